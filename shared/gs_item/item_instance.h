@@ -109,6 +109,10 @@ class alignas(64) CItemInstance final {
   // template found. A look form read at a later tick turns the worn item it
   // takes off into the one it puts on, instead of freeing one and making one.
   void MakeBrief(uint16_t itemId, uint8_t smithLevel, CGsItem* system);
+  // The same at the tick given, with the template the item system finds for
+  // the id already found; inline, as a look form read makes one for each
+  // worn item it replaces.
+  void MakeBriefAt(uint32_t tick, uint16_t itemId, uint8_t smithLevel, CItemClass* itemClass);
   // The presence mask the network form writes (without the serial bit when
   // the serial is left out).
   uint16_t ComputeMask(bool withSerial) const;
@@ -192,6 +196,17 @@ class alignas(64) CItemInstance final {
   uint8_t m_SmithingFailOnHistory;
   uint8_t m_SmithingFailScript;
   CItemArray<int32_t, 4> m_Param;
+
+ private:
+  // Caches of the item system's tables; not owned. After the parameters'
+  // room they end the second line, and the fields after them that a reset
+  // clears lie in the third: making a record brief writes three of its
+  // four lines.
+  mutable CItemClass* m_pClass;
+  mutable SAttribAddtion* m_pAttrib;
+  mutable SAttribAddtion* m_pGemAttribs[GEM_SLOTS];
+
+ public:
   uint8_t m_Version;
   uint64_t m_DbId;
   CItemBinParams m_BinParam;
@@ -205,14 +220,12 @@ class alignas(64) CItemInstance final {
   bool ReadDatabase(ev_base::EvMemPacket& packet, CGsItem* system);
   bool ReadBrief(ev_base::EvMemPacket& packet, CGsItem* system);
   void SetGemAttrib(int slot, uint16_t id);
+  // Every field as a new record holds it but the first word (serial, item
+  // id, smithing level and lock), which the caller writes.
+  void ClearAfterFirstWord();
 
   // The leading block of fields (see the fields above).
   static constexpr size_t kBlockBytes = 56;
-
-  // Caches of the item system's tables; not owned.
-  mutable CItemClass* m_pClass;
-  mutable SAttribAddtion* m_pAttrib;
-  mutable SAttribAddtion* m_pGemAttribs[GEM_SLOTS];
 };
 
 inline bool CItemInstance::IsSameAsBriefAt(uint32_t tick, uint16_t itemId, uint8_t smithLevel) const {
@@ -239,6 +252,33 @@ inline bool CItemInstance::IsSameAsBriefAt(uint32_t tick, uint16_t itemId, uint8
          m_ExpireTime == 0 && m_Param.empty() && m_SmithingMax == 0 && m_SmithingFailOnHistory == 0 &&
          m_SmithingFailScript == 0;
 #endif
+}
+
+inline void CItemInstance::ClearAfterFirstWord() {
+  // The rest of the leading block in one write.
+  memset(reinterpret_cast<unsigned char*>(this) + 8, 0, kBlockBytes - 8);
+  m_Param.clear();
+  m_Version = 0;
+  m_DbId = 0;
+  m_BinParam.Clear();
+  m_pClass = nullptr;
+  m_pAttrib = nullptr;
+  for (SAttribAddtion*& cache : m_pGemAttribs) cache = nullptr;
+}
+
+inline void CItemInstance::MakeBriefAt(uint32_t tick, uint16_t itemId, uint8_t smithLevel, CItemClass* itemClass) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The first word as IsSameAsBriefAt reads it, lock clear, in one write.
+  const uint64_t first = tick | uint64_t{itemId} << 32 | uint64_t{smithLevel} << 48;
+  memcpy(static_cast<void*>(this), &first, 8);
+#else
+  m_Serial = tick;
+  m_ItemId = itemId;
+  m_SmithLevel = smithLevel;
+  m_Locked = 0;
+#endif
+  ClearAfterFirstWord();
+  m_pClass = itemClass;
 }
 
 // Whether two items may share a stack: a countable template, the same item

@@ -117,17 +117,26 @@ inline __attribute__((always_inline)) bool ReadBriefOver(CCreatureEquipments& e,
   uint8_t smithLevel = 0;
   p.SerializeRecord(itemId, smithLevel);
   if (p.IsError()) return false;
-  if (e.m_Equipments[slot]->IsSameAsBriefAt(EvNowTick, itemId, smithLevel)) return true;
+  CItemInstance* item = e.m_Equipments[slot];
+  if (item->IsSameAsBriefAt(EvNowTick, itemId, smithLevel)) return true;
   if (!system) system = GetGsItem();
-  CItemInstance* item = TakeOff<kOwnHooks, !kQuiet>(e, slot, false, 0);
+  if (kQuiet) {
+    // The class's own hooks do nothing here and nothing else runs: taking
+    // the item off and putting the record made of it on leaves the slot
+    // holding it at the level PutOn gives (a brief record's bind kind is
+    // one PutOn leaves).
+    item->MakeBriefAt(EvNowTick, itemId, smithLevel, system->FindItemClass(itemId));
+    e.m_EquipLevels[slot] = e.m_pOwner ? static_cast<uint8_t>(e.m_pOwner->GetData().m_level) : 0;
+    return true;
+  }
+  item = TakeOff<kOwnHooks>(e, slot, false, 0);
   // A hook that filled the slot again keeps it: the record taken off goes.
   if (e.m_Equipments[slot]) {
     CGsItem::DeleteItem(item);
     return true;
   }
-  item->MakeBrief(itemId, smithLevel, system);
-  PutOn<!kQuiet>(e, slot, item);
-  if (kQuiet) return true;
+  item->MakeBriefAt(EvNowTick, itemId, smithLevel, system->FindItemClass(itemId));
+  PutOn(e, slot, item);
   if (kOwnHooks)
     e.CCreatureEquipments::OnEquiped(slot, 0);
   else

@@ -104,8 +104,8 @@ CItemInstance::CItemInstance() { Reset(); }
 
 CItemInstance::~CItemInstance() = default;
 
-// The leading block lies as the header says: one write clears it, seven
-// words compare it.
+// The leading block lies as the header says: its first word and the rest
+// are written in one go each, seven words compare it.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 static_assert(offsetof(CItemInstance, m_Serial) == 0 && offsetof(CItemInstance, m_Gems) == 8 &&
@@ -116,15 +116,15 @@ static_assert(offsetof(CItemInstance, m_Serial) == 0 && offsetof(CItemInstance, 
 #pragma GCC diagnostic pop
 
 void CItemInstance::Reset() {
-  // The leading block in one write.
-  memset(static_cast<void*>(this), 0, kBlockBytes);
-  m_Param.clear();
-  m_Version = 0;
-  m_DbId = 0;
-  m_BinParam.Clear();
-  m_pClass = nullptr;
-  m_pAttrib = nullptr;
-  std::fill(std::begin(m_pGemAttribs), std::end(m_pGemAttribs), nullptr);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+  // The binary parameters' two counts lie in their first 32 bytes.
+  static_assert(offsetof(CItemInstance, m_pClass) == 88 && offsetof(CItemInstance, m_Version) == 128 &&
+                    offsetof(CItemInstance, m_BinParam) + 32 <= 192,
+                "the caches end the second line, the fields a reset clears beyond them lie in the third");
+#pragma GCC diagnostic pop
+  memset(static_cast<void*>(this), 0, 8);
+  ClearAfterFirstWord();
 }
 
 // ---- forms ----
@@ -379,16 +379,10 @@ bool CItemInstance::ReadBrief(EvMemPacket& p, CGsItem* system) {
   return true;
 }
 
-// The reset inlined: the stores the read's fields replace go, and a look
-// form read runs this for each worn item.
-__attribute__((flatten)) void CItemInstance::MakeBrief(uint16_t itemId, uint8_t smithLevel, CGsItem* system) {
+void CItemInstance::MakeBrief(uint16_t itemId, uint8_t smithLevel, CGsItem* system) {
   // What the factory's brief read leaves: a new record, then the read's
   // fields (a new record has no attribute to look up).
-  Reset();
-  m_ItemId = itemId;
-  m_SmithLevel = smithLevel;
-  m_Serial = EvNowTick;
-  m_pClass = system->FindItemClass(itemId);
+  MakeBriefAt(EvNowTick, itemId, smithLevel, system->FindItemClass(itemId));
 }
 
 // ---- template and attributes ----

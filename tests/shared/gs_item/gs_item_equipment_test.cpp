@@ -954,6 +954,116 @@ TEST_F(EquipmentEventTest, ALookFormHearsTheEquipEventAsOftenWhetherItAsksOnceAR
   EvNowTick = tick;
 }
 
+// Unheard and without contributions, an equipment of the class itself
+// makes a replaced worn item the read record in one step; one of a class
+// deriving from it takes the item off and puts the record on through its
+// table. Whatever the worn record held (lists grown past their inside
+// room, caches filled, bind on equip), both leave the same record in the
+// same slot at the same level, and the items they keep alone.
+TEST_F(EquipmentEventTest, AnUnheardLookFormReplacesAWornItemAsTakingItOffAndPuttingTheRecordOnDoes) {
+  for (int type = 1; type <= 4; ++type) items.AddClass(static_cast<uint16_t>(100 + type), type).m_UseType = 1;
+  items.AddAttrib(60, 1);
+  items.AddAttrib(61, 2);
+  const uint32_t tick = EvNowTick;
+  user->GetData().m_level = 37;
+  auto held = [](CItemInstance* item) {
+    EvMemPacket p;
+    p.BeginWrite();
+    EXPECT_TRUE(item->SerializeDatabase(p));
+    return gstest::WrittenBytes(p) + "|" + std::to_string(item->m_Serial) + "|" + std::to_string(item->m_Version) +
+           "|" + std::to_string(item->m_DbId) + "|" + std::to_string(item->m_BinParam.Count()) + "|" +
+           std::to_string(item->m_Param.size()) + "|" + std::to_string(item->m_Bind) + "|" +
+           std::to_string(reinterpret_cast<uintptr_t>(item->GetItemClass())) + "|" +
+           std::to_string(item->GetAttrib() != nullptr) + "|" + std::to_string(item->GetGemAttrib(1) != nullptr) +
+           "|" + std::to_string(item->GetGemAttrib(3) != nullptr);
+  };
+  struct Worn {
+    const char* what;
+    std::function<void(CItemInstance*)> change;
+  } worn[] = {
+      {"as read", [](CItemInstance*) {}},
+      {"bind on equip", [](CItemInstance* i) { i->m_Bind = 3; }},
+      {"everything",
+       [this](CItemInstance* i) {
+         ASSERT_TRUE(items.system->SetAttrib(i, 60));
+         i->m_AttribNum = 1;
+         i->m_DbId = 77;
+         i->m_Version = 3;
+         i->m_Locked = 1;
+         i->m_Count = 4;
+         i->m_Gems[0] = {60, 5};
+         i->m_Gems[2] = {61, 6};
+         for (int k = 0; k < 9; ++k) i->m_Param.push_back(k);
+         for (int k = 0; k < 9; ++k) i->m_BinParam.Append("0123456789", 10);
+         ASSERT_NE(i->GetAttrib(), nullptr);
+         ASSERT_NE(i->GetGemAttrib(1), nullptr);
+         ASSERT_NE(i->GetGemAttrib(3), nullptr);
+       }},
+  };
+  struct Owner {
+    const char* what;
+    CGameCreature* owner;
+    bool applyAttrib;
+  } owners[] = {{"no owner", nullptr, true}, {"none taken", user, false}};
+  const std::vector<uint8_t> first = LookFormBytes({{101, 2}, {102, 0}, {103, 1}});
+  const std::vector<uint8_t> later = LookFormBytes({{101, 2}, {104, 0}, {103, 1}});
+  auto run = [&](CCreatureEquipments* e, const Worn& w) {
+    auto read = [e](const std::vector<uint8_t>& bytes) {
+      EvMemPacket p;
+      EXPECT_TRUE(p.LoadRaw(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0));
+      return e->SerializeSync(p);
+    };
+    auto slots = [e, &held](CItemInstance* const* before) {
+      std::string line;
+      for (int slot = 0; slot < 3; ++slot) {
+        CItemInstance* item = e->GetEquip(slot);
+        line += " | " + (item ? held(item) : std::string("-")) + " level " + std::to_string(e->GetEquipLevel(slot)) +
+                (item == before[slot] ? " same record" : " another record");
+      }
+      return line;
+    };
+    EvNowTick = 9100;
+    EXPECT_TRUE(read(first));
+    CItemInstance* worn[3] = {e->GetEquip(0), e->GetEquip(1), e->GetEquip(2)};
+    w.change(worn[1]);
+    // The next tick replaces every slot (slot 1 with another item), then
+    // the same form at that tick keeps them.
+    EvNowTick = 9101;
+    std::string line = (read(later) ? "read" : "failed") + slots(worn);
+    CItemInstance* replaced[3] = {e->GetEquip(0), e->GetEquip(1), e->GetEquip(2)};
+    line += (read(later) ? " | read" : " | failed") + slots(replaced);
+    e->UnequipAll(true, false, 0);
+    return line;
+  };
+  for (const Owner& o : owners)
+    for (const Worn& w : worn) {
+      CCreatureEquipments* own = new CCreatureEquipments(o.owner);
+      own->m_bApplyAttrib = o.applyAttrib;
+      const std::string once = run(own, w);
+      delete own;
+      CDerivedEquipments* derived = new CDerivedEquipments(o.owner);
+      derived->m_bApplyAttrib = o.applyAttrib;
+      const std::string steps = run(derived, w);
+      delete derived;
+      EXPECT_EQ(once, steps) << o.what << ", " << w.what;
+      // The steps did what they say: each slot holds its worn record made
+      // into the read one, at the owner's level, and then keeps it.
+      const std::string level = " level " + std::to_string(o.owner ? 37 : 0);
+      const size_t count = [&] {
+        size_t n = 0;
+        for (size_t at = once.find(level + " same record"); at != std::string::npos;
+             at = once.find(level + " same record", at + 1))
+          ++n;
+        return n;
+      }();
+      EXPECT_EQ(count, 6u) << once;
+      EXPECT_EQ(once.find("another record"), std::string::npos) << once;
+      EXPECT_EQ(once.find("failed"), std::string::npos) << once;
+      EXPECT_NE(once.find("|9101|0|0|0|0|0|"), std::string::npos) << once;
+    }
+  EvNowTick = tick;
+}
+
 TEST_F(EquipmentTest, AReadStopsAtAnUnreadableItemKeepingWhatItRead) {
   EvMemPacket w(4096, 64);
   w.BeginWrite();
