@@ -20,6 +20,7 @@
 #include "base/data/ev_ini.h"
 #include "sdk/audio/tiny_wav.h"
 #include "sdk/base/base_test_support.h"
+#include "support/lib_table_check.h"
 
 namespace ev_audio_libs_test {
 
@@ -64,11 +65,6 @@ class AudioLibsTest : public ::testing::Test {
     for (const std::string& line : m_lines) n += line.find(text) != std::string::npos;
     return n;
   }
-  static bool Mapped(const char* soname) {
-    void* handle = dlopen(soname, RTLD_LAZY | RTLD_NOLOAD);
-    if (handle) dlclose(handle);
-    return handle != nullptr;
-  }
 
   std::unique_ptr<EvSound> m_sound;
   std::unique_ptr<EvMusic> m_music;
@@ -81,12 +77,7 @@ TEST_F(AudioLibsTest, TheTablesHoldTheFunctionOfEachNameFromItsOwnLibrary) {
   std::string error;
   ASSERT_TRUE(ev_audio::EvSdlMixerLoad(error)) << error;
   ASSERT_TRUE(ev_audio::EvVorbisFileLoad(error)) << error;
-  struct Row {
-    const char* name;
-    void* address;
-    const char* library;  // the start of the file name it must come from
-  };
-  const Row rows[] = {
+  const std::vector<libtest::TableRow> rows = {
 #define EV_SDL_ROW(name) {#name, reinterpret_cast<void*>(g_sdlMixer.name), "libSDL-1.2.so"},
       EV_SDL_LIB_FUNCTIONS(EV_SDL_ROW)
 #undef EV_SDL_ROW
@@ -97,32 +88,20 @@ TEST_F(AudioLibsTest, TheTablesHoldTheFunctionOfEachNameFromItsOwnLibrary) {
       EV_VORBISFILE_LIB_FUNCTIONS(EV_VORBIS_ROW)
 #undef EV_VORBIS_ROW
   };
-  EXPECT_EQ(sizeof rows / sizeof rows[0], 33u);
-  for (const Row& row : rows) {
-    ASSERT_NE(row.address, nullptr) << row.name;
-    // What the dynamic linker would have bound a call of that name to.
-    Dl_info info;
-    ASSERT_NE(dladdr(row.address, &info), 0) << row.name;
-    ASSERT_NE(info.dli_sname, nullptr) << row.name;
-    EXPECT_STREQ(info.dli_sname, row.name);
-    EXPECT_EQ(info.dli_saddr, row.address) << row.name;
-    const char* file = std::strrchr(info.dli_fname, '/');
-    file = file ? file + 1 : info.dli_fname;
-    EXPECT_EQ(std::strncmp(file, row.library, std::strlen(row.library)), 0)
-        << row.name << " from " << info.dli_fname;
-  }
+  EXPECT_EQ(rows.size(), 33u);
+  libtest::ExpectRowsAreTheirLibrarysSymbols(rows);
 }
 
 TEST_F(AudioLibsTest, NoLibraryIsInTheProcessBeforeItIsFirstNeeded) {
   if (EvSdlMixerLoadCount() != 0 || ev_audio::EvVorbisFileLoadCount() != 0)
     GTEST_SKIP() << "an earlier test of this process loaded them";
-  EXPECT_FALSE(Mapped(ev_audio::kEvMixerSoname));
-  EXPECT_FALSE(Mapped(ev_audio::kEvSdlSoname));
-  EXPECT_FALSE(Mapped(ev_audio::kEvVorbisFileSoname));
+  EXPECT_FALSE(libtest::Mapped(ev_audio::kEvMixerSoname));
+  EXPECT_FALSE(libtest::Mapped(ev_audio::kEvSdlSoname));
+  EXPECT_FALSE(libtest::Mapped(ev_audio::kEvVorbisFileSoname));
   StartEngines();
   EXPECT_TRUE(m_sound->HasDevice());
-  EXPECT_TRUE(Mapped(ev_audio::kEvMixerSoname));
-  EXPECT_TRUE(Mapped(ev_audio::kEvSdlSoname));
+  EXPECT_TRUE(libtest::Mapped(ev_audio::kEvMixerSoname));
+  EXPECT_TRUE(libtest::Mapped(ev_audio::kEvSdlSoname));
   // The Ogg reader is opened by the first decode, once.
   std::vector<int16_t> samples;
   int channels = 0, rate = 0;
