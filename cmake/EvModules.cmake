@@ -56,7 +56,7 @@ endfunction()
 # than eight. Files matching a SOLO pattern are left to themselves.
 set(EV_TEST_BATCH 16 CACHE STRING "Test sources of one folder compiled together as one unit (1: each alone)")
 function(ev_test target dir)
-  cmake_parse_arguments(T "" "LABEL" "DEPS;EXCLUDE;SOLO" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL;OBJECTS_OF" "DEPS;EXCLUDE;SOLO" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -75,6 +75,12 @@ function(ev_test target dir)
   list(REMOVE_ITEM solo ${batched})
   add_executable(${target} ${solo})
   ev_test_batches(${target} ${batched})
+  if(EV_TEST_OBJECTS_FROM)
+    if(NOT T_OBJECTS_OF)
+      set(T_OBJECTS_OF ${target})
+    endif()
+    ev_reuse_test_objects(${target} ${T_OBJECTS_OF})
+  endif()
   target_link_libraries(${target} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   # A fixture in an anonymous namespace is right in its own file; the warning
@@ -102,6 +108,107 @@ function(ev_test target dir)
     "    \"EVPLAT_WINDOW=null;EVPLAT_D3D8=record;SDL_AUDIODRIVER=dummy\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_script})
+endfunction()
+
+# The sanitizer build may take the test programs' own objects from the main
+# build of the same checkout (EV_TEST_OBJECTS_FROM names its folder): the
+# sanitizers watch the code under test, which this build compiles, and
+# recompiling the tests' sources with them cost about a third of this build.
+# A unit is taken only when the other build's unit holds the same files; the
+# rest is compiled here. Before linking, the other build brings the objects
+# of <of> up to date, one such step at a time.
+set(EV_TEST_OBJECTS_FROM "" CACHE PATH "Main build of this checkout whose test objects the test programs link")
+if(EV_TEST_OBJECTS_FROM)
+  get_filename_component(EV_TEST_OBJECTS_FROM ${EV_TEST_OBJECTS_FROM} ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
+  set(from_cache ${EV_TEST_OBJECTS_FROM}/CMakeCache.txt)
+  set(from_home "")
+  if(EXISTS ${from_cache})
+    file(STRINGS ${from_cache} from_home REGEX "^CMAKE_HOME_DIRECTORY:INTERNAL=")
+    string(REGEX REPLACE "^[^=]*=" "" from_home "${from_home}")
+  endif()
+  if(NOT from_home STREQUAL CMAKE_SOURCE_DIR OR EV_TEST_OBJECTS_FROM STREQUAL CMAKE_BINARY_DIR)
+    message(WARNING "EV_TEST_OBJECTS_FROM=${EV_TEST_OBJECTS_FROM} is not another build of "
+                    "${CMAKE_SOURCE_DIR}: the test programs compile their own sources")
+    set(EV_TEST_OBJECTS_FROM "")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY JOB_POOLS ev_other_build=1)
+endif()
+
+#   ev_reuse_test_objects(<target> <of>)
+function(ev_reuse_test_objects target of)
+  file(RELATIVE_PATH subdir ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+  set(other_bin ${EV_TEST_OBJECTS_FROM}/${subdir})
+  set(other_objs ${other_bin}/CMakeFiles/${of}.dir)
+  get_target_property(srcs ${target} SOURCES)
+  set(kept "")
+  set(taken "")
+  foreach(src ${srcs})
+    set(obj "")
+    string(FIND "${src}" "${CMAKE_CURRENT_BINARY_DIR}/" at)
+    if(at EQUAL 0)
+      # A generated unit: the same name under <of>, and the same include lines.
+      file(RELATIVE_PATH rel ${CMAKE_CURRENT_BINARY_DIR} ${src})
+      get_filename_component(reldir ${rel} DIRECTORY)
+      get_filename_component(name ${rel} NAME)
+      string(REGEX REPLACE "^${target}_" "${of}_" name "${name}")
+      if(reldir)
+        set(name ${reldir}/${name})
+      endif()
+      if(EXISTS ${other_bin}/${name} AND EXISTS ${other_objs}/${name}.o)
+        file(STRINGS ${src} mine REGEX "^#include")
+        file(STRINGS ${other_bin}/${name} theirs REGEX "^#include")
+        if(mine STREQUAL theirs)
+          set(obj ${other_objs}/${name}.o)
+        endif()
+      endif()
+    else()
+      file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${src})
+      if(EXISTS ${other_objs}/${rel}.o)
+        set(obj ${other_objs}/${rel}.o)
+      endif()
+    endif()
+    if(obj)
+      list(APPEND taken ${obj})
+    else()
+      list(APPEND kept ${src})
+    endif()
+  endforeach()
+  if(NOT taken)
+    return()
+  endif()
+  set_source_files_properties(${taken} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${taken})
+  # Two programs may take objects of one <of> (test_base and test_base_input),
+  # and only one step may name an output: one step per <of>, made once all
+  # programs are known.
+  get_property(origins GLOBAL PROPERTY EV_OTHER_OBJECT_ORIGINS)
+  if(NOT origins)
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL ev_other_objects_steps)
+  endif()
+  if(NOT of IN_LIST origins)
+    set_property(GLOBAL APPEND PROPERTY EV_OTHER_OBJECT_ORIGINS ${of})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY EV_OTHER_OBJECTS_${of} ${taken})
+  set_property(GLOBAL APPEND PROPERTY EV_OTHER_OBJECT_USERS_${of} ${target})
+endfunction()
+
+# The steps that bring the other build's objects up to date before linking.
+function(ev_other_objects_steps)
+  get_property(origins GLOBAL PROPERTY EV_OTHER_OBJECT_ORIGINS)
+  foreach(of ${origins})
+    get_property(objs GLOBAL PROPERTY EV_OTHER_OBJECTS_${of})
+    get_property(users GLOBAL PROPERTY EV_OTHER_OBJECT_USERS_${of})
+    list(REMOVE_DUPLICATES objs)
+    add_custom_target(${of}_other_objects
+      COMMAND ${CMAKE_COMMAND} --build ${EV_TEST_OBJECTS_FROM} --target ${of}
+      BYPRODUCTS ${objs}
+      JOB_POOL ev_other_build
+      COMMENT "Bringing the test objects of ${of} in ${EV_TEST_OBJECTS_FROM} up to date"
+      VERBATIM)
+    foreach(user ${users})
+      add_dependencies(${user} ${of}_other_objects)
+    endforeach()
+  endforeach()
 endfunction()
 
 # Compiles the test sources of <target> folder by folder, EV_TEST_BATCH files
