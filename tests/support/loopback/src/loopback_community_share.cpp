@@ -12,20 +12,14 @@
 #include "shared/gs_school/gs_school.h"
 #include "support/loopback/loopback_community.h"
 #include "support/loopback/loopback_server.h"
+#include "loopback_args.h"
 
 const char* const kLoopbackQuizTexts[5] = {"Which picture is red?", "A", "B", "C", "D"};
 const uint32_t kLoopbackQuizColours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
 
 namespace {
 
-std::string Saved(ev_base::EvMemPacket& p) {
-  std::string saved(static_cast<size_t>(p.GetSaveSize()), '\0');
-  int size = static_cast<int>(saved.size());
-  if (!p.SaveToBuffer(&saved[0], &size)) return std::string();
-  saved.resize(static_cast<size_t>(size));
-  return saved;
-}
-
+using loopback_args::Saved;
 void Put16(std::string& s, uint32_t v) {
   s += static_cast<char>(v & 0xFF);
   s += static_cast<char>((v >> 8) & 0xFF);
@@ -35,9 +29,9 @@ void Put32(std::string& s, uint32_t v) {
   Put16(s, v >> 16);
 }
 
-LoopbackArg I(int64_t v) { return LoopbackArg::Int('i', v); }
-LoopbackArg D(int64_t v) { return LoopbackArg::Int('d', v); }
-LoopbackArg S(const std::string& v) { return LoopbackArg::Text('s', v); }
+using loopback_args::I;
+using loopback_args::D;
+using loopback_args::S;
 
 uint32_t Now() { return static_cast<uint32_t>(time(nullptr)); }
 

@@ -10,6 +10,7 @@
 #include "support/loopback/loopback_dungeon.h"
 #include "support/loopback/loopback_server.h"
 #include "support/loopback/loopback_user.h"
+#include "loopback_args.h"
 
 const char kLoopbackDungeonTeamName[] = "Wolves";
 const char kLoopbackDungeonMessage[] =
@@ -18,17 +19,10 @@ const char kLoopbackDungeonBulletin[] = "Hold the gate";
 
 namespace {
 
-std::string Saved(ev_base::EvMemPacket& p) {
-  std::string saved(static_cast<size_t>(p.GetSaveSize()), '\0');
-  int size = static_cast<int>(saved.size());
-  if (!p.SaveToBuffer(&saved[0], &size)) return std::string();
-  saved.resize(static_cast<size_t>(size));
-  return saved;
-}
-
-LoopbackArg I(int64_t v) { return LoopbackArg::Int('i', v); }
-LoopbackArg D(int64_t v) { return LoopbackArg::Int('d', v); }
-LoopbackArg S(const std::string& v) { return LoopbackArg::Text('s', v); }
+using loopback_args::Saved;
+using loopback_args::I;
+using loopback_args::D;
+using loopback_args::S;
 LoopbackArg M(ev_base::EvMemPacket& p) { return LoopbackArg::Packet(Saved(p)); }
 
 void WriteMember(ev_base::EvMemPacket& p, int64_t id, const std::string& name, uint8_t office, uint8_t level,

@@ -15,21 +15,12 @@
 #include "loopback_log.h"
 #include "net/ev_net_client_tcp.h"
 #include "support/loopback/loopback_server.h"
+#include "loopback_args.h"
 
 namespace {
 
-std::string SavedPacket(ev_base::EvMemPacket& p) {
-  std::string saved(static_cast<size_t>(p.GetSaveSize()), '\0');
-  int size = static_cast<int>(saved.size());
-  if (!p.SaveToBuffer(&saved[0], &size)) return std::string();
-  saved.resize(static_cast<size_t>(size));
-  return saved;
-}
-
-template <class T>
-void Put(ev_base::EvMemPacket& p, T value) {
-  p.WriteBytes(&value, static_cast<int>(sizeof value));
-}
+using loopback_args::Saved;
+using loopback_args::Put;
 
 void PutText(ev_base::EvMemPacket& p, const std::string& text) {
   std::string copy = text;
@@ -51,7 +42,7 @@ std::string InfoAnswer(int32_t kind, const std::vector<uint32_t>& numbers) {
   } else {
     for (uint32_t n : numbers) Put(p, n);
   }
-  return SavedPacket(p);
+  return Saved(p);
 }
 
 }  // namespace
@@ -113,10 +104,10 @@ bool LoopbackServer::SendEctypeShare(EV_NetClientTcp* s) {
                     LoopbackArg::Int('i', 30)},
                    "ectype") ||
       !SendEventTo(s, "ev_ectype_s2c_upt_data",
-                   {LoopbackArg::Int('b', 1), LoopbackArg::Int('i', 2), LoopbackArg::Packet(SavedPacket(full))},
+                   {LoopbackArg::Int('b', 1), LoopbackArg::Int('i', 2), LoopbackArg::Packet(Saved(full))},
                    "ectype") ||
       !SendEventTo(s, "ev_ectype_s2c_upt_data",
-                   {LoopbackArg::Int('b', 0), LoopbackArg::Int('i', 0), LoopbackArg::Packet(SavedPacket(partial))},
+                   {LoopbackArg::Int('b', 0), LoopbackArg::Int('i', 0), LoopbackArg::Packet(Saved(partial))},
                    "ectype") ||
       !SendEventTo(s, "ev_ectype_s2c_enter",
                    {LoopbackArg::Int('i', 6), LoopbackArg::Int('d', LOOPBACK_ECTYPE_MEMBER + 2), LoopbackArg::Int('c', 1),
@@ -128,7 +119,7 @@ bool LoopbackServer::SendEctypeShare(EV_NetClientTcp* s) {
                    {LoopbackArg::Int('i', 0), LoopbackArg::Text('S', "The gates open."), LoopbackArg::Int('b', 0),
                     LoopbackArg::Int('b', 1), LoopbackArg::Int('c', 0)},
                    "ectype") ||
-      !SendEventTo(s, "ev_ectype_s2c_join_refresh", {LoopbackArg::Packet(SavedPacket(join))}, "ectype") ||
+      !SendEventTo(s, "ev_ectype_s2c_join_refresh", {LoopbackArg::Packet(Saved(join))}, "ectype") ||
       !SendEventTo(s, "ev_ectype_s2c_end", {LoopbackArg::Int('i', 0), LoopbackArg::Int('c', 1)}, "ectype") ||
       // The inspection window opens, then lists the instance's objects.
       !SendEventTo(s, "EV_ECTYPE_C2S_RESPONSE_INFO", {LoopbackArg::Int('i', 0), LoopbackArg::Packet(InfoAnswer(0, {}))},

@@ -7,6 +7,7 @@
 #include "support/loopback/loopback_guild.h"
 #include "support/loopback/loopback_items.h"
 #include "support/loopback/loopback_server.h"
+#include "loopback_args.h"
 
 const char kLoopbackGuildName[] = "Loopback_Guild";
 const char kLoopbackGuildJoinerName[] = "Newcomer";
@@ -14,18 +15,11 @@ const char kLoopbackGuildInviter[] = "Rival";
 
 namespace {
 
-std::string Saved(ev_base::EvMemPacket& p) {
-  std::string saved(static_cast<size_t>(p.GetSaveSize()), '\0');
-  int size = static_cast<int>(saved.size());
-  if (!p.SaveToBuffer(&saved[0], &size)) return std::string();
-  saved.resize(static_cast<size_t>(size));
-  return saved;
-}
-
+using loopback_args::Saved;
 LoopbackArg Id(uint64_t v) { return LoopbackArg::Int('I', static_cast<int64_t>(v)); }
-LoopbackArg C(int64_t v) { return LoopbackArg::Int('c', v); }
+using loopback_args::C;
+using loopback_args::S;
 LoopbackArg B(bool v) { return LoopbackArg::Int('b', v ? 1 : 0); }
-LoopbackArg S(const std::string& v) { return LoopbackArg::Text('s', v); }
 
 CGuildMember* Member(uint64_t id, const std::string& name, uint8_t official, uint8_t level) {
   CGuildMember* m = new CGuildMember();

@@ -8,22 +8,16 @@
 #include "net/ev_net_client_tcp.h"
 #include "support/loopback/loopback_items.h"
 #include "support/loopback/loopback_server.h"
+#include "loopback_args.h"
 
 namespace {
 
 // A position byte as the client sends it (-1 is 255 on the wire).
 int Pos(const LoopbackArg& a) { return static_cast<int8_t>(static_cast<uint8_t>(a.number)); }
 
-std::string Saved(ev_base::EvMemPacket& p) {
-  std::string saved(static_cast<size_t>(p.GetSaveSize()), '\0');
-  int size = static_cast<int>(saved.size());
-  if (!p.SaveToBuffer(&saved[0], &size)) return std::string();
-  saved.resize(static_cast<size_t>(size));
-  return saved;
-}
-
-LoopbackArg C(int v) { return LoopbackArg::Int('c', v); }
-LoopbackArg I(int v) { return LoopbackArg::Int('i', v); }
+using loopback_args::Saved;
+using loopback_args::C;
+using loopback_args::I;
 
 }  // namespace
 

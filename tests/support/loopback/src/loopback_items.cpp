@@ -1,15 +1,13 @@
 #include "support/loopback/loopback_items.h"
 
 #include "base/core/ev_mem_packet.h"
+#include "loopback_args.h"
 
 using ev_base::EvMemPacket;
 
 namespace {
 
-template <class T>
-void Put(EvMemPacket& p, T value) {
-  p.WriteBytes(&value, static_cast<int>(sizeof value));
-}
+using loopback_args::Put;
 
 }  // namespace
 

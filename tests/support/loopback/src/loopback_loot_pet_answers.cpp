@@ -21,15 +21,13 @@
 #include "shared/gs_npc/loot_body.h"
 #include "support/loopback/loopback_items.h"
 #include "support/loopback/loopback_server.h"
+#include "loopback_args.h"
 
 namespace {
 
 enum { PET_HP_MP = 207, PET_EXP = 208, PET_EXP_COMBAT = 1, SYNC_PET_DATA = 116 };
 
-template <class T>
-void Put(ev_base::EvMemPacket& p, T value) {
-  p.WriteBytes(&value, static_cast<int>(sizeof value));
-}
+using loopback_args::Put;
 
 // One drop entry's header through the shared record, then the item in its
 // network form for an item entry.
@@ -47,18 +45,8 @@ void WriteEntry(ev_base::EvMemPacket& p, int32_t id, int32_t kind, int32_t amoun
   LoopbackWriteItem(p, item);
 }
 
-std::string Saved(ev_base::EvMemPacket& p) {
-  std::string s(static_cast<size_t>(p.GetSaveSize()), '\0');
-  int size = static_cast<int>(s.size());
-  p.SaveToBuffer(&s[0], &size);
-  s.resize(static_cast<size_t>(size));
-  return s;
-}
-
-std::string Bytes(ev_base::EvMemPacket& p) {
-  return std::string(reinterpret_cast<const char*>(p.GetByteBuffer()), static_cast<size_t>(p.GetBytePosition()));
-}
-
+using loopback_args::Saved;
+using loopback_args::Bytes;
 }  // namespace
 
 bool LoopbackServer::SendLootPetOffers(EV_NetClientTcp* s) {

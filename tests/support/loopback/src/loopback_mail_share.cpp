@@ -12,25 +12,13 @@
 #include "support/loopback/loopback_items.h"
 #include "support/loopback/loopback_mail.h"
 #include "support/loopback/loopback_server.h"
+#include "loopback_args.h"
 
 namespace {
 
-std::string Saved(ev_base::EvMemPacket& p) {
-  std::string saved(static_cast<size_t>(p.GetSaveSize()), '\0');
-  int size = static_cast<int>(saved.size());
-  if (!p.SaveToBuffer(&saved[0], &size)) return std::string();
-  saved.resize(static_cast<size_t>(size));
-  return saved;
-}
-
-std::string Bytes(const ev_base::EvMemPacket& p) {
-  return std::string(reinterpret_cast<const char*>(p.GetByteBuffer()), static_cast<size_t>(p.GetBytePosition()));
-}
-
-template <class T>
-void Put(ev_base::EvMemPacket& p, T value) {
-  p.WriteBytes(&value, static_cast<int>(sizeof value));
-}
+using loopback_args::Saved;
+using loopback_args::Bytes;
+using loopback_args::Put;
 
 // One mail in the network form: the header, then the attachment when the
 // mail has one (the sword unless taken, the money unless taken, the two

@@ -10,29 +10,17 @@
 #include "net/ev_net_client_tcp.h"
 #include "support/loopback/loopback_ordcal.h"
 #include "support/loopback/loopback_server.h"
+#include "loopback_args.h"
 
 const char kLoopbackServerZone[] = "CST-8";
 const float kLoopbackAchieveProgress = 0.5f;
 
 namespace {
 
-template <class T>
-void Put(ev_base::EvMemPacket& p, T value) {
-  p.WriteBytes(&value, static_cast<int>(sizeof value));
-}
+using loopback_args::Put;
 
-std::string Bytes(ev_base::EvMemPacket& p) {
-  return std::string(reinterpret_cast<const char*>(p.GetByteBuffer()), static_cast<size_t>(p.GetBytePosition()));
-}
-
-std::string Saved(ev_base::EvMemPacket& p) {
-  std::string saved(static_cast<size_t>(p.GetSaveSize()), '\0');
-  int size = static_cast<int>(saved.size());
-  if (!p.SaveToBuffer(&saved[0], &size)) return std::string();
-  saved.resize(static_cast<size_t>(size));
-  return saved;
-}
-
+using loopback_args::Bytes;
+using loopback_args::Saved;
 // The sample template's five nodes: the first held by the scene's player.
 void OrderBody(ev_base::EvMemPacket& p, int32_t id, int32_t value) {
   Put(p, id);

@@ -11,15 +11,13 @@
 #include "loopback_log.h"
 #include "net/ev_net_client_tcp.h"
 #include "support/loopback/loopback_server.h"
+#include "loopback_args.h"
 
 namespace {
 
 enum { TASK_ASK_QUESTION = 88, TASK_QUESTION_RESULT = 89 };
 
-template <class T>
-void Put(ev_base::EvMemPacket& p, T value) {
-  p.WriteBytes(&value, static_cast<int>(sizeof value));
-}
+using loopback_args::Put;
 
 }  // namespace
 

@@ -20,19 +20,13 @@
 #include "shared/gs_skill/skill_records.h"
 #include "support/loopback/loopback_server.h"
 #include "support/loopback/loopback_user.h"
+#include "loopback_args.h"
 
 namespace {
 
 enum { RELEASE_KIND_SKILL = 1, CMD_DAMAGE_LIST = 114, USE_DONE = 1, USE_REFUSED = 0 };
 
-std::string Saved(ev_base::EvMemPacket& p) {
-  std::string saved(static_cast<size_t>(p.GetSaveSize()), '\0');
-  int size = static_cast<int>(saved.size());
-  if (!p.SaveToBuffer(&saved[0], &size)) return std::string();
-  saved.resize(static_cast<size_t>(size));
-  return saved;
-}
-
+using loopback_args::Saved;
 
 std::string SkillRecord(int id, int level) {
   CSkillInstance skill;
@@ -61,7 +55,7 @@ int Number(const char* cell) {
 bool CarriesId(int kind) { return kind == 1 || (kind >= 3 && kind <= 12); }
 
 LoopbackArg W(int v) { return LoopbackArg::Int('w', v); }
-LoopbackArg C(int v) { return LoopbackArg::Int('c', v); }
+using loopback_args::C;
 
 }  // namespace
 

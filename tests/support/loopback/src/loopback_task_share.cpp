@@ -13,16 +13,14 @@
 #include "net/ev_net_client_tcp.h"
 #include "support/loopback/loopback_messages.h"
 #include "support/loopback/loopback_server.h"
+#include "loopback_args.h"
 
 namespace {
 
 enum { TASK_RECORD = 81, TASK_ACCEPTED = 82, TASK_FINISHED = 83, TASK_DIALOG = 86 };
 enum { REQ_FINISH = 82, REQ_ACCEPT = 84, REQ_TRACKED = 85, REQ_ANSWER = 86 };
 
-template <class T>
-void Put(ev_base::EvMemPacket& p, T value) {
-  p.WriteBytes(&value, static_cast<int>(sizeof value));
-}
+using loopback_args::Put;
 
 // The saved form of a task record: the finished bits, the tracked ids, no
 // finish records, then each held task with one kill counter.

@@ -8,6 +8,7 @@
 #include "net/ev_net_client_tcp.h"
 #include "shared/gs_team/team_data.h"
 #include "support/loopback/loopback_server.h"
+#include "loopback_args.h"
 
 namespace {
 
@@ -19,10 +20,7 @@ std::string SavedPacket(ev_base::EvMemPacket& p) {
   return saved;
 }
 
-template <class T>
-void Put(ev_base::EvMemPacket& p, T value) {
-  p.WriteBytes(&value, static_cast<int>(sizeof value));
-}
+using loopback_args::Put;
 
 CTeamMbr Member(uint64_t role, uint32_t objectId, const std::string& name) {
   CTeamMbr m;

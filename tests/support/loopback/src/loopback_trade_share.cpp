@@ -13,21 +13,14 @@
 #include "support/loopback/loopback_items.h"
 #include "support/loopback/loopback_server.h"
 #include "support/loopback/loopback_trade.h"
+#include "loopback_args.h"
 
 namespace {
 
-LoopbackArg C(int v) { return LoopbackArg::Int('c', v); }
-std::string Saved(ev_base::EvMemPacket& p) {
-  std::string saved(static_cast<size_t>(p.GetSaveSize()), '\0');
-  int size = static_cast<int>(saved.size());
-  if (!p.SaveToBuffer(&saved[0], &size)) return std::string();
-  saved.resize(static_cast<size_t>(size));
-  return saved;
-}
-
-LoopbackArg D(uint32_t v) { return LoopbackArg::Int('d', static_cast<int64_t>(v)); }
-LoopbackArg I(int32_t v) { return LoopbackArg::Int('i', v); }
-
+using loopback_args::C;
+using loopback_args::D;
+using loopback_args::I;
+using loopback_args::Saved;
 struct PointGoods {
   int32_t index;
   uint16_t itemId;
