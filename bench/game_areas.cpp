@@ -72,8 +72,10 @@ SAreaWorld& World() {
 
 void BM_PkRefresh(benchmark::State& state) {
   SAreaWorld& w = World();
+  // The manager a caller holds for its loop, not read again a creature.
+  const CPkAreaMgr* const pk = w.pk;
   for (auto _ : state) {
-    for (CGameCreature* c : w.creatures) w.pk->UpdatePkAttr(c, c->m_position.x, c->m_position.y);
+    for (CGameCreature* c : w.creatures) pk->UpdatePkAttr(c, c->m_position.x, c->m_position.y);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kCreatures);

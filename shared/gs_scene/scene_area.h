@@ -50,7 +50,7 @@ struct SPkArea {
 
 class CPkAreaMgr : public CAreaMgr {
  public:
-  CPkAreaMgr() = default;
+  CPkAreaMgr();
   ~CPkAreaMgr() override;
 
   // Appends the script's "PkAreas" to the held records.
@@ -61,15 +61,13 @@ class CPkAreaMgr : public CAreaMgr {
   bool LoadFromScript(const TslScene* doc, const char* path);
   void Unload();
   // Runs for every creature on each refresh, hence inline, and kept to one
-  // test: without a PK switch (its pointer joins the others the test
-  // gathers) a holding note under no exemption is the whole answer. That
-  // holds whether or not the manager is loaded, since one that is not
-  // changes nothing either; the full way tests the load.
+  // test: without a PK switch a holding note under no exemption is the
+  // whole answer. That holds whether or not the manager is loaded, since one
+  // that is not changes nothing either; the full way tests the load. The
+  // note is held against m_noteHigh, which fails every note while a switch
+  // is installed, so the switch costs no read here.
   void UpdatePkAttr(CGameCreature* creature, float x, float y) const {
-    if (__builtin_expect(creature && Holds(creature, PointKey(x, y), Lookup().stampHigh,
-                                           reinterpret_cast<uintptr_t>(s_pPkEnable)),
-                         1))
-      return;
+    if (__builtin_expect(creature && Holds(creature, PointKey(x, y), m_noteHigh), 1)) return;
     UpdatePkAttrFully(creature, x, y);
   }
   // UpdatePkAttr of every creature of the world's list, in its order, where
@@ -105,13 +103,13 @@ class CPkAreaMgr : public CAreaMgr {
   // !Exempt && Noted, as one word that is 0 exactly when both hold: the
   // point, the kind and the stamp against the memo (as Noted compares them)
   // and the exemption word, gathered by or, so a refresh takes one branch a
-  // creature. `also` is gathered with them: anything but 0 fails the test.
-  static bool Holds(const CGameCreature* creature, uint64_t where, uint64_t stampWord, uint64_t also = 0) {
+  // creature.
+  static bool Holds(const CGameCreature* creature, uint64_t where, uint64_t stampWord) {
     const SPkAreaMemo& memo = creature->m_pkMemo;
     const uint64_t noted = static_cast<uint32_t>(memo.kind) | static_cast<uint64_t>(memo.stamp) << 32;
     const uint64_t differ = (memo.where ^ where) |
                             ((static_cast<uint32_t>(creature->m_pkAreaKind) | stampWord) ^ noted) |
-                            ExemptWord(creature) | also;
+                            ExemptWord(creature);
     return differ == 0;
   }
   // The instance id, the forced-safe flag and the zeros after it as the one
@@ -162,8 +160,22 @@ class CPkAreaMgr : public CAreaMgr {
     if (creature->m_pkAreaKind != kind) creature->m_pkAreaKind = kind;
   }
 
-  static PkEnableQuery s_pPkEnable;
+  // The word the one-creature refresh holds notes against: the stamp's
+  // (Lookup().stampHigh) without a PK switch, one whose stamp is never
+  // handed out (so no note holds) with one. Renewed on every new stamp and,
+  // for every manager alive, when the switch is set.
+  void OnRestamp() override { RenewNoteWord(); }
+  void RenewNoteWord() {
+    m_noteHigh = s_pPkEnable ? static_cast<uint64_t>(SLookup::UNISSUED_STAMP) << 32 : Lookup().stampHigh;
+  }
 
+  static PkEnableQuery s_pPkEnable;
+  // The managers alive, linked through their own fields (main thread only).
+  static CPkAreaMgr* s_pFirstAlive;
+  CPkAreaMgr* m_pPrevAlive = nullptr;
+  CPkAreaMgr* m_pNextAlive = nullptr;
+
+  uint64_t m_noteHigh = 0;
   bool m_bLoaded = false;
   std::vector<SPkArea*> m_areas;
   // The PK attribute by grid key as of the last load (key 0: none).

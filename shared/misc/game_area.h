@@ -76,6 +76,9 @@ class CAreaMgr {
     // The stamp in the high half of a word, for callers that compare it
     // beside a 32-bit value of their own in one step.
     uint64_t stampHigh;
+    // Never handed out as a stamp, nor is 0: an owner that must have every
+    // note fail for a while compares against it instead.
+    static constexpr uint32_t UNISSUED_STAMP = 0xffffffffu;
 
     uint32_t Find(float x, float y) const {
       if (!(x >= minX && x <= maxX && y >= minY && y <= maxY)) return 0;
@@ -103,6 +106,11 @@ class CAreaMgr {
   int32_t GetGridWidth() const { return m_iGridWidth; }
   int32_t GetGridHeight() const { return m_iGridHeight; }
   const std::map<uint32_t, std::vector<STileRect>>& GetAreas() const { return m_areas; }
+
+ protected:
+  // Called after each new stamp, for owners that keep a word made from it
+  // (the grid's own constructor and destructor reach only this one).
+  virtual void OnRestamp() {}
 
  private:
   // The first record of the point's cell, null outside.

@@ -109,12 +109,28 @@ AreaDocReader GetAreaDocReader() { return g_pDocReader; }
 // ---- PK areas ------------------------------------------------------------------------------
 
 CPkAreaMgr::PkEnableQuery CPkAreaMgr::s_pPkEnable = nullptr;
+CPkAreaMgr* CPkAreaMgr::s_pFirstAlive = nullptr;
 
-void CPkAreaMgr::SetPkEnableQuery(PkEnableQuery query) { s_pPkEnable = query; }
+void CPkAreaMgr::SetPkEnableQuery(PkEnableQuery query) {
+  s_pPkEnable = query;
+  for (CPkAreaMgr* m = s_pFirstAlive; m; m = m->m_pNextAlive) m->RenewNoteWord();
+}
+
+CPkAreaMgr::CPkAreaMgr() {
+  m_pNextAlive = s_pFirstAlive;
+  if (s_pFirstAlive) s_pFirstAlive->m_pPrevAlive = this;
+  s_pFirstAlive = this;
+  RenewNoteWord();
+}
 
 CPkAreaMgr::~CPkAreaMgr() {
   Clear();
   for (SPkArea* area : m_areas) delete area;
+  if (m_pPrevAlive)
+    m_pPrevAlive->m_pNextAlive = m_pNextAlive;
+  else
+    s_pFirstAlive = m_pNextAlive;
+  if (m_pNextAlive) m_pNextAlive->m_pPrevAlive = m_pPrevAlive;
 }
 
 bool CPkAreaMgr::LoadAreaScript(const char* path) {

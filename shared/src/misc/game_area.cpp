@@ -18,15 +18,17 @@ int32_t CellIndex(float d) {
   return static_cast<int32_t>(d / CAreaMgr::CELL_SIZE);
 }
 
-// The last stamp handed out; 0 is never one.
+// The last stamp handed out; 0 and UNISSUED_STAMP are never one.
 uint32_t g_lastStamp = 0;
 
 }  // namespace
 
 void CAreaMgr::Restamp() {
-  if (++g_lastStamp == 0) ++g_lastStamp;
+  do ++g_lastStamp;
+  while (g_lastStamp == 0 || g_lastStamp == SLookup::UNISSUED_STAMP);
   m_lookup.stamp = g_lastStamp;
   m_lookup.stampHigh = static_cast<uint64_t>(g_lastStamp) << 32;
+  OnRestamp();
 }
 
 CAreaMgr::CAreaMgr()

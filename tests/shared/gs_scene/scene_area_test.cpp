@@ -525,6 +525,96 @@ TEST_F(SceneAreaTest, TheOneCreatureRefreshFollowsTheRulesWhateverTheManagersSta
   c->m_bForcedSafe = false;
 }
 
+int g_pkAsked = 0;
+bool CountedPkEnable() {
+  ++g_pkAsked;
+  return g_pkEnable;
+}
+
+// While a PK switch is set, every one-creature refresh of every manager asks
+// it (an exempt creature aside), even where the creature's note holds, and
+// answers by it: managers made before the switch was set and while it is
+// set, loaded again under it, with managers made and destroyed around them
+// (first, middle and newest); once it is taken away the notes answer as
+// before. For each manager and creature, a refresh with the switch on makes
+// a note, then two more answer with the switch as the step sets it; each
+// gives what the rules give.
+TEST_F(SceneAreaTest, EveryManagerAsksThePkSwitchOnEachRefreshWhileOneIsSet) {
+  StartScenes(nullptr, kPkScript);
+  MakeWorld();
+  CPkAreaMgr::SetPkEnableQuery(nullptr);
+  ASSERT_TRUE(pk.Load(Doc(doc))) << All();
+  CPkAreaMgr* gone = new CPkAreaMgr();
+  CPkAreaMgr* before = new CPkAreaMgr();
+  ASSERT_TRUE(before->Load(Doc(doc))) << All();
+  delete gone;  // between the fixture's manager and `before`
+  CPkAreaMgr* during = nullptr;
+  const struct {
+    float x, y;
+    bool forcedSafe;
+    int32_t instance;
+  } table[] = {
+      {Centre(7), Centre(7), false, 0},    // in both areas: the first listed, 3
+      {Centre(15), Centre(15), false, 0},  // the second: 4
+      {Centre(25), Centre(25), false, 0},  // in none: 0
+      {-500.0f, -500.0f, false, 0},        // outside the scene: 0
+      {Centre(15), Centre(15), true, 0},   // forced safe: 1
+      {Centre(7), Centre(7), false, 6},    // in an instance: 1
+  };
+  std::vector<CGameCreature*> made;
+  for (const auto& k : table) {
+    CGameCreature* c = NewCreature(k.x, k.y);
+    c->m_position = EvVector3(k.x, k.y, 0);
+    c->m_bForcedSafe = k.forcedSafe;
+    c->SetInstance(k.instance);
+    made.push_back(c);
+  }
+  const auto rule = [](const CPkAreaMgr& m, const CGameCreature* c, bool pkOn) {
+    if (c->m_bForcedSafe || c->GetInstance() != 0 || !pkOn) return 1;
+    const SPkArea* area = m.FindArea(c->m_position.x, c->m_position.y);
+    return area ? area->pkAttr : 0;
+  };
+  const auto check = [&](const char* what, bool switchSet, bool pkOn) {
+    std::vector<const CPkAreaMgr*> managers = {&pk, before};
+    if (during) managers.push_back(during);
+    for (size_t m = 0; m < managers.size(); ++m)
+      for (size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << what << ", manager " << m << ", creature " << i);
+        CGameCreature* c = made[i];
+        const bool exempt = c->m_bForcedSafe || c->GetInstance() != 0;
+        g_pkEnable = true;
+        managers[m]->UpdatePkAttr(c, c->m_position.x, c->m_position.y);
+        ASSERT_EQ(c->m_pkAreaKind, rule(*managers[m], c, true));
+        g_pkEnable = pkOn;
+        for (int again = 0; again < 2; ++again) {
+          const int asked = g_pkAsked;
+          managers[m]->UpdatePkAttr(c, c->m_position.x, c->m_position.y);
+          EXPECT_EQ(c->m_pkAreaKind, rule(*managers[m], c, pkOn)) << "refresh " << again;
+          EXPECT_EQ(g_pkAsked - asked, switchSet && !exempt ? 1 : 0) << "refresh " << again;
+        }
+      }
+  };
+  check("no switch", false, true);
+  CPkAreaMgr::SetPkEnableQuery(&CountedPkEnable);
+  check("switch on", true, true);
+  check("switch off", true, false);
+  during = new CPkAreaMgr();
+  ASSERT_TRUE(during->Load(Doc(doc))) << All();
+  check("a manager made under the switch, off", true, false);
+  check("a manager made under the switch, on", true, true);
+  ASSERT_TRUE(before->Load(Doc(doc))) << All();
+  check("loaded again under the switch", true, false);
+  CPkAreaMgr::SetPkEnableQuery(nullptr);
+  check("switch taken away", false, true);
+  delete during;  // the newest
+  during = nullptr;
+  CPkAreaMgr::SetPkEnableQuery(&CountedPkEnable);
+  check("set again after the newest went", true, false);
+  CPkAreaMgr::SetPkEnableQuery(nullptr);
+  check("taken away again", false, true);
+  delete before;
+}
+
 TEST_F(SceneAreaTest, SkeletonScriptsLoadWithoutAreas) {
   StartScenes("\nAreas = {}\n", "\nPkAreas = {}\n");
   MakeWorld();
