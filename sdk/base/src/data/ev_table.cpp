@@ -295,12 +295,22 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
       mask = blockMask(base);
     }
     if (!shifted && plainSeparator && text[base + static_cast<size_t>(__builtin_ctzll(mask))] == separator) {
-      const size_t i = base + static_cast<size_t>(__builtin_ctzll(mask));
-      mask &= mask - 1;
-      if (kFill) text[i] = 0;
-      sink.Cell(line, pos, start);
-      ++pos;
-      cell = start = i + 1;
+      // The separators that follow one another among the block's stops,
+      // in a loop of their own that keeps its few values at hand.
+      size_t i = base + static_cast<size_t>(__builtin_ctzll(mask));
+      size_t next = start;
+      int at = pos;
+      do {
+        mask &= mask - 1;
+        if (kFill) text[i] = 0;
+        sink.Cell(line, at, next);
+        ++at;
+        next = i + 1;
+        if (!mask) break;
+        i = base + static_cast<size_t>(__builtin_ctzll(mask));
+      } while (text[i] == separator);
+      pos = at;
+      cell = start = next;
       continue;
     }
     const size_t i = base + static_cast<size_t>(__builtin_ctzll(mask));
