@@ -5,6 +5,10 @@
 #include <new>
 #include <ostream>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/core/ev_text_util.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/misc/game_expression.h"
@@ -102,48 +106,42 @@ __attribute__((always_inline)) inline bool PlainCellNumber(const char* text, int
   return true;
 }
 
+// Every title missing: a row outside its table reads "" everywhere.
+struct SNoColumns {
+  int columns[TASK_COLUMNS];
+  constexpr SNoColumns() : columns() {
+    for (int& column : columns) column = -1;
+  }
+};
+constexpr SNoColumns kNoColumns{};
+
 // The cells of a row by the reader's titles. The column of every title is
 // found once per load (and table), at its first row, so a cell is one look
-// into the table. The cells are those GetRowCell gives: "" for a missing
-// title, for a cell the line does not have and for a row outside its table.
-// All of a row's cells are taken in one loop: the reader then reads them
-// from a small array, and its code stays short (a copy of the look per cell
-// made the reader too large to stay in the instruction cache beside the
-// expression compiler it calls for every row).
+// into the table, made when the reader asks for it. The cells are those
+// GetRowCell gives: "" for a missing title, for a cell the line does not
+// have and for a row outside its table.
 class CTaskRowCells {
  public:
-  // The overlay's texts only when asked for.
-  CTaskRowCells(const EvTableRow& row, bool overlay) {
+  explicit CTaskRowCells(const EvTableRow& row) {
     const ev_base::EvTable* table = row.m_pTable;
-    const uint32_t* cells = nullptr;
-    const char* content = nullptr;
-    const int* columns = nullptr;
-    if (table) {
-      thread_local SColumns s_columns;
-      if (table != s_columns.table || GetResTableLoadCount() != s_columns.load) s_columns.Find(table);
-      const int titleRow = table->GetTitleRow();
-      const int lines = table->GetLineCount();
-      const int line = row.m_iLine;
-      if (titleRow >= 0 && titleRow < lines && line >= 0 && line < lines) {
-        columns = s_columns.columns;
-        content = table->m_pContent;
-        cells = table->m_pCells + static_cast<size_t>(line) * static_cast<size_t>(table->GetMaxRow());
-      }
-    }
-    // A full row needs no overlay text.
-    const int count = overlay ? TASK_COLUMNS : FULL_ROW_COLUMNS;
-    if (!cells) {
-      for (int c = 0; c < count; ++c) m_text[c] = "";
-      return;
-    }
-    for (int c = 0; c < count; ++c) {
-      const int column = columns[c];
-      const uint32_t at = column >= 0 ? cells[column] : 0;
-      m_text[c] = at ? content + (at - 1) : "";  // an offset counts from 1
+    if (!table) return;
+    thread_local SColumns s_columns;
+    if (table != s_columns.table || GetResTableLoadCount() != s_columns.load) s_columns.Find(table);
+    const int titleRow = table->GetTitleRow();
+    const int lines = table->GetLineCount();
+    const int line = row.m_iLine;
+    if (titleRow >= 0 && titleRow < lines && line >= 0 && line < lines) {
+      m_columns = s_columns.columns;
+      m_content = table->m_pContent;
+      m_cells = table->m_pCells + static_cast<size_t>(line) * static_cast<size_t>(table->GetMaxRow());
     }
   }
 
-  const char* operator[](ETaskColumn c) const { return m_text[c]; }
+  const char* operator[](ETaskColumn c) const {
+    const int column = m_columns[c];
+    const uint32_t at = column >= 0 ? m_cells[column] : 0;
+    return at ? m_content + (at - 1) : "";  // an offset counts from 1
+  }
 
  private:
   struct SColumns {
@@ -156,7 +154,9 @@ class CTaskRowCells {
       for (int c = 0; c < TASK_COLUMNS; ++c) columns[c] = FindResTableColumn(t, t->GetTitleRow(), kTaskTitles[c]);
     }
   };
-  const char* m_text[TASK_COLUMNS];
+  const int* m_columns = kNoColumns.columns;
+  const uint32_t* m_cells = nullptr;
+  const char* m_content = nullptr;
 };
 
 // ParseInt of a cell, the plain cells in a few steps.
@@ -189,12 +189,45 @@ inline STaskText StoreText(const char* begin, size_t n, CTaskListStore& store) {
   return STaskText{copy, static_cast<uint32_t>(n)};
 }
 
-// Splits at any of the delimiters and appends the non-empty pieces, each
-// copied into the store with a terminating zero. One look for a delimiter
-// per piece; the list grows once for up to 16 pieces. Not for an empty text
-// (the caller passes those over).
-void AppendTexts(const char* text, const char* delimiters, TaskList<STaskText>& out, CTaskListStore& store) {
-  size_t n = strcspn(text, delimiters);
+// The length of the piece of text up to its first NUL, CR, LF or (with
+// semicolon ';') semicolon: what strcspn gives for those delimiters. Whole
+// aligned 16-byte blocks are read, so a look never crosses into a page the
+// text does not reach, though it may read bytes past the NUL in the NUL's
+// own block: the address checker would count those, so it is kept out of
+// this function. A call to strcspn cost more than the copy of the piece.
+#if defined(__SSE2__)
+__attribute__((no_sanitize_address)) inline size_t TextPieceLength(const char* text, char semicolon) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(text);
+  const char* block = reinterpret_cast<const char*>(at & ~uintptr_t(15));
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i semi = _mm_set1_epi8(semicolon);
+  const auto stops = [&](const char* p) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, cr)),
+                                                                _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, semi)))));
+  };
+  unsigned mask = stops(block) >> (at & 15);
+  if (mask) return static_cast<size_t>(__builtin_ctz(mask));
+  for (;;) {
+    block += 16;
+    mask = stops(block);
+    if (mask) return static_cast<size_t>(block - text) + static_cast<size_t>(__builtin_ctz(mask));
+  }
+}
+#else
+inline size_t TextPieceLength(const char* text, char semicolon) {
+  return semicolon == ';' ? strcspn(text, "\n\r;") : strcspn(text, "\n\r");
+}
+#endif
+
+// Splits at CR, LF and (with semicolon ';') ';' and appends the non-empty
+// pieces, each copied into the store with a terminating zero. The list
+// grows once for up to 16 pieces. Not for an empty text (the caller passes
+// those over).
+void AppendTexts(const char* text, char semicolon, TaskList<STaskText>& out, CTaskListStore& store) {
+  size_t n = TextPieceLength(text, semicolon);
   // Most cells are one piece.
   if (!text[n]) {
     out.reserve(store, out.size() + 1);
@@ -219,7 +252,7 @@ void AppendTexts(const char* text, const char* delimiters, TaskList<STaskText>& 
     }
     if (!at[n]) break;
     at += n + 1;
-    n = strcspn(at, delimiters);
+    n = TextPieceLength(at, semicolon);
   }
   flush();
 }
@@ -227,14 +260,28 @@ void AppendTexts(const char* text, const char* delimiters, TaskList<STaskText>& 
 // Each non-empty piece between ";" read as a decimal integer (its leading
 // digits; none give 0), straight from the cell: the reader stops at the
 // piece's ";" at the latest, so the rest of the piece is passed over from
-// where it stopped. Not for an empty text (the caller passes those over).
+// where it stopped. Pieces of at most nine digits and nothing else (most
+// of them) are read here in a few steps; from the first other piece on the
+// full reader goes on. Not for an empty text (the caller passes those over).
 void AppendInts(const char* text, TaskList<int32_t>& out, CTaskListStore& store) {
-  int32_t value;
-  if (PlainCellNumber(text, &value)) {
-    out.push_back(store, value);
-    return;
+  const char* at = text;
+  for (;;) {
+    uint32_t v = 0;
+    int n = 0;
+    for (; n < 9; ++n) {
+      const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(at[n])) - '0';
+      if (digit > 9) break;
+      v = v * 10 + digit;
+    }
+    const char stop = at[n];
+    if (n == 0 || (stop != ';' && stop != '\0')) break;
+    out.push_back(store, static_cast<int32_t>(v));
+    if (!stop) return;
+    at += n + 1;
+    while (*at == ';') ++at;
+    if (!*at) return;
   }
-  for (const char* at = text; *at;) {
+  while (*at) {
     if (*at == ';') {
       ++at;
       continue;
@@ -330,8 +377,12 @@ STaskInfo::~STaskInfo() {
     if (reward.expr && g_pGameExpression) g_pGameExpression->FreeExpr(reward.expr);
 }
 
-bool AnalyseString(const TaskList<STaskText>& texts, TaskList<EvTaskExpr*>& compiled, CTaskListStore& store) {
-  CGameExpression* expressions = GetGameExpression();
+namespace {
+
+// AnalyseString through the expression manager the caller found: a row
+// compiles several lists.
+void CompileTexts(CGameExpression* expressions, const TaskList<STaskText>& texts, TaskList<EvTaskExpr*>& compiled,
+                  CTaskListStore& store) {
   compiled.reserve(store, compiled.size() + texts.size());
   for (const STaskText& text : texts) {
     // The length is known: the compiler need not look for the end.
@@ -345,11 +396,17 @@ bool AnalyseString(const TaskList<STaskText>& texts, TaskList<EvTaskExpr*>& comp
     if (!(world && world->IsClient()))
       if (ev_base::EvLog* log = RootLog()) log->Error("task table AnalyseString error: %s\n", expressions->GetLastError());
   }
+}
+
+}  // namespace
+
+bool AnalyseString(const TaskList<STaskText>& texts, TaskList<EvTaskExpr*>& compiled, CTaskListStore& store) {
+  CompileTexts(GetGameExpression(), texts, compiled, store);
   return true;
 }
 
 bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overlay) {
-  const CTaskRowCells cell(row, overlay);
+  const CTaskRowCells cell(row);
   if (overlay) {
     t->name = cell[TC_NAME];
     t->desc = cell[TC_DESC];
@@ -407,10 +464,10 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
         {TC_CANCEL_EXE, &STaskInfo::cancelExe}};
     for (const STextColumn& c : kTextColumns) {
       const char* text = cell[c.column];
-      if (*text) AppendTexts(text, "\n\r;", t->*c.list, t->lists);
+      if (*text) AppendTexts(text, ';', t->*c.list, t->lists);
     }
     const char* party = cell[TC_PARTY_REWARD];
-    if (*party) AppendTexts(party, "\n\r", t->partyReward, t->lists);
+    if (*party) AppendTexts(party, '\n', t->partyReward, t->lists);
   }
   // 3. The group index.
   t->group = number[N_GROUP];
@@ -529,10 +586,11 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
                         {&t->finishExe, &t->finishExeExpr},     {&t->rewardFix, &t->rewardFixExpr},
                         {&t->rewardFixExp, &t->rewardFixExpExpr}, {&t->rewardSelect, &t->rewardSelectExpr},
                         {&t->cancelExe, &t->cancelExeExpr}};
+  CGameExpression* expressions = GetGameExpression();
   for (const Pair& p : pairs) {
     if (p.texts->empty() && p.compiled->empty()) continue;
     FreeList(*p.compiled);
-    AnalyseString(*p.texts, *p.compiled, t->lists);
+    CompileTexts(expressions, *p.texts, *p.compiled, t->lists);
   }
   // 15.
   {

@@ -344,6 +344,18 @@ std::string Numbers(int count) {
   return out;
 }
 
+// Pieces of every length from 1 to 48 between each of the delimiters in
+// turn, so that pieces start and end at every place of a 16-byte block.
+std::string PiecesOfEveryLength() {
+  const char* const kDelimiters[] = {";", "\r", "\n", ";;", "\r\n"};
+  std::string out;
+  for (size_t n = 1; n <= 48; ++n) {
+    if (n > 1) out += kDelimiters[n % 5];
+    for (size_t i = 0; i < n; ++i) out += static_cast<char>('0' + (n + i) % 10);
+  }
+  return out;
+}
+
 struct ListCase {
   const char* what;
   std::string texts;  // the expression columns
@@ -361,6 +373,8 @@ TEST_F(TaskTableTest, TheListsReadBackWhatSeparateVectorsHeldForEdgeCells) {
       {"long lists past the record's own block", Joined("1 == 1", 200, ";"), Numbers(300)},
       {"one text longer than a heap block", longText, "123456789012345678901234567890;-99999999999"},
       {"long and short texts by turns", Joined("2 == 2;Unknown(1);1", 60, "\n"), Joined("0;9", 70, ";")},
+      {"pieces of every length between every delimiter", PiecesOfEveryLength(),
+       "5;;7;-3;007;123456789;1234567890;2147483648;5 ;6;12x;;"},
   };
   for (const ListCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -184,6 +184,33 @@ size_t PlainQuotedRun(const char* p, size_t avail) {
   return n;
 }
 
+// True when none of the n bytes from p is 0x80 or above (none can be a lead
+// byte). Reads only those bytes.
+inline bool NoHighByte(const char* p, size_t n) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    size_t k = 0;
+    for (; k + 16 <= n; k += 16)
+      if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)))) return false;
+    return k == n || !_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)));
+  }
+#endif
+  uint64_t a = 0, b = 0;
+  if (n >= 8) {
+    memcpy(&a, p, 8);
+    memcpy(&b, p + n - 8, 8);
+  } else if (n >= 4) {
+    uint32_t x, y;
+    memcpy(&x, p, 4);
+    memcpy(&y, p + n - 4, 4);
+    a = x;
+    b = y;
+  } else {
+    for (size_t k = 0; k < n; ++k) a |= static_cast<unsigned char>(p[k]);
+  }
+  return !((a | b) & 0x8080808080808080ull);
+}
+
 // Walks a table text once. Plain text between stops is found 64 bytes at a
 // time: a bit mask marks every NUL, quote, CR, LF and separator of a block,
 // so cells without quotes cost one bit each and are cut in place. A quote
@@ -245,7 +272,7 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
   size_t base = 0;
   sink.Room();
   uint64_t mask = blockMask(0);
-  auto reseat = [&](size_t at) {
+  auto reseat = [&](size_t at) __attribute__((always_inline)) {
     // The bits from at on of the block in hand still stand for the bytes
     // there: only bytes before the read position are ever written.
     if (at - base < 64) {
@@ -268,12 +295,22 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
       mask = blockMask(base);
     }
     if (!shifted && plainSeparator && text[base + static_cast<size_t>(__builtin_ctzll(mask))] == separator) {
-      const size_t i = base + static_cast<size_t>(__builtin_ctzll(mask));
-      mask &= mask - 1;
-      if (kFill) text[i] = 0;
-      sink.Cell(line, pos, start);
-      ++pos;
-      cell = start = i + 1;
+      // The separators that follow one another among the block's stops,
+      // in a loop of their own that keeps its few values at hand.
+      size_t i = base + static_cast<size_t>(__builtin_ctzll(mask));
+      size_t next = start;
+      int at = pos;
+      do {
+        mask &= mask - 1;
+        if (kFill) text[i] = 0;
+        sink.Cell(line, at, next);
+        ++at;
+        next = i + 1;
+        if (!mask) break;
+        i = base + static_cast<size_t>(__builtin_ctzll(mask));
+      } while (text[i] == separator);
+      pos = at;
+      cell = start = next;
       continue;
     }
     const size_t i = base + static_cast<size_t>(__builtin_ctzll(mask));
@@ -315,6 +352,27 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
       continue;
     }
     if (c == 0) break;
+    // A cell that is one quoted run of bytes below 0x80 followed by a
+    // separator (most quoted cells): the run ends at the next stop, its
+    // closing quote, which becomes the cell's NUL where it stands. Blocks
+    // passed on the way hold no stop, so the general path below can still
+    // take the cell from r if the run is of another kind.
+    if (i == cell && plainSeparator) {
+      while (!mask) {
+        base += 64;
+        sink.Room();
+        mask = blockMask(base);
+      }
+      const size_t q = base + static_cast<size_t>(__builtin_ctzll(mask));
+      if (text[q] == '"' && text[q + 1] == separator && NoHighByte(text + i + 1, q - i - 1)) {
+        if (kFill) text[q] = 0;
+        sink.Cell(line, pos, i + 1);
+        ++pos;
+        r = w = cell = start = q + 2;
+        reseat(r);
+        continue;
+      }
+    }
     // A quoted run: the quote itself is dropped.
     if (!leadKnown) {
       for (int b = 0; b < 256; ++b) lead[b] = b >= 0x80 && EvIsDBCSLeadByte(static_cast<uint8_t>(b));

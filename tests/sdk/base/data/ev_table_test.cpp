@@ -208,6 +208,43 @@ TEST(EvTableSplit, EveryTextSplitsAsTheByteByByteRulesSay) {
   }
 }
 
+// A cell that is one quoted run, opening at every place of a 64-byte block
+// and closing in the same block, the next or one after, with nothing but
+// plain bytes inside or with a separator, a lead byte, a high byte or a
+// doubled quote in its middle or at its end, and a separator, line end, more text, a doubled
+// quote or the text's end after it: each splits as the byte-by-byte rules
+// say, and the cell after it is read from its own place.
+TEST(EvTableSplit, AQuotedCellClosingAnywhereSplitsAsTheByteByByteRulesSay) {
+  ASSERT_TRUE(EvIsDBCSLeadByte(0x81)) << "the tests expect the GBK code page";
+  const char* const kInside[] = {"", ",", "\x81", "\x81\"", "\x80", "\"\"", "\xD6\xD0"};
+  const char* const kAfter[] = {",next", "\nnext", "x,next", "\"\",next", ""};
+  for (size_t offset = 0; offset < 67; ++offset) {
+    for (size_t length : {0, 1, 2, 3, 7, 8, 15, 16, 17, 31, 32, 33, 47, 62, 63, 64, 65, 100, 130}) {
+      for (const char* inside : kInside) {
+        for (const char* after : kAfter) {
+          for (const bool atEnd : {false, true}) {
+          std::string text(offset, 'p');
+          text += ",\"";
+          std::string run;
+          for (size_t k = 0; k < length; ++k) run += static_cast<char>('a' + k % 26);
+          run.insert(atEnd ? run.size() : run.size() / 2, inside);
+          text += run + "\"" + after;
+          SCOPED_TRACE(::testing::PrintToString(text));
+          const Grid lines = ByteByByteSplit(text, ',');
+          EvCsv table;
+          ASSERT_TRUE(LoadText(table, text));
+          size_t width = 0;
+          for (const std::vector<std::string>& line : lines) width = std::max(width, line.size());
+          Grid expected = lines;
+          for (std::vector<std::string>& line : expected) line.resize(width, "<absent>");
+          ASSERT_EQ(Cells(table), expected);
+          }
+        }
+      }
+    }
+  }
+}
+
 // A text the counting pass never saw, or no text at all, is a broken
 // precondition of the filling pass.
 TEST(EvTableSplit, AssertionTexts) {
