@@ -219,10 +219,23 @@ void CSkillClass::AttachPresentParams() {
   if (ev_base::EvLog* log = RootLog()) log->Warn("skill %d cannot find graph present\n", ID);
 }
 
+CGameResTableSkill::~CGameResTableSkill() {
+  // The base class would delete each record on its own; the blocks end them.
+  m_idIndex.clear();
+  m_strIndex.clear();
+  m_records.DestroyAll();
+}
+
 void* CGameResTableSkill::NewRecord() {
-  CSkillClass* record = new CSkillClass();
+  CSkillClass* record = m_records.New();
   m_pFresh = record;
   return record;
+}
+
+void CGameResTableSkill::DeleteRecord(void* record) {
+  // Only a new record whose row failed gets here.
+  if (record == m_pFresh) m_pFresh = nullptr;
+  m_records.Delete(static_cast<CSkillClass*>(record));
 }
 
 bool CGameResTableSkill::ReadRow(const EvTableRow& row, CSkillClass* s, bool overlay) {
