@@ -18,6 +18,7 @@
 
 #include "shared/gs_skill/release_param.h"
 #include "shared/misc/game_res_table.h"
+#include "shared/misc/record_blocks.h"
 
 struct lua_State;
 
@@ -134,12 +135,18 @@ class CBuffClass {
 // with it. False for a row the table must refuse.
 class CGameResTableSkill : public CGameResTable<CSkillClass> {
  public:
+  CGameResTableSkill() = default;
+  // Ends the records of both indexes and gives their blocks back.
+  ~CGameResTableSkill() override;
   bool ReadRow(const EvTableRow& row, CSkillClass* record, bool overlay) override;
 
  protected:
+  // The records lie in blocks the table owns (see CRecordBlocks).
   void* NewRecord() override;
+  void DeleteRecord(void* record) override;
 
  private:
+  CRecordBlocks<CSkillClass> m_records;
   CSkillClass* m_pFresh = nullptr;  // made by the load for the row it reads next
 };
 

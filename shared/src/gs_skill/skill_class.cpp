@@ -41,6 +41,14 @@ inline __attribute__((always_inline)) void List(const char* cell, SkillExprList&
   CGameExpression* expressions = GetGameExpression();
   if (*cell) expressions->CompileList(cell, list);
 }
+// A text column read afresh; most such cells are empty, and an empty text
+// needs no copy.
+inline void Text(const char* cell, std::string& to) {
+  if (*cell)
+    to.assign(cell);
+  else
+    to.clear();
+}
 // The numbers between ";", each read where it stands: atoi stops at the
 // separator as it would at the end of a copied piece. Calls next(value)
 // for each piece; it answers false to stop.
@@ -219,26 +227,45 @@ void CSkillClass::AttachPresentParams() {
   if (ev_base::EvLog* log = RootLog()) log->Warn("skill %d cannot find graph present\n", ID);
 }
 
+CGameResTableSkill::~CGameResTableSkill() {
+  // The base class would delete each record on its own; the blocks end them.
+  m_idIndex.clear();
+  m_strIndex.clear();
+  m_records.DestroyAll();
+}
+
 void* CGameResTableSkill::NewRecord() {
-  CSkillClass* record = new CSkillClass();
+  CSkillClass* record = m_records.New();
   m_pFresh = record;
   return record;
+}
+
+void CGameResTableSkill::DeleteRecord(void* record) {
+  // Only a new record whose row failed gets here.
+  if (record == m_pFresh) m_pFresh = nullptr;
+  m_records.Delete(static_cast<CSkillClass*>(record));
 }
 
 bool CGameResTableSkill::ReadRow(const EvTableRow& row, CSkillClass* s, bool overlay) {
   static thread_local SRowTitleOrder s_titles;
   CRowCells cell(row, s_titles);
   if (overlay) {
-    s->Name = cell("Name");
-    s->Desc = cell("Desc");
-    s->TalentDesc = cell("TalentDesc");
-    s->Release.TargetConditionErrors.reserve(s->Release.TargetConditionErrors.size() + 3);
-    for (const char* title : {"TargetConditionError1", "TargetConditionError2", "TargetConditionError3"})
-      s->Release.TargetConditionErrors.push_back(cell(title));
+    Text(cell("Name"), s->Name);
+    Text(cell("Desc"), s->Desc);
+    Text(cell("TalentDesc"), s->TalentDesc);
+    std::vector<std::string>& targetErrors = s->Release.TargetConditionErrors;
+    targetErrors.reserve(targetErrors.size() + 3);
+    for (const char* title : {"TargetConditionError1", "TargetConditionError2", "TargetConditionError3"}) {
+      const char* text = cell(title);
+      if (*text)
+        targetErrors.emplace_back(text);
+      else
+        targetErrors.emplace_back();
+    }
     s->UseConditionErrors.resize(3);
-    s->UseConditionErrors[0] = cell("UseConditionErrors1");
-    s->UseConditionErrors[1] = cell("UseConditionErrors2");
-    s->UseConditionErrors[2] = cell("UseConditionErrors3");
+    Text(cell("UseConditionErrors1"), s->UseConditionErrors[0]);
+    Text(cell("UseConditionErrors2"), s->UseConditionErrors[1]);
+    Text(cell("UseConditionErrors3"), s->UseConditionErrors[2]);
     return ValidId(s->ID);
   }
   // A record the load has just made is as clear as a reset would leave it.
@@ -286,7 +313,7 @@ bool CGameResTableSkill::ReadRow(const EvTableRow& row, CSkillClass* s, bool ove
   }
   if (!s->Release.LoadFromLine(row, false)) return false;
   s->AttachPresentParams();
-  s->Icon = cell("Icon");
+  Text(cell("Icon"), s->Icon);
   return ValidId(s->ID);
 }
 

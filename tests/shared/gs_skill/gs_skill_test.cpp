@@ -533,6 +533,91 @@ SSkillPresentParam PresentRecord(int32_t id, const char* pose) {
   return p;
 }
 
+// Skills over many of the table's record blocks read their own rows; a new
+// row that fails gives back what it compiled and leaves no skill behind; the
+// next new skill, made in the failed one's place, reads as a fresh record;
+// ending the table gives every compiled node back.
+TEST_F(SkillDefTest, RecordsOfManyBlocksAndAFailedRowsPlaceHoldTheirOwnRows) {
+  using ev_base::ev_expr::EvExprPool;
+  const auto inUse = [] { return EvExprPool::InUse(EvExprPool::NODES); };
+  const std::string titles = "ID,NeedWeaponType,SkillStudyNeedLev,UseMp,ReleaseCondition,DamageMinMax,Special,Icon\n";
+  const auto rows = [&](int first, int count, int badId) {
+    std::string text = titles;
+    for (int id = first; id < first + count; ++id) {
+      const std::string n = std::to_string(id);
+      text += n + "," + n + ";" + std::to_string(id + 1) + ",1;" + std::to_string(id % 90 + 2) + "," + n + "," + n +
+              " > 0," + std::to_string(id % 7) + ";" + n + "," + (id == badId ? "16" : std::to_string(id % 16)) +
+              ",icon_" + n + "\n";
+    }
+    return text;
+  };
+  const auto check = [](const CGameResTableSkill& table, int first, int count) {
+    for (int id = first; id < first + count; ++id) {
+      SCOPED_TRACE(id);
+      const CSkillClass* s = table.Find(id);
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(s->ID, id);
+      EXPECT_EQ(s->NeedWeaponType, (std::vector<int32_t>{id, id + 1}));
+      EXPECT_EQ(s->SkillStudyNeedLev, (std::vector<int32_t>{1, id % 90 + 2}));
+      EXPECT_EQ(Value(s->UseMp), id);
+      ASSERT_EQ(s->ReleaseCondition.size(), 1u);
+      EXPECT_EQ(Value(s->ReleaseCondition[0]), 1);
+      EXPECT_EQ(Value(s->Release.DamageMin), id % 7);
+      EXPECT_EQ(Value(s->Release.DamageMax), id);
+      EXPECT_EQ(s->Release.Special, id % 16);
+      EXPECT_EQ(s->Icon, "icon_" + std::to_string(id));
+    }
+  };
+  const int nodes = inUse();
+  ASSERT_TRUE(LoadSkills(rows(1, 300, 0))) << All();
+  check(*skills, 1, 300);
+  EXPECT_EQ(skills->GetIdIndex().size(), 300u);
+  skills.reset();
+  EXPECT_EQ(inUse(), nodes);
+
+  // What the first 40 rows take on their own.
+  ASSERT_TRUE(LoadSkills(rows(1, 40, 0))) << All();
+  const int forty = inUse() - nodes;
+  // A failing new record on the 41st row: the 40 before it stay, the failed
+  // one's expressions are given back.
+  struct SRecordingTable : CGameResTableSkill {
+    std::vector<void*> made;
+    void* NewRecord() override {
+      made.push_back(CGameResTableSkill::NewRecord());
+      return made.back();
+    }
+  };
+  SRecordingTable* recording = new SRecordingTable();
+  skills.reset(recording);
+  EXPECT_FALSE(LoadSkills(rows(1, 60, 41)));
+  ASSERT_EQ(recording->made.size(), 41u);
+  EXPECT_TRUE(Logged("ERRO ReleaseParam Special Error!\n")) << All();
+  EXPECT_EQ(skills->GetIdIndex().size(), 40u);
+  EXPECT_EQ(skills->Find(41), nullptr);
+  EXPECT_EQ(inUse() - nodes, forty);
+  check(*skills, 1, 40);
+  // A row with none of the columns takes the failed record's place first.
+  ASSERT_TRUE(LoadSkills("ID,SkillMaxLevel\n500,3\n")) << All();
+  const CSkillClass* bare = skills->Find(500);
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(bare, recording->made[40]);
+  EXPECT_TRUE(bare->NeedWeaponType.empty());
+  EXPECT_TRUE(bare->SkillStudyNeedLev.empty());
+  EXPECT_EQ(bare->UseMp, nullptr);
+  EXPECT_TRUE(bare->ReleaseCondition.empty());
+  EXPECT_EQ(bare->Release.DamageMin, nullptr);
+  EXPECT_EQ(bare->Release.DamageMax, nullptr);
+  EXPECT_EQ(bare->Release.Special, 0);
+  EXPECT_EQ(bare->Icon, "");
+  EXPECT_EQ(bare->SkillMaxLevel, 3);
+  ASSERT_TRUE(LoadSkills(rows(1000, 200, 0))) << All();
+  EXPECT_EQ(skills->GetIdIndex().size(), 241u);
+  check(*skills, 1, 40);
+  check(*skills, 1000, 200);
+  skills.reset();
+  EXPECT_EQ(inUse(), nodes);
+}
+
 // Skills of one id in two tables read the very same records; a change to the
 // script's list reaches only the loads after it; each table's records live
 // as long as it does, whichever table goes first; writing through one
