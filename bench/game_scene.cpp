@@ -2,7 +2,7 @@
 // two-block map: the ring search of the creature grid against a loop over
 // every creature with the same distance test and cap. (2) 1,000 creatures
 // moved in one frame and told to the scene (cell changes, list relinks and
-// the grid event) against computing their cells alone.
+// the grid event) against the same moves with their cells alone computed.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -142,8 +142,51 @@ void BM_SceneMoves(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kMovers);
 }
 
-// The same moves with only the cell of each new position computed and kept.
+// The cell of a position as the scene's cell test finds it.
+inline void CellOf(float px, float py, int32_t minX, int32_t maxX, int32_t minY, int32_t maxY,
+                   std::pair<int32_t, int32_t>* cell) {
+  const int32_t x = static_cast<int32_t>(px), y = static_cast<int32_t>(py);
+  if (x < minX || x > maxX || y < minY || y > maxY) {
+    cell->first = SCENE_NO_CELL;
+    return;
+  }
+  *cell = {(x - minX) / kCell, (y - minY) / kCell};
+}
+
+// The same moves of the same creatures with only the cell of each new
+// position computed and kept: what the moves themselves cost (the creatures'
+// positions read and written where they live) is the same on both sides, so
+// the difference is what telling the scene costs over the cells alone. The
+// creatures are put back where they were afterwards, untimed, so that the
+// scene's grid still holds them when the moves above run again.
 void BM_CellsAlone(benchmark::State& state) {
+  SMoves& m = Moves();
+  std::vector<std::pair<float, float>> steps = m.steps;
+  std::vector<std::pair<float, float>> kept;
+  for (CGameCreature* c : m.world.creatures) kept.push_back({c->m_position.x, c->m_position.y});
+  std::vector<std::pair<int32_t, int32_t>> cells(kMovers);
+  const int32_t minX = m.world.scene->GetMinX(), maxX = m.world.scene->GetMaxX();
+  const int32_t minY = m.world.scene->GetMinY(), maxY = m.world.scene->GetMaxY();
+  for (auto _ : state) {
+    for (int i = 0; i < kMovers; ++i) {
+      CGameCreature* c = m.world.creatures[i];
+      c->m_position.x = Step(c->m_position.x, steps[i].first);
+      c->m_position.y = Step(c->m_position.y, steps[i].second);
+      CellOf(c->m_position.x, c->m_position.y, minX, maxX, minY, maxY, &cells[i]);
+    }
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(cells[0].first);
+  for (int i = 0; i < kMovers; ++i) {
+    m.world.creatures[i]->m_position.x = kept[i].first;
+    m.world.creatures[i]->m_position.y = kept[i].second;
+  }
+  state.SetItemsProcessed(state.iterations() * kMovers);
+}
+
+// The cells alone over a packed copy of the positions (no aim): the moves
+// then touch 16 kB rather than a line of each creature.
+void BM_CellsOfACopy(benchmark::State& state) {
   SMoves& m = Moves();
   std::vector<std::pair<float, float>> steps = m.steps;
   std::vector<std::pair<float, float>> positions;
@@ -155,12 +198,7 @@ void BM_CellsAlone(benchmark::State& state) {
     for (int i = 0; i < kMovers; ++i) {
       positions[i].first = Step(positions[i].first, steps[i].first);
       positions[i].second = Step(positions[i].second, steps[i].second);
-      const int32_t x = static_cast<int32_t>(positions[i].first), y = static_cast<int32_t>(positions[i].second);
-      if (x < minX || x > maxX || y < minY || y > maxY) {
-        cells[i].first = SCENE_NO_CELL;
-        continue;
-      }
-      cells[i] = {(x - minX) / kCell, (y - minY) / kCell};
+      CellOf(positions[i].first, positions[i].second, minX, maxX, minY, maxY, &cells[i]);
     }
     benchmark::ClobberMemory();
   }
@@ -172,6 +210,7 @@ BENCHMARK(BM_QueryCreatures)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_QueryLoopAll)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_SceneMoves)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_CellsAlone)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_CellsOfACopy)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 
 }  // namespace
 
@@ -179,5 +218,6 @@ int main(int argc, char** argv) {
   return game_bench::Main(argc, argv,
                           {{"QueryCreatures over 2000 creatures / loop over all", "BM_QueryCreatures",
                             "BM_QueryLoopAll", 0.3},
-                           {"1000 OnObjectMoved a frame / cells alone", "BM_SceneMoves", "BM_CellsAlone", 1.5}});
+                           {"1000 OnObjectMoved a frame / cells alone", "BM_SceneMoves", "BM_CellsAlone", 1.5},
+                           {"1000 OnObjectMoved a frame / cells of a packed copy", "BM_SceneMoves", "BM_CellsOfACopy", 0}});
 }

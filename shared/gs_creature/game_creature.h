@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -169,6 +170,12 @@ class CGameCreature : public CGameObject {
  public:
   CGameCreature();
   ~CGameCreature() override;
+
+  // Creatures of every class come from the creature store
+  // (creature_store.h): side by side in creation order, on large pages
+  // where the system has them.
+  static void* operator new(size_t size, std::align_val_t align);
+  static void operator delete(void* block, size_t size, std::align_val_t align);
 
   // ---- virtual operations, in slot order ----
   using CGameObject::Serialize;
