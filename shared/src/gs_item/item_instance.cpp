@@ -53,9 +53,17 @@ const uint8_t* CItemBinParams::Data(int index) const {
 
 bool CItemBinParams::Append(const void* data, int size) {
   if (size <= 0 || size > MAX_BLOCK) return false;
+  if (m_lengths.empty()) m_bytes.clear();
   m_lengths.push_back(static_cast<uint8_t>(size));
   m_bytes.append(static_cast<const uint8_t*>(data), static_cast<size_t>(size));
   return true;
+}
+
+bool CItemBinParams::operator==(const CItemBinParams& o) const {
+  if (m_lengths != o.m_lengths) return false;
+  size_t bytes = 0;
+  for (uint8_t length : m_lengths) bytes += length;
+  return bytes == 0 || memcmp(m_bytes.data(), o.m_bytes.data(), bytes) == 0;
 }
 
 // ---- life ----
@@ -118,13 +126,16 @@ static_assert(offsetof(CItemInstance, m_Serial) == 0 && offsetof(CItemInstance, 
 void CItemInstance::Reset() {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-  // The binary parameters' two counts lie in their first 32 bytes.
-  static_assert(offsetof(CItemInstance, m_pClass) == 88 && offsetof(CItemInstance, m_Version) == 128 &&
-                    offsetof(CItemInstance, m_BinParam) + 32 <= 192,
-                "the caches end the second line, the fields a reset clears beyond them lie in the third");
+  // The binary parameters' count lies in their first 8 bytes.
+  static_assert(offsetof(CItemInstance, m_pClass) == 88 && offsetof(CItemInstance, m_DbId) == 96 &&
+                    offsetof(CItemInstance, m_Version) == 104 && offsetof(CItemInstance, m_BinParam) + 8 <= 128 &&
+                    offsetof(CItemInstance, m_pAttrib) >= 128,
+                "the fields a brief record clears end the second line, the attribute caches lie beyond");
 #pragma GCC diagnostic pop
   memset(static_cast<void*>(this), 0, 8);
   ClearAfterFirstWord();
+  m_pAttrib = nullptr;
+  for (SAttribAddtion*& cache : m_pGemAttribs) cache = nullptr;
 }
 
 // ---- forms ----
