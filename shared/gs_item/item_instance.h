@@ -32,24 +32,25 @@ class CGsItem;
 class CSoulFlashClass;
 
 // The binary parameters of an item: each a byte block of 1..255 bytes. The
-// blocks are kept end to end in one buffer the list owns.
+// blocks are kept end to end in one buffer the list owns, each after a
+// byte holding its length: the list is its buffer's count and room alone.
 class CItemBinParams {
  public:
   enum { MAX_BLOCK = 255 };
-  int Count() const { return static_cast<int>(m_lengths.size()); }
-  int Size(int index) const { return m_lengths[static_cast<size_t>(index)]; }
-  const uint8_t* Data(int index) const;
+  int Count() const;
+  // Index 0 .. Count() - 1.
+  int Size(int index) const { return m_bytes[Offset(index)]; }
+  const uint8_t* Data(int index) const { return m_bytes.data() + Offset(index) + 1; }
   // False, and nothing kept, for an empty block or one over 255 bytes.
   bool Append(const void* data, int size);
-  // Writes the block count only: the bytes held past the blocks counted
-  // are dropped by the next Append, so clearing a record touches the
-  // count's cache line alone.
-  void Clear() { m_lengths.clear(); }
-  bool operator==(const CItemBinParams& o) const;
+  void Clear() { m_bytes.clear(); }
+  bool operator==(const CItemBinParams& o) const { return m_bytes == o.m_bytes; }
 
  private:
-  // The count first (see Clear).
-  CItemArray<uint8_t, 4> m_lengths;
+  // Where the length byte of the block lies.
+  size_t Offset(int index) const;
+
+  // Room inside for a block of 23 bytes (the soul flash's record is 21).
   CItemArray<uint8_t, 24> m_bytes;
 };
 

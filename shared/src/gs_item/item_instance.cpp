@@ -45,25 +45,24 @@ uint32_t NewSerial() {
 
 // ---- binary parameters ----
 
-const uint8_t* CItemBinParams::Data(int index) const {
-  size_t offset = 0;
-  for (int i = 0; i < index; ++i) offset += m_lengths[static_cast<size_t>(i)];
-  return m_bytes.data() + offset;
+int CItemBinParams::Count() const {
+  int count = 0;
+  for (size_t at = 0; at < m_bytes.size(); at += 1 + size_t{m_bytes[at]}) ++count;
+  return count;
+}
+
+size_t CItemBinParams::Offset(int index) const {
+  size_t at = 0;
+  for (int i = 0; i < index; ++i) at += 1 + size_t{m_bytes[at]};
+  return at;
 }
 
 bool CItemBinParams::Append(const void* data, int size) {
   if (size <= 0 || size > MAX_BLOCK) return false;
-  if (m_lengths.empty()) m_bytes.clear();
-  m_lengths.push_back(static_cast<uint8_t>(size));
+  const uint8_t length = static_cast<uint8_t>(size);
+  m_bytes.append(&length, 1);
   m_bytes.append(static_cast<const uint8_t*>(data), static_cast<size_t>(size));
   return true;
-}
-
-bool CItemBinParams::operator==(const CItemBinParams& o) const {
-  if (m_lengths != o.m_lengths) return false;
-  size_t bytes = 0;
-  for (uint8_t length : m_lengths) bytes += length;
-  return bytes == 0 || memcmp(m_bytes.data(), o.m_bytes.data(), bytes) == 0;
 }
 
 // ---- life ----
@@ -126,11 +125,11 @@ static_assert(offsetof(CItemInstance, m_Serial) == 0 && offsetof(CItemInstance, 
 void CItemInstance::Reset() {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-  // The binary parameters' count lies in their first 8 bytes.
+  // The binary parameters' byte count lies in their first 8 bytes.
   static_assert(offsetof(CItemInstance, m_pClass) == 88 && offsetof(CItemInstance, m_DbId) == 96 &&
                     offsetof(CItemInstance, m_Version) == 104 && offsetof(CItemInstance, m_BinParam) + 8 <= 128 &&
-                    offsetof(CItemInstance, m_pAttrib) >= 128,
-                "the fields a brief record clears end the second line, the attribute caches lie beyond");
+                    offsetof(CItemInstance, m_pAttrib) >= 128 && sizeof(CItemInstance) == 192,
+                "the fields a brief record clears end the second line, the attribute caches end the third");
 #pragma GCC diagnostic pop
   memset(static_cast<void*>(this), 0, 8);
   ClearAfterFirstWord();
