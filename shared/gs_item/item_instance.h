@@ -32,23 +32,25 @@ class CGsItem;
 class CSoulFlashClass;
 
 // The binary parameters of an item: each a byte block of 1..255 bytes. The
-// blocks are kept end to end in one buffer the list owns.
+// blocks are kept end to end in one buffer the list owns, each after a
+// byte holding its length: the list is its buffer's count and room alone.
 class CItemBinParams {
  public:
   enum { MAX_BLOCK = 255 };
-  int Count() const { return static_cast<int>(m_lengths.size()); }
-  int Size(int index) const { return m_lengths[static_cast<size_t>(index)]; }
-  const uint8_t* Data(int index) const;
+  int Count() const;
+  // Index 0 .. Count() - 1.
+  int Size(int index) const { return m_bytes[Offset(index)]; }
+  const uint8_t* Data(int index) const { return m_bytes.data() + Offset(index) + 1; }
   // False, and nothing kept, for an empty block or one over 255 bytes.
   bool Append(const void* data, int size);
-  void Clear() {
-    m_lengths.clear();
-    m_bytes.clear();
-  }
-  bool operator==(const CItemBinParams& o) const { return m_lengths == o.m_lengths && m_bytes == o.m_bytes; }
+  void Clear() { m_bytes.clear(); }
+  bool operator==(const CItemBinParams& o) const { return m_bytes == o.m_bytes; }
 
  private:
-  CItemArray<uint8_t, 4> m_lengths;
+  // Where the length byte of the block lies.
+  size_t Offset(int index) const;
+
+  // Room inside for a block of 23 bytes (the soul flash's record is 21).
   CItemArray<uint8_t, 24> m_bytes;
 };
 
@@ -175,7 +177,11 @@ class alignas(64) CItemInstance final {
   // Fields. Those a brief record holds and IsSame compares come first, in
   // one block of 56 bytes (no padding but inside the gems) with the
   // parameter count beside it: comparing a worn item with the record a look
-  // form reads, or clearing it, touches the record's first cache line only.
+  // form reads touches the record's first cache line only. The other fields
+  // a brief record clears (template cache, database id, version, binary
+  // parameter count) follow in the second line, and the attribute caches,
+  // which the getters trust only for the ids they were found for, lie in
+  // the third: making a record brief writes two of its lines.
   // The forms name the fields in their own order.
   uint32_t m_Serial;
   uint16_t m_ItemId;
@@ -198,20 +204,20 @@ class alignas(64) CItemInstance final {
   CItemArray<int32_t, 4> m_Param;
 
  private:
-  // Caches of the item system's tables; not owned. After the parameters'
-  // room they end the second line, and the fields after them that a reset
-  // clears lie in the third: making a record brief writes three of its
-  // four lines.
+  // Caches of the item system's tables; not owned.
   mutable CItemClass* m_pClass;
-  mutable SAttribAddtion* m_pAttrib;
-  mutable SAttribAddtion* m_pGemAttribs[GEM_SLOTS];
 
  public:
-  uint8_t m_Version;
   uint64_t m_DbId;
+  uint8_t m_Version;
   CItemBinParams m_BinParam;
 
  private:
+  // Checked against the ids before use, and never used for a zero id, so a
+  // record made brief (every id zero) may keep them.
+  mutable SAttribAddtion* m_pAttrib;
+  mutable SAttribAddtion* m_pGemAttribs[GEM_SLOTS];
+
   friend class CGsItem;
   bool WriteNet(ev_base::EvMemPacket& packet, bool withSerial);
   // The readers with the item system already found: bag lists read items by
@@ -220,8 +226,9 @@ class alignas(64) CItemInstance final {
   bool ReadDatabase(ev_base::EvMemPacket& packet, CGsItem* system);
   bool ReadBrief(ev_base::EvMemPacket& packet, CGsItem* system);
   void SetGemAttrib(int slot, uint16_t id);
-  // Every field as a new record holds it but the first word (serial, item
-  // id, smithing level and lock), which the caller writes.
+  // Every field in the first two lines as a new record holds it but the
+  // first word (serial, item id, smithing level and lock), which the
+  // caller writes; the attribute caches are left.
   void ClearAfterFirstWord();
 
   // The leading block of fields (see the fields above).
@@ -258,12 +265,10 @@ inline void CItemInstance::ClearAfterFirstWord() {
   // The rest of the leading block in one write.
   memset(reinterpret_cast<unsigned char*>(this) + 8, 0, kBlockBytes - 8);
   m_Param.clear();
-  m_Version = 0;
-  m_DbId = 0;
-  m_BinParam.Clear();
   m_pClass = nullptr;
-  m_pAttrib = nullptr;
-  for (SAttribAddtion*& cache : m_pGemAttribs) cache = nullptr;
+  m_DbId = 0;
+  m_Version = 0;
+  m_BinParam.Clear();
 }
 
 inline void CItemInstance::MakeBriefAt(uint32_t tick, uint16_t itemId, uint8_t smithLevel, CItemClass* itemClass) {

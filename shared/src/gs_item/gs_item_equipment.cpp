@@ -144,6 +144,43 @@ inline __attribute__((always_inline)) bool ReadBriefOver(CCreatureEquipments& e,
   return true;
 }
 
+// The quiet read of a look form (see ReadBriefOver) from slot `slot` on,
+// with the packet's bytes walked in place: each slot that is worn and read
+// as worn with its whole record in the packet is kept or made the read
+// record, each slot read empty that is empty stays so. It stops before the
+// first slot that needs another step (a slot to fill or to empty, a record
+// cut short, a slot past the last) and gives its index; the packet is then
+// past the slots read, as the per-slot reads would leave it.
+int ReadQuietSlots(CCreatureEquipments& e, EvMemPacket& p, int slot, int count, CGsItem*& system) {
+  const uint8_t* const bytes = p.GetByteBuffer();
+  const int start = p.GetBytePosition();
+  const int limit = p.GetByteLimit();
+  int at = start;
+  const int end = count < CCreatureEquipments::SLOTS ? count : static_cast<int>(CCreatureEquipments::SLOTS);
+  // Nothing else runs on the way: the tick and the owner's level hold.
+  const uint32_t tick = EvNowTick;
+  const uint8_t level = e.m_pOwner ? static_cast<uint8_t>(e.m_pOwner->GetData().m_level) : 0;
+  for (; slot < end && at < limit; ++slot) {
+    CItemInstance* item = e.m_Equipments[slot];
+    if (bytes[at] == 0) {
+      if (item) break;
+      ++at;
+      continue;
+    }
+    if (!item || limit - at < 4) break;
+    uint16_t itemId;
+    memcpy(&itemId, bytes + at + 1, 2);
+    const uint8_t smithLevel = bytes[at + 3];
+    at += 4;
+    if (item->IsSameAsBriefAt(tick, itemId, smithLevel)) continue;
+    if (!system) system = GetGsItem();
+    item->MakeBriefAt(tick, itemId, smithLevel, system->FindItemClass(itemId));
+    e.m_EquipLevels[slot] = level;
+  }
+  if (at != start) p.SetPositions(at, p.GetBitPosition());
+  return slot;
+}
+
 EvMemPacket& SavePacket() {
   static EvMemPacket* s_packet =
       new EvMemPacket(CCreatureEquipments::SAVE_BYTES, CCreatureEquipments::SAVE_BITS);
@@ -574,6 +611,10 @@ bool CCreatureEquipments::SerializeSync(EvMemPacket& p) {
   };
   bool quiet = quietNow();
   for (int i = 0; i < count && !p.IsError(); ++i) {
+    if (quiet) {
+      i = ReadQuietSlots(*this, p, i, count, system);
+      if (i >= count) break;
+    }
     uint8_t present = 0;
     p.SerializeValue(present);
     if (p.IsError()) break;

@@ -45,15 +45,22 @@ uint32_t NewSerial() {
 
 // ---- binary parameters ----
 
-const uint8_t* CItemBinParams::Data(int index) const {
-  size_t offset = 0;
-  for (int i = 0; i < index; ++i) offset += m_lengths[static_cast<size_t>(i)];
-  return m_bytes.data() + offset;
+int CItemBinParams::Count() const {
+  int count = 0;
+  for (size_t at = 0; at < m_bytes.size(); at += 1 + size_t{m_bytes[at]}) ++count;
+  return count;
+}
+
+size_t CItemBinParams::Offset(int index) const {
+  size_t at = 0;
+  for (int i = 0; i < index; ++i) at += 1 + size_t{m_bytes[at]};
+  return at;
 }
 
 bool CItemBinParams::Append(const void* data, int size) {
   if (size <= 0 || size > MAX_BLOCK) return false;
-  m_lengths.push_back(static_cast<uint8_t>(size));
+  const uint8_t length = static_cast<uint8_t>(size);
+  m_bytes.append(&length, 1);
   m_bytes.append(static_cast<const uint8_t*>(data), static_cast<size_t>(size));
   return true;
 }
@@ -118,13 +125,16 @@ static_assert(offsetof(CItemInstance, m_Serial) == 0 && offsetof(CItemInstance, 
 void CItemInstance::Reset() {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-  // The binary parameters' two counts lie in their first 32 bytes.
-  static_assert(offsetof(CItemInstance, m_pClass) == 88 && offsetof(CItemInstance, m_Version) == 128 &&
-                    offsetof(CItemInstance, m_BinParam) + 32 <= 192,
-                "the caches end the second line, the fields a reset clears beyond them lie in the third");
+  // The binary parameters' byte count lies in their first 8 bytes.
+  static_assert(offsetof(CItemInstance, m_pClass) == 88 && offsetof(CItemInstance, m_DbId) == 96 &&
+                    offsetof(CItemInstance, m_Version) == 104 && offsetof(CItemInstance, m_BinParam) + 8 <= 128 &&
+                    offsetof(CItemInstance, m_pAttrib) >= 128 && sizeof(CItemInstance) == 192,
+                "the fields a brief record clears end the second line, the attribute caches end the third");
 #pragma GCC diagnostic pop
   memset(static_cast<void*>(this), 0, 8);
   ClearAfterFirstWord();
+  m_pAttrib = nullptr;
+  for (SAttribAddtion*& cache : m_pGemAttribs) cache = nullptr;
 }
 
 // ---- forms ----

@@ -1064,6 +1064,151 @@ TEST_F(EquipmentEventTest, AnUnheardLookFormReplacesAWornItemAsTakingItOffAndPut
   EvNowTick = tick;
 }
 
+// Unheard, without contributions, an equipment of the class itself reads a
+// look form's worn slots in place from the packet's bytes; one of a class
+// deriving from it reads each slot through its steps. A table of forms, read
+// one after another into both (new ticks, the same tick, items changed,
+// slots filled and emptied, presence bytes other than 1, counts past the
+// slots and below zero, forms cut inside a slot, worn records holding every
+// field and filled caches) leaves the same results, packet positions,
+// records, levels and record identities in both; and the records made in
+// place find their attributes afresh once they are given ids.
+TEST_F(EquipmentEventTest, ATableOfLookFormsReadsTheSameInPlaceAsThroughTheSteps) {
+  for (int type = 1; type <= 4; ++type) items.AddClass(static_cast<uint16_t>(100 + type), type).m_UseType = 1;
+  items.AddClass(105, 1).m_UseType = 1;
+  items.AddAttrib(60, 1);
+  items.AddAttrib(61, 2);
+  const uint32_t tick = EvNowTick;
+  user->GetData().m_level = 37;
+  using Bytes = std::vector<uint8_t>;
+  const auto form = LookFormBytes;
+  // Fills every field of the worn record of slot 1 and its caches.
+  auto fill = [this](CCreatureEquipments* e) {
+    CItemInstance* i = e->GetEquip(1);
+    ASSERT_NE(i, nullptr);
+    ASSERT_TRUE(items.system->SetAttrib(i, 60));
+    i->m_AttribNum = 1;
+    i->m_DbId = 77;
+    i->m_Version = 3;
+    i->m_Bind = 3;
+    i->m_Count = 4;
+    i->m_Gems[0] = {60, 5};
+    i->m_Gems[2] = {61, 6};
+    for (int k = 0; k < 9; ++k) i->m_Param.push_back(k);
+    for (int k = 0; k < 3; ++k) i->m_BinParam.Append("0123456789", 10);
+    ASSERT_NE(i->GetAttrib(), nullptr);
+    ASSERT_NE(i->GetGemAttrib(1), nullptr);
+    ASSERT_NE(i->GetGemAttrib(3), nullptr);
+  };
+  struct Step {
+    const char* what;
+    uint32_t tick;
+    Bytes bytes;
+    int cut;
+    bool fillFirst;
+  } steps[] = {
+      {"first worn", 7000, form({{101, 2}, {102, 0}, {0, 0}, {104, 1}}), 0, false},
+      {"the same tick", 7000, form({{101, 2}, {102, 0}, {0, 0}, {104, 1}}), 0, false},
+      {"the next tick", 7001, form({{101, 2}, {102, 0}, {0, 0}, {104, 1}}), 0, false},
+      {"a full record replaced", 7002, form({{101, 2}, {102, 0}, {0, 0}, {104, 1}}), 0, true},
+      {"kept after it", 7002, form({{101, 2}, {102, 0}, {0, 0}, {104, 1}}), 0, false},
+      {"items and levels changed", 7002, form({{105, 2}, {102, 7}, {0, 0}, {104, 1}}), 0, false},
+      {"a slot filled, one emptied", 7003, form({{101, 2}, {0, 0}, {103, 0}, {104, 1}}), 0, false},
+      {"presence bytes 2 and 255", 7004, Bytes{4, 2, 101, 0, 1, 0, 255, 103, 0, 0, 1, 104, 0, 1}, 0, false},
+      {"slots past the last", 7005,
+       form({{101, 1}, {0, 0}, {103, 0}, {104, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+             {0, 0}, {0, 0}, {102, 0}, {0, 0}}),
+       0, false},
+      {"a count below zero", 7006, Bytes{0x90, 1, 101, 0, 3}, 0, false},
+      {"cut inside the last record", 7007, form({{101, 4}, {0, 0}, {103, 4}, {104, 4}}), 1, false},
+      {"cut after its presence byte", 7008, form({{101, 4}, {0, 0}, {103, 4}, {104, 4}}), 3, false},
+      {"cut before its presence byte", 7009, form({{101, 4}, {0, 0}, {103, 4}, {104, 4}}), 4, false},
+      {"cut inside an earlier record", 7010, form({{101, 5}, {0, 0}, {103, 5}, {104, 5}}), 6, false},
+      {"every slot emptied", 7011, form({{0, 0}, {0, 0}, {0, 0}, {0, 0}}), 0, false},
+      {"worn again", 7012, form({{101, 0}, {102, 0}, {103, 0}, {104, 0}}), 0, false},
+  };
+  auto held = [](const CItemInstance* item) {
+    CItemInstance* i = const_cast<CItemInstance*>(item);
+    EvMemPacket p;
+    p.BeginWrite();
+    EXPECT_TRUE(i->SerializeDatabase(p));
+    return gstest::WrittenBytes(p) + "|" + std::to_string(i->m_Serial) + "|" + std::to_string(i->m_Version) + "|" +
+           std::to_string(i->m_DbId) + "|" + std::to_string(i->m_BinParam.Count()) + "|" +
+           std::to_string(i->m_Param.size()) + "|" + std::to_string(i->m_Bind) + "|" +
+           std::to_string(reinterpret_cast<uintptr_t>(i->GetItemClass())) + "|" +
+           std::to_string(reinterpret_cast<uintptr_t>(i->GetAttrib())) + "|" +
+           std::to_string(reinterpret_cast<uintptr_t>(i->GetGemAttrib(1))) + "|" +
+           std::to_string(reinterpret_cast<uintptr_t>(i->GetGemAttrib(3)));
+  };
+  auto run = [&](CCreatureEquipments* e) {
+    std::vector<std::string> seen;
+    CItemInstance* before[CCreatureEquipments::SLOTS] = {};
+    for (const Step& step : steps) {
+      if (step.fillFirst) fill(e);
+      EvNowTick = step.tick;
+      EvMemPacket p;
+      EXPECT_TRUE(p.LoadRaw(step.bytes.data(), static_cast<int>(step.bytes.size()) - step.cut, nullptr, 0));
+      std::string line = std::string(step.what) + (e->SerializeSync(p) ? ": read" : ": failed") + " at " +
+                         std::to_string(p.GetBytePosition()) + (p.IsError() ? " with error" : "");
+      for (int slot = 0; slot < CCreatureEquipments::SLOTS; ++slot) {
+        CItemInstance* item = e->GetEquip(slot);
+        if (!item && !before[slot]) continue;
+        line += " | " + std::to_string(slot) + ": " + (item ? held(item) : std::string("-")) + " level " +
+                std::to_string(e->GetEquipLevel(slot)) + (item == before[slot] ? " same" : " other");
+        before[slot] = item;
+      }
+      seen.push_back(line);
+    }
+    // Given ids, the records made in place find their attributes afresh.
+    std::string found;
+    for (int slot = 0; slot < CCreatureEquipments::SLOTS; ++slot) {
+      CItemInstance* item = e->GetEquip(slot);
+      if (!item) continue;
+      item->m_AttribId = 61;
+      item->SetGemAttrib1(61);
+      item->SetGemAttrib3(60);
+      EXPECT_EQ(item->GetAttrib(), items.system->FindAttrib(61)) << slot;
+      EXPECT_EQ(item->GetGemAttrib(1), items.system->FindAttrib(61)) << slot;
+      EXPECT_EQ(item->GetGemAttrib(3), items.system->FindAttrib(60)) << slot;
+      found += " " + held(item);
+    }
+    seen.push_back(found);
+    e->UnequipAll(true, false, 0);
+    return seen;
+  };
+  struct Owner {
+    const char* what;
+    CGameCreature* owner;
+    bool applyAttrib;
+  } owners[] = {{"no owner", nullptr, true}, {"none taken", user, false}};
+  for (const Owner& o : owners) {
+    CCreatureEquipments* own = new CCreatureEquipments(o.owner);
+    own->m_bApplyAttrib = o.applyAttrib;
+    const std::vector<std::string> inPlace = run(own);
+    delete own;
+    CDerivedEquipments* derived = new CDerivedEquipments(o.owner);
+    derived->m_bApplyAttrib = o.applyAttrib;
+    const std::vector<std::string> throughSteps = run(derived);
+    delete derived;
+    ASSERT_EQ(inPlace.size(), throughSteps.size()) << o.what;
+    for (size_t k = 0; k < inPlace.size(); ++k) EXPECT_EQ(inPlace[k], throughSteps[k]) << o.what;
+    // The table did what it says: records kept at the same tick, replaced in
+    // place at the next, reads failing where the forms are cut.
+    ASSERT_EQ(inPlace.size(), std::size(steps) + 1) << o.what;
+    EXPECT_NE(inPlace[1].find("0: "), std::string::npos) << inPlace[1];
+    EXPECT_EQ(inPlace[1].find(" other"), std::string::npos) << inPlace[1];
+    EXPECT_NE(inPlace[2].find("|7001|"), std::string::npos) << inPlace[2];
+    EXPECT_EQ(inPlace[2].find(" other"), std::string::npos) << inPlace[2];
+    EXPECT_NE(inPlace[3].find("|7002|0|0|0|0|"), std::string::npos) << inPlace[3];
+    for (size_t k : {10u, 11u, 12u, 13u}) EXPECT_NE(inPlace[k].find(": failed at"), std::string::npos) << inPlace[k];
+    for (size_t k : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 14u, 15u})
+      EXPECT_NE(inPlace[k].find(": read at"), std::string::npos) << inPlace[k];
+    const std::string level = " level " + std::to_string(o.owner ? 37 : 0);
+    EXPECT_NE(inPlace[2].find(level + " same"), std::string::npos) << inPlace[2];
+  }
+  EvNowTick = tick;
+}
+
 TEST_F(EquipmentTest, AReadStopsAtAnUnreadableItemKeepingWhatItRead) {
   EvMemPacket w(4096, 64);
   w.BeginWrite();
