@@ -484,7 +484,7 @@ void EvUiListBox::UpdateLayout() {
   if (step > 0) estimate = (content - h0) / step;
   // Rows shown before but not now are hidden; every other row outside the
   // new range is hidden already.
-  const int32_t oldFirst = m_ShownFirst;
+  const int32_t oldFirst = std::max(m_ShownFirst, 0);
   const int32_t oldLast = std::min(m_ShownLast, rows - 1);
   int32_t y = h0;
   int32_t last = m_TopRow - 1;
@@ -513,8 +513,11 @@ void EvUiListBox::UpdateLayout() {
     y += row.Height;
   }
   if (last >= m_TopRow) m_LastVisibleRow = last;
-  for (int32_t i = std::max(oldFirst, 0); i <= oldLast; ++i)
-    if (i < m_TopRow || i > last) HideRow(m_Rows[static_cast<size_t>(i)]);
+  // Those above the top, then those below the last shown.
+  for (int32_t i = oldFirst; i <= oldLast && i < m_TopRow && i < getLineCount(); ++i)
+    HideRow(m_Rows[static_cast<size_t>(i)]);
+  for (int32_t i = std::max(oldFirst, last + 1); i <= oldLast && i < getLineCount(); ++i)
+    HideRow(m_Rows[static_cast<size_t>(i)]);
   m_ShownFirst = m_TopRow;
   m_ShownLast = last;
   // A scroll by a row shows the row after the last or before the top next.
