@@ -16,6 +16,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
+#include "ui/evui_widgetfactory.h"
 #include "ui/ui_events.h"
 #include "ui/ui_key_setting.h"
 #include "ui/ui_layer_world.h"
@@ -258,9 +259,12 @@ TEST_F(ShortcutTest, DropsMoveSwapThroughTheTemporarySlotAndDeleteOntoNothing) {
   skill.value1 = 77;
   skill.flag = 1;
   skill.sourceKind = 1;
-  int panelWidget = 0;
-  SetDragSlot(skill, reinterpret_cast<ui::EvUiWidget*>(&panelWidget));
-  event.Arg1 = reinterpret_cast<uintptr_t>(&panelWidget);
+  // A real widget of no slot stands for the panel: the bar reads the
+  // source's parameter.
+  ui::EvUiWidget* panelWidget = ui::EvUiGetDesktop().GetWidgetFactory()->CreateWidget(ui::UITYPE_WIDGET, "");
+  ASSERT_NE(panelWidget, nullptr);
+  SetDragSlot(skill, panelWidget);
+  event.Arg1 = reinterpret_cast<uintptr_t>(panelWidget);
   bar->OnDragIn_Shortcut(a->pBtnShortcut, &event);
   EXPECT_EQ(a->data.value, 77u);
   EXPECT_EQ(bar->GetTempSlot()->data.kind, 1);
@@ -287,6 +291,7 @@ TEST_F(ShortcutTest, DropsMoveSwapThroughTheTemporarySlotAndDeleteOntoNothing) {
   EXPECT_TRUE(bar->IsDirty());
   ui::EvUiGetDesktop().SetDragWidget(nullptr);
   SetDragSlot(SDragSlot(), nullptr);
+  panelWidget->Release();
 }
 
 TEST_F(ShortcutTest, TheGridBarsFollowTheirSwitchesAndDragsShowTheSideBars) {

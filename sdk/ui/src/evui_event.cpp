@@ -67,7 +67,8 @@ void EvUiEventHandlers::Fire(EvUiWidget* sender, SUiEvent* event) {
     entry.caller(entry.method, entry.receiver, sender, event);
     if (m_iCount == 0) break;
   }
-  if (--m_iFiring == 0) Compact();
+  // Only entries removed while firing leave gaps to close.
+  if (--m_iFiring == 0 && static_cast<size_t>(m_iCount) != m_slots.size()) Compact();
   if (sender) sender->Release();
 }
 

@@ -275,13 +275,15 @@ TEST_F(ItemClientCoreTest, BagUpdatesReplaceInPlaceOrSwapTheItemAndRaiseTheAdded
   CItemInstance* copy = items->CloneItem(potion);
   copy->m_Serial = potion->m_Serial;
   copy->m_Count = 9;
+  // The update may put a new item in the slot: the old one is not read after it.
+  const auto serial = potion->m_Serial;
   ev_base::EvMemPacket record;
   Record(copy, record);
   CGsItem::DeleteItem(copy);
   items->Event_BagItemUpdate(5, 0, 2, 3, &record);
   CItemInstance* now = user->GetBag()->GetItem(0, 2, 3);
   ASSERT_NE(now, nullptr);
-  EXPECT_EQ(now->m_Serial, potion->m_Serial);
+  EXPECT_EQ(now->m_Serial, serial);
   EXPECT_EQ(now->m_Count, 9);
   ASSERT_EQ(listener.added.size(), 1u);
   EXPECT_EQ(listener.added[0], now);

@@ -7,6 +7,7 @@
 // handler that hides the list, a hidden list and the debug outlines.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -317,6 +318,102 @@ TEST_F(ListBoxDrawTest, TheHighlightOfEachShownSelectedRowIsTheRectangleGetRowRe
     EXPECT_EQ(fills, expected) << c.name;
     EXPECT_EQ(expected.empty(), std::string(c.name) == "nothing selected") << c.name;
     m_layer->RemoveAllChildren(nullptr);
+  }
+}
+
+// Frame after frame, each shown cell's text is drawn where the list's own
+// geometry puts it (the column's place less the margins, the row's
+// rectangle from GetRowRect) and as its cell holds it now: after scrolls
+// one row at a time and by jumps, a text changed in place and together with
+// a scroll, cells moved, resized or hidden by hand, a column made narrower,
+// a row made taller, and a text made long and short again.
+TEST_F(ListBoxDrawTest, EachFrameDrawsEveryShownCellsTextWhereTheListPlacesItNow) {
+  EvUiListBox* list = MakeList(40);
+  // What a frame must draw: one text per shown cell, row by row.
+  auto expected = [&]() {
+    std::vector<std::string> lines;
+    const SUiRect& box = list->GetRect();
+    for (int r = list->GetTopRow(); r <= list->GetLastVisibleRow(); ++r) {
+      const SUiRect row = list->GetRowRect(r);
+      for (int c = 0; c < list->GetColumnCount(); ++c) {
+        const SUiListColumn* column = list->GetColumn(c);
+        const SUiRect at(box.left + column->X + 2, row.top, box.left + column->X + column->Width - 3, row.bottom);
+        char colour[16];
+        snprintf(colour, sizeof colour, "%08X", Cell(list, r, c)->GetTextColor());
+        lines.push_back("text normal '" + list->GetItemText(r, c) + "' " + RectText(at) + " " + colour +
+                        " wrap 0 align 0 underline 0 size 0 clip none");
+      }
+    }
+    return lines;
+  };
+  auto drawn = [&]() {
+    Calls();
+    list->DrawShownCells(1.0f, nullptr);
+    std::vector<std::string> texts;
+    for (const std::string& line : Calls())
+      if (line.compare(0, 5, "text ") == 0) texts.push_back(line);
+    return texts;
+  };
+  auto scroll = [&](int pos) { list->GetScrollBar()->SetScrollPos(pos); };
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+  };
+  const std::vector<Step> steps = {
+      {"first frame", [] {}},
+      {"one row down", [&] { scroll(1); }},
+      {"another row down", [&] { scroll(2); }},
+      {"a text changed in place", [&] { list->SetItemText(4, 0, "renamed", 0xFF123456); }},
+      {"a text changed and the list scrolled", [&] {
+         list->SetItemText(6, 1, "77", 0xFF654321);
+         scroll(3);
+       }},
+      {"a cell moved away by hand", [&] {
+         EvUiLabel* cell = Cell(list, 5, 1);
+         SUiRect r = cell->GetRect();
+         r.Offset(31, -9);
+         cell->SetRect(r, true, false, false);
+         scroll(4);
+       }},
+      {"a cell resized by hand", [&] {
+         EvUiLabel* cell = Cell(list, 6, 0);
+         SUiRect r = cell->GetRect();
+         r.right -= 20;
+         cell->SetRect(r, true, false, false);
+         list->Refresh();
+       }},
+      {"a column made narrower", [&] { list->SetColumnWidth(0, 64, true); }},
+      {"a row made taller", [&] {
+         list->GetRow(7)->Height = 21;
+         list->Refresh();
+       }},
+      {"a cell hidden by hand", [&] {
+         Cell(list, 8, 0)->HideNow();
+         list->Refresh();
+       }},
+      {"a text made long, cut to its column", [&] { list->SetItemText(9, 0, "a name far too long", 0xFF0000FF); }},
+      {"and short again", [&] { list->SetItemText(9, 0, "short", 0xFF0000FF); }},
+      {"a jump down and back", [&] {
+         scroll(20);
+         scroll(5);
+       }},
+      {"a row back up", [&] { scroll(4); }},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    std::vector<std::string> want = expected();
+    if (std::string(step.name) == "a text made long, cut to its column") {
+      // The long text is drawn cut to its column (eight pixels a byte, less
+      // the margins and the dots), with the rest of its line as expected.
+      const std::string text = "a name far too long";
+      const size_t keep = static_cast<size_t>((list->GetColumnWidth(0) - 4 - 24) / 8);
+      for (std::string& line : want) {
+        const size_t at = line.find("'" + text + "'");
+        if (at != std::string::npos) line.replace(at + 1, text.size(), text.substr(0, keep) + "...");
+      }
+    }
+    ASSERT_FALSE(want.empty()) << step.name;
+    EXPECT_EQ(drawn(), want) << step.name;
   }
 }
 
