@@ -707,20 +707,23 @@ TEST(EvMemPacket, EmptySavedFormIsFourBytes) {
   EXPECT_EQ(q.GetByteLimit(), 0);
 }
 
+// The forms are made when the case runs, not when the program starts: some
+// are 64 KB, and every test process of this program would build and copy them.
 struct BadSavedCase {
   const char* name;
-  Bytes form;  // the form as given; size is form.size() unless overridden
-  int size;    // -1: form.size()
+  Bytes (*form)();  // the form as given; size is its size unless overridden
+  int size;         // -1: the form's size
 };
 
 class EvMemPacketBadSaved : public ::testing::TestWithParam<BadSavedCase> {};
 
 TEST_P(EvMemPacketBadSaved, IsRefusedAndLeavesThePacketAlone) {
   const BadSavedCase& c = GetParam();
-  int size = c.size == -1 ? static_cast<int>(c.form.size()) : c.size;
+  const Bytes form = c.form();
+  int size = c.size == -1 ? static_cast<int>(form.size()) : c.size;
   // The buffer is exactly as long as the form, so a read past it is caught by
   // sanitizer builds.
-  std::vector<uint8_t> heap(c.form);
+  std::vector<uint8_t> heap(form);
 
   EvMemPacket p = ThreeBytesTenBits();
   p.BeginRead();
@@ -774,21 +777,21 @@ Bytes Truncated(Bytes f, size_t drop) {
 }
 
 const BadSavedCase kBadSaved[] = {
-    {"Null", {}, 0},
-    {"OneByte", {0x00}, -1},
-    {"ThreeBytes", {0x00, 0x00, 0x00}, -1},
-    {"BytesClaimedPastEnd", {0x10, 0x00, 1, 2, 3, 4}, -1},
-    {"BitCountCutOff", {0x02, 0x00, 1, 2, 0x08}, -1},
-    {"BitsClaimedPastEnd", {0x00, 0x00, 0x40, 0x00, 0xFF}, -1},
-    {"TrailingByte", Form(3, 10, 1), -1},
-    {"MissingBitByte", Truncated(Form(3, 10), 1), -1},
-    {"MissingDataByte", Truncated(Form(3, 0), 1), -1},
-    {"SizeSmallerThanForm", Form(3, 10), 8},
-    {"NegativeSize", Form(0, 0), -5},
-    {"MoreBitsThanThePartHolds", Form(0, 2041), -1},
-    {"AllBitsOfAU16", Form(2, 0xFFFF), -1},
-    {"MoreBytesThanThePartHolds", Form(64001, 0), -1},
-    {"MostBytesOfAU16", Form(0xFFFF, 8), -1},
+    {"Null", [] { return Bytes{}; }, 0},
+    {"OneByte", [] { return Bytes{0x00}; }, -1},
+    {"ThreeBytes", [] { return Bytes{0x00, 0x00, 0x00}; }, -1},
+    {"BytesClaimedPastEnd", [] { return Bytes{0x10, 0x00, 1, 2, 3, 4}; }, -1},
+    {"BitCountCutOff", [] { return Bytes{0x02, 0x00, 1, 2, 0x08}; }, -1},
+    {"BitsClaimedPastEnd", [] { return Bytes{0x00, 0x00, 0x40, 0x00, 0xFF}; }, -1},
+    {"TrailingByte", [] { return Form(3, 10, 1); }, -1},
+    {"MissingBitByte", [] { return Truncated(Form(3, 10), 1); }, -1},
+    {"MissingDataByte", [] { return Truncated(Form(3, 0), 1); }, -1},
+    {"SizeSmallerThanForm", [] { return Form(3, 10); }, 8},
+    {"NegativeSize", [] { return Form(0, 0); }, -5},
+    {"MoreBitsThanThePartHolds", [] { return Form(0, 2041); }, -1},
+    {"AllBitsOfAU16", [] { return Form(2, 0xFFFF); }, -1},
+    {"MoreBytesThanThePartHolds", [] { return Form(64001, 0); }, -1},
+    {"MostBytesOfAU16", [] { return Form(0xFFFF, 8); }, -1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EvMemPacketBadSaved, ::testing::ValuesIn(kBadSaved),
