@@ -67,8 +67,7 @@ void EvUiEventHandlers::Fire(EvUiWidget* sender, SUiEvent* event) {
     entry.caller(entry.method, entry.receiver, sender, event);
     if (m_iCount == 0) break;
   }
-  // Only entries removed while firing leave gaps to close.
-  if (--m_iFiring == 0 && static_cast<size_t>(m_iCount) != m_slots.size()) Compact();
+  if (--m_iFiring == 0) Compact();
   if (sender) sender->Release();
 }
 

@@ -54,10 +54,9 @@ class EvUiLabel final : public EvUiWidget {
   // or draw handler, and the desktop not drawing its debug outlines (the
   // caller's to know). Then the same calls reach the font (and the flush of
   // every font) as through Draw, and true is answered; else nothing is drawn
-  // and false is answered. defaultFont is what fonts->PickFont("") answers
-  // (picked once for many labels). A list draws its cells through it.
-  // Inline, for the sources that include the label's draw (evui_label_draw.h).
-  inline bool DrawPlain(float alpha, const SUiRect* clip, IUiFontManager* fonts, IUiFont* defaultFont);
+  // and false is answered. A list draws its cells through it. Inline, for
+  // the sources that include the label's draw (evui_label_draw.h).
+  inline bool DrawPlain(float alpha, const SUiRect* clip, IUiFontManager* fonts);
   // Asks for the memory lines a list's layout and DrawPlain read of this
   // label (and those Show reads), ahead of the frame a scroll shows it: the
   // cells of a long list lie far apart, and one scrolled in would otherwise
@@ -98,9 +97,6 @@ class EvUiLabel final : public EvUiWidget {
   __attribute__((noinline)) void Refit(IUiFont* font, int32_t width);
   inline void PaintText(IUiFontManager* fonts, uint32_t colour, const SUiRect& area, bool underline, float alpha,
                         const SUiRect* clip);
-  // The same in a font already picked.
-  inline void PaintTextIn(IUiFont* font, uint32_t colour, const SUiRect& area, bool underline, float alpha,
-                          const SUiRect* clip);
 
   int32_t m_iMarginX;
   int32_t m_iMarginY;

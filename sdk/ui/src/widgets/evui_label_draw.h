@@ -50,10 +50,9 @@ inline bool SameText(const char* a, const char* b, size_t n) {
     std::memcpy(&y[1], b + n - 4, 4);
     return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
   }
-  // One to three bytes: the first, middle and last cover them all.
-  if (n == 0) return true;
-  const size_t m = n / 2, l = n - 1;
-  return ((a[0] ^ b[0]) | (a[m] ^ b[m]) | (a[l] ^ b[l])) == 0;
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
 }
 
 }  // namespace labeldraw
@@ -73,21 +72,18 @@ inline __attribute__((always_inline)) void EvUiLabel::PaintText(IUiFontManager* 
                                                                 const SUiRect* clip) {
   // The font the manager would pick for each call, picked once; without
   // one the manager draws nothing.
-  if (IUiFont* font = fonts->PickFont(m_strFontName.c_str())) PaintTextIn(font, colour, area, underline, alpha, clip);
-}
-
-inline __attribute__((always_inline)) void EvUiLabel::PaintTextIn(IUiFont* font, uint32_t colour, const SUiRect& area,
-                                                                  bool underline, float alpha, const SUiRect* clip) {
-  const std::string& text = DrawnText(font, labeldraw::Saturated(int64_t(area.right) - area.left + 1));
-  const SUiRect* textClip = m_bClipText ? clip : nullptr;
-  if (m_shadowOffset.x != 0 || m_shadowOffset.y != 0) {
-    SUiRect shadow = area;
-    labeldraw::Shift(shadow, m_shadowOffset.x, m_shadowOffset.y);
-    const uint32_t c = paint::ScaleAlpha(m_dwShadowColor, alpha);
-    font->DrawText(text.c_str(), shadow, &c, false, m_dwTextAlign, underline, textClip, m_iTextSize);
+  if (IUiFont* font = fonts->PickFont(m_strFontName.c_str())) {
+    const std::string& text = DrawnText(font, labeldraw::Saturated(int64_t(area.right) - area.left + 1));
+    const SUiRect* textClip = m_bClipText ? clip : nullptr;
+    if (m_shadowOffset.x != 0 || m_shadowOffset.y != 0) {
+      SUiRect shadow = area;
+      labeldraw::Shift(shadow, m_shadowOffset.x, m_shadowOffset.y);
+      const uint32_t c = paint::ScaleAlpha(m_dwShadowColor, alpha);
+      font->DrawText(text.c_str(), shadow, &c, false, m_dwTextAlign, underline, textClip, m_iTextSize);
+    }
+    const uint32_t c = paint::ScaleAlpha(colour, alpha);
+    font->DrawText(text.c_str(), area, &c, false, m_dwTextAlign, underline, textClip, m_iTextSize);
   }
-  const uint32_t c = paint::ScaleAlpha(colour, alpha);
-  font->DrawText(text.c_str(), area, &c, false, m_dwTextAlign, underline, textClip, m_iTextSize);
 }
 
 inline void EvUiLabel::PrefetchChildList() const {
@@ -95,32 +91,23 @@ inline void EvUiLabel::PrefetchChildList() const {
 }
 
 inline __attribute__((always_inline)) bool EvUiLabel::DrawPlain(float parentAlpha, const SUiRect* clip,
-                                                                IUiFontManager* fonts, IUiFont* defaultFont) {
+                                                                IUiFontManager* fonts) {
   // Anything Draw would do besides the text and the flush is left to Draw.
-  // Each of these is zero on a plain label, and most labels are plain: they
-  // are tested together, one branch, and asked about one by one only when
-  // one of them is set.
-  uint64_t cooldown;
-  std::memcpy(&cooldown, &m_dCooldown, sizeof cooldown);
+  // The pointers and words are tested together: one branch for most of it.
   const uintptr_t parts =
       reinterpret_cast<uintptr_t>(m_pBackgroundImage) | reinterpret_cast<uintptr_t>(m_pBorderImage) |
       reinterpret_cast<uintptr_t>(m_pForegroundImage) | reinterpret_cast<uintptr_t>(m_pCoverModel) |
       reinterpret_cast<uintptr_t>(m_pHighlightImage) | reinterpret_cast<uintptr_t>(m_pImageSequence) |
       m_dwBackgroundColor | static_cast<uint32_t>(m_link.kind) | m_ultraText1.text.size() | m_ultraText2.text.size() |
       static_cast<uint32_t>(m_bDepthMode) | static_cast<uint32_t>(m_bResortChildren);
-  const uintptr_t any = parts | static_cast<uint32_t>(m_iBorderSize) | static_cast<uint32_t>(m_bFlickerShown) |
-                        cooldown | static_cast<uint32_t>(m_OnDrawList.GetCount());
-  if (any != 0 && (parts != 0 || (m_iBorderSize != 0 && m_dwBorderColor != 0) ||
-                   (m_bFlickerShown && m_pFlickerImage && m_dFlickerCycle > 0.0) || m_dCooldown > 0.0 ||
-                   !m_OnDrawList.IsEmpty()))
+  // With those clear, the only overlay left to ask about is the flicker.
+  if (parts != 0 || (m_iBorderSize != 0 && m_dwBorderColor != 0) ||
+      (m_bFlickerShown && m_pFlickerImage && m_dFlickerCycle > 0.0) ||
+      (m_pChildren && m_pChildren->GetCount() > 0) || m_dCooldown > 0.0 || !m_OnDrawList.IsEmpty())
     return false;
-  if (m_pChildren && m_pChildren->GetCount() > 0) return false;
   if (!(m_dwFlag & UIFLAG_SHOW) || !fonts) return true;
-  if (!m_strText.empty()) {
-    // PickFont's answer for a label naming no font, picked by the caller.
-    IUiFont* font = m_strFontName.empty() ? defaultFont : fonts->PickFont(m_strFontName.c_str());
-    if (font) PaintTextIn(font, m_dwTextColor, m_rcRemembered, m_bTextUnderline, m_fAlpha * parentAlpha, clip);
-  }
+  if (!m_strText.empty())
+    PaintText(fonts, m_dwTextColor, m_rcRemembered, m_bTextUnderline, m_fAlpha * parentAlpha, clip);
   fonts->FlushAll();
   return true;
 }

@@ -484,7 +484,7 @@ void EvUiListBox::UpdateLayout() {
   if (step > 0) estimate = (content - h0) / step;
   // Rows shown before but not now are hidden; every other row outside the
   // new range is hidden already.
-  const int32_t oldFirst = std::max(m_ShownFirst, 0);
+  const int32_t oldFirst = m_ShownFirst;
   const int32_t oldLast = std::min(m_ShownLast, rows - 1);
   int32_t y = h0;
   int32_t last = m_TopRow - 1;
@@ -513,11 +513,8 @@ void EvUiListBox::UpdateLayout() {
     y += row.Height;
   }
   if (last >= m_TopRow) m_LastVisibleRow = last;
-  // Those above the top, then those below the last shown.
-  for (int32_t i = oldFirst; i <= oldLast && i < m_TopRow && i < getLineCount(); ++i)
-    HideRow(m_Rows[static_cast<size_t>(i)]);
-  for (int32_t i = std::max(oldFirst, last + 1); i <= oldLast && i < getLineCount(); ++i)
-    HideRow(m_Rows[static_cast<size_t>(i)]);
+  for (int32_t i = std::max(oldFirst, 0); i <= oldLast; ++i)
+    if (i < m_TopRow || i > last) HideRow(m_Rows[static_cast<size_t>(i)]);
   m_ShownFirst = m_TopRow;
   m_ShownLast = last;
   // A scroll by a row shows the row after the last or before the top next.
@@ -677,46 +674,34 @@ void EvUiListBox::DrawChildren(float alpha, const SUiRect& clip) {
   if (!m_pChildren) return;
   IUiFontManager* fonts = nullptr;
   bool plain = PlainChildrenAllowed(&fonts);
-  IUiFont* defaultFont = fonts ? fonts->PickFont("") : nullptr;
   m_pChildren->ForEachListed([&](EvUiWidget* child) {
     if (!(child->getFlag() & UIFLAG_SHOW) && !child->GetDepthMode()) return;
     if (plain && child->GetParent() == this && child->GetClassType() == &EvUiLabel::ms_classType &&
-        static_cast<EvUiLabel*>(child)->DrawPlain(alpha, &clip, fonts, defaultFont))
+        static_cast<EvUiLabel*>(child)->DrawPlain(alpha, &clip, fonts))
       return;
     child->Draw(alpha, &clip, false);
     // A draw handler may have hidden the list or changed the desktop.
     plain = PlainChildrenAllowed(&fonts);
-    defaultFont = fonts ? fonts->PickFont("") : nullptr;
   });
 }
 
 void EvUiListBox::DrawShownCells(float alpha, const SUiRect* clip) {
   IUiFontManager* fonts = nullptr;
   bool plain = PlainChildrenAllowed(&fonts);
-  IUiFont* defaultFont = fonts ? fonts->PickFont("") : nullptr;
-  // Read once: a plain cell's draw changes neither the rows nor the columns
-  // nor the fonts; read again after any other draw.
-  const SUiListRow* rows = m_Rows.data();
-  int32_t end = std::min(m_LastVisibleRow + 1, getLineCount());
-  size_t columns = m_Columns.size();
-  for (int32_t r = std::max(m_TopRow, 0); r < end; ++r) {
-    const SUiListCell* cells = rows[r].Cells.data();
-    size_t n = std::min(rows[r].Cells.size(), columns);
+  for (int32_t r = std::max(m_TopRow, 0); r <= m_LastVisibleRow && r < getLineCount(); ++r) {
+    const SUiListCell* cells = m_Rows[static_cast<size_t>(r)].Cells.data();
+    size_t n = std::min(m_Rows[static_cast<size_t>(r)].Cells.size(), m_Columns.size());
     for (size_t c = 0; c < n; ++c) {
       EvUiLabel* cell = cells[c].pWidget;
       if (!cell) continue;
-      if (plain && cell->GetParent() == this && cell->DrawPlain(alpha, clip, fonts, defaultFont)) continue;
+      if (plain && cell->GetParent() == this && cell->DrawPlain(alpha, clip, fonts)) continue;
       cell->Draw(alpha, clip, false);
       // A draw handler may have hidden the list, changed the desktop or
       // changed the rows.
       plain = PlainChildrenAllowed(&fonts);
-      defaultFont = fonts ? fonts->PickFont("") : nullptr;
       if (r >= getLineCount()) return;
-      rows = m_Rows.data();
-      end = std::min(m_LastVisibleRow + 1, getLineCount());
-      columns = m_Columns.size();
-      cells = rows[r].Cells.data();
-      n = std::min(rows[r].Cells.size(), columns);
+      cells = m_Rows[static_cast<size_t>(r)].Cells.data();
+      n = std::min(m_Rows[static_cast<size_t>(r)].Cells.size(), m_Columns.size());
     }
   }
 }

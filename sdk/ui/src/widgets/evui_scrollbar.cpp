@@ -185,13 +185,8 @@ void EvUiScrollBarBase::PlaceParts(const SUiRect& r) {
   const int32_t across = c1 - c0;
   const int32_t backEnd = std::min(a1, a0 + across);
   const int32_t forwardStart = std::max(a1 - across, a0);
-  // A part already in place is passed over: SetRect would change nothing
-  // (a list's bar is placed again on every scroll, its buttons never move).
-  auto place = [](EvUiWidget* part, const SUiRect& at) {
-    if (part && part->GetRect() != at) part->SetRect(at, true, false, false);
-  };
-  place(m_pBackButton, make(a0, backEnd, c0, c1));
-  place(m_pForwardButton, make(forwardStart, a1, c0, c1));
+  if (m_pBackButton) m_pBackButton->SetRect(make(a0, backEnd, c0, c1), true, false, false);
+  if (m_pForwardButton) m_pForwardButton->SetRect(make(forwardStart, a1, c0, c1), true, false, false);
   const int32_t t0 = backEnd + 1;
   const int32_t t1 = std::max(forwardStart - 1, t0);
   m_iTrackStart = t0;
@@ -214,7 +209,7 @@ void EvUiScrollBarBase::PlaceParts(const SUiRect& r) {
                                h + t0);
     handle = make(c - h, c + h, c0, c1);
   }
-  place(m_pHandle, handle);
+  if (m_pHandle) m_pHandle->SetRect(handle, true, false, false);
 }
 
 void EvUiScrollBarBase::PressHandle() {
