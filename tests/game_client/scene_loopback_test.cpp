@@ -23,6 +23,8 @@
 #include "shared/packet_bytes.h"
 #include "support/loopback/loopback_user.h"
 
+namespace scene_loopback_test {
+
 namespace {
 
 using clienttest::Put;
@@ -172,3 +174,5 @@ TEST_F(SceneLoopbackTest, TheSampleNpcStandsNearThePlayerAfterTheEntry) {
 }
 
 }  // namespace
+
+}  // namespace scene_loopback_test

@@ -37,6 +37,8 @@ class CGameSystemCalCltTest : public CGameSystemCalClt {
 };
 EV_OBJECT_IMPLEMENT(CGameSystemCalCltTest, CGameSystemCalClt, 0, nullptr)
 
+namespace calendar_clt_test {
+
 namespace {
 
 // The widget's own show flag (its window may be closed).
@@ -358,3 +360,5 @@ TEST_F(CalendarCltTest, AProcessWithoutAZoneGetsNoZoneBack) {
   EXPECT_EQ(getenv("TZ"), nullptr) << getenv("TZ");
   other.Exit();
 }
+
+}  // namespace calendar_clt_test

@@ -19,6 +19,8 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_ectype/ectype_test_support.h"
 
+namespace ectype_clt_test {
+
 namespace {
 
 class Sender : public ev_base::EvEventRemoteSender {
@@ -202,3 +204,5 @@ TEST_F(EctypeCltTest, RequestsGoOutByNameAndTheQuitButtonSendsOnceInTwoSeconds) 
 }
 
 }  // namespace
+
+}  // namespace ectype_clt_test

@@ -23,8 +23,8 @@ namespace {
 
 enum { SEED = 860 };
 
-uint32_t s_now = 1000;
-uint32_t Clock() { return s_now; }
+uint32_t s_flashNow = 1000;
+uint32_t FlashClock() { return s_flashNow; }
 
 class SoulFlashDialogTest : public ItemClientTest {
  protected:
@@ -38,7 +38,7 @@ class SoulFlashDialogTest : public ItemClientTest {
     ASSERT_NE(StartItems(), nullptr) << All();
     MakeLocalUser();
     saved = CUiSFDialog::s_pfnClock;
-    CUiSFDialog::s_pfnClock = &Clock;
+    CUiSFDialog::s_pfnClock = &FlashClock;
     birth = items->GetUiSFBirth();
     practice = items->GetUiSFPractice();
     inventory = items->GetUiItem();
@@ -110,7 +110,7 @@ TEST_F(SoulFlashDialogTest, TheSeedSlotLocksItsSeedAndTheBirthAsksTheSoulFlashFi
   EXPECT_FALSE(birth->IsShown());
   EXPECT_FALSE(Locked(0, 0, 1)) << "hiding unlocks the seed";
   EXPECT_EQ(birth->m_SeedSerial, seed2->m_Serial) << "the serial stays until the next Show";
-  s_now += 5000;
+  s_flashNow += 5000;
   birth->Update(16);
   EXPECT_TRUE(BarShown());
   EXPECT_DOUBLE_EQ(Bar(), 0.5);
@@ -151,12 +151,12 @@ TEST_F(SoulFlashDialogTest, APracticeWaitsAMinuteAfterSuccessAndItsBarMovesOnlyW
   // The practice bar: frozen while the form is open, moving while closed.
   items->Event_SfPracticeBegin();
   EXPECT_FALSE(practice->IsShown());
-  s_now += 10000;
+  s_flashNow += 10000;
   practice->Update(16);
   EXPECT_DOUBLE_EQ(Bar(), 0.5);
   EXPECT_EQ(practice->Caption()->getText(), "Practising");
   ToggleSFPracticeUi();
-  s_now += 5000;
+  s_flashNow += 5000;
   practice->Update(16);
   EXPECT_DOUBLE_EQ(Bar(), 0.5);
   // A creature entering the world ends both displays.

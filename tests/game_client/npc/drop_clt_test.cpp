@@ -44,6 +44,8 @@ class CDropTestNpc : public CGameNpc {
 };
 EV_OBJECT_IMPLEMENT(CDropTestNpc, CGameNpc, CDropTestNpc::CLASS_ID, nullptr)
 
+namespace drop_clt_test {
+
 namespace {
 
 const int32_t kNpcRow = 881;
@@ -650,3 +652,5 @@ TEST_F(DropCltTest, TheRollButtonAnswersOnceAndAnEleventhRollReplacesTheFirstUna
 }
 
 }  // namespace
+
+}  // namespace drop_clt_test

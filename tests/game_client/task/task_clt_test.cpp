@@ -36,6 +36,8 @@
 #include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_tree.h"
 
+namespace task_clt_test {
+
 namespace {
 // The tasks of the test, one CSV for every fixture.
 const char kTaskRows[] =
@@ -698,3 +700,5 @@ TEST_F(TaskBookTest, ARebuildSelectsTheSameTaskElseItsNeighbourElseTheLast) {
 }
 
 }  // namespace
+
+}  // namespace task_clt_test

@@ -63,6 +63,8 @@ class CGameSystemTeamBuildCltTest : public CGameSystemTeamBuildClt {
 };
 EV_OBJECT_IMPLEMENT(CGameSystemTeamBuildCltTest, CGameSystemTeamBuildClt, 0, nullptr)
 
+namespace team_build_clt_test {
+
 namespace {
 
 const char kMessages[] =
@@ -339,3 +341,5 @@ TEST_F(TeamBuildCltTest, ShowingAndHidingTheWindowTellTheServer) {
 }
 
 }  // namespace
+
+}  // namespace team_build_clt_test

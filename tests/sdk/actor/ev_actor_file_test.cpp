@@ -8,6 +8,8 @@
 
 using namespace actortest;
 
+namespace ev_actor_file_test {
+
 namespace {
 
 const std::string kSamples = std::string(EV_CLIENT_DIR) + "/packed/model/actor/";
@@ -544,3 +546,5 @@ TEST_F(ActorFileTest, DamagedCopiesOfASampleNeverCrashTheReader) {
 }
 
 }  // namespace
+
+}  // namespace ev_actor_file_test

@@ -6,6 +6,8 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/gs_localize.h"
 
+namespace chat_channel_test {
+
 namespace {
 
 using namespace chattest;
@@ -339,3 +341,5 @@ TEST_F(ChannelTest, ItemLabelsStayWholeBetweenTheCutTexts) {
 }
 
 }  // namespace
+
+}  // namespace chat_channel_test

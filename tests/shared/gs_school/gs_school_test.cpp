@@ -7,6 +7,8 @@
 #include "shared/gs_creature/game_user.h"
 #include "../gs_npc/npc_test_support.h"
 
+namespace gs_school_test {
+
 namespace {
 
 std::string Saved(ev_base::EvMemPacket& p) {
@@ -250,3 +252,5 @@ TEST_F(SchoolTest, TheSharedClassCannotBeMadeByName) {
 }
 
 }  // namespace
+
+}  // namespace gs_school_test

@@ -10,6 +10,8 @@
 #include "shared/gs_team/team_test_support.h"
 #include "shared/shared_test_support.h"
 
+namespace team_data_test {
+
 namespace {
 
 using teamtest::ScopedTeamSystem;
@@ -439,3 +441,5 @@ TEST(TeamResultTest, EachCodeNamesItsMessage) {
 }
 
 }  // namespace
+
+}  // namespace team_data_test

@@ -21,6 +21,8 @@ using ev_base::EvObject;
 using evtest::EventFixture;
 using evtest::Thrown;
 
+namespace ev_archive_object_test {
+
 namespace {
 
 typedef std::vector<uint8_t> Bytes;
@@ -413,3 +415,5 @@ TEST_F(ObjectArchiveTest, DirectionIsAPrecondition) {
 }
 
 }  // namespace
+
+}  // namespace ev_archive_object_test

@@ -21,6 +21,8 @@ using ev_base::EvDictValue;
 using ev_base::EvMemoryArchive;
 using ev_base::EvMemPacket;
 
+namespace ev_dict_test {
+
 namespace {
 
 class DictTest : public evtest::BaseLogTest {};
@@ -669,3 +671,5 @@ TEST_F(DictTest, DictionariesCrossThreadsAndOutliveThem) {
 }
 
 }  // namespace
+
+}  // namespace ev_dict_test
