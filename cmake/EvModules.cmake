@@ -51,10 +51,11 @@ endfunction()
 #           [SOLO <regex>...])
 #
 # A test file's cost is mostly the project's headers it reads (about 40 % of a
-# unit of eight), so the files of one folder are compiled EV_TEST_BATCH at a
-# time as one unit (see ev_test_batches): sixteen to a unit took 30 % less
-# than eight. Files matching a SOLO pattern are left to themselves.
-set(EV_TEST_BATCH 16 CACHE STRING "Test sources of one folder compiled together as one unit (1: each alone)")
+# unit of eight), so a program's files are compiled EV_TEST_BATCH at a time as
+# one unit, folder after folder (see ev_test_batches): sixteen to a unit took
+# 30 % less than eight, and letting the folders share units another 40 %.
+# Files matching a SOLO pattern are left to themselves.
+set(EV_TEST_BATCH 16 CACHE STRING "Test sources of one program compiled together as one unit (1: each alone)")
 function(ev_test target dir)
   cmake_parse_arguments(T "" "LABEL;OBJECTS_OF" "DEPS;EXCLUDE;SOLO" ${ARGN})
   if(NOT T_LABEL)
@@ -211,9 +212,9 @@ function(ev_other_objects_steps)
   endforeach()
 endfunction()
 
-# Compiles the test sources of <target> folder by folder, EV_TEST_BATCH files
-# to a unit: the project's headers are read once per unit instead of once per
-# file. A test file whose own helpers have the name of another file's in its
+# Compiles the test sources of <target> folder after folder, EV_TEST_BATCH
+# files to a unit across folder ends: the project's headers are read once per
+# unit instead of once per file. A test file whose own helpers have the name of another file's in its
 # unit keeps them in a namespace named after the file.
 #
 #   ev_test_batches(<target> <source>...)
