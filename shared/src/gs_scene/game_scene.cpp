@@ -601,8 +601,9 @@ void CGameScene::QueryCreatures(int32_t x, int32_t y, int32_t radius, int32_t ma
       const bool within = dx * dx + dy * dy < radiusSq;
       // Whether a creature of a visited cell is within the radius is a coin
       // toss from one to the next, which a branch would often guess wrong:
-      // it is written to the next free place either way, and the count
-      // taken on only when it is.
+      // it is written to the next free place either way (there is one: the
+      // count is below the cap here), and the count taken on only when it
+      // is. The kind test asks the creature, so it runs only for those within.
       out[count] = c;
       if (anyKind)
         count += within;
