@@ -591,13 +591,24 @@ void CGameScene::QueryCreatures(int32_t x, int32_t y, int32_t radius, int32_t ma
   int32_t count = 0;
   // Takes the cell's creatures, unless the cell lies wholly outside the
   // circle (gaps squared); false once the buffer is full.
+  const bool anyKind = mask == SCENE_KIND_ALL;
   const auto scan = [&](int32_t column, int32_t row, float gapXSq, float gapYSq) __attribute__((always_inline)) {
     if (gapXSq + gapYSq >= radiusSq) return true;
     for (CGameCreature* c = heads[static_cast<size_t>(column) + static_cast<size_t>(row) * width]; c;
          c = c->m_pNextInCell) {
       if (count >= maximum) return false;
       const float dx = c->m_position.x - fx, dy = c->m_position.y - fy;
-      if (dx * dx + dy * dy < radiusSq && PassesMask(c, mask)) out[count++] = c;
+      const bool within = dx * dx + dy * dy < radiusSq;
+      // Whether a creature of a visited cell is within the radius is a coin
+      // toss from one to the next, which a branch would often guess wrong:
+      // it is written to the next free place either way (there is one: the
+      // count is below the cap here), and the count taken on only when it
+      // is. The kind test asks the creature, so it runs only for those within.
+      out[count] = c;
+      if (anyKind)
+        count += within;
+      else if (within && PassesMask(c, mask))
+        ++count;
     }
     return true;
   };

@@ -567,6 +567,102 @@ TEST_F(GameSceneTest, QueriesKeepThePlainRingOrderUnderCapsAndMasks) {
   }
 }
 
+// A table of radii (none, a unit, either side of one and two cell sizes, the
+// bench's 600, the whole map and far beyond it) from centres in the middle,
+// in corners, on cell borders and on the far edge, under caps and masks: the
+// answer is what a brute force gives, in the walk's order. The brute force
+// knows no cell lists: it orders every creature by ring, side of the ring,
+// place along the side and newest first, and takes those strictly within
+// the radius that the mask admits until the cap. Creatures sit exactly on
+// the circle and a hair inside it.
+TEST_F(GameSceneTest, QueriesOverATableOfRadiiGiveTheBruteForceAnswerInRingOrder) {
+  const int32_t radii[] = {0, 1, 2, 99, 100, 101, 199, 200, 201, 299, 300, 301, 599, 600, 601, 1000, 5200, 2000000000};
+  const struct {
+    int32_t x, y;
+  } centres[] = {{2560, 2560}, {0, 0}, {5120, 5120}, {2599, 2600}, {2500, 99}, {37, 5119}, {1234, 4321}};
+  const int32_t masks[] = {SCENE_KIND_ALL, SCENE_KIND_USER | SCENE_KIND_NPC, SCENE_KIND_USER_PET};
+  const auto admits = [](const GridCre* c, int32_t mask) {
+    if (mask == SCENE_KIND_ALL) return true;
+    switch (c->kind) {
+      case GridCre::NPC: return (mask & SCENE_KIND_NPC) != 0;
+      case GridCre::USER: return (mask & SCENE_KIND_USER) != 0;
+      case GridCre::PET: return (mask & SCENE_KIND_USER_PET) != 0;
+      default: return true;
+    }
+  };
+  struct SSpot {
+    float x, y;
+    GridCre::Kind kind;
+  };
+  std::vector<SSpot> spots;
+  uint32_t seed = 4242u;
+  const auto next = [&seed]() { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xffffu; };
+  const float offsets[] = {0.0f, 0.25f, 0.5f, 0.75f};
+  for (int i = 0; i < 500; ++i)
+    spots.push_back({static_cast<float>(next() % 5121) + offsets[next() % 4],
+                     static_cast<float>(next() % 5121) + offsets[next() % 4], static_cast<GridCre::Kind>(next() % 4)});
+  for (const auto& centre : centres)
+    for (int32_t r : {1, 100, 300, 600}) {
+      const float x = static_cast<float>(centre.x), y = static_cast<float>(centre.y);
+      for (float along : {static_cast<float>(r), static_cast<float>(r) - 0.25f}) {
+        if (x + along <= 5120.0f) spots.push_back({x + along, y, GridCre::PLAIN});
+        if (y - along >= 0.0f) spots.push_back({x, y - along, GridCre::USER});
+      }
+    }
+  // Cells of 100 over one block (the test's grid) and of 300 over two (the
+  // bench's), each filled anew.
+  for (int32_t cell : {100, 300}) {
+    scene->SetupGridBlocks(cell == 100 ? 1 : 2, cell == 100 ? 1 : 2, 0, 0, cell);
+    std::vector<GridCre*> all;
+    for (const SSpot& spot : spots) all.push_back(Make(spot.x, spot.y, spot.kind));
+    // Creation order is the order of the object ids.
+    std::vector<GridCre*> sorted = all;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const GridCre* a, const GridCre* b) { return a->GetObjectId() < b->GetObjectId(); });
+    int capped = 0, found = 0;
+    for (const auto& centre : centres) {
+      const int32_t cx = centre.x / cell, cy = centre.y / cell;
+      struct SKey {
+        int32_t ring, side, along;
+        size_t newest;
+        GridCre* creature;
+      };
+      std::vector<SKey> order;
+      for (size_t i = 0; i < sorted.size(); ++i) {
+        const int32_t c = static_cast<int32_t>(sorted[i]->m_position.x) / cell;
+        const int32_t r = static_cast<int32_t>(sorted[i]->m_position.y) / cell;
+        const int32_t ring = std::max(std::abs(c - cx), std::abs(r - cy));
+        const int32_t side = ring == 0 ? 0 : r == cy - ring ? 0 : r == cy + ring ? 1 : c == cx - ring ? 2 : 3;
+        order.push_back({ring, side, side < 2 ? c : r, sorted.size() - i, sorted[i]});
+      }
+      std::sort(order.begin(), order.end(), [](const SKey& a, const SKey& b) {
+        return std::tie(a.ring, a.side, a.along, a.newest) < std::tie(b.ring, b.side, b.along, b.newest);
+      });
+      for (int32_t radius : radii)
+        for (int32_t mask : masks)
+          for (int32_t maximum : {int32_t{SCENE_QUERY_MAX}, 7, 1}) {
+            const float fx = static_cast<float>(centre.x), fy = static_cast<float>(centre.y);
+            const float radiusSq = static_cast<float>(radius) * static_cast<float>(radius);
+            std::vector<CGameCreature*> expected;
+            for (const SKey& k : order) {
+              if (static_cast<int32_t>(expected.size()) == maximum) break;
+              const float dx = k.creature->m_position.x - fx, dy = k.creature->m_position.y - fy;
+              if (dx * dx + dy * dy < radiusSq && admits(k.creature, mask)) expected.push_back(k.creature);
+            }
+            capped += static_cast<int32_t>(expected.size()) == maximum ? 1 : 0;
+            found += static_cast<int32_t>(expected.size());
+            scene->QueryCreatures(centre.x, centre.y, radius, maximum, mask);
+            ASSERT_EQ(Results(), expected) << "cell " << cell << " at " << centre.x << "," << centre.y << " radius "
+                                           << radius << " mask " << mask << " cap " << maximum;
+          }
+    }
+    // The table reaches the cap and finds creatures on every grid.
+    EXPECT_GT(capped, 50) << cell;
+    EXPECT_GT(found, 2000) << cell;
+    for (GridCre* c : all) world->DestroyObject(c, true);
+  }
+}
+
 // Creatures stepping about a grid with a negative origin and a last column
 // narrower than a cell: after every step each stands in the cell its
 // position divides into (or in none outside), is linked there, and an event
