@@ -26,6 +26,9 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "base/math/evm_vertex.h"
 #include "shared/gs_creature/game_creature.h"
@@ -64,10 +67,10 @@ class CPkAreaMgr : public CAreaMgr {
   // test: without a PK switch a holding note under no exemption is the
   // whole answer. That holds whether or not the manager is loaded, since one
   // that is not changes nothing either; the full way tests the load. The
-  // note is held against m_noteHigh, which fails every note while a switch
+  // note is held against m_noteStamp, which fails every note while a switch
   // is installed, so the switch costs no read here.
   void UpdatePkAttr(CGameCreature* creature, float x, float y) const {
-    if (__builtin_expect(creature && Holds(creature, PointKey(x, y), m_noteHigh), 1)) return;
+    if (__builtin_expect(creature && Holds(creature, PointKey(x, y), m_noteStamp), 1)) return;
     UpdatePkAttrFully(creature, x, y);
   }
   // UpdatePkAttr of every creature of the world's list, in its order, where
@@ -100,28 +103,64 @@ class CPkAreaMgr : public CAreaMgr {
     const uint64_t noted = static_cast<uint32_t>(memo.kind) | static_cast<uint64_t>(memo.stamp) << 32;
     return memo.where == where && noted == (static_cast<uint32_t>(creature->m_pkAreaKind) | stampWord);
   }
-  // !Exempt && Noted, as one word that is 0 exactly when both hold: the
-  // point, the kind and the stamp against the memo (as Noted compares them)
-  // and the exemption word, gathered by or, so a refresh takes one branch a
-  // creature.
-  static bool Holds(const CGameCreature* creature, uint64_t where, uint64_t stampWord) {
+  // The stamp a note must carry, as Holds takes it: in the top lane of four
+  // where Holds reads the creature sixteen bytes at a time, else in the high
+  // half of a word.
+#if defined(__SSE2__) && defined(__x86_64__)
+  typedef __m128i NoteStamp;
+  static NoteStamp MakeNoteStamp(uint32_t stamp) { return _mm_setr_epi32(0, 0, 0, static_cast<int32_t>(stamp)); }
+#else
+  typedef uint64_t NoteStamp;
+  static NoteStamp MakeNoteStamp(uint32_t stamp) { return static_cast<uint64_t>(stamp) << 32; }
+#endif
+  // !Exempt && Noted, told by one branch a creature.
+  //
+  // Each read of the creature's line waits for the line, and the refresh
+  // reads nothing else of it: the fewer reads, the more creatures' lines are
+  // awaited at once. With SSE2 it takes three: the point, the sixteen bytes
+  // from the kind (kind, instance id i, forced-safe word f - the flag and
+  // its three zeros - and the memo's first four bytes, in this order in the
+  // creature) and the memo. Lane by lane, (x, y, kind, i) ^ memo | (i, f,
+  // i, i) is (0, 0, 0, stamp) exactly when the point and the kind match,
+  // nothing exempts the creature and the stamp matches: with i != 0 the
+  // first lane fails, with i == 0 the others compare the fields alone.
+  // Without SSE2 the same is gathered by or in 64-bit words (five reads).
+  static bool Holds(const CGameCreature* creature, uint64_t where, NoteStamp stamp) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128i fields =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(LineBytes(creature, &creature->m_pkAreaKind)));
+    const __m128i memo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(LineBytes(creature, &creature->m_pkMemo)));
+    // (x, y, kind, i): the point moved as one lane pair over (kind, i,
+    // kind, i), so that neither source is written over.
+    double point;
+    memcpy(&point, &where, sizeof point);
+    const __m128i noted = _mm_shuffle_epi32(fields, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m128i seen = _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(noted), _mm_set_sd(point)));
+    const __m128i exempt = _mm_shuffle_epi32(fields, _MM_SHUFFLE(1, 1, 2, 1));
+    const __m128i differ = _mm_or_si128(_mm_xor_si128(seen, memo), exempt);
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, stamp)) == 0xffff;
+#else
     const SPkAreaMemo& memo = creature->m_pkMemo;
     const uint64_t noted = static_cast<uint32_t>(memo.kind) | static_cast<uint64_t>(memo.stamp) << 32;
     const uint64_t differ = (memo.where ^ where) |
-                            ((static_cast<uint32_t>(creature->m_pkAreaKind) | stampWord) ^ noted) |
+                            ((static_cast<uint32_t>(creature->m_pkAreaKind) | stamp) ^ noted) |
                             ExemptWord(creature);
     return differ == 0;
+#endif
+  }
+  // The creature's bytes from one of its fields on, as bytes of the
+  // creature (the reads above span several fields).
+  static const unsigned char* LineBytes(const CGameCreature* creature, const void* field) {
+    return reinterpret_cast<const unsigned char*>(creature) +
+           (reinterpret_cast<const unsigned char*>(field) - reinterpret_cast<const unsigned char*>(creature));
   }
   // The instance id, the forced-safe flag and the zeros after it as the one
   // word they lie in (the creature keeps them in that order): 0 exactly when
   // the creature is not Exempt. Read from the creature's bytes at once; the
   // compiler does not join the fields' own reads into one.
   static uint64_t ExemptWord(const CGameCreature* creature) {
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(creature) +
-                                 (reinterpret_cast<const unsigned char*>(&creature->m_instanceId) -
-                                  reinterpret_cast<const unsigned char*>(creature));
     uint64_t word;
-    memcpy(&word, bytes, sizeof word);
+    memcpy(&word, LineBytes(creature, &creature->m_instanceId), sizeof word);
     return word;
   }
   // UpdatePkAttr past its first test: the load and the creature, the
@@ -160,14 +199,12 @@ class CPkAreaMgr : public CAreaMgr {
     if (creature->m_pkAreaKind != kind) creature->m_pkAreaKind = kind;
   }
 
-  // The word the one-creature refresh holds notes against: the stamp's
-  // (Lookup().stampHigh) without a PK switch, one whose stamp is never
-  // handed out (so no note holds) with one. Renewed on every new stamp and,
-  // for every manager alive, when the switch is set.
+  // The stamp the one-creature refresh holds notes against: the grid's
+  // (Lookup().stamp) without a PK switch, one never handed out (so no note
+  // holds) with one. Renewed on every new stamp and, for every manager
+  // alive, when the switch is set.
   void OnRestamp() override { RenewNoteWord(); }
-  void RenewNoteWord() {
-    m_noteHigh = s_pPkEnable ? static_cast<uint64_t>(SLookup::UNISSUED_STAMP) << 32 : Lookup().stampHigh;
-  }
+  void RenewNoteWord() { m_noteStamp = MakeNoteStamp(s_pPkEnable ? SLookup::UNISSUED_STAMP : Lookup().stamp); }
 
   static PkEnableQuery s_pPkEnable;
   // The managers alive, linked through their own fields (main thread only).
@@ -175,7 +212,7 @@ class CPkAreaMgr : public CAreaMgr {
   CPkAreaMgr* m_pPrevAlive = nullptr;
   CPkAreaMgr* m_pNextAlive = nullptr;
 
-  uint64_t m_noteHigh = 0;
+  NoteStamp m_noteStamp = MakeNoteStamp(0);
   bool m_bLoaded = false;
   std::vector<SPkArea*> m_areas;
   // The PK attribute by grid key as of the last load (key 0: none).

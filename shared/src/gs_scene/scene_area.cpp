@@ -216,7 +216,7 @@ void CPkAreaMgr::UpdatePkAttrs(const CGameWorld* world) const {
       if (CGameCreature* c = slots[i]) SetKind(c, 1);
     return;
   }
-  const uint64_t stampWord = grid.stampHigh;
+  const NoteStamp stampWord = MakeNoteStamp(grid.stamp);
   // Most creatures stand where they stood, under no exemption: one short
   // test each tells them.
   const auto refresh = [&](CGameCreature* c) __attribute__((always_inline)) {

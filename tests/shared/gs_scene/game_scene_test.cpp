@@ -1045,6 +1045,13 @@ TEST_F(GameSceneTest, TheFieldsEveryCreatureIsReadForShareOneCacheLine) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(&c->m_pkExemptZeros[0]), instance + 5);
     EXPECT_EQ(instance % 8, 0u);
     for (uint8_t zero : c->m_pkExemptZeros) EXPECT_EQ(zero, 0);
+    // It also reads sixteen bytes from the kind (the kind just before the
+    // instance id, the memo just after the three zeros) and the memo's
+    // sixteen, both within the line.
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(&c->m_pkAreaKind) + 4, instance);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(&c->m_pkMemo), instance + 8);
+    EXPECT_EQ(sizeof c->m_pkMemo, 16u);
+    EXPECT_LE(reinterpret_cast<uintptr_t>(&c->m_pkMemo) + sizeof c->m_pkMemo - line, 64u);
   }
 }
 

@@ -525,6 +525,112 @@ TEST_F(SceneAreaTest, TheOneCreatureRefreshFollowsTheRulesWhateverTheManagersSta
   c->m_bForcedSafe = false;
 }
 
+// The one-creature refresh of a creature whose note is made to hold, or to
+// fail by one field, answers as the full look-up of a twin whose note never
+// holds, over a table of points (overlap, each area, none, outside the scene,
+// both zeros), exemptions (instance ids with a bit in each byte, the grid's
+// stamp as an instance id, forced safe), the kind before the refresh and
+// notes that differ in one bit of the point, the kind or the stamp, or whose
+// stamp is the grid's mixed with the instance id; for a loaded manager,
+// another scene's and one unloaded, with no PK switch, and with one on (the
+// full way then holds the note) and off.
+TEST_F(SceneAreaTest, AHoldingNoteAnswersAsTheFullLookUpOverATableOfCreaturesAndManagers) {
+  StartScenes(nullptr, kPkScript);
+  Put("local/scene/pk2.lua", "PkAreas = { { id = 1, pkAttr = 2, rects = { {0, 0, 511, 511} } } }\n");
+  MakeWorld();
+  ASSERT_TRUE(pk.Load(Doc(doc))) << All();
+  CPkAreaMgr other, unloaded;
+  ASSERT_TRUE(other.LoadFromScript(Doc(doc), GetLocalizeCommonFile("scene/pk2.lua").c_str())) << All();
+  ASSERT_TRUE(unloaded.Load(Doc(doc))) << All();
+  unloaded.Unload();
+  const uint32_t stamp = pk.Lookup().stamp;
+  const struct {
+    const char* what;
+    const CPkAreaMgr* areas;
+  } managers[] = {{"loaded", &pk}, {"another scene's", &other}, {"unloaded", &unloaded}};
+  const struct {
+    const char* what;
+    CPkAreaMgr::PkEnableQuery query;
+    bool pkOn;
+  } switches[] = {{"no switch", nullptr, true}, {"switch on", &PkEnable, true}, {"switch off", &PkEnable, false}};
+  const struct {
+    float x, y;
+  } points[] = {{Centre(7), Centre(7)}, {Centre(15), Centre(15)}, {Centre(35), Centre(35)},
+                {Centre(25), Centre(25)}, {-500.0f, -500.0f}, {0.0f, 0.0f}, {-0.0f, 0.0f}};
+  const struct {
+    int32_t instance;
+    bool forcedSafe;
+  } exemptions[] = {{0, false}, {1, false},        {0x100, false},     {0x10000, false}, {INT32_MIN, false},
+                    {-1, false}, {static_cast<int32_t>(stamp), false}, {0, true},        {0x100, true}};
+  const int32_t kinds[] = {0, 4, 7, -9};
+  // How the note differs from one that holds against the manager asked.
+  enum { HOLDS, X_BIT, Y_SIGN, KIND_BIT, KIND_SIGN, STAMP_BEFORE, STAMP_ZERO, STAMP_OTHER, STAMP_MIXED, NOTES };
+  const auto rule = [&](const CPkAreaMgr& m, bool pkOn, float x, float y, int32_t instance, bool forcedSafe,
+                        int32_t before) {
+    if (!m.IsLoaded()) return before;
+    if (forcedSafe || instance != 0 || !pkOn) return 1;
+    const SPkArea* area = m.FindArea(x, y);
+    return area ? area->pkAttr : 0;
+  };
+  CGameCreature* noted = NewCreature(0, 0);
+  CGameCreature* twin = NewCreature(0, 0);
+  int held = 0, cases = 0;
+  for (const auto& m : managers) {
+    const uint32_t managerStamp = m.areas->Lookup().stamp;
+    for (const auto& sw : switches) {
+      CPkAreaMgr::SetPkEnableQuery(sw.query);
+      g_pkEnable = sw.pkOn;
+      for (const auto& p : points)
+        for (const auto& e : exemptions)
+          for (int32_t kind : kinds)
+            for (int note = 0; note < NOTES; ++note) {
+              SCOPED_TRACE(testing::Message() << m.what << ", " << sw.what << ", at " << p.x << "," << p.y
+                                              << ", instance " << e.instance << " forced " << e.forcedSafe
+                                              << ", kind " << kind << ", note " << note);
+              SPkAreaMemo memo;
+              const float xy[2] = {p.x, p.y};
+              memcpy(&memo.where, xy, sizeof memo.where);
+              memo.kind = kind;
+              memo.stamp = managerStamp;
+              switch (note) {
+                case X_BIT: memo.where ^= 1u; break;
+                case Y_SIGN: memo.where ^= uint64_t(1) << 63; break;
+                case KIND_BIT: memo.kind ^= 1; break;
+                case KIND_SIGN: memo.kind ^= INT32_MIN; break;
+                case STAMP_BEFORE: memo.stamp -= 1; break;
+                case STAMP_ZERO: memo.stamp = 0; break;
+                case STAMP_OTHER: memo.stamp = managerStamp == stamp ? other.Lookup().stamp : stamp; break;
+                case STAMP_MIXED: memo.stamp ^= static_cast<uint32_t>(e.instance); break;
+              }
+              for (CGameCreature* c : {noted, twin}) {
+                c->m_position = EvVector3(p.x, p.y, 0);
+                c->SetInstance(e.instance);
+                c->m_bForcedSafe = e.forcedSafe;
+                c->m_pkAreaKind = kind;
+              }
+              noted->m_pkMemo = memo;
+              twin->m_pkMemo = SPkAreaMemo();  // stamp 0: never handed out
+              m.areas->UpdatePkAttr(noted, p.x, p.y);
+              m.areas->UpdatePkAttr(twin, p.x, p.y);
+              const int32_t full = rule(*m.areas, sw.pkOn, p.x, p.y, e.instance, e.forcedSafe, kind);
+              ASSERT_EQ(twin->m_pkAreaKind, full);
+              // Mixed with an instance id of 0, the stamp is the grid's. With
+              // the switch on the full way holds the note in its turn.
+              const bool holds =
+                  sw.pkOn && e.instance == 0 && !e.forcedSafe && (note == HOLDS || note == STAMP_MIXED);
+              held += holds;
+              ++cases;
+              EXPECT_EQ(noted->m_pkAreaKind, holds ? kind : full);
+            }
+    }
+  }
+  // Both kinds of answer were reached.
+  EXPECT_GT(held, 0);
+  EXPECT_GT(cases - held, held);
+  for (CGameCreature* c : {noted, twin}) c->SetInstance(0), c->m_bForcedSafe = false;
+  other.Unload();
+}
+
 int g_pkAsked = 0;
 bool CountedPkEnable() {
   ++g_pkAsked;
