@@ -18,6 +18,7 @@
 
 #include "base/data/ev_expression.h"
 #include "shared/misc/game_res_table.h"
+#include "shared/misc/record_blocks.h"
 
 typedef ev_base::ev_expr::EvExprInst EvTaskExpr;
 
@@ -231,7 +232,7 @@ struct STaskInfo {
 class CGameResTableTask : public CGameResTable<STaskInfo> {
  public:
   CGameResTableTask() = default;
-  // Destroys the records of both indexes and gives their blocks back.
+  // Ends the records of both indexes and gives their blocks back.
   ~CGameResTableTask() override;
 
   // The records stay owned by the id index; the list only orders them.
@@ -241,19 +242,13 @@ class CGameResTableTask : public CGameResTable<STaskInfo> {
   const std::vector<STaskInfo*>& GetLoadOrder() const { return m_loadOrder; }
 
  protected:
-  // The records are made in blocks of the table's own, a few dozen to a
-  // block, instead of one allocation each: a load of thousands of rows
-  // otherwise spent more on taking and giving back their memory than on
-  // most of their reading.
+  // The records lie in blocks the table owns (see CRecordBlocks).
   void* NewRecord() override;
   void DeleteRecord(void* record) override;
 
  private:
-  struct SRecordBlock;
   std::vector<STaskInfo*> m_loadOrder;
-  SRecordBlock* m_recordBlocks = nullptr;  // the newest first
-  size_t m_recordsLeft = 0;                // unused places in the newest block
-  void* m_freeRecord = nullptr;            // places of deleted records, linked
+  CRecordBlocks<STaskInfo> m_records;
 };
 
 // The loaded table (null before the task system's Init and after its Exit).

@@ -1,8 +1,6 @@
 #include "shared/gs_task/task_info.h"
 
-#include <algorithm>
 #include <cstring>
-#include <new>
 #include <ostream>
 
 #if defined(__SSE2__)
@@ -634,56 +632,18 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
   return true;
 }
 
-// A block of record places; the places follow the header.
-struct CGameResTableTask::SRecordBlock {
-  SRecordBlock* next;
-  size_t count;
-  STaskInfo* At(size_t i) {
-    return reinterpret_cast<STaskInfo*>(reinterpret_cast<char*>(this) + kRecordsAt) + i;
-  }
-  static constexpr size_t kRecordsAt = (sizeof(SRecordBlock*) + sizeof(size_t) + alignof(STaskInfo) - 1) /
-                                       alignof(STaskInfo) * alignof(STaskInfo);
-};
-
 CGameResTableTask::~CGameResTableTask() {
-  // The base class would delete each record on its own.
-  for (auto& item : m_idIndex) item.second->~STaskInfo();
-  for (auto& item : m_strIndex) item.second->~STaskInfo();
+  // The base class would delete each record on its own; the blocks end them.
   m_idIndex.clear();
   m_strIndex.clear();
-  while (m_recordBlocks) {
-    SRecordBlock* next = m_recordBlocks->next;
-    ::operator delete(static_cast<void*>(m_recordBlocks));
-    m_recordBlocks = next;
-  }
+  m_records.DestroyAll();
 }
 
-void* CGameResTableTask::NewRecord() {
-  void* place = m_freeRecord;
-  if (place) {
-    m_freeRecord = *static_cast<void**>(place);
-  } else {
-    if (!m_recordsLeft) {
-      // Blocks grow from 4 places to 64 (under a hundred kilobytes): a small
-      // table takes little, a large one a block per 64 rows.
-      const size_t count = m_recordBlocks ? std::min<size_t>(2 * m_recordBlocks->count, 64) : 4;
-      SRecordBlock* block = static_cast<SRecordBlock*>(
-          ::operator new(SRecordBlock::kRecordsAt + count * sizeof(STaskInfo)));
-      block->next = m_recordBlocks;
-      block->count = count;
-      m_recordBlocks = block;
-      m_recordsLeft = count;
-    }
-    place = m_recordBlocks->At(m_recordBlocks->count - m_recordsLeft--);
-  }
-  return new (place) STaskInfo();
-}
+void* CGameResTableTask::NewRecord() { return m_records.New(); }
 
 void CGameResTableTask::DeleteRecord(void* record) {
   // Only a new record whose row failed gets here; its place serves the next.
-  static_cast<STaskInfo*>(record)->~STaskInfo();
-  *static_cast<void**>(record) = m_freeRecord;
-  m_freeRecord = record;
+  m_records.Delete(static_cast<STaskInfo*>(record));
 }
 
 CGameResTableTask* GetTaskTable() { return s_pTaskTable; }
