@@ -1,5 +1,6 @@
 #include "shared/gs_task/task_info.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 
@@ -416,6 +417,14 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     return true;
   }
   ev_base::EvLog* log = RootLog();
+  // A fresh table's first row: the index and the load order are made room
+  // for every line at once instead of growing through the load, which
+  // rehashed the index some ten times.
+  if (m_loadOrder.empty() && m_idIndex.empty() && row.m_pTable) {
+    const size_t lines = static_cast<size_t>(std::max(row.m_pTable->GetLineCount(), 0));
+    m_idIndex.reserve(lines);
+    m_loadOrder.reserve(lines);
+  }
   // The plain number cells, read in one loop (reading has no effects; the
   // fields are set below in their order, so a failing row leaves a repeated
   // id's record as it always did).
@@ -634,12 +643,12 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
 
 CGameResTableTask::~CGameResTableTask() {
   // The base class would delete each record on its own; the blocks end them.
-  m_idIndex.clear();
-  m_strIndex.clear();
   // In the rows' order: the compiled expressions go back to the expression
   // manager in the order they were made. Ended the other way round, the
   // load and the end of the next table each took markedly longer on a busy
   // machine (the end nearly twice as long) for the same instructions.
+  m_idIndex.clear();
+  m_strIndex.clear();
   m_records.DestroyAll(CRecordBlocks<STaskInfo>::OLDEST_FIRST);
 }
 
