@@ -183,8 +183,17 @@ struct STaskInfo {
 
   int32_t id;
   int32_t force;
+  // What ending a record reads lies together, from here to the head of
+  // the store: ending a table then reads fewer of each record's cache lines.
   std::string name;
   std::string desc;
+  std::string talkPre, talkAccept, talkDoing, talkFinish, talkFailed;
+  TaskList<EvTaskExpr*> acceptReqExpr, acceptExeExpr, finishReqExpr, finishReq1Expr, finishExeExpr, rewardFixExpr,
+      rewardFixExpExpr, rewardSelectExpr, cancelExeExpr;
+  TaskList<STaskPartyReward> partyRewardExpr;
+  std::vector<int32_t> acceptNpcList, finishNpcList;
+  // Holds the TaskList items and texts of the record.
+  CTaskListStore lists;
   int32_t group;
   STaskInfo* preTask;
   STaskInfo* nextTask;
@@ -192,12 +201,8 @@ struct STaskInfo {
   bool periodOpen;
   uint8_t periodKind;
   int32_t curPeriod;
-  std::string talkPre, talkAccept, talkDoing, talkFinish, talkFailed;
   TaskList<STaskText> acceptReq, acceptExe, finishReq, finishReq1, finishExe, rewardFix, rewardFixExp, rewardSelect,
       cancelExe, partyReward;
-  TaskList<EvTaskExpr*> acceptReqExpr, acceptExeExpr, finishReqExpr, finishReq1Expr, finishExeExpr, rewardFixExpr,
-      rewardFixExpExpr, rewardSelectExpr, cancelExeExpr;
-  TaskList<STaskPartyReward> partyRewardExpr;
   int32_t lev;
   int32_t dif;
   bool oneOff;
@@ -217,7 +222,6 @@ struct STaskInfo {
   int32_t relatedNpcId;
   int32_t relatedNpcNum;
   int32_t questInfo[3];
-  std::vector<int32_t> acceptNpcList, finishNpcList;
   TaskList<int32_t> itemDropNpcId, itemDropId;
   TaskList<float> itemDropRate;
   TaskList<int32_t> itemDropNum;
@@ -225,8 +229,6 @@ struct STaskInfo {
   int32_t finishNpc;
   int32_t teamAccept;
   int32_t mask;
-  // Holds the TaskList items and texts above.
-  CTaskListStore lists;
 };
 
 class CGameResTableTask : public CGameResTable<STaskInfo> {
