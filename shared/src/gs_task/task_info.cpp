@@ -643,12 +643,12 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
 
 CGameResTableTask::~CGameResTableTask() {
   // The base class would delete each record on its own; the blocks end them.
+  m_idIndex.clear();
+  m_strIndex.clear();
   // In the rows' order: the compiled expressions go back to the expression
   // manager in the order they were made. Ended the other way round, the
   // load and the end of the next table each took markedly longer on a busy
   // machine (the end nearly twice as long) for the same instructions.
-  m_idIndex.clear();
-  m_strIndex.clear();
   m_records.DestroyAll(CRecordBlocks<STaskInfo>::OLDEST_FIRST);
 }
 
