@@ -18,6 +18,7 @@
 
 #include "base/data/ev_expression.h"
 #include "shared/misc/game_res_table.h"
+#include "shared/misc/record_blocks.h"
 
 typedef ev_base::ev_expr::EvExprInst EvTaskExpr;
 
@@ -182,8 +183,17 @@ struct STaskInfo {
 
   int32_t id;
   int32_t force;
+  // What ending a record reads lies together, from here to the head of
+  // the store: ending a table then reads fewer of each record's cache lines.
   std::string name;
   std::string desc;
+  std::string talkPre, talkAccept, talkDoing, talkFinish, talkFailed;
+  TaskList<EvTaskExpr*> acceptReqExpr, acceptExeExpr, finishReqExpr, finishReq1Expr, finishExeExpr, rewardFixExpr,
+      rewardFixExpExpr, rewardSelectExpr, cancelExeExpr;
+  TaskList<STaskPartyReward> partyRewardExpr;
+  std::vector<int32_t> acceptNpcList, finishNpcList;
+  // Holds the TaskList items and texts of the record.
+  CTaskListStore lists;
   int32_t group;
   STaskInfo* preTask;
   STaskInfo* nextTask;
@@ -191,12 +201,8 @@ struct STaskInfo {
   bool periodOpen;
   uint8_t periodKind;
   int32_t curPeriod;
-  std::string talkPre, talkAccept, talkDoing, talkFinish, talkFailed;
   TaskList<STaskText> acceptReq, acceptExe, finishReq, finishReq1, finishExe, rewardFix, rewardFixExp, rewardSelect,
       cancelExe, partyReward;
-  TaskList<EvTaskExpr*> acceptReqExpr, acceptExeExpr, finishReqExpr, finishReq1Expr, finishExeExpr, rewardFixExpr,
-      rewardFixExpExpr, rewardSelectExpr, cancelExeExpr;
-  TaskList<STaskPartyReward> partyRewardExpr;
   int32_t lev;
   int32_t dif;
   bool oneOff;
@@ -216,7 +222,6 @@ struct STaskInfo {
   int32_t relatedNpcId;
   int32_t relatedNpcNum;
   int32_t questInfo[3];
-  std::vector<int32_t> acceptNpcList, finishNpcList;
   TaskList<int32_t> itemDropNpcId, itemDropId;
   TaskList<float> itemDropRate;
   TaskList<int32_t> itemDropNum;
@@ -224,14 +229,12 @@ struct STaskInfo {
   int32_t finishNpc;
   int32_t teamAccept;
   int32_t mask;
-  // Holds the TaskList items and texts above.
-  CTaskListStore lists;
 };
 
 class CGameResTableTask : public CGameResTable<STaskInfo> {
  public:
   CGameResTableTask() = default;
-  // Destroys the records of both indexes and gives their blocks back.
+  // Ends the records of both indexes and gives their blocks back.
   ~CGameResTableTask() override;
 
   // The records stay owned by the id index; the list only orders them.
@@ -241,19 +244,13 @@ class CGameResTableTask : public CGameResTable<STaskInfo> {
   const std::vector<STaskInfo*>& GetLoadOrder() const { return m_loadOrder; }
 
  protected:
-  // The records are made in blocks of the table's own, a few dozen to a
-  // block, instead of one allocation each: a load of thousands of rows
-  // otherwise spent more on taking and giving back their memory than on
-  // most of their reading.
+  // The records lie in blocks the table owns (see CRecordBlocks).
   void* NewRecord() override;
   void DeleteRecord(void* record) override;
 
  private:
-  struct SRecordBlock;
   std::vector<STaskInfo*> m_loadOrder;
-  SRecordBlock* m_recordBlocks = nullptr;  // the newest first
-  size_t m_recordsLeft = 0;                // unused places in the newest block
-  void* m_freeRecord = nullptr;            // places of deleted records, linked
+  CRecordBlocks<STaskInfo> m_records;
 };
 
 // The loaded table (null before the task system's Init and after its Exit).

@@ -50,32 +50,49 @@ class CRecordBlocks {
     m_free = record;
   }
 
-  // Ends every record still made, by the reverse of their places (the
-  // newest first, but for records made in a freed place), and gives the
-  // blocks back: what the records took for their own parts goes back in the
-  // reverse of its taking, so a next load takes it again in its rows' order.
-  void DestroyAll() {
+  // The order DestroyAll ends the records in (records made in a freed place
+  // count by their place).
+  enum EEndOrder {
+    // The reverse of their places: what the records took for their own parts
+    // goes back in the reverse of its taking, so a next load takes it again
+    // in its rows' order.
+    NEWEST_FIRST,
+    // Their places' order: the parts go back in the order they were taken,
+    // as a plain loop that makes and frees them gives them back.
+    OLDEST_FIRST,
+  };
+
+  // Ends every record still made and gives the blocks back.
+  void DestroyAll(EEndOrder order = NEWEST_FIRST) {
     std::vector<void*> deleted;
     for (void* p = m_free; p; p = *static_cast<void**>(p)) deleted.push_back(p);
     std::sort(deleted.begin(), deleted.end(), std::less<void*>());
+    const auto end = [&deleted](T* record) {
+      if (deleted.empty() ||
+          !std::binary_search(deleted.begin(), deleted.end(), static_cast<void*>(record), std::less<void*>()))
+        record->~T();
+    };
+    if (order == OLDEST_FIRST) {
+      for (SBlock* block = m_oldest; block; block = block->newer)
+        for (size_t i = 0; i < block->used; ++i) end(block->At(i));
+    } else {
+      for (SBlock* block = m_newest; block; block = block->next)
+        for (size_t i = block->used; i-- > 0;) end(block->At(i));
+    }
     while (m_newest) {
       SBlock* block = m_newest;
-      for (size_t i = block->used; i-- > 0;) {
-        T* record = block->At(i);
-        if (deleted.empty() || !std::binary_search(deleted.begin(), deleted.end(), static_cast<void*>(record),
-                                                   std::less<void*>()))
-          record->~T();
-      }
       m_newest = block->next;
       ::operator delete(static_cast<void*>(block));
     }
+    m_oldest = nullptr;
     m_free = nullptr;
   }
 
  private:
   // A block's header; its places follow it.
   struct SBlock {
-    SBlock* next;
+    SBlock* next;   // the one made before
+    SBlock* newer;  // the one made after
     size_t count;
     size_t used;
     T* At(size_t i) { return reinterpret_cast<T*>(reinterpret_cast<char*>(this) + kPlacesAt) + i; }
@@ -88,8 +105,10 @@ class CRecordBlocks {
     const size_t count = m_newest ? std::min<size_t>(2 * m_newest->count, 64) : 4;
     SBlock* block = static_cast<SBlock*>(::operator new(kPlacesAt + count * sizeof(T)));
     block->next = m_newest;
+    block->newer = nullptr;
     block->count = count;
     block->used = 0;
+    (m_newest ? m_newest->newer : m_oldest) = block;
     m_newest = block;
   }
 
@@ -97,5 +116,6 @@ class CRecordBlocks {
   static_assert(sizeof(T) >= sizeof(void*), "a free place holds the link to the next");
 
   SBlock* m_newest = nullptr;
+  SBlock* m_oldest = nullptr;
   void* m_free = nullptr;  // places of deleted records, linked
 };

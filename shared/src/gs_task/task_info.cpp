@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <ostream>
 
 #if defined(__SSE2__)
@@ -418,6 +417,14 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     return true;
   }
   ev_base::EvLog* log = RootLog();
+  // A fresh table's first row: the index and the load order are made room
+  // for every line at once instead of growing through the load, which
+  // rehashed the index some ten times.
+  if (m_loadOrder.empty() && m_idIndex.empty() && row.m_pTable) {
+    const size_t lines = static_cast<size_t>(std::max(row.m_pTable->GetLineCount(), 0));
+    m_idIndex.reserve(lines);
+    m_loadOrder.reserve(lines);
+  }
   // The plain number cells, read in one loop (reading has no effects; the
   // fields are set below in their order, so a failing row leaves a repeated
   // id's record as it always did).
@@ -634,56 +641,22 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
   return true;
 }
 
-// A block of record places; the places follow the header.
-struct CGameResTableTask::SRecordBlock {
-  SRecordBlock* next;
-  size_t count;
-  STaskInfo* At(size_t i) {
-    return reinterpret_cast<STaskInfo*>(reinterpret_cast<char*>(this) + kRecordsAt) + i;
-  }
-  static constexpr size_t kRecordsAt = (sizeof(SRecordBlock*) + sizeof(size_t) + alignof(STaskInfo) - 1) /
-                                       alignof(STaskInfo) * alignof(STaskInfo);
-};
-
 CGameResTableTask::~CGameResTableTask() {
-  // The base class would delete each record on its own.
-  for (auto& item : m_idIndex) item.second->~STaskInfo();
-  for (auto& item : m_strIndex) item.second->~STaskInfo();
+  // The base class would delete each record on its own; the blocks end them.
   m_idIndex.clear();
   m_strIndex.clear();
-  while (m_recordBlocks) {
-    SRecordBlock* next = m_recordBlocks->next;
-    ::operator delete(static_cast<void*>(m_recordBlocks));
-    m_recordBlocks = next;
-  }
+  // In the rows' order: the compiled expressions go back to the expression
+  // manager in the order they were made. Ended the other way round, the
+  // load and the end of the next table each took markedly longer on a busy
+  // machine (the end nearly twice as long) for the same instructions.
+  m_records.DestroyAll(CRecordBlocks<STaskInfo>::OLDEST_FIRST);
 }
 
-void* CGameResTableTask::NewRecord() {
-  void* place = m_freeRecord;
-  if (place) {
-    m_freeRecord = *static_cast<void**>(place);
-  } else {
-    if (!m_recordsLeft) {
-      // Blocks grow from 4 places to 64 (under a hundred kilobytes): a small
-      // table takes little, a large one a block per 64 rows.
-      const size_t count = m_recordBlocks ? std::min<size_t>(2 * m_recordBlocks->count, 64) : 4;
-      SRecordBlock* block = static_cast<SRecordBlock*>(
-          ::operator new(SRecordBlock::kRecordsAt + count * sizeof(STaskInfo)));
-      block->next = m_recordBlocks;
-      block->count = count;
-      m_recordBlocks = block;
-      m_recordsLeft = count;
-    }
-    place = m_recordBlocks->At(m_recordBlocks->count - m_recordsLeft--);
-  }
-  return new (place) STaskInfo();
-}
+void* CGameResTableTask::NewRecord() { return m_records.New(); }
 
 void CGameResTableTask::DeleteRecord(void* record) {
   // Only a new record whose row failed gets here; its place serves the next.
-  static_cast<STaskInfo*>(record)->~STaskInfo();
-  *static_cast<void**>(record) = m_freeRecord;
-  m_freeRecord = record;
+  m_records.Delete(static_cast<STaskInfo*>(record));
 }
 
 CGameResTableTask* GetTaskTable() { return s_pTaskTable; }

@@ -73,6 +73,38 @@ TEST_F(RecordBlocksTest, EveryRecordStillMadeIsEndedOnceByTheReverseOfItsPlace) 
   EXPECT_EQ(fresh->id, 301);
 }
 
+// Ended in their places' order on request: over many blocks, with a
+// deleted record and one made in a freed place, each record still made is
+// ended once, the oldest place first; the blocks serve again afterwards.
+TEST_F(RecordBlocksTest, EveryRecordStillMadeIsEndedOnceInItsPlacesOrderWhenAsked) {
+  CRecordBlocks<SBlockRecord> blocks;
+  std::vector<SBlockRecord*> made;
+  for (int i = 0; i < 300; ++i) made.push_back(blocks.New());
+  blocks.Delete(made[7]);
+  blocks.Delete(made[120]);
+  blocks.Delete(made[299]);
+  EXPECT_EQ(blocks.New(), made[299]);
+  EXPECT_EQ(blocks.New(), made[120]);
+  ended.clear();
+  blocks.DestroyAll(CRecordBlocks<SBlockRecord>::OLDEST_FIRST);
+  std::vector<int> expected;
+  for (int i = 0; i < 300; ++i)
+    if (i != 7) expected.push_back(i == 299 ? 300 : i == 120 ? 301 : i);
+  EXPECT_EQ(ended, expected);
+  // The next records take new blocks, and the owner ends them as usual.
+  ended.clear();
+  SBlockRecord* a = blocks.New();
+  SBlockRecord* b = blocks.New();
+  EXPECT_EQ(a->id, 302);
+  EXPECT_EQ(b->id, 303);
+  blocks.DestroyAll(CRecordBlocks<SBlockRecord>::OLDEST_FIRST);
+  EXPECT_EQ(ended, (std::vector<int>{302, 303}));
+  ended.clear();
+  blocks.New();
+  blocks.DestroyAll();
+  EXPECT_EQ(ended, (std::vector<int>{304}));
+}
+
 // A record whose making throws leaves no record to end, in a new place or a
 // freed one, and the freed place still serves.
 TEST_F(RecordBlocksTest, AMakingThatThrowsLeavesNothingToEndAndThePlaceStillServes) {
