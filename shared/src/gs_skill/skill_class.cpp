@@ -44,7 +44,7 @@ inline __attribute__((always_inline)) void List(const char* cell, SkillExprList&
 }
 // The same into a list held in the record: compiled into a list the thread
 // keeps (no memory taken a row), then copied.
-void List(const char* cell, SkillConditionList& list) {
+void ConditionList(const char* cell, SkillConditionList& list) {
   if (!list.empty()) FreeClassExpr(list, true);
   if (!*cell) return;
   static thread_local SkillExprList s_compiled;
@@ -307,7 +307,7 @@ bool CGameResTableSkill::ReadRow(const EvTableRow& row, CSkillClass* s, bool ove
   s->UseMp = OneClassExpr(cell("UseMp"));
   List(cell("AddTmpAction"), s->AddTmpAction);
   Ints(cell("SkillStudyNeedLev"), s->SkillStudyNeedLev);
-  List(cell("ReleaseCondition"), s->ReleaseCondition);
+  ConditionList(cell("ReleaseCondition"), s->ReleaseCondition);
   // A table without trigger columns (most) would read every trigger cell as
   // "", which only empties the lists a repeated row left.
   static thread_local SColumnGroup s_selfTriggers, s_targetTriggers;
