@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "shared/misc/inline_list.h"
+
 class CGameCreature;
 class EvTableRow;
 namespace ev_base {
@@ -195,6 +197,10 @@ class CPresentParamList {
   std::shared_ptr<const void> m_readBefore;
 };
 
+// The error texts of a condition list, one per condition: a row gives three,
+// held in place.
+typedef CInlineList<std::string, 3> ConditionErrorList;
+
 struct SReleaseParam {
   typedef ev_base::ev_expr::EvExprInst Expr;
   // The stage scripts, indexed by the stage-script kind.
@@ -262,6 +268,6 @@ struct SReleaseParam {
   int32_t DmgType;
   bool bNotCheckAttState;
   bool bDungeonOnly;
-  std::vector<std::string> TargetConditionErrors;
+  ConditionErrorList TargetConditionErrors;
   CPresentParamList PresentParams;
 };

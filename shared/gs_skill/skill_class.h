@@ -18,6 +18,7 @@
 
 #include "shared/gs_skill/release_param.h"
 #include "shared/misc/game_res_table.h"
+#include "shared/misc/inline_list.h"
 #include "shared/misc/record_blocks.h"
 
 struct lua_State;
@@ -31,6 +32,11 @@ enum {
 
 typedef ev_base::ev_expr::EvExprInst SkillExpr;
 typedef std::vector<SkillExpr*> SkillExprList;
+// The short lists a skill row keeps, held in the record for their usual
+// lengths (see CInlineList).
+typedef CInlineList<SkillExpr*, 2> SkillConditionList;
+typedef CInlineList<int32_t, 4> WeaponTypeList;
+typedef CInlineList<int32_t, 8> StudyLevelList;
 
 class CSkillClass {
  public:
@@ -54,21 +60,21 @@ class CSkillClass {
 
   int32_t ID;
   int32_t SkillType;
-  std::vector<int32_t> NeedWeaponType;  // empty: any weapon
+  WeaponTypeList NeedWeaponType;  // empty: any weapon
   int32_t SkillParty;
   int32_t SkillMaxLevel;
   std::string Name;
   bool IsPassive;
   SkillExpr* UseMp;
-  SkillExprList ReleaseCondition;
+  SkillConditionList ReleaseCondition;
   SkillExprList AddTmpAction;
   bool IsSequenceHit;
   bool IsStopAttack;
   bool m_bPetSkill;
   bool m_bHide;
   SReleaseParam Release;
-  std::vector<int32_t> SkillStudyNeedLev;
-  std::vector<std::string> UseConditionErrors;
+  StudyLevelList SkillStudyNeedLev;
+  ConditionErrorList UseConditionErrors;
   bool IsTalent;
   int32_t m_TalentMaxLevel;
   bool m_bTalentOverlay;

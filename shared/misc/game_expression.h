@@ -92,6 +92,7 @@ class CGameExpression : public CGameObject, public ev_base::EvExprManager {
   bool GetExprBool(EvExprInst* expr, SExprContent* content, int undo);
   bool GetExprBoolList(const std::vector<EvExprInst*>& list, SExprContent* content,
                        int* failedIndex = nullptr);
+  bool GetExprBoolList(EvExprInst* const* list, size_t count, SExprContent* content, int* failedIndex = nullptr);
 
   // Inline and kept ready: every game function asks for it on every call.
   SExprContent* GetContent() { return m_pContent; }

@@ -136,7 +136,7 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     c->m_EquipConditionErrors.push_back(Cell(row, "EquipConditionError1"));
     c->m_EquipConditionErrors.push_back(Cell(row, "EquipConditionError2"));
     c->m_EquipConditionErrors.push_back(Cell(row, "EquipConditionError3"));
-    std::vector<std::string>& targetErrors = c->m_ReleaseParam.TargetConditionErrors;
+    ConditionErrorList& targetErrors = c->m_ReleaseParam.TargetConditionErrors;
     targetErrors.clear();
     targetErrors.push_back(Cell(row, "TargetConditionError1"));
     targetErrors.push_back(Cell(row, "TargetConditionError2"));

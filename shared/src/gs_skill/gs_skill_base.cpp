@@ -41,7 +41,8 @@ std::string ExprText(SkillExpr* e) {
 
 // The message of a failing condition list: its own error text when given,
 // else the expression's text.
-std::string ConditionMessage(const std::vector<std::string>& errors, const SkillExprList& list, int failed) {
+template <class Conditions>
+std::string ConditionMessage(const ConditionErrorList& errors, const Conditions& list, int failed) {
   if (failed >= 0 && failed < static_cast<int>(errors.size()) && !errors[static_cast<size_t>(failed)].empty())
     return errors[static_cast<size_t>(failed)];
   if (failed >= 0 && failed < static_cast<int>(list.size())) return ExprText(list[static_cast<size_t>(failed)]);
@@ -260,7 +261,8 @@ bool CSkillContainer::CanUseSkill(CSkillInstance* skill, const SReleaseTarget* t
     ctx.skillLevel = skill->GetLevel();
     if (target && target->kind == 13) ctx.targetItemSerial = target->itemSerial;
     int failed = -1;
-    if (!GetGameExpression()->GetExprBoolList(c->ReleaseCondition, &ctx, &failed)) {
+    if (!GetGameExpression()->GetExprBoolList(c->ReleaseCondition.data(), c->ReleaseCondition.size(), &ctx,
+                                              &failed)) {
       m_message = ConditionMessage(c->UseConditionErrors, c->ReleaseCondition, failed);
       return false;
     }

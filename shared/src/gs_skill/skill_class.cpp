@@ -24,7 +24,8 @@ void FreeClassExpr(SkillExpr*& expr, bool release) {
   if (release && expr && g_pGameExpression) g_pGameExpression->FreeExpr(expr);
   expr = nullptr;
 }
-void FreeClassExpr(SkillExprList& list, bool release) {
+template <class List>
+void FreeClassExpr(List& list, bool release) {
   for (SkillExpr*& expr : list) FreeClassExpr(expr, release);
   list.clear();
 }
@@ -40,6 +41,17 @@ inline __attribute__((always_inline)) void List(const char* cell, SkillExprList&
   if (!list.empty()) FreeClassExpr(list, true);
   CGameExpression* expressions = GetGameExpression();
   if (*cell) expressions->CompileList(cell, list);
+}
+// The same into a list held in the record: compiled into a list the thread
+// keeps (no memory taken a row), then copied.
+void ConditionList(const char* cell, SkillConditionList& list) {
+  if (!list.empty()) FreeClassExpr(list, true);
+  if (!*cell) return;
+  static thread_local SkillExprList s_compiled;
+  s_compiled.clear();
+  GetGameExpression()->CompileList(cell, s_compiled);
+  list.assign(s_compiled.begin(), s_compiled.end());
+  s_compiled.clear();
 }
 // A text column read afresh; most such cells are empty, and an empty text
 // needs no copy.
@@ -79,7 +91,8 @@ void ForEachInt(const char* cell, F&& next) {
     at = end + 1;
   }
 }
-void Ints(const char* cell, std::vector<int32_t>& out) {
+template <class List>
+void Ints(const char* cell, List& out) {
   out.clear();
   if (!*cell) return;
   // Short lists (all but a few) are gathered here and stored at once.
@@ -185,7 +198,7 @@ void CSkillClass::FreeKeptLists() {
 int32_t CSkillClass::GetStudyNeedLevel(int32_t level) const {
   if (level < 1) level = 1;
   const CSkillClass* source = OverlaidSkill ? OverlaidSkill : this;
-  const std::vector<int32_t>& levels = source->SkillStudyNeedLev;
+  const StudyLevelList& levels = source->SkillStudyNeedLev;
   if (levels.empty()) return 1;
   if (level > source->SkillMaxLevel || level > static_cast<int32_t>(levels.size())) return INT_MAX;
   return levels[static_cast<size_t>(level - 1)];
@@ -253,7 +266,7 @@ bool CGameResTableSkill::ReadRow(const EvTableRow& row, CSkillClass* s, bool ove
     Text(cell("Name"), s->Name);
     Text(cell("Desc"), s->Desc);
     Text(cell("TalentDesc"), s->TalentDesc);
-    std::vector<std::string>& targetErrors = s->Release.TargetConditionErrors;
+    ConditionErrorList& targetErrors = s->Release.TargetConditionErrors;
     targetErrors.reserve(targetErrors.size() + 3);
     for (const char* title : {"TargetConditionError1", "TargetConditionError2", "TargetConditionError3"}) {
       const char* text = cell(title);
@@ -294,7 +307,7 @@ bool CGameResTableSkill::ReadRow(const EvTableRow& row, CSkillClass* s, bool ove
   s->UseMp = OneClassExpr(cell("UseMp"));
   List(cell("AddTmpAction"), s->AddTmpAction);
   Ints(cell("SkillStudyNeedLev"), s->SkillStudyNeedLev);
-  List(cell("ReleaseCondition"), s->ReleaseCondition);
+  ConditionList(cell("ReleaseCondition"), s->ReleaseCondition);
   // A table without trigger columns (most) would read every trigger cell as
   // "", which only empties the lists a repeated row left.
   static thread_local SColumnGroup s_selfTriggers, s_targetTriggers;

@@ -315,7 +315,7 @@ TEST_F(SkillDefTest, ARowReadsTheSameIntoAFreshRecordAndIntoAUsedOne) {
     ASSERT_TRUE(LoadSkills(titles + used + row)) << row << All();
     const CSkillClass& a = *fresh->Find(6);
     const CSkillClass& b = *skills->Find(6);
-    const auto values = [](const SkillExprList& list) {
+    const auto values = [](const auto& list) {
       std::vector<int32_t> out;
       for (SkillExpr* expr : list) out.push_back(Value(expr));
       return out;

@@ -221,7 +221,12 @@ bool CGameExpression::GetExprBool(EvExprInst* expr, SExprContent* content, int u
 
 bool CGameExpression::GetExprBoolList(const std::vector<EvExprInst*>& list, SExprContent* content,
                                       int* failedIndex) {
-  for (size_t i = 0; i < list.size(); ++i) {
+  return GetExprBoolList(list.data(), list.size(), content, failedIndex);
+}
+
+bool CGameExpression::GetExprBoolList(EvExprInst* const* list, size_t count, SExprContent* content,
+                                      int* failedIndex) {
+  for (size_t i = 0; i < count; ++i) {
     if (!list[i]) continue;
     ExprValue* v = Execute(list[i], content, 0, true);
     if (!v) {
