@@ -92,12 +92,15 @@ function(ev_test target dir)
     EV_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   # Each test is a process of its own that builds its fixtures from nothing:
   # on 4 KB pages much of its time went to faulting in fresh heap, so the C
-  # library's heap asks for huge pages (same allocations, fewer faults).
+  # library's heap asks for huge pages (same allocations, fewer faults). The
+  # heap grows 2 MB at a time from an unaligned start, and a huge page needs
+  # a whole aligned 2 MB of it untouched: with 16 MB kept spare at its top
+  # the heap has such blocks before the first allocation lands in them.
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${T_LABEL} TIMEOUT 120
-      ENVIRONMENT_MODIFICATION "GLIBC_TUNABLES=set:glibc.malloc.hugetlb=1")
+      ENVIRONMENT_MODIFICATION "GLIBC_TUNABLES=set:glibc.malloc.hugetlb=1:glibc.malloc.top_pad=16777216")
   # Every test runs on the null window, the recording device and the silent
   # audio driver. The discovered tests' properties are one flat list, where a
   # list value loses its later items, so the environment is set by a script

@@ -73,12 +73,19 @@ EvEventSet* s_apEventSets[EV_EVENT_MAX_SETS];
 int s_iCntEventSets = 0;
 
 // The queue: a fixed array of records, a pending list by due time and a free
-// list, both circular around a head record.
+// list, both circular around a head record. Records from s_iQueueFresh up to
+// s_iQueueCleared have not been handed out since the last reset: they are
+// zero, free and on no list, and go out in array order before the free list,
+// which is the order a free list holding every record would give. A reset
+// then clears only the records used since the one before, instead of writing
+// the whole array (a process that queues little touches few of its pages).
 enum { QUEUED_FREE = 0, QUEUED_PENDING = 1, QUEUED_DETACHED = 2 };
 EvQueuedEvent s_aQueue[EV_EVENT_QUEUE_SIZE];
 uint8_t s_aQueueState[EV_EVENT_QUEUE_SIZE];
 EvQueuedEvent s_pendingHead;
 EvQueuedEvent s_freeHead;
+int s_iQueueFresh = 0;
+int s_iQueueCleared = EV_EVENT_QUEUE_SIZE;
 bool s_bQueueReady = false;
 int s_iPendingCount = 0;
 
@@ -127,9 +134,14 @@ void DetachPending(EvQueuedEvent* record) {
 
 EvQueuedEvent* TakeFree() {
   EnsureQueue();
-  if (ListEmpty(&s_freeHead)) return nullptr;
-  EvQueuedEvent* record = s_freeHead.pNext;
-  ListDetach(record);
+  EvQueuedEvent* record;
+  if (s_iQueueFresh < s_iQueueCleared) {
+    record = &s_aQueue[s_iQueueFresh++];
+  } else {
+    if (ListEmpty(&s_freeHead)) return nullptr;
+    record = s_freeHead.pNext;
+    ListDetach(record);
+  }
   StateOf(record) = QUEUED_DETACHED;
   return record;
 }
@@ -627,17 +639,23 @@ void EvEvent::ResetQueue() {
   ListInit(&s_freeHead);
   s_iPendingCount = 0;
   s_bQueueReady = true;
-  for (int i = 0; i < EV_EVENT_QUEUE_SIZE; ++i) {
+  // A read object's destructor may queue again: only the records cleared so
+  // far are handed out meanwhile, as when they were put back one by one.
+  const int used = s_iQueueFresh;
+  s_iQueueFresh = 0;
+  for (int i = 0; i < used; ++i) {
     EvQueuedEvent* record = &s_aQueue[i];
+    s_iQueueCleared = i;
     free(record->pArgs);
     delete record->pText;
     delete record->pPacket;
     EvObject* readObject = record->pReadObject;
     memset(static_cast<void*>(record), 0, sizeof *record);
-    ListInsertBefore(&s_freeHead, record);
     s_aQueueState[i] = QUEUED_FREE;
+    s_iQueueCleared = i + 1;
     delete readObject;
   }
+  s_iQueueCleared = EV_EVENT_QUEUE_SIZE;
 }
 
 int EvEvent::GetPendingCount() { return s_bQueueReady ? s_iPendingCount : 0; }

@@ -612,11 +612,21 @@ void EvXmlNode::AppendAttribute(const char* name, const char* value) {
 const EvXmlNode::Attribute* EvXmlNode::Lookup(const char* name) const {
   if (!name) return nullptr;
   SortAttributes();
-  auto it = std::lower_bound(
-      m_attributes.begin(), m_attributes.end(), name,
-      [](const Attribute& a, const char* key) { return strcmp(a.first.c_str(), key) < 0; });
-  if (it == m_attributes.end() || it->first != name) return nullptr;
-  return &*it;
+  // Names are unique once sorted, so the first equal one is the answer: one
+  // comparison a step, none after (a widget's loader asks for dozens of
+  // names an element mostly lacks).
+  size_t low = 0;
+  size_t high = m_attributes.size();
+  while (low < high) {
+    const size_t mid = low + (high - low) / 2;
+    const int order = strcmp(m_attributes[mid].first.c_str(), name);
+    if (order == 0) return &m_attributes[mid];
+    if (order < 0)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return nullptr;
 }
 
 int EvXmlNode::AttributeCount() const {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -478,6 +479,38 @@ TEST_F(EventSystemTest, FullQueueRefusesTheNewPostAndKeepsThePending) {
   EXPECT_EQ(EvEvent::GetPending(EV_EVENT_QUEUE_SIZE - 1), last);
   EXPECT_EQ(first->pObject, &a);
   EXPECT_EQ(last->dueSeconds * 1000 + last->dueMilliseconds, 1000 * 1000 + EV_EVENT_QUEUE_SIZE - 1);
+}
+
+TEST_F(EventSystemTest, RecordsGivenBackAndAResetLeaveTheWholeQueueAndTheSameFirstRecord) {
+  g_seen.clear();
+  EvtReceiver a("a"), b("b");
+  ASSERT_TRUE(a.PostEventAfterMs0(&evPing, 0));
+  const EvQueuedEvent* firstRecord = EvEvent::GetPending(0);
+  ASSERT_TRUE(a.PostEventAfterMs0(&evPing, 0));
+  ASSERT_TRUE(a.PostEventAfterMs0(&evPing, 0));
+  EvEvent::ServiceEvents();
+  EXPECT_EQ(g_seen.size(), 3u);
+  EXPECT_EQ(EvEvent::GetPendingCount(), 0);
+  for (int round = 0; round < 2; ++round) {
+    // Every record is pending once, whether it came back or was never used.
+    std::set<const EvQueuedEvent*> records;
+    for (int i = 0; i < EV_EVENT_QUEUE_SIZE; ++i) ASSERT_TRUE(a.PostEventAfterMs0(&evPing, i)) << round << " " << i;
+    for (int i = 0; i < EV_EVENT_QUEUE_SIZE; ++i) records.insert(EvEvent::GetPending(i));
+    EXPECT_EQ(records.size(), static_cast<size_t>(EV_EVENT_QUEUE_SIZE)) << round;
+    EXPECT_FALSE(b.PostEventAfterMs0(&evPing, 0)) << round;
+    EvEvent::ResetQueue();
+    EXPECT_EQ(EvEvent::GetPendingCount(), 0) << round;
+    // After a reset the first record goes out first again, cleared.
+    ASSERT_TRUE(b.PostEventAfterMs0(&evPong, 5)) << round;
+    const EvQueuedEvent* again = EvEvent::GetPending(0);
+    EXPECT_EQ(again, firstRecord) << round;
+    EXPECT_EQ(again->pObject, &b) << round;
+    EXPECT_EQ(again->pEventDef, &evPong) << round;
+    EXPECT_FALSE(again->bBroadcast || again->bRemote || again->bReceived) << round;
+    EXPECT_EQ(again->pText, nullptr) << round;
+    EXPECT_EQ(again->pPacket, nullptr) << round;
+    EvEvent::ResetQueue();
+  }
 }
 
 TEST_F(EventSystemTest, ManyDeliveriesInOneServiceAreReported) {

@@ -522,6 +522,30 @@ TEST(EvXmlNode, RepeatedAttributeKeepsTheLastValue) {
   EXPECT_EQ(Dump(doc.GetRoot()), "(a a=4 b=5 z=3)");
 }
 
+TEST(EvXmlNode, EveryCountOfAttributesFindsEachNameAndNoneBetween) {
+  // Names "b", "d", "f", ... appended backwards with a repeat of each: every
+  // one is found with its last value, and the names before, between and
+  // after them are missing, whatever the count.
+  for (int count = 0; count <= 12; ++count) {
+    EvXmlNode n(EvXmlNode::ELEMENT, "e");
+    for (int i = count - 1; i >= 0; --i) n.AppendAttribute(std::string(1, static_cast<char>('b' + 2 * i)).c_str(), "old");
+    for (int i = 0; i < count; ++i)
+      n.AppendAttribute(std::string(1, static_cast<char>('b' + 2 * i)).c_str(), std::to_string(i).c_str());
+    EXPECT_EQ(n.AttributeCount(), count);
+    for (int i = 0; i < count; ++i) {
+      const std::string name(1, static_cast<char>('b' + 2 * i));
+      EXPECT_STREQ(n.GetAttribute(name.c_str()), std::to_string(i).c_str()) << count << " " << name;
+    }
+    for (int i = 0; i <= count; ++i) {
+      const std::string gap(1, static_cast<char>('a' + 2 * i));
+      EXPECT_EQ(n.FindAttribute(gap.c_str()), nullptr) << count << " " << gap;
+      EXPECT_STREQ(n.GetAttribute((gap + "x").c_str()), "") << count << " " << gap;
+    }
+    EXPECT_EQ(n.FindAttribute(""), nullptr) << count;
+    EXPECT_EQ(n.FindAttribute(nullptr), nullptr) << count;
+  }
+}
+
 TEST(EvXmlNode, ChildrenAddFindRemoveReverse) {
   EvXmlNode root(EvXmlNode::ELEMENT, "r");
   root.AddChild("x");
