@@ -10,7 +10,11 @@
 // reported per row count; see the list box's tests for what it draws.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -210,18 +214,30 @@ void BM_ListBoxFrame(benchmark::State& state) {
   benchmark::DoNotOptimize(g_sink);
 }
 
+// The rows a caller keeps for drawing them by hand: made once per row count
+// and held for the whole run, as the list's rows are, rather than made afresh
+// (and so freshly cached) at the start of each repetition.
+const std::vector<HandRow>& HandRowsOf(int rows) {
+  static std::map<int, std::vector<HandRow>> kept;
+  std::vector<HandRow>& hand = kept[rows];
+  if (hand.empty()) {
+    hand.resize(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+      hand[static_cast<size_t>(r)].text[0] = "player " + std::to_string(r);
+      hand[static_cast<size_t>(r)].text[1] = std::to_string(r % 60 + 1);
+      hand[static_cast<size_t>(r)].selected = r % 7 == 0;
+    }
+  }
+  return hand;
+}
+
 void BM_HandDrawnRows(benchmark::State& state) {
   if (!Shared().ok) {
     state.SkipWithError("desktop did not start");
     return;
   }
   const int rows = static_cast<int>(state.range(0));
-  std::vector<HandRow> hand(static_cast<size_t>(rows));
-  for (int r = 0; r < rows; ++r) {
-    hand[static_cast<size_t>(r)].text[0] = "player " + std::to_string(r);
-    hand[static_cast<size_t>(r)].text[1] = std::to_string(r % 60 + 1);
-    hand[static_cast<size_t>(r)].selected = r % 7 == 0;
-  }
+  const std::vector<HandRow>& hand = HandRowsOf(rows);
   IUiRenderDevice* device = &Shared().device;
   IUiFontManager* fonts = &Shared().fonts;
   int top = 0;
@@ -257,9 +273,23 @@ BENCHMARK(BM_ListBoxFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_ListBoxTreeDraw)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Repetitions(7);
 BENCHMARK(BM_HandDrawnRows)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Repetitions(7);
 
+// Keeps the run on the core it started on. A move to another core leaves
+// what the last frames read in the old core's caches: the list's shown cells
+// are some hundreds of lines, the hand-drawn rows a few dozen, so a move
+// costs the list's side many times more and the ratio follows the scheduler.
+void StayOnThisCore() {
+  const int cpu = sched_getcpu();
+  if (cpu < 0) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  if (sched_setaffinity(0, sizeof set, &set) != 0) perror("sched_setaffinity");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  StayOnThisCore();
   if (!evBaseInit("+[base.engine]\nscript = \"local,EvScriptMgr\"\n[script]\nlanguage = \"lua\"\nlog = false\n",
                   nullptr, nullptr))
     return 1;

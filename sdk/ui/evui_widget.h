@@ -465,7 +465,7 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
   EvUiEventHandlers m_OnDragOutList;
   EvUiEventHandlers m_OnDragNullList;
   EvUiEventHandlers m_OnHint;
-  EvUiEventHandlers m_OnDrawList;
+  // m_OnDrawList sits with the fields every draw reads (below).
   EvUiEventHandlers m_OnGetFocus;
   EvUiEventHandlers m_OnLoseFocus;
   EvUiEventHandlers m_OnMove;
@@ -494,41 +494,14 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
            (m_bFlickerShown && m_pFlickerImage && m_dFlickerCycle > 0.0);
   }
   void ParentScrollUpdate(bool updateScroll);
+  void NoteTextOverlays() {
+    m_bTextOverlays = m_link.kind != 0 || !m_ultraText1.text.empty() || !m_ultraText2.text.empty();
+  }
 
-  // Read by every draw and layout pass, so kept together in a few cache
-  // lines: a list of many cells draws and places each one every frame.
-  EvUiWidget* m_pParent;
-  EvUiWidgetContainer* m_pChildren;
-  uint32_t m_dwFlag;
-  float m_fAlpha;
-  SUiRect m_rcRemembered;
-  SUiRect m_rcRect;
-  bool m_bDepthMode;
-  bool m_bClipText;
-  bool m_bClipChildren;
-  bool m_bResortChildren;
-  bool m_bTextUnderline;
-  bool m_bFadingIn;
-  bool m_bFadingOut;
-  bool m_bFlickerShown;
-  uint32_t m_dwBackgroundColor;
-  uint32_t m_dwBorderColor;
-  int32_t m_iBorderSize;
-  uint32_t m_dwTextColor;
-  uint32_t m_dwTextAlign;
-  int32_t m_iTextSize;
-  SUiPoint m_shadowOffset;
-  IUiImage* m_pBackgroundImage;
-  IUiImage* m_pForegroundImage;
-  IUiImage* m_pHighlightImage;
-  EvUiImageSequence* m_pImageSequence;
-  IUiModel* m_pCoverModel;
-  IUiImage* m_pBorderImage;
-  IUiImage* m_pFlickerImage;
-  double m_dCooldown;
+  // Read when a parent moves or resizes, never by a draw.
   std::vector<EvUiAnchor> m_anchors;
-  std::string m_strText;
-  std::string m_strFontName;
+  // Written only through SetHyperLink and SetUltraText1Ex/2Ex, which keep
+  // m_bTextOverlays: a draw asks that flag rather than these.
   UiRichLink m_link;
   SUiUltraText m_ultraText1;
   SUiUltraText m_ultraText2;
@@ -578,6 +551,51 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
   std::vector<EvUiWidget*> m_tabWidgets;
   bool m_bGameEventBelow;
   std::vector<SUiAnimate> m_animates;
+
+  // Read by every draw and layout pass, so kept together in a few cache
+  // lines: a list of many cells draws and places each one every frame. Last
+  // of the widget's fields, so that a subclass's own fields for its draw
+  // (a label's last fit) can follow on the same lines.
+  EvUiWidget* m_pParent;
+  EvUiWidgetContainer* m_pChildren;
+  uint32_t m_dwFlag;
+  float m_fAlpha;
+  SUiRect m_rcRemembered;
+  SUiRect m_rcRect;
+  bool m_bDepthMode;
+  bool m_bClipText;
+  bool m_bClipChildren;
+  bool m_bResortChildren;
+  bool m_bTextUnderline;
+  bool m_bFadingIn;
+  bool m_bFadingOut;
+  bool m_bFlickerShown;
+  // A link or an ultra text is set (m_link.kind or either text not empty).
+  bool m_bTextOverlays;
+  uint32_t m_dwBackgroundColor;
+  uint32_t m_dwBorderColor;
+  int32_t m_iBorderSize;
+  uint32_t m_dwTextColor;
+  uint32_t m_dwTextAlign;
+  int32_t m_iTextSize;
+  SUiPoint m_shadowOffset;
+  IUiImage* m_pBackgroundImage;
+  IUiImage* m_pForegroundImage;
+  IUiImage* m_pHighlightImage;
+  EvUiImageSequence* m_pImageSequence;
+  IUiModel* m_pCoverModel;
+  IUiImage* m_pBorderImage;
+  IUiImage* m_pFlickerImage;
+  double m_dCooldown;
+
+ public:
+  // Asked of every widget drawn (a list asks it of each cell every frame),
+  // so kept beside the fields above rather than with the other handlers.
+  EvUiEventHandlers m_OnDrawList;
+
+ protected:
+  std::string m_strText;
+  std::string m_strFontName;
 
   friend class EvUiDesktop;
   friend class EvUiLayer;

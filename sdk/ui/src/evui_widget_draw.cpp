@@ -449,6 +449,7 @@ void EvUiWidget::SetUltraText1Ex(const std::string& text, uint32_t align, int32_
   m_ultraText1.fontSize = size;
   m_ultraText1.colour = colour;
   m_ultraText1.boxColour = box;
+  NoteTextOverlays();
 }
 
 void EvUiWidget::SetUltraText2Ex(const std::string& text, uint32_t align, int32_t size, uint32_t colour,
@@ -458,6 +459,7 @@ void EvUiWidget::SetUltraText2Ex(const std::string& text, uint32_t align, int32_
   m_ultraText2.fontSize = size;
   m_ultraText2.colour = colour;
   m_ultraText2.boxColour = box;
+  NoteTextOverlays();
 }
 
 void EvUiWidget::SetFadeInTime(float seconds) {

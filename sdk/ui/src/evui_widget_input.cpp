@@ -343,6 +343,7 @@ void EvUiWidget::SetHyperLink(const UiRichLink* link) {
     m_dwFlag &= ~static_cast<uint32_t>(UIFLAG_MOUSEEVENT);
     m_link.kind = 0;
   }
+  NoteTextOverlays();
   if (m_pParent) m_pParent->SetResortMark();
 }
 

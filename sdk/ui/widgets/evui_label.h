@@ -68,13 +68,10 @@ class EvUiLabel final : public EvUiWidget {
     UiPrefetchLine(&m_pParent);
     UiPrefetchLine(&m_pImageSequence);
     UiPrefetchLine(&m_strText);
-    UiPrefetchLine(&m_link);
-    UiPrefetchLine(&m_ultraText1);
-    UiPrefetchLine(&m_ultraText2);
     UiPrefetchLine(&m_dwShadowColor);
     UiPrefetchLine(&m_fFadeInTime);
     UiPrefetchLine(&m_drawnFit);
-    UiPrefetchLine(&m_drawnFit.width);
+    UiPrefetchLine(reinterpret_cast<const char*>(&m_drawnFit.cut) - 1);
   }
   // The line of this label's child list a move reads: for a label whose own
   // lines were asked for a frame before, so the list pointer is at hand.
@@ -98,19 +95,22 @@ class EvUiLabel final : public EvUiWidget {
   inline void PaintText(IUiFontManager* fonts, uint32_t colour, const SUiRect& area, bool underline, float alpha,
                         const SUiRect* clip);
 
-  int32_t m_iMarginX;
-  int32_t m_iMarginY;
   // The last fit DrawnText made and what it was made for (font serial 0:
-  // none yet).
+  // none yet). What every draw compares comes first, the kept text (short
+  // ones held inline) next: one or two lines a draw; the cut text is read
+  // only when the text did not fit.
   struct SDrawnFit {
-    std::string text;
-    std::string cut;
     uint32_t font = 0;
     int32_t size = 0;
     int32_t width = 0;
     bool isCut = false;
+    std::string text;
+    std::string cut;
   };
+  // First of the label's fields: right after the widget's fields a draw reads.
   SDrawnFit m_drawnFit;
+  int32_t m_iMarginX;
+  int32_t m_iMarginY;
 };
 
 }  // namespace ui

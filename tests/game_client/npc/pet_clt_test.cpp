@@ -132,10 +132,22 @@ class PetCltTest : public itemclt::ItemClientTest {
     return v;
   }
 
+  // The skill table, able to take a definition out while what uses it lives.
+  class SkillTable : public CTestResTable<CSkillClass> {
+   public:
+    std::unique_ptr<CSkillClass> Take(int32_t id) {
+      auto it = m_idIndex.find(id);
+      if (it == m_idIndex.end()) return nullptr;
+      std::unique_ptr<CSkillClass> taken(it->second);
+      m_idIndex.erase(it);
+      return taken;
+    }
+  };
+
   // A skill definition in the skill system's table, made on first use.
   CSkillClass& SkillRow(int32_t id) {
     if (!skillTable) {
-      skillTable = new CTestResTable<CSkillClass>();
+      skillTable = new SkillTable();
       if (CGsSkillClt* skills = FindGsSkillClt()) skills->SetSkillTable(skillTable);
     }
     CSkillClass& c = skillTable->Add(id);
@@ -152,8 +164,11 @@ class PetCltTest : public itemclt::ItemClientTest {
 
   std::unique_ptr<CGameSystemPetClt> pets;
   CTestResTable<SNpc>* npcs = nullptr;
-  CTestResTable<CSkillClass>* skillTable = nullptr;
+  SkillTable* skillTable = nullptr;
   std::vector<CGameNpc*> made;
+  // Definitions a test took out of the table: the pets' skills still point
+  // at them until the tear-down has destroyed the pets.
+  std::vector<std::unique_ptr<CSkillClass>> takenSkills;
 };
 
 TEST_F(PetCltTest, StartsItsPagesHiddenAndKnowsItsMessages) {
@@ -618,7 +633,7 @@ TEST_F(PetCltTest, TheCombatPageShowsTheDamageRangeAndTheSkillsTheCloseRateAllow
   page->OnSkillHint(page->GetSkillButton(4), nullptr);
   EXPECT_TRUE(page->GetSkillButton(4)->GetHintRichText().GetLineCount() == 0);
   // Without the basic attack's definition the refresh stops after the name.
-  skillTable->Remove(kBasicAttack);
+  takenSkills.push_back(skillTable->Take(kBasicAttack));
   pet->GetData().m_name = "Renamed";
   page->GetDamage()->SetText("kept");
   page->Show();

@@ -98,8 +98,8 @@ inline __attribute__((always_inline)) bool EvUiLabel::DrawPlain(float parentAlph
       reinterpret_cast<uintptr_t>(m_pBackgroundImage) | reinterpret_cast<uintptr_t>(m_pBorderImage) |
       reinterpret_cast<uintptr_t>(m_pForegroundImage) | reinterpret_cast<uintptr_t>(m_pCoverModel) |
       reinterpret_cast<uintptr_t>(m_pHighlightImage) | reinterpret_cast<uintptr_t>(m_pImageSequence) |
-      m_dwBackgroundColor | static_cast<uint32_t>(m_link.kind) | m_ultraText1.text.size() | m_ultraText2.text.size() |
-      static_cast<uint32_t>(m_bDepthMode) | static_cast<uint32_t>(m_bResortChildren);
+      m_dwBackgroundColor | static_cast<uint32_t>(m_bTextOverlays) | static_cast<uint32_t>(m_bDepthMode) |
+      static_cast<uint32_t>(m_bResortChildren);
   // With those clear, the only overlay left to ask about is the flicker.
   if (parts != 0 || (m_iBorderSize != 0 && m_dwBorderColor != 0) ||
       (m_bFlickerShown && m_pFlickerImage && m_dFlickerCycle > 0.0) ||

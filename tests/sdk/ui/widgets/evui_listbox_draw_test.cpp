@@ -3,8 +3,9 @@
 // the fonts receive exactly the calls, in the same order, that drawing each
 // cell as a widget gives: for plain cells, selected and hovered rows,
 // colours, alpha, shadows, cut texts, a clipped last row, the end of a long
-// list, an empty list, another font, cells that are not plain, a draw
-// handler that hides the list, a hidden list and the debug outlines.
+// list, an empty list, another font, cells that are not plain, overlays set
+// and taken away again, a draw handler that hides the list, a hidden list
+// and the debug outlines.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -187,6 +188,24 @@ class ListBoxDrawTest : public WidgetTest {
            Cell(l, 3, 1)->SetCooldown(0.25);
            Cell(l, 4, 0)->HideNow();
            Cell(l, 4, 1)->SetBackgroundImageObject(t->Img("bg.tga"));
+           return l;
+         },
+         1.0f, nullptr, true, true},
+        {"overlays set, and overlays taken away again",
+         [](ListBoxDrawTest* t) {
+           EvUiListBox* l = t->MakeList(5);
+           Cell(l, 0, 1)->SetUltraText2Ex("y", 0, 0, 0xFF00FF00, 0);
+           UiRichLink link;
+           link.kind = UiRichLink::KIND_FILE;
+           link.text = "f";
+           Cell(l, 1, 0)->SetHyperLink(&link);
+           Cell(l, 1, 1)->SetHyperLink(&link);
+           Cell(l, 1, 1)->SetHyperLink(nullptr);
+           Cell(l, 2, 0)->SetUltraText1Ex("z", 0, 0, 0xFFFF0000, 0);
+           Cell(l, 2, 0)->SetUltraText1Ex("", 0, 0, 0xFFFF0000, 0);
+           Cell(l, 2, 1)->SetUltraText2Ex("w", 0, 0, 0xFFFF0000, 0);
+           Cell(l, 2, 1)->SetHyperLink(&link);
+           Cell(l, 2, 1)->SetUltraText2Ex("", 0, 0, 0xFFFF0000, 0);
            return l;
          },
          1.0f, nullptr, true, true},
