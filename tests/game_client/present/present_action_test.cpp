@@ -397,7 +397,8 @@ TEST_F(PresentActionTest, ALeadEndedFromTheChannelEndsAtTheFirstTickOfItsEndStep
   ASSERT_EQ(action->GetCurStep(), CLeadAction::STEP_END);
   EXPECT_EQ(Current(caster), "hurt");
   caster->Tick(16);
-  EXPECT_EQ(action->m_bActive, 0) << "the end pose replaced the channel pose in step 2";
+  // The creature deletes an ended action in the tick that ends it.
+  EXPECT_EQ(caster->m_pPresentAction, nullptr) << "the end pose replaced the channel pose in step 2";
 }
 
 // The channel's link effect hangs from the caster's link point, is
