@@ -37,6 +37,17 @@ class GridCre : public CGameCreature {
 };
 EV_OBJECT_IMPLEMENT(GridCre, CGameCreature, 1950, nullptr)
 
+// What a query's kind mask lets through, written out from the mask's bits.
+bool MaskAdmits(const GridCre* c, int32_t mask) {
+  if (mask == SCENE_KIND_ALL) return true;
+  switch (c->kind) {
+    case GridCre::NPC: return (mask & SCENE_KIND_NPC) != 0;
+    case GridCre::USER: return (mask & SCENE_KIND_USER) != 0;
+    case GridCre::PET: return (mask & SCENE_KIND_USER_PET) != 0;
+    default: return true;
+  }
+}
+
 class SceneTestSystem2 : public CGsScene {
   EV_OBJECT_DECLARE(SceneTestSystem2)
 
@@ -518,15 +529,6 @@ TEST_F(GameSceneTest, QueriesKeepThePlainRingOrderUnderCapsAndMasks) {
                       (next() % 3 == 0 ? 0.5f : 0.0f);
       all.push_back(Make(x, y, static_cast<GridCre::Kind>(next() % 4)));
     }
-    const auto admits = [](const GridCre* c, int32_t mask) {
-      if (mask == SCENE_KIND_ALL) return true;
-      switch (c->kind) {
-        case GridCre::NPC: return (mask & SCENE_KIND_NPC) != 0;
-        case GridCre::USER: return (mask & SCENE_KIND_USER) != 0;
-        case GridCre::PET: return (mask & SCENE_KIND_USER_PET) != 0;
-        default: return true;
-      }
-    };
     const int32_t masks[] = {SCENE_KIND_ALL, 0, SCENE_KIND_USER, SCENE_KIND_USER_PET, SCENE_KIND_NPC, 3, 8};
     int capped = 0;
     for (int q = 0; q < 300; ++q) {
@@ -546,7 +548,7 @@ TEST_F(GameSceneTest, QueriesKeepThePlainRingOrderUnderCapsAndMasks) {
         for (CGameCreature* q = scene->GetCellHead(c, r); q; q = q->m_pNextInCell) {
           const float dx = q->m_position.x - x, dy = q->m_position.y - y;
           if (static_cast<int32_t>(expected.size()) < cap && dx * dx + dy * dy < static_cast<float>(radius) * radius &&
-              admits(static_cast<GridCre*>(q), mask))
+              MaskAdmits(static_cast<GridCre*>(q), mask))
             expected.push_back(q);
         }
       };
@@ -581,15 +583,6 @@ TEST_F(GameSceneTest, QueriesOverATableOfRadiiGiveTheBruteForceAnswerInRingOrder
     int32_t x, y;
   } centres[] = {{2560, 2560}, {0, 0}, {5120, 5120}, {2599, 2600}, {2500, 99}, {37, 5119}, {1234, 4321}};
   const int32_t masks[] = {SCENE_KIND_ALL, SCENE_KIND_USER | SCENE_KIND_NPC, SCENE_KIND_USER_PET};
-  const auto admits = [](const GridCre* c, int32_t mask) {
-    if (mask == SCENE_KIND_ALL) return true;
-    switch (c->kind) {
-      case GridCre::NPC: return (mask & SCENE_KIND_NPC) != 0;
-      case GridCre::USER: return (mask & SCENE_KIND_USER) != 0;
-      case GridCre::PET: return (mask & SCENE_KIND_USER_PET) != 0;
-      default: return true;
-    }
-  };
   struct SSpot {
     float x, y;
     GridCre::Kind kind;
@@ -647,7 +640,7 @@ TEST_F(GameSceneTest, QueriesOverATableOfRadiiGiveTheBruteForceAnswerInRingOrder
             for (const SKey& k : order) {
               if (static_cast<int32_t>(expected.size()) == maximum) break;
               const float dx = k.creature->m_position.x - fx, dy = k.creature->m_position.y - fy;
-              if (dx * dx + dy * dy < radiusSq && admits(k.creature, mask)) expected.push_back(k.creature);
+              if (dx * dx + dy * dy < radiusSq && MaskAdmits(k.creature, mask)) expected.push_back(k.creature);
             }
             capped += static_cast<int32_t>(expected.size()) == maximum ? 1 : 0;
             found += static_cast<int32_t>(expected.size());
