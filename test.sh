@@ -75,7 +75,7 @@ main_build() {
 phase build main_build
 
 phase test ctest --test-dir build --output-on-failure -j "$JOBS" -LE 'x11|tsan'
-COUNTS+=("unit $(label_count build unit), gl $(label_count build gl), fuzz $(label_count build fuzz)")
+COUNTS+=("unit $(label_count build unit), gl $(label_count build gl), fuzz $(label_count build fuzz), process $(label_count build process)")
 if [ "$(label_count build x11)" != 0 ]; then
   phase test-x11 xvfb-run -a ctest --test-dir build --output-on-failure -L x11
   COUNTS+=("x11 $(label_count build x11)")
@@ -110,18 +110,35 @@ asan_build() {
 phase build-asan asan_build
 
 # Each test program runs whole, in one process: starting a sanitized process per
-# test costs far more than the tests themselves. The fuzz replays keep ctest.
+# test costs far more than the tests themselves. The programs run side by side
+# (as ctest runs them) and their outputs are printed in order once all ended.
+# The fuzz replays keep ctest.
 export EVPLAT_WINDOW=null EVPLAT_D3D8=record SDL_AUDIODRIVER=dummy UBSAN_OPTIONS=print_stacktrace=1
 asan_unit() {
-  local t out ran
+  local t ran failed=0 dir
+  dir=$(mktemp -d)
   for t in "${ASAN_UNIT[@]}"; do
-    out=$(cd build-asan/tests && ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=0 \
-      ./$t --gtest_brief=1 2>&1) || { printf '%s\n' "$out"; return 1; }
-    printf '%s\n' "$out"
-    ran=$(printf '%s\n' "$out" | sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p')
+    (cd build-asan/tests
+     if ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=0 ./$t --gtest_brief=1 >"$dir/$t.out" 2>&1; then
+       echo 0 >"$dir/$t.rc"
+     else
+       echo $? >"$dir/$t.rc"
+     fi) &
+  done
+  wait
+  for t in "${ASAN_UNIT[@]}"; do
+    cat "$dir/$t.out"
+    if [ "$(cat "$dir/$t.rc")" != 0 ]; then
+      echo "== $t failed under the sanitizers"
+      failed=1
+      continue
+    fi
+    ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' "$dir/$t.out")
     ASAN_TESTS=$((ASAN_TESTS + ${ran:-0}))
     ASAN_PROGRAMS=$((ASAN_PROGRAMS + 1))
   done
+  rm -rf "$dir"
+  return $failed
 }
 phase test-asan asan_unit
 COUNTS+=("| asan: unit $ASAN_TESTS ($ASAN_PROGRAMS programs)")

@@ -57,7 +57,7 @@ endfunction()
 # Files matching a SOLO pattern are left to themselves.
 set(EV_TEST_BATCH 16 CACHE STRING "Test sources of one program compiled together as one unit (1: each alone)")
 function(ev_test target dir)
-  cmake_parse_arguments(T "" "LABEL;OBJECTS_OF" "DEPS;EXCLUDE;SOLO" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL;OBJECTS_OF;COST" "DEPS;EXCLUDE;SOLO" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -105,10 +105,16 @@ function(ev_test target dir)
   # audio driver. The discovered tests' properties are one flat list, where a
   # list value loses its later items, so the environment is set by a script
   # read after the discovered tests.
+  # COST: tests that take many seconds each start first in a parallel run
+  # (a fresh build has no measured costs), not at its end alone.
+  set(cost "")
+  if(T_COST)
+    set(cost " COST ${T_COST}")
+  endif()
   set(env_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
   file(WRITE ${env_script}
     "if(${target}_TESTS)\n"
-    "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT\n"
+    "  set_tests_properties(\${${target}_TESTS} PROPERTIES${cost} ENVIRONMENT\n"
     "    \"EVPLAT_WINDOW=null;EVPLAT_D3D8=record;SDL_AUDIODRIVER=dummy\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_script})
