@@ -78,7 +78,7 @@ phase test ctest --test-dir build --output-on-failure -j "$JOBS" -LE 'x11|tsan'
 COUNTS+=("unit $(label_count build unit), gl $(label_count build gl), fuzz $(label_count build fuzz), process $(label_count build process)")
 if [ "$(label_count build x11)" != 0 ]; then
   phase test-x11 xvfb-run -a ctest --test-dir build --output-on-failure -L x11
-  COUNTS+=("x11 $(label_count build x11)")
+  COUNTS[-1]+=", x11 $(label_count build x11)"
 fi
 
 # The thread and file-cache tests once more under ThreadSanitizer, in a build
