@@ -594,8 +594,12 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
   EvUiEventHandlers m_OnDrawList;
 
  protected:
+  // Written only by SetTextString and Reset, which move m_textStamp on:
+  // a label compares the stamp rather than the text to know its kept fit
+  // still holds (a list redraws the same cells every frame).
   std::string m_strText;
   std::string m_strFontName;
+  uint32_t m_textStamp = 0;
 
   friend class EvUiDesktop;
   friend class EvUiLayer;

@@ -90,6 +90,7 @@ void EvUiWidget::Reset() {
   m_dwFlag = UI_WIDGET_RESET_FLAGS;
   m_strCaption.clear();
   m_strText.clear();
+  ++m_textStamp;
   m_dwTextAlign = 0x00010001;
   m_dwTextColor = 0xFFEAEAEA;
   m_iTextSize = 0;
@@ -190,7 +191,12 @@ bool EvUiWidget::CopyFrom(EvUiWidget* source) {
 // ---- text ---------------------------------------------------------------------------
 
 void EvUiWidget::SetText(const char* text) { SetTextString(std::string(text ? text : "")); }
-void EvUiWidget::SetTextString(const std::string& text) { m_strText = text; }
+void EvUiWidget::SetTextString(const std::string& text) {
+  // The same text set again (each frame, by some owners) keeps its stamp.
+  if (text == m_strText) return;
+  m_strText = text;
+  ++m_textStamp;
+}
 void EvUiWidget::SetRichText(const EvUiRichText*) {}
 void EvUiWidget::SetTextColor(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4) {
   SetTextColorValue(static_cast<uint32_t>(b1) | static_cast<uint32_t>(b2) << 8 | static_cast<uint32_t>(b3) << 16 |

@@ -38,8 +38,9 @@ class EvUiLabel final : public EvUiWidget {
   }
   // Offset(distance, false, false) for a label its list moves on a scroll: a
   // label does nothing on a move but move its rectangles (and its children,
-  // when it has any).
-  void MoveInList(int32_t dx, int32_t dy);
+  // when it has any). Inline, for the sources that include
+  // evui_label_draw.h: a scroll moves every shown cell.
+  inline void MoveInList(int32_t dx, int32_t dy);
   int32_t GetMarginX() const { return m_iMarginX; }
   int32_t GetMarginY() const { return m_iMarginY; }
   // What DrawText would write for a text of this width budget: the text, or
@@ -96,15 +97,14 @@ class EvUiLabel final : public EvUiWidget {
                         const SUiRect* clip);
 
   // The last fit DrawnText made and what it was made for (font serial 0:
-  // none yet). What every draw compares comes first, the kept text (short
-  // ones held inline) next: one or two lines a draw; the cut text is read
-  // only when the text did not fit.
+  // none yet; the text by its stamp). What every draw compares comes first;
+  // the cut text is read only when the text did not fit.
   struct SDrawnFit {
     uint32_t font = 0;
     int32_t size = 0;
     int32_t width = 0;
+    uint32_t textStamp = 0;
     bool isCut = false;
-    std::string text;
     std::string cut;
   };
   // First of the label's fields: right after the widget's fields a draw reads.

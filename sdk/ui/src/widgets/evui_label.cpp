@@ -47,15 +47,6 @@ void EvUiLabel::Refresh() {
                            Saturated(int64_t(m_rcRect.bottom) - m_iMarginY));
 }
 
-void EvUiLabel::MoveInList(int32_t dx, int32_t dy) {
-  if (m_pChildren && m_pChildren->GetCount() > 0) {
-    Offset(SUiPoint(dx, dy), false, false);
-    return;
-  }
-  m_rcRect.Offset(dx, dy);
-  m_rcRemembered.Offset(dx, dy);
-}
-
 std::string EvUiLabel::FitText(const std::string& text, int32_t width) const {
   std::string cut;
   return FitTextInto(text, width, &cut);
@@ -101,7 +92,7 @@ void EvUiLabel::Refit(IUiFont* font, int32_t width) {
   std::string cut;
   f.isCut = &FitIn(font, m_iTextSize, m_strText, width, &cut) == &cut;
   f.cut = f.isCut ? std::move(cut) : std::string();
-  f.text = m_strText;
+  f.textStamp = m_textStamp;
   f.font = font->GetSerial();
   f.size = m_iTextSize;
   f.width = width;

@@ -28,39 +28,11 @@ inline void Shift(SUiRect& r, int32_t dx, int32_t dy) {
               Saturated(int64_t(r.bottom) + dy));
 }
 
-// Whether two texts of n bytes are equal, in whole words without a call: a
-// label checks its kept text against its own on every draw, and cell texts
-// are short.
-inline bool SameText(const char* a, const char* b, size_t n) {
-  auto word = [](const char* p) {
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-  };
-  if (n >= 8) {
-    uint64_t diff = word(a + n - 8) ^ word(b + n - 8);
-    for (size_t i = 0; i + 8 < n; i += 8) diff |= word(a + i) ^ word(b + i);
-    return diff == 0;
-  }
-  if (n >= 4) {
-    uint32_t x[2], y[2];
-    std::memcpy(&x[0], a, 4);
-    std::memcpy(&x[1], a + n - 4, 4);
-    std::memcpy(&y[0], b, 4);
-    std::memcpy(&y[1], b + n - 4, 4);
-    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
-  }
-  for (size_t i = 0; i < n; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
 }  // namespace labeldraw
 
 inline const std::string& EvUiLabel::DrawnText(IUiFont* font, int32_t width) {
   const SDrawnFit& f = m_drawnFit;
-  if (f.font != font->GetSerial() || f.size != m_iTextSize || f.width != width ||
-      f.text.size() != m_strText.size() || !labeldraw::SameText(f.text.data(), m_strText.data(), m_strText.size()))
+  if (f.font != font->GetSerial() || f.size != m_iTextSize || f.width != width || f.textStamp != m_textStamp)
     Refit(font, width);
   return f.isCut ? f.cut : m_strText;
 }
@@ -75,7 +47,7 @@ inline __attribute__((always_inline)) void EvUiLabel::PaintText(IUiFontManager* 
   if (IUiFont* font = fonts->PickFont(m_strFontName.c_str())) {
     const std::string& text = DrawnText(font, labeldraw::Saturated(int64_t(area.right) - area.left + 1));
     const SUiRect* textClip = m_bClipText ? clip : nullptr;
-    if (m_shadowOffset.x != 0 || m_shadowOffset.y != 0) {
+    if ((m_shadowOffset.x | m_shadowOffset.y) != 0) {
       SUiRect shadow = area;
       labeldraw::Shift(shadow, m_shadowOffset.x, m_shadowOffset.y);
       const uint32_t c = paint::ScaleAlpha(m_dwShadowColor, alpha);
@@ -84,6 +56,15 @@ inline __attribute__((always_inline)) void EvUiLabel::PaintText(IUiFontManager* 
     const uint32_t c = paint::ScaleAlpha(colour, alpha);
     font->DrawText(text.c_str(), area, &c, false, m_dwTextAlign, underline, textClip, m_iTextSize);
   }
+}
+
+inline void EvUiLabel::MoveInList(int32_t dx, int32_t dy) {
+  if (__builtin_expect(m_pChildren != nullptr, 0) && m_pChildren->GetCount() > 0) {
+    Offset(SUiPoint(dx, dy), false, false);
+    return;
+  }
+  m_rcRect.Offset(dx, dy);
+  m_rcRemembered.Offset(dx, dy);
 }
 
 inline void EvUiLabel::PrefetchChildList() const {
@@ -100,10 +81,18 @@ inline __attribute__((always_inline)) bool EvUiLabel::DrawPlain(float parentAlph
       reinterpret_cast<uintptr_t>(m_pHighlightImage) | reinterpret_cast<uintptr_t>(m_pImageSequence) |
       m_dwBackgroundColor | static_cast<uint32_t>(m_bTextOverlays) | static_cast<uint32_t>(m_bDepthMode) |
       static_cast<uint32_t>(m_bResortChildren);
+  // The rest but the children first as raw words too: a cell has all of
+  // them zero, and only a word that is not zero needs its own question.
   // With those clear, the only overlay left to ask about is the flicker.
-  if (parts != 0 || (m_iBorderSize != 0 && m_dwBorderColor != 0) ||
-      (m_bFlickerShown && m_pFlickerImage && m_dFlickerCycle > 0.0) ||
-      (m_pChildren && m_pChildren->GetCount() > 0) || m_dCooldown > 0.0 || !m_OnDrawList.IsEmpty())
+  uint64_t cooldownBits;
+  std::memcpy(&cooldownBits, &m_dCooldown, sizeof cooldownBits);
+  const uint64_t rest = parts | static_cast<uint32_t>(m_iBorderSize) | static_cast<uint32_t>(m_bFlickerShown) |
+                        cooldownBits | static_cast<uint32_t>(m_OnDrawList.GetCount());
+  if ((__builtin_expect(rest != 0, 0) &&
+       (parts != 0 || (m_iBorderSize != 0 && m_dwBorderColor != 0) ||
+        (m_bFlickerShown && m_pFlickerImage && m_dFlickerCycle > 0.0) || m_dCooldown > 0.0 ||
+        !m_OnDrawList.IsEmpty())) ||
+      (m_pChildren && m_pChildren->GetCount() > 0))
     return false;
   if (!(m_dwFlag & UIFLAG_SHOW) || !fonts) return true;
   if (!m_strText.empty())

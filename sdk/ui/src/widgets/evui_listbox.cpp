@@ -688,9 +688,14 @@ void EvUiListBox::DrawChildren(float alpha, const SUiRect& clip) {
 void EvUiListBox::DrawShownCells(float alpha, const SUiRect* clip) {
   IUiFontManager* fonts = nullptr;
   bool plain = PlainChildrenAllowed(&fonts);
-  for (int32_t r = std::max(m_TopRow, 0); r <= m_LastVisibleRow && r < getLineCount(); ++r) {
-    const SUiListCell* cells = m_Rows[static_cast<size_t>(r)].Cells.data();
-    size_t n = std::min(m_Rows[static_cast<size_t>(r)].Cells.size(), m_Columns.size());
+  // The rows and columns as they stand, held in locals: a plain cell's draw
+  // reaches only the fonts, so they hold until a cell goes through its Draw.
+  const SUiListRow* rows = m_Rows.data();
+  int32_t end = std::min(m_LastVisibleRow + 1, getLineCount());
+  size_t columns = m_Columns.size();
+  for (int32_t r = std::max(m_TopRow, 0); r < end; ++r) {
+    const SUiListCell* cells = rows[r].Cells.data();
+    size_t n = std::min(rows[r].Cells.size(), columns);
     for (size_t c = 0; c < n; ++c) {
       EvUiLabel* cell = cells[c].pWidget;
       if (!cell) continue;
@@ -699,9 +704,12 @@ void EvUiListBox::DrawShownCells(float alpha, const SUiRect* clip) {
       // A draw handler may have hidden the list, changed the desktop or
       // changed the rows.
       plain = PlainChildrenAllowed(&fonts);
+      rows = m_Rows.data();
+      end = std::min(m_LastVisibleRow + 1, getLineCount());
+      columns = m_Columns.size();
       if (r >= getLineCount()) return;
-      cells = m_Rows[static_cast<size_t>(r)].Cells.data();
-      n = std::min(m_Rows[static_cast<size_t>(r)].Cells.size(), m_Columns.size());
+      cells = rows[r].Cells.data();
+      n = std::min(rows[r].Cells.size(), columns);
     }
   }
 }

@@ -121,6 +121,35 @@ TEST_F(LabelTest, AOneByteChangeAtAnyPlaceOfAnyLengthIsDrawn) {
   }
 }
 
+// Every way a label's text changes reaches the next draw: a copy of
+// another label, a reset, and a text set again after either; the same text
+// set again measures nothing.
+TEST_F(LabelTest, ATextCopiedResetOrSetAgainIsWhatTheNextDrawWrites) {
+  EvUiLabel* label = Label(SUiRect(0, 0, 403, 19));
+  EvUiLabel* other = static_cast<EvUiLabel*>(Child(m_layer, UITYPE_LABEL, "U", SUiRect(0, 0, 403, 19)));
+  other->SetRect(SUiRect(0, 0, 403, 19), true, false, false);
+  other->SetTextString("bcd");
+  const struct {
+    const char* step;
+    std::function<void()> change;
+    const char* drawn;
+    bool measures;
+  } steps[] = {
+      {"first draw", [&] { label->SetTextString("abc"); }, "abc", true},
+      {"the same text set again", [&] { label->SetTextString("abc"); }, "abc", false},
+      {"copied from a label of another text", [&] { ASSERT_TRUE(label->CopyFrom(other)); }, "bcd", true},
+      {"its first text set again", [&] { label->SetTextString("abc"); }, "abc", true},
+      {"reset", [&] { label->Reset(); }, "", false},
+      {"its first text set after the reset", [&] { label->SetTextString("abc"); }, "abc", true},
+  };
+  for (const auto& s : steps) {
+    s.change();
+    const int before = Font()->measures;
+    EXPECT_EQ(Drawn(label).first, s.drawn) << s.step;
+    EXPECT_EQ(Font()->measures > before, s.measures) << s.step;
+  }
+}
+
 TEST_F(LabelTest, AHoveredLinkIsDrawnOnePixelRightAndDownInTheHoverColour) {
   EvUiLabel* label = Label(SUiRect(0, 0, 99, 19));
   label->SetTextString("link");
