@@ -75,10 +75,10 @@ class CGameExpression : public CGameObject, public ev_base::EvExprManager {
   // Constructs the shared functions once, in their registration order.
   void RegisterFunctions();
 
-  // A short text that is one constant (a number, a truth value) is compiled
-  // once while anyone holds it (see EvExprManager::CompileShared): each
-  // caller gets an instance of its own that reads the shared one, and frees
-  // it with FreeExpr as any other.
+  // A text that is one constant (a number, a truth value) gives an instance
+  // that holds the constant in place (see EvExprManager::CompileInPlace):
+  // no tree or flat form is made for it, and the caller frees it with
+  // FreeExpr as any other.
   EvExprInst* Compile(const char* text);
   // Each ";"-separated piece compiled and appended, as Compile compiles it;
   // failed or empty pieces give nothing and the list is not cleared first.

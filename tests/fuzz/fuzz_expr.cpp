@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "base/data/ev_expression.h"
@@ -152,6 +154,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!inst) {
     manager.GetLastError();
     return 0;
+  }
+  // The in-place form (twice: the second may be read from what the text
+  // folded to) compiles whenever the tree does; a constant it holds answers
+  // and renders as the tree does.
+  for (int round = 0; round < 2; ++round) {
+    EvExprInst* placed = manager.CompileInPlace(text.c_str(), nullptr);
+    if (!placed) abort();
+    if (placed->m_uHolders == 2) {
+      const EvExprValue* mine = manager.Evaluate(placed, 0);
+      if (!mine) abort();
+      const EvExprValue held = *mine;
+      const EvExprValue* tree = manager.Evaluate(inst, 0);
+      if (!tree || tree->m_iTag != held.m_iTag || tree->m_uRaw != held.m_uRaw) abort();
+      char placedText[512];
+      const bool placedRendered = manager.EvalString(placed, placedText, sizeof placedText);
+      const bool treeRendered = manager.EvalString(inst, rendered, sizeof rendered);
+      if (placedRendered != treeRendered || (treeRendered && strcmp(placedText, rendered) != 0)) abort();
+    } else {
+      manager.Evaluate(placed, 0);
+    }
+    manager.FreeExpr(placed);
   }
   manager.Evaluate(inst, 0);
   manager.Evaluate(inst, 0);

@@ -171,7 +171,8 @@ class EvExprInst : public EvExpr {
   // The flat form evaluation runs on, compiled from the tree; owned.
   EvExprCode* m_pCode = nullptr;
   // 1 for an instance EvExprManager::CompileShared gave for a shared text
-  // (its one holder), 0 for any other instance.
+  // (its one holder), 2 for a constant EvExprManager::CompileInPlace held in
+  // the instance, 0 for any other instance.
   uint32_t m_uHolders = 0;
 };
 
@@ -261,6 +262,12 @@ class EvExprManager {
   // while another keeps the pools; a root set on it by hand is its own. The
   // shared instance (known to the table and them) goes with its last holder.
   ev_expr::EvExprInst* CompileShared(const char* text, const char* end);
+  // Compile, except that a text that compiles to one constant without text
+  // gives an instance holding that constant itself: its one node and value
+  // are in the instance, and neither pool nodes nor a flat form are made for
+  // it. It evaluates and renders as Compile's instance of the text does, and
+  // is ended by FreeExpr or delete as any other.
+  ev_expr::EvExprInst* CompileInPlace(const char* text, const char* end);
   // Each non-empty piece between ";" compiled in order; null when any fails.
   ev_expr::EvExprList* CompileList(const char* text, const char* end);
   // Frees an instance and its tree (of CompileShared: its hold of the tree).

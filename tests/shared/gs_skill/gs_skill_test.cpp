@@ -28,10 +28,8 @@ class SkillSystem : public CGsSkill {
   void Update(int32_t elapsed) override { (void)elapsed; }
 };
 
-// Whether two cells read one shared compiled constant.
-bool ShareOne(const SkillExpr* a, const SkillExpr* b) {
-  return a->m_uHolders && b->m_uHolders && a->m_pRoot == b->m_pRoot;
-}
+// Whether a cell's compiled constant is held in its instance.
+bool HeldInPlace(const SkillExpr* e) { return e->m_uHolders == 2u && e->m_pRoot && e->m_pRoot->m_pLeft == nullptr; }
 
 int32_t Value(SkillExpr* expr) {
   SExprContent content;
@@ -346,12 +344,12 @@ TEST_F(SkillDefTest, ARowReadsTheSameIntoAFreshRecordAndIntoAUsedOne) {
   }
 }
 
-// Cells of the same constant text give every skill of every table one
-// instance; each skill reads what the cell's text compiled on its own reads;
-// other texts of the same value, and formulas with a call, are compiled for
-// each cell; a table frees its holds once, and the other table's skills read
-// on.
-TEST_F(SkillDefTest, EqualConstantTextsAreOneInstanceThatEachTableLetsGoOnce) {
+// Cells of a constant text (a number, or a formula of constants) give each
+// skill an instance holding the constant, which takes no nodes; each skill
+// reads what the cell's text compiled on its own reads; formulas with a call
+// are compiled for each cell; a table frees only its own, and the other
+// table's skills read on.
+TEST_F(SkillDefTest, ConstantCellsAreHeldInPlaceAndEachTableFreesOnlyItsOwn) {
   const std::string rows =
       "ID,UseMp,ReleaseCondition,PreTime,CDTime,DamageMinMax,TargetCount\n"
       "1,12,1;2 > 1,1500,12,5;9,\"iMax(3,4)\"\n"
@@ -374,6 +372,8 @@ TEST_F(SkillDefTest, EqualConstantTextsAreOneInstanceThatEachTableLetsGoOnce) {
   ASSERT_TRUE(LoadSkills(rows)) << All();
   std::unique_ptr<CGameResTableSkill> first(skills.release());
   const int firstNodes = inUse();
+  // The first table took nodes only for its three calls.
+  EXPECT_EQ(firstNodes, nodes + 3 * callNodes);
   ASSERT_TRUE(LoadSkills(rows)) << All();
   std::unique_ptr<CGameResTableSkill> second(skills.release());
   const CSkillClass* a[] = {first->Find(1), first->Find(2), first->Find(3)};
@@ -387,21 +387,22 @@ TEST_F(SkillDefTest, EqualConstantTextsAreOneInstanceThatEachTableLetsGoOnce) {
     const char* text;
     Of of;
     int skill;
+    bool constant;
   } cells[] = {
-      {"12", [](const CSkillClass& s) { return s.UseMp; }, 0},
-      {"012", [](const CSkillClass& s) { return s.UseMp; }, 1},
-      {"iMax(3,4)", [](const CSkillClass& s) { return s.UseMp; }, 2},
-      {"1", [](const CSkillClass& s) { return s.ReleaseCondition.at(0); }, 0},
-      {"2 > 1", [](const CSkillClass& s) { return s.ReleaseCondition.at(1); }, 0},
-      {"1 < 2", [](const CSkillClass& s) { return s.ReleaseCondition.at(0); }, 1},
-      {"0", [](const CSkillClass& s) { return s.ReleaseCondition.at(0); }, 2},
-      {"1500", [](const CSkillClass& s) { return s.Release.PreTime; }, 0},
-      {"12", [](const CSkillClass& s) { return s.Release.CDTime; }, 0},
-      {"3000", [](const CSkillClass& s) { return s.Release.CDTime; }, 2},
-      {"5", [](const CSkillClass& s) { return s.Release.DamageMin; }, 1},
-      {"4 + 1", [](const CSkillClass& s) { return s.Release.DamageMin; }, 2},
-      {"9.0", [](const CSkillClass& s) { return s.Release.DamageMax; }, 1},
-      {"iMax(3,4)", [](const CSkillClass& s) { return s.Release.TargetCount; }, 0},
+      {"12", [](const CSkillClass& s) { return s.UseMp; }, 0, true},
+      {"012", [](const CSkillClass& s) { return s.UseMp; }, 1, true},
+      {"iMax(3,4)", [](const CSkillClass& s) { return s.UseMp; }, 2, false},
+      {"1", [](const CSkillClass& s) { return s.ReleaseCondition.at(0); }, 0, true},
+      {"2 > 1", [](const CSkillClass& s) { return s.ReleaseCondition.at(1); }, 0, true},
+      {"1 < 2", [](const CSkillClass& s) { return s.ReleaseCondition.at(0); }, 1, true},
+      {"0", [](const CSkillClass& s) { return s.ReleaseCondition.at(0); }, 2, true},
+      {"1500", [](const CSkillClass& s) { return s.Release.PreTime; }, 0, true},
+      {"12", [](const CSkillClass& s) { return s.Release.CDTime; }, 0, true},
+      {"3000", [](const CSkillClass& s) { return s.Release.CDTime; }, 2, true},
+      {"5", [](const CSkillClass& s) { return s.Release.DamageMin; }, 1, true},
+      {"4 + 1", [](const CSkillClass& s) { return s.Release.DamageMin; }, 2, true},
+      {"9.0", [](const CSkillClass& s) { return s.Release.DamageMax; }, 1, true},
+      {"iMax(3,4)", [](const CSkillClass& s) { return s.Release.TargetCount; }, 0, false},
   };
   for (int round = 0; round < 2; ++round) {
     for (const auto& c : cells) {
@@ -409,24 +410,18 @@ TEST_F(SkillDefTest, EqualConstantTextsAreOneInstanceThatEachTableLetsGoOnce) {
       SkillExpr* mine = c.of(*b[c.skill]);
       ASSERT_NE(mine, nullptr);
       EXPECT_EQ(Value(mine), plainValue(c.text));
+      EXPECT_EQ(HeldInPlace(mine), c.constant);
       if (round == 0) {
         EXPECT_EQ(Value(c.of(*a[c.skill])), Value(mine));
+        EXPECT_EQ(HeldInPlace(c.of(*a[c.skill])), c.constant);
+        // Each cell of each table has an instance of its own.
+        EXPECT_NE(c.of(*a[c.skill]), mine);
       }
     }
     if (round == 0) {
-      // "12" as UseMp and as CDTime, in both tables: one shared instance.
-      EXPECT_TRUE(ShareOne(a[0]->UseMp, a[0]->Release.CDTime));
-      EXPECT_TRUE(ShareOne(a[0]->UseMp, b[0]->UseMp));
-      EXPECT_TRUE(ShareOne(a[0]->ReleaseCondition[1], b[0]->ReleaseCondition[1]));
-      EXPECT_TRUE(ShareOne(a[0]->Release.DamageMin, b[1]->Release.DamageMin));
-      EXPECT_TRUE(ShareOne(a[0]->Release.PreTime, b[1]->Release.PreTime));
-      // The same values written otherwise, and calls, are each cell's own.
-      EXPECT_FALSE(ShareOne(a[0]->UseMp, a[1]->UseMp));                               // 012
-      EXPECT_FALSE(ShareOne(a[0]->ReleaseCondition[1], a[1]->ReleaseCondition[0]));  // 1 < 2
-      EXPECT_FALSE(ShareOne(a[1]->Release.DamageMin, a[2]->Release.DamageMin));      // 4 + 1
-      EXPECT_FALSE(ShareOne(a[1]->Release.DamageMax, a[0]->Release.DamageMax));      // 9.0
-      EXPECT_FALSE(ShareOne(a[2]->UseMp, b[2]->UseMp));
-      EXPECT_FALSE(ShareOne(a[0]->Release.TargetCount, a[1]->Release.TargetCount));
+      // "12" as UseMp and as CDTime: two instances of one value.
+      EXPECT_NE(a[0]->UseMp, a[0]->Release.CDTime);
+      EXPECT_EQ(Value(a[0]->UseMp), Value(a[0]->Release.CDTime));
       first.reset();
       EXPECT_EQ(inUse(), firstNodes);
     }

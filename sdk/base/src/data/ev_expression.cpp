@@ -90,6 +90,16 @@ void EvExprHolderInst::operator delete(void* p) {
   if (p && g_pPools) g_pPools->holders.Give(static_cast<EvExprHolderSlot*>(p));
 }
 
+static_assert(sizeof(EvExprConstInst) <= sizeof(EvExprConstSlot) &&
+                  alignof(EvExprConstInst) <= alignof(EvExprConstSlot),
+              "a constant held in place fits its pool item");
+
+void* EvExprConstInst::operator new(size_t) { return P().consts.Take(); }
+
+void EvExprConstInst::operator delete(void* p) {
+  if (p && g_pPools) g_pPools->consts.Give(static_cast<EvExprConstSlot*>(p));
+}
+
 EvExprHolderInst::~EvExprHolderInst() {
   // A flat form made for a root set by hand is this one's; the shared one
   // is not.
@@ -98,6 +108,12 @@ EvExprHolderInst::~EvExprHolderInst() {
 }
 
 void FreeInstance(EvExprInst* inst) {
+  if (inst->m_uHolders == EvExprConstInst::MARK) {
+    EvExprConstInst* constant = EvExprConstInst::Of(inst);
+    if (!constant->ReadsOwnTree()) FreeNode(constant->m_pRoot);
+    delete constant;
+    return;
+  }
   if (inst->m_uHolders != 0) {
     // Deleted as what it is: no virtual call for the commonest instance of
     // a table.
@@ -888,7 +904,35 @@ void EvExprAnalyserInst::LetGo(EvExprOwnedInst* shared) {
   delete shared;
 }
 
-EvExprInst* EvExprAnalyserInst::Compile(const char* text, const char* end, bool share) {
+EvExprInst* EvExprAnalyserInst::Placed(const EvExprValue& value) {
+  EvExprInst* inst = new EvExprConstInst(value, this);
+  memcpy(m_message, kCompiled, sizeof kCompiled);
+  m_pText = m_pEnd = m_pPos = m_pTokStart = nullptr;
+  return inst;
+}
+
+namespace {
+
+// An optional minus and one to nine digits, and nothing else (most cells of
+// the tables): its value as ScanNumber reads it.
+bool ReadShortInteger(const char* p, const char* end, int32_t* value) {
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  const ptrdiff_t n = end - p;
+  if (n < 1 || n > 9) return false;
+  uint32_t whole = 0;
+  for (; p < end; ++p) {
+    const uint32_t digit = static_cast<uint32_t>(static_cast<unsigned char>(*p)) - '0';
+    if (digit > 9) return false;
+    whole = whole * 10u + digit;
+  }
+  *value = negative ? Wrap(0u - whole) : Wrap(whole);
+  return true;
+}
+
+}  // namespace
+
+EvExprInst* EvExprAnalyserInst::Compile(const char* text, const char* end, ConstantForm form) {
   if (!text || (end ? end <= text : *text == '\0')) {
     StoreMessage(m_message, "空的表达式字符串\n\n");
     return nullptr;
@@ -899,7 +943,23 @@ EvExprInst* EvExprAnalyserInst::Compile(const char* text, const char* end, bool 
   const size_t length = static_cast<size_t>(m_pEnd - text);
   EvExprSharedTexts::Key key;
   uint32_t hash = 0;
-  share = share && EvExprSharedTexts::Fits(length);
+  const bool share = form == SHARED && EvExprSharedTexts::Fits(length);
+  // A formula of IN_PLACE that folded to a constant before is read from
+  // what it folded to.
+  const bool folded = form == IN_PLACE && EvExprSharedTexts::Fits(length);
+  if (form == IN_PLACE) {
+    int32_t small;
+    if (ReadShortInteger(text, m_pEnd, &small)) {
+      EvExprValue v;
+      SetInt(&v, small);
+      return Placed(v);
+    }
+    if (folded) {
+      key = EvExprSharedTexts::KeyOf(text, length, m_bBitOperators);
+      hash = EvExprSharedTexts::Hash(key);
+      if (const EvExprValue* v = m_folded.Find(key, hash)) return Placed(*v);
+    }
+  }
   if (share) {
     key = EvExprSharedTexts::KeyOf(text, length, m_bBitOperators);
     hash = EvExprSharedTexts::Hash(key);
@@ -914,6 +974,14 @@ EvExprInst* EvExprAnalyserInst::Compile(const char* text, const char* end, bool 
     // full parse would make of it, without the parse.
     m_pTokStart = text;
     if (ScanNumber() && m_pPos == m_pEnd) {
+      if (form == IN_PLACE) {
+        EvExprValue v;
+        if (m_tokType == TK_INTEGER)
+          SetInt(&v, m_tokInt);
+        else
+          SetFloat(&v, m_tokFloat);
+        return Placed(v);
+      }
       EvExprValue* v = NewValue();
       if (m_tokType == TK_INTEGER)
         SetInt(v, m_tokInt);
@@ -935,7 +1003,17 @@ EvExprInst* EvExprAnalyserInst::Compile(const char* text, const char* end, bool 
   bool ok = Parse();
   EvExprInst* inst = nullptr;
   if (ok) {
-    inst = new EvExprOwnedInst(m_nodes.back().node, this, m_calls, StepEntries());
+    EvExprNode* root = m_nodes.back().node;
+    if (form == IN_PLACE && root->m_iType == EO_CONST && root->m_pValue->m_iTag >= ET_BOOL &&
+        root->m_pValue->m_iTag <= ET_FLOAT) {
+      // The formula folded to one constant: the instance holds it, and the
+      // tree goes back to the pools.
+      inst = new EvExprConstInst(*root->m_pValue, this);
+      if (folded) m_folded.Add(key, hash, *root->m_pValue);
+      FreeNode(root);
+    } else {
+      inst = new EvExprOwnedInst(root, this, m_calls, StepEntries());
+    }
     if (share) inst = Share(inst, key, hash);
     m_nodes.clear();
     memcpy(m_message, kCompiled, sizeof kCompiled);
@@ -1000,7 +1078,11 @@ bool EvExprManager::RegisterCall(ExprCall* call) { return m_pAnalyser->RegisterC
 EvExprInst* EvExprManager::Compile(const char* text, const char* end) { return m_pAnalyser->Compile(text, end); }
 
 EvExprInst* EvExprManager::CompileShared(const char* text, const char* end) {
-  return m_pAnalyser->Compile(text, end, true);
+  return m_pAnalyser->Compile(text, end, ev_expr::EvExprAnalyserInst::SHARED);
+}
+
+EvExprInst* EvExprManager::CompileInPlace(const char* text, const char* end) {
+  return m_pAnalyser->Compile(text, end, ev_expr::EvExprAnalyserInst::IN_PLACE);
 }
 
 EvExprList* EvExprManager::CompileList(const char* text, const char* end) {

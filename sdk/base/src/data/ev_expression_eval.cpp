@@ -817,8 +817,14 @@ ev_expr::EvExprValue* EvExprManager::Evaluate(ev_expr::EvExprInst* inst, uintptr
 namespace ev_expr {
 
 // Without a tree, without steps of the current one, or deeper than the
-// machine-stack one.
+// machine-stack one; a constant held in place.
 EvExprValue* EvExprAnalyserInst::EvaluateOther(EvExprInst* inst) {
+  if (inst->m_uHolders == EvExprConstInst::MARK && EvExprConstInst::Of(inst)->ReadsOwnTree()) {
+    // What the one step of its tree would give.
+    if (HasText(m_result.m_iTag)) ReleaseText(m_result.m_pText);
+    CopyValue(&m_result, EvExprConstInst::Of(inst)->m_value);
+    return &m_result;
+  }
   if (!inst->m_pRoot) {
     SetMessage("数据错");
     return nullptr;

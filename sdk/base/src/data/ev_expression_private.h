@@ -96,12 +96,19 @@ struct alignas(64) EvExprHolderSlot {
   unsigned char m_bytes[64];
 };
 
+// The room of one constant held in place (EvExprConstInst).
+struct alignas(8) EvExprConstSlot {
+  EvExprConstSlot() {}
+  unsigned char m_bytes[104];
+};
+
 struct Pools {
   FreeList<EvExprValue> values;
   FreeList<EvExprText> texts;
   FreeList<EvExprNode> nodes;
   FreeList<EvExprInstSlot> insts;
   FreeList<EvExprHolderSlot> holders;
+  FreeList<EvExprConstSlot> consts;
 };
 
 extern Pools* g_pPools;
@@ -344,9 +351,41 @@ class EvExprHolderInst final : public EvExprInst {
   EvExprOwnedInst* const m_pShared;
 };
 
+// A constant without text held in the instance: its tree (one node over one
+// value) is its own and it has no flat form; evaluation copies the value as
+// the steps of that tree would. Tables hold thousands of cells of a number
+// each: one small item per cell, made and freed in the order the cells are
+// read, costs less than a tree, a flat form or a look-up of a shared one.
+// Whoever ends it, FreeExpr or a plain delete, gives its item back; a root
+// set on it by hand (and a flat form made for it) is its own.
+class EvExprConstInst final : public EvExprInst {
+ public:
+  enum : uint32_t { MARK = 2 };  // its m_uHolders
+  EvExprConstInst(const EvExprValue& value, EvExprAnalyserInst* analyser) {
+    CopyValue(&m_value, value);
+    m_node.m_iType = EO_CONST;
+    m_node.m_pLeft = m_node.m_pRight = nullptr;
+    m_node.m_pValue = &m_value;
+    m_pRoot = &m_node;
+    m_pAnalyser = analyser;
+    m_uHolders = MARK;
+  }
+  static void* operator new(size_t size);
+  static void operator delete(void* p);
+
+  // The instance is one (m_uHolders says so).
+  static EvExprConstInst* Of(EvExprInst* inst) { return static_cast<EvExprConstInst*>(inst); }
+  // Whether it still reads the tree it was made with.
+  bool ReadsOwnTree() const { return m_pRoot == &m_node; }
+
+  EvExprNode m_node;
+  EvExprValue m_value;
+};
+
 // Whether the instance's flat form belongs to another (its pool item's own,
 // or a shared instance's): such a form is never deleted with it.
 inline bool BorrowsCode(const EvExprInst* inst) {
+  if (inst->m_uHolders == EvExprConstInst::MARK) return false;
   if (inst->m_uHolders != 0) return inst->m_pCode == EvExprHolderInst::Of(inst)->m_pShared->m_pCode;
   const EvExprOwnedInst* owned = dynamic_cast<const EvExprOwnedInst*>(inst);
   return owned && owned->OwnsCode(inst->m_pCode);
@@ -466,6 +505,62 @@ class EvExprSharedTexts {
   size_t m_count = 0;
 };
 
+// The constants short formula texts folded to (with the bit-operator switch
+// as it was), so that CompileInPlace reads a repeated one without the parse:
+// a column repeats a few conditions down thousands of rows. Only values are
+// kept, no instance. Full at MAX entries: later texts are parsed each time.
+class EvExprFoldedTexts {
+ public:
+  enum { MAX = 4096 };
+  typedef EvExprSharedTexts::Key Key;
+
+  const EvExprValue* Find(const Key& k, uint32_t hash) const {
+    if (m_count == 0) return nullptr;
+    for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+      const Slot& s = m_slots[i];
+      if (!s.used) return nullptr;
+      if (s.key.lo == k.lo && s.key.hi == k.hi && s.key.length == k.length) return &s.value;
+    }
+  }
+  // The text is not in the table (Find said so); the value has no text.
+  void Add(const Key& k, uint32_t hash, const EvExprValue& value) {
+    if (m_count >= MAX) return;
+    if ((m_count + 1) * 2 > m_slots.size()) Grow();
+    size_t i = hash & m_mask;
+    while (m_slots[i].used) i = (i + 1) & m_mask;
+    Slot& s = m_slots[i];
+    s.key = k;
+    s.hash = hash;
+    s.used = true;
+    CopyValue(&s.value, value);
+    ++m_count;
+  }
+
+ private:
+  struct Slot {
+    Key key = {0, 0, 0};
+    uint32_t hash = 0;
+    bool used = false;
+    EvExprValue value{};
+  };
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(m_slots);
+    m_slots.resize(old.empty() ? 64 : old.size() * 2);
+    m_mask = m_slots.size() - 1;
+    for (const Slot& s : old) {
+      if (!s.used) continue;
+      size_t i = s.hash & m_mask;
+      while (m_slots[i].used) i = (i + 1) & m_mask;
+      m_slots[i] = s;
+    }
+  }
+
+  std::vector<Slot> m_slots;
+  size_t m_mask = 0;
+  size_t m_count = 0;
+};
+
 // ---- the analyser ---------------------------------------------------------------
 
 class EvExprAnalyserInst : public EvExprManager::ExprAnalyser {
@@ -474,9 +569,12 @@ class EvExprAnalyserInst : public EvExprManager::ExprAnalyser {
   ~EvExprAnalyserInst() override;
   void SetStrictNames(bool strict) override { m_bStrictNames = strict; }
 
-  // With share, a constant gives a holder's instance of the one shared for
-  // its text (see EvExprManager::CompileShared).
-  EvExprInst* Compile(const char* text, const char* end, bool share = false);
+  // How Compile gives a constant without text: in an instance of its own
+  // tree and flat form, as a holder's instance of the one shared for its
+  // text (see EvExprManager::CompileShared), or held in the instance (see
+  // EvExprManager::CompileInPlace).
+  enum ConstantForm { OWN_TREE, SHARED, IN_PLACE };
+  EvExprInst* Compile(const char* text, const char* end, ConstantForm form = OWN_TREE);
   // One holder of a shared instance lets go; the last one takes it out of
   // its analyser's table (when that still exists) and frees it.
   static void LetGo(EvExprOwnedInst* shared);
@@ -553,10 +651,13 @@ class EvExprAnalyserInst : public EvExprManager::ExprAnalyser {
   // when it is a constant without text: the caller gets a holder's instance
   // of it. Any other is the caller's as it is.
   EvExprInst* Share(EvExprInst* inst, const EvExprSharedTexts::Key& key, uint32_t hash);
+  // An instance holding the constant, compiled from the current text.
+  EvExprInst* Placed(const EvExprValue& value);
 
   EvExprManager* m_pOwner;
   EvExprValue m_result;
   EvExprSharedTexts m_shared;
+  EvExprFoldedTexts m_folded;
   std::vector<std::string> m_unresolved;
   std::unordered_map<std::string, uint32_t> m_unresolvedIndex;
   std::vector<EvExprManager::ExprCall*> m_calls;

@@ -100,10 +100,10 @@ namespace {
 
 // Compile of the text from start up to end: null for an empty one, the
 // failure logged as Compile logs it. Tables hold thousands of cells of a
-// few numbers: each such text is one instance its holders share.
+// number each: such a cell's instance holds its constant in place.
 EvExprInst* CompilePiece(CGameExpression* expressions, const char* start, const char* end) {
   if (start == end) return nullptr;
-  EvExprInst* inst = expressions->CompileShared(start, end);
+  EvExprInst* inst = expressions->CompileInPlace(start, end);
   if (!inst && expressions->GetLogCompileError()) {
     CGameWorld* world = GetGameWorld();
     if (world && !world->IsClient())

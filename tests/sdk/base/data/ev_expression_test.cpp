@@ -1587,6 +1587,167 @@ TEST_F(ExprTest, AHolderThatDeletesItsSharedConstantLeavesTheOthersTheirs) {
   for (int p = 0; p < 3; ++p) EXPECT_EQ(EvExprPool::InUse(p), base[p]) << p;
 }
 
+// ---- constants held in place ------------------------------------------------------------
+
+// Each text compiles, fails, evaluates (through the instance and through the
+// manager, twice) and renders the same through CompileInPlace as through
+// Compile, and again when compiled a second time; exactly the texts of one
+// constant without text are held in place, taking no pool nodes or values.
+TEST_F(ExprTest, InPlaceCompilationAgreesWithCompilationAndHoldsOnlyConstantsWithoutText) {
+  const struct {
+    const char* text;
+    int placed;  // 1: held in place, 0: compiled as Compile does, -1: fails
+  } cases[] = {
+      {"5", 1},          {"05", 1},          {"-7", 1},          {"-0", 1},
+      {"123456789", 1},  {"1234567890", 1},  {"4294967295", 1},  {"-2147483648", 1},
+      {"99999999999", 1}, {"5.0", 1},        {"-0.0", 1},        {"2.50", 1},
+      {"2 + 3", 1},      {"1 < 2", 1},       {"2 > 1", 1},       {"!0", 1},
+      {"'c'", 1},        {"(((((((7)))))))", 1}, {"1+2+3+4+5+6+7+8+9", 1}, {"7 / 2", 1},
+      {"7.0 / 2", 1},    {"1 > 2 || 3 > 2", 1}, {" 5", 1},        {"5 ", 1},
+      {"\"s\"", 0},      {"GetLev", 0},      {"GetLev * 2", 0},  {"iMin(3, 4)", 0},
+      {"1 < GetLev", 0}, {"1 / 0", -1},      {"1 +", -1},        {"", -1},
+      {"-", -1},         {"5;5", -1},        {"1.2.3", -1},      {"- 5", 1},
+  };
+  const int n = sizeof cases / sizeof cases[0];
+  int base[3];
+  for (int p = 0; p < 3; ++p) base[p] = EvExprPool::InUse(p);
+  const uintptr_t context = reinterpret_cast<uintptr_t>(&game);
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < n; ++i) {
+      const char* text = cases[i].text;
+      SCOPED_TRACE(text);
+      EvExprInst* plain = m.Compile(text, nullptr);
+      const std::string plainError = m.GetLastError();
+      const int nodes = EvExprPool::InUse(EvExprPool::NODES);
+      const int values = EvExprPool::InUse(EvExprPool::VALUES);
+      EvExprInst* placed = m.CompileInPlace(text, nullptr);
+      EXPECT_EQ(std::string(m.GetLastError()), plainError);
+      ASSERT_EQ(plain == nullptr, cases[i].placed < 0);
+      ASSERT_EQ(placed == nullptr, cases[i].placed < 0);
+      if (!plain) continue;
+      EXPECT_EQ(placed->m_uHolders, cases[i].placed == 1 ? 2u : 0u);
+      if (cases[i].placed == 1) {
+        EXPECT_EQ(EvExprPool::InUse(EvExprPool::NODES), nodes);
+        EXPECT_EQ(EvExprPool::InUse(EvExprPool::VALUES), values);
+        EXPECT_EQ(placed->m_pRoot->m_iType, ex::EO_CONST);
+      }
+      const std::string want = Describe(plain->Evaluate(context));
+      EXPECT_EQ(Describe(placed->Evaluate(context)), want);
+      EXPECT_EQ(placed->m_context, context);
+      EXPECT_EQ(Describe(m.Evaluate(placed, context)), want);
+      char ra[64], rb[64];
+      ASSERT_TRUE(m.EvalString(plain, ra, sizeof ra));
+      ASSERT_TRUE(m.EvalString(placed, rb, sizeof rb));
+      EXPECT_STREQ(ra, rb);
+      // The second round ends its instances with a plain delete.
+      if (round == 0) {
+        m.FreeExpr(placed);
+      } else {
+        // A plain delete leaves a tree of the pools to its owner.
+        ex::EvExprNode* tree = cases[i].placed == 1 ? nullptr : placed->m_pRoot;
+        delete placed;
+        ex::FreeNode(tree);
+      }
+      m.FreeExpr(plain);
+    }
+  }
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(EvExprPool::InUse(p), base[p]) << p;
+}
+
+// A value read with text (a string) renders and evaluates through a held
+// constant's value only when it is one; an evaluation of a constant after a
+// string result leaves no text behind, and a root set by hand on a held
+// constant is evaluated, rendered and freed as that root.
+TEST_F(ExprTest, AHeldConstantFollowsARootSetByHandAndReturnsToItsOwn) {
+  const uintptr_t context = reinterpret_cast<uintptr_t>(&game);
+  const int nodes = EvExprPool::InUse(EvExprPool::NODES);
+  EvExprInst* text = Compile("\"abc\"");
+  ASSERT_NE(text, nullptr);
+  const int texts = EvExprPool::InUse(EvExprPool::TEXTS);
+  EXPECT_EQ(Describe(text->Evaluate(context)), "string abc");
+  EXPECT_EQ(EvExprPool::InUse(EvExprPool::TEXTS), texts + 1);
+  EvExprInst* held = m.CompileInPlace("12", nullptr);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->m_uHolders, 2u);
+  EXPECT_EQ(Describe(held->Evaluate(context)), "integer 12");
+  EXPECT_EQ(EvExprPool::InUse(EvExprPool::TEXTS), texts);
+  ex::EvExprNode* own = held->m_pRoot;
+  EvExprInst* formula = m.Compile("GetLev * 3", nullptr);
+  ASSERT_NE(formula, nullptr);
+  held->m_pRoot = formula->m_pRoot;
+  formula->m_pRoot = nullptr;
+  m.FreeExpr(formula);
+  EXPECT_EQ(Describe(held->Evaluate(context)), "integer 21");
+  char rendered[64];
+  ASSERT_TRUE(m.EvalString(held, rendered, sizeof rendered));
+  char want[64];
+  EvExprInst* again = m.Compile("GetLev * 3", nullptr);
+  ASSERT_TRUE(m.EvalString(again, want, sizeof want));
+  m.FreeExpr(again);
+  EXPECT_STREQ(rendered, want);
+  EXPECT_NE(held->m_pCode, nullptr);
+  // Back to its own tree: the constant again.
+  ex::EvExprNode* set = held->m_pRoot;
+  held->m_pRoot = own;
+  EXPECT_EQ(Describe(held->Evaluate(context)), "integer 12");
+  held->m_pRoot = set;
+  EXPECT_EQ(Describe(held->Evaluate(context)), "integer 21");
+  // FreeExpr frees the root set by hand with it.
+  m.FreeExpr(held);
+  EXPECT_EQ(EvExprPool::InUse(EvExprPool::NODES), nodes + 1);  // "abc" is still held
+}
+
+// A formula that folded to a constant is read the same when it comes again,
+// and the bit-operator switch still decides it: a text is never answered
+// from what it folded to under the other setting.
+TEST_F(ExprTest, AFoldedTextIsReadAsTheBitSwitchNowReadsIt) {
+  const char* const texts[] = {"6 & 3", "5 | 2", "6 ^ 3", "~5", "1 > 2 | 1", "6 & 3 > 1", "!5 | 2"};
+  bool differs = false;
+  for (int round = 0; round < 4; ++round) {
+    const bool bits = round % 2 == 0;
+    m.EnableBitOperators(bits);
+    for (const char* text : texts) {
+      SCOPED_TRACE(std::string(text) + (bits ? " with bit operators" : " without"));
+      EvExprInst* plain = m.Compile(text, nullptr);
+      const std::string plainError = m.GetLastError();
+      EvExprInst* placed = m.CompileInPlace(text, nullptr);
+      EXPECT_EQ(std::string(m.GetLastError()), plainError);
+      ASSERT_EQ(placed == nullptr, plain == nullptr);
+      if (!plain) continue;
+      const std::string want = Describe(plain->Evaluate(0));
+      EXPECT_EQ(Describe(placed->Evaluate(0)), want);
+      m.EnableBitOperators(!bits);
+      EvExprInst* other = m.Compile(text, nullptr);
+      if (!other || Describe(other->Evaluate(0)) != want) differs = true;
+      m.FreeExpr(other);
+      m.EnableBitOperators(bits);
+      m.FreeExpr(placed);
+      m.FreeExpr(plain);
+    }
+  }
+  // The switch decides some of the texts.
+  EXPECT_TRUE(differs);
+  m.EnableBitOperators(false);
+}
+
+// Many different folded texts (more than are kept as folded): each still
+// compiles to what Compile gives.
+TEST_F(ExprTest, EveryFoldedTextReadsWhatItsCompilationReads) {
+  std::vector<EvExprInst*> held;
+  for (int round = 0; round < 2; ++round) {
+    for (int v = 0; v < 5000; v += (round == 0 ? 1 : 7)) {
+      const std::string text = std::to_string(v) + " > " + std::to_string(v % 97);
+      EvExprInst* placed = m.CompileInPlace(text.c_str(), nullptr);
+      EvExprInst* plain = m.Compile(text.c_str(), nullptr);
+      ASSERT_TRUE(placed && plain) << text;
+      ASSERT_EQ(Describe(placed->Evaluate(0)), Describe(plain->Evaluate(0))) << text;
+      m.FreeExpr(plain);
+      held.push_back(placed);
+    }
+  }
+  for (EvExprInst* i : held) m.FreeExpr(i);
+}
+
 TEST(ExprPool, LivesWhileAnyManagerLives) {
   EXPECT_EQ(EvExprPool::Capacity(EvExprPool::NODES), 0);
   {

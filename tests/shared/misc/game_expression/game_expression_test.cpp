@@ -262,6 +262,56 @@ TEST_F(ExprTest, GettersConvertOrFallBackWithTheirLogLine) {
   }
 }
 
+// The host's compile holds a constant in its instance: for texts constant
+// and not, each of the host's ways of evaluating (the typed getters, Execute
+// outermost and nested in a release, the lists) and the rendering answer
+// what an instance of the text's own tree answers.
+TEST_F(ExprTest, EveryWayOfEvaluatingReadsAHeldConstantAsItsTreeReadsIt) {
+  const char* const texts[] = {"7",     "-12",   "0",     "2.5",   "-0.5",    "1 < 2",   "2 > 3", "4 + 1",
+                               "9.0",   "'c'",   "!0",    "012",   "1000000", "7 / 2",   "3 * 1.5",
+                               "selfGetLev", "selfGetLev * 2", "iMin(3, 4)", "1 < selfGetLev"};
+  CGameCreature* self = Make(9);
+  const auto read = [&](EvExprInst* e, std::string* rendered) {
+    SExprContent ctx;
+    ctx.self = ctx.target = self;
+    std::string out = std::to_string(host->GetExprInteger(e, &ctx, 0)) + " " +
+                      std::to_string(host->GetExprFloat(e, &ctx, 0)) + " " +
+                      std::to_string(host->GetExprBool(e, &ctx, 0));
+    ExprValue* v = host->Execute(e, &ctx, 0, true);
+    out += v ? " tag " + std::to_string(v->m_iTag) + " " + std::to_string(ExprValue_GetInt(*v)) : " null";
+    // Nested in another evaluation's context, as a release runs its scripts.
+    SExprContent outer;
+    outer.self = self;
+    CReleaseAction release;
+    outer.release = &release;
+    v = host->Execute(e, &outer, 1, false);
+    out += v ? " nested " + std::to_string(ExprValue_GetInt(*v)) : " nested null";
+    std::vector<EvExprInst*> list = {e, e};
+    int failed = -1;
+    out += " list " + std::to_string(host->GetExprBoolList(list, &ctx, &failed)) + " " + std::to_string(failed);
+    host->ExecuteList(list, &ctx, 0, true);
+    char text[128];
+    *rendered = host->EvalString(e, text, sizeof text) ? text : "<no text>";
+    return out;
+  };
+  // The texts before the first call are constants.
+  const size_t constants = 15;
+  for (size_t i = 0; i < sizeof texts / sizeof texts[0]; ++i) {
+    const char* text = texts[i];
+    SCOPED_TRACE(text);
+    EvExprInst* placed = host->Compile(text);
+    EvExprInst* tree = host->EvExprManager::Compile(text, nullptr);
+    ASSERT_TRUE(placed && tree);
+    EXPECT_EQ(placed->m_uHolders, i < constants ? 2u : 0u);
+    EXPECT_EQ(tree->m_uHolders, 0u);
+    std::string placedText, treeText;
+    EXPECT_EQ(read(placed, &placedText), read(tree, &treeText));
+    EXPECT_EQ(placedText, treeText);
+    host->FreeExpr(placed);
+    host->FreeExpr(tree);
+  }
+}
+
 TEST_F(ExprTest, ABoolListReportsTheFirstEntryThatDoesNotHold) {
   std::vector<EvExprInst*> list;
   host->CompileList("1 == 1;2 > 3;iMin", list);
