@@ -558,10 +558,16 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
       const char* text = cell[c.column];
       if (*text) AppendInts(text, t->*c.list, t->lists);
     }
-    // Read in place: no number reader goes past a ";".
-    ForEachTextPiece(cell[TC_ITEM_DROP_RATE], ";", true, [t](const char* begin, const char*) {
-      t->itemDropRate.push_back(t->lists, static_cast<float>(ParseDouble(begin)));
-    });
+    // Each non-empty piece between ";" read in place: no number reader
+    // goes past a ";".
+    for (const char* at = cell[TC_ITEM_DROP_RATE]; *at;) {
+      if (*at == ';') {
+        ++at;
+        continue;
+      }
+      t->itemDropRate.push_back(t->lists, static_cast<float>(ParseDouble(at)));
+      while (*at && *at != ';') ++at;
+    }
     const char* dropNum = cell[TC_ITEM_DROP_NUM];
     if (*dropNum) AppendInts(dropNum, t->itemDropNum, t->lists);
   }
@@ -601,13 +607,17 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
   }
   // 15.
   {
-    // Exactly two parts set the point.
+    // Exactly two parts set the point. A part starts the text and follows
+    // each ";" but one that ends it; each is read in place.
     int coords[2] = {0, 0};
     int parts = 0;
-    ForEachTextPiece(cell[TC_ULTRA_COORD], ";", false, [&](const char* begin, const char*) {
-      if (parts < 2) coords[parts] = CellAtoi(begin);
+    for (const char* at = cell[TC_ULTRA_COORD];;) {
+      if (parts < 2) coords[parts] = CellAtoi(at);
       ++parts;
-    });
+      while (*at && *at != ';') ++at;
+      if (!*at || !at[1]) break;
+      ++at;
+    }
     if (parts == 2) {
       t->ultraCoordX = coords[0];
       t->ultraCoordY = coords[1];
