@@ -246,7 +246,7 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
   // Stop bits of the block at base; bytes past the terminator read as NUL.
   // The separators among them are marked in seps as well.
   uint64_t seps = 0;
-  auto blockMask = [&](size_t base) -> uint64_t {
+  auto blockMask = [&](size_t base) __attribute__((always_inline)) -> uint64_t {
     const char* p = text + base;
     char tail[64];
     if (length + 1 - base < 64) {
