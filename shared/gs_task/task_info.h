@@ -124,7 +124,7 @@ class TaskList {
   void reserve(CTaskListStore& store, size_t n) {
     if (n > m_capacity) MoveTo(store, n);
   }
-  void push_back(CTaskListStore& store, const T& item) {
+  __attribute__((always_inline)) void push_back(CTaskListStore& store, const T& item) {
     if (m_size == m_capacity) MoveTo(store, m_capacity ? 2 * static_cast<size_t>(m_capacity) : 2);
     m_data[m_size++] = item;
   }

@@ -136,7 +136,8 @@ class CTaskRowCells {
     }
   }
 
-  const char* operator[](ETaskColumn c) const {
+  // Inlined: a row asks for some forty cells.
+  __attribute__((always_inline)) const char* operator[](ETaskColumn c) const {
     const int column = m_columns[c];
     const uint32_t at = column >= 0 ? m_cells[column] : 0;
     return at ? m_content + (at - 1) : "";  // an offset counts from 1
@@ -262,7 +263,9 @@ void AppendTexts(const char* text, char semicolon, TaskList<STaskText>& out, CTa
 // where it stopped. Pieces of at most nine digits and nothing else (most
 // of them) are read here in a few steps; from the first other piece on the
 // full reader goes on. Not for an empty text (the caller passes those over).
-void AppendInts(const char* text, TaskList<int32_t>& out, CTaskListStore& store) {
+// Inlined: most cells hold one or two numbers, and the call's own steps
+// cost about as much as reading them.
+__attribute__((always_inline)) inline void AppendInts(const char* text, TaskList<int32_t>& out, CTaskListStore& store) {
   const char* at = text;
   for (;;) {
     uint32_t v = 0;
@@ -379,9 +382,9 @@ STaskInfo::~STaskInfo() {
 namespace {
 
 // AnalyseString through the expression manager the caller found: a row
-// compiles several lists.
-void CompileTexts(CGameExpression* expressions, const TaskList<STaskText>& texts, TaskList<EvTaskExpr*>& compiled,
-                  CTaskListStore& store) {
+// compiles several lists, most of one text (inlined for that).
+__attribute__((always_inline)) inline void CompileTexts(CGameExpression* expressions, const TaskList<STaskText>& texts,
+                                                        TaskList<EvTaskExpr*>& compiled, CTaskListStore& store) {
   compiled.reserve(store, compiled.size() + texts.size());
   for (const STaskText& text : texts) {
     // The length is known: the compiler need not look for the end.
@@ -558,10 +561,16 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
       const char* text = cell[c.column];
       if (*text) AppendInts(text, t->*c.list, t->lists);
     }
-    // Read in place: no number reader goes past a ";".
-    ForEachTextPiece(cell[TC_ITEM_DROP_RATE], ";", true, [t](const char* begin, const char*) {
-      t->itemDropRate.push_back(t->lists, static_cast<float>(ParseDouble(begin)));
-    });
+    // Each non-empty piece between ";" read in place: no number reader
+    // goes past a ";".
+    for (const char* at = cell[TC_ITEM_DROP_RATE]; *at;) {
+      if (*at == ';') {
+        ++at;
+        continue;
+      }
+      t->itemDropRate.push_back(t->lists, static_cast<float>(ParseDouble(at)));
+      while (*at && *at != ';') ++at;
+    }
     const char* dropNum = cell[TC_ITEM_DROP_NUM];
     if (*dropNum) AppendInts(dropNum, t->itemDropNum, t->lists);
   }
@@ -601,13 +610,17 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
   }
   // 15.
   {
-    // Exactly two parts set the point.
+    // Exactly two parts set the point. A part starts the text and follows
+    // each ";" but one that ends it; each is read in place.
     int coords[2] = {0, 0};
     int parts = 0;
-    ForEachTextPiece(cell[TC_ULTRA_COORD], ";", false, [&](const char* begin, const char*) {
-      if (parts < 2) coords[parts] = CellAtoi(begin);
+    for (const char* at = cell[TC_ULTRA_COORD];;) {
+      if (parts < 2) coords[parts] = CellAtoi(at);
       ++parts;
-    });
+      while (*at && *at != ';') ++at;
+      if (!*at || !at[1]) break;
+      ++at;
+    }
     if (parts == 2) {
       t->ultraCoordX = coords[0];
       t->ultraCoordY = coords[1];

@@ -56,6 +56,12 @@ const RowCase kRowCases[] = {
        EXPECT_EQ(t.itemDropRate, (std::vector<float>{0.5f, 0.25f}));
        EXPECT_EQ(t.itemDropNum, (std::vector<int32_t>{1, 2}));
      }},
+    {"drop rates between empty pieces",
+     {{"item_drop_npcid", "101;102"}, {"item_drop_id", "9;9"}, {"item_drop_rate", ";0.5;;2.25;"}, {"item_drop_num", "1;2"}},
+     true, nullptr, [](const STaskInfo& t) { EXPECT_EQ(t.itemDropRate, (std::vector<float>{0.5f, 2.25f})); }},
+    {"a drop rate read up to its semicolon",
+     {{"item_drop_npcid", "101;102"}, {"item_drop_id", "9;9"}, {"item_drop_rate", "1.5x;3"}, {"item_drop_num", "1;2"}},
+     true, nullptr, [](const STaskInfo& t) { EXPECT_EQ(t.itemDropRate, (std::vector<float>{1.5f, 3.0f})); }},
     {"quest info by semicolons", {{"related_type", "5"}, {"quest_info", "7;8;9"}}, true, nullptr,
      [](const STaskInfo& t) {
        EXPECT_EQ(t.questInfo[0], 7);
@@ -81,6 +87,20 @@ const RowCase kRowCases[] = {
      [](const STaskInfo& t) { EXPECT_EQ(t.ultraCoordX, 0); }},
     {"an ultra point of three numbers", {{"ultra_coord", "1;2;3"}}, true, nullptr,
      [](const STaskInfo& t) { EXPECT_EQ(t.ultraCoordY, 0); }},
+    {"an ultra point with a semicolon after it", {{"ultra_coord", "30;40;"}}, true, nullptr,
+     [](const STaskInfo& t) {
+       EXPECT_EQ(t.ultraCoordX, 30);
+       EXPECT_EQ(t.ultraCoordY, 40);
+     }},
+    {"an ultra point of an empty first part", {{"ultra_coord", ";40"}}, true, nullptr,
+     [](const STaskInfo& t) {
+       EXPECT_EQ(t.ultraCoordX, 0);
+       EXPECT_EQ(t.ultraCoordY, 40);
+     }},
+    {"an ultra point of two empty parts and a number", {{"ultra_coord", ";;40"}}, true, nullptr,
+     [](const STaskInfo& t) { EXPECT_EQ(t.ultraCoordY, 0); }},
+    {"an ultra point of a lone semicolon", {{"ultra_coord", ";"}}, true, nullptr,
+     [](const STaskInfo& t) { EXPECT_EQ(t.ultraCoordX, 0); }},
     {"a day rate of 2.9", {{"day_rate", "2.9"}}, true, nullptr, [](const STaskInfo& t) { EXPECT_EQ(t.dayRate, 2); }},
     {"a day rate of 0.5", {{"day_rate", "0.5"}}, true, nullptr, [](const STaskInfo& t) { EXPECT_EQ(t.dayRate, 0); }},
     {"period type 2 as 0", {{"period_type", "2"}}, true, nullptr,

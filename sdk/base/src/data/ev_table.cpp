@@ -211,14 +211,31 @@ inline bool NoHighByte(const char* p, size_t n) {
   return !((a | b) & 0x8080808080808080ull);
 }
 
+// The cells that the separators at the bits of run end, in the block whose
+// bytes start at block (base in the text), the first cell starting at
+// start: each separator becomes its cell's NUL. Gives where the cell after
+// the last separator starts; pos counts the cells.
+template <bool kFill, class Sink>
+inline size_t EachSeparator(Sink& sink, char* block, size_t base, uint64_t run, int line, int& pos, size_t start) {
+  do {
+    const unsigned at = static_cast<unsigned>(__builtin_ctzll(run));
+    if (kFill) block[at] = 0;
+    sink.Cell(line, pos, start);
+    ++pos;
+    start = base + at + 1;
+    run &= run - 1;
+  } while (run);
+  return start;
+}
+
 // Walks a table text once. Plain text between stops is found 64 bytes at a
 // time: a bit mask marks every NUL, quote, CR, LF and separator of a block,
 // so cells without quotes cost one bit each and are cut in place. A quote
 // that opens its cell is dropped by starting the cell past it, so a quoted
 // cell without doubled quotes stays where it is and only its closing quote
 // becomes the NUL; any other dropped quote moves the rest of its cell down.
-// The sink hears of each cell (its line, position and start) after the
-// cell's NUL is written, and of each line end.
+// The sink hears of each cell (its line, position and start) and of each
+// line end; a cell's NUL may be written after the sink heard of it.
 // length is where the text's NUL stands (the text may end earlier, at an
 // earlier NUL); every block up to it is read straight from the text.
 template <bool kFill, class Sink>
@@ -227,7 +244,9 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
   bool lead[256];
 
   // Stop bits of the block at base; bytes past the terminator read as NUL.
-  auto blockMask = [&](size_t base) -> uint64_t {
+  // The separators among them are marked in seps as well.
+  uint64_t seps = 0;
+  auto blockMask = [&](size_t base) __attribute__((always_inline)) -> uint64_t {
     const char* p = text + base;
     char tail[64];
     if (length + 1 - base < 64) {
@@ -241,23 +260,27 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i sep = _mm_set1_epi8(separator);
     const __m128i nul = _mm_setzero_si128();
-    uint64_t mask = 0;
+    uint64_t mask = 0, sepBits = 0;
     for (int k = 0; k < 4; ++k) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      const __m128i isSep = _mm_cmpeq_epi8(v, sep);
       const __m128i hit = _mm_or_si128(
           _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, quote)),
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                       _mm_cmpeq_epi8(v, sep)));
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), isSep));
       mask |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(hit))) << (16 * k);
+      sepBits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(isSep))) << (16 * k);
     }
+    seps = sepBits;
     return mask;
 #else
-    uint64_t mask = 0;
+    uint64_t mask = 0, sepBits = 0;
     for (int k = 0; k < 64; ++k) {
       const char c = p[k];
       if (c == 0 || c == '"' || c == '\r' || c == '\n' || c == separator)
         mask |= uint64_t(1) << k;
+      if (c == separator) sepBits |= uint64_t(1) << k;
     }
+    seps = sepBits;
     return mask;
 #endif
   };
@@ -294,24 +317,17 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
       sink.Room();
       mask = blockMask(base);
     }
-    if (!shifted && plainSeparator && text[base + static_cast<size_t>(__builtin_ctzll(mask))] == separator) {
-      // The separators that follow one another among the block's stops,
-      // in a loop of their own that keeps its few values at hand.
-      size_t i = base + static_cast<size_t>(__builtin_ctzll(mask));
-      size_t next = start;
-      int at = pos;
-      do {
-        mask &= mask - 1;
-        if (kFill) text[i] = 0;
-        sink.Cell(line, at, next);
-        ++at;
-        next = i + 1;
-        if (!mask) break;
-        i = base + static_cast<size_t>(__builtin_ctzll(mask));
-      } while (text[i] == separator);
-      pos = at;
-      cell = start = next;
-      continue;
+    if (!shifted && plainSeparator) {
+      // The stops below the block's first other stop are separators, each
+      // ending a cell: taken as one run, found from the bits alone.
+      const uint64_t other = mask & ~seps;
+      const uint64_t run = mask & (other ? (other & (0 - other)) - 1 : ~uint64_t(0));
+      if (run) {
+        const size_t next = sink.template Separators<kFill>(text + base, base, run, line, pos, start);
+        mask &= ~run;
+        cell = start = next;
+        continue;
+      }
     }
     const size_t i = base + static_cast<size_t>(__builtin_ctzll(mask));
     mask &= mask - 1;
@@ -358,12 +374,20 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
     // passed on the way hold no stop, so the general path below can still
     // take the cell from r if the run is of another kind.
     if (i == cell && plainSeparator) {
-      while (!mask) {
-        base += 64;
-        sink.Room();
-        mask = blockMask(base);
+      // Separators inside the quotes are passed: the general path takes
+      // every byte up to the closing quote as the cell's, so their stops
+      // are never needed again.
+      size_t q;
+      for (;;) {
+        while (!mask) {
+          base += 64;
+          sink.Room();
+          mask = blockMask(base);
+        }
+        q = base + static_cast<size_t>(__builtin_ctzll(mask));
+        if (text[q] != separator) break;
+        mask &= mask - 1;
       }
-      const size_t q = base + static_cast<size_t>(__builtin_ctzll(mask));
       if (text[q] == '"' && text[q + 1] == separator && NoHighByte(text + i + 1, q - i - 1)) {
         if (kFill) text[q] = 0;
         sink.Cell(line, pos, i + 1);
@@ -438,6 +462,10 @@ struct CountSink {
   int maxRow = 0;
   void Room() {}
   void Cell(int, int, size_t) {}
+  template <bool kFill>
+  size_t Separators(char* block, size_t base, uint64_t run, int line, int& pos, size_t start) {
+    return EachSeparator<kFill>(*this, block, base, run, line, pos, start);
+  }
   void Line(int width) {
     if (width > maxRow) maxRow = width;
   }
@@ -454,6 +482,10 @@ struct FillSink {
     EV_ASSERT(iLine<m_iLineCount && iRow<m_iMaxRow);
     table->m_pCells[static_cast<size_t>(line) * static_cast<size_t>(table->m_iMaxRow) +
                     static_cast<size_t>(pos)] = static_cast<uint32_t>(start + 1);
+  }
+  template <bool kFill>
+  size_t Separators(char* block, size_t base, uint64_t run, int line, int& pos, size_t start) {
+    return EachSeparator<kFill>(*this, block, base, run, line, pos, start);
   }
   void Line(int) {}
   void End(int) {}
@@ -490,6 +522,23 @@ struct ListSink {
     out = scratch;
   }
   void Cell(int, int, size_t start) { *out++ = static_cast<uint32_t>(start + 1); }
+  // A run of separators with the cursor held here: a byte written through
+  // the text could otherwise be the cursor, and the cursor would be read
+  // and written again around every NUL.
+  template <bool kFill>
+  size_t Separators(char* block, size_t base, uint64_t run, int, int& pos, size_t start) {
+    uint32_t* o = out;
+    do {
+      const unsigned at = static_cast<unsigned>(__builtin_ctzll(run));
+      if (kFill) block[at] = 0;
+      *o++ = static_cast<uint32_t>(start + 1);
+      start = base + at + 1;
+      run &= run - 1;
+    } while (run);
+    pos += static_cast<int>(o - out);
+    out = o;
+    return start;
+  }
   void Line(int width) {
     if (width > maxRow) maxRow = width;
     if (!cellsFailed) count = static_cast<size_t>(out - cells);

@@ -245,6 +245,40 @@ TEST(EvTableSplit, AQuotedCellClosingAnywhereSplitsAsTheByteByByteRulesSay) {
   }
 }
 
+// Quoted, unquoted and empty cells, runs of separators and line ends after a
+// cell opening at every place of a 64-byte block and the one after: quoted
+// cells holding separators (alone, in runs, at their ends), doubled quotes
+// and lead bytes among them, each splits as the byte-by-byte rules say.
+TEST(EvTableSplit, QuotedSeparatorsAndSeparatorRunsAtEveryPlaceSplitAsTheByteByByteRulesSay) {
+  ASSERT_TRUE(EvIsDBCSLeadByte(0x81)) << "the tests expect the GBK code page";
+  const char* const kCells[] = {"\"a,b\"",      "\"a,,b,\"",   "\",\"",        "\",,,\"",   "\"\"",
+                                "\"x,\"\"y\"",    "\"\x81,\"",    "\"p,\x81\",q\"", "\"\xD6\xD0,\"", "plain",
+                                "",             "\"0123456789,abcdef,0123456789abcdef,0123456789abcdef,0123456789\""};
+  const char* const kAfter[] = {",", ",,", ",,,x", "\r\n", "\n,,", "\r\n\r\n", "", "\"", ",\"q,r\"\r\n", "x,"};
+  for (size_t offset = 0; offset < 130; ++offset) {
+    for (const char* cell : kCells) {
+      for (const char* after : kAfter) {
+        std::string text;
+        for (size_t k = 0; k < offset; ++k) text += k % 5 == 4 ? ',' : static_cast<char>('a' + k % 26);
+        text += ',';
+        text += cell;
+        text += after;
+        text += "\"z,\",";
+        SCOPED_TRACE(::testing::PrintToString(text));
+        const Grid lines = ByteByByteSplit(text, ',');
+        EvCsv table;
+        ASSERT_TRUE(LoadText(table, text));
+        size_t width = 0;
+        for (const std::vector<std::string>& line : lines) width = std::max(width, line.size());
+        ASSERT_EQ(table.m_iMaxRow, static_cast<int>(width));
+        Grid expected = lines;
+        for (std::vector<std::string>& line : expected) line.resize(width, "<absent>");
+        ASSERT_EQ(Cells(table), expected);
+      }
+    }
+  }
+}
+
 // A text the counting pass never saw, or no text at all, is a broken
 // precondition of the filling pass.
 TEST(EvTableSplit, AssertionTexts) {
