@@ -42,6 +42,8 @@ namespace fs = std::filesystem;
 // Two client runs and the server's start stay within the test's own limit.
 const int kRunMs = 50000;
 const int kServerStartMs = 10000;
+// The frame limit of a run that its key script ends.
+const int kScriptedFrames = 20000;
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -213,7 +215,7 @@ class RoadProcessTest : public ::testing::Test {
   // One headless client run over its own copy of the client folder; the
   // exit status, with the run's folder in `folder`. A later run in the same
   // folder (`in`) starts the client again over what the earlier one wrote.
-  int RunClient(const std::string& name, const std::string& script, fs::path* folder, int frames = 20000,
+  int RunClient(const std::string& name, const std::string& script, fs::path* folder, int frames = kScriptedFrames,
                 bool writeScript = true, const std::string& in = "") {
     const fs::path work = m_dir / (in.empty() ? name : in);
     if (!fs::exists(work)) {
@@ -231,9 +233,14 @@ class RoadProcessTest : public ::testing::Test {
     // The software rasterizer draws on one thread: the run waits on the
     // server and the script, and a thread per core only burns them (about
     // four times the processor time for the same frames and the same wall time).
+    // A run that waits on the script and the server presents at the null
+    // display's refresh, as a window on screen does, instead of drawing
+    // frames back to back while it waits; a run ended by its frame count
+    // draws them without pause.
     pid_t pid = Spawn({GAME_CLIENT_PROGRAM, marker},
                       {"EVPLAT_WINDOW=null", "EVPLAT_D3D8=gl", "EVPLAT_KEY_SCRIPT=" + (m_dir / (name + ".keys")).string(),
-                       "EV_CLIENT_FRAME_LIMIT=" + std::to_string(frames), "SDL_AUDIODRIVER=dummy", "LP_NUM_THREADS=1"},
+                       "EV_CLIENT_FRAME_LIMIT=" + std::to_string(frames), "SDL_AUDIODRIVER=dummy", "LP_NUM_THREADS=1",
+                       std::string("EVPLAT_NULL_VSYNC=") + (frames == kScriptedFrames ? "1" : "0")},
                       work, m_dir / (name + ".out"));
     if (pid <= 0) return -2;
     return WaitFor(pid, kRunMs);
@@ -435,7 +442,7 @@ TEST_F(RoadProcessTest, AKeyReboundInTheKeySettingWindowStillWorksAfterARestart)
   EXPECT_NE(firstOut.find("evplat: key script: played to its end"), std::string::npos) << firstOut;
   EXPECT_EQ(ReadAll(first / "misc/account/loopback/account_key_setting.dat"), "bind F6 BeginChat\r\n");
 
-  ASSERT_EQ(RunClient("restart", restart, &second, 20000, true, "rebind"), 0) << ReadAll(m_dir / "restart.out");
+  ASSERT_EQ(RunClient("restart", restart, &second, kScriptedFrames, true, "rebind"), 0) << ReadAll(m_dir / "restart.out");
   EXPECT_EQ(second, first);
   const std::string secondOut = ReadAll(m_dir / "restart.out");
   EXPECT_NE(secondOut.find("evplat: key script: played to its end"), std::string::npos) << secondOut;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "d3d8_device.h"
+#include "evplat/win32/user_null.h"
 
 namespace evd3d {
 
@@ -323,7 +324,10 @@ HRESULT Device::Present(const RECT* src, const RECT* dst, HWND wnd, const void*)
   bool canReset = false;
   if (m_rec && RecordLost(this, &canReset)) EVD3D_RET(D3DERR_DEVICELOST);
   if (m_inScene) EVD3D_RET(Fail(D3DERR_INVALIDCALL, "Present", "called inside BeginScene/EndScene"));
-  EVD3D_RET(m_backend->Present(wnd ? wnd : (m_pp.hDeviceWindow ? m_pp.hDeviceWindow : m_focus)));
+  const HWND window = wnd ? wnd : (m_pp.hDeviceWindow ? m_pp.hDeviceWindow : m_focus);
+  const HRESULT hr = m_backend->Present(window);
+  if (SUCCEEDED(hr)) EvPlatNullPresented(window);
+  EVD3D_RET(hr);
 }
 
 HRESULT Device::GetBackBuffer(UINT n, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** pp) {

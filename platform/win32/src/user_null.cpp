@@ -3,9 +3,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "evplat/win32/key_script.h"
@@ -252,6 +254,28 @@ bool EvPlatNullMinimize(HWND hwnd, bool minimized) {
   if (!b || !hwnd) return false;
   InputMinimize(hwnd, minimized);
   return true;
+}
+
+void EvPlatNullPresented(HWND hwnd) {
+  static const bool paced = [] {
+    const char* want = getenv("EVPLAT_NULL_VSYNC");
+    return want && strcmp(want, "1") == 0;
+  }();
+  NullBackend* b = paced ? Script(hwnd) : nullptr;
+  if (!b || !hwnd) return;
+  const int refresh = b->m_displays[0].current.refresh > 0 ? b->m_displays[0].current.refresh : 60;
+  using Clock = std::chrono::steady_clock;
+  const Clock::duration period = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / refresh;
+  // The refresh after the last present; a frame that took longer than a
+  // refresh waits for none and starts the count anew, as a late swap does.
+  static Clock::time_point next;
+  const Clock::time_point now = Clock::now();
+  if (now < next) {
+    std::this_thread::sleep_until(next);
+    next += period;
+  } else {
+    next = now + period;
+  }
 }
 
 void EvPlatNullAdvanceTime(DWORD milliseconds) {

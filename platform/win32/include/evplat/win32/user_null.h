@@ -52,6 +52,13 @@ void EvPlatNullSetClipboardUtf8(const std::string& text);
 std::vector<std::string> EvPlatNullCallLog();
 void EvPlatNullClearCallLog();
 
+// A frame was presented on the window. A display waits for its next refresh
+// here (a swap interval of one); the null display does so only when
+// EVPLAT_NULL_VSYNC is 1, so that a headless program waiting on input or the
+// network draws at the display's rate instead of back to back, and tests
+// that draw frames in a row are not slowed. Returns at once otherwise.
+void EvPlatNullPresented(HWND hwnd);
+
 // Windows, classes, capture, focus and key state back to a fresh process
 // (for tests that share one process).
 void EvPlatNullReset();
