@@ -336,12 +336,13 @@ function(ev_test_unity target name)
   target_sources(${target} PRIVATE ${unit})
 endfunction()
 
-# One Google Benchmark program per source file under bench/<name>.cpp.
+# One Google Benchmark program per source file under bench/<name>.cpp; the
+# ratio reporter (ev_bench_support, made in bench/) is compiled once for all.
 #
 #   ev_bench(<name> [DEPS <lib>...])
 function(ev_bench name)
   cmake_parse_arguments(B "" "" "DEPS" ${ARGN})
-  add_executable(bench_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
+  add_executable(bench_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp $<TARGET_OBJECTS:ev_bench_support>)
   target_link_libraries(bench_${name} PRIVATE ${B_DEPS} benchmark::benchmark Threads::Threads)
 endfunction()
 
