@@ -83,6 +83,7 @@ function(ev_test target dir)
     ev_reuse_test_objects(${target} ${T_OBJECTS_OF})
   endif()
   target_link_libraries(${target} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  ev_program_link_threads(${target})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   # A fixture in an anonymous namespace is right in its own file; the warning
   # only says the file is now read through a batch unit.
@@ -342,13 +343,24 @@ function(ev_test_unity target name)
   target_sources(${target} PRIVATE ${unit})
 endfunction()
 
-# One Google Benchmark program per source file under bench/<name>.cpp.
+# One Google Benchmark program per source file under bench/<name>.cpp; the
+# ratio reporter (ev_bench_support, made in bench/) is compiled once for all.
 #
 #   ev_bench(<name> [DEPS <lib>...])
 function(ev_bench name)
   cmake_parse_arguments(B "" "" "DEPS" ${ARGN})
-  add_executable(bench_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
+  add_executable(bench_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp $<TARGET_OBJECTS:ev_bench_support>)
   target_link_libraries(bench_${name} PRIVATE ${B_DEPS} benchmark::benchmark Threads::Threads)
+  ev_program_link_threads(bench_${name})
+endfunction()
+
+# The test and bench programs link with one linker thread: with lld's own
+# threads their links took half as much CPU again for the same output, and
+# the build links many programs side by side anyway.
+function(ev_program_link_threads target)
+  if(EV_HAVE_LLD)
+    target_link_options(${target} PRIVATE -Wl,--threads=1)
+  endif()
 endfunction()
 
 # A shared library that a test loads at run time, put next to the test

@@ -1,0 +1,113 @@
+// The ratio reporter and the common main of the benchmark programs, compiled
+// once for all of them.
+#include "ev_bench_ratio.h"
+
+namespace ev_bench {
+
+void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
+  for (const Run& r : runs) {
+    if (r.error_occurred) {
+      m_failed.push_back(r.benchmark_name() + ": " + r.error_message);
+      continue;
+    }
+    std::string name = r.run_name.function_name;
+    if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
+    const double ns = r.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+    if (r.run_type == Run::RT_Iteration)
+      m_samples[name].push_back(ns);
+    else if (r.aggregate_name == "median")
+      m_medians[name] = ns;
+  }
+  ConsoleReporter::ReportRuns(runs);
+}
+
+double RatioReporter::Median(const std::string& name, int* count) const {
+  auto s = m_samples.find(name);
+  if (s != m_samples.end() && !s->second.empty()) {
+    std::vector<double> v = s->second;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    *count = static_cast<int>(n);
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  }
+  auto m = m_medians.find(name);
+  *count = 0;
+  return m == m_medians.end() ? 0 : m->second;
+}
+
+void PrintRatioLine(const RatioReporter& reporter, const Ratio& r) {
+  int na = 0, nb = 0;
+  const double a = reporter.Median(r.ours, &na);
+  const double b = reporter.Median(r.baseline, &nb);
+  char aim[64];
+  if (r.share)
+    snprintf(aim, sizeof aim, "share, not a ratio");
+  else if (r.aim > 0)
+    snprintf(aim, sizeof aim, "aim <= %gx", r.aim);
+  else
+    snprintf(aim, sizeof aim, "no aim set");
+  if (a <= 0 || b <= 0) {
+    printf("  %-44s not run (%s)\n", r.label, aim);
+    return;
+  }
+  const double ratio = a / (b * r.scale);
+  char reps[48];
+  if (na > 0 && nb > 0)
+    snprintf(reps, sizeof reps, "%d/%d repetitions", na, nb);
+  else
+    snprintf(reps, sizeof reps, "reported medians");
+  const char* verdict = r.share || r.aim <= 0 ? "" : ratio <= r.aim ? "  MET" : "  NOT MET";
+  printf("  %-44s %8.2fx  (%s; %s)%s\n", r.label, ratio, aim, reps, verdict);
+}
+
+void PrintRatios(const RatioReporter& reporter, const std::vector<Ratio>& ratios) {
+  bool anyRatio = false, anyShare = false;
+  for (const Ratio& r : ratios) (r.share ? anyShare : anyRatio) = true;
+  if (anyRatio) {
+    printf("\nratios (median CPU time of the repetitions, benchmark / baseline doing the same work):\n");
+    for (const Ratio& r : ratios)
+      if (!r.share) PrintRatioLine(reporter, r);
+  }
+  if (anyShare) {
+    printf("\nshares (median CPU time of the repetitions, benchmark / a baseline doing only a part of "
+           "its work; not ratios):\n");
+    for (const Ratio& r : ratios)
+      if (r.share) PrintRatioLine(reporter, r);
+  }
+  fflush(stdout);
+}
+
+int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios, const RunOptions& options) {
+  std::vector<char*> args(argv, argv + argc);
+  bool repetitionsGiven = false;
+  for (int i = 1; i < argc; ++i)
+    if (strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitionsGiven = true;
+  static char kThree[] = "--benchmark_repetitions=3";
+  if (!repetitionsGiven) args.insert(args.begin() + 1, kThree);
+  static char kInterleave[] = "--benchmark_enable_random_interleaving=true";
+  if (options.interleave) args.insert(args.begin() + 1, kInterleave);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintRatios(reporter, ratios);
+  if (options.notes) {
+    options.notes(reporter);
+    fflush(stdout);
+  }
+  int rc = 0;
+  for (const std::string& failed : reporter.Failed()) {
+    fprintf(stderr, "benchmark failed: %s\n", failed.c_str());
+    rc = 1;
+  }
+  if (options.consistent && !options.consistent()) {
+    fprintf(stderr, "the consistency check of the two sides failed\n");
+    rc = 1;
+  }
+  benchmark::Shutdown();
+  return rc;
+}
+
+}  // namespace ev_bench
