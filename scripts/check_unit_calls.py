@@ -14,9 +14,10 @@ call stays a call) to assembly, and compares them function by function
   - every function a file defines alone must be in the unit, and every
     function the unit attributes to the file must be there alone;
   - the functions it calls must be the same, in the same order;
-  - the rest of its code must be the same too (local labels renumbered,
-    constants compared by content), which also catches a constant worked
-    out through another overload;
+  - the rest of its code must refer to the same data, constants and
+    immediate values (in any order: a unit that sees a callee cannot throw
+    may lay out the clean-up blocks otherwise), which also catches a
+    constant worked out through another overload;
   - the file's part of the static set-up must make the same calls.
 
 Functions of headers that the file's own compile emits are compared too:
@@ -57,6 +58,7 @@ OUR_FLAGS = ['-O0', '-fno-inline', '-g1', '-w', '-S']
 STATIC_INIT = re.compile(r'__static_initialization_and_destruction|^_GLOBAL__sub_I_')
 LOCAL_LABEL = re.compile(r'\.L[A-Za-z_]*\d+')
 DATA = re.compile(r'^\.(byte|value|short|word|long|quad|[248]byte|string|ascii|asciz|zero|float|double)\b')
+OPERAND = re.compile(r'\$-?[\w.]+|<[^>]*>|(?<![\w.%$])[A-Za-z_.][\w.$@]*')
 SYMBOL = re.compile(r'(?<![\w.$])([A-Za-z_][\w.$]*)')
 REGISTERS = re.compile(r'^(r[a-z0-9]+|e[a-z]+|[a-d][xlh]|[sd]il?|[sb]pl?|[xyz]mm\d+|st|rip|'
                        r'[cdefgs]s|PLT|GOTPCREL|GOT|TPOFF|tpoff|gotpcrel|plt)$')
@@ -210,7 +212,7 @@ def read_asm(path, directory, keep=()):
             continue
         if s.startswith('.size') and s.split()[1].rstrip(',') == current:
             text = renumber(body)
-            functions[current] = (first_file, tuple(calls), hashlib.sha1(text.encode()).hexdigest())
+            functions[current] = (first_file, tuple(calls), hashlib.sha1(layout_free(body).encode()).hexdigest())
             if current in keep:
                 bodies[current] = text
             current = None
@@ -249,6 +251,22 @@ def read_asm(path, directory, keep=()):
                 if not sym.startswith('.L') and not REGISTERS.match(sym) and not STATIC_INIT.search(sym):
                     init[loc_file].append(sym)
     return {'functions': functions, 'init': dict(init), 'bodies': bodies}
+
+
+def layout_free(body):
+    """What a function's instructions refer to - functions, data, constants
+    and immediate values - apart from their order: where the unit sees that
+    a callee cannot throw, its clean-up blocks and landing pads may be laid
+    out otherwise, with other moves and jumps between them."""
+    refs = []
+    for s in body:
+        if s.endswith(':') or s.startswith('.') or not re.search(r'\s', s):
+            continue
+        operands = s.split(None, 1)[1]
+        for ref in OPERAND.findall(operands):
+            if not ref.startswith('.L') and not REGISTERS.match(ref):
+                refs.append(ref)
+    return '\n'.join(sorted(refs))
 
 
 def renumber(body):
@@ -325,6 +343,7 @@ def main():
     ap.add_argument('build', nargs='?', default=os.path.join(ROOT, 'build'))
     ap.add_argument('-j', type=int, default=2, help='compiles at once (default 2)')
     ap.add_argument('--units', default='', help='only units whose file name matches this')
+    ap.add_argument('-v', '--verbose', action='store_true', help='name each unit when it is checked')
     ap.add_argument('--diff', action='store_true', help='also show the lines of code that differ')
     ap.add_argument('--work', help='where the assembly is kept (default BUILD/unit_calls)')
     opts = ap.parse_args()
@@ -346,39 +365,45 @@ def main():
         print('no library units found in', build, file=sys.stderr)
         return 2
 
+    # Unit by unit, each unit with its files, so that a unit is reported as
+    # soon as its last file is compiled (an interrupted run still proves the
+    # units it got through).
     jobs = []
+    last_job = {}
     for path, args, directory, files in units:
         rel = os.path.relpath(path, build)
         jobs.append((('unit', path), args, directory, path, os.path.join(work, 'units', rel + '.s')))
         for f in files:
             frel = os.path.relpath(f, ROOT) if f.startswith(ROOT + os.sep) else f.lstrip(os.sep)
             jobs.append((('alone', f), args, directory, f, os.path.join(work, 'alone', frel + '.s')))
-    # The biggest first, so that the last compiles are short.
-    jobs.sort(key=lambda j: (j[0][0] != 'unit', -os.path.getsize(j[3])))
+        last_job[jobs[-1][0]] = (path, directory, files)
 
     asm_of = {j[0]: j[4] for j in jobs}
     results = {}
     failed = 0
+    found = 0
     with concurrent.futures.ProcessPoolExecutor(max_workers=max(1, opts.j)) as pool:
         for key, summary, error in pool.map(compile_asm, jobs):
             if summary is None:
                 failed += 1
                 print(f'compile failed: {key[1]}\n{error}', file=sys.stderr)
             results[key] = summary
-
-    out = []
-    found = 0
-    for path, args, directory, files in units:
-        together = results.get(('unit', path))
-        alone = {f: results.get(('alone', f)) for f in files}
-        if together is None or any(v is None for v in alone.values()):
-            continue
-        show = None
-        if opts.diff:
-            show = {f: (asm_of[('alone', f)], asm_of[('unit', path)], directory) for f in files}
-        found += compare(path, files, alone, together, out, show)
-    for line in out:
-        print(line)
+            if key not in last_job:
+                continue
+            path, directory, files = last_job[key]
+            together = results.pop(('unit', path))
+            alone = {f: results.pop(('alone', f)) for f in files}
+            if together is None or any(v is None for v in alone.values()):
+                continue
+            show = None
+            if opts.diff:
+                show = {f: (asm_of[('alone', f)], asm_of[('unit', path)], directory) for f in files}
+            out = []
+            found += compare(path, files, alone, together, out, show)
+            for line in out:
+                print(line, flush=True)
+            if opts.verbose:
+                print(f'{os.path.basename(path)}: {len(files)} files, checked', file=sys.stderr, flush=True)
     count = sum(len(u[3]) for u in units)
     print(f'{len(units)} units, {count} files: {found} differences'
           + (f', {failed} compiles failed' if failed else ''), file=sys.stderr)
