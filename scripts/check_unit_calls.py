@@ -263,6 +263,8 @@ def layout_free(body):
         if s.endswith(':') or s.startswith('.') or not re.search(r'\s', s):
             continue
         operands = s.split(None, 1)[1]
+        if operands.endswith('%rsp'):
+            continue  # the frame's size: a unit may know its callees need less alignment
         for ref in OPERAND.findall(operands):
             if not ref.startswith('.L') and not REGISTERS.match(ref):
                 refs.append(ref)
