@@ -13,7 +13,9 @@ call stays a call) to assembly, and compares them function by function
 
   - every function a file defines alone must be in the unit, and every
     function the unit attributes to the file must be there alone;
-  - the functions it calls must be the same, in the same order;
+  - the functions it calls must be the same, in the same order (each
+    counted once, so that a clean-up path the unit adds or drops is no
+    difference);
   - the rest of its code must refer to the same data, constants and
     immediate values (in any order: a unit that sees a callee cannot throw
     may lay out the clean-up blocks otherwise), which also catches a
@@ -58,6 +60,7 @@ OUR_FLAGS = ['-O0', '-fno-inline', '-g1', '-w', '-S']
 STATIC_INIT = re.compile(r'__static_initialization_and_destruction|^_GLOBAL__sub_I_')
 LOCAL_LABEL = re.compile(r'\.L[A-Za-z_]*\d+')
 DATA = re.compile(r'^\.(byte|value|short|word|long|quad|[248]byte|string|ascii|asciz|zero|float|double)\b')
+UNWIND = {'_Unwind_Resume', '__cxa_end_cleanup', '__cxa_call_unexpected', '_ZSt9terminatev'}
 OPERAND = re.compile(r'\$-?[\w.]+|<[^>]*>|(?<![\w.%$])[A-Za-z_.][\w.$@]*')
 SYMBOL = re.compile(r'(?<![\w.$])([A-Za-z_][\w.$]*)')
 REGISTERS = re.compile(r'^(r[a-z0-9]+|e[a-z]+|[a-d][xlh]|[sd]il?|[sb]pl?|[xyz]mm\d+|st|rip|'
@@ -212,7 +215,10 @@ def read_asm(path, directory, keep=()):
             continue
         if s.startswith('.size') and s.split()[1].rstrip(',') == current:
             text = renumber(body)
-            functions[current] = (first_file, tuple(calls), hashlib.sha1(layout_free(body).encode()).hexdigest())
+            # Each callee once, in the order first called: a clean-up path the
+            # unit adds or drops (see layout_free) calls the same destructors again.
+            called = tuple(dict.fromkeys(c for c in calls if c not in UNWIND))
+            functions[current] = (first_file, called, hashlib.sha1(layout_free(body).encode()).hexdigest())
             if current in keep:
                 bodies[current] = text
             current = None
@@ -254,21 +260,25 @@ def read_asm(path, directory, keep=()):
 
 
 def layout_free(body):
-    """What a function's instructions refer to - functions, data, constants
-    and immediate values - apart from their order: where the unit sees that
-    a callee cannot throw, its clean-up blocks and landing pads may be laid
-    out otherwise, with other moves and jumps between them."""
+    """What a function's instructions refer to - data, constants, immediate
+    values and functions whose address is taken - apart from their order and
+    number: where the unit knows more or less about whether a callee can
+    throw, the clean-up blocks and landing pads come and go or are laid out
+    otherwise."""
     refs = []
     for s in body:
         if s.endswith(':') or s.startswith('.') or not re.search(r'\s', s):
             continue
+        if s.startswith('call'):
+            continue  # the calls are compared on their own
         operands = s.split(None, 1)[1]
         if operands.endswith('%rsp'):
             continue  # the frame's size: a unit may know its callees need less alignment
         for ref in OPERAND.findall(operands):
             if not ref.startswith('.L') and not REGISTERS.match(ref):
-                refs.append(ref)
-    return '\n'.join(sorted(refs))
+                # A function of the same unit is addressed directly, not through the GOT.
+                refs.append(ref.split('@')[0])
+    return '\n'.join(sorted(set(refs)))
 
 
 def renumber(body):
