@@ -55,8 +55,9 @@ def names_in(text):
             m = pattern.match(line)
             if m:
                 found.add(m.group(1))
-        if '::' in line.split('(')[0]:
-            continue  # a member's definition
+        head = line.split('(')[0].split()
+        if head and '::' in head[-1]:
+            continue  # a member's definition (a qualified return type is no sign of one)
         for pattern in (FUNC, CONST, STATIC):
             m = pattern.match(line)
             if m:
