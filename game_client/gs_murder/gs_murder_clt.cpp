@@ -41,7 +41,7 @@ namespace {
 
 const char kForm[] = "layWorld.frmMurder";
 
-std::string TextOf(const ui::EvUiWidget* widget) { return widget ? widget->getText() : std::string(); }
+std::string WidgetText(const ui::EvUiWidget* widget) { return widget ? widget->getText() : std::string(); }
 
 // The typed points: digits only, at most the largest signed 32-bit value;
 // anything else reads 0 so the window refuses it as no reward.
@@ -127,7 +127,7 @@ bool CUiMurder::ApplyFromFields() {
   // no reward rather than sent wrapped.
   const int32_t sentMoney = money > static_cast<uint32_t>(INT32_MAX) ? 0 : static_cast<int32_t>(money);
   const bool flag = static_cast<ui::EvUiCheckButton*>(m_pFlag)->GetChecked();
-  if (!Apply(TextOf(m_pTarget), sentMoney, PointsOf(TextOf(m_pPoints)), flag ? 1 : 0)) return false;
+  if (!Apply(WidgetText(m_pTarget), sentMoney, PointsOf(WidgetText(m_pPoints)), flag ? 1 : 0)) return false;
   Hide();
   return true;
 }
