@@ -31,8 +31,10 @@ Test programs' units are left out (their files keep their helpers in
 namespaces of their own). The compiled assembly is kept under
 BUILD_DIR/unit_calls and reused while the source and everything it read
 are older, so a second run after a change compiles only what the change
-touched. Cold, the whole tree is about 2,500 CPU-seconds (about 20
-minutes at -j2): each library file once alone and each unit once.
+touched. Cold it compiles each library file once alone (about 5 CPU-seconds
+each) and each unit once (about 10): the two game libraries alone are about
+2,500 CPU-seconds (some 20 minutes at -j2 on an idle machine), the whole
+tree about 4,300 (35 minutes); choose units with --units.
 
 Exits 1 when it finds a difference, 2 when a compile fails.
 """
