@@ -71,6 +71,7 @@ def names_in(text):
 
 
 USING = re.compile(r'^using namespace ([A-Za-z_]\w*);', re.M)
+USING_DECLARATION = re.compile(r'^using ([A-Za-z_][\w:]*)::([A-Za-z_]\w*);', re.M)
 CALL = re.compile(r'(?<![\w.>:~])([A-Za-z_]\w*)\s*\(')
 
 
@@ -96,6 +97,19 @@ def header_names(namespace, cache={}):
     return cache[namespace]
 
 
+def global_aliases(namespace, cache={}):
+    """The names the project's headers bring into <namespace> from the global
+    namespace (`using ::name;`): the same functions as the global ones."""
+    if namespace not in cache:
+        found = set()
+        for top in ('sdk', 'platform', 'shared', 'game_client'):
+            for path in glob.glob(os.path.join(ROOT, top, '**', '*.h'), recursive=True):
+                for block in namespace_blocks(open(path, errors='replace').read(), namespace):
+                    found |= set(re.findall(r'^\s*using ::([A-Za-z_]\w*);', block, re.M))
+        cache[namespace] = found
+    return cache[namespace]
+
+
 def opened_names(files):
     """For each file of a unit, the names it defines or calls that a
     namespace opened by an earlier file's file-scope using-directive also
@@ -107,8 +121,19 @@ def opened_names(files):
         path = os.path.join(ROOT, f)
         text = open(path, errors='replace').read() if os.path.exists(path) else ''
         own = set(USING.findall(text))
+        declarations = set(USING_DECLARATION.findall(text))
         for namespace, opener in opened.items():
-            if namespace in own or re.search(r'^namespace ' + namespace + r'\s*\{', text, re.M):
+            if namespace in own or namespace in declarations:
+                continue
+            if isinstance(namespace, tuple):
+                # A using-declaration brings one name to file scope; a file
+                # that declares the name so itself fails loudly if the two differ.
+                if namespace[1] in {d[1] for d in declarations} or namespace[1] in global_aliases(namespace[0]):
+                    continue
+                for name in {namespace[1]} & (names_in(text) | set(CALL.findall(text))):
+                    yield f, name, namespace[0], opener
+                continue
+            if re.search(r'^namespace ' + namespace + r'\s*\{', text, re.M):
                 continue
             declared = set(header_names(namespace))
             for before in earlier:
@@ -117,7 +142,7 @@ def opened_names(files):
             clash = declared & (names_in(text) | set(CALL.findall(text)))
             for name in sorted(clash - KEYWORDS):
                 yield f, name, namespace, opener
-        for namespace in own:
+        for namespace in own | declarations:
             opened.setdefault(namespace, f)
         earlier.append(text)
 
