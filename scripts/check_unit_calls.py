@@ -57,7 +57,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DROP_FLAGS = re.compile(r'^(-O.*|-g.*|-flto.*|-fprofile.*|-MD|-MMD|-c|-W.*|-fsanitize.*|'
                         r'-fno-sanitize.*|-fcallgraph-info.*|-ffunction-sections|-fdata-sections)$')
 DROP_WITH_ARG = {'-o', '-MF', '-MT', '-MQ'}
-OUR_FLAGS = ['-O0', '-fno-inline', '-g1', '-w', '-S']
+# The compile time in __TIME__ and __DATE__ would differ between the two compiles.
+OUR_FLAGS = ['-O0', '-fno-inline', '-g1', '-w', '-S', '-Wno-builtin-macro-redefined',
+             '-D__TIME__="00:00:00"', '-D__DATE__="Jan  1 2000"', '-D__TIMESTAMP__="Sat Jan  1 00:00:00 2000"']
 
 STATIC_INIT = re.compile(r'__static_initialization_and_destruction|^_GLOBAL__sub_I_')
 LOCAL_LABEL = re.compile(r'\.L[A-Za-z_]*\d+')
