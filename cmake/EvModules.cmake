@@ -1,14 +1,13 @@
 # One static library per module directory. Sources are picked up from the
 # directory's src/ tree so adding a source file needs no list edits.
 #
-#   ev_module(<target> <dir> [BATCH [PACK]] [PUBLIC_INCLUDE <dir>...] [DEPS <lib>...])
+#   ev_module(<target> <dir> [BATCH] [PUBLIC_INCLUDE <dir>...] [DEPS <lib>...])
 #
 # BATCH compiles the sources in units of EV_LIB_BATCH (see ev_source_batches);
-# such a module has the source root on its include path. PACK lets the
-# folders share units (see ev_library_batches).
+# such a module has the source root on its include path.
 set(EV_LIB_BATCH 8 CACHE STRING "Library sources of one folder compiled together as one unit (1: each alone)")
 function(ev_module target dir)
-  cmake_parse_arguments(M "BATCH;PACK" "" "PUBLIC_INCLUDE;DEPS" ${ARGN})
+  cmake_parse_arguments(M "BATCH" "" "PUBLIC_INCLUDE;DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${dir}/src/*.cpp ${dir}/src/*.c)
   if(NOT srcs)
@@ -20,9 +19,7 @@ function(ev_module target dir)
     endif()
     return()
   endif()
-  if(M_BATCH AND M_PACK)
-    ev_library_batches(${target} PACK ${srcs})
-  elseif(M_BATCH)
+  if(M_BATCH)
     ev_library_batches(${target} ${srcs})
   else()
     add_library(${target} STATIC ${srcs})
@@ -36,30 +33,14 @@ endfunction()
 
 # Makes the static library <target> from <source>..., EV_LIB_BATCH files of a
 # folder to a unit. A library file's cost at full optimisation is still mostly
-# the project's headers. With PACK the folders follow one another in the units
-# (EV_LIB_PACK_BATCH files each), for libraries of many small folders. Then a
-# file's file-scope declarations, `using namespace` among them, reach the
-# files after it from other folders too: scripts/check_unit_calls.py proves
-# that every file's calls still pick the functions they pick alone. An
-# EV_LIB_PACK_BATCH of 1 gives these libraries folder units again.
+# the project's headers.
 #
-#   ev_library_batches(<target> [PACK] <source>...)
-set(EV_LIB_PACK_BATCH 8 CACHE STRING "Library sources of a packed library compiled together as one unit, folder after folder (1: folder units)")
+#   ev_library_batches(<target> <source>...)
 function(ev_library_batches target)
   add_library(${target} STATIC)
-  set(sources ${ARGN})
-  set(size ${EV_LIB_BATCH})
-  set(pack "")
-  if("${ARGV1}" STREQUAL "PACK")
-    list(REMOVE_AT sources 0)
-    if(EV_LIB_PACK_BATCH GREATER 1)
-      set(size ${EV_LIB_PACK_BATCH})
-      set(pack PACK)
-    endif()
-  endif()
-  ev_source_batches(${target} ${size} ${CMAKE_SOURCE_DIR} "sources" ${pack} ${sources})
+  ev_source_batches(${target} ${EV_LIB_BATCH} ${CMAKE_SOURCE_DIR} "sources" ${ARGN})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
-  if(size GREATER 1)
+  if(EV_LIB_BATCH GREATER 1)
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
