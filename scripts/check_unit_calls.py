@@ -64,6 +64,7 @@ OUR_FLAGS = ['-O0', '-fno-inline', '-g1', '-w', '-S', '-Wno-builtin-macro-redefi
 STATIC_INIT = re.compile(r'__static_initialization_and_destruction|^_GLOBAL__sub_I_')
 LOCAL_LABEL = re.compile(r'\.L[A-Za-z_]*\d+')
 DATA = re.compile(r'^\.(byte|value|short|word|long|quad|[248]byte|string|ascii|asciz|zero|float|double)\b')
+ANON_TYPE = re.compile(r'\._anon_\d+')
 UNWIND = {'_Unwind_Resume', '__cxa_end_cleanup', '__cxa_call_unexpected', '_ZSt9terminatev'}
 OPERAND = re.compile(r'\$-?[\w.]+|<[^>]*>|(?<![\w.%$])[A-Za-z_.][\w.$@]*')
 SYMBOL = re.compile(r'(?<![\w.$])([A-Za-z_][\w.$]*)')
@@ -222,6 +223,7 @@ def read_asm(path, directory, keep=()):
             # Each callee once, in the order first called: a clean-up path the
             # unit adds or drops (see layout_free) calls the same destructors again.
             called = tuple(dict.fromkeys(c for c in calls if c not in UNWIND))
+            current = ANON_TYPE.sub('._anon_', current)
             functions[current] = (first_file, called, hashlib.sha1(layout_free(body).encode()).hexdigest())
             if current in keep:
                 bodies[current] = text
@@ -249,6 +251,8 @@ def read_asm(path, directory, keep=()):
         # A call to a function of the same unit needs no PLT entry.
         s = s.replace('@PLT', '')
         s = re.sub(r'\.LC\d+', lambda c: '<' + const_text.get(c.group(0), c.group(0)) + '>', s)
+        # An unnamed type is numbered through the whole compile.
+        s = ANON_TYPE.sub('._anon_', s)
         body.append(s)
         m = re.match(r'^(call|jmp)\w*\s+\*?([^\s,]+)', s)
         target = None
