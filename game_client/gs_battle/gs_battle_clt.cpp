@@ -25,7 +25,7 @@ const EvClassHandlerEntry kBattleHandlers[] = {
     {nullptr, EvEventHandler()},
 };
 
-void Notice(const std::string& text) {
+void BattleNotice(const std::string& text) {
   if (!text.empty()) ChatSystemMessage(text, 17, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
@@ -77,7 +77,7 @@ bool CGsBattleClt::RequestDuel(CGameCreature* target) {
   CGameUser* user = GetUser();
   if (!user || !target) return false;
   if (!CanDuel(user, target)) {
-    Notice(GetErrorText());
+    BattleNotice(GetErrorText());
     return false;
   }
   return ProcessRemoteEvent1(0, &g_evCevDuelInvite, EvArg('d', static_cast<int32_t>(target->GetObjectId())));
@@ -110,7 +110,7 @@ void CGsBattleClt::Event_DuelBegin(uint32_t a, uint32_t b) {
   CGameUser* user = GetUser();
   if (user && (first == user || second == user)) {
     m_nDuelCountdown = DUEL_COUNTDOWN_MS;
-    Notice(LanFind("MSG_DUEL_BEGIN"));
+    BattleNotice(LanFind("MSG_DUEL_BEGIN"));
   }
 }
 
@@ -121,7 +121,7 @@ void CGsBattleClt::Event_DuelEnd(uint8_t result, uint32_t a, uint32_t b) {
   CGameUser* user = GetUser();
   if (user && (first == user || second == user)) {
     m_nDuelCountdown = 0;
-    Notice(LanFind(result ? "MSG_DUEL_END" : "MSG_DUEL_CANCEL"));
+    BattleNotice(LanFind(result ? "MSG_DUEL_END" : "MSG_DUEL_CANCEL"));
   }
 }
 
@@ -149,7 +149,7 @@ void CGsBattleClt::Event_DuelOtherResponse(uint32_t invited, uint8_t accept) {
   if (accept) return;
   CGameCreature* other = FindCre(invited);
   if (CGameUser* user = GetUser()) OnDuelDisagreed(user);
-  Notice(WithName("MSG_DUEL_REFUSED", other ? other->GetData().m_name : std::string()));
+  BattleNotice(WithName("MSG_DUEL_REFUSED", other ? other->GetData().m_name : std::string()));
 }
 
 void CGsBattleClt::Event_PkModeChanged(int8_t mode) {
@@ -161,7 +161,7 @@ void CGsBattleClt::Event_PkModeChanged(int8_t mode) {
   if (!user) return;
   user->m_pkMode = mode;
   user->OnPkModeChanged();
-  Notice(GetPkModeText(static_cast<uint32_t>(mode)));
+  BattleNotice(GetPkModeText(static_cast<uint32_t>(mode)));
 }
 
 CGsBattleClt* GetGsBattleClt() {

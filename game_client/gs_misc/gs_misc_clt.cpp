@@ -35,7 +35,7 @@ const EvClassHandlerEntry kMiscHandlers[] = {
     {nullptr, EvEventHandler()},
 };
 
-void Notice(const std::string& text) {
+void MiscNotice(const std::string& text) {
   if (!text.empty()) ChatSystemMessage(text, 17, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
@@ -195,7 +195,7 @@ void CGameSystemMiscClt::OnShowGmUi() { ::OnShowGmUi(); }
 
 bool CGameSystemMiscClt::RequestModifyCustomMsg(const std::string& text) {
   if (CountChars(text) >= CUSTOM_MSG_LIMIT) {
-    Notice(LanFind("user_custommsg_length"));
+    MiscNotice(LanFind("user_custommsg_length"));
     return false;
   }
   return ProcessRemoteEvent1(0, &g_evC2sModifyCustomMsg, EvArg('S', static_cast<const void*>(text.c_str())));
@@ -235,7 +235,7 @@ int CGameSystemMiscClt::FillDefaultBar(int32_t party) {
         continue;
       }
     }
-    Notice(std::string(LanFind("msg_table_wrong_flag1")) + entries[n] + LanFind("msg_table_wrong_flag2") +
+    MiscNotice(std::string(LanFind("msg_table_wrong_flag1")) + entries[n] + LanFind("msg_table_wrong_flag2") +
            std::to_string(n) + LanFind("msg_table_wrong_flag3"));
   }
   bar->Save();

@@ -26,7 +26,7 @@ const EvClassHandlerEntry kMurderHandlers[] = {
     {nullptr, EvEventHandler()},
 };
 
-void Notice(const std::string& text) {
+void MurderNotice(const std::string& text) {
   if (!text.empty()) ChatSystemMessage(text, 17, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
@@ -41,7 +41,7 @@ namespace {
 
 const char kForm[] = "layWorld.frmMurder";
 
-std::string TextOf(const ui::EvUiWidget* widget) { return widget ? widget->getText() : std::string(); }
+std::string WidgetText(const ui::EvUiWidget* widget) { return widget ? widget->getText() : std::string(); }
 
 // The typed points: digits only, at most the largest signed 32-bit value;
 // anything else reads 0 so the window refuses it as no reward.
@@ -127,7 +127,7 @@ bool CUiMurder::ApplyFromFields() {
   // no reward rather than sent wrapped.
   const int32_t sentMoney = money > static_cast<uint32_t>(INT32_MAX) ? 0 : static_cast<int32_t>(money);
   const bool flag = static_cast<ui::EvUiCheckButton*>(m_pFlag)->GetChecked();
-  if (!Apply(TextOf(m_pTarget), sentMoney, PointsOf(TextOf(m_pPoints)), flag ? 1 : 0)) return false;
+  if (!Apply(WidgetText(m_pTarget), sentMoney, PointsOf(WidgetText(m_pPoints)), flag ? 1 : 0)) return false;
   Hide();
   return true;
 }
@@ -146,11 +146,11 @@ void CUiMurder::OnCancelClick(ui::EvUiWidget* sender, ui::SUiEvent* event) {
 
 bool CUiMurder::Apply(const std::string& target, int32_t money, int32_t points, uint8_t flag) {
   if (money <= 0 && points <= 0) {
-    Notice(LanFind("msg_murder_condition9"));
+    MurderNotice(LanFind("msg_murder_condition9"));
     return false;
   }
   if (target.empty()) {
-    Notice(LanFind("msg_murder_condition10"));
+    MurderNotice(LanFind("msg_murder_condition10"));
     return false;
   }
   if (!m_pOwner) return false;
@@ -210,7 +210,7 @@ void CGsMurderClt::Event_MurderEnd(const int64_t* id, const char* first, const c
     std::string text = LanFind("msg_murder_end");
     const size_t at = text.find("%s");
     if (at != std::string::npos) text.replace(at, 2, name);
-    Notice(text);
+    MurderNotice(text);
   }
   CGameUser* user = GetUser();
   if (user && !name.empty() && user->GetData().m_name == name) user->m_bMurderer = false;

@@ -41,7 +41,7 @@ bool Get(ev_base::EvMemPacket* packet, T& value) {
   return packet && packet->ReadBytes(&value, static_cast<int>(sizeof value));
 }
 
-void Notice(const char* key) { ChatSystemMessage(LanFind(key), 17, CHANNEL_SYSTEM, nullptr, nullptr); }
+void OrderNotice(const char* key) { ChatSystemMessage(LanFind(key), 17, CHANNEL_SYSTEM, nullptr, nullptr); }
 
 template <class T>
 void Drop(T*& widget) {
@@ -217,7 +217,7 @@ void CGameSystemOrderClt::ShowOrderError(int32_t code) {
                                       "msg_order_err_invalidpos",
                                       "msg_order_err_create_multi"};
   if (code < 1 || code > 7) return;
-  Notice(kKeys[code]);
+  OrderNotice(kKeys[code]);
 }
 
 bool CGameSystemOrderClt::SendRelease(uint8_t mode, uint32_t serial, const EvVector3& facing, float scale) {
@@ -244,7 +244,7 @@ void CGameSystemOrderClt::OnUseItemOrder(CItemInstance* item, int32_t preview) {
     return;
   }
   if (m_bPlacing) {
-    Notice("msg_adjust_order_error");
+    OrderNotice("msg_adjust_order_error");
     return;
   }
   if (FindOrder(itemClass->m_ID)) UseOrderItem(item, preview != 0);

@@ -21,9 +21,9 @@ const EvClassHandlerEntry kRankHandlers[] = {
     {nullptr, EvEventHandler()},
 };
 
-void Notice(const std::string& text) { ChatSystemMessage(text, 17, CHANNEL_SYSTEM, nullptr, nullptr); }
+void RankNotice(const std::string& text) { ChatSystemMessage(text, 17, CHANNEL_SYSTEM, nullptr, nullptr); }
 
-void Line(const char* format, int32_t a, int32_t b = 0) {
+void RankLine(const char* format, int32_t a, int32_t b = 0) {
   if (ev_base::EvLog* log = GetRankLog()) log->Error(format, a, b);
 }
 
@@ -125,10 +125,10 @@ std::string CGSRankClt::GetErrorText(int32_t code) const {
 void CGSRankClt::Event_ErrorCode(int32_t code) {
   const std::string text = GetErrorText(code);
   if (text.empty()) {
-    Line("CGSRankClt: unknown rank error code %d\n", code);
+    RankLine("CGSRankClt: unknown rank error code %d\n", code);
     return;
   }
-  Notice(text);
+  RankNotice(text);
 }
 
 void CGSRankClt::Event_LevRankPage(ev_base::EvMemPacket* record) {
@@ -157,7 +157,7 @@ void CGSRankClt::Event_DefendEquipGroup(ev_base::EvMemPacket* record) { ReadGrou
 void CGSRankClt::Event_UpdateRank(uint32_t version, int32_t listType, int32_t index, ev_base::EvMemPacket* record) {
   SRankLevPage* page = CachedPage(listType, index);
   if (!page) {
-    Line("CGSRankClt: rank page of list type %d and index %d ignored\n", listType, index);
+    RankLine("CGSRankClt: rank page of list type %d and index %d ignored\n", listType, index);
     return;
   }
   if (!record) return;
@@ -179,7 +179,7 @@ void CGSRankClt::Event_UpdateRaceRank(uint32_t version, int32_t kind, ev_base::E
     list.push_back(entry);
   }
   if (record->IsError() || list.size() != count) {
-    Line("CGSRankClt: race ranking %d holds %d records only\n", kind, static_cast<int32_t>(list.size()));
+    RankLine("CGSRankClt: race ranking %d holds %d records only\n", kind, static_cast<int32_t>(list.size()));
   }
   m_nRaceRankVersion = static_cast<int32_t>(version);
   m_raceRanks[kind] = std::move(list);

@@ -40,7 +40,7 @@ const EvClassHandlerEntry kSchoolHandlers[] = {
     {nullptr, EvEventHandler()},
 };
 
-void Notice(const std::string& text) { ChatSystemMessage(text, 17, CHANNEL_SYSTEM, nullptr, nullptr); }
+void SchoolNotice(const std::string& text) { ChatSystemMessage(text, 17, CHANNEL_SYSTEM, nullptr, nullptr); }
 
 const char* Safe(const char* text) { return text ? text : ""; }
 
@@ -48,16 +48,16 @@ const char* Safe(const char* text) { return text ? text : ""; }
 void NoticeNames(const char* key, const char* a, const char* b = "") {
   char text[512];
   FormatBufCharPtr2(text, sizeof(text), LanFind(key), Safe(a), Safe(b));
-  Notice(text);
+  SchoolNotice(text);
 }
 
 void NoticeAward(const char* key, const char* a, const char* b, int32_t x, int32_t y, int32_t z) {
   char head[512];
   FormatBufCharPtr2(head, sizeof(head), LanFind(key), Safe(a), Safe(b));
-  Notice(std::string(head) + " " + std::to_string(x) + " / " + std::to_string(y) + " / " + std::to_string(z));
+  SchoolNotice(std::string(head) + " " + std::to_string(x) + " / " + std::to_string(y) + " / " + std::to_string(z));
 }
 
-EvArg Text(const char* text) { return EvArg('s', static_cast<const void*>(text)); }
+EvArg SchoolText(const char* text) { return EvArg('s', static_cast<const void*>(text)); }
 EvArg Role(const int64_t& id) { return EvArg('I', static_cast<const void*>(&id)); }
 
 std::string LocalName() {
@@ -148,14 +148,14 @@ int32_t CGSSchoolClt::GetUserStudentCount(CGameCreature* user) {
 
 bool CGSSchoolClt::InviteStudent(const char* name) {
   if (!name || !*name) return false;
-  return ProcessRemoteEvent1(0, &g_evCevInviteStudent, Text(name));
+  return ProcessRemoteEvent1(0, &g_evCevInviteStudent, SchoolText(name));
 }
 
 bool CGSSchoolClt::AnswerInvite(bool accept) {
   if (m_pendingInviter.empty()) return false;
   const std::string teacher = m_pendingInviter;
   m_pendingInviter.clear();
-  return ProcessRemoteEvent2(0, &g_evCevAnswerInviteStudent, Text(teacher.c_str()), EvArg('i', accept ? 1 : 0));
+  return ProcessRemoteEvent2(0, &g_evCevAnswerInviteStudent, SchoolText(teacher.c_str()), EvArg('i', accept ? 1 : 0));
 }
 
 bool CGSSchoolClt::AcceptStudent(int64_t roleId) { return ProcessRemoteEvent1(0, &g_evCevAcceptStudent, Role(roleId)); }
@@ -174,7 +174,7 @@ bool CGSSchoolClt::RefreshTeacherSchool() {
 
 bool CGSSchoolClt::RequestEnterSchool(const char* teacher) {
   if (!teacher || !*teacher) return false;
-  return ProcessRemoteEvent1(0, &g_evCevRequestEnterSchool, Text(teacher));
+  return ProcessRemoteEvent1(0, &g_evCevRequestEnterSchool, SchoolText(teacher));
 }
 
 bool CGSSchoolClt::ReportGrade(int64_t roleId) { return ProcessRemoteEvent1(0, &g_evCevReportGrade, Role(roleId)); }
@@ -185,7 +185,7 @@ bool CGSSchoolClt::GetRequestTeacherList() { return ProcessRemoteEvent0(0, &g_ev
 
 bool CGSSchoolClt::RequestTeacherFromList(int64_t roleId, const char* name, int32_t a, int32_t b) {
   if (!name || !*name) return false;
-  return ProcessRemoteEvent4(0, &g_evCevRequestTeacherFromList, Role(roleId), Text(name), EvArg('i', a),
+  return ProcessRemoteEvent4(0, &g_evCevRequestTeacherFromList, Role(roleId), SchoolText(name), EvArg('i', a),
                              EvArg('i', b));
 }
 
@@ -199,7 +199,7 @@ bool CGSSchoolClt::UnregisterRequestTeacherList() {
 
 bool CGSSchoolClt::ViewSchoolTalk(const char* teacher) {
   if (!teacher || !*teacher) return false;
-  return ProcessRemoteEvent1(0, &g_evCevViewSchoolTalk, Text(teacher));
+  return ProcessRemoteEvent1(0, &g_evCevViewSchoolTalk, SchoolText(teacher));
 }
 
 bool CGSSchoolClt::AddSchoolTalkPageItem(const char* text, const char* teacher) {
@@ -208,7 +208,7 @@ bool CGSSchoolClt::AddSchoolTalkPageItem(const char* text, const char* teacher) 
   if (m_nMaxSchoolTalkPageItemSize > 0 && std::strlen(text) > static_cast<size_t>(m_nMaxSchoolTalkPageItemSize))
     return false;
   return ProcessRemoteEvent2(0, &g_evCevAddSchoolTalkPageItem, EvArg('S', static_cast<const void*>(text)),
-                             Text(teacher));
+                             SchoolText(teacher));
 }
 
 bool CGSSchoolClt::ClearSchoolTalk() { return ProcessRemoteEvent0(0, &g_evCevClearSchoolTalk); }
@@ -223,7 +223,7 @@ void CGSSchoolClt::Event_ErrorCode(int32_t code) {
     if (ev_base::EvLog* log = GetSchoolLog()) log->Error("CGSSchoolClt: unknown school error code %d\n", code);
     return;
   }
-  Notice(text);
+  SchoolNotice(text);
 }
 
 void CGSSchoolClt::Event_NotifyInviteStudent(const char* teacher) {
@@ -283,7 +283,7 @@ void CGSSchoolClt::Event_RefreshTeacherList(ev_base::EvMemPacket* record) { Read
 void CGSSchoolClt::Event_TeacherPointChange(int32_t a, int32_t b) {
   char text[512];
   FormatBufLong2(text, sizeof(text), LanFind("msg_school_teacher_point"), a, b);
-  Notice(text);
+  SchoolNotice(text);
 }
 
 void CGSSchoolClt::Event_ViewSchoolTalk(ev_base::EvMemPacket* record, const char* teacher) {

@@ -82,7 +82,7 @@ const EvClassHandlerEntry kSkillHandlers[] = {
 
 uint32_t SystemClock() { return timeGetTime(); }
 
-void Notice(const std::string& text) {
+void SkillNotice(const std::string& text) {
   if (!text.empty()) ChatSystemMessage(text, 17, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
@@ -291,7 +291,7 @@ void CSkillOperator_Clt::UseSkillInstance(CSkillInstance* skill, int32_t level, 
   if (!skills || !c || !system) return;
   while (level > 1 && user->GetData().m_level < c->GetStudyNeedLevel(level)) --level;
   if (user->IsRide()) {
-    Notice(LanFind("MSG_RIDE_OPERROR"));
+    SkillNotice(LanFind("MSG_RIDE_OPERROR"));
     return;
   }
   if (c->ID == 25) {
@@ -376,7 +376,7 @@ void CSkillOperator_Clt::UseSkillInstance(CSkillInstance* skill, int32_t level, 
   }
   const std::string message = skills->GetMessage();
   if (c->SkillType >= 3 && c->SkillType <= 5) {
-    Notice(message);
+    SkillNotice(message);
     return;
   }
   if (c->SkillType != 1 && c->SkillType != 2) return;
@@ -391,7 +391,7 @@ void CSkillOperator_Clt::UseSkillInstance(CSkillInstance* skill, int32_t level, 
   CGameCreature* aim = target.GetCreature();
   const uint32_t aimId = aim ? static_cast<uint32_t>(aim->GetObjectId()) : 0;
   if (check && fallback) {
-    Notice(message);
+    SkillNotice(message);
     if (!system->GetPendingTarget()) return;
     CSkillInstance* basic = skills->FindSkill(user->GetNormalAttackSkill());
     if (!basic || !CheckUseSkill(basic, 0, target, CHECK_RANGE_SLACK)) return;
@@ -403,7 +403,7 @@ void CSkillOperator_Clt::UseSkillInstance(CSkillInstance* skill, int32_t level, 
     return;
   }
   if (!check && aim && aim->IsDead()) return;
-  if (message != LanFind("MSG_USESKILL_ERROR4")) Notice(message);
+  if (message != LanFind("MSG_USESKILL_ERROR4")) SkillNotice(message);
   QueueUse(c->ID, level, target);
 }
 
@@ -459,7 +459,7 @@ bool CSkillOperator_Clt::ReleaseSkill(CGameCreature* caster, int32_t skillId, in
     target.creature = SelectedCreature();
   }
   if (check && !CheckUseSkill(skill, level, target, CHECK_RANGE_SLACK)) {
-    Notice(skills->GetMessage());
+    SkillNotice(skills->GetMessage());
     return true;
   }
   CReleaseAction* release = skills->CreateRelease(new CReleaseCtrl_Clt(CReleaseCtrl_Clt::MODE_SKILL));

@@ -40,8 +40,6 @@ EvEvent g_evUserAutoWalkTo("UserAutoWalk", "ff", ED_LOCAL);
 bool CUserOperation::s_bFailInit = false;
 CUserOperation::SClickState CUserOperation::s_click;
 
-using present_detail::LogProcessError;
-
 namespace {
 
 const char kInit[] = "CUserOperation::Init";
@@ -113,7 +111,7 @@ CUserOperation::~CUserOperation() {}
 int32_t CUserOperation::Init(CPresent* present) {
   if (s_bFailInit) return 0;
   if (!present) {
-    LogProcessError("pPresent", 56, kInit);
+    present_detail::LogProcessError("pPresent", 56, kInit);
     return 0;
   }
   m_pPresent = present;
@@ -147,7 +145,7 @@ int32_t CUserOperation::Shutdown() {
 
 int32_t CUserOperation::PushAction(SActionCache& record) {
   if (record.eType < action_cache_none || record.eType >= action_cache_total) {
-    LogProcessError("ActionCache.eType < action_cache_total", 527, kPushAction);
+    present_detail::LogProcessError("ActionCache.eType < action_cache_total", 527, kPushAction);
     return 0;
   }
   record.nPriority = PriorityOf(record.eType);
@@ -163,7 +161,7 @@ void CUserOperation::ClearActionCache() { m_listActionCache.clear(); }
 int32_t CUserOperation::UserMoveTo(float x, float y, int32_t flags) {
   CGameUser* user = GetUser();
   if (!user) {
-    LogProcessError("pUser", 426, kUserMoveTo);
+    present_detail::LogProcessError("pUser", 426, kUserMoveTo);
     SActionCache move;
     move.eType = action_cache_move;
     move.fX = x;
@@ -203,11 +201,11 @@ void CUserOperation::_MoveToGround(const EvVector3& point) {
 void CUserOperation::Event_Mouse(int32_t kind, int32_t pickKind, void* picked) {
   // A null pick is a broken caller: say so and leave everything as it was.
   if (pickKind == 2 && !picked) {
-    LogProcessError("pvVoid", __LINE__, kMouse);
+    present_detail::LogProcessError("pvVoid", __LINE__, kMouse);
     return;
   }
   if (pickKind == 1 && !picked && (kind == CPresent::MOUSE_LEFT_UP || kind == CPresent::MOUSE_RIGHT_UP)) {
-    LogProcessError("pGameCre", __LINE__, kMouse);
+    present_detail::LogProcessError("pGameCre", __LINE__, kMouse);
     return;
   }
   CGameCreature* creature = pickKind == 1 ? static_cast<CGameCreature*>(picked) : nullptr;
@@ -275,7 +273,7 @@ void CUserOperation::Event_Mouse(int32_t kind, int32_t pickKind, void* picked) {
 int32_t CUserOperation::_EndKeepWalk() {
   if (!m_bKeepWalk) return 1;
   if (!m_pPresent) {
-    LogProcessError("m_pPresent", __LINE__, kEndKeepWalk);
+    present_detail::LogProcessError("m_pPresent", __LINE__, kEndKeepWalk);
     return 1;
   }
   CGameUser* user = GetUser();
@@ -294,17 +292,17 @@ int32_t CUserOperation::_EndKeepWalk() {
 int32_t CUserOperation::Tick(uint32_t dt) {
   const uint32_t now = timeGetTime();
   if (!m_pPresent) {
-    LogProcessError("m_pPresent", 95, kTick);
+    present_detail::LogProcessError("m_pPresent", 95, kTick);
     return 0;
   }
   CGameUser* user = GetUser();
   if (!user) {
-    LogProcessError("pUser", 98, kTick);
+    present_detail::LogProcessError("pUser", 98, kTick);
     return 0;
   }
   CPresentCreature* creature = m_pPresent->FindPresentCreature(static_cast<uint32_t>(user->GetObjectId()));
   if (!creature) {
-    LogProcessError("pPresentCre", 101, kTick);
+    present_detail::LogProcessError("pPresentCre", 101, kTick);
     return 0;
   }
 
@@ -413,7 +411,7 @@ void CUserOperation::Event_ViewDropItem(CGameCreature* creature, uint32_t itemId
 
 void CUserOperation::Event_UserAutoWalk(float x, float y) {
   auto fail = [](const char* expression, int line) {
-    LogProcessError(expression, line, kAutoWalk);
+    present_detail::LogProcessError(expression, line, kAutoWalk);
     ShowMessage("msg_atuo_walk2", kAutoWalkFlags);
   };
   CGameUser* user = GetUser();
@@ -447,7 +445,7 @@ void CUserOperation::Event_UserAutoWalk(float x, float y) {
   int64_t bestDistance = INT_MAX;
   for (const EvPathNode* node : *pvecPathNode) {
     if (!node) {
-      LogProcessError("pPathNode", __LINE__, kAutoWalk);
+      present_detail::LogProcessError("pPathNode", __LINE__, kAutoWalk);
       continue;
     }
     const int64_t dx = node->m_x - fromX, dy = node->m_y - fromY;

@@ -70,7 +70,7 @@ void Notice(const char* text) {
 }
 void NoticeKey(const char* key) { Notice(LanFind(key)); }
 
-int Kind(const CItemInstance* item) {
+int SmithingKind(const CItemInstance* item) {
   const CItemClass* c = item ? item->GetItemClass() : nullptr;
   return c ? c->m_Type : -1;
 }
@@ -102,11 +102,11 @@ void ToggleFlags(ui::EvUiWidget* widget, uint32_t flags, bool on) {
   if (widget) on ? widget->ModifyFlag(flags, 0) : widget->ModifyFlag(0, flags);
 }
 
-void Enable(ui::EvUiWidget* widget, bool on) {
+void SetEnabled(ui::EvUiWidget* widget, bool on) {
   if (widget) on ? widget->Enable() : widget->Disable();
 }
 
-void ShowWidget(ui::EvUiWidget* widget, bool on) {
+void SetShown(ui::EvUiWidget* widget, bool on) {
   if (widget) on ? widget->Show() : widget->Hide();
 }
 
@@ -170,9 +170,9 @@ bool CUiItemSmithing::Init() {
       levels->AddItemString(std::to_string(level), reinterpret_cast<void*>(static_cast<uintptr_t>(level)));
   }
   const bool chooseCount = CGsItemClt::s_bItemSmithingShowSelectLuckStone;
-  ShowWidget(W(WID_LUCKCAPTION), chooseCount);
-  ShowWidget(W(WID_LUCKCOUNT), chooseCount);
-  ShowWidget(W(WID_BLESSING), !chooseCount);
+  SetShown(W(WID_LUCKCAPTION), chooseCount);
+  SetShown(W(WID_LUCKCOUNT), chooseCount);
+  SetShown(W(WID_BLESSING), !chooseCount);
   if (chooseCount)
     if (auto* counts = dynamic_cast<ui::EvUiComboBox*>(W(WID_LUCKCOUNT)))
       for (uintptr_t n = 0; n <= 4; ++n) counts->AddItemString(std::to_string(n), reinterpret_cast<void*>(n));
@@ -357,7 +357,7 @@ void CUiItemSmithing::Refresh() {
       }
     }
   }
-  if (m_StartTime == 0) ShowWidget(W(WID_PROGRESS), false);
+  if (m_StartTime == 0) SetShown(W(WID_PROGRESS), false);
   if (ItemDialogDesktopRunning()) {
     ui::EvUiWidget* owner = ui::EvUiGetDesktop().GetHintOwner();
     if (owner && (owner == W(WID_TARGET) || owner == W(WID_STONE))) owner->RefreshHint(owner);
@@ -376,7 +376,7 @@ bool CUiItemSmithing::CanUseLuckItem(CItemInstance* target, CItemInstance* luck,
   }
   if (!c->m_OtherParam3.empty()) {
     bool listed = false;
-    for (int kind : Numbers(c->m_OtherParam3)) listed = listed || kind == Kind(target);
+    for (int kind : Numbers(c->m_OtherParam3)) listed = listed || kind == SmithingKind(target);
     if (!listed) return false;
   }
   if (c->m_Type == KIND_LUCK_STONE) {
@@ -427,7 +427,7 @@ void CUiItemSmithing::OnTargetDragIn(ui::EvUiWidget*, ui::SUiEvent* event) {
     return;
   }
   const CItemClass* c = item->GetItemClass();
-  const int kind = Kind(item);
+  const int kind = SmithingKind(item);
   if (!c || !IsTargetKind(kind)) return;
   if (kind == KIND_MOUNT && c->m_bCanSmithing && item->m_ExpireTime != 0) {
     NoticeKey("msg_item_need_cancel_datelimit");
@@ -446,7 +446,7 @@ void CUiItemSmithing::OnTargetDragIn(ui::EvUiWidget*, ui::SUiEvent* event) {
 void CUiItemSmithing::OnStoneDragIn(ui::EvUiWidget*, ui::SUiEvent* event) {
   int bag, row, column;
   CItemInstance* item = ItemAtDrop(event, &bag, &row, &column);
-  if (!item || !IsStoneKind(Kind(item))) return;
+  if (!item || !IsStoneKind(SmithingKind(item))) return;
   Unlock(m_StoneSerial);
   m_StoneSerial = item->m_Serial;
   LockAt(bag, row, column);
@@ -458,7 +458,7 @@ void CUiItemSmithing::OnLuckDragIn(ui::EvUiWidget* sender, ui::SUiEvent* event) 
   CItemInstance* item = ItemAtDrop(event, &bag, &row, &column);
   CItemInstance* target = ItemDialogInBags(m_TargetSerial);
   if (!item || !target || !CanUseLuckItem(target, item, false)) return;
-  if (Kind(item) == KIND_LUCK_STONE) {
+  if (SmithingKind(item) == KIND_LUCK_STONE) {
     PlaceLuckItem(sender, item->m_Serial);
     return;
   }
@@ -499,7 +499,7 @@ void CUiItemSmithing::OnFrameDragIn(ui::EvUiWidget* sender, ui::SUiEvent* event)
     NoticeWornDrop(event);
     return;
   }
-  if (IsStoneKind(Kind(item)))
+  if (IsStoneKind(SmithingKind(item)))
     OnStoneDragIn(sender, event);
   else
     OnTargetDragIn(sender, event);
@@ -576,8 +576,8 @@ void CUiItemSmithing::StartSmithing(ui::EvUiWidget*, ui::SUiEvent*) {
                    static_cast<int32_t>(m_LuckSerials[0]), static_cast<int32_t>(m_LuckSerials[1]),
                    static_cast<int32_t>(m_LuckSerials[2]), static_cast<int32_t>(m_LuckSerials[3])});
   PlayPose("skill01", true);
-  Enable(W(WID_OK), false);
-  Enable(W(WID_AUTO), false);
+  SetEnabled(W(WID_OK), false);
+  SetEnabled(W(WID_AUTO), false);
   m_StartTime = s_pfnClock();
   // A clock reading of 0 would read as "nothing running".
   if (m_StartTime == 0) m_StartTime = 1;
@@ -587,8 +587,8 @@ void CUiItemSmithing::StartSmithing(ui::EvUiWidget*, ui::SUiEvent*) {
     W(WID_NOWLEV)->SetText(Format1("msg_smithing_level", static_cast<int32_t>(m_AttemptLevel - 1)).c_str());
     W(WID_ENDLEV)->SetText(Format1("msg_smithing_target_level", static_cast<int32_t>(m_AutoTargetLevel)).c_str());
   }
-  ShowWidget(W(WID_NOWLEV), autoRun);
-  ShowWidget(W(WID_ENDLEV), autoRun);
+  SetShown(W(WID_NOWLEV), autoRun);
+  SetShown(W(WID_ENDLEV), autoRun);
 }
 
 void CUiItemSmithing::StopSmithing(ui::EvUiWidget*, ui::SUiEvent*) {
@@ -603,9 +603,9 @@ void CUiItemSmithing::OnFrameHide(ui::EvUiWidget*, ui::SUiEvent*) {
   for (uint32_t serial : m_LuckSerials) Unlock(serial);
   if (m_StartTime != 0) SendStop();
   m_bAuto = false;
-  ShowWidget(W(WID_NOWLEV), false);
-  ShowWidget(W(WID_ENDLEV), false);
-  ShowWidget(W(WID_AUTOFORM), false);
+  SetShown(W(WID_NOWLEV), false);
+  SetShown(W(WID_ENDLEV), false);
+  SetShown(W(WID_AUTOFORM), false);
 }
 
 // ---- the automatic run ----
@@ -619,15 +619,15 @@ void CUiItemSmithing::OnAutoClick(ui::EvUiWidget*, ui::SUiEvent*) {
   for (EWidget which : {WID_LEVEL, WID_LUCKCOUNT})
     if (auto* combo = dynamic_cast<ui::EvUiComboBox*>(W(which))) combo->Select(0);
   if (auto* check = dynamic_cast<ui::EvUiCheckButton*>(W(WID_AUTOUSE))) check->SetChecked(false);
-  Enable(W(WID_OK), false);
-  Enable(W(WID_AUTO), false);
+  SetEnabled(W(WID_OK), false);
+  SetEnabled(W(WID_AUTO), false);
 }
 
-void CUiItemSmithing::OnAutoCancel(ui::EvUiWidget*, ui::SUiEvent*) { ShowWidget(W(WID_AUTOFORM), false); }
+void CUiItemSmithing::OnAutoCancel(ui::EvUiWidget*, ui::SUiEvent*) { SetShown(W(WID_AUTOFORM), false); }
 
 void CUiItemSmithing::OnAutoFormHide(ui::EvUiWidget*, ui::SUiEvent*) {
-  Enable(W(WID_OK), true);
-  Enable(W(WID_AUTO), true);
+  SetEnabled(W(WID_OK), true);
+  SetEnabled(W(WID_AUTO), true);
 }
 
 void CUiItemSmithing::StartAuto(ui::EvUiWidget*, ui::SUiEvent*) {
@@ -653,7 +653,7 @@ void CUiItemSmithing::StartAuto(ui::EvUiWidget*, ui::SUiEvent*) {
   if (m_StoneSerial) EmptySlot(WID_STONE, m_StoneSerial);
   for (int i = 0; i < LUCK_SLOTS; ++i)
     if (m_LuckSerials[i]) EmptySlot(static_cast<EWidget>(WID_LUCK1 + i), m_LuckSerials[i]);
-  ShowWidget(W(WID_AUTOFORM), false);
+  SetShown(W(WID_AUTOFORM), false);
   m_bAuto = true;
   if (m_AutoTargetLevel != 0 && PrepareAutoStep())
     StartSmithing();
@@ -741,15 +741,15 @@ void CUiItemSmithing::OnSmithingResult(bool success) {
     return;
   }
   m_StartTime = 0;
-  Enable(W(WID_OK), true);
-  Enable(W(WID_AUTO), true);
+  SetEnabled(W(WID_OK), true);
+  SetEnabled(W(WID_AUTO), true);
   if (autoRun)
     if (CItemInstance* target = ItemDialogInBags(m_TargetSerial))
       if (ui::EvUiWidget* now = W(WID_NOWLEV))
         now->SetText(Format1("msg_smithing_level", target->m_SmithLevel).c_str());
   m_AutoTargetLevel = m_AutoLuckCount = 0;
   m_bAuto = false;
-  ShowWidget(W(WID_PROGRESS), false);
+  SetShown(W(WID_PROGRESS), false);
   PlayPose("wait", false);
 }
 
@@ -778,7 +778,7 @@ void CUiItemSmithing::Update(uint32_t elapsedMs) {
       ui::EvUiGetDesktop().GetScreenRect(screen);
       const ui::SUiRect& r = luzi->GetRect();
       const bool inside = r.left >= screen.left && r.right <= screen.right && r.bottom <= screen.bottom;
-      if (inside != luzi->TestFlag(ui::UIFLAG_SHOW, false)) ShowWidget(luzi, inside);
+      if (inside != luzi->TestFlag(ui::UIFLAG_SHOW, false)) SetShown(luzi, inside);
     }
   ui::EvUiWidget* progress = W(WID_PROGRESS);
   if (m_StartTime != 0) {
@@ -790,7 +790,7 @@ void CUiItemSmithing::Update(uint32_t elapsedMs) {
       progress->SetTextColorValue(kProgressColour);
     }
   } else {
-    ShowWidget(progress, false);
+    SetShown(progress, false);
     m_AttemptLevel = 0;
   }
 }

@@ -56,7 +56,7 @@ CGameCreature* FindCreature(uint32_t id) {
   return world && id ? world->FindCreature(id) : nullptr;
 }
 
-void Bind(ui::EvUiEventHandlers& list, const ui::SUiEventHandler& entry) {
+void BindHandler(ui::EvUiEventHandlers& list, const ui::SUiEventHandler& entry) {
   if (!list.Contains(entry)) list.Add(entry);
 }
 
@@ -180,9 +180,9 @@ bool CUiNpcDialog::Init() {
     if (ev_base::EvEventBroadcast* broadcast = GetEventBroadcast())
       broadcast->Subscribe(&g_evGhttpData, this, EV_HANDLER(&CUiNpcDialog::OnGhttpData));
 
-  Bind(m_pText->m_OnHyperLink, ui::UiHandler(&CUiNpcDialog::OnLink, this));
-  Bind(m_pClose->m_OnLClick, ui::UiHandler(&CUiNpcDialog::OnCloseClick, this));
-  Bind(m_pRefresh->m_OnLClick, ui::UiHandler(&CUiNpcDialog::OnRefreshClick, this));
+  BindHandler(m_pText->m_OnHyperLink, ui::UiHandler(&CUiNpcDialog::OnLink, this));
+  BindHandler(m_pClose->m_OnLClick, ui::UiHandler(&CUiNpcDialog::OnCloseClick, this));
+  BindHandler(m_pRefresh->m_OnLClick, ui::UiHandler(&CUiNpcDialog::OnRefreshClick, this));
 
   // Read-only: the server's text is shown, never edited.
   m_pText->SetEnableInput(false);

@@ -69,7 +69,7 @@ void Bind(ui::EvUiWidget* widget, ui::EvUiEventHandlers ui::EvUiWidget::*list, D
   (widget->*list).Add(ui::UiHandler(handler, self));
 }
 
-const CItemClass* ClassOf(uint32_t serial) {
+const CItemClass* ItemClassOf(uint32_t serial) {
   CItemInstance* item = ItemDialogInBags(serial);
   return item ? item->GetItemClass() : nullptr;
 }
@@ -384,10 +384,10 @@ int CUiSoulStoneCompose::SlotOf(ui::EvUiWidget* sender) const {
 void CUiSoulStoneCompose::Refresh() {
   if (!GetUser()) return;
   for (int i = 0; i < STONES; ++i) DrawSlot(m_apStoneButtons[i], m_stones[i]);
-  const CItemClass* first = ClassOf(m_stones[0]);
+  const CItemClass* first = ItemClassOf(m_stones[0]);
   bool equal = first != nullptr;
   for (int i = 1; i < STONES && equal; ++i) {
-    const CItemClass* c = ClassOf(m_stones[i]);
+    const CItemClass* c = ItemClassOf(m_stones[i]);
     equal = c && c->m_MinLevel == first->m_MinLevel;
   }
   if (!equal) {

@@ -59,7 +59,7 @@ int g_stockBitmapToken;
 HGDIOBJ StockBitmap() { return reinterpret_cast<HGDIOBJ>(&g_stockBitmapToken); }
 HGDIOBJ StockFont() { return GetStockObject(13); }  // SYSTEM_FONT
 
-std::string Lower(std::string s) {
+std::string Lowered(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
@@ -102,14 +102,14 @@ FontTable& Table() {
     line = Trim(line);
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line[0] == '[') {
-      section = Lower(Trim(line.substr(1, line.find(']') == std::string::npos ? std::string::npos : line.find(']') - 1)));
+      section = Lowered(Trim(line.substr(1, line.find(']') == std::string::npos ? std::string::npos : line.find(']') - 1)));
       continue;
     }
     size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
     std::string key = Trim(line.substr(0, eq)), value = Trim(line.substr(eq + 1));
-    if (section == "fonts" && !key.empty() && !value.empty()) table.families[Lower(key)] = value;
-    if (section == "default" && Lower(key) == "face") table.defaultFace = value;
+    if (section == "fonts" && !key.empty() && !value.empty()) table.families[Lowered(key)] = value;
+    if (section == "default" && Lowered(key) == "face") table.defaultFace = value;
   }
   if (table.families.empty()) fprintf(stderr, "[gdi] no font faces in %s\n", evplat::ResourcePath("fonts.ini").c_str());
   return table;
@@ -134,7 +134,7 @@ bool FindFile(const std::string& family, std::string* file, int* index) {
     for (int i = 0;; ++i) {
       FcChar8* name = nullptr;
       if (evplat::g_fontconfig.FcPatternGetString(match, FC_FAMILY, i, &name) != FcResultMatch) break;
-      if (Lower(reinterpret_cast<const char*>(name)) == Lower(family)) found = true;
+      if (Lowered(reinterpret_cast<const char*>(name)) == Lowered(family)) found = true;
     }
     if (found && evplat::g_fontconfig.FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
       evplat::g_fontconfig.FcPatternGetInteger(match, FC_INDEX, 0, &idx);
@@ -189,14 +189,14 @@ HFONT MakeFont(const LOGFONTA& lf) {
   std::string wanted = FaceToUtf8(faceBytes);
   std::shared_ptr<EvPlatFontFace> face;
   std::string reported;
-  auto it = table.families.find(Lower(wanted));
+  auto it = table.families.find(Lowered(wanted));
   if (it != table.families.end()) {
     face = OpenFace(it->second, lf.lfHeight);
     reported = faceBytes;
   }
   if (!face) {
     // GDI substitutes another face and says so through GetTextFace.
-    auto def = table.families.find(Lower(table.defaultFace));
+    auto def = table.families.find(Lowered(table.defaultFace));
     if (def != table.families.end()) face = OpenFace(def->second, lf.lfHeight);
     char back[LF_FACESIZE * 2] = {0};
     char16_t w[LF_FACESIZE + 1];

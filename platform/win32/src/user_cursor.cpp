@@ -37,7 +37,7 @@ enum { MAX_PICTURE_SIDE = 256, MAX_PICTURE_FILE = 1 << 20 };
 HCURSOR g_cursor = nullptr;
 int g_showCount = 0;
 
-std::mutex& Lock() {
+std::mutex& CursorLock() {
   static std::mutex m;
   return m;
 }
@@ -139,26 +139,26 @@ EvPlatIcon* LoadPictureFile(const std::string& path, bool stock) {
     return nullptr;
   }
   p->stock = stock;
-  std::lock_guard<std::mutex> guard(Lock());
+  std::lock_guard<std::mutex> guard(CursorLock());
   LivePictures().insert(p);
   return p;
 }
 
 EvPlatIcon* Stock(int id, const char* fileName) {
   {
-    std::lock_guard<std::mutex> guard(Lock());
+    std::lock_guard<std::mutex> guard(CursorLock());
     auto it = StockPictures().find(id);
     if (it != StockPictures().end()) return it->second;
   }
   EvPlatIcon* p = LoadPictureFile(ResourcePath(fileName), true);
   if (!p) return nullptr;
-  std::lock_guard<std::mutex> guard(Lock());
+  std::lock_guard<std::mutex> guard(CursorLock());
   StockPictures()[id] = p;
   return p;
 }
 
 bool IsPicture(HICON icon) {
-  std::lock_guard<std::mutex> guard(Lock());
+  std::lock_guard<std::mutex> guard(CursorLock());
   return icon && LivePictures().count(icon) != 0;
 }
 
@@ -173,7 +173,7 @@ bool FreePicture(HICON icon) {
     ApplyCursor();
   }
   {
-    std::lock_guard<std::mutex> guard(Lock());
+    std::lock_guard<std::mutex> guard(CursorLock());
     LivePictures().erase(icon);
   }
   Backend()->ForgetPicture(icon);

@@ -24,10 +24,10 @@ ev_base::EvLog* Log() {
   return root ? root->GetChild("Graph").Get() : nullptr;
 }
 
-ev_base::EvFile* FileSystem() { return EvGetBase() ? EvGetBase()->GetFileSystem() : nullptr; }
+ev_base::EvFile* TextureFiles() { return EvGetBase() ? EvGetBase()->GetFileSystem() : nullptr; }
 
 std::string CurrentDir() {
-  ev_base::EvFile* fs = FileSystem();
+  ev_base::EvFile* fs = TextureFiles();
   return fs ? fs->GetCwd() : std::string();
 }
 
@@ -224,7 +224,7 @@ bool EvgTextureImp::LoadFromFile(EvgTextureRecord* r) {
   EvFileIndexEntry* entry = r->kind > 0 && r->kind < m_search.GetCount() ? m_search.GetEntry(r->kind) : nullptr;
   const char* path = entry ? entry->path : "";
   ev_base::EvLog* log = Log();
-  ev_base::EvFile* fs = FileSystem();
+  ev_base::EvFile* fs = TextureFiles();
   ev_base::EvArchive* ar = fs && entry ? fs->OpenRead(path, ev_base::EVFILE_READ_QUIET) : nullptr;
   if (!ar) {
     if (log) log->Warn("Not found texture '%s', dir='%s'.\n", path, CurrentDir().c_str());
@@ -481,12 +481,12 @@ void EvgTextureImp::ClearSearchPaths() { m_search.Clear(); }
 
 void EvgTextureImp::PreloadTextureFile(const char* name) {
   const char* path = FindFile(name);
-  if (path && FileSystem()) FileSystem()->AddToCache(path);
+  if (path && TextureFiles()) TextureFiles()->AddToCache(path);
 }
 
 void EvgTextureImp::UnloadTextureFile(const char* name) {
   const char* path = FindFile(name);
-  if (path && FileSystem()) FileSystem()->RemoveFromCache(path);
+  if (path && TextureFiles()) TextureFiles()->RemoveFromCache(path);
 }
 
 // ---- memory ------------------------------------------------------------------------
@@ -585,7 +585,7 @@ bool EvgTextureImp::SelectTextureFormats(int32_t bits) {
 
 void EvgTextureImp::Dump(bool toFile) {
   ev_base::EvLog* log = Log();
-  ev_base::EvFile* fs = FileSystem();
+  ev_base::EvFile* fs = TextureFiles();
   ev_base::EvArchive* ar = nullptr;
   char line[512];
   if (!toFile) {

@@ -15,57 +15,55 @@ using namespace cre_internal;
 
 namespace {
 
-typedef CGameCreature C;
-
 // Every method reads its own arguments from index 1 on (self is removed).
-int M_GetObjectId(lua_State* L, C* c) {
+int M_GetObjectId(lua_State* L, CGameCreature* c) {
   lua_pushnumber(L, c->GetObjectId());
   return 1;
 }
-int M_GetFaction(lua_State* L, C* c) {
+int M_GetFaction(lua_State* L, CGameCreature* c) {
   lua_pushnumber(L, c->GetData().m_faction);
   return 1;
 }
-int M_IsUser(lua_State* L, C* c) {
+int M_IsUser(lua_State* L, CGameCreature* c) {
   lua_pushboolean(L, c->IsUser());
   return 1;
 }
-int M_IsUserPet(lua_State* L, C* c) {
+int M_IsUserPet(lua_State* L, CGameCreature* c) {
   lua_pushboolean(L, c->IsUserPet());
   return 1;
 }
-int M_IsNpc(lua_State* L, C* c) {
+int M_IsNpc(lua_State* L, CGameCreature* c) {
   lua_pushboolean(L, c->IsNpc());
   return 1;
 }
-int M_IsDead(lua_State* L, C* c) {
+int M_IsDead(lua_State* L, CGameCreature* c) {
   lua_pushboolean(L, c->IsDead());
   return 1;
 }
-int M_IsSit(lua_State* L, C* c) {
+int M_IsSit(lua_State* L, CGameCreature* c) {
   lua_pushboolean(L, c->GetObjectAction()->GetActionType() == ACT_Sit);
   return 1;
 }
-int M_IsRide(lua_State* L, C* c) {
+int M_IsRide(lua_State* L, CGameCreature* c) {
   lua_pushboolean(L, c->m_rideValue != 0 || c->IsRide());
   return 1;
 }
-int M_Say(lua_State* L, C* c) {
+int M_Say(lua_State* L, CGameCreature* c) {
   const char* text = lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : nullptr;
   c->Say(text);
   return 0;
 }
-int M_GetAIObj(lua_State* L, C* c) {
+int M_GetAIObj(lua_State* L, CGameCreature* c) {
   // A creature without an AI object (every player) answers nil; the object
   // has its methods once the AI script registered its class.
   PushScriptObject(L, c->m_pAi);
   return 1;
 }
-int M_GetDuelTar(lua_State* L, C* c) {
+int M_GetDuelTar(lua_State* L, CGameCreature* c) {
   lua_pushnumber(L, c->GetDuelTar());
   return 1;
 }
-int M_SetSyncDistance(lua_State* L, C* c) {
+int M_SetSyncDistance(lua_State* L, CGameCreature* c) {
   c->SetSyncDistance(lua_isnumber(L, 1) ? static_cast<int32_t>(lua_tonumber(L, 1)) : 0);
   return 0;
 }

@@ -26,7 +26,7 @@ using ev_base::EvMemPacket;
 
 namespace {
 
-void Fire(const EvEvent& ev, int count, const EvArg* args) {
+void FireDungeonEvent(const EvEvent& ev, int count, const EvArg* args) {
   ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
   if (broadcast && broadcast->IsInitialized()) broadcast->BroadcastEventArgs(&ev, count, args);
 }
@@ -281,7 +281,7 @@ void CDungeon::UnRegisterEvent(int32_t id) {
 
 void CDungeon::OnDungeonBegin() {
   const EvArg args[] = {EvArg('p', static_cast<const void*>(this))};
-  Fire(g_evDungeonBegin, 1, args);
+  FireDungeonEvent(g_evDungeonBegin, 1, args);
   if (EvLuaBase* script = Callable(DUNGEON_EV_BEGIN))
     LogScriptError("[CDungeon::OnDungeonBegin] Error In Call ScriptFunction OnDungeonBegin (%s)\n",
                    CallScriptFunc(script, "OnDungeonBegin", "i", m_objectId));
@@ -291,7 +291,7 @@ void CDungeon::OnDungeonBegin() {
 
 void CDungeon::OnDungeonEnd() {
   const EvArg args[] = {EvArg('p', static_cast<const void*>(this))};
-  Fire(g_evDungeonEnd, 1, args);
+  FireDungeonEvent(g_evDungeonEnd, 1, args);
   if (EvLuaBase* script = Callable(DUNGEON_EV_END))
     LogScriptError("[CDungeon::OnDungeonEnd] Error In Call ScriptFunction OnDungeonEnd (%s)\n",
                    CallScriptFunc(script, "OnDungeonEnd", "ii", m_objectId, static_cast<int>(m_winner)));
@@ -346,12 +346,12 @@ void CDungeon::OnDungeonMassDead(CGameCreature* dead, CGameCreature* killer, int
 void CDungeon::OnActorDataChanged(SDungeonActor* actor, const char* key) {
   const EvArg args[] = {EvArg('p', static_cast<const void*>(this)), EvArg('p', static_cast<const void*>(actor)),
                         EvArg('s', static_cast<const void*>(key ? key : ""))};
-  Fire(g_evDungeonActorDictUpdate, 3, args);
+  FireDungeonEvent(g_evDungeonActorDictUpdate, 3, args);
 }
 
 void CDungeon::OnDataChanged(const char* key) {
   const EvArg args[] = {EvArg('p', static_cast<const void*>(this)), EvArg('s', static_cast<const void*>(key ? key : ""))};
-  Fire(g_evDungeonDictUpdate, 2, args);
+  FireDungeonEvent(g_evDungeonDictUpdate, 2, args);
 }
 
 CDungeonFaction* CDungeon::GetFaction(int32_t mask) {

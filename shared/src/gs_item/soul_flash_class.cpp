@@ -13,7 +13,7 @@
 
 namespace {
 
-const char* Cell(const EvTableRow& row, const char* title) {
+const char* FlashCell(const EvTableRow& row, const char* title) {
   const char* cell = row.GetTable() ? row.GetTable()->GetByTitle(row.GetLine(), title) : nullptr;
   return cell ? cell : "";
 }
@@ -39,13 +39,13 @@ void ReadSoulFlashLinks(const char* cell, CSoulFlashClass::SLink (&links)[CSoulF
 
 bool CGameResTableSoulFlash::ReadRow(const EvTableRow& row, CSoulFlashClass* r, bool overlay) {
   (void)overlay;  // the table has no overlay file
-  r->m_ID = atoi(Cell(row, "ID"));
-  r->m_Name = Cell(row, "Name");
-  r->m_ItemResId = atoi(Cell(row, "ItemResId"));
-  r->m_AttackMode = atoi(Cell(row, "AttackMode"));
+  r->m_ID = atoi(FlashCell(row, "ID"));
+  r->m_Name = FlashCell(row, "Name");
+  r->m_ItemResId = atoi(FlashCell(row, "ItemResId"));
+  r->m_AttackMode = atoi(FlashCell(row, "AttackMode"));
   // Every part must be one attribute and its growth: an empty cell, or an
   // empty part after a trailing ';', is a broken row.
-  const char* grow = Cell(row, "AttribGrow");
+  const char* grow = FlashCell(row, "AttribGrow");
   std::vector<std::string> parts;
   EvStrSplit(grow, ";", parts, false);
   const size_t length = strlen(grow);
@@ -60,23 +60,23 @@ bool CGameResTableSoulFlash::ReadRow(const EvTableRow& row, CSoulFlashClass* r, 
     r->m_GrowAttribs.push_back(pair[0]);
     r->m_GrowValues.push_back(pair[1]);
   }
-  r->m_UiModel = Cell(row, "UiModel");
-  r->m_ActiveUiModel = Cell(row, "ActiveUiModel");
-  r->m_UiModelScale = static_cast<float>(atof(Cell(row, "UiModelScale")));
-  r->m_Model = Cell(row, "Model");
-  r->m_ModelUltra[0] = Cell(row, "Model_Ultra1");
-  r->m_ModelUltra[1] = Cell(row, "Model_Ultra2");
-  r->m_ModelUltra[2] = Cell(row, "Model_Ultra3");
-  ReadSoulFlashLinks(Cell(row, "Link"), r->m_Links);
-  r->m_ActiveModel = Cell(row, "ActiveModel");
-  ReadSoulFlashLinks(Cell(row, "ActiveLink"), r->m_ActiveLinks);
-  r->m_ActiveHurtEffect = Cell(row, "ActiveHurtEffect");
-  r->m_ActiveHurtEffectScale = static_cast<float>(atof(Cell(row, "ActiveHurtEffectScale")));
-  r->m_PracticeEffect = Cell(row, "PracticeEffect");
-  r->m_CrePracticePose = Cell(row, "CrePracticePose");
-  ReadSoulFlashLinks(Cell(row, "PracticeLink"), r->m_PracticeLinks);
-  r->m_IllusionModel = atoi(Cell(row, "IllusionModel"));
-  r->m_IllusionDisableModel = atoi(Cell(row, "IllusionDisableModel"));
+  r->m_UiModel = FlashCell(row, "UiModel");
+  r->m_ActiveUiModel = FlashCell(row, "ActiveUiModel");
+  r->m_UiModelScale = static_cast<float>(atof(FlashCell(row, "UiModelScale")));
+  r->m_Model = FlashCell(row, "Model");
+  r->m_ModelUltra[0] = FlashCell(row, "Model_Ultra1");
+  r->m_ModelUltra[1] = FlashCell(row, "Model_Ultra2");
+  r->m_ModelUltra[2] = FlashCell(row, "Model_Ultra3");
+  ReadSoulFlashLinks(FlashCell(row, "Link"), r->m_Links);
+  r->m_ActiveModel = FlashCell(row, "ActiveModel");
+  ReadSoulFlashLinks(FlashCell(row, "ActiveLink"), r->m_ActiveLinks);
+  r->m_ActiveHurtEffect = FlashCell(row, "ActiveHurtEffect");
+  r->m_ActiveHurtEffectScale = static_cast<float>(atof(FlashCell(row, "ActiveHurtEffectScale")));
+  r->m_PracticeEffect = FlashCell(row, "PracticeEffect");
+  r->m_CrePracticePose = FlashCell(row, "CrePracticePose");
+  ReadSoulFlashLinks(FlashCell(row, "PracticeLink"), r->m_PracticeLinks);
+  r->m_IllusionModel = atoi(FlashCell(row, "IllusionModel"));
+  r->m_IllusionDisableModel = atoi(FlashCell(row, "IllusionDisableModel"));
   return true;
 }
 

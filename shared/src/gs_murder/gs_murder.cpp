@@ -31,7 +31,7 @@ void Fire(EvEvent& ev, SMurderInfo* info) {
   broadcast->BroadcastEventArgs(&ev, 1, list);
 }
 
-void SerializeText(EvMemPacket& p, std::string& text) {
+void SerializeMurderText(EvMemPacket& p, std::string& text) {
   if (Reading(p)) {
     const char* read = nullptr;
     if (p.ReadString(&read)) text.assign(read);
@@ -55,7 +55,7 @@ int64_t StoredInt64(const EvDict& dict, const char* key) {
   }
 }
 
-uint32_t StoredInt(const EvDict& dict, const char* key) {
+uint32_t StoredMurderInt(const EvDict& dict, const char* key) {
   const EvDictValue& v = dict.Get(key);
   switch (v.m_iType) {
     case ev_base::EVDICT_INT:
@@ -69,14 +69,14 @@ uint32_t StoredInt(const EvDict& dict, const char* key) {
   }
 }
 
-void StoreInt64(EvDict& dict, const char* key, int64_t value) {
+void StoreMurderInt64(EvDict& dict, const char* key, int64_t value) {
   EvDictValue* v = dict.GetOrAdd(key);
   v->Clear();
   v->m_iType = ev_base::EVDICT_INT64;
   v->m_data.i64 = value;
 }
 
-void StoreInt(EvDict& dict, const char* key, uint32_t value) {
+void StoreMurderInt(EvDict& dict, const char* key, uint32_t value) {
   EvDictValue* v = dict.GetOrAdd(key);
   v->Clear();
   v->m_iType = ev_base::EVDICT_INT;
@@ -91,8 +91,8 @@ SMurderSettings& GetMurderSettings() { return g_murderSettings; }
 
 bool SMurderInfo::Serialize(EvMemPacket& p) {
   p.SerializeValue(id);
-  SerializeText(p, applyName);
-  SerializeText(p, targetName);
+  SerializeMurderText(p, applyName);
+  SerializeMurderText(p, targetName);
   p.SerializeValue(rewardMoney);
   p.SerializeValue(rewardPoint);
   p.SerializeValue(state);
@@ -105,17 +105,17 @@ bool SMurderInfo::Save(EvDict* dict) const {
   deleted->Clear();
   deleted->m_iType = ev_base::EVDICT_BOOL;
   deleted->m_data.b = 0;
-  StoreInt64(*dict, "dbid", id);
-  StoreInt64(*dict, "applyid", applyId);
+  StoreMurderInt64(*dict, "dbid", id);
+  StoreMurderInt64(*dict, "applyid", applyId);
   dict->GetOrAdd("applyname")->AllocString(applyName.c_str());
-  StoreInt64(*dict, "targetid", targetId);
+  StoreMurderInt64(*dict, "targetid", targetId);
   dict->GetOrAdd("targetname")->AllocString(targetName.c_str());
-  StoreInt64(*dict, "killerid", killerId);
+  StoreMurderInt64(*dict, "killerid", killerId);
   dict->GetOrAdd("killername")->AllocString(killerName.c_str());
-  StoreInt(*dict, "begintime", beginTime);
-  StoreInt(*dict, "endtime", endTime);
-  StoreInt(*dict, "rewardmoney", rewardMoney);
-  StoreInt(*dict, "rewardpoint", rewardPoint);
+  StoreMurderInt(*dict, "begintime", beginTime);
+  StoreMurderInt(*dict, "endtime", endTime);
+  StoreMurderInt(*dict, "rewardmoney", rewardMoney);
+  StoreMurderInt(*dict, "rewardpoint", rewardPoint);
   return true;
 }
 
@@ -128,10 +128,10 @@ bool SMurderInfo::Load(const EvDict* dict) {
   targetName = dict->GetString("targetname", "");
   killerId = StoredInt64(*dict, "killerid");
   killerName = dict->GetString("killername", "");
-  beginTime = StoredInt(*dict, "begintime");
-  endTime = StoredInt(*dict, "endtime");
-  rewardMoney = StoredInt(*dict, "rewardmoney");
-  rewardPoint = StoredInt(*dict, "rewardpoint");
+  beginTime = StoredMurderInt(*dict, "begintime");
+  endTime = StoredMurderInt(*dict, "endtime");
+  rewardMoney = StoredMurderInt(*dict, "rewardmoney");
+  rewardPoint = StoredMurderInt(*dict, "rewardpoint");
   return true;
 }
 

@@ -13,7 +13,7 @@
 #include "shared/misc/gs_common.h"
 
 namespace {
-void Fire(EvEvent& ev, CGameCreature* a, CGameCreature* b = nullptr) {
+void FireBound(EvEvent& ev, CGameCreature* a, CGameCreature* b = nullptr) {
   ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
   if (!broadcast || !broadcast->IsInitialized()) return;
   const EvArg list[] = {EvArg('p', static_cast<const void*>(a)), EvArg('p', static_cast<const void*>(b))};
@@ -70,8 +70,8 @@ void CGameNpc::SetAI(const char* kind, CGameCreature* creature) {
 
 void CGameNpc::OnCaptured(CGameCreature* creature) {
   if (creature && creature->IsUser()) {
-    Fire(g_evCreCaptured, creature, this);
-    Fire(g_evNpcDisapper, this);
+    FireBound(g_evCreCaptured, creature, this);
+    FireBound(g_evNpcDisapper, this);
     OnAiEvent(AIEV_BE_CAPTURED, static_cast<int32_t>(creature->GetObjectId()), 0, 0);
     RemoveEnemy(creature);
     ClearHate();
@@ -91,7 +91,7 @@ void CGameNpc::RemoveEscortUser(int32_t userId) {
   if (it == m_escortUsers.end()) return;
   m_escortUsers.erase(it);
   if (!m_escortUsers.empty()) return;
-  Fire(g_evNpcDisapper, this);
+  FireBound(g_evNpcDisapper, this);
   if (CGameWorld* world = GetGameWorld()) world->DestroyObject(this, false);
 }
 

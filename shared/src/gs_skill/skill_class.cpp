@@ -37,7 +37,7 @@ inline __attribute__((always_inline)) SkillExpr* OneClassExpr(const char* cell) 
 }
 // A list column read afresh: a repeated row replaces the scripts, never adds
 // a second copy of them.
-inline __attribute__((always_inline)) void List(const char* cell, SkillExprList& list) {
+inline __attribute__((always_inline)) void ExprList(const char* cell, SkillExprList& list) {
   if (!list.empty()) FreeClassExpr(list, true);
   CGameExpression* expressions = GetGameExpression();
   if (*cell) expressions->CompileList(cell, list);
@@ -141,8 +141,8 @@ struct STriggerCells {
   }
   void Compile(SkillExprList* selfLists, SkillExprList* targetLists) const {
     for (int i = 1; i < SKILL_TRIGGER_COUNT; ++i) {
-      List(self[i], selfLists[i]);
-      List(target[i], targetLists[i]);
+      ExprList(self[i], selfLists[i]);
+      ExprList(target[i], targetLists[i]);
     }
   }
   const char* self[SKILL_TRIGGER_COUNT];
@@ -305,7 +305,7 @@ bool CGameResTableSkill::ReadRow(const EvTableRow& row, CSkillClass* s, bool ove
   s->StudyNeedTalent = CellAtoi(cell("StudyNeedTalent"));
   s->StudyNeedCategoryPoints = CellAtoi(cell("StudyNeedCategoryPoints"));
   s->UseMp = OneClassExpr(cell("UseMp"));
-  List(cell("AddTmpAction"), s->AddTmpAction);
+  ExprList(cell("AddTmpAction"), s->AddTmpAction);
   Ints(cell("SkillStudyNeedLev"), s->SkillStudyNeedLev);
   ConditionList(cell("ReleaseCondition"), s->ReleaseCondition);
   // A table without trigger columns (most) would read every trigger cell as
@@ -379,8 +379,8 @@ bool CGameResTableBuff::ReadRow(const EvTableRow& row, CBuffClass* b, bool overl
   b->m_DeBuffWeakType = static_cast<uint16_t>(CellAtoi(cell("m_DeBuffWeakType")));
   b->m_bOverlayOnSameLevel = CellAtoi(cell("m_bOverlayOnSameLevel")) != 0;
   b->m_bDisableSelfRemove = CellAtoi(cell("m_bDisableSelfRemove")) != 0;
-  List(cell("m_pAddCondition"), b->m_pAddCondition);
-  List(cell("m_pEffectEndAction"), b->m_pEffectEndAction);
+  ExprList(cell("m_pAddCondition"), b->m_pAddCondition);
+  ExprList(cell("m_pEffectEndAction"), b->m_pEffectEndAction);
   b->m_bAttackDisappear = CellAtoi(cell("m_bAttackDisappear")) != 0;
   b->m_bBeAttackDisappear = CellAtoi(cell("m_bBeAttackDisappear")) != 0;
   b->m_bMoveDisappear = CellAtoi(cell("m_bMoveDisappear")) != 0;

@@ -45,7 +45,7 @@ bool Counts(ev_base::EvMemPacket& packet, std::vector<int16_t>& list) {
   return !packet.IsError();
 }
 
-bool Ints(ev_base::EvMemPacket& packet, std::vector<int32_t>& list) {
+bool ReadInts(ev_base::EvMemPacket& packet, std::vector<int32_t>& list) {
   if (packet.GetMode() == ev_base::EvMemPacket::MODE_WRITE) {
     uint32_t n = static_cast<uint32_t>(list.size());
     packet.SerializeValue(n);
@@ -99,10 +99,10 @@ bool SUserTaskInfo::Serialize(ev_base::EvMemPacket& packet) {
     if (ev_base::EvLog* log = RootLog())
       log->Error("TASK %s, %d:\"The type of task %d is modified.\"\n", __FILE__, __LINE__, taskId);
   if (related == 5) {
-    if (!Ints(packet, questList)) return false;
+    if (!ReadInts(packet, questList)) return false;
     packet.SerializeValue(questValue);
   } else if (related == 6) {
-    if (!Ints(packet, boundNpcList)) return false;
+    if (!ReadInts(packet, boundNpcList)) return false;
     packet.SerializeValue(boundNpc);
   }
   return !packet.IsError();
