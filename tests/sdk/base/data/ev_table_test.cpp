@@ -163,6 +163,16 @@ Grid ByteByByteSplit(const std::string& text, char separator) {
   return lines;
 }
 
+// The byte-by-byte lines filled to the widest one with "<absent>", as Cells
+// reads a table; *width is that width.
+Grid Padded(const Grid& lines, size_t* width) {
+  *width = 0;
+  for (const std::vector<std::string>& line : lines) *width = std::max(*width, line.size());
+  Grid padded = lines;
+  for (std::vector<std::string>& line : padded) line.resize(*width, "<absent>");
+  return padded;
+}
+
 // Quoted cells wherever they stand in the scanner's 64-byte blocks, opening
 // their cell or not, doubled quotes, lead bytes, line ends and separators at
 // block edges: every text splits as the byte-by-byte rules say.
@@ -200,10 +210,8 @@ TEST(EvTableSplit, EveryTextSplitsAsTheByteByByteRulesSay) {
     ASSERT_TRUE(LoadText(table, text));
     ASSERT_EQ(table.m_iLineCount, static_cast<int>(lines.size()));
     size_t width = 0;
-    for (const std::vector<std::string>& line : lines) width = std::max(width, line.size());
+    const Grid expected = Padded(lines, &width);
     ASSERT_EQ(table.m_iMaxRow, static_cast<int>(width));
-    Grid expected = lines;
-    for (std::vector<std::string>& line : expected) line.resize(width, "<absent>");
     EXPECT_EQ(Cells(table), expected);
   }
 }
@@ -234,9 +242,7 @@ TEST(EvTableSplit, AQuotedCellClosingAnywhereSplitsAsTheByteByByteRulesSay) {
           EvCsv table;
           ASSERT_TRUE(LoadText(table, text));
           size_t width = 0;
-          for (const std::vector<std::string>& line : lines) width = std::max(width, line.size());
-          Grid expected = lines;
-          for (std::vector<std::string>& line : expected) line.resize(width, "<absent>");
+          const Grid expected = Padded(lines, &width);
           ASSERT_EQ(Cells(table), expected);
           }
         }
@@ -269,10 +275,8 @@ TEST(EvTableSplit, QuotedSeparatorsAndSeparatorRunsAtEveryPlaceSplitAsTheByteByB
         EvCsv table;
         ASSERT_TRUE(LoadText(table, text));
         size_t width = 0;
-        for (const std::vector<std::string>& line : lines) width = std::max(width, line.size());
+        const Grid expected = Padded(lines, &width);
         ASSERT_EQ(table.m_iMaxRow, static_cast<int>(width));
-        Grid expected = lines;
-        for (std::vector<std::string>& line : expected) line.resize(width, "<absent>");
         ASSERT_EQ(Cells(table), expected);
       }
     }

@@ -56,6 +56,15 @@ TEST_F(LabelTest, ALineTooWideIsCutWithDotsUnlessItHoldsALineBreak) {
   }
 }
 
+// One step of a label's life: what changes, what the next draw writes and
+// whether the label measured its text again for it.
+struct MeasureStep {
+  const char* step;
+  std::function<void()> change;
+  const char* drawn;
+  bool measures;
+};
+
 // A label drawn again as it was measures nothing; a change of its text (of
 // the same length too), width, font or text size makes the cut again.
 TEST_F(LabelTest, TheCutIsMadeAgainOnlyWhenWhatItDependsOnChanges) {
@@ -64,12 +73,7 @@ TEST_F(LabelTest, TheCutIsMadeAgainOnlyWhenWhatItDependsOnChanges) {
   wide->pixels = 12;
   wide->bySize = true;
   EvUiLabel* label = Label(SUiRect(0, 0, 43, 19));  // text area 40 wide
-  const struct {
-    const char* step;
-    std::function<void()> change;
-    const char* drawn;
-    bool measures;
-  } steps[] = {
+  const MeasureStep steps[] = {
       {"first draw", [&] { label->SetTextString("abcdefghij"); }, "ab...", true},
       {"drawn again", [] {}, "ab...", false},
       {"shorter text", [&] { label->SetTextString("abc"); }, "abc", true},
@@ -129,12 +133,7 @@ TEST_F(LabelTest, ATextCopiedResetOrSetAgainIsWhatTheNextDrawWrites) {
   EvUiLabel* other = static_cast<EvUiLabel*>(Child(m_layer, UITYPE_LABEL, "U", SUiRect(0, 0, 403, 19)));
   other->SetRect(SUiRect(0, 0, 403, 19), true, false, false);
   other->SetTextString("bcd");
-  const struct {
-    const char* step;
-    std::function<void()> change;
-    const char* drawn;
-    bool measures;
-  } steps[] = {
+  const MeasureStep steps[] = {
       {"first draw", [&] { label->SetTextString("abc"); }, "abc", true},
       {"the same text set again", [&] { label->SetTextString("abc"); }, "abc", false},
       {"copied from a label of another text", [&] { ASSERT_TRUE(label->CopyFrom(other)); }, "bcd", true},
