@@ -211,7 +211,7 @@ bool CSceneMinimap::Init(ev_base::EvIni* specialSettings) {
   uint32_t* colours = MinimapColours();
   if (specialSettings) {
     for (int i = 0; i < MINIMAP_COLOURS; ++i) {
-      char key[16];
+      char key[24];
       std::snprintf(key, sizeof key, "Color%02d", i);
       int value = 0;
       if (specialSettings->GetInt("MiniMapColors", key, value)) colours[i] = static_cast<uint32_t>(value);

@@ -287,13 +287,20 @@ void JpegExit(j_common_ptr cinfo) {
 
 void JpegSilent(j_common_ptr) {}
 
+// The reason is written outside JpegDecode, so that no string's state lives
+// in the frame the jump returns to.
+__attribute__((noinline)) void JpegWhy(std::string* why, const char* head, const char* text) {
+  why->assign(head);
+  why->append(text);
+}
+
 // Only plain data crosses the jump; the rows' block is handed back through
 // `rgb` as soon as it exists, so the caller frees it whatever happens.
 bool JpegDecode(jpeg_decompress_struct* cinfo, JpegError* err, const uint8_t* d, size_t size, uint8_t** rgb,
                 UINT* w, UINT* h, std::string* why) {
   if (setjmp(err->back)) {
     jpeg_destroy_decompress(cinfo);
-    *why = std::string("JPEG: ") + err->message;
+    JpegWhy(why, "JPEG: ", err->message);
     return false;
   }
   jpeg_create_decompress(cinfo);
@@ -305,7 +312,7 @@ bool JpegDecode(jpeg_decompress_struct* cinfo, JpegError* err, const uint8_t* d,
   if (!SideOk(cinfo->image_width, cinfo->image_height) ||
       uint64_t(cinfo->image_width) * cinfo->image_height > uint64_t(size) * 4096) {
     jpeg_destroy_decompress(cinfo);
-    *why = "JPEG size is out of range for its data";
+    JpegWhy(why, "JPEG size is out of range for its data", "");
     return false;
   }
   cinfo->out_color_space = JCS_RGB;
@@ -315,7 +322,7 @@ bool JpegDecode(jpeg_decompress_struct* cinfo, JpegError* err, const uint8_t* d,
   *rgb = static_cast<uint8_t*>(std::malloc(size_t(*w) * *h * 3));
   if (!*rgb) {
     jpeg_destroy_decompress(cinfo);
-    *why = "no memory for the JPEG picture";
+    JpegWhy(why, "no memory for the JPEG picture", "");
     return false;
   }
   while (cinfo->output_scanline < cinfo->output_height) {

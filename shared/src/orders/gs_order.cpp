@@ -173,7 +173,7 @@ bool CGameResTableOrder::ReadGrid(const char* path, COrderBase* record) {
   if (!grid.Open(path, "ID", nullptr) || grid.GetRowCount() != ORDER_GRID_SIZE) return false;
   for (int row = 0; row < ORDER_GRID_SIZE; ++row) {
     for (int column = 0; column < ORDER_GRID_SIZE; ++column) {
-      char title[4];
+      char title[12];
       snprintf(title, sizeof title, "%d", column);
       const char* cell = grid.GetCell(row, title);
       if (!cell || !*cell) continue;
