@@ -100,8 +100,8 @@ COUNTS+=("| tsan $(label_count build-tsan tsan)")
 # The test programs' own sources are not compiled again: their objects come
 # from the main build (EV_TEST_OBJECTS_FROM), linked with the sanitized
 # libraries they test.
-ASAN_UNIT=(test_base_input test_base_threads test_pack test_net test_script test_actor test_scene
-           test_shared)
+ASAN_UNIT=(test_shared test_base_input test_base_threads test_pack test_net test_script test_actor
+           test_scene)
 asan_build() {
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEV_SANITIZE=ON \
     -DEV_BUILD_BENCH=OFF -DEV_TEST_OBJECTS_FROM=build >/dev/null
@@ -110,14 +110,22 @@ asan_build() {
 phase build-asan asan_build
 
 # Each test program runs whole, in one process: starting a sanitized process per
-# test costs far more than the tests themselves. The programs run side by side
-# (as ctest runs them) and their outputs are printed in order once all ended.
+# test costs far more than the tests themselves. Half as many programs as
+# cores run side by side, the longest first (all eight at once cost nearly
+# twice the CPU of one after another here, four at once a third more for a
+# third of the wait); their outputs are printed in order once all ended.
 # The fuzz replays keep ctest.
 export EVPLAT_WINDOW=null EVPLAT_D3D8=record SDL_AUDIODRIVER=dummy UBSAN_OPTIONS=print_stacktrace=1
 asan_unit() {
-  local t ran failed=0 dir
+  local t ran failed=0 dir running=0 width=$((JOBS / 2))
+  [ "$width" -ge 1 ] || width=1
   dir=$(mktemp -d)
   for t in "${ASAN_UNIT[@]}"; do
+    if [ "$running" -ge "$width" ]; then
+      wait -n || true
+      running=$((running - 1))
+    fi
+    running=$((running + 1))
     (cd build-asan/tests
      if ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=0 ./$t --gtest_brief=1 >"$dir/$t.out" 2>&1; then
        echo 0 >"$dir/$t.rc"
