@@ -10,13 +10,14 @@
 EV_OBJECT_IMPLEMENT(CCreatureOperator_Clt, CGameObject, 0, nullptr)
 
 bool CCreatureOperator_Clt::RegisterEvents() {
-  if (m_bRegistered) return true;
+  // The broadcast drops every subscription when the engine stops, so a client
+  // started again in the same program subscribes again.
+  if (!m_subscriptions.IsEmptyList()) return true;
   ev_base::EvEventBroadcast* events = ev_base::EvEventBroadcast::GetGlobal();
   if (!events) return true;
   events->Subscribe(&g_evCreEnterWorld, this, EV_HANDLER(&CCreatureOperator_Clt::OnCreEnterWorld));
   events->Subscribe(&g_evCreDie, this, EV_HANDLER(&CCreatureOperator_Clt::OnCreDie));
   events->Subscribe(&g_evCreKill, this, EV_HANDLER(&CCreatureOperator_Clt::OnCreKill));
-  m_bRegistered = true;
   return true;
 }
 

@@ -12,7 +12,7 @@ class CCreatureOperator_Clt : public CGameObject, public ICreatureOperator {
 
  public:
   // Subscribes "cre enter world", "cre die" and "cre kill" on the global
-  // event broadcast (once); true.
+  // event broadcast unless already subscribed there; true.
   bool RegisterEvents();
 
   // The path-node recorder.
@@ -22,9 +22,6 @@ class CCreatureOperator_Clt : public CGameObject, public ICreatureOperator {
   void OnCreEnterWorld(CGameCreature* creature);
   void OnCreDie(CGameCreature* victim, CGameCreature* killer, int32_t kind);
   void OnCreKill(CGameCreature* killer, CGameCreature* victim);
-
- private:
-  bool m_bRegistered = false;
 };
 
 CCreatureOperator_Clt* GetCreatureOperatorClt();

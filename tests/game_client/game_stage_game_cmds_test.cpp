@@ -224,6 +224,17 @@ TEST_F(GameCmdsTest, EndRecordFarFromTheStartWritesTheEndPoints) {
   for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], before[i] + added[i] + "\r\n") << kFiles[i];
 }
 
+// The engine's stop drops the operator's subscriptions: a client started
+// again in the same program attaches it to the player again.
+TEST_F(GameCmdsTest, AClientStartedAgainAttachesTheOperatorToThePlayerAgain) {
+  CGameUser* first = NewUser(400, 400);
+  EXPECT_EQ(first->GetCreatureOperator(), GetCreatureOperatorClt());
+  TearDown();
+  SetUp();
+  CGameUser* second = NewUser(400, 400);
+  EXPECT_EQ(second->GetCreatureOperator(), GetCreatureOperatorClt());
+}
+
 // The creature operator's recorder: a node after 200 units and 5 s.
 TEST_F(GameCmdsTest, TheRecorderWritesANodeAfter200UnitsAnd5Seconds) {
   CGameUser* user = NewUser(400, 400);
