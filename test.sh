@@ -37,9 +37,14 @@ $(awk -v a="$c0" -v b="$CPU_SECONDS" 'BEGIN { printf "%.1f", b - a }')")
   CURRENT=""
 }
 
-# label_count <build dir> <label>: how many tests carry the label there.
+# label_count <build dir> <label>: how many tests carry the label there. A
+# CTest test that runs a suite counts its tests, as its program's "_cases"
+# file (written when CTest lists the tests) says.
 label_count() {
-  ctest --test-dir "$1" -N -L "^$2\$" 2>/dev/null | sed -n 's/^Total Tests: //p'
+  local names
+  names=$(ctest --test-dir "$1" -N -L "^$2\$" 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: /= /p')
+  { find "$1" -name '*_cases' -type f -exec cat {} +; echo "$names"; } |
+    awk '$1 == "=" { n += ($2 in cases) ? cases[$2] : 1; next } { cases[$1] = $2 } END { print n + 0 }'
 }
 
 summary() {

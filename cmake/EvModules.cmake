@@ -48,7 +48,10 @@ endfunction()
 # One GoogleTest executable per library, from tests/<dir>/*.cpp.
 #
 #   ev_test(<target> <dir> [LABEL <label>] [DEPS <lib>...] [EXCLUDE <regex>...]
-#           [SOLO <regex>...])
+#           [SOLO <regex>...] [COST <cost>] [PER_TEST] [ALONE <suite>...])
+#
+# Its tests run a suite to a process (PER_TEST: a test to a process); the
+# tests of an ALONE suite each get a process of their own.
 #
 # A test file's cost is mostly the project's headers it reads (about 40 % of a
 # unit of eight), so a program's files are compiled EV_TEST_BATCH at a time as
@@ -57,7 +60,7 @@ endfunction()
 # Files matching a SOLO pattern are left to themselves.
 set(EV_TEST_BATCH 16 CACHE STRING "Test sources of one program compiled together as one unit (1: each alone)")
 function(ev_test target dir)
-  cmake_parse_arguments(T "" "LABEL;OBJECTS_OF;COST" "DEPS;EXCLUDE;SOLO" ${ARGN})
+  cmake_parse_arguments(T "PER_TEST" "LABEL;OBJECTS_OF;COST" "DEPS;EXCLUDE;SOLO;ALONE" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -91,21 +94,42 @@ function(ev_test target dir)
   target_compile_definitions(${target} PRIVATE
     EV_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
     EV_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-  # Each test is a process of its own that builds its fixtures from nothing:
-  # on 4 KB pages much of its time went to faulting in fresh heap, so the C
-  # library's heap asks for huge pages (same allocations, fewer faults). The
-  # heap grows 2 MB at a time from an unaligned start, and a huge page needs
-  # a whole aligned 2 MB of it untouched: with 16 MB kept spare at its top
-  # the heap has such blocks before the first allocation lands in them.
+  # Each test process builds its fixtures from nothing: on 4 KB pages much of
+  # its time went to faulting in fresh heap, so the C library's heap asks for
+  # huge pages (same allocations, fewer faults). The heap grows 2 MB at a time
+  # from an unaligned start, and a huge page needs a whole aligned 2 MB of it
+  # untouched: with 16 MB kept spare at its top the heap has such blocks
+  # before the first allocation lands in them.
+  set(tunables "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=16777216")
+  # Every test runs on the null window, the recording device and the silent
+  # audio driver.
+  set(environment "EVPLAT_WINDOW=null;EVPLAT_D3D8=record;SDL_AUDIODRIVER=dummy")
+  if(NOT T_PER_TEST)
+    # A process per test suite (cmake/EvTestSuites.cmake).
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_stub.cmake)
+    file(GENERATE OUTPUT ${stub} CONTENT
+      "set(EV_SUITES_PROGRAM \"$<TARGET_FILE:${target}>\")
+set(EV_SUITES_TARGET ${target})
+set(EV_SUITES_DIR \"${CMAKE_CURRENT_BINARY_DIR}\")
+set(EV_SUITES_LABEL ${T_LABEL})
+set(EV_SUITES_ENV \"${environment}\")
+set(EV_SUITES_TUNABLES \"${tunables}\")
+set(EV_SUITES_COST \"${T_COST}\")
+set(EV_SUITES_ALONE \"${T_ALONE}\")
+include(\"${CMAKE_SOURCE_DIR}/cmake/EvTestSuites.cmake\")
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${stub})
+    return()
+  endif()
+  # PER_TEST: a process per test, for programs whose tests take many seconds
+  # each (side by side they end sooner than one after another in a suite).
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT 120
-      ENVIRONMENT_MODIFICATION "GLIBC_TUNABLES=set:glibc.malloc.hugetlb=1:glibc.malloc.top_pad=16777216")
-  # Every test runs on the null window, the recording device and the silent
-  # audio driver. The discovered tests' properties are one flat list, where a
-  # list value loses its later items, so the environment is set by a script
-  # read after the discovered tests.
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT 120 ENVIRONMENT_MODIFICATION "GLIBC_TUNABLES=set:${tunables}")
+  # The discovered tests' properties are one flat list, where a list value
+  # loses its later items, so the environment is set by a script read after
+  # the discovered tests.
   # COST: tests that take many seconds each start first in a parallel run
   # (a fresh build has no measured costs), not at its end alone.
   set(cost "")
@@ -116,7 +140,7 @@ function(ev_test target dir)
   file(WRITE ${env_script}
     "if(${target}_TESTS)\n"
     "  set_tests_properties(\${${target}_TESTS} PROPERTIES${cost} ENVIRONMENT\n"
-    "    \"EVPLAT_WINDOW=null;EVPLAT_D3D8=record;SDL_AUDIODRIVER=dummy\")\n"
+    "    \"${environment}\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_script})
 endfunction()
