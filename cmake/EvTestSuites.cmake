@@ -20,10 +20,11 @@
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.25)
 set(_tests "${EV_SUITES_DIR}/${EV_SUITES_TARGET}_suites.cmake")
-if(NOT EXISTS "${_tests}" OR "${EV_SUITES_PROGRAM}" IS_NEWER_THAN "${_tests}")
-  if(NOT EXISTS "${EV_SUITES_PROGRAM}")
-    message(FATAL_ERROR "${EV_SUITES_PROGRAM} is not built: its tests cannot be listed")
-  endif()
+if(NOT EXISTS "${EV_SUITES_PROGRAM}")
+  # A build that made only some programs (the thread-sanitizer build): the
+  # others stand as one test each that fails, outside every label.
+  add_test("${EV_SUITES_TARGET}_NOT_BUILT" "${EV_SUITES_TARGET}_NOT_BUILT")
+elseif(NOT EXISTS "${_tests}" OR "${EV_SUITES_PROGRAM}" IS_NEWER_THAN "${_tests}")
   execute_process(COMMAND "${EV_SUITES_PROGRAM}" --gtest_list_tests
                   WORKING_DIRECTORY "${EV_SUITES_DIR}"
                   OUTPUT_VARIABLE _listing ERROR_VARIABLE _errors RESULT_VARIABLE _rc TIMEOUT 120)
@@ -86,5 +87,7 @@ if(NOT EXISTS "${_tests}" OR "${EV_SUITES_PROGRAM}" IS_NEWER_THAN "${_tests}")
   file(WRITE "${EV_SUITES_DIR}/${EV_SUITES_TARGET}_cases" "${_cases}")
   file(WRITE "${_tests}" "${_script}")
 endif()
-include("${_tests}")
+if(EXISTS "${EV_SUITES_PROGRAM}")
+  include("${_tests}")
+endif()
 cmake_policy(POP)
