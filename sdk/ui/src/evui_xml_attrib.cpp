@@ -21,10 +21,10 @@ namespace ui {
 
 // ---- values --------------------------------------------------------------------------------
 
-const char* EvUiXmlValues::Text(const char* name) const { return m_pElement->GetAttribute(name); }
+const char* EvUiXmlValues::Text(const EvXmlName& name) const { return m_pElement->GetAttribute(name); }
 
-void EvUiXmlValues::Bad(const char* name, const char* value, const char* what) const {
-  m_pLoader->LogAt(false, m_pElement, "%s=\"%.64s\" is not %s", name, value, what);
+void EvUiXmlValues::Bad(const EvXmlName& name, const char* value, const char* what) const {
+  m_pLoader->LogAt(false, m_pElement, "%s=\"%.64s\" is not %s", name.text, value, what);
 }
 
 bool EvUiXmlValues::ReadInt(const char* text, int32_t* out, bool* clean) {
@@ -110,7 +110,7 @@ int EvUiXmlValues::ReadInts(const char* text, int32_t* out, int n, bool* clean) 
   return count;
 }
 
-bool EvUiXmlValues::Bool(const char* name, bool* out) const {
+bool EvUiXmlValues::Bool(const EvXmlName& name, bool* out) const {
   const char* v = Text(name);
   if (!*v) return false;
   if (strcmp(v, "true") == 0) {
@@ -125,7 +125,7 @@ bool EvUiXmlValues::Bool(const char* name, bool* out) const {
   return false;
 }
 
-bool EvUiXmlValues::Colour(const char* name, uint32_t* out) const {
+bool EvUiXmlValues::Colour(const EvXmlName& name, uint32_t* out) const {
   const char* v = Text(name);
   if (!*v) return false;
   UiParseColor(v, out);
@@ -137,7 +137,7 @@ bool EvUiXmlValues::Colour(const char* name, uint32_t* out) const {
   return true;
 }
 
-bool EvUiXmlValues::Int(const char* name, int32_t* out) const {
+bool EvUiXmlValues::Int(const EvXmlName& name, int32_t* out) const {
   const char* v = Text(name);
   if (!*v) return false;
   bool clean = false;
@@ -146,7 +146,7 @@ bool EvUiXmlValues::Int(const char* name, int32_t* out) const {
   return true;
 }
 
-bool EvUiXmlValues::Real(const char* name, double* out) const {
+bool EvUiXmlValues::Real(const EvXmlName& name, double* out) const {
   const char* v = Text(name);
   if (!*v) return false;
   bool clean = false;
@@ -155,7 +155,7 @@ bool EvUiXmlValues::Real(const char* name, double* out) const {
   return true;
 }
 
-bool EvUiXmlValues::Rect(const char* name, SUiRect* out) const {
+bool EvUiXmlValues::Rect(const EvXmlName& name, SUiRect* out) const {
   const char* v = Text(name);
   if (!*v) return false;
   *out = SUiRect(0, 0, 0, 0);
@@ -176,7 +176,7 @@ bool EvUiXmlValues::Rect(const char* name, SUiRect* out) const {
   return true;
 }
 
-bool EvUiXmlValues::Pair(const char* name, int32_t* a, int32_t* b) const {
+bool EvUiXmlValues::Pair(const EvXmlName& name, int32_t* a, int32_t* b) const {
   const char* v = Text(name);
   if (!*v) return false;
   int32_t n[2] = {0, 0};
@@ -284,7 +284,7 @@ bool EvUiXmlLoader::_ProcessAttrib_Widget(EvUiWidget* widget, EvXmlNode* element
   const std::string size = localised(v.Text("TextSize"));
 
   bool on = false;
-  auto flag = [&](const char* name, uint32_t bits) {
+  auto flag = [&](const EvXmlName& name, uint32_t bits) {
     if (v.Bool(name, &on)) widget->ModifyFlag(on ? bits : 0, on ? 0 : bits);
   };
   if (v.Bool("Show", &on)) {

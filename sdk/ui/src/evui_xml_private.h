@@ -6,9 +6,8 @@
 
 #include <cstdint>
 
+#include "base/data/ev_xml.h"
 #include "ui/evui_types.h"
-
-class EvXmlNode;
 
 namespace ui {
 
@@ -19,20 +18,20 @@ class EvUiXmlValues {
   EvUiXmlValues(EvUiXmlLoader* loader, EvXmlNode* element) : m_pLoader(loader), m_pElement(element) {}
 
   // "" when absent.
-  const char* Text(const char* name) const;
-  bool Has(const char* name) const { return *Text(name) != 0; }
+  const char* Text(const EvXmlName& name) const;
+  bool Has(const EvXmlName& name) const { return *Text(name) != 0; }
   // True for exactly "true" or "false".
-  bool Bool(const char* name, bool* out) const;
+  bool Bool(const EvXmlName& name, bool* out) const;
   // First character skipped, then hexadecimal digits as far as they go.
-  bool Colour(const char* name, uint32_t* out) const;
+  bool Colour(const EvXmlName& name, uint32_t* out) const;
   // Decimal, as far as digits go ("12px" 12, "abc" 0).
-  bool Int(const char* name, int32_t* out) const;
-  bool Real(const char* name, double* out) const;
+  bool Int(const EvXmlName& name, int32_t* out) const;
+  bool Real(const EvXmlName& name, double* out) const;
   // x,y,w,h: starts all zero; left and top as far as present, right and
   // bottom only with all four. True when the value is not empty.
-  bool Rect(const char* name, SUiRect* out) const;
+  bool Rect(const EvXmlName& name, SUiRect* out) const;
   // True only with both numbers.
-  bool Pair(const char* name, int32_t* a, int32_t* b) const;
+  bool Pair(const EvXmlName& name, int32_t* a, int32_t* b) const;
 
   // The readers of a text that is no attribute (a value already looked up).
   static bool ReadInt(const char* text, int32_t* out, bool* clean);
@@ -42,7 +41,7 @@ class EvUiXmlValues {
   static int ReadInts(const char* text, int32_t* out, int n, bool* clean);
 
  private:
-  void Bad(const char* name, const char* value, const char* what) const;
+  void Bad(const EvXmlName& name, const char* value, const char* what) const;
 
   EvUiXmlLoader* m_pLoader;
   EvXmlNode* m_pElement;
