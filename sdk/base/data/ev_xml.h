@@ -148,6 +148,10 @@ class EvXmlNode {
   bool SetValue(const char* name, float value);
   bool SetValue(const char* name, bool value);
   bool RemoveAttribute(const char* name);
+  // Gives this element every attribute of source it lacks, with source's
+  // value, and keeps its own: as SetAttribute for each missing name, in one
+  // pass.
+  void AddMissingAttributes(const EvXmlNode& source);
 
   // Writes the subtree as XML text, three spaces of indentation per depth
   // when formatted.

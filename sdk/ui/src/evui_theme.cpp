@@ -41,10 +41,7 @@ bool EvUiTemplate::AcceptsType(int32_t widgetType) const {
 void EvUiTemplate::MergeElement(EvXmlNode* target, EvXmlNode* source, bool matchExisting,
                                 std::vector<EvXmlNode*>* created) {
   if (!target || !source || target == source) return;
-  const char* name = nullptr;
-  const char* value = nullptr;
-  for (bool more = source->FirstAttribute(&name, &value); more; more = source->NextAttribute(&name, &value))
-    if (!target->FindAttribute(name)) target->SetAttribute(name, value);
+  target->AddMissingAttributes(*source);
 
   if (!matchExisting) {
     for (EvXmlNode* s = source->GetFirstChild(); s; s = s->GetNextSibling()) {

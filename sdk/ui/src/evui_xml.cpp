@@ -27,27 +27,34 @@ namespace {
 // The line of every start tag in document order, and the line of the first
 // non-blank byte after it. Comments, declarations, instructions and end tags
 // are skipped; quoted attribute values may hold '>'.
+// Line ends in [from, to).
+int CountLines(const char* from, const char* to) {
+  int lines = 0;
+  while (const void* nl = memchr(from, '\n', static_cast<size_t>(to - from))) {
+    ++lines;
+    from = static_cast<const char*>(nl) + 1;
+  }
+  return lines;
+}
+
 void ScanStartTags(const char* text, std::vector<std::pair<int, int>>* out) {
   int line = 1;
   const char* p = text;
   auto skipTo = [&](const char* end) {
-    const size_t n = strlen(end);
-    while (*p && strncmp(p, end, n) != 0) {
-      if (*p == '\n') ++line;
-      ++p;
-    }
-    if (*p) p += n;
+    const char* found = strstr(p, end);
+    const char* stop = found ? found : p + strlen(p);
+    line += CountLines(p, stop);
+    p = found ? found + strlen(end) : stop;
   };
   while (*p) {
+    // Straight to the next line end or tag.
+    p += strcspn(p, "\n<");
     if (*p == '\n') {
       ++line;
       ++p;
       continue;
     }
-    if (*p != '<') {
-      ++p;
-      continue;
-    }
+    if (*p != '<') continue;
     ++p;
     if (strncmp(p, "!--", 3) == 0) {
       p += 3;
@@ -60,9 +67,13 @@ void ScanStartTags(const char* text, std::vector<std::pair<int, int>>* out) {
       const int tagLine = line;
       bool quoted = false;
       bool empty = false;
-      while (*p && (quoted || *p != '>')) {
-        if (*p == '"') quoted = !quoted;
-        if (*p == '\n') ++line;
+      for (;;) {
+        p += strcspn(p, quoted ? "\"\n" : "\"\n>");
+        if (*p == 0 || (!quoted && *p == '>')) break;
+        if (*p == '"')
+          quoted = !quoted;
+        else
+          ++line;
         ++p;
       }
       if (*p) {
@@ -82,6 +93,7 @@ void ScanStartTags(const char* text, std::vector<std::pair<int, int>>* out) {
 void MapLines(const char* text, EvXmlNode* root, SUiXmlSource* source) {
   std::vector<std::pair<int, int>> tags;
   ScanStartTags(text, &tags);
+  source->lines.reserve(tags.size());
   size_t next = 0;
   std::vector<EvXmlNode*> stack;
   if (root) stack.push_back(root);

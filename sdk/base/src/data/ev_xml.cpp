@@ -810,6 +810,44 @@ bool EvXmlNode::RemoveAttribute(const char* name) {
   return true;
 }
 
+void EvXmlNode::AddMissingAttributes(const EvXmlNode& source) {
+  if (&source == this) return;
+  SortAttributes();
+  source.SortAttributes();
+  const std::vector<Attribute>& from = source.m_attributes;
+  // Both lists are in name order with unique names: one merge of the two.
+  size_t missing = 0;
+  for (size_t i = 0, j = 0; j < from.size();) {
+    const int order = i < m_attributes.size() ? m_attributes[i].first.compare(from[j].first) : 1;
+    if (order < 0) {
+      ++i;
+    } else {
+      if (order > 0) ++missing;
+      if (order == 0) ++i;
+      ++j;
+    }
+  }
+  if (missing == 0) return;
+  std::vector<Attribute> merged;
+  merged.reserve(m_attributes.size() + missing);
+  size_t i = 0;
+  for (size_t j = 0; j < from.size();) {
+    const int order = i < m_attributes.size() ? m_attributes[i].first.compare(from[j].first) : 1;
+    if (order < 0) {
+      merged.push_back(std::move(m_attributes[i++]));
+    } else {
+      if (order > 0)
+        merged.push_back(from[j]);
+      else
+        merged.push_back(std::move(m_attributes[i++]));
+      ++j;
+    }
+  }
+  for (; i < m_attributes.size(); ++i) merged.push_back(std::move(m_attributes[i]));
+  m_attributes.swap(merged);
+  m_bIndexed = false;
+}
+
 // ---- EvXmlNode: writing --------------------------------------------------------------
 
 namespace {

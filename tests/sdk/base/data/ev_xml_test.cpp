@@ -619,6 +619,46 @@ TEST(EvXmlNode, AStartTagOfManyRepeatedNamesKeepsTheLastOfEach) {
   }
 }
 
+TEST(EvXmlNode, AddingMissingAttributesKeepsTheElementsOwnAndTakesTheRest) {
+  // The same as setting each of the source's names the element lacks.
+  const char* const kinds[] = {"", "<s a=\"s1\"/>", "<s z=\"s9\" m=\"s5\" a=\"s1\"/>",
+                               "<s b=\"s2\" d=\"s4\" f=\"s6\" h=\"s8\" j=\"s10\"/>"};
+  const char* const targets[] = {"<t/>", "<t a=\"t1\"/>", "<t m=\"t5\" c=\"t3\"/>",
+                                 "<t b=\"t2\" f=\"t6\" y=\"t25\" e=\"\"/>"};
+  for (const char* source : kinds) {
+    for (const char* target : targets) {
+      EvXmlDoc from;
+      EvXmlDoc merged;
+      EvXmlDoc expected;
+      ASSERT_TRUE(merged.LoadString(target));
+      ASSERT_TRUE(expected.LoadString(target));
+      const bool hasSource = *source != 0;
+      if (hasSource) {
+        ASSERT_TRUE(from.LoadString(source));
+      } else {
+        from.CreateRoot("s");
+      }
+      EvXmlNode* s = from.GetRoot();
+      EvXmlNode* m = merged.GetRoot();
+      EvXmlNode* e = expected.GetRoot();
+      EXPECT_EQ(m->FindAttribute("x"), nullptr);  // read before the change
+      m->AddMissingAttributes(*s);
+      const char* name;
+      const char* value;
+      for (bool more = s->FirstAttribute(&name, &value); more; more = s->NextAttribute(&name, &value))
+        if (!e->FindAttribute(name)) e->SetAttribute(name, value);
+      EXPECT_EQ(Dump(m), Dump(e)) << source << " " << target;
+      for (bool more = e->FirstAttribute(&name, &value); more; more = e->NextAttribute(&name, &value))
+        EXPECT_STREQ(m->GetAttribute(name), value) << source << " " << target << " " << name;
+      EXPECT_EQ(m->FindAttribute("x"), nullptr);
+    }
+  }
+  EvXmlNode self(EvXmlNode::ELEMENT, "n");
+  self.SetAttribute("a", "1");
+  self.AddMissingAttributes(self);
+  EXPECT_EQ(Dump(&self), "(n a=1)");
+}
+
 TEST(EvXmlNode, ChildrenAddFindRemoveReverse) {
   EvXmlNode root(EvXmlNode::ELEMENT, "r");
   root.AddChild("x");
