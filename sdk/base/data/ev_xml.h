@@ -169,12 +169,13 @@ class EvXmlNode {
 
   // Names up to this count have their hashes kept beside them; more are
   // searched by halves once the mask lets a name through.
-  enum { HASHED_NAMES = 8 };
+  enum { HASHED_NAMES = 16 };
 
   void Append(EvXmlNode* child);
   void SortAttributes() const;
   void IndexNames() const;
   const Attribute* Lookup(const EvXmlName& name) const;
+  const Attribute* Search(const EvXmlName& name) const;
   bool WritePacketHeader(ev_base::EvMemPacket& packet) const;
   bool ReadPacketHeader(ev_base::EvMemPacket& packet);
   static void FreeChildren(EvXmlNode* node);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <unordered_set>
+#include <initializer_list>
 
 #include "base/data/ev_xml.h"
 #include "ui/evui_base.h"
@@ -27,15 +27,18 @@ void EvUiXmlValues::Bad(const EvXmlName& name, const char* value, const char* wh
   m_pLoader->LogAt(false, m_pElement, "%s=\"%.64s\" is not %s", name.text, value, what);
 }
 
-bool EvUiXmlValues::ReadInt(const char* text, int32_t* out, bool* clean) {
+namespace {
+
+// ReadInt over [text, end): the pieces of a list are read in place.
+void ReadIntIn(const char* text, const char* end, int32_t* out, bool* clean) {
   const char* p = text;
-  while (*p == ' ' || *p == '\t') ++p;
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
   bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
   int64_t v = 0;
   bool digits = false;
   bool overflow = false;
-  for (; *p >= '0' && *p <= '9'; ++p) {
+  for (; p < end && *p >= '0' && *p <= '9'; ++p) {
     digits = true;
     v = v * 10 + (*p - '0');
     if (v > 0x80000000LL) {
@@ -46,7 +49,13 @@ bool EvUiXmlValues::ReadInt(const char* text, int32_t* out, bool* clean) {
   if (negative) v = -v;
   if (v > INT32_MAX) v = INT32_MAX;
   *out = static_cast<int32_t>(v);
-  *clean = digits && !overflow && *p == 0;
+  *clean = digits && !overflow && p == end;
+}
+
+}  // namespace
+
+bool EvUiXmlValues::ReadInt(const char* text, int32_t* out, bool* clean) {
+  ReadIntIn(text, text + strlen(text), out, clean);
   return true;
 }
 
@@ -89,13 +98,13 @@ int EvUiXmlValues::ReadInts(const char* text, int32_t* out, int n, bool* clean) 
   const char* p = text;
   while (count < n) {
     const char* comma = strchr(p, ',');
-    const std::string piece = comma ? std::string(p, static_cast<size_t>(comma - p)) : std::string(p);
+    const char* end = comma ? comma : p + strlen(p);
     bool pieceClean = false;
     int32_t v = 0;
-    ReadInt(piece.c_str(), &v, &pieceClean);
+    ReadIntIn(p, end, &v, &pieceClean);
     // A piece without a digit ends the numbers, as the C library's reader would.
     bool hasDigit = false;
-    for (char c : piece) hasDigit = hasDigit || (c >= '0' && c <= '9');
+    for (const char* c = p; c < end && !hasDigit; ++c) hasDigit = *c >= '0' && *c <= '9';
     if (!hasDigit) {
       allClean = false;
       break;
@@ -193,10 +202,35 @@ bool EvUiXmlValues::Pair(const EvXmlName& name, int32_t* a, int32_t* b) const {
 
 namespace {
 
+// Every element's names are checked against one of these: a table of
+// slots by the XML look-up key, which is cheaper than a hash of every byte.
+class AttributeNames {
+ public:
+  AttributeNames(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      const std::string_view n(name);
+      size_t at = EvXmlName::Key(n.data(), n.size()) & (SLOTS - 1);
+      while (!m_slots[at].empty() && m_slots[at] != n) at = (at + 1) & (SLOTS - 1);
+      m_slots[at] = n;
+    }
+  }
+  size_t count(const char* name) const {
+    const std::string_view n(name);
+    for (size_t at = EvXmlName::Key(n.data(), n.size()) & (SLOTS - 1);; at = (at + 1) & (SLOTS - 1)) {
+      if (m_slots[at].empty()) return 0;
+      if (m_slots[at] == n) return 1;
+    }
+  }
+
+ private:
+  enum { SLOTS = 256 };  // over three times the names: short probes, always a free slot
+  std::string_view m_slots[SLOTS];
+};
+
 // Every attribute a widget element may carry: the common ones, Inherit, and
 // those each widget type reads for itself.
-const std::unordered_set<std::string_view>& WidgetAttributes() {
-  static const std::unordered_set<std::string_view> names = {
+const AttributeNames& WidgetAttributes() {
+  static const AttributeNames names = {
       "Name", "Inherit", "Location", "Text", "TextColor", "TextFont", "TextSize", "TextShadowOffset",
       "TextShadowColor", "HighlightColor", "ClipText", "ClipChildren", "AlignCol", "AlignLine", "Show",
       "Active", "MouseEvent", "KeyboardEvent", "BackgroundColor", "DragOut", "DragIn", "Enable", "Size",
@@ -210,8 +244,8 @@ const std::unordered_set<std::string_view>& WidgetAttributes() {
   return names;
 }
 
-const std::unordered_set<std::string_view>& LayerAttributes() {
-  static const std::unordered_set<std::string_view> names = {"Name", "Show"};
+const AttributeNames& LayerAttributes() {
+  static const AttributeNames names = {"Name", "Show"};
   return names;
 }
 

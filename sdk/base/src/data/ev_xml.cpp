@@ -611,7 +611,7 @@ void EvXmlNode::AppendAttribute(const char* name, const char* value) {
   m_bIndexed = false;
 }
 
-void EvXmlNode::IndexNames() const {
+__attribute__((noinline)) void EvXmlNode::IndexNames() const {
   m_nameMask = 0;
   const size_t n = m_attributes.size();
   for (size_t i = 0; i < n; ++i) {
@@ -623,12 +623,9 @@ void EvXmlNode::IndexNames() const {
   m_bIndexed = true;
 }
 
-const EvXmlNode::Attribute* EvXmlNode::Lookup(const EvXmlName& name) const {
-  if (!name.text) return nullptr;
-  SortAttributes();
-  if (!m_bIndexed) IndexNames();
-  const uint64_t bits = EvXmlName::Bits(name.key);
-  if ((m_nameMask & bits) != bits) return nullptr;
+// Most look-ups end at the mask; what gets past it is searched here, out
+// of line, so the common path saves no registers.
+__attribute__((noinline)) const EvXmlNode::Attribute* EvXmlNode::Search(const EvXmlName& name) const {
   const size_t count = m_attributes.size();
   if (count <= HASHED_NAMES) {
     // Names are unique once sorted, so the first equal one is the answer.
@@ -650,6 +647,15 @@ const EvXmlNode::Attribute* EvXmlNode::Lookup(const EvXmlName& name) const {
       high = mid;
   }
   return nullptr;
+}
+
+const EvXmlNode::Attribute* EvXmlNode::Lookup(const EvXmlName& name) const {
+  if (!name.text) return nullptr;
+  if (!m_bSorted) SortAttributes();
+  if (!m_bIndexed) IndexNames();
+  const uint64_t bits = EvXmlName::Bits(name.key);
+  if ((m_nameMask & bits) != bits) return nullptr;
+  return Search(name);
 }
 
 int EvXmlNode::AttributeCount() const {
