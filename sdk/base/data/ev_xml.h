@@ -61,13 +61,14 @@ class EvXml {
 // out where it is made: made from a literal in an inlined call (every
 // reader takes one, made from a text), both are constants.
 struct EvXmlName {
-  EvXmlName(const char* name)  // NOLINT: implicit, so readers take texts
+  // Always inlined: with a literal, the length and key fold to constants.
+  __attribute__((always_inline)) EvXmlName(const char* name)  // NOLINT: implicit, so readers take texts
       : text(name), length(name ? strlen(name) : 0), key(Key(name, length)) {}
 
   // The length and three sampled bytes, not every byte: that tells the names
   // of a layout apart well enough, and two that share a key only cost a
   // string compare.
-  static uint32_t Key(const char* name, size_t n) {
+  __attribute__((always_inline)) static uint32_t Key(const char* name, size_t n) {
     if (n == 0) return 0;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
     uint32_t k = static_cast<uint32_t>(n) * 0x9E3779B1u;
@@ -77,7 +78,7 @@ struct EvXmlName {
     return k ^ (k >> 15);
   }
   // Two bits of the key, for an element's mask of the names it holds.
-  static uint64_t Bits(uint32_t k) { return (uint64_t{1} << (k >> 26)) | (uint64_t{1} << ((k >> 20) & 63)); }
+  __attribute__((always_inline)) static uint64_t Bits(uint32_t k) { return (uint64_t{1} << (k >> 26)) | (uint64_t{1} << ((k >> 20) & 63)); }
 
   const char* text;  // may be null: no attribute has that name
   size_t length;
@@ -129,6 +130,13 @@ class EvXmlNode {
   float GetAttributeFloat(const EvXmlName& name) const;
   // "true" / "false" ignoring case, otherwise a non-zero number.
   bool GetAttributeBool(const EvXmlName& name) const;
+
+  // True when the name is surely no attribute here (false may still mean
+  // missing): an inline test of the name mask, once a look-up has built it.
+  bool Lacks(const EvXmlName& name) const {
+    const uint64_t bits = EvXmlName::Bits(name.key);
+    return m_bIndexed && (m_nameMask & bits) != bits;
+  }
 
   // Walk in name order; false at the end. Either out may be null.
   bool FirstAttribute(const char** name, const char** value);

@@ -21,8 +21,6 @@ namespace ui {
 
 // ---- values --------------------------------------------------------------------------------
 
-const char* EvUiXmlValues::Text(const EvXmlName& name) const { return m_pElement->GetAttribute(name); }
-
 void EvUiXmlValues::Bad(const EvXmlName& name, const char* value, const char* what) const {
   m_pLoader->LogAt(false, m_pElement, "%s=\"%.64s\" is not %s", name.text, value, what);
 }
@@ -119,7 +117,7 @@ int EvUiXmlValues::ReadInts(const char* text, int32_t* out, int n, bool* clean) 
   return count;
 }
 
-bool EvUiXmlValues::Bool(const EvXmlName& name, bool* out) const {
+bool EvUiXmlValues::BoolOf(const EvXmlName& name, bool* out) const {
   const char* v = Text(name);
   if (!*v) return false;
   if (strcmp(v, "true") == 0) {
@@ -134,7 +132,7 @@ bool EvUiXmlValues::Bool(const EvXmlName& name, bool* out) const {
   return false;
 }
 
-bool EvUiXmlValues::Colour(const EvXmlName& name, uint32_t* out) const {
+bool EvUiXmlValues::ColourOf(const EvXmlName& name, uint32_t* out) const {
   const char* v = Text(name);
   if (!*v) return false;
   UiParseColor(v, out);
@@ -146,7 +144,7 @@ bool EvUiXmlValues::Colour(const EvXmlName& name, uint32_t* out) const {
   return true;
 }
 
-bool EvUiXmlValues::Int(const EvXmlName& name, int32_t* out) const {
+bool EvUiXmlValues::IntOf(const EvXmlName& name, int32_t* out) const {
   const char* v = Text(name);
   if (!*v) return false;
   bool clean = false;
@@ -155,7 +153,7 @@ bool EvUiXmlValues::Int(const EvXmlName& name, int32_t* out) const {
   return true;
 }
 
-bool EvUiXmlValues::Real(const EvXmlName& name, double* out) const {
+bool EvUiXmlValues::RealOf(const EvXmlName& name, double* out) const {
   const char* v = Text(name);
   if (!*v) return false;
   bool clean = false;
@@ -164,7 +162,7 @@ bool EvUiXmlValues::Real(const EvXmlName& name, double* out) const {
   return true;
 }
 
-bool EvUiXmlValues::Rect(const EvXmlName& name, SUiRect* out) const {
+bool EvUiXmlValues::RectOf(const EvXmlName& name, SUiRect* out) const {
   const char* v = Text(name);
   if (!*v) return false;
   *out = SUiRect(0, 0, 0, 0);
@@ -185,7 +183,7 @@ bool EvUiXmlValues::Rect(const EvXmlName& name, SUiRect* out) const {
   return true;
 }
 
-bool EvUiXmlValues::Pair(const EvXmlName& name, int32_t* a, int32_t* b) const {
+bool EvUiXmlValues::PairOf(const EvXmlName& name, int32_t* a, int32_t* b) const {
   const char* v = Text(name);
   if (!*v) return false;
   int32_t n[2] = {0, 0};
