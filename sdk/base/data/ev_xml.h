@@ -65,9 +65,9 @@ struct EvXmlName {
   __attribute__((always_inline)) EvXmlName(const char* name)  // NOLINT: implicit, so readers take texts
       : text(name), length(name ? strlen(name) : 0), key(Key(name, length)) {}
 
-  // The length and three sampled bytes, not every byte: that tells the names
-  // of a layout apart well enough, and two that share a key only cost a
-  // string compare.
+  // The length and four sampled bytes (first, last, middle, a quarter in),
+  // not every byte: that tells the names of a layout apart well enough, and
+  // two that share a key only cost a string compare.
   __attribute__((always_inline)) static uint32_t Key(const char* name, size_t n) {
     if (n == 0) return 0;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
@@ -78,7 +78,9 @@ struct EvXmlName {
     return k ^ (k >> 15);
   }
   // Two bits of the key, for an element's mask of the names it holds.
-  __attribute__((always_inline)) static uint64_t Bits(uint32_t k) { return (uint64_t{1} << (k >> 26)) | (uint64_t{1} << ((k >> 20) & 63)); }
+  __attribute__((always_inline)) static uint64_t Bits(uint32_t k) {
+    return (uint64_t{1} << (k >> 26)) | (uint64_t{1} << ((k >> 20) & 63));
+  }
 
   const char* text;  // may be null: no attribute has that name
   size_t length;
@@ -175,7 +177,7 @@ class EvXmlNode {
   friend class ev_base::EvXmlDoc;
   typedef std::pair<std::string, std::string> Attribute;
 
-  // Names up to this count have their hashes kept beside them; more are
+  // Names up to this count have their keys kept beside them; more are
   // searched by halves once the mask lets a name through.
   enum { HASHED_NAMES = 16 };
 
@@ -197,8 +199,9 @@ class EvXmlNode {
   mutable std::vector<Attribute> m_attributes;
   mutable bool m_bSorted = true;
   // A loader asks each element for dozens of names it mostly lacks: two bits
-  // of each name's hash are set in the mask, so most missing names cost one
-  // hash and one test. Rebuilt on the first look-up after any change.
+  // of each name's key are set in the mask, so most missing names cost one
+  // test. Built on the first look-up after a change (an inserted name is
+  // added in place).
   mutable bool m_bIndexed = false;
   mutable uint64_t m_nameMask = 0;
   mutable uint32_t m_nameHashes[HASHED_NAMES] = {};
