@@ -200,9 +200,9 @@ class EvXmlNode {
   mutable bool m_bSorted = true;
   // A loader asks each element for dozens of names it mostly lacks: two bits
   // of each name's key are set in the mask, so most missing names cost one
-  // test. Built on the first look-up after a change (an inserted name is
-  // added in place).
-  mutable bool m_bIndexed = false;
+  // test. Built as a start tag is read, or on the first look-up after a
+  // change (an inserted name is added in place); no names, an empty mask.
+  mutable bool m_bIndexed = true;
   mutable uint64_t m_nameMask = 0;
   mutable uint32_t m_nameHashes[HASHED_NAMES] = {};
   int m_iAttributeCursor = 0;

@@ -1168,6 +1168,9 @@ void EvXmlDoc::FlushAttributes() {
         if (k + 1 < n && m_pending[order[k + 1]].first == a.first) continue;
         to.emplace_back(std::move(a));
       }
+      // Indexed here too, so reading a loaded document writes nothing, as
+      // reading its sorted attributes wrote nothing before.
+      m_pCurrent->IndexNames();
     } else {
       for (size_t i = 0; i < m_nPending; ++i) {
         if (!to.empty() && !(to.back().first < m_pending[i].first)) m_pCurrent->m_bSorted = false;
