@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,36 @@ class EvXml {
 
 }  // namespace ev_base
 
+// A name to read an attribute by, with its length and look-up key worked
+// out where it is made: made from a literal in an inlined call (every
+// reader takes one, made from a text), both are constants.
+struct EvXmlName {
+  // Always inlined: with a literal, the length and key fold to constants.
+  __attribute__((always_inline)) EvXmlName(const char* name)  // NOLINT: implicit, so readers take texts
+      : text(name), length(name ? strlen(name) : 0), key(Key(name, length)) {}
+
+  // The length and four sampled bytes (first, last, middle, a quarter in),
+  // not every byte: that tells the names of a layout apart well enough, and
+  // two that share a key only cost a string compare.
+  __attribute__((always_inline)) static uint32_t Key(const char* name, size_t n) {
+    if (n == 0) return 0;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
+    uint32_t k = static_cast<uint32_t>(n) * 0x9E3779B1u;
+    k ^= p[0] | static_cast<uint32_t>(p[n - 1]) << 8 | static_cast<uint32_t>(p[n / 2]) << 16 |
+         static_cast<uint32_t>(p[n / 4]) << 24;
+    k *= 0x85EBCA6Bu;
+    return k ^ (k >> 15);
+  }
+  // Two bits of the key, for an element's mask of the names it holds.
+  __attribute__((always_inline)) static uint64_t Bits(uint32_t k) {
+    return (uint64_t{1} << (k >> 26)) | (uint64_t{1} << ((k >> 20) & 63));
+  }
+
+  const char* text;  // may be null: no attribute has that name
+  size_t length;
+  uint32_t key;
+};
+
 // An element or a text node. Children are owned and chained in document
 // order; attributes are kept ordered by name, one value per name.
 class EvXmlNode {
@@ -91,16 +122,23 @@ class EvXmlNode {
   bool RemoveText(const char* text);
 
   // Reads by exact name; see the table of defaults in each.
-  const char* FindAttribute(const char* name) const;  // null when missing
-  const char* GetAttribute(const char* name) const;   // "" when missing
+  const char* FindAttribute(const EvXmlName& name) const;  // null when missing
+  const char* GetAttribute(const EvXmlName& name) const;   // "" when missing
   // "0x" / "0X": GetAttributeHex; otherwise decimal (C atoi). 0 when missing.
-  int GetAttributeInt(const char* name) const;
-  uint32_t GetAttributeUInt(const char* name) const;
+  int GetAttributeInt(const EvXmlName& name) const;
+  uint32_t GetAttributeUInt(const EvXmlName& name) const;
   // "0x" or "0X" and hex digits only, else 0.
-  uint32_t GetAttributeHex(const char* name) const;
-  float GetAttributeFloat(const char* name) const;
+  uint32_t GetAttributeHex(const EvXmlName& name) const;
+  float GetAttributeFloat(const EvXmlName& name) const;
   // "true" / "false" ignoring case, otherwise a non-zero number.
-  bool GetAttributeBool(const char* name) const;
+  bool GetAttributeBool(const EvXmlName& name) const;
+
+  // True when the name is surely no attribute here (false may still mean
+  // missing): an inline test of the name mask, once a look-up has built it.
+  bool Lacks(const EvXmlName& name) const {
+    const uint64_t bits = EvXmlName::Bits(name.key);
+    return m_bIndexed && (m_nameMask & bits) != bits;
+  }
 
   // Walk in name order; false at the end. Either out may be null.
   bool FirstAttribute(const char** name, const char** value);
@@ -120,6 +158,10 @@ class EvXmlNode {
   bool SetValue(const char* name, float value);
   bool SetValue(const char* name, bool value);
   bool RemoveAttribute(const char* name);
+  // Gives this element every attribute of source it lacks, with source's
+  // value, and keeps its own: as SetAttribute for each missing name, in one
+  // pass.
+  void AddMissingAttributes(const EvXmlNode& source);
 
   // Writes the subtree as XML text, three spaces of indentation per depth
   // when formatted.
@@ -135,9 +177,15 @@ class EvXmlNode {
   friend class ev_base::EvXmlDoc;
   typedef std::pair<std::string, std::string> Attribute;
 
+  // Names up to this count have their keys kept beside them; more are
+  // searched by halves once the mask lets a name through.
+  enum { HASHED_NAMES = 16 };
+
   void Append(EvXmlNode* child);
   void SortAttributes() const;
-  const Attribute* Lookup(const char* name) const;
+  void IndexNames() const;
+  const Attribute* Lookup(const EvXmlName& name) const;
+  const Attribute* Search(const EvXmlName& name) const;
   bool WritePacketHeader(ev_base::EvMemPacket& packet) const;
   bool ReadPacketHeader(ev_base::EvMemPacket& packet);
   static void FreeChildren(EvXmlNode* node);
@@ -150,6 +198,13 @@ class EvXmlNode {
   std::string m_strName;
   mutable std::vector<Attribute> m_attributes;
   mutable bool m_bSorted = true;
+  // A loader asks each element for dozens of names it mostly lacks: two bits
+  // of each name's key are set in the mask, so most missing names cost one
+  // test. Built as a start tag is read, or on the first look-up after a
+  // change (an inserted name is added in place); no names, an empty mask.
+  mutable bool m_bIndexed = true;
+  mutable uint64_t m_nameMask = 0;
+  mutable uint32_t m_nameHashes[HASHED_NAMES] = {};
   int m_iAttributeCursor = 0;
 };
 

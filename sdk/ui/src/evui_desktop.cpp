@@ -496,23 +496,28 @@ std::vector<std::string> EvUiDesktop::SplitWidgetPath(const std::string& path) {
 }
 
 bool EvUiDesktop::FindWidget(const std::string& path, EvUiWidget** out) {
-  const std::vector<std::string> parts = SplitWidgetPath(path);
-  if (parts.empty()) return false;
+  // The steps are the parts SplitWidgetPath gives, made one after another in
+  // one buffer: a look-up by path allocates no list of them.
+  if (path.empty()) return false;
+  size_t at = path.find('.');
+  std::string part(path, 0, at);
   EvUiWidget* current = nullptr;
   for (EvUiLayer* l : m_layers) {
-    if (l->GetFullName() == parts[0]) {
+    if (l->GetFullName() == part) {
       current = l;
       break;
     }
   }
   if (current) {
     current->AddRef();
-  } else if (!m_pWidgets || !m_pWidgets->FindByName(parts[0], &current, false)) {
+  } else if (!m_pWidgets || !m_pWidgets->FindByName(part, &current, false)) {
     return false;
   }
-  for (size_t i = 1; i < parts.size(); ++i) {
+  while (at != std::string::npos) {
+    at = path.find('.', at + 1);
+    part.assign(path, 0, at);
     EvUiWidget* next = nullptr;
-    const bool found = current->FindChild(parts[i], &next, false);
+    const bool found = current->FindChild(part, &next, false);
     current->Release();
     if (!found) return false;
     current = next;

@@ -1,6 +1,7 @@
 #include "ui/evui_theme.h"
 
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 
 #include "base/data/ev_xml.h"
@@ -15,6 +16,14 @@ EV_OBJECT_IMPLEMENT(EvUiTemplate, ev_base::EvObject, 0, nullptr)
 EV_OBJECT_IMPLEMENT(EvUiTheme, ev_base::EvObject, 0, nullptr)
 
 // ---- templates --------------------------------------------------------------------------
+
+namespace {
+
+struct TagHash {
+  size_t operator()(std::string_view tag) const { return EvXmlName::Key(tag.data(), tag.size()); }
+};
+
+}  // namespace
 
 std::string EvUiTemplate::GetName() const { return m_pElement ? m_pElement->GetAttribute("Name") : ""; }
 
@@ -41,10 +50,7 @@ bool EvUiTemplate::AcceptsType(int32_t widgetType) const {
 void EvUiTemplate::MergeElement(EvXmlNode* target, EvXmlNode* source, bool matchExisting,
                                 std::vector<EvXmlNode*>* created) {
   if (!target || !source || target == source) return;
-  const char* name = nullptr;
-  const char* value = nullptr;
-  for (bool more = source->FirstAttribute(&name, &value); more; more = source->NextAttribute(&name, &value))
-    if (!target->FindAttribute(name)) target->SetAttribute(name, value);
+  target->AddMissingAttributes(*source);
 
   if (!matchExisting) {
     for (EvXmlNode* s = source->GetFirstChild(); s; s = s->GetNextSibling()) {
@@ -61,7 +67,8 @@ void EvUiTemplate::MergeElement(EvXmlNode* target, EvXmlNode* source, bool match
 
   // The last child of each tag, and whether the target holds text. A tag
   // that gains a new child had none of its own, so the new one is its last.
-  std::unordered_map<std::string, EvXmlNode*> last;
+  // Keyed by views of the children's own names, which outlive the merge.
+  std::unordered_map<std::string_view, EvXmlNode*, TagHash> last;
   bool hasText = false;
   for (EvXmlNode* t = target->GetFirstChild(); t; t = t->GetNextSibling()) {
     if (t->IsText())
@@ -120,8 +127,11 @@ bool EvUiTheme::AddTemplate(EvUiTemplate* item) {
 }
 
 EvUiTemplate* EvUiTheme::FindTemplate(const std::string& name) const {
-  for (EvUiTemplate* t : m_templates)
-    if (t->GetName() == name) return t;
+  // Compared with the name where it is kept: no copy per template.
+  for (EvUiTemplate* t : m_templates) {
+    const EvXmlNode* element = t->GetElement();
+    if (name == (element ? element->GetAttribute("Name") : "")) return t;
+  }
   return nullptr;
 }
 

@@ -55,8 +55,9 @@ void EvUiWidget::SetName(const std::string& newName, const std::string& oldPart)
       old = m_strFullName;
       m_strFullName = newName;
     } else {
-      old = m_strFullName.substr(dot + 1);
-      m_strFullName = m_strFullName.substr(0, dot + 1) + newName;
+      // In place: a widget is named once per load, with no copies of its path.
+      old.assign(m_strFullName, dot + 1, std::string::npos);
+      m_strFullName.replace(dot + 1, std::string::npos, newName);
     }
   } else {
     old = oldPart;
@@ -68,7 +69,7 @@ void EvUiWidget::SetName(const std::string& newName, const std::string& oldPart)
 }
 
 void EvUiWidget::AddNamePrefix(const std::string& prefix) {
-  m_strFullName = prefix + m_strFullName;
+  m_strFullName.insert(0, prefix);
   if (!m_pChildren) return;
   for (EvUiWidget* child : *m_pChildren) child->AddNamePrefix(prefix);
 }

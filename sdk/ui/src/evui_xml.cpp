@@ -27,27 +27,34 @@ namespace {
 // The line of every start tag in document order, and the line of the first
 // non-blank byte after it. Comments, declarations, instructions and end tags
 // are skipped; quoted attribute values may hold '>'.
+// Line ends in [from, to).
+int CountLines(const char* from, const char* to) {
+  int lines = 0;
+  while (const void* nl = memchr(from, '\n', static_cast<size_t>(to - from))) {
+    ++lines;
+    from = static_cast<const char*>(nl) + 1;
+  }
+  return lines;
+}
+
 void ScanStartTags(const char* text, std::vector<std::pair<int, int>>* out) {
   int line = 1;
   const char* p = text;
   auto skipTo = [&](const char* end) {
-    const size_t n = strlen(end);
-    while (*p && strncmp(p, end, n) != 0) {
-      if (*p == '\n') ++line;
-      ++p;
-    }
-    if (*p) p += n;
+    const char* found = strstr(p, end);
+    const char* stop = found ? found : p + strlen(p);
+    line += CountLines(p, stop);
+    p = found ? found + strlen(end) : stop;
   };
   while (*p) {
+    // Straight to the next line end or tag.
+    p += strcspn(p, "\n<");
     if (*p == '\n') {
       ++line;
       ++p;
       continue;
     }
-    if (*p != '<') {
-      ++p;
-      continue;
-    }
+    if (*p != '<') continue;
     ++p;
     if (strncmp(p, "!--", 3) == 0) {
       p += 3;
@@ -60,9 +67,13 @@ void ScanStartTags(const char* text, std::vector<std::pair<int, int>>* out) {
       const int tagLine = line;
       bool quoted = false;
       bool empty = false;
-      while (*p && (quoted || *p != '>')) {
-        if (*p == '"') quoted = !quoted;
-        if (*p == '\n') ++line;
+      for (;;) {
+        p += strcspn(p, quoted ? "\"\n" : "\"\n>");
+        if (*p == 0 || (!quoted && *p == '>')) break;
+        if (*p == '"')
+          quoted = !quoted;
+        else
+          ++line;
         ++p;
       }
       if (*p) {
@@ -82,6 +93,7 @@ void ScanStartTags(const char* text, std::vector<std::pair<int, int>>* out) {
 void MapLines(const char* text, EvXmlNode* root, SUiXmlSource* source) {
   std::vector<std::pair<int, int>> tags;
   ScanStartTags(text, &tags);
+  source->lines.reserve(tags.size());
   size_t next = 0;
   std::vector<EvXmlNode*> stack;
   if (root) stack.push_back(root);
@@ -246,35 +258,82 @@ enum Handling {
   H_UNKNOWN,
 };
 
+// Tags by a key of their bytes, not a hash of every byte.
+struct HandlingTagHash {
+  size_t operator()(std::string_view tag) const { return EvXmlName::Key(tag.data(), tag.size()); }
+};
+
+struct HandlingEntry {
+  Handling handling;
+  int type;  // the widget type of an H_WIDGET tag
+};
+
 Handling HandlingOf(const char* tag, int* type) {
-  static const std::unordered_map<std::string_view, Handling> table = {
-      {"Theme", H_CONTAINER}, {"Templates", H_CONTAINER}, {"SystemWidgets", H_CONTAINER},
-      {"Widgets", H_WIDGETS}, {"Layer", H_LAYER},
-      {"BackgroundImage", H_BACKGROUND}, {"HighlightImage", H_HIGHLIGHT}, {"CoverImage", H_COVER},
-      {"ImageSequence", H_SEQUENCE}, {"CoverModel", H_COVERMODEL}, {"Hint", H_HINT}, {"Border", H_BORDER},
-      {"BorderImage", H_BORDERIMAGE}, {"HyperLink", H_HYPERLINK}, {"Flicker", H_FLICKER},
-      {"Anchors", H_ANCHORS}, {"Animates", H_ANIMATES}, {"Script", H_SCRIPT}, {"Scripts", H_SCRIPTS},
-      // The sub-elements each widget type reads for its own parts.
-      {"NormalImage", H_SUBELEMENT}, {"PushedImage", H_SUBELEMENT}, {"DisabledImage", H_SUBELEMENT},
-      {"CheckImage", H_SUBELEMENT}, {"CheckDisabledImage", H_SUBELEMENT}, {"HighlightCheckArea", H_SUBELEMENT},
-      {"TitleBarButton", H_SUBELEMENT}, {"CloseButton", H_SUBELEMENT}, {"HyperLineImage", H_SUBELEMENT},
-      {"HandleImage", H_SUBELEMENT}, {"TopButton", H_SUBELEMENT}, {"BottomButton", H_SUBELEMENT},
-      {"LeftButton", H_SUBELEMENT}, {"RightButton", H_SUBELEMENT}, {"ColumnButton", H_SUBELEMENT},
-      {"SelectImage", H_SUBELEMENT}, {"ProgressBarImage", H_SUBELEMENT}, {"ProgressLeadingImage", H_SUBELEMENT},
-      {"DropdownButton", H_SUBELEMENT}, {"Editor", H_SUBELEMENT}, {"DropdownList", H_SUBELEMENT},
-      {"TabItem", H_SUBELEMENT}, {"ExpandImage", H_SUBELEMENT}, {"ShrinkImage", H_SUBELEMENT},
-      {"RailwayImage", H_SUBELEMENT}, {"SliderBar", H_SUBELEMENT}, {"MenuList", H_SUBELEMENT},
-      {"Model", H_SUBELEMENT},
-  };
+  typedef std::unordered_map<std::string_view, HandlingEntry, HandlingTagHash> Table;
+  static const Table table = [] {
+    Table t = {
+        {"Theme", {H_CONTAINER, 0}},
+        {"Templates", {H_CONTAINER, 0}},
+        {"SystemWidgets", {H_CONTAINER, 0}},
+        {"Widgets", {H_WIDGETS, 0}},
+        {"Layer", {H_LAYER, 0}},
+        {"BackgroundImage", {H_BACKGROUND, 0}},
+        {"HighlightImage", {H_HIGHLIGHT, 0}},
+        {"CoverImage", {H_COVER, 0}},
+        {"ImageSequence", {H_SEQUENCE, 0}},
+        {"CoverModel", {H_COVERMODEL, 0}},
+        {"Hint", {H_HINT, 0}},
+        {"Border", {H_BORDER, 0}},
+        {"BorderImage", {H_BORDERIMAGE, 0}},
+        {"HyperLink", {H_HYPERLINK, 0}},
+        {"Flicker", {H_FLICKER, 0}},
+        {"Anchors", {H_ANCHORS, 0}},
+        {"Animates", {H_ANIMATES, 0}},
+        {"Script", {H_SCRIPT, 0}},
+        {"Scripts", {H_SCRIPTS, 0}},
+        // The sub-elements each widget type reads for its own parts.
+        {"NormalImage", {H_SUBELEMENT, 0}},
+        {"PushedImage", {H_SUBELEMENT, 0}},
+        {"DisabledImage", {H_SUBELEMENT, 0}},
+        {"CheckImage", {H_SUBELEMENT, 0}},
+        {"CheckDisabledImage", {H_SUBELEMENT, 0}},
+        {"HighlightCheckArea", {H_SUBELEMENT, 0}},
+        {"TitleBarButton", {H_SUBELEMENT, 0}},
+        {"CloseButton", {H_SUBELEMENT, 0}},
+        {"HyperLineImage", {H_SUBELEMENT, 0}},
+        {"HandleImage", {H_SUBELEMENT, 0}},
+        {"TopButton", {H_SUBELEMENT, 0}},
+        {"BottomButton", {H_SUBELEMENT, 0}},
+        {"LeftButton", {H_SUBELEMENT, 0}},
+        {"RightButton", {H_SUBELEMENT, 0}},
+        {"ColumnButton", {H_SUBELEMENT, 0}},
+        {"SelectImage", {H_SUBELEMENT, 0}},
+        {"ProgressBarImage", {H_SUBELEMENT, 0}},
+        {"ProgressLeadingImage", {H_SUBELEMENT, 0}},
+        {"DropdownButton", {H_SUBELEMENT, 0}},
+        {"Editor", {H_SUBELEMENT, 0}},
+        {"DropdownList", {H_SUBELEMENT, 0}},
+        {"TabItem", {H_SUBELEMENT, 0}},
+        {"ExpandImage", {H_SUBELEMENT, 0}},
+        {"ShrinkImage", {H_SUBELEMENT, 0}},
+        {"RailwayImage", {H_SUBELEMENT, 0}},
+        {"SliderBar", {H_SUBELEMENT, 0}},
+        {"MenuList", {H_SUBELEMENT, 0}},
+        {"Model", {H_SUBELEMENT, 0}},
+    };
+    // Widget tags are the type names from Widget on, but for Layer; a name
+    // two types share stands for the first of them, and the tags above win.
+    for (int i = 0; i < UITYPE_COUNT; ++i) {
+      const char* name = UiGetTypeName(i);
+      if (!name || EvUiDesktop::GetTypeByName(name) != i) continue;
+      if (i >= UITYPE_WIDGET && i != UITYPE_LAYER) t.emplace(name, HandlingEntry{H_WIDGET, i});
+    }
+    return t;
+  }();
   auto found = table.find(tag);
-  if (found != table.end()) return found->second;
-  const int t = EvUiDesktop::GetTypeByName(tag);
-  // Widget tags are the type names from Widget on, but for Layer.
-  if (t >= UITYPE_WIDGET && t != UITYPE_LAYER) {
-    *type = t;
-    return H_WIDGET;
-  }
-  return H_UNKNOWN;
+  if (found == table.end()) return H_UNKNOWN;
+  if (found->second.handling == H_WIDGET) *type = found->second.type;
+  return found->second.handling;
 }
 
 }  // namespace

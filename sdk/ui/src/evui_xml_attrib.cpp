@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <unordered_set>
+#include <initializer_list>
 
 #include "base/data/ev_xml.h"
 #include "ui/evui_base.h"
@@ -21,21 +21,22 @@ namespace ui {
 
 // ---- values --------------------------------------------------------------------------------
 
-const char* EvUiXmlValues::Text(const char* name) const { return m_pElement->GetAttribute(name); }
-
-void EvUiXmlValues::Bad(const char* name, const char* value, const char* what) const {
-  m_pLoader->LogAt(false, m_pElement, "%s=\"%.64s\" is not %s", name, value, what);
+void EvUiXmlValues::Bad(const EvXmlName& name, const char* value, const char* what) const {
+  m_pLoader->LogAt(false, m_pElement, "%s=\"%.64s\" is not %s", name.text, value, what);
 }
 
-bool EvUiXmlValues::ReadInt(const char* text, int32_t* out, bool* clean) {
+namespace {
+
+// ReadInt over [text, end): the pieces of a list are read in place.
+void ReadIntIn(const char* text, const char* end, int32_t* out, bool* clean) {
   const char* p = text;
-  while (*p == ' ' || *p == '\t') ++p;
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
   bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
   int64_t v = 0;
   bool digits = false;
   bool overflow = false;
-  for (; *p >= '0' && *p <= '9'; ++p) {
+  for (; p < end && *p >= '0' && *p <= '9'; ++p) {
     digits = true;
     v = v * 10 + (*p - '0');
     if (v > 0x80000000LL) {
@@ -46,7 +47,13 @@ bool EvUiXmlValues::ReadInt(const char* text, int32_t* out, bool* clean) {
   if (negative) v = -v;
   if (v > INT32_MAX) v = INT32_MAX;
   *out = static_cast<int32_t>(v);
-  *clean = digits && !overflow && *p == 0;
+  *clean = digits && !overflow && p == end;
+}
+
+}  // namespace
+
+bool EvUiXmlValues::ReadInt(const char* text, int32_t* out, bool* clean) {
+  ReadIntIn(text, text + strlen(text), out, clean);
   return true;
 }
 
@@ -89,13 +96,13 @@ int EvUiXmlValues::ReadInts(const char* text, int32_t* out, int n, bool* clean) 
   const char* p = text;
   while (count < n) {
     const char* comma = strchr(p, ',');
-    const std::string piece = comma ? std::string(p, static_cast<size_t>(comma - p)) : std::string(p);
+    const char* end = comma ? comma : p + strlen(p);
     bool pieceClean = false;
     int32_t v = 0;
-    ReadInt(piece.c_str(), &v, &pieceClean);
+    ReadIntIn(p, end, &v, &pieceClean);
     // A piece without a digit ends the numbers, as the C library's reader would.
     bool hasDigit = false;
-    for (char c : piece) hasDigit = hasDigit || (c >= '0' && c <= '9');
+    for (const char* c = p; c < end && !hasDigit; ++c) hasDigit = *c >= '0' && *c <= '9';
     if (!hasDigit) {
       allClean = false;
       break;
@@ -110,7 +117,7 @@ int EvUiXmlValues::ReadInts(const char* text, int32_t* out, int n, bool* clean) 
   return count;
 }
 
-bool EvUiXmlValues::Bool(const char* name, bool* out) const {
+bool EvUiXmlValues::BoolOf(const EvXmlName& name, bool* out) const {
   const char* v = Text(name);
   if (!*v) return false;
   if (strcmp(v, "true") == 0) {
@@ -125,7 +132,7 @@ bool EvUiXmlValues::Bool(const char* name, bool* out) const {
   return false;
 }
 
-bool EvUiXmlValues::Colour(const char* name, uint32_t* out) const {
+bool EvUiXmlValues::ColourOf(const EvXmlName& name, uint32_t* out) const {
   const char* v = Text(name);
   if (!*v) return false;
   UiParseColor(v, out);
@@ -137,7 +144,7 @@ bool EvUiXmlValues::Colour(const char* name, uint32_t* out) const {
   return true;
 }
 
-bool EvUiXmlValues::Int(const char* name, int32_t* out) const {
+bool EvUiXmlValues::IntOf(const EvXmlName& name, int32_t* out) const {
   const char* v = Text(name);
   if (!*v) return false;
   bool clean = false;
@@ -146,7 +153,7 @@ bool EvUiXmlValues::Int(const char* name, int32_t* out) const {
   return true;
 }
 
-bool EvUiXmlValues::Real(const char* name, double* out) const {
+bool EvUiXmlValues::RealOf(const EvXmlName& name, double* out) const {
   const char* v = Text(name);
   if (!*v) return false;
   bool clean = false;
@@ -155,7 +162,7 @@ bool EvUiXmlValues::Real(const char* name, double* out) const {
   return true;
 }
 
-bool EvUiXmlValues::Rect(const char* name, SUiRect* out) const {
+bool EvUiXmlValues::RectOf(const EvXmlName& name, SUiRect* out) const {
   const char* v = Text(name);
   if (!*v) return false;
   *out = SUiRect(0, 0, 0, 0);
@@ -176,7 +183,7 @@ bool EvUiXmlValues::Rect(const char* name, SUiRect* out) const {
   return true;
 }
 
-bool EvUiXmlValues::Pair(const char* name, int32_t* a, int32_t* b) const {
+bool EvUiXmlValues::PairOf(const EvXmlName& name, int32_t* a, int32_t* b) const {
   const char* v = Text(name);
   if (!*v) return false;
   int32_t n[2] = {0, 0};
@@ -193,10 +200,35 @@ bool EvUiXmlValues::Pair(const char* name, int32_t* a, int32_t* b) const {
 
 namespace {
 
+// Every element's names are checked against one of these: a table of
+// slots by the XML look-up key, which is cheaper than a hash of every byte.
+class AttributeNames {
+ public:
+  AttributeNames(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      const std::string_view n(name);
+      size_t at = EvXmlName::Key(n.data(), n.size()) & (SLOTS - 1);
+      while (!m_slots[at].empty() && m_slots[at] != n) at = (at + 1) & (SLOTS - 1);
+      m_slots[at] = n;
+    }
+  }
+  size_t count(const char* name) const {
+    const std::string_view n(name);
+    for (size_t at = EvXmlName::Key(n.data(), n.size()) & (SLOTS - 1);; at = (at + 1) & (SLOTS - 1)) {
+      if (m_slots[at].empty()) return 0;
+      if (m_slots[at] == n) return 1;
+    }
+  }
+
+ private:
+  enum { SLOTS = 256 };  // over three times the names: short probes, always a free slot
+  std::string_view m_slots[SLOTS];
+};
+
 // Every attribute a widget element may carry: the common ones, Inherit, and
 // those each widget type reads for itself.
-const std::unordered_set<std::string_view>& WidgetAttributes() {
-  static const std::unordered_set<std::string_view> names = {
+const AttributeNames& WidgetAttributes() {
+  static const AttributeNames names = {
       "Name", "Inherit", "Location", "Text", "TextColor", "TextFont", "TextSize", "TextShadowOffset",
       "TextShadowColor", "HighlightColor", "ClipText", "ClipChildren", "AlignCol", "AlignLine", "Show",
       "Active", "MouseEvent", "KeyboardEvent", "BackgroundColor", "DragOut", "DragIn", "Enable", "Size",
@@ -210,8 +242,8 @@ const std::unordered_set<std::string_view>& WidgetAttributes() {
   return names;
 }
 
-const std::unordered_set<std::string_view>& LayerAttributes() {
-  static const std::unordered_set<std::string_view> names = {"Name", "Show"};
+const AttributeNames& LayerAttributes() {
+  static const AttributeNames names = {"Name", "Show"};
   return names;
 }
 
@@ -284,7 +316,7 @@ bool EvUiXmlLoader::_ProcessAttrib_Widget(EvUiWidget* widget, EvXmlNode* element
   const std::string size = localised(v.Text("TextSize"));
 
   bool on = false;
-  auto flag = [&](const char* name, uint32_t bits) {
+  auto flag = [&](const EvXmlName& name, uint32_t bits) {
     if (v.Bool(name, &on)) widget->ModifyFlag(on ? bits : 0, on ? 0 : bits);
   };
   if (v.Bool("Show", &on)) {

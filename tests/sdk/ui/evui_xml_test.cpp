@@ -209,6 +209,52 @@ TEST_F(LayoutTest, UnknownTagsAndAttributesAreLoggedWithFileAndLineAndTheRestLoa
   EXPECT_NE(W("L.frm.ok"), nullptr);
 }
 
+TEST_F(LayoutTest, LinesCountThroughCommentsInstructionsAndValuesOverSeveralLines) {
+  ASSERT_TRUE(Load("<?xml version=\"1.0\"\n"
+                   "  encoding=\"gb2312\"?>\n"
+                   "<Ui>\n"
+                   "<!-- notes <Layer Name=\"X\" Sizes=\"1\">\n"
+                   "     \"quoted -->\n"
+                   "<Layer Name=\"L\" Colour=\"a > b\n"
+                   "c\">\n"
+                   "  <Form Name=\"f\"\n"
+                   "        Sizes=\"1\"/>\n"
+                   "  <Gadget/>\n"
+                   "</Layer></Ui>\n"));
+  EXPECT_EQ(Problems("case.xml:6: unknown attribute 'Colour' of 'Layer' is passed over").size(), 1u)
+      << AllProblems();
+  EXPECT_EQ(Problems("case.xml:8: unknown attribute 'Sizes' of 'Form' is passed over").size(), 1u)
+      << AllProblems();
+  EXPECT_EQ(Problems("case.xml:10: unknown tag 'Gadget' is passed over").size(), 1u) << AllProblems();
+  EXPECT_EQ(Problems("Layer").size(), 1u) << AllProblems();
+  EXPECT_NE(W("L.f"), nullptr);
+}
+
+TEST_F(LayoutTest, AnAttributeGivenTwiceTakesItsLastValueAndIsCheckedOnce) {
+  ASSERT_TRUE(Load("<Ui><Layer Name=\"L\">\n"
+                   "<Button Name=\"a\" Text=\"one\" Show=\"maybe\" Colour=\"x\" Text=\"two\" Show=\"false\" "
+                   "Colour=\"y\"/>\n"
+                   "<Button Name=\"b\" Inherit=\"tplButton\" TextColor=\"#FF0000FF\" TextColor=\"#FF0000FE\"/>\n"
+                   "<Button Name=\"c\" Inherit=\"tplButton\" Sound=\"\"/>\n"
+                   "</Layer></Ui>"));
+  EvUiWidget* a = W("L.a");
+  EXPECT_EQ(a->getText(), "two");
+  EXPECT_FALSE(a->getVisible());
+  EXPECT_EQ(Problems("case.xml:2: unknown attribute 'Colour' of 'Button' is passed over").size(), 1u)
+      << AllProblems();
+  EXPECT_EQ(Problems("maybe").size(), 0u) << AllProblems();
+  // Inherited, then given twice by the element: its own last value wins; what
+  // it lacks comes from the template.
+  EvUiWidget* b = W("L.b");
+  EXPECT_EQ(b->GetTextColor(), 0xFF0000FEu);
+  EXPECT_EQ(b->GetSound(), "click.wav");
+  // An attribute given empty is the element's own: the template's value is
+  // not taken for it, and an empty value changes nothing.
+  EXPECT_EQ(W("L.c")->GetSound(), "");
+  EXPECT_EQ(W("L.c")->GetTextColor(), 0xFF00FF00u);
+  EXPECT_EQ(Problems().size(), 1u) << AllProblems();
+}
+
 struct BadValueCase {
   const char* attribute;
   const char* value;

@@ -588,6 +588,7 @@ bool EvXmlNode::RemoveText(const char* text) {
 
 void EvXmlNode::SortAttributes() const {
   if (m_bSorted) return;
+  m_bIndexed = false;
   std::stable_sort(m_attributes.begin(), m_attributes.end(),
                    [](const Attribute& a, const Attribute& b) { return a.first < b.first; });
   // Of a repeated name the last value written stays.
@@ -607,19 +608,38 @@ void EvXmlNode::AppendAttribute(const char* name, const char* value) {
   if (!value) value = "";
   if (m_bSorted && !m_attributes.empty() && !(m_attributes.back().first < name)) m_bSorted = false;
   m_attributes.emplace_back(name, value);
+  m_bIndexed = false;
 }
 
-const EvXmlNode::Attribute* EvXmlNode::Lookup(const char* name) const {
-  if (!name) return nullptr;
-  SortAttributes();
-  // Names are unique once sorted, so the first equal one is the answer: one
-  // comparison a step, none after (a widget's loader asks for dozens of
-  // names an element mostly lacks).
+__attribute__((noinline)) void EvXmlNode::IndexNames() const {
+  m_nameMask = 0;
+  const size_t n = m_attributes.size();
+  for (size_t i = 0; i < n; ++i) {
+    const std::string& name = m_attributes[i].first;
+    const uint32_t k = EvXmlName::Key(name.c_str(), name.size());
+    if (i < HASHED_NAMES) m_nameHashes[i] = k;
+    m_nameMask |= EvXmlName::Bits(k);
+  }
+  m_bIndexed = true;
+}
+
+// Most look-ups end at the mask; what gets past it is searched here, out
+// of line, so the common path saves no registers.
+__attribute__((noinline)) const EvXmlNode::Attribute* EvXmlNode::Search(const EvXmlName& name) const {
+  const size_t count = m_attributes.size();
+  if (count <= HASHED_NAMES) {
+    // Names are unique once sorted, so the first equal one is the answer.
+    for (size_t i = 0; i < count; ++i)
+      if (m_nameHashes[i] == name.key && m_attributes[i].first.size() == name.length &&
+          memcmp(m_attributes[i].first.data(), name.text, name.length) == 0)
+        return &m_attributes[i];
+    return nullptr;
+  }
   size_t low = 0;
-  size_t high = m_attributes.size();
+  size_t high = count;
   while (low < high) {
     const size_t mid = low + (high - low) / 2;
-    const int order = strcmp(m_attributes[mid].first.c_str(), name);
+    const int order = strcmp(m_attributes[mid].first.c_str(), name.text);
     if (order == 0) return &m_attributes[mid];
     if (order < 0)
       low = mid + 1;
@@ -629,17 +649,26 @@ const EvXmlNode::Attribute* EvXmlNode::Lookup(const char* name) const {
   return nullptr;
 }
 
+const EvXmlNode::Attribute* EvXmlNode::Lookup(const EvXmlName& name) const {
+  if (!name.text) return nullptr;
+  if (!m_bSorted) SortAttributes();
+  if (!m_bIndexed) IndexNames();
+  const uint64_t bits = EvXmlName::Bits(name.key);
+  if ((m_nameMask & bits) != bits) return nullptr;
+  return Search(name);
+}
+
 int EvXmlNode::AttributeCount() const {
   SortAttributes();
   return static_cast<int>(m_attributes.size());
 }
 
-const char* EvXmlNode::FindAttribute(const char* name) const {
+const char* EvXmlNode::FindAttribute(const EvXmlName& name) const {
   const Attribute* a = Lookup(name);
   return a ? a->second.c_str() : nullptr;
 }
 
-const char* EvXmlNode::GetAttribute(const char* name) const {
+const char* EvXmlNode::GetAttribute(const EvXmlName& name) const {
   const Attribute* a = Lookup(name);
   return a ? a->second.c_str() : "";
 }
@@ -671,28 +700,28 @@ int Decimal(const char* v) { return static_cast<int>(strtol(v, nullptr, 10)); }
 
 }  // namespace
 
-uint32_t EvXmlNode::GetAttributeHex(const char* name) const {
+uint32_t EvXmlNode::GetAttributeHex(const EvXmlName& name) const {
   const Attribute* a = Lookup(name);
   return a ? ParseHex(a->second.c_str()) : 0;
 }
 
-int EvXmlNode::GetAttributeInt(const char* name) const {
+int EvXmlNode::GetAttributeInt(const EvXmlName& name) const {
   const Attribute* a = Lookup(name);
   if (!a) return 0;
   const char* v = a->second.c_str();
   return HasHexPrefix(v) ? static_cast<int>(ParseHex(v)) : Decimal(v);
 }
 
-uint32_t EvXmlNode::GetAttributeUInt(const char* name) const {
+uint32_t EvXmlNode::GetAttributeUInt(const EvXmlName& name) const {
   return static_cast<uint32_t>(GetAttributeInt(name));
 }
 
-float EvXmlNode::GetAttributeFloat(const char* name) const {
+float EvXmlNode::GetAttributeFloat(const EvXmlName& name) const {
   const Attribute* a = Lookup(name);
   return a ? static_cast<float>(atof(a->second.c_str())) : 0.0f;
 }
 
-bool EvXmlNode::GetAttributeBool(const char* name) const {
+bool EvXmlNode::GetAttributeBool(const EvXmlName& name) const {
   const Attribute* a = Lookup(name);
   if (!a) return false;
   const char* v = a->second.c_str();
@@ -723,10 +752,24 @@ bool EvXmlNode::SetAttribute(const char* name, const char* value) {
   auto it = std::lower_bound(
       m_attributes.begin(), m_attributes.end(), name,
       [](const Attribute& a, const char* key) { return strcmp(a.first.c_str(), key) < 0; });
-  if (it != m_attributes.end() && it->first == name)
+  if (it != m_attributes.end() && it->first == name) {
     it->second = value;
-  else
-    m_attributes.emplace(it, name, value);
+    return true;
+  }
+  const size_t at = static_cast<size_t>(it - m_attributes.begin());
+  m_attributes.emplace(it, name, value);
+  // A template merge adds names one by one between reads: the index takes
+  // the new name in place instead of being built again.
+  if (m_bIndexed) {
+    const std::string& added = m_attributes[at].first;
+    const uint32_t key = EvXmlName::Key(added.c_str(), added.size());
+    const size_t count = m_attributes.size();
+    if (count <= HASHED_NAMES) {
+      for (size_t i = count - 1; i > at; --i) m_nameHashes[i] = m_nameHashes[i - 1];
+      m_nameHashes[at] = key;
+    }
+    m_nameMask |= EvXmlName::Bits(key);
+  }
   return true;
 }
 
@@ -769,7 +812,46 @@ bool EvXmlNode::RemoveAttribute(const char* name) {
   const Attribute* a = Lookup(name);
   if (!a) return false;
   m_attributes.erase(m_attributes.begin() + (a - m_attributes.data()));
+  m_bIndexed = false;
   return true;
+}
+
+void EvXmlNode::AddMissingAttributes(const EvXmlNode& source) {
+  if (&source == this) return;
+  SortAttributes();
+  source.SortAttributes();
+  const std::vector<Attribute>& from = source.m_attributes;
+  // Both lists are in name order with unique names: one merge of the two.
+  size_t missing = 0;
+  for (size_t i = 0, j = 0; j < from.size();) {
+    const int order = i < m_attributes.size() ? m_attributes[i].first.compare(from[j].first) : 1;
+    if (order < 0) {
+      ++i;
+    } else {
+      if (order > 0) ++missing;
+      if (order == 0) ++i;
+      ++j;
+    }
+  }
+  if (missing == 0) return;
+  std::vector<Attribute> merged;
+  merged.reserve(m_attributes.size() + missing);
+  size_t i = 0;
+  for (size_t j = 0; j < from.size();) {
+    const int order = i < m_attributes.size() ? m_attributes[i].first.compare(from[j].first) : 1;
+    if (order < 0) {
+      merged.push_back(std::move(m_attributes[i++]));
+    } else {
+      if (order > 0)
+        merged.push_back(from[j]);
+      else
+        merged.push_back(std::move(m_attributes[i++]));
+      ++j;
+    }
+  }
+  for (; i < m_attributes.size(); ++i) merged.push_back(std::move(m_attributes[i]));
+  m_attributes.swap(merged);
+  m_bIndexed = false;
 }
 
 // ---- EvXmlNode: writing --------------------------------------------------------------
@@ -892,6 +974,7 @@ bool EvXmlNode::ReadPacketHeader(EvMemPacket& packet) {
   FreeChildren(this);
   m_attributes.clear();
   m_bSorted = true;
+  m_bIndexed = false;
   m_iAttributeCursor = 0;
   const char* text = nullptr;
   if (!packet.ReadString(&text)) return false;
@@ -1060,15 +1143,39 @@ void EvXmlDoc::OnStartElement(const char* szTag) {
 }
 
 // The attributes of a start tag are collected here and handed to the
-// element in one exactly sized block when the tag ends.
+// element in one exactly sized block when the tag ends, already in name
+// order with the last of a repeated name kept (as SortAttributes would
+// leave them, without moving the strings twice).
 void EvXmlDoc::FlushAttributes() {
   if (m_nPending == 0) return;
   if (m_pCurrent) {
     std::vector<EvXmlNode::Attribute>& to = m_pCurrent->m_attributes;
+    m_pCurrent->m_bIndexed = false;
     to.reserve(to.size() + m_nPending);
-    for (size_t i = 0; i < m_nPending; ++i) {
-      if (!to.empty() && !(to.back().first < m_pending[i].first)) m_pCurrent->m_bSorted = false;
-      to.emplace_back(std::move(m_pending[i]));
+    enum { SORTED_HERE = 32 };
+    if (to.empty() && m_nPending <= SORTED_HERE) {
+      // A stable insertion sort of positions: a repeated name's last value
+      // ends its run.
+      uint8_t order[SORTED_HERE];
+      const size_t n = m_nPending;
+      for (size_t i = 0; i < n; ++i) {
+        size_t j = i;
+        for (; j > 0 && m_pending[order[j - 1]].first.compare(m_pending[i].first) > 0; --j) order[j] = order[j - 1];
+        order[j] = static_cast<uint8_t>(i);
+      }
+      for (size_t k = 0; k < n; ++k) {
+        EvXmlNode::Attribute& a = m_pending[order[k]];
+        if (k + 1 < n && m_pending[order[k + 1]].first == a.first) continue;
+        to.emplace_back(std::move(a));
+      }
+      // Indexed here too, so reading a loaded document writes nothing, as
+      // reading its sorted attributes wrote nothing before.
+      m_pCurrent->IndexNames();
+    } else {
+      for (size_t i = 0; i < m_nPending; ++i) {
+        if (!to.empty() && !(to.back().first < m_pending[i].first)) m_pCurrent->m_bSorted = false;
+        to.emplace_back(std::move(m_pending[i]));
+      }
     }
   }
   m_nPending = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -544,6 +545,118 @@ TEST(EvXmlNode, EveryCountOfAttributesFindsEachNameAndNoneBetween) {
     EXPECT_EQ(n.FindAttribute(""), nullptr) << count;
     EXPECT_EQ(n.FindAttribute(nullptr), nullptr) << count;
   }
+}
+
+TEST(EvXmlNode, NamesOfOneLengthThatDifferInFewBytesAreToldApart) {
+  // Same length, first and last byte and the bytes a quarter and half way
+  // in: only a byte between tells these apart.
+  EvXmlDoc doc;
+  ASSERT_TRUE(doc.LoadString("<a abcdefgh=\"1\" TextColor=\"2\"/>"));
+  EvXmlNode* a = doc.GetRoot();
+  EXPECT_STREQ(a->GetAttribute("abcdefgh"), "1");
+  EXPECT_EQ(a->FindAttribute("abcdefXh"), nullptr);
+  EXPECT_EQ(a->FindAttribute("aXcdefgh"), nullptr);
+  EXPECT_STREQ(a->GetAttribute("TextColor"), "2");
+  EXPECT_EQ(a->FindAttribute("TextColoR"), nullptr);
+  EXPECT_EQ(a->FindAttribute("TextCol"), nullptr);
+  EXPECT_EQ(a->FindAttribute("TextColorX"), nullptr);
+  // Added after the first reads, then read again: the new name is found,
+  // the old ones keep their values.
+  EXPECT_TRUE(a->SetAttribute("abcdefXh", "3"));
+  EXPECT_STREQ(a->GetAttribute("abcdefXh"), "3");
+  EXPECT_STREQ(a->GetAttribute("abcdefgh"), "1");
+  EXPECT_TRUE(a->SetAttribute("abcdefgh", "4"));
+  EXPECT_STREQ(a->GetAttribute("abcdefgh"), "4");
+  EXPECT_TRUE(a->RemoveAttribute("abcdefgh"));
+  EXPECT_EQ(a->FindAttribute("abcdefgh"), nullptr);
+  EXPECT_STREQ(a->GetAttribute("abcdefXh"), "3");
+  EXPECT_STREQ(a->GetAttribute("TextColor"), "2");
+  a->AppendAttribute("Name", "n");
+  EXPECT_STREQ(a->GetAttribute("Name"), "n");
+  EXPECT_EQ(a->AttributeCount(), 3);
+}
+
+TEST(EvXmlNode, ManyAttributesReadAfterEachChange) {
+  // Past the count whose keys are kept beside the names, and back under it.
+  EvXmlNode n(EvXmlNode::ELEMENT, "n");
+  std::vector<std::string> names;
+  for (int i = 0; i < 20; ++i) {
+    names.push_back("Attr" + std::to_string(i * 7 % 20));
+    EXPECT_TRUE(n.SetAttribute(names.back().c_str(), i));
+    for (int j = 0; j <= i; ++j) EXPECT_EQ(n.GetAttributeInt(names[j].c_str()), j) << i << " " << names[j];
+    EXPECT_EQ(n.FindAttribute("Attr20"), nullptr);
+  }
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_TRUE(n.RemoveAttribute(names[i].c_str()));
+    EXPECT_EQ(n.FindAttribute(names[i].c_str()), nullptr);
+    for (int j = i + 1; j < 20; ++j) EXPECT_EQ(n.GetAttributeInt(names[j].c_str()), j) << i << " " << names[j];
+  }
+  EXPECT_EQ(n.AttributeCount(), 0);
+}
+
+TEST(EvXmlNode, AStartTagOfManyRepeatedNamesKeepsTheLastOfEach) {
+  // Around the count of attributes a tag is sorted with as it is read;
+  // beyond it the element sorts them on first use, with the same result.
+  for (int count : {1, 2, 5, 31, 32, 33, 40}) {
+    std::string tag = "<a";
+    std::map<std::string, std::string> expected;
+    for (int i = 0; i < count; ++i) {
+      const std::string name = "k" + std::to_string((count - i) % 7 + (i % 3) * 10);
+      tag += " " + name + "=\"" + std::to_string(i) + "\"";
+      expected[name] = std::to_string(i);
+    }
+    tag += "/>";
+    EvXmlDoc doc;
+    ASSERT_TRUE(doc.LoadString(tag.c_str())) << tag;
+    EvXmlNode* a = doc.GetRoot();
+    std::string want = "(a";
+    for (const auto& e : expected) want += " " + e.first + "=" + e.second;
+    want += ")";
+    EXPECT_EQ(Dump(a), want) << count;
+    EXPECT_EQ(a->AttributeCount(), static_cast<int>(expected.size())) << count;
+    for (const auto& e : expected) EXPECT_STREQ(a->GetAttribute(e.first.c_str()), e.second.c_str()) << count;
+    EXPECT_EQ(a->FindAttribute("k7"), nullptr) << count;
+  }
+}
+
+TEST(EvXmlNode, AddingMissingAttributesKeepsTheElementsOwnAndTakesTheRest) {
+  // The same as setting each of the source's names the element lacks.
+  const char* const kinds[] = {"", "<s a=\"s1\"/>", "<s z=\"s9\" m=\"s5\" a=\"s1\"/>",
+                               "<s b=\"s2\" d=\"s4\" f=\"s6\" h=\"s8\" j=\"s10\"/>"};
+  const char* const targets[] = {"<t/>", "<t a=\"t1\"/>", "<t m=\"t5\" c=\"t3\"/>",
+                                 "<t b=\"t2\" f=\"t6\" y=\"t25\" e=\"\"/>"};
+  for (const char* source : kinds) {
+    for (const char* target : targets) {
+      EvXmlDoc from;
+      EvXmlDoc merged;
+      EvXmlDoc expected;
+      ASSERT_TRUE(merged.LoadString(target));
+      ASSERT_TRUE(expected.LoadString(target));
+      const bool hasSource = *source != 0;
+      if (hasSource) {
+        ASSERT_TRUE(from.LoadString(source));
+      } else {
+        from.CreateRoot("s");
+      }
+      EvXmlNode* s = from.GetRoot();
+      EvXmlNode* m = merged.GetRoot();
+      EvXmlNode* e = expected.GetRoot();
+      EXPECT_EQ(m->FindAttribute("x"), nullptr);  // read before the change
+      m->AddMissingAttributes(*s);
+      const char* name;
+      const char* value;
+      for (bool more = s->FirstAttribute(&name, &value); more; more = s->NextAttribute(&name, &value))
+        if (!e->FindAttribute(name)) e->SetAttribute(name, value);
+      EXPECT_EQ(Dump(m), Dump(e)) << source << " " << target;
+      for (bool more = e->FirstAttribute(&name, &value); more; more = e->NextAttribute(&name, &value))
+        EXPECT_STREQ(m->GetAttribute(name), value) << source << " " << target << " " << name;
+      EXPECT_EQ(m->FindAttribute("x"), nullptr);
+    }
+  }
+  EvXmlNode self(EvXmlNode::ELEMENT, "n");
+  self.SetAttribute("a", "1");
+  self.AddMissingAttributes(self);
+  EXPECT_EQ(Dump(&self), "(n a=1)");
 }
 
 TEST(EvXmlNode, ChildrenAddFindRemoveReverse) {
