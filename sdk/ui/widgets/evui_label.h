@@ -35,6 +35,7 @@ class EvUiLabel final : public EvUiWidget {
   void SetMargins(int32_t x, int32_t y) {
     m_iMarginX = x;
     m_iMarginY = y;
+    NoteChange();
   }
   // Offset(distance, false, false) for a label its list moves on a scroll: a
   // label does nothing on a move but move its rectangles (and its children,
@@ -58,6 +59,19 @@ class EvUiLabel final : public EvUiWidget {
   // and false is answered. A list draws its cells through it. Inline, for
   // the sources that include the label's draw (evui_label_draw.h).
   inline bool DrawPlain(float alpha, const SUiRect* clip, IUiFontManager* fonts);
+  // What DrawPlain draws once its checks have held: for a list that saw them
+  // hold at the label's present change count (see GetChangeCount) and finds
+  // no draw handler (the handler lists are public and not counted). Inline,
+  // as DrawPlain.
+  inline void DrawPlainChecked(float alpha, const SUiRect* clip, IUiFontManager* fonts);
+  // MoveInList(0, dy) for a label without children.
+  void ShiftInList(int32_t dy) {
+    m_rcRect.top += dy;
+    m_rcRect.bottom += dy;
+    m_rcRemembered.top += dy;
+    m_rcRemembered.bottom += dy;
+    NoteChange();
+  }
   // Asks for the memory lines a list's layout and DrawPlain read of this
   // label (and those Show reads), ahead of the frame a scroll shows it: the
   // cells of a long list lie far apart, and one scrolled in would otherwise

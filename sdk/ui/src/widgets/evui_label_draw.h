@@ -65,6 +65,7 @@ inline void EvUiLabel::MoveInList(int32_t dx, int32_t dy) {
   }
   m_rcRect.Offset(dx, dy);
   m_rcRemembered.Offset(dx, dy);
+  NoteChange();
 }
 
 inline void EvUiLabel::PrefetchChildList() const {
@@ -94,11 +95,16 @@ inline __attribute__((always_inline)) bool EvUiLabel::DrawPlain(float parentAlph
         !m_OnDrawList.IsEmpty())) ||
       (m_pChildren && m_pChildren->GetCount() > 0))
     return false;
-  if (!(m_dwFlag & UIFLAG_SHOW) || !fonts) return true;
+  DrawPlainChecked(parentAlpha, clip, fonts);
+  return true;
+}
+
+inline __attribute__((always_inline)) void EvUiLabel::DrawPlainChecked(float parentAlpha, const SUiRect* clip,
+                                                                       IUiFontManager* fonts) {
+  if (!(m_dwFlag & UIFLAG_SHOW) || !fonts) return;
   if (!m_strText.empty())
     PaintText(fonts, m_dwTextColor, m_rcRemembered, m_bTextUnderline, m_fAlpha * parentAlpha, clip);
   fonts->FlushAll();
-  return true;
 }
 
 }  // namespace ui
