@@ -59,11 +59,15 @@ class EvUiLabel final : public EvUiWidget {
   // and false is answered. A list draws its cells through it. Inline, for
   // the sources that include the label's draw (evui_label_draw.h).
   inline bool DrawPlain(float alpha, const SUiRect* clip, IUiFontManager* fonts);
-  // What DrawPlain draws once its checks have held: for a list that saw them
-  // hold at the label's present change count (see GetChangeCount) and finds
-  // no draw handler (the handler lists are public and not counted). Inline,
-  // as DrawPlain.
+  // What DrawPlain draws once its checks have held.
   inline void DrawPlainChecked(float alpha, const SUiRect* clip, IUiFontManager* fonts);
+  // Shown, with a text and without a shadow.
+  inline bool IsShownUnshadowedText() const;
+  // What DrawPlain draws, for a list that saw its checks hold and the label
+  // IsShownUnshadowedText at the label's present change count (see
+  // GetChangeCount), and finds no draw handler (the handler lists are
+  // public and not counted). Inline, as DrawPlain.
+  inline void DrawPlainKnown(float alpha, const SUiRect* clip, IUiFontManager* fonts);
   // MoveInList(0, dy) for a label without children.
   void ShiftInList(int32_t dy) {
     m_rcRect.top += dy;
@@ -82,6 +86,7 @@ class EvUiLabel final : public EvUiWidget {
     UiPrefetchLine(&m_OnDrawList);
     UiPrefetchLine(&m_pParent);
     UiPrefetchLine(&m_pImageSequence);
+    UiPrefetchLine(&m_changes);
     UiPrefetchLine(&m_strText);
     UiPrefetchLine(&m_dwShadowColor);
     UiPrefetchLine(&m_fFadeInTime);
@@ -105,10 +110,10 @@ class EvUiLabel final : public EvUiWidget {
   // What DrawText writes with that font in that width: measured again only
   // when the text, the font, the text size or the width has changed since
   // the last draw (a list redraws the same cells every frame).
-  inline const std::string& DrawnText(IUiFont* font, int32_t width);
+  inline const std::string& DrawnText(IUiFont* font, int64_t width);
   __attribute__((noinline)) void Refit(IUiFont* font, int32_t width);
   inline void PaintText(IUiFontManager* fonts, uint32_t colour, const SUiRect& area, bool underline, float alpha,
-                        const SUiRect* clip);
+                        const SUiRect* clip, bool mayShadow);
 
   // The last fit DrawnText made and what it was made for (font serial 0:
   // none yet; the text by its stamp). What every draw compares comes first;

@@ -51,10 +51,11 @@ struct SUiListCell {
   EvUiLabel* pWidget;
   // Kept by the list: the label's change count (EvUiWidget::GetChangeCount)
   // when the list last placed it (shown, not fading out, a child of the
-  // list, of its column's width and its row's height at its column's x) and
-  // when the list last found it plain to draw (EvUiLabel::DrawPlain's
-  // checks held); 0: not seen. While a count is the label's own, the list
-  // skips those checks.
+  // list, without children, of its column's width and its row's height at
+  // its column's x) and when the list last found it plain to draw, shown,
+  // with a text and no shadow (EvUiLabel::DrawPlain's checks held and
+  // EvUiLabel::IsShownUnshadowedText); 0: not seen. While a count is the
+  // label's own, the list skips those checks.
   uint32_t Laid;
   uint32_t Drawn;
 };
@@ -197,6 +198,11 @@ class EvUiListBox : public EvUiWidget {
   // The selection rules of a press; true when the press mapped to a cell.
   bool PressSelect(SUiEvent* event);
   void HideRow(SUiListRow& row);
+  // Shows cell `c` of `row` and places it at its column's x and `y` (the
+  // layout's path for a cell it has not placed as it is), and notes whether
+  // it stands as placed. Out of line: the layout's loop keeps its locals in
+  // registers for the cells it only moves.
+  __attribute__((noinline)) void PlaceCell(SUiListRow& row, size_t c, int32_t y);
   void PaintRow(int32_t index, uint32_t colour);
   // Widens the range of rows that may be shown (see UpdateLayout).
   void TouchRows(int32_t from, int32_t to);

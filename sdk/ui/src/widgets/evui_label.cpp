@@ -118,7 +118,7 @@ void EvUiLabel::DrawText(float parentAlpha, const SUiRect* clip) {
       }
       underline = desktop.GetLinkUnderline();
     }
-    PaintText(fonts, colour, area, underline, alpha, clip);
+    PaintText(fonts, colour, area, underline, alpha, clip, true);
   }
   if (HasOverlays()) EvUiWidget::DrawText(alpha, clip);
 }

@@ -30,24 +30,26 @@ inline void Shift(SUiRect& r, int32_t dx, int32_t dy) {
 
 }  // namespace labeldraw
 
-inline const std::string& EvUiLabel::DrawnText(IUiFont* font, int32_t width) {
+inline const std::string& EvUiLabel::DrawnText(IUiFont* font, int64_t width) {
   const SDrawnFit& f = m_drawnFit;
+  // A width past the int range (kept cut to it) is fitted again each time.
   if (f.font != font->GetSerial() || f.size != m_iTextSize || f.width != width || f.textStamp != m_textStamp)
-    Refit(font, width);
+    Refit(font, labeldraw::Saturated(width));
   return f.isCut ? f.cut : m_strText;
 }
 
-// The text in that colour, place and underline, with its shadow: the
-// text part of DrawText, shared with DrawPlain.
+// The text in that colour, place and underline, with its shadow (unless
+// the caller knows there is none): the text part of DrawText, shared with
+// DrawPlain.
 inline __attribute__((always_inline)) void EvUiLabel::PaintText(IUiFontManager* fonts, uint32_t colour,
                                                                 const SUiRect& area, bool underline, float alpha,
-                                                                const SUiRect* clip) {
+                                                                const SUiRect* clip, bool mayShadow) {
   // The font the manager would pick for each call, picked once; without
   // one the manager draws nothing.
   if (IUiFont* font = fonts->PickFont(m_strFontName.c_str())) {
-    const std::string& text = DrawnText(font, labeldraw::Saturated(int64_t(area.right) - area.left + 1));
+    const std::string& text = DrawnText(font, int64_t(area.right) - area.left + 1);
     const SUiRect* textClip = m_bClipText ? clip : nullptr;
-    if ((m_shadowOffset.x | m_shadowOffset.y) != 0) {
+    if (mayShadow && (m_shadowOffset.x | m_shadowOffset.y) != 0) {
       SUiRect shadow = area;
       labeldraw::Shift(shadow, m_shadowOffset.x, m_shadowOffset.y);
       const uint32_t c = paint::ScaleAlpha(m_dwShadowColor, alpha);
@@ -103,7 +105,18 @@ inline __attribute__((always_inline)) void EvUiLabel::DrawPlainChecked(float par
                                                                        IUiFontManager* fonts) {
   if (!(m_dwFlag & UIFLAG_SHOW) || !fonts) return;
   if (!m_strText.empty())
-    PaintText(fonts, m_dwTextColor, m_rcRemembered, m_bTextUnderline, m_fAlpha * parentAlpha, clip);
+    PaintText(fonts, m_dwTextColor, m_rcRemembered, m_bTextUnderline, m_fAlpha * parentAlpha, clip, true);
+  fonts->FlushAll();
+}
+
+inline bool EvUiLabel::IsShownUnshadowedText() const {
+  return (m_dwFlag & UIFLAG_SHOW) && !m_strText.empty() && (m_shadowOffset.x | m_shadowOffset.y) == 0;
+}
+
+inline __attribute__((always_inline)) void EvUiLabel::DrawPlainKnown(float parentAlpha, const SUiRect* clip,
+                                                                     IUiFontManager* fonts) {
+  if (!fonts) return;
+  PaintText(fonts, m_dwTextColor, m_rcRemembered, m_bTextUnderline, m_fAlpha * parentAlpha, clip, false);
   fonts->FlushAll();
 }
 

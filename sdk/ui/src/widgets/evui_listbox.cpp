@@ -453,6 +453,29 @@ void EvUiListBox::HideRow(SUiListRow& row) {
     if (cell.pWidget) cell.pWidget->Hide();
 }
 
+void EvUiListBox::PlaceCell(SUiListRow& row, size_t c, int32_t y) {
+  EvUiLabel* cell = row.Cells[c].pWidget;
+  // Showing a shown cell that is not fading out does nothing (a cell is
+  // always a plain label): most cells stay shown from one scroll to the next.
+  if (!(cell->getFlag() & UIFLAG_SHOW) || cell->IsFadingOut()) cell->Show();
+  const SUiListColumn& column = m_Columns[c];
+  const SUiRect& now = cell->GetRect();
+  // A scroll moves each shown cell without resizing it: the move alone,
+  // as SetRect would make it for a child of the list.
+  if (cell->GetParent() == this && now.Width() == column.Width && now.Height() == row.Height)
+    cell->MoveInList(m_rcRect.left + column.X - now.left, m_rcRect.top + y - now.top);
+  else
+    cell->SetRect(SUiRect(column.X, y, column.X + column.Width - 1, y + row.Height - 1), false, false, false);
+  // A show handler may have hidden or moved it again: kept only as placed.
+  const SUiRect& placed = cell->GetRect();
+  const EvUiWidgetContainer* children = cell->GetChildren();
+  const bool asPlaced = (cell->getFlag() & UIFLAG_SHOW) && !cell->IsFadingOut() && cell->GetParent() == this &&
+                        (!children || children->GetCount() == 0) && placed.left == m_rcRect.left + column.X &&
+                        placed.top == m_rcRect.top + y && placed.Width() == column.Width &&
+                        placed.Height() == row.Height;
+  if (c < row.Cells.size() && row.Cells[c].pWidget == cell) row.Cells[c].Laid = asPlaced ? cell->GetChangeCount() : 0;
+}
+
 void EvUiListBox::UpdateLayout() {
   const int32_t rows = getLineCount();
   if (m_TopRow > rows) return;
@@ -540,29 +563,11 @@ void EvUiListBox::UpdateLayout() {
         record.Laid = moved;
         continue;
       }
-      // Showing a shown cell that is not fading out does nothing (a cell is
-      // always a plain label): most cells stay shown from one scroll to the next.
-      if (!(cell->getFlag() & UIFLAG_SHOW) || cell->IsFadingOut()) cell->Show();
-      const SUiListColumn& column = m_Columns[c];
-      const SUiRect& now = cell->GetRect();
-      // A scroll moves each shown cell without resizing it: the move alone,
-      // as SetRect would make it for a child of the list.
-      if (cell->GetParent() == this && now.Width() == column.Width && now.Height() == row.Height)
-        cell->MoveInList(m_rcRect.left + column.X - now.left, m_rcRect.top + y - now.top);
-      else
-        cell->SetRect(SUiRect(column.X, y, column.X + column.Width - 1, y + row.Height - 1), false, false, false);
-      // A show handler may have hidden or moved it again: kept only as placed.
-      const SUiRect& placed = cell->GetRect();
-      const EvUiWidgetContainer* children = cell->GetChildren();
-      const bool asPlaced = (cell->getFlag() & UIFLAG_SHOW) && !cell->IsFadingOut() && cell->GetParent() == this &&
-                            (!children || children->GetCount() == 0) && placed.left == m_rcRect.left + column.X &&
-                            placed.top == m_rcRect.top + y && placed.Width() == column.Width &&
-                            placed.Height() == row.Height;
+      PlaceCell(row, c, y);
       rowData = m_Rows.data();
       columnCount = m_Columns.size();
       listTop = m_rcRect.top;
       records = row.Cells.data();
-      if (c < row.Cells.size() && records[c].pWidget == cell) records[c].Laid = asPlaced ? cell->GetChangeCount() : 0;
     }
     y += row.Height;
   }
@@ -574,9 +579,10 @@ void EvUiListBox::UpdateLayout() {
     HideRow(m_Rows[static_cast<size_t>(i)]);
   m_ShownFirst = m_TopRow;
   m_ShownLast = last;
-  // A scroll by a row shows the row after the last or before the top next.
-  PrefetchRows(last + 1, 1, m_TopRow);
-  PrefetchRows(m_TopRow - 1, -1, last);
+  // A scroll by a row shows the row after the last or before the top next:
+  // the one the list is scrolling towards (both while it stands).
+  if (m_TopRow >= oldFirst) PrefetchRows(last + 1, 1, m_TopRow);
+  if (m_TopRow <= oldFirst) PrefetchRows(m_TopRow - 1, -1, last);
   if (m_ScrollBar) {
     if (m_AutoScrollV) {
       const int32_t width = m_rcRect.right - m_rcRect.left;
@@ -758,15 +764,16 @@ void EvUiListBox::DrawShownCells(float alpha, const SUiRect* clip) {
       EvUiLabel* cell = record.pWidget;
       if (!cell) continue;
       if (plain) {
-        // Found plain at this change count: nothing its checks read has
-        // changed but the draw handlers, which the count does not cover.
+        // Found plain, shown, with a text and no shadow at this change
+        // count: nothing its checks read has changed but the draw handlers,
+        // which the count does not cover.
         const uint32_t seen = cell->GetChangeCount();
         if (record.Drawn == seen && cell->m_OnDrawList.IsEmpty()) {
-          cell->DrawPlainChecked(alpha, clip, fonts);
+          cell->DrawPlainKnown(alpha, clip, fonts);
           continue;
         }
         if (cell->GetParent() == this && cell->DrawPlain(alpha, clip, fonts)) {
-          record.Drawn = seen;
+          record.Drawn = cell->IsShownUnshadowedText() ? seen : 0;
           continue;
         }
       }
