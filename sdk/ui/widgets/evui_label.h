@@ -66,8 +66,9 @@ class EvUiLabel final : public EvUiWidget {
   // What DrawPlain draws, for a list that saw its checks hold and the label
   // IsShownUnshadowedText at the label's present change count (see
   // GetChangeCount), and finds no draw handler (the handler lists are
-  // public and not counted). Inline, as DrawPlain.
-  inline void DrawPlainKnown(float alpha, const SUiRect* clip, IUiFontManager* fonts);
+  // public and not counted). `defaultFont`: the manager's pick for an
+  // empty font name. Inline, as DrawPlain.
+  inline void DrawPlainKnown(float alpha, const SUiRect* clip, IUiFontManager* fonts, IUiFont* defaultFont);
   // MoveInList(0, dy) for a label without children.
   void ShiftInList(int32_t dy) {
     m_rcRect.top += dy;
@@ -114,6 +115,9 @@ class EvUiLabel final : public EvUiWidget {
   __attribute__((noinline)) void Refit(IUiFont* font, int32_t width);
   inline void PaintText(IUiFontManager* fonts, uint32_t colour, const SUiRect& area, bool underline, float alpha,
                         const SUiRect* clip, bool mayShadow);
+  // PaintText's draw in a font already picked.
+  inline void PaintTextWith(IUiFont* font, uint32_t colour, const SUiRect& area, bool underline, float alpha,
+                            const SUiRect* clip, bool mayShadow);
 
   // The last fit DrawnText made and what it was made for (font serial 0:
   // none yet; the text by its stamp). What every draw compares comes first;

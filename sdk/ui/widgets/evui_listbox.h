@@ -203,6 +203,10 @@ class EvUiListBox : public EvUiWidget {
   // it stands as placed. Out of line: the layout's loop keeps its locals in
   // registers for the cells it only moves.
   __attribute__((noinline)) void PlaceCell(SUiListRow& row, size_t c, int32_t y);
+  // Moves the top of each cell of records[c, n) that this list placed as
+  // it is (see SUiListCell::Laid) to `top`, up to the first it did not;
+  // answers that cell's index (n: none).
+  static inline size_t ShiftLaidCells(SUiListCell* records, size_t c, size_t n, int32_t top);
   void PaintRow(int32_t index, uint32_t colour);
   // Widens the range of rows that may be shown (see UpdateLayout).
   void TouchRows(int32_t from, int32_t to);

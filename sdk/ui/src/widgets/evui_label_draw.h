@@ -46,18 +46,24 @@ inline __attribute__((always_inline)) void EvUiLabel::PaintText(IUiFontManager* 
                                                                 const SUiRect* clip, bool mayShadow) {
   // The font the manager would pick for each call, picked once; without
   // one the manager draws nothing.
-  if (IUiFont* font = fonts->PickFont(m_strFontName.c_str())) {
-    const std::string& text = DrawnText(font, int64_t(area.right) - area.left + 1);
-    const SUiRect* textClip = m_bClipText ? clip : nullptr;
-    if (mayShadow && (m_shadowOffset.x | m_shadowOffset.y) != 0) {
-      SUiRect shadow = area;
-      labeldraw::Shift(shadow, m_shadowOffset.x, m_shadowOffset.y);
-      const uint32_t c = paint::ScaleAlpha(m_dwShadowColor, alpha);
-      font->DrawText(text.c_str(), shadow, &c, false, m_dwTextAlign, underline, textClip, m_iTextSize);
-    }
-    const uint32_t c = paint::ScaleAlpha(colour, alpha);
-    font->DrawText(text.c_str(), area, &c, false, m_dwTextAlign, underline, textClip, m_iTextSize);
+  if (IUiFont* font = fonts->PickFont(m_strFontName.c_str()))
+    PaintTextWith(font, colour, area, underline, alpha, clip, mayShadow);
+}
+
+inline __attribute__((always_inline)) void EvUiLabel::PaintTextWith(IUiFont* font, uint32_t colour,
+                                                                    const SUiRect& area, bool underline,
+                                                                    float alpha, const SUiRect* clip,
+                                                                    bool mayShadow) {
+  const std::string& text = DrawnText(font, int64_t(area.right) - area.left + 1);
+  const SUiRect* textClip = m_bClipText ? clip : nullptr;
+  if (mayShadow && (m_shadowOffset.x | m_shadowOffset.y) != 0) {
+    SUiRect shadow = area;
+    labeldraw::Shift(shadow, m_shadowOffset.x, m_shadowOffset.y);
+    const uint32_t c = paint::ScaleAlpha(m_dwShadowColor, alpha);
+    font->DrawText(text.c_str(), shadow, &c, false, m_dwTextAlign, underline, textClip, m_iTextSize);
   }
+  const uint32_t c = paint::ScaleAlpha(colour, alpha);
+  font->DrawText(text.c_str(), area, &c, false, m_dwTextAlign, underline, textClip, m_iTextSize);
 }
 
 inline void EvUiLabel::MoveInList(int32_t dx, int32_t dy) {
@@ -114,9 +120,10 @@ inline bool EvUiLabel::IsShownUnshadowedText() const {
 }
 
 inline __attribute__((always_inline)) void EvUiLabel::DrawPlainKnown(float parentAlpha, const SUiRect* clip,
-                                                                     IUiFontManager* fonts) {
+                                                                     IUiFontManager* fonts, IUiFont* defaultFont) {
   if (!fonts) return;
-  PaintText(fonts, m_dwTextColor, m_rcRemembered, m_bTextUnderline, m_fAlpha * parentAlpha, clip, false);
+  IUiFont* font = m_strFontName.empty() ? defaultFont : fonts->PickFont(m_strFontName.c_str());
+  if (font) PaintTextWith(font, m_dwTextColor, m_rcRemembered, m_bTextUnderline, m_fAlpha * parentAlpha, clip, false);
   fonts->FlushAll();
 }
 

@@ -453,6 +453,22 @@ void EvUiListBox::HideRow(SUiListRow& row) {
     if (cell.pWidget) cell.pWidget->Hide();
 }
 
+size_t EvUiListBox::ShiftLaidCells(SUiListCell* records, size_t c, size_t n, int32_t top) {
+  for (; c < n; ++c) {
+    SUiListCell& record = records[c];
+    EvUiLabel* cell = record.pWidget;
+    if (!cell) continue;
+    const uint32_t seen = cell->GetChangeCount();
+    if (record.Laid != seen) break;
+    cell->ShiftInList(top - cell->GetRect().top);
+    // Its own move changes nothing the draw checks found.
+    const uint32_t moved = cell->GetChangeCount();
+    if (record.Drawn == seen) record.Drawn = moved;
+    record.Laid = moved;
+  }
+  return c;
+}
+
 void EvUiListBox::PlaceCell(SUiListRow& row, size_t c, int32_t y) {
   EvUiLabel* cell = row.Cells[c].pWidget;
   // Showing a shown cell that is not fading out does nothing (a cell is
@@ -550,24 +566,17 @@ void EvUiListBox::UpdateLayout() {
     const int32_t top = listTop + y;
     SUiListCell* records = row.Cells.data();
     const size_t cells = std::min(row.Cells.size(), columnCount);
-    for (size_t c = 0; c < cells; ++c) {
-      SUiListCell& record = records[c];
-      EvUiLabel* cell = record.pWidget;
-      if (!cell) continue;
-      const uint32_t seen = cell->GetChangeCount();
-      if (laidRow && record.Laid == seen) {
-        cell->ShiftInList(top - cell->GetRect().top);
-        // Its own move changes nothing the draw checks found.
-        const uint32_t moved = cell->GetChangeCount();
-        if (record.Drawn == seen) record.Drawn = moved;
-        record.Laid = moved;
-        continue;
+    size_t c = laidRow ? ShiftLaidCells(records, 0, cells, top) : 0;
+    while (__builtin_expect(c < cells, 0)) {
+      if (records[c].pWidget) {
+        PlaceCell(row, c, y);
+        rowData = m_Rows.data();
+        columnCount = m_Columns.size();
+        listTop = m_rcRect.top;
+        records = row.Cells.data();
       }
-      PlaceCell(row, c, y);
-      rowData = m_Rows.data();
-      columnCount = m_Columns.size();
-      listTop = m_rcRect.top;
-      records = row.Cells.data();
+      ++c;
+      if (laidRow) c = ShiftLaidCells(records, c, cells, top);
     }
     y += row.Height;
   }
@@ -751,6 +760,9 @@ void EvUiListBox::DrawChildren(float alpha, const SUiRect& clip) {
 void EvUiListBox::DrawShownCells(float alpha, const SUiRect* clip) {
   IUiFontManager* fonts = nullptr;
   bool plain = PlainChildrenAllowed(&fonts);
+  // The font most cells (those that name none) are drawn in: the manager's
+  // pick does not change while only fonts are drawn to.
+  IUiFont* defaultFont = fonts ? fonts->PickFont(nullptr) : nullptr;
   // The rows and columns as they stand, held in locals: a plain cell's draw
   // reaches only the fonts, so they hold until a cell goes through its Draw.
   SUiListRow* rows = m_Rows.data();
@@ -769,7 +781,7 @@ void EvUiListBox::DrawShownCells(float alpha, const SUiRect* clip) {
         // which the count does not cover.
         const uint32_t seen = cell->GetChangeCount();
         if (record.Drawn == seen && cell->m_OnDrawList.IsEmpty()) {
-          cell->DrawPlainKnown(alpha, clip, fonts);
+          cell->DrawPlainKnown(alpha, clip, fonts, defaultFont);
           continue;
         }
         if (cell->GetParent() == this && cell->DrawPlain(alpha, clip, fonts)) {
@@ -781,6 +793,7 @@ void EvUiListBox::DrawShownCells(float alpha, const SUiRect* clip) {
       // A draw handler may have hidden the list, changed the desktop or
       // changed the rows.
       plain = PlainChildrenAllowed(&fonts);
+      defaultFont = fonts ? fonts->PickFont(nullptr) : nullptr;
       rows = m_Rows.data();
       end = std::min(m_LastVisibleRow + 1, getLineCount());
       columns = m_Columns.size();

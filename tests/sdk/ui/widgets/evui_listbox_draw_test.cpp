@@ -443,7 +443,8 @@ TEST_F(ListBoxDrawTest, EachFrameDrawsEveryShownCellsTextWhereTheListPlacesItNow
 // shown cell drawn as a widget, and each shown cell is shown, a child of the
 // list and placed where the list's geometry puts it. Before the change, the
 // cells the list drew are known to it at their present change counts (so
-// the skip is what the second frame takes for the cells left alone).
+// the skip is what the second frame takes for the cells left alone); the
+// frame after the second is checked the same way.
 TEST_F(ListBoxDrawTest, AChangeBetweenTwoFramesReachesTheSecondFrameAsTheFullDrawMakesIt) {
   struct Change {
     const char* name;
@@ -572,6 +573,10 @@ TEST_F(ListBoxDrawTest, AChangeBetweenTwoFramesReachesTheSecondFrameAsTheFullDra
     EachCellAsAWidget(list, 1.0f, nullptr);
     const std::vector<std::string> full = Calls();
     EXPECT_EQ(passed, full) << change.name;
+    // And the frame after, when the changed cells are known to the list again.
+    const std::vector<std::string> next = frame(change.scrollTo + 1);
+    EachCellAsAWidget(list, 1.0f, nullptr);
+    EXPECT_EQ(next, Calls()) << change.name << ", the frame after";
     EXPECT_TRUE(HasText(passed)) << change.name;
     if (!change.expect.empty()) {
       bool found = false;
