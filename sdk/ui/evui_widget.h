@@ -437,7 +437,9 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
   // same, that nothing it checked then has changed (a list checks each shown
   // cell once rather than every frame). Its handler lists are public and not
   // counted: ask them directly. Code that writes a counted field directly
-  // calls NoteChange.
+  // calls NoteChange (the widget's and the label's own code, the layout
+  // loader and the desktop do); a subclass that writes them for its own
+  // looks keeps to that too, or its owners do not skip their checks.
   uint32_t GetChangeCount() const { return m_changes; }
   void NoteChange() { ++m_changes; }
 
