@@ -285,8 +285,14 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
   EvUiWidget* GetTopLevelWindow();
   void DumpTree(const std::string& indent);
   // The children re-sort mark; see Draw.
-  void ClearResortMark() { m_bResortChildren = false; }
-  void SetResortMark() { m_bResortChildren = true; }
+  void ClearResortMark() {
+    m_bResortChildren = false;
+    NoteChange();
+  }
+  void SetResortMark() {
+    m_bResortChildren = true;
+    NoteChange();
+  }
   bool GetResortMark() const { return m_bResortChildren; }
   void ResortChildren();
 
@@ -327,7 +333,10 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
   void SetAutoScrollEnabled(bool on) { m_bAutoScrollEnabled = on; }
   int32_t GetVScrollOffset() const { return m_iVScrollOffset; }
   int32_t GetHScrollOffset() const { return m_iHScrollOffset; }
-  void SetClipChildren(bool on) { m_bClipChildren = on; }
+  void SetClipChildren(bool on) {
+    m_bClipChildren = on;
+    NoteChange();
+  }
 
   // ---- input helpers and scripts --------------------------------------------
   bool HasScriptEvent(const char* name) const;
@@ -356,11 +365,15 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
   void SetCoverModel(IUiModel* model);
   void SetBorderImage(IUiImage* image);
   IUiImage* GetBackgroundImage() const { return m_pBackgroundImage; }
-  void SetBackgroundColorValue(uint32_t colour) { m_dwBackgroundColor = colour; }
+  void SetBackgroundColorValue(uint32_t colour) {
+    m_dwBackgroundColor = colour;
+    NoteChange();
+  }
   uint32_t GetBackgroundColor() const { return m_dwBackgroundColor; }
   void SetBorder(uint32_t colour, int32_t size) {
     m_dwBorderColor = colour;
     m_iBorderSize = size < 0 ? 0 : size;
+    NoteChange();
   }
   uint32_t GetBorderColor() const { return m_dwBorderColor; }
   int32_t GetBorderSize() const { return m_iBorderSize; }
@@ -368,10 +381,14 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
     m_scale[0] = x;
     m_scale[1] = y;
     m_scale[2] = z;
+    NoteChange();
   }
   void SetUltraText1Ex(const std::string& text, uint32_t align, int32_t size, uint32_t colour, uint32_t box);
   void SetUltraText2Ex(const std::string& text, uint32_t align, int32_t size, uint32_t colour, uint32_t box);
-  void SetCooldown(double progress) { m_dCooldown = progress; }
+  void SetCooldown(double progress) {
+    m_dCooldown = progress;
+    NoteChange();
+  }
   void SetCooldownColor(uint32_t colour) { m_dwCooldownColor = colour; }
   // Creates the image; a rectangle text sets its source rectangle. The
   // background becomes none when the image cannot be made.
@@ -395,7 +412,10 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
   void SetTransparency(float value) { m_fTransparency = value; }
   float GetTransparency() const { return m_fTransparency; }
   float GetAlpha() const { return m_fAlpha; }
-  void SetAlpha(float value) { m_fAlpha = value; }
+  void SetAlpha(float value) {
+    m_fAlpha = value;
+    NoteChange();
+  }
   bool IsFadingIn() const { return m_bFadingIn; }
   bool IsFadingOut() const { return m_bFadingOut; }
 
@@ -409,13 +429,31 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
   const std::string& GetHintText() const { return m_strHintText; }
   const EvUiRichText& GetHintRichText() const { return m_hintRichText; }
 
+  // ---- changes ---------------------------------------------------------------------
+  // Moved on by every change to what the widget draws or where: its text,
+  // colours, font, images, overlays, flags, shown state, rectangles, parent,
+  // children and the other fields a draw reads. An owner that drew or placed
+  // the widget keeps the count it saw and knows, while the count is the
+  // same, that nothing it checked then has changed (a list checks each shown
+  // cell once rather than every frame). Its handler lists are public and not
+  // counted: ask them directly. Code that writes a counted field directly
+  // calls NoteChange (the widget's and the label's own code, the layout
+  // loader and the desktop do); a subclass that writes them for its own
+  // looks keeps to that too, or its owners do not skip their checks.
+  uint32_t GetChangeCount() const { return m_changes; }
+  void NoteChange() { ++m_changes; }
+
   // ---- plain accessors -------------------------------------------------------------
   int32_t getTextSize() const { return m_iTextSize; }
-  void SetTextSize(int32_t size) { m_iTextSize = size; }
+  void SetTextSize(int32_t size) {
+    m_iTextSize = size;
+    NoteChange();
+  }
   // A widget drawn on demand with depth mode set draws at the depth value.
   void SetDepth(bool on, float value) {
     m_bDepthMode = on;
     m_fDepthValue = value;
+    NoteChange();
   }
   bool GetDepthMode() const { return m_bDepthMode; }
   float GetDepthValue() const { return m_fDepthValue; }
@@ -432,11 +470,17 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
   void SetParam2(uint32_t value) { m_dwParam2 = value; }
   void SetCaption(const std::string& caption) { m_strCaption = caption; }
   const std::string& GetCaption() const { return m_strCaption; }
-  void SetTextAlign(uint32_t align) { m_dwTextAlign = align; }
+  void SetTextAlign(uint32_t align) {
+    m_dwTextAlign = align;
+    NoteChange();
+  }
   uint32_t GetTextAlign() const { return m_dwTextAlign; }
   uint32_t GetTextColor() const { return m_dwTextColor; }
   const std::string& GetFontName() const { return m_strFontName; }
-  void SetFontName(const std::string& name) { m_strFontName = name; }
+  void SetFontName(const std::string& name) {
+    m_strFontName = name;
+    NoteChange();
+  }
   const std::string& GetSound() const { return m_strSound; }
   void SetSound(const std::string& sound) { m_strSound = sound; }
   const float* GetScale() const { return m_scale; }
@@ -496,6 +540,7 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
   void ParentScrollUpdate(bool updateScroll);
   void NoteTextOverlays() {
     m_bTextOverlays = m_link.kind != 0 || !m_ultraText1.text.empty() || !m_ultraText2.text.empty();
+    NoteChange();
   }
 
   // Read when a parent moves or resizes, never by a draw.
@@ -572,6 +617,8 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
   bool m_bFlickerShown;
   // A link or an ultra text is set (m_link.kind or either text not empty).
   bool m_bTextOverlays;
+  // See GetChangeCount. Starts at 1, so an owner may keep 0 for "not seen yet".
+  uint32_t m_changes = 1;
   uint32_t m_dwBackgroundColor;
   uint32_t m_dwBorderColor;
   int32_t m_iBorderSize;

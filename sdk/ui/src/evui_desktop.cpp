@@ -747,11 +747,13 @@ void EvUiDesktop::Draw() {
     w->AddRef();
     topFlags.emplace_back(w, w->m_dwFlag);
     w->m_dwFlag &= ~static_cast<uint32_t>(UIFLAG_SHOW);
+    w->NoteChange();
   }
   for (EvUiWidget* w : *m_pFocusHistory) {
     w->AddRef();
     historyFlags.emplace_back(w, w->m_dwFlag);
     w->m_dwFlag &= ~static_cast<uint32_t>(UIFLAG_SHOW);
+    w->NoteChange();
   }
   m_pWidgets->Draw(alpha, nullptr);
   std::vector<EvUiLayer*> layers(m_layers);
@@ -760,12 +762,18 @@ void EvUiDesktop::Draw() {
     l->Draw(alpha, nullptr);
     l->Release();
   }
-  for (auto& item : historyFlags) item.first->m_dwFlag = item.second;
+  for (auto& item : historyFlags) {
+    item.first->m_dwFlag = item.second;
+    item.first->NoteChange();
+  }
   for (auto& item : historyFlags) {
     item.first->Draw(alpha, &screen, false);
     item.first->Release();
   }
-  for (auto& item : topFlags) item.first->m_dwFlag = item.second;
+  for (auto& item : topFlags) {
+    item.first->m_dwFlag = item.second;
+    item.first->NoteChange();
+  }
   for (auto& item : topFlags) item.first->Release();
   m_pTopRenderWidgets->Draw(alpha, nullptr);
   if (m_pModalWidgets->GetCount() > 0) m_pModalWidgets->Draw(alpha, nullptr);
@@ -777,9 +785,11 @@ void EvUiDesktop::Draw() {
     const int32_t dy = m_iMouseY - drag->m_rcRect.top;
     drag->m_rcRect.Offset(dx, dy);
     drag->m_rcRemembered.Offset(dx, dy);
+    drag->NoteChange();
     drag->Draw(alpha, &screen, true);
     drag->m_rcRect.Offset(-dx, -dy);
     drag->m_rcRemembered.Offset(-dx, -dy);
+    drag->NoteChange();
     m_bDrawingDrag = false;
     drag->Release();
   }

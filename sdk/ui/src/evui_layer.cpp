@@ -12,6 +12,7 @@ void EvUiLayer::SetLayerDefaults() {
   m_rcRect = SUiRect(0, 0, LAYER_EXTENT, LAYER_EXTENT);
   m_iType = 3;
   m_dwFlag = LAYER_FLAGS;
+  NoteChange();
 }
 
 void EvUiLayer::Destroy() {

@@ -141,6 +141,7 @@ void EvUiWidget::Reset() {
   m_bBorderImageCentre = false;
   ClearTabWidgets();
   RemoveTrackedHandlers();
+  NoteChange();
 }
 
 bool EvUiWidget::CopyFrom(EvUiWidget* source) {
@@ -185,6 +186,7 @@ bool EvUiWidget::CopyFrom(EvUiWidget* source) {
   m_bAutoScrollEnabled = source->m_bAutoScrollEnabled;
   m_bClipChildren = source->m_bClipChildren;
   m_bClipText = source->m_bClipText;
+  NoteChange();
   return true;
 }
 
@@ -196,18 +198,23 @@ void EvUiWidget::SetTextString(const std::string& text) {
   if (text == m_strText) return;
   m_strText = text;
   ++m_textStamp;
+  NoteChange();
 }
 void EvUiWidget::SetRichText(const EvUiRichText*) {}
 void EvUiWidget::SetTextColor(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4) {
   SetTextColorValue(static_cast<uint32_t>(b1) | static_cast<uint32_t>(b2) << 8 | static_cast<uint32_t>(b3) << 16 |
                     static_cast<uint32_t>(b4) << 24);
 }
-void EvUiWidget::SetTextColorValue(uint32_t colour) { m_dwTextColor = colour; }
+void EvUiWidget::SetTextColorValue(uint32_t colour) {
+  m_dwTextColor = colour;
+  NoteChange();
+}
 
 // ---- flags --------------------------------------------------------------------------
 
 void EvUiWidget::ModifyFlag(uint32_t add, uint32_t remove) {
   m_dwFlag = (m_dwFlag | add) & ~remove;
+  NoteChange();
   // The parent sorts its children by this flag at its next draw.
   if (((add | remove) & UIFLAG_MOUSEEVENT) && m_pParent) m_pParent->SetResortMark();
 }
@@ -234,11 +241,15 @@ bool EvUiWidget::TestFlag(uint32_t bits, bool recursive) const {
 
 void EvUiWidget::Enable() {
   m_dwFlag |= UIFLAG_ENABLE;
+  NoteChange();
   if (!m_pChildren) return;
   for (EvUiWidget* child : *m_pChildren) child->Enable();
 }
 
-void EvUiWidget::Disable() { m_dwFlag &= ~static_cast<uint32_t>(UIFLAG_ENABLE); }
+void EvUiWidget::Disable() {
+  m_dwFlag &= ~static_cast<uint32_t>(UIFLAG_ENABLE);
+  NoteChange();
+}
 
 bool EvUiWidget::getVisible() const { return TestFlag(UIFLAG_SHOW, true); }
 bool EvUiWidget::getEnable() const { return TestFlag(UIFLAG_ENABLE, true); }

@@ -239,12 +239,14 @@ void EvUiWidget::Update(uint32_t ms) {
   if (!getVisible()) return;
   AddRef();
   if (m_bFadingIn && m_fFadeInTime > 0.0f) {
+    NoteChange();
     m_fAlpha += m_fTransparency * static_cast<float>(ms) / m_fFadeInTime / 1000.0f;
     if (m_fAlpha >= m_fTransparency) {
       m_fAlpha = m_fTransparency;
       m_bFadingIn = false;
     }
   } else if (m_bFadingOut && m_fFadeOutTime > 0.0f) {
+    NoteChange();
     m_fAlpha -= m_fTransparency * static_cast<float>(ms) / m_fFadeOutTime / 1000.0f;
     if (m_fAlpha <= 0.0f) {
       m_fAlpha = 0.0f;
@@ -311,6 +313,7 @@ void EvUiWidget::UpdateAnimates(uint32_t ms) {
           alpha += d;
         }
         m_fAlpha = float(alpha);
+        NoteChange();
         break;
       }
       case SUiAnimate::POSITION: {
@@ -374,6 +377,7 @@ void EvUiWidget::UpdateAnimates(uint32_t ms) {
           }
           m_scale[axis] = float(v);
         }
+        NoteChange();
         break;
       }
       default:
@@ -411,18 +415,21 @@ void EvUiWidget::SetBackgroundImageFile(const char* fileName, const char* source
   SUiRect rect;
   if (image && sourceRect && *sourceRect && UiParseRect(sourceRect, &rect)) image->SetSourceRect(rect);
   UiAssign(m_pBackgroundImage, image);
+  NoteChange();
   if (image) image->Release();
 }
 
 void EvUiWidget::SetForegroundImage(const char* fileName) {
   if (!fileName) {
     UiSafeRelease(m_pForegroundImage);
+    NoteChange();
     return;
   }
   IUiImageFactory* factory = EvUiGetDesktop().GetImageFactory();
   IUiImage* image = factory ? factory->CreateImage(fileName) : nullptr;
   if (!image) return;
   UiAssign(m_pForegroundImage, image);
+  NoteChange();
   image->Release();
 }
 
@@ -431,16 +438,35 @@ void EvUiWidget::SetFlicker(bool shown, IUiImage* image, double cycleSeconds, ui
   UiAssign(m_pFlickerImage, image);
   m_dFlickerCycle = cycleSeconds;
   m_dwFlickerTime = startMs;
+  NoteChange();
 }
 
 // ---- images ---------------------------------------------------------------------------
 
-void EvUiWidget::SetBackgroundImageObject(IUiImage* image) { UiAssign(m_pBackgroundImage, image); }
-void EvUiWidget::SetForegroundImageObject(IUiImage* image) { UiAssign(m_pForegroundImage, image); }
-void EvUiWidget::SetHighlightImage(IUiImage* image) { UiAssign(m_pHighlightImage, image); }
-void EvUiWidget::SetCoverImage(EvUiImageSequence* sequence) { UiAssign(m_pImageSequence, sequence); }
-void EvUiWidget::SetCoverModel(IUiModel* model) { UiAssign(m_pCoverModel, model); }
-void EvUiWidget::SetBorderImage(IUiImage* image) { UiAssign(m_pBorderImage, image); }
+void EvUiWidget::SetBackgroundImageObject(IUiImage* image) {
+  UiAssign(m_pBackgroundImage, image);
+  NoteChange();
+}
+void EvUiWidget::SetForegroundImageObject(IUiImage* image) {
+  UiAssign(m_pForegroundImage, image);
+  NoteChange();
+}
+void EvUiWidget::SetHighlightImage(IUiImage* image) {
+  UiAssign(m_pHighlightImage, image);
+  NoteChange();
+}
+void EvUiWidget::SetCoverImage(EvUiImageSequence* sequence) {
+  UiAssign(m_pImageSequence, sequence);
+  NoteChange();
+}
+void EvUiWidget::SetCoverModel(IUiModel* model) {
+  UiAssign(m_pCoverModel, model);
+  NoteChange();
+}
+void EvUiWidget::SetBorderImage(IUiImage* image) {
+  UiAssign(m_pBorderImage, image);
+  NoteChange();
+}
 
 void EvUiWidget::SetUltraText1Ex(const std::string& text, uint32_t align, int32_t size, uint32_t colour,
                                  uint32_t box) {
@@ -467,6 +493,7 @@ void EvUiWidget::SetFadeInTime(float seconds) {
   if (m_dwFlag & UIFLAG_SHOW) {
     m_bFadingIn = true;
     m_fAlpha = 0.0f;
+    NoteChange();
   }
 }
 
@@ -493,6 +520,7 @@ void EvUiWidget::SetHintForm(EvUiWidget* form) {
   if (!form) return;
   EvUiGetDesktop().AddTopRenderWidget(form);
   form->m_dwFlag &= ~static_cast<uint32_t>(UIFLAG_MOUSEEVENT);
+  form->NoteChange();
   if (form->m_pParent) form->m_pParent->SetResortMark();
 }
 

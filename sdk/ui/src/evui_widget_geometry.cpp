@@ -40,6 +40,7 @@ void EvUiWidget::SetRect(const SUiRect& r, bool absolute, bool fire, bool update
   }
   m_rcRect = r;
   if (translate) m_rcRect.Offset(m_pParent->m_rcRect.left, m_pParent->m_rcRect.top);
+  NoteChange();
   const SUiPoint d(m_rcRect.left - previous.left, m_rcRect.top - previous.top);
   ForEachChild(m_pChildren, [&](EvUiWidget* child) {
     if (child->m_anchors.empty()) child->Offset(d, fire, updateScroll);
@@ -60,6 +61,7 @@ void EvUiWidget::Offset(const SUiPoint& d, bool fire, bool updateScroll) {
   if (d.x == 0 && d.y == 0) return;
   m_rcRect.Offset(d.x, d.y);
   m_rcRemembered.Offset(d.x, d.y);
+  NoteChange();
   // A list moves each shown cell on every scroll: a widget without children,
   // events or scroll update is done here, the rest out of line.
   if ((!m_pChildren || m_pChildren->GetCount() == 0) && !fire && !updateScroll) {
@@ -98,6 +100,7 @@ void EvUiWidget::Move(int32_t x, int32_t y, int32_t width, int32_t height, EvUiW
 
 void EvUiWidget::Refresh() {
   m_rcRemembered = m_rcRect;
+  NoteChange();
   UpdateAutoScroll();
 }
 

@@ -240,6 +240,7 @@ void EvUiWidget::RegisterEvent(const char* name) {
   entry.name = name;
   m_scriptEvents[name] = entry;
   m_dwFlag |= UIFLAG_GAMEEVENT;
+  NoteChange();
   if (m_pParent && m_pParent->m_iType != UITYPE_LAYER) m_pParent->MarkGameEventPath();
 }
 
@@ -343,6 +344,7 @@ void EvUiWidget::SetHyperLink(const UiRichLink* link) {
     m_dwFlag &= ~static_cast<uint32_t>(UIFLAG_MOUSEEVENT);
     m_link.kind = 0;
   }
+  NoteChange();
   NoteTextOverlays();
   if (m_pParent) m_pParent->SetResortMark();
 }

@@ -17,6 +17,7 @@ bool EvUiWidget::Create(int32_t id) {
   m_strFullName += std::to_string(id);
   UiSafeRelease(m_pChildren);
   m_pChildren = UiNewContainer();
+  NoteChange();
   return true;
 }
 
@@ -29,6 +30,7 @@ void EvUiWidget::Destroy() {
     for (EvUiWidget* child : *m_pChildren) {
       child->RemoveNamePrefix(m_strFullName);
       child->m_pParent = nullptr;
+      child->NoteChange();
     }
     UiSafeRelease(m_pChildren);
   }
@@ -87,6 +89,7 @@ void EvUiWidget::RemoveNamePrefix(const std::string& prefix) {
 void EvUiWidget::SetParent(EvUiWidget* parent) {
   if (m_pParent) RemoveNamePrefix(m_pParent->m_strFullName);
   m_pParent = parent;
+  NoteChange();
   if (parent) AddNamePrefix(parent->m_strFullName + ".");
 }
 
@@ -103,6 +106,7 @@ bool EvUiWidget::FindChildById(int32_t id, EvUiWidget** out, bool recursive) {
 bool EvUiWidget::AddChild(EvUiWidget* child) {
   if (!child || !m_pChildren || !m_pChildren->AddWidget(child)) return false;
   child->SetParent(this);
+  // ClearResortMark notes the change of the child list too.
   ClearResortMark();
   child->Offset(SUiPoint(child->m_rcRemembered.left - child->m_rcRect.left,
                          child->m_rcRemembered.top - child->m_rcRect.top),
@@ -130,9 +134,11 @@ bool EvUiWidget::RemoveChild(int32_t id, bool recursive) {
   EvUiWidget* child = m_pChildren->GetAt(index);
   child->AddRef();
   m_pChildren->RemoveWidget(index);
+  NoteChange();
   OnRemoveChild(child);
   child->RemoveNamePrefix(m_strFullName);
   child->m_pParent = nullptr;
+  child->NoteChange();
   // Our reference is one; any other holder keeps it out of the tree.
   if (child->GetRefCount() > 1) EvUiGetDesktop().AddGarbage(child);
   child->Release();
@@ -173,8 +179,14 @@ void EvUiWidget::OnRemoveChild(EvUiWidget* child) {
 
 bool EvUiWidget::IsSubWidgetId(int32_t) const { return false; }
 
-bool EvUiWidget::BringChildToTop(int32_t id) { return m_pChildren && m_pChildren->BringToTop(id); }
-bool EvUiWidget::SendChildToBottom(int32_t id) { return m_pChildren && m_pChildren->SendToBottom(id); }
+bool EvUiWidget::BringChildToTop(int32_t id) {
+  NoteChange();
+  return m_pChildren && m_pChildren->BringToTop(id);
+}
+bool EvUiWidget::SendChildToBottom(int32_t id) {
+  NoteChange();
+  return m_pChildren && m_pChildren->SendToBottom(id);
+}
 
 bool EvUiWidget::IsChildOf(const EvUiWidget* widget) const {
   if (!widget) return false;
@@ -213,6 +225,7 @@ void EvUiWidget::DumpTree(const std::string& indent) {
 void EvUiWidget::ResortChildren() {
   if (m_pChildren) m_pChildren->SortMouseFirst();
   m_bResortChildren = false;
+  NoteChange();
 }
 
 // ---- visibility and focus -------------------------------------------------------------
@@ -221,12 +234,14 @@ void EvUiWidget::Show() {
   if (m_dwFlag & UIFLAG_SHOW) {
     if (!m_bFadingOut) return;
     m_bFadingOut = false;
+    NoteChange();
     if (m_fFadeInTime > 0.0f)
       m_bFadingIn = true;
     else
       m_fAlpha = 1.0f;
   } else {
     m_dwFlag |= UIFLAG_SHOW;
+    NoteChange();
     if (m_fFadeInTime > 0.0f) {
       m_bFadingIn = true;
       m_fAlpha = 0.0f;
@@ -245,11 +260,13 @@ void EvUiWidget::Hide() {
   }
   m_bFadingOut = true;
   m_fAlpha = m_fTransparency;
+  NoteChange();
 }
 
 void EvUiWidget::HideNow() {
   if (!(m_dwFlag & UIFLAG_SHOW)) return;
   m_dwFlag &= ~static_cast<uint32_t>(UIFLAG_SHOW);
+  NoteChange();
   EvUiDesktop& desktop = EvUiGetDesktop();
   if (EvUiWidget* focus = desktop.GetFocusWidget()) {
     if (m_iType == UITYPE_LAYER) {

@@ -353,6 +353,8 @@ bool EvUiXmlLoader::_ProcessAttrib_Widget(EvUiWidget* widget, EvXmlNode* element
     widget->m_bHasHighlightColor = true;
   }
   if (v.Bool("ClipText", &on)) widget->m_bClipText = on;
+  // The text size, shadow, highlight and clip are written directly above.
+  widget->NoteChange();
   if (v.Bool("ClipChildren", &on)) widget->SetClipChildren(on);
   const char* alignCol = v.Text("AlignCol");
   const char* alignLine = v.Text("AlignLine");

@@ -211,6 +211,7 @@ bool EvUiXmlLoader::_Process_BorderImage(EvUiWidget* widget, EvXmlNode* element)
   bool on = false;
   if (v.Bool("renderOut", &on)) widget->m_bBorderImageOutside = on;
   if (v.Bool("renderCenter", &on)) widget->m_bBorderImageCentre = on;
+  widget->NoteChange();
   return true;
 }
 
@@ -247,6 +248,7 @@ bool EvUiXmlLoader::_Process_Flicker(EvUiWidget* widget, EvXmlNode* element) {
   UiAssign(widget->m_pFlickerImage, image);
   widget->m_dFlickerCycle = cycle;
   widget->m_dwFlickerTime = static_cast<uint32_t>(timer);
+  widget->NoteChange();
   if (image) image->Release();
   return true;
 }

@@ -35,6 +35,7 @@ class EvUiLabel final : public EvUiWidget {
   void SetMargins(int32_t x, int32_t y) {
     m_iMarginX = x;
     m_iMarginY = y;
+    NoteChange();
   }
   // Offset(distance, false, false) for a label its list moves on a scroll: a
   // label does nothing on a move but move its rectangles (and its children,
@@ -58,6 +59,24 @@ class EvUiLabel final : public EvUiWidget {
   // and false is answered. A list draws its cells through it. Inline, for
   // the sources that include the label's draw (evui_label_draw.h).
   inline bool DrawPlain(float alpha, const SUiRect* clip, IUiFontManager* fonts);
+  // What DrawPlain draws once its checks have held.
+  inline void DrawPlainChecked(float alpha, const SUiRect* clip, IUiFontManager* fonts);
+  // Shown, with a text and without a shadow.
+  inline bool IsShownUnshadowedText() const;
+  // What DrawPlain draws, for a list that saw its checks hold and the label
+  // IsShownUnshadowedText at the label's present change count (see
+  // GetChangeCount), and finds no draw handler (the handler lists are
+  // public and not counted). `defaultFont`: the manager's pick for an
+  // empty font name. Inline, as DrawPlain.
+  inline void DrawPlainKnown(float alpha, const SUiRect* clip, IUiFontManager* fonts, IUiFont* defaultFont);
+  // MoveInList(0, dy) for a label without children.
+  void ShiftInList(int32_t dy) {
+    m_rcRect.top += dy;
+    m_rcRect.bottom += dy;
+    m_rcRemembered.top += dy;
+    m_rcRemembered.bottom += dy;
+    NoteChange();
+  }
   // Asks for the memory lines a list's layout and DrawPlain read of this
   // label (and those Show reads), ahead of the frame a scroll shows it: the
   // cells of a long list lie far apart, and one scrolled in would otherwise
@@ -68,6 +87,7 @@ class EvUiLabel final : public EvUiWidget {
     UiPrefetchLine(&m_OnDrawList);
     UiPrefetchLine(&m_pParent);
     UiPrefetchLine(&m_pImageSequence);
+    UiPrefetchLine(&m_changes);
     UiPrefetchLine(&m_strText);
     UiPrefetchLine(&m_dwShadowColor);
     UiPrefetchLine(&m_fFadeInTime);
@@ -91,10 +111,13 @@ class EvUiLabel final : public EvUiWidget {
   // What DrawText writes with that font in that width: measured again only
   // when the text, the font, the text size or the width has changed since
   // the last draw (a list redraws the same cells every frame).
-  inline const std::string& DrawnText(IUiFont* font, int32_t width);
+  inline const std::string& DrawnText(IUiFont* font, int64_t width);
   __attribute__((noinline)) void Refit(IUiFont* font, int32_t width);
   inline void PaintText(IUiFontManager* fonts, uint32_t colour, const SUiRect& area, bool underline, float alpha,
-                        const SUiRect* clip);
+                        const SUiRect* clip, bool mayShadow);
+  // PaintText's draw in a font already picked.
+  inline void PaintTextWith(IUiFont* font, uint32_t colour, const SUiRect& area, bool underline, float alpha,
+                            const SUiRect* clip, bool mayShadow);
 
   // The last fit DrawnText made and what it was made for (font serial 0:
   // none yet; the text by its stamp). What every draw compares comes first;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/evui_interfaces.h"
@@ -34,22 +35,35 @@ struct SUiListColumn {
   uint32_t Align;
 };
 
-// One cell; copies share the label (its reference count grows).
+// One cell; copies share the label (its reference count grows) but not
+// what the list saw of it.
 struct SUiListCell {
-  SUiListCell() : pWidget(nullptr) {}
+  SUiListCell() : pWidget(nullptr), Laid(0), Drawn(0) {}
   SUiListCell(const SUiListCell& o);
   SUiListCell& operator=(const SUiListCell& o);
-  SUiListCell(SUiListCell&& o) noexcept : pWidget(o.pWidget) { o.pWidget = nullptr; }
+  SUiListCell(SUiListCell&& o) noexcept : pWidget(o.pWidget), Laid(o.Laid), Drawn(o.Drawn) {
+    o.pWidget = nullptr;
+    o.Laid = o.Drawn = 0;
+  }
   SUiListCell& operator=(SUiListCell&& o) noexcept;
   ~SUiListCell();
 
   EvUiLabel* pWidget;
+  // Kept by the list: the label's change count (EvUiWidget::GetChangeCount)
+  // when the list last placed it (shown, not fading out, a child of the
+  // list, without children, of its column's width and its row's height at
+  // its column's x) and when the list last found it plain to draw, shown,
+  // with a text and no shadow (EvUiLabel::DrawPlain's checks held and
+  // EvUiLabel::IsShownUnshadowedText); 0: not seen. While a count is the
+  // label's own, the list skips those checks.
+  uint32_t Laid;
+  uint32_t Drawn;
 };
 
 struct SUiListRow {
   // A row colour of all bits set means "not set yet".
   static constexpr uint32_t UNSET_COLOR = 0xFFFFFFFF;
-  SUiListRow() : Visible(false), Selected(false), Height(0), Top(0), TextColor(UNSET_COLOR) {}
+  SUiListRow() : Visible(false), Selected(false), Height(0), Top(0), TextColor(UNSET_COLOR), LaidHeight(-1) {}
 
   bool Visible;
   // Mirrors the list's selection by position, so drawing needs no search.
@@ -58,6 +72,9 @@ struct SUiListRow {
   int32_t Top;
   uint32_t TextColor;
   std::vector<SUiListCell> Cells;
+  // The height the last layout that showed the row placed its cells at
+  // (-1: none); kept by the list.
+  int32_t LaidHeight;
 };
 
 class EvUiListBox : public EvUiWidget {
@@ -181,6 +198,15 @@ class EvUiListBox : public EvUiWidget {
   // The selection rules of a press; true when the press mapped to a cell.
   bool PressSelect(SUiEvent* event);
   void HideRow(SUiListRow& row);
+  // Shows cell `c` of `row` and places it at its column's x and `y` (the
+  // layout's path for a cell it has not placed as it is), and notes whether
+  // it stands as placed. Out of line: the layout's loop keeps its locals in
+  // registers for the cells it only moves.
+  __attribute__((noinline)) void PlaceCell(SUiListRow& row, size_t c, int32_t y);
+  // Moves the top of each cell of records[c, n) that this list placed as
+  // it is (see SUiListCell::Laid) to `top`, up to the first it did not;
+  // answers that cell's index (n: none).
+  static inline size_t ShiftLaidCells(SUiListCell* records, size_t c, size_t n, int32_t top);
   void PaintRow(int32_t index, uint32_t colour);
   // Widens the range of rows that may be shown (see UpdateLayout).
   void TouchRows(int32_t from, int32_t to);
@@ -219,6 +245,11 @@ class EvUiListBox : public EvUiWidget {
   // Set while a scroll of the bar lays the list out: the bar has just placed
   // its parts for its own range and position.
   bool m_BarPlaced;
+  // The list's left edge and each column's x and width at the last layout:
+  // a cell placed then at an unchanged count is still at its column's x and
+  // width while these hold (emptied when a column comes or goes).
+  int32_t m_LaidLeft;
+  std::vector<std::pair<int32_t, int32_t>> m_LaidColumns;
 };
 
 }  // namespace ui

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "ui_layout_support.h"
 #include "ui_test_support.h"
@@ -364,6 +366,118 @@ TEST_F(WidgetDrawTest, TheBackgroundDrawsEachPartItHasAndAHiddenParentHidesAll) 
   child->Draw(1.0f, nullptr, false);
   EXPECT_EQ(Calls("fill").size(), 1u);
   child->Release();
+}
+
+
+// Every change to what a draw or a layout reads of a widget moves its
+// change count on (an owner that drew or placed it relies on that to skip
+// its checks); setting what it already has does not have to.
+TEST_F(WidgetDrawTest, EveryChangeToWhatADrawReadsMovesTheChangeCountOn) {
+  IUiImage* image = Image("img.tga", SUiRect(0, 0, 7, 7));
+  struct Change {
+    const char* name;
+    std::function<void(EvUiWidget*, EvUiWidget*)> make;  // the widget and its child
+  };
+  const std::vector<Change> changes = {
+      {"text", [](EvUiWidget* w, EvUiWidget*) { w->SetTextString("other"); }},
+      {"text colour", [](EvUiWidget* w, EvUiWidget*) { w->SetTextColorValue(0xFF010203); }},
+      {"text colour by bytes", [](EvUiWidget* w, EvUiWidget*) { w->SetTextColor(1, 2, 3, 4); }},
+      {"font", [](EvUiWidget* w, EvUiWidget*) { w->SetFontName("big"); }},
+      {"text size", [](EvUiWidget* w, EvUiWidget*) { w->SetTextSize(9); }},
+      {"text align", [](EvUiWidget* w, EvUiWidget*) { w->SetTextAlign(2); }},
+      {"background colour", [](EvUiWidget* w, EvUiWidget*) { w->SetBackgroundColorValue(0xFF000001); }},
+      {"border", [](EvUiWidget* w, EvUiWidget*) { w->SetBorder(0xFF00FF00, 1); }},
+      {"cooldown", [](EvUiWidget* w, EvUiWidget*) { w->SetCooldown(0.5); }},
+      {"depth", [](EvUiWidget* w, EvUiWidget*) { w->SetDepth(true, 0.5f); }},
+      {"alpha", [](EvUiWidget* w, EvUiWidget*) { w->SetAlpha(0.5f); }},
+      {"scale", [](EvUiWidget* w, EvUiWidget*) { w->SetScale(2.0f, 2.0f, 1.0f); }},
+      {"clip children", [](EvUiWidget* w, EvUiWidget*) { w->SetClipChildren(false); }},
+      {"background image", [image](EvUiWidget* w, EvUiWidget*) { w->SetBackgroundImageObject(image); }},
+      {"foreground image", [image](EvUiWidget* w, EvUiWidget*) { w->SetForegroundImageObject(image); }},
+      {"highlight image", [image](EvUiWidget* w, EvUiWidget*) { w->SetHighlightImage(image); }},
+      {"border image", [image](EvUiWidget* w, EvUiWidget*) { w->SetBorderImage(image); }},
+      {"flicker", [image](EvUiWidget* w, EvUiWidget*) { w->SetFlicker(true, image, 1.0, 0); }},
+      {"first overlay text", [](EvUiWidget* w, EvUiWidget*) { w->SetUltraText1Ex("x", 0, 0, 0xFFFF0000, 0); }},
+      {"second overlay text", [](EvUiWidget* w, EvUiWidget*) { w->SetUltraText2Ex("y", 0, 0, 0xFFFF0000, 0); }},
+      {"link", [](EvUiWidget* w, EvUiWidget*) {
+         UiRichLink link;
+         link.kind = UiRichLink::KIND_STRING;
+         link.text = "go";
+         w->SetHyperLink(&link);
+       }},
+      {"a flag", [](EvUiWidget* w, EvUiWidget*) { w->ModifyFlag(UIFLAG_HINT, 0); }},
+      {"disabled", [](EvUiWidget* w, EvUiWidget*) { w->Disable(); }},
+      {"hidden", [](EvUiWidget* w, EvUiWidget*) { w->Hide(); }},
+      {"hidden at once", [](EvUiWidget* w, EvUiWidget*) { w->HideNow(); }},
+      {"fading out", [](EvUiWidget* w, EvUiWidget*) {
+         w->SetFadeOutTime(1.0f);
+         const uint32_t before = w->GetChangeCount();
+         w->Hide();
+         EXPECT_NE(w->GetChangeCount(), before);
+         w->Update(100);
+       }},
+      {"fading in", [](EvUiWidget* w, EvUiWidget*) { w->SetFadeInTime(1.0f); }},
+      {"moved", [](EvUiWidget* w, EvUiWidget*) { w->SetRect(SUiRect(20, 10, 119, 59), true, false, false); }},
+      {"resized", [](EvUiWidget* w, EvUiWidget*) { w->SetRect(SUiRect(10, 10, 99, 59), true, false, false); }},
+      {"offset", [](EvUiWidget* w, EvUiWidget*) { w->Offset(SUiPoint(1, 0), false, false); }},
+      {"moved to", [](EvUiWidget* w, EvUiWidget*) { w->MoveTo(SUiPoint(0, 0), false, false); }},
+      {"remembered rectangle", [](EvUiWidget* w, EvUiWidget*) { w->Refresh(); }},
+      {"a child added", [this](EvUiWidget* w, EvUiWidget*) {
+         EvUiWidget* more = Make(UITYPE_WIDGET, "more", SUiRect(0, 0, 4, 4));
+         w->AddChild(more);
+         more->Release();
+       }},
+      {"a child taken away", [](EvUiWidget* w, EvUiWidget* child) { w->RemoveChild(child->getId(), false); }},
+      {"a child brought to the top", [](EvUiWidget* w, EvUiWidget* child) { w->BringChildToTop(child->getId()); }},
+      {"a child sent to the bottom", [](EvUiWidget* w, EvUiWidget* child) { w->SendChildToBottom(child->getId()); }},
+      {"children to sort", [](EvUiWidget* w, EvUiWidget*) { w->SetResortMark(); }},
+      {"children sorted", [](EvUiWidget* w, EvUiWidget*) { w->ResortChildren(); }},
+      {"a game event registered", [](EvUiWidget* w, EvUiWidget*) { w->RegisterEvent("SOME_EVENT"); }},
+      {"shadow", [](EvUiWidget* w, EvUiWidget*) {
+         EvUiWidgetTestAccess::SetShadow(w, SUiPoint(1, 1), 0xC0000000);
+       }},
+      {"border frame", [](EvUiWidget* w, EvUiWidget*) {
+         EvUiWidgetTestAccess::BorderFrame(w, 1, 1, 1, 1, false, false);
+       }},
+      {"reset", [](EvUiWidget* w, EvUiWidget*) { w->Reset(); }},
+  };
+  for (const Change& change : changes) {
+    EvUiWidget* w = Make(UITYPE_WIDGET, "counted", SUiRect(10, 10, 109, 59));
+    w->Show();
+    EvUiWidget* child = Make(UITYPE_WIDGET, "child", SUiRect(0, 0, 4, 4));
+    w->AddChild(child);
+    EvUiWidget* other = Make(UITYPE_WIDGET, "other", SUiRect(0, 0, 4, 4));
+    w->AddChild(other);
+    other->Release();
+    const uint32_t before = w->GetChangeCount();
+    change.make(w, child);
+    EXPECT_NE(w->GetChangeCount(), before) << change.name;
+    child->Release();
+    w->Release();
+  }
+  // The widget moves to another parent: the child's count too.
+  EvUiWidget* parent = Make(UITYPE_WIDGET, "parent", SUiRect(0, 0, 99, 99));
+  EvUiWidget* child = Make(UITYPE_WIDGET, "moving", SUiRect(0, 0, 4, 4));
+  uint32_t before = child->GetChangeCount();
+  parent->AddChild(child);
+  EXPECT_NE(child->GetChangeCount(), before);
+  before = child->GetChangeCount();
+  parent->RemoveChild(child->getId(), false);
+  EXPECT_NE(child->GetChangeCount(), before);
+  // The same text again, or a hidden widget hidden again, is no change.
+  child->SetTextString("same");
+  before = child->GetChangeCount();
+  child->SetTextString("same");
+  EXPECT_EQ(child->GetChangeCount(), before);
+  child->HideNow();
+  const uint32_t hidden = child->GetChangeCount();
+  child->HideNow();
+  child->Hide();
+  EXPECT_EQ(child->GetChangeCount(), hidden);
+  EXPECT_NE(hidden, before);
+  child->Release();
+  parent->Release();
+  image->Release();
 }
 
 }  // namespace

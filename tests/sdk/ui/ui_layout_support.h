@@ -28,15 +28,18 @@ class EvUiWidgetTestAccess {
     w->m_borderMargins[3] = bottom;
     w->m_bBorderImageOutside = outside;
     w->m_bBorderImageCentre = centre;
+    w->NoteChange();
   }
   static int32_t TextSize(EvUiWidget* w) { return w->m_iTextSize; }
   static void SetHighlightColour(EvUiWidget* w, uint32_t c) {
     w->m_dwHighlightColor = c;
     w->m_bHasHighlightColor = true;
+    w->NoteChange();
   }
   static void SetShadow(EvUiWidget* w, const SUiPoint& offset, uint32_t c) {
     w->m_shadowOffset = offset;
     w->m_dwShadowColor = c;
+    w->NoteChange();
   }
   static SUiPoint ShadowOffset(EvUiWidget* w) { return w->m_shadowOffset; }
   static uint32_t ShadowColour(EvUiWidget* w) { return w->m_dwShadowColor; }

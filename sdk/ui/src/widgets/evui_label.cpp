@@ -22,6 +22,7 @@ void EvUiLabel::ResetLabel() {
   m_dwTextAlign = 0;
   m_iMarginX = m_iMarginY = DEFAULT_MARGIN;
   RemoveAllChildren(nullptr);
+  NoteChange();
 }
 
 void EvUiLabel::Reset() {
@@ -45,6 +46,7 @@ void EvUiLabel::Refresh() {
   m_rcRemembered = SUiRect(Saturated(int64_t(m_rcRect.left) + m_iMarginX), Saturated(int64_t(m_rcRect.top) + m_iMarginY),
                            Saturated(int64_t(m_rcRect.right) - m_iMarginX),
                            Saturated(int64_t(m_rcRect.bottom) - m_iMarginY));
+  NoteChange();
 }
 
 std::string EvUiLabel::FitText(const std::string& text, int32_t width) const {
@@ -116,7 +118,7 @@ void EvUiLabel::DrawText(float parentAlpha, const SUiRect* clip) {
       }
       underline = desktop.GetLinkUnderline();
     }
-    PaintText(fonts, colour, area, underline, alpha, clip);
+    PaintText(fonts, colour, area, underline, alpha, clip, true);
   }
   if (HasOverlays()) EvUiWidget::DrawText(alpha, clip);
 }

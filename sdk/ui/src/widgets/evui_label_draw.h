@@ -30,32 +30,40 @@ inline void Shift(SUiRect& r, int32_t dx, int32_t dy) {
 
 }  // namespace labeldraw
 
-inline const std::string& EvUiLabel::DrawnText(IUiFont* font, int32_t width) {
+inline const std::string& EvUiLabel::DrawnText(IUiFont* font, int64_t width) {
   const SDrawnFit& f = m_drawnFit;
+  // A width past the int range (kept cut to it) is fitted again each time.
   if (f.font != font->GetSerial() || f.size != m_iTextSize || f.width != width || f.textStamp != m_textStamp)
-    Refit(font, width);
+    Refit(font, labeldraw::Saturated(width));
   return f.isCut ? f.cut : m_strText;
 }
 
-// The text in that colour, place and underline, with its shadow: the
-// text part of DrawText, shared with DrawPlain.
+// The text in that colour, place and underline, with its shadow (unless
+// the caller knows there is none): the text part of DrawText, shared with
+// DrawPlain.
 inline __attribute__((always_inline)) void EvUiLabel::PaintText(IUiFontManager* fonts, uint32_t colour,
                                                                 const SUiRect& area, bool underline, float alpha,
-                                                                const SUiRect* clip) {
+                                                                const SUiRect* clip, bool mayShadow) {
   // The font the manager would pick for each call, picked once; without
   // one the manager draws nothing.
-  if (IUiFont* font = fonts->PickFont(m_strFontName.c_str())) {
-    const std::string& text = DrawnText(font, labeldraw::Saturated(int64_t(area.right) - area.left + 1));
-    const SUiRect* textClip = m_bClipText ? clip : nullptr;
-    if ((m_shadowOffset.x | m_shadowOffset.y) != 0) {
-      SUiRect shadow = area;
-      labeldraw::Shift(shadow, m_shadowOffset.x, m_shadowOffset.y);
-      const uint32_t c = paint::ScaleAlpha(m_dwShadowColor, alpha);
-      font->DrawText(text.c_str(), shadow, &c, false, m_dwTextAlign, underline, textClip, m_iTextSize);
-    }
-    const uint32_t c = paint::ScaleAlpha(colour, alpha);
-    font->DrawText(text.c_str(), area, &c, false, m_dwTextAlign, underline, textClip, m_iTextSize);
+  if (IUiFont* font = fonts->PickFont(m_strFontName.c_str()))
+    PaintTextWith(font, colour, area, underline, alpha, clip, mayShadow);
+}
+
+inline __attribute__((always_inline)) void EvUiLabel::PaintTextWith(IUiFont* font, uint32_t colour,
+                                                                    const SUiRect& area, bool underline,
+                                                                    float alpha, const SUiRect* clip,
+                                                                    bool mayShadow) {
+  const std::string& text = DrawnText(font, int64_t(area.right) - area.left + 1);
+  const SUiRect* textClip = m_bClipText ? clip : nullptr;
+  if (mayShadow && (m_shadowOffset.x | m_shadowOffset.y) != 0) {
+    SUiRect shadow = area;
+    labeldraw::Shift(shadow, m_shadowOffset.x, m_shadowOffset.y);
+    const uint32_t c = paint::ScaleAlpha(m_dwShadowColor, alpha);
+    font->DrawText(text.c_str(), shadow, &c, false, m_dwTextAlign, underline, textClip, m_iTextSize);
   }
+  const uint32_t c = paint::ScaleAlpha(colour, alpha);
+  font->DrawText(text.c_str(), area, &c, false, m_dwTextAlign, underline, textClip, m_iTextSize);
 }
 
 inline void EvUiLabel::MoveInList(int32_t dx, int32_t dy) {
@@ -65,6 +73,7 @@ inline void EvUiLabel::MoveInList(int32_t dx, int32_t dy) {
   }
   m_rcRect.Offset(dx, dy);
   m_rcRemembered.Offset(dx, dy);
+  NoteChange();
 }
 
 inline void EvUiLabel::PrefetchChildList() const {
@@ -94,11 +103,28 @@ inline __attribute__((always_inline)) bool EvUiLabel::DrawPlain(float parentAlph
         !m_OnDrawList.IsEmpty())) ||
       (m_pChildren && m_pChildren->GetCount() > 0))
     return false;
-  if (!(m_dwFlag & UIFLAG_SHOW) || !fonts) return true;
-  if (!m_strText.empty())
-    PaintText(fonts, m_dwTextColor, m_rcRemembered, m_bTextUnderline, m_fAlpha * parentAlpha, clip);
-  fonts->FlushAll();
+  DrawPlainChecked(parentAlpha, clip, fonts);
   return true;
+}
+
+inline __attribute__((always_inline)) void EvUiLabel::DrawPlainChecked(float parentAlpha, const SUiRect* clip,
+                                                                       IUiFontManager* fonts) {
+  if (!(m_dwFlag & UIFLAG_SHOW) || !fonts) return;
+  if (!m_strText.empty())
+    PaintText(fonts, m_dwTextColor, m_rcRemembered, m_bTextUnderline, m_fAlpha * parentAlpha, clip, true);
+  fonts->FlushAll();
+}
+
+inline bool EvUiLabel::IsShownUnshadowedText() const {
+  return (m_dwFlag & UIFLAG_SHOW) && !m_strText.empty() && (m_shadowOffset.x | m_shadowOffset.y) == 0;
+}
+
+inline __attribute__((always_inline)) void EvUiLabel::DrawPlainKnown(float parentAlpha, const SUiRect* clip,
+                                                                     IUiFontManager* fonts, IUiFont* defaultFont) {
+  if (!fonts) return;
+  IUiFont* font = m_strFontName.empty() ? defaultFont : fonts->PickFont(m_strFontName.c_str());
+  if (font) PaintTextWith(font, m_dwTextColor, m_rcRemembered, m_bTextUnderline, m_fAlpha * parentAlpha, clip, false);
+  fonts->FlushAll();
 }
 
 }  // namespace ui

@@ -37,12 +37,13 @@ SUiListColumn& SUiListColumn::operator=(const SUiListColumn& o) {
 
 SUiListColumn::~SUiListColumn() { UiSafeRelease(HeaderButton); }
 
-SUiListCell::SUiListCell(const SUiListCell& o) : pWidget(o.pWidget) {
+SUiListCell::SUiListCell(const SUiListCell& o) : pWidget(o.pWidget), Laid(0), Drawn(0) {
   if (pWidget) pWidget->AddRef();
 }
 
 SUiListCell& SUiListCell::operator=(const SUiListCell& o) {
   UiAssign(pWidget, o.pWidget);
+  Laid = Drawn = 0;
   return *this;
 }
 
@@ -50,7 +51,10 @@ SUiListCell& SUiListCell::operator=(SUiListCell&& o) noexcept {
   if (this != &o) {
     EvUiLabel* old = pWidget;
     pWidget = o.pWidget;
+    Laid = o.Laid;
+    Drawn = o.Drawn;
     o.pWidget = nullptr;
+    o.Laid = o.Drawn = 0;
     if (old) old->Release();
   }
   return *this;
@@ -64,7 +68,8 @@ EvUiListBox::EvUiListBox()
     : m_RightSelect(false), m_MinWidth(0), m_MinHeight(0), m_ExtraRowHeight(0), m_ColorSelectedText(false),
       m_SelectedTextColor(0xFFFFFFFF), m_MultiSelect(false), m_HoverSelect(false), m_AutoResize(false),
       m_DrawHeader(true), m_AutoScrollV(true), m_TopRow(0), m_LastVisibleRow(0), m_ScrollBar(nullptr),
-      m_ScrollBarRect(0, 0, 0, 0), m_SelectImage(nullptr), m_ShownFirst(0), m_ShownLast(-1), m_MarksStale(false), m_BarPlaced(false) {}
+      m_ScrollBarRect(0, 0, 0, 0), m_SelectImage(nullptr), m_ShownFirst(0), m_ShownLast(-1), m_MarksStale(false),
+      m_BarPlaced(false), m_LaidLeft(0) {}
 
 EvUiListBox::~EvUiListBox() {
   m_Rows.clear();
@@ -236,6 +241,7 @@ bool EvUiListBox::InsertColumn(const std::string& text, int32_t width, uint32_t 
   column.HeaderButton = button;  // the creation reference
   const size_t at = index < 0 ? m_Columns.size() : static_cast<size_t>(index);
   m_Columns.insert(m_Columns.begin() + static_cast<std::ptrdiff_t>(at), column);
+  m_LaidColumns.clear();
   for (SUiListRow& row : m_Rows) {
     const size_t cellAt = index < 0 ? row.Cells.size() : std::min(at, row.Cells.size());
     auto it = row.Cells.insert(row.Cells.begin() + static_cast<std::ptrdiff_t>(cellAt), SUiListCell());
@@ -305,6 +311,7 @@ bool EvUiListBox::RemoveColumn(int32_t index, bool refresh) {
       }
     }
     m_Columns.erase(m_Columns.begin() + index);
+    m_LaidColumns.clear();
   }
   if (refresh) Refresh();
   return true;
@@ -446,6 +453,45 @@ void EvUiListBox::HideRow(SUiListRow& row) {
     if (cell.pWidget) cell.pWidget->Hide();
 }
 
+size_t EvUiListBox::ShiftLaidCells(SUiListCell* records, size_t c, size_t n, int32_t top) {
+  for (; c < n; ++c) {
+    SUiListCell& record = records[c];
+    EvUiLabel* cell = record.pWidget;
+    if (!cell) continue;
+    const uint32_t seen = cell->GetChangeCount();
+    if (record.Laid != seen) break;
+    cell->ShiftInList(top - cell->GetRect().top);
+    // Its own move changes nothing the draw checks found.
+    const uint32_t moved = cell->GetChangeCount();
+    if (record.Drawn == seen) record.Drawn = moved;
+    record.Laid = moved;
+  }
+  return c;
+}
+
+void EvUiListBox::PlaceCell(SUiListRow& row, size_t c, int32_t y) {
+  EvUiLabel* cell = row.Cells[c].pWidget;
+  // Showing a shown cell that is not fading out does nothing (a cell is
+  // always a plain label): most cells stay shown from one scroll to the next.
+  if (!(cell->getFlag() & UIFLAG_SHOW) || cell->IsFadingOut()) cell->Show();
+  const SUiListColumn& column = m_Columns[c];
+  const SUiRect& now = cell->GetRect();
+  // A scroll moves each shown cell without resizing it: the move alone,
+  // as SetRect would make it for a child of the list.
+  if (cell->GetParent() == this && now.Width() == column.Width && now.Height() == row.Height)
+    cell->MoveInList(m_rcRect.left + column.X - now.left, m_rcRect.top + y - now.top);
+  else
+    cell->SetRect(SUiRect(column.X, y, column.X + column.Width - 1, y + row.Height - 1), false, false, false);
+  // A show handler may have hidden or moved it again: kept only as placed.
+  const SUiRect& placed = cell->GetRect();
+  const EvUiWidgetContainer* children = cell->GetChildren();
+  const bool asPlaced = (cell->getFlag() & UIFLAG_SHOW) && !cell->IsFadingOut() && cell->GetParent() == this &&
+                        (!children || children->GetCount() == 0) && placed.left == m_rcRect.left + column.X &&
+                        placed.top == m_rcRect.top + y && placed.Width() == column.Width &&
+                        placed.Height() == row.Height;
+  if (c < row.Cells.size() && row.Cells[c].pWidget == cell) row.Cells[c].Laid = asPlaced ? cell->GetChangeCount() : 0;
+}
+
 void EvUiListBox::UpdateLayout() {
   const int32_t rows = getLineCount();
   if (m_TopRow > rows) return;
@@ -459,9 +505,20 @@ void EvUiListBox::UpdateLayout() {
     }
     child->SetRect(r, false, false, false);
   };
+  // Whether the cells placed by the last layout are still at their
+  // columns' x and widths (see m_LaidColumns).
+  bool laidColumns = m_LaidLeft == m_rcRect.left && m_LaidColumns.size() == m_Columns.size();
+  m_LaidLeft = m_rcRect.left;
+  if (!laidColumns) m_LaidColumns.assign(m_Columns.size(), std::make_pair(0, -1));
   int32_t x = 0;
-  for (SUiListColumn& c : m_Columns) {
+  for (size_t i = 0; i < m_Columns.size(); ++i) {
+    SUiListColumn& c = m_Columns[i];
     c.X = x;
+    std::pair<int32_t, int32_t>& laid = m_LaidColumns[i];
+    if (laid.first != x || laid.second != c.Width) {
+      laidColumns = false;
+      laid = std::make_pair(x, c.Width);
+    }
     if (c.HeaderButton) {
       if (m_DrawHeader) {
         c.HeaderButton->Show();
@@ -488,38 +545,53 @@ void EvUiListBox::UpdateLayout() {
   const int32_t oldLast = std::min(m_ShownLast, rows - 1);
   int32_t y = h0;
   int32_t last = m_TopRow - 1;
+  // The rows, the column count and the list's top in locals: a cell placed
+  // as before reaches only itself, so they hold until a cell takes the full
+  // path (whose show may run handlers).
+  SUiListRow* rowData = m_Rows.data();
+  size_t columnCount = m_Columns.size();
+  int32_t listTop = m_rcRect.top;
   for (int32_t i = m_TopRow; i < rows; ++i) {
     if (y > content) break;
-    SUiListRow& row = m_Rows[static_cast<size_t>(i)];
+    SUiListRow& row = rowData[i];
     row.Visible = true;
     row.Top = y;
     last = i;
-    const size_t cells = std::min(row.Cells.size(), m_Columns.size());
-    for (size_t c = 0; c < cells; ++c) {
-      EvUiLabel* cell = row.Cells[c].pWidget;
-      if (!cell) continue;
-      // Showing a shown cell that is not fading out does nothing (a cell is
-      // always a plain label): most cells stay shown from one scroll to the next.
-      if (!(cell->getFlag() & UIFLAG_SHOW) || cell->IsFadingOut()) cell->Show();
-      const SUiListColumn& column = m_Columns[c];
-      const SUiRect& now = cell->GetRect();
-      // A scroll moves each shown cell without resizing it: the move alone,
-      // as SetRect would make it for a child of the list.
-      if (cell->GetParent() == this && now.Width() == column.Width && now.Height() == row.Height)
-        cell->MoveInList(m_rcRect.left + column.X - now.left, m_rcRect.top + y - now.top);
-      else
-        cell->SetRect(SUiRect(column.X, y, column.X + column.Width - 1, y + row.Height - 1), false, false, false);
+    // A cell this list placed at its present change count, in this row's
+    // height and its column's x and width, is shown, a child of the list,
+    // of the right size and without children: a scroll only moves its top.
+    const int32_t height = row.Height;
+    const bool laidRow = laidColumns && row.LaidHeight == height;
+    row.LaidHeight = height;
+    const int32_t top = listTop + y;
+    SUiListCell* records = row.Cells.data();
+    const size_t cells = std::min(row.Cells.size(), columnCount);
+    size_t c = laidRow ? ShiftLaidCells(records, 0, cells, top) : 0;
+    while (__builtin_expect(c < cells, 0)) {
+      if (records[c].pWidget) {
+        PlaceCell(row, c, y);
+        rowData = m_Rows.data();
+        columnCount = m_Columns.size();
+        listTop = m_rcRect.top;
+        records = row.Cells.data();
+      }
+      ++c;
+      if (laidRow) c = ShiftLaidCells(records, c, cells, top);
     }
     y += row.Height;
   }
   if (last >= m_TopRow) m_LastVisibleRow = last;
-  for (int32_t i = std::max(oldFirst, 0); i <= oldLast; ++i)
-    if (i < m_TopRow || i > last) HideRow(m_Rows[static_cast<size_t>(i)]);
+  // Those above the top and those below the last row shown now.
+  for (int32_t i = std::max(oldFirst, 0), end = std::min(oldLast, m_TopRow - 1); i <= end; ++i)
+    HideRow(m_Rows[static_cast<size_t>(i)]);
+  for (int32_t i = std::max(std::max(oldFirst, 0), last + 1); i <= oldLast; ++i)
+    HideRow(m_Rows[static_cast<size_t>(i)]);
   m_ShownFirst = m_TopRow;
   m_ShownLast = last;
-  // A scroll by a row shows the row after the last or before the top next.
-  PrefetchRows(last + 1, 1, m_TopRow);
-  PrefetchRows(m_TopRow - 1, -1, last);
+  // A scroll by a row shows the row after the last or before the top next:
+  // the one the list is scrolling towards (both while it stands).
+  if (m_TopRow >= oldFirst) PrefetchRows(last + 1, 1, m_TopRow);
+  if (m_TopRow <= oldFirst) PrefetchRows(m_TopRow - 1, -1, last);
   if (m_ScrollBar) {
     if (m_AutoScrollV) {
       const int32_t width = m_rcRect.right - m_rcRect.left;
@@ -688,22 +760,40 @@ void EvUiListBox::DrawChildren(float alpha, const SUiRect& clip) {
 void EvUiListBox::DrawShownCells(float alpha, const SUiRect* clip) {
   IUiFontManager* fonts = nullptr;
   bool plain = PlainChildrenAllowed(&fonts);
+  // The font most cells (those that name none) are drawn in: the manager's
+  // pick does not change while only fonts are drawn to.
+  IUiFont* defaultFont = fonts ? fonts->PickFont(nullptr) : nullptr;
   // The rows and columns as they stand, held in locals: a plain cell's draw
   // reaches only the fonts, so they hold until a cell goes through its Draw.
-  const SUiListRow* rows = m_Rows.data();
+  SUiListRow* rows = m_Rows.data();
   int32_t end = std::min(m_LastVisibleRow + 1, getLineCount());
   size_t columns = m_Columns.size();
   for (int32_t r = std::max(m_TopRow, 0); r < end; ++r) {
-    const SUiListCell* cells = rows[r].Cells.data();
+    SUiListCell* cells = rows[r].Cells.data();
     size_t n = std::min(rows[r].Cells.size(), columns);
     for (size_t c = 0; c < n; ++c) {
-      EvUiLabel* cell = cells[c].pWidget;
+      SUiListCell& record = cells[c];
+      EvUiLabel* cell = record.pWidget;
       if (!cell) continue;
-      if (plain && cell->GetParent() == this && cell->DrawPlain(alpha, clip, fonts)) continue;
+      if (plain) {
+        // Found plain, shown, with a text and no shadow at this change
+        // count: nothing its checks read has changed but the draw handlers,
+        // which the count does not cover.
+        const uint32_t seen = cell->GetChangeCount();
+        if (record.Drawn == seen && cell->m_OnDrawList.IsEmpty()) {
+          cell->DrawPlainKnown(alpha, clip, fonts, defaultFont);
+          continue;
+        }
+        if (cell->GetParent() == this && cell->DrawPlain(alpha, clip, fonts)) {
+          record.Drawn = cell->IsShownUnshadowedText() ? seen : 0;
+          continue;
+        }
+      }
       cell->Draw(alpha, clip, false);
       // A draw handler may have hidden the list, changed the desktop or
       // changed the rows.
       plain = PlainChildrenAllowed(&fonts);
+      defaultFont = fonts ? fonts->PickFont(nullptr) : nullptr;
       rows = m_Rows.data();
       end = std::min(m_LastVisibleRow + 1, getLineCount());
       columns = m_Columns.size();

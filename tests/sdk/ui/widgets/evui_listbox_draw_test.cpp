@@ -436,6 +436,174 @@ TEST_F(ListBoxDrawTest, EachFrameDrawsEveryShownCellsTextWhereTheListPlacesItNow
   }
 }
 
+// A list skips its checks of a shown cell that has not changed since it
+// last placed and drew it. Each change below, made between two frames (a
+// frame: a scroll, which lays the list out, then the list's pass over its
+// shown rows), reaches the second frame: its calls are exactly those of each
+// shown cell drawn as a widget, and each shown cell is shown, a child of the
+// list and placed where the list's geometry puts it. Before the change, the
+// cells the list drew are known to it at their present change counts (so
+// the skip is what the second frame takes for the cells left alone); the
+// frame after the second is checked the same way.
+TEST_F(ListBoxDrawTest, AChangeBetweenTwoFramesReachesTheSecondFrameAsTheFullDrawMakesIt) {
+  struct Change {
+    const char* name;
+    std::function<void(EvUiListBox*)> make;
+    // Where the second frame scrolls to (the first two frames scroll to 1 then 2).
+    int scrollTo;
+    // A piece of a call the second frame must make (empty: none asked for).
+    std::string expect;
+  };
+  const std::vector<Change> changes = {
+      {"nothing", [](EvUiListBox*) {}, 3, "'row3'"},
+      {"nothing, and no scroll", [](EvUiListBox*) {}, 2, "'row2'"},
+      {"a text", [](EvUiListBox* l) { l->SetItemText(5, 0, "renamed", 0xFF123456); }, 3,
+       "'renamed'"},
+      {"a text made long, cut to its column",
+       [](EvUiListBox* l) { l->SetItemText(6, 1, "123456789012", 0xFF654321); }, 3, "..."},
+      {"a colour", [](EvUiListBox* l) { Cell(l, 4, 1)->SetTextColorValue(0xFF00FF00); }, 3,
+       "FF00FF00"},
+      {"a font", [](EvUiListBox* l) { Cell(l, 5, 0)->SetFontName("big"); }, 3, "text big "},
+      {"a text size", [](EvUiListBox* l) { Cell(l, 5, 1)->SetTextSize(9); }, 3, "size 9"},
+      {"an alpha", [](EvUiListBox* l) { Cell(l, 6, 0)->SetAlpha(0.5f); }, 3, ""},
+      {"a cell hidden", [](EvUiListBox* l) { Cell(l, 4, 0)->HideNow(); }, 3, ""},
+      {"a cell fading out",
+       [](EvUiListBox* l) {
+         Cell(l, 4, 1)->SetFadeOutTime(1.0f);
+         Cell(l, 4, 1)->Hide();
+       },
+       3, ""},
+      {"a cell hidden, no scroll", [](EvUiListBox* l) { Cell(l, 4, 0)->HideNow(); }, 2, ""},
+      {"a cell resized", [](EvUiListBox* l) {
+         EvUiLabel* cell = Cell(l, 5, 0);
+         SUiRect r = cell->GetRect();
+         r.right -= 20;
+         cell->SetRect(r, true, false, false);
+       },
+       3, ""},
+      {"a cell moved", [](EvUiListBox* l) {
+         EvUiLabel* cell = Cell(l, 6, 1);
+         SUiRect r = cell->GetRect();
+         r.Offset(31, -9);
+         cell->SetRect(r, true, false, false);
+       },
+       2, ""},
+      {"a scroll by several rows", [](EvUiListBox*) {}, 9, "'row9'"},
+      {"a scroll back up", [](EvUiListBox*) {}, 1, "'row1'"},
+      {"a row added above", [](EvUiListBox* l) {
+         ASSERT_TRUE(l->InsertRow(3, false, 15));
+         l->SetItemText(3, 0, "added", 0xFF0000FF);
+       },
+       2, "'added'"},
+      {"a row added below", [](EvUiListBox* l) {
+         ASSERT_TRUE(l->InsertRow(6, false, 15));
+         l->SetItemText(6, 1, "new", 0xFF0000FF);
+       },
+       3, "'new'"},
+      {"a row removed", [](EvUiListBox* l) { ASSERT_TRUE(l->RemoveRow(4, false)); }, 2, ""},
+      {"a row made taller", [](EvUiListBox* l) { l->GetRow(4)->Height = 21; }, 3, ""},
+      {"a column made narrower", [](EvUiListBox* l) { l->SetColumnWidth(0, 64, false); }, 3, ""},
+      {"a column's width written directly", [](EvUiListBox* l) { l->GetColumn(1)->Width = 30; },
+       3, ""},
+      {"a column added", [](EvUiListBox* l) {
+         const uint32_t left = 0;
+         ASSERT_TRUE(l->InsertColumn("First", 20, 0xFFFFFFFF, 0, left, false));
+         l->SetItemText(4, 0, "x", 0xFF0000FF);
+       },
+       3, "'x'"},
+      {"the list moved", [](EvUiListBox* l) {
+         SUiRect r = l->GetRect();
+         r.Offset(7, 5);
+         l->SetRect(r, true, false, false);
+       },
+       3, ""},
+      {"the header hidden", [](EvUiListBox* l) { l->SetDrawHeader(false, false); }, 3, ""},
+      // Through GetItem(...)->pWidget, as the game reaches its cells.
+      {"a text through the cell", [](EvUiListBox* l) {
+         l->GetItem(5, 0)->pWidget->SetTextString("direct");
+       },
+       3, "'direct'"},
+      {"a background through the cell",
+       [](EvUiListBox* l) { l->GetItem(4, 0)->pWidget->SetBackgroundColorValue(0xFF202020); }, 3,
+       "FF202020"},
+      {"a shadow through the cell", [](EvUiListBox* l) {
+         EvUiWidgetTestAccess::SetShadow(l->GetItem(5, 0)->pWidget, SUiPoint(1, 2), 0xC0000000);
+       },
+       3, "C0000000"},
+      {"a draw handler added to the cell's list directly", [this](EvUiListBox* l) {
+         Watch(l->GetItem(6, 0)->pWidget->m_OnDrawList, "draw");
+       },
+       3, ""},
+      {"a child added to the cell", [this](EvUiListBox* l) {
+         EvUiWidget* icon = Make(UITYPE_WIDGET, "icon", SUiRect(2, 60, 12, 70));
+         icon->SetBackgroundColorValue(0xFF0000FF);
+         l->GetItem(5, 1)->pWidget->AddChild(icon);
+         icon->Release();
+       },
+       3, "FF0000FF"},
+      {"a cell taken out of the list", [](EvUiListBox* l) {
+         EvUiLabel* cell = l->GetItem(4, 1)->pWidget;
+         ASSERT_TRUE(l->RemoveChild(cell->getId(), false));
+       },
+       3, ""},
+      {"a cell shown again", [](EvUiListBox* l) { Cell(l, 3, 0)->Show(); }, 2, "'row3'"},
+  };
+  for (const Change& change : changes) {
+    EvUiListBox* list = MakeList(40);
+    // The test for "a cell shown again": hidden before the first frame.
+    if (std::string(change.name) == "a cell shown again") Cell(list, 3, 0)->HideNow();
+    auto frame = [&](int pos) {
+      list->GetScrollBar()->SetScrollPos(pos);
+      Calls();
+      list->DrawShownCells(1.0f, nullptr);
+      return Calls();
+    };
+    frame(1);
+    ASSERT_FALSE(frame(2).empty()) << change.name;
+    // The cells the list drew are known to it now, the hidden one aside.
+    for (int r = list->GetTopRow(); r <= list->GetLastVisibleRow(); ++r)
+      for (int c = 0; c < list->GetColumnCount(); ++c) {
+        const SUiListCell* cell = list->GetItem(r, c);
+        if (!(cell->pWidget->getFlag() & UIFLAG_SHOW)) continue;
+        EXPECT_EQ(cell->Drawn, cell->pWidget->GetChangeCount()) << change.name << " row " << r << " col " << c;
+        EXPECT_EQ(cell->Laid, cell->pWidget->GetChangeCount()) << change.name << " row " << r << " col " << c;
+      }
+    change.make(list);
+    const std::vector<std::string> passed = frame(change.scrollTo);
+    EachCellAsAWidget(list, 1.0f, nullptr);
+    const std::vector<std::string> full = Calls();
+    EXPECT_EQ(passed, full) << change.name;
+    // And the frame after, when the changed cells are known to the list again.
+    const std::vector<std::string> next = frame(change.scrollTo + 1);
+    EachCellAsAWidget(list, 1.0f, nullptr);
+    EXPECT_EQ(next, Calls()) << change.name << ", the frame after";
+    EXPECT_TRUE(HasText(passed)) << change.name;
+    if (!change.expect.empty()) {
+      bool found = false;
+      for (const std::string& line : passed) found = found || line.find(change.expect) != std::string::npos;
+      EXPECT_TRUE(found) << change.name << ": nothing drawn with " << change.expect;
+    }
+    // Each shown cell where the list's geometry puts it, whichever way the
+    // layout took (the cell the test moved or took out aside).
+    const SUiRect& box = list->GetRect();
+    for (int r = list->GetTopRow(); r <= list->GetLastVisibleRow(); ++r) {
+      const SUiRect row = list->GetRowRect(r);
+      for (int c = 0; c < list->GetColumnCount(); ++c) {
+        EvUiLabel* cell = Cell(list, r, c);
+        if (cell->GetParent() != list) continue;
+        const SUiListColumn* column = list->GetColumn(c);
+        EXPECT_TRUE(cell->getFlag() & UIFLAG_SHOW) << change.name << " row " << r << " col " << c;
+        EXPECT_FALSE(cell->IsFadingOut()) << change.name << " row " << r << " col " << c;
+        EXPECT_EQ(RectText(cell->GetRect()),
+                  RectText(SUiRect(box.left + column->X, row.top, box.left + column->X + column->Width - 1,
+                                   row.bottom)))
+            << change.name << " row " << r << " col " << c;
+      }
+    }
+    m_layer->RemoveAllChildren(nullptr);
+  }
+}
+
 // The whole draw of a list through the desktop's path: its own parts, then
 // its children with each plain cell drawn by the list, text then flush.
 TEST_F(ListBoxDrawTest, AListDrawnWholeSendsEachShownCellsTextThenAFlushOfEveryFont) {
