@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -77,6 +78,11 @@ struct EvXmlName {
     k *= 0x85EBCA6Bu;
     return k ^ (k >> 15);
   }
+  // Key as a hash for tables of names (tags, attribute names): cheaper than
+  // a hash of every byte.
+  struct Hash {
+    size_t operator()(std::string_view name) const { return Key(name.data(), name.size()); }
+  };
   // Two bits of the key, for an element's mask of the names it holds.
   __attribute__((always_inline)) static uint64_t Bits(uint32_t k) {
     return (uint64_t{1} << (k >> 26)) | (uint64_t{1} << ((k >> 20) & 63));

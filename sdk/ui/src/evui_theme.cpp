@@ -17,14 +17,6 @@ EV_OBJECT_IMPLEMENT(EvUiTheme, ev_base::EvObject, 0, nullptr)
 
 // ---- templates --------------------------------------------------------------------------
 
-namespace {
-
-struct TagHash {
-  size_t operator()(std::string_view tag) const { return EvXmlName::Key(tag.data(), tag.size()); }
-};
-
-}  // namespace
-
 std::string EvUiTemplate::GetName() const { return m_pElement ? m_pElement->GetAttribute("Name") : ""; }
 
 void EvUiTemplate::Bind(EvXmlNode* element) {
@@ -68,7 +60,7 @@ void EvUiTemplate::MergeElement(EvXmlNode* target, EvXmlNode* source, bool match
   // The last child of each tag, and whether the target holds text. A tag
   // that gains a new child had none of its own, so the new one is its last.
   // Keyed by views of the children's own names, which outlive the merge.
-  std::unordered_map<std::string_view, EvXmlNode*, TagHash> last;
+  std::unordered_map<std::string_view, EvXmlNode*, EvXmlName::Hash> last;
   bool hasText = false;
   for (EvXmlNode* t = target->GetFirstChild(); t; t = t->GetNextSibling()) {
     if (t->IsText())

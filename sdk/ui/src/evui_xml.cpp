@@ -24,9 +24,6 @@ namespace ui {
 
 namespace {
 
-// The line of every start tag in document order, and the line of the first
-// non-blank byte after it. Comments, declarations, instructions and end tags
-// are skipped; quoted attribute values may hold '>'.
 // Line ends in [from, to).
 int CountLines(const char* from, const char* to) {
   int lines = 0;
@@ -37,6 +34,9 @@ int CountLines(const char* from, const char* to) {
   return lines;
 }
 
+// The line of every start tag in document order, and the line of the first
+// non-blank byte after it. Comments, declarations, instructions and end tags
+// are skipped; quoted attribute values may hold '>'.
 void ScanStartTags(const char* text, std::vector<std::pair<int, int>>* out) {
   int line = 1;
   const char* p = text;
@@ -258,18 +258,13 @@ enum Handling {
   H_UNKNOWN,
 };
 
-// Tags by a key of their bytes, not a hash of every byte.
-struct HandlingTagHash {
-  size_t operator()(std::string_view tag) const { return EvXmlName::Key(tag.data(), tag.size()); }
-};
-
 struct HandlingEntry {
   Handling handling;
   int type;  // the widget type of an H_WIDGET tag
 };
 
 Handling HandlingOf(const char* tag, int* type) {
-  typedef std::unordered_map<std::string_view, HandlingEntry, HandlingTagHash> Table;
+  typedef std::unordered_map<std::string_view, HandlingEntry, EvXmlName::Hash> Table;
   static const Table table = [] {
     Table t = {
         {"Theme", {H_CONTAINER, 0}},
