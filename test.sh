@@ -102,14 +102,15 @@ COUNTS+=("| tsan $(label_count build-tsan tsan)")
 # own, with every fuzz seed and saved crashing input replayed through its
 # harness (no fuzzing here: scripts/fuzz.sh does that). Leaks are looked for
 # in the replays only: test fixtures make file systems they never shut down.
-# The test programs' own sources are not compiled again: their objects come
-# from the main build (EV_TEST_OBJECTS_FROM), linked with the sanitized
-# libraries they test.
+# The test programs' and fuzz harnesses' own sources are not compiled again:
+# their objects come from the main build (EV_TEST_OBJECTS_FROM), linked with
+# the sanitized libraries they test, which are shared libraries here
+# (EV_SHARED_LIBS): about seventy programs link them.
 ASAN_UNIT=(test_shared test_base_input test_base_threads test_pack test_net test_script test_actor
            test_scene)
 asan_build() {
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEV_SANITIZE=ON \
-    -DEV_BUILD_BENCH=OFF -DEV_TEST_OBJECTS_FROM=build >/dev/null
+    -DEV_BUILD_BENCH=OFF -DEV_TEST_OBJECTS_FROM=build -DEV_SHARED_LIBS=ON >/dev/null
   cmake --build build-asan -j "$JOBS" --target "${ASAN_UNIT[@]}" fuzz_all
 }
 phase build-asan asan_build

@@ -1,4 +1,4 @@
-# One static library per module directory. Sources are picked up from the
+# One library per module directory. Sources are picked up from the
 # directory's src/ tree so adding a source file needs no list edits.
 #
 #   ev_module(<target> <dir> [BATCH] [PUBLIC_INCLUDE <dir>...] [DEPS <lib>...])
@@ -6,6 +6,15 @@
 # BATCH compiles the sources in units of EV_LIB_BATCH (see ev_source_batches);
 # such a module has the source root on its include path.
 set(EV_LIB_BATCH 8 CACHE STRING "Library sources of one folder compiled together as one unit (1: each alone)")
+# The modules are static libraries. The sanitizer build makes them shared:
+# its seventy fuzz harnesses each linked most of the sanitized game library
+# again (about 90 MB a program, a third of that build's time).
+option(EV_SHARED_LIBS "Make the module libraries shared libraries" OFF)
+if(EV_SHARED_LIBS)
+  set(EV_LIB_KIND SHARED)
+else()
+  set(EV_LIB_KIND STATIC)
+endif()
 function(ev_module target dir)
   cmake_parse_arguments(M "BATCH" "" "PUBLIC_INCLUDE;DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
@@ -22,7 +31,7 @@ function(ev_module target dir)
   if(M_BATCH)
     ev_library_batches(${target} ${srcs})
   else()
-    add_library(${target} STATIC ${srcs})
+    add_library(${target} ${EV_LIB_KIND} ${srcs})
   endif()
   target_include_directories(${target} PUBLIC ${M_PUBLIC_INCLUDE}
                              PRIVATE ${dir}/src)
@@ -31,13 +40,13 @@ function(ev_module target dir)
   endif()
 endfunction()
 
-# Makes the static library <target> from <source>..., EV_LIB_BATCH files of a
+# Makes the library <target> from <source>..., EV_LIB_BATCH files of a
 # folder to a unit. A library file's cost at full optimisation is still mostly
 # the project's headers.
 #
 #   ev_library_batches(<target> <source>...)
 function(ev_library_batches target)
-  add_library(${target} STATIC)
+  add_library(${target} ${EV_LIB_KIND})
   ev_source_batches(${target} ${EV_LIB_BATCH} ${CMAKE_SOURCE_DIR} "sources" ${ARGN})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   if(EV_LIB_BATCH GREATER 1)
@@ -169,8 +178,15 @@ if(EV_TEST_OBJECTS_FROM)
   set_property(GLOBAL APPEND PROPERTY JOB_POOLS ev_other_build=1)
 endif()
 
-#   ev_reuse_test_objects(<target> <of>)
+#   ev_reuse_test_objects(<target> <of> [<step>])
+#
+# <step> is the other build's target that brings the objects up to date
+# (default <of>): many programs can share one such step.
 function(ev_reuse_test_objects target of)
+  set(step ${of})
+  if(ARGC GREATER 2)
+    set(step ${ARGV2})
+  endif()
   file(RELATIVE_PATH subdir ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
   set(other_bin ${EV_TEST_OBJECTS_FROM}/${subdir})
   set(other_objs ${other_bin}/CMakeFiles/${of}.dir)
@@ -214,17 +230,17 @@ function(ev_reuse_test_objects target of)
   set_source_files_properties(${taken} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
   set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${taken})
   # Two programs may take objects of one <of> (test_base and test_base_input),
-  # and only one step may name an output: one step per <of>, made once all
+  # and only one step may name an output: one step per <step>, made once all
   # programs are known.
   get_property(origins GLOBAL PROPERTY EV_OTHER_OBJECT_ORIGINS)
   if(NOT origins)
     cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL ev_other_objects_steps)
   endif()
-  if(NOT of IN_LIST origins)
-    set_property(GLOBAL APPEND PROPERTY EV_OTHER_OBJECT_ORIGINS ${of})
+  if(NOT step IN_LIST origins)
+    set_property(GLOBAL APPEND PROPERTY EV_OTHER_OBJECT_ORIGINS ${step})
   endif()
-  set_property(GLOBAL APPEND PROPERTY EV_OTHER_OBJECTS_${of} ${taken})
-  set_property(GLOBAL APPEND PROPERTY EV_OTHER_OBJECT_USERS_${of} ${target})
+  set_property(GLOBAL APPEND PROPERTY EV_OTHER_OBJECTS_${step} ${taken})
+  set_property(GLOBAL APPEND PROPERTY EV_OTHER_OBJECT_USERS_${step} ${target})
 endfunction()
 
 # The steps that bring the other build's objects up to date before linking.
@@ -412,6 +428,10 @@ endfunction()
 #
 #   ev_whole_archive(<target> <lib>...)
 function(ev_whole_archive target)
+  if(EV_SHARED_LIBS)
+    # A shared library keeps every object.
+    return()
+  endif()
   foreach(lib ${ARGN})
     set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${lib} WHOLE_ARCHIVE)
   endforeach()
