@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <ostream>
 
 #if defined(__SSE2__)
@@ -165,12 +166,11 @@ inline int32_t CellInt(const char* text) {
   return PlainCellNumber(text, &value) ? value : ParseInt(text);
 }
 
-// Copies a piece of a cell into the store with a terminating zero.
+// Copies n bytes of a piece of a cell and a terminating zero to copy.
 // Texts of up to 32 bytes (most expressions) are copied in two moves of a
 // fixed size that overlap, never reading or writing past either piece: a
 // call to memcpy cost more than the copy.
-inline STaskText StoreText(const char* begin, size_t n, CTaskListStore& store) {
-  char* copy = static_cast<char*>(store.Take(n + 1, 1));
+__attribute__((always_inline)) inline void CopyText(char* copy, const char* begin, size_t n) {
   if (n >= 16 && n <= 32) {
     memcpy(copy, begin, 16);
     memcpy(copy + n - 16, begin + n - 16, 16);
@@ -186,6 +186,12 @@ inline STaskText StoreText(const char* begin, size_t n, CTaskListStore& store) {
     memcpy(copy, begin, n);
   }
   copy[n] = '\0';
+}
+
+// Copies a piece of a cell into the store with a terminating zero.
+inline STaskText StoreText(const char* begin, size_t n, CTaskListStore& store) {
+  char* copy = static_cast<char*>(store.Take(n + 1, 1));
+  CopyText(copy, begin, n);
   return STaskText{copy, static_cast<uint32_t>(n)};
 }
 
@@ -222,13 +228,9 @@ inline size_t TextPieceLength(const char* text, char semicolon) {
 }
 #endif
 
-// Splits at CR, LF and (with semicolon ';') ';' and appends the non-empty
-// pieces, each copied into the store with a terminating zero. The list
-// grows once for up to 16 pieces. Not for an empty text (the caller passes
-// those over).
-void AppendTexts(const char* text, char semicolon, TaskList<STaskText>& out, CTaskListStore& store) {
-  size_t n = TextPieceLength(text, semicolon);
-  // Most cells are one piece.
+// AppendTexts past the first piece, whose length n is known.
+__attribute__((noinline)) void AppendMoreTexts(const char* text, size_t n, char semicolon, TaskList<STaskText>& out,
+                                               CTaskListStore& store) {
   if (!text[n]) {
     out.reserve(store, out.size() + 1);
     out.push_back(store, StoreText(text, n, store));
@@ -255,6 +257,25 @@ void AppendTexts(const char* text, char semicolon, TaskList<STaskText>& out, CTa
     n = TextPieceLength(at, semicolon);
   }
   flush();
+}
+
+// Splits at CR, LF and (with semicolon ';') ';' and appends the non-empty
+// pieces, each copied into the store with a terminating zero. The list
+// grows once for up to 16 pieces. Not for an empty text (the caller passes
+// those over). Inlined: most cells are one piece for an empty list, which
+// takes the list's room and the text's at once, in a few steps.
+__attribute__((always_inline)) inline void AppendTexts(const char* text, char semicolon, TaskList<STaskText>& out,
+                                                       CTaskListStore& store) {
+  const size_t n = TextPieceLength(text, semicolon);
+  if (!text[n] && out.empty()) {
+    static_assert(sizeof(STaskText) % 8 == 0 && alignof(STaskText) <= 8, "the text follows the item, aligned");
+    STaskText* room = static_cast<STaskText*>(store.Take(sizeof(STaskText) + n + 1, alignof(STaskText)));
+    char* copy = reinterpret_cast<char*>(room + 1);
+    CopyText(copy, text, n);
+    out.PlaceOne(room, STaskText{copy, static_cast<uint32_t>(n)});
+    return;
+  }
+  AppendMoreTexts(text, n, semicolon, out, store);
 }
 
 // Each non-empty piece between ";" read as a decimal integer (its leading
@@ -358,7 +379,10 @@ CTaskListStore::~CTaskListStore() {
 void* CTaskListStore::TakeMore(size_t bytes, size_t align) {
   // What is left of the current block stays unused: only a row larger than
   // the block inside the record gets here.
-  size_t size = sizeof(SBlock) + align + bytes;
+  // The block ends at a multiple of GRAIN, as every take leaves the room.
+  const size_t most = ~static_cast<size_t>(0) - sizeof(SBlock) - 2 * GRAIN - align;
+  if (bytes > most) throw std::bad_alloc();
+  size_t size = (sizeof(SBlock) + align + bytes + (GRAIN - 1)) & ~static_cast<size_t>(GRAIN - 1);
   if (size < MORE) size = MORE;
   SBlock* block = static_cast<SBlock*>(::operator new(size));
   block->next = m_blocks;

@@ -282,6 +282,51 @@ TEST_F(TaskTableTest, TextPiecesOfEveryLengthReadBackWhole) {
   EXPECT_EQ(t->finishExe, (std::vector<std::string>{pieces[20]}));
 }
 
+// A cell of one text piece, of every length up to past the short copies,
+// in every text column of a fresh record reads back whole and ends at its
+// length; a second row of the same id adds its own piece after it, and the
+// number lists read after the texts keep their items.
+TEST_F(TaskTableTest, OnePieceCellsOfEveryLengthInEveryTextColumnReadBackAndGrowOnARepeat) {
+  const char* const columns[] = {"accept_req", "accept_exe", "finish_req", "finish_req1", "finish_exe",
+                                 "reward_fix", "reward_fix_exp", "reward_select", "cancel_exe", "party_reward"};
+  const size_t kColumns = sizeof columns / sizeof columns[0];
+  const auto piece = [](size_t n, size_t column, bool second) {
+    // A party reward's piece is a party code and its expression.
+    std::string text;
+    while (text.size() < n) text += static_cast<char>((second ? 'A' : 'a') + (n * 5 + text.size() * 3 + column) % 26);
+    return column + 1 == 10 ? "xl;" + text : text;
+  };
+  std::vector<Row> rows;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t n = 1; n <= 70; ++n) {
+      Row row = {{"ID", std::to_string(n)}};
+      for (size_t c = 0; c < kColumns; ++c) row[columns[c]] = piece(n, c, pass == 1);
+      if (pass == 0) {
+        row["kill_npc_id"] = std::to_string(n) + ";" + std::to_string(n + 1);
+        row["kill_npc_num"] = "1;2";
+      }
+      rows.push_back(row);
+    }
+  }
+  CGameResTableTask* loaded = LoadTable(rows);
+  ASSERT_NE(loaded, nullptr) << All();
+  for (size_t n = 1; n <= 70; ++n) {
+    SCOPED_TRACE(n);
+    const STaskInfo* t = loaded->Find(static_cast<int32_t>(n));
+    ASSERT_NE(t, nullptr);
+    const TaskList<STaskText>* lists[] = {&t->acceptReq, &t->acceptExe, &t->finishReq, &t->finishReq1,
+                                          &t->finishExe, &t->rewardFix, &t->rewardFixExp, &t->rewardSelect,
+                                          &t->cancelExe, &t->partyReward};
+    for (size_t c = 0; c < kColumns; ++c) {
+      SCOPED_TRACE(columns[c]);
+      EXPECT_EQ(*lists[c], (std::vector<std::string>{piece(n, c, false), piece(n, c, true)}));
+      for (const STaskText& text : *lists[c]) EXPECT_EQ(strlen(text.c_str()), text.size());
+    }
+    EXPECT_EQ(t->killNpcId, (std::vector<int32_t>{static_cast<int32_t>(n), static_cast<int32_t>(n + 1)}));
+    EXPECT_EQ(t->killNpcNum, (std::vector<int32_t>{1, 2}));
+  }
+}
+
 TEST_F(TaskTableTest, TheChainQueriesOfARecord) {
   STaskInfo a, b;
   a.id = 1;
