@@ -55,11 +55,12 @@ class CTaskListStore {
   // takes room some thirty times, and with the alignment known at the call
   // a take is a few steps. The free room starts at a multiple of GRAIN, so
   // a take at an alignment up to GRAIN (every list's and text's) needs no
-  // rounding of its start.
+  // rounding of its start. The bytes are far below the address space's
+  // size (a list's room or a text of a cell), so their rounding never wraps.
   __attribute__((always_inline)) void* Take(size_t bytes, size_t align) {
     const size_t rounded = (bytes + (GRAIN - 1)) & ~static_cast<size_t>(GRAIN - 1);
     if (align <= GRAIN) {
-      if (rounded >= bytes && rounded <= static_cast<size_t>(m_end - m_at)) {
+      if (rounded <= static_cast<size_t>(m_end - m_at)) {
         char* const at = m_at;
         m_at = at + rounded;
         return at;
@@ -68,7 +69,7 @@ class CTaskListStore {
     }
     const uintptr_t at = (reinterpret_cast<uintptr_t>(m_at) + (align - 1)) & ~static_cast<uintptr_t>(align - 1);
     const uintptr_t end = reinterpret_cast<uintptr_t>(m_end);
-    if (rounded >= bytes && at <= end && rounded <= end - at) {
+    if (at <= end && rounded <= end - at) {
       m_at = reinterpret_cast<char*>(at + rounded);
       return reinterpret_cast<void*>(at);
     }

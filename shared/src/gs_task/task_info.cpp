@@ -395,12 +395,17 @@ void* CTaskListStore::TakeMore(size_t bytes, size_t align) {
 std::ostream& operator<<(std::ostream& out, const STaskText& text) { return out << text.str(); }
 
 STaskInfo::~STaskInfo() {
-  for (TaskList<EvTaskExpr*>* list : {&acceptReqExpr, &acceptExeExpr, &finishReqExpr, &finishReq1Expr,
-                                         &finishExeExpr, &rewardFixExpr, &rewardFixExpExpr, &rewardSelectExpr,
-                                         &cancelExeExpr})
-    FreeList(*list);
+  static TaskList<EvTaskExpr*> STaskInfo::*const kCompiled[] = {
+      &STaskInfo::acceptReqExpr, &STaskInfo::acceptExeExpr,    &STaskInfo::finishReqExpr,
+      &STaskInfo::finishReq1Expr, &STaskInfo::finishExeExpr,    &STaskInfo::rewardFixExpr,
+      &STaskInfo::rewardFixExpExpr, &STaskInfo::rewardSelectExpr, &STaskInfo::cancelExeExpr};
+  CGameExpression* const expressions = g_pGameExpression;
+  if (!expressions) return;
+  for (TaskList<EvTaskExpr*> STaskInfo::*list : kCompiled)
+    for (EvTaskExpr* expr : this->*list)
+      if (expr) expressions->FreeExpr(expr);
   for (const STaskPartyReward& reward : partyRewardExpr)
-    if (reward.expr && g_pGameExpression) g_pGameExpression->FreeExpr(reward.expr);
+    if (reward.expr) expressions->FreeExpr(reward.expr);
 }
 
 namespace {
@@ -617,20 +622,25 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     return false;
   }
   // 14. Only what this row adds is compiled: a repeated id grows its lists.
-  struct Pair {
-    const TaskList<STaskText>* texts;
-    TaskList<EvTaskExpr*>* compiled;
+  struct SPair {
+    TaskList<STaskText> STaskInfo::*texts;
+    TaskList<EvTaskExpr*> STaskInfo::*compiled;
   };
-  const Pair pairs[] = {{&t->acceptReq, &t->acceptReqExpr},     {&t->acceptExe, &t->acceptExeExpr},
-                        {&t->finishReq, &t->finishReqExpr},     {&t->finishReq1, &t->finishReq1Expr},
-                        {&t->finishExe, &t->finishExeExpr},     {&t->rewardFix, &t->rewardFixExpr},
-                        {&t->rewardFixExp, &t->rewardFixExpExpr}, {&t->rewardSelect, &t->rewardSelectExpr},
-                        {&t->cancelExe, &t->cancelExeExpr}};
+  static const SPair kPairs[] = {
+      {&STaskInfo::acceptReq, &STaskInfo::acceptReqExpr},       {&STaskInfo::acceptExe, &STaskInfo::acceptExeExpr},
+      {&STaskInfo::finishReq, &STaskInfo::finishReqExpr},       {&STaskInfo::finishReq1, &STaskInfo::finishReq1Expr},
+      {&STaskInfo::finishExe, &STaskInfo::finishExeExpr},       {&STaskInfo::rewardFix, &STaskInfo::rewardFixExpr},
+      {&STaskInfo::rewardFixExp, &STaskInfo::rewardFixExpExpr}, {&STaskInfo::rewardSelect, &STaskInfo::rewardSelectExpr},
+      {&STaskInfo::cancelExe, &STaskInfo::cancelExeExpr}};
   CGameExpression* expressions = GetGameExpression();
-  for (const Pair& p : pairs) {
-    if (p.texts->empty() && p.compiled->empty()) continue;
-    FreeList(*p.compiled);
-    CompileTexts(expressions, *p.texts, *p.compiled, t->lists);
+  for (const SPair& p : kPairs) {
+    const TaskList<STaskText>& texts = t->*p.texts;
+    TaskList<EvTaskExpr*>& compiled = t->*p.compiled;
+    if (!compiled.empty())
+      FreeList(compiled);
+    else if (texts.empty())
+      continue;
+    CompileTexts(expressions, texts, compiled, t->lists);
   }
   // 15.
   {
