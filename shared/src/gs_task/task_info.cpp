@@ -106,6 +106,71 @@ __attribute__((always_inline)) inline bool PlainCellNumber(const char* text, int
   return true;
 }
 
+// The plain number cells a full row reads in one loop, by their place in
+// the loop.
+enum ENumberCell {
+  N_ID,
+  N_GROUP,
+  N_TEAM_ACCEPT,
+  N_MASK,
+  N_FORCE,
+  N_LEV,
+  N_DIF,
+  N_PERIOD_TYPE,
+  N_DAY_NUM,
+  N_TEAM_SHARED,
+  N_ACCEPT_MIN_LEV,
+  N_ACCEPT_MAX_LEV,
+  N_ACCEPT_FACTION,
+  N_TIME_LIMIT,
+  N_RELATED_TYPE,
+  N_RELATED_NPCID,
+  N_RELATED_NPCNUM,
+  NUMBERS
+};
+const ETaskColumn kNumberColumns[NUMBERS] = {
+    TC_ID,          TC_GROUP,          TC_TEAM_ACCEPT,    TC_MASK,         TC_FORCE,         TC_LEV,
+    TC_DIF,         TC_PERIOD_TYPE,    TC_DAY_NUM,        TC_TEAM_SHARED,  TC_ACCEPT_MIN_LEV, TC_ACCEPT_MAX_LEV,
+    TC_ACCEPT_FACTION, TC_TIME_LIMIT,  TC_RELATED_TYPE,   TC_RELATED_NPCID, TC_RELATED_NPCNUM};
+
+// The expression text columns split at ";" and the number-list columns.
+struct STextColumn {
+  ETaskColumn column;
+  TaskList<STaskText> STaskInfo::*list;
+};
+const STextColumn kTextColumns[] = {
+    {TC_ACCEPT_REQ, &STaskInfo::acceptReq},         {TC_ACCEPT_EXE, &STaskInfo::acceptExe},
+    {TC_FINISH_REQ, &STaskInfo::finishReq},         {TC_FINISH_REQ1, &STaskInfo::finishReq1},
+    {TC_FINISH_EXE, &STaskInfo::finishExe},         {TC_REWARD_FIX, &STaskInfo::rewardFix},
+    {TC_REWARD_FIX_EXP, &STaskInfo::rewardFixExp}, {TC_REWARD_SELECT, &STaskInfo::rewardSelect},
+    {TC_CANCEL_EXE, &STaskInfo::cancelExe}};
+struct SIntColumn {
+  ETaskColumn column;
+  TaskList<int32_t> STaskInfo::*list;
+};
+const SIntColumn kIntColumns[] = {
+    {TC_KILL_NPC_ID, &STaskInfo::killNpcId},         {TC_KILL_NPC_NUM, &STaskInfo::killNpcNum},
+    {TC_GET_ITEM_ID, &STaskInfo::getItemId},         {TC_GET_ITEM_NUM, &STaskInfo::getItemNum},
+    {TC_USE_ITEM_ID, &STaskInfo::useItemId},         {TC_USE_ITEM_NUM, &STaskInfo::useItemNum},
+    {TC_ITEM_DROP_NPCID, &STaskInfo::itemDropNpcId}, {TC_ITEM_DROP_ID, &STaskInfo::itemDropId}};
+enum {
+  TEXT_COLUMNS = sizeof kTextColumns / sizeof kTextColumns[0],
+  INT_COLUMNS = sizeof kIntColumns / sizeof kIntColumns[0]
+};
+
+// The entries of one of those tables whose titles the table has, with their
+// columns, in the table's order: a missing title reads as an empty cell on
+// every row, so a row never looks at it.
+template <int N>
+struct SPresent {
+  struct SEntry {
+    int index;
+    int column;
+  };
+  SEntry entries[N];
+  int count = 0;
+};
+
 // Every title missing: a row outside its table reads "" everywhere.
 struct SNoColumns {
   int columns[TASK_COLUMNS];
@@ -132,6 +197,7 @@ class CTaskRowCells {
     const int line = row.m_iLine;
     if (titleRow >= 0 && titleRow < lines && line >= 0 && line < lines) {
       m_columns = s_columns.columns;
+      m_present = &s_columns.present;
       m_content = table->m_pContent;
       m_cells = table->m_pCells + static_cast<size_t>(line) * static_cast<size_t>(table->GetMaxRow());
     }
@@ -140,25 +206,54 @@ class CTaskRowCells {
   // Inlined: a row asks for some forty cells.
   __attribute__((always_inline)) const char* operator[](ETaskColumn c) const {
     const int column = m_columns[c];
-    const uint32_t at = column >= 0 ? m_cells[column] : 0;
+    return column >= 0 ? At(column) : "";
+  }
+  // The cell of a column the table has.
+  __attribute__((always_inline)) const char* At(int column) const {
+    const uint32_t at = m_cells[column];
     return at ? m_content + (at - 1) : "";  // an offset counts from 1
   }
+
+  // The number cells, texts and number lists whose titles the table has
+  // (none for a row outside its table).
+  struct SPresentColumns {
+    SPresent<NUMBERS> numbers;
+    SPresent<TEXT_COLUMNS> texts;
+    SPresent<INT_COLUMNS> ints;
+    template <int N, class Column>
+    void Keep(SPresent<N>& present, const int* columns, const Column& column) {
+      present.count = 0;
+      for (int i = 0; i < N; ++i)
+        if (columns[column(i)] >= 0) present.entries[present.count++] = {i, columns[column(i)]};
+    }
+    void Find(const int* columns) {
+      Keep(numbers, columns, [](int i) { return kNumberColumns[i]; });
+      Keep(texts, columns, [](int i) { return kTextColumns[i].column; });
+      Keep(ints, columns, [](int i) { return kIntColumns[i].column; });
+    }
+  };
+  const SPresentColumns& Present() const { return *m_present; }
 
  private:
   struct SColumns {
     const ev_base::EvTable* table = nullptr;
     uint64_t load = 0;
     int columns[TASK_COLUMNS] = {};
+    SPresentColumns present;
     void Find(const ev_base::EvTable* t) {
       table = t;
       load = GetResTableLoadCount();
       for (int c = 0; c < TASK_COLUMNS; ++c) columns[c] = FindResTableColumn(t, t->GetTitleRow(), kTaskTitles[c]);
+      present.Find(columns);
     }
   };
+  static const SPresentColumns kNonePresent;
   const int* m_columns = kNoColumns.columns;
+  const SPresentColumns* m_present = &kNonePresent;
   const uint32_t* m_cells = nullptr;
   const char* m_content = nullptr;
 };
+const CTaskRowCells::SPresentColumns CTaskRowCells::kNonePresent{};
 
 // ParseInt of a cell, the plain cells in a few steps.
 inline int32_t CellInt(const char* text) {
@@ -459,51 +554,19 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
   }
   // The plain number cells, read in one loop (reading has no effects; the
   // fields are set below in their order, so a failing row leaves a repeated
-  // id's record as it always did).
-  enum {
-    N_ID,
-    N_GROUP,
-    N_TEAM_ACCEPT,
-    N_MASK,
-    N_FORCE,
-    N_LEV,
-    N_DIF,
-    N_PERIOD_TYPE,
-    N_DAY_NUM,
-    N_TEAM_SHARED,
-    N_ACCEPT_MIN_LEV,
-    N_ACCEPT_MAX_LEV,
-    N_ACCEPT_FACTION,
-    N_TIME_LIMIT,
-    N_RELATED_TYPE,
-    N_RELATED_NPCID,
-    N_RELATED_NPCNUM,
-    NUMBERS
-  };
-  static const ETaskColumn kNumberColumns[NUMBERS] = {
-      TC_ID,          TC_GROUP,          TC_TEAM_ACCEPT,    TC_MASK,         TC_FORCE,         TC_LEV,
-      TC_DIF,         TC_PERIOD_TYPE,    TC_DAY_NUM,        TC_TEAM_SHARED,  TC_ACCEPT_MIN_LEV, TC_ACCEPT_MAX_LEV,
-      TC_ACCEPT_FACTION, TC_TIME_LIMIT,  TC_RELATED_TYPE,   TC_RELATED_NPCID, TC_RELATED_NPCNUM};
-  int32_t number[NUMBERS];
-  for (int i = 0; i < NUMBERS; ++i) number[i] = CellInt(cell[kNumberColumns[i]]);
+  // id's record as it always did). A title the table lacks reads as 0.
+  const CTaskRowCells::SPresentColumns& present = cell.Present();
+  int32_t number[NUMBERS] = {};
+  for (int k = 0; k < present.numbers.count; ++k)
+    number[present.numbers.entries[k].index] = CellInt(cell.At(present.numbers.entries[k].column));
   // 1. The id: the finished-task bitset of a user has 4096 bits.
   t->id = number[N_ID];
   if (static_cast<uint32_t>(t->id) >= MAX_TASK_ID) return DataError("data.id<4096");
   // 2. The expression texts.
   {
-    struct STextColumn {
-      ETaskColumn column;
-      TaskList<STaskText> STaskInfo::*list;
-    };
-    static const STextColumn kTextColumns[] = {
-        {TC_ACCEPT_REQ, &STaskInfo::acceptReq},         {TC_ACCEPT_EXE, &STaskInfo::acceptExe},
-        {TC_FINISH_REQ, &STaskInfo::finishReq},         {TC_FINISH_REQ1, &STaskInfo::finishReq1},
-        {TC_FINISH_EXE, &STaskInfo::finishExe},         {TC_REWARD_FIX, &STaskInfo::rewardFix},
-        {TC_REWARD_FIX_EXP, &STaskInfo::rewardFixExp}, {TC_REWARD_SELECT, &STaskInfo::rewardSelect},
-        {TC_CANCEL_EXE, &STaskInfo::cancelExe}};
-    for (const STextColumn& c : kTextColumns) {
-      const char* text = cell[c.column];
-      if (*text) AppendTexts(text, ';', t->*c.list, t->lists);
+    for (int k = 0; k < present.texts.count; ++k) {
+      const char* text = cell.At(present.texts.entries[k].column);
+      if (*text) AppendTexts(text, ';', t->*kTextColumns[present.texts.entries[k].index].list, t->lists);
     }
     const char* party = cell[TC_PARTY_REWARD];
     if (*party) AppendTexts(party, '\n', t->partyReward, t->lists);
@@ -577,18 +640,9 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
   }
   // 12.
   {
-    struct SIntColumn {
-      ETaskColumn column;
-      TaskList<int32_t> STaskInfo::*list;
-    };
-    static const SIntColumn kIntColumns[] = {
-        {TC_KILL_NPC_ID, &STaskInfo::killNpcId},         {TC_KILL_NPC_NUM, &STaskInfo::killNpcNum},
-        {TC_GET_ITEM_ID, &STaskInfo::getItemId},         {TC_GET_ITEM_NUM, &STaskInfo::getItemNum},
-        {TC_USE_ITEM_ID, &STaskInfo::useItemId},         {TC_USE_ITEM_NUM, &STaskInfo::useItemNum},
-        {TC_ITEM_DROP_NPCID, &STaskInfo::itemDropNpcId}, {TC_ITEM_DROP_ID, &STaskInfo::itemDropId}};
-    for (const SIntColumn& c : kIntColumns) {
-      const char* text = cell[c.column];
-      if (*text) AppendInts(text, t->*c.list, t->lists);
+    for (int k = 0; k < present.ints.count; ++k) {
+      const char* text = cell.At(present.ints.entries[k].column);
+      if (*text) AppendInts(text, t->*kIntColumns[present.ints.entries[k].index].list, t->lists);
     }
     // Each non-empty piece between ";" read in place: no number reader
     // goes past a ";".

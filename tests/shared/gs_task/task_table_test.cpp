@@ -594,12 +594,9 @@ std::string LayoutCsv(const Layout& layout, const std::vector<Row>& rows) {
   return text;
 }
 
-// The reader finds each title's column once per load: whatever the order of
-// the titles, titles it does not know, a title given twice, quoting, line
-// ends and lines cut short, it reads the records the plain layout gives, and
-// a bad row fails at the same line with the same log line.
-TEST_F(TaskTableTest, EveryLayoutOfTheFileReadsTheSameRecords) {
-  const std::vector<Row> rows = {
+// Rows of most columns, and rows that leave most of them empty.
+std::vector<Row> LayoutRows() {
+  return {
       {{"ID", "11"}, {"force", "3"}, {"group", "4"}, {"period_type", "3"}, {"accept_req", "1 == 1;\"a\" == \"a\""},
        {"finish_exe", "AddMoney(5)\r\nAddExp(6)"}, {"reward_select", "1;2"}, {"party_reward", "xj;1 + 1"},
        {"lev", "12abc"}, {"dif", "x"}, {"day_num", "2"}, {"day_rate", "1.5"}, {"accept_party", "mt"},
@@ -611,7 +608,11 @@ TEST_F(TaskTableTest, EveryLayoutOfTheFileReadsTheSameRecords) {
       {{"ID", "13"}, {"use_item_id", "8;9"}, {"use_item_num", "1;1"}, {"cancel_exe", "RemoveItem(8, 1)"},
        {"accept_party", "all"}},
   };
-  std::vector<std::string> plain = {"ID",           "force",          "group",          "period_type",
+}
+
+// Every title the reader reads from a full row, once each.
+std::vector<std::string> PlainTitles() {
+  return {"ID",           "force",          "group",          "period_type",
                                     "accept_req",   "accept_exe",     "finish_req",     "finish_req1",
                                     "finish_exe",   "reward_fix",     "reward_fix_exp", "reward_select",
                                     "cancel_exe",   "party_reward",   "lev",            "dif",
@@ -622,6 +623,15 @@ TEST_F(TaskTableTest, EveryLayoutOfTheFileReadsTheSameRecords) {
                                     "related_npcid", "related_npcnum", "quest_info",    "item_drop_npcid",
                                     "item_drop_id", "item_drop_rate", "item_drop_num",  "team_accept",
                                     "mask"};
+}
+
+// The reader finds each title's column once per load: whatever the order of
+// the titles, titles it does not know, a title given twice, quoting, line
+// ends and lines cut short, it reads the records the plain layout gives, and
+// a bad row fails at the same line with the same log line.
+TEST_F(TaskTableTest, EveryLayoutOfTheFileReadsTheSameRecords) {
+  const std::vector<Row> rows = LayoutRows();
+  const std::vector<std::string> plain = PlainTitles();
   std::vector<std::string> reversed(plain.rbegin(), plain.rend());
   // ID first, so that short lines still have their key.
   reversed.erase(reversed.end() - 1);
@@ -675,6 +685,44 @@ TEST_F(TaskTableTest, EveryLayoutOfTheFileReadsTheSameRecords) {
     EXPECT_TRUE(LoggedPart("Task table data error: data.acceptFaction")) << All();
     EXPECT_TRUE(LoggedPart("Res Table 'task.csv': Error, line = 2, id = '12'")) << All();
   }
+}
+
+// A title the file lacks reads as an empty cell on every row: without any
+// one of its titles the table reads the records (or fails at the row) that
+// the same rows with that cell emptied give.
+TEST_F(TaskTableTest, ATitleTheFileLacksReadsAsItsEmptyCellInEveryRow) {
+  const std::vector<std::string> plain = PlainTitles();
+  int loads = 0;
+  for (const std::string& missing : plain) {
+    if (missing == "ID") continue;
+    SCOPED_TRACE(missing);
+    std::vector<Row> rows = LayoutRows();
+    for (Row& row : rows) row.erase(missing);
+    std::vector<std::string> without;
+    for (const std::string& title : plain)
+      if (title != missing) without.push_back(title);
+    std::vector<std::string> reads[2];
+    bool loaded[2];
+    const Layout layouts[2] = {{"with the title", plain, false, "\n", false},
+                               {"without the title", without, false, "\n", false}};
+    for (int i = 0; i < 2; ++i) {
+      ClearTaskGroups();
+      table.reset(new CGameResTableTask());
+      const std::string text = LayoutCsv(layouts[i], rows);
+      loaded[i] = table->LoadFromMemory("task.csv", text.data(), static_cast<int>(text.size()), false, nullptr,
+                                        nullptr);
+      for (const STaskInfo* t : table->GetLoadOrder()) reads[i].push_back(Describe(*t));
+    }
+    EXPECT_EQ(loaded[1], loaded[0]);
+    EXPECT_EQ(reads[1], reads[0]);
+    if (loaded[0]) {
+      EXPECT_EQ(reads[0].size(), 3u);
+      ++loads;
+    }
+  }
+  // Most titles can go without failing a row (not the party, nor one of a
+  // pair of lists that must be as long as each other).
+  EXPECT_GE(loads, 25);
 }
 
 // The store hands out room at the asked alignment that no later room
