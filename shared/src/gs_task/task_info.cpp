@@ -652,8 +652,10 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
         ++at;
         continue;
       }
-      t->itemDropRate.push_back(t->lists, static_cast<float>(ParseDouble(at)));
-      while (*at && *at != ';') ++at;
+      // The reader stops inside the piece; the rest of it is passed over.
+      const char* stop;
+      t->itemDropRate.push_back(t->lists, static_cast<float>(ParseDouble(at, &stop)));
+      for (at = stop; *at && *at != ';';) ++at;
     }
     const char* dropNum = cell[TC_ITEM_DROP_NUM];
     if (*dropNum) AppendInts(dropNum, t->itemDropNum, t->lists);
@@ -704,9 +706,24 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     int coords[2] = {0, 0};
     int parts = 0;
     for (const char* at = cell[TC_ULTRA_COORD];;) {
-      if (parts < 2) coords[parts] = CellAtoi(at);
+      // A part of at most nine digits and nothing else (most of them) is
+      // read and passed in one walk.
+      uint32_t v = 0;
+      int n = 0;
+#pragma GCC unroll 9
+      for (; n < 9; ++n) {
+        const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(at[n])) - '0';
+        if (digit > 9) break;
+        v = v * 10 + digit;
+      }
+      if (n > 0 && (at[n] == ';' || at[n] == '\0')) {
+        if (parts < 2) coords[parts] = static_cast<int>(v);
+        at += n;
+      } else {
+        if (parts < 2) coords[parts] = CellAtoi(at);
+        while (*at && *at != ';') ++at;
+      }
       ++parts;
-      while (*at && *at != ';') ++at;
       if (!*at || !at[1]) break;
       ++at;
     }

@@ -59,6 +59,9 @@ const RowCase kRowCases[] = {
     {"drop rates between empty pieces",
      {{"item_drop_npcid", "101;102"}, {"item_drop_id", "9;9"}, {"item_drop_rate", ";0.5;;2.25;"}, {"item_drop_num", "1;2"}},
      true, nullptr, [](const STaskInfo& t) { EXPECT_EQ(t.itemDropRate, (std::vector<float>{0.5f, 2.25f})); }},
+    {"drop rates of an exponent and a sign",
+     {{"item_drop_npcid", "101;102"}, {"item_drop_id", "9;9"}, {"item_drop_rate", "1e1;-0.5"}, {"item_drop_num", "1;2"}},
+     true, nullptr, [](const STaskInfo& t) { EXPECT_EQ(t.itemDropRate, (std::vector<float>{10.0f, -0.5f})); }},
     {"a drop rate read up to its semicolon",
      {{"item_drop_npcid", "101;102"}, {"item_drop_id", "9;9"}, {"item_drop_rate", "1.5x;3"}, {"item_drop_num", "1;2"}},
      true, nullptr, [](const STaskInfo& t) { EXPECT_EQ(t.itemDropRate, (std::vector<float>{1.5f, 3.0f})); }},
@@ -101,6 +104,21 @@ const RowCase kRowCases[] = {
      [](const STaskInfo& t) { EXPECT_EQ(t.ultraCoordY, 0); }},
     {"an ultra point of a lone semicolon", {{"ultra_coord", ";"}}, true, nullptr,
      [](const STaskInfo& t) { EXPECT_EQ(t.ultraCoordX, 0); }},
+    {"an ultra point of a signed part and a ten-digit one", {{"ultra_coord", "-5;1234567890"}}, true, nullptr,
+     [](const STaskInfo& t) {
+       EXPECT_EQ(t.ultraCoordX, -5);
+       EXPECT_EQ(t.ultraCoordY, 1234567890);
+     }},
+    {"an ultra point whose first part runs on past its digits", {{"ultra_coord", "12abc;7"}}, true, nullptr,
+     [](const STaskInfo& t) {
+       EXPECT_EQ(t.ultraCoordX, 12);
+       EXPECT_EQ(t.ultraCoordY, 7);
+     }},
+    {"an ultra point of nine-digit parts", {{"ultra_coord", "999999999;000000001"}}, true, nullptr,
+     [](const STaskInfo& t) {
+       EXPECT_EQ(t.ultraCoordX, 999999999);
+       EXPECT_EQ(t.ultraCoordY, 1);
+     }},
     {"a day rate of 2.9", {{"day_rate", "2.9"}}, true, nullptr, [](const STaskInfo& t) { EXPECT_EQ(t.dayRate, 2); }},
     {"a day rate of 0.5", {{"day_rate", "0.5"}}, true, nullptr, [](const STaskInfo& t) { EXPECT_EQ(t.dayRate, 0); }},
     {"period type 2 as 0", {{"period_type", "2"}}, true, nullptr,
