@@ -386,7 +386,6 @@ __attribute__((always_inline)) inline void AppendInts(const char* text, TaskList
   for (;;) {
     uint32_t v = 0;
     int n = 0;
-#pragma GCC unroll 9
     for (; n < 9; ++n) {
       const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(at[n])) - '0';
       if (digit > 9) break;
@@ -710,7 +709,6 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
       // read and passed in one walk.
       uint32_t v = 0;
       int n = 0;
-#pragma GCC unroll 9
       for (; n < 9; ++n) {
         const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(at[n])) - '0';
         if (digit > 9) break;
