@@ -524,6 +524,58 @@ __attribute__((always_inline)) inline void CompileTexts(CGameExpression* express
   }
 }
 
+// The parts of a row that few rows have, out of the row reader's own code:
+// kept small, the reader stays in the instruction cache beside the
+// expression compiler it calls for every row.
+__attribute__((noinline, cold)) void ReadOverlayTexts(const CTaskRowCells& cell, STaskInfo* t) {
+  t->name = cell[TC_NAME];
+  t->desc = cell[TC_DESC];
+  t->talkPre = cell[TC_TALK_PRE];
+  t->talkAccept = cell[TC_TALK_ACCEPT];
+  t->talkDoing = cell[TC_TALK_DOING];
+  t->talkFinish = cell[TC_TALK_FINISH];
+  t->talkFailed = cell[TC_TALK_FAILED];
+}
+
+__attribute__((noinline)) bool ReadQuestInfo(const char* text, STaskInfo* t, ev_base::EvLog* log) {
+  std::vector<int> values;
+  EvStrSplitInt(text, "; ,", values, false);
+  if (values.size() < 3) {
+    if (log)
+      log->Error("TASK %s, %d:\"Load quest-task %s failed, the quest_info %s\"\n", __FILE__, __LINE__,
+                 t->name.c_str(), text);
+    return false;
+  }
+  for (int i = 0; i < 3; ++i) t->questInfo[i] = values[i];
+  return true;
+}
+
+__attribute__((noinline)) bool ReadPartyRewards(STaskInfo* t, ev_base::EvLog* log) {
+  for (const STaskPartyReward& reward : t->partyRewardExpr)
+    if (reward.expr) GetGameExpression()->FreeExpr(reward.expr);
+  t->partyRewardExpr.clear();
+  for (const STaskText& line : t->partyReward) {
+    std::vector<std::string> pieces;
+    EvStrSplit(line.c_str(), ";", pieces, true);
+    const int32_t code = pieces.size() == 2 ? TaskPartyCode(pieces[0].c_str()) : -1;
+    if (code < 0) {
+      if (log) log->Error("[%d] task partyReward error\n", t->id);
+      return false;
+    }
+    CGameExpression* expressions = GetGameExpression();
+    EvTaskExpr* expr = expressions->EvExprManager::Compile(pieces[1].c_str(), nullptr);
+    if (!expr) {
+      if (log) {
+        log->Error("[%d] task partyReward error\n", t->id);
+        log->Error("task table AnalyseString error: %s\n", expressions->GetLastError());
+      }
+      continue;
+    }
+    t->partyRewardExpr.push_back(t->lists, STaskPartyReward{code, expr});
+  }
+  return true;
+}
+
 }  // namespace
 
 bool AnalyseString(const TaskList<STaskText>& texts, TaskList<EvTaskExpr*>& compiled, CTaskListStore& store) {
@@ -534,13 +586,7 @@ bool AnalyseString(const TaskList<STaskText>& texts, TaskList<EvTaskExpr*>& comp
 bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overlay) {
   const CTaskRowCells cell(row);
   if (overlay) {
-    t->name = cell[TC_NAME];
-    t->desc = cell[TC_DESC];
-    t->talkPre = cell[TC_TALK_PRE];
-    t->talkAccept = cell[TC_TALK_ACCEPT];
-    t->talkDoing = cell[TC_TALK_DOING];
-    t->talkFinish = cell[TC_TALK_FINISH];
-    t->talkFailed = cell[TC_TALK_FAILED];
+    ReadOverlayTexts(cell, t);
     return true;
   }
   ev_base::EvLog* log = RootLog();
@@ -626,18 +672,7 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
   t->relatedNpcId = number[N_RELATED_NPCID];
   t->relatedNpcNum = number[N_RELATED_NPCNUM];
   // 11. A quest task needs its three parameters.
-  if (t->relatedType == 5) {
-    const char* text = cell[TC_QUEST_INFO];
-    std::vector<int> values;
-    EvStrSplitInt(text, "; ,", values, false);
-    if (values.size() < 3) {
-      if (log)
-        log->Error("TASK %s, %d:\"Load quest-task %s failed, the quest_info %s\"\n", __FILE__, __LINE__,
-                   t->name.c_str(), text);
-      return false;
-    }
-    for (int i = 0; i < 3; ++i) t->questInfo[i] = values[i];
-  }
+  if (t->relatedType == 5 && !ReadQuestInfo(cell[TC_QUEST_INFO], t, log)) return false;
   // 12.
   {
     for (int k = 0; k < present.ints.count; ++k) {
@@ -731,28 +766,8 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     }
   }
   // 16. Party rewards: "code;expression" per line.
-  for (const STaskPartyReward& reward : t->partyRewardExpr)
-    if (reward.expr) GetGameExpression()->FreeExpr(reward.expr);
-  t->partyRewardExpr.clear();
-  for (const STaskText& line : t->partyReward) {
-    std::vector<std::string> pieces;
-    EvStrSplit(line.c_str(), ";", pieces, true);
-    const int32_t code = pieces.size() == 2 ? TaskPartyCode(pieces[0].c_str()) : -1;
-    if (code < 0) {
-      if (log) log->Error("[%d] task partyReward error\n", t->id);
-      return false;
-    }
-    CGameExpression* expressions = GetGameExpression();
-    EvTaskExpr* expr = expressions->EvExprManager::Compile(pieces[1].c_str(), nullptr);
-    if (!expr) {
-      if (log) {
-        log->Error("[%d] task partyReward error\n", t->id);
-        log->Error("task table AnalyseString error: %s\n", expressions->GetLastError());
-      }
-      continue;
-    }
-    t->partyRewardExpr.push_back(t->lists, STaskPartyReward{code, expr});
-  }
+  if (!t->partyRewardExpr.empty() || !t->partyReward.empty())
+    if (!ReadPartyRewards(t, log)) return false;
   // 17.
   m_loadOrder.push_back(t);
   return true;
