@@ -53,19 +53,31 @@ class CTaskListStore {
 
   // Room for the bytes at the alignment (a power of two). Inlined: a row
   // takes room some thirty times, and with the alignment known at the call
-  // a take is a few steps.
+  // a take is a few steps. The free room starts at a multiple of GRAIN, so
+  // a take at an alignment up to GRAIN (every list's and text's) needs no
+  // rounding of its start. The bytes are far below the address space's
+  // size (a list's room or a text of a cell), so their rounding never wraps.
   __attribute__((always_inline)) void* Take(size_t bytes, size_t align) {
+    const size_t rounded = (bytes + (GRAIN - 1)) & ~static_cast<size_t>(GRAIN - 1);
+    if (align <= GRAIN) {
+      if (rounded <= static_cast<size_t>(m_end - m_at)) {
+        char* const at = m_at;
+        m_at = at + rounded;
+        return at;
+      }
+      return TakeMore(bytes, align);
+    }
     const uintptr_t at = (reinterpret_cast<uintptr_t>(m_at) + (align - 1)) & ~static_cast<uintptr_t>(align - 1);
     const uintptr_t end = reinterpret_cast<uintptr_t>(m_end);
-    if (at <= end && bytes <= end - at) {
-      m_at = reinterpret_cast<char*>(at + bytes);
+    if (at <= end && rounded <= end - at) {
+      m_at = reinterpret_cast<char*>(at + rounded);
       return reinterpret_cast<void*>(at);
     }
     return TakeMore(bytes, align);
   }
 
  private:
-  enum { FIRST = 512, MORE = 2048 };
+  enum { FIRST = 512, MORE = 2048, GRAIN = 8 };
   struct SBlock {
     SBlock* next;
   };
@@ -74,7 +86,7 @@ class CTaskListStore {
   char* m_at;
   char* m_end;
   SBlock* m_blocks = nullptr;
-  alignas(8) char m_first[FIRST];
+  alignas(GRAIN) char m_first[FIRST];
 };
 
 // A text of a record's list, held in the record's store with a terminating
@@ -121,6 +133,14 @@ class TaskList {
 
   // Keeps the room: a list read again grows in place.
   void clear() { m_size = 0; }
+  // Makes an empty list hold the one item, at room for exactly one item
+  // taken from the store of the record that holds the list.
+  void PlaceOne(T* room, const T& item) {
+    *room = item;
+    m_data = room;
+    m_size = 1;
+    m_capacity = 1;
+  }
   void reserve(CTaskListStore& store, size_t n) {
     if (n > m_capacity) MoveTo(store, n);
   }

@@ -59,6 +59,9 @@ const RowCase kRowCases[] = {
     {"drop rates between empty pieces",
      {{"item_drop_npcid", "101;102"}, {"item_drop_id", "9;9"}, {"item_drop_rate", ";0.5;;2.25;"}, {"item_drop_num", "1;2"}},
      true, nullptr, [](const STaskInfo& t) { EXPECT_EQ(t.itemDropRate, (std::vector<float>{0.5f, 2.25f})); }},
+    {"drop rates of an exponent and a sign",
+     {{"item_drop_npcid", "101;102"}, {"item_drop_id", "9;9"}, {"item_drop_rate", "1e1;-0.5"}, {"item_drop_num", "1;2"}},
+     true, nullptr, [](const STaskInfo& t) { EXPECT_EQ(t.itemDropRate, (std::vector<float>{10.0f, -0.5f})); }},
     {"a drop rate read up to its semicolon",
      {{"item_drop_npcid", "101;102"}, {"item_drop_id", "9;9"}, {"item_drop_rate", "1.5x;3"}, {"item_drop_num", "1;2"}},
      true, nullptr, [](const STaskInfo& t) { EXPECT_EQ(t.itemDropRate, (std::vector<float>{1.5f, 3.0f})); }},
@@ -101,6 +104,21 @@ const RowCase kRowCases[] = {
      [](const STaskInfo& t) { EXPECT_EQ(t.ultraCoordY, 0); }},
     {"an ultra point of a lone semicolon", {{"ultra_coord", ";"}}, true, nullptr,
      [](const STaskInfo& t) { EXPECT_EQ(t.ultraCoordX, 0); }},
+    {"an ultra point of a signed part and a ten-digit one", {{"ultra_coord", "-5;1234567890"}}, true, nullptr,
+     [](const STaskInfo& t) {
+       EXPECT_EQ(t.ultraCoordX, -5);
+       EXPECT_EQ(t.ultraCoordY, 1234567890);
+     }},
+    {"an ultra point whose first part runs on past its digits", {{"ultra_coord", "12abc;7"}}, true, nullptr,
+     [](const STaskInfo& t) {
+       EXPECT_EQ(t.ultraCoordX, 12);
+       EXPECT_EQ(t.ultraCoordY, 7);
+     }},
+    {"an ultra point of nine-digit parts", {{"ultra_coord", "999999999;000000001"}}, true, nullptr,
+     [](const STaskInfo& t) {
+       EXPECT_EQ(t.ultraCoordX, 999999999);
+       EXPECT_EQ(t.ultraCoordY, 1);
+     }},
     {"a day rate of 2.9", {{"day_rate", "2.9"}}, true, nullptr, [](const STaskInfo& t) { EXPECT_EQ(t.dayRate, 2); }},
     {"a day rate of 0.5", {{"day_rate", "0.5"}}, true, nullptr, [](const STaskInfo& t) { EXPECT_EQ(t.dayRate, 0); }},
     {"period type 2 as 0", {{"period_type", "2"}}, true, nullptr,
@@ -280,6 +298,51 @@ TEST_F(TaskTableTest, TextPiecesOfEveryLengthReadBackWhole) {
   EXPECT_EQ(t->acceptReq, pieces);
   for (const STaskText& text : t->acceptReq) EXPECT_EQ(strlen(text.c_str()), text.size());
   EXPECT_EQ(t->finishExe, (std::vector<std::string>{pieces[20]}));
+}
+
+// A cell of one text piece, of every length up to past the short copies,
+// in every text column of a fresh record reads back whole and ends at its
+// length; a second row of the same id adds its own piece after it, and the
+// number lists read after the texts keep their items.
+TEST_F(TaskTableTest, OnePieceCellsOfEveryLengthInEveryTextColumnReadBackAndGrowOnARepeat) {
+  const char* const columns[] = {"accept_req", "accept_exe", "finish_req", "finish_req1", "finish_exe",
+                                 "reward_fix", "reward_fix_exp", "reward_select", "cancel_exe", "party_reward"};
+  const size_t kColumns = sizeof columns / sizeof columns[0];
+  const auto piece = [](size_t n, size_t column, bool second) {
+    // A party reward's piece is a party code and its expression.
+    std::string text;
+    while (text.size() < n) text += static_cast<char>((second ? 'A' : 'a') + (n * 5 + text.size() * 3 + column) % 26);
+    return column + 1 == 10 ? "xl;" + text : text;
+  };
+  std::vector<Row> rows;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t n = 1; n <= 70; ++n) {
+      Row row = {{"ID", std::to_string(n)}};
+      for (size_t c = 0; c < kColumns; ++c) row[columns[c]] = piece(n, c, pass == 1);
+      if (pass == 0) {
+        row["kill_npc_id"] = std::to_string(n) + ";" + std::to_string(n + 1);
+        row["kill_npc_num"] = "1;2";
+      }
+      rows.push_back(row);
+    }
+  }
+  CGameResTableTask* loaded = LoadTable(rows);
+  ASSERT_NE(loaded, nullptr) << All();
+  for (size_t n = 1; n <= 70; ++n) {
+    SCOPED_TRACE(n);
+    const STaskInfo* t = loaded->Find(static_cast<int32_t>(n));
+    ASSERT_NE(t, nullptr);
+    const TaskList<STaskText>* lists[] = {&t->acceptReq, &t->acceptExe, &t->finishReq, &t->finishReq1,
+                                          &t->finishExe, &t->rewardFix, &t->rewardFixExp, &t->rewardSelect,
+                                          &t->cancelExe, &t->partyReward};
+    for (size_t c = 0; c < kColumns; ++c) {
+      SCOPED_TRACE(columns[c]);
+      EXPECT_EQ(*lists[c], (std::vector<std::string>{piece(n, c, false), piece(n, c, true)}));
+      for (const STaskText& text : *lists[c]) EXPECT_EQ(strlen(text.c_str()), text.size());
+    }
+    EXPECT_EQ(t->killNpcId, (std::vector<int32_t>{static_cast<int32_t>(n), static_cast<int32_t>(n + 1)}));
+    EXPECT_EQ(t->killNpcNum, (std::vector<int32_t>{1, 2}));
+  }
 }
 
 TEST_F(TaskTableTest, TheChainQueriesOfARecord) {
@@ -549,12 +612,9 @@ std::string LayoutCsv(const Layout& layout, const std::vector<Row>& rows) {
   return text;
 }
 
-// The reader finds each title's column once per load: whatever the order of
-// the titles, titles it does not know, a title given twice, quoting, line
-// ends and lines cut short, it reads the records the plain layout gives, and
-// a bad row fails at the same line with the same log line.
-TEST_F(TaskTableTest, EveryLayoutOfTheFileReadsTheSameRecords) {
-  const std::vector<Row> rows = {
+// Rows of most columns, and rows that leave most of them empty.
+std::vector<Row> LayoutRows() {
+  return {
       {{"ID", "11"}, {"force", "3"}, {"group", "4"}, {"period_type", "3"}, {"accept_req", "1 == 1;\"a\" == \"a\""},
        {"finish_exe", "AddMoney(5)\r\nAddExp(6)"}, {"reward_select", "1;2"}, {"party_reward", "xj;1 + 1"},
        {"lev", "12abc"}, {"dif", "x"}, {"day_num", "2"}, {"day_rate", "1.5"}, {"accept_party", "mt"},
@@ -566,7 +626,11 @@ TEST_F(TaskTableTest, EveryLayoutOfTheFileReadsTheSameRecords) {
       {{"ID", "13"}, {"use_item_id", "8;9"}, {"use_item_num", "1;1"}, {"cancel_exe", "RemoveItem(8, 1)"},
        {"accept_party", "all"}},
   };
-  std::vector<std::string> plain = {"ID",           "force",          "group",          "period_type",
+}
+
+// Every title the reader reads from a full row, once each.
+std::vector<std::string> PlainTitles() {
+  return {"ID",           "force",          "group",          "period_type",
                                     "accept_req",   "accept_exe",     "finish_req",     "finish_req1",
                                     "finish_exe",   "reward_fix",     "reward_fix_exp", "reward_select",
                                     "cancel_exe",   "party_reward",   "lev",            "dif",
@@ -577,6 +641,15 @@ TEST_F(TaskTableTest, EveryLayoutOfTheFileReadsTheSameRecords) {
                                     "related_npcid", "related_npcnum", "quest_info",    "item_drop_npcid",
                                     "item_drop_id", "item_drop_rate", "item_drop_num",  "team_accept",
                                     "mask"};
+}
+
+// The reader finds each title's column once per load: whatever the order of
+// the titles, titles it does not know, a title given twice, quoting, line
+// ends and lines cut short, it reads the records the plain layout gives, and
+// a bad row fails at the same line with the same log line.
+TEST_F(TaskTableTest, EveryLayoutOfTheFileReadsTheSameRecords) {
+  const std::vector<Row> rows = LayoutRows();
+  const std::vector<std::string> plain = PlainTitles();
   std::vector<std::string> reversed(plain.rbegin(), plain.rend());
   // ID first, so that short lines still have their key.
   reversed.erase(reversed.end() - 1);
@@ -630,6 +703,44 @@ TEST_F(TaskTableTest, EveryLayoutOfTheFileReadsTheSameRecords) {
     EXPECT_TRUE(LoggedPart("Task table data error: data.acceptFaction")) << All();
     EXPECT_TRUE(LoggedPart("Res Table 'task.csv': Error, line = 2, id = '12'")) << All();
   }
+}
+
+// A title the file lacks reads as an empty cell on every row: without any
+// one of its titles the table reads the records (or fails at the row) that
+// the same rows with that cell emptied give.
+TEST_F(TaskTableTest, ATitleTheFileLacksReadsAsItsEmptyCellInEveryRow) {
+  const std::vector<std::string> plain = PlainTitles();
+  int loads = 0;
+  for (const std::string& missing : plain) {
+    if (missing == "ID") continue;
+    SCOPED_TRACE(missing);
+    std::vector<Row> rows = LayoutRows();
+    for (Row& row : rows) row.erase(missing);
+    std::vector<std::string> without;
+    for (const std::string& title : plain)
+      if (title != missing) without.push_back(title);
+    std::vector<std::string> reads[2];
+    bool loaded[2];
+    const Layout layouts[2] = {{"with the title", plain, false, "\n", false},
+                               {"without the title", without, false, "\n", false}};
+    for (int i = 0; i < 2; ++i) {
+      ClearTaskGroups();
+      table.reset(new CGameResTableTask());
+      const std::string text = LayoutCsv(layouts[i], rows);
+      loaded[i] = table->LoadFromMemory("task.csv", text.data(), static_cast<int>(text.size()), false, nullptr,
+                                        nullptr);
+      for (const STaskInfo* t : table->GetLoadOrder()) reads[i].push_back(Describe(*t));
+    }
+    EXPECT_EQ(loaded[1], loaded[0]);
+    EXPECT_EQ(reads[1], reads[0]);
+    if (loaded[0]) {
+      EXPECT_EQ(reads[0].size(), 3u);
+      ++loads;
+    }
+  }
+  // Most titles can go without failing a row (not the party, nor one of a
+  // pair of lists that must be as long as each other).
+  EXPECT_GE(loads, 25);
 }
 
 // The store hands out room at the asked alignment that no later room
