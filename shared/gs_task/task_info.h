@@ -89,11 +89,11 @@ class CTaskListStore {
   alignas(GRAIN) char m_first[FIRST];
 };
 
-// A text of a record's list, held in the record's store with a terminating
-// zero.
+// A text of a record, held in the record's store with a terminating zero
+// (an empty one may point at a literal "" instead).
 struct STaskText {
-  const char* text;
-  uint32_t length;
+  const char* text = "";
+  uint32_t length = 0;
 
   const char* c_str() const { return text; }
   const char* data() const { return text; }
@@ -205,9 +205,6 @@ struct STaskInfo {
   int32_t force;
   // What ending a record reads lies together, from here to the head of
   // the store: ending a table then reads fewer of each record's cache lines.
-  std::string name;
-  std::string desc;
-  std::string talkPre, talkAccept, talkDoing, talkFinish, talkFailed;
   TaskList<EvTaskExpr*> acceptReqExpr, acceptExeExpr, finishReqExpr, finishReq1Expr, finishExeExpr, rewardFixExpr,
       rewardFixExpExpr, rewardSelectExpr, cancelExeExpr;
   TaskList<STaskPartyReward> partyRewardExpr;
@@ -217,6 +214,11 @@ struct STaskInfo {
   int32_t group;
   STaskInfo* preTask;
   STaskInfo* nextTask;
+  // The language overlay's texts, held in the store: a record ends without
+  // looking at them.
+  STaskText name;
+  STaskText desc;
+  STaskText talkPre, talkAccept, talkDoing, talkFinish, talkFailed;
   bool serialHead;
   bool periodOpen;
   uint8_t periodKind;
