@@ -200,6 +200,9 @@ struct STaskInfo {
   bool IsLastOfChain() const { return !nextTask || nextTask->serialHead || nextTask == this; }
   // False only for a period task whose period is closed.
   bool IsTaskActive() const { return !IsPeriodTask() || periodOpen; }
+  // Sets one of the record's texts (name ... talkFailed) to a copy of the
+  // text up to its NUL, held in the record's store.
+  void SetText(STaskText& field, const char* text);
 
   int32_t id;
   int32_t force;

@@ -487,6 +487,12 @@ void* CTaskListStore::TakeMore(size_t bytes, size_t align) {
   return Take(bytes, align);
 }
 
+void STaskInfo::SetText(STaskText& field, const char* text) {
+  // An empty text takes no room.
+  const size_t n = strlen(text);
+  field = n ? StoreText(text, n, lists) : STaskText();
+}
+
 std::ostream& operator<<(std::ostream& out, const STaskText& text) { return out << text.str(); }
 
 STaskInfo::~STaskInfo() {
@@ -528,18 +534,13 @@ __attribute__((always_inline)) inline void CompileTexts(CGameExpression* express
 // kept small, the reader stays in the instruction cache beside the
 // expression compiler it calls for every row.
 __attribute__((noinline, cold)) void ReadOverlayTexts(const CTaskRowCells& cell, STaskInfo* t) {
-  // Each text up to its cell's NUL; an empty cell takes no room.
-  const auto text = [t](const char* c) {
-    const size_t n = strlen(c);
-    return n ? StoreText(c, n, t->lists) : STaskText();
-  };
-  t->name = text(cell[TC_NAME]);
-  t->desc = text(cell[TC_DESC]);
-  t->talkPre = text(cell[TC_TALK_PRE]);
-  t->talkAccept = text(cell[TC_TALK_ACCEPT]);
-  t->talkDoing = text(cell[TC_TALK_DOING]);
-  t->talkFinish = text(cell[TC_TALK_FINISH]);
-  t->talkFailed = text(cell[TC_TALK_FAILED]);
+  t->SetText(t->name, cell[TC_NAME]);
+  t->SetText(t->desc, cell[TC_DESC]);
+  t->SetText(t->talkPre, cell[TC_TALK_PRE]);
+  t->SetText(t->talkAccept, cell[TC_TALK_ACCEPT]);
+  t->SetText(t->talkDoing, cell[TC_TALK_DOING]);
+  t->SetText(t->talkFinish, cell[TC_TALK_FINISH]);
+  t->SetText(t->talkFailed, cell[TC_TALK_FAILED]);
 }
 
 __attribute__((noinline)) bool ReadQuestInfo(const char* text, STaskInfo* t, ev_base::EvLog* log) {
