@@ -75,6 +75,10 @@ class CTaskListStore {
     }
     return TakeMore(bytes, align);
   }
+  // Room for bytes of text (no alignment) that a row takes once: when the
+  // free room is too small it comes from a block of its own size, and the
+  // free room stays for the lists.
+  void* TakeText(size_t bytes);
 
  private:
   enum { FIRST = 512, MORE = 2048, GRAIN = 8 };

@@ -471,6 +471,15 @@ CTaskListStore::~CTaskListStore() {
   }
 }
 
+void* CTaskListStore::TakeText(size_t bytes) {
+  if (bytes <= static_cast<size_t>(m_end - m_at)) return Take(bytes, 1);
+  if (bytes > ~static_cast<size_t>(0) - sizeof(SBlock)) throw std::bad_alloc();
+  SBlock* block = static_cast<SBlock*>(::operator new(sizeof(SBlock) + bytes));
+  block->next = m_blocks;
+  m_blocks = block;
+  return block + 1;
+}
+
 void* CTaskListStore::TakeMore(size_t bytes, size_t align) {
   // What is left of the current block stays unused: only a row larger than
   // the block inside the record gets here.
@@ -490,7 +499,13 @@ void* CTaskListStore::TakeMore(size_t bytes, size_t align) {
 void STaskInfo::SetText(STaskText& field, const char* text) {
   // An empty text takes no room.
   const size_t n = strlen(text);
-  field = n ? StoreText(text, n, lists) : STaskText();
+  if (!n) {
+    field = STaskText();
+    return;
+  }
+  char* copy = static_cast<char*>(lists.TakeText(n + 1));
+  memcpy(copy, text, n + 1);
+  field = STaskText{copy, static_cast<uint32_t>(n)};
 }
 
 std::ostream& operator<<(std::ostream& out, const STaskText& text) { return out << text.str(); }
@@ -534,13 +549,33 @@ __attribute__((always_inline)) inline void CompileTexts(CGameExpression* express
 // kept small, the reader stays in the instruction cache beside the
 // expression compiler it calls for every row.
 __attribute__((noinline, cold)) void ReadOverlayTexts(const CTaskRowCells& cell, STaskInfo* t) {
-  t->SetText(t->name, cell[TC_NAME]);
-  t->SetText(t->desc, cell[TC_DESC]);
-  t->SetText(t->talkPre, cell[TC_TALK_PRE]);
-  t->SetText(t->talkAccept, cell[TC_TALK_ACCEPT]);
-  t->SetText(t->talkDoing, cell[TC_TALK_DOING]);
-  t->SetText(t->talkFinish, cell[TC_TALK_FINISH]);
-  t->SetText(t->talkFailed, cell[TC_TALK_FAILED]);
+  // The seven texts take their room at once: a row's texts longer than the
+  // store's free room get one block of their own size.
+  static const ETaskColumn kColumns[] = {TC_NAME,         TC_DESC,        TC_TALK_PRE,  TC_TALK_ACCEPT,
+                                         TC_TALK_DOING,   TC_TALK_FINISH, TC_TALK_FAILED};
+  static STaskText STaskInfo::*const kFields[] = {&STaskInfo::name,       &STaskInfo::desc,       &STaskInfo::talkPre,
+                                                  &STaskInfo::talkAccept, &STaskInfo::talkDoing,  &STaskInfo::talkFinish,
+                                                  &STaskInfo::talkFailed};
+  const char* texts[7];
+  size_t lengths[7];
+  size_t total = 0;
+  for (int i = 0; i < 7; ++i) {
+    texts[i] = cell[kColumns[i]];
+    lengths[i] = strlen(texts[i]);
+    if (lengths[i]) total += lengths[i] + 1;
+  }
+  char* room = total ? static_cast<char*>(t->lists.TakeText(total)) : nullptr;
+  for (int i = 0; i < 7; ++i) {
+    // An empty text takes no room.
+    if (!lengths[i]) {
+      t->*kFields[i] = STaskText();
+      continue;
+    }
+    memcpy(room, texts[i], lengths[i]);
+    room[lengths[i]] = '\0';
+    t->*kFields[i] = STaskText{room, static_cast<uint32_t>(lengths[i])};
+    room += lengths[i] + 1;
+  }
 }
 
 __attribute__((noinline)) bool ReadQuestInfo(const char* text, STaskInfo* t, ev_base::EvLog* log) {

@@ -216,6 +216,64 @@ TEST_F(TaskTableTest, TheTextsOfTheOverlayAloneAndTheLoadOrderOfFullRows) {
   EXPECT_EQ(GetItemNeedNum(t, 5), 0);
 }
 
+// The overlay's seven texts of every length, empty ones among them, held in
+// the record's store beside the lists a full row put there: each reads back
+// whole, a later overlay row of the same id wins, and the lists of the row
+// and of a repeat of it read back as written.
+TEST_F(TaskTableTest, OverlayTextsOfEveryLengthReadBackBesideTheRowsLists) {
+  const auto letters = [](size_t n, char first) {
+    std::string text;
+    for (size_t k = 0; k < n; ++k) text += static_cast<char>(first + k % 26);
+    return text;
+  };
+  const size_t kLengths[] = {0, 1, 15, 16, 17, 100, 300, 511, 512, 700, 2100};
+  const size_t kCount = sizeof kLengths / sizeof kLengths[0];
+  std::vector<Row> rows;
+  for (size_t r = 0; r < kCount; ++r)
+    rows.push_back({{"ID", std::to_string(r + 1)}, {"accept_req", "1 == 1"}, {"finish_exe", "AddExp(3);AddExp(4)"},
+                    {"kill_npc_id", "5;6"}, {"kill_npc_num", "2;3"}});
+  CGameResTableTask* loaded = LoadTable(rows);
+  ASSERT_NE(loaded, nullptr) << All();
+  // Row r's seven texts have lengths from r on through the list, so every
+  // length stands in every field and texts of one row differ in length.
+  const auto expected = [&](size_t r, size_t field, int pass) {
+    return letters(kLengths[(r + field) % kCount], static_cast<char>('a' + field + pass));
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    std::string overlay = "ID,name,desc,talk_pre,talk_accept,talk_doing,talk_finish,talk_failed\n";
+    for (size_t r = 0; r < kCount; ++r) {
+      overlay += std::to_string(r + 1);
+      for (size_t f = 0; f < 7; ++f) overlay += "," + expected(r, f, pass);
+      overlay += "\n";
+    }
+    ASSERT_TRUE(loaded->LoadFromMemory("desc.csv", overlay.data(), static_cast<int>(overlay.size()), true, nullptr,
+                                       nullptr));
+  }
+  for (size_t r = 0; r < kCount; ++r) {
+    SCOPED_TRACE(r);
+    const STaskInfo* t = loaded->Find(static_cast<int32_t>(r + 1));
+    ASSERT_NE(t, nullptr);
+    const STaskText* fields[] = {&t->name, &t->desc, &t->talkPre, &t->talkAccept, &t->talkDoing, &t->talkFinish,
+                                 &t->talkFailed};
+    for (size_t f = 0; f < 7; ++f) {
+      EXPECT_EQ(*fields[f], expected(r, f, 1)) << "field " << f;
+      EXPECT_EQ(strlen(fields[f]->c_str()), fields[f]->size()) << "field " << f << " ends with its NUL";
+    }
+    EXPECT_EQ(t->acceptReq, std::vector<std::string>{"1 == 1"});
+    EXPECT_EQ(t->finishExe, (std::vector<std::string>{"AddExp(3)", "AddExp(4)"}));
+    EXPECT_EQ(t->finishExeExpr.size(), 2u);
+    EXPECT_EQ(t->killNpcId, (std::vector<int32_t>{5, 6}));
+    EXPECT_EQ(t->killNpcNum, (std::vector<int32_t>{2, 3}));
+  }
+  // A text set on its own takes its own room as well.
+  STaskInfo* first = loaded->Find(1);
+  first->SetText(first->name, letters(600, 'k').c_str());
+  first->SetText(first->talkPre, "");
+  EXPECT_EQ(first->name, letters(600, 'k'));
+  EXPECT_TRUE(first->talkPre.empty());
+  EXPECT_EQ(first->desc, expected(0, 1, 1));
+}
+
 TEST_F(TaskTableTest, ARepeatedIdIsReadAgainIntoTheSameRecordWhoseListsGrow) {
   CGameResTableTask* loaded = LoadTable({{{"ID", "4"}, {"kill_npc_id", "1"}, {"kill_npc_num", "2"},
                                           {"finish_req", "1 == 1"}, {"get_item_id", "8;9"}, {"get_item_num", "3;4"}},
@@ -761,6 +819,28 @@ TEST(TaskListStoreTest, RoomIsAlignedAndKeepsWhatWasWrittenAcrossBlocks) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(room) % takes[i].align, 0u);
     memset(room, static_cast<int>(i + 1), takes[i].bytes);
     rooms.emplace_back(room, takes[i].bytes);
+  }
+  for (size_t i = 0; i < rooms.size(); ++i)
+    for (size_t b = 0; b < rooms[i].second; ++b) ASSERT_EQ(rooms[i].first[b], i + 1) << i << " byte " << b;
+}
+
+// Texts that do not fit the free room get room of their own size and leave
+// the free room for the takes after them; none overlaps another.
+TEST(TaskListStoreTest, TextRoomBesideListRoomKeepsWhatWasWritten) {
+  const size_t kTexts[] = {10, 600, 1, 3000, 200, 0, 480, 40, 9000, 5};
+  CTaskListStore store;
+  std::vector<std::pair<unsigned char*, size_t>> rooms;
+  for (size_t i = 0; i < sizeof kTexts / sizeof kTexts[0]; ++i) {
+    SCOPED_TRACE(i);
+    unsigned char* text = static_cast<unsigned char*>(store.TakeText(kTexts[i]));
+    ASSERT_NE(text, nullptr);
+    memset(text, static_cast<int>(2 * i + 1), kTexts[i]);
+    rooms.emplace_back(text, kTexts[i]);
+    unsigned char* list = static_cast<unsigned char*>(store.Take(24, 8));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(list) % 8, 0u);
+    memset(list, static_cast<int>(2 * i + 2), 24);
+    rooms.emplace_back(list, 24);
   }
   for (size_t i = 0; i < rooms.size(); ++i)
     for (size_t b = 0; b < rooms[i].second; ++b) ASSERT_EQ(rooms[i].first[b], i + 1) << i << " byte " << b;
