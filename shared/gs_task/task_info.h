@@ -276,8 +276,20 @@ class CGameResTableTask : public CGameResTable<STaskInfo> {
   // The records lie in blocks the table owns (see CRecordBlocks).
   void* NewRecord() override;
   void DeleteRecord(void* record) override;
+  void* FindRecordById(int32_t id) const override;
+  void* FindRecordByStrId(const std::string& key) const override;
+  void OnRowsRead() override { CompileQueued(); }
 
  private:
+  // The expression texts of the rows read are compiled in one run after
+  // the rows, in the rows' order: compiling between rows, the compiler and
+  // the row reader took each other's place in the caches at every row. The
+  // run comes earlier whenever anything could tell: before a row fails or
+  // logs a line, before a party reward is compiled, before a repeated id is
+  // read again. The queue is emptied by a look-up that finds a record,
+  // hence mutable.
+  void CompileQueued() const;
+  mutable std::vector<STaskInfo*> m_compileQueue;
   std::vector<STaskInfo*> m_loadOrder;
   CRecordBlocks<STaskInfo> m_records;
 };

@@ -648,7 +648,10 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     number[present.numbers.entries[k].index] = CellInt(cell.At(present.numbers.entries[k].column));
   // 1. The id: the finished-task bitset of a user has 4096 bits.
   t->id = number[N_ID];
-  if (static_cast<uint32_t>(t->id) >= MAX_TASK_ID) return DataError("data.id<4096");
+  if (static_cast<uint32_t>(t->id) >= MAX_TASK_ID) {
+    CompileQueued();
+    return DataError("data.id<4096");
+  }
   // 2. The expression texts.
   {
     for (int k = 0; k < present.texts.count; ++k) {
@@ -663,6 +666,7 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
   if (t->group != 0) s_groups[t->group].push_back(t);
   // 4.
   if (t->rewardSelect.size() > MAX_TASK_SELECT_REWARD) {
+    CompileQueued();
     if (log) log->Info("max sel reward %d > %d\n", static_cast<int>(t->rewardSelect.size()), int(MAX_TASK_SELECT_REWARD));
     return false;
   }
@@ -701,19 +705,27 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     t->acceptParty = TASK_PARTY_ALL;
   } else {
     t->acceptParty = TaskPartyCode(party);
-    if (t->acceptParty < 0) return false;
+    if (t->acceptParty < 0) {
+      CompileQueued();
+      return false;
+    }
   }
   // 9.
   t->acceptFaction = number[N_ACCEPT_FACTION];
-  if (static_cast<uint32_t>(t->acceptFaction) > 2)
+  if (static_cast<uint32_t>(t->acceptFaction) > 2) {
+    CompileQueued();
     return DataError("data.acceptFaction>=FACTION_XIAN && data.acceptFaction<=MAX_FACTION");
+  }
   // 10.
   t->timeLimit = number[N_TIME_LIMIT];
   t->relatedType = number[N_RELATED_TYPE];
   t->relatedNpcId = number[N_RELATED_NPCID];
   t->relatedNpcNum = number[N_RELATED_NPCNUM];
   // 11. A quest task needs its three parameters.
-  if (t->relatedType == 5 && !ReadQuestInfo(cell[TC_QUEST_INFO], t, log)) return false;
+  if (t->relatedType == 5) {
+    CompileQueued();
+    if (!ReadQuestInfo(cell[TC_QUEST_INFO], t, log)) return false;
+  }
   // 12.
   {
     for (int k = 0; k < present.ints.count; ++k) {
@@ -737,43 +749,29 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
   }
   // 13. The paired lists.
   if (t->killNpcId.size() != t->killNpcNum.size()) {
+    CompileQueued();
     if (log) log->Info("[%d] kill npc id != kill npc num \n", t->id);
     return false;
   }
   if (t->getItemId.size() != t->getItemNum.size()) {
+    CompileQueued();
     if (log) log->Info("[%d] get item id != get item num\n", t->id);
     return false;
   }
   if (t->useItemId.size() != t->useItemNum.size()) {
+    CompileQueued();
     if (log) log->Info("[%d] use item id != use item num\n", t->id);
     return false;
   }
   const size_t drops = t->itemDropNpcId.size();
   if (t->itemDropId.size() != drops || t->itemDropRate.size() != drops || t->itemDropNum.size() != drops) {
+    CompileQueued();
     if (log) log->Info("[%d] itemDropId != itemDropRate != itemDropNum\n", t->id);
     return false;
   }
-  // 14. Only what this row adds is compiled: a repeated id grows its lists.
-  struct SPair {
-    TaskList<STaskText> STaskInfo::*texts;
-    TaskList<EvTaskExpr*> STaskInfo::*compiled;
-  };
-  static const SPair kPairs[] = {
-      {&STaskInfo::acceptReq, &STaskInfo::acceptReqExpr},       {&STaskInfo::acceptExe, &STaskInfo::acceptExeExpr},
-      {&STaskInfo::finishReq, &STaskInfo::finishReqExpr},       {&STaskInfo::finishReq1, &STaskInfo::finishReq1Expr},
-      {&STaskInfo::finishExe, &STaskInfo::finishExeExpr},       {&STaskInfo::rewardFix, &STaskInfo::rewardFixExpr},
-      {&STaskInfo::rewardFixExp, &STaskInfo::rewardFixExpExpr}, {&STaskInfo::rewardSelect, &STaskInfo::rewardSelectExpr},
-      {&STaskInfo::cancelExe, &STaskInfo::cancelExeExpr}};
-  CGameExpression* expressions = GetGameExpression();
-  for (const SPair& p : kPairs) {
-    const TaskList<STaskText>& texts = t->*p.texts;
-    TaskList<EvTaskExpr*>& compiled = t->*p.compiled;
-    if (!compiled.empty())
-      FreeList(compiled);
-    else if (texts.empty())
-      continue;
-    CompileTexts(expressions, texts, compiled, t->lists);
-  }
+  // 14. Compiled with the rows after it, in the rows' order (see
+  // CompileQueued).
+  m_compileQueue.push_back(t);
   // 15.
   {
     // Exactly two parts set the point. A part starts the text and follows
@@ -807,11 +805,56 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     }
   }
   // 16. Party rewards: "code;expression" per line.
-  if (!t->partyRewardExpr.empty() || !t->partyReward.empty())
+  if (!t->partyRewardExpr.empty() || !t->partyReward.empty()) {
+    // Compiled after the row's own lists, as they always were.
+    CompileQueued();
     if (!ReadPartyRewards(t, log)) return false;
+  }
   // 17.
   m_loadOrder.push_back(t);
   return true;
+}
+
+void CGameResTableTask::CompileQueued() const {
+  if (m_compileQueue.empty()) return;
+  // Only what a row adds is compiled: a repeated id grows its lists.
+  struct SPair {
+    TaskList<STaskText> STaskInfo::*texts;
+    TaskList<EvTaskExpr*> STaskInfo::*compiled;
+  };
+  static const SPair kPairs[] = {
+      {&STaskInfo::acceptReq, &STaskInfo::acceptReqExpr},       {&STaskInfo::acceptExe, &STaskInfo::acceptExeExpr},
+      {&STaskInfo::finishReq, &STaskInfo::finishReqExpr},       {&STaskInfo::finishReq1, &STaskInfo::finishReq1Expr},
+      {&STaskInfo::finishExe, &STaskInfo::finishExeExpr},       {&STaskInfo::rewardFix, &STaskInfo::rewardFixExpr},
+      {&STaskInfo::rewardFixExp, &STaskInfo::rewardFixExpExpr}, {&STaskInfo::rewardSelect, &STaskInfo::rewardSelectExpr},
+      {&STaskInfo::cancelExe, &STaskInfo::cancelExeExpr}};
+  CGameExpression* expressions = GetGameExpression();
+  for (STaskInfo* t : m_compileQueue) {
+    for (const SPair& p : kPairs) {
+      const TaskList<STaskText>& texts = t->*p.texts;
+      TaskList<EvTaskExpr*>& compiled = t->*p.compiled;
+      if (!compiled.empty())
+        FreeList(compiled);
+      else if (texts.empty())
+        continue;
+      CompileTexts(expressions, texts, compiled, t->lists);
+    }
+  }
+  m_compileQueue.clear();
+}
+
+void* CGameResTableTask::FindRecordById(int32_t id) const {
+  STaskInfo* found = Find(id);
+  // A repeated id: its earlier rows are compiled before anything of this
+  // row is logged or read.
+  if (found) CompileQueued();
+  return found;
+}
+
+void* CGameResTableTask::FindRecordByStrId(const std::string& key) const {
+  STaskInfo* found = FindByStrId(key);
+  if (found) CompileQueued();
+  return found;
 }
 
 CGameResTableTask::~CGameResTableTask() {

@@ -2,6 +2,7 @@
 // with it the load), the lists split by their own separators, expressions
 // compiled as they are read, repeated ids, the group index and the
 // language overlay that touches only the texts.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -272,6 +273,60 @@ TEST_F(TaskTableTest, OverlayTextsOfEveryLengthReadBackBesideTheRowsLists) {
   EXPECT_EQ(first->name, letters(600, 'k'));
   EXPECT_TRUE(first->talkPre.empty());
   EXPECT_EQ(first->desc, expected(0, 1, 1));
+}
+
+// The rows' expression texts are compiled after the rows, yet every line
+// of the load stands where it stood when each row compiled its own: a text
+// that does not compile is logged before a later row fails, before a
+// repeated id's warning, and again when the repeat compiles its lists anew.
+TEST_F(TaskTableTest, CompileErrorsAreLoggedInRowOrderAroundFailuresAndRepeats) {
+  const auto positions = [this](const std::vector<std::string>& parts) {
+    std::vector<size_t> at;
+    size_t from = 0;
+    for (const std::string& part : parts) {
+      size_t k = from;
+      while (k < lines.size() && lines[k].find(part) == std::string::npos) ++k;
+      at.push_back(k);
+      from = k < lines.size() ? k + 1 : k;
+    }
+    return at;
+  };
+  // A later row fails: the two earlier rows' bad texts come first.
+  lines.clear();
+  EXPECT_EQ(LoadTable({{{"ID", "1"}, {"accept_req", "1 +"}, {"finish_exe", "AddExp(1)"}},
+                       {{"ID", "2"}, {"finish_req", "2 * ("}},
+                       {{"ID", "3"}, {"kill_npc_id", "5;6"}, {"kill_npc_num", "1"}}}),
+            nullptr);
+  std::vector<size_t> at =
+      positions({"AnalyseString error", "AnalyseString error", "[3] kill npc id != kill npc num", "Error, line = 3"});
+  for (size_t k = 0; k < at.size(); ++k) EXPECT_LT(at[k], lines.size()) << k << "\n" << All();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("AnalyseString error") != std::string::npos; }),
+            2)
+      << All();
+  // A repeated id: its first row's bad text is logged before the warning
+  // and again after it, when the repeat compiles the grown list.
+  lines.clear();
+  table.reset(new CGameResTableTask());
+  table->SetWarnOnDuplicate(true);
+  const std::string text = tasktest::TaskCsv({{{"ID", "4"}, {"accept_req", "1 +"}, {"reward_fix", "AddMoney(1)"}},
+                                              {{"ID", "5"}, {"accept_req", "AddExp(2)"}},
+                                              {{"ID", "4"}, {"accept_req", "3 == 3"}, {"reward_fix", "AddMoney(2)"}}});
+  ASSERT_TRUE(table->LoadFromMemory("task.csv", text.data(), static_cast<int>(text.size()), false, nullptr, nullptr))
+      << All();
+  at = positions({"AnalyseString error", "ID '4' dup", "AnalyseString error"});
+  for (size_t k = 0; k < at.size(); ++k) EXPECT_LT(at[k], lines.size()) << k << "\n" << All();
+  const STaskInfo* four = table->Find(4);
+  ASSERT_NE(four, nullptr);
+  EXPECT_EQ(four->acceptReq, (std::vector<std::string>{"1 +", "3 == 3"}));
+  EXPECT_EQ(four->acceptReqExpr.size(), 1u) << "the text that does not compile is dropped";
+  EXPECT_EQ(four->rewardFixExpr.size(), 2u);
+  const STaskInfo* five = table->Find(5);
+  ASSERT_NE(five, nullptr);
+  EXPECT_EQ(five->acceptReqExpr.size(), 1u);
+  // Every record read is compiled by the time the load returns.
+  for (const STaskInfo* t : table->GetLoadOrder())
+    EXPECT_EQ(t->rewardFixExpr.size(), t->rewardFix.size()) << t->id;
 }
 
 TEST_F(TaskTableTest, ARepeatedIdIsReadAgainIntoTheSameRecordWhoseListsGrow) {
