@@ -281,14 +281,17 @@ class CGameResTableTask : public CGameResTable<STaskInfo> {
   void OnRowsRead() override { CompileQueued(); }
 
  private:
-  // The expression texts of the rows read are compiled in one run after
-  // the rows, in the rows' order: compiling between rows, the compiler and
-  // the row reader took each other's place in the caches at every row. The
-  // run comes earlier whenever anything could tell: before a row fails or
+  // The expression texts of the rows read are compiled in runs after
+  // their rows, in the rows' order: compiling between rows, the compiler
+  // and the row reader took each other's place in the caches at every row.
+  // A run comes earlier whenever anything could tell: before a row fails or
   // logs a line, before a party reward is compiled, before a repeated id is
-  // read again. The queue is emptied by a look-up that finds a record,
-  // hence mutable.
+  // read again, and at the load's end. The queue is emptied by a look-up
+  // that finds a record, hence mutable.
   void CompileQueued() const;
+  // Rows queued at most: their records stay in the nearer caches for the
+  // run (all rows of a large table in one run read as slower).
+  enum { COMPILE_BATCH = 64 };
   mutable std::vector<STaskInfo*> m_compileQueue;
   std::vector<STaskInfo*> m_loadOrder;
   CRecordBlocks<STaskInfo> m_records;

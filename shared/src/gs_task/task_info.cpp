@@ -638,6 +638,7 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     const size_t lines = static_cast<size_t>(std::max(row.m_pTable->GetLineCount(), 0));
     m_idIndex.reserve(lines);
     m_loadOrder.reserve(lines);
+    m_compileQueue.reserve(std::min<size_t>(lines, COMPILE_BATCH));
   }
   // The plain number cells, read in one loop (reading has no effects; the
   // fields are set below in their order, so a failing row leaves a repeated
@@ -772,6 +773,7 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
   // 14. Compiled with the rows after it, in the rows' order (see
   // CompileQueued).
   m_compileQueue.push_back(t);
+  if (m_compileQueue.size() >= COMPILE_BATCH) CompileQueued();
   // 15.
   {
     // Exactly two parts set the point. A part starts the text and follows

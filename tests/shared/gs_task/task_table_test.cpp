@@ -304,6 +304,19 @@ TEST_F(TaskTableTest, CompileErrorsAreLoggedInRowOrderAroundFailuresAndRepeats) 
                           [](const std::string& l) { return l.find("AnalyseString error") != std::string::npos; }),
             2)
       << All();
+  // Many rows, bad texts at the first, in the middle and near the end, a
+  // failing last row: every bad text is logged, before the failure.
+  lines.clear();
+  std::vector<Row> many;
+  for (int id = 1; id <= 150; ++id) {
+    const bool bad = id == 1 || id == 64 || id == 65 || id == 129 || id == 149;
+    many.push_back({{"ID", std::to_string(id)}, {"accept_req", bad ? "1 +" : "1 == 1"}});
+  }
+  many.back()["kill_npc_id"] = "5";
+  EXPECT_EQ(LoadTable(many), nullptr);
+  at = positions({"AnalyseString error", "AnalyseString error", "AnalyseString error", "AnalyseString error",
+                  "AnalyseString error", "[150] kill npc id != kill npc num", "Error, line = 150"});
+  for (size_t k = 0; k < at.size(); ++k) EXPECT_LT(at[k], lines.size()) << k << "\n" << All();
   // A repeated id: its first row's bad text is logged before the warning
   // and again after it, when the repeat compiles the grown list.
   lines.clear();
