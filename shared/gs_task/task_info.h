@@ -1,7 +1,7 @@
 // The task table: one STaskInfo per task, read from "task/task.csv" and its
 // localised files when the task system starts. A row carries the texts, the
-// accept and finish conditions as expression texts (compiled as they are
-// read) and as kill, collect and use lists, the rewards, the period and
+// accept and finish conditions as expression texts (compiled by the load
+// that reads them) and as kill, collect and use lists, the rewards, the period and
 // serial-chain links and the NPCs that give and take the task. A row that
 // breaks a data rule fails the row and so the whole load; expression texts
 // that do not compile are only dropped. Game thread only.
