@@ -511,15 +511,23 @@ void STaskInfo::SetText(STaskText& field, const char* text) {
 std::ostream& operator<<(std::ostream& out, const STaskText& text) { return out << text.str(); }
 
 STaskInfo::~STaskInfo() {
-  static TaskList<EvTaskExpr*> STaskInfo::*const kCompiled[] = {
-      &STaskInfo::acceptReqExpr, &STaskInfo::acceptExeExpr,    &STaskInfo::finishReqExpr,
-      &STaskInfo::finishReq1Expr, &STaskInfo::finishExeExpr,    &STaskInfo::rewardFixExpr,
-      &STaskInfo::rewardFixExpExpr, &STaskInfo::rewardSelectExpr, &STaskInfo::cancelExeExpr};
   CGameExpression* const expressions = g_pGameExpression;
   if (!expressions) return;
-  for (TaskList<EvTaskExpr*> STaskInfo::*list : kCompiled)
-    for (EvTaskExpr* expr : this->*list)
+  // List by list in the members' order, each walk written out: a loop over
+  // a table of the members read each list's place from the table first.
+  const auto end = [expressions](const TaskList<EvTaskExpr*>& list) __attribute__((always_inline)) {
+    for (EvTaskExpr* expr : list)
       if (expr) expressions->FreeExpr(expr);
+  };
+  end(acceptReqExpr);
+  end(acceptExeExpr);
+  end(finishReqExpr);
+  end(finishReq1Expr);
+  end(finishExeExpr);
+  end(rewardFixExpr);
+  end(rewardFixExpExpr);
+  end(rewardSelectExpr);
+  end(cancelExeExpr);
   for (const STaskPartyReward& reward : partyRewardExpr)
     if (reward.expr) expressions->FreeExpr(reward.expr);
 }
