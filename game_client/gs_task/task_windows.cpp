@@ -438,11 +438,11 @@ void CGameSystemTaskClt::OnToggleTask(int32_t value) {
 
 std::string CGameSystemTaskClt::TaskNameWithDif(const STaskInfo* task) const {
   switch (task->dif) {
-    case 0: return task->name;
-    case 1: return task->name + LanFind("msg_task_dif_1");
-    case 2: return task->name + LanFind("msg_task_dif_2");
-    case 11: return task->name + LanFind("msg_task_dif_3");
-    case 21: return task->name + LanFind("msg_task_dif_4");
+    case 0: return task->name.str();
+    case 1: return task->name.str() + LanFind("msg_task_dif_1");
+    case 2: return task->name.str() + LanFind("msg_task_dif_2");
+    case 11: return task->name.str() + LanFind("msg_task_dif_3");
+    case 21: return task->name.str() + LanFind("msg_task_dif_4");
     default: return std::string();
   }
 }
@@ -558,14 +558,14 @@ void CGameSystemTaskClt::RefreshTaskText(ui::EvUiWidget*, ui::SUiEvent*) {
     if (auto* check = dynamic_cast<ui::EvUiCheckButton*>(m_pTrace)) check->SetChecked(IsTaskTracked(node->Data));
     if (!task) return;
     RichText_Begin(page);
-    std::string title = task->name;
+    std::string title = task->name.str();
     if (task->lev >= 2) {
       char text[256];
       snprintf(text, sizeof text, "%s(%s%d)", task->name.c_str(), "Lev", task->lev);
       title = text;
     }
     TitleLine(page, title);
-    ColouredLine(page, task->desc, kBodyColour);
+    ColouredLine(page, task->desc.str(), kBodyColour);
     RichText_EmptyLine(page);
     TitleLine(page, LanFind("msg_task_finish_coor"));
     if (SNpc* npc = GetNpcData(task->finishNpc)) {
@@ -593,7 +593,7 @@ void CGameSystemTaskClt::RefreshTaskText(ui::EvUiWidget*, ui::SUiEvent*) {
     }
     RichText_EmptyLine(page);
     TitleLine(page, LanFind("msg_task_title_talk"));
-    ColouredLine(page, task->talkPre, kBodyColour);
+    ColouredLine(page, task->talkPre.str(), kBodyColour);
     RichText_EmptyLine(page);
     GetTaskProgressText(page, slot, user, TASK_TEXT_WINDOW);
     RichText_EmptyLine(page);
@@ -747,7 +747,7 @@ void CGameSystemTaskClt::RefreshTrackPanel() {
   int shown = 0;
   for (SUserTaskInfo& slot : tasks->slots) {
     if (!slot.used || !slot.info || !IsTaskTracked(slot.taskId)) continue;
-    std::string line = slot.info->name;
+    std::string line = slot.info->name.str();
     if (CanFinishById(slot.taskId, user, false, 0)) line += LanFind("msg_task_finished");
     GameMarkupToRichLine(text, XmlText(line), TaskLevelColour(slot.info->lev, user->GetData().m_level), nullptr, 0,
                          0, 0, nullptr);

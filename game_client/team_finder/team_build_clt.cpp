@@ -295,7 +295,7 @@ void CGameSystemTeamBuildClt::FillTargets(ui::EvUiComboBox* combo, int32_t type)
     CUserTask* tasks = PlayerTasks(user);
     if (!tasks) return;
     for (const SUserTaskInfo& slot : tasks->slots)
-      if (slot.used && slot.info) combo->AddItemString(slot.info->name, AsValue(slot.taskId));
+      if (slot.used && slot.info) combo->AddItemString(slot.info->name.str(), AsValue(slot.taskId));
   }
 }
 

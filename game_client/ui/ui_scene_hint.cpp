@@ -217,7 +217,7 @@ void CUiSceneHint::BuildHint(CGameCreature* creature, CGameCreature* viewer, ui:
     // A task whose targets are all other NPCs shows not even its name.
     ui::EvUiRichText lines;
     if (!AddTaskLines(&lines, *task, *slot, npcId, data.m_name, viewer)) continue;
-    AddLine(doc, task->name, LanFind("font_title"), FontSize("font_s_15"), COLOR_TASK);
+    AddLine(doc, task->name.str(), LanFind("font_title"), FontSize("font_s_15"), COLOR_TASK);
     for (int i = 0; i < lines.GetLineCount(); ++i) doc->AddLine(*lines.GetLine(i));
   }
 }

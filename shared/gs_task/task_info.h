@@ -1,7 +1,7 @@
 // The task table: one STaskInfo per task, read from "task/task.csv" and its
 // localised files when the task system starts. A row carries the texts, the
-// accept and finish conditions as expression texts (compiled as they are
-// read) and as kill, collect and use lists, the rewards, the period and
+// accept and finish conditions as expression texts (compiled by the load
+// that reads them) and as kill, collect and use lists, the rewards, the period and
 // serial-chain links and the NPCs that give and take the task. A row that
 // breaks a data rule fails the row and so the whole load; expression texts
 // that do not compile are only dropped. Game thread only.
@@ -53,19 +53,35 @@ class CTaskListStore {
 
   // Room for the bytes at the alignment (a power of two). Inlined: a row
   // takes room some thirty times, and with the alignment known at the call
-  // a take is a few steps.
+  // a take is a few steps. The free room starts at a multiple of GRAIN, so
+  // a take at an alignment up to GRAIN (every list's and text's) needs no
+  // rounding of its start. The bytes are far below the address space's
+  // size (a list's room or a text of a cell), so their rounding never wraps.
   __attribute__((always_inline)) void* Take(size_t bytes, size_t align) {
+    const size_t rounded = (bytes + (GRAIN - 1)) & ~static_cast<size_t>(GRAIN - 1);
+    if (align <= GRAIN) {
+      if (rounded <= static_cast<size_t>(m_end - m_at)) {
+        char* const at = m_at;
+        m_at = at + rounded;
+        return at;
+      }
+      return TakeMore(bytes, align);
+    }
     const uintptr_t at = (reinterpret_cast<uintptr_t>(m_at) + (align - 1)) & ~static_cast<uintptr_t>(align - 1);
     const uintptr_t end = reinterpret_cast<uintptr_t>(m_end);
-    if (at <= end && bytes <= end - at) {
-      m_at = reinterpret_cast<char*>(at + bytes);
+    if (at <= end && rounded <= end - at) {
+      m_at = reinterpret_cast<char*>(at + rounded);
       return reinterpret_cast<void*>(at);
     }
     return TakeMore(bytes, align);
   }
+  // Room for bytes of text (no alignment) that a row takes once: when the
+  // free room is too small it comes from a block of its own size, and the
+  // free room stays for the lists.
+  void* TakeText(size_t bytes);
 
  private:
-  enum { FIRST = 512, MORE = 2048 };
+  enum { FIRST = 512, MORE = 2048, GRAIN = 8 };
   struct SBlock {
     SBlock* next;
   };
@@ -74,14 +90,14 @@ class CTaskListStore {
   char* m_at;
   char* m_end;
   SBlock* m_blocks = nullptr;
-  alignas(8) char m_first[FIRST];
+  alignas(GRAIN) char m_first[FIRST];
 };
 
-// A text of a record's list, held in the record's store with a terminating
-// zero.
+// A text of a record, held in the record's store with a terminating zero
+// (an empty one may point at a literal "" instead).
 struct STaskText {
-  const char* text;
-  uint32_t length;
+  const char* text = "";
+  uint32_t length = 0;
 
   const char* c_str() const { return text; }
   const char* data() const { return text; }
@@ -121,6 +137,14 @@ class TaskList {
 
   // Keeps the room: a list read again grows in place.
   void clear() { m_size = 0; }
+  // Makes an empty list hold the one item, at room for exactly one item
+  // taken from the store of the record that holds the list.
+  void PlaceOne(T* room, const T& item) {
+    *room = item;
+    m_data = room;
+    m_size = 1;
+    m_capacity = 1;
+  }
   void reserve(CTaskListStore& store, size_t n) {
     if (n > m_capacity) MoveTo(store, n);
   }
@@ -180,14 +204,14 @@ struct STaskInfo {
   bool IsLastOfChain() const { return !nextTask || nextTask->serialHead || nextTask == this; }
   // False only for a period task whose period is closed.
   bool IsTaskActive() const { return !IsPeriodTask() || periodOpen; }
+  // Sets one of the record's texts (name ... talkFailed) to a copy of the
+  // text up to its NUL, held in the record's store.
+  void SetText(STaskText& field, const char* text);
 
   int32_t id;
   int32_t force;
   // What ending a record reads lies together, from here to the head of
   // the store: ending a table then reads fewer of each record's cache lines.
-  std::string name;
-  std::string desc;
-  std::string talkPre, talkAccept, talkDoing, talkFinish, talkFailed;
   TaskList<EvTaskExpr*> acceptReqExpr, acceptExeExpr, finishReqExpr, finishReq1Expr, finishExeExpr, rewardFixExpr,
       rewardFixExpExpr, rewardSelectExpr, cancelExeExpr;
   TaskList<STaskPartyReward> partyRewardExpr;
@@ -197,6 +221,11 @@ struct STaskInfo {
   int32_t group;
   STaskInfo* preTask;
   STaskInfo* nextTask;
+  // The language overlay's texts, held in the store: a record ends without
+  // looking at them.
+  STaskText name;
+  STaskText desc;
+  STaskText talkPre, talkAccept, talkDoing, talkFinish, talkFailed;
   bool serialHead;
   bool periodOpen;
   uint8_t periodKind;
@@ -247,8 +276,23 @@ class CGameResTableTask : public CGameResTable<STaskInfo> {
   // The records lie in blocks the table owns (see CRecordBlocks).
   void* NewRecord() override;
   void DeleteRecord(void* record) override;
+  void* FindRecordById(int32_t id) const override;
+  void* FindRecordByStrId(const std::string& key) const override;
+  void OnRowsRead() override { CompileQueued(); }
 
  private:
+  // The expression texts of the rows read are compiled in runs after
+  // their rows, in the rows' order: compiling between rows, the compiler
+  // and the row reader took each other's place in the caches at every row.
+  // A run comes earlier whenever anything could tell: before a row fails or
+  // logs a line, before a party reward is compiled, before a repeated id is
+  // read again, and at the load's end. The queue is emptied by a look-up
+  // that finds a record, hence mutable.
+  void CompileQueued() const;
+  // Rows queued at most: their records stay in the nearer caches for the
+  // run (all rows of a large table in one run read as slower).
+  enum { COMPILE_BATCH = 64 };
+  mutable std::vector<STaskInfo*> m_compileQueue;
   std::vector<STaskInfo*> m_loadOrder;
   CRecordBlocks<STaskInfo> m_records;
 };

@@ -67,6 +67,8 @@ class CGameResTableCore {
   virtual bool ReadRecord(const EvTableRow& row, void* record, bool overlay) = 0;
   // Called by the text-keyed load with each row's key before the lookup.
   virtual void OnRowKey(std::string& key) { (void)key; }
+  // Called once every row of a load was read (not after a failed row).
+  virtual void OnRowsRead() {}
 
  private:
   enum Source { FROM_FILE, FROM_MEMORY };

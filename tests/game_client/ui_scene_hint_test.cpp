@@ -224,10 +224,10 @@ TEST_F(UiSceneHintTest, AnNpcShowsTheTasksThatConcernItAndNoOthers) {
   // census counts 7; the third task is about other NPCs only; the fourth is
   // not held.
   ASSERT_NE(GetTaskInfo(11), nullptr) << All();
-  GetTaskInfo(11)->name = "The Hunt";
-  GetTaskInfo(12)->name = "Census";
-  GetTaskInfo(13)->name = "Elsewhere";
-  GetTaskInfo(14)->name = "Not taken";
+  GetTaskInfo(11)->SetText(GetTaskInfo(11)->name, "The Hunt");
+  GetTaskInfo(12)->SetText(GetTaskInfo(12)->name, "Census");
+  GetTaskInfo(13)->SetText(GetTaskInfo(13)->name, "Elsewhere");
+  GetTaskInfo(14)->SetText(GetTaskInfo(14)->name, "Not taken");
   CUserTask held;
   SetUserTask(user, &held);
   held.AddTask(GetTaskInfo(11))->killCount = {6, 1, 2};

@@ -67,7 +67,7 @@ enum ELineKind { FINISH, ACCEPT, GROUP, DOING };
 // One task line: its icon, its name (with the level from 2 up, always in a
 // group line), its link to the task module's command.
 void TaskLine(std::string& out, ELineKind kind, const STaskInfo* task, int32_t npcObjectId) {
-  const std::string name = Cut(task->name, ENTRY_NAME_MAX);
+  const std::string name = Cut(task->name.str(), ENTRY_NAME_MAX);
   const std::string font = Cut(LanFind("f_Link"), ENTRY_NAME_MAX);
   const unsigned lev = static_cast<unsigned>(task->lev);
   const bool withLevel = kind == GROUP || lev >= 2;

@@ -178,7 +178,7 @@ void CGameSystemTask::ExportTaskAll(bool run) {
     TaskSummaryRow row;
     row.id = static_cast<uint32_t>(task->id);
     row.lev = static_cast<uint32_t>(task->lev);
-    row.name = task->name;
+    row.name = task->name.str();
     const char* faction = GetFactionName(task->acceptFaction);
     row.faction = faction ? faction : "";
     const char* party = GetPartyName(task->acceptParty);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <ostream>
 
 #if defined(__SSE2__)
@@ -105,6 +106,71 @@ __attribute__((always_inline)) inline bool PlainCellNumber(const char* text, int
   return true;
 }
 
+// The plain number cells a full row reads in one loop, by their place in
+// the loop.
+enum ENumberCell {
+  N_ID,
+  N_GROUP,
+  N_TEAM_ACCEPT,
+  N_MASK,
+  N_FORCE,
+  N_LEV,
+  N_DIF,
+  N_PERIOD_TYPE,
+  N_DAY_NUM,
+  N_TEAM_SHARED,
+  N_ACCEPT_MIN_LEV,
+  N_ACCEPT_MAX_LEV,
+  N_ACCEPT_FACTION,
+  N_TIME_LIMIT,
+  N_RELATED_TYPE,
+  N_RELATED_NPCID,
+  N_RELATED_NPCNUM,
+  NUMBERS
+};
+const ETaskColumn kNumberColumns[NUMBERS] = {
+    TC_ID,          TC_GROUP,          TC_TEAM_ACCEPT,    TC_MASK,         TC_FORCE,         TC_LEV,
+    TC_DIF,         TC_PERIOD_TYPE,    TC_DAY_NUM,        TC_TEAM_SHARED,  TC_ACCEPT_MIN_LEV, TC_ACCEPT_MAX_LEV,
+    TC_ACCEPT_FACTION, TC_TIME_LIMIT,  TC_RELATED_TYPE,   TC_RELATED_NPCID, TC_RELATED_NPCNUM};
+
+// The expression text columns split at ";" and the number-list columns.
+struct STextColumn {
+  ETaskColumn column;
+  TaskList<STaskText> STaskInfo::*list;
+};
+const STextColumn kTextColumns[] = {
+    {TC_ACCEPT_REQ, &STaskInfo::acceptReq},         {TC_ACCEPT_EXE, &STaskInfo::acceptExe},
+    {TC_FINISH_REQ, &STaskInfo::finishReq},         {TC_FINISH_REQ1, &STaskInfo::finishReq1},
+    {TC_FINISH_EXE, &STaskInfo::finishExe},         {TC_REWARD_FIX, &STaskInfo::rewardFix},
+    {TC_REWARD_FIX_EXP, &STaskInfo::rewardFixExp}, {TC_REWARD_SELECT, &STaskInfo::rewardSelect},
+    {TC_CANCEL_EXE, &STaskInfo::cancelExe}};
+struct SIntColumn {
+  ETaskColumn column;
+  TaskList<int32_t> STaskInfo::*list;
+};
+const SIntColumn kIntColumns[] = {
+    {TC_KILL_NPC_ID, &STaskInfo::killNpcId},         {TC_KILL_NPC_NUM, &STaskInfo::killNpcNum},
+    {TC_GET_ITEM_ID, &STaskInfo::getItemId},         {TC_GET_ITEM_NUM, &STaskInfo::getItemNum},
+    {TC_USE_ITEM_ID, &STaskInfo::useItemId},         {TC_USE_ITEM_NUM, &STaskInfo::useItemNum},
+    {TC_ITEM_DROP_NPCID, &STaskInfo::itemDropNpcId}, {TC_ITEM_DROP_ID, &STaskInfo::itemDropId}};
+enum {
+  TEXT_COLUMNS = sizeof kTextColumns / sizeof kTextColumns[0],
+  INT_COLUMNS = sizeof kIntColumns / sizeof kIntColumns[0]
+};
+
+// The entries of one of those tables whose titles the table has, with their
+// columns, in the table's order: a missing title reads as an empty cell on
+// every row, so a row never looks at it.
+template <int N>
+struct SPresent {
+  struct SEntry {
+    int index;
+    int column;
+  };
+  SEntry entries[N];
+  int count = 0;
+};
+
 // Every title missing: a row outside its table reads "" everywhere.
 struct SNoColumns {
   int columns[TASK_COLUMNS];
@@ -131,6 +197,7 @@ class CTaskRowCells {
     const int line = row.m_iLine;
     if (titleRow >= 0 && titleRow < lines && line >= 0 && line < lines) {
       m_columns = s_columns.columns;
+      m_present = &s_columns.present;
       m_content = table->m_pContent;
       m_cells = table->m_pCells + static_cast<size_t>(line) * static_cast<size_t>(table->GetMaxRow());
     }
@@ -139,25 +206,54 @@ class CTaskRowCells {
   // Inlined: a row asks for some forty cells.
   __attribute__((always_inline)) const char* operator[](ETaskColumn c) const {
     const int column = m_columns[c];
-    const uint32_t at = column >= 0 ? m_cells[column] : 0;
+    return column >= 0 ? At(column) : "";
+  }
+  // The cell of a column the table has.
+  __attribute__((always_inline)) const char* At(int column) const {
+    const uint32_t at = m_cells[column];
     return at ? m_content + (at - 1) : "";  // an offset counts from 1
   }
+
+  // The number cells, texts and number lists whose titles the table has
+  // (none for a row outside its table).
+  struct SPresentColumns {
+    SPresent<NUMBERS> numbers;
+    SPresent<TEXT_COLUMNS> texts;
+    SPresent<INT_COLUMNS> ints;
+    template <int N, class Column>
+    void Keep(SPresent<N>& present, const int* columns, const Column& column) {
+      present.count = 0;
+      for (int i = 0; i < N; ++i)
+        if (columns[column(i)] >= 0) present.entries[present.count++] = {i, columns[column(i)]};
+    }
+    void Find(const int* columns) {
+      Keep(numbers, columns, [](int i) { return kNumberColumns[i]; });
+      Keep(texts, columns, [](int i) { return kTextColumns[i].column; });
+      Keep(ints, columns, [](int i) { return kIntColumns[i].column; });
+    }
+  };
+  const SPresentColumns& Present() const { return *m_present; }
 
  private:
   struct SColumns {
     const ev_base::EvTable* table = nullptr;
     uint64_t load = 0;
     int columns[TASK_COLUMNS] = {};
+    SPresentColumns present;
     void Find(const ev_base::EvTable* t) {
       table = t;
       load = GetResTableLoadCount();
       for (int c = 0; c < TASK_COLUMNS; ++c) columns[c] = FindResTableColumn(t, t->GetTitleRow(), kTaskTitles[c]);
+      present.Find(columns);
     }
   };
+  static const SPresentColumns kNonePresent;
   const int* m_columns = kNoColumns.columns;
+  const SPresentColumns* m_present = &kNonePresent;
   const uint32_t* m_cells = nullptr;
   const char* m_content = nullptr;
 };
+const CTaskRowCells::SPresentColumns CTaskRowCells::kNonePresent{};
 
 // ParseInt of a cell, the plain cells in a few steps.
 inline int32_t CellInt(const char* text) {
@@ -165,12 +261,11 @@ inline int32_t CellInt(const char* text) {
   return PlainCellNumber(text, &value) ? value : ParseInt(text);
 }
 
-// Copies a piece of a cell into the store with a terminating zero.
+// Copies n bytes of a piece of a cell and a terminating zero to copy.
 // Texts of up to 32 bytes (most expressions) are copied in two moves of a
 // fixed size that overlap, never reading or writing past either piece: a
 // call to memcpy cost more than the copy.
-inline STaskText StoreText(const char* begin, size_t n, CTaskListStore& store) {
-  char* copy = static_cast<char*>(store.Take(n + 1, 1));
+__attribute__((always_inline)) inline void CopyText(char* copy, const char* begin, size_t n) {
   if (n >= 16 && n <= 32) {
     memcpy(copy, begin, 16);
     memcpy(copy + n - 16, begin + n - 16, 16);
@@ -186,6 +281,12 @@ inline STaskText StoreText(const char* begin, size_t n, CTaskListStore& store) {
     memcpy(copy, begin, n);
   }
   copy[n] = '\0';
+}
+
+// Copies a piece of a cell into the store with a terminating zero.
+inline STaskText StoreText(const char* begin, size_t n, CTaskListStore& store) {
+  char* copy = static_cast<char*>(store.Take(n + 1, 1));
+  CopyText(copy, begin, n);
   return STaskText{copy, static_cast<uint32_t>(n)};
 }
 
@@ -222,13 +323,9 @@ inline size_t TextPieceLength(const char* text, char semicolon) {
 }
 #endif
 
-// Splits at CR, LF and (with semicolon ';') ';' and appends the non-empty
-// pieces, each copied into the store with a terminating zero. The list
-// grows once for up to 16 pieces. Not for an empty text (the caller passes
-// those over).
-void AppendTexts(const char* text, char semicolon, TaskList<STaskText>& out, CTaskListStore& store) {
-  size_t n = TextPieceLength(text, semicolon);
-  // Most cells are one piece.
+// AppendTexts past the first piece, whose length n is known.
+__attribute__((noinline)) void AppendMoreTexts(const char* text, size_t n, char semicolon, TaskList<STaskText>& out,
+                                               CTaskListStore& store) {
   if (!text[n]) {
     out.reserve(store, out.size() + 1);
     out.push_back(store, StoreText(text, n, store));
@@ -255,6 +352,25 @@ void AppendTexts(const char* text, char semicolon, TaskList<STaskText>& out, CTa
     n = TextPieceLength(at, semicolon);
   }
   flush();
+}
+
+// Splits at CR, LF and (with semicolon ';') ';' and appends the non-empty
+// pieces, each copied into the store with a terminating zero. The list
+// grows once for up to 16 pieces. Not for an empty text (the caller passes
+// those over). Inlined: most cells are one piece for an empty list, which
+// takes the list's room and the text's at once, in a few steps.
+__attribute__((always_inline)) inline void AppendTexts(const char* text, char semicolon, TaskList<STaskText>& out,
+                                                       CTaskListStore& store) {
+  const size_t n = TextPieceLength(text, semicolon);
+  if (!text[n] && out.empty()) {
+    static_assert(sizeof(STaskText) % 8 == 0 && alignof(STaskText) <= 8, "the text follows the item, aligned");
+    STaskText* room = static_cast<STaskText*>(store.Take(sizeof(STaskText) + n + 1, alignof(STaskText)));
+    char* copy = reinterpret_cast<char*>(room + 1);
+    CopyText(copy, text, n);
+    out.PlaceOne(room, STaskText{copy, static_cast<uint32_t>(n)});
+    return;
+  }
+  AppendMoreTexts(text, n, semicolon, out, store);
 }
 
 // Each non-empty piece between ";" read as a decimal integer (its leading
@@ -355,10 +471,22 @@ CTaskListStore::~CTaskListStore() {
   }
 }
 
+void* CTaskListStore::TakeText(size_t bytes) {
+  if (bytes <= static_cast<size_t>(m_end - m_at)) return Take(bytes, 1);
+  if (bytes > ~static_cast<size_t>(0) - sizeof(SBlock)) throw std::bad_alloc();
+  SBlock* block = static_cast<SBlock*>(::operator new(sizeof(SBlock) + bytes));
+  block->next = m_blocks;
+  m_blocks = block;
+  return block + 1;
+}
+
 void* CTaskListStore::TakeMore(size_t bytes, size_t align) {
   // What is left of the current block stays unused: only a row larger than
   // the block inside the record gets here.
-  size_t size = sizeof(SBlock) + align + bytes;
+  // The block ends at a multiple of GRAIN, as every take leaves the room.
+  const size_t most = ~static_cast<size_t>(0) - sizeof(SBlock) - 2 * GRAIN - align;
+  if (bytes > most) throw std::bad_alloc();
+  size_t size = (sizeof(SBlock) + align + bytes + (GRAIN - 1)) & ~static_cast<size_t>(GRAIN - 1);
   if (size < MORE) size = MORE;
   SBlock* block = static_cast<SBlock*>(::operator new(size));
   block->next = m_blocks;
@@ -368,15 +496,40 @@ void* CTaskListStore::TakeMore(size_t bytes, size_t align) {
   return Take(bytes, align);
 }
 
+void STaskInfo::SetText(STaskText& field, const char* text) {
+  // An empty text takes no room.
+  const size_t n = strlen(text);
+  if (!n) {
+    field = STaskText();
+    return;
+  }
+  char* copy = static_cast<char*>(lists.TakeText(n + 1));
+  memcpy(copy, text, n + 1);
+  field = STaskText{copy, static_cast<uint32_t>(n)};
+}
+
 std::ostream& operator<<(std::ostream& out, const STaskText& text) { return out << text.str(); }
 
 STaskInfo::~STaskInfo() {
-  for (TaskList<EvTaskExpr*>* list : {&acceptReqExpr, &acceptExeExpr, &finishReqExpr, &finishReq1Expr,
-                                         &finishExeExpr, &rewardFixExpr, &rewardFixExpExpr, &rewardSelectExpr,
-                                         &cancelExeExpr})
-    FreeList(*list);
+  CGameExpression* const expressions = g_pGameExpression;
+  if (!expressions) return;
+  // List by list in the members' order, each walk written out: a loop over
+  // a table of the members read each list's place from the table first.
+  const auto end = [expressions](const TaskList<EvTaskExpr*>& list) __attribute__((always_inline)) {
+    for (EvTaskExpr* expr : list)
+      if (expr) expressions->FreeExpr(expr);
+  };
+  end(acceptReqExpr);
+  end(acceptExeExpr);
+  end(finishReqExpr);
+  end(finishReq1Expr);
+  end(finishExeExpr);
+  end(rewardFixExpr);
+  end(rewardFixExpExpr);
+  end(rewardSelectExpr);
+  end(cancelExeExpr);
   for (const STaskPartyReward& reward : partyRewardExpr)
-    if (reward.expr && g_pGameExpression) g_pGameExpression->FreeExpr(reward.expr);
+    if (reward.expr) expressions->FreeExpr(reward.expr);
 }
 
 namespace {
@@ -400,6 +553,78 @@ __attribute__((always_inline)) inline void CompileTexts(CGameExpression* express
   }
 }
 
+// The parts of a row that few rows have, out of the row reader's own code:
+// kept small, the reader stays in the instruction cache beside the
+// expression compiler it calls for every row.
+__attribute__((noinline, cold)) void ReadOverlayTexts(const CTaskRowCells& cell, STaskInfo* t) {
+  // The seven texts take their room at once: a row's texts longer than the
+  // store's free room get one block of their own size.
+  static const ETaskColumn kColumns[] = {TC_NAME,         TC_DESC,        TC_TALK_PRE,  TC_TALK_ACCEPT,
+                                         TC_TALK_DOING,   TC_TALK_FINISH, TC_TALK_FAILED};
+  static STaskText STaskInfo::*const kFields[] = {&STaskInfo::name,       &STaskInfo::desc,       &STaskInfo::talkPre,
+                                                  &STaskInfo::talkAccept, &STaskInfo::talkDoing,  &STaskInfo::talkFinish,
+                                                  &STaskInfo::talkFailed};
+  const char* texts[7];
+  size_t lengths[7];
+  size_t total = 0;
+  for (int i = 0; i < 7; ++i) {
+    texts[i] = cell[kColumns[i]];
+    lengths[i] = strlen(texts[i]);
+    if (lengths[i]) total += lengths[i] + 1;
+  }
+  char* room = total ? static_cast<char*>(t->lists.TakeText(total)) : nullptr;
+  for (int i = 0; i < 7; ++i) {
+    // An empty text takes no room.
+    if (!lengths[i]) {
+      t->*kFields[i] = STaskText();
+      continue;
+    }
+    memcpy(room, texts[i], lengths[i]);
+    room[lengths[i]] = '\0';
+    t->*kFields[i] = STaskText{room, static_cast<uint32_t>(lengths[i])};
+    room += lengths[i] + 1;
+  }
+}
+
+__attribute__((noinline)) bool ReadQuestInfo(const char* text, STaskInfo* t, ev_base::EvLog* log) {
+  std::vector<int> values;
+  EvStrSplitInt(text, "; ,", values, false);
+  if (values.size() < 3) {
+    if (log)
+      log->Error("TASK %s, %d:\"Load quest-task %s failed, the quest_info %s\"\n", __FILE__, __LINE__,
+                 t->name.c_str(), text);
+    return false;
+  }
+  for (int i = 0; i < 3; ++i) t->questInfo[i] = values[i];
+  return true;
+}
+
+__attribute__((noinline)) bool ReadPartyRewards(STaskInfo* t, ev_base::EvLog* log) {
+  for (const STaskPartyReward& reward : t->partyRewardExpr)
+    if (reward.expr) GetGameExpression()->FreeExpr(reward.expr);
+  t->partyRewardExpr.clear();
+  for (const STaskText& line : t->partyReward) {
+    std::vector<std::string> pieces;
+    EvStrSplit(line.c_str(), ";", pieces, true);
+    const int32_t code = pieces.size() == 2 ? TaskPartyCode(pieces[0].c_str()) : -1;
+    if (code < 0) {
+      if (log) log->Error("[%d] task partyReward error\n", t->id);
+      return false;
+    }
+    CGameExpression* expressions = GetGameExpression();
+    EvTaskExpr* expr = expressions->EvExprManager::Compile(pieces[1].c_str(), nullptr);
+    if (!expr) {
+      if (log) {
+        log->Error("[%d] task partyReward error\n", t->id);
+        log->Error("task table AnalyseString error: %s\n", expressions->GetLastError());
+      }
+      continue;
+    }
+    t->partyRewardExpr.push_back(t->lists, STaskPartyReward{code, expr});
+  }
+  return true;
+}
+
 }  // namespace
 
 bool AnalyseString(const TaskList<STaskText>& texts, TaskList<EvTaskExpr*>& compiled, CTaskListStore& store) {
@@ -410,13 +635,7 @@ bool AnalyseString(const TaskList<STaskText>& texts, TaskList<EvTaskExpr*>& comp
 bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overlay) {
   const CTaskRowCells cell(row);
   if (overlay) {
-    t->name = cell[TC_NAME];
-    t->desc = cell[TC_DESC];
-    t->talkPre = cell[TC_TALK_PRE];
-    t->talkAccept = cell[TC_TALK_ACCEPT];
-    t->talkDoing = cell[TC_TALK_DOING];
-    t->talkFinish = cell[TC_TALK_FINISH];
-    t->talkFailed = cell[TC_TALK_FAILED];
+    ReadOverlayTexts(cell, t);
     return true;
   }
   ev_base::EvLog* log = RootLog();
@@ -427,54 +646,26 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     const size_t lines = static_cast<size_t>(std::max(row.m_pTable->GetLineCount(), 0));
     m_idIndex.reserve(lines);
     m_loadOrder.reserve(lines);
+    m_compileQueue.reserve(std::min<size_t>(lines, COMPILE_BATCH));
   }
   // The plain number cells, read in one loop (reading has no effects; the
   // fields are set below in their order, so a failing row leaves a repeated
-  // id's record as it always did).
-  enum {
-    N_ID,
-    N_GROUP,
-    N_TEAM_ACCEPT,
-    N_MASK,
-    N_FORCE,
-    N_LEV,
-    N_DIF,
-    N_PERIOD_TYPE,
-    N_DAY_NUM,
-    N_TEAM_SHARED,
-    N_ACCEPT_MIN_LEV,
-    N_ACCEPT_MAX_LEV,
-    N_ACCEPT_FACTION,
-    N_TIME_LIMIT,
-    N_RELATED_TYPE,
-    N_RELATED_NPCID,
-    N_RELATED_NPCNUM,
-    NUMBERS
-  };
-  static const ETaskColumn kNumberColumns[NUMBERS] = {
-      TC_ID,          TC_GROUP,          TC_TEAM_ACCEPT,    TC_MASK,         TC_FORCE,         TC_LEV,
-      TC_DIF,         TC_PERIOD_TYPE,    TC_DAY_NUM,        TC_TEAM_SHARED,  TC_ACCEPT_MIN_LEV, TC_ACCEPT_MAX_LEV,
-      TC_ACCEPT_FACTION, TC_TIME_LIMIT,  TC_RELATED_TYPE,   TC_RELATED_NPCID, TC_RELATED_NPCNUM};
-  int32_t number[NUMBERS];
-  for (int i = 0; i < NUMBERS; ++i) number[i] = CellInt(cell[kNumberColumns[i]]);
+  // id's record as it always did). A title the table lacks reads as 0.
+  const CTaskRowCells::SPresentColumns& present = cell.Present();
+  int32_t number[NUMBERS] = {};
+  for (int k = 0; k < present.numbers.count; ++k)
+    number[present.numbers.entries[k].index] = CellInt(cell.At(present.numbers.entries[k].column));
   // 1. The id: the finished-task bitset of a user has 4096 bits.
   t->id = number[N_ID];
-  if (static_cast<uint32_t>(t->id) >= MAX_TASK_ID) return DataError("data.id<4096");
+  if (static_cast<uint32_t>(t->id) >= MAX_TASK_ID) {
+    CompileQueued();
+    return DataError("data.id<4096");
+  }
   // 2. The expression texts.
   {
-    struct STextColumn {
-      ETaskColumn column;
-      TaskList<STaskText> STaskInfo::*list;
-    };
-    static const STextColumn kTextColumns[] = {
-        {TC_ACCEPT_REQ, &STaskInfo::acceptReq},         {TC_ACCEPT_EXE, &STaskInfo::acceptExe},
-        {TC_FINISH_REQ, &STaskInfo::finishReq},         {TC_FINISH_REQ1, &STaskInfo::finishReq1},
-        {TC_FINISH_EXE, &STaskInfo::finishExe},         {TC_REWARD_FIX, &STaskInfo::rewardFix},
-        {TC_REWARD_FIX_EXP, &STaskInfo::rewardFixExp}, {TC_REWARD_SELECT, &STaskInfo::rewardSelect},
-        {TC_CANCEL_EXE, &STaskInfo::cancelExe}};
-    for (const STextColumn& c : kTextColumns) {
-      const char* text = cell[c.column];
-      if (*text) AppendTexts(text, ';', t->*c.list, t->lists);
+    for (int k = 0; k < present.texts.count; ++k) {
+      const char* text = cell.At(present.texts.entries[k].column);
+      if (*text) AppendTexts(text, ';', t->*kTextColumns[present.texts.entries[k].index].list, t->lists);
     }
     const char* party = cell[TC_PARTY_REWARD];
     if (*party) AppendTexts(party, '\n', t->partyReward, t->lists);
@@ -484,6 +675,7 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
   if (t->group != 0) s_groups[t->group].push_back(t);
   // 4.
   if (t->rewardSelect.size() > MAX_TASK_SELECT_REWARD) {
+    CompileQueued();
     if (log) log->Info("max sel reward %d > %d\n", static_cast<int>(t->rewardSelect.size()), int(MAX_TASK_SELECT_REWARD));
     return false;
   }
@@ -522,12 +714,17 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     t->acceptParty = TASK_PARTY_ALL;
   } else {
     t->acceptParty = TaskPartyCode(party);
-    if (t->acceptParty < 0) return false;
+    if (t->acceptParty < 0) {
+      CompileQueued();
+      return false;
+    }
   }
   // 9.
   t->acceptFaction = number[N_ACCEPT_FACTION];
-  if (static_cast<uint32_t>(t->acceptFaction) > 2)
+  if (static_cast<uint32_t>(t->acceptFaction) > 2) {
+    CompileQueued();
     return DataError("data.acceptFaction>=FACTION_XIAN && data.acceptFaction<=MAX_FACTION");
+  }
   // 10.
   t->timeLimit = number[N_TIME_LIMIT];
   t->relatedType = number[N_RELATED_TYPE];
@@ -535,31 +732,14 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
   t->relatedNpcNum = number[N_RELATED_NPCNUM];
   // 11. A quest task needs its three parameters.
   if (t->relatedType == 5) {
-    const char* text = cell[TC_QUEST_INFO];
-    std::vector<int> values;
-    EvStrSplitInt(text, "; ,", values, false);
-    if (values.size() < 3) {
-      if (log)
-        log->Error("TASK %s, %d:\"Load quest-task %s failed, the quest_info %s\"\n", __FILE__, __LINE__,
-                   t->name.c_str(), text);
-      return false;
-    }
-    for (int i = 0; i < 3; ++i) t->questInfo[i] = values[i];
+    CompileQueued();
+    if (!ReadQuestInfo(cell[TC_QUEST_INFO], t, log)) return false;
   }
   // 12.
   {
-    struct SIntColumn {
-      ETaskColumn column;
-      TaskList<int32_t> STaskInfo::*list;
-    };
-    static const SIntColumn kIntColumns[] = {
-        {TC_KILL_NPC_ID, &STaskInfo::killNpcId},         {TC_KILL_NPC_NUM, &STaskInfo::killNpcNum},
-        {TC_GET_ITEM_ID, &STaskInfo::getItemId},         {TC_GET_ITEM_NUM, &STaskInfo::getItemNum},
-        {TC_USE_ITEM_ID, &STaskInfo::useItemId},         {TC_USE_ITEM_NUM, &STaskInfo::useItemNum},
-        {TC_ITEM_DROP_NPCID, &STaskInfo::itemDropNpcId}, {TC_ITEM_DROP_ID, &STaskInfo::itemDropId}};
-    for (const SIntColumn& c : kIntColumns) {
-      const char* text = cell[c.column];
-      if (*text) AppendInts(text, t->*c.list, t->lists);
+    for (int k = 0; k < present.ints.count; ++k) {
+      const char* text = cell.At(present.ints.entries[k].column);
+      if (*text) AppendInts(text, t->*kIntColumns[present.ints.entries[k].index].list, t->lists);
     }
     // Each non-empty piece between ";" read in place: no number reader
     // goes past a ";".
@@ -568,46 +748,40 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
         ++at;
         continue;
       }
-      t->itemDropRate.push_back(t->lists, static_cast<float>(ParseDouble(at)));
-      while (*at && *at != ';') ++at;
+      // The reader stops inside the piece; the rest of it is passed over.
+      const char* stop;
+      t->itemDropRate.push_back(t->lists, static_cast<float>(ParseDouble(at, &stop)));
+      for (at = stop; *at && *at != ';';) ++at;
     }
     const char* dropNum = cell[TC_ITEM_DROP_NUM];
     if (*dropNum) AppendInts(dropNum, t->itemDropNum, t->lists);
   }
   // 13. The paired lists.
   if (t->killNpcId.size() != t->killNpcNum.size()) {
+    CompileQueued();
     if (log) log->Info("[%d] kill npc id != kill npc num \n", t->id);
     return false;
   }
   if (t->getItemId.size() != t->getItemNum.size()) {
+    CompileQueued();
     if (log) log->Info("[%d] get item id != get item num\n", t->id);
     return false;
   }
   if (t->useItemId.size() != t->useItemNum.size()) {
+    CompileQueued();
     if (log) log->Info("[%d] use item id != use item num\n", t->id);
     return false;
   }
   const size_t drops = t->itemDropNpcId.size();
   if (t->itemDropId.size() != drops || t->itemDropRate.size() != drops || t->itemDropNum.size() != drops) {
+    CompileQueued();
     if (log) log->Info("[%d] itemDropId != itemDropRate != itemDropNum\n", t->id);
     return false;
   }
-  // 14. Only what this row adds is compiled: a repeated id grows its lists.
-  struct Pair {
-    const TaskList<STaskText>* texts;
-    TaskList<EvTaskExpr*>* compiled;
-  };
-  const Pair pairs[] = {{&t->acceptReq, &t->acceptReqExpr},     {&t->acceptExe, &t->acceptExeExpr},
-                        {&t->finishReq, &t->finishReqExpr},     {&t->finishReq1, &t->finishReq1Expr},
-                        {&t->finishExe, &t->finishExeExpr},     {&t->rewardFix, &t->rewardFixExpr},
-                        {&t->rewardFixExp, &t->rewardFixExpExpr}, {&t->rewardSelect, &t->rewardSelectExpr},
-                        {&t->cancelExe, &t->cancelExeExpr}};
-  CGameExpression* expressions = GetGameExpression();
-  for (const Pair& p : pairs) {
-    if (p.texts->empty() && p.compiled->empty()) continue;
-    FreeList(*p.compiled);
-    CompileTexts(expressions, *p.texts, *p.compiled, t->lists);
-  }
+  // 14. Compiled with the rows after it, in the rows' order (see
+  // CompileQueued).
+  m_compileQueue.push_back(t);
+  if (m_compileQueue.size() >= COMPILE_BATCH) CompileQueued();
   // 15.
   {
     // Exactly two parts set the point. A part starts the text and follows
@@ -615,9 +789,23 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     int coords[2] = {0, 0};
     int parts = 0;
     for (const char* at = cell[TC_ULTRA_COORD];;) {
-      if (parts < 2) coords[parts] = CellAtoi(at);
+      // A part of at most nine digits and nothing else (most of them) is
+      // read and passed in one walk.
+      uint32_t v = 0;
+      int n = 0;
+      for (; n < 9; ++n) {
+        const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(at[n])) - '0';
+        if (digit > 9) break;
+        v = v * 10 + digit;
+      }
+      if (n > 0 && (at[n] == ';' || at[n] == '\0')) {
+        if (parts < 2) coords[parts] = static_cast<int>(v);
+        at += n;
+      } else {
+        if (parts < 2) coords[parts] = CellAtoi(at);
+        while (*at && *at != ';') ++at;
+      }
       ++parts;
-      while (*at && *at != ';') ++at;
       if (!*at || !at[1]) break;
       ++at;
     }
@@ -627,31 +815,56 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     }
   }
   // 16. Party rewards: "code;expression" per line.
-  for (const STaskPartyReward& reward : t->partyRewardExpr)
-    if (reward.expr) GetGameExpression()->FreeExpr(reward.expr);
-  t->partyRewardExpr.clear();
-  for (const STaskText& line : t->partyReward) {
-    std::vector<std::string> pieces;
-    EvStrSplit(line.c_str(), ";", pieces, true);
-    const int32_t code = pieces.size() == 2 ? TaskPartyCode(pieces[0].c_str()) : -1;
-    if (code < 0) {
-      if (log) log->Error("[%d] task partyReward error\n", t->id);
-      return false;
-    }
-    CGameExpression* expressions = GetGameExpression();
-    EvTaskExpr* expr = expressions->EvExprManager::Compile(pieces[1].c_str(), nullptr);
-    if (!expr) {
-      if (log) {
-        log->Error("[%d] task partyReward error\n", t->id);
-        log->Error("task table AnalyseString error: %s\n", expressions->GetLastError());
-      }
-      continue;
-    }
-    t->partyRewardExpr.push_back(t->lists, STaskPartyReward{code, expr});
+  if (!t->partyRewardExpr.empty() || !t->partyReward.empty()) {
+    // Compiled after the row's own lists, as they always were.
+    CompileQueued();
+    if (!ReadPartyRewards(t, log)) return false;
   }
   // 17.
   m_loadOrder.push_back(t);
   return true;
+}
+
+void CGameResTableTask::CompileQueued() const {
+  if (m_compileQueue.empty()) return;
+  // Only what a row adds is compiled: a repeated id grows its lists.
+  struct SPair {
+    TaskList<STaskText> STaskInfo::*texts;
+    TaskList<EvTaskExpr*> STaskInfo::*compiled;
+  };
+  static const SPair kPairs[] = {
+      {&STaskInfo::acceptReq, &STaskInfo::acceptReqExpr},       {&STaskInfo::acceptExe, &STaskInfo::acceptExeExpr},
+      {&STaskInfo::finishReq, &STaskInfo::finishReqExpr},       {&STaskInfo::finishReq1, &STaskInfo::finishReq1Expr},
+      {&STaskInfo::finishExe, &STaskInfo::finishExeExpr},       {&STaskInfo::rewardFix, &STaskInfo::rewardFixExpr},
+      {&STaskInfo::rewardFixExp, &STaskInfo::rewardFixExpExpr}, {&STaskInfo::rewardSelect, &STaskInfo::rewardSelectExpr},
+      {&STaskInfo::cancelExe, &STaskInfo::cancelExeExpr}};
+  CGameExpression* expressions = GetGameExpression();
+  for (STaskInfo* t : m_compileQueue) {
+    for (const SPair& p : kPairs) {
+      const TaskList<STaskText>& texts = t->*p.texts;
+      TaskList<EvTaskExpr*>& compiled = t->*p.compiled;
+      if (!compiled.empty())
+        FreeList(compiled);
+      else if (texts.empty())
+        continue;
+      CompileTexts(expressions, texts, compiled, t->lists);
+    }
+  }
+  m_compileQueue.clear();
+}
+
+void* CGameResTableTask::FindRecordById(int32_t id) const {
+  STaskInfo* found = Find(id);
+  // A repeated id: its earlier rows are compiled before anything of this
+  // row is logged or read.
+  if (found) CompileQueued();
+  return found;
+}
+
+void* CGameResTableTask::FindRecordByStrId(const std::string& key) const {
+  STaskInfo* found = FindByStrId(key);
+  if (found) CompileQueued();
+  return found;
 }
 
 CGameResTableTask::~CGameResTableTask() {

@@ -29,6 +29,14 @@ inline double ParseDouble(const char* text) {
   if (!(value == value)) return 0.0;
   return value > 2147483647.0 ? 2147483647.0 : value < -2147483648.0 ? -2147483648.0 : value;
 }
+// The same, and where the number read ends (the text itself when none was).
+inline double ParseDouble(const char* text, const char** end) {
+  char* stop;
+  const double value = CellStrtod(text, &stop);
+  *end = stop;
+  if (!(value == value)) return 0.0;
+  return value > 2147483647.0 ? 2147483647.0 : value < -2147483648.0 ? -2147483648.0 : value;
+}
 
 inline const char* Cell(const EvTableRow& row, const char* title) { return GetRowCell(row, title); }
 inline int32_t Int(const EvTableRow& row, const char* title) { return ParseInt(Cell(row, title)); }

@@ -255,7 +255,7 @@ bool ExportTask(const char* fileName) {
   if (table) {
     for (const STaskInfo* task : table->GetLoadOrder()) {
       std::string line = std::to_string(task->id) + ",";
-      line += task->name + ",";
+      line += task->name.str() + ",";
       const SForce* force = GetForceData(task->force);
       line += (force ? force->name : std::string("unknownTaskForce")) + ",";
       const char* faction = GetFactionName(task->acceptFaction);
@@ -307,7 +307,7 @@ bool ExportTask(const char* fileName) {
       line += ",";
       DescribeRewards(task->partyReward, line);
       line += ",";
-      line += "\"" + task->desc + "\",";
+      line += "\"" + task->desc.str() + "\",";
       line += "\n";
       std::fputs(line.c_str(), file);
     }

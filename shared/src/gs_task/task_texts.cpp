@@ -270,13 +270,13 @@ void CGameSystemTask::GetTaskProgressText(std::string& out, SUserTaskInfo* slot,
       const int shown = std::min(static_cast<int>(slot->relatedCount), static_cast<int>(d->relatedNpcNum));
       snprintf(buffer, TEXT_SCRATCH, "%s#h %s#n %d/%d\n", prefix.c_str(), TextCut(npc->Name, TEXT_NAME_MAX).c_str(), shown,
                static_cast<int>(d->relatedNpcNum));
-      const std::string hint = TextCut(d->talkAccept, TALK_MAX);
+      const std::string hint = TextCut(d->talkAccept.str(), TALK_MAX);
       BodyLine(out, buffer, slot->relatedCount < d->relatedNpcNum ? s.body : kDone, npc->Coor[0], npc->Coor[1],
                hint.c_str());
     }
   } else if (d->killNpcId.empty() && d->getItemId.empty() && d->useItemId.empty()) {
     const uint32_t colour = CanFinish(d, user, true, 0) ? kDone : s.body;
-    const std::string talk = TextCut(d->talkAccept, TALK_MAX);
+    const std::string talk = TextCut(d->talkAccept.str(), TALK_MAX);
     buffer = Scratch();
     if (ultra) {
       snprintf(buffer, TEXT_SCRATCH, "    #h%s#n\n", talk.c_str());

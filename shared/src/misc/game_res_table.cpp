@@ -329,6 +329,7 @@ bool CGameResTableCore::ReadRows(bool byText, ev_base::EvTable& table, bool over
       StoreById(id, record);
     }
   }
+  OnRowsRead();
   if (byText)
     m_bStrIdLoaded = true;
   else

@@ -53,7 +53,7 @@ class CGlTaskClt : public CGameSystemTaskClt {
     SetTaskTable(table);
     if (!table->LoadFromMemory("tasks", kRows, static_cast<int>(sizeof kRows - 1), false, nullptr, nullptr))
       return false;
-    GetTaskInfo(1)->name = "Wolves";
+    GetTaskInfo(1)->SetText(GetTaskInfo(1)->name, "Wolves");
     return true;
   }
   bool SendTaskPacket(ev_base::EvMemPacket*) override { return true; }

@@ -82,7 +82,7 @@ class CGameSystemTaskCltTest : public CGameSystemTaskClt {
                                                      {10, "Choose"}, {20, "Quiz"},  {40, "Daily"}, {41, "Rated"},
                                                      {42, "OneOff"}, {43, "Period"}};
     for (const auto& n : names)
-      if (STaskInfo* task = GetTaskInfo(n.first)) task->name = n.second;
+      if (STaskInfo* task = GetTaskInfo(n.first)) task->SetText(task->name, n.second);
     return true;
   }
   bool SendTaskPacket(ev_base::EvMemPacket* packet) override {

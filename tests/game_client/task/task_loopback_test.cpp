@@ -109,7 +109,7 @@ TEST_F(TaskLoopbackTest, TheRecordArrivesAndTheTrackedTaskShows) {
   EXPECT_TRUE(tasks->IsTaskTracked(LOOPBACK_TASK_HELD));
   const STaskInfo* task = GetTaskInfo(LOOPBACK_TASK_HELD);
   ASSERT_NE(task, nullptr);
-  EXPECT_NE(tasks->GetTrackText()->getText().find(task->name), std::string::npos) << tasks->GetTrackText()->getText();
+  EXPECT_NE(tasks->GetTrackText()->getText().find(task->name.str()), std::string::npos) << tasks->GetTrackText()->getText();
 }
 
 // The dialogue needs the sample NPC in the player's scene, which the client

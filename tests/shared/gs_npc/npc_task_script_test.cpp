@@ -135,8 +135,8 @@ TEST_F(TaskScriptTest, TheExportWritesOneLinePerTaskAndRefusesPaths) {
   const STaskInfo* t41 = GetTaskInfo(41);
   ASSERT_NE(t41, nullptr);
   const char* faction = GetFactionName(t41->acceptFaction);
-  const std::string line41 = "41," + t41->name + ",unknownTaskForce," + (faction ? faction : "") +
-                             ",12,3/day  200%bonus,  ,  ,,  ,,,\"" + t41->desc + "\",\n";
+  const std::string line41 = "41," + t41->name.str() + ",unknownTaskForce," + (faction ? faction : "") +
+                             ",12,3/day  200%bonus,  ,  ,,  ,,,\"" + t41->desc.str() + "\",\n";
   EXPECT_NE(text.find(line41), std::string::npos) << text;
   EXPECT_NE(text.find(",5,one-off,"), std::string::npos) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
@@ -159,7 +159,7 @@ TEST_F(TaskScriptTest, TheSummaryListsEachTaskOnceByLevel) {
   auto line = [](const STaskInfo* t) {
     const char* faction = GetFactionName(t->acceptFaction);
     const char* party = GetPartyName(t->acceptParty);
-    return std::to_string(t->id) + "," + std::to_string(t->lev) + "," + t->name + "," + std::to_string(t->dif) + "," +
+    return std::to_string(t->id) + "," + std::to_string(t->lev) + "," + t->name.str() + "," + std::to_string(t->dif) + "," +
            (faction ? faction : "") + "," + (party ? party : "") + "," + (t->oneOff ? "1" : "0") + "," +
            std::to_string(t->dayRate) + ",,,,\n";
   };

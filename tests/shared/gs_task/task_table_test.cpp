@@ -2,6 +2,7 @@
 // with it the load), the lists split by their own separators, expressions
 // compiled as they are read, repeated ids, the group index and the
 // language overlay that touches only the texts.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -59,6 +60,9 @@ const RowCase kRowCases[] = {
     {"drop rates between empty pieces",
      {{"item_drop_npcid", "101;102"}, {"item_drop_id", "9;9"}, {"item_drop_rate", ";0.5;;2.25;"}, {"item_drop_num", "1;2"}},
      true, nullptr, [](const STaskInfo& t) { EXPECT_EQ(t.itemDropRate, (std::vector<float>{0.5f, 2.25f})); }},
+    {"drop rates of an exponent and a sign",
+     {{"item_drop_npcid", "101;102"}, {"item_drop_id", "9;9"}, {"item_drop_rate", "1e1;-0.5"}, {"item_drop_num", "1;2"}},
+     true, nullptr, [](const STaskInfo& t) { EXPECT_EQ(t.itemDropRate, (std::vector<float>{10.0f, -0.5f})); }},
     {"a drop rate read up to its semicolon",
      {{"item_drop_npcid", "101;102"}, {"item_drop_id", "9;9"}, {"item_drop_rate", "1.5x;3"}, {"item_drop_num", "1;2"}},
      true, nullptr, [](const STaskInfo& t) { EXPECT_EQ(t.itemDropRate, (std::vector<float>{1.5f, 3.0f})); }},
@@ -101,6 +105,21 @@ const RowCase kRowCases[] = {
      [](const STaskInfo& t) { EXPECT_EQ(t.ultraCoordY, 0); }},
     {"an ultra point of a lone semicolon", {{"ultra_coord", ";"}}, true, nullptr,
      [](const STaskInfo& t) { EXPECT_EQ(t.ultraCoordX, 0); }},
+    {"an ultra point of a signed part and a ten-digit one", {{"ultra_coord", "-5;1234567890"}}, true, nullptr,
+     [](const STaskInfo& t) {
+       EXPECT_EQ(t.ultraCoordX, -5);
+       EXPECT_EQ(t.ultraCoordY, 1234567890);
+     }},
+    {"an ultra point whose first part runs on past its digits", {{"ultra_coord", "12abc;7"}}, true, nullptr,
+     [](const STaskInfo& t) {
+       EXPECT_EQ(t.ultraCoordX, 12);
+       EXPECT_EQ(t.ultraCoordY, 7);
+     }},
+    {"an ultra point of nine-digit parts", {{"ultra_coord", "999999999;000000001"}}, true, nullptr,
+     [](const STaskInfo& t) {
+       EXPECT_EQ(t.ultraCoordX, 999999999);
+       EXPECT_EQ(t.ultraCoordY, 1);
+     }},
     {"a day rate of 2.9", {{"day_rate", "2.9"}}, true, nullptr, [](const STaskInfo& t) { EXPECT_EQ(t.dayRate, 2); }},
     {"a day rate of 0.5", {{"day_rate", "0.5"}}, true, nullptr, [](const STaskInfo& t) { EXPECT_EQ(t.dayRate, 0); }},
     {"period type 2 as 0", {{"period_type", "2"}}, true, nullptr,
@@ -198,6 +217,131 @@ TEST_F(TaskTableTest, TheTextsOfTheOverlayAloneAndTheLoadOrderOfFullRows) {
   EXPECT_EQ(GetItemNeedNum(t, 5), 0);
 }
 
+// The overlay's seven texts of every length, empty ones among them, held in
+// the record's store beside the lists a full row put there: each reads back
+// whole, a later overlay row of the same id wins, and the lists of the row
+// and of a repeat of it read back as written.
+TEST_F(TaskTableTest, OverlayTextsOfEveryLengthReadBackBesideTheRowsLists) {
+  const auto letters = [](size_t n, char first) {
+    std::string text;
+    for (size_t k = 0; k < n; ++k) text += static_cast<char>(first + k % 26);
+    return text;
+  };
+  const size_t kLengths[] = {0, 1, 15, 16, 17, 100, 300, 511, 512, 700, 2100};
+  const size_t kCount = sizeof kLengths / sizeof kLengths[0];
+  std::vector<Row> rows;
+  for (size_t r = 0; r < kCount; ++r)
+    rows.push_back({{"ID", std::to_string(r + 1)}, {"accept_req", "1 == 1"}, {"finish_exe", "AddExp(3);AddExp(4)"},
+                    {"kill_npc_id", "5;6"}, {"kill_npc_num", "2;3"}});
+  CGameResTableTask* loaded = LoadTable(rows);
+  ASSERT_NE(loaded, nullptr) << All();
+  // Row r's seven texts have lengths from r on through the list, so every
+  // length stands in every field and texts of one row differ in length.
+  const auto expected = [&](size_t r, size_t field, int pass) {
+    return letters(kLengths[(r + field) % kCount], static_cast<char>('a' + field + pass));
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    std::string overlay = "ID,name,desc,talk_pre,talk_accept,talk_doing,talk_finish,talk_failed\n";
+    for (size_t r = 0; r < kCount; ++r) {
+      overlay += std::to_string(r + 1);
+      for (size_t f = 0; f < 7; ++f) overlay += "," + expected(r, f, pass);
+      overlay += "\n";
+    }
+    ASSERT_TRUE(loaded->LoadFromMemory("desc.csv", overlay.data(), static_cast<int>(overlay.size()), true, nullptr,
+                                       nullptr));
+  }
+  for (size_t r = 0; r < kCount; ++r) {
+    SCOPED_TRACE(r);
+    const STaskInfo* t = loaded->Find(static_cast<int32_t>(r + 1));
+    ASSERT_NE(t, nullptr);
+    const STaskText* fields[] = {&t->name, &t->desc, &t->talkPre, &t->talkAccept, &t->talkDoing, &t->talkFinish,
+                                 &t->talkFailed};
+    for (size_t f = 0; f < 7; ++f) {
+      EXPECT_EQ(*fields[f], expected(r, f, 1)) << "field " << f;
+      EXPECT_EQ(strlen(fields[f]->c_str()), fields[f]->size()) << "field " << f << " ends with its NUL";
+    }
+    EXPECT_EQ(t->acceptReq, std::vector<std::string>{"1 == 1"});
+    EXPECT_EQ(t->finishExe, (std::vector<std::string>{"AddExp(3)", "AddExp(4)"}));
+    EXPECT_EQ(t->finishExeExpr.size(), 2u);
+    EXPECT_EQ(t->killNpcId, (std::vector<int32_t>{5, 6}));
+    EXPECT_EQ(t->killNpcNum, (std::vector<int32_t>{2, 3}));
+  }
+  // A text set on its own takes its own room as well.
+  STaskInfo* first = loaded->Find(1);
+  first->SetText(first->name, letters(600, 'k').c_str());
+  first->SetText(first->talkPre, "");
+  EXPECT_EQ(first->name, letters(600, 'k'));
+  EXPECT_TRUE(first->talkPre.empty());
+  EXPECT_EQ(first->desc, expected(0, 1, 1));
+}
+
+// The rows' expression texts are compiled after the rows, yet every line
+// of the load stands where it stood when each row compiled its own: a text
+// that does not compile is logged before a later row fails, before a
+// repeated id's warning, and again when the repeat compiles its lists anew.
+TEST_F(TaskTableTest, CompileErrorsAreLoggedInRowOrderAroundFailuresAndRepeats) {
+  const auto positions = [this](const std::vector<std::string>& parts) {
+    std::vector<size_t> at;
+    size_t from = 0;
+    for (const std::string& part : parts) {
+      size_t k = from;
+      while (k < lines.size() && lines[k].find(part) == std::string::npos) ++k;
+      at.push_back(k);
+      from = k < lines.size() ? k + 1 : k;
+    }
+    return at;
+  };
+  // A later row fails: the two earlier rows' bad texts come first.
+  lines.clear();
+  EXPECT_EQ(LoadTable({{{"ID", "1"}, {"accept_req", "1 +"}, {"finish_exe", "AddExp(1)"}},
+                       {{"ID", "2"}, {"finish_req", "2 * ("}},
+                       {{"ID", "3"}, {"kill_npc_id", "5;6"}, {"kill_npc_num", "1"}}}),
+            nullptr);
+  std::vector<size_t> at =
+      positions({"AnalyseString error", "AnalyseString error", "[3] kill npc id != kill npc num", "Error, line = 3"});
+  for (size_t k = 0; k < at.size(); ++k) EXPECT_LT(at[k], lines.size()) << k << "\n" << All();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("AnalyseString error") != std::string::npos; }),
+            2)
+      << All();
+  // Many rows, bad texts at the first, in the middle and near the end, a
+  // failing last row: every bad text is logged, before the failure.
+  lines.clear();
+  std::vector<Row> many;
+  for (int id = 1; id <= 150; ++id) {
+    const bool bad = id == 1 || id == 64 || id == 65 || id == 129 || id == 149;
+    many.push_back({{"ID", std::to_string(id)}, {"accept_req", bad ? "1 +" : "1 == 1"}});
+  }
+  many.back()["kill_npc_id"] = "5";
+  EXPECT_EQ(LoadTable(many), nullptr);
+  at = positions({"AnalyseString error", "AnalyseString error", "AnalyseString error", "AnalyseString error",
+                  "AnalyseString error", "[150] kill npc id != kill npc num", "Error, line = 150"});
+  for (size_t k = 0; k < at.size(); ++k) EXPECT_LT(at[k], lines.size()) << k << "\n" << All();
+  // A repeated id: its first row's bad text is logged before the warning
+  // and again after it, when the repeat compiles the grown list.
+  lines.clear();
+  table.reset(new CGameResTableTask());
+  table->SetWarnOnDuplicate(true);
+  const std::string text = tasktest::TaskCsv({{{"ID", "4"}, {"accept_req", "1 +"}, {"reward_fix", "AddMoney(1)"}},
+                                              {{"ID", "5"}, {"accept_req", "AddExp(2)"}},
+                                              {{"ID", "4"}, {"accept_req", "3 == 3"}, {"reward_fix", "AddMoney(2)"}}});
+  ASSERT_TRUE(table->LoadFromMemory("task.csv", text.data(), static_cast<int>(text.size()), false, nullptr, nullptr))
+      << All();
+  at = positions({"AnalyseString error", "ID '4' dup", "AnalyseString error"});
+  for (size_t k = 0; k < at.size(); ++k) EXPECT_LT(at[k], lines.size()) << k << "\n" << All();
+  const STaskInfo* four = table->Find(4);
+  ASSERT_NE(four, nullptr);
+  EXPECT_EQ(four->acceptReq, (std::vector<std::string>{"1 +", "3 == 3"}));
+  EXPECT_EQ(four->acceptReqExpr.size(), 1u) << "the text that does not compile is dropped";
+  EXPECT_EQ(four->rewardFixExpr.size(), 2u);
+  const STaskInfo* five = table->Find(5);
+  ASSERT_NE(five, nullptr);
+  EXPECT_EQ(five->acceptReqExpr.size(), 1u);
+  // Every record read is compiled by the time the load returns.
+  for (const STaskInfo* t : table->GetLoadOrder())
+    EXPECT_EQ(t->rewardFixExpr.size(), t->rewardFix.size()) << t->id;
+}
+
 TEST_F(TaskTableTest, ARepeatedIdIsReadAgainIntoTheSameRecordWhoseListsGrow) {
   CGameResTableTask* loaded = LoadTable({{{"ID", "4"}, {"kill_npc_id", "1"}, {"kill_npc_num", "2"},
                                           {"finish_req", "1 == 1"}, {"get_item_id", "8;9"}, {"get_item_num", "3;4"}},
@@ -280,6 +424,51 @@ TEST_F(TaskTableTest, TextPiecesOfEveryLengthReadBackWhole) {
   EXPECT_EQ(t->acceptReq, pieces);
   for (const STaskText& text : t->acceptReq) EXPECT_EQ(strlen(text.c_str()), text.size());
   EXPECT_EQ(t->finishExe, (std::vector<std::string>{pieces[20]}));
+}
+
+// A cell of one text piece, of every length up to past the short copies,
+// in every text column of a fresh record reads back whole and ends at its
+// length; a second row of the same id adds its own piece after it, and the
+// number lists read after the texts keep their items.
+TEST_F(TaskTableTest, OnePieceCellsOfEveryLengthInEveryTextColumnReadBackAndGrowOnARepeat) {
+  const char* const columns[] = {"accept_req", "accept_exe", "finish_req", "finish_req1", "finish_exe",
+                                 "reward_fix", "reward_fix_exp", "reward_select", "cancel_exe", "party_reward"};
+  const size_t kColumns = sizeof columns / sizeof columns[0];
+  const auto piece = [](size_t n, size_t column, bool second) {
+    // A party reward's piece is a party code and its expression.
+    std::string text;
+    while (text.size() < n) text += static_cast<char>((second ? 'A' : 'a') + (n * 5 + text.size() * 3 + column) % 26);
+    return column + 1 == 10 ? "xl;" + text : text;
+  };
+  std::vector<Row> rows;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t n = 1; n <= 70; ++n) {
+      Row row = {{"ID", std::to_string(n)}};
+      for (size_t c = 0; c < kColumns; ++c) row[columns[c]] = piece(n, c, pass == 1);
+      if (pass == 0) {
+        row["kill_npc_id"] = std::to_string(n) + ";" + std::to_string(n + 1);
+        row["kill_npc_num"] = "1;2";
+      }
+      rows.push_back(row);
+    }
+  }
+  CGameResTableTask* loaded = LoadTable(rows);
+  ASSERT_NE(loaded, nullptr) << All();
+  for (size_t n = 1; n <= 70; ++n) {
+    SCOPED_TRACE(n);
+    const STaskInfo* t = loaded->Find(static_cast<int32_t>(n));
+    ASSERT_NE(t, nullptr);
+    const TaskList<STaskText>* lists[] = {&t->acceptReq, &t->acceptExe, &t->finishReq, &t->finishReq1,
+                                          &t->finishExe, &t->rewardFix, &t->rewardFixExp, &t->rewardSelect,
+                                          &t->cancelExe, &t->partyReward};
+    for (size_t c = 0; c < kColumns; ++c) {
+      SCOPED_TRACE(columns[c]);
+      EXPECT_EQ(*lists[c], (std::vector<std::string>{piece(n, c, false), piece(n, c, true)}));
+      for (const STaskText& text : *lists[c]) EXPECT_EQ(strlen(text.c_str()), text.size());
+    }
+    EXPECT_EQ(t->killNpcId, (std::vector<int32_t>{static_cast<int32_t>(n), static_cast<int32_t>(n + 1)}));
+    EXPECT_EQ(t->killNpcNum, (std::vector<int32_t>{1, 2}));
+  }
 }
 
 TEST_F(TaskTableTest, TheChainQueriesOfARecord) {
@@ -549,12 +738,9 @@ std::string LayoutCsv(const Layout& layout, const std::vector<Row>& rows) {
   return text;
 }
 
-// The reader finds each title's column once per load: whatever the order of
-// the titles, titles it does not know, a title given twice, quoting, line
-// ends and lines cut short, it reads the records the plain layout gives, and
-// a bad row fails at the same line with the same log line.
-TEST_F(TaskTableTest, EveryLayoutOfTheFileReadsTheSameRecords) {
-  const std::vector<Row> rows = {
+// Rows of most columns, and rows that leave most of them empty.
+std::vector<Row> LayoutRows() {
+  return {
       {{"ID", "11"}, {"force", "3"}, {"group", "4"}, {"period_type", "3"}, {"accept_req", "1 == 1;\"a\" == \"a\""},
        {"finish_exe", "AddMoney(5)\r\nAddExp(6)"}, {"reward_select", "1;2"}, {"party_reward", "xj;1 + 1"},
        {"lev", "12abc"}, {"dif", "x"}, {"day_num", "2"}, {"day_rate", "1.5"}, {"accept_party", "mt"},
@@ -566,7 +752,11 @@ TEST_F(TaskTableTest, EveryLayoutOfTheFileReadsTheSameRecords) {
       {{"ID", "13"}, {"use_item_id", "8;9"}, {"use_item_num", "1;1"}, {"cancel_exe", "RemoveItem(8, 1)"},
        {"accept_party", "all"}},
   };
-  std::vector<std::string> plain = {"ID",           "force",          "group",          "period_type",
+}
+
+// Every title the reader reads from a full row, once each.
+std::vector<std::string> PlainTitles() {
+  return {"ID",           "force",          "group",          "period_type",
                                     "accept_req",   "accept_exe",     "finish_req",     "finish_req1",
                                     "finish_exe",   "reward_fix",     "reward_fix_exp", "reward_select",
                                     "cancel_exe",   "party_reward",   "lev",            "dif",
@@ -577,6 +767,15 @@ TEST_F(TaskTableTest, EveryLayoutOfTheFileReadsTheSameRecords) {
                                     "related_npcid", "related_npcnum", "quest_info",    "item_drop_npcid",
                                     "item_drop_id", "item_drop_rate", "item_drop_num",  "team_accept",
                                     "mask"};
+}
+
+// The reader finds each title's column once per load: whatever the order of
+// the titles, titles it does not know, a title given twice, quoting, line
+// ends and lines cut short, it reads the records the plain layout gives, and
+// a bad row fails at the same line with the same log line.
+TEST_F(TaskTableTest, EveryLayoutOfTheFileReadsTheSameRecords) {
+  const std::vector<Row> rows = LayoutRows();
+  const std::vector<std::string> plain = PlainTitles();
   std::vector<std::string> reversed(plain.rbegin(), plain.rend());
   // ID first, so that short lines still have their key.
   reversed.erase(reversed.end() - 1);
@@ -632,6 +831,44 @@ TEST_F(TaskTableTest, EveryLayoutOfTheFileReadsTheSameRecords) {
   }
 }
 
+// A title the file lacks reads as an empty cell on every row: without any
+// one of its titles the table reads the records (or fails at the row) that
+// the same rows with that cell emptied give.
+TEST_F(TaskTableTest, ATitleTheFileLacksReadsAsItsEmptyCellInEveryRow) {
+  const std::vector<std::string> plain = PlainTitles();
+  int loads = 0;
+  for (const std::string& missing : plain) {
+    if (missing == "ID") continue;
+    SCOPED_TRACE(missing);
+    std::vector<Row> rows = LayoutRows();
+    for (Row& row : rows) row.erase(missing);
+    std::vector<std::string> without;
+    for (const std::string& title : plain)
+      if (title != missing) without.push_back(title);
+    std::vector<std::string> reads[2];
+    bool loaded[2];
+    const Layout layouts[2] = {{"with the title", plain, false, "\n", false},
+                               {"without the title", without, false, "\n", false}};
+    for (int i = 0; i < 2; ++i) {
+      ClearTaskGroups();
+      table.reset(new CGameResTableTask());
+      const std::string text = LayoutCsv(layouts[i], rows);
+      loaded[i] = table->LoadFromMemory("task.csv", text.data(), static_cast<int>(text.size()), false, nullptr,
+                                        nullptr);
+      for (const STaskInfo* t : table->GetLoadOrder()) reads[i].push_back(Describe(*t));
+    }
+    EXPECT_EQ(loaded[1], loaded[0]);
+    EXPECT_EQ(reads[1], reads[0]);
+    if (loaded[0]) {
+      EXPECT_EQ(reads[0].size(), 3u);
+      ++loads;
+    }
+  }
+  // Most titles can go without failing a row (not the party, nor one of a
+  // pair of lists that must be as long as each other).
+  EXPECT_GE(loads, 25);
+}
+
 // The store hands out room at the asked alignment that no later room
 // overlaps, across its own block and the heap blocks after it.
 TEST(TaskListStoreTest, RoomIsAlignedAndKeepsWhatWasWrittenAcrossBlocks) {
@@ -650,6 +887,28 @@ TEST(TaskListStoreTest, RoomIsAlignedAndKeepsWhatWasWrittenAcrossBlocks) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(room) % takes[i].align, 0u);
     memset(room, static_cast<int>(i + 1), takes[i].bytes);
     rooms.emplace_back(room, takes[i].bytes);
+  }
+  for (size_t i = 0; i < rooms.size(); ++i)
+    for (size_t b = 0; b < rooms[i].second; ++b) ASSERT_EQ(rooms[i].first[b], i + 1) << i << " byte " << b;
+}
+
+// Texts that do not fit the free room get room of their own size and leave
+// the free room for the takes after them; none overlaps another.
+TEST(TaskListStoreTest, TextRoomBesideListRoomKeepsWhatWasWritten) {
+  const size_t kTexts[] = {10, 600, 1, 3000, 200, 0, 480, 40, 9000, 5};
+  CTaskListStore store;
+  std::vector<std::pair<unsigned char*, size_t>> rooms;
+  for (size_t i = 0; i < sizeof kTexts / sizeof kTexts[0]; ++i) {
+    SCOPED_TRACE(i);
+    unsigned char* text = static_cast<unsigned char*>(store.TakeText(kTexts[i]));
+    ASSERT_NE(text, nullptr);
+    memset(text, static_cast<int>(2 * i + 1), kTexts[i]);
+    rooms.emplace_back(text, kTexts[i]);
+    unsigned char* list = static_cast<unsigned char*>(store.Take(24, 8));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(list) % 8, 0u);
+    memset(list, static_cast<int>(2 * i + 2), 24);
+    rooms.emplace_back(list, 24);
   }
   for (size_t i = 0; i < rooms.size(); ++i)
     for (size_t b = 0; b < rooms[i].second; ++b) ASSERT_EQ(rooms[i].first[b], i + 1) << i << " byte " << b;

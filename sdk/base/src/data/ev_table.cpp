@@ -326,8 +326,29 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
         const size_t next = sink.template Separators<kFill>(text + base, base, run, line, pos, start);
         mask &= ~run;
         cell = start = next;
-        continue;
       }
+      // A quote that opens its cell and whose next stop other than a
+      // separator, in the same block, is a quote right before a separator,
+      // with no byte of 0x80 or above between (most quoted cells): the
+      // closing quote becomes the cell's NUL where it stands. Any other
+      // stop goes the general way below. The NUL at the text's end is a
+      // stop, so no stop taken here lies past it.
+      if (other) {
+        const size_t i = base + static_cast<size_t>(__builtin_ctzll(other));
+        const uint64_t after = other & (other - 1);
+        if (after && i == cell && text[i] == '"') {
+          const size_t q = base + static_cast<size_t>(__builtin_ctzll(after));
+          if (text[q] == '"' && text[q + 1] == separator && NoHighByte(text + i + 1, q - i - 1)) {
+            if (kFill) text[q] = 0;
+            sink.Cell(line, pos, i + 1);
+            ++pos;
+            cell = start = q + 2;
+            reseat(cell);
+            continue;
+          }
+        }
+      }
+      if (!mask) continue;
     }
     const size_t i = base + static_cast<size_t>(__builtin_ctzll(mask));
     mask &= mask - 1;

@@ -283,6 +283,39 @@ TEST(EvTableSplit, QuotedSeparatorsAndSeparatorRunsAtEveryPlaceSplitAsTheByteByB
   }
 }
 
+// Rows of quoted cells one right after another (as a table of expression
+// texts has them), shifted through every place of two 64-byte blocks so that
+// each quote, separator and line end falls on a block's edge once, and texts
+// that end inside a quote that never closes: each splits as the
+// byte-by-byte rules say.
+TEST(EvTableSplit, QuotedCellsInARowAndTextsEndingInsideAQuoteSplitAsTheByteByByteRulesSay) {
+  const char* const kRows[] = {
+      "1,\"a(1) == 0\",\"b(2, 3)\",\"c\",,\"d;e(4, 5)\",7\r\n",
+      "\"x\",\"\",\",\",\"y,z\"\r\n\"w\"\n",
+      "\"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef\",\"q\"\r\n",
+      "2,\"open,never closed\r\nstill inside",
+      "3,\"a\",\"b",
+      "4,\"",
+      "\"a\"\"b\",\"c\"x,\"d\"\r",
+  };
+  for (size_t offset = 0; offset < 130; ++offset) {
+    for (const char* rows : kRows) {
+      std::string text(offset, 'p');
+      text += ',';
+      for (int copy = 0; copy < 3; ++copy) text += rows;
+      SCOPED_TRACE(::testing::PrintToString(text));
+      const Grid lines = ByteByByteSplit(text, ',');
+      EvCsv table;
+      ASSERT_TRUE(LoadText(table, text));
+      size_t width = 0;
+      const Grid expected = Padded(lines, &width);
+      ASSERT_EQ(table.m_iLineCount, static_cast<int>(lines.size()));
+      ASSERT_EQ(table.m_iMaxRow, static_cast<int>(width));
+      ASSERT_EQ(Cells(table), expected);
+    }
+  }
+}
+
 // A text the counting pass never saw, or no text at all, is a broken
 // precondition of the filling pass.
 TEST(EvTableSplit, AssertionTexts) {
