@@ -17,6 +17,8 @@
 
 #include "shared/gs_task/task_test_support.h"
 
+namespace task_table_test {
+
 namespace {
 
 using tasktest::Row;
@@ -677,3 +679,5 @@ TEST(TaskListStoreTest, AListKeepsItsItemsAsItGrowsAndIsCleared) {
 }
 
 }  // namespace
+
+}  // namespace task_table_test
