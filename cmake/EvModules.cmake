@@ -65,9 +65,11 @@ endfunction()
 # A test file's cost is mostly the project's headers it reads (about 40 % of a
 # unit of eight), so a program's files are compiled EV_TEST_BATCH at a time as
 # one unit, folder after folder (see ev_test_batches): sixteen to a unit took
-# 30 % less than eight, and letting the folders share units another 40 %.
+# 30 % less than eight, letting the folders share units another 40 %, and
+# thirty-two to a unit a quarter less CPU again than sixteen (test_base,
+# test_actor, test_scene, test_game_client_gl: 152 CPU-s against 202).
 # Files matching a SOLO pattern are left to themselves.
-set(EV_TEST_BATCH 16 CACHE STRING "Test sources of one program compiled together as one unit (1: each alone)")
+set(EV_TEST_BATCH 32 CACHE STRING "Test sources of one program compiled together as one unit (1: each alone)")
 function(ev_test target dir)
   cmake_parse_arguments(T "PER_TEST" "LABEL;OBJECTS_OF;COST" "DEPS;EXCLUDE;SOLO;ALONE" ${ARGN})
   if(NOT T_LABEL)

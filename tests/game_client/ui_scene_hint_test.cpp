@@ -61,6 +61,8 @@ class CHintTaskSystem : public CGameSystemTask {
 };
 EV_OBJECT_IMPLEMENT(CHintTaskSystem, CGameSystemTask, 0, nullptr)
 
+namespace ui_scene_hint_test {
+
 namespace {
 
 const char kMessages[] =
@@ -307,3 +309,5 @@ TEST_F(UiSceneHintTest, NothingIsShownForANullCreature) {
 }
 
 }  // namespace
+
+}  // namespace ui_scene_hint_test

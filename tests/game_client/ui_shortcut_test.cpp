@@ -36,6 +36,8 @@ class ShortcutTestListener : public ev_base::EvObject {
 };
 EV_OBJECT_IMPLEMENT(ShortcutTestListener, ev_base::EvObject, 0, nullptr)
 
+namespace ui_shortcut_test {
+
 namespace {
 
 // The corner text of a button, through a member pointer named in a class of
@@ -381,3 +383,5 @@ TEST_F(ShortcutTest, TheGridStandsAtTheRightEdgeAndAboveTheBottomCentre) {
 }
 
 }  // namespace
+
+}  // namespace ui_shortcut_test

@@ -22,6 +22,8 @@
 #include "sdk/scene/scene_camera_support.h"
 #include "support/call_log.h"
 
+namespace present_scene_gl_test {
+
 namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
@@ -120,3 +122,5 @@ TEST_F(PresentSceneGlTest, TheSampleSceneDrawnAsAPresentSceneCoversTheClearColou
 }
 
 }  // namespace
+
+}  // namespace present_scene_gl_test

@@ -15,6 +15,8 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_war/war_events.h"
 
+namespace gs_war_clt_test {
+
 namespace {
 
 const char kWarAreas[] =
@@ -247,3 +249,5 @@ TEST_F(WarStartTest, WithoutTheWarAreaTableTheStartStopsWithItsLine) {
 }
 
 }  // namespace
+
+}  // namespace gs_war_clt_test

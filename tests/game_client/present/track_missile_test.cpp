@@ -16,6 +16,8 @@
 #include "sdk/actor/actor_test_support.h"
 #include "shared/gs_creature/game_creature.h"
 
+namespace track_missile_test {
+
 using presenttest::PresentCreatureTest;
 
 namespace {
@@ -505,3 +507,5 @@ TEST(SceneObjectPlacementTest, APlacementFacingAPointIsTheClosedFormToTheBit) {
 }
 
 }  // namespace
+
+}  // namespace track_missile_test

@@ -19,6 +19,8 @@
 #include "ui/ui_progress.h"
 #include "ui/widgets/evui_editbox.h"
 
+namespace gambling_dialog_test {
+
 namespace {
 
 const char kMessages[] =
@@ -143,3 +145,5 @@ TEST_F(GamblingDialogTest, TheFirstOpeningAimsTheViewsCameraAtTheBoxAndTheViewDr
 }
 
 }  // namespace
+
+}  // namespace gambling_dialog_test

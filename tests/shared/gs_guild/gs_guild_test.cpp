@@ -16,6 +16,8 @@
 #include "shared/misc/gs_localize.h"
 #include "../gs_npc/npc_test_support.h"
 
+namespace gs_guild_test {
+
 using ev_base::EvMemPacket;
 
 namespace {
@@ -667,3 +669,5 @@ TEST_F(GuildConfigTest, TheShippedScriptLoads) {
 }
 
 }  // namespace
+
+}  // namespace gs_guild_test

@@ -18,6 +18,8 @@
 
 #include "shared/gs_task/task_test_support.h"
 
+namespace task_table_test {
+
 namespace {
 
 using tasktest::Row;
@@ -936,3 +938,5 @@ TEST(TaskListStoreTest, AListKeepsItsItemsAsItGrowsAndIsCleared) {
 }
 
 }  // namespace
+
+}  // namespace task_table_test

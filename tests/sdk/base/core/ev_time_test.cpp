@@ -9,6 +9,8 @@
 
 #include "sdk/base/base_test_support.h"
 
+namespace ev_time_test {
+
 namespace {
 
 // Local time is China's standard time (no daylight saving), whatever the
@@ -312,3 +314,5 @@ TEST_F(TimeLogTest, ATextThatDoesNotParseWritesOneLine) {
 }
 
 }  // namespace
+
+}  // namespace ev_time_test

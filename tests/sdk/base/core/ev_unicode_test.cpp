@@ -6,6 +6,8 @@
 
 #include "base/core/ev_unicode.h"
 
+namespace ev_unicode_test {
+
 namespace {
 
 // Converts a whole text; returns the result and what was written (terminator
@@ -248,3 +250,5 @@ TEST_F(EvUnicodeTest, CutsNeverKeepHalfACharacter) {
 }
 
 }  // namespace
+
+}  // namespace ev_unicode_test
