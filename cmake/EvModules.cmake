@@ -1,13 +1,14 @@
 # One static library per module directory. Sources are picked up from the
 # directory's src/ tree so adding a source file needs no list edits.
 #
-#   ev_module(<target> <dir> [BATCH] [PUBLIC_INCLUDE <dir>...] [DEPS <lib>...])
+#   ev_module(<target> <dir> [BATCH [PACK]] [PUBLIC_INCLUDE <dir>...] [DEPS <lib>...])
 #
 # BATCH compiles the sources in units of EV_LIB_BATCH (see ev_source_batches);
-# such a module has the source root on its include path.
+# such a module has the source root on its include path. PACK lets its folders
+# share units (see ev_library_batches).
 set(EV_LIB_BATCH 8 CACHE STRING "Library sources of one folder compiled together as one unit (1: each alone)")
 function(ev_module target dir)
-  cmake_parse_arguments(M "BATCH" "" "PUBLIC_INCLUDE;DEPS" ${ARGN})
+  cmake_parse_arguments(M "BATCH;PACK" "" "PUBLIC_INCLUDE;DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${dir}/src/*.cpp ${dir}/src/*.c)
   if(NOT srcs)
@@ -19,7 +20,9 @@ function(ev_module target dir)
     endif()
     return()
   endif()
-  if(M_BATCH)
+  if(M_BATCH AND M_PACK)
+    ev_library_batches(${target} PACK ${srcs})
+  elseif(M_BATCH)
     ev_library_batches(${target} ${srcs})
   else()
     add_library(${target} STATIC ${srcs})
@@ -33,9 +36,11 @@ endfunction()
 
 # Makes the static library <target> from <source>..., EV_LIB_BATCH files of a
 # folder to a unit. A library file's cost at full optimisation is still mostly
-# the project's headers.
+# the project's headers. PACK lets the folders follow one another in the same
+# units, for a library of many small folders that each paid for the game
+# headers alone; a new file then reshuffles the units after it.
 #
-#   ev_library_batches(<target> <source>...)
+#   ev_library_batches(<target> [PACK] <source>...)
 function(ev_library_batches target)
   add_library(${target} STATIC)
   ev_source_batches(${target} ${EV_LIB_BATCH} ${CMAKE_SOURCE_DIR} "sources" ${ARGN})
@@ -263,7 +268,10 @@ endfunction()
 # reshuffling the units of other folders (and so their cached objects); the
 # files keep their order, so a unit runs their static set-up in the order the
 # separate objects did. With PACK the folders follow one another in the same
-# units: a folder of one or two files no longer pays for the headers alone.
+# units: a folder of one or two files no longer pays for the headers alone,
+# at the price of a new file reshuffling every unit after it. The test
+# programs pack, and so do the two game libraries, whose many small folders
+# each paid for the game headers alone.
 #
 #   ev_source_batches(<target> <size> <root> <what> [PACK] <source>...)
 function(ev_source_batches target size root what)
