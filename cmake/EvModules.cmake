@@ -6,7 +6,7 @@
 # BATCH compiles the sources in units of EV_LIB_BATCH (see ev_source_batches);
 # such a module has the source root on its include path. PACK lets its folders
 # share units (see ev_library_batches).
-set(EV_LIB_BATCH 8 CACHE STRING "Library sources of one folder compiled together as one unit (1: each alone)")
+set(EV_LIB_BATCH 8 CACHE STRING "Library sources compiled together as one unit, of one folder or (PACK) folder after folder (1: each alone)")
 function(ev_module target dir)
   cmake_parse_arguments(M "BATCH;PACK" "" "PUBLIC_INCLUDE;DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
