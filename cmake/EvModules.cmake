@@ -1,11 +1,12 @@
 # One library per module directory. Sources are picked up from the
 # directory's src/ tree so adding a source file needs no list edits.
 #
-#   ev_module(<target> <dir> [BATCH] [PUBLIC_INCLUDE <dir>...] [DEPS <lib>...])
+#   ev_module(<target> <dir> [BATCH [PACK]] [PUBLIC_INCLUDE <dir>...] [DEPS <lib>...])
 #
 # BATCH compiles the sources in units of EV_LIB_BATCH (see ev_source_batches);
-# such a module has the source root on its include path.
-set(EV_LIB_BATCH 8 CACHE STRING "Library sources of one folder compiled together as one unit (1: each alone)")
+# such a module has the source root on its include path. PACK lets its folders
+# share units (see ev_library_batches).
+set(EV_LIB_BATCH 8 CACHE STRING "Library sources compiled together as one unit, of one folder or (PACK) folder after folder (1: each alone)")
 # The modules are static libraries. The sanitizer build makes them shared:
 # its seventy fuzz harnesses each linked most of the sanitized game library
 # again (about 90 MB a program, a third of that build's time).
@@ -16,7 +17,7 @@ else()
   set(EV_LIB_KIND STATIC)
 endif()
 function(ev_module target dir)
-  cmake_parse_arguments(M "BATCH" "" "PUBLIC_INCLUDE;DEPS" ${ARGN})
+  cmake_parse_arguments(M "BATCH;PACK" "" "PUBLIC_INCLUDE;DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${dir}/src/*.cpp ${dir}/src/*.c)
   if(NOT srcs)
@@ -28,7 +29,9 @@ function(ev_module target dir)
     endif()
     return()
   endif()
-  if(M_BATCH)
+  if(M_BATCH AND M_PACK)
+    ev_library_batches(${target} PACK ${srcs})
+  elseif(M_BATCH)
     ev_library_batches(${target} ${srcs})
   else()
     add_library(${target} ${EV_LIB_KIND} ${srcs})
@@ -42,9 +45,11 @@ endfunction()
 
 # Makes the library <target> from <source>..., EV_LIB_BATCH files of a
 # folder to a unit. A library file's cost at full optimisation is still mostly
-# the project's headers.
+# the project's headers. PACK lets the folders follow one another in the same
+# units, for a library of many small folders that each paid for the game
+# headers alone; a new file then reshuffles the units after it.
 #
-#   ev_library_batches(<target> <source>...)
+#   ev_library_batches(<target> [PACK] <source>...)
 function(ev_library_batches target)
   add_library(${target} ${EV_LIB_KIND})
   ev_source_batches(${target} ${EV_LIB_BATCH} ${CMAKE_SOURCE_DIR} "sources" ${ARGN})
@@ -281,7 +286,10 @@ endfunction()
 # reshuffling the units of other folders (and so their cached objects); the
 # files keep their order, so a unit runs their static set-up in the order the
 # separate objects did. With PACK the folders follow one another in the same
-# units: a folder of one or two files no longer pays for the headers alone.
+# units: a folder of one or two files no longer pays for the headers alone,
+# at the price of a new file reshuffling every unit after it. The test
+# programs pack, and so do the two game libraries, whose many small folders
+# each paid for the game headers alone.
 #
 #   ev_source_batches(<target> <size> <root> <what> [PACK] <source>...)
 function(ev_source_batches target size root what)

@@ -55,7 +55,7 @@ def names_in(text):
             m = pattern.match(line)
             if m:
                 found.add(m.group(1))
-        head = line.split('(')[0].split()
+        head = re.split(r'[(=]', line)[0].split()  # an initialiser may name members
         if head and '::' in head[-1]:
             continue  # a member's definition (a qualified return type is no sign of one)
         for pattern in (FUNC, CONST, STATIC):
@@ -150,9 +150,13 @@ def opened_names(files):
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, 'build')
     clashes = 0
+    ninja = os.path.join(build, 'build.ninja')
+    listed = open(ninja).read() if os.path.exists(ninja) else None
     for unit in sorted(glob.glob(os.path.join(build, '**', 'batch', '*.cpp'), recursive=True)):
         if os.path.basename(unit).startswith('test_'):
             continue  # test files keep their helpers in namespaces of their own
+        if listed is not None and os.path.basename(unit) not in listed:
+            continue  # left behind when its library's units were cut anew
         files = re.findall(r'#include "(.*)"', open(unit).read())
         seen = collections.defaultdict(list)
         for f in files:

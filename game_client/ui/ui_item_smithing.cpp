@@ -44,7 +44,7 @@ uint32_t (*CUiItemSmithing::s_pfnClock)() = &timeGetTime;
 
 namespace {
 
-constexpr uint32_t kDragOut = ui::UIFLAG_DRAGOUT_MOVE | ui::UIFLAG_DRAGOUT_CLICK | ui::UIFLAG_DRAGOUT_OTHER;
+constexpr uint32_t kSmithingDragOut = ui::UIFLAG_DRAGOUT_MOVE | ui::UIFLAG_DRAGOUT_CLICK | ui::UIFLAG_DRAGOUT_OTHER;
 constexpr uint32_t kConfirmColour = 0xffd02020u;
 constexpr uint32_t kProgressColour = 0xff00ff00u;
 constexpr uint32_t kNoFee = 2000000000u;
@@ -266,10 +266,10 @@ void CUiItemSmithing::SetSlotImage(EWidget button, CItemInstance* item) {
   if (!widget) return;
   if (item) {
     UiSetForegroundImageWithMargins(widget, item->GetIconName().c_str());
-    ToggleFlags(widget, kDragOut, true);
+    ToggleFlags(widget, kSmithingDragOut, true);
   } else {
     widget->SetForegroundImageObject(nullptr);
-    ToggleFlags(widget, kDragOut, false);
+    ToggleFlags(widget, kSmithingDragOut, false);
   }
 }
 
