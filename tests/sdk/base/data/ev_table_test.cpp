@@ -173,6 +173,20 @@ Grid Padded(const Grid& lines, size_t* width) {
   return padded;
 }
 
+// The text loads, and its lines, its width and every cell are those the
+// byte-by-byte rules give.
+void CheckSplitAsByteByByte(const std::string& text) {
+  SCOPED_TRACE(::testing::PrintToString(text));
+  const Grid lines = ByteByByteSplit(text, ',');
+  EvCsv table;
+  ASSERT_TRUE(LoadText(table, text));
+  ASSERT_EQ(table.m_iLineCount, static_cast<int>(lines.size()));
+  size_t width = 0;
+  const Grid expected = Padded(lines, &width);
+  ASSERT_EQ(table.m_iMaxRow, static_cast<int>(width));
+  ASSERT_EQ(Cells(table), expected);
+}
+
 // Quoted cells wherever they stand in the scanner's 64-byte blocks, opening
 // their cell or not, doubled quotes, lead bytes, line ends and separators at
 // block edges: every text splits as the byte-by-byte rules say.
@@ -204,15 +218,7 @@ TEST(EvTableSplit, EveryTextSplitsAsTheByteByByteRulesSay) {
       const uint32_t pieces = next() % 60;
       for (uint32_t p = 0; p < pieces; ++p) text += kPieces[next() % kCount];
     }
-    SCOPED_TRACE(::testing::PrintToString(text));
-    const Grid lines = ByteByByteSplit(text, ',');
-    EvCsv table;
-    ASSERT_TRUE(LoadText(table, text));
-    ASSERT_EQ(table.m_iLineCount, static_cast<int>(lines.size()));
-    size_t width = 0;
-    const Grid expected = Padded(lines, &width);
-    ASSERT_EQ(table.m_iMaxRow, static_cast<int>(width));
-    EXPECT_EQ(Cells(table), expected);
+    ASSERT_NO_FATAL_FAILURE(CheckSplitAsByteByByte(text));
   }
 }
 
@@ -237,13 +243,7 @@ TEST(EvTableSplit, AQuotedCellClosingAnywhereSplitsAsTheByteByByteRulesSay) {
           for (size_t k = 0; k < length; ++k) run += static_cast<char>('a' + k % 26);
           run.insert(atEnd ? run.size() : run.size() / 2, inside);
           text += run + "\"" + after;
-          SCOPED_TRACE(::testing::PrintToString(text));
-          const Grid lines = ByteByByteSplit(text, ',');
-          EvCsv table;
-          ASSERT_TRUE(LoadText(table, text));
-          size_t width = 0;
-          const Grid expected = Padded(lines, &width);
-          ASSERT_EQ(Cells(table), expected);
+          ASSERT_NO_FATAL_FAILURE(CheckSplitAsByteByByte(text));
           }
         }
       }
@@ -270,14 +270,7 @@ TEST(EvTableSplit, QuotedSeparatorsAndSeparatorRunsAtEveryPlaceSplitAsTheByteByB
         text += cell;
         text += after;
         text += "\"z,\",";
-        SCOPED_TRACE(::testing::PrintToString(text));
-        const Grid lines = ByteByByteSplit(text, ',');
-        EvCsv table;
-        ASSERT_TRUE(LoadText(table, text));
-        size_t width = 0;
-        const Grid expected = Padded(lines, &width);
-        ASSERT_EQ(table.m_iMaxRow, static_cast<int>(width));
-        ASSERT_EQ(Cells(table), expected);
+        ASSERT_NO_FATAL_FAILURE(CheckSplitAsByteByByte(text));
       }
     }
   }
@@ -303,15 +296,7 @@ TEST(EvTableSplit, QuotedCellsInARowAndTextsEndingInsideAQuoteSplitAsTheByteByBy
       std::string text(offset, 'p');
       text += ',';
       for (int copy = 0; copy < 3; ++copy) text += rows;
-      SCOPED_TRACE(::testing::PrintToString(text));
-      const Grid lines = ByteByByteSplit(text, ',');
-      EvCsv table;
-      ASSERT_TRUE(LoadText(table, text));
-      size_t width = 0;
-      const Grid expected = Padded(lines, &width);
-      ASSERT_EQ(table.m_iLineCount, static_cast<int>(lines.size()));
-      ASSERT_EQ(table.m_iMaxRow, static_cast<int>(width));
-      ASSERT_EQ(Cells(table), expected);
+      ASSERT_NO_FATAL_FAILURE(CheckSplitAsByteByByte(text));
     }
   }
 }
