@@ -134,21 +134,18 @@ const ETaskColumn kNumberColumns[NUMBERS] = {
     TC_ACCEPT_FACTION, TC_TIME_LIMIT,  TC_RELATED_TYPE,   TC_RELATED_NPCID, TC_RELATED_NPCNUM};
 
 // The expression text columns split at ";" and the number-list columns.
-struct STextColumn {
+template <class T>
+struct SListColumn {
   ETaskColumn column;
-  TaskList<STaskText> STaskInfo::*list;
+  TaskList<T> STaskInfo::*list;
 };
-const STextColumn kTextColumns[] = {
+const SListColumn<STaskText> kTextColumns[] = {
     {TC_ACCEPT_REQ, &STaskInfo::acceptReq},         {TC_ACCEPT_EXE, &STaskInfo::acceptExe},
     {TC_FINISH_REQ, &STaskInfo::finishReq},         {TC_FINISH_REQ1, &STaskInfo::finishReq1},
     {TC_FINISH_EXE, &STaskInfo::finishExe},         {TC_REWARD_FIX, &STaskInfo::rewardFix},
     {TC_REWARD_FIX_EXP, &STaskInfo::rewardFixExp}, {TC_REWARD_SELECT, &STaskInfo::rewardSelect},
     {TC_CANCEL_EXE, &STaskInfo::cancelExe}};
-struct SIntColumn {
-  ETaskColumn column;
-  TaskList<int32_t> STaskInfo::*list;
-};
-const SIntColumn kIntColumns[] = {
+const SListColumn<int32_t> kIntColumns[] = {
     {TC_KILL_NPC_ID, &STaskInfo::killNpcId},         {TC_KILL_NPC_NUM, &STaskInfo::killNpcNum},
     {TC_GET_ITEM_ID, &STaskInfo::getItemId},         {TC_GET_ITEM_NUM, &STaskInfo::getItemNum},
     {TC_USE_ITEM_ID, &STaskInfo::useItemId},         {TC_USE_ITEM_NUM, &STaskInfo::useItemNum},
