@@ -5,6 +5,12 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 JOBS=$(nproc)
+# Tests run half as many at a time as there are cores. Side by side they
+# contend here: a unit test took twice the processor time with eight at once
+# as with two, while compiling took about a tenth more, so the builds keep
+# every core.
+TEST_JOBS=$((JOBS / 2))
+[ "$TEST_JOBS" -ge 1 ] || TEST_JOBS=1
 PHASES=()
 COUNTS=()
 CURRENT=""
@@ -79,7 +85,7 @@ main_build() {
 }
 phase build main_build
 
-phase test ctest --test-dir build --output-on-failure -j "$JOBS" -LE 'x11|tsan'
+phase test ctest --test-dir build --output-on-failure -j "$TEST_JOBS" -LE 'x11|tsan'
 COUNTS+=("unit $(label_count build unit), gl $(label_count build gl), fuzz $(label_count build fuzz), process $(label_count build process)")
 if [ "$(label_count build x11)" != 0 ]; then
   phase test-x11 xvfb-run -a ctest --test-dir build --output-on-failure -L x11
@@ -93,7 +99,7 @@ tsan_build() {
   cmake --build build-tsan -j "$JOBS" --target test_base_threads
 }
 phase build-tsan tsan_build
-phase test-tsan ctest --test-dir build-tsan --output-on-failure -j "$JOBS" -L tsan
+phase test-tsan ctest --test-dir build-tsan --output-on-failure -j "$TEST_JOBS" -L tsan
 COUNTS+=("| tsan $(label_count build-tsan tsan)")
 
 # The libraries that read outside input (base, pack, net, script, actor,
@@ -123,8 +129,7 @@ phase build-asan asan_build
 # The fuzz replays keep ctest.
 export EVPLAT_WINDOW=null EVPLAT_D3D8=record SDL_AUDIODRIVER=dummy UBSAN_OPTIONS=print_stacktrace=1
 asan_unit() {
-  local t ran failed=0 dir running=0 width=$((JOBS / 2))
-  [ "$width" -ge 1 ] || width=1
+  local t ran failed=0 dir running=0 width=$TEST_JOBS
   dir=$(mktemp -d)
   for t in "${ASAN_UNIT[@]}"; do
     if [ "$running" -ge "$width" ]; then
@@ -157,5 +162,5 @@ asan_unit() {
 phase test-asan asan_unit
 COUNTS+=("| asan: unit $ASAN_TESTS ($ASAN_PROGRAMS programs)")
 phase test-fuzz env ASAN_OPTIONS=allocator_may_return_null=0 \
-  ctest --test-dir build-asan --output-on-failure -j "$JOBS" -L fuzz
+  ctest --test-dir build-asan --output-on-failure -j "$TEST_JOBS" -L fuzz
 COUNTS+=("fuzz $(label_count build-asan fuzz)")

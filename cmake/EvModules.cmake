@@ -120,6 +120,12 @@ function(ev_test target dir)
   # Every test runs on the null window, the recording device and the silent
   # audio driver.
   set(environment "EVPLAT_WINDOW=null;EVPLAT_D3D8=record;SDL_AUDIODRIVER=dummy")
+  # The software rasterizer of the drawing tests works on one thread: their
+  # frames are small, and a thread per core in each of the processes a
+  # parallel run starts only adds hand-overs between them.
+  if(T_LABEL STREQUAL "gl")
+    string(APPEND environment ";LP_NUM_THREADS=1")
+  endif()
   if(NOT T_PER_TEST)
     # A process per test suite (cmake/EvTestSuites.cmake).
     set(stub ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_stub.cmake)
@@ -132,6 +138,7 @@ set(EV_SUITES_ENV \"${environment}\")
 set(EV_SUITES_TUNABLES \"${tunables}\")
 set(EV_SUITES_COST \"${T_COST}\")
 set(EV_SUITES_ALONE \"${T_ALONE}\")
+set(EV_SUITES_STUB \"${stub}\")
 include(\"${CMAKE_SOURCE_DIR}/cmake/EvTestSuites.cmake\")
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${stub})

@@ -8,6 +8,8 @@
 #   EV_SUITES_TUNABLES the C library's tunables for the tests
 #   EV_SUITES_COST     the cost CTest schedules by ("" for none)
 #   EV_SUITES_ALONE    suites whose tests each need a fresh process
+#   EV_SUITES_STUB     the stub itself: the lists are made again when it or
+#                      this script changed, not only when the program did
 #
 # Each test suite of the program runs as one CTest test, "<target>.<suite>",
 # in a process of its own: most tests cost less than starting their program,
@@ -24,7 +26,8 @@ if(NOT EXISTS "${EV_SUITES_PROGRAM}")
   # A build that made only some programs (the thread-sanitizer build): the
   # others stand as one test each that fails, outside every label.
   add_test("${EV_SUITES_TARGET}_NOT_BUILT" "${EV_SUITES_TARGET}_NOT_BUILT")
-elseif(NOT EXISTS "${_tests}" OR "${EV_SUITES_PROGRAM}" IS_NEWER_THAN "${_tests}")
+elseif(NOT EXISTS "${_tests}" OR "${EV_SUITES_PROGRAM}" IS_NEWER_THAN "${_tests}"
+       OR "${EV_SUITES_STUB}" IS_NEWER_THAN "${_tests}" OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${_tests}")
   execute_process(COMMAND "${EV_SUITES_PROGRAM}" --gtest_list_tests
                   WORKING_DIRECTORY "${EV_SUITES_DIR}"
                   OUTPUT_VARIABLE _listing ERROR_VARIABLE _errors RESULT_VARIABLE _rc TIMEOUT 120)
