@@ -192,6 +192,24 @@ if(EV_TEST_OBJECTS_FROM)
   set_property(GLOBAL APPEND PROPERTY JOB_POOLS ev_other_build=1)
 endif()
 
+#   ev_data_target(<name> <output>...)
+#
+# The target that makes sample data in the checkout's client/ folder, which
+# every build of the checkout shares. A build that takes its test objects
+# from the main build asks the main build to make it, with the main build's
+# own tools, instead of building those tools again.
+function(ev_data_target name)
+  if(EV_TEST_OBJECTS_FROM)
+    add_custom_target(${name}
+      COMMAND ${CMAKE_COMMAND} --build ${EV_TEST_OBJECTS_FROM} --target ${name}
+      JOB_POOL ev_other_build
+      COMMENT "Bringing ${name} in ${EV_TEST_OBJECTS_FROM} up to date"
+      VERBATIM)
+  else()
+    add_custom_target(${name} ALL DEPENDS ${ARGN})
+  endif()
+endfunction()
+
 #   ev_reuse_test_objects(<target> <of> [<step>])
 #
 # <step> is the other build's target that brings the objects up to date
