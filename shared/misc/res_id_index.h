@@ -77,10 +77,11 @@ class CResIdIndex {
     return 1;
   }
 
-  // Empties the index and keeps its room.
+  // Empties the index at once: the slots are laid out again by the next
+  // addition, so a table's end does not walk them.
   void clear() {
     m_entries.clear();
-    for (SSlot& slot : m_slots) slot.at = 0;
+    m_slots.clear();
   }
   // Room for n pairs without growing.
   void reserve(size_t n) {
