@@ -39,7 +39,7 @@ class CGsDungeon : public CGameSystemImp {
   EV_OBJECT_DECLARE(CGsDungeon)
 
  public:
-  typedef std::unordered_map<int32_t, CDungeonClass*>::const_iterator ClassIterator;
+  typedef CGameResTable<CDungeonClass>::IdIndex::const_iterator ClassIterator;
 
   CGsDungeon();
   ~CGsDungeon() override;

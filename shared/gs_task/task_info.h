@@ -145,6 +145,13 @@ class TaskList {
     m_size = 1;
     m_capacity = 1;
   }
+  // Makes an empty list hold the n items already written at room, which
+  // has room for exactly those items.
+  void PlaceMany(T* room, size_t n) {
+    m_data = room;
+    m_size = static_cast<uint32_t>(n);
+    m_capacity = static_cast<uint32_t>(n);
+  }
   void reserve(CTaskListStore& store, size_t n) {
     if (n > m_capacity) MoveTo(store, n);
   }

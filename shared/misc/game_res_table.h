@@ -16,6 +16,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "shared/misc/res_id_index.h"
+
 class EvTableRow;
 namespace ev_base {
 class EvTable;
@@ -87,7 +89,7 @@ class CGameResTableCore {
 template <class T>
 class CGameResTable : public CGameResTableCore {
  public:
-  typedef std::unordered_map<int32_t, T*> IdIndex;
+  typedef CResIdIndex<T> IdIndex;
   typedef std::unordered_map<std::string, T*> StrIndex;
 
   CGameResTable() = default;

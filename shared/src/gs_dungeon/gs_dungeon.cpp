@@ -123,12 +123,12 @@ CDungeonClass* CGsDungeon::FindDungeonClassByName(const char* name) const {
 }
 
 CGsDungeon::ClassIterator CGsDungeon::DungeonClassBegin() const {
-  static const std::unordered_map<int32_t, CDungeonClass*> kNone;
+  static const CGameResTable<CDungeonClass>::IdIndex kNone;
   return m_pTable ? m_pTable->GetIdIndex().begin() : kNone.begin();
 }
 
 CGsDungeon::ClassIterator CGsDungeon::DungeonClassEnd() const {
-  static const std::unordered_map<int32_t, CDungeonClass*> kNone;
+  static const CGameResTable<CDungeonClass>::IdIndex kNone;
   return m_pTable ? m_pTable->GetIdIndex().end() : kNone.end();
 }
 

@@ -348,7 +348,23 @@ __attribute__((noinline)) void AppendMoreTexts(const char* text, size_t n, char 
     at += n + 1;
     n = TextPieceLength(at, semicolon);
   }
-  flush();
+  if (!count) return;
+  if (!out.empty()) {
+    flush();
+    return;
+  }
+  // An empty list (most cells of several pieces): the items and their texts
+  // take their room at once, the texts right after the items.
+  size_t bytes = count * sizeof(STaskText);
+  for (size_t i = 0; i < count; ++i) bytes += pieces[i].n + 1;
+  STaskText* room = static_cast<STaskText*>(store.Take(bytes, alignof(STaskText)));
+  char* copy = reinterpret_cast<char*>(room + count);
+  for (size_t i = 0; i < count; ++i) {
+    CopyText(copy, pieces[i].begin, pieces[i].n);
+    room[i] = STaskText{copy, static_cast<uint32_t>(pieces[i].n)};
+    copy += pieces[i].n + 1;
+  }
+  out.PlaceMany(room, count);
 }
 
 // Splits at CR, LF and (with semicolon ';') ';' and appends the non-empty

@@ -428,6 +428,61 @@ TEST_F(TaskTableTest, TextPiecesOfEveryLengthReadBackWhole) {
   EXPECT_EQ(t->finishExe, (std::vector<std::string>{pieces[20]}));
 }
 
+// Cells of two to eighteen pieces (the pieces taken at once and past it),
+// of lengths across the short copies, with empty pieces between some, in
+// several text columns of fresh records: every piece reads back whole and
+// ends at its length; a second row of the same id adds its pieces after
+// them, and the number lists read after the texts keep their items.
+TEST_F(TaskTableTest, SeveralPieceCellsReadBackWholeAndGrowOnARepeat) {
+  // Not "reward_select": more than three selectable rewards fail the row.
+  const char* const columns[] = {"accept_req", "accept_exe", "finish_exe", "reward_fix", "cancel_exe"};
+  const auto pieces = [](size_t count, size_t column, bool second) {
+    std::vector<std::string> out;
+    for (size_t p = 0; p < count; ++p) {
+      const size_t n = 1 + (count * 11 + p * 7 + column * 5) % 70;
+      std::string text;
+      while (text.size() < n) text += static_cast<char>((second ? 'A' : 'a') + (n + text.size() * 3 + p) % 26);
+      out.push_back(text);
+    }
+    return out;
+  };
+  const auto cell = [](const std::vector<std::string>& texts, size_t count) {
+    std::string out = count % 3 == 0 ? ";" : "";
+    for (size_t p = 0; p < texts.size(); ++p) out += (p ? (p % 4 == 1 ? ";;" : p % 4 == 2 ? "\n" : ";") : "") + texts[p];
+    return out;
+  };
+  std::vector<Row> rows;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t count = 2; count <= 18; ++count) {
+      Row row = {{"ID", std::to_string(count)}};
+      for (size_t c = 0; c < 5; ++c) row[columns[c]] = cell(pieces(count, c, pass == 1), count);
+      if (pass == 0) {
+        row["kill_npc_id"] = std::to_string(count) + ";" + std::to_string(count + 1);
+        row["kill_npc_num"] = "1;2";
+      }
+      rows.push_back(row);
+    }
+  }
+  CGameResTableTask* loaded = LoadTable(rows);
+  ASSERT_NE(loaded, nullptr) << All();
+  for (size_t count = 2; count <= 18; ++count) {
+    SCOPED_TRACE(count);
+    const STaskInfo* t = loaded->Find(static_cast<int32_t>(count));
+    ASSERT_NE(t, nullptr);
+    const TaskList<STaskText>* lists[] = {&t->acceptReq, &t->acceptExe, &t->finishExe, &t->rewardFix, &t->cancelExe};
+    for (size_t c = 0; c < 5; ++c) {
+      SCOPED_TRACE(columns[c]);
+      std::vector<std::string> expected = pieces(count, c, false);
+      const std::vector<std::string> more = pieces(count, c, true);
+      expected.insert(expected.end(), more.begin(), more.end());
+      EXPECT_EQ(*lists[c], expected);
+      for (const STaskText& text : *lists[c]) EXPECT_EQ(strlen(text.c_str()), text.size());
+    }
+    EXPECT_EQ(t->killNpcId, (std::vector<int32_t>{static_cast<int32_t>(count), static_cast<int32_t>(count + 1)}));
+    EXPECT_EQ(t->killNpcNum, (std::vector<int32_t>{1, 2}));
+  }
+}
+
 // A cell of one text piece, of every length up to past the short copies,
 // in every text column of a fresh record reads back whole and ends at its
 // length; a second row of the same id adds its own piece after it, and the
