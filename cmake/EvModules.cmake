@@ -72,9 +72,11 @@ endfunction()
 # one unit, folder after folder (see ev_test_batches): sixteen to a unit took
 # 30 % less than eight, letting the folders share units another 40 %, and
 # thirty-two to a unit a quarter less CPU again than sixteen (test_base,
-# test_actor, test_scene, test_game_client_gl: 152 CPU-s against 202).
+# test_actor, test_scene, test_game_client_gl: 152 CPU-s against 202), and
+# sixty-four a tenth less than thirty-two (test_shared, test_game_client,
+# test_base and test_ui: 358 CPU-s against 403).
 # Files matching a SOLO pattern are left to themselves.
-set(EV_TEST_BATCH 32 CACHE STRING "Test sources of one program compiled together as one unit (1: each alone)")
+set(EV_TEST_BATCH 64 CACHE STRING "Test sources of one program compiled together as one unit (1: each alone)")
 function(ev_test target dir)
   cmake_parse_arguments(T "PER_TEST" "LABEL;OBJECTS_OF;COST" "DEPS;EXCLUDE;SOLO;ALONE" ${ARGN})
   if(NOT T_LABEL)

@@ -15,6 +15,7 @@
 #include "game_client.h"
 #include "ui/evui_widget.h"
 
+namespace ui_pin_pad_test {
 namespace {
 
 using clienttest::Put;
@@ -259,3 +260,5 @@ TEST_F(UiPinPadTest, CellCodesAreWrittenAsColumnLetterAndRowDigit) {
 }
 
 }  // namespace
+
+}  // namespace ui_pin_pad_test

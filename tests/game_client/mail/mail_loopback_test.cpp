@@ -22,6 +22,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "ui/evui_widget.h"
 
+namespace mail_loopback_test {
 namespace {
 
 std::string Saved(ev_base::EvMemPacket& p) {
@@ -198,3 +199,5 @@ TEST_F(MailLoopbackTest, TheServersMailboxAnswersEveryMailAndContactRequest) {
 }
 
 }  // namespace
+
+}  // namespace mail_loopback_test

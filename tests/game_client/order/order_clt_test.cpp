@@ -26,6 +26,7 @@
 #include "ui/evui_widget.h"
 #include "ui/widgets/evui_slider.h"
 
+namespace order_clt_test {
 namespace {
 
 using itemclt::POTION;
@@ -389,3 +390,5 @@ TEST_F(OrderCltTest, TheTimerDropsOrdersWhoseHoldersLeftUnlessThePlayerHoldsANod
   ASSERT_NE(links, nullptr);
   EXPECT_TRUE(links->empty());
 }
+
+}  // namespace order_clt_test

@@ -4,6 +4,7 @@
 #include "cre_test_support.h"
 #include "shared/gs_task/traffic_test_support.h"
 
+namespace movement_test {
 namespace {
 
 // The one presentation record of a melee release with its move parameter.
@@ -295,3 +296,5 @@ TEST_F(FlightTest, AFlightOnAnUnknownRouteOrABadPointIndexFails) {
 }
 
 }  // namespace
+
+}  // namespace movement_test

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+namespace item_fuzz_seed_test {
 namespace {
 
 using namespace itemtest;
@@ -95,3 +96,5 @@ TEST_F(ItemFuzzSeeds, BagListSeedsAreACarriedInventoryInBothForms) {
 }
 
 }  // namespace
+
+}  // namespace item_fuzz_seed_test

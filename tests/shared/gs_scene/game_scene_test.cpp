@@ -20,6 +20,7 @@
 #include "shared/misc/game_system.h"
 #include "tests/support/walk_grid_fixture.h"
 
+namespace game_scene_test {
 namespace {
 
 // A creature whose kind the test chooses.
@@ -1413,3 +1414,5 @@ TEST_F(WalkGridTest, TheDefaultSceneIsTheOneWithTheWorldSceneId) {
   // Out of any scene the function fails.
   EXPECT_EQ(Expr("IsInDefScene", cre, 0, 0), -1);
 }
+
+}  // namespace game_scene_test

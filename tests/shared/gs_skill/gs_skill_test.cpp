@@ -20,6 +20,7 @@
 #include "shared/misc/gs_localize.h"
 #include "../gs_creature/cre_test_support.h"
 
+namespace gs_skill_test {
 namespace {
 
 // The skill system with nothing of the client's: only its shared start-up.
@@ -1057,3 +1058,5 @@ TEST_F(SkillStartTest, EachBrokenFileStopsTheStartWithItsLine) {
 }
 
 }  // namespace
+
+}  // namespace gs_skill_test

@@ -8,6 +8,7 @@
 #include "shared/gs_task/task_events.h"
 #include "shared/gs_task/task_test_support.h"
 
+namespace gs_task_test {
 namespace {
 
 using tasktest::Row;
@@ -324,3 +325,5 @@ TEST_F(TaskPeriodTest, YiNianFullnessAndTheGridDistance) {
 }
 
 }  // namespace
+
+}  // namespace gs_task_test

@@ -20,6 +20,7 @@ using ev_base::EvCameraFPS;
 using ev_base::EvCameraGame;
 using ev_base::EvObject;
 
+namespace ev_camera_class_test {
 namespace {
 
 class CameraClassTest : public evtest::EventFixture {};
@@ -165,3 +166,5 @@ TEST_F(CameraClassTest, ACameraHasNoStoredForm) {
 }
 
 }  // namespace
+
+}  // namespace ev_camera_class_test

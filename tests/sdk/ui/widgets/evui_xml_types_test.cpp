@@ -10,6 +10,7 @@
 using namespace ui;
 using namespace uitest;
 
+namespace evui_xml_types_test {
 namespace {
 
 class CompositeLayoutTest : public LayoutTest {};
@@ -138,3 +139,5 @@ TEST_F(CompositeLayoutTest, AFailingPartFailsTheLoad) {
 }
 
 }  // namespace
+
+}  // namespace evui_xml_types_test
