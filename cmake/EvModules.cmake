@@ -62,7 +62,8 @@ endfunction()
 # One GoogleTest executable per library, from tests/<dir>/*.cpp.
 #
 #   ev_test(<target> <dir> [LABEL <label>] [DEPS <lib>...] [EXCLUDE <regex>...]
-#           [SOLO <regex>...] [COST <cost>] [PER_TEST] [ALONE <suite>...])
+#           [SOLO <regex>...] [APART <regex>...] [COST <cost>] [PER_TEST]
+#           [ALONE <suite>...])
 #
 # Its tests run a suite to a process (PER_TEST: a test to a process); the
 # tests of an ALONE suite each get a process of their own.
@@ -75,10 +76,11 @@ endfunction()
 # test_actor, test_scene, test_game_client_gl: 152 CPU-s against 202), and
 # sixty-four a tenth less than thirty-two (test_shared, test_game_client,
 # test_base and test_ui: 358 CPU-s against 403).
-# Files matching a SOLO pattern are left to themselves.
+# Files matching a SOLO pattern are left to themselves; those matching an
+# APART pattern are batched after the rest, in units of their own.
 set(EV_TEST_BATCH 64 CACHE STRING "Test sources of one program compiled together as one unit (1: each alone)")
 function(ev_test target dir)
-  cmake_parse_arguments(T "PER_TEST" "LABEL;OBJECTS_OF;COST" "DEPS;EXCLUDE;SOLO;ALONE" ${ARGN})
+  cmake_parse_arguments(T "PER_TEST" "LABEL;OBJECTS_OF;COST" "DEPS;EXCLUDE;SOLO;ALONE;APART" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -95,8 +97,23 @@ function(ev_test target dir)
   endforeach()
   set(solo ${srcs})
   list(REMOVE_ITEM solo ${batched})
+  # Files matching an APART pattern fill units of their own after the rest,
+  # so that a program without them (OBJECTS_OF) has the same units as this
+  # one and takes their objects.
+  set(apart "")
+  foreach(pattern ${T_APART})
+    set(matching ${batched})
+    list(FILTER matching INCLUDE REGEX "${pattern}")
+    list(APPEND apart ${matching})
+  endforeach()
+  if(apart)
+    list(REMOVE_ITEM batched ${apart})
+  endif()
   add_executable(${target} ${solo})
   ev_test_batches(${target} ${batched})
+  if(apart)
+    ev_test_batches(${target} ${apart})
+  endif()
   if(EV_TEST_OBJECTS_FROM)
     if(NOT T_OBJECTS_OF)
       set(T_OBJECTS_OF ${target})
