@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
@@ -246,8 +247,14 @@ HRESULT CD3DApplication::CreateEnvironment() {
     std::snprintf(behaviour, sizeof behaviour, " (%smixed vp)", sim);
   else if (m_dwCreateFlags & D3DCREATE_SOFTWARE_VERTEXPROCESSING)
     std::snprintf(behaviour, sizeof behaviour, " (sw vp)");
-  std::snprintf(m_strDeviceStats, sizeof m_strDeviceStats, "%s%s%s%s", device.strDesc, behaviour, hal ? ": " : "",
-                hal ? adapter.d3dAdapterIdentifier.Description : "");
+  // The line is only shown: a long adapter description is cut to fit.
+  std::string stats = device.strDesc;
+  stats += behaviour;
+  if (hal) {
+    stats += ": ";
+    stats += adapter.d3dAdapterIdentifier.Description;
+  }
+  std::snprintf(m_strDeviceStats, sizeof m_strDeviceStats, "%s", stats.c_str());
 
   LPDIRECT3DSURFACE8 backBuffer = nullptr;
   if (SUCCEEDED(m_pd3dDevice->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &backBuffer))) {
