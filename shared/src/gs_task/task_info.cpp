@@ -683,9 +683,8 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     const char* party = cell[TC_PARTY_REWARD];
     if (*party) AppendTexts(party, '\n', t->partyReward, t->lists);
   }
-  // 3. The group index.
+  // 3. The group; the group index takes the record once the row is read.
   t->group = number[N_GROUP];
-  if (t->group != 0) s_groups[t->group].push_back(t);
   // 4.
   if (t->rewardSelect.size() > MAX_TASK_SELECT_REWARD) {
     CompileQueued();
@@ -833,7 +832,9 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     CompileQueued();
     if (!ReadPartyRewards(t, log)) return false;
   }
-  // 17.
+  // 17. A row that failed above left no pointer in the group index: the
+  // record of a new row is ended with it and its place serves the next.
+  if (t->group != 0) s_groups[t->group].push_back(t);
   m_loadOrder.push_back(t);
   return true;
 }

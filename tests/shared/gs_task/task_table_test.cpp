@@ -406,6 +406,20 @@ TEST_F(TaskTableTest, RecordsOfManyBlocksAndAFailedRowsPlaceHoldTheirOwnRows) {
   EXPECT_EQ(table->GetIdIndex().size(), 240u);
   check(*table, 1, 40);
   check(*table, 1000, 200);
+  // The group index holds the rows read whole, each once, in their order:
+  // not the failed row's record, whose place now holds another row.
+  for (int group = 1; group < 4; ++group) {
+    SCOPED_TRACE(group);
+    std::vector<STaskInfo*> members;
+    GetGroupTasks(group, members);
+    std::vector<int> ids, expected;
+    for (const STaskInfo* t : members) ids.push_back(t->id);
+    for (int id = 1; id <= 40; ++id)
+      if (id % 4 == group) expected.push_back(id);
+    for (int id = 1000; id < 1200; ++id)
+      if (id % 4 == group) expected.push_back(id);
+    EXPECT_EQ(ids, expected);
+  }
 }
 
 // A text piece of every length up to past the short copies, each of its
