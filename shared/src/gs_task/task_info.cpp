@@ -139,13 +139,13 @@ struct SListColumn {
   ETaskColumn column;
   TaskList<T> STaskInfo::*list;
 };
-const SListColumn<STaskText> kTextColumns[] = {
+constexpr SListColumn<STaskText> kTextColumns[] = {
     {TC_ACCEPT_REQ, &STaskInfo::acceptReq},         {TC_ACCEPT_EXE, &STaskInfo::acceptExe},
     {TC_FINISH_REQ, &STaskInfo::finishReq},         {TC_FINISH_REQ1, &STaskInfo::finishReq1},
     {TC_FINISH_EXE, &STaskInfo::finishExe},         {TC_REWARD_FIX, &STaskInfo::rewardFix},
     {TC_REWARD_FIX_EXP, &STaskInfo::rewardFixExp}, {TC_REWARD_SELECT, &STaskInfo::rewardSelect},
     {TC_CANCEL_EXE, &STaskInfo::cancelExe}};
-const SListColumn<int32_t> kIntColumns[] = {
+constexpr SListColumn<int32_t> kIntColumns[] = {
     {TC_KILL_NPC_ID, &STaskInfo::killNpcId},         {TC_KILL_NPC_NUM, &STaskInfo::killNpcNum},
     {TC_GET_ITEM_ID, &STaskInfo::getItemId},         {TC_GET_ITEM_NUM, &STaskInfo::getItemNum},
     {TC_USE_ITEM_ID, &STaskInfo::useItemId},         {TC_USE_ITEM_NUM, &STaskInfo::useItemNum},
@@ -155,7 +155,7 @@ enum {
   INT_COLUMNS = sizeof kIntColumns / sizeof kIntColumns[0]
 };
 
-// The entries of one of those tables whose titles the table has, with their
+// The entries of the number table whose titles the table has, with their
 // columns, in the table's order: a missing title reads as an empty cell on
 // every row, so a row never looks at it.
 template <int N>
@@ -211,22 +211,16 @@ class CTaskRowCells {
     return at ? m_content + (at - 1) : "";  // an offset counts from 1
   }
 
-  // The number cells, texts and number lists whose titles the table has
-  // (none for a row outside its table).
+  // The number cells whose titles the table has (none for a row outside
+  // its table). The text and number-list columns are few and each calls a
+  // reader inlined for its list, so those are taken in a loop the compiler
+  // writes out, each list's place in the record a constant.
   struct SPresentColumns {
     SPresent<NUMBERS> numbers;
-    SPresent<TEXT_COLUMNS> texts;
-    SPresent<INT_COLUMNS> ints;
-    template <int N, class Column>
-    void Keep(SPresent<N>& present, const int* columns, const Column& column) {
-      present.count = 0;
-      for (int i = 0; i < N; ++i)
-        if (columns[column(i)] >= 0) present.entries[present.count++] = {i, columns[column(i)]};
-    }
     void Find(const int* columns) {
-      Keep(numbers, columns, [](int i) { return kNumberColumns[i]; });
-      Keep(texts, columns, [](int i) { return kTextColumns[i].column; });
-      Keep(ints, columns, [](int i) { return kIntColumns[i].column; });
+      numbers.count = 0;
+      for (int i = 0; i < NUMBERS; ++i)
+        if (columns[kNumberColumns[i]] >= 0) numbers.entries[numbers.count++] = {i, columns[kNumberColumns[i]]};
     }
   };
   const SPresentColumns& Present() const { return *m_present; }
@@ -399,6 +393,7 @@ __attribute__((always_inline)) inline void AppendInts(const char* text, TaskList
   for (;;) {
     uint32_t v = 0;
     int n = 0;
+#pragma GCC unroll 9
     for (; n < 9; ++n) {
       const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(at[n])) - '0';
       if (digit > 9) break;
@@ -676,9 +671,10 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
   }
   // 2. The expression texts.
   {
-    for (int k = 0; k < present.texts.count; ++k) {
-      const char* text = cell.At(present.texts.entries[k].column);
-      if (*text) AppendTexts(text, ';', t->*kTextColumns[present.texts.entries[k].index].list, t->lists);
+#pragma GCC unroll 9
+    for (int i = 0; i < TEXT_COLUMNS; ++i) {
+      const char* text = cell[kTextColumns[i].column];
+      if (*text) AppendTexts(text, ';', t->*kTextColumns[i].list, t->lists);
     }
     const char* party = cell[TC_PARTY_REWARD];
     if (*party) AppendTexts(party, '\n', t->partyReward, t->lists);
@@ -749,9 +745,10 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
   }
   // 12.
   {
-    for (int k = 0; k < present.ints.count; ++k) {
-      const char* text = cell.At(present.ints.entries[k].column);
-      if (*text) AppendInts(text, t->*kIntColumns[present.ints.entries[k].index].list, t->lists);
+#pragma GCC unroll 8
+    for (int i = 0; i < INT_COLUMNS; ++i) {
+      const char* text = cell[kIntColumns[i].column];
+      if (*text) AppendInts(text, t->*kIntColumns[i].list, t->lists);
     }
     // Each non-empty piece between ";" read in place: no number reader
     // goes past a ";".
@@ -805,6 +802,7 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
       // read and passed in one walk.
       uint32_t v = 0;
       int n = 0;
+#pragma GCC unroll 9
       for (; n < 9; ++n) {
         const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(at[n])) - '0';
         if (digit > 9) break;
@@ -846,7 +844,7 @@ void CGameResTableTask::CompileQueued() const {
     TaskList<STaskText> STaskInfo::*texts;
     TaskList<EvTaskExpr*> STaskInfo::*compiled;
   };
-  static const SPair kPairs[] = {
+  static constexpr SPair kPairs[] = {
       {&STaskInfo::acceptReq, &STaskInfo::acceptReqExpr},       {&STaskInfo::acceptExe, &STaskInfo::acceptExeExpr},
       {&STaskInfo::finishReq, &STaskInfo::finishReqExpr},       {&STaskInfo::finishReq1, &STaskInfo::finishReq1Expr},
       {&STaskInfo::finishExe, &STaskInfo::finishExeExpr},       {&STaskInfo::rewardFix, &STaskInfo::rewardFixExpr},
@@ -854,6 +852,8 @@ void CGameResTableTask::CompileQueued() const {
       {&STaskInfo::cancelExe, &STaskInfo::cancelExeExpr}};
   CGameExpression* expressions = GetGameExpression();
   for (STaskInfo* t : m_compileQueue) {
+    // Unrolled: each list's place in the record is then a constant.
+#pragma GCC unroll 9
     for (const SPair& p : kPairs) {
       const TaskList<STaskText>& texts = t->*p.texts;
       TaskList<EvTaskExpr*>& compiled = t->*p.compiled;

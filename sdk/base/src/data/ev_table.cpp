@@ -185,14 +185,16 @@ size_t PlainQuotedRun(const char* p, size_t avail) {
 }
 
 // True when none of the n bytes from p is 0x80 or above (none can be a lead
-// byte). Reads only those bytes.
-inline bool NoHighByte(const char* p, size_t n) {
+// byte). Reads only those bytes. Inlined: it is asked of most quoted cells,
+// whose texts (16 to 32 bytes as a rule) take two loads.
+__attribute__((always_inline)) inline bool NoHighByte(const char* p, size_t n) {
 #if defined(__SSE2__)
   if (n >= 16) {
-    size_t k = 0;
-    for (; k + 16 <= n; k += 16)
-      if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)))) return false;
-    return k == n || !_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)));
+    // The last 16 bytes, and 16 at a time from the first before them.
+    __m128i any = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+    for (size_t k = 0; k + 16 < n; k += 16)
+      any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)));
+    return !_mm_movemask_epi8(any);
   }
 #endif
   uint64_t a = 0, b = 0;
@@ -261,6 +263,7 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
     const __m128i sep = _mm_set1_epi8(separator);
     const __m128i nul = _mm_setzero_si128();
     uint64_t mask = 0, sepBits = 0;
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
       const __m128i isSep = _mm_cmpeq_epi8(v, sep);
