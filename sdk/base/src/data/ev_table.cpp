@@ -549,19 +549,24 @@ struct ListSink {
   // A run of separators with the cursor held here: a byte written through
   // the text could otherwise be the cursor, and the cursor would be read
   // and written again around every NUL.
+  // The cells are kept as their offsets + 1 (the text's offsets fit 32
+  // bits): a separator at ends its cell, and the next starts at base + at
+  // + 1, kept as base + 2 + at.
   template <bool kFill>
   size_t Separators(char* block, size_t base, uint64_t run, int, int& pos, size_t start) {
     uint32_t* o = out;
+    uint32_t kept = static_cast<uint32_t>(start + 1);
+    const uint32_t after = static_cast<uint32_t>(base + 2);
     do {
-      const unsigned at = static_cast<unsigned>(__builtin_ctzll(run));
+      const uint64_t at = static_cast<unsigned>(__builtin_ctzll(run));
       if (kFill) block[at] = 0;
-      *o++ = static_cast<uint32_t>(start + 1);
-      start = base + at + 1;
+      *o++ = kept;
+      kept = after + static_cast<uint32_t>(at);
       run &= run - 1;
     } while (run);
     pos += static_cast<int>(o - out);
     out = o;
-    return start;
+    return base + 1 + (kept - after);
   }
   void Line(int width) {
     if (width > maxRow) maxRow = width;
