@@ -548,10 +548,9 @@ struct ListSink {
   void Cell(int, int, size_t start) { *out++ = static_cast<uint32_t>(start + 1); }
   // A run of separators with the cursor held here: a byte written through
   // the text could otherwise be the cursor, and the cursor would be read
-  // and written again around every NUL.
-  // The cells are kept as their offsets + 1 (the text's offsets fit 32
-  // bits): a separator at ends its cell, and the next starts at base + at
-  // + 1, kept as base + 2 + at.
+  // and written again around every NUL. A cell is kept as its offset + 1
+  // (the text's offsets fit 32 bits): the separator at at ends its cell,
+  // and the next one starts at base + at + 1, kept as base + 2 + at.
   template <bool kFill>
   size_t Separators(char* block, size_t base, uint64_t run, int, int& pos, size_t start) {
     uint32_t* o = out;
