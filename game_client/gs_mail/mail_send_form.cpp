@@ -20,6 +20,7 @@
 #include "shared/misc/typed_formatter.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
+#include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_item.h"
 #include "ui/ui_main.h"
@@ -74,7 +75,8 @@ bool CMailSendForm::Init() {
   m_pSlot->m_OnDragOutList.Add(ui::UiHandler(&CMailSendForm::OnItemDragOut, this));
   m_pSlot->m_OnHint.Add(ui::UiHandler(&CMailSendForm::OnItemHint, this));
   m_pSlot->ModifyFlag(ui::UIFLAG_HINT | ui::UIFLAG_DRAGIN, 0);
-  m_pItem = nullptr;
+  m_bAttached = false;
+  m_ItemSerial = 0;
   m_pOwner = nullptr;
   m_dwViewValue = 0;
   return true;
@@ -92,7 +94,9 @@ void CMailSendForm::Show() {
 }
 
 void CMailSendForm::Refresh() {
-  if (IsVisible()) m_pForm->Show();
+  if (!IsVisible()) return;
+  AttachedItem();
+  m_pForm->Show();
 }
 
 void CMailSendForm::Hide() {
@@ -102,11 +106,12 @@ void CMailSendForm::Hide() {
 bool CMailSendForm::IsVisible() const { return m_pForm && m_pForm->getVisible(); }
 
 const char* CMailSendForm::CheckMail() const {
+  const CItemInstance* item = GetAttachment();
   const std::string receiver = TextOf(m_pReceiver), title = TextOf(m_pTitle), content = TextOf(m_pContent);
   if (receiver.empty()) return "msg_mail_recv_null";
   if (title.empty()) return "msg_mail_title_null";
   if (!CGameSystemMail::CheckTitle(title.c_str())) return "msg_mail_title_invalid";
-  if (!m_pItem) {
+  if (!item) {
     if (content.empty()) return "msg_mail_content_null";
     if (!CGameSystemMail::CheckContent(content.c_str())) return "msg_mail_content_invalid";
   }
@@ -116,7 +121,7 @@ const char* CMailSendForm::CheckMail() const {
     if (!user || money > user->GetMoney(MONEY_KIND_UNBOUND)) return "msg_mail_notenough_money";
     if (money >= kMoneyLimit) return "msg_mail_money_overflow";
   }
-  if (m_pItem && !CGameSystemMail::CheckAttachment(m_pItem)) return "msg_mail_cannot_send";
+  if (item && !CGameSystemMail::CheckAttachment(item)) return "msg_mail_cannot_send";
   // Computed in 64 bits: money near the limit plus the postage must not wrap.
   if (!user || static_cast<uint64_t>(user->GetMoney(MONEY_KIND_TOTAL)) < static_cast<uint64_t>(money) + POSTAGE)
     return "msg_mail_notenough_postage";
@@ -136,10 +141,11 @@ bool CMailSendForm::SendMail(bool withAttachment) {
   uint8_t extra = withAttachment ? 1 : 0;
   packet.SerializeValue(extra);
   if (withAttachment) {
-    uint8_t hasItem = m_pItem ? 1 : 0;
+    const CItemInstance* item = AttachedItem();
+    uint8_t hasItem = item ? 1 : 0;
     packet.SerializeValue(hasItem);
-    if (m_pItem) {
-      uint32_t serial = m_pItem->m_Serial;
+    if (item) {
+      uint32_t serial = item->m_Serial;
       packet.SerializeValue(serial);
     }
     uint32_t money = m_money.GetValue();
@@ -150,12 +156,13 @@ bool CMailSendForm::SendMail(bool withAttachment) {
 }
 
 void CMailSendForm::OnSend(ui::EvUiWidget*, ui::SUiEvent*) {
+  const CItemInstance* item = AttachedItem();
   if (const char* refused = CheckMail()) {
     Notice(refused);
     return;
   }
   const uint32_t money = m_money.GetValue();
-  if (m_pItem || money > 0) {
+  if (item || money > 0) {
     ui::EvUiMessageBox* box = g_pUiMain ? g_pUiMain->CreateMessageBox() : nullptr;
     if (!box) return;
     box->m_okHandlers.Add(ui::UiHandler(&CMailSendForm::SendWithAttachment, this));
@@ -200,23 +207,46 @@ void CMailSendForm::OnItemDrop(ui::EvUiWidget*, ui::SUiEvent* event) {
   SetAttachment(item);
 }
 
+CItemInstance* CMailSendForm::GetAttachment() const {
+  CItemContainer* bags = UserBags();
+  return m_bAttached && bags ? bags->GetItemBySerial(m_ItemSerial) : nullptr;
+}
+
+CItemInstance* CMailSendForm::AttachedItem() {
+  CItemInstance* item = GetAttachment();
+  if (!item && m_bAttached) {
+    // Gone from the bags: the slot empties. Its lock is left alone, since
+    // what lies at its old place now is not the mail's.
+    m_bAttached = false;
+    m_ItemSerial = 0;
+    ShowSlot(nullptr);
+  }
+  return item;
+}
+
 void CMailSendForm::UnlockAttached() {
   CItemContainer* bags = UserBags();
   int bag = -1, row = -1, column = -1;
-  if (m_pItem && bags && bags->FindItemPos(m_pItem->m_Serial, &bag, &row, &column))
+  if (m_bAttached && bags && bags->FindItemPos(m_ItemSerial, &bag, &row, &column))
     if (CItemLockGrid* locks = Locks()) locks->UnlockGrid(bag, row, column);
 }
 
 void CMailSendForm::SetAttachment(CItemInstance* item) {
-  if (m_pItem) UnlockAttached();
-  if (m_pItem == item && item) {
+  const bool same = item && m_bAttached && item->m_Serial == m_ItemSerial;
+  UnlockAttached();
+  if (same) {
     // The same item again: its slot was locked by the caller once more.
     CItemContainer* bags = UserBags();
     int bag = -1, row = -1, column = -1;
     if (bags && bags->FindItemPos(item->m_Serial, &bag, &row, &column))
       if (CItemLockGrid* locks = Locks()) locks->LockGrid(bag, row, column);
   }
-  m_pItem = item;
+  m_bAttached = item != nullptr;
+  m_ItemSerial = item ? item->m_Serial : 0;
+  ShowSlot(item);
+}
+
+void CMailSendForm::ShowSlot(const CItemInstance* item) {
   if (!m_pSlot) return;
   if (item) {
     m_pSlot->SetForegroundImage(item->GetIconName().c_str());
@@ -239,8 +269,13 @@ void CMailSendForm::SetAttachment(CItemInstance* item) {
 void CMailSendForm::OnItemDragOut(ui::EvUiWidget*, ui::SUiEvent*) { SetAttachment(nullptr); }
 
 void CMailSendForm::OnItemHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
-  if (!sender || !m_pItem) return;
-  if (CGsItemClt* items = FindGsItemClt()) items->ShowItemHintOn(sender, m_pItem, nullptr);
+  const bool attached = m_bAttached;
+  CItemInstance* item = AttachedItem();
+  if (!sender) return;
+  // An attachment that just left the bags must not show its last hint.
+  if (!item && attached) sender->SetHintRichText(ui::EvUiRichText());
+  if (!item) return;
+  if (CGsItemClt* items = FindGsItemClt()) items->ShowItemHintOn(sender, item, nullptr);
 }
 
 void CMailSendForm::Reset() {

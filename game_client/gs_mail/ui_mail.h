@@ -193,7 +193,9 @@ class CMailSendForm : public ui::IUiEventReceiver, public IUiGameWidget {
 
   void Reset();
   void SetAttachment(CItemInstance* item);
-  CItemInstance* GetAttachment() const { return m_pItem; }
+  // The attached item as the bags hold it now; null when none is attached
+  // or it has left the bags.
+  CItemInstance* GetAttachment() const;
   void SetOwner(CUiMail* owner) { m_pOwner = owner; }
   void SetViewValue(uint32_t value) { m_dwViewValue = value; }
   uint32_t GetViewValue() const { return m_dwViewValue; }
@@ -221,6 +223,10 @@ class CMailSendForm : public ui::IUiEventReceiver, public IUiGameWidget {
  private:
   bool SendMail(bool withAttachment);
   void UnlockAttached();
+  // GetAttachment, an attachment that has left the bags let go of: the
+  // slot shows empty again.
+  CItemInstance* AttachedItem();
+  void ShowSlot(const CItemInstance* item);
 
   CMailWidgets m_widgets;
   ui::EvUiWidget* m_pForm = nullptr;
@@ -232,7 +238,11 @@ class CMailSendForm : public ui::IUiEventReceiver, public IUiGameWidget {
   ui::EvUiWidget* m_pCancel = nullptr;
   ui::EvUiWidget* m_pSlot = nullptr;
   EvUiMoney m_money;
-  CItemInstance* m_pItem = nullptr;  // not owned; its slot is locked
+  // The attachment is held by its serial and looked up at each use: the
+  // server's update of the item puts a new object in its slot, and a
+  // removal or a refresh of the bags frees it.
+  bool m_bAttached = false;
+  uint32_t m_ItemSerial = 0;  // its slot is locked while attached
   CUiMail* m_pOwner = nullptr;
   uint32_t m_dwViewValue = 0;
 };

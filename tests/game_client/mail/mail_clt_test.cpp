@@ -1,22 +1,34 @@
 // The mail client over the sample world layout: the server's full and
 // single updates, the replies, the paged received list, the reading form's
-// requests and the send form's checks.
+// requests and the send form's checks, and the send form's attached item
+// while the server changes the bags under it.
 #include "gs_mail/gs_mail_clt.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "base/core/ev_event.h"
 #include "base/core/ev_mem_packet.h"
 #include "game_client/item/item_client_fixture.h"
+#include "gs_item/item_operator_clt.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_mail/ui_mail.h"
 #include "shared/gs_misc/gs_misc.h"
 #include "shared/event/ghttp.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_creature.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_item/item_events.h"
+#include "shared/gs_item/item_instance.h"
 #include "shared/misc/gs_localize.h"
+#include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_item.h"
+#include "ui/ui_main.h"
+#include "ui/ui_message_box.h"
 #include "ui/widgets/evui_button.h"
 
 namespace {
@@ -357,3 +369,284 @@ TEST_F(MailCltTest, APlainMailIsSentAtOnceAndEndsWithoutAttachment) {
 }
 
 }  // namespace
+
+// The send form's attached item while the server changes the bags under it:
+// an update of the item (same serial, a new object in its slot), its
+// removal, and a refresh of the whole container (every object new, the item
+// kept or gone), each delivered as a server message into the item client;
+// then the slot's hint, Send, the confirmation's OK, Cancel and a drag out.
+// An item still in the bags goes with the mail and its slot is unlocked at
+// the end; a gone one leaves the slot empty and unlocks nothing.
+namespace mail_clt_test {
+
+using ev_base::EvMemPacket;
+
+// Where the attached potion lies.
+enum { BAG = 0, ROW = 1, COLUMN = 1 };
+
+// What the server does to the bags after the item was attached.
+enum EChange { UPDATE, REMOVE, REFRESH_KEPT, REFRESH_GONE };
+// What the player does next.
+enum EAction { HINT, SEND, CONFIRM, CANCEL, DRAG_OUT };
+
+// A send request as the form writes it: the block's bytes, then the fields.
+struct SSentMail {
+  bool read = false;
+  uint8_t extra = 0, hasItem = 0;
+  uint32_t serial = 0, money = 0;
+};
+
+SSentMail ParseSentMail(const std::vector<uint8_t>& body) {
+  SSentMail mail;
+  size_t at = 4;  // the block's header
+  auto take = [&](void* out, size_t n) {
+    if (at + n > body.size()) return false;
+    memcpy(out, &body[at], n);
+    at += n;
+    return true;
+  };
+  uint32_t view = 0;
+  if (!take(&view, 4)) return mail;
+  for (int i = 0; i < 3; ++i) {
+    uint16_t length = 0;
+    if (!take(&length, 2) || at + length > body.size()) return mail;
+    at += length;
+  }
+  if (!take(&mail.extra, 1)) return mail;
+  if (mail.extra) {
+    if (!take(&mail.hasItem, 1)) return mail;
+    if (mail.hasItem && !take(&mail.serial, 4)) return mail;
+    if (!take(&mail.money, 4)) return mail;
+  }
+  mail.read = true;
+  return mail;
+}
+
+class MailSendAttachmentTest : public itemclt::ItemClientTest {
+ protected:
+  void SetUp() override {
+    itemclt::ItemClientTest::SetUp();
+    ASSERT_NE(StartItems(), nullptr) << All();
+    MakeLocalUser();
+    for (uint16_t id : {itemclt::POTION, itemclt::SWORD}) classes->Add(id).m_bCanTrade = true;
+    mail.SetSystemId(SYSTEM_DATA_SLOTS - 4);
+    ASSERT_TRUE(mail.Init(nullptr)) << All();
+    mail.m_pRemoteSender = &sender;
+    mail.OnCreEnterWorld(user);
+    window = mail.GetMailWindow();
+    ASSERT_NE(window, nullptr);
+    form = window->GetSendForm();
+    ASSERT_NE(form, nullptr);
+  }
+  void TearDown() override {
+    if (g_pUiMain) g_pUiMain->CloseMessageBoxes();
+    mail.OnCreLeaveWorld(user);
+    mail.Exit();
+    itemclt::ItemClientTest::TearDown();
+  }
+
+  // The send page open and filled in, a stack of five potions attached.
+  void AttachPotion() {
+    mail.OnRecv_UserViewMail(77);
+    clienttest::ClickUiWidget("layWorld.frmMail.btnSend");
+    ASSERT_TRUE(form->IsVisible());
+    user->SetMoney(1000);
+    form->GetReceiverBox()->SetTextString("Bob");
+    form->GetTitleBox()->SetTextString("hi");
+    form->GetContentBox()->SetTextString("text");
+    CItemInstance* potion = Give(itemclt::POTION, BAG, ROW, COLUMN, 5);
+    ASSERT_NE(potion, nullptr);
+    serial = potion->m_Serial;
+    ui::SUiEvent drag(0);
+    drag.Arg1 = reinterpret_cast<uintptr_t>(items->GetUiItem()->GetSlotButton(BAG, ROW, COLUMN));
+    form->GetSlot()->m_OnDragInList.Fire(form->GetSlot(), &drag);
+    ASSERT_EQ(form->GetAttachment(), potion);
+    ASSERT_TRUE(Locked());
+    ASSERT_TRUE(form->GetSlot()->TestFlag(ui::UIFLAG_HINT, false));
+  }
+
+  // A server event as the network carries it (its remote id, the byte
+  // arguments, then the record as a block of its saved form), handed to the
+  // item client the way its connection does.
+  void Deliver(const EvEvent& ev, std::initializer_list<uint8_t> bytes, const EvMemPacket* record = nullptr) {
+    EvMemPacket out(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
+    out.BeginWrite();
+    ASSERT_TRUE(out.WriteU16(ev.GetRemoteID()));
+    for (uint8_t b : bytes) ASSERT_TRUE(out.WriteByte(b));
+    if (record) {
+      std::vector<uint8_t> saved(static_cast<size_t>(record->GetSaveSize()));
+      int size = static_cast<int>(saved.size());
+      ASSERT_TRUE(record->SaveToBuffer(saved.data(), &size));
+      ASSERT_TRUE(out.WriteBlock(saved.data(), size));
+    }
+    EvMemPacket in(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
+    ASSERT_TRUE(in.LoadRaw(out.GetByteBuffer(), out.GetBytePosition(), out.GetBitBuffer(), out.GetBitPosition()));
+    in.BeginRead();
+    ASSERT_TRUE(sender.ReceiveEvent(&in, items)) << ev.GetName() << "\n" << All();
+  }
+
+  // The potion's slot in a container of the server's: the potion again
+  // (same serial, another count) or, gone, a sword of its own serial.
+  void RefreshRecord(bool kept, EvMemPacket& record) {
+    CItemContainer bags;
+    bags.InitBags();
+    CItemInstance* item = NewItem(kept ? itemclt::POTION : itemclt::SWORD, kept ? 9 : 1);
+    ASSERT_NE(item, nullptr);
+    if (kept) item->m_Serial = serial;
+    ASSERT_TRUE(bags.PutItemAt(item, BAG, ROW, COLUMN, 0));
+    record.BeginWrite();
+    bags.Serialize(record, 0);
+    bags.DestroyBags();
+  }
+
+  void Change(EChange change) {
+    EvMemPacket record(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
+    switch (change) {
+      case UPDATE: {
+        CItemInstance* copy = items->CloneItem(user->GetBag()->GetItem(BAG, ROW, COLUMN));
+        ASSERT_NE(copy, nullptr);
+        copy->m_Serial = serial;
+        copy->m_Count = 9;
+        record.BeginWrite();
+        ASSERT_TRUE(copy->Serialize(record));
+        CGsItem::DeleteItem(copy);
+        Deliver(g_evSevBagItemUpdate, {0, BAG, ROW, COLUMN}, &record);
+        break;
+      }
+      case REMOVE:
+        Deliver(g_evSevBagItemRemoved, {BAG, ROW, COLUMN});
+        break;
+      case REFRESH_KEPT:
+      case REFRESH_GONE:
+        RefreshRecord(change == REFRESH_KEPT, record);
+        Deliver(g_evSevItemRefreshContainer, {}, &record);
+        break;
+    }
+  }
+
+  bool Locked() const { return items->GetItemOperator()->IsGridLocked(BAG, ROW, COLUMN); }
+  CItemInstance* InBags() const { return user->GetBag()->GetItemBySerial(serial); }
+  size_t Boxes() const { return g_pUiMain ? g_pUiMain->GetMessageBoxCount() : 0; }
+  void ConfirmLastBox() {
+    ASSERT_GT(Boxes(), 0u);
+    ui::EvUiMessageBox* box = g_pUiMain->GetMessageBox(Boxes() - 1);
+    box->GetOkButton()->m_OnLClick.Fire(box->GetOkButton(), nullptr);
+  }
+  std::vector<SSentMail> SentMails() const {
+    std::vector<SSentMail> out;
+    for (const itemclt::SSent& s : sender.sent)
+      if (s.name == "EV_C2S_UserSendMail") out.push_back(ParseSentMail(s.body));
+    return out;
+  }
+
+  CGameSystemMail_Clt mail;
+  CUiMail* window = nullptr;
+  CMailSendForm* form = nullptr;
+  uint32_t serial = 0;
+};
+
+class MailSendAttachmentCase : public MailSendAttachmentTest,
+                               public ::testing::WithParamInterface<std::tuple<EChange, EAction>> {};
+
+TEST_P(MailSendAttachmentCase, TheAttachmentIsLookedUpAgainAfterTheBagsChanged) {
+  const EChange change = std::get<0>(GetParam());
+  const EAction action = std::get<1>(GetParam());
+  ASSERT_NO_FATAL_FAILURE(AttachPotion());
+  ui::EvUiWidget* slot = form->GetSlot();
+  const size_t boxesBefore = Boxes();
+  if (action == CONFIRM) {
+    clienttest::ClickUiWidget("layWorld.frmMail.frmSendMail.btMailSend");
+    ASSERT_EQ(Boxes(), boxesBefore + 1) << "an attachment is asked for first";
+  }
+  ASSERT_NO_FATAL_FAILURE(Change(change));
+  const bool kept = change == UPDATE || change == REFRESH_KEPT;
+  ASSERT_EQ(InBags() != nullptr, kept);
+  if (kept) {
+    EXPECT_EQ(InBags()->m_Count, 9) << "the server's object replaced the attached one";
+  }
+  const bool lockedAfterChange = Locked();
+  switch (action) {
+    case HINT:
+      slot->ShowHint();
+      if (kept) {
+        ui::EvUiRichText expected;
+        items->ShowItemHint(expected, user, InBags(), nullptr, nullptr, false, false);
+        ASSERT_GT(expected.GetLineCount(), 0);
+        EXPECT_EQ(slot->GetHintRichText().ToXml(), expected.ToXml());
+        EXPECT_TRUE(slot->TestFlag(ui::UIFLAG_HINT, false));
+      } else {
+        EXPECT_EQ(slot->GetHintRichText().GetLineCount(), 0);
+        EXPECT_FALSE(slot->TestFlag(ui::UIFLAG_HINT, false)) << "the slot shows empty";
+      }
+      break;
+    case SEND:
+      clienttest::ClickUiWidget("layWorld.frmMail.frmSendMail.btMailSend");
+      if (kept) {
+        ASSERT_EQ(Boxes(), boxesBefore + 1);
+        ConfirmLastBox();
+      } else {
+        EXPECT_EQ(Boxes(), boxesBefore) << "without the item nothing is asked";
+      }
+      break;
+    case CONFIRM:
+      ConfirmLastBox();
+      break;
+    case CANCEL:
+      clienttest::ClickUiWidget("layWorld.frmMail.frmSendMail.btMailCancel");
+      EXPECT_FALSE(window->IsVisible());
+      break;
+    case DRAG_OUT:
+      slot->m_OnDragOutList.Fire(slot, nullptr);
+      break;
+  }
+  if (action == SEND || action == CONFIRM) {
+    const std::vector<SSentMail> sent = SentMails();
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_TRUE(sent[0].read);
+    if (kept || action == CONFIRM) {
+      EXPECT_EQ(sent[0].extra, 1);
+      EXPECT_EQ(sent[0].hasItem, kept ? 1 : 0);
+      EXPECT_EQ(sent[0].serial, kept ? serial : 0u);
+      EXPECT_EQ(sent[0].money, 0u);
+    } else {
+      EXPECT_EQ(sent[0].extra, 0) << "a plain mail";
+    }
+  }
+  if (action == CANCEL || action == DRAG_OUT) {
+    EXPECT_FALSE(slot->TestFlag(ui::UIFLAG_HINT, false));
+    // Only a slot still holding the item is released: another item at the
+    // old place keeps whatever lock it has.
+    EXPECT_EQ(Locked(), kept ? false : lockedAfterChange);
+  }
+  if (!kept || action == CANCEL || action == DRAG_OUT) {
+    EXPECT_EQ(form->GetAttachment(), nullptr);
+  }
+}
+
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<EChange, EAction>>& info) {
+  static const char* const changes[] = {"Update", "Remove", "RefreshKept", "RefreshGone"};
+  static const char* const actions[] = {"Hint", "Send", "Confirm", "Cancel", "DragOut"};
+  return std::string(changes[std::get<0>(info.param)]) + "Then" + actions[std::get<1>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(ChangesAndActions, MailSendAttachmentCase,
+                         ::testing::Combine(::testing::Values(UPDATE, REMOVE, REFRESH_KEPT, REFRESH_GONE),
+                                            ::testing::Values(HINT, SEND, CONFIRM, CANCEL, DRAG_OUT)),
+                         CaseName);
+
+// A gone attachment also empties the slot when the window refreshes.
+TEST_F(MailSendAttachmentTest, ARefreshOfTheWindowEmptiesTheSlotOfAGoneItem) {
+  ASSERT_NO_FATAL_FAILURE(AttachPotion());
+  ASSERT_NO_FATAL_FAILURE(Change(REMOVE));
+  EXPECT_TRUE(form->GetSlot()->TestFlag(ui::UIFLAG_HINT, false)) << "nothing looked yet";
+  window->Refresh();
+  EXPECT_FALSE(form->GetSlot()->TestFlag(ui::UIFLAG_HINT, false));
+  EXPECT_EQ(form->GetAttachment(), nullptr);
+  // A new item in the place is not the mail's: closing leaves its lock.
+  ASSERT_NE(Give(itemclt::SWORD, BAG, ROW, COLUMN), nullptr);
+  items->GetItemOperator()->LockGrid(BAG, ROW, COLUMN);
+  clienttest::ClickUiWidget("layWorld.frmMail.frmSendMail.btMailCancel");
+  EXPECT_TRUE(Locked());
+}
+
+}  // namespace mail_clt_test
