@@ -15,7 +15,7 @@
 
 using presenttest::PresentCreatureTest;
 
-namespace {
+namespace present_creature_pose_test {
 
 std::string Current(const EV_ActorInstance* instance) {
   const SPose* pose = instance ? instance->GetCurrentPose() : nullptr;
@@ -256,4 +256,4 @@ TEST_F(PresentPoseTest, RidingPlaysTheRidePosesOnTheMountAndDismountingShowsTheW
   EXPECT_EQ(creature->m_pRideGraph, nullptr);
 }
 
-}  // namespace
+}  // namespace present_creature_pose_test

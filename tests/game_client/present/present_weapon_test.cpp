@@ -14,7 +14,7 @@
 
 using presenttest::PresentCreatureTest;
 
-namespace {
+namespace present_weapon_test {
 
 SPose Pose(const char* name, int first, int last, std::vector<const char*> events = {}) {
   SPose pose;
@@ -250,4 +250,4 @@ TEST_F(WeaponTest, ASoulFlashHidesWhileItsOwnerPractisesOrSitsAndShowsAgain) {
   flash.Shutdown(0);
 }
 
-}  // namespace
+}  // namespace present_weapon_test
