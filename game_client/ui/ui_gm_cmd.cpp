@@ -445,7 +445,7 @@ void DrawAttributes(CObserveWriter& w, const SObserveData& d) {
 }
 
 // Seconds left of an expiry time; 0 when it has passed.
-uint32_t MsLeft(uint32_t expiry, uint32_t now) { return now >= expiry ? 0 : expiry - now; }
+uint32_t MsLeft(uint64_t expiry, uint64_t now) { return SObserveData::MsLeft(expiry, now); }
 
 std::string ModifierText(const SObserveSkillModifier& m) {
   std::string text;
@@ -471,7 +471,7 @@ std::string ModifierText(const SObserveSkillModifier& m) {
 void DrawSkills(CObserveWriter& w, const SObserveData& d) {
   // "Skills:" stands at the cursor; every later line comes after an advance.
   CGsSkill* skills = FindSystem<CGsSkill>("skill");
-  const uint32_t now = SObserveData::Now();
+  const uint64_t now = SObserveData::Now();
   if (!d.skills.empty()) w.Line("Skills:");
   for (const auto& skill : d.skills) {
     const CSkillClass* definition = skill->GetClass();
@@ -527,7 +527,7 @@ void DrawSkills(CObserveWriter& w, const SObserveData& d) {
 
 void DrawItems(CObserveWriter& w, const SObserveData& d) {
   CGsItem* items = FindSystem<CGsItem>("item");
-  const uint32_t now = SObserveData::Now();
+  const uint64_t now = SObserveData::Now();
   if (!d.itemCooldowns.empty()) {
     w.Advance();
     w.Line("ItemCooldown:");

@@ -12,8 +12,9 @@
 // Failure rule: a missing table or a repeated activity id fails Init with a
 // line (none for the missing table). A calendar packet that is short, or
 // whose event count is more than its remaining bytes can hold, is refused
-// with a line; a short one keeps what was read before it ran out. An
-// activity script that does not run is logged and kept. Main thread only.
+// with a line; a short one keeps what was read before it ran out. An event
+// whose id an earlier event of the packet has replaces that one, with a line.
+// An activity script that does not run is logged and kept. Main thread only.
 #pragma once
 
 #include <cstdint>

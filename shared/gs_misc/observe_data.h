@@ -3,7 +3,9 @@
 // section by section (0x01 creature state, 0x02 skills, 0x04 item
 // cool-downs, 0x10 AI), and that the server writes in the same order and
 // widths. Cool-downs travel as the milliseconds left and are kept as end
-// times on the engine's tick clock.
+// times on the engine's tick clock, counted in 64 bits past its wraps: in
+// 32 bits a long cool-down, or one read as the counter nears 2^32, would end
+// before it began.
 // Learned skills and buffs come in their saved forms; one whose definition
 // the client lacks is skipped with a line and not kept.
 //
@@ -100,9 +102,9 @@ struct SObserveData {
   std::vector<std::unique_ptr<CSkillInstance, SObserveSkillDeleter>> skills;
   std::vector<std::unique_ptr<CBuffInstance, SObserveSkillDeleter>> buffs;
   std::map<int32_t, SObserveSkillModifier> skillModifiers;
-  std::map<int32_t, uint32_t> skillCooldowns;
+  std::map<int32_t, uint64_t> skillCooldowns;
   std::vector<uint32_t> composings;
-  std::map<int32_t, uint32_t> itemCooldowns;
+  std::map<int32_t, uint64_t> itemCooldowns;
 
   // ---- AI (0x10) ----
   uint32_t currentTarget = 0, boss = 0;
@@ -118,7 +120,11 @@ struct SObserveData {
   // The millisecond clock of the cool-downs; null restores the engine's tick.
   typedef uint32_t (*Clock)();
   static void SetClock(Clock clock);
-  static uint32_t Now();
+  // The clock in 64 bits: each wrap of its 32-bit counter seen adds 2^32.
+  static uint64_t Now();
+  // What is left of a cool-down ending at end, as the wire carries it: 0 once
+  // it has passed, at most UINT32_MAX.
+  static uint32_t MsLeft(uint64_t end, uint64_t now);
 };
 
 SObserveData& GetObserveData();

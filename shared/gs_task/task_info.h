@@ -267,6 +267,36 @@ struct STaskInfo {
   int32_t mask;
 };
 
+// Follows a chain of tasks along nextTask as far as it goes: to a task with
+// no next one, or whose next one is a serial head or itself. Links that loop
+// with no serial head in the loop (the loader refuses them) end the walk once
+// it has gone round instead of walking forever: it stops on coming back to
+// its first task or to a mark it moves ahead at doubling distances.
+class CTaskChainWalk {
+ public:
+  explicit CTaskChainWalk(STaskInfo* first) : m_cur(first), m_first(first), m_mark(first) {}
+  STaskInfo* Get() const { return m_cur; }
+  // Moves to the next task of the chain; false at the chain's end.
+  bool Next() {
+    if (m_cur->IsLastOfChain()) return false;
+    m_cur = m_cur->nextTask;
+    if (m_cur == m_first || m_cur == m_mark) return false;
+    if (++m_steps == m_reach) {
+      m_mark = m_cur;
+      m_steps = 0;
+      m_reach *= 2;
+    }
+    return true;
+  }
+
+ private:
+  STaskInfo* m_cur;
+  STaskInfo* m_first;
+  STaskInfo* m_mark;
+  size_t m_steps = 0;
+  size_t m_reach = 1;
+};
+
 class CGameResTableTask : public CGameResTable<STaskInfo> {
  public:
   CGameResTableTask() = default;

@@ -259,6 +259,44 @@ TEST_F(ObserveRecordTest, SkillItemAndAiSectionsListKnownLiveEntries) {
   items.Stop();
 }
 
+TEST_F(ObserveRecordTest, LongCooldownsAndThoseReadAsTheCounterWrapsAreKept) {
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start(false));
+  items.AddSkill(3).Name = "Bite";
+  items.AddClass(900, 1).m_Name = "Potion";
+  const struct {
+    uint32_t readAt, left, drawnAt;
+    const char* skillLine;
+    const char* itemLine;
+  } cases[] = {
+      // Past 2^32 from the reading.
+      {10000, 0xFFFFF000u, 10000, "   Bite(3) cdLeft=4294963s", "   Potion(900) cdLeft=4294963s"},
+      // Read just before the counter wraps, drawn just after.
+      {0xFFFFFF00u, 3000, 0x100, "   Bite(3) cdLeft=2s", "   Potion(900) cdLeft=2s"},
+  };
+  const uint32_t mask = SObserveData::SEC_SKILL | SObserveData::SEC_ITEM;
+  for (const auto& c : cases) {
+    SObserveData::SetClock(&TestNow);
+    g_now = c.readAt;
+    // No skills, buffs or modifiers; one skill cool-down, no composings; one item cool-down.
+    const std::string bytes =
+        Bytes().u16(0).u16(0).u16(0).u16(1).u32(3).u32(c.left).u16(0).u16(1).u32(900).u32(c.left).str();
+    ASSERT_TRUE(Read(bytes, mask));
+    g_now = c.drawnAt;
+    Draw({CUiGmCmd::OB_SKILL, CUiGmCmd::OB_ITEM});
+    EXPECT_TRUE(Drawn(c.skillLine)) << c.readAt;
+    EXPECT_TRUE(Drawn(c.itemLine)) << c.readAt;
+    // Written again, what is left goes out.
+    ev_base::EvMemPacket packet;
+    packet.BeginWrite();
+    ASSERT_TRUE(record.Serialize(packet, mask));
+    const uint32_t left = c.left - static_cast<uint32_t>(c.drawnAt - c.readAt);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(packet.GetByteBuffer()), packet.GetBytePosition()),
+              Bytes().u16(0).u16(0).u16(0).u16(1).u32(3).u32(left).u16(0).u16(1).u32(900).u32(left).str());
+  }
+  items.Stop();
+}
+
 TEST_F(ObserveRecordTest, LearnedSkillsAndBuffsReadBackAndThoseTheClientLacksAreLeftOut) {
   SItemTestSystem items;
   ASSERT_TRUE(items.Start(false));

@@ -245,10 +245,9 @@ void CmdStat::Place(SCmdStatRecord* record) {
   switch (m_iSortMode) {
     case SORT_BY_COUNT:
     case SORT_BY_SIZE: {
-      if (!record->m_pNext) {
-        InsertAfter(m_sentinel.m_pPrev, record);
-        return;
-      }
+      // A new record joins at the tail and moves forward like any other: left
+      // there, a large first sample would list below smaller totals.
+      if (!record->m_pNext) InsertAfter(m_sentinel.m_pPrev, record);
       const int32_t own = SortKey(record, m_iSortMode);
       SCmdStatRecord* before = record->m_pPrev;
       while (before != &m_sentinel && SortKey(before, m_iSortMode) < own) before = before->m_pPrev;

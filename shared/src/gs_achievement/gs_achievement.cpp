@@ -1,5 +1,6 @@
 #include "shared/gs_achievement/gs_achievement.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -319,8 +320,14 @@ bool SUserAchieve::CanGetReward(CGameCreature* creature, int32_t rewardId, int32
   if (!container) return false;
   const SAchieveRewardStage* stage = const_cast<SAchieveReward&>(it->second).FindStage(threshold);
   if (!stage || stage->done) return false;
-  const float hundredths = GetProgress(container) * 100.0f;
-  if (static_cast<int32_t>(hundredths + 0.05f) < threshold) return false;
+  // The progress comes from the network: NaN reaches no stage, and a value
+  // beyond 32 bits is held at their ends before it is truncated.
+  const float hundredths = GetProgress(container) * 100.0f + 0.05f;
+  if (!(hundredths == hundredths)) return false;
+  const int32_t reached = hundredths >= 2147483648.0f    ? INT32_MAX
+                          : hundredths <= -2147483648.0f ? INT32_MIN
+                                                         : static_cast<int32_t>(hundredths);
+  if (reached < threshold) return false;
   if (!checkCondition) return true;
   if (!stage->condition) return false;
   SExprContent content(creature);

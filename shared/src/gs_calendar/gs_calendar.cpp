@@ -1,6 +1,8 @@
 #include "shared/gs_calendar/gs_calendar.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
@@ -36,6 +38,14 @@ bool CollectEvent(ev_base::EvCalendarEvent* event, ev_base::EvCalendarVisitConte
   static_cast<SEventList*>(context)->events.push_back(event);
   return false;
 }
+
+// One event as the calendar packet carries it.
+struct SPacketEvent {
+  std::string name;
+  int32_t id = 0, kind = 0, every = 0;
+  uint32_t start = 0, end = 0, count = 0, interval = 0, duration = 0, weekdays = 0;
+  uint8_t running = 0;
+};
 
 // A 4-byte field copied by the packet's mode.
 template <class T>
@@ -161,49 +171,66 @@ bool CGameCal::ReadFromPacket(ev_base::EvMemPacket& packet) {
       log->Error("CALENDAR %s, %d:\"Read events from the packet error!\"\n", kSource, 300);
     return false;
   }
-  m_runningIds.clear();
-  if (count != GetEventCount()) {
-    Clear();
-    for (int32_t i = 0; i < count; ++i) AddEvent(0, false);
-  }
-  for (ev_base::EvCalendarEvent* e : GetEvents()) {
-    std::string name;
-    packet.SerializeStdString(name);
-    int32_t id = 0, kind = 0, every = 0;
-    uint32_t start = 0, end = 0, count2 = 0, interval = 0, duration = 0, weekdays = 0;
-    uint8_t running = 0;
-    Field(packet, id);
-    Field(packet, start);
-    Field(packet, end);
-    Field(packet, count2);
-    Field(packet, interval);
-    Field(packet, duration);
-    Field(packet, kind);
-    Field(packet, every);
-    Field(packet, weekdays);
-    packet.Serialize(&running, 1);
+  // The events are read whole first. An id names one event: a later event
+  // with an id already read replaces the earlier one in its place, as two
+  // would list twice and start and stop each other's activity.
+  std::vector<SPacketEvent> read;
+  int32_t repeated = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    SPacketEvent e;
+    packet.SerializeStdString(e.name);
+    Field(packet, e.id);
+    Field(packet, e.start);
+    Field(packet, e.end);
+    Field(packet, e.count);
+    Field(packet, e.interval);
+    Field(packet, e.duration);
+    Field(packet, e.kind);
+    Field(packet, e.every);
+    Field(packet, e.weekdays);
+    packet.Serialize(&e.running, 1);
     if (packet.IsError()) break;
-    e->SetName(name.c_str());
-    e->SetId(id);
-    e->SetStart(start);
-    e->SetEnd(end);
-    e->SetCount(count2);
-    e->SetInterval(interval);
-    e->SetDuration(duration);
-    if (running == 1) {
-      m_runningIds.push_back(id);
+    auto same = std::find_if(read.begin(), read.end(), [&e](const SPacketEvent& r) { return r.id == e.id; });
+    if (same == read.end()) {
+      read.push_back(std::move(e));
+      continue;
+    }
+    ++repeated;
+    if (ev_base::EvLog* log = RootLog())
+      log->Error("CALENDAR %s, %d:\"The event id %d comes again in the packet: the later event replaces the earlier\"\n",
+                 kSource, __LINE__, e.id);
+    *same = std::move(e);
+  }
+  m_runningIds.clear();
+  if (count - repeated != GetEventCount()) {
+    Clear();
+    for (int32_t i = 0; i < count - repeated; ++i) AddEvent(0, false);
+  }
+  std::vector<ev_base::EvCalendarEvent*> events = GetEvents();
+  for (size_t i = 0; i < read.size() && i < events.size(); ++i) {
+    const SPacketEvent& r = read[i];
+    ev_base::EvCalendarEvent* e = events[i];
+    e->SetName(r.name.c_str());
+    e->SetId(r.id);
+    e->SetStart(r.start);
+    e->SetEnd(r.end);
+    e->SetCount(r.count);
+    e->SetInterval(r.interval);
+    e->SetDuration(r.duration);
+    if (r.running == 1) {
+      m_runningIds.push_back(r.id);
       e->BeginNow();
     } else {
       e->EndNow();
     }
-    switch (kind) {
-      case ev_base::EvCalendarEvent::DAILY: e->SetOncePerDays(every); break;
+    switch (r.kind) {
+      case ev_base::EvCalendarEvent::DAILY: e->SetOncePerDays(r.every); break;
       case ev_base::EvCalendarEvent::WEEKLY:
-        e->SetEveryWeeks(every, weekdays & 1, weekdays & 2, weekdays & 4, weekdays & 8, weekdays & 16, weekdays & 32,
-                         weekdays & 64);
+        e->SetEveryWeeks(r.every, r.weekdays & 1, r.weekdays & 2, r.weekdays & 4, r.weekdays & 8, r.weekdays & 16,
+                         r.weekdays & 32, r.weekdays & 64);
         break;
-      case ev_base::EvCalendarEvent::MONTHLY: e->SetEveryMonths(every); break;
-      case ev_base::EvCalendarEvent::YEARLY: e->SetEveryYears(every); break;
+      case ev_base::EvCalendarEvent::MONTHLY: e->SetEveryMonths(r.every); break;
+      case ev_base::EvCalendarEvent::YEARLY: e->SetEveryYears(r.every); break;
       default: break;
     }
   }

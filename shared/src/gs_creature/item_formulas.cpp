@@ -1,6 +1,7 @@
 #include "shared/gs_creature/item_formulas.h"
 
 #include <algorithm>
+#include <climits>
 #include <map>
 
 #include "shared/gs_creature/cre_data.h"
@@ -15,9 +16,22 @@ double ArmourRate(int p) {
   return p >= 0 && p < 6 ? k[p] : 0;
 }
 double SpiritRate(int p) { return p == 0 ? 0.0035 : p == 5 ? 0.006 : 0.004; }
+// RateToArmor of the rate a smithing bonus raises the rate r to,
+// 1 - (1 - r) / bonus; false when that is no armour of 32 bits: a bonus of 0,
+// as a missing or zero "ArmorRate" or "MagicArmorRate" cell gives, divides by
+// zero. The armour it feeds is then 0, as an attribute whose divisor is 0 is.
+bool SmithedArmour(double r, double bonus, int L, int32_t* armour) {
+  const double rate = 1 - (1 - r) / bonus;
+  const double value = (L * 60 + 300) * rate / (1 - rate);
+  if (!(value > INT32_MIN - 1.0 && value < INT32_MAX + 1.0)) return false;  // NaN fails too
+  *armour = RateToArmor(rate, L);
+  return true;
+}
 double MagicArmour(double x, int L, int s) {
   const double e = g_creDataConst.ELEMENT_ARMOR_DRR_MAX;
-  return RateToArmor(1 - (1 - e) / GetSmithingRow(s).magicArmorRate, L) + RateToArmor(x, L) - RateToArmor(e, L);
+  int32_t smithed;
+  if (!SmithedArmour(e, GetSmithingRow(s).magicArmorRate, L, &smithed)) return 0;
+  return smithed + RateToArmor(x, L) - RateToArmor(e, L);
 }
 }  // namespace
 
@@ -89,8 +103,8 @@ double ItemAttrBase(EItemAttr attr, int L, int q, int p, int s) {
   };
   switch (attr) {
     case ITEM_ATTR_ARMOR: {
-      const double r = ArmourRate(p) * ItemColourE(q);
-      return Trunc(RateToArmor(1 - (1 - r) / GetSmithingRow(s).armorRate, L));
+      int32_t armour;
+      return SmithedArmour(ArmourRate(p) * ItemColourE(q), GetSmithingRow(s).armorRate, L, &armour) ? armour : 0;
     }
     case ITEM_ATTR_CON: {
       if (k.CON2HP == 0) return 0;

@@ -336,6 +336,12 @@ bool CItemInstance::ReadNet(EvMemPacket& p, CGsItem* system) {
     if (mask & MASK_HISTORY) p.SerializeRecord(m_SmithingMax, m_SmithingFailOnHistory, m_SmithingFailScript);
     if (mask & MASK_UNLOCK) p.SerializeValue(m_UnlockRequestTime);
   }
+  // An attribute's number and deviation mean nothing without its id, nor a
+  // gem's value without its attribute, and the writer leaves them out: they
+  // are not kept, so that what is read is what would be written.
+  if (m_AttribId == 0) m_AttribNum = 0, m_AttribDelta = 0;
+  for (SItemGem& gem : m_Gems)
+    if (gem.attrib == 0) gem.value = 0;
   // The template now; attribute and gem records are found on first use (a
   // read does not change the tables, so the answers are the same).
   m_pClass = system->FindItemClass(m_ItemId);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
@@ -434,6 +435,14 @@ bool CItemSmithingTable::LoadResource(int32_t maxLevel) {
       return false;
     }
     ItemSmithLevels[static_cast<size_t>(level)] = *row;
+    // The armour formulas divide by these rates: a level whose rate is 0 (or
+    // whose column is missing) gives no armour.
+    const std::pair<const char*, float> rates[] = {{"ArmorRate", row->ArmorRate},
+                                                   {"MagicArmorRate", row->MagicArmorRate}};
+    for (const auto& rate : rates)
+      if (rate.second == 0)
+        if (ev_base::EvLog* log = RootLog())
+          log->Warn("data_itemsmith.csv: smith lev [%d] has %s 0, its armour counts as 0\n", level, rate.first);
   }
   return true;
 }

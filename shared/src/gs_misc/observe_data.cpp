@@ -11,6 +11,9 @@
 namespace {
 
 SObserveData::Clock s_clock = nullptr;
+// The clock's last reading and the 2^32 ms it has wrapped past since.
+uint32_t s_lastTick = 0;
+uint64_t s_wraps = 0;
 
 void Value(ev_base::EvMemPacket& p, SCreValue& v) {
   p.SerializeValue(v.base);
@@ -28,8 +31,8 @@ uint16_t Count(ev_base::EvMemPacket& p, size_t size) {
 }
 
 // Remaining milliseconds on the wire, an expiry time in the record.
-void Cooldowns(ev_base::EvMemPacket& p, std::map<int32_t, uint32_t>& map) {
-  const uint32_t now = SObserveData::Now();
+void Cooldowns(ev_base::EvMemPacket& p, std::map<int32_t, uint64_t>& map) {
+  const uint64_t now = SObserveData::Now();
   if (Reading(p)) {
     const uint16_t n = Count(p, 0);
     for (uint16_t i = 0; i < n && !p.IsError(); ++i) {
@@ -43,7 +46,7 @@ void Cooldowns(ev_base::EvMemPacket& p, std::map<int32_t, uint32_t>& map) {
   Count(p, map.size());
   for (auto& entry : map) {
     uint32_t id = static_cast<uint32_t>(entry.first);
-    uint32_t left = entry.second > now ? entry.second - now : 0;
+    uint32_t left = SObserveData::MsLeft(entry.second, now);
     p.SerializeValue(id);
     p.SerializeValue(left);
   }
@@ -209,8 +212,25 @@ bool SObserveSkillModifier::IsEmpty() const {
          dmg == 0 && chitRate == 0 && chitDmgRate == 0 && searchParam1 == 0;
 }
 
-void SObserveData::SetClock(Clock clock) { s_clock = clock; }
-uint32_t SObserveData::Now() { return s_clock ? s_clock() : EvNowTick; }
+void SObserveData::SetClock(Clock clock) {
+  s_clock = clock;
+  s_lastTick = 0;
+  s_wraps = 0;
+}
+
+uint64_t SObserveData::Now() {
+  const uint32_t tick = s_clock ? s_clock() : EvNowTick;
+  // A step down by more than half the counter's range is the counter
+  // wrapping (every 2^32 ms, 49.7 days), not time going back.
+  if (tick < s_lastTick && s_lastTick - tick > 0x80000000u) s_wraps += uint64_t(1) << 32;
+  s_lastTick = tick;
+  return s_wraps + tick;
+}
+
+uint32_t SObserveData::MsLeft(uint64_t end, uint64_t now) {
+  if (end <= now) return 0;
+  return end - now > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(end - now);
+}
 
 void SObserveSkillDeleter::operator()(CSkillInstance* skill) const { CGsSkill::DeleteSkillInstance(&skill); }
 void SObserveSkillDeleter::operator()(CBuffInstance* buff) const { CGsSkill::DeleteBuffInstance(&buff); }

@@ -56,6 +56,21 @@ int FirstFalse(const TaskList<EvTaskExpr*>& list, CGameCreature* user, bool* fai
   return -1;
 }
 
+// The ids of a loop the link task -> pre would close, as "10 -> 11 -> 10"
+// (each needing the next), or empty when pre does not need task, itself or
+// further back. A task that needs itself closes no loop: the chain walks stop
+// at it. Pre-task links already made form no loop, so the walk back ends
+// within the table's size.
+std::string PreTaskLoopText(const STaskInfo* task, const STaskInfo* pre, size_t taskCount) {
+  if (pre == task) return std::string();
+  std::string text = std::to_string(task->id);
+  for (const STaskInfo* cur = pre; cur && taskCount--; cur = cur->preTask == cur ? nullptr : cur->preTask) {
+    text += " -> " + std::to_string(cur->id);
+    if (cur == task) return text;
+  }
+  return std::string();
+}
+
 // Calls every listener of the task event at once.
 void Announce(EvEvent& ev, CGameCreature* user, int32_t taskId) {
   ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
@@ -146,6 +161,15 @@ bool CGameSystemTask::LinkPreTasks() {
           log->Error("TASK %s, %d:\"Faild to find the pre-task :%d for task:%s\"\n", __FILE__, __LINE__, preId,
                      task->name.c_str());
         return false;
+      }
+      const std::string loop = PreTaskLoopText(task, pre, table->GetLoadOrder().size() + 1);
+      if (!loop.empty()) {
+        // Neither task of a loop could ever be taken; linked, every walk
+        // along the chain would go round it for ever.
+        if (ev_base::EvLog* log = RootLog())
+          log->Error("TASK %s, %d:\"The pre-tasks form a loop (%s): task:%d is not linked to its pre-task :%d\"\n",
+                     __FILE__, __LINE__, loop.c_str(), task->id, preId);
+        break;
       }
       pre->nextTask = task;
       task->preTask = pre;
@@ -351,13 +375,10 @@ void CGameSystemTask::RegisterSerialTask(int32_t headId) {
     return;
   }
   head->serialHead = true;
-  STaskInfo* last = head;
-  for (;;) {
-    last->periodKind = TASK_PERIOD_KIND;
-    STaskInfo* next = last->nextTask;
-    if (!next || next->serialHead || next == last) break;
-    last = next;
-  }
+  CTaskChainWalk walk(head);
+  do walk.Get()->periodKind = TASK_PERIOD_KIND;
+  while (walk.Next());
+  STaskInfo* last = walk.Get();
   head->preTask = last;
   last->nextTask = head;
   m_serialTasks.push_back(headId);
@@ -374,12 +395,11 @@ void CGameSystemTask::OpenSerialTask(int32_t headId, int32_t period) {
   }
   STaskInfo* head = GetTaskInfo(headId);
   if (!head) EvAssertFailed("headInfo", __FILE__, __LINE__);
-  for (STaskInfo* cur = head;;) {
+  for (CTaskChainWalk walk(head);;) {
+    STaskInfo* cur = walk.Get();
     OpenTaskPeriod(cur, period);
     cur->periodKind = TASK_PERIOD_KIND;
-    STaskInfo* next = cur->nextTask;
-    if (!next || next->serialHead || next == cur) break;
-    cur = next;
+    if (!walk.Next()) break;
   }
   OnSerialTaskChanged(head);
 }
@@ -392,27 +412,24 @@ void CGameSystemTask::CloseSerialTask(int32_t headId) {
   }
   STaskInfo* head = GetTaskInfo(headId);
   if (!head) EvAssertFailed("headInfo", __FILE__, __LINE__);
-  for (STaskInfo* cur = head;;) {
+  for (CTaskChainWalk walk(head);;) {
+    STaskInfo* cur = walk.Get();
     if (!cur->IsPeriodTask() || cur->periodOpen) {
       cur->periodOpen = false;
       if (ev_base::EvLog* log = RootLog())
         log->Info("TASK %s, %d:\"The task %d is closed. current period %d\"\n", __FILE__, __LINE__, cur->id,
                   cur->curPeriod);
     }
-    STaskInfo* next = cur->nextTask;
-    if (!next || next->serialHead || next == cur) break;
-    cur = next;
+    if (!walk.Next()) break;
   }
   OnSerialTaskChanged(head);
 }
 
 bool CGameSystemTask::IsTaskInChain(STaskInfo* head, int32_t taskId) const {
   if (!head) EvAssertFailed("headTaskInfo", __FILE__, __LINE__);
-  for (const STaskInfo* cur = head;;) {
-    if (cur->id == taskId) return true;
-    const STaskInfo* next = cur->nextTask;
-    if (!next || next->serialHead || next->id == cur->id) return false;
-    cur = next;
+  for (CTaskChainWalk walk(head);;) {
+    if (walk.Get()->id == taskId) return true;
+    if (!walk.Next()) return false;
   }
 }
 

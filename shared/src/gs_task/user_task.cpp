@@ -160,25 +160,21 @@ int CUserTask::CountGroupTasks() const {
 
 bool CUserTask::IsChainHeld(STaskInfo* task) {
   if (!task) EvAssertFailed("info", __FILE__, __LINE__);
-  for (STaskInfo* t = task;;) {
-    if (FindTask(t->id)) return true;
-    STaskInfo* next = t->nextTask;
-    if (!next || next->serialHead || next->id == t->id) return false;
-    t = next;
+  for (CTaskChainWalk walk(task);;) {
+    if (FindTask(walk.Get()->id)) return true;
+    if (!walk.Next()) return false;
   }
 }
 
 SUserTaskInfo* CUserTask::FailChainTask(STaskInfo* task) {
-  for (STaskInfo* t = task; t;) {
-    if (SUserTaskInfo* slot = FindTask(t->id)) {
+  if (!task) return nullptr;
+  for (CTaskChainWalk walk(task);;) {
+    if (SUserTaskInfo* slot = FindTask(walk.Get()->id)) {
       slot->SetFailed();
       return slot;
     }
-    STaskInfo* next = t->nextTask;
-    if (!next || next->serialHead || next == t) break;
-    t = next;
+    if (!walk.Next()) return nullptr;
   }
-  return nullptr;
 }
 
 void CUserTask::SetTaskFinished(int32_t taskId) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/core/ev_clock.h"
@@ -234,6 +235,27 @@ TEST_F(CmdStatTest, SortingByCountMovesABusyRecordForward) {
   EXPECT_EQ(SortedKeys(), (std::vector<int>{3, 1, 2}));
   table->Record(2, 5);  // count 2 ties with 3 and stays after it
   EXPECT_EQ(SortedKeys(), (std::vector<int>{3, 2, 1}));
+}
+
+TEST_F(CmdStatTest, ANewRecordTakesItsPlaceAtItsFirstSample) {
+  const struct {
+    int mode;
+    std::vector<std::pair<int, int>> samples;  // key, size
+    std::vector<int> sorted;
+  } cases[] = {
+      {CmdStat::SORT_BY_SIZE, {{1, 10}, {2, 20}, {3, 5000}}, {3, 2, 1}},
+      {CmdStat::SORT_BY_SIZE, {{1, 10}, {2, 10}, {3, 5}, {4, 15}}, {4, 1, 2, 3}},  // a tie goes after
+      {CmdStat::SORT_BY_SIZE, {{1, 10}, {1, 10}, {2, 30}, {3, 20}}, {2, 1, 3}},
+      {CmdStat::SORT_BY_COUNT, {{1, 10}, {1, 10}, {2, 10}, {3, 10}}, {1, 2, 3}},
+  };
+  for (const auto& c : cases) {
+    CmdStat::Clear();
+    CmdStat::SetSortMode(c.mode);
+    NetStatTable* table = CmdStat::GetTable(1, 1, "recv");
+    for (const auto& sample : c.samples) table->Record(sample.first, sample.second);
+    EXPECT_EQ(SortedKeys(), c.sorted) << c.mode;
+    CmdStat::SetSortMode(CmdStat::SORT_NONE);
+  }
 }
 
 TEST_F(CmdStatTest, ChangingTheModeRebuildsTheListInDescendingOrder) {

@@ -5,6 +5,7 @@
 // and hostile counts refused.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "base/core/ev_clock.h"
@@ -225,6 +226,34 @@ TEST_F(AchieveTest, StagesAreClaimedFromTheTruncatedHundredthsOnce) {
   SUserAchieve* pond = container->Find(101);
   EXPECT_FALSE(pond->GetReward(user, 11, 100));
   EXPECT_FALSE(pond->CanGetReward(user, 11, 100, true));
+}
+
+TEST_F(AchieveTest, AProgressFromTheNetworkBeyondAnyNumberClaimsSafely) {
+  ASSERT_TRUE(Start(kRewards)) << All();
+  MakeUser(0);
+  const struct {
+    float progress;
+    bool reached;
+  } cases[] = {
+      {std::numeric_limits<float>::quiet_NaN(), false}, {1e10f, true}, {std::numeric_limits<float>::infinity(), true},
+      {-1e10f, false}, {-std::numeric_limits<float>::infinity(), false}, {2.5f, true}, {0.5f, false},
+  };
+  for (const auto& c : cases) {
+    CUserAchieve sent;
+    ASSERT_TRUE(sent.Add(100, 0.25f));
+    sent.Find(100)->progress = c.progress;
+    EvMemPacket out(EvMemPacket::MAX_BYTES, 0);
+    out.BeginWrite();
+    ASSERT_TRUE(sent.WriteUpdate(out, true));
+    EvMemPacket in(EvMemPacket::MAX_BYTES, 0);
+    in.LoadRaw(reinterpret_cast<const char*>(out.GetByteBuffer()), out.GetBytePosition(), nullptr, 0);
+    in.BeginRead();
+    ASSERT_TRUE(container->ReadUpdate(in)) << c.progress;
+    SUserAchieve* e = container->Find(100);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->CanGetReward(user, 10, 100, false), c.reached) << c.progress;
+    EXPECT_EQ(e->CanGetReward(user, 10, 200, false), c.reached) << c.progress;
+  }
 }
 
 TEST_F(AchieveTest, TheNetworkFormRoundTripsAndHostileCountsAreRefused) {

@@ -5,6 +5,7 @@
 // and "IsActivityActive" without the system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -222,6 +223,39 @@ TEST_F(CalendarTest, AnotherCountRebuildsTheCalendarStoppingTheStartedEventsFirs
   EXPECT_EQ(System()->FindEvent(1), nullptr);
   EXPECT_NE(System()->FindEvent(3), nullptr);
   EXPECT_EQ(g_hooks.back(), "stop 3");
+}
+
+TEST_F(CalendarTest, ALaterEventWithAnIdAlreadyReadReplacesTheEarlierOne) {
+  ASSERT_TRUE(Start(kTable)) << All();
+  CGameCal& cal = System()->GetCalendar();
+  const std::vector<SEv> sent = {
+      {"a", 1, 10, 0, 0, 0, 5, 0, 0, 0, 1},
+      {"b", 2, 10, 0, 0, 0, 5, 0, 0, 0, 1},
+      {"c", 1, 20, 0, 0, 0, 7, 0, 0, 0, 0},
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    g_hooks.clear();
+    lines.clear();
+    ASSERT_TRUE(Read(cal, Packet(sent))) << All();
+    EXPECT_TRUE(LoggedPart("\"The event id 1 comes again in the packet: the later event replaces the earlier\"")) << All();
+    ASSERT_EQ(cal.GetEventCount(), 2);
+    const std::vector<EvCalendarEvent*> events = cal.GetEvents();
+    EXPECT_EQ(events[0]->GetId(), 1);
+    EXPECT_STREQ(events[0]->GetName(), "c");
+    EXPECT_EQ(events[0]->GetDuration(), 7u);
+    EXPECT_EQ(events[1]->GetId(), 2);
+    EXPECT_EQ(cal.GetRunningIds(), std::vector<int32_t>{2});
+    EXPECT_FALSE(System()->IsEventActive(1));
+    EXPECT_TRUE(System()->IsEventActive(2));
+    EXPECT_EQ(std::count(g_hooks.begin(), g_hooks.end(), "start 1"), 0) << "the replaced event never started";
+  }
+  // Written again, the calendar tells each id once.
+  EvMemPacket out(EvMemPacket::MAX_BYTES, 0);
+  out.BeginWrite();
+  ASSERT_TRUE(cal.WriteToPacket(out));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.GetByteBuffer()), out.GetBytePosition()),
+            Packet({sent[2], sent[1]}));
 }
 
 TEST_F(CalendarTest, HostileCountsAndShortPacketsAreRefusedWithTheirLine) {

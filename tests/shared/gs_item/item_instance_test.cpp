@@ -88,6 +88,38 @@ TEST_F(ItemRecordTest, EveryFieldTravelsInMaskOrderAndReadsBack) {
   EXPECT_TRUE(back.m_BinParam == item.m_BinParam);
 }
 
+TEST_F(ItemRecordTest, FieldsThatMeanNothingWithoutTheirIdAreNotKeptSoARecordReadsBackAlike) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    uint8_t num;
+    int8_t delta;
+    uint32_t gems[3];
+  } cases[] = {
+      {"attribute 0 with a number and a deviation",
+       Bytes().u16(0x4802).u16(1).u8(0).u8(0).u8(0).u16(0).u8(5).u8(0xfd).u8(0).u32(0).str(), 0, 0, {0, 0, 0}},
+      {"gem slots of attribute 0 with values",
+       Bytes().u16(0x4d00).u16(1).u8(0).u8(0).u8(0).u16(0).u32(1234).u16(0).u32(99).u8(0).u32(0).str(), 0, 0,
+       {0, 0, 0}},
+      {"an attribute and a gem that are there keep theirs",
+       Bytes().u16(0x4a02).u16(1).u8(0).u8(0).u8(0).u16(9).u8(5).u8(0xfd).u16(23).u32(99).u8(0).u32(0).str(), 5, -3,
+       {0, 99, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CItemInstance read;
+    ASSERT_TRUE(ReadNet(c.bytes, read));
+    EXPECT_EQ(read.m_AttribNum, c.num);
+    EXPECT_EQ(read.m_AttribDelta, c.delta);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(read.m_Gems[i].value, c.gems[i]) << i;
+    const std::string written = WriteNet(read);
+    CItemInstance back;
+    ASSERT_TRUE(ReadNet(written, back));
+    EXPECT_TRUE(back.IsSame(&read));
+    EXPECT_EQ(WriteNet(back), written);
+  }
+}
+
 TEST_F(ItemRecordTest, TheDatabaseFormDropsTheSerialAndReadingDrawsAFreshOne) {
   CItemInstance item = Full();
   EvMemPacket p;

@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "shared/gs_creature/cre_data.h"
+#include "shared/gs_creature/item_formulas.h"
 #include "shared/gs_item/create_string.h"
 #include "shared/gs_item/item_tables.h"
 #include "shared/gs_item/soul_flash_class.h"
@@ -311,6 +313,37 @@ TEST_F(ItemStartTest, TheSystemStartsFromItsFilesAndExitFreesEverything) {
     if (l.rfind("ERRO get script var ", 0) != 0) {
       EXPECT_NE(l.rfind("ERRO", 0), 0u) << l << All();
     }
+}
+
+TEST_F(ItemStartTest, AZeroArmourRateOfASmithingLevelGivesNoArmourAndALine) {
+  // Level 1 has both armour rates 0; level 2 lacks the magic column, which
+  // reads as 0.
+  std::map<std::string, std::string> files = GoodFiles();
+  files["local/item/data_itemsmith.csv"] =
+      "ID,DmgRate,DmgAbs,ArmorRate,ArmorAbs,MagicArmorRate,MagicArmorAbs\n1,1.1,1,0,1,0,1\n2,1.2,2,1.2,2,,2\n";
+  PutAll(files);
+  CGsItem system;
+  ASSERT_TRUE(system.Init(nullptr)) << All();
+  EXPECT_TRUE(Logged("WARN data_itemsmith.csv: smith lev [1] has ArmorRate 0, its armour counts as 0\n")) << All();
+  EXPECT_TRUE(Logged("WARN data_itemsmith.csv: smith lev [1] has MagicArmorRate 0, its armour counts as 0\n"))
+      << All();
+  EXPECT_TRUE(Logged("WARN data_itemsmith.csv: smith lev [2] has MagicArmorRate 0, its armour counts as 0\n"))
+      << All();
+  EXPECT_FALSE(LoggedPart("smith lev [2] has ArmorRate")) << All();
+  const double savedMax = g_creDataConst.ELEMENT_ARMOR_DRR_MAX;
+  for (double elementMax : {0.0, 0.5}) {
+    g_creDataConst.ELEMENT_ARMOR_DRR_MAX = elementMax;
+    for (int colour : {0, 6})
+      for (int party : {0, 5}) {
+        EXPECT_EQ(ItemAttrBase(ITEM_ATTR_ARMOR, 30, colour, party, 1), 0) << colour << " " << party;
+        EXPECT_EQ(ItemGetAttr(ITEM_ATTR_ARMOR, 30, colour, party, 4, 1), 0);
+        EXPECT_GT(ItemGetAttr(ITEM_ATTR_ARMOR, 30, colour, party, 4, 2), 0) << "level 2 keeps its armour";
+      }
+    for (int type : {2, 4, 11})
+      for (int smith : {1, 2}) EXPECT_EQ(ItemGetMagicArmor(30, 3, type, smith), 0) << type << " " << smith;
+  }
+  g_creDataConst.ELEMENT_ARMOR_DRR_MAX = savedMax;
+  system.Exit();
 }
 
 TEST_F(ItemStartTest, EachBrokenFileStopsTheStartWithItsLine) {

@@ -169,6 +169,46 @@ TEST_F(GsTaskTest, AMissingPreTaskFailsInitWithItsLine) {
   EXPECT_TRUE(LoggedPart("\"Faild to find the pre-task :9 for task:Second\"")) << All();
 }
 
+TEST_F(GsTaskTest, APreTaskThatClosesALoopIsNotLinkedAndNamesTheLoop) {
+  struct Case {
+    std::vector<Row> rows;
+    std::vector<std::pair<int, int>> links;  // task, its pre-task (0: none)
+    const char* logged;
+  };
+  const Case cases[] = {
+      {{{{"ID", "10"}, {"accept_req", "CheckTaskFinished(11)"}}, {{"ID", "11"}, {"accept_req", "CheckTaskFinished(10)"}}},
+       {{10, 11}, {11, 0}},
+       "The pre-tasks form a loop (11 -> 10 -> 11): task:11 is not linked to its pre-task :10"},
+      {{{{"ID", "1"}, {"accept_req", "CheckTaskFinished(3)"}},
+        {{"ID", "2"}, {"accept_req", "CheckTaskFinished(1)"}},
+        {{"ID", "3"}, {"accept_req", "CheckTaskFinished(2)"}},
+        {{"ID", "4"}, {"accept_req", "CheckTaskFinished(3)"}}},
+       {{1, 3}, {2, 1}, {3, 0}, {4, 3}},
+       "The pre-tasks form a loop (3 -> 2 -> 1 -> 3): task:3 is not linked to its pre-task :2"},
+      // A task that needs itself is no loop to refuse: the walks stop at it.
+      {{{{"ID", "5"}, {"accept_req", "CheckTaskFinished(5)"}}, {{"ID", "6"}, {"accept_req", "CheckTaskFinished(5)"}}},
+       {{5, 5}, {6, 5}},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    PutTaskFiles(TaskCsv(c.rows));
+    lines.clear();
+    ASSERT_TRUE(StartTasks()) << "a loop does not stop start-up\n" << All();
+    for (const auto& link : c.links) {
+      STaskInfo* task = GetTaskInfo(link.first);
+      ASSERT_NE(task, nullptr);
+      EXPECT_EQ(task->preTask, link.second ? GetTaskInfo(link.second) : nullptr) << link.first;
+    }
+    if (c.logged)
+      EXPECT_TRUE(LoggedPart(c.logged)) << All();
+    else
+      EXPECT_FALSE(LoggedPart("loop")) << All();
+    // Every chain ends.
+    for (const auto& link : c.links) EXPECT_FALSE(Tasks()->IsTaskInChain(GetTaskInfo(link.first), 999));
+    StopSystems();
+  }
+}
+
 // ---- periods and rings ----
 
 class TaskPeriodTest : public GsTaskTest {

@@ -144,6 +144,21 @@ TEST_F(TaskEntryTest, RefusalsAndTheEmptyMenu) {
   EXPECT_EQ(small[0], 0);
 }
 
+TEST_F(TaskEntryTest, TasksWhosePreTasksLoopAreNotOfferedAndTheDialogueOpens) {
+  Load({{{"ID", "10"}, {"name", "Ten"}, {"accept_req", "CheckTaskFinished(11)"}},
+        {{"ID", "11"}, {"name", "Eleven"}, {"accept_req", "CheckTaskFinished(10)"}},
+        {{"ID", "12"}, {"name", "Free"}}});
+  CGameUser* user = NewUser(10);
+  TestNpc npc(4);
+  npc.row.AcceptTask = {10, 11, 12};
+  CTaskEntry entry;
+  EXPECT_EQ(Build(entry, &npc, user), Title("ACC") + TaskLine("ic_task1", "Free", "LF", "TryAccept", 12, 4) + kEnd);
+  // Holding one of them, the other is still refused.
+  Data(user)->AddTask(GetTaskInfo(10));
+  npc.row.AcceptTask = {11};
+  EXPECT_EQ(Build(entry, &npc, user), "");
+}
+
 TEST_F(TaskEntryTest, GroupOffersShowSixInTheUsersRememberedOrder) {
   Load(GroupRows(10));
   CGameUser* user = NewUser(10);

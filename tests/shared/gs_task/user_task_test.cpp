@@ -1,6 +1,7 @@
 // A user's task list: slots, the finished bitset, finish records that go
 // stale with the day or the period, the daily ring order, the saved form
 // and its reader refusing lying counts, and the two slot forms.
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -160,6 +161,49 @@ TEST_F(UserTaskTest, TheChainWalksFindHeldTasksFurtherOn) {
   EXPECT_EQ(failed->taskId, 12);
   EXPECT_TRUE(failed->IsFailed());
   EXPECT_EQ(tasks.FailChainTask(GetTaskInfo(2)), nullptr);
+}
+
+TEST_F(UserTaskTest, ChainWalksEndOnLinksThatLoop) {
+  // Links made by hand: the loader never makes a loop without a serial head.
+  struct Case {
+    std::vector<std::pair<int, int>> links;  // task, its next task
+    int from;
+    std::vector<int> visited;  // in order
+  };
+  const Case cases[] = {
+      {{{10, 11}, {11, 10}}, 10, {10, 11}},
+      {{{10, 11}, {11, 12}, {12, 10}}, 11, {11, 12, 10}},
+      {{{2, 10}, {10, 11}, {11, 12}, {12, 11}}, 2, {2, 10, 11, 12}},  // a tail into a loop
+  };
+  for (const Case& c : cases) {
+    std::vector<STaskInfo*> touched;
+    for (const auto& link : c.links) {
+      GetTaskInfo(link.first)->nextTask = GetTaskInfo(link.second);
+      touched.push_back(GetTaskInfo(link.first));
+    }
+    std::vector<int> walked;
+    CTaskChainWalk walk(GetTaskInfo(c.from));
+    do walked.push_back(walk.Get()->id);
+    while (walk.Next() && walked.size() < 100);
+    std::vector<int> seen = walked;
+    std::sort(seen.begin(), seen.end());
+    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+    std::vector<int> expected = c.visited;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(seen, expected) << c.from;
+    EXPECT_LE(walked.size(), 2 * c.visited.size()) << c.from;
+    EXPECT_EQ(std::vector<int>(walked.begin(), walked.begin() + c.visited.size()), c.visited);
+
+    CUserTask tasks;
+    EXPECT_FALSE(tasks.IsChainHeld(GetTaskInfo(c.from)));
+    EXPECT_EQ(tasks.FailChainTask(GetTaskInfo(c.from)), nullptr);
+    tasks.AddTask(GetTaskInfo(c.visited.back()));
+    EXPECT_TRUE(tasks.IsChainHeld(GetTaskInfo(c.from)));
+    SUserTaskInfo* failed = tasks.FailChainTask(GetTaskInfo(c.from));
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->taskId, c.visited.back());
+    for (STaskInfo* t : touched) t->nextTask = nullptr;
+  }
 }
 
 void Rewind(ev_base::EvMemPacket& p) {
