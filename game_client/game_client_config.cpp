@@ -11,6 +11,8 @@
 #include "base/core/ev_text_util.h"
 #include "base/data/ev_file.h"
 #include "game_client.h"
+#include "graph/evg_device.h"
+#include "graph/evg_texture.h"
 #include "gs_loginsession/get_gate_list.h"
 #include "game_main.h"
 #include "shared/misc/gs_common.h"
@@ -83,9 +85,13 @@ void MakeParentFolders(const std::string& path) {
 }  // namespace
 
 bool CGameClient::LoadSettings() {
-  // 1. The language's own textures.
-  if (const char* path = CGsLocalize::GetInstance()->GetIni().GetString("path", "path"))
+  // 1. The language's own textures, searched after the common ones.
+  if (const char* path = CGsLocalize::GetInstance()->GetIni().GetString("path", "path")) {
     m_strLocalTexturePath = std::string("local/") + path + "/texture";
+    ev_graph::EvgDevice* device = GetDevice();
+    if (ev_graph::EvgTextureImp* textures = device ? device->GetTextureManager() : nullptr)
+      textures->AddSearchPath(m_strLocalTexturePath.c_str());
+  }
 
   // 2. and 3. The common settings of the language, then "config.ini" over them.
   const std::string common = GetLanguageDir() + kCommonSettings;

@@ -110,7 +110,8 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int
   memset(g_szAccount, 0, sizeof g_szAccount);
   InitCrashDump("game_client", reportAddress, g_szVersion, g_szAccount, "");
 
-  // 7. The pack archive in front of the loose files.
+  // 7. The pack archive joined with the loose files: a loose file beside the
+  // client wins over its packed copy.
   CEvPackManager* packs = new CEvPackManager();
   packs->OpenPack("game.evp", false, false);
   CEvPackAndAnsiManager* files = new CEvPackAndAnsiManager(packs, ev_base::EvFileAnsi::GetDefault());

@@ -104,16 +104,34 @@ ESceneNpcIndexRead ReadSceneNpcIndex(const uint8_t* data, size_t size, const SSc
   return SCENE_NPC_INDEX_OK;
 }
 
+namespace {
+
+// The keys of a map in ascending order.
+template <class Map>
+std::vector<uint32_t> SortedKeys(const Map& map) {
+  std::vector<uint32_t> keys;
+  keys.reserve(map.size());
+  for (const auto& entry : map) keys.push_back(entry.first);
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+}  // namespace
+
+// Scenes and blocks go by ascending id: the maps' own order changes with
+// their history, and the file is to come out the same from the same index.
 std::string WriteSceneNpcIndex(const SceneNpcIndex& index) {
   std::string out;
   PutU32(out, static_cast<uint32_t>(index.size()));
-  for (const auto& scene : index) {
-    PutU32(out, scene.first);
-    PutU32(out, static_cast<uint32_t>(scene.second.size()));
-    for (const auto& block : scene.second) {
-      PutU32(out, block.first);
-      PutU32(out, static_cast<uint32_t>(block.second.size()));
-      for (const SSceneNpcEntry& e : block.second) {
+  for (const uint32_t sceneId : SortedKeys(index)) {
+    const SceneBlockNpcs& blocks = index.at(sceneId);
+    PutU32(out, sceneId);
+    PutU32(out, static_cast<uint32_t>(blocks.size()));
+    for (const uint32_t blockId : SortedKeys(blocks)) {
+      const std::vector<SSceneNpcEntry>& entries = blocks.at(blockId);
+      PutU32(out, blockId);
+      PutU32(out, static_cast<uint32_t>(entries.size()));
+      for (const SSceneNpcEntry& e : entries) {
         out.append(reinterpret_cast<const char*>(&e.x), 4);
         out.append(reinterpret_cast<const char*>(&e.y), 4);
         // The reserved word is written as 0: readers ignore it.

@@ -3,6 +3,7 @@
 // dismounting and unequipping.
 #include <evplat/win32/kernel.h>
 
+#include <cstring>
 #include <ctime>
 
 #include "actor/actor_sys.h"
@@ -89,7 +90,9 @@ int32_t CPresentCreature::PlayPose(const char* name, uint8_t loop, float speed, 
     const SPose* current = m_pRideGraph->GetCurrentPose();
     if (!current || current->m_name != r) m_pRideGraph->PlayPose(r.c_str(), loop != 0, speed, true, inAir, false);
   } else {
-    const bool blend = e == "wait" || e == "walk";
+    // Blending follows the name asked for: an idle variant picked for
+    // "wait" blends in like "wait" itself.
+    const bool blend = strcmp(name, "wait") == 0 || strcmp(name, "walk") == 0;
     GetRealPoseName(e);
     if (e.empty()) return 1;
     if (riding && !InRideTable(e)) return 1;

@@ -1,17 +1,21 @@
 // The server's scene commands to the client's scene system: player entry,
 // grid records (enter, changed, leave), the player's leave and walk blocks.
-// A client is started once in the scratch folder with the scene system in
-// its [game system] and a scene table of one row (no scene engine: the row's
-// map does not open, which the entry survives). Each input enters the
-// player into that scene unless it is the entry itself, then feeds one
-// command a body: the first byte picks the command (101 + value % 6), the
-// second how many of the following bytes are the body's bits; the rest is
-// the body's bytes. The scene system's update then runs past the leave-view
-// wait, and what the input made is undone before the next.
+// A client is started once in the scratch folder with the item and scene
+// systems in its [game system], in the sample client's order (a grid record
+// may name the equipment a creature wears), the sample item tables and a
+// scene table of one row (no scene engine: the row's map does not open,
+// which the entry survives). Each input enters the player into that scene
+// unless it is the entry itself, then feeds one command a body: the first
+// byte picks the command (101 + value % 6), the second how many of the
+// following bytes are the body's bits; the rest is the body's bytes. The
+// scene system's update then runs past the leave-view wait, and what the
+// input made is undone before the next.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "base/core/ev_base.h"
@@ -34,6 +38,29 @@ namespace {
 // A creature every input finds in the view, the same id every time.
 constexpr uint32_t kOtherId = 7001;
 
+// The item system's tables and scripts, the sample client's (its language
+// table in the build's GBK copy).
+const char* const kItemTables[] = {
+    "local/common/item/items.csv",          "local/common/item/item.lua",
+    "local/common/item/item_attribs.csv",   "local/common/item/item_compose.csv",
+    "local/common/item/item_decompose.csv", "local/common/item/item_eggs.csv",
+    "local/common/item/item_smithing.csv",  "local/common/item/item_suits.csv",
+    "local/common/item/data_itemsmith.csv", "local/common/creature/soulflash.csv",
+    "local/common/creature/soul.lua",       "local/chs/language/items_desc.csv",
+    "local/chs/language/itemsuits_desc.csv",
+};
+
+void CopySample(const char* path) {
+  std::ifstream in(std::string(EV_CLIENT_DIR "/") + path, std::ios::binary);
+  if (!in.is_open()) {
+    fprintf(stderr, "scene_commands: no sample %s\n", path);
+    abort();
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  evfuzz::PutClientFile("scene_commands", path, text.str());
+}
+
 struct Client {
   CGameClient* client = nullptr;
   CGsSceneClt* scene = nullptr;
@@ -45,7 +72,8 @@ Client& TheClient() {
   evfuzz::PutClientFile("scene_commands", "local/common/scene/scenes.csv", "ID,Name,File\n1,a,scene\\a.scn\n");
   evfuzz::PutClientFile("scene_commands", "local/common/scene/scene_config.lua",
                         "WorldSceneId = 1\nWorldSceneGridSize = 300\nEctypeGridSize = 300\n");
-  c.client = evfuzz::StartFuzzClient("scene_commands", "scene = \"CGsSceneClt\"\n");
+  for (const char* table : kItemTables) CopySample(table);
+  c.client = evfuzz::StartFuzzClient("scene_commands", "item = \"CGsItemClt\"\nscene = \"CGsSceneClt\"\n");
   c.scene = GetGsSceneClt();
   if (!c.scene) {
     fprintf(stderr, "scene_commands: no scene system\n");

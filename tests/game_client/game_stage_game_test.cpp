@@ -217,6 +217,28 @@ TEST_F(GameStageTest, MoveToRevivesADeadCreatureBeforeItWalks) {
   EXPECT_EQ(cre->GetObjectAction()->GetActionType(), ACT_MoveTo);
 }
 
+TEST_F(GameStageTest, AWalkOutsideAnInstanceClearsThePlayersRunnerValue) {
+  const struct {
+    int32_t instance;
+    int32_t after;
+  } cases[] = {{0, 0}, {12, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.instance);
+    CGameUser* user = NewUser(500, 500);
+    user->SetInstance(c.instance);
+    user->m_ectypeRunnerValue = 9;
+    ASSERT_EQ(Handle(1118, Bytes().u32(user->GetObjectId()).f32(500).f32(500).f32(600).f32(500).u8(0).str()), 0);
+    ASSERT_EQ(user->GetObjectAction()->GetActionType(), ACT_MoveTo);
+    user->GetObjectAction()->Tick(0);   // begins
+    user->GetObjectAction()->Tick(50);  // walks
+    EXPECT_EQ(user->GetObjectAction()->GetActionType(), ACT_MoveTo);
+    EXPECT_GT(user->m_position.x, 500.0f);
+    EXPECT_EQ(user->m_ectypeRunnerValue, c.after);
+    SetUser(nullptr);
+    world->DestroyObject(user, true);
+  }
+}
+
 // ---- s2c_action_begin and BeginCreatureAction ----------------------------------------
 
 std::string MoveToAction(float x, float y) { return Bytes().u8(ACT_MoveTo).u8(5).f32(x).f32(y).str(); }

@@ -1,6 +1,7 @@
 // The client's settings: files in their order, command-line options over
 // keys, the defaults, the removed display keys, the clamp of the conversion
-// rate, the version tag, bad numbers and an unwritable settings file.
+// rate, the version tag, bad numbers, an unwritable settings file and the
+// language's own pictures in the texture search.
 #include <sys/stat.h>
 
 #include <string>
@@ -9,6 +10,9 @@
 #include "client_test_support.h"
 #include "game_client.h"
 #include "game_main.h"
+#include "graph/evg_device.h"
+#include "graph/evg_graph.h"
+#include "graph/evg_texture.h"
 #include "shared/misc/gs_localize.h"
 
 namespace {
@@ -177,6 +181,48 @@ TEST_F(SettingsTest, AnUnwritableSettingsFileIsALineNotACrash) {
   mkdir("config.ini", 0755);
   client->SaveSettings();
   EXPECT_TRUE(Logged("WARN save config.ini FAILED\n")) << All();
+}
+
+// A client made by the graph engine and started as the program starts it,
+// with the language's own pictures beside the common ones.
+class SettingsDeviceTest : public clienttest::ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    Put("client_engine.ini", clienttest::EngineIni(true));
+    Put("local/chs/texture/lan_pic.tga", std::string(18, '\0'));
+    Put("texture/common_pic.tga", std::string(18, '\0'));
+    ASSERT_TRUE(StartBase()) << evBaseError;
+    ev_graph::EvGraph* graph = GetGraphEngine();
+    ASSERT_NE(graph, nullptr);
+    CGameClient* made = static_cast<CGameClient*>(graph->GetFramework());
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(made->GetDevice(), nullptr);
+    textures = made->GetDevice()->GetTextureManager();
+    ASSERT_NE(textures, nullptr);
+    textures->AddSearchPath("texture");
+    SetGameClient(made);
+    ASSERT_TRUE(made->DoInit()) << All();
+    m_client = made;
+  }
+  void TearDown() override {
+    if (m_client) m_client->Shutdown();
+    m_client = nullptr;
+    ClientTest::TearDown();
+  }
+  CGameClient* m_client = nullptr;
+  ev_graph::EvgTextureImp* textures = nullptr;
+};
+
+TEST_F(SettingsDeviceTest, PicturesOfTheLanguageFolderAreFoundByTheTextureSearch) {
+  EXPECT_EQ(m_client->GetLocalTexturePath(), "local/chs/texture");
+  const char* found = textures->FindFile("lan_pic");
+  ASSERT_NE(found, nullptr);
+  EXPECT_STREQ(found, "local/chs/texture/lan_pic.tga");
+  // The common folder still answers for its own pictures, first in line.
+  const char* common = textures->FindFile("common_pic");
+  ASSERT_NE(common, nullptr);
+  EXPECT_STREQ(common, "texture/common_pic.tga");
 }
 
 TEST_F(SettingsTest, UserSettingsAreSavedToTheirPathWithTheFoldersMade) {

@@ -138,6 +138,8 @@ class EvDict {
   // The entry becomes a byte buffer holding a copy.
   void SetObjectValue(const char* name, const void* data, int size);
 
+  // Writing puts the entries in byte order of their names, so equal
+  // dictionaries give equal bytes.
   static bool SerializePacket(EvMemPacket& packet, EvDict& dict);
   static bool SerializeArchive(EvArchive& ar, EvDict& dict);
 

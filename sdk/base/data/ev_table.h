@@ -2,9 +2,10 @@
 // into a grid of NUL-terminated cells. EvCsv is the comma table every game
 // table reads through; EvTableLoader turns the lines of a comma table into
 // records kept by id. Loads fail with false and one line on the "Base" log
-// (unreadable or cut-short archive, more cells than kMaxCells), leaving the
-// table empty. A table keeps its buffers from one load to the next, so
-// loading again into the same table costs no fresh memory.
+// (unreadable or cut-short archive, more cells than kMaxCells, short lines
+// padded past kMaxPadding), leaving the table empty. A table keeps its
+// buffers from one load to the next, so loading again into the same table
+// costs no fresh memory.
 #pragma once
 
 #include <cstddef>
@@ -97,6 +98,11 @@ class EvTable {
   // a few short lines of hostile text can otherwise ask for far more than
   // any table of the game holds.
   static constexpr size_t kMaxCells = size_t(1) << 27;
+  // A ragged table's short lines are padded to the widest: the padding may
+  // pass kMaxPadding positions only while it stays within kMaxPaddingPerCell
+  // positions for each cell the text holds, so the grid grows with the text.
+  static constexpr size_t kMaxPadding = size_t(1) << 20;
+  static constexpr size_t kMaxPaddingPerCell = 8;
 
   char m_cSeparator;
   std::string m_strFileName;
@@ -120,6 +126,7 @@ class EvTable {
     return at ? m_pContent + (at - 1) : (m_bPadded ? "" : nullptr);
   }
   void Clear(bool release);
+  bool Load(EvArchive* pArc, EvLangLookup lookup, const char* prefix, const std::string& name);
   bool ReadContent(EvArchive* pArc);
   bool SplitOnce();
   bool Localize(EvLangLookup lookup, const char* prefix);

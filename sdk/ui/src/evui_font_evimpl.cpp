@@ -301,7 +301,9 @@ int32_t EvUiFontImpl_Ev::RasteriseFreeType(uint16_t key, uint8_t* cell) {
   if (int32_t(bm.width) > advance) advance = int32_t(bm.width);
   const FT_Size_Metrics& m = face->size->metrics;
   int32_t t = 0;
-  if (m.height > 0) t = int32_t((int64_t(m.ascender) * c * 64 / m.height - (int64_t(g->bitmap_top) << 6) + 32) >> 6);
+  // A glyph wholly below the baseline has a negative top: scaled by a
+  // multiplication, which a left shift of a negative value is not.
+  if (m.height > 0) t = int32_t((int64_t(m.ascender) * c * 64 / m.height - int64_t(g->bitmap_top) * 64 + 32) >> 6);
   if (t < 0) t = 0;
   const int32_t rows = int32_t(bm.rows);
   int32_t below = c - (rows + t);

@@ -6,6 +6,7 @@
 
 #include "cre_internal.h"
 #include "shared/gs_creature/game_creature.h"
+#include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_task/traffic_manager.h"
@@ -106,6 +107,9 @@ bool MoveTo_Tick(CGameCreature* cre, CActionMoveTo* a, uint32_t dt) {
     CreLogProcessError("m_pGameCre->m_scene", __LINE__, kTick);
     return false;
   }
+  // The runner count belongs to an instance: walking outside one ends it.
+  if (!cre->IsInEctype() && cre->IsKindOf(&CGameUser::ms_classType))
+    static_cast<CGameUser*>(cre)->m_ectypeRunnerValue = 0;
   a->m_travelled += static_cast<float>(dt) * cre->GetMoveSpeed();
   bool arrived = false;
   while (a->m_segLength <= a->m_travelled) {

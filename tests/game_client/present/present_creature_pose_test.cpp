@@ -115,6 +115,32 @@ TEST_F(PresentPoseTest, WaitPicksAnIdleVariantOnlyWhenEightSecondsHavePassed) {
   EXPECT_GT(wait, 0);
 }
 
+TEST_F(PresentPoseTest, WaitBlendsInWhicheverIdleVariantItPicksWhileOtherNamesDoNot) {
+  SModel& row = Row();
+  row.waitingPoseCount = 1;  // "wait" or "waiting", one draw in two
+  int waiting = 0;
+  for (int i = 0; i < 64 && waiting < 3; ++i) {
+    CPresentCreature* creature = MakePresent(&row, 100 + i);
+    ASSERT_NE(creature, nullptr) << All();
+    ASSERT_EQ(creature->PlayPose("attack", 1, 1.0f, false), 1);
+    ASSERT_FALSE(creature->m_pGraph->IsBlending());
+    creature->m_dwIdleTime -= 9;
+    ASSERT_EQ(creature->PlayPose("wait", 1, 1.0f, false), 1);
+    const std::string pose = Current(creature->m_pGraph);
+    ASSERT_TRUE(pose == "wait" || pose == "waiting") << pose;
+    waiting += pose == "waiting";
+    EXPECT_TRUE(creature->m_pGraph->IsBlending()) << pose;
+  }
+  EXPECT_GT(waiting, 0) << "one draw in two picks the variant";
+  // The variant asked for by its own name, like any other pose, does not blend.
+  CPresentCreature* creature = MakePresent(&row, 300);
+  ASSERT_NE(creature, nullptr) << All();
+  ASSERT_EQ(creature->PlayPose("attack", 1, 1.0f, false), 1);
+  ASSERT_EQ(creature->PlayPose("waiting", 1, 1.0f, false), 1);
+  EXPECT_EQ(Current(creature->m_pGraph), "waiting");
+  EXPECT_FALSE(creature->m_pGraph->IsBlending());
+}
+
 TEST_F(PresentPoseTest, PosesInATimeNeverOutlastTheirNaturalLength) {
   CPresentCreature* creature = MakePresent(&Row());
   ASSERT_NE(creature, nullptr) << All();

@@ -154,6 +154,35 @@ TEST_F(SceneCacheTest, SaveAndLoadGiveTheSameIndexAndABadPathAnswersFalse) {
   EXPECT_TRUE(Has("write file no/such/folder/idx.dat error")) << All();
 }
 
+TEST_F(SceneCacheTest, TheSavedFileListsScenesAndBlocksByIdAndComesBackTheSame) {
+  const uint32_t scenes[] = {7, 2, 40, 1};
+  const uint32_t blocks[] = {9, 3, 200, 1};
+  CSceneCache saved;
+  for (uint32_t s : scenes)
+    for (uint32_t b : blocks) {
+      SSceneNpcEntry entry;
+      entry.x = static_cast<float>(s * 1000 + b);
+      saved.GetMutableIndex()[s][b].push_back(entry);
+    }
+  ASSERT_TRUE(saved.SerializeIndex("first.dat", 1)) << All();
+  // Scenes, then each scene's blocks, by ascending id.
+  std::string expected = U32(4);
+  for (uint32_t s : {1u, 2u, 7u, 40u}) {
+    expected += U32(s) + U32(4);
+    for (uint32_t b : {1u, 3u, 9u, 200u}) {
+      const float x = static_cast<float>(s * 1000 + b), y = 0.0f;
+      expected += U32(b) + U32(1) + std::string(reinterpret_cast<const char*>(&x), 4) +
+                  std::string(reinterpret_cast<const char*>(&y), 4) + U32(0) + std::string(5, '\0');
+    }
+  }
+  EXPECT_EQ(clienttest::Read("first.dat"), expected);
+  // Read and saved again, the file is the same.
+  CSceneCache loaded;
+  ASSERT_TRUE(loaded.SerializeIndex("first.dat", 0)) << All();
+  ASSERT_TRUE(loaded.SerializeIndex("second.dat", 1)) << All();
+  EXPECT_EQ(clienttest::Read("second.dat"), clienttest::Read("first.dat"));
+}
+
 TEST_F(SceneCacheTest, AFourthBlockMakesTheLeastUsedGiveWay) {
   CSceneCache cache;
   FillIndex(cache);

@@ -1,8 +1,11 @@
 #include "base/data/ev_dict.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 // Under the address sanitizer freed nodes go back at once, so that a use
 // after free is still caught.
@@ -510,16 +513,30 @@ bool PacketValue(EvMemPacket& packet, EvDictValue& value, int depth) {
   return true;
 }
 
+// The entries by name. The stored forms give entries no order, and the
+// map's own changes with its history: written by name, one dictionary gives
+// the same bytes every time, whatever order its entries came in.
+std::vector<std::pair<std::string, EvDictValue*>> DictEntriesByName(EvDict& dict) {
+  std::vector<std::pair<std::string, EvDictValue*>> entries;
+  entries.reserve(static_cast<size_t>(dict.GetCount()));
+  std::string name;
+  for (EvDictValue* v = dict.FirstItem(name); v; v = dict.NextItem(name)) entries.emplace_back(name, v);
+  std::sort(entries.begin(), entries.end(),
+            [](const std::pair<std::string, EvDictValue*>& a, const std::pair<std::string, EvDictValue*>& b) {
+              return a.first < b.first;
+            });
+  return entries;
+}
+
 bool PacketDict(EvMemPacket& packet, EvDict& dict, int depth) {
   if (packet.GetMode() != EvMemPacket::MODE_READ) {
     uint32_t count = static_cast<uint32_t>(dict.GetCount());
     packet.WriteByte(1);
     packet.Serialize(&count, 4);
-    std::string name;
-    for (EvDictValue* v = dict.FirstItem(name); v; v = dict.NextItem(name)) {
-      EvMemPacket::SerializeStdString(packet, name);
+    for (auto& entry : DictEntriesByName(dict)) {
+      EvMemPacket::SerializeStdString(packet, entry.first);
       if (packet.IsError()) return PacketFailed("write");
-      if (!PacketValue(packet, *v, depth)) return false;
+      if (!PacketValue(packet, *entry.second, depth)) return false;
     }
     if (packet.IsError()) return PacketFailed("write");
     // Written all the same, but the receiving side refuses it.
@@ -636,10 +653,9 @@ bool ArchiveDict(EvArchive& ar, EvDict& dict, int depth) {
     uint32_t marker = 1;
     uint32_t count = static_cast<uint32_t>(dict.GetCount());
     if (!Transfer(ar, &marker, 4) || !Transfer(ar, &count, 4)) return ArchiveFailed("write");
-    std::string name;
-    for (EvDictValue* v = dict.FirstItem(name); v; v = dict.NextItem(name)) {
-      if (!ArchiveString(ar, name)) return ArchiveFailed("write");
-      if (!ArchiveValue(ar, *v, depth)) return false;
+    for (auto& entry : DictEntriesByName(dict)) {
+      if (!ArchiveString(ar, entry.first)) return ArchiveFailed("write");
+      if (!ArchiveValue(ar, *entry.second, depth)) return false;
     }
     return true;
   }

@@ -100,7 +100,7 @@ bool EvTable::LoadFile(const char* szFilename, EvLangLookup lookup, const char* 
   EvArchive* ar = fs->OpenRead(szFilename, 0);
   if (!ar) return false;
   std::string name = szFilename;  // the caller's text may live in this table
-  bool ok = LoadArchive(ar, lookup, prefix);
+  bool ok = Load(ar, lookup, prefix, name);
   fs->CloseArchive(ar);
   m_strFileName = name;
   return ok;
@@ -108,8 +108,13 @@ bool EvTable::LoadFile(const char* szFilename, EvLangLookup lookup, const char* 
 
 bool EvTable::LoadArchive(EvArchive* pArc, EvLangLookup lookup, const char* prefix) {
   EV_ASSERT(pArc!=NULL);
+  return Load(pArc, lookup, prefix, "arc");
+}
+
+// The failure lines of a load name the file it reads.
+bool EvTable::Load(EvArchive* pArc, EvLangLookup lookup, const char* prefix, const std::string& name) {
   Clear(false);
-  m_strFileName = "arc";
+  m_strFileName = name;
   if (!ReadContent(pArc) || !SplitOnce()) return false;
   if (lookup) return Localize(lookup, prefix);
   return true;
@@ -624,6 +629,16 @@ bool EvTable::SplitOnce() {
   const size_t positions = static_cast<size_t>(m_iMaxRow);
   if (lines > 0 && positions > kMaxCells / lines) return fail(true);
   const size_t cells = lines * positions;
+  // Every line takes the widest line's room: a few long lines among many
+  // short ones would turn a small text into a huge grid.
+  const size_t padding = cells - sink.count;
+  if (padding > kMaxPadding && padding / kMaxPaddingPerCell > sink.count) {
+    LogError("EvTable: '%s' is too ragged (%d lines padded to %d positions for %zu cells)\n", name.c_str(),
+             m_iLineCount, m_iMaxRow, sink.count);
+    Clear(false);
+    m_strFileName = name;
+    return false;
+  }
   if (sink.count == cells) {
     // Every line is as wide as the widest: the list is the grid.
     std::swap(m_pCells, m_pFlat);

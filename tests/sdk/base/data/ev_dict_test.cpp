@@ -298,6 +298,56 @@ TEST_F(DictTest, ArchiveRoundTripKeepsEveryKindButBufferBytes) {
   ExpectSameContent(d, back);
 }
 
+// Reads the stored form back into a fresh dictionary.
+bool ReadPacketInto(const std::string& bytes, EvDict& d) {
+  EvMemPacket p;
+  if (!p.LoadRaw(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0)) return false;
+  return EvDict::SerializePacket(p, d);
+}
+bool ReadArchiveInto(const std::string& bytes, EvDict& d) {
+  EvMemoryArchive in(bytes.data(), static_cast<int>(bytes.size()));
+  return EvDict::SerializeArchive(in, d);
+}
+
+// One dictionary, whatever order its entries came in or how often it was
+// read and written again, is stored as the same bytes, its names in order.
+TEST_F(DictTest, StoredFormsListEntriesByNameWhateverTheirHistory) {
+  const struct {
+    const char* form;
+    std::string (*write)(EvDict&);
+    bool (*read)(const std::string&, EvDict&);
+  } forms[] = {{"packet", WritePacket, ReadPacketInto}, {"archive", WriteArchive, ReadArchiveInto}};
+  for (const auto& f : forms) {
+    SCOPED_TRACE(f.form);
+    EvDict forward, backward;
+    for (int i = 0; i < 60; ++i) {
+      const std::string name = "k" + std::to_string(i * 13 % 60);
+      SetInt(forward.GetOrAdd(name.c_str()), i);
+      SetInt(backward.GetOrAdd(("k" + std::to_string((59 - i) * 13 % 60)).c_str()), 59 - i);
+    }
+    for (EvDict* d : {&forward, &backward}) {
+      EvDict* inner = SetNested(d->GetOrAdd("nested"));
+      for (const char* name : {"z", "a", "m"}) SetInt(inner->GetOrAdd(name), name[0]);
+    }
+    const std::string bytes = f.write(forward);
+    EXPECT_EQ(f.write(backward), bytes);
+    // A read and write cycle gives the bytes it read.
+    EvDict again;
+    ASSERT_TRUE(f.read(bytes, again));
+    EXPECT_EQ(f.write(again), bytes);
+    // The names stand in byte order: "k0" before "k1", "k10" before "k2".
+    EXPECT_LT(bytes.find("k0"), bytes.find("k1"));
+    EXPECT_LT(bytes.find("k10"), bytes.find("k2"));
+    EXPECT_LT(bytes.find("k59"), bytes.find("nested"));
+  }
+  // The smallest case in full: three names written a, b, c.
+  EvDict three;
+  for (const char* name : {"b", "c", "a"}) SetInt(three.GetOrAdd(name), name[0]);
+  std::string expected = std::string("\x01", 1) + U32(3);
+  for (const char* name : {"a", "b", "c"}) expected += PacketName(name) + "\x02" + U32(static_cast<uint32_t>(name[0]));
+  EXPECT_EQ(WritePacket(three), expected);
+}
+
 TEST_F(DictTest, ArchiveMarkerOtherThanOneReadsNothingMore) {
   for (uint32_t marker : {0u, 2u, 0xFFFFFFFFu}) {
     SCOPED_TRACE(marker);
@@ -603,9 +653,9 @@ TEST_F(DictTest, BufferReusesItsStorageWhenLargeEnough) {
 
 namespace {
 
-// The walk (and so every stored form) follows the order of a plain hash map
-// of the same names inserted the same way, however the entries' memory is
-// reused from one dictionary to the next.
+// The walk follows the order of a plain hash map of the same names inserted
+// the same way, however the entries' memory is reused from one dictionary
+// to the next.
 TEST_F(DictTest, WalkOrderIsThePlainMapsOrderWhateverWasFreedBefore) {
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);

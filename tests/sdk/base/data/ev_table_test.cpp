@@ -561,9 +561,9 @@ long LoadPeakInChild(const std::string& text, EvLangLookup lookup) {
 // look-up costs about what a plain load of it costs: the short lines' missing
 // cells are never written out and parsed again.
 TEST(EvTableLoad, RaggedTextWithALookupCostsAboutAPlainLoad) {
-  std::string text(4000, ',');
+  std::string text(999, ',');
   text += "\n";
-  for (int i = 0; i < 4000; ++i) text += "x$L:empty$\n";
+  for (int i = 0; i < 1000; ++i) text += "x$L:empty$\n";
   ASSERT_LT(text.size(), 64u * 1024);
   const long plain = LoadPeakInChild(text, nullptr);
   const long looked = LoadPeakInChild(text, TableLookup);
@@ -647,6 +647,50 @@ TEST_F(EvTableLogTest, RaggedHostileTextIsRefused) {
 // ---- files and loaders -------------------------------------------------------
 
 class EvTableFileTest : public evtest::ScratchDirTest {};
+
+// Short lines read their missing cells as empty while the padding stays
+// within its bounds; a small file padded into a huge grid is refused with a
+// line and leaves the table empty.
+TEST_F(EvTableFileTest, RaggedFilesLoadUntilTheirPaddingOutgrowsTheText) {
+  auto wideThenShort = [](int width, int lines) {
+    std::string text(static_cast<size_t>(width - 1), ',');
+    text += "\n";
+    for (int i = 0; i < lines; ++i) text += "\r\n";
+    return text;
+  };
+  const struct {
+    const char* what;
+    std::string text;
+    int lines;  // 0: refused
+  } cases[] = {
+      {"short rows of a game table", "ID,Name,Level\r\n1,Sword\r\n2\r\n3,Bow,4\r\n", 4},
+      {"padding up to the floor", wideThenShort(1000, 1000), 1001},
+      {"one wide line over 8000 empty ones", wideThenShort(8001, 8000), 0},
+      {"one wide line over 2000 empty ones", wideThenShort(4000, 2000), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    logged.clear();
+    Put("ragged.csv", c.text);
+    EvCsv table;
+    const bool loaded = table.LoadFile("ragged.csv");
+    EXPECT_EQ(loaded, c.lines > 0);
+    EXPECT_EQ(table.m_iLineCount, c.lines);
+    if (c.lines > 0) {
+      EXPECT_TRUE(logged.empty()) << logged[0];
+      // The last line's missing cells read as empty, and as no value.
+      EXPECT_STREQ(table.GetCell(c.lines - 1, table.m_iMaxRow - 1), c.lines == 4 ? "4" : "");
+      EXPECT_STREQ(table.GetCell(2, table.m_iMaxRow - 1), "");
+      int value = -7;
+      EXPECT_FALSE(table.GetValue(2, table.m_iMaxRow - 1, value));
+      EXPECT_EQ(value, -7);
+    } else {
+      EXPECT_EQ(table.GetCell(0, 0), nullptr);
+      ASSERT_EQ(logged.size(), 1u);
+      EXPECT_EQ(logged[0].rfind("ERRO EvTable: 'ragged.csv' is too ragged (", 0), 0u) << logged[0];
+    }
+  }
+}
 
 TEST_F(EvTableFileTest, LoadFileKeepsTheOldTableWhenMissing) {
   Put("items.csv", "ID,Name\r\n1,Sword\r\n");
