@@ -1,6 +1,7 @@
 #include "gs_achieve/gs_achieve_clt.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -65,6 +66,15 @@ void SetRichMarkup(ui::EvUiWidget* widget, const std::string& markup) {
   ui::EvUiRichText text;
   ParseRichText(&text, markup.c_str());
   widget->SetRichText(&text);
+}
+
+// Progress comes from the server as a float: NaN counts as nothing, and a
+// value past the int range is held at its end.
+int32_t TruncProgress(float value) {
+  if (!(value == value)) return 0;
+  if (value >= 2147483647.0f) return INT32_MAX;
+  if (value <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(value);
 }
 
 std::string Percent(float value) {
@@ -325,7 +335,7 @@ void CAchieveUi::ShowRewards(const SUserAchieve& state) {
       ui::EvUiWidget* threshold = m_pRewards->GetItem(row, 0) ? m_pRewards->GetItem(row, 0)->pWidget : nullptr;
       if (first) {
         first = false;
-        const bool reached = static_cast<int32_t>(p * 100.0f + 0.05f) >= stage.threshold;
+        const bool reached = TruncProgress(p * 100.0f + 0.05f) >= stage.threshold;
         if (!reached) ++unreached;
         hidden = unreached > OPEN_UNREACHED_STEPS;
         uint32_t colour = 0;
@@ -385,7 +395,7 @@ void CAchieveUi::ShowMemberProgress(const SUserAchieve& state) {
     if (!stars) continue;
     TakeLook(stars, m_pStarTemplate);
     const std::vector<ui::EvUiWidget*> lit = AddStars(stars, m_pStarTemplate);
-    const int32_t on = static_cast<int32_t>(std::floor(f * 10.0f));
+    const int32_t on = TruncProgress(std::floor(f * 10.0f));
     for (size_t i = 0; i < lit.size(); ++i) {
       if (static_cast<int32_t>(i) < on)
         lit[i]->Enable();

@@ -2,6 +2,7 @@
 
 #include <evplat/win32/kernel.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/core/ev_assert.h"
@@ -305,7 +306,19 @@ int32_t CGameSystemSyncClt::OnRareShowAttribChanged(ev_base::EvMemPacket* packet
       if (kind == 1 && creature->IsUser()) {
         auto* user = static_cast<CGameUser*>(creature);
         user->m_bAutoPlay = autoPlay != 0;
-        if (honour != user->GetHonor()) user->AddHonor(honour - user->GetHonor());
+        // Honour stays within 0 and its cap (or the value already held above
+        // it): the change is made towards the value held there, which it
+        // then reaches, so a wild value is not changed towards again on every
+        // later message.
+        int64_t wanted = honour;
+        if (honour < 0) {
+          if (ev_base::EvLog* log = RootLog())
+            log->Error("s2c_chr_rare_show_attrib_changed: creature %u: honour %d below 0 is taken as 0\n",
+                       static_cast<unsigned>(creature->GetObjectId()), honour);
+          wanted = 0;
+        }
+        wanted = std::min<int64_t>(wanted, std::max(user->GetHonor(), user->GetMaxHonor()));
+        if (wanted != user->GetHonor()) user->AddHonor(static_cast<int32_t>(wanted - user->GetHonor()));
       }
     }
   }

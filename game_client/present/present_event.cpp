@@ -1,5 +1,6 @@
 #include "present/present_event.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -173,8 +174,10 @@ void CPresentEvent::RecvEvent_GetRacePoint(int32_t kind, int32_t amount) {
 void CPresentEvent::Event_UserHonorPointsChanged(CGameCreature* pCreature, int32_t delta) {
   CGameUser* pUser = GetUser();
   if (!pUser || pCreature != static_cast<CGameCreature*>(pUser)) return;
+  // The loss as a positive number; the widest one is held at the widest int.
+  const int32_t loss = delta >= 0 ? 0 : delta == INT32_MIN ? INT32_MAX : -delta;
   const std::string line =
-      delta > 0 ? Format("msg_honor_points_add", delta) : Format("msg_honor_points_remove", delta < 0 ? -delta : 0);
+      delta > 0 ? Format("msg_honor_points_add", delta) : Format("msg_honor_points_remove", loss);
   pUser->SendChatMsg(pUser, line.c_str(), SYSTEM_CHANNEL, nullptr, nullptr, SYSTEM_KIND);
   CPresentCreature* own = m_pPresent ? m_pPresent->FindPresentCreature(IdOf(pUser)) : nullptr;
   if (own && delta > 0) Float(own, FIF_COMBAT, kGlyph, kPurple, Format("msg_honor_points_plus", delta), 12, 15);

@@ -269,6 +269,9 @@ bool CDynamicNumber::AddMessage(const FloatMessage& message) {
   node.msg = msg;
   node.remaining = msg.life;
   node.keys.clear();
+  // The slot's glyph look-ups belong to the text it held before.
+  node.glyphs.clear();
+  node.atlasGeneration = 0;
   node.direction = 1;
   node.label = nullptr;
   if (msg.kind == FloatMessage::KIND_GLYPH) {
@@ -384,7 +387,7 @@ bool CDynamicNumber::Tick(uint32_t elapsedMs) {
 int32_t CDynamicNumber::_WriteGlyphs(SNode& node, const EvMatrix4& billboard, SVertex* out) {
   const int32_t n = static_cast<int32_t>(node.keys.size());
   if (n == 0) return 0;
-  if (node.atlasGeneration != m_dwAtlasGeneration) {
+  if (node.atlasGeneration != m_dwAtlasGeneration || node.glyphs.size() != node.keys.size()) {
     node.glyphs.clear();
     for (const std::string& key : node.keys) {
       auto found = m_mapGlyph.find(key);

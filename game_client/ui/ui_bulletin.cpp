@@ -1,5 +1,8 @@
 #include "ui/ui_bulletin.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
@@ -20,7 +23,11 @@ ui::SUiRect Screen() {
 CBulletinManager* GetBulletinManager() { return g_pUiMain ? g_pUiMain->GetBulletins() : nullptr; }
 
 int32_t CBulletinManager::PassLengthMs(int32_t screenWidth, int32_t textWidth) {
-  return (screenWidth + 2 * textWidth) * 1000 / SCROLL_PIXELS_PER_SECOND + PAUSE_MS;
+  // A long text times 1000 passes 32 bits: reckoned in 64, held at the int range.
+  const int64_t ms = (static_cast<int64_t>(screenWidth) + 2 * static_cast<int64_t>(textWidth)) * 1000 /
+                         SCROLL_PIXELS_PER_SECOND +
+                     PAUSE_MS;
+  return static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(ms, INT32_MAX)));
 }
 
 // A pass is measured when it starts, not every frame.

@@ -165,8 +165,18 @@ void CUiGmCmd::LoadGmCmds() {
         for (const auto& field : pair.second.GetTable())
           if (field.first == "cmd" && field.second.GetKind() == EV_SCRIPTVAR_STRING) command = field.second.GetString();
       }
-      const int32_t index =
-          pair.first.GetKind() == EV_SCRIPTVAR_NUMBER ? static_cast<int32_t>(std::trunc(pair.first.GetNumber())) : 0;
+      int32_t index = 0;
+      if (pair.first.GetKind() == EV_SCRIPTVAR_NUMBER) {
+        const double key = std::trunc(pair.first.GetNumber());
+        // No button has an index past the int range (nor one that is not a number).
+        if (!(key >= -2147483648.0 && key <= 2147483647.0)) {
+          if (ev_base::EvLog* log = g_pEvBase->GetRootLog())
+            log->Error("[CUiGmCmd::LoadGmCmds] %s: GmUiBtns key %g is no button index\n", path.c_str(),
+                       pair.first.GetNumber());
+          continue;
+        }
+        index = static_cast<int32_t>(key);
+      }
       m_commands[index] = command;
     }
   }

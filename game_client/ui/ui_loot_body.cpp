@@ -123,6 +123,9 @@ void CUiLootBody::ReleaseWidgets() {
     }
     if (m_pPrevious) m_pPrevious->m_OnLClick.Remove(ui::UiHandler(&CUiLootBody::OnPrevious, this));
     if (m_pNext) m_pNext->m_OnLClick.Remove(ui::UiHandler(&CUiLootBody::OnNext, this));
+    // The desktop's menu keeps the captain menu's handler until it is emptied.
+    if (auto* menu = dynamic_cast<ui::EvUiPopupMenu*>(ui::EvUiGetDesktop().GetPopupMenu()))
+      menu->OnMenuSelect.Remove(ui::UiHandler(&CUiLootBody::OnMenuSelect, this));
   }
   Release(m_pForm);
   for (int k = 0; k < PER_PAGE; ++k) {

@@ -1,6 +1,6 @@
 #include "ui/ui_point.h"
 
-#include <cstdlib>
+#include <cstdint>
 #include <string>
 
 #include "ui/evui_desktop.h"
@@ -51,7 +51,17 @@ bool EvUiPoint::SetPoint(int32_t value) {
 uint32_t EvUiPoint::GetPoint() const {
   if (!m_pField) return 0;
   const std::string text = m_pField->getText();
-  return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
+  // Unsigned decimal digits only: "-5" holds no such number (the library's
+  // reading would turn it into 4294967291); more than 32 bits hold the most.
+  size_t at = 0;
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+  if (at < text.size() && text[at] == '+') ++at;
+  uint64_t value = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    value = value * 10 + static_cast<uint64_t>(text[at] - '0');
+    if (value > UINT32_MAX) return UINT32_MAX;
+  }
+  return static_cast<uint32_t>(value);
 }
 
 void EvUiPoint::SetEditable(bool on) {

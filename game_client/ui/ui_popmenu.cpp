@@ -85,7 +85,10 @@ void StrReplaceFirst(std::string& text, const std::string& what, const std::stri
 
 CUIPopmenu::CUIPopmenu() : m_bKeepPos(false), m_dwGeneration(0) {}
 
-CUIPopmenu::~CUIPopmenu() { Clear(); }
+CUIPopmenu::~CUIPopmenu() {
+  _Unbind();
+  Clear();
+}
 
 bool CUIPopmenu::Init() {
   if (s_bFailInit) return false;
@@ -126,9 +129,21 @@ bool CUIPopmenu::Init() {
 
 void CUIPopmenu::Exit() {
   FreeAllSubscriptions(this);
+  _Unbind();
   Clear();
   m_vecRow.clear();
   m_mapRow.clear();
+}
+
+// The desktop's menu widget outlives this object: its handler lists must
+// not keep calling into it.
+void CUIPopmenu::_Unbind() {
+  ui::EvUiPopupMenu* menu = Menu();
+  if (!menu) return;
+  menu->m_OnHide.Remove(ui::UiHandler(&CUIPopmenu::_OnMenuHide, this));
+  menu->OnMenuSelect.Remove(ui::UiHandler(&CUIPopmenu::_OnMenuSelect, this));
+  menu->MenuListEnter.Remove(ui::UiHandler(&CUIPopmenu::_OnMenuListEnter, this));
+  menu->MenuListLeave.Remove(ui::UiHandler(&CUIPopmenu::_OnMenuListLeave, this));
 }
 
 void CUIPopmenu::Clear() {

@@ -126,6 +126,8 @@ class CUIPopmenu : public ui::IUiEventReceiver, public CGameObject {
                 const std::string& param1, const std::string& param2);
   void _Open(const SPopmenuObject& object);
   void _Notify(ui::SUiEvent* event, int32_t mode);
+  // Takes this menu's four handlers off the desktop's menu widget.
+  void _Unbind();
 
   SPopmenuObject m_Object;
   std::list<SPopmenuItem> m_listItem;

@@ -356,6 +356,42 @@ TEST_F(SyncCltTest, RareShownPartsApplyInBitOrderAndAPartNotReadHereStopsTheMess
   EXPECT_EQ(Command(112, Bytes().u32(me).u16(0x3).str()), 0);
 }
 
+TEST_F(SyncCltTest, AnHonourOutsideItsRangeIsHeldThereAndNotChangedTowardsOnEveryMessage) {
+  CGameUser* user = NewUser(200, 200);
+  user->GetData().m_level = 10;
+  const int32_t cap = user->GetMaxHonor();
+  ASSERT_GT(cap, 30);
+  const uint32_t me = static_cast<uint32_t>(user->GetObjectId());
+  // The shown part of kind 1 with nothing else set but the honour.
+  auto shown = [me](uint32_t honour) {
+    return Bytes().u32(me).u16(0x1000).u16(0).u32(0).u16(0).u8(0).u8(0).u8(1).u8(0).u32(honour).str();
+  };
+  ASSERT_EQ(Command(112, shown(30)), 0);
+  ASSERT_EQ(user->GetHonor(), 30);
+  cretest::CEventRecorder events;
+  events.Listen<&g_evUserHonorPointsChanged>();
+  struct {
+    uint32_t honour;
+    int32_t held;
+    int changes;  // on the first of two equal messages; the second changes nothing
+    bool line;
+  } const cases[] = {
+      {0x80000000u, 0, 1, true},  {0xFFFFFFFFu, 0, 0, true}, {0x7FFFFFFFu, cap, 1, false},
+      {30, 30, 1, false},         {0, 0, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.honour);
+    for (int message = 0; message < 2; ++message) {
+      events.names.clear();
+      lines.clear();
+      ASSERT_EQ(Command(112, shown(c.honour)), 0);
+      EXPECT_EQ(user->GetHonor(), c.held) << message;
+      EXPECT_EQ(events.Fired("EV_UserHonorPointsChanged"), message == 0 ? c.changes : 0) << message;
+      EXPECT_EQ(LoggedPart("below 0 is taken as 0"), c.line) << All();
+    }
+  }
+}
+
 TEST_F(SyncCltTest, PetDataNamesNoPetForAnObjectThatIsNoPlayersPet) {
   CGameUser* user = NewUser(200, 200);
   CGameCreature* wolf = NewCreature(210, 200);

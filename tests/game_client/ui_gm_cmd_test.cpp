@@ -1,5 +1,6 @@
 // The GM command window: its buttons and their commands from "gm/gm.lua",
 // the "SeeData" entry of the pop-up menu and the observe requests.
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -78,6 +79,31 @@ TEST_F(UiGmCmdTest, TableKeysBecomeButtonIndexes) {
   EXPECT_EQ(commands.at(0), "zero");
   EXPECT_EQ(commands.at(6), "");
   EXPECT_EQ(commands.at(7), "");
+}
+
+TEST_F(UiGmCmdTest, KeysPastTheIntRangeAreLeftOutWithALine) {
+  struct Case {
+    const char* key;
+    bool kept;
+    int32_t index;
+  } const cases[] = {
+      {"1e20", false, 0},         {"-1e20", false, 0},         {"1/0", false, 0},
+      {"-1/0", false, 0},         {"2^31", false, 0},          {"-2^31 - 1", false, 0},
+      {"2^31 - 1", true, INT32_MAX}, {"-2^31", true, INT32_MIN}, {"-2^31 - 0.5", true, INT32_MIN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    lines.clear();
+    LoadTable((std::string("GmUiBtns = { [") + c.key + "] = { cmd = 'wide' }, [4] = { cmd = 'four' } }\n").c_str());
+    const auto& commands = panel->GetCommands();
+    EXPECT_EQ(commands.size(), c.kept ? 2u : 1u);
+    EXPECT_EQ(commands.count(4), 1u) << "the other keys stay";
+    if (c.kept) {
+      ASSERT_EQ(commands.count(c.index), 1u);
+      EXPECT_EQ(commands.at(c.index), "wide");
+    }
+    EXPECT_EQ(All().find("is no button index") != std::string::npos, !c.kept) << All();
+  }
 }
 
 TEST_F(UiGmCmdTest, BadTablesLeaveNoCommands) {

@@ -6,6 +6,7 @@
 #include <evplat/win32/user.h>
 #include <evplat/win32/user_null.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -800,6 +801,29 @@ TEST_F(UiLayerWorldTest, BulletinsScrollOnePassAtATimeWithCappedRepeats) {
   EXPECT_EQ(bulletins->GetQueue().size(), 2u);
   bulletins->Clear();
   EXPECT_TRUE(bulletins->GetQueue().empty());
+}
+
+TEST_F(UiLayerWorldTest, ALongBulletinScrollsForItsWholeWidth) {
+  ASSERT_NE(StartRoot(), nullptr) << All();
+  CBulletinManager* bulletins = GetBulletinManager();
+  ASSERT_NE(bulletins, nullptr);
+  // Wide enough that its width times 1000 passes 32 bits.
+  const std::string text(140000, 'x');
+  const int64_t width = ui::EvUiGetDesktop().GetFontManager()->GetTextWidth(
+      text.c_str(), -1, CBulletinManager::FONT_SIZE, LanFind("font_title"));
+  ASSERT_GT(width * 2 * 1000, int64_t{INT32_MAX});
+  bulletins->AddBulletin(text.c_str(), 1, 0);
+  ASSERT_EQ(bulletins->GetQueue().size(), 1u);
+  const int64_t pass = (1024 + 2 * width) * 1000 / 60 + 3000;
+  EXPECT_EQ(bulletins->GetQueue().front().remainingMs, pass);
+  // A minute later it is still on its way.
+  bulletins->Update(60000);
+  ASSERT_EQ(bulletins->GetQueue().size(), 1u);
+  EXPECT_EQ(bulletins->GetQueue().front().remainingMs, pass - 60000);
+  bulletins->Clear();
+  // Widths no screen has are held at the longest pass.
+  EXPECT_EQ(CBulletinManager::PassLengthMs(1024, INT32_MAX), INT32_MAX);
+  EXPECT_EQ(CBulletinManager::PassLengthMs(INT32_MAX, INT32_MAX), INT32_MAX);
 }
 
 TEST_F(UiLayerWorldTest, TheFrontBulletinIsDrawnBetweenTheRenderDevicesBeginAndEnd) {

@@ -61,16 +61,24 @@ TEST_F(UiPointTest, AttachFindsTheIconAndFieldShowsTheRootAndStartsAtZero) {
     int32_t value;
     const char* text;
     uint32_t read;
-  } const kValues[] = {{1234, "1234", 1234u}, {0, "0", 0u}, {-5, "-5", 0xFFFFFFFBu}};
+  } const kValues[] = {{1234, "1234", 1234u}, {0, "0", 0u}, {-5, "-5", 0u}, {INT32_MAX, "2147483647", 2147483647u}};
   for (const auto& v : kValues) {
     EXPECT_TRUE(point.SetPoint(v.value));
     EXPECT_EQ(point.GetField()->getText(), v.text);
-    EXPECT_EQ(point.GetPoint(), v.read);
+    EXPECT_EQ(point.GetPoint(), v.read) << v.text;
   }
-  point.GetField()->SetTextString("");
-  EXPECT_EQ(point.GetPoint(), 0u) << "an empty field reads 0";
-  point.GetField()->SetTextString("abc");
-  EXPECT_EQ(point.GetPoint(), 0u) << "no number reads 0";
+  // What the field may hold: no unsigned number reads 0, more than 32 bits
+  // read as the most there is.
+  struct {
+    const char* text;
+    uint32_t read;
+  } const kTexts[] = {{"", 0u},           {"abc", 0u},         {"-5", 0u},
+                      {"-0", 0u},         {"12abc", 12u},      {"+7", 7u},
+                      {"4294967295", 4294967295u}, {"4294967296", 4294967295u}, {"99999999999999999999999", 4294967295u}};
+  for (const auto& t : kTexts) {
+    point.GetField()->SetTextString(t.text);
+    EXPECT_EQ(point.GetPoint(), t.read) << '"' << t.text << '"';
+  }
   point.SetEditable(true);
   EXPECT_TRUE(point.GetField()->TestFlag(ui::UIFLAG_KEYBOARDEVENT, false));
   point.SetEditable(false);

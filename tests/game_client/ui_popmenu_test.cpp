@@ -1,6 +1,7 @@
 // The pop-up menu: its file, the generic entries for players, NPCs and pets,
 // the named entries, the order and colours of the items, the listeners, the
 // refresh in place and the marker helper.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,41 @@ TEST_F(UiPopmenuTest, ListenersHearSelectEnterLeaveAndTheCloseAndNobodyIsHiddenE
   EXPECT_EQ(menu.GetObject().strName, "");
   EXPECT_EQ(menu.GetItems().size(), 2u);
   EXPECT_FALSE(menu.m_bKeepPos);
+}
+
+TEST_F(UiPopmenuTest, AMenuLeftOrDestroyedTakesItsHandlersOffTheDesktopsWidget) {
+  ui::EvUiEventHandlers* lists[] = {&widget->m_OnHide, &widget->OnMenuSelect, &widget->MenuListEnter,
+                                    &widget->MenuListLeave};
+  std::vector<int> before;
+  for (ui::EvUiEventHandlers* list : lists) before.push_back(list->GetCount());
+  // Only the menu under test answers the opening.
+  menu.Exit();
+  Put(kFile, std::string("// the menu\n") + kTitles);
+  for (bool exitFirst : {true, false}) {
+    SCOPED_TRACE(exitFirst ? "left, then destroyed" : "destroyed while open");
+    TestListener listener;
+    {
+      std::unique_ptr<CUIPopmenu> open(new CUIPopmenu());
+      ASSERT_TRUE(open->Init());
+      SPopmenuObject bob = Object(4, "Bob", SPopmenuObject::KIND_OTHER);
+      Open(bob);
+      open->AddItem(&listener, &TestListener::On, &bob, "A", "ca", 1, 0, 0, "", "");
+      ASSERT_TRUE(widget->getVisible());
+      for (size_t i = 0; i < 4; ++i) EXPECT_EQ(lists[i]->GetCount(), before[i] + 1) << i;
+      if (exitFirst) {
+        open->Exit();
+        for (size_t i = 0; i < 4; ++i) EXPECT_EQ(lists[i]->GetCount(), before[i]) << i;
+      }
+    }
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(lists[i]->GetCount(), before[i]) << i;
+    // The widget is still up: choosing in it and closing it reach nobody.
+    Fire(widget->OnMenuSelect, 0);
+    Fire(widget->MenuListEnter, 0);
+    widget->Hide();
+    ui::SUiEvent hide(0);
+    widget->m_OnHide.Fire(widget, &hide);
+    EXPECT_TRUE(listener.heard.empty());
+  }
 }
 
 // A system that offers one item for every object, as the clients do.

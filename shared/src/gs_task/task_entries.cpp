@@ -264,7 +264,8 @@ bool CNpcTrafficEntry::BuildLine(CGameCreature* owner, CGameObject* viewer, char
     const int32_t min = manager->GetMinLevel(from, static_cast<uint32_t>(to));
     const int32_t max = manager->GetMaxLevel(from, static_cast<uint32_t>(to));
     std::string money;
-    MoneyToRichText(money, 2047, MoneyToCoins(static_cast<uint32_t>(fare)));
+    // A fare below 0 in the table shows as none, not as a wrapped unsigned amount.
+    MoneyToRichText(money, 2047, MoneyToCoins(static_cast<uint32_t>(std::max(fare, 0))));
     text += "<Line><Items><Item type=\"IMAGE\"><Image File=\"ui_li\"/></Item><Item text=\"  \"/><Item font=\"" + font +
             "\" fontsize=\"" + fontSize + "\" text=\"" + station->Name + "\" hlink=\"ImgString:traffic:Station?from=" +
             std::to_string(from) + "&to=" + std::to_string(to) + "\" /></Items></Line>";

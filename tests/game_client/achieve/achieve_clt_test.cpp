@@ -7,6 +7,7 @@
 // their hints, the member star rows, the icon boxes, the hover hint beside
 // the mouse and the click that selects an icon.
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -365,6 +366,46 @@ TEST_F(AchieveAlbumTest, TheStarsOfAMemberFollowItsProgress) {
     EXPECT_EQ(lit, c.lit);
     EXPECT_TRUE(row->TestFlag(ui::UIFLAG_HINT, false));
     EXPECT_NE(HintText(row).find(c.percent), std::string::npos) << HintText(row);
+  }
+}
+
+TEST_F(AchieveAlbumTest, AWildProgressFromTheServerReachesNothingOrEverything) {
+  struct {
+    const char* what;
+    float progress;
+    bool reached;
+    int lit;
+  } const cases[] = {
+      {"not a number", std::numeric_limits<float>::quiet_NaN(), false, 0},
+      {"far past the end", 1e10f, true, 10},
+      {"endless", std::numeric_limits<float>::infinity(), true, 10},
+      {"far below nothing", -1e10f, false, 0},
+      {"endlessly below", -std::numeric_limits<float>::infinity(), false, 0},
+  };
+  achieve->OnCreEnterWorld(user);
+  ui::EvUiListBox* members = dynamic_cast<ui::EvUiListBox*>(Find("layWorld.frmPhilately.lbProgress.4001"));
+  ASSERT_NE(members, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The theme's progress is its member's: the reward steps and the
+    // member's stars both follow it.
+    Update(103, 0.0f);
+    Update(100, 0.0f);
+    Update(101, c.progress);
+    ui::EvUiListBox* steps = Rewards();
+    ASSERT_NE(steps, nullptr);
+    ASSERT_EQ(steps->getLineCount(), 5);
+    for (int row = 0; row < 5; ++row) {
+      ui::EvUiWidget* cell = Cell(steps, row, 0);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(cell->GetTextColor(), c.reached ? 0xFFFFFF00u : 0xFFFF0033u) << row;
+    }
+    ui::EvUiWidget* stars = Cell(members, 1, 1);
+    ASSERT_NE(stars, nullptr);
+    ASSERT_NE(stars->GetChildren(), nullptr);
+    int lit = 0;
+    for (int i = 0; i < stars->GetChildren()->GetCount(); ++i) lit += stars->GetChildren()->GetAt(i)->getEnable();
+    EXPECT_EQ(lit, c.lit);
   }
 }
 

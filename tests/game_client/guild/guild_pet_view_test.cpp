@@ -17,6 +17,7 @@
 #include "gs_guild/gs_guild_clt.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_npc/gs_pet_clt.h"
+#include "gs_team/gs_team_clt.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/item_bags.h"
@@ -26,10 +27,12 @@
 #include "shared/gs_npc/gs_npc.h"
 #include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_scene/game_scene.h"
+#include "shared/gs_team/team_data.h"
 #include "shared/misc/gs_localize.h"
 #include "support/call_log.h"
 #include "tests/support/walk_grid_fixture.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
 #include "ui/widgets/evui_combobox.h"
 #include "ui/widgets/evui_progressbar.h"
@@ -52,7 +55,7 @@ class GuildPetViewTest : public itemclt::ItemClientTest {
     for (const char* file :
          {"local/chs/guild/guild_building.csv", "local/chs/guild/guild_building_pos.csv", "local/chs/npc/guild_pet.csv"})
       clienttest::Put(file, clienttest::Read(std::string(EV_CLIENT_DIR "/") + file));
-    moreSystems = "guild = CGsGuildClt\n";
+    moreSystems += "guild = CGsGuildClt\n";
     ASSERT_NE(StartItems(), nullptr) << All();
     guild = GetGsGuildClt();
     ASSERT_NE(guild, nullptr) << All();
@@ -282,11 +285,119 @@ TEST_F(GuildPetViewTest, TheSacrificeOkNeedsBothValues) {
       EXPECT_EQ(Queries()[0], (std::vector<int32_t>{CUiGuildPetView::QUERY_IMMOLATE, kSpirit, 9}));
     }
   }
-  // Without a team the sacrifice asks nothing.
-  sender.sent.clear();
-  page->OnKillClick(nullptr, nullptr);
-  EXPECT_TRUE(Queries().empty());
 }
+
+}  // namespace
+
+namespace guild_pet_view_test {
+
+// The team client in a data slot of its own: the manager's numbering passes
+// the creature's slots after many managers in one program.
+class CGuildPetTeamClt : public CGameSystemTeamClt {
+  EV_OBJECT_DECLARE(CGuildPetTeamClt)
+
+ public:
+  bool Init(ev_base::EvIni* ini) override {
+    SetSystemId(SYSTEM_DATA_SLOTS - 5);
+    return CGameSystemTeamClt::Init(ini);
+  }
+};
+EV_OBJECT_IMPLEMENT(CGuildPetTeamClt, CGameSystemTeamClt, 0, nullptr)
+
+// A team whose leader record can be set offline, as the server's changes do.
+class LedTeam : public CTeam {
+ public:
+  void SetLeaderOnline(bool on) { m_master.m_bOnline = on; }
+};
+
+// With the team client, so that the player can be in a team.
+class GuildPetTeamTest : public GuildPetViewTest {
+ protected:
+  void SetUp() override {
+    ResetTeamSystemSlot();
+    moreSystems = "team = CGuildPetTeamClt\n";
+    GuildPetViewTest::SetUp();
+    // Team members are found by their database id.
+    GetGameWorld()->AddUser(user);
+  }
+  void TearDown() override {
+    if (team) {
+      CTeamMbr::CTeamMbr_FromCreature(user).SetCreatureTeam(nullptr);
+      delete team;
+      team = nullptr;
+    }
+    if (user) GetGameWorld()->RemoveUser(user);
+    GuildPetViewTest::TearDown();
+    ResetTeamSystemSlot();
+  }
+  // The player in a team led by "Chief", online or not.
+  void JoinTeam(bool leaderOnline) {
+    team = new LedTeam();
+    CTeamMbr me = CTeamMbr::CTeamMbr_FromCreature(user);
+    me.m_bOnline = true;
+    CTeamMbr chief;
+    chief.m_roleId = 9;
+    chief.SetName("Chief");
+    chief.m_objectId = 0x777;
+    team->AddMember(chief);
+    team->AddMember(me);
+    ASSERT_EQ(team->ChangeMaster("Chief"), "Chief");
+    team->SetLeaderOnline(leaderOnline);
+    me.SetCreatureTeam(team);
+  }
+  ui::EvUiMessageBox* LastShownBox() const {
+    for (size_t i = g_pUiMain->GetMessageBoxCount(); i-- > 0;)
+      if (g_pUiMain->GetMessageBox(i)->IsFormVisible()) return g_pUiMain->GetMessageBox(i);
+    return nullptr;
+  }
+
+  LedTeam* team = nullptr;
+};
+
+TEST_F(GuildPetTeamTest, TheSacrificeIsOfferedToTheOnlineLeaderOfThePlayersTeamOnly) {
+  CGuildPetInfo info;
+  info.m_resId = kSpirit;
+  Arrive(info);
+  ASSERT_EQ(GetTeamSystemSlot(), int32_t{SYSTEM_DATA_SLOTS - 5}) << All();
+  struct {
+    const char* what;
+    bool inTeam, leaderOnline;
+    bool asked;
+  } const cases[] = {
+      {"without a team", false, false, false},
+      {"the leader offline", true, false, false},
+      {"the leader online", true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.inTeam) JoinTeam(c.leaderOnline);
+    sender.sent.clear();
+    ASSERT_EQ(LastShownBox(), nullptr);
+    // The click asks first and sends nothing yet.
+    page->OnKillClick(nullptr, nullptr);
+    EXPECT_TRUE(Queries().empty());
+    ui::EvUiMessageBox* box = LastShownBox();
+    ASSERT_EQ(box != nullptr, c.asked);
+    if (box) {
+      EXPECT_EQ(box->m_iUserValue1, kSpirit);
+      EXPECT_EQ(box->m_iUserValue2, 0x777);
+      // The player agrees: the sacrifice goes to the leader.
+      box->ConfirmOk();
+      ASSERT_EQ(Queries().size(), 1u);
+      EXPECT_EQ(Queries()[0], (std::vector<int32_t>{CUiGuildPetView::QUERY_IMMOLATE, kSpirit, 0x777}));
+      EXPECT_EQ(LastShownBox(), nullptr);
+    }
+    if (team) {
+      CTeamMbr::CTeamMbr_FromCreature(user).SetCreatureTeam(nullptr);
+      delete team;
+      team = nullptr;
+    }
+  }
+}
+
+}  // namespace guild_pet_view_test
+
+namespace {
 
 // ---- the guild warehouse window ----
 

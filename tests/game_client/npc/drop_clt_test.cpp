@@ -579,6 +579,39 @@ TEST_F(DropCltTest, TheCaptainPicksAMemberForAnAssignableItemAndConfirmsIt) {
   GetGameWorld()->DestroyObject(other, true);
 }
 
+TEST_F(DropCltTest, AWindowLetGoWhileItsCaptainMenuIsUpIsNoLongerCalledByIt) {
+  GetGameWorld()->RemoveUser(user);
+  user->m_dbid = 11;
+  GetGameWorld()->AddUser(user);
+  CGameUser* other = GetGameWorld()->CreateUser();
+  other->m_dbid = 12;
+  other->GetData().m_name = "B";
+  other->OnEnterWorld();
+  CDropTestNpc* corpse = NewNpc(10, 0, 0x2, true, true);
+  View(corpse, {Item(3, itemclt::SWORD)});
+  corpse->GetLoot()->m_owners = {{11, user->GetObjectId()}, {12, other->GetObjectId()}};
+  ui::EvUiPopupMenu* menu = dynamic_cast<ui::EvUiPopupMenu*>(ui::EvUiGetDesktop().GetPopupMenu());
+  ASSERT_NE(menu, nullptr);
+  menu->Clear();
+  {
+    ResetTeamSystemSlot();
+    teamtest::ScopedTeamSystem systems;
+    ASSERT_TRUE(systems.ok);
+    std::unique_ptr<CTeam> team(new CTeam(CTeamMbr::CTeamMbr_FromCreature(user)));
+    team->AddMember(CTeamMbr::CTeamMbr_FromCreature(other));
+    Loot()->OpenCaptainMenu(0);
+    ASSERT_EQ(menu->GetItemCount(), 2);
+    EXPECT_TRUE(menu->OnMenuSelect.Contains(ui::UiHandler(&CUiLootBody::OnMenuSelect, Loot())));
+  }
+  // The menu is still up when the window lets its widgets go.
+  Loot()->Uninit();
+  EXPECT_FALSE(menu->OnMenuSelect.Contains(ui::UiHandler(&CUiLootBody::OnMenuSelect, Loot())));
+  EXPECT_EQ(menu->OnMenuSelect.GetCount(), 0);
+  menu->Clear();
+  ResetTeamSystemSlot();
+  GetGameWorld()->DestroyObject(other, true);
+}
+
 // ---- the roll windows ----
 
 TEST_F(DropCltTest, ARollBarShrinksOverItsTimeAndPassesWhenTimeIsUp) {

@@ -2,12 +2,15 @@
 // no other; floating messages go over the player's own creature only; after
 // Shutdown every handler logs "m_pPresent" and changes nothing. The
 // subscriptions are made once, in order, on the engine's broadcast.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "actor/ev_actor_instance.h"
 #include "base/core/ev_event.h"
 #include "game_client/present/present_scene_test_support.h"
+#include "game_client/chat/chat_sink.h"
+#include "game_client/client_test_support.h"
 #include "game_client/present/present_test_support.h"
 #include "ui/widgets/evui_editbox.h"
 #include "present/present_event.h"
@@ -144,6 +147,39 @@ TEST_F(PresentEventTest, TheGmSwitchAndFloatingMessagesConcernOnlyThePlayer) {
   EXPECT_TRUE(presenttest::Floated().empty());
   events.Event_UserHonorPointsChanged(user, 5);
   EXPECT_EQ(presenttest::Floated().size(), 1u);
+}
+
+// With a chat system that keeps the lines it is given, and the honour texts.
+class PresentEventChatTest : public PresentEventTest {
+ protected:
+  void SetUp() override {
+    m_withChatSink = true;
+    m_moreFiles.push_back({"local/chs/language/message.csv",
+                           clienttest::Read(std::string(EV_CLIENT_DIR) + "/local/chs/language/message.csv") +
+                               "msg_honor_points_add,gained %d\nmsg_honor_points_remove,lost %d\n"});
+    PresentEventTest::SetUp();
+  }
+};
+
+TEST_F(PresentEventChatTest, AnHonourChangeTellsItsSizeInTheChatAndTheWidestLossStaysPositive) {
+  CGameUser* user = NewUser(0, 0);
+  clienttest::CChatSinkClt* chat = clienttest::GetChatSink();
+  ASSERT_NE(chat, nullptr) << All();
+  struct {
+    int32_t delta;
+    const char* line;
+  } const cases[] = {{5, "gained 5"},
+                     {-5, "lost 5"},
+                     {0, "lost 0"},
+                     {INT32_MAX, "gained 2147483647"},
+                     {INT32_MIN, "lost 2147483647"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.delta);
+    chat->shown.clear();
+    events.Event_UserHonorPointsChanged(user, c.delta);
+    ASSERT_EQ(chat->shown.size(), 1u);
+    EXPECT_EQ(chat->shown[0].text, c.line);
+  }
 }
 
 TEST_F(PresentEventTest, AfterShutdownEveryHandlerLogsTheMissingPresentSystem) {

@@ -267,6 +267,25 @@ TEST_F(TrafficEntryTest, StationsShowFareAndLevelRangeRedOutsideIt) {
   EXPECT_TRUE(ok);
 }
 
+TEST_F(TrafficEntryTest, AFareBelowZeroInTheTableShowsNoCoins) {
+  Put("local/common/traffic/traffic_fare.csv", "s,North,Ford,South\nNorth,0,0,0\nFord,-5,0,-2147483648\nSouth,0,0,0\n");
+  CTrafficManager fresh;
+  ASSERT_TRUE(fresh.Init(nullptr)) << All();
+  ASSERT_EQ(fresh.GetFare(2, 1), -5);
+  SetTrafficManager(&fresh);
+  CGameUser* user = NewUser(15);
+  TestNpc npc(4);
+  npc.row.TrafficStation = 2;
+  CNpcTrafficEntry entry;
+  const std::string header =
+      "<Line><Items> <Item type=\"TEXT\" text=\"Travel\" font=\"LF\" fontsize=\"12\" color=\"#ffff7733\" /> </Items></Line>";
+  const std::string range1 = fresh.GetMaxLevel(2, 1) < 99 ? "10-" + std::to_string(fresh.GetMaxLevel(2, 1)) : "10";
+  EXPECT_EQ(Build(entry, &npc, user),
+            header + Station(1, "North", Money(0), false, range1) + Station(3, "South", Money(0), true, "20-40"));
+  EXPECT_EQ(Build(entry, &npc, user).find("ic_gold"), std::string::npos);
+  SetTrafficManager(&manager);
+}
+
 TEST_F(TrafficEntryTest, UnknownStationsAndViewersFail) {
   CGameUser* user = NewUser(15);
   TestNpc npc(4);
