@@ -79,6 +79,7 @@ class CAIMgr : public CGameObject {
   int32_t m_tickInterval;
   int32_t m_freezeTime;
   int32_t m_moveRate;
+  bool m_bSubscribed;  // the engine events are subscribed once, by the first Init
 };
 
 // The manager the NPC system holds; null without an NPC system or manager.

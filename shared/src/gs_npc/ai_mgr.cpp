@@ -73,7 +73,8 @@ CAIMgr* GetAIMgr() {
   return static_cast<CGsNpc*>(system)->m_pAIMgr;
 }
 
-CAIMgr::CAIMgr() : m_pScript(nullptr), m_tickInterval(500), m_freezeTime(10), m_moveRate(20) {}
+CAIMgr::CAIMgr()
+    : m_pScript(nullptr), m_tickInterval(500), m_freezeTime(10), m_moveRate(20), m_bSubscribed(false) {}
 
 CAIMgr::~CAIMgr() {
   ReapDestroyedAIs();
@@ -191,10 +192,16 @@ void CAIMgr::OnTimer(int32_t id) {
 }
 
 bool CAIMgr::Init(ev_base::EvIni* ini) {
-  if (EvScriptMgr* scripts = ScriptMgr()) m_pScript = scripts->CreateScript();
-  if (m_pScript) LoadAIInitScript(m_pScript);
+  // A second Init keeps the script and the subscriptions the first made:
+  // the NPCs' script threads live in that script, and each event must
+  // reach the manager once.
+  if (!m_pScript) {
+    if (EvScriptMgr* scripts = ScriptMgr()) m_pScript = scripts->CreateScript();
+    if (m_pScript) LoadAIInitScript(m_pScript);
+  }
   if (ev_base::EvEventBroadcast* b = ev_base::EvEventBroadcast::GetGlobal()) {
-    if (b->IsInitialized()) {
+    if (b->IsInitialized() && !m_bSubscribed) {
+      m_bSubscribed = true;
       b->Subscribe(&g_evCreDie, this, EV_HANDLER(&CAIMgr::OnCreDie));
       b->Subscribe(&g_evCreBeAttack, this, EV_HANDLER(&CAIMgr::OnCreBeAttack));
       b->Subscribe(&g_evCreRecvDamage, this, EV_HANDLER(&CAIMgr::OnCreRecvDamage));
