@@ -34,7 +34,11 @@ CGameNpc* AsStateNpc(CGameCreature* c) {
 }
 }  // namespace
 
-uint32_t AISecondsIn(const CState& state) { return EvNowTime - state.m_enterTime; }
+// A change is stamped with the calendar as it happens, which may already be
+// a second past the tick's own time: such a stamp counts as no time yet.
+uint32_t AISecondsIn(const CState& state) {
+  return EvNowTime > state.m_enterTime ? EvNowTime - state.m_enterTime : 0;
+}
 
 // ---- Idle ----
 
