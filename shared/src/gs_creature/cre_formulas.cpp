@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cre_internal.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_creature/game_creature.h"
@@ -82,11 +83,20 @@ double SCreData::GetArmorRate(int level, int type) const {
   if (type < 0 || type >= MAX_DMG_TYPE) return 0;
   return std::min(ArmorToRate(CreValue_Calc(m_armor[type]), level), 0.8);
 }
+// A gain counts up to the maximum; a loss counts in full, also past the HP
+// left. The maximum itself is applied by UpdateMaxHp.
 int32_t SCreData::AddHp(int32_t delta) {
-  const int32_t before = m_hp;
-  const int64_t sum = static_cast<int64_t>(m_hp) + delta;
-  m_hp = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(sum, 0), GetMaxHp()));
-  return m_hp - before;
+  int32_t counted = delta;
+  if (delta > 0) {
+    const int32_t max = CreValue_Calc(m_maxHp);
+    if (static_cast<int64_t>(m_hp) + delta > max) counted = cre_internal::Saturate32(static_cast<int64_t>(max) - m_hp);
+  }
+  if (delta < 0 && -static_cast<int64_t>(delta) > m_hp)
+    m_hp = 0;
+  else
+    m_hp = cre_internal::Saturate32(static_cast<int64_t>(m_hp) + delta);
+  UpdateMaxHp();
+  return counted;
 }
 
 // ---- rolls ----

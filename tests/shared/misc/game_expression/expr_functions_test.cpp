@@ -452,7 +452,7 @@ TEST_F(ExprTest, ReleaseHitAndDmgFollowsTheDodgeParryAndCriticalDraws) {
   for (uint32_t seed = 1; seed <= 60; ++seed) {
     d->GetData().m_hp = 1000;
     // The same draws in the same order, computed here.
-    EvSRand(seed);
+    srand(seed);
     const int wl = a->GetWeaponLevel();
     const int dodge = RollDodge(wl, d);
     int32_t amount = ScaleByDodge(200, dodge);
@@ -461,7 +461,7 @@ TEST_F(ExprTest, ReleaseHitAndDmgFollowsTheDodgeParryAndCriticalDraws) {
     const bool critical = RollCritical(0.0, 1, a, d);
     if (critical) amount = GetCriticalDamage(amount, 0.0, 1, a, d);
     const int32_t taken = amount > 0 ? d->CalcDamageReceived(amount, 1, a, a->GetData().m_level) : 0;
-    EvSRand(seed);
+    srand(seed);
     ASSERT_TRUE(Eval("ReleaseHitAndDmg(1, 200)", ctx).ok);
     ASSERT_EQ(host->GetDamages().size(), 1u);
     const SDamageInfo& e = host->GetDamages()[0];
