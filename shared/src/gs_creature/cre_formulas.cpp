@@ -12,7 +12,9 @@
 #include "shared/misc/gs_util.h"
 
 namespace {
-int32_t Trunc(double v) { return static_cast<int32_t>(v); }
+// Formulas meet any value a script or a hostile peer gives: held at the
+// int range.
+int32_t Trunc(double v) { return cre_internal::Trunc32(v); }
 int LevelOf(const CGameCreature* c) { return c->GetData().m_level; }
 }  // namespace
 
