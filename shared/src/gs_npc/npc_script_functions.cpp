@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -382,10 +383,11 @@ void TopToHateList(int32_t id, int32_t target, int32_t hate) {
   CGameCreature* npc = CreatureCheck(static_cast<uint32_t>(id));
   CGameCreature* other = CreatureCheck(static_cast<uint32_t>(target));
   if (!npc || !other || !npc->IsNpc()) return;
-  int32_t amount = hate > 0 ? hate + 1 : 1;
+  // Any hate a script gives: the sum stays at the top of the int range.
+  int64_t amount = hate > 0 ? static_cast<int64_t>(hate) + 1 : 1;
   if (!npc->m_hateList.empty()) amount += npc->m_hateList.front().hate;
   npc->RemoveHate(other);
-  npc->AddHate(other, amount, 2);
+  npc->AddHate(other, static_cast<int32_t>(std::min<int64_t>(amount, INT32_MAX)), 2);
 }
 
 void CopyHateList_Ex(int32_t id, int32_t creature, bool shuffle) {

@@ -320,6 +320,25 @@ TEST_F(NpcFunctionsTest, HateListsAreAddedCopiedAndReordered) {
   EXPECT_EQ(Call("GetMaxDamageCreName($N)"), "noname");
 }
 
+// A hate at the top of the int range puts the target on top and stays
+// there; it does not wrap below the others.
+TEST_F(NpcFunctionsTest, TopToHateListHoldsAHugeHateAtTheTop) {
+  CGameUser* second = User(160, 100);
+  Give(npc, "monster");
+  const struct {
+    int32_t top;  // the hate already on top, 0 for an empty list
+    const char* hate;
+  } cases[] = {{0, "2147483647"}, {50, "2147483647"}, {2147483000, "2147483646"}};
+  for (const auto& c : cases) {
+    npc->ClearHate();
+    if (c.top) npc->AddHate(user, c.top, 2);
+    EXPECT_EQ(Call("TopToHateList($N, " + Id(second) + ", " + c.hate + ")"), "nil");
+    ASSERT_FALSE(npc->m_hateList.empty()) << c.hate;
+    EXPECT_EQ(npc->m_hateList.front().id, second->GetObjectId()) << c.top << " " << c.hate;
+    EXPECT_EQ(npc->m_hateList.front().hate, INT32_MAX) << c.top << " " << c.hate;
+  }
+}
+
 TEST_F(NpcFunctionsTest, LookUpsParametersAndSkills) {
   npc->GetData().m_name = "Bandit";
   EXPECT_EQ(Call("GetNpcIdByObjId($N)"), "7");
