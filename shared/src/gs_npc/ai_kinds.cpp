@@ -273,7 +273,7 @@ void CAIUnderling::FollowUpdate() {
     return;
   }
   for (const auto& p : m_arrivePoints) {
-    if (m_pOwner->GetDistance2D(static_cast<float>(p.first * 20), static_cast<float>(p.second * 20)) < 300.0f) {
+    if (m_pOwner->GetDistance2D(static_cast<float>(p.first) * 20.0f, static_cast<float>(p.second) * 20.0f) < 300.0f) {
       RaiseEvent(AIEV_ARRIVE_POINT, p.first, p.second);
       return;
     }
