@@ -61,6 +61,9 @@ class CFsm {
   virtual void InitLeave() {}
   // Called by the AI manager just before it deletes the machine.
   virtual void Release() {}
+  // True once the machine must run no further step (its owner went away
+  // while a step ran): Update stops between steps.
+  virtual bool Halted() const { return false; }
 
   // Requests a change; always true, also when nothing changed.
   bool ChangeState(CState* state);

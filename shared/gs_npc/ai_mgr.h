@@ -37,8 +37,12 @@ class CAIMgr : public CGameObject {
   // A new object of the kind the name gives (CAINull, with a warning, for a
   // name it does not know), listed, not yet attached.
   CAIObject* CreateAI(const char* type);
-  // Unlinks, releases and deletes the object; nothing for null.
+  // Unlinks, releases and deletes the object; nothing for null. An object
+  // with a step running is detached now and deleted by ReapDestroyedAIs.
   static void DestroyAI(CAIObject* ai);
+  // Deletes the objects destroyed during a step once no step of theirs runs
+  // (after each pass, at Exit and with the manager).
+  static void ReapDestroyedAIs();
   // A creature going away: AI objects still listed with it as their owner
   // (one replaced in its slot, say) keep no pointer to it.
   void ForgetOwner(CGameCreature* owner);
@@ -75,6 +79,7 @@ class CAIMgr : public CGameObject {
   int32_t m_tickInterval;
   int32_t m_freezeTime;
   int32_t m_moveRate;
+  bool m_bSubscribed;  // the engine events are subscribed once, by the first Init
 };
 
 // The manager the NPC system holds; null without an NPC system or manager.

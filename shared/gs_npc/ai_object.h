@@ -112,6 +112,9 @@ class CAIObject : public CFsm {
   ~CAIObject() override;
 
   void InitUpdate() override;
+  // One update of the machine, counted as a running step (see m_running).
+  void Update() override;
+  bool Halted() const override { return m_destroyed; }
 
 #define AI_STATE_STEPS(N) \
   virtual void N##Enter(); \
@@ -185,8 +188,9 @@ class CAIObject : public CFsm {
   SNpc* Row() const;
   bool IsOwnerMoving() const;
   bool IsOwnerCasting() const;
-  // Raises an NPC event through the owner.
-  void RaiseEvent(int32_t kind, int32_t a = 0, int32_t b = 0, int32_t c = 0);
+  // Raises an NPC event through the owner. The event's script may take the
+  // owner, and this object with it, away: false then, and the step stops.
+  bool RaiseEvent(int32_t kind, int32_t a = 0, int32_t b = 0, int32_t c = 0);
   // The owner's servants that still exist, resolved in its scene.
   std::vector<CGameCreature*> Servants() const;
   void SetManager(CAIMgr* mgr) { m_pMgr = mgr; }
@@ -235,6 +239,11 @@ class CAIObject : public CFsm {
   SAILink m_mgrLink;
   uint32_t m_combatDelayUntil;
   CAIMgr* m_pMgr;
+  // Steps of this object on the stack (updates, messages). An object
+  // destroyed while one runs is only unlinked and detached (m_destroyed,
+  // no owner); the manager deletes it once none runs.
+  int32_t m_running;
+  bool m_destroyed;
 
  protected:
   // The monster family's message handling (also run by the common NPC in part).
@@ -247,6 +256,18 @@ class CAIObject : public CFsm {
   enum { SEARCH_MONSTER = 0, SEARCH_COMMON = 1, SEARCH_TOWER = 2 };
   CGameCreature* SearchByView(int kind);
   CGameCreature* MonsterFindHealTarget();
+};
+
+// Counts a running step of the object for its lifetime.
+class CAIStep {
+ public:
+  explicit CAIStep(CAIObject* ai) : m_ai(ai) { ++m_ai->m_running; }
+  ~CAIStep() { --m_ai->m_running; }
+  CAIStep(const CAIStep&) = delete;
+  CAIStep& operator=(const CAIStep&) = delete;
+
+ private:
+  CAIObject* m_ai;
 };
 
 // Where a creature's spoken line goes (a line id of the misc system's talk

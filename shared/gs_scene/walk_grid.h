@@ -15,6 +15,11 @@
 
 enum { WALK_TILE_SIZE = 20 };  // map units per walk-grid tile
 
+// The tile of a map coordinate (floor of a twentieth), held at the int
+// range; and the map coordinate of a tile's centre, for any tile.
+int WalkTileOf(float v);
+float WalkTileCentre(int tile);
+
 // A found path: tile points read in order through a cursor.
 class CWalkPath {
  public:

@@ -97,8 +97,20 @@ class CGameExpression : public CGameObject, public ev_base::EvExprManager {
   // Inline and kept ready: every game function asks for it on every call.
   SExprContent* GetContent() { return m_pContent; }
   SDamageInfo& AddDamage();
-  void ClearDamages() { m_Damages.clear(); }
+  void ClearDamages() {
+    m_Damages.clear();
+    ++m_damageClears;
+  }
   const std::deque<SDamageInfo>& GetDamages() const { return m_Damages; }
+  // How often the list was emptied. An entry is named by its place in the
+  // list only while this count stays: an evaluation nested in a damage (a
+  // release that ends on a dismount or a death) may empty the list.
+  uint32_t GetDamageClears() const { return m_damageClears; }
+  // The entry at that place, or null when the list was emptied since the
+  // count was taken (or holds no such place).
+  SDamageInfo* FindDamage(size_t index, uint32_t clears) {
+    return clears == m_damageClears && index < m_Damages.size() ? &m_Damages[index] : nullptr;
+  }
 
   bool m_bLogCompileError;
   float m_fRewardRate;
@@ -115,6 +127,7 @@ class CGameExpression : public CGameObject, public ev_base::EvExprManager {
   bool m_bFunctionsRegistered;
   // A deque: an entry handed out stays in place while later ones are added.
   std::deque<SDamageInfo> m_Damages;
+  uint32_t m_damageClears = 0;
   // The contexts of nested evaluations; the outermost one's is m_lastContent.
   std::vector<SExprContent> m_contexts;
   SExprContent m_lastContent;

@@ -16,6 +16,8 @@ typedef ev_base::ev_expr::EvExprValue ExprValue;
 // codes below 1.
 constexpr double kScaleLowSpan = 1.0 - static_cast<double>(0.1f);
 
+// True with the probability given, false below 0.000001: two draws of the
+// C library's generator (srand seeds it), so a test seeds that one.
 bool GetProb(double probability);
 uint8_t EncodeScaleByte(float factor);
 float DecodeScaleByte(uint8_t code);

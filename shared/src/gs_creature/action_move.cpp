@@ -24,8 +24,8 @@ void ToTile(const CGameScene* scene, float x, float y, int* tx, int* ty) {
   if (scene && scene->GetWalkGrid()) {
     scene->GetWalkGrid()->WorldToTile(x, y, tx, ty);
   } else {
-    *tx = static_cast<int>(std::floor(x / WALK_TILE_SIZE));
-    *ty = static_cast<int>(std::floor(y / WALK_TILE_SIZE));
+    *tx = WalkTileOf(x);
+    *ty = WalkTileOf(y);
   }
 }
 
@@ -33,8 +33,8 @@ void TileCentre(const CGameScene* scene, int tx, int ty, float* x, float* y) {
   if (scene && scene->GetWalkGrid()) {
     scene->GetWalkGrid()->TileToWorld(tx, ty, x, y);
   } else {
-    *x = static_cast<float>(tx * WALK_TILE_SIZE + WALK_TILE_SIZE / 2);
-    *y = static_cast<float>(ty * WALK_TILE_SIZE + WALK_TILE_SIZE / 2);
+    *x = WalkTileCentre(tx);
+    *y = WalkTileCentre(ty);
   }
 }
 

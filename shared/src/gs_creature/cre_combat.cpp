@@ -137,13 +137,15 @@ void CGameCreature::AbsorbMp(CGameCreature* target, int32_t amount, float rate) 
 int32_t CGameCreature::CalcDamageReceived(int32_t amount, int type, CGameCreature* attacker,
                                           int attackerLevel) {
   if (type < 0 || type >= MAX_DMG_TYPE) type = 0;
-  int32_t dmg = static_cast<int32_t>((amount + m_data.m_deltaDmg[type]) * (1.0 + m_data.m_deltaDmgRate[type]));
+  // Any amount a script gives: the sum and the products stay in the int range.
+  const int64_t sum = static_cast<int64_t>(amount) + m_data.m_deltaDmg[type];
+  int32_t dmg = Trunc32(static_cast<double>(sum) * (1.0 + m_data.m_deltaDmgRate[type]));
   if (attacker) {
     const int level = attackerLevel ? attackerLevel : attacker->m_data.m_level;
-    dmg = static_cast<int32_t>((1 - m_data.GetArmorRate(level, type)) * dmg);
+    dmg = Trunc32((1 - m_data.GetArmorRate(level, type)) * dmg);
     if (attacker->IsUser() && IsNpc() && m_data.m_level > level) {
       const double reduction = std::min(1.0, (m_data.m_level - level) * 0.05);
-      dmg = static_cast<int32_t>((1 - reduction) * dmg);
+      dmg = Trunc32((1 - reduction) * dmg);
     }
   }
   if (dmg >= 1) return dmg;

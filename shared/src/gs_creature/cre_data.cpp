@@ -81,7 +81,12 @@ int32_t CreValue_Calc(const SCreValue& value) {
 
 // ---- level curves ----
 
-int32_t GetBaseDps(int level) { return (level + 5) * (level + 5) / 30 + level + 5; }
+int32_t GetBaseDps(int level) {
+  // In 64 bits, held at the int range: any level gives an answer.
+  const int64_t l = static_cast<int64_t>(level) + 5;
+  const int64_t v = l * l / 30 + l;
+  return v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
+}
 int32_t GetBaseHp(int level) { return TruncToInt(GetBaseDps(level) * 18 * 0.75); }
 int32_t GetBaseMp(int level) { return TruncToInt(GetBaseHp(level) * 1.5); }
 

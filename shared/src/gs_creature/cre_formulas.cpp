@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cre_internal.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_creature/game_creature.h"
@@ -11,7 +12,9 @@
 #include "shared/misc/gs_util.h"
 
 namespace {
-int32_t Trunc(double v) { return static_cast<int32_t>(v); }
+// Formulas meet any value a script or a hostile peer gives: held at the
+// int range.
+int32_t Trunc(double v) { return cre_internal::Trunc32(v); }
 int LevelOf(const CGameCreature* c) { return c->GetData().m_level; }
 }  // namespace
 
@@ -82,11 +85,20 @@ double SCreData::GetArmorRate(int level, int type) const {
   if (type < 0 || type >= MAX_DMG_TYPE) return 0;
   return std::min(ArmorToRate(CreValue_Calc(m_armor[type]), level), 0.8);
 }
+// A gain counts up to the maximum; a loss counts in full, also past the HP
+// left. The maximum itself is applied by UpdateMaxHp.
 int32_t SCreData::AddHp(int32_t delta) {
-  const int32_t before = m_hp;
-  const int64_t sum = static_cast<int64_t>(m_hp) + delta;
-  m_hp = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(sum, 0), GetMaxHp()));
-  return m_hp - before;
+  int32_t counted = delta;
+  if (delta > 0) {
+    const int32_t max = CreValue_Calc(m_maxHp);
+    if (static_cast<int64_t>(m_hp) + delta > max) counted = cre_internal::Saturate32(static_cast<int64_t>(max) - m_hp);
+  }
+  if (delta < 0 && -static_cast<int64_t>(delta) > m_hp)
+    m_hp = 0;
+  else
+    m_hp = cre_internal::Saturate32(static_cast<int64_t>(m_hp) + delta);
+  UpdateMaxHp();
+  return counted;
 }
 
 // ---- rolls ----

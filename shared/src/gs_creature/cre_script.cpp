@@ -3,6 +3,7 @@
 #include "shared/gs_skill/gs_skill_release.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <string>
@@ -111,9 +112,21 @@ bool ScriptTileCentre(CGameCreature* c, int tx, int ty, float* x, float* y) {
   return true;
 }
 
+// A level of the base-value curves: what a creature's level field can hold.
+// Any other is refused with the function's line, and the answer is 0.
+bool CurveLevel(lua_State* L, const char* function, int* level) {
+  *level = Args(L).Int();
+  if (*level >= INT16_MIN && *level <= INT16_MAX) return true;
+  if (ev_base::EvLog* log = RootLog()) log->Error("%s Error: level %d out of range\n", function, *level);
+  return false;
+}
+
 // ---- the functions ----
 
-int L_GetBaseDps(lua_State* L) { return PushNum(L, GetBaseDps(Args(L).Int())); }
+int L_GetBaseDps(lua_State* L) {
+  int level = 0;
+  return PushNum(L, CurveLevel(L, "GetBaseDps", &level) ? GetBaseDps(level) : 0);
+}
 int L_FindCre(lua_State* L) { return PushInt(L, Cre(Args(L).Int()) ? 1 : 0); }
 int L_GetCrePosX(lua_State* L) {
   CGameCreature* c = Cre(Args(L).Int());
@@ -479,7 +492,8 @@ int L_GetExpTable_LevelNimbus(lua_State* L) {
   return PushInt(L, row ? row->nimbus : 2147483647);
 }
 int L_GetBaseHp(lua_State* L) {
-  return PushInt(L, static_cast<int>(GetBaseDps(Args(L).Int()) * 18 * 0.75));
+  int level = 0;
+  return PushInt(L, CurveLevel(L, "GetBaseHp", &level) ? static_cast<int>(GetBaseDps(level) * 18 * 0.75) : 0);
 }
 int L_IsSit(lua_State* L) {
   CGameCreature* c = Cre(Args(L).Int());

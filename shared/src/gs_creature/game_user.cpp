@@ -47,6 +47,16 @@ const EvClassHandlerEntry kUserHandlers[] = {
     {&g_evUserDamageStat, EV_HANDLER(&CGameUser::OnDamageStat)},
     {nullptr, EvEventHandler()},
 };
+
+// Relations follow masters and owners, which the server names: a loop of
+// them (a master of itself, two of each other) must end. Past this depth
+// the answer is 0, as the NPC's own relation answers.
+enum { USER_RELATION_DEPTH = 8 };
+int s_userRelationDepth = 0;
+struct SUserRelationDepth {
+  SUserRelationDepth() { ++s_userRelationDepth; }
+  ~SUserRelationDepth() { --s_userRelationDepth; }
+};
 }  // namespace
 
 EV_OBJECT_IMPLEMENT(CGameUser, CGameCreature, USER_CLASS_ID, kUserHandlers)
@@ -208,13 +218,17 @@ CGameCreature* CGameUser::GetPet() {
 
 int32_t CGameUser::GetRelation(int32_t objectId) {
   if (objectId == GetObjectId()) return 2;
+  if (s_userRelationDepth >= USER_RELATION_DEPTH) return 0;
+  SUserRelationDepth depth;
   CGameWorld* world = GetGameWorld();
   CGameCreature* target = world ? world->FindCreature(static_cast<uint32_t>(objectId)) : nullptr;
   if (!target) return 0;
   if (target->GetController() == GetController()) return 2;
   if (m_instanceKind == 3) return GetDungeonRelation(GetObjectId(), objectId);
   if (!target->IsUser() && !target->IsUserPet()) {
-    if (target->m_masterId && m_pScene && m_pScene->FindCreature(target->m_masterId))
+    // A master of itself is no master: the NPC speaks for itself.
+    if (target->m_masterId && target->m_masterId != objectId && m_pScene &&
+        m_pScene->FindCreature(target->m_masterId))
       return GetRelation(target->m_masterId);
     return target->GetRelation(GetObjectId());
   }

@@ -18,7 +18,9 @@ void CFsm::Update() {
     m_pNextState = nullptr;
     m_pCurState->Leave();
     m_pCurState = next;
+    if (Halted()) return;
     m_pCurState->Enter();
+    if (Halted()) return;
   }
   m_pCurState->Update();
 }

@@ -51,8 +51,9 @@ bool CAIObject::OnMessage(const SAIMsg& msg) {
   if (m_aiDisabled || !m_pOwner || m_pOwner->IsDead()) return false;
   if (msg.id == AIMSG_BEATTACKED) {
     m_freezeUntil = 0;
-    if (!m_pOwner->IsFirstBeAttackedDone() && msg.Cre(0))
-      RaiseEvent(AIEV_FIRST_BE_ATTACKED, static_cast<int32_t>(msg.Cre(0)->GetObjectId()));
+    if (!m_pOwner->IsFirstBeAttackedDone() && msg.Cre(0) &&
+        !RaiseEvent(AIEV_FIRST_BE_ATTACKED, static_cast<int32_t>(msg.Cre(0)->GetObjectId())))
+      return false;
   } else if (msg.id == AIMSG_ESCORTEE_BEATTACKED && msg.Cre(0)) {
     m_pOwner->AddHate(msg.Cre(0), 0, 2);
   }
@@ -102,7 +103,7 @@ bool CAIObject::MonsterOnMessage(const SAIMsg& msg, bool masterCheck, bool speec
         return false;
       }
       if (msg.Cre(0)) m_pOwner->AddHate(msg.Cre(0), msg.Int(2), 0);
-      if (msg.Int(2) != 0) RaiseEvent(AIEV_HP_LOWER);
+      if (msg.Int(2) != 0 && !RaiseEvent(AIEV_HP_LOWER)) return true;
       RaiseEvent(AIEV_RECV_DAMAGE, msg.Cre(0) ? static_cast<int32_t>(msg.Cre(0)->GetObjectId()) : 0,
                  msg.Cre(1) ? static_cast<int32_t>(msg.Cre(1)->GetObjectId()) : 0, msg.Int(2));
       return true;
@@ -272,7 +273,7 @@ void CAIUnderling::FollowUpdate() {
     return;
   }
   for (const auto& p : m_arrivePoints) {
-    if (m_pOwner->GetDistance2D(static_cast<float>(p.first * 20), static_cast<float>(p.second * 20)) < 300.0f) {
+    if (m_pOwner->GetDistance2D(static_cast<float>(p.first) * 20.0f, static_cast<float>(p.second) * 20.0f) < 300.0f) {
       RaiseEvent(AIEV_ARRIVE_POINT, p.first, p.second);
       return;
     }

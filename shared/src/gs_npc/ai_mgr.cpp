@@ -1,6 +1,7 @@
 #include "shared/gs_npc/ai_mgr.h"
 #include "shared/gs_npc/ai_thread.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -44,6 +45,12 @@ CGameNpc* AsNpc(CGameCreature* c) {
 CGameUser* AsUser(CGameCreature* c) { return c && c->IsUser() ? static_cast<CGameUser*>(c) : nullptr; }
 
 intptr_t W(const void* p) { return reinterpret_cast<intptr_t>(p); }
+
+// Objects destroyed while a step of theirs ran, waiting for the step to end.
+std::vector<CAIObject*>& DyingAIs() {
+  static std::vector<CAIObject*> dying;
+  return dying;
+}
 }  // namespace
 
 bool SendAIMsg(CGameCreature* to, int32_t id, int32_t argc, intptr_t a0, intptr_t a1, intptr_t a2) {
@@ -54,7 +61,9 @@ bool SendAIMsg(CGameCreature* to, int32_t id, int32_t argc, intptr_t a0, intptr_
   msg.argv[0] = a0;
   msg.argv[1] = a1;
   msg.argv[2] = a2;
-  return to->m_pAi->OnMessage(msg);
+  CAIObject* ai = to->m_pAi;
+  CAIStep step(ai);
+  return ai->OnMessage(msg);
 }
 
 CAIMgr* GetAIMgr() {
@@ -64,9 +73,11 @@ CAIMgr* GetAIMgr() {
   return static_cast<CGsNpc*>(system)->m_pAIMgr;
 }
 
-CAIMgr::CAIMgr() : m_pScript(nullptr), m_tickInterval(500), m_freezeTime(10), m_moveRate(20) {}
+CAIMgr::CAIMgr()
+    : m_pScript(nullptr), m_tickInterval(500), m_freezeTime(10), m_moveRate(20), m_bSubscribed(false) {}
 
 CAIMgr::~CAIMgr() {
+  ReapDestroyedAIs();
   if (m_pScript) {
     if (EvScriptMgr* scripts = ScriptMgr()) scripts->DestroyScript(m_pScript);
     m_pScript = nullptr;
@@ -108,10 +119,32 @@ CAIObject* CAIMgr::CreateAI(const char* type) {
 }
 
 void CAIMgr::DestroyAI(CAIObject* ai) {
-  if (!ai) return;
+  if (!ai || ai->m_destroyed) return;
   if (ai->m_mgrLink.IsLinked()) ai->m_mgrLink.Unlink();
   ai->Release();
+  if (ai->m_running > 0) {
+    // A step of this object is still on the stack (a script it raised took
+    // its owner away): the step stops at its next look, the object goes
+    // after it.
+    ai->m_destroyed = true;
+    ai->m_pOwner = nullptr;
+    DyingAIs().push_back(ai);
+    return;
+  }
   delete ai;
+}
+
+void CAIMgr::ReapDestroyedAIs() {
+  std::vector<CAIObject*>& dying = DyingAIs();
+  for (size_t i = 0; i < dying.size();) {
+    if (dying[i]->m_running > 0) {
+      ++i;
+      continue;
+    }
+    CAIObject* ai = dying[i];
+    dying.erase(dying.begin() + static_cast<std::ptrdiff_t>(i));
+    delete ai;
+  }
 }
 
 void CAIMgr::CreateUserAI(CGameCreature* creature) {
@@ -155,13 +188,20 @@ void CAIMgr::OnTimer(int32_t id) {
     link = cursor.next;
     cursor.Unlink();
   }
+  ReapDestroyedAIs();
 }
 
 bool CAIMgr::Init(ev_base::EvIni* ini) {
-  if (EvScriptMgr* scripts = ScriptMgr()) m_pScript = scripts->CreateScript();
-  if (m_pScript) LoadAIInitScript(m_pScript);
+  // A second Init keeps the script and the subscriptions the first made:
+  // the NPCs' script threads live in that script, and each event must
+  // reach the manager once.
+  if (!m_pScript) {
+    if (EvScriptMgr* scripts = ScriptMgr()) m_pScript = scripts->CreateScript();
+    if (m_pScript) LoadAIInitScript(m_pScript);
+  }
   if (ev_base::EvEventBroadcast* b = ev_base::EvEventBroadcast::GetGlobal()) {
-    if (b->IsInitialized()) {
+    if (b->IsInitialized() && !m_bSubscribed) {
+      m_bSubscribed = true;
       b->Subscribe(&g_evCreDie, this, EV_HANDLER(&CAIMgr::OnCreDie));
       b->Subscribe(&g_evCreBeAttack, this, EV_HANDLER(&CAIMgr::OnCreBeAttack));
       b->Subscribe(&g_evCreRecvDamage, this, EV_HANDLER(&CAIMgr::OnCreRecvDamage));
@@ -214,8 +254,10 @@ bool CAIMgr::Init(ev_base::EvIni* ini) {
 
 void CAIMgr::ForgetOwner(CGameCreature* owner) {
   if (!owner) return;
-  for (SAILink* l = m_list.next; l != &m_list && l->owner; l = l->next)
-    if (l->owner->m_pOwner == owner) l->owner->m_pOwner = nullptr;
+  // The whole list: a pass's cursor (a link without owner) may stand in it
+  // when a creature goes away during the pass.
+  for (SAILink* l = m_list.next; l != &m_list; l = l->next)
+    if (l->owner && l->owner->m_pOwner == owner) l->owner->m_pOwner = nullptr;
 }
 
 void CAIMgr::Exit() {
@@ -236,6 +278,7 @@ void CAIMgr::Exit() {
     if (EvScriptMgr* scripts = ScriptMgr()) scripts->DestroyScript(m_pScript);
     m_pScript = nullptr;
   }
+  ReapDestroyedAIs();
   ClearPreloadedFiles();
   if (ev_base::EvLog* log = RootLog()) log->Info("AI Manger Exit, [%d] Destroyed \n", count);
 }

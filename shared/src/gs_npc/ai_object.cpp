@@ -81,7 +81,9 @@ CAIObject::CAIObject()
       m_interactDir(0, 0, 0),
       m_petSpeedDelta(0),
       m_combatDelayUntil(0),
-      m_pMgr(nullptr) {
+      m_pMgr(nullptr),
+      m_running(0),
+      m_destroyed(false) {
   m_patrolIter = m_patrolPath.end();
   m_mgrLink.owner = this;
 #define AI_SET_STATE(N) m_st##N.Set(this, #N, &CAIObject::N##Enter, &CAIObject::N##Update, &CAIObject::N##Leave)
@@ -121,6 +123,12 @@ CAIObject::State* CAIObject::StateAt(int i) {
 
 void CAIObject::InitUpdate() { ChangeState(&m_stIdle); }
 
+void CAIObject::Update() {
+  if (m_destroyed) return;
+  CAIStep step(this);
+  CFsm::Update();
+}
+
 SNpc* CAIObject::Row() const { return m_pOwner ? m_pOwner->GetNpcRes() : nullptr; }
 
 bool CAIObject::IsOwnerMoving() const {
@@ -135,8 +143,11 @@ bool CAIObject::IsOwnerCasting() const {
   return kind == ACT_Lead || kind == ACT_PrePose;
 }
 
-void CAIObject::RaiseEvent(int32_t kind, int32_t a, int32_t b, int32_t c) {
-  if (m_pOwner) m_pOwner->OnAiEvent(kind, a, b, c);
+bool CAIObject::RaiseEvent(int32_t kind, int32_t a, int32_t b, int32_t c) {
+  if (!m_pOwner) return false;
+  CAIStep step(this);
+  m_pOwner->OnAiEvent(kind, a, b, c);
+  return !m_destroyed && m_pOwner;
 }
 
 std::vector<CGameCreature*> CAIObject::Servants() const {
@@ -345,7 +356,7 @@ void CAIObject::PatrolStep() {
     if (m_patrolIter->index != -1) {
       const SAIPatrolPoint& last = m_patrolPath.back();
       const int32_t isLast = (m_patrolIter->x == last.x && m_patrolIter->y == last.y) ? 1 : 0;
-      RaiseEvent(AIEV_ARRIVE, m_patrolIter->index, isLast, 0);
+      if (!RaiseEvent(AIEV_ARRIVE, m_patrolIter->index, isLast, 0)) return;
     }
     ++m_patrolIter;
     if (m_patrolIter == m_patrolPath.end()) {

@@ -1,5 +1,6 @@
 // The base steps of the nineteen states.
 #include <cmath>
+#include <vector>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_clock.h"
@@ -33,7 +34,11 @@ CGameNpc* AsStateNpc(CGameCreature* c) {
 }
 }  // namespace
 
-uint32_t AISecondsIn(const CState& state) { return EvNowTime - state.m_enterTime; }
+// A change is stamped with the calendar as it happens, which may already be
+// a second past the tick's own time: such a stamp counts as no time yet.
+uint32_t AISecondsIn(const CState& state) {
+  return EvNowTime > state.m_enterTime ? EvNowTime - state.m_enterTime : 0;
+}
 
 // ---- Idle ----
 
@@ -94,15 +99,25 @@ void CAIObject::IdleLeave() {}
 void CAIObject::CombatEnter() {
   CGameCreature* target = GetTarget();
   if (!target) return;
-  RaiseEvent(AIEV_ENTER_BATTLE);
+  // The event's script may destroy creatures at once (its own owner among
+  // them): the target and each servant are looked up again by id.
+  const uint32_t targetId = static_cast<uint32_t>(target->GetObjectId());
+  if (!RaiseEvent(AIEV_ENTER_BATTLE)) return;
   if (m_controlMode != 0) return;
-  for (CGameCreature* s : Servants()) {
+  CGameWorld* world = GetGameWorld();
+  const std::vector<int32_t> servants = m_pOwner->m_servants;
+  for (int32_t id : servants) {
+    CGameScene* scene = m_pOwner ? m_pOwner->GetScene() : nullptr;
+    CGameCreature* s = scene ? scene->FindCreature(static_cast<uint32_t>(id)) : nullptr;
+    target = world ? world->FindCreature(targetId) : nullptr;
+    if (!s || !target) continue;
     if (!s->IsNpc() || (s->GetFlags() & CGameObject::FLAG_DESTROYED) || s->m_pMaster != m_pOwner || !s->m_pAi) continue;
     if (s->m_pAi->IsInState(s->m_pAi->m_stCombat)) continue;
     s->AddHate(target, 0, 2);
     s->m_pAi->ChangeState(&s->m_pAi->m_stCombat);
   }
-  CallForHelp(target);
+  target = world ? world->FindCreature(targetId) : nullptr;
+  if (m_pOwner && target) CallForHelp(target);
 }
 
 void CAIObject::CombatUpdate() {
@@ -163,7 +178,7 @@ void CAIObject::ReturnEnter() {
     }
   }
   if (m_pOwner->GetScene() && m_pOwner->GetObjectAi()) MoveTo(m_spawnPos[0], m_spawnPos[1]);
-  RaiseEvent(AIEV_LEAVE_BATTLE);
+  if (!RaiseEvent(AIEV_LEAVE_BATTLE)) return;
   for (CGameCreature* s : Servants())
     if (s->IsNpc() && s->m_pAi) s->m_pAi->ChangeState(&s->m_pAi->m_stFollow);
 }
@@ -224,7 +239,7 @@ void CAIObject::TalkLeave() {}
 
 void CAIObject::SpecialEnter() {}
 void CAIObject::SpecialUpdate() {
-  RaiseEvent(AIEV_SCRIPT);
+  if (m_pOwner && !RaiseEvent(AIEV_SCRIPT)) return;
   m_controlMode = 1;
 }
 void CAIObject::SpecialLeave() { m_controlMode = 0; }
@@ -271,7 +286,7 @@ void CAIObject::DuelLeave() {
   const int32_t maxHp = m_pOwner->GetData().GetMaxHp();
   const int32_t percent =
       maxHp > 0 ? static_cast<int32_t>(static_cast<int64_t>(m_pOwner->GetData().m_hp) * 100 / maxHp) : 0;
-  RaiseEvent(AIEV_END_DUEL, percent, m_pOwner->GetDuelTar());
+  if (!RaiseEvent(AIEV_END_DUEL, percent, m_pOwner->GetDuelTar())) return;
   m_pOwner->SetDuelTar(0);
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -118,7 +119,40 @@ void ClearFreeze(CGameCreature* npc) {
   if (npc && npc->m_pAi) npc->m_pAi->m_freezeUntil = 0;
 }
 
-int32_t Tile(float mapValue) { return static_cast<int32_t>(mapValue / 20.0f); }
+// A tile value truncated toward zero and held at the int range (0 for NaN):
+// scripts and positions may name any number.
+int32_t TruncTile(double value) {
+  if (!(value == value)) return 0;
+  if (value >= 2147483647.0) return INT32_MAX;
+  if (value <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+int32_t Tile(float mapValue) { return TruncTile(mapValue / 20.0f); }
+
+// The map position of a tile's corner, in map units, while it fits an int.
+bool TileToMapUnits(int32_t tile, int32_t* units) {
+  const int64_t v = static_cast<int64_t>(tile) * 20;
+  if (v > INT32_MAX || v < INT32_MIN) return false;
+  *units = static_cast<int32_t>(v);
+  return true;
+}
+
+// A tile of the scene's map: its centre inside the map's bounds, which a
+// scene drawn from a document knows whether or not the tile's block is
+// loaded; a scene without them has only its walk grid's tiles.
+bool TileOnMap(const CGameScene* scene, const IWalkGrid* grid, int32_t tx, int32_t ty) {
+  if (scene->GetCellSize() > 0) {
+    const double x = static_cast<double>(tx) * WALK_TILE_SIZE + WALK_TILE_SIZE / 2;
+    const double y = static_cast<double>(ty) * WALK_TILE_SIZE + WALK_TILE_SIZE / 2;
+    return x >= scene->GetMinX() && x < scene->GetMaxX() && y >= scene->GetMinY() && y < scene->GetMaxY();
+  }
+  return grid->FindTileAttr(tx, ty) != nullptr;
+}
+
+void LogErrorf(const char* format, int32_t a, int32_t b) {
+  if (ev_base::EvLog* log = g_pEvBase ? g_pEvBase->GetRootLog() : nullptr) log->Error(format, a, b);
+}
 
 // ---- creation and removal ----
 
@@ -172,10 +206,10 @@ void CreateMultiNpc(int32_t creator, int32_t npcType, int32_t radius, int32_t co
   if (!CreatureCheck(static_cast<uint32_t>(creator))) return;
   for (int32_t i = 0; i < count; ++i) {
     const float angle = static_cast<float>(EvRandRange(360, 0)) * 0.017453292f;
-    int32_t tx = static_cast<int32_t>(radius * std::cos(angle) + npc->m_position.x / 20.0f);
-    int32_t ty = static_cast<int32_t>(radius * std::sin(angle) + npc->m_position.y / 20.0f);
+    int32_t tx = TruncTile(radius * std::cos(angle) + npc->m_position.x / 20.0f);
+    int32_t ty = TruncTile(radius * std::sin(angle) + npc->m_position.y / 20.0f);
     const int32_t dir = EvDirection16FromVector(npc->m_direction);
-    if (!AIIsWalkable(npc, static_cast<float>(tx * 20), static_cast<float>(ty * 20))) tx = ty = 0;
+    if (!AIIsWalkable(npc, static_cast<float>(tx) * 20.0f, static_cast<float>(ty) * 20.0f)) tx = ty = 0;
     CreateThroughPets(npc, npcType, tx, ty, dir);
   }
 }
@@ -274,8 +308,11 @@ void SetNpcPatrolPath(int32_t id, const char* path) {
       return;
     }
     SAIPatrolPoint point;
-    point.x = 20 * tx;
-    point.y = 20 * ty;
+    // A node whose map position an int cannot hold is no node.
+    if (!TileToMapUnits(tx, &point.x) || !TileToMapUnits(ty, &point.y)) {
+      LogError("[SetNpcPatrolPath] Path node error!\n");
+      return;
+    }
     point.index = static_cast<int32_t>(points.size()) + 1;
     points.push_back(point);
   }
@@ -306,7 +343,14 @@ void TransferTo(uint32_t id, int32_t x, int32_t y) {
   if (!c) return;
   float mx = 0, my = 0;
   CGameScene* scene = c->GetScene();
-  if (IWalkGrid* grid = scene ? scene->GetWalkGrid() : nullptr) grid->TileToWorld(x, y, &mx, &my);
+  if (IWalkGrid* grid = scene ? scene->GetWalkGrid() : nullptr) {
+    // Only a tile of the map has a place to put the creature.
+    if (!TileOnMap(scene, grid, x, y)) {
+      LogErrorf("TransferTo Error: tile %d %d is off the map\n", x, y);
+      return;
+    }
+    grid->TileToWorld(x, y, &mx, &my);
+  }
   CAction* action = c->GetObjectAction() ? c->GetObjectAction()->Set(8, 0) : nullptr;
   if (CActionSetPos* setPos = dynamic_cast<CActionSetPos*>(action)) {
     setPos->m_x = mx;
@@ -382,10 +426,11 @@ void TopToHateList(int32_t id, int32_t target, int32_t hate) {
   CGameCreature* npc = CreatureCheck(static_cast<uint32_t>(id));
   CGameCreature* other = CreatureCheck(static_cast<uint32_t>(target));
   if (!npc || !other || !npc->IsNpc()) return;
-  int32_t amount = hate > 0 ? hate + 1 : 1;
+  // Any hate a script gives: the sum stays at the top of the int range.
+  int64_t amount = hate > 0 ? static_cast<int64_t>(hate) + 1 : 1;
   if (!npc->m_hateList.empty()) amount += npc->m_hateList.front().hate;
   npc->RemoveHate(other);
-  npc->AddHate(other, amount, 2);
+  npc->AddHate(other, static_cast<int32_t>(std::min<int64_t>(amount, INT32_MAX)), 2);
 }
 
 void CopyHateList_Ex(int32_t id, int32_t creature, bool shuffle) {

@@ -1,18 +1,19 @@
 #include "shared/misc/gs_util.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "base/core/ev_random.h"
 #include "base/core/ev_text_util.h"
 #include "base/core/ev_unicode.h"
 
+// Draws from the C library's generator, which the program seeds at start.
 bool GetProb(double probability) {
   if (probability < 0.000001) return false;
-  const int64_t first = EvRand();
-  const int64_t second = EvRand();
-  const int64_t r = (first * 65536 + second) % 1000000;
+  const uint32_t first = static_cast<uint32_t>(rand());
+  const uint32_t second = static_cast<uint32_t>(rand());
+  const uint32_t r = (first * 65536u + second) % 1000000u;
   return probability * 1000000.0 > static_cast<double>(r);
 }
 

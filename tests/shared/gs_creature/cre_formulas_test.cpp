@@ -31,6 +31,33 @@ TEST(CreFormulas, BaseValuesFollowTheLevelCurves) {
   EXPECT_EQ(GetBaseHit(1), 17);
 }
 
+// A gain counts up to the maximum, a loss counts in full; the current HP
+// ends between 0 and the maximum, which UpdateMaxHp applies.
+TEST(CreFormulas, AddHpAnswersTheChangeThatCounts) {
+  const struct {
+    int32_t hp, max, delta;
+    int32_t answer, after;
+  } cases[] = {
+      {980, 1000, 50, 20, 1000},
+      {30, 1000, -50, -50, 0},
+      {500, 1000, -200, -200, 300},
+      {1200, 1000, -10, -10, 1000},  // above a lowered maximum
+      {-5, 1000, 10, 10, 5},
+      {-5, 1000, -1, -1, 0},
+      {1000, 1000, INT32_MAX, 0, 1000},
+      {1, 1000, INT32_MIN, INT32_MIN, 0},
+  };
+  for (const auto& c : cases) {
+    SCreData d;
+    d.m_maxHp.base = c.max;
+    d.m_maxHp.bonus = 0;
+    d.m_maxHp.percent = 100;
+    d.m_hp = c.hp;
+    EXPECT_EQ(d.AddHp(c.delta), c.answer) << c.hp << " " << c.delta;
+    EXPECT_EQ(d.m_hp, c.after) << c.hp << " " << c.delta;
+  }
+}
+
 TEST(CreFormulas, MonsterCurvesFollowTheirPieces) {
   const auto c = [](int l) {
     if (l <= 30) return 1.0;

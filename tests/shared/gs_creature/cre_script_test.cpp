@@ -141,6 +141,34 @@ TEST_F(CreScriptTest, ReadersAnswerTheCreaturesValues) {
   for (const Case& k : cases) EXPECT_EQ(Eval(k.expr), k.expected) << k.expr;
 }
 
+// The base curves take any level a creature can have; a script's level
+// beyond that is refused with the function's line and answers 0.
+TEST_F(CreScriptTest, BaseCurvesRefuseLevelsNoCreatureHas) {
+  const auto dps = [](int64_t l) { return (l + 5) * (l + 5) / 30 + l + 5; };
+  const struct {
+    const char* function;
+    int64_t level;
+    bool taken;
+  } cases[] = {
+      {"GetBaseDps", 99, true},        {"GetBaseHp", 99, true},
+      {"GetBaseDps", 32767, true},     {"GetBaseHp", 32767, true},
+      {"GetBaseDps", -32768, true},    {"GetBaseHp", -7, true},
+      {"GetBaseDps", 32768, false},    {"GetBaseHp", 65536, false},
+      {"GetBaseDps", 65536, false},    {"GetBaseHp", -65536, false},
+      {"GetBaseDps", 2147483647, false}, {"GetBaseHp", -2147483647, false},
+  };
+  for (const auto& c : cases) {
+    lines.clear();
+    const std::string call = std::string(c.function) + "(" + std::to_string(c.level) + ")";
+    const bool hp = std::string(c.function) == "GetBaseHp";
+    const int64_t value = hp ? static_cast<int64_t>(dps(c.level) * 18 * 0.75) : dps(c.level);
+    EXPECT_EQ(Eval(call), c.taken ? std::to_string(value) : "0") << call;
+    const std::string line = "ERRO " + std::string(c.function) + " Error: level " + std::to_string(c.level) +
+                             " out of range\n";
+    EXPECT_EQ(Logged(line), !c.taken) << call << All();
+  }
+}
+
 TEST_F(CreScriptTest, WritersChangeTheCreature) {
   CGameCreature* c = NewCreature(200, 200);
   const std::string id = Id(c);

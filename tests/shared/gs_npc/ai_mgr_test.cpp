@@ -157,6 +157,31 @@ TEST_F(AiMgrInitTest, GetCreAttribAnswersNothingForAnUnknownCreature) {
   lua_pop(L(), 1);
 }
 
+// A second Init reads its settings again but keeps the script the NPCs'
+// threads live in, and each engine event reaches the manager once.
+TEST_F(AiMgrInitTest, ASecondInitKeepsItsScriptAndSubscribesOnce) {
+  Put("local/common/npc/ai_init.lua", "inits = (inits or 0) + 1\nfunction InitialAI() end\n");
+  EvScriptMgr* scripts = static_cast<EvScriptMgr*>(g_pEvBase->FindEngine("EvScriptMgr"));
+  ASSERT_NE(scripts, nullptr);
+  ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
+  ASSERT_TRUE(broadcast && broadcast->IsInitialized());
+  const int scriptsBefore = scripts->GetScriptCount();
+  const int subscribedBefore = broadcast->GetPoolUsed();
+  ASSERT_TRUE(InitWith("[preload file]\n[ai]\nmoverate = 5\n")) << All();
+  EvLuaBase* first = mgr->GetScript();
+  ASSERT_NE(first, nullptr);
+  const int subscribed = broadcast->GetPoolUsed();
+  EXPECT_GT(subscribed, subscribedBefore);
+  ASSERT_TRUE(InitWith("[preload file]\n[ai]\nmoverate = 30\n")) << All();
+  EXPECT_EQ(mgr->GetScript(), first);
+  EXPECT_EQ(scripts->GetScriptCount(), scriptsBefore + 1) << "no second script";
+  EXPECT_EQ(broadcast->GetPoolUsed(), subscribed) << "no second subscription";
+  EXPECT_EQ(mgr->m_moveRate, 30);
+  std::string inits;
+  ASSERT_TRUE(Global("inits", &inits));
+  EXPECT_EQ(inits, "1");
+}
+
 TEST_F(AiMgrInitTest, ExitDeletesEveryObjectAndCountsThem) {
   mgr->CreateAI("monster");
   mgr->CreateAI("door");

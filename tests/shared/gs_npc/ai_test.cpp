@@ -139,6 +139,48 @@ TEST_F(AiTest, APassGoesOnWhenAnUpdateDestroysItsObjectAndTheNext) {
   EXPECT_EQ(c->updates, 2);
 }
 
+// A state change is stamped with the calendar as it happens, which may
+// already be a second past the tick's own time. Such a stamp counts as no
+// time in the state yet: a returning NPC is not put home at once, and an
+// idle NPC whose creator is gone waits its five seconds.
+int64_t CalendarAhead() { return static_cast<int64_t>(EvNowTime) + 1; }
+
+TEST_F(AiTest, AChangeStampedAfterTheClockTurnedCountsNoTimeYet) {
+  Monster(100);
+  CTestAiNpc* back = Npc(100, 200, 200);
+  CAIObject* backAi = Give(back, "monster");
+  backAi->m_freezeUntil = 0;
+  back->SetPosition(500, 200);
+  CTestAiNpc* orphan = Npc(100, 300, 300);
+  orphan->SetCreatorId(987654);  // a creator that is gone
+  CAIObject* orphanAi = Give(orphan, "monster");
+  orphanAi->m_freezeUntil = 0;
+  const uint32_t orphanId = static_cast<uint32_t>(orphan->GetObjectId());
+  const uint32_t stamp = EvNowTime + 1;
+  CFsm::s_pfnCalendar = &CalendarAhead;
+  backAi->GoState("Return");
+  orphanAi->GoState("Idle");
+  CFsm::s_pfnCalendar = &AiTest::Calendar;
+  Pass();
+  EXPECT_STREQ(backAi->GetState(), "Return");
+  EXPECT_FLOAT_EQ(Dist(back, 500, 200), 0.0f) << "not put home in the tick it turned back";
+  EXPECT_EQ(world->FindCreature(orphanId), orphan) << "not gone in the tick it turned idle";
+  EvNowTime = stamp + 5;
+  Pass();
+  EXPECT_EQ(world->FindCreature(orphanId), orphan) << "five seconds are not more than five";
+  EvNowTime = stamp + 6;
+  Pass();
+  EXPECT_EQ(world->FindCreature(orphanId), nullptr);
+  EvNowTime = stamp + 10;
+  Pass();
+  EXPECT_FLOAT_EQ(Dist(back, 500, 200), 0.0f) << "ten seconds are not more than ten";
+  EvNowTime = stamp + 11;
+  Pass();
+  Pass();
+  EXPECT_STREQ(backAi->GetState(), "Idle") << "put home after more than ten seconds";
+  EXPECT_FLOAT_EQ(Dist(back, 200, 200), 0.0f);
+}
+
 // A monster sees a user, chases it, flees towards an ally at low HP, is led
 // too far from where the fight began and walks home.
 TEST_F(AiTest, AMonsterSpotsFightsFleesAndReturnsHome) {

@@ -1,6 +1,7 @@
 #include "ai_test_support.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 EV_OBJECT_IMPLEMENT(CTestAiNpc, CGameNpc, CTestAiNpc::CLASS_ID, nullptr)
 
@@ -26,6 +27,7 @@ void AiTest::SetUp() {
   rows = new CTestResTable<SNpc>();
   SetNpcTable(rows);
   EvSRand(7);
+  srand(7);  // the probability test draws from the C library's generator
   CFsm::s_pfnCalendar = &AiTest::Calendar;
   mgr = new CAIMgr();
   GetGsNpc()->m_pAIMgr = mgr;

@@ -442,4 +442,54 @@ TEST_F(GameNpcTest, ReturningHomeForgetsTheFightAndRecoversWhenTheRowSaysSo) {
   EXPECT_EQ(npc->GetData().m_hp, 10);
 }
 
+// The server names masters and owners in the sync form. A user asking of
+// an NPC whose master is itself hears the NPC's own answer; a loop of two
+// masters or two pets owning each other ends with no relation.
+TEST_F(GameNpcTest, AUserAsksOfNpcsWhoseMastersOrOwnersLoopAndGetsAnAnswer) {
+  Row(95).BelongFaction = 0;
+  CGameUser* user = User();
+  // Writes the source's sync form (its master, its pet block) into the NPC.
+  const auto sync = [](CGameNpc* from, CGameNpc* to) {
+    ev_base::EvMemPacket p(8192, 256);
+    p.BeginWrite();
+    from->SerializeSync(p, 1);
+    p.BeginRead();
+    to->SerializeSync(p, 1);
+    EXPECT_FALSE(p.IsError());
+  };
+  CGameNpc* source = Spawn(95);
+
+  CGameNpc* self = Spawn(95);
+  const int32_t own = self->GetRelation(user->GetObjectId());
+  source->m_masterId = self->GetObjectId();
+  sync(source, self);
+  ASSERT_EQ(self->m_masterId, self->GetObjectId());
+  EXPECT_EQ(user->GetRelation(self->GetObjectId()), own) << "a master of itself";
+
+  CGameNpc* a = Spawn(95);
+  CGameNpc* b = Spawn(95);
+  source->m_masterId = b->GetObjectId();
+  sync(source, a);
+  source->m_masterId = a->GetObjectId();
+  sync(source, b);
+  EXPECT_EQ(user->GetRelation(a->GetObjectId()), 0) << "two masters of each other";
+  EXPECT_EQ(user->GetRelation(b->GetObjectId()), 0);
+
+  source->m_masterId = 0;
+  source->m_bIsUserPet = true;
+  CGameNpc* p = Spawn(95);
+  CGameNpc* q = Spawn(95);
+  source->m_nOwnerId = q->GetObjectId();
+  sync(source, p);
+  source->m_nOwnerId = p->GetObjectId();
+  sync(source, q);
+  ASSERT_TRUE(p->IsUserPet());
+  ASSERT_EQ(p->GetOwnerId(), q->GetObjectId());
+  EXPECT_EQ(user->GetRelation(p->GetObjectId()), 0) << "two pets owning each other";
+  EXPECT_EQ(user->GetRelation(q->GetObjectId()), 0);
+  // The loops leave later questions alone.
+  CGameUser* other = User();
+  EXPECT_EQ(user->GetRelation(other->GetObjectId()), 2);
+}
+
 }  // namespace

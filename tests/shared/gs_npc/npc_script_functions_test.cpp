@@ -320,6 +320,80 @@ TEST_F(NpcFunctionsTest, HateListsAreAddedCopiedAndReordered) {
   EXPECT_EQ(Call("GetMaxDamageCreName($N)"), "noname");
 }
 
+// A hate at the top of the int range puts the target on top and stays
+// there; it does not wrap below the others.
+TEST_F(NpcFunctionsTest, TopToHateListHoldsAHugeHateAtTheTop) {
+  CGameUser* second = User(160, 100);
+  Give(npc, "monster");
+  const struct {
+    int32_t top;  // the hate already on top, 0 for an empty list
+    const char* hate;
+  } cases[] = {{0, "2147483647"}, {50, "2147483647"}, {2147483000, "2147483646"}};
+  for (const auto& c : cases) {
+    npc->ClearHate();
+    if (c.top) npc->AddHate(user, c.top, 2);
+    EXPECT_EQ(Call("TopToHateList($N, " + Id(second) + ", " + c.hate + ")"), "nil");
+    ASSERT_FALSE(npc->m_hateList.empty()) << c.hate;
+    EXPECT_EQ(npc->m_hateList.front().id, second->GetObjectId()) << c.top << " " << c.hate;
+    EXPECT_EQ(npc->m_hateList.front().hate, INT32_MAX) << c.top << " " << c.hate;
+  }
+}
+
+// A tile is placed only when it lies on the scene's map (two blocks a side
+// here, 512 tiles, whatever part of it the walk grid holds); one near the
+// int limits has no map position either. The rest are refused with a line.
+TEST_F(NpcFunctionsTest, TransferToTakesATileOfTheMapOnly) {
+  const struct {
+    const char* tile;
+    bool placed;
+    float x, y;
+  } cases[] = {
+      {"3, 4", true, 70, 90},
+      {"39, 0", true, 790, 10},
+      {"511, 100", true, 10230, 2010},
+      {"512, 4", false, 0, 0},
+      {"4, 512", false, 0, 0},
+      {"-1, 4", false, 0, 0},
+      {"2147483647, 0", false, 0, 0},
+      {"0, -2147483648", false, 0, 0},
+      {"107374183, 107374183", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    npc->GetObjectAction()->Set(ACT_Clear, 0);
+    npc->GetObjectAction()->Tick(0);
+    npc->SetPosition(100, 100);
+    lines.clear();
+    EXPECT_EQ(Call(std::string("TransferTo($N, ") + c.tile + ")"), "nil");
+    npc->GetObjectAction()->Tick(0);
+    if (c.placed) {
+      EXPECT_FLOAT_EQ(npc->m_position.x, c.x) << c.tile;
+      EXPECT_FLOAT_EQ(npc->m_position.y, c.y) << c.tile;
+      EXPECT_FALSE(LoggedPart("TransferTo Error")) << All();
+    } else {
+      EXPECT_FLOAT_EQ(npc->m_position.x, 100) << c.tile;
+      EXPECT_FLOAT_EQ(npc->m_position.y, 100) << c.tile;
+      EXPECT_TRUE(LoggedPart("TransferTo Error: tile ")) << c.tile << All();
+    }
+  }
+}
+
+// Tiles whose map position an int cannot hold: a path node is refused as
+// an unreadable one, a ring of new NPCs far out is made where it is
+// walkable (here: nowhere, so at tile 0, 0).
+TEST_F(NpcFunctionsTest, PathsAndRingsNearTheIntLimitsStaySound) {
+  Give(npc, "monster");
+  lines.clear();
+  EXPECT_EQ(Call("SetNpcPatrolPath($N, '10 20;107374183 21')"), "nil");
+  EXPECT_TRUE(Logged("ERRO [SetNpcPatrolPath] Path node error!\n")) << All();
+  EXPECT_FALSE(npc->GetNpcRes()->IsPatrol);
+  EXPECT_EQ(Call("SetNpcPatrolPath($N, '10 20;-107374182 21')"), "nil");
+  EXPECT_TRUE(npc->GetNpcRes()->IsPatrol) << "the lowest node that fits is taken";
+  const size_t before = pets->calls.size();
+  EXPECT_EQ(Call("CreateMultiNpc($N, 7, 2147483647, 3)"), "nil");
+  ASSERT_EQ(pets->calls.size(), before + 3);
+  for (size_t i = before; i < pets->calls.size(); ++i) EXPECT_EQ(pets->calls[i].rfind("create 7 0 0 ", 0), 0u) << pets->calls[i];
+}
+
 TEST_F(NpcFunctionsTest, LookUpsParametersAndSkills) {
   npc->GetData().m_name = "Bandit";
   EXPECT_EQ(Call("GetNpcIdByObjId($N)"), "7");

@@ -22,7 +22,7 @@ CGameCreature* CGameSystemPetTest::CreateNpc(CGameCreature* creator, int32_t npc
   if (!object) return nullptr;
   CGameNpc* npc = static_cast<CGameNpc*>(object);
   npc->OnEnterWorld();
-  npc->EnterScene(createIn, static_cast<float>(tileX * 20), static_cast<float>(tileY * 20), 0);
+  npc->EnterScene(createIn, static_cast<float>(tileX) * 20.0f, static_cast<float>(tileY) * 20.0f, 0);
   return npc;
 }
 

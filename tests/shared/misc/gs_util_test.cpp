@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -62,29 +63,46 @@ TEST(ScaleByte, EveryCodeDecodesNearTheFactorThatMadeIt) {
 
 class ProbTest : public gstest::SharedTest {};
 
+// The draws come from the C library's generator, the one the program seeds
+// with the time at start; the engine's own generator plays no part.
 TEST_F(ProbTest, ComparesTheProbabilityWithTwoDrawsModuloAMillion) {
   for (uint32_t seed = 1; seed < 300; ++seed) {
-    EvSRand(seed * 7919u);
-    const int64_t a = EvRand();
-    const int64_t b = EvRand();
-    const int64_t r = (a * 65536 + b) % 1000000;
+    srand(seed * 7919u);
+    const uint32_t a = static_cast<uint32_t>(rand());
+    const uint32_t b = static_cast<uint32_t>(rand());
+    const uint32_t r = (a * 65536u + b) % 1000000u;
     for (double p : {0.000001, 0.25, 0.5, 0.999999}) {
-      EvSRand(seed * 7919u);
+      srand(seed * 7919u);
+      // Whatever the engine generator's state, the answer stays.
+      EvSRand(seed);
       EXPECT_EQ(GetProb(p), p * 1000000.0 > static_cast<double>(r)) << seed << " " << p;
     }
   }
 }
 
+TEST_F(ProbTest, TwoSeedsGiveTwoSequences) {
+  std::string first, second;
+  srand(1);
+  for (int i = 0; i < 64; ++i) first += GetProb(0.5) ? '1' : '0';
+  srand(2);
+  for (int i = 0; i < 64; ++i) second += GetProb(0.5) ? '1' : '0';
+  EXPECT_NE(first, second);
+  srand(1);
+  std::string again;
+  for (int i = 0; i < 64; ++i) again += GetProb(0.5) ? '1' : '0';
+  EXPECT_EQ(again, first);
+}
+
 TEST_F(ProbTest, TinyIsNeverAndOneIsAlwaysWithoutDrawingForTiny) {
-  EvSRand(12345);
+  srand(12345);
   for (int i = 0; i < 200; ++i) {
     EXPECT_FALSE(GetProb(0.0000009));
     EXPECT_FALSE(GetProb(-1.0));
   }
   // Nothing was drawn: the generator still gives its first value.
-  const int next = EvRand();
-  EvSRand(12345);
-  EXPECT_EQ(EvRand(), next);
+  const int next = rand();
+  srand(12345);
+  EXPECT_EQ(rand(), next);
   for (int i = 0; i < 200; ++i) EXPECT_TRUE(GetProb(1.0));
 }
 

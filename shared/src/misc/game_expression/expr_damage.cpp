@@ -121,7 +121,9 @@ GEXPR_FUNC(ReleaseHitAndDmg) {
   if (!ctx->release || !a || !d || count < 2) return false;
   const int type = ArgInt(args, 0);
   int32_t amount = ArgInt(args, 1);
-  SDamageInfo& e = GetGameExpression()->AddDamage();
+  CGameExpression* host = GetGameExpression();
+  const size_t slot = host->GetDamages().size();
+  SDamageInfo& e = host->AddDamage();
   e.objectId = d->GetObjectId();
   e.flags = static_cast<uint16_t>(1 | SourceBits(RELEASE_SKILL) | TypeBits(type));
   e.amount = 0;
@@ -147,9 +149,19 @@ GEXPR_FUNC(ReleaseHitAndDmg) {
   }
   if (amount <= 0) return true;
   const int32_t taken = d->CalcDamageReceived(amount, type, a, a->GetData().m_level);
+  // The damage may run other evaluations (a rider dismounted, a death)
+  // that empty the list: the entry is looked up again afterwards, and
+  // made anew when it went.
+  const SDamageInfo made = e;
+  const uint32_t clears = host->GetDamageClears();
   const int32_t dealt = taken > 0 ? d->ReceiveDamage(taken, 0, a, type, false) : 0;
-  e.amount = dealt;
-  e.hpPercent = HpPercent(d);
+  SDamageInfo* entry = host->FindDamage(slot, clears);
+  if (!entry) {
+    entry = &host->AddDamage();
+    *entry = made;
+  }
+  entry->amount = dealt;
+  entry->hpPercent = HpPercent(d);
   return true;
 }
 

@@ -159,7 +159,7 @@ ExprValue* CGameExpression::ExecuteFull(EvExprInst* expr, SExprContent* content,
       content->item = r->item;
     }
   }
-  if (clearDamages && !m_Damages.empty()) m_Damages.clear();
+  if (clearDamages && !m_Damages.empty()) ClearDamages();
   ExprValue* result;
   if (m_iDepth == 0) {
     // The outermost evaluation runs on the last-context record itself: it is
@@ -183,7 +183,7 @@ ExprValue* CGameExpression::ExecuteFull(EvExprInst* expr, SExprContent* content,
 
 void CGameExpression::ExecuteList(const std::vector<EvExprInst*>& list, SExprContent* content,
                                   int undo, bool clearDamages) {
-  if (clearDamages) m_Damages.clear();
+  if (clearDamages) ClearDamages();
   for (EvExprInst* expr : list)
     if (expr) Execute(expr, content, undo, false);
 }

@@ -452,7 +452,7 @@ TEST_F(ExprTest, ReleaseHitAndDmgFollowsTheDodgeParryAndCriticalDraws) {
   for (uint32_t seed = 1; seed <= 60; ++seed) {
     d->GetData().m_hp = 1000;
     // The same draws in the same order, computed here.
-    EvSRand(seed);
+    srand(seed);
     const int wl = a->GetWeaponLevel();
     const int dodge = RollDodge(wl, d);
     int32_t amount = ScaleByDodge(200, dodge);
@@ -461,7 +461,7 @@ TEST_F(ExprTest, ReleaseHitAndDmgFollowsTheDodgeParryAndCriticalDraws) {
     const bool critical = RollCritical(0.0, 1, a, d);
     if (critical) amount = GetCriticalDamage(amount, 0.0, 1, a, d);
     const int32_t taken = amount > 0 ? d->CalcDamageReceived(amount, 1, a, a->GetData().m_level) : 0;
-    EvSRand(seed);
+    srand(seed);
     ASSERT_TRUE(Eval("ReleaseHitAndDmg(1, 200)", ctx).ok);
     ASSERT_EQ(host->GetDamages().size(), 1u);
     const SDamageInfo& e = host->GetDamages()[0];
@@ -479,6 +479,49 @@ TEST_F(ExprTest, ReleaseHitAndDmgFollowsTheDodgeParryAndCriticalDraws) {
   EXPECT_TRUE(sawFullDodge);
   ctx.release = nullptr;
   EXPECT_FALSE(Eval("ReleaseHitAndDmg(1, 200)", ctx).ok);
+}
+
+// A script may name any amount: a critical hit of two billion stays a hit
+// at the top of the int range, and the damage taken saturates as well.
+TEST_F(ExprTest, HugeHitsAndDamagesStayAtTheTopOfTheIntRange) {
+  CGameCreature* a = Make(20);
+  CGameCreature* d = Make(20);
+  // A sure critical, no dodge, no parry.
+  a->GetData().m_cHitRate[0] = 5;
+  d->GetData().m_toughRateAll = -10;
+  d->GetData().m_dodgeRateAll = -10;
+  d->GetData().m_party = 1;
+  CReleaseAction release;
+  release.kind = RELEASE_SKILL;
+  SExprContent ctx(d);
+  ctx.self = a;
+  ctx.release = &release;
+  const struct {
+    const char* text;
+    int16_t deltaDmg;  // the defender's flat damage bonus of type 0
+  } cases[] = {
+      {"ReleaseHitAndDmg(0, 2000000000)", 0},
+      {"ReleaseHitAndDmg(0, 2147483647)", 100},
+      {"ReleaseHitAndDmg(0, 1500000000)", 32767},
+  };
+  for (const auto& c : cases) {
+    d->m_bDead = 0;
+    d->GetData().m_hp = 1000;
+    d->GetData().m_deltaDmg[0] = c.deltaDmg;
+    host->ClearDamages();
+    ASSERT_TRUE(Eval(c.text, ctx).ok) << c.text;
+    ASSERT_EQ(host->GetDamages().size(), 1u) << c.text;
+    const SDamageInfo& e = host->GetDamages()[0];
+    EXPECT_EQ(e.flags & 0x20, 0x20) << c.text << ": a critical";
+    EXPECT_GT(e.amount, 1000000000) << c.text;
+    EXPECT_EQ(d->GetData().m_hp, 0) << c.text;
+  }
+  // The damage a creature would take of a huge amount, as "ApplyDmg" asks.
+  d->GetData().m_deltaDmg[0] = 100;
+  const SResult taken = Eval("ApplyDmg(0, 2147483647)", ctx);
+  ASSERT_TRUE(taken.ok);
+  EXPECT_GT(taken.i, 1000000000);
+  d->GetData().m_deltaDmg[0] = 0;
 }
 
 TEST_F(ExprTest, AbsorbMpMovesMpUnlessUndone) {
