@@ -74,6 +74,7 @@
 #include "support/loopback/loopback_data.h"
 #include "support/loopback/loopback_items.h"
 #include "support/loopback/loopback_npc.h"
+#include "support/loopback/loopback_present.h"
 #include "support/loopback/loopback_user.h"
 #include "ui/evui_clock.h"
 #include "ui/evui_desktop.h"
@@ -428,6 +429,14 @@ class Program {
     m_bytes += U8(OP_SYSTEM) + Text(name) + U16(command) + Text(bits) + Field(body);
     return *this;
   }
+  Program& EventN(uint8_t system, uint16_t number, const std::string& body) {
+    m_bytes += U8(OP_EVENT_N) + U8(system) + U16(number) + Field(body);
+    return *this;
+  }
+  Program& SystemN(uint8_t system, uint16_t entry, const std::string& body, const std::string& bits) {
+    m_bytes += U8(OP_SYSTEM_N) + U8(system) + U16(entry) + Text(bits) + Field(body);
+    return *this;
+  }
   Program& Stage(uint16_t index, const std::string& body) {
     m_bytes += U8(OP_STAGE) + U16(index) + Field(body);
     return *this;
@@ -518,6 +527,32 @@ std::string RunScript(const std::string& text) {
   return Written(p).bytes;
 }
 
+// Event arguments as they travel.
+std::string Args(const std::vector<LoopbackArg>& args) {
+  ev_base::EvMemPacket p(ev_base::EvMemPacket::MAX_BYTES, 0);
+  p.BeginWrite();
+  for (const LoopbackArg& a : args) {
+    switch (a.type) {
+      case 'c':
+      case 'b': p.WriteByte(static_cast<int>(a.number)); break;
+      case 'w': p.WriteU16(static_cast<uint16_t>(a.number)); break;
+      case 'f': p.WriteBytes(a.v, 4); break;
+      case 'v': p.WriteBytes(a.v, 12); break;
+      case 'I':
+      case 'V': p.WriteBytes(&a.number, 8); break;
+      case 's':
+      case 'S': p.WriteString(a.text.c_str()); break;
+      case 'm': p.WriteBlock(a.text.data(), static_cast<int>(a.text.size())); break;
+      default: {
+        const int32_t v = static_cast<int32_t>(a.number);
+        p.WriteBytes(&v, 4);
+        break;
+      }
+    }
+  }
+  return Written(p).bytes;
+}
+
 void WriteSeed(const std::string& folder, const char* name, const Program& program) {
   const std::string path = folder + "/" + name;
   FILE* f = fopen(path.c_str(), "wb");
@@ -593,6 +628,58 @@ void WriteSeeds(const std::string& folder) {
     p.Stage(STAGE_RUN_SCRIPT, RunScript("GetBaseHp(10)")).Tick(100);
     p.Stage(STAGE_RETURN, U8(1)).Tick(100).Stage(STAGE_BULLETIN, RunScript("after")).Tick(100);
     WriteSeed(folder, "stage_messages_and_return", p);
+  }
+  {
+    // The presentation's events to the listeners, on the player and a
+    // creature that then leaves.
+    Program p;
+    const SWritten grid = GridRecord(LOOPBACK_PRESENT_CREATURE_ID, kSceneX - 30.0f, kSceneY + 10.0f);
+    p.System("scene", 102, grid.bytes, grid.bits).Tick(100);
+    for (const LoopbackSentEvent& e : LoopbackPresentEvents()) p.Event("", e.name, Args(e.args)).Tick(100);
+    p.Target(LOOPBACK_PRESENT_CREATURE_ID).System("scene", 104, U8(1) + Raw(uint32_t(LOOPBACK_PRESENT_CREATURE_ID)));
+    p.Tick(4000);
+    WriteSeed(folder, "present_events", p);
+  }
+  {
+    // Every command of every game system, and every event the server may
+    // send, once each with a short body of zeros.
+    const std::string zeros(8, '\0');
+    const std::string bit(1, '\0');
+    CGameSystemMgr* systems = CGameSystemMgr::GetCurrent();
+    Program p;
+    int records = 0, part = 0;
+    auto flush = [&](bool last) {
+      if (records < 400 && !last) return;
+      char name[48];
+      snprintf(name, sizeof name, "each_command_%d", part++);
+      WriteSeed(folder, name, p);
+      p = Program();
+      records = 0;
+    };
+    for (size_t i = 0; i < systems->GetSystems().size(); ++i) {
+      const size_t entries = systems->GetSystems()[i]->GetChannel().GetEntries().size();
+      for (size_t e = 0; e < entries; ++e) {
+        p.SystemN(static_cast<uint8_t>(i), static_cast<uint16_t>(e), zeros, bit);
+        ++records;
+        flush(false);
+      }
+    }
+    p.Tick(1000);
+    flush(true);
+    part = 0;
+    for (size_t n = 0; n < c.events.size(); ++n) {
+      p.EventN(0, static_cast<uint16_t>(n), zeros);
+      if (++records < 400) continue;
+      char name[48];
+      snprintf(name, sizeof name, "each_event_%d", part++);
+      WriteSeed(folder, name, p);
+      p = Program();
+      records = 0;
+    }
+    p.Tick(1000);
+    char name[48];
+    snprintf(name, sizeof name, "each_event_%d", part);
+    WriteSeed(folder, name, p);
   }
 }
 #endif
