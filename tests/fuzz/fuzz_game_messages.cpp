@@ -2,10 +2,12 @@
 // sample client is started once in the scratch folder: every game system of
 // its client_game.ini over its own tables and scripts, its UI on stand-in
 // back ends, the scene engine and the presentation (no window, no renderer).
-// Each input then enters the game afresh: a new world, the player introduced
-// by the server's record (object id kUserId, never a local id), the player
-// put into the sample scene by the scene system's entry command, the clocks
-// (the engine's tick, the presentation's and the UI's) at the same start.
+// Each input then enters the game afresh: a new world (its own id counter
+// back at its start), the player introduced by the server's record with the
+// server's object id (never one the world hands out itself), the player put
+// into the sample scene by the scene system's entry command, the clocks (the
+// engine's tick, the presentation's, the UI's and the observed data's) at the
+// same start.
 // The input is a program of records, each an op byte and its fields
 // (little-endian; a text field is a u8 length and its bytes):
 //
@@ -99,7 +101,7 @@ enum : uint8_t {
 };
 
 constexpr int kMaxRecords = 512;
-constexpr uint32_t kMaxTickMs = 60000;
+constexpr uint32_t kMaxTickMs = 30000;
 constexpr uint32_t kMaxTickRecordMs = 10000;
 constexpr uint32_t kFrameMs = 100;
 // Every input starts its clocks here.
