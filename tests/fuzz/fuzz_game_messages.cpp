@@ -303,11 +303,15 @@ void EnterGame(Client& c) {
 void LeaveGame(Client& c) {
   if (g_pUiMain) g_pUiMain->CloseMessageBoxes();
   ChangedWindows(true);
-  if (CGameUser* user = GetUser()) user->LeaveScene();
+  CGameWorld* world = GetGameWorld();
+  CGameUser* user = GetUser();
+  if (user) user->LeaveScene();
   if (CGsSceneClt* scene = GetGsSceneClt()) scene->UnloadScene();
+  // The player leaves the world while he still is the player, so that the
+  // systems that keep records of him let them go.
+  if (user) world->DestroyObject(user, true);
   c.client->SetStage("");
   SetUser(nullptr);
-  CGameWorld* world = GetGameWorld();
   world->CompletePendingDestructions();
   for (CGameCreature* cre = world->GetFirstCreature(); cre; cre = world->GetFirstCreature())
     world->DestroyObject(cre, true);
@@ -622,14 +626,14 @@ void WriteSeeds(const std::string& folder) {
     WriteSeed(folder, "items_under_open_bag", p);
   }
   {
-    // The stage's own messages: a bulletin, a data change, a script, then
-    // the return to the character selection with messages after it.
+    // The stage's own messages: a bulletin, a data change, a script, a
+    // refused return to the character selection and a bulletin after it.
     Program p;
     p.Stage(STAGE_BULLETIN, RunScript("fuzz bulletin") + U16(1) + Raw(0xFFFF0000u)).Tick(500);
     p.StageBits(STAGE_DATA_CHANGE, std::string(64, '\0'), std::string(4, '\0')).Tick(100);
     p.Stage(STAGE_RUN_SCRIPT, RunScript("GetBaseHp(10)")).Tick(100);
-    p.Stage(STAGE_RETURN, U8(1)).Tick(100).Stage(STAGE_BULLETIN, RunScript("after")).Tick(100);
-    WriteSeed(folder, "stage_messages_and_return", p);
+    p.Stage(STAGE_RETURN, U8(0)).Tick(100).Stage(STAGE_BULLETIN, RunScript("after")).Tick(100);
+    WriteSeed(folder, "stage_messages", p);
   }
   {
     // The presentation's events to the listeners, on the player and a
