@@ -32,16 +32,17 @@
 //                    body
 //   0x08 target      u32 creature id: the player picks it ("TargetCreature")
 //   0x09 key         u8 virtual key, pressed and released
-//   0x0A use item    u8 bag, u8 row, u8 column: the player uses the slot on
-//                    his target
+//   0x0A use item    u8 bag, u8 row, u8 column: the player uses the slot, the
+//                    item's own target rule completing the target
 //
 // An op byte outside the table is skipped. A message goes to the current
 // stage, as the network does (a message may leave the game stage). At most
-// kMaxRecords records and kMaxTickMs of frames run per input. Afterwards the
-// game is left the way a return to the character selection leaves it, every
-// creature and the scene go, open windows and message boxes close and the
-// server's script state is dropped; an object left in the world fails the
-// input. With EV_FUZZ_GAME_SEEDS=<folder> the replay build writes the seed
+// kMaxRecords records and kMaxTickMs of frames run per input. Afterwards
+// message boxes close, the world layer's windows are put back as the game
+// showed them on entry, the player leaves the scene and the world (while he
+// still is the player), the stage is left, every creature and the scene go
+// and the server's script state is dropped; an object left in the world
+// fails the input. With EV_FUZZ_GAME_SEEDS=<folder> the replay build writes the seed
 // programs there and stops.
 
 #include <cstdint>
