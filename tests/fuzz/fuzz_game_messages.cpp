@@ -64,6 +64,7 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_scene/gs_scene_clt.h"
 #include "present/present_damage.h"
+#include "present/present.h"
 #include "present/present_number.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"
@@ -83,6 +84,7 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/evui_widgetcontainer.h"
+#include "ui/ui_events.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 
@@ -302,6 +304,14 @@ void EnterGame(Client& c) {
 
 // What one input made goes; the next one meets a new world.
 void LeaveGame(Client& c) {
+  // What the presentation holds for later (damage waiting for its missile,
+  // deaths) falls due while the scene still shows, the target is let go and
+  // the floating numbers go: nothing of this input shows in the next.
+  g_now += 2 * present_damage::HOLD_DAMAGE_MS;
+  EvNowTick += 2 * present_damage::HOLD_DAMAGE_MS;
+  GetPresent()->Tick(0);
+  GetDynamicNumber()->DropMessages();
+  GetEventBroadcast()->BroadcastEvent1(&g_evClearTarget, EvArg('i', 1));
   if (g_pUiMain) g_pUiMain->CloseMessageBoxes();
   ChangedWindows(true);
   CGameWorld* world = GetGameWorld();
