@@ -300,6 +300,9 @@ void EnterGame(Client& c) {
     abort();
   }
   NoteEntryWindows();
+  // An input that left the game stage could not put the world layer's
+  // windows back while the layer was hidden: they are put back here.
+  ChangedWindows(true);
 }
 
 // What one input made goes; the next one meets a new world.
@@ -701,6 +704,34 @@ void WriteSeeds(const std::string& folder) {
 }
 #endif
 
+// One run of the program; with `trace`, what each record left: creatures,
+// objects, floating numbers, windows that differ from the entry's, the stage
+// and whether there is a player.
+void RunProgram(Client& c, const uint8_t* data, size_t size, std::vector<int>* trace) {
+  EnterGame(c);
+  evfuzz::Reader in(data, size);
+  uint32_t tickedMs = 0;
+  // With EV_FUZZ_LOG, how far the program went: a line a record.
+  static const bool show = getenv("EV_FUZZ_LOG") != nullptr;
+  for (int records = 0; records < kMaxRecords && !in.Empty(); ++records) {
+    RunRecord(c, in, &tickedMs);
+    if (!show && !trace) continue;
+    CGameWorld* world = GetGameWorld();
+    const int windows = ChangedWindows(false);
+    CGameStage* stage = c.client->GetCurrentStage();
+    if (trace) {
+      trace->insert(trace->end(), {world->GetCreatureCount(), world->GetObjectCount(),
+                                   GetDynamicNumber()->GetNodeCount(), windows, stage ? stage->GetName()[3] : 0,
+                                   GetUser() ? 1 : 0});
+    }
+    if (show)
+      fprintf(stderr, "game_messages: record %d: %d creatures, %d windows, %d floating numbers, stage %s, %u ms\n",
+              records, world->GetCreatureCount(), windows, GetDynamicNumber()->GetNodeCount(),
+              stage ? stage->GetName() : "none", tickedMs);
+  }
+  LeaveGame(c);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -715,21 +746,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Client& c = TheClient();
-  EnterGame(c);
-  evfuzz::Reader in(data, size);
-  uint32_t tickedMs = 0;
-  // With EV_FUZZ_LOG, how far the program went: a line a record.
-  static const bool show = getenv("EV_FUZZ_LOG") != nullptr;
-  for (int records = 0; records < kMaxRecords && !in.Empty(); ++records) {
-    RunRecord(c, in, &tickedMs);
-    if (show) {
-      CGameWorld* world = GetGameWorld();
-      const int windows = ChangedWindows(false);
-      fprintf(stderr, "game_messages: record %d: %d creatures, %d windows, %d floating numbers, stage %s, %u ms\n",
-              records, world ? world->GetCreatureCount() : 0, windows, GetDynamicNumber()->GetNodeCount(),
-              c.client->GetCurrentStage() ? c.client->GetCurrentStage()->GetName() : "none", tickedMs);
-    }
+#ifdef EV_FUZZ_REPLAY
+  // The replay runs each input twice: the second run must go as the first,
+  // or something of the first outlived it.
+  std::vector<int> first, second;
+  RunProgram(c, data, size, &first);
+  RunProgram(c, data, size, &second);
+  if (first != second) {
+    size_t at = 0;
+    while (at < first.size() && at < second.size() && first[at] == second[at]) ++at;
+    fprintf(stderr, "game_messages: the second run differs from the first at record %zu\n", at / 6);
+    abort();
   }
-  LeaveGame(c);
+#else
+  RunProgram(c, data, size, nullptr);
+#endif
   return 0;
 }
