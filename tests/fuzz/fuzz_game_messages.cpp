@@ -42,8 +42,10 @@
 // showed them on entry, the player leaves the scene and the world (while he
 // still is the player), the stage is left, every creature and the scene go
 // and the server's script state is dropped; an object left in the world
-// fails the input. With EV_FUZZ_GAME_SEEDS=<folder> the replay build writes the seed
-// programs there and stops.
+// fails the input. The replay build runs each input twice, and the second
+// run must go as the first record by record (creatures, objects, floating
+// numbers, windows, stage, player). With EV_FUZZ_GAME_SEEDS=<folder> the
+// replay build writes the seed programs there and stops.
 
 #include <cstdint>
 #include <cstdio>
