@@ -1,5 +1,6 @@
 #include "support/fuzz_client.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "game_client.h"
 #include "gs_loginsession/get_gate_list.h"
@@ -21,6 +23,12 @@ namespace {
 const char kEngineIni[] =
     "[base]\nName = \"fuzz\"\n[base.engine]\nnet = \"local,EV_NetDeviceStd\"\nscript = \"local,EvScriptMgr\"\n"
     "actor = \"local,EvEngineActor\"\n[script]\nlanguage = \"lua\"\nlog = false\n";
+// The sample client's engines but the window, graph, UI and music ones: the
+// scene engine opens the sample scene and the presentation shows it.
+const char kSampleEngineIni[] =
+    "[base]\nName = \"fuzz\"\n[base.engine]\nnet = \"local,EV_NetDeviceStd\"\nscript = \"local,EvScriptMgr\"\n"
+    "actor = \"local,EvEngineActor\"\nscene = \"local,CPresentSceneMgr\"\n[script]\nlanguage = \"lua\"\n"
+    "log = false\n";
 
 class NullModel : public ui::IUiModel {
  public:
@@ -34,6 +42,31 @@ class NullModel : public ui::IUiModel {
 class NullModels : public ui::IUiModelFactory {
  public:
   ui::IUiModel* NewModel() override { return new NullModel(); }
+};
+
+// The sample client's windows want their pictures: every name loads and
+// draws nothing.
+class NamedImage : public ui::IUiImage {
+ public:
+  bool Load(const char* fileName) override {
+    m_strFileName = fileName;
+    return true;
+  }
+  bool CreateBlank(uint32_t, uint32_t) override { return true; }
+  void SetTransparency(double v) override { m_dTransparency = v; }
+  void SetSourceRect(const ui::SUiRect& r) override { m_rcSource = r; }
+};
+
+// Every image made is kept to the end of the process: the overhead displays
+// of creatures give theirs back to the factory without releasing them, which
+// the leak check would report for each creature an input shows.
+class NamedImages : public ui::IUiImageFactory {
+ public:
+  ui::IUiImage* NewImage() override {
+    static std::vector<ui::IUiImage*>* made = new std::vector<ui::IUiImage*>();
+    made->push_back(new NamedImage());
+    return made->back();
+  }
 };
 
 // The game's notices go to the chat system, which a client always lists; the
@@ -119,6 +152,78 @@ void WriteClientFiles(const char* who, const std::string& systems) {
   Link(who, EV_CLIENT_DIR "/packed/ui", "ui");
 }
 
+// Copies a folder of the sample client, but the UTF-8 sources of its GBK
+// files, into the scratch folder under the same name.
+void CopySampleTree(const char* who, const std::string& from, const std::string& to) {
+  DIR* dir = opendir(from.c_str());
+  if (!dir) {
+    fprintf(stderr, "%s: cannot read %s\n", who, from.c_str());
+    abort();
+  }
+  std::vector<std::string> names;
+  while (dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  for (const std::string& name : names) {
+    const std::string path = from + "/" + name;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      CopySampleTree(who, path, to + "/" + name);
+    } else if (name.size() < 3 || name.compare(name.size() - 3, 3, ".u8") != 0) {
+      evfuzz::PutClientFile(who, to + "/" + name, ReadSample(path));
+    }
+  }
+}
+
+void WriteSampleClientFiles(const char* who) {
+  evfuzz::PutClientFile(who, "client_game.ini", ReadSample(EV_CLIENT_DIR "/client_game.ini"));
+  CopySampleTree(who, EV_CLIENT_DIR "/local", "local");
+  // Server scripts loop on a small budget here, so that an input ends soon.
+  const std::string common = "local/chs/config/client_user_common.ini";
+  std::string settings = ReadSample(std::string(EV_CLIENT_DIR "/") + common);
+  for (const char* key : {"ServerScriptSteps", "ServerScriptMemoryKB"}) {
+    const size_t at = settings.find(std::string("\n") + key);
+    if (at == std::string::npos) continue;
+    const size_t end = settings.find('\n', at + 1);
+    settings.erase(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+  }
+  const size_t section = settings.find("[script]\n");
+  const std::string budget = "ServerScriptSteps = 200000\nServerScriptMemoryKB = 8192\n";
+  if (section == std::string::npos)
+    settings += "[script]\n" + budget;
+  else
+    settings.insert(section + 9, budget);
+  evfuzz::PutClientFile(who, common, settings);
+  evfuzz::PutClientFile(who, "script/ui_script.lua", ReadSample(EV_CLIENT_DIR "/packed/script/ui_script.lua"));
+  evfuzz::PutClientFile(who, "script/loop.lua", "while true do end\n");
+  for (const char* name : {"misc/virtual_key.dat", "misc/default_key_setting.dat"})
+    evfuzz::PutClientFile(who, name, ReadSample(std::string(EV_CLIENT_DIR "/packed/") + name));
+  // What the client only reads is linked.
+  for (const char* folder : {"ui", "scene", "texture", "model", "audio", "music"})
+    Link(who, std::string(EV_CLIENT_DIR "/packed/") + folder, folder);
+}
+
+CGameClient* StartClientOnDesktop(const char* who, ui::IUiImageFactory* images) {
+  CGetGateList::SetClock(&StoppedClock);
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  desktop.SetLanguageName("chs");
+  if (!desktop.Init(new ui_stand_in::NullRenderDevice(), images, new NullModels(),
+                    new ui_stand_in::NullFontManager(), "ui/", "texture/", "ui/theme/", "ui/start.xml")) {
+    fprintf(stderr, "%s: the sample UI does not start\n", who);
+    abort();
+  }
+  CGameClient* client = new CGameClient();
+  SetGameClient(client);
+  if (!client->DoInit()) {
+    fprintf(stderr, "%s: the client does not start\n", who);
+    abort();
+  }
+  return client;
+}
+
 }  // namespace
 
 namespace evfuzz {
@@ -135,21 +240,13 @@ void PutClientFile(const char* who, const std::string& path, const std::string& 
 CGameClient* StartFuzzClient(const char* who, const std::string& systems) {
   StartBase(kEngineIni);
   WriteClientFiles(who, systems);
-  CGetGateList::SetClock(&StoppedClock);
-  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
-  desktop.SetLanguageName("chs");
-  if (!desktop.Init(new ui_stand_in::NullRenderDevice(), new ui_stand_in::NullImageFactory(), new NullModels(),
-                    new ui_stand_in::NullFontManager(), "ui/", "texture/", "ui/theme/", "ui/start.xml")) {
-    fprintf(stderr, "%s: the sample UI does not start\n", who);
-    abort();
-  }
-  CGameClient* client = new CGameClient();
-  SetGameClient(client);
-  if (!client->DoInit()) {
-    fprintf(stderr, "%s: the client does not start\n", who);
-    abort();
-  }
-  return client;
+  return StartClientOnDesktop(who, new ui_stand_in::NullImageFactory());
+}
+
+CGameClient* StartSampleFuzzClient(const char* who) {
+  StartBase(kSampleEngineIni);
+  WriteSampleClientFiles(who);
+  return StartClientOnDesktop(who, new NamedImages());
 }
 
 }  // namespace evfuzz

@@ -19,4 +19,11 @@ void PutClientFile(const char* who, const std::string& path, const std::string& 
 // client; aborts with a line when any of it fails.
 CGameClient* StartFuzzClient(const char* who, const std::string& systems);
 
+// Starts the engine with the scene engine as well, copies the sample
+// client's tables, scripts and settings (the client writes beside them) and
+// its [game system] list whole, links its UI, scenes, textures, actors and
+// sounds, and starts the client on them; server scripts loop on the small
+// budget above. Aborts with a line when any of it fails.
+CGameClient* StartSampleFuzzClient(const char* who);
+
 }  // namespace evfuzz
