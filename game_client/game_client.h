@@ -162,8 +162,9 @@ class CGameClient : public ev_graph::EvFramework {
   ev_base::EvIni& GetSettings() { return m_settings; }
   ev_base::EvIni& GetSpecialSettings() { return m_specialSettings; }
   const SClientDisplayMode& GetDisplayMode() const { return m_displayMode; }
-  // The language's texture folder; the texture manager has no search-path
-  // operation yet, so it is only kept here.
+  // Hands the settings' display mode to the device (slot 1 for full screen).
+  void ApplyDisplayMode();
+  // The language's texture folder, also on the texture manager's search path.
   const std::string& GetLocalTexturePath() const { return m_strLocalTexturePath; }
 
   // ---- engine events and console ---------------------------------------------

@@ -181,7 +181,21 @@ bool CGameClient::LoadSettings() {
   ReadInt(m_settings, "Graph", "ColorBits", &mode.m_iColorBits);
   ReadInt(m_settings, "Graph", "Refresh", &mode.m_iRefresh);
   m_displayMode = mode;
+  ApplyDisplayMode();
   return true;
+}
+
+void CGameClient::ApplyDisplayMode() {
+  ev_graph::EvgDevice* device = GetDevice();
+  if (!device) return;
+  const SClientDisplayMode& mode = m_displayMode;
+  // Without a size in the settings the window keeps the one it was made
+  // with: a switch to 0 x 0 would leave nothing to draw into.
+  if (mode.m_iWidth <= 0 || mode.m_iHeight <= 0) return;
+  // Slot 1 is the full-screen window, slot 0 the window; the settings
+  // dialog switches between the same two.
+  device->SwitchDisplayMode(mode.m_bFullScreen ? 1 : 0, mode.m_iWidth, mode.m_iHeight, mode.m_iColorBits,
+                            mode.m_iRefresh);
 }
 
 bool CGameClient::LoadVersionAndSpecial() {

@@ -10,6 +10,7 @@
 #include "game_client.h"
 #include "game_main.h"
 #include "graph/evg_device.h"
+#include "graph/evg_image.h"
 #include "shared/event/ghttp.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
@@ -41,8 +42,9 @@ void CGameClient::OnSnapShot(int32_t value) {
   if (ev_base::EvFileAnsi::GetDefault()->Exists(name.c_str(), false)) return;
   ev_graph::EvgDevice* device = GetDevice();
   if (!device) return;
-  // The JPEG writer's quality (100) is set here once the device has the
-  // setting; the save's own result is not used.
+  // Screenshots are written at full JPEG quality; the save's own result is
+  // not used.
+  EvImage_SetJpegQuality(100);
   device->SaveRenderTargetToFile(name.c_str(), true);
 }
 

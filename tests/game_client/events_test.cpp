@@ -17,6 +17,7 @@
 #include "game_cursor.h"
 #include "game_main.h"
 #include "graph/evg_graph.h"
+#include "graph/evg_image.h"
 #include "graph/window.h"
 #include "shared/event/ghttp.h"
 #include "small_client_systems.h"
@@ -174,10 +175,16 @@ TEST_F(ShellTest, AConfigChangeSavesTheSettings) {
 TEST_F(ShellTest, ASnapShotOfOneDoesNothingAndOthersSaveOnceASecond) {
   CCallLogGraphDevice device;
   client->SetDevice(&device);
+  // The JPEG writer starts at its own quality; a screenshot asks for 100.
+  const int startQuality = EvImage_GetJpegQuality();
+  EvImage_SetJpegQuality(80);
   GetEventBroadcast()->BroadcastEvent1(&g_evSnapShot, EvArg('i', 1));
   EXPECT_TRUE(Calls("SaveRenderTargetToFile").empty());
+  EXPECT_EQ(EvImage_GetJpegQuality(), 80);
   GetEventBroadcast()->BroadcastEvent1(&g_evSnapShot, EvArg('i', 0));
   std::vector<std::string> saves = Calls("SaveRenderTargetToFile");
+  EXPECT_EQ(EvImage_GetJpegQuality(), 100);
+  EvImage_SetJpegQuality(startQuality);
   ASSERT_EQ(saves.size(), 1u);
   // "Device::SaveRenderTargetToFile screenshots/ScrnShot_YYYYMMDD_hhmmss.jpg 1"
   std::string path = saves[0].substr(strlen("Device::SaveRenderTargetToFile "));

@@ -14,6 +14,7 @@
 #include "graph/evg_graph.h"
 #include "graph/evg_texture.h"
 #include "shared/misc/gs_localize.h"
+#include "support/graph/call_log_graph_device.h"
 
 namespace {
 
@@ -124,6 +125,41 @@ TEST_F(SettingsTest, GraphKeysOfEitherFileAreGoneAndNotWrittenBack) {
   EXPECT_NE(saved.find("W = 1280"), std::string::npos) << saved;
   EXPECT_TRUE(clienttest::Exists("misc/account"));
   EXPECT_TRUE(clienttest::Exists("screenshots"));
+}
+
+// The display mode of the settings, as start-up hands it to the device.
+struct DisplayCase {
+  const char* what;
+  const char* graph;
+  int32_t slot;    // slot in force afterwards
+  int32_t width;   // that slot's width afterwards (-1: never switched)
+  int32_t height;
+};
+
+const DisplayCase kDisplayCases[] = {
+    {"a window", "[Graph]\nW = 800\nH = 600\nColorBits = 32\nRefresh = 60\n", 0, 800, 600},
+    {"the full-screen window", "[Graph]\nFullScreen = true\nW = 800\nH = 600\nColorBits = 32\n", 1, 800, 600},
+    {"no width keeps the window as made", "[Graph]\nH = 600\n", 0, -1, -1},
+    {"a width of 0 keeps it too", "[Graph]\nW = 0\nH = 600\n", 0, -1, -1},
+};
+
+TEST_F(SettingsTest, TheDisplayModeOfTheSettingsGoesToTheDevice) {
+  CCallLogGraphDevice device;
+  client->SetDevice(&device);
+  for (const DisplayCase& c : kDisplayCases) {
+    SCOPED_TRACE(c.what);
+    device.InitDisplaySlot(0, nullptr, true);
+    device.InitDisplaySlot(1, nullptr, true);
+    device.m_iCurrentSlot = 0;
+    Common(c.graph);
+    std::remove("config.ini");
+    ASSERT_TRUE(client->LoadSettings()) << All();
+    EXPECT_EQ(device.m_iCurrentSlot, c.slot);
+    EXPECT_EQ(device.GetDisplaySlot(c.slot).width, c.width);
+    EXPECT_EQ(device.GetDisplaySlot(c.slot).height, c.height);
+    device.ResumeDefaultDisplayMode();
+  }
+  client->SetDevice(nullptr);
 }
 
 TEST_F(SettingsTest, AMissingCommonFileFailsWithItsPath) {

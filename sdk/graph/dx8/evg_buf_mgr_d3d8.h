@@ -157,6 +157,12 @@ class EvRenderStreamD3d : public ev_graph::EvRenderStream {
   EvStreamGroup* AllocGroup();
   void FreeGroup(EvStreamGroup* group);
   void RecycleFixedStream(uint32_t index);
+  // A dynamic lock that found no room: the stream at the cursor, which is
+  // the largest of the ring, is emptied for reuse ...
+  void RecycleCursorStream();
+  // ... or, when no stream can hold `need` bytes, the last stream becomes
+  // the cursor for good, is emptied and grows to `need`.
+  void RecycleForResize(uint32_t need);
   // The first fixed stream from the cursor on with room for size + stride, or -1.
   int FindFixedStream(uint32_t size, uint32_t stride) const;
 

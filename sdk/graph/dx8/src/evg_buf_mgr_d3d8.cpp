@@ -248,6 +248,16 @@ void EvRenderStreamD3d::RecycleFixedStream(uint32_t index) {
   info.dwFreeSize = info.dwTotalSize;
 }
 
+void EvRenderStreamD3d::RecycleCursorStream() { RecycleFixedStream(m_dwCursor); }
+
+void EvRenderStreamD3d::RecycleForResize(uint32_t need) {
+  // Only the last stream of the ring is ever resized, so the cursor moves
+  // there once and stays.
+  if (m_dwCursor == 0) m_dwCursor = m_dwTotalStream - 1;
+  RecycleFixedStream(m_dwCursor);
+  ResizeFixedStream(m_dwCursor, need);
+}
+
 // ---- locks -----------------------------------------------------------------------------------
 
 void* EvRenderStreamD3d::Lock(uint32_t* id, uint32_t size, uint32_t stride, EvStreamGroup* group,
@@ -308,9 +318,10 @@ void* EvRenderStreamD3d::Lock(uint32_t* id, uint32_t size, uint32_t stride, EvSt
     discard = true;
     bool fits = false;
     for (uint32_t i = 0; i < m_dwTotalStream && !fits; ++i) fits = m_StreamInfo[i].dwTotalSize >= need;
-    if (!fits && m_dwCursor == 0) m_dwCursor = m_dwTotalStream - 1;
-    RecycleFixedStream(m_dwCursor);
-    if (!fits) ResizeFixedStream(m_dwCursor, static_cast<uint32_t>(need));
+    if (fits)
+      RecycleCursorStream();
+    else
+      RecycleForResize(static_cast<uint32_t>(need));
     index = m_dwCursor;
   }
   EvStreamEntry* e = AddEntry(index, size, &offset, stride);
