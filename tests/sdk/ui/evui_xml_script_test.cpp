@@ -302,6 +302,27 @@ TEST_F(LuaClassTest, WrongObjectsRaiseLuaErrorsAndNullObjectsOnlyLog) {
   EXPECT_EQ(Lua("local c = LoadControl('L.frm.chk') EvUiButton.Probe(c) UnLoadControl(c)"), "");
 }
 
+TEST_F(LuaClassTest, ImagesAreObjectsOfTheirOwnClassWithoutMethods) {
+  IUiImage* image = D().GetImageFactory()->CreateImage("pic.tga");
+  ASSERT_NE(image, nullptr);
+  const int before = image->GetRefCount();
+  PushUiObject(L(), image);
+  lua_setglobal(L(), "img");
+  EXPECT_EQ(image->GetRefCount(), before);  // a Lua value holds no reference
+  char expected[64];
+  snprintf(expected, sizeof expected, "IUiImage (%p)", static_cast<void*>(image));
+  EXPECT_EQ(LuaValue("tostring(img)"), expected);
+  EXPECT_EQ(LuaValue("img:isnull()"), "false");
+  EXPECT_EQ(LuaValue("img.Show"), "nil");
+  const std::string error = Lua("EvUiWidget.Show(img)");
+  EXPECT_NE(error.find("EvUiWidget expected, got IUiImage"), std::string::npos) << error;
+  PushUiObject(L(), static_cast<IUiImage*>(nullptr));
+  EXPECT_TRUE(lua_isnil(L(), -1));
+  lua_pop(L(), 1);
+  Lua("img = nil");
+  image->Release();
+}
+
 TEST_F(LuaClassTest, EventsAreObjectsWithTheirTypeAndPushedNullIsNil) {
   SUiEvent event(UIEVENT_CLICK);
   PushUiEvent(L(), &event);
