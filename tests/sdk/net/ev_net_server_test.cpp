@@ -201,6 +201,14 @@ TEST_F(ServerTest, OptionsAndParameterAreStored) {
   EXPECT_EQ(server.GetParameter(), -1);
   server.SetParameter(9);
   EXPECT_EQ(server.GetParameter(), 9);
+  EXPECT_TRUE(server.GetFirstOption());
+  EXPECT_TRUE(server.GetCompressOutgoing());
+  EXPECT_TRUE(server.GetAcceptCompressed());
+  server.SetFirstOption(false);
+  server.SetOptions(false, true);
+  EXPECT_FALSE(server.GetFirstOption());
+  EXPECT_FALSE(server.GetCompressOutgoing());
+  EXPECT_TRUE(server.GetAcceptCompressed());
   EXPECT_EQ(server.SetUserValue(0x1122334455667788ull), 0x1122334455667788ull);
   uint32_t low = 0, high = 0;
   server.GetUserValue(&low, &high);
@@ -208,6 +216,18 @@ TEST_F(ServerTest, OptionsAndParameterAreStored) {
   EXPECT_EQ(high, 0x11223344u);
   EXPECT_FALSE(server.IsReleased());
   EXPECT_FALSE(server.IsReleaseDue());
+}
+
+TEST_F(ServerTest, AcceptedSessionsKeepTheirOwnOptions) {
+  int port = 0;
+  EV_NetServerTcp* server = StartServer(&m_serverEvents, &port);
+  ASSERT_NE(server, nullptr);
+  server->SetOptions(false, false);
+  RawPeer raw;
+  ASSERT_TRUE(raw.ConnectTo(port));
+  ASSERT_TRUE(PumpUntil([&] { return m_serverEvents.accepted.size() == 1; }));
+  EXPECT_TRUE(m_serverEvents.accepted[0]->GetCompressOutgoing());
+  EXPECT_TRUE(m_serverEvents.accepted[0]->GetAcceptCompressed());
 }
 
 TEST_F(ServerTest, ListenOnAPortInUseFails) {
