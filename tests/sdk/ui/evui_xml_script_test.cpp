@@ -280,6 +280,32 @@ TEST_F(LuaClassTest, AScriptDrivesWidgetsThroughTheirMethods) {
   EXPECT_EQ(LuaValue("LoadControl(12)"), "nil");
 }
 
+TEST_F(LuaClassTest, OverlayTextsAndShowAndFocusFromLua) {
+  EvUiWidget* btn = W("L.frm.btn");
+  EXPECT_EQ(Lua("local b = LoadControl('L.frm.btn') b:SetUltraText1('7') b:SetUltraText2('x') b:Hide()"
+                " b:ShowAndFocus() UnLoadControl(b)"),
+            "");
+  EXPECT_TRUE(btn->getVisible());
+  EXPECT_EQ(D().GetFocusWidget(), btn);
+  std::vector<std::string> drawn;
+  // The button names no font of its own: the default one draws.
+  auto* font = static_cast<TestFont*>(m_fonts->GetDefaultFont());
+  font->log = &drawn;
+  btn->Draw(1.0f, nullptr, false);
+  font->log = nullptr;
+  // The first text sits at the right bottom, the second at the left centre,
+  // both white and without a box.
+  int first = 0, second = 0;
+  for (const std::string& line : drawn) {
+    if (line.find(" '7' ") != std::string::npos && line.find("FFFFFFFF wrap 0 align 20002 ") != std::string::npos)
+      ++first;
+    if (line.find(" 'x' ") != std::string::npos && line.find("FFFFFFFF wrap 0 align 0 ") != std::string::npos)
+      ++second;
+  }
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 1);
+}
+
 TEST_F(LuaClassTest, WrongObjectsRaiseLuaErrorsAndNullObjectsOnlyLog) {
   struct Case {
     const char* code;
