@@ -64,6 +64,9 @@ class EV_NetServerStd : public EV_NetServer {
   void SetTexts(const char*, const char*) override {}
   void SetParameter(int32_t value) override { m_parameter = value; }
   int32_t GetParameter() const { return m_parameter; }
+  bool GetFirstOption() const { return m_firstSwitch; }
+  bool GetCompressOutgoing() const { return m_compressOutgoing; }
+  bool GetAcceptCompressed() const { return m_acceptCompressed; }
 
  protected:
   uint32_t m_userLow;

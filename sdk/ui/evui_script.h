@@ -62,7 +62,13 @@ class EvUiScript {
   // A new thread holding the file compiled as a function under a registry
   // reference, not run; null on failure.
   EvLuaThread* LoadScriptFunction(const char* path, int* outRef);
+  // A further script for the UI beside the main one, made through the script
+  // engine with the UI classes and globals registered; the host destroys it
+  // at its shut-down unless DestroyUiScript did so first. Null on failure.
+  EvLuaBase* CreateUiScript();
+  // Destroys one of the further scripts; anything else is left alone.
   void DestroyUiScript(EvLuaBase* script);
+  int GetUiScriptCount() const { return static_cast<int>(m_further.size()); }
 
   static void SetInstructionBudget(uint32_t instructions);
   static uint32_t GetInstructionBudget();
@@ -86,7 +92,7 @@ class EvUiScriptGuard {
 // ---- Lua values of UI objects -------------------------------------------------------
 
 void PushUiObject(lua_State* L, EvUiWidget* widget);
-void PushUiImage(lua_State* L, IUiImage* image);
+void PushUiObject(lua_State* L, IUiImage* image);
 void PushUiEvent(lua_State* L, SUiEvent* event);
 
 // The address a UI value of the class holds (null allowed); raises the Lua
@@ -105,6 +111,28 @@ void UiRegisterClass(lua_State* L, const char* className, const char* baseName);
 void UiRegisterMethod(lua_State* L, const char* className, const char* name, UiLuaMethod method);
 // Every UI class, method and global function, in their order.
 void UiRegisterAll(lua_State* L);
+
+// One UI class in Lua, named by its script class name: the family of
+// operations every class has, differing only in the name.
+class EvUiLuaClass {
+ public:
+  // A base of null, or one without a class table, gives no inheritance.
+  EvUiLuaClass(const char* className, const char* baseName) : m_name(className), m_base(baseName) {}
+  const char* GetName() const { return m_name; }
+  // The address a value of this class holds (null allowed); raises the Lua
+  // error "%s expected, got %s" for anything else.
+  void* ToObject(lua_State* L, int index) const { return UiToObject(L, index, m_name); }
+  // The class table and the global table; may run again.
+  void RegisterClass(lua_State* L) const { UiRegisterClass(L, m_name, m_base); }
+  // Registers the class first when it has no class table yet.
+  void RegisterMethod(lua_State* L, const char* name, UiLuaMethod method) const {
+    UiRegisterMethod(L, m_name, name, method);
+  }
+
+ private:
+  const char* m_name;
+  const char* m_base;
+};
 
 // CallScriptFunc with the first "p" letter pushed as a widget and the second
 // as an event, under the instruction budget. Null on success, else the error

@@ -175,7 +175,7 @@ void PushUiObject(lua_State* L, EvUiWidget* widget) {
   PushObjectValue(L, widget, UIOBJ_WIDGET, widget ? widget->GetScriptClassName() : "");
 }
 
-void PushUiImage(lua_State* L, IUiImage* image) {
+void PushUiObject(lua_State* L, IUiImage* image) {
   PushObjectValue(L, image, UIOBJ_IMAGE, image ? image->GetScriptClassName() : "");
 }
 
@@ -360,6 +360,19 @@ EvLuaThread* EvUiScript::LoadScriptFunction(const char* path, int* outRef) {
     return nullptr;
   }
   return thread;
+}
+
+EvLuaBase* EvUiScript::CreateUiScript() {
+  if (!m_pManager) return nullptr;
+  EvLuaBase* script = m_pManager->CreateScript();
+  if (!script) return nullptr;
+  if (!script->GetLuaState()) {
+    m_pManager->DestroyScript(script);
+    return nullptr;
+  }
+  UiRegisterAll(script->GetLuaState());
+  m_further.push_back(script);
+  return script;
 }
 
 void EvUiScript::DestroyUiScript(EvLuaBase* script) {

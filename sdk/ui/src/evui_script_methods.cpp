@@ -209,20 +209,22 @@ const MethodEntry kWidgetMethods[] = {
 }  // namespace
 
 void UiRegisterAll(lua_State* L) {
-  UiRegisterClass(L, "EvUiWidget", "IUiObject");
-  for (const MethodEntry& m : kWidgetMethods) UiRegisterMethod(L, "EvUiWidget", m.name, m.method);
-  UiRegisterClass(L, "IUiImage", "IUiObject");
-  UiRegisterClass(L, "SUiEvent", "None");
-  UiRegisterMethod(L, "SUiEvent", "getType", GetType);
-  UiRegisterClass(L, "EvUiButton", "EvUiWidget");
-  UiRegisterClass(L, "EvUiCheckButton", "EvUiButton");
+  const EvUiLuaClass widget("EvUiWidget", "IUiObject");
+  widget.RegisterClass(L);
+  for (const MethodEntry& m : kWidgetMethods) widget.RegisterMethod(L, m.name, m.method);
+  EvUiLuaClass("IUiImage", "IUiObject").RegisterClass(L);
+  const EvUiLuaClass event("SUiEvent", "None");
+  event.RegisterClass(L);
+  event.RegisterMethod(L, "getType", GetType);
+  EvUiLuaClass("EvUiButton", "EvUiWidget").RegisterClass(L);
+  EvUiLuaClass("EvUiCheckButton", "EvUiButton").RegisterClass(L);
   UiRegisterCheckButtonMethods(L);
-  UiRegisterClass(L, "EvUiComboBox", "EvUiWidget");
+  EvUiLuaClass("EvUiComboBox", "EvUiWidget").RegisterClass(L);
   UiRegisterComboBoxMethods(L);
   for (const char* name : {"EvUiEditBox", "EvUiForm", "EvUiLabel", "EvUiListBox", "EvUiMediaFrame", "EvUiModelView",
                            "EvUiPopupMenu", "EvUiProgressBar", "EvUiScrollBarV", "EvUiSliderV", "EvUiTabCtrl",
                            "EvUiTree"})
-    UiRegisterClass(L, name, "EvUiWidget");
+    EvUiLuaClass(name, "EvUiWidget").RegisterClass(L);
   lua_pushcfunction(L, LoadControl);
   lua_setglobal(L, "LoadControl");
   lua_pushcfunction(L, UnLoadControl);

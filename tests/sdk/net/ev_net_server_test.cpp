@@ -3,6 +3,7 @@
 #include "net/ev_net_server.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <memory>
 
@@ -126,14 +127,31 @@ TEST_F(ServerTest, AcceptsEveryWaitingConnectionUpToTwentyAnUpdate) {
   int port = 0;
   EV_NetServerTcp* server = StartServer(&m_serverEvents, &port);
   ASSERT_NE(server, nullptr);
-  // The backlog of 5 keeps only a few connections waiting at once.
+  // The server's own backlog of 5 keeps only a few connections waiting at
+  // once; widened, all 25 can wait for the same update.
+  ASSERT_EQ(::listen(static_cast<int>(server->GetListener()->GetSocket().GetHandle()), 64), 0);
+  const int kPeers = 25;
   std::vector<std::unique_ptr<RawPeer>> peers;
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < kPeers; ++i) {
     peers.emplace_back(new RawPeer());
     ASSERT_TRUE(peers.back()->ConnectTo(port));
   }
-  ASSERT_TRUE(PumpUntil([&] { return m_serverEvents.accepted.size() == 5; }));
-  EXPECT_EQ(server->GetSessionCount(), 5);
+  // Each connection stands once its connect completes; the last one to
+  // stand has long been queued by the listening side.
+  for (auto& peer : peers) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (!peer->Socket().IsWritable()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), end);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  Tick();
+  EXPECT_EQ(m_serverEvents.accepted.size(), 20u);
+  EXPECT_EQ(server->GetSessionCount(), 20);
+  Tick();
+  EXPECT_EQ(m_serverEvents.accepted.size(), 25u);
+  EXPECT_EQ(server->GetSessionCount(), 25);
   for (auto& peer : peers) {
     WireFrame f;
     ASSERT_TRUE(PumpUntil([&] { return peer->NextFrame(&f); }));
@@ -183,6 +201,14 @@ TEST_F(ServerTest, OptionsAndParameterAreStored) {
   EXPECT_EQ(server.GetParameter(), -1);
   server.SetParameter(9);
   EXPECT_EQ(server.GetParameter(), 9);
+  EXPECT_TRUE(server.GetFirstOption());
+  EXPECT_TRUE(server.GetCompressOutgoing());
+  EXPECT_TRUE(server.GetAcceptCompressed());
+  server.SetFirstOption(false);
+  server.SetOptions(false, true);
+  EXPECT_FALSE(server.GetFirstOption());
+  EXPECT_FALSE(server.GetCompressOutgoing());
+  EXPECT_TRUE(server.GetAcceptCompressed());
   EXPECT_EQ(server.SetUserValue(0x1122334455667788ull), 0x1122334455667788ull);
   uint32_t low = 0, high = 0;
   server.GetUserValue(&low, &high);
@@ -190,6 +216,18 @@ TEST_F(ServerTest, OptionsAndParameterAreStored) {
   EXPECT_EQ(high, 0x11223344u);
   EXPECT_FALSE(server.IsReleased());
   EXPECT_FALSE(server.IsReleaseDue());
+}
+
+TEST_F(ServerTest, AcceptedSessionsKeepTheirOwnOptions) {
+  int port = 0;
+  EV_NetServerTcp* server = StartServer(&m_serverEvents, &port);
+  ASSERT_NE(server, nullptr);
+  server->SetOptions(false, false);
+  RawPeer raw;
+  ASSERT_TRUE(raw.ConnectTo(port));
+  ASSERT_TRUE(PumpUntil([&] { return m_serverEvents.accepted.size() == 1; }));
+  EXPECT_TRUE(m_serverEvents.accepted[0]->GetCompressOutgoing());
+  EXPECT_TRUE(m_serverEvents.accepted[0]->GetAcceptCompressed());
 }
 
 TEST_F(ServerTest, ListenOnAPortInUseFails) {

@@ -433,6 +433,19 @@ TEST_F(DesktopTest, TheDumpNamesEveryContainerAndLayer) {
   EXPECT_TRUE(HasLine(line));
 }
 
+TEST_F(DesktopTest, ALayerDumpNamesThatLayerAlone) {
+  Child(m_layer, UITYPE_BUTTON, "Ok", SUiRect(0, 0, 9, 9));
+  m_lines.clear();
+  D().DumpLayer("L");
+  EXPECT_TRUE(HasLine("[Layer L]\n"));
+  EXPECT_TRUE(HasLine("] L.Ok(0x"));
+  EXPECT_FALSE(HasLine("[Layer $laySystem]"));
+  EXPECT_FALSE(HasLine("[WidgetContainer"));
+  m_lines.clear();
+  D().DumpLayer("Nowhere");
+  EXPECT_TRUE(m_lines.empty());
+}
+
 TEST_F(DesktopTest, TextsConvertBetweenBig5AndGbk) {
   const std::string gbk = "中文";
   char big5[16] = {};

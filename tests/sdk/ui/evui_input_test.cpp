@@ -153,6 +153,72 @@ TEST_F(InputTest, AModalWindowSwallowsInputOverOrdinaryWidgets) {
   EXPECT_EQ(D().GetHighlightWidget(), modal);
 }
 
+TEST_F(InputTest, HitTestModalLooksAtTheModalWindowsAlone) {
+  EvUiWidget* modal = PlainForm(Child(m_layer, UITYPE_FORM, "M", SUiRect(500, 500, 599, 599)));
+  modal->HideNow();
+  EvUiWidget* hit = nullptr;
+  Move(20, 20);
+  EXPECT_FALSE(D().HitTestModal(&hit, UIFLAG_PICK, nullptr));  // no modal window: no hit at all
+  EXPECT_EQ(hit, nullptr);
+  modal->ShowModal();
+  EXPECT_FALSE(D().HitTestModal(&hit, UIFLAG_PICK, nullptr));  // over the button, outside the window
+  Move(550, 550);
+  ASSERT_TRUE(D().HitTestModal(&hit, UIFLAG_PICK, nullptr));
+  EXPECT_EQ(hit, modal);
+  hit->Release();
+}
+
+struct DoubleClickCase {
+  const char* name;
+  uint32_t addFlags;
+  bool overButton;
+  bool consumed;
+  std::vector<std::string> events;
+};
+
+class DoubleClickTest : public InputTest, public ::testing::WithParamInterface<DoubleClickCase> {};
+
+// The client shell sends two presses for a double click; the desktop's own
+// entry gives the hovered widget its double click, or a press when it takes
+// none.
+TEST_P(DoubleClickTest, GoesToTheHoveredWidgetByItsFlags) {
+  const DoubleClickCase& c = GetParam();
+  m_button->ModifyFlag(c.addFlags, 0);
+  Watch(m_layer->m_OnLDClick, "layer.dclick");
+  Watch(m_button->m_OnLDClick, "b.dclick");
+  Watch(m_button->m_OnMouseLDown, "b.down");
+  Move(c.overButton ? 20 : 900, c.overButton ? 20 : 700);
+  m_events.clear();
+  EXPECT_EQ(D().OnMouseDoubleClick(1), c.consumed);
+  EXPECT_EQ(m_events, c.events);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DoubleClickTest,
+    ::testing::Values(
+        DoubleClickCase{"DoubleClickFlag", UIFLAG_DBLCLICK, true, true, {"layer.dclick:L:7", "b.dclick:L.F.B:7"}},
+        DoubleClickCase{"MouseEventsOnly", 0, true, true, {"layer.dclick:L:7", "b.down:L.F.B:4"}},
+        DoubleClickCase{"OverNothing", UIFLAG_DBLCLICK, false, false, {"layer.dclick:L:7"}}),
+    [](const ::testing::TestParamInfo<DoubleClickCase>& i) { return std::string(i.param.name); });
+
+TEST_F(InputTest, APressThatLeavesNoFocusFocusesTheVisibleDefaultFocusWidget) {
+  D().SetDefaultFocusWidget(m_label);
+  const int refs = m_label->GetRefCount();
+  D().SetDefaultFocusWidget(m_label);  // the same widget: no second reference
+  EXPECT_EQ(m_label->GetRefCount(), refs);
+  EXPECT_EQ(D().GetDefaultFocusWidget(), m_label);
+  LDown(900, 700);  // over nothing
+  EXPECT_EQ(D().GetFocusWidget(), m_label);
+  LUp(900, 700);
+  D().SetFocusWidget(nullptr);
+  m_label->HideNow();
+  LDown(900, 700);
+  EXPECT_EQ(D().GetFocusWidget(), nullptr);
+  LUp(900, 700);
+  D().SetDefaultFocusWidget(nullptr);
+  EXPECT_EQ(m_label->GetRefCount(), refs - 1);
+}
+
 TEST_F(InputTest, AHandlerThatClearsInputConsumedLetsTheGameSeeThePress) {
   Probe* p = Watch(m_button->m_OnMouseLDown, "b");
   p->then = [&](EvUiWidget*, SUiEvent*) { D().SetInputConsumed(false); };

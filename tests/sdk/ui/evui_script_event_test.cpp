@@ -132,7 +132,7 @@ TEST_F(ScriptEventTest, AUiObjectIsANewTableWithItsClassWhenRegistered) {
   ASSERT_TRUE(lua_getmetatable(L, -1));
   EXPECT_TRUE(lua_rawequal(L, -1, -3));
   lua_settop(L, top);
-  PushUiObject(L, nullptr);
+  PushUiObject(L, static_cast<EvUiWidget*>(nullptr));
   EXPECT_TRUE(lua_isnil(L, -1));
   lua_settop(L, top);
 }

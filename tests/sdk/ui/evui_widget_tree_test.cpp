@@ -82,6 +82,30 @@ TEST_F(TreeTest, AddingTheSameChildTwiceFailsAndChangesNothing) {
   EXPECT_EQ(c->GetFullName(), "L.P.C");
 }
 
+TEST_F(TreeTest, AddChildrenAddsEveryEntryAndTellsWhetherAllWent) {
+  EvUiWidget* p = Child(m_layer, UITYPE_WIDGET, "P", SUiRect(0, 0, 99, 99));
+  EvUiWidget* held = Child(p, UITYPE_WIDGET, "H", SUiRect(0, 0, 9, 9));
+  EvUiWidgetContainer* batch = UiNewContainer();
+  EvUiWidget* a = Make(UITYPE_WIDGET, "A");
+  EvUiWidget* b = Make(UITYPE_BUTTON, "B");
+  ASSERT_TRUE(batch->AddWidget(a));
+  ASSERT_TRUE(batch->AddWidget(b));
+  EXPECT_TRUE(p->AddChildren(batch));
+  EXPECT_EQ(a->GetFullName(), "L.P.A");
+  EXPECT_EQ(b->GetFullName(), "L.P.B");
+  EXPECT_EQ(p->GetChildren()->GetCount(), 3);
+  // One entry already a child: the others still go, the answer is false.
+  EvUiWidget* c = Make(UITYPE_WIDGET, "C");
+  ASSERT_TRUE(batch->AddWidget(held));
+  ASSERT_TRUE(batch->AddWidget(c));
+  EXPECT_FALSE(p->AddChildren(batch));
+  EXPECT_EQ(c->GetFullName(), "L.P.C");
+  EXPECT_EQ(p->GetChildren()->GetCount(), 4);
+  EXPECT_FALSE(p->AddChildren(nullptr));
+  for (EvUiWidget* w : {a, b, c}) w->Release();
+  batch->Release();
+}
+
 TEST_F(TreeTest, ARemovedChildThatIsStillHeldWaitsInTheGarbageUntilCollected) {
   EvUiWidget* p = Child(m_layer, UITYPE_WIDGET, "P", SUiRect(0, 0, 9, 9));
   EvUiWidget* c = Child(p, UITYPE_WIDGET, "C", SUiRect(0, 0, 9, 9));

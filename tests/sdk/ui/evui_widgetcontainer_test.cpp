@@ -56,6 +56,23 @@ TEST_F(ContainerTest, ADuplicateIdIsRefusedWithoutAReferenceButInsertTakesIt) {
   EXPECT_TRUE(m_c->RemoveWidget(3));
 }
 
+TEST_F(ContainerTest, AddWidgetsAppendsTheOtherContainersEntriesSkippingListedIds) {
+  EvUiWidgetContainer* other = UiNewContainer();
+  EvUiWidget* d = Make(UITYPE_WIDGET, "d");
+  ASSERT_TRUE(other->AddWidget(d));
+  ASSERT_TRUE(other->AddWidget(m_w[1]));  // already listed here
+  EvUiWidget* e = Make(UITYPE_WIDGET, "e");
+  ASSERT_TRUE(other->AddWidget(e));
+  const int before = m_w[1]->GetRefCount();
+  EXPECT_TRUE(m_c->AddWidgets(other));
+  EXPECT_EQ(Order(), "abcde");
+  EXPECT_EQ(m_w[1]->GetRefCount(), before);
+  EXPECT_EQ(d->GetRefCount(), 3);  // ours, the other container's and this one's
+  d->Release();
+  e->Release();
+  other->Release();
+}
+
 TEST_F(ContainerTest, BringToTopMakesTheFirstTheLastAndTheOneHitWhereTheyOverlap) {
   EXPECT_EQ(Hit(30, 30), m_w[1]);  // b lies above a
   ASSERT_TRUE(m_c->BringToTop(m_w[0]->getId()));

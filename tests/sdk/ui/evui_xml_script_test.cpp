@@ -280,6 +280,32 @@ TEST_F(LuaClassTest, AScriptDrivesWidgetsThroughTheirMethods) {
   EXPECT_EQ(LuaValue("LoadControl(12)"), "nil");
 }
 
+TEST_F(LuaClassTest, OverlayTextsAndShowAndFocusFromLua) {
+  EvUiWidget* btn = W("L.frm.btn");
+  EXPECT_EQ(Lua("local b = LoadControl('L.frm.btn') b:SetUltraText1('7') b:SetUltraText2('x') b:Hide()"
+                " b:ShowAndFocus() UnLoadControl(b)"),
+            "");
+  EXPECT_TRUE(btn->getVisible());
+  EXPECT_EQ(D().GetFocusWidget(), btn);
+  std::vector<std::string> drawn;
+  // The button names no font of its own: the default one draws.
+  auto* font = static_cast<TestFont*>(m_fonts->GetDefaultFont());
+  font->log = &drawn;
+  btn->Draw(1.0f, nullptr, false);
+  font->log = nullptr;
+  // The first text sits at the right bottom, the second at the left centre,
+  // both white and without a box.
+  int first = 0, second = 0;
+  for (const std::string& line : drawn) {
+    if (line.find(" '7' ") != std::string::npos && line.find("FFFFFFFF wrap 0 align 20002 ") != std::string::npos)
+      ++first;
+    if (line.find(" 'x' ") != std::string::npos && line.find("FFFFFFFF wrap 0 align 0 ") != std::string::npos)
+      ++second;
+  }
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 1);
+}
+
 TEST_F(LuaClassTest, WrongObjectsRaiseLuaErrorsAndNullObjectsOnlyLog) {
   struct Case {
     const char* code;
@@ -300,6 +326,27 @@ TEST_F(LuaClassTest, WrongObjectsRaiseLuaErrorsAndNullObjectsOnlyLog) {
   }
   // A check button is a button.
   EXPECT_EQ(Lua("local c = LoadControl('L.frm.chk') EvUiButton.Probe(c) UnLoadControl(c)"), "");
+}
+
+TEST_F(LuaClassTest, ImagesAreObjectsOfTheirOwnClassWithoutMethods) {
+  IUiImage* image = D().GetImageFactory()->CreateImage("pic.tga");
+  ASSERT_NE(image, nullptr);
+  const int before = image->GetRefCount();
+  PushUiObject(L(), image);
+  lua_setglobal(L(), "img");
+  EXPECT_EQ(image->GetRefCount(), before);  // a Lua value holds no reference
+  char expected[64];
+  snprintf(expected, sizeof expected, "IUiImage (%p)", static_cast<void*>(image));
+  EXPECT_EQ(LuaValue("tostring(img)"), expected);
+  EXPECT_EQ(LuaValue("img:isnull()"), "false");
+  EXPECT_EQ(LuaValue("img.Show"), "nil");
+  const std::string error = Lua("EvUiWidget.Show(img)");
+  EXPECT_NE(error.find("EvUiWidget expected, got IUiImage"), std::string::npos) << error;
+  PushUiObject(L(), static_cast<IUiImage*>(nullptr));
+  EXPECT_TRUE(lua_isnil(L(), -1));
+  lua_pop(L(), 1);
+  Lua("img = nil");
+  image->Release();
 }
 
 TEST_F(LuaClassTest, EventsAreObjectsWithTheirTypeAndPushedNullIsNil) {

@@ -109,6 +109,20 @@ TEST_F(EditTest, SelectionIsClampedAndReadInDocumentOrder) {
   EXPECT_EQ(ec, 4);
 }
 
+TEST_F(EditTest, EachEndOfTheSelectionCanBeStoredAlone) {
+  EvUiEditBox* box = Box(SUiRect(10, 20, 409, 119), true);
+  box->SetTextString("abcd\nefgh");
+  box->SetSelectionStart(1, 1);
+  box->SetSelectionEnd(0, 2);
+  int32_t sl, sc, el, ec;
+  box->GetSelection(&sl, &sc, &el, &ec);
+  EXPECT_EQ(sl, 0);
+  EXPECT_EQ(sc, 2);
+  EXPECT_EQ(el, 1);
+  EXPECT_EQ(ec, 1);
+  EXPECT_EQ(box->GetSelectedText(), "cd\ne");
+}
+
 TEST_F(EditTest, TypingOverASelectionReplacesIt) {
   EvUiEditBox* box = Box();
   box->SetTextString("abcd");
