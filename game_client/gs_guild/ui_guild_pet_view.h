@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/ui_pet_view.h"
+#include "gs_npc/ui_pet_view.h"
 
 namespace ui {
 class EvUiComboBox;

@@ -6,7 +6,7 @@
 #include "gs_item/gs_item_clt.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_container.h"
-#include "ui/ui_item.h"
+#include "gs_item/gs_item_clt_ui.h"
 
 namespace {
 

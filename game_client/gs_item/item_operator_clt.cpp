@@ -24,9 +24,9 @@
 #include "shared/misc/gs_localize.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_skill/skill_container.h"
-#include "ui/ui_item.h"
-#include "ui/ui_item_compose.h"
-#include "ui/ui_item_dialogs.h"
+#include "gs_item/gs_item_clt_ui.h"
+#include "gs_item/gs_item_compose_ui.h"
+#include "gs_item/gs_item_dialogs_ui.h"
 #include "ui/ui_layer_world.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "ui/evui_interfaces.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_item.h"
+#include "gs_item/gs_item_clt_ui.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
 

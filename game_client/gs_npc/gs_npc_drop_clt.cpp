@@ -32,7 +32,7 @@
 #include "shared/gs_sync/sync_events.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/gs_chat/gs_chat.h"
-#include "ui/ui_loot_body.h"
+#include "gs_npc/ui_loot_body.h"
 
 EvEvent g_evCevNpcDropItem("CEV_NPC_DROP_ITEM", "p", ED_LOCAL);
 EvEvent g_evCevNpcDropItemChange("CEV_NPC_DROP_ITEM_CHANGE", "p", ED_LOCAL);

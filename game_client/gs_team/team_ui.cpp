@@ -25,7 +25,7 @@
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
 #include "ui/ui_popmenu.h"
-#include "ui/ui_skill_hint.h"
+#include "gs_skill/gs_skill_talent_clt_ui_hint.h"
 #include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_listbox.h"
 #include "ui/widgets/evui_popupmenu.h"

@@ -26,7 +26,7 @@
 #include "shared/gs_item/soul_flash_class.h"
 #include "present/present.h"
 #include "gs_item/gs_item_clt.h"
-#include "ui/ui_item.h"
+#include "gs_item/gs_item_clt_ui.h"
 #include "present/present_internal.h"
 #include "present/track_missile.h"
 #include "present/path_weapon.h"

@@ -15,7 +15,7 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_script.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_item_soulflash.h"
+#include "gs_item/gs_item_soulflash_ui.h"
 #include "ui/ui_layer_world.h"
 
 EvEvent g_evSitOrStand("SitOrStand", "i", ED_KEY_COMMAND);

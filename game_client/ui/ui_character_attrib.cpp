@@ -46,7 +46,7 @@
 #include "ui/ui_common.h"
 #include "ui/ui_events.h"
 #include "ui/ui_hint_line.h"
-#include "ui/ui_item.h"
+#include "gs_item/gs_item_clt_ui.h"
 #include "ui/ui_main.h"
 #include "ui/ui_shortcut.h"
 #include "ui/widgets/evui_button.h"

@@ -10,6 +10,7 @@
 #include "graph/window.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_skill/gs_skill_clt.h"
+#include "gs_skill/gs_skill_talent_clt_ui_hint.h"
 #include "shared/gs_battle/gs_battle.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_events.h"
@@ -31,7 +32,6 @@
 #include "ui/ui_key_setting.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
-#include "ui/ui_skill_hint.h"
 #include "ui/widgets/evui_button.h"
 
 EV_OBJECT_IMPLEMENT(CUiPet, IUiGameWidget, 0, nullptr)
