@@ -54,7 +54,7 @@ const char* const kOtherPaths[] = {
     "layWorld.frSystemButton.SoulFlashContainer.Stone3", "layWorld.frmPointShop.Mvpreview",
     "layWorld.frmPointShop.Mvrotateleft", "layWorld.frmPointShop.MvrotateRight"};
 
-CItemContainer* PlayerBags() {
+CItemContainer* InventoryBags() {
   CGameUser* user = GetUser();
   return user ? user->GetBag() : nullptr;
 }
@@ -314,7 +314,7 @@ void CUiItem::SetPage(bool common) {
 
 void CUiItem::Refresh() {
   CGameUser* user = GetUser();
-  CItemContainer* bags = PlayerBags();
+  CItemContainer* bags = InventoryBags();
   if (!user || !bags || !user->GetEquipments() || !m_pFrmItem) return;
   const int n = bags->GetBagCount();
   ui::SUiRect rect = m_pFrmItem->GetRect();
@@ -370,7 +370,7 @@ void CUiItem::PlaceWindow() {
 void CUiItem::RefreshSlot(int bag, int row, int column) {
   ui::EvUiWidget* button = GetSlotButton(bag, row, column);
   if (!button) return;
-  CItemContainer* bags = PlayerBags();
+  CItemContainer* bags = InventoryBags();
   CItemInstance* item = bags ? bags->GetItem(bag, row, column) : nullptr;
   if (item) {
     UiSetForegroundImageWithMargins(button, item->GetIconName().c_str());
@@ -433,7 +433,7 @@ void CUiItem::Update(uint32_t elapsedMs) {
     }
   }
   CGameUser* user = GetUser();
-  CItemContainer* bags = PlayerBags();
+  CItemContainer* bags = InventoryBags();
   if (!user || !bags) return;
   const uint32_t now = timeGetTime();
   for (int bag = 0; bag < BAGS; ++bag) {
@@ -526,7 +526,7 @@ void CUiItem::SetDragItem(CItemInstance* item, ui::EvUiWidget* source) {
 void CUiItem::OnSlotDragOut(ui::EvUiWidget* sender, ui::SUiEvent*) {
   int bag, row, column;
   FindGridOfWidget(sender, &bag, &row, &column);
-  CItemContainer* bags = PlayerBags();
+  CItemContainer* bags = InventoryBags();
   if (!bags) return;
   if (CItemInstance* item = bags->GetItem(bag, row, column)) {
     if (!GridLocked(bag, row, column)) SetDragItem(item, sender);
@@ -540,7 +540,7 @@ void CUiItem::OnSlotDragOut(ui::EvUiWidget* sender, ui::SUiEvent*) {
 }
 
 void CUiItem::OnSlotDragIn(ui::EvUiWidget* sender, ui::SUiEvent* event) {
-  CItemContainer* bags = PlayerBags();
+  CItemContainer* bags = InventoryBags();
   if (!bags) return;
   int bag, row, column;
   FindGridOfWidget(sender, &bag, &row, &column);
@@ -595,7 +595,7 @@ void CUiItem::CancelSplit() {
 }
 
 void CUiItem::OnSlotLClick(ui::EvUiWidget* sender, ui::SUiEvent*) {
-  CItemContainer* bags = PlayerBags();
+  CItemContainer* bags = InventoryBags();
   if (!bags) return;
   int bag, row, column;
   FindGridOfWidget(sender, &bag, &row, &column);
@@ -622,7 +622,7 @@ void CUiItem::OnSlotLClick(ui::EvUiWidget* sender, ui::SUiEvent*) {
 }
 
 bool CUiItem::BeginSplit(int bag, int row, int column) {
-  CItemContainer* bags = PlayerBags();
+  CItemContainer* bags = InventoryBags();
   if (!bags) return false;
   if (m_BreakSerial != 0) {
     if (!bags->GetItemBySerial(m_BreakSerial)) m_BreakSerial = 0;
@@ -662,7 +662,7 @@ void CUiItem::OnBreakLess(ui::EvUiWidget*, ui::SUiEvent*) {
 }
 
 void CUiItem::OnBreakMore(ui::EvUiWidget*, ui::SUiEvent*) {
-  CItemContainer* bags = PlayerBags();
+  CItemContainer* bags = InventoryBags();
   CItemInstance* item = bags ? bags->GetItemBySerial(m_BreakSerial) : nullptr;
   if (!item || m_BreakCount >= static_cast<int32_t>(item->m_Count) - 1) return;
   ++m_BreakCount;
@@ -670,7 +670,7 @@ void CUiItem::OnBreakMore(ui::EvUiWidget*, ui::SUiEvent*) {
 }
 
 void CUiItem::OnBreakOk(ui::EvUiWidget*, ui::SUiEvent*) {
-  CItemContainer* bags = PlayerBags();
+  CItemContainer* bags = InventoryBags();
   if (bags && m_pFrmItemBreak) {
     const SItemPos pos = bags->GetItemPos(m_BreakSerial);
     if (bags->IsValidPos(pos)) {
@@ -700,7 +700,7 @@ void CUiItem::OnBreakClose(ui::EvUiWidget*, ui::SUiEvent*) {
 void CUiItem::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   int bag, row, column;
   FindGridOfWidget(sender, &bag, &row, &column);
-  CItemContainer* bags = PlayerBags();
+  CItemContainer* bags = InventoryBags();
   CItemInstance* item = bags ? bags->GetItem(bag, row, column) : nullptr;
   CGsItemClt* items = FindGsItemClt();
   if (item && items) items->ShowItemHintOn(sender, item, nullptr);

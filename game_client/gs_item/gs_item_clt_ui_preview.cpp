@@ -34,7 +34,7 @@ enum {
   TYPE_WEAPON = 1,
   TYPE_HELMET = 2,
   TYPE_SHOULDER = 3,
-  TYPE_SOUL_FLASH = 19,
+  TYPE_SOUL_FLASH1 = 19,
   TYPE_CREATURE = 50,
   TYPE_RIDE = 52,
   TYPE_SOUL_FLASH2 = 67,
@@ -43,7 +43,7 @@ enum {
 };
 const float kRideScale = 0.6f;
 
-bool IsSoulFlashType(int32_t type) { return type == TYPE_SOUL_FLASH || type == TYPE_SOUL_FLASH2; }
+bool IsSoulFlashType(int32_t type) { return type == TYPE_SOUL_FLASH1 || type == TYPE_SOUL_FLASH2; }
 
 // The first pose of the actor whose name begins with "ride_wait".
 const char* RideWaitPose(EV_ActorInstance* instance) {

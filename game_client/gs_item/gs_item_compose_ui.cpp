@@ -28,6 +28,7 @@
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
 #include "gs_item/gs_item_clt_ui.h"
+#include "ui/ui_common.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "gs_skill/gs_skill_talent_clt_ui_progress.h"
@@ -47,10 +48,6 @@ uint32_t CoolDownEnd(int32_t recipe) {
 
 // Wrap-safe "end lies after now" on the 32-bit ms clock.
 bool After(uint32_t end, uint32_t now) { return end != 0 && static_cast<int32_t>(end - now) > 0; }
-
-void ShowWidget(ui::EvUiWidget* widget, bool on) {
-  if (widget) on ? widget->Show() : widget->Hide();
-}
 
 void Enable(ui::EvUiWidget* widget, bool on) {
   if (widget) on ? widget->Enable() : widget->Disable();

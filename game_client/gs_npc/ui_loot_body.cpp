@@ -40,22 +40,6 @@ namespace {
 const uint32_t kOverlayAlign = 0x00010000;
 const size_t kMemberNameMax = 127;  // the request's text field holds 128 bytes
 
-void Release(ui::EvUiWidget*& w) {
-  if (w && DesktopRunning()) w->Release();
-  w = nullptr;
-}
-
-void BindWidget(const std::string& path, ui::EvUiWidget** out) {
-  *out = nullptr;
-  UiFindWidget(path.c_str(), out);
-}
-
-void ShowWidget(ui::EvUiWidget* w, bool shown) {
-  if (!w) return;
-  if (shown) w->Show();
-  else w->Hide();
-}
-
 void SetOverlay(ui::EvUiWidget* w, const std::string& text) {
   if (w) w->SetUltraText1Ex(text, kOverlayAlign, 0, 0xFFFFFFFF, 0xFFFFFFFF);
 }
@@ -127,13 +111,13 @@ void CUiLootBody::ReleaseWidgets() {
     if (auto* menu = dynamic_cast<ui::EvUiPopupMenu*>(ui::EvUiGetDesktop().GetPopupMenu()))
       menu->OnMenuSelect.Remove(ui::UiHandler(&CUiLootBody::OnMenuSelect, this));
   }
-  Release(m_pForm);
+  ReleaseWidget(m_pForm);
   for (int k = 0; k < PER_PAGE; ++k) {
-    Release(m_apItem[k]);
-    Release(m_apName[k]);
+    ReleaseWidget(m_apItem[k]);
+    ReleaseWidget(m_apName[k]);
   }
-  Release(m_pPrevious);
-  Release(m_pNext);
+  ReleaseWidget(m_pPrevious);
+  ReleaseWidget(m_pNext);
 }
 
 void CUiLootBody::Uninit() {
@@ -484,13 +468,13 @@ bool CUiRollItem::Uninit() {
       if (s.pass) s.pass->m_OnLClick.Remove(ui::UiHandler(&CUiRollItem::OnPass, this));
       if (s.picture) s.picture->m_OnHint.Remove(ui::UiHandler(&CUiRollItem::OnPictureHint, this));
     }
-    Release(s.form);
-    Release(s.picture);
-    Release(s.name);
-    Release(s.roll);
-    Release(s.pass);
+    ReleaseWidget(s.form);
+    ReleaseWidget(s.picture);
+    ReleaseWidget(s.name);
+    ReleaseWidget(s.roll);
+    ReleaseWidget(s.pass);
     ui::EvUiWidget* bar = s.bar;
-    Release(bar);
+    ReleaseWidget(bar);
     s.bar = nullptr;
     delete s.record;
     s.record = nullptr;
@@ -511,7 +495,7 @@ bool CUiRollItem::Init() {
     ui::EvUiWidget* bar = nullptr;
     BindWidget(form + ".prgRollItem", &bar);
     s.bar = dynamic_cast<ui::EvUiProgressBar*>(bar);
-    if (bar && !s.bar) Release(bar);
+    if (bar && !s.bar) ReleaseWidget(bar);
     if (ui::EvUiEditBox* box = dynamic_cast<ui::EvUiEditBox*>(s.name)) box->SetEnableInput(false);
   }
   UiLayerWorld* world = GetUiLayerWorld();

@@ -51,32 +51,19 @@ CUiGuildPetView* GuildPage() {
   return guild ? guild->GetPetView() : nullptr;
 }
 
-void Release(ui::EvUiWidget*& w) {
-  if (w && DesktopRunning()) w->Release();
-  w = nullptr;
-}
 void ReleaseBar(ui::EvUiProgressBar*& w) {
   ui::EvUiWidget* widget = w;
-  Release(widget);
+  ReleaseWidget(widget);
   w = nullptr;
 }
 
-void BindWidget(const std::string& path, ui::EvUiWidget** out) {
-  *out = nullptr;
-  UiFindWidget(path.c_str(), out);
-}
 void BindBar(const std::string& path, ui::EvUiProgressBar** out) {
   ui::EvUiWidget* w = nullptr;
   BindWidget(path, &w);
   *out = dynamic_cast<ui::EvUiProgressBar*>(w);
-  if (w && !*out) Release(w);
+  if (w && !*out) ReleaseWidget(w);
 }
 
-void ShowWidget(ui::EvUiWidget* w, bool shown) {
-  if (!w) return;
-  if (shown) w->Show();
-  else w->Hide();
-}
 void SetText(ui::EvUiWidget* w, const std::string& text) {
   if (w) w->SetTextString(text);
 }
@@ -161,15 +148,15 @@ bool CUiPetView::Uninit() {
   }
   for (ui::EvUiWidget** w : {&m_pList, &m_pPortrait, &m_pPlayerName, &m_pCarried, &m_pCarriedName, &m_pCarriedLevel,
                              &m_pCarriedHp, &m_pCarriedMp, &m_pSave, &m_pFree, &m_pClose, &m_pAll})
-    Release(*w);
+    ReleaseWidget(*w);
   for (int i = 0; i < STORED_ROWS; ++i) {
-    Release(m_apStored[i]);
-    Release(m_apStoredName[i]);
-    Release(m_apStoredLevel[i]);
-    Release(m_apStoredHp[i]);
-    Release(m_apStoredMp[i]);
+    ReleaseWidget(m_apStored[i]);
+    ReleaseWidget(m_apStoredName[i]);
+    ReleaseWidget(m_apStoredLevel[i]);
+    ReleaseWidget(m_apStoredHp[i]);
+    ReleaseWidget(m_apStoredMp[i]);
   }
-  for (ui::EvUiWidget*& tab : m_apTab) Release(tab);
+  for (ui::EvUiWidget*& tab : m_apTab) ReleaseWidget(tab);
   m_pCurrentTab = nullptr;
   m_storedIds.clear();
   return true;
@@ -503,14 +490,14 @@ bool CUiSmallPetView::Uninit() {
   }
   for (ui::EvUiWidget** w : {&m_pForm, &m_pName, &m_pLevel, &m_pPoints, &m_pSkills, &m_pRename, &m_pRenamesLeft,
                              &m_pFeed})
-    Release(*w);
+    ReleaseWidget(*w);
   ReleaseBar(m_pHappy);
   ReleaseBar(m_pExp);
   for (int i = 0; i < ATTRIBUTES; ++i) {
-    Release(m_apAttr[i]);
-    Release(m_apAdd[i]);
+    ReleaseWidget(m_apAttr[i]);
+    ReleaseWidget(m_apAdd[i]);
   }
-  for (ui::EvUiWidget*& w : m_apSkill) Release(w);
+  for (ui::EvUiWidget*& w : m_apSkill) ReleaseWidget(w);
   return true;
 }
 
@@ -745,9 +732,9 @@ bool CUiCombatPetView::Uninit() {
     for (ui::EvUiWidget* skill : m_apSkill)
       if (skill) skill->m_OnHint.Remove(ui::UiHandler(&CUiCombatPetView::OnSkillHint, this));
   }
-  for (ui::EvUiWidget** w : {&m_pForm, &m_pName, &m_pDamage, &m_pArmor, &m_pLikes, &m_pSkills, &m_pFeed}) Release(*w);
+  for (ui::EvUiWidget** w : {&m_pForm, &m_pName, &m_pDamage, &m_pArmor, &m_pLikes, &m_pSkills, &m_pFeed}) ReleaseWidget(*w);
   for (ui::EvUiProgressBar** b : {&m_pExp, &m_pHp, &m_pEnjoy, &m_pClose}) ReleaseBar(*b);
-  for (ui::EvUiWidget*& w : m_apSkill) Release(w);
+  for (ui::EvUiWidget*& w : m_apSkill) ReleaseWidget(w);
   return true;
 }
 

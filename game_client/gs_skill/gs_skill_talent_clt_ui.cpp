@@ -40,7 +40,7 @@ namespace {
 const char kFrame[] = "layWorld.frmSkill";
 const uint32_t kUseLevelFlags = ui::UIFLAG_HINT | ui::UIFLAG_DRAGOUT_MOVE;
 
-CSkillContainer* UserSkills() {
+CSkillContainer* BookUserSkills() {
   CGameUser* user = GetUser();
   return user ? user->GetSkills() : nullptr;
 }
@@ -235,7 +235,7 @@ void CUiSkill::SelectTab(ui::EvUiWidget* tab) {
 
 void CUiSkill::BuildEntries() {
   m_entries.clear();
-  CSkillContainer* skills = UserSkills();
+  CSkillContainer* skills = BookUserSkills();
   if (!skills) return;
   int current = -1;  // 0 combat, 1 life, 2 other
   for (int i = 0; i < 3 && current < 0; ++i)
@@ -315,7 +315,7 @@ void CUiSkill::RefreshBook(bool toSkill, uint32_t skillId) {
 
 void CUiSkill::RefreshLife() {
   m_lifeSkills.clear();
-  CSkillContainer* skills = UserSkills();
+  CSkillContainer* skills = BookUserSkills();
   if (!skills) return;
   for (const auto& pair : skills->GetSkills()) {
     CSkillClass* c = pair.second ? pair.second->GetClass() : nullptr;
@@ -360,14 +360,14 @@ int CUiSkill::LifeIndex(const ui::EvUiWidget* w, bool removeButton) const {
 CSkillInstance* CUiSkill::GetSlotSkill(ui::EvUiWidget* slot, int32_t* level) {
   const int i = SlotIndex(slot);
   const size_t n = static_cast<size_t>(m_page * SLOTS + i);
-  CSkillContainer* skills = UserSkills();
+  CSkillContainer* skills = BookUserSkills();
   if (i < 0 || n >= m_entries.size() || !skills) return nullptr;
   if (level) *level = m_entries[n].second;
   return skills->FindSkill(static_cast<int32_t>(m_entries[n].first));
 }
 
 CSkillInstance* CUiSkill::LifeSkill(int i, int32_t* level) const {
-  CSkillContainer* skills = UserSkills();
+  CSkillContainer* skills = BookUserSkills();
   if (!skills || i < 0 || static_cast<size_t>(i) >= m_lifeSkills.size()) return nullptr;
   CSkillInstance* s = skills->FindSkill(static_cast<int32_t>(m_lifeSkills[i]));
   if (s && level) *level = s->GetLevel();
@@ -479,7 +479,7 @@ void CUiSkill::OnToggleSkill(int32_t value) {
 }
 
 double CUiSkill::CoolDownFraction(CSkillInstance* skill, uint32_t now) {
-  CSkillContainer* skills = UserSkills();
+  CSkillContainer* skills = BookUserSkills();
   if (!skill || !skills) return 0.0;
   double f = 0.0;
   const uint32_t end = skills->GetSkillCdEndTime(skill->GetResId());
@@ -493,7 +493,7 @@ double CUiSkill::CoolDownFraction(CSkillInstance* skill, uint32_t now) {
 }
 
 void CUiSkill::Update(uint32_t) {
-  CSkillContainer* skills = UserSkills();
+  CSkillContainer* skills = BookUserSkills();
   if (!skills || !IsShown()) return;
   ClampPage();
   const uint32_t now = g_pfnSkillHintClock();

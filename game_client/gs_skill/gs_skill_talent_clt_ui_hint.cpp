@@ -26,7 +26,7 @@
 
 namespace {
 
-uint32_t SystemClock() { return timeGetTime(); }
+uint32_t HintClock() { return timeGetTime(); }
 
 enum : uint32_t {
   COLOUR_SKILL_TITLE = 0xFF00FF00u,
@@ -170,7 +170,7 @@ void UseRows(ui::EvUiRichText& out, const SShownValues& v, CSkillContainer* lear
 
 }  // namespace
 
-uint32_t (*g_pfnSkillHintClock)() = &SystemClock;
+uint32_t (*g_pfnSkillHintClock)() = &HintClock;
 
 int FormatBufStdString(char* buffer, int size, const char* format, const std::string& a) {
   TypedFormatter f(format);

@@ -55,7 +55,7 @@ int32_t LearnedLevel(int32_t id) {
   return s ? s->GetLevel() : 0;
 }
 
-void SetRich(ui::EvUiWidget* w, const std::string& xml) {
+void SetStudyRich(ui::EvUiWidget* w, const std::string& xml) {
   if (ui::EvUiEditBox* box = dynamic_cast<ui::EvUiEditBox*>(w))
     box->SetRichTextString(xml.c_str(), false);
   else if (w)
@@ -253,9 +253,9 @@ void CUiSkillStudy::ShowDetails() {
   need.AddLine(second);
   if (ui::EvUiEditBox* box = dynamic_cast<ui::EvUiEditBox*>(m_apWidgets[W_NEED])) box->SetRichText(&need, false);
 
-  SetRich(m_apWidgets[W_NEED_MONEY],
+  SetStudyRich(m_apWidgets[W_NEED_MONEY],
           CostHead("MSG_SKILL_STUDY_SPENDMONEY") + MoneyItems(static_cast<uint32_t>(r.money)) + kTail);
-  SetRich(m_apWidgets[W_NEED_NIMBUS], CostHead("MSG_SKILL_STUDY_SPENDNIMBUS") + NimbusItems(r.nimbus) + kTail);
+  SetStudyRich(m_apWidgets[W_NEED_NIMBUS], CostHead("MSG_SKILL_STUDY_SPENDNIMBUS") + NimbusItems(r.nimbus) + kTail);
 
   // An overlaying talent the player has learned tells its own description.
   int32_t descId = r.skillId;
@@ -273,8 +273,8 @@ void CUiSkillStudy::ShowDetails() {
     Expr_ReplaceStr(desc, &content);
   }
   m_apWidgets[W_DESC]->SetTextString(desc);
-  SetRich(m_apWidgets[W_MONEY], std::string(kHead) + MoneyItems(user->GetMoney(3)) + kTail);
-  SetRich(m_apWidgets[W_NIMBUS], std::string(kHead) + NimbusItems(user->GetData().m_nimbus) + kTail);
+  SetStudyRich(m_apWidgets[W_MONEY], std::string(kHead) + MoneyItems(user->GetMoney(3)) + kTail);
+  SetStudyRich(m_apWidgets[W_NIMBUS], std::string(kHead) + NimbusItems(user->GetData().m_nimbus) + kTail);
   if (s)
     m_apWidgets[W_STUDY]->Enable();
   else

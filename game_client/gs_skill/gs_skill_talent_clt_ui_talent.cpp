@@ -41,7 +41,7 @@ EV_OBJECT_IMPLEMENT(CUiTalent, IUiGameWidget, 0, nullptr)
 
 namespace {
 
-const char kFrame[] = "layWorld.frmTalent";
+const char kTalentFrame[] = "layWorld.frmTalent";
 const char kHolder[] = "layWorld.frmTalent.TalentHolder";
 // Rows further down than this many category points are a data fault: the
 // button would land far outside any holder.
@@ -81,7 +81,7 @@ void DropImage(ui::IUiImage*& image, bool alive) {
   image = nullptr;
 }
 
-void SetRich(ui::EvUiWidget* w, ui::EvUiRichText& text) {
+void SetTalentRich(ui::EvUiWidget* w, ui::EvUiRichText& text) {
   if (ui::EvUiEditBox* box = dynamic_cast<ui::EvUiEditBox*>(w)) box->SetRichText(&text, false);
 }
 
@@ -361,14 +361,14 @@ void CUiTalentPanel::UpdatePoints() {
   ui::EvUiRichText left;
   HintAddLine(left, {HintText(LanFind("TALENT_LEFT_POINTS"), CUiTalent::POINTS_LABEL_COLOUR),
                      HintText(std::to_string(skills->GetFreeTalentPoints()), CUiTalent::POINTS_COLOUR)});
-  SetRich(m_pOwner->GetPointsLeft(), left);
+  SetTalentRich(m_pOwner->GetPointsLeft(), left);
   char text[2048];
   if (FormatBufStdString(text, sizeof text, LanFind("TALENT_CAT_POINTS"), GetTalentCategoryName(category)) < 0)
     text[0] = '\0';
   ui::EvUiRichText spent;
   HintAddLine(spent, {HintText(text, CUiTalent::POINTS_LABEL_COLOUR),
                       HintText(std::to_string(skills->GetCategoryTalentPoints(category)), CUiTalent::POINTS_COLOUR)});
-  SetRich(m_pOwner->GetPointsSpent(), spent);
+  SetTalentRich(m_pOwner->GetPointsSpent(), spent);
 }
 
 void CUiTalentPanel::PlacePiece(int32_t k, const int32_t r[4], ui::IUiImage* image, int32_t a, int32_t b) {
@@ -549,7 +549,7 @@ int CUiTalent::CheckedTab() const {
 
 bool CUiTalent::Init() {
   Release();
-  const std::string base = kFrame;
+  const std::string base = kTalentFrame;
   auto find = [](const std::string& path, ui::EvUiWidget** out) {
     if (ui::EvUiGetDesktop().FindWidget(path, out) && *out) return true;
     *out = nullptr;

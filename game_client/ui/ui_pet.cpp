@@ -80,7 +80,7 @@ void Drop(T*& widget) {
   widget = nullptr;
 }
 
-ui::EvUiButton* AsButton(ui::EvUiWidget* widget) { return dynamic_cast<ui::EvUiButton*>(widget); }
+ui::EvUiButton* AsPetButton(ui::EvUiWidget* widget) { return dynamic_cast<ui::EvUiButton*>(widget); }
 
 void SystemChat(const std::string& text) {
   if (text.empty() || !FindGameSystemChat()) return;
@@ -321,7 +321,7 @@ void CUiPet::SetPet(const SPetInfo* pet) {
     const int idx = taken++;
     SetSkillSlot(idx, skill);
     SPetSkillSlot& slot = m_aSkillSlots[idx];
-    ui::EvUiButton* button = AsButton(slot.button);
+    ui::EvUiButton* button = AsPetButton(slot.button);
     if (!button || !button->HasAnimationSet()) continue;
     bool on = false;
     for (const SPetSkill& s : m_PetInfo.skills)
@@ -366,7 +366,7 @@ void CUiPet::SetStanceChecks(int32_t stance) {
 
 void CUiPet::SetSkillAuto(int32_t skillId, bool on) {
   for (SPetSkillSlot& slot : m_aSkillSlots) {
-    ui::EvUiButton* button = AsButton(slot.button);
+    ui::EvUiButton* button = AsPetButton(slot.button);
     if (slot.skillId != skillId || skillId == 0 || !button || !button->HasAnimationSet()) continue;
     button->PlayAnimation(on ? "wait" : "idle");
     slot.autoCast = on;
