@@ -21,7 +21,7 @@
 #include "game_main.h"
 #include "graph/evg_device.h"
 #include "graph/window.h"
-#include "gs_loginsession/game_stage.h"
+#include "game_stage.h"
 #include "gs_loginsession/game_stage_start.h"
 #include "gs_loginsession/game_stage_select_char.h"
 #include "gs_loginsession/game_stage_create_char.h"

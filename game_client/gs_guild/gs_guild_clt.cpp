@@ -1,7 +1,7 @@
 #include "gs_guild/gs_guild_clt.h"
 
 #include "gs_guild/ui_guild_bank.h"
-#include "gs_guild/ui_guild_pet_view.h"
+#include "gs_npc/ui_guild_pet_view.h"
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "base/core/ev_command.h"
-#include "gs_loginsession/game_stage.h"
+#include "game_stage.h"
 
 class CGameCreature;
 class CGameUser;

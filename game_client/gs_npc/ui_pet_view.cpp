@@ -7,7 +7,7 @@
 
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_guild/gs_guild_clt.h"
-#include "gs_guild/ui_guild_pet_view.h"
+#include "gs_npc/ui_guild_pet_view.h"
 #include "gs_npc/gs_pet_clt.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_tables.h"

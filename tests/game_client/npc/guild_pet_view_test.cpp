@@ -2,7 +2,7 @@
 // and owns it, reads the guild pet record it shows, the all-pets form gives
 // it the guild tab only while a spirit of the player's guild is in view, and
 // its buttons leave as "CEV_GUILD_QUERY_INFO" with their sub-commands.
-#include "gs_guild/ui_guild_pet_view.h"
+#include "gs_npc/ui_guild_pet_view.h"
 
 #include "gs_guild/ui_guild_bank.h"
 

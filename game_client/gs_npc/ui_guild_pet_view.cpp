@@ -1,4 +1,4 @@
-#include "gs_guild/ui_guild_pet_view.h"
+#include "gs_npc/ui_guild_pet_view.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "gs_loginsession/game_stage.h"
+#include "game_stage.h"
 
 #include "base/core/ev_base.h"
 
