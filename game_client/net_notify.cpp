@@ -7,7 +7,7 @@
 #include "shared/misc/game_system.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 
 void CNetNotify::OnConnect(EV_NetClient* connection, int result) {
   if (CGameClient* client = GetGameClient()) client->OnConnect(connection, result);

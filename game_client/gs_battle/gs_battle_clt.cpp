@@ -4,7 +4,7 @@
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_battle/battle_events.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"

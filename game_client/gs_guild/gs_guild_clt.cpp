@@ -9,7 +9,7 @@
 #include "base/data/ev_ini.h"
 #include "game_client.h"
 #include "gs_item/gs_item_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_guild/guild_events.h"

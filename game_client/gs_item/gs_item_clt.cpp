@@ -8,7 +8,7 @@
 #include "game_cursor.h"
 #include "gs_item/item_operator_clt.h"
 #include "gs_order/gs_order_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "script/ev_lua.h"

@@ -11,7 +11,7 @@
 #include "gs_skill/gs_skill_clt.h"
 #include "gs_skill/gs_skill_talent_clt_ui_progress.h"
 #include "gs_skill/gs_skill_talent_clt_ui_study.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "shared/gs_creature/cre_data.h"

@@ -11,7 +11,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "shared/gs_misc/gs_misc.h"
 #include "gs_item/gs_item_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_creature/cre_tables.h"

@@ -11,7 +11,7 @@
 
 #include "base/core/ev_clock.h"
 #include "gs_item/gs_item_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_scene/gs_scene_clt.h"
 #include "present/present.h"
 #include "present/present_scene.h"

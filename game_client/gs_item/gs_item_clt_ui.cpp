@@ -9,7 +9,7 @@
 #include "client_events.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_item/item_operator_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_chat/chat_events.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_tables.h"

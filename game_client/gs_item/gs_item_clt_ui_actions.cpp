@@ -14,7 +14,7 @@
 #include "gs_item/gs_item_clt.h"
 #include "shared/gs_chat/chat_parse.h"
 #include "gs_item/item_operator_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "present/present.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/gs_skill_release.h"

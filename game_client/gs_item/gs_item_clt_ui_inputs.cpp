@@ -9,7 +9,7 @@
 #include "client_events.h"
 #include "game_client.h"
 #include "gs_item/gs_item_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"

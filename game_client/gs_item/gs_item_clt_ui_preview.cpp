@@ -11,7 +11,7 @@
 #include "actor/ev_skin_instance.h"
 #include "graph/evg_graph.h"
 #include "gs_item/gs_item_clt_ui.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "present/present.h"
 #include "present/present_equip.h"
 #include "present/present_soulflash.h"

@@ -4,7 +4,7 @@
 #include "base/core/ev_base.h"
 #include "graph/evg_graph.h"
 #include "gs_item/gs_item_clt_ui.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_creature/game_user.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"

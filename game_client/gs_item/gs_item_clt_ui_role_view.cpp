@@ -10,7 +10,7 @@
 #include "base/math/ev_camera.h"
 #include "graph/evg_device.h"
 #include "graph/evg_graph.h"
-#include "gs_loginsession/stage_script_render.h"
+#include "present/actor_instance.h"
 #include "present/path_weapon.h"
 #include "present/present.h"
 #include "present/present_creature.h"

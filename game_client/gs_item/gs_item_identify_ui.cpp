@@ -13,7 +13,7 @@
 #include "client_events.h"
 #include "graph/evg_graph.h"
 #include "gs_item/gs_item_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/gs_item_equipment.h"
 #include "shared/gs_item/item_class.h"

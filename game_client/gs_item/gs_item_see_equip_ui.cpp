@@ -9,7 +9,7 @@
 #include "graph/evg_graph.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_item/gs_item_dialogs_ui.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_world.h"

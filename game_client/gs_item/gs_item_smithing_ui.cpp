@@ -12,7 +12,7 @@
 #include "graph/evg_graph.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_item/item_operator_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "present/present_creature.h"
 #include "script/ev_lua_bind.h"
 #include "base/core/ev_base.h"

@@ -14,7 +14,7 @@
 #include "graph/evg_graph.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_item/item_operator_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/gs_item_equipment.h"
 #include "shared/gs_item/gs_item_soulflash.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_item/gs_item_clt.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_container.h"

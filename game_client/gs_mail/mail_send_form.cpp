@@ -7,7 +7,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_item/item_operator_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_mail/ui_mail.h"
 #include "shared/gs_misc/gs_misc.h"
 #include "shared/gs_chat/gs_chat.h"

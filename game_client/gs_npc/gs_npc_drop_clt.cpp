@@ -10,7 +10,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "client_events.h"
 #include "game_cursor.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_skill/gs_skill_clt.h"
 #include "present/present.h"
 #include "present/present_creature.h"

@@ -13,7 +13,7 @@
 #include "game_cursor.h"
 #include "gs_chat/gs_chat_clt.h"
 #include "gs_item/gs_item_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_skill/gs_skill_clt.h"
 #include "present/present.h"
 #include "shared/gs_chat/chat_parse.h"

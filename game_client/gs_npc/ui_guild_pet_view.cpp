@@ -6,7 +6,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "client_events.h"
 #include "gs_guild/gs_guild_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_guild/guild_pet.h"
@@ -45,15 +45,15 @@ void Bind(const std::string& path, T** out) {
   if (w && !*out) w->Release();
 }
 
-void SetText(ui::EvUiWidget* w, const std::string& text) {
+void SpiritSetText(ui::EvUiWidget* w, const std::string& text) {
   if (w) w->SetTextString(text);
 }
-void Enable(ui::EvUiWidget* w, bool on) {
+void SpiritEnable(ui::EvUiWidget* w, bool on) {
   if (!w) return;
   if (on) w->Enable();
   else w->Disable();
 }
-void SetBar(ui::EvUiProgressBar* bar, int32_t value, int32_t most) {
+void SpiritSetBar(ui::EvUiProgressBar* bar, int32_t value, int32_t most) {
   if (!bar) return;
   bar->SetValue(most > 0 ? static_cast<double>(value) / most : 0.0);
   bar->SetTextString(std::to_string(value) + "/" + std::to_string(most));
@@ -136,22 +136,22 @@ void CUiGuildPetView::Refresh() {
   CGsGuildClt* system = GetGsGuildClt();
   if (!user || !guild || !system || !IsVisible()) return;
   const CGuildPetInfo& g = system->GetPetInfo();
-  if (SNpc* npc = GetNpcData(g.m_resId)) SetText(m_pDesc, npc->Comment);
+  if (SNpc* npc = GetNpcData(g.m_resId)) SpiritSetText(m_pDesc, npc->Comment);
   if (m_pKill) {
     if (guild->IsLeader(user)) m_pKill->Show();
     else m_pKill->Hide();
-    Enable(m_pKill, GetGuildPetHint(user, 0).empty());
+    SpiritEnable(m_pKill, GetGuildPetHint(user, 0).empty());
   }
   std::string masters;
   for (const std::string& name : g.m_tenants) masters += name + " ";
-  SetText(m_pMasters, masters);
-  Enable(m_pFollow, g.IsTenant(user));
+  SpiritSetText(m_pMasters, masters);
+  SpiritEnable(m_pFollow, g.IsTenant(user));
   if (m_pLevel) m_pLevel->SetTextString(std::to_string(g.m_level));
-  SetBar(m_pEnergy, g.m_energy, GUILD_PET_MAX_ENERGY);
+  SpiritSetBar(m_pEnergy, g.m_energy, GUILD_PET_MAX_ENERGY);
   const int32_t need = GetGuildPetLevelNeed(g.m_level);
   if (need < 0) return;
-  SetBar(m_pExp, g.m_exp, need);
-  SetBar(m_pFood, g.m_food, need);
+  SpiritSetBar(m_pExp, g.m_exp, need);
+  SpiritSetBar(m_pFood, g.m_food, need);
 }
 
 void CUiGuildPetView::Show() {

@@ -7,7 +7,7 @@
 
 #include "base/core/ev_clock.h"
 #include "gs_item/gs_item_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_npc/gs_npc_drop_clt.h"
 #include "shared/gs_business/business_rule.h"
 #include "shared/gs_creature/game_user.h"

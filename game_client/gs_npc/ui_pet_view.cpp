@@ -5,7 +5,7 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_guild/gs_guild_clt.h"
 #include "gs_npc/ui_guild_pet_view.h"
 #include "gs_npc/gs_pet_clt.h"

@@ -13,7 +13,7 @@
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
 #include "client_events.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_sync/gs_sync_clt.h"
 #include "gs_ectype/gs_ectype_clt.h"
 #include "shared/gs_guild/gs_guild.h"

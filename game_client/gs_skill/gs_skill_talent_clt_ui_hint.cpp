@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "script/client_expression.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_creature/game_creature.h"

@@ -9,7 +9,7 @@
 #include "base/core/ev_clock.h"
 #include "base/core/ev_event.h"
 #include "base/core/ev_mem_packet.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_skill/gs_skill_clt.h"
 #include "gs_sync/gs_sync_clt.h"
 #include "net_notify.h"

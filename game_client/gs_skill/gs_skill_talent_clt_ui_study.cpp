@@ -6,7 +6,7 @@
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_skill/gs_skill_clt.h"
 #include "gs_skill/gs_skill_talent_clt_ui_hint.h"
 #include "script/client_expression.h"

@@ -8,7 +8,7 @@
 #include "base/core/ev_event.h"
 #include "base/core/ev_log.h"
 #include "client_events.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_skill/gs_skill_clt.h"
 #include "gs_skill/gs_skill_talent_clt_ui.h"
 #include "gs_skill/gs_skill_talent_clt_ui_hint.h"

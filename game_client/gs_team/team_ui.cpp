@@ -6,7 +6,7 @@
 #include "base/core/ev_base.h"
 #include "client_events.h"
 #include "game_cursor.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_skill/gs_skill_clt.h"
 #include "gs_team/gs_team_clt.h"
 #include "shared/gs_creature/cre_formulas.h"

@@ -10,7 +10,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/game_script_bind.h"
 #include "shared/misc/game_shortcut.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/misc/gs_common.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_script.h"

@@ -13,7 +13,7 @@
 #include "base/core/ev_log.h"
 #include "client_events.h"
 #include "game_client.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "present/present_creature.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_events.h"

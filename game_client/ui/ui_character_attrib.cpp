@@ -11,7 +11,7 @@
 #include "base/core/ev_log.h"
 #include "client_events.h"
 #include "game_client.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_item/item_operator_clt.h"
 #include "gs_misc/gs_misc_clt.h"

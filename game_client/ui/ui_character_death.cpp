@@ -8,7 +8,7 @@
 #include "base/core/ev_event.h"
 #include "base/core/ev_log.h"
 #include "game_client.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_battle/gs_battle.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_events.h"

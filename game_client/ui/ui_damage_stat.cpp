@@ -8,7 +8,7 @@
 #include "base/core/ev_log.h"
 #include "game_client.h"
 #include "gs_chat/gs_chat_clt_ui_sys_info.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_skill/skill_class.h"

@@ -11,7 +11,7 @@
 #include "gs_item/gs_item_clt.h"
 #include "gs_item/gs_item_compose_ui.h"
 #include "gs_item/item_operator_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_skill/gs_skill_clt.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_container.h"

@@ -10,7 +10,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "client_events.h"
 #include "game_client.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "script/client_expression.h"
 #include "shared/event/ghttp.h"
 #include "shared/gs_creature/cre_tables.h"

@@ -8,7 +8,7 @@
 #include "client_events.h"
 #include "game_client.h"
 #include "graph/window.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_skill/gs_skill_clt.h"
 #include "gs_skill/gs_skill_talent_clt_ui_hint.h"
 #include "shared/gs_battle/gs_battle.h"

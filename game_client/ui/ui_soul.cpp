@@ -7,7 +7,7 @@
 
 #include "gs_item/gs_item_clt.h"
 #include "gs_item/item_operator_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_container.h"
