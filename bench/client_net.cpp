@@ -16,7 +16,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "ev_bench_ratio.h"
 #include "game_client.h"
-#include "gs_loginsession/game_stage.h"
+#include "game_stage.h"
 #include "net_notify.h"
 
 namespace {

@@ -14,6 +14,7 @@
 
 #include "ev_bench_ratio.h"
 #include "game_client/item/item_client_fixture.h"
+#include "gs_item/gs_item_clt_ui.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/gs_item_equipment.h"
 #include "shared/gs_item/item_tables.h"
@@ -22,7 +23,6 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_item.h"
 #include "ui/widgets/evui_editbox.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "shared/misc/gs_localize.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "present/present.h"
 #include "present/present_creature.h"
 

@@ -4,8 +4,6 @@
 #pragma once
 
 #include "base/core/ev_event.h"
-// The UI's target and map-note events are declared with the UI's own.
-#include "ui/ui_events.h"
 // The skill notices the presentation follows are the skill module's.
 #include "shared/gs_skill/skill_events.h"
 

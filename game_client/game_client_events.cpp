@@ -14,7 +14,7 @@
 #include "shared/event/ghttp.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 
 void CGameClient::OnQuitRequest() {
   CGameUser* user = GetUser();

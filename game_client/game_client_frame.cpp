@@ -11,7 +11,7 @@
 #include "game_cursor.h"
 #include "game_main.h"
 #include "graph/evg_device.h"
-#include "gs_loginsession/game_stage.h"
+#include "game_stage.h"
 #include "shared/misc/game_object.h"
 #include "present/input_monitor.h"
 #include "present/present.h"

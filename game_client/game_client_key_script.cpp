@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "game_client.h"
-#include "gs_loginsession/game_stage.h"
+#include "game_stage.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 

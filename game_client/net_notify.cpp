@@ -3,11 +3,11 @@
 #include "base/core/ev_mem_packet.h"
 #include "game_client.h"
 #include "game_main.h"
-#include "gs_loginsession/game_stage.h"
+#include "game_stage.h"
 #include "shared/misc/game_system.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 
 void CNetNotify::OnConnect(EV_NetClient* connection, int result) {
   if (CGameClient* client = GetGameClient()) client->OnConnect(connection, result);

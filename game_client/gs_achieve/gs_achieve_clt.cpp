@@ -10,7 +10,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "base/core/ev_time.h"
 #include "gs_item/gs_item_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/create_string.h"

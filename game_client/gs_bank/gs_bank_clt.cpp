@@ -4,7 +4,7 @@
 #include "client_events.h"
 #include "gs_business/ui_trade.h"
 #include "gs_item/gs_item_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_bank/bank_events.h"
 #include "shared/gs_bank/item_bank.h"
 #include "shared/gs_creature/game_user.h"

@@ -4,7 +4,7 @@
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_battle/battle_events.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
@@ -13,6 +13,7 @@
 #include "shared/gs_chat/gs_chat.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
+#include "world_creature.h"
 
 namespace {
 
@@ -35,11 +36,6 @@ std::string WithName(const char* key, const std::string& name) {
   const size_t at = text.find("%s");
   if (at != std::string::npos) text.replace(at, 2, name);
   return text;
-}
-
-CGameCreature* FindCre(uint32_t id) {
-  CGameWorld* world = GetGameWorld();
-  return world && id ? world->FindCreature(id) : nullptr;
 }
 
 void LogError(const char* text, int32_t value) {
@@ -103,8 +99,8 @@ void CGsBattleClt::OnInviteOk(ui::EvUiWidget*, ui::SUiEvent*) { AnswerInvitation
 void CGsBattleClt::OnInviteCancel(ui::EvUiWidget*, ui::SUiEvent*) { AnswerInvitation(false); }
 
 void CGsBattleClt::Event_DuelBegin(uint32_t a, uint32_t b) {
-  CGameCreature* first = FindCre(a);
-  CGameCreature* second = FindCre(b);
+  CGameCreature* first = FindWorldCreature(a);
+  CGameCreature* second = FindWorldCreature(b);
   if (!first || !second) return;
   OnDuelBegin(first, second);
   CGameUser* user = GetUser();
@@ -115,8 +111,8 @@ void CGsBattleClt::Event_DuelBegin(uint32_t a, uint32_t b) {
 }
 
 void CGsBattleClt::Event_DuelEnd(uint8_t result, uint32_t a, uint32_t b) {
-  CGameCreature* first = FindCre(a);
-  CGameCreature* second = FindCre(b);
+  CGameCreature* first = FindWorldCreature(a);
+  CGameCreature* second = FindWorldCreature(b);
   OnDuelEnd(result, first, second);
   CGameUser* user = GetUser();
   if (user && (first == user || second == user)) {
@@ -126,7 +122,7 @@ void CGsBattleClt::Event_DuelEnd(uint8_t result, uint32_t a, uint32_t b) {
 }
 
 void CGsBattleClt::Event_DuelOtherInvite(uint32_t inviter) {
-  CGameCreature* other = FindCre(inviter);
+  CGameCreature* other = FindWorldCreature(inviter);
   if (!inviter) return;
   // One invitation at a time: a waiting one is refused first.
   if (m_dwInviterId) {
@@ -147,7 +143,7 @@ void CGsBattleClt::Event_DuelOtherInvite(uint32_t inviter) {
 
 void CGsBattleClt::Event_DuelOtherResponse(uint32_t invited, uint8_t accept) {
   if (accept) return;
-  CGameCreature* other = FindCre(invited);
+  CGameCreature* other = FindWorldCreature(invited);
   if (CGameUser* user = GetUser()) OnDuelDisagreed(user);
   BattleNotice(WithName("MSG_DUEL_REFUSED", other ? other->GetData().m_name : std::string()));
 }

@@ -4,7 +4,7 @@
 
 #include "base/core/ev_mem_packet.h"
 #include "gs_item/gs_item_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_business/business_events.h"
 #include "shared/gs_business/business_rule.h"
 #include "shared/gs_creature/game_user.h"

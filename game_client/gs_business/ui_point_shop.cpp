@@ -4,12 +4,12 @@
 #include "base/core/ev_log.h"
 #include "gs_business/gs_business_clt.h"
 #include "gs_item/gs_item_clt.h"
+#include "gs_item/gs_item_clt_ui.h"
 #include "shared/gs_business/business_events.h"
 #include "shared/gs_item/item_class.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_common.h"
-#include "ui/ui_item.h"
 #include "ui/ui_main.h"
 
 EV_OBJECT_IMPLEMENT(CUiPointShop, IUiGameWidget, 0, nullptr)

@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "gs_business/trade_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_business/business_rule.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_container.h"

@@ -6,7 +6,7 @@
 #include "base/core/ev_log.h"
 #include "base/data/ev_ini.h"
 #include "client_events.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_business/csv_table_reader.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/core/ev_mem_packet.h"
-#include "gs_chat/chat_ui.h"
+#include "gs_chat/gs_chat_clt_ui.h"
 #include "net_notify.h"
 #include "shared/gs_chat/chat_events.h"
 #include "shared/gs_chat/gs_chat.h"

@@ -8,7 +8,7 @@
 #include "gs_dungeon/gs_dungeon_clt.h"
 #include "gs_dungeon/ui_dungeons.h"
 #include "gs_guild/gs_guild_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_creature/game_user.h"

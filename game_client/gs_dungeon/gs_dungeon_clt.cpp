@@ -10,7 +10,7 @@
 #include "game_client.h"
 #include "gs_dungeon/dungeon_team_clt.h"
 #include "gs_dungeon/ui_dungeons.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_misc/gs_misc_clt.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
@@ -72,7 +72,7 @@ bool Begin(ev_base::EvMemPacket* packet) {
   return true;
 }
 
-EvArg Text(const char* text) { return EvArg('s', static_cast<const void*>(text ? text : "")); }
+EvArg DungeonText(const char* text) { return EvArg('s', static_cast<const void*>(text ? text : "")); }
 
 }  // namespace
 
@@ -203,12 +203,12 @@ bool CGsDungeonClt::SendEnter(int32_t classId, uint8_t mode) {
 
 bool CGsDungeonClt::SendQuit() { return ProcessRemoteEvent0(0, &g_evCevDungeonQuit); }
 
-bool CGsDungeonClt::SendTeamCreate(const char* name) { return ProcessRemoteEvent1(0, &g_evCevDungeonTeamCreate, Text(name)); }
+bool CGsDungeonClt::SendTeamCreate(const char* name) { return ProcessRemoteEvent1(0, &g_evCevDungeonTeamCreate, DungeonText(name)); }
 
 bool CGsDungeonClt::SendTeamDestroy() { return ProcessRemoteEvent0(0, &g_evCevDungeonTeamDestroy); }
 
 bool CGsDungeonClt::SendTeamInviteByName(const char* name) {
-  return ProcessRemoteEvent1(0, &g_evCevDungeonTeamInviteByName, Text(name));
+  return ProcessRemoteEvent1(0, &g_evCevDungeonTeamInviteByName, DungeonText(name));
 }
 
 bool CGsDungeonClt::SendTeamKick(int64_t roleId) {
@@ -436,13 +436,13 @@ bool CGsDungeonClt::TakeInviteText(ui::SUiEvent* event, std::string* text) {
 void CGsDungeonClt::OnInviteAccept(ui::EvUiWidget*, ui::SUiEvent* event) {
   std::string text;
   if (TakeInviteText(event, &text))
-    ProcessRemoteEvent2(0, &g_evCevDungeonTeamResponse, Text(text.c_str()), EvArg('b', 1));
+    ProcessRemoteEvent2(0, &g_evCevDungeonTeamResponse, DungeonText(text.c_str()), EvArg('b', 1));
 }
 
 void CGsDungeonClt::OnInviteDecline(ui::EvUiWidget*, ui::SUiEvent* event) {
   std::string text;
   if (TakeInviteText(event, &text))
-    ProcessRemoteEvent2(0, &g_evCevDungeonTeamResponse, Text(text.c_str()), EvArg('b', 0));
+    ProcessRemoteEvent2(0, &g_evCevDungeonTeamResponse, DungeonText(text.c_str()), EvArg('b', 0));
 }
 
 void CGsDungeonClt::OnInviteClosed(ui::EvUiWidget*, ui::SUiEvent* event) {

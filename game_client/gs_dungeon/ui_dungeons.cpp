@@ -9,7 +9,7 @@
 #include "graph/evg_device.h"
 #include "graph/evg_graph.h"
 #include "gs_dungeon/gs_dungeon_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "shared/gs_creature/game_user.h"

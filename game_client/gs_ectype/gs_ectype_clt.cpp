@@ -9,7 +9,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "gs_ectype/ui_ectype.h"
 #include "gs_ectype/ui_ectype_info.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_ectype/ectype_events.h"
 #include "shared/misc/gs_common.h"

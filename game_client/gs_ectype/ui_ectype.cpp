@@ -6,7 +6,8 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "gs_ectype/gs_ectype_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "gs_item/gs_item_dialogs_ui.h"
+#include "local_user.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/item_bags.h"
@@ -16,7 +17,6 @@
 #include "shared/gs_team/team_data.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_item_dialogs.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_button.h"
@@ -31,7 +31,7 @@ uint32_t CEctypeUi::s_lastQuitClick = 0;
 
 namespace {
 
-bool Visible(const ui::EvUiWidget* w) { return w && w->getVisible(); }
+bool EctypeVisible(const ui::EvUiWidget* w) { return w && w->getVisible(); }
 void ShowIf(ui::EvUiWidget* w, bool on) {
   if (!w) return;
   if (on)
@@ -183,7 +183,7 @@ void CEctypeUi::OnTimer(int32_t id) {
     }
     return;
   }
-  if (Visible(m_pMsgFrame)) m_pMsgFrame->Hide();
+  if (EctypeVisible(m_pMsgFrame)) m_pMsgFrame->Hide();
   m_pProtectFrame->Hide();
   m_pBtn3C->Hide();
   m_pFrm3C->Hide();
@@ -199,7 +199,7 @@ void CEctypeUi::OnQuitClick(ui::EvUiWidget*, ui::SUiEvent*) {
   if (user && system) system->SendLeave(user->GetInstance());
 }
 
-void CEctypeUi::OnDropDownClick(ui::EvUiWidget*, ui::SUiEvent*) { ShowIf(m_pFrm3C, !Visible(m_pFrm3C)); }
+void CEctypeUi::OnDropDownClick(ui::EvUiWidget*, ui::SUiEvent*) { ShowIf(m_pFrm3C, !EctypeVisible(m_pFrm3C)); }
 
 void CEctypeUi::SetMessageText(const char* text) {
   if (ui::EvUiEditBox* edit = dynamic_cast<ui::EvUiEditBox*>(m_pMsgContent))
@@ -207,7 +207,7 @@ void CEctypeUi::SetMessageText(const char* text) {
 }
 
 void CEctypeUi::ShowMessage(bool modal, bool quitButton, int32_t result) {
-  if (Visible(m_pMsgFrame)) return;
+  if (EctypeVisible(m_pMsgFrame)) return;
   if (modal)
     m_pMsgFrame->ShowModal();
   else
@@ -283,7 +283,7 @@ bool CUiEctypeJoin::Init() {
   return true;
 }
 
-bool CUiEctypeJoin::IsVisible() const { return Visible(m_pFrame); }
+bool CUiEctypeJoin::IsVisible() const { return EctypeVisible(m_pFrame); }
 
 void CUiEctypeJoin::ClearSlot(int index) {
   m_pNames[index]->SetText("");
@@ -292,7 +292,7 @@ void CUiEctypeJoin::ClearSlot(int index) {
 
 void CUiEctypeJoin::Refresh() {
   if (m_join.m_state != 0 && m_join.m_value != 0) m_pFrame->ShowAndFocus();
-  if (!Visible(m_pFrame)) return;
+  if (!EctypeVisible(m_pFrame)) return;
   CGameUser* user = GetUser();
   if (!user) return;
   CTeamBase* team = nullptr;
@@ -381,7 +381,7 @@ bool CUiEctypeJoinAsk::Init() {
 }
 
 bool CUiEctypeJoinAsk::IsFormsVisible() const { return GetUser() != nullptr; }
-bool CUiEctypeJoinAsk::IsVisible() const { return Visible(m_pFrame); }
+bool CUiEctypeJoinAsk::IsVisible() const { return EctypeVisible(m_pFrame); }
 
 void CUiEctypeJoinAsk::Show() {
   CGameUser* user = GetUser();

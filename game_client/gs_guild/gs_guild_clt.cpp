@@ -1,7 +1,7 @@
 #include "gs_guild/gs_guild_clt.h"
 
 #include "gs_guild/ui_guild_bank.h"
-#include "gs_guild/ui_guild_pet_view.h"
+#include "gs_npc/ui_guild_pet_view.h"
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
@@ -9,7 +9,7 @@
 #include "base/data/ev_ini.h"
 #include "game_client.h"
 #include "gs_item/gs_item_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_guild/guild_events.h"

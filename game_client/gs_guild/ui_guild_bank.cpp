@@ -5,7 +5,7 @@
 #include "base/core/ev_base.h"
 #include "client_events.h"
 #include "gs_guild/gs_guild_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_guild/gs_guild.h"
 #include "shared/gs_item/item_events.h"

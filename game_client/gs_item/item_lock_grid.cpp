@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_item/gs_item_clt.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_container.h"
-#include "ui/ui_item.h"
+#include "gs_item/gs_item_clt_ui.h"
 
 namespace {
 

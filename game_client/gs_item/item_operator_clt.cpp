@@ -12,7 +12,7 @@
 #include "game_cursor.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_skill/gs_skill_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
@@ -24,16 +24,16 @@
 #include "shared/misc/gs_localize.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_skill/skill_container.h"
-#include "ui/ui_item.h"
-#include "ui/ui_item_compose.h"
-#include "ui/ui_item_dialogs.h"
+#include "gs_item/gs_item_clt_ui.h"
+#include "gs_item/gs_item_compose_ui.h"
+#include "gs_item/gs_item_dialogs_ui.h"
 #include "ui/ui_layer_world.h"
 
 namespace {
 
 uint32_t SystemClock() { return timeGetTime(); }
 
-void Notice(const char* text) {
+void OperatorNotice(const char* text) {
   if (text && *text) ChatSystemMessage(text, 17, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
@@ -150,7 +150,7 @@ int32_t CItemOperator_Clt::TargetRadius(CItemInstance* item) {
 void CItemOperator_Clt::RequestUseItem(CItemInstance* item, STargetInfo target, bool order) {
   if (!item) return;
   if (IsOrderPlacing()) {
-    Notice(LanFind("msg_adjust_order_error"));
+    OperatorNotice(LanFind("msg_adjust_order_error"));
     return;
   }
   CGameUser* user = GetUser();
@@ -174,11 +174,11 @@ void CItemOperator_Clt::RequestUseItem(CItemInstance* item, STargetInfo target, 
       break;
   }
   if (!CanUseItemOnTarget(item, target, 10000, 0)) {
-    Notice(bags->GetLastError().c_str());
+    OperatorNotice(bags->GetLastError().c_str());
     return;
   }
   if (item->GetItemType() == TYPE_TELEPORT && user->GetInstance() != 0) {
-    Notice(LanFind("msg_teleport_error1"));
+    OperatorNotice(LanFind("msg_teleport_error1"));
     return;
   }
   if (item->GetItemType() == TYPE_ORDER) {
@@ -234,7 +234,7 @@ void CItemOperator_Clt::RequestEquipItem(uint32_t serial, int part) {
     if (flash && flash->CanEquip(item)) {
       if (system) system->ProcessRemoteEvent1(0, &g_evCevEquipSoulflash, EvArg('d', serial));
     } else if (flash) {
-      Notice(flash->GetError().c_str());
+      OperatorNotice(flash->GetError().c_str());
     }
     return;
   }
@@ -242,7 +242,7 @@ void CItemOperator_Clt::RequestEquipItem(uint32_t serial, int part) {
   CCreatureEquipments* equipment = user->GetEquipments();
   if (!equipment) return;
   if (!equipment->CanEquip(item)) {
-    Notice(equipment->GetError().c_str());
+    OperatorNotice(equipment->GetError().c_str());
     return;
   }
   if (part == -1) part = equipment->FindFreePart(item);

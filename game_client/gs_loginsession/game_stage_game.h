@@ -20,7 +20,8 @@
 #include <string>
 
 #include "base/core/ev_command.h"
-#include "gs_loginsession/game_stage.h"
+#include "game_stage.h"
+#include "local_user.h"
 
 class CGameCreature;
 class CGameUser;
@@ -116,14 +117,6 @@ class CGameStageGame : public CGameStage {
   void RegisterConsoleCommands();
   void UnregisterConsoleCommands();
 };
-
-// The local player's creature and the controlled creature (the same one);
-// null outside the world.
-CGameUser* GetUser();
-CGameUser* GetUser2();
-// Set by the creature-sync client when the server introduces the player:
-// both pointers at once.
-void SetUser(CGameUser* user);
 
 // Finds the creature, places it when it is not the local player and more
 // than 256.0 away from (x, y), and lets its action slot read the action.

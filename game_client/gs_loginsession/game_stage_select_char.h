@@ -20,7 +20,7 @@
 #include <list>
 #include <string>
 
-#include "gs_loginsession/game_stage.h"
+#include "game_stage.h"
 #include "gs_loginsession/select_role.h"
 #include "gs_loginsession/stage_script_render.h"
 #include "ui/evui_event.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "gs_loginsession/game_stage.h"
+#include "game_stage.h"
 #include "gs_loginsession/stage_script_render.h"
 
 class CGameClient;

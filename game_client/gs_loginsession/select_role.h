@@ -14,6 +14,7 @@
 
 #include "actor/ev_actor_instance.h"
 #include "base/data/ev_dict.h"
+#include "present/present_tables.h"
 #include "shared/gs_creature/cre_data.h"
 
 // One game server (world) of the list the login server sends.
@@ -25,9 +26,6 @@ struct SGameServerInfo {
   bool bFlag = false;
   uint8_t cValueC = 0;
 };
-
-// MAX_PARTY and MAX_SEX come with the creature records.
-enum { MAX_FACTION = 2, MAX_HAIR = 5, MAX_HEAD = 5 };
 
 // One role of the account.
 struct SRoleInfo {

@@ -23,6 +23,7 @@
 
 #include "actor/ev_actor_instance.h"
 #include "base/math/ev_camera.h"
+#include "present/actor_instance.h"
 
 class EvLuaBase;
 namespace ev_graph {
@@ -155,14 +156,6 @@ class CStageScriptRender {
   SRelative m_relative;
 };
 
-// The name the actor engine loads an actor file by: the engine adds ".koa"
-// (or ".eva") itself, so a name given with either loses it.
-std::string ActorLoadName(const char* file);
-// An actor instance of the file from the actor engine, or null (a made
-// object of another kind goes back at once).
-EV_ActorInstance* MakeActorInstance(const char* file);
-// Gives the instance back to the actor engine and clears the pointer.
-void DestroyActorInstance(EV_ActorInstance*& instance);
 
 // The renderer between its Start and its Stop, or null.
 extern CStageScriptRender* g_pCurStageScriptRender;

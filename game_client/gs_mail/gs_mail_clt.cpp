@@ -8,7 +8,7 @@
 #include "client_events.h"
 #include "game_client.h"
 #include "game_cursor.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_mail/ui_mail.h"
 #include "present/present.h"
 #include "shared/event/ghttp.h"

@@ -7,7 +7,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_item/item_operator_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_mail/ui_mail.h"
 #include "shared/gs_misc/gs_misc.h"
 #include "shared/gs_chat/gs_chat.h"
@@ -22,7 +22,7 @@
 #include "ui/evui_interfaces.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_item.h"
+#include "gs_item/gs_item_clt_ui.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
 

@@ -5,7 +5,7 @@
 #include "game_client.h"
 #include "gs_chat/gs_chat_clt.h"
 #include "gs_item/gs_item_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_mail/gs_mail_clt.h"
 #include "shared/gs_chat/chat_parse.h"
 #include "shared/gs_chat/gs_chat.h"

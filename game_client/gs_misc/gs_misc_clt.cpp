@@ -8,7 +8,7 @@
 #include "base/core/ev_text_util.h"
 #include "base/core/ev_unicode.h"
 #include "client_events.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"

@@ -1,6 +1,6 @@
 #include "gs_npc/gs_creature_clt.h"
 
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/game_system.h"

@@ -10,7 +10,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "client_events.h"
 #include "game_cursor.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_skill/gs_skill_clt.h"
 #include "present/present.h"
 #include "present/present_creature.h"
@@ -32,7 +32,7 @@
 #include "shared/gs_sync/sync_events.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/gs_chat/gs_chat.h"
-#include "ui/ui_loot_body.h"
+#include "gs_npc/ui_loot_body.h"
 
 EvEvent g_evCevNpcDropItem("CEV_NPC_DROP_ITEM", "p", ED_LOCAL);
 EvEvent g_evCevNpcDropItemChange("CEV_NPC_DROP_ITEM_CHANGE", "p", ED_LOCAL);

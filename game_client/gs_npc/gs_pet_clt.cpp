@@ -13,7 +13,7 @@
 #include "game_cursor.h"
 #include "gs_chat/gs_chat_clt.h"
 #include "gs_item/gs_item_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_skill/gs_skill_clt.h"
 #include "present/present.h"
 #include "shared/gs_chat/chat_parse.h"
@@ -39,14 +39,15 @@
 #include "ui/ui_events.h"
 #include "game_client.h"
 #include "shared/gs_npc/ai_object.h"
-#include "ui/ui_item.h"
+#include "gs_item/gs_item_clt_ui.h"
 #include "ui/ui_pet.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
-#include "ui/ui_pet_view.h"
+#include "gs_npc/ui_pet_view.h"
 #include "ui/ui_popmenu.h"
 #include "ui/widgets/evui_editbox.h"
+#include "world_creature.h"
 
 namespace {
 
@@ -82,11 +83,6 @@ void SetPetCursorKind(int32_t kind) {
 
 CGameNpc* AsNpc(CGameObject* object) {
   return object && object->IsKindOf(&CGameNpc::ms_classType) ? static_cast<CGameNpc*>(object) : nullptr;
-}
-
-CGameCreature* FindCreature(uint32_t id) {
-  CGameWorld* world = GetGameWorld();
-  return world && id ? world->FindCreature(id) : nullptr;
 }
 
 CUiPet* PetBar() {
@@ -204,7 +200,7 @@ CPetList* CGameSystemPetClt::PlayerPets() const {
 CGameNpc* CGameSystemPetClt::GuardedPet(bool small) const {
   CGameUser* user = Player();
   if (!user) return nullptr;
-  CGameNpc* pet = AsNpc(FindCreature(static_cast<uint32_t>(small ? user->GetPet2Id() : user->GetPetId())));
+  CGameNpc* pet = AsNpc(FindWorldCreature(static_cast<uint32_t>(small ? user->GetPet2Id() : user->GetPetId())));
   if (!pet || !pet->IsUserPet() || pet->GetOwnerId() != user->GetObjectId()) return nullptr;
   return pet;
 }
@@ -311,7 +307,7 @@ int32_t CGameSystemPetClt::RC_UpdatePuppet(ev_base::EvMemPacket* packet) {
   if (present != 0 && !pets->ReadSpecialPet(*packet)) return -1;
   uint32_t id = 0;
   if (!Read(packet, id)) return -1;
-  CGameCreature* puppet = FindCreature(id);
+  CGameCreature* puppet = FindWorldCreature(id);
   // Server input never reaches the assertion: a line, and the message ends.
   if (!puppet) {
     LogError("CGameSystemPetClt::RC_UpdatePuppet: no creature %d\n", static_cast<int32_t>(id));
@@ -445,7 +441,7 @@ int32_t CGameSystemPetClt::RC_UpdatePetSkillAuto(ev_base::EvMemPacket* packet) {
 void CGameSystemPetClt::Event_NpcBeTamed(uint32_t npcId, uint32_t userId) {
   CGameUser* user = Player();
   if (!GetUiLayerWorld() || !user) return;
-  CGameNpc* npc = AsNpc(FindCreature(npcId));
+  CGameNpc* npc = AsNpc(FindWorldCreature(npcId));
   if (!npc || userId != static_cast<uint32_t>(user->GetObjectId())) return;
   npc->SetOwner(user, true);
   if (CUiPet* bar = PetBar()) {
@@ -473,7 +469,7 @@ void CGameSystemPetClt::Event_PetCall(int32_t call, int32_t slot, uint32_t itemS
   record->state = static_cast<uint8_t>(call);
   uint32_t& local = m_localPetIds[slot];
   if (local != 0 && local == static_cast<uint32_t>(record->key)) {
-    if (CGameCreature* pet = FindCreature(local))
+    if (CGameCreature* pet = FindWorldCreature(local))
       if (CGameWorld* world = GetGameWorld()) world->DestroyObject(pet, false);
   }
   local = 0;
@@ -525,7 +521,7 @@ void CGameSystemPetClt::OnCreEnterWorld(void* creature) {
     return;
   }
   CGameNpc* npc = AsNpc(cre);
-  if (!npc || !npc->IsDead() || !user || !FindCreature(static_cast<uint32_t>(user->GetPet2Id()))) return;
+  if (!npc || !npc->IsDead() || !user || !FindWorldCreature(static_cast<uint32_t>(user->GetPet2Id()))) return;
   const uint32_t id = static_cast<uint32_t>(npc->GetObjectId());
   if (std::find(m_lstPendingCorpses.begin(), m_lstPendingCorpses.end(), id) != m_lstPendingCorpses.end())
     ProcessRemoteEvent1(0, &g_evC2SPetLoot, EvArg('d', id));
@@ -535,7 +531,7 @@ void CGameSystemPetClt::OnCreLeaveWorld(void* creature) {
   CGameCreature* cre = static_cast<CGameCreature*>(creature);
   if (!cre || !cre->IsKindOf(&CGameUser::ms_classType)) return;
   if (cre == Player()) FreePetList(cre);
-  CGameCreature* small = FindCreature(cre->m_smallPetObjectId);
+  CGameCreature* small = FindWorldCreature(cre->m_smallPetObjectId);
   if (small && small != cre)
     if (CGameWorld* world = GetGameWorld()) world->DestroyObject(small, false);
 }
@@ -585,7 +581,7 @@ void CGameSystemPetClt::OnPopmenuAddItem(SPopmenuObject* object) {
   CGameUser* user = Player();
   UiLayerWorld* world = GetUiLayerWorld();
   if (!object || !user || !world) return;
-  CGameNpc* npc = AsNpc(FindCreature(object->dwObjId));
+  CGameNpc* npc = AsNpc(FindWorldCreature(object->dwObjId));
   if (!npc || !npc->IsUserPet() || npc->GetOwnerId() != user->GetObjectId() || npc->GetObjectId() != user->GetPetId())
     return;
   CUIPopmenu& menu = world->GetPopmenu();
@@ -672,7 +668,7 @@ CGameNpc* CGameSystemPetClt::SpawnLocalPet(SPetInfo* record, int32_t slotValue, 
   }
   CGameWorld* world = GetGameWorld();
   const int slot = slotValue >= 0 && slotValue < PET_SLOT_COUNT ? slotValue : PET_SLOT_SMALL;
-  CGameNpc* previous = AsNpc(FindCreature(m_localPetIds[slot]));
+  CGameNpc* previous = AsNpc(FindWorldCreature(m_localPetIds[slot]));
   CGameObject* made = world ? world->CreateObject(static_cast<uint16_t>(kNpcClassId), static_cast<uint32_t>(record->key),
                                                   record->npcId, 0)
                             : nullptr;
@@ -792,7 +788,7 @@ void CGameSystemPetClt::OnSmallPetChanged(void* creature) {
   CGameCreature* owner = static_cast<CGameCreature*>(creature);
   if (!owner || !owner->IsKindOf(&CGameUser::ms_classType) || owner->m_smallPetPutAway) return;
   CGameWorld* world = GetGameWorld();
-  CGameCreature* existing = FindCreature(owner->m_smallPetObjectId);
+  CGameCreature* existing = FindWorldCreature(owner->m_smallPetObjectId);
   if (owner->m_smallPetNpcId == 0) {
     if (existing && existing != owner && world) world->DestroyObject(existing, false);
     return;
@@ -818,7 +814,7 @@ void CGameSystemPetClt::OnSmallPetChanged(void* creature) {
   }
   const uint32_t target = owner->m_smallPetTargetId;
   if (target == 0 || !pet) return;
-  if (CGameCreature* corpse = FindCreature(target)) {
+  if (CGameCreature* corpse = FindWorldCreature(target)) {
     if (CAIObject* ai = pet->m_pAi) {
       SAIMsg message;
       message.id = AI_EVENT_LOOT;

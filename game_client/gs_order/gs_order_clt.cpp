@@ -12,7 +12,7 @@
 #include "client_events.h"
 #include "graph/evg_device.h"
 #include "graph/evg_graph.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "present/present_scene.h"

@@ -10,7 +10,7 @@
 #include "base/core/ev_log.h"
 #include "base/data/ev_file.h"
 #include "client_events.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_scene/gs_scene_clt.h"
 #include "scene/tslb_block.h"
 #include "scene/tslb_scene.h"

@@ -1,7 +1,7 @@
 #include "gs_stall/gs_stall_clt.h"
 
 #include "base/core/ev_mem_packet.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_stall/stall_events.h"

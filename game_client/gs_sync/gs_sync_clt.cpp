@@ -35,6 +35,7 @@
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
 #include "ui/widgets/evui_editbox.h"
+#include "world_creature.h"
 
 EV_OBJECT_IMPLEMENT(CGameSystemSyncClt, CGameSystemSync, 0, nullptr)
 
@@ -42,11 +43,6 @@ namespace {
 
 uint32_t s_moveLockMs = 0;
 float s_syncDistance = 256.0f;
-
-CGameCreature* FindCreature(uint32_t id) {
-  CGameWorld* world = GetGameWorld();
-  return world ? world->FindCreature(id) : nullptr;
-}
 
 CGameObject* FindObject(uint32_t id) {
   CGameWorld* world = GetGameWorld();
@@ -59,7 +55,7 @@ int32_t ReadCreature(ev_base::EvMemPacket* packet, CGameCreature** out) {
   *out = nullptr;
   uint32_t id = 0;
   if (!packet || !packet->ReadBytes(&id, 4)) return 1;
-  *out = FindCreature(id);
+  *out = FindWorldCreature(id);
   return 0;
 }
 
@@ -520,7 +516,7 @@ int32_t CGameSystemSyncClt::EnterUser(ev_base::EvMemPacket* packet) {
 // ---- engine events ---------------------------------------------------------------------
 
 void CGameSystemSyncClt::OnActionMoveTo(int32_t id, float x, float y, float targetX, float targetY, int32_t mode) {
-  CGameCreature* creature = FindCreature(static_cast<uint32_t>(id));
+  CGameCreature* creature = FindWorldCreature(static_cast<uint32_t>(id));
   if (!creature) {
     if (ev_base::EvLog* log = RootLog()) log->Info("Event_CreatureActionMoveTo: 未找到ID为[%d]的Creature\n", id);
     return;
@@ -589,26 +585,26 @@ void CGameSystemSyncClt::ReportOwnAction(CGameCreature* creature, CAction* actio
 }
 
 void CGameSystemSyncClt::OnRevive(int32_t id, int32_t kind, float x, float y, int32_t reviverId) {
-  CGameCreature* creature = FindCreature(static_cast<uint32_t>(id));
+  CGameCreature* creature = FindWorldCreature(static_cast<uint32_t>(id));
   if (!creature) return;
   if (!std::isfinite(x) || !std::isfinite(y)) {
     if (ev_base::EvLog* log = RootLog()) log->Error("revive: creature %d: the point is no number\n", id);
     return;
   }
   creature->m_reviveTime = 0;
-  creature->Revive(FindCreature(static_cast<uint32_t>(reviverId)), kind);
+  creature->Revive(FindWorldCreature(static_cast<uint32_t>(reviverId)), kind);
   creature->SetPosition(x, y);
 }
 
 void CGameSystemSyncClt::OnCreDie(int32_t id, int32_t killerId, int32_t kind, int32_t time, int32_t value,
                                   int32_t flag1, int32_t flag2, int32_t flag3) {
   CGameUser* user = GetUser();
-  CGameCreature* creature = FindCreature(static_cast<uint32_t>(id));
+  CGameCreature* creature = FindWorldCreature(static_cast<uint32_t>(id));
   // Only what the player's scene holds dies here.
   if (!user || !creature || creature->GetScene() != user->GetScene() || creature->IsDead()) return;
   creature->GetData().m_hp = 0;
   creature->GetData().UpdateMaxHp();
-  creature->Die(FindCreature(static_cast<uint32_t>(killerId)), kind);
+  creature->Die(FindWorldCreature(static_cast<uint32_t>(killerId)), kind);
   creature->m_deathTime = static_cast<uint32_t>(time);
   creature->m_reviveTime = static_cast<uint32_t>(value);
   if (creature->IsUser()) {
@@ -621,7 +617,7 @@ void CGameSystemSyncClt::OnCreDie(int32_t id, int32_t killerId, int32_t kind, in
 
 void CGameSystemSyncClt::OnCreEnterBattle(int32_t id) {
   CGameUser* user = GetUser();
-  CGameCreature* creature = FindCreature(static_cast<uint32_t>(id));
+  CGameCreature* creature = FindWorldCreature(static_cast<uint32_t>(id));
   if (user && creature && creature->GetScene() == user->GetScene()) creature->OnEnterBattle();
 }
 
@@ -629,7 +625,7 @@ namespace {
 // The creature of the player's scene with that id and creature type.
 CGameCreature* SceneCreatureOfType(int32_t id, int32_t type) {
   CGameUser* user = GetUser();
-  CGameCreature* creature = FindCreature(static_cast<uint32_t>(id));
+  CGameCreature* creature = FindWorldCreature(static_cast<uint32_t>(id));
   if (!user || !creature || creature->GetScene() != user->GetScene()) return nullptr;
   return creature->GetCreType() == type ? creature : nullptr;
 }
@@ -649,12 +645,12 @@ void CGameSystemSyncClt::OnStickFlag(int32_t id) {
 
 void CGameSystemSyncClt::OnCreLeaveBattle(int32_t id) {
   CGameUser* user = GetUser();
-  CGameCreature* creature = FindCreature(static_cast<uint32_t>(id));
+  CGameCreature* creature = FindWorldCreature(static_cast<uint32_t>(id));
   if (user && creature && creature->GetScene() == user->GetScene()) creature->OnLeaveBattle();
 }
 
 void CGameSystemSyncClt::OnLevelUp(int32_t id, int32_t level) {
-  CGameCreature* creature = FindCreature(static_cast<uint32_t>(id));
+  CGameCreature* creature = FindWorldCreature(static_cast<uint32_t>(id));
   if (!creature) return;
   creature->GetData().m_level = static_cast<int16_t>(level & 0xFF);
   creature->OnLevelUp();
@@ -666,7 +662,7 @@ void CGameSystemSyncClt::OnSpecialStateChanged(int32_t mask) {
 
 void CGameSystemSyncClt::OnNpcBeTamedShow(int32_t npcId, int32_t tamerId) {
   CGameObject* tamer = FindObject(static_cast<uint32_t>(tamerId));
-  CGameCreature* npc = FindCreature(static_cast<uint32_t>(npcId));
+  CGameCreature* npc = FindWorldCreature(static_cast<uint32_t>(npcId));
   if (!tamer || !tamer->IsKindOf(&CGameUser::ms_classType) || !npc || !npc->IsNpc()) return;
   npc->SetOwner(static_cast<CGameUser*>(tamer), true);
 }

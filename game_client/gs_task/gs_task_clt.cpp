@@ -15,7 +15,7 @@
 #include "game_client.h"
 #include "game_cursor.h"
 #include "game_main.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/gs_item.h"

@@ -9,7 +9,7 @@
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
 #include "gs_item/gs_item_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_task/gs_task_clt.h"
 #include "script/client_expression.h"
 #include "shared/event/ghttp.h"

@@ -7,7 +7,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_ini.h"
 #include "game_client.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/gs_common.h"

@@ -14,7 +14,7 @@
 #include "graph/evg_device.h"
 #include "graph/evg_graph.h"
 #include "graph/window.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "present/present_internal.h"

@@ -13,7 +13,7 @@
 #include "base/core/ev_process.h"
 #include "graph/evg_device.h"
 #include "graph/evg_graph.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_stall/gs_stall_clt.h"
 #include "gs_sync/gs_sync_clt.h"
 #include "present/present.h"

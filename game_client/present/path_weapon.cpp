@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "base/core/ev_random.h"
-#include "gs_loginsession/stage_script_render.h"
+#include "present/actor_instance.h"
 #include "present/area_effect.h"
 #include "present/present.h"
 #include "present/present_creature.h"

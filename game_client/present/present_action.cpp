@@ -11,7 +11,7 @@
 #include "present/present_creature.h"
 #include "present/present_scene.h"
 #include "present/scene_object.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "present/user_operation.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"

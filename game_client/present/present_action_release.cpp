@@ -6,7 +6,7 @@
 
 #include "actor/actor_sys.h"
 #include "actor/ev_actor_instance.h"
-#include "gs_loginsession/stage_script_render.h"
+#include "present/actor_instance.h"
 #include "present/area_effect.h"
 #include "present/path_weapon.h"
 #include "present/present.h"

@@ -9,9 +9,8 @@
 #include "base/core/ev_log.h"
 #include "base/data/ev_ini.h"
 #include "game_client.h"
-#include "gs_loginsession/select_role.h"
-#include "shared/gs_creature/cre_tables.h"
 #include "present/present_tables.h"
+#include "shared/gs_creature/cre_tables.h"
 
 EV_OBJECT_IMPLEMENT(CPresentCache, ev_base::EvObject, 0, nullptr)
 

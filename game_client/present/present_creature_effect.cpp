@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "actor/actor_sys.h"
-#include "gs_loginsession/stage_script_render.h"
+#include "present/actor_instance.h"
 #include "graph/evg_graph.h"
 #include "present/present_creature.h"
 #include "shared/gs_creature/cre_tables.h"

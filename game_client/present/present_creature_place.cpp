@@ -11,7 +11,7 @@
 #include "graph/evg_device.h"
 #include "graph/evg_render_param.h"
 #include "graph/evg_texture.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "present/present_creature.h"
 #include "present/present_internal.h"
 #include "scene/tsl_block_graph.h"

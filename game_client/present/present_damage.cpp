@@ -12,7 +12,7 @@
 
 #include "audio/ev_sound.h"
 #include "base/core/ev_base.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "present/present_internal.h"

@@ -4,7 +4,7 @@
 // id; a creature without one is not an error (it is not shown), except for a
 // death shown at once.
 #include "base/core/ev_log.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "present/present_damage.h"

@@ -8,7 +8,7 @@
 
 #include "actor/actor_sys.h"
 #include "base/core/ev_random.h"
-#include "gs_loginsession/stage_script_render.h"
+#include "present/actor_instance.h"
 #include "present/present_creature.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"

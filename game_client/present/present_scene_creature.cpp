@@ -1,6 +1,6 @@
 #include "present/present_scene_creature.h"
 
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_creature/game_user.h"
 
 CGameCreature* PresentSceneCtrlCre() { return GetUser2(); }

@@ -14,7 +14,10 @@
 #include <map>
 #include <string>
 
-#include "gs_loginsession/select_role.h"
+#include "shared/gs_creature/cre_data.h"
+
+// MAX_PARTY and MAX_SEX come with the creature records.
+enum { MAX_FACTION = 2, MAX_HAIR = 5, MAX_HEAD = 5 };
 
 struct SHairInfo {
   std::string strSkin;

@@ -4,7 +4,7 @@
 
 #include "actor/actor_sys.h"
 #include "base/core/ev_process.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "present/present_equip.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"

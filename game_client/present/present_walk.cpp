@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/core/ev_log.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "present/present_scene.h"
 #include "present/camera.h"
 #include "present/present.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "actor/ev_actor.h"
-#include "gs_loginsession/stage_script_render.h"
+#include "present/actor_instance.h"
 #include "present/present_creature.h"
 #include "shared/gs_creature/game_creature.h"
 

@@ -12,7 +12,7 @@
 #include "base/data/ev_ini.h"
 #include "base/data/ev_xml.h"
 #include "graph/evg_device.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_scene/gs_scene_clt.h"
 #include "present/camera.h"
 #include "present/present.h"

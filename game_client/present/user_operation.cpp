@@ -11,7 +11,7 @@
 #include "game_client.h"
 #include "game_cursor.h"
 #include "graph/window.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "present/present_internal.h"

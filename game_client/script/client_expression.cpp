@@ -11,7 +11,7 @@
 #include "shared/gs_item/gs_item.h"
 #include "shared/misc/game_area.h"
 #include "shared/misc/game_expression.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "ui/evui_richtext.h"
 
 namespace {

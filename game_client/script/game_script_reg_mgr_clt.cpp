@@ -10,12 +10,12 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/game_script_bind.h"
 #include "shared/misc/game_shortcut.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/misc/gs_common.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_script.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_item_soulflash.h"
+#include "gs_item/gs_item_soulflash_ui.h"
 #include "ui/ui_layer_world.h"
 
 EvEvent g_evSitOrStand("SitOrStand", "i", ED_KEY_COMMAND);

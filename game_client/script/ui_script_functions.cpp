@@ -24,7 +24,7 @@
 #include "present/present_creature.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_item/item_operator_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_item/item_events.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_event.h"

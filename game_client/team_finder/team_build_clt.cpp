@@ -9,7 +9,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "game_client.h"
 #include "game_main.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_ectype/gs_ectype.h"

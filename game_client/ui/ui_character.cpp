@@ -13,7 +13,7 @@
 #include "base/core/ev_log.h"
 #include "client_events.h"
 #include "game_client.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "present/present_creature.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_events.h"
@@ -40,6 +40,7 @@
 #include "ui/ui_popmenu.h"
 #include "ui/widgets/evui_form.h"
 #include "ui/widgets/evui_progressbar.h"
+#include "world_creature.h"
 
 // Declared with the present creature's events.
 extern EvEvent g_evPresentBuff;
@@ -95,11 +96,6 @@ void Drop(T*& widget) {
 }
 
 uint32_t IdOf(const CGameObject* object) { return static_cast<uint32_t>(object->GetObjectId()); }
-
-CGameCreature* FindCre(uint32_t id) {
-  CGameWorld* world = GetGameWorld();
-  return world && id ? world->FindCreature(id) : nullptr;
-}
 
 float PlanarDistance(const CGameCreature* a, const CGameCreature* b) {
   const float dx = a->m_position.x - b->m_position.x, dy = a->m_position.y - b->m_position.y;
@@ -345,7 +341,7 @@ uint32_t CUiCharacter::GetTargetOfTargetId() const {
   return target ? static_cast<uint32_t>(target->m_shownTargetId) : 0;
 }
 
-CGameCreature* CUiCharacter::GetTargetCreature() const { return FindCre(m_dwTargetId); }
+CGameCreature* CUiCharacter::GetTargetCreature() const { return FindWorldCreature(m_dwTargetId); }
 
 // ---- bars -------------------------------------------------------------------------
 
@@ -586,7 +582,7 @@ void CUiCharacter::_RefreshCreature(CGameCreature* creature, bool leaving) {
       _UserRefresh(user);
       if (m_dwTargetId) {
         _ShowTarget(KIND_TARGET, GetTargetCreature());
-        _ShowTarget(KIND_TSTARGET, FindCre(GetTargetOfTargetId()));
+        _ShowTarget(KIND_TSTARGET, FindWorldCreature(GetTargetOfTargetId()));
       }
     } else {
       SetShown(m_frames[KIND_PET].frame, false);
@@ -595,7 +591,7 @@ void CUiCharacter::_RefreshCreature(CGameCreature* creature, bool leaving) {
   } else if (m_dwTargetId && IdOf(creature) == m_dwTargetId) {
     if (!leaving) {
       _ShowTarget(KIND_TARGET, creature);
-      _ShowTarget(KIND_TSTARGET, FindCre(GetTargetOfTargetId()));
+      _ShowTarget(KIND_TSTARGET, FindWorldCreature(GetTargetOfTargetId()));
     } else {
       SetShown(m_frames[KIND_TARGET].frame, false);
       SetShown(m_frames[KIND_TSTARGET].frame, false);
@@ -647,13 +643,13 @@ void CUiCharacter::Event_CreatureModelChange(CGameCreature* creature) {
 }
 
 void CUiCharacter::Event_PresentBloodRefresh(uint32_t creatureId) {
-  CGameCreature* creature = FindCre(creatureId);
+  CGameCreature* creature = FindWorldCreature(creatureId);
   if (!creature) return LogProcessError("pGameCre", __LINE__, "Event_PresentBloodRefresh");
   _CreatureBloodRefresh(creature);
 }
 
 void CUiCharacter::Event_PresentDie(uint32_t creatureId) {
-  if (CGameCreature* creature = FindCre(creatureId)) _CreatureBloodRefresh(creature);
+  if (CGameCreature* creature = FindWorldCreature(creatureId)) _CreatureBloodRefresh(creature);
 }
 
 void CUiCharacter::Event_CreRareShowAttribChanged(CGameCreature* creature, int32_t) {
@@ -724,7 +720,7 @@ void CUiCharacter::Event_TogglePet(int32_t phase) {
 
 void CUiCharacter::Event_TargetCreature(uint32_t creatureId) {
   if (!creatureId) return LogProcessError("dwCreatureId", __LINE__, "Event_TargetCreature");
-  CGameCreature* creature = FindCre(creatureId);
+  CGameCreature* creature = FindWorldCreature(creatureId);
   if (!creature || !creature->IsAttackable()) return;
   if (creatureId != m_dwTargetId) SendRemote(&g_evCreTargetChanged, {EvArg('d', creatureId)});
   m_dwTargetId = creatureId;
@@ -814,7 +810,7 @@ bool CUiCharacter::FollowTarget(uint32_t objectId) {
     LogProcessError("pUser", __LINE__, "FollowTarget");
     return false;
   }
-  CGameCreature* creature = FindCre(objectId);
+  CGameCreature* creature = FindWorldCreature(objectId);
   if (!creature || !creature->IsUser()) return false;
   bool result = false;
   std::string message;
@@ -833,7 +829,7 @@ void CUiCharacter::Event_PopmenuAddItem(SPopmenuObject* object) {
   CGameUser* user = GetUser();
   if (!object || !user || object->nKind != SPopmenuObject::KIND_PLAYER || !object->bOnline || !object->dwObjId) return;
   if (object->strName == user->GetData().m_name) return;
-  CGameCreature* creature = FindCre(object->dwObjId);
+  CGameCreature* creature = FindWorldCreature(object->dwObjId);
   if (!creature || PlanarDistance(creature, user) > kFollowRange) return;
   if (UiLayerWorld* world = GetUiLayerWorld())
     world->GetPopmenu().AddItem(this, &CUiCharacter::OnPopmenu, object, "Follow", "builtin", 100, 0, 0, "", "");
@@ -881,14 +877,14 @@ void CUiCharacter::OnCharHeadRightClick(ui::EvUiWidget*, ui::SUiEvent*) {
 
 void CUiCharacter::OnPetHeadRightClick(ui::EvUiWidget*, ui::SUiEvent*) {
   CGameUser* user = GetUser();
-  CGameCreature* pet = user ? FindCre(static_cast<uint32_t>(user->GetPetId())) : nullptr;
+  CGameCreature* pet = user ? FindWorldCreature(static_cast<uint32_t>(user->GetPetId())) : nullptr;
   if (!pet || !pet->IsUserPet() || pet->GetOwnerId() != static_cast<int32_t>(user->GetObjectId())) return;
   PopMenu(pet->GetObjectId(), pet->GetData().m_name, SPopmenuObject::KIND_PET);
 }
 
 void CUiCharacter::OnTargetHeadRightClick(ui::EvUiWidget*, ui::SUiEvent*) {
   CGameUser* user = GetUser();
-  CGameCreature* target = user ? FindCre(static_cast<uint32_t>(user->m_shownTargetId)) : nullptr;
+  CGameCreature* target = user ? FindWorldCreature(static_cast<uint32_t>(user->m_shownTargetId)) : nullptr;
   if (!target) return;
   int32_t kind = 0;
   if (target->IsUser())

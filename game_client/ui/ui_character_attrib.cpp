@@ -11,7 +11,7 @@
 #include "base/core/ev_log.h"
 #include "client_events.h"
 #include "game_client.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_item/item_operator_clt.h"
 #include "gs_misc/gs_misc_clt.h"
@@ -46,7 +46,7 @@
 #include "ui/ui_common.h"
 #include "ui/ui_events.h"
 #include "ui/ui_hint_line.h"
-#include "ui/ui_item.h"
+#include "gs_item/gs_item_clt_ui.h"
 #include "ui/ui_main.h"
 #include "ui/ui_shortcut.h"
 #include "ui/widgets/evui_button.h"
@@ -137,7 +137,7 @@ void SetChecked(ui::EvUiWidget* w, bool on) {
   if (auto* check = dynamic_cast<ui::EvUiCheckButton*>(w)) check->SetChecked(on);
 }
 
-void SetText(ui::EvUiWidget* w, const std::string& text) {
+void SetAttribText(ui::EvUiWidget* w, const std::string& text) {
   if (w) w->SetTextString(text);
 }
 
@@ -359,20 +359,20 @@ void CUiCharacterAttrib::RefreshUserPage(CGameUser* user) {
     w[W_DESC]->SetRichText(&desc);
   }
   // 2. The values.
-  SetText(w[W_PK], Decimal(d.m_pk));
-  SetText(w[W_STR], Decimal(CreValue_Calc(d.m_str)));
-  SetText(w[W_DEX], Decimal(CreValue_Calc(d.m_dex)));
-  SetText(w[W_WIT], Decimal(CreValue_Calc(d.m_wit)));
-  SetText(w[W_CON], Decimal(CreValue_Calc(d.m_con)));
-  SetText(w[W_SPR], Decimal(CreValue_Calc(d.m_spr)));
-  SetText(w[W_PHY_DMG], Decimal(CreData_GetDpsMin(d)) + "-" + Decimal(CreData_GetDpsMax(d)));
-  SetText(w[W_PHY_ARMOR], Decimal(CreValue_Calc(d.m_armor[0])));
-  SetText(w[W_HIT], Decimal(CreValue_Calc(d.m_hit)));
-  SetText(w[W_DODGE], Decimal(CreValue_Calc(d.m_dodge)));
-  SetText(w[W_PARRY], Decimal(CreValue_Calc(d.m_parry)));
-  SetText(w[W_CRITICAL], Decimal(CreValue_Calc(d.m_cHit)));
-  SetText(w[W_TOUGH], Decimal(CreValue_Calc(d.m_tough)));
-  for (int i = 0; i < 4; ++i) SetText(w[W_ELE_VALUE1 + i], Decimal(CreValue_Calc(d.m_armor[i + 1])));
+  SetAttribText(w[W_PK], Decimal(d.m_pk));
+  SetAttribText(w[W_STR], Decimal(CreValue_Calc(d.m_str)));
+  SetAttribText(w[W_DEX], Decimal(CreValue_Calc(d.m_dex)));
+  SetAttribText(w[W_WIT], Decimal(CreValue_Calc(d.m_wit)));
+  SetAttribText(w[W_CON], Decimal(CreValue_Calc(d.m_con)));
+  SetAttribText(w[W_SPR], Decimal(CreValue_Calc(d.m_spr)));
+  SetAttribText(w[W_PHY_DMG], Decimal(CreData_GetDpsMin(d)) + "-" + Decimal(CreData_GetDpsMax(d)));
+  SetAttribText(w[W_PHY_ARMOR], Decimal(CreValue_Calc(d.m_armor[0])));
+  SetAttribText(w[W_HIT], Decimal(CreValue_Calc(d.m_hit)));
+  SetAttribText(w[W_DODGE], Decimal(CreValue_Calc(d.m_dodge)));
+  SetAttribText(w[W_PARRY], Decimal(CreValue_Calc(d.m_parry)));
+  SetAttribText(w[W_CRITICAL], Decimal(CreValue_Calc(d.m_cHit)));
+  SetAttribText(w[W_TOUGH], Decimal(CreValue_Calc(d.m_tough)));
+  for (int i = 0; i < 4; ++i) SetAttribText(w[W_ELE_VALUE1 + i], Decimal(CreValue_Calc(d.m_armor[i + 1])));
 }
 
 void CUiCharacterAttrib::RefreshSelfPage(CGameUser* user) {
@@ -390,18 +390,18 @@ void CUiCharacterAttrib::RefreshSelfPage(CGameUser* user) {
   // 4. and 5. Hit points, then mana or, for the classes on energy, energy.
   FillBar(w[W_HP_BAR], d.m_hp, d.GetMaxHp());
   if (!SCreData::UsesClassGauge(d.m_party)) {
-    SetText(w[W_MP_NAME], LanFind("msg_mp"));
+    SetAttribText(w[W_MP_NAME], LanFind("msg_mp"));
     FillBar(w[W_MP_BAR], d.m_mp, d.GetMaxMp());
     SetAttribShown(w[W_MP_BAR], true);
     SetAttribShown(w[W_ENERGY_BAR], false);
   } else {
-    SetText(w[W_MP_NAME], LanFind("msg_energy"));
+    SetAttribText(w[W_MP_NAME], LanFind("msg_energy"));
     FillBar(w[W_ENERGY_BAR], d.m_energy, 100);
     SetAttribShown(w[W_ENERGY_BAR], true);
     SetAttribShown(w[W_MP_BAR], false);
   }
   // 6. Nimbus and honour.
-  SetText(w[W_NIMBUS], Decimal(d.m_nimbus));
+  SetAttribText(w[W_NIMBUS], Decimal(d.m_nimbus));
   FillBar(w[W_HONOR_BAR], user->GetHonor(), user->GetMaxHonor());
   // 7. The custom message, unless the player is typing in it.
   if (w[W_CUSTOM_MSG] && (!DesktopRunning() || ui::EvUiGetDesktop().GetKeyInputWidget() != w[W_CUSTOM_MSG]))
@@ -602,11 +602,11 @@ void CUiCharacterAttrib::RefreshIllusionPage() {
   // 2. The model widget.
   SetIllusionModel(row ? row->act : std::string());
   // 3. and 4. Nimbus and the day's transformations.
-  SetText(w[W_CURR_SOUL], Lan("msg_illusion_1").I(user->GetData().m_nimbus).str());
+  SetAttribText(w[W_CURR_SOUL], Lan("msg_illusion_1").I(user->GetData().m_nimbus).str());
   const int32_t perDay = g_creSettings.illusionStoneTransPerDay;
   const int32_t left =
       RemainingTransformations(perDay, user->m_illTNum, static_cast<uint32_t>(user->m_illTNumT), GetServerTime());
-  SetText(w[W_TRANS_NUM], Lan("msg_illusion_2").I(left).I(perDay).str());
+  SetAttribText(w[W_TRANS_NUM], Lan("msg_illusion_2").I(left).I(perDay).str());
   // 5. The tip and 6. the illusion item.
   CItemContainer* bags = user->GetBag();
   auto countOf = [bags](uint32_t id) { return bags ? bags->GetItemCount(static_cast<uint16_t>(id)) : 0; };
@@ -614,9 +614,9 @@ void CUiCharacterAttrib::RefreshIllusionPage() {
   if (user->m_illItem != 0) {
     const int count = countOf(user->m_illItem);
     if (count < g_creSettings.illusionNeedItemCount)
-      SetText(w[W_TIP], Lan("msg_illusion_15").I(g_creSettings.illusionNeedItemCount).str());
+      SetAttribText(w[W_TIP], Lan("msg_illusion_15").I(g_creSettings.illusionNeedItemCount).str());
     else
-      SetText(w[W_TIP], LanFind("msg_illusion_13"));
+      SetAttribText(w[W_TIP], LanFind("msg_illusion_13"));
     if (slot) {
       if (const CItemClass* itemClass = items ? items->FindItemClass(user->m_illItem) : nullptr)
         slot->SetForegroundImage(itemClass->m_Icon.c_str());
@@ -624,7 +624,7 @@ void CUiCharacterAttrib::RefreshIllusionPage() {
       slot->SetUltraText1Ex(count < 1 ? std::string() : Decimal(count), 0x00010000, 0, 0xFFFFFFFF, 0xFFFFFFFF);
     }
   } else {
-    SetText(w[W_TIP], LanFind(countOf(g_creSettings.illusionItemResId) < 1 ? "msg_illusion_14" : "msg_illusion_12"));
+    SetAttribText(w[W_TIP], LanFind(countOf(g_creSettings.illusionItemResId) < 1 ? "msg_illusion_14" : "msg_illusion_12"));
     if (slot) {
       slot->SetForegroundImage(nullptr);
       slot->ModifyFlag(0, kDragOutFlags);

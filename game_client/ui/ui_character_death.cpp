@@ -8,7 +8,7 @@
 #include "base/core/ev_event.h"
 #include "base/core/ev_log.h"
 #include "game_client.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_battle/gs_battle.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_events.h"
@@ -34,6 +34,7 @@
 #include "ui/ui_character.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
+#include "world_creature.h"
 
 namespace {
 
@@ -68,11 +69,6 @@ void SetDeathShown(ui::EvUiWidget* widget, bool on) {
 void DeathSystemChat(const std::string& text) {
   if (text.empty() || !FindGameSystemChat()) return;
   ChatSystemMessage(text, CHAT_MSG_WINDOW, CHANNEL_SYSTEM, nullptr, nullptr);
-}
-
-CGameCreature* FindDeathCre(uint32_t id) {
-  CGameWorld* world = GetGameWorld();
-  return world && id ? world->FindCreature(id) : nullptr;
 }
 
 // Widgets made for the pet and target rows, 15 by 15, one step of 19 apart.
@@ -215,7 +211,7 @@ void CUiCharacter::RefreshRowsOf(CGameCreature* creature) {
   if (user->GetPetId() && id == static_cast<uint32_t>(user->GetPetId())) _RefreshBuffIcons(KIND_PET, creature);
 }
 
-void CUiCharacter::Event_PresentBuff(uint32_t creatureId, void*, int32_t) { RefreshRowsOf(FindDeathCre(creatureId)); }
+void CUiCharacter::Event_PresentBuff(uint32_t creatureId, void*, int32_t) { RefreshRowsOf(FindWorldCreature(creatureId)); }
 
 void CUiCharacter::Event_BuffRemoved(CGameCreature* creature, uint32_t) { RefreshRowsOf(creature); }
 
@@ -227,7 +223,7 @@ void CUiCharacter::OnBuffHint(ui::EvUiWidget* widget, ui::SUiEvent*) {
     case KIND_USER: creature = user; break;
     case KIND_PET: creature = user ? user->GetPet() : nullptr; break;
     case KIND_TARGET: creature = GetTargetCreature(); break;
-    case KIND_TSTARGET: creature = FindDeathCre(GetTargetOfTargetId()); break;
+    case KIND_TSTARGET: creature = FindWorldCreature(GetTargetOfTargetId()); break;
     default: break;
   }
   CSkillContainer* skills = creature ? creature->GetSkills() : nullptr;

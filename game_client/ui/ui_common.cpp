@@ -2,6 +2,8 @@
 
 #include "base/core/ev_base.h"
 #include "ui/evui_desktop.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_main.h"
 
 bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
 
@@ -12,4 +14,22 @@ ev_base::EvLog* GameUiLog() {
 
 void LogProcessError(const char* what, int line, const char* where) {
   if (ev_base::EvLog* log = GameUiLog()) log->Error("LOG_PROCESS_ERROR(%s) at line %d in %s", what, line, where);
+}
+
+void ShowWidget(ui::EvUiWidget* widget, bool shown) {
+  if (!widget) return;
+  if (shown)
+    widget->Show();
+  else
+    widget->Hide();
+}
+
+void ReleaseWidget(ui::EvUiWidget*& widget) {
+  if (widget && DesktopRunning()) widget->Release();
+  widget = nullptr;
+}
+
+void BindWidget(const std::string& path, ui::EvUiWidget** out) {
+  *out = nullptr;
+  UiFindWidget(path.c_str(), out);
 }

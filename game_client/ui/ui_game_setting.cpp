@@ -86,7 +86,7 @@ template bool Find<ui::EvUiComboBox>(const char*, ui::EvUiComboBox**);
 namespace {
 
 template <class T>
-void Drop(T*& widget) {
+void SettingDrop(T*& widget) {
   if (widget && ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun) widget->Release();
   widget = nullptr;
 }
@@ -262,13 +262,13 @@ bool CUiAudioSetting::Init() {
 
 void CUiAudioSetting::Release() {
   m_bindings.UnbindAll();
-  Drop(m_pForm);
-  Drop(m_p3DBox);
-  Drop(m_pSoundSlider);
-  Drop(m_pMusicSlider);
-  Drop(m_pDefault);
-  Drop(m_pOk);
-  Drop(m_pCancel);
+  SettingDrop(m_pForm);
+  SettingDrop(m_p3DBox);
+  SettingDrop(m_pSoundSlider);
+  SettingDrop(m_pMusicSlider);
+  SettingDrop(m_pDefault);
+  SettingDrop(m_pOk);
+  SettingDrop(m_pCancel);
 }
 
 bool CUiAudioSetting::IsVisible() { return m_pForm && m_pForm->getVisible(); }
@@ -426,15 +426,15 @@ int CUiInterfaceSetting::Init() {
 
 void CUiInterfaceSetting::Release() {
   m_bindings.UnbindAll();
-  Drop(m_pForm);
-  Drop(m_pClassList);
-  Drop(m_apPages[0]);
-  Drop(m_apPages[1]);
-  for (ui::EvUiWidget*& w : m_apOptions) Drop(w);
-  Drop(m_pDefault);
-  Drop(m_pReplay);
-  Drop(m_pOk);
-  Drop(m_pCancel);
+  SettingDrop(m_pForm);
+  SettingDrop(m_pClassList);
+  SettingDrop(m_apPages[0]);
+  SettingDrop(m_apPages[1]);
+  for (ui::EvUiWidget*& w : m_apOptions) SettingDrop(w);
+  SettingDrop(m_pDefault);
+  SettingDrop(m_pReplay);
+  SettingDrop(m_pOk);
+  SettingDrop(m_pCancel);
 }
 
 void CUiInterfaceSetting::Show() {

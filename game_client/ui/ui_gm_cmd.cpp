@@ -15,7 +15,7 @@
 #include "game_client.h"
 #include "game_main.h"
 #include "gs_chat/gs_chat_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "script/ev_lua.h"
 #include "script/ev_script.h"
 #include "script/ev_script_var.h"

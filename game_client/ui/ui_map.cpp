@@ -7,7 +7,7 @@
 #include "base/core/ev_log.h"
 #include "base/data/ev_ini.h"
 #include "game_client.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "present/present.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_events.h"

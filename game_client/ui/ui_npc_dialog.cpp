@@ -10,7 +10,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "client_events.h"
 #include "game_client.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "script/client_expression.h"
 #include "shared/event/ghttp.h"
 #include "shared/gs_creature/cre_tables.h"
@@ -28,6 +28,7 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_editbox.h"
+#include "world_creature.h"
 
 namespace {
 
@@ -49,11 +50,6 @@ void FindWidget(const char* path, T** out) {
     ui::UiSafeRelease(widget);
     EvAssertFailed(path, "ui_npc_dialog", 0);
   }
-}
-
-CGameCreature* FindCreature(uint32_t id) {
-  CGameWorld* world = GetGameWorld();
-  return world && id ? world->FindCreature(id) : nullptr;
 }
 
 void BindHandler(ui::EvUiEventHandlers& list, const ui::SUiEventHandler& entry) {
@@ -251,7 +247,7 @@ void CUiNpcDialog::OnGhttpData(CGhttpClient*, const char*, const char*, ev_base:
 
   if (m_dwCurrentNpc) CloseSubWindows();
   m_dwCurrentNpc = npcId;
-  CGameCreature* npc = FindCreature(npcId);
+  CGameCreature* npc = FindWorldCreature(npcId);
   if (!npc) {
     if (ev_base::EvLog* log = RootLog()) log->Warn("[CUiNpcDialog] NPC %u is not in the world: nothing shown\n", npcId);
     return;
@@ -275,7 +271,7 @@ void CUiNpcDialog::OnGhttpData(CGhttpClient*, const char*, const char*, ev_base:
 
 void CUiNpcDialog::UpdateNpcInfo() {
   if (m_pRefresh) m_pRefresh->Hide();
-  CGameCreature* npc = FindCreature(m_dwCurrentNpc);
+  CGameCreature* npc = FindWorldCreature(m_dwCurrentNpc);
   if (!npc || !npc->IsNpc()) return;
   SNpc* row = npc->GetNpcRes();
   CGameUser* user = GetUser();
@@ -311,7 +307,7 @@ void CUiNpcDialog::OnCloseClick(ui::EvUiWidget*, ui::SUiEvent*) { Hide(); }
 
 void CUiNpcDialog::OnRefreshClick(ui::EvUiWidget*, ui::SUiEvent*) {
   CGameUser* user = GetUser();
-  CGameCreature* npc = FindCreature(m_dwCurrentNpc);
+  CGameCreature* npc = FindWorldCreature(m_dwCurrentNpc);
   SNpc* row = npc ? npc->GetNpcRes() : nullptr;
   if (!user || !row) return;
   if (!user->GetBag() || !user->GetBag()->FindItemByResId(static_cast<uint16_t>(row->SortItem))) {

@@ -8,8 +8,9 @@
 #include "client_events.h"
 #include "game_client.h"
 #include "graph/window.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_skill/gs_skill_clt.h"
+#include "gs_skill/gs_skill_talent_clt_ui_hint.h"
 #include "shared/gs_battle/gs_battle.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_events.h"
@@ -31,7 +32,6 @@
 #include "ui/ui_key_setting.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
-#include "ui/ui_skill_hint.h"
 #include "ui/widgets/evui_button.h"
 
 EV_OBJECT_IMPLEMENT(CUiPet, IUiGameWidget, 0, nullptr)
@@ -80,7 +80,7 @@ void Drop(T*& widget) {
   widget = nullptr;
 }
 
-ui::EvUiButton* AsButton(ui::EvUiWidget* widget) { return dynamic_cast<ui::EvUiButton*>(widget); }
+ui::EvUiButton* AsPetButton(ui::EvUiWidget* widget) { return dynamic_cast<ui::EvUiButton*>(widget); }
 
 void SystemChat(const std::string& text) {
   if (text.empty() || !FindGameSystemChat()) return;
@@ -321,7 +321,7 @@ void CUiPet::SetPet(const SPetInfo* pet) {
     const int idx = taken++;
     SetSkillSlot(idx, skill);
     SPetSkillSlot& slot = m_aSkillSlots[idx];
-    ui::EvUiButton* button = AsButton(slot.button);
+    ui::EvUiButton* button = AsPetButton(slot.button);
     if (!button || !button->HasAnimationSet()) continue;
     bool on = false;
     for (const SPetSkill& s : m_PetInfo.skills)
@@ -366,7 +366,7 @@ void CUiPet::SetStanceChecks(int32_t stance) {
 
 void CUiPet::SetSkillAuto(int32_t skillId, bool on) {
   for (SPetSkillSlot& slot : m_aSkillSlots) {
-    ui::EvUiButton* button = AsButton(slot.button);
+    ui::EvUiButton* button = AsPetButton(slot.button);
     if (slot.skillId != skillId || skillId == 0 || !button || !button->HasAnimationSet()) continue;
     button->PlayAnimation(on ? "wait" : "idle");
     slot.autoCast = on;

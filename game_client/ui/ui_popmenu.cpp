@@ -7,7 +7,7 @@
 #include "base/core/ev_event.h"
 #include "client_events.h"
 #include "base/data/ev_table.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_chat/gs_chat_clt.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/gs_localize.h"

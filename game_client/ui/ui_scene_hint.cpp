@@ -6,7 +6,7 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_event.h"
 #include "client_events.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "present/present.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_creature/game_creature.h"

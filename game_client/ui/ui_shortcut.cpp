@@ -13,7 +13,7 @@
 #include "client_events.h"
 #include "game_client.h"
 #include "game_main.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_instance.h"

@@ -7,7 +7,7 @@
 
 #include "gs_item/gs_item_clt.h"
 #include "gs_item/item_operator_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_container.h"
@@ -21,8 +21,9 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_item.h"
-#include "ui/ui_item_dialogs.h"
+#include "gs_item/gs_item_clt_ui.h"
+#include "gs_item/gs_item_dialogs_ui.h"
+#include "ui/ui_common.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_button.h"
@@ -51,15 +52,6 @@ void NoticeFailure(CItemContainer* bags) {
 }
 
 void FindAt(const std::string& path, ui::EvUiWidget** out) { UiFindWidget(path.c_str(), out); }
-
-void Drop(ui::EvUiWidget*& widget) {
-  if (widget && ItemDialogDesktopRunning()) widget->Release();
-  widget = nullptr;
-}
-
-void ShowWidget(ui::EvUiWidget* widget, bool on) {
-  if (widget) on ? widget->Show() : widget->Hide();
-}
 
 template <class D>
 void Bind(ui::EvUiWidget* widget, ui::EvUiEventHandlers ui::EvUiWidget::*list, D* self,
@@ -160,7 +152,7 @@ bool SSoulDialogParts::Find(const char* formPath) {
 }
 
 void SSoulDialogParts::Release() {
-  for (ui::EvUiWidget** w : {&form, &okButton, &cancelButton, &needMoney}) Drop(*w);
+  for (ui::EvUiWidget** w : {&form, &okButton, &cancelButton, &needMoney}) ReleaseWidget(*w);
 }
 
 bool SSoulDialogParts::Shown() const { return form && form->getVisible(); }
@@ -184,8 +176,8 @@ CUiSoul::~CUiSoul() { Release(); }
 void CUiSoul::Release() {
   KillTimer(TIMER_REFRESH);
   for (ui::EvUiWidget** w : {&m_pForm, &m_pOkButton, &m_pCancelButton, &m_pProgress, &m_pSoulCount, &m_pSoulNeed})
-    Drop(*w);
-  for (ui::EvUiWidget*& w : m_apStoneTypes) Drop(w);
+    ReleaseWidget(*w);
+  for (ui::EvUiWidget*& w : m_apStoneTypes) ReleaseWidget(w);
 }
 
 bool CUiSoul::Init() {
@@ -336,11 +328,11 @@ void CUiSoul::OnResult(bool success) {
 
 CUiSoulStoneCompose::~CUiSoulStoneCompose() {
   m_parts.Release();
-  for (ui::EvUiWidget*& w : m_apStoneButtons) Drop(w);
+  for (ui::EvUiWidget*& w : m_apStoneButtons) ReleaseWidget(w);
 }
 
 bool CUiSoulStoneCompose::Init() {
-  for (ui::EvUiWidget*& w : m_apStoneButtons) Drop(w);
+  for (ui::EvUiWidget*& w : m_apStoneButtons) ReleaseWidget(w);
   const char* form = "layWorld.frmSoulStoneCompose";
   bool ok = m_parts.Find(form);
   for (int i = 0; i < STONES; ++i) {
@@ -447,11 +439,11 @@ void CUiSoulStoneCompose::OnCompose(ui::EvUiWidget*, ui::SUiEvent*) {
 
 CUiGemmyPickOff::~CUiGemmyPickOff() {
   m_parts.Release();
-  Drop(m_pItemButton);
+  ReleaseWidget(m_pItemButton);
 }
 
 bool CUiGemmyPickOff::Init() {
-  Drop(m_pItemButton);
+  ReleaseWidget(m_pItemButton);
   const char* form = "layWorld.frmGemmyPickOff";
   bool ok = m_parts.Find(form);
   FindAt(std::string(form) + ".btItem", &m_pItemButton);

@@ -7,7 +7,7 @@
 #include "client_events.h"
 #include "game_client.h"
 #include "game_main.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/gs_localize.h"

@@ -19,7 +19,7 @@
 #include "game_client.h"
 #include "graph/evg_device.h"
 #include "graph/evg_graph.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
 #include "gs_scene/gs_scene_clt.h"
 #include "present/present.h"
 #include "present/present_scene.h"

@@ -17,7 +17,7 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_mem_packet.h"
 #include "game_client.h"
-#include "gs_loginsession/game_stage.h"
+#include "game_stage.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"

@@ -15,7 +15,7 @@
 #include "client_test_support.h"
 #include "game_client.h"
 #include "game_main.h"
-#include "gs_loginsession/game_stage.h"
+#include "game_stage.h"
 #include "net/ev_net_client_tcp.h"
 #include "net/ev_net_device.h"
 #include "net/ev_net_server.h"

@@ -10,7 +10,7 @@
 #include "client_test_support.h"
 #include "game_client.h"
 #include "game_cursor.h"
-#include "gs_loginsession/game_stage.h"
+#include "game_stage.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "present/camera.h"
 #include "present/input_monitor.h"

@@ -30,7 +30,7 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_character_attrib.h"
 #include "ui/ui_events.h"
-#include "ui/ui_item.h"
+#include "gs_item/gs_item_clt_ui.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_shortcut.h"
 #include "ui/widgets/evui_button.h"

@@ -14,7 +14,7 @@
 #include "client_events.h"
 #include "client_test_support.h"
 #include "game_client.h"
-#include "gs_loginsession/game_stage.h"
+#include "game_stage.h"
 #include "gs_loginsession/select_role.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"

@@ -20,7 +20,7 @@
 #include "shared/gs_item/item_test_system.h"
 #include "support/loopback/loopback_trade.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_item.h"
+#include "gs_item/gs_item_clt_ui.h"
 
 // The shop system with the sample shop made in place of the table.
 class CGameSystemBusinessCltTest : public CGameSystemBusinessClt {

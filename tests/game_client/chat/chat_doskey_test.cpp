@@ -4,7 +4,7 @@
 // edit box.
 #include <gtest/gtest.h>
 
-#include "gs_chat/chat_doskey.h"
+#include "gs_chat/gs_chat_clt_ui_doskey.h"
 
 namespace {
 

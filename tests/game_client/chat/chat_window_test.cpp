@@ -10,7 +10,7 @@
 #include "client_events.h"
 #include "graph/window.h"
 #include "ui_test_support.h"
-#include "gs_chat/ui_sys_info.h"
+#include "gs_chat/gs_chat_clt_ui_sys_info.h"
 #include "shared/gs_creature/game_user.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"

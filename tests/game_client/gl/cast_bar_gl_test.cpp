@@ -11,9 +11,9 @@
 #include "game_client/gl/item_gl_client.h"
 #include "game_client/gl/world_gl_support.h"
 #include "graph/evg_graph.h"
+#include "gs_skill/gs_skill_talent_clt_ui_progress.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_progress.h"
 
 namespace cast_bar_gl_test {
 

@@ -20,11 +20,11 @@
 #include "game_client/gl/probe_model_client.h"
 #include "graph/evg_graph.h"
 #include "graph/evg_image.h"
+#include "gs_skill/gs_skill_talent_clt_ui_progress.h"
 #include "sdk/actor/actor_test_support.h"
 #include "shared/gs_npc/treasure_record.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_progress.h"
 
 namespace gambling_box_gl_test {
 

@@ -24,7 +24,7 @@
 #include "ui/evui_interfaces.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_item.h"
+#include "gs_item/gs_item_clt_ui.h"
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_editbox.h"
 

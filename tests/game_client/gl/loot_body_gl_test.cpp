@@ -21,7 +21,7 @@
 #include "shared/misc/game_script_reg_mgr.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_loot_body.h"
+#include "gs_npc/ui_loot_body.h"
 #include "ui/ui_main.h"
 
 namespace loot_body_gl_test {

@@ -21,9 +21,9 @@
 #include "shared/gs_skill/gs_skill.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_skill.h"
-#include "ui/ui_skill_hint.h"
-#include "ui/ui_talent.h"
+#include "gs_skill/gs_skill_talent_clt_ui.h"
+#include "gs_skill/gs_skill_talent_clt_ui_hint.h"
+#include "gs_skill/gs_skill_talent_clt_ui_talent.h"
 
 namespace skill_book_gl_test {
 

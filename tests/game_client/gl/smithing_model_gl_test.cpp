@@ -21,10 +21,10 @@
 #include "graph/evg_graph.h"
 #include "graph/evg_image.h"
 #include "gs_item/gs_item_clt.h"
+#include "gs_item/gs_item_smithing_ui.h"
 #include "sdk/actor/actor_test_support.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_item_smithing.h"
 
 namespace smithing_model_gl_test {
 

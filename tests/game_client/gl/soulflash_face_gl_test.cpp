@@ -14,13 +14,13 @@
 #include "game_client/gl/item_gl_client.h"
 #include "graph/evg_graph.h"
 #include "gs_item/gs_item_clt.h"
+#include "gs_item/gs_item_clt_ui.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/gs_item_soulflash.h"
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_item/item_tables.h"
 #include "shared/gs_item/soul_flash_class.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_item.h"
 #include "ui/ui_main.h"
 
 namespace {

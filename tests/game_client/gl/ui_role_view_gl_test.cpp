@@ -32,8 +32,8 @@
 #include "shared/gs_npc/npc_tables.h"
 #include "present/present_tables.h"
 #include "gs_loginsession/game_stage_game.h"
-#include "ui/ui_item.h"
-#include "ui/ui_role_view.h"
+#include "gs_item/gs_item_clt_ui.h"
+#include "gs_item/gs_item_clt_ui_role_view.h"
 
 namespace {
 

@@ -12,6 +12,10 @@
 #include "game_client/loopback_client_support.h"
 #include "game_client/present/present_action_test_support.h"
 #include "gs_item/gs_item_clt.h"
+#include "gs_item/gs_item_clt_ui.h"
+#include "gs_item/gs_item_compose_ui.h"
+#include "gs_item/gs_item_smithing_ui.h"
+#include "gs_item/gs_item_soulflash_ui.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_sync/gs_sync_clt.h"
 #include "item_client_fixture.h"
@@ -25,10 +29,6 @@
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_records.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_item.h"
-#include "ui/ui_item_compose.h"
-#include "ui/ui_item_smithing.h"
-#include "ui/ui_item_soulflash.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "shared/gs_guild/gs_guild.h"
 #include "ui/evui_interfaces.h"
 #include "ui/evui_richtext.h"
-#include "ui/ui_hint.h"
+#include "gs_item/gs_item_clt_hint.h"
 #include "ui/ui_hint_line.h"
 
 // A guild system whose territory table the test writes.

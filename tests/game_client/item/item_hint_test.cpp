@@ -18,7 +18,7 @@
 #include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_skill/skill_records.h"
 #include "ui/evui_richtext.h"
-#include "ui/ui_hint.h"
+#include "gs_item/gs_item_clt_hint.h"
 #include "ui/ui_hint_line.h"
 #include "shared/misc/game_expression.h"
 

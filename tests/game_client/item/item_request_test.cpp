@@ -14,13 +14,13 @@
 #include "shared/gs_item/item_test_system.h"
 #include "shared/misc/game_expression.h"
 #include "support/call_log.h"
-#include "ui/ui_item_compose.h"
-#include "ui/ui_item_dialogs.h"
+#include "gs_item/gs_item_compose_ui.h"
+#include "gs_item/gs_item_dialogs_ui.h"
 #include "game_client/present/present_action_test_support.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_records.h"
 #include "gs_skill/gs_skill_clt.h"
-#include "ui/ui_progress.h"
+#include "gs_skill/gs_skill_talent_clt_ui_progress.h"
 
 namespace itemclt {
 namespace {

@@ -7,8 +7,10 @@
 
 #include "base/core/ev_mem_packet.h"
 #include "game_client/present/present_action_test_support.h"
+#include "gs_item/gs_item_compose_ui.h"
 #include "gs_item/item_operator_clt.h"
 #include "gs_skill/gs_skill_clt.h"
+#include "gs_skill/gs_skill_talent_clt_ui_progress.h"
 #include "item_client_fixture.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_container.h"
@@ -17,9 +19,7 @@
 #include "shared/gs_skill/skill_records.h"
 #include "support/call_log.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_item_compose.h"
 #include "ui/ui_layer_world.h"
-#include "ui/ui_progress.h"
 #include "ui/widgets/evui_listbox.h"
 
 namespace itemclt {

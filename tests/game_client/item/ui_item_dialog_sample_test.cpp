@@ -10,6 +10,12 @@
 
 #include "base/core/ev_mem_packet.h"
 #include "game_client/present/present_action_test_support.h"
+#include "gs_item/gs_item_clt_ui.h"
+#include "gs_item/gs_item_compose_ui.h"
+#include "gs_item/gs_item_enchant_ui.h"
+#include "gs_item/gs_item_identify_ui.h"
+#include "gs_item/gs_item_smithing_ui.h"
+#include "gs_item/gs_item_soulflash_ui.h"
 #include "item_client_fixture.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_container.h"
@@ -18,12 +24,6 @@
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_records.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_item.h"
-#include "ui/ui_item_compose.h"
-#include "ui/ui_item_enchant.h"
-#include "ui/ui_item_identify.h"
-#include "ui/ui_item_smithing.h"
-#include "ui/ui_item_soulflash.h"
 #include "ui/widgets/evui_listbox.h"
 
 namespace itemclt {

@@ -13,9 +13,9 @@
 #include "shared/misc/game_expression.h"
 #include "support/call_log.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_item.h"
-#include "ui/ui_item_enchant.h"
-#include "ui/ui_item_identify.h"
+#include "gs_item/gs_item_clt_ui.h"
+#include "gs_item/gs_item_enchant_ui.h"
+#include "gs_item/gs_item_identify_ui.h"
 #include "ui/widgets/evui_progressbar.h"
 
 namespace itemclt {

@@ -6,10 +6,10 @@
 
 #include "item_client_fixture.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_item_compose.h"
-#include "ui/ui_item_enchant.h"
+#include "gs_item/gs_item_compose_ui.h"
+#include "gs_item/gs_item_enchant_ui.h"
 #include "ui/ui_main.h"
-#include "ui/ui_item_dialogs.h"
+#include "gs_item/gs_item_dialogs_ui.h"
 #include "ui/widgets/evui_button.h"
 
 namespace itemclt {

@@ -14,8 +14,8 @@
 #include "shared/gs_item/item_container.h"
 #include "support/call_log.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_item.h"
-#include "ui/ui_item_soulflash.h"
+#include "gs_item/gs_item_clt_ui.h"
+#include "gs_item/gs_item_soulflash_ui.h"
 #include "ui/widgets/evui_progressbar.h"
 
 namespace itemclt {

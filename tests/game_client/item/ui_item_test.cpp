@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "client_events.h"
+#include "gs_item/gs_item_clt_ui.h"
 #include "gs_item/item_operator_clt.h"
 #include "item_client_fixture.h"
 #include "shared/gs_creature/game_user.h"
@@ -12,7 +13,6 @@
 #include "shared/gs_item/item_events.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_item.h"
 
 namespace itemclt {
 namespace {

@@ -2,9 +2,9 @@
 // parts and the owner's change handlers.
 #include <string>
 
+#include "gs_item/gs_item_clt_ui.h"
 #include "item_client_fixture.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_item.h"
 #include "ui/ui_money.h"
 #include "ui/widgets/evui_editbox.h"
 

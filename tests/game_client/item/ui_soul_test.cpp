@@ -9,6 +9,7 @@
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_mem_packet.h"
+#include "gs_item/gs_item_clt_ui.h"
 #include "gs_item/item_operator_clt.h"
 #include "item_client_fixture.h"
 #include "script/ev_lua.h"
@@ -22,7 +23,6 @@
 #include "support/call_log.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_item.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_soul.h"
 #include "ui/widgets/evui_button.h"

@@ -26,7 +26,7 @@
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_item.h"
+#include "gs_item/gs_item_clt_ui.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
 #include "ui/widgets/evui_button.h"

@@ -31,7 +31,7 @@
 #include "ui/evui_widget.h"
 #include "ui/widgets/evui_popupmenu.h"
 #include "ui/ui_layer_world.h"
-#include "ui/ui_loot_body.h"
+#include "gs_npc/ui_loot_body.h"
 #include "ui/widgets/evui_progressbar.h"
 
 class CDropTestNpc : public CGameNpc {

@@ -33,8 +33,8 @@
 #include "shared/gs_npc/loot_body.h"
 #include "shared/gs_npc/pet_info.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_loot_body.h"
-#include "ui/ui_pet_view.h"
+#include "gs_npc/ui_loot_body.h"
+#include "gs_npc/ui_pet_view.h"
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_creature/cre_events.h"
 

@@ -30,7 +30,7 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_pet.h"
-#include "ui/ui_pet_view.h"
+#include "gs_npc/ui_pet_view.h"
 #include "ui/widgets/evui_button.h"
 #include "ui/ui_popmenu.h"
 #include "ui/widgets/evui_progressbar.h"

@@ -14,6 +14,7 @@
 #include "base/core/ev_event.h"
 #include "base/core/ev_log.h"
 #include "client_events.h"
+#include "ui/ui_events.h"
 #include "game_client/present/present_scene_test_support.h"
 #include "game_client/present/present_test_support.h"
 #include "ui/widgets/evui_progressbar.h"

@@ -16,7 +16,7 @@
 #include "shared/gs_skill/skill_container.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_progress.h"
+#include "gs_skill/gs_skill_talent_clt_ui_progress.h"
 #include "ui/widgets/evui_editbox.h"
 
 namespace gambling_dialog_test {

@@ -34,7 +34,7 @@
 #include "shared/gs_creature/object_ai.h"
 #include "support/call_log.h"
 #include "present/input_monitor.h"
-#include "ui/ui_progress.h"
+#include "gs_skill/gs_skill_talent_clt_ui_progress.h"
 #include "ui/ui_shortcut.h"
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/object_action.h"

@@ -25,7 +25,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
-#include "ui/ui_progress.h"
+#include "gs_skill/gs_skill_talent_clt_ui_progress.h"
 #include "ui/ui_shortcut.h"
 
 namespace {

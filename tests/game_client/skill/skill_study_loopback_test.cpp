@@ -15,8 +15,8 @@
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_records.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_skill.h"
-#include "ui/ui_skill_study.h"
+#include "gs_skill/gs_skill_talent_clt_ui.h"
+#include "gs_skill/gs_skill_talent_clt_ui_study.h"
 
 namespace {
 

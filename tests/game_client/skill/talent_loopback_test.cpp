@@ -10,6 +10,7 @@
 #include "game_client/skill/skill_loopback_fixture.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_skill/gs_skill_clt.h"
+#include "gs_skill/gs_skill_talent_clt_ui_talent.h"
 #include "gs_sync/gs_sync_clt.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
@@ -17,7 +18,6 @@
 #include "shared/gs_skill/skill_records.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_talent.h"
 #include "ui/widgets/evui_editbox.h"
 
 namespace {

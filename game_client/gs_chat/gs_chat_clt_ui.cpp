@@ -1,0 +1,1219 @@
+#include "gs_chat/gs_chat_clt_ui.h"
+
+#include <evplat/win32/user.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_log.h"
+#include "client_events.h"
+#include "graph/window.h"
+#include "gs_chat/gs_chat_clt.h"
+#include "gs_chat/gs_chat_clt_ui_sys_info.h"
+#include "shared/gs_business/csv_table_reader.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_item/item_instance.h"
+#include "shared/gs_item/item_names.h"
+#include "shared/misc/gs_common.h"
+#include "shared/misc/gs_localize.h"
+#include "shared/misc/typed_formatter.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_interfaces.h"
+#include "ui/evui_widget.h"
+#include "ui/evui_widgetfactory.h"
+#include "ui/ui_events.h"
+#include "ui/ui_main.h"
+#include "ui/ui_popmenu.h"
+#include "ui/widgets/evui_button.h"
+#include "ui/widgets/evui_editbox.h"
+#include "ui/widgets/evui_scrollbar.h"
+
+using ui::EvUiWidget;
+using ui::SUiEvent;
+
+namespace {
+
+const char kNpcMark[] = "(npc)";
+
+// The integers of a cell split at any of ";", line feed, tab and carriage
+// return, empty parts skipped.
+std::vector<int32_t> SplitNumbers(const char* cell) {
+  std::vector<int32_t> out;
+  std::string part;
+  for (const char* p = cell ? cell : "";; ++p) {
+    if (*p == 0 || strchr(";\n\t\r", *p)) {
+      if (!part.empty()) out.push_back(static_cast<int32_t>(atol(part.c_str())));
+      part.clear();
+      if (*p == 0) break;
+    } else {
+      part += *p;
+    }
+  }
+  return out;
+}
+
+ui::SUiRect RectOf(int32_t x, int32_t y, int32_t w, int32_t h) { return ui::SUiRect{x, y, x + w - 1, y + h - 1}; }
+
+ui::IUiImageFactory* Images() { return ui::EvUiGetDesktop().GetImageFactory(); }
+
+}  // namespace
+
+// ---- one line for one display ----------------------------------------------------------------
+
+CChatLineWriter::CChatLineWriter(const char* path) {
+  EvUiWidget* widget = nullptr;
+  if (path && UiFindWidget(path, &widget) && widget) {
+    m_pEditBox = dynamic_cast<ui::EvUiEditBox*>(widget);
+    if (m_pEditBox)
+      m_bOwnsBox = true;
+    else
+      widget->Release();
+  }
+}
+
+CChatLineWriter::CChatLineWriter(ui::EvUiEditBox* box) : m_pEditBox(box) {}
+
+CChatLineWriter::~CChatLineWriter() {
+  if (m_bOwnsBox && m_pEditBox) m_pEditBox->Release();
+  m_Line.items.clear();
+}
+
+ui::SUiRichTextItem CChatLineWriter::TextItem(const std::string& text, uint32_t colour) const {
+  ui::SUiRichTextItem item;
+  item.kind = ui::SUiRichTextItem::TEXT;
+  item.text = text;
+  item.color = colour;
+  item.underline = m_bUnderline ? 1 : 0;
+  item.shadowColor = 0x22000000;
+  if (m_bTwinkle) {
+    item.colorSpeed[0] = 0;
+    item.colorSpeed[1] = 0;
+    item.colorSpeed[2] = 0;
+    item.colorSpeed[3] = 0xFF;
+  }
+  return item;
+}
+
+void CChatLineWriter::AppendPlain(const std::string& text) { m_Line.InsertItem(TextItem(text, m_nColor), -1); }
+
+void CChatLineWriter::AppendSender(const std::string& text, int32_t nameHandle, bool player) {
+  ui::SUiRichTextItem item = TextItem(text, m_nColor);
+  item.param1 = nameHandle;
+  item.param2 = player ? 1 : 0;
+  item.locked = player ? 0 : 1;  // an NPC's name is no link
+  m_Line.InsertItem(item, -1);
+}
+
+void CChatLineWriter::AppendItemLink(const std::string& text, uint32_t colour, int32_t itemHandle) {
+  ui::SUiRichTextItem item = TextItem(text, colour);
+  item.param1 = 0;
+  item.param2 = itemHandle;
+  m_Line.InsertItem(item, -1);
+}
+
+void CChatLineWriter::AppendFaceItem(ui::EvUiImageSequence* sequence) {
+  ui::SUiRichTextItem item;
+  item.kind = ui::SUiRichTextItem::SEQUENCE;
+  item.SetImageSequence(sequence);
+  m_Line.InsertItem(item, -1);
+}
+
+void CChatLineWriter::Flush(bool paragraphEnd) {
+  if (!m_bFiltered && m_pEditBox) {
+    // A paragraph starts flush; the lines it wraps onto, and the lines after
+    // a break inside it, stand in by 24.
+    m_Line.indent = paragraphEnd ? 0 : 24;
+    m_Line.continuationIndent = 24;
+    m_pEditBox->InsertLine(m_Line, -1);
+    if (m_pEditBox->GetLineCount() > CChatUi::MAX_BOX_LINES) {
+      do {
+        m_pEditBox->RemoveLine(0, CChatUi::DROP_LINES);
+      } while (m_pEditBox->GetLineCount() >= CChatUi::MAX_BOX_LINES);
+      m_pEditBox->LayoutLines();
+    }
+  }
+  m_Line.items.clear();
+}
+
+bool CChatPage::Filters(const std::string& channel) const {
+  if (!m_pFilter.Get()) return false;
+  return std::find(m_pFilter->begin(), m_pFilter->end(), channel) != m_pFilter->end();
+}
+
+// ---- the window ------------------------------------------------------------------------------
+
+CChatUi::CChatUi(CGameSystemChatClt* chat)
+    : m_pChatSystem(chat),
+      m_LineHistory(false, true, true, true, false),
+      m_CommandHistory(true, true, true, false, false),
+      m_PrivateHistory(true, true, true, false, false) {}
+
+CChatUi::~CChatUi() { Exit(); }
+
+EvUiWidget* CChatUi::Find(const std::string& path) {
+  EvUiWidget* widget = nullptr;
+  if (!UiFindWidget(path.c_str(), &widget) || !widget) return nullptr;
+  m_Held.push_back(widget);
+  return widget;
+}
+
+template <class F>
+void CChatUi::ForEachWriter(F f) {
+  for (CChatPage& page : m_Pages)
+    if (page.m_pWriter.Get()) f(*page.m_pWriter);
+  if (m_pSpeechWriter.Get()) f(*m_pSpeechWriter);
+}
+
+bool CChatUi::Init() {
+  m_nClock = 0;
+  ev_base::EvLog* log = RootLog();
+  {
+    CCsvTableReader replace;
+    const std::string path = GetLanguageTextDir() + "replace_text.csv";
+    if (!replace.Open(path.c_str(), "ID", nullptr)) {
+      if (log) log->Error("[CChatUi::Init] %s does not open\n", path.c_str());
+      return false;
+    }
+    for (int i = 0; i < replace.GetRowCount(); ++i) {
+      m_CommandHistory.Add(replace.GetCell(i, "Prefix1"), true);
+      m_CommandHistory.Add(std::string("\\") + replace.GetCell(i, "Prefix"), true);
+    }
+  }
+  m_pItemHintFrame = Find("layWorld.frItemHint");
+  if (m_pItemHintFrame) m_pItemHintFrame->Hide();
+  m_pItemHintBox = Find("layWorld.frItemHint.ebDisplay");
+  m_pChatFrame = Find("layWorld.frChat");
+  if (m_pChatFrame) {
+    m_pChatFrame->Hide();
+    Bind(m_pChatFrame->m_OnHide, &CChatUi::OnChatHide);
+  }
+  m_pInputBox = dynamic_cast<ui::EvUiEditBox*>(Find("layWorld.frChat.ebInput"));
+  if (m_pInputBox) {
+    m_pInputBox->ModifyFlag(0x2000, 0);
+    Bind(m_pInputBox->m_OnUpdateText, &CChatUi::OnInputEnter);
+    Bind(m_pInputBox->m_OnKeyDownList, &CChatUi::OnInputKeyDown);
+    Bind(m_pInputBox->m_OnKeyCharList, &CChatUi::OnInputChar);
+    m_pInputBox->m_EscapeKillFocus = false;
+  }
+  for (CDoskey* history : {&m_LineHistory, &m_CommandHistory, &m_PrivateHistory})
+    history->SetDisplay(CDoskeyDisplayPtr(new IDoskeyInputImp(m_pInputBox)));
+  m_LineHistory.Activate(true);
+  m_CommandHistory.Activate(false);
+  m_PrivateHistory.Activate(false);
+  m_pExtendSysInfo = Find("layWorld.frMove.lbExtendSysInfo");
+  if (m_pExtendSysInfo) {
+    Bind(m_pExtendSysInfo->m_OnMouseLDown, &CChatUi::OnResizeDown);
+    Bind(m_pExtendSysInfo->m_OnMouseMoveList, &CChatUi::OnResizeMove);
+    Bind(m_pExtendSysInfo->m_OnMouseLUp, &CChatUi::OnResizeUp);
+  }
+  if (ev_base::EvEventBroadcast* events = GetEventBroadcast()) {
+    if (m_subscriptions.IsEmptyList()) {
+      events->Subscribe(&g_evConfigChange, this, EV_HANDLER(&CChatUi::OnConfigChange));
+      events->Subscribe(&g_evWindowSize, this, EV_HANDLER(&CChatUi::OnWindowSize));
+    }
+  }
+  for (const char* name : {"layTop.lbCenterMsg1", "layTop.lbCenterMsg2", "layTop.lbCenterMsg3"}) {
+    EvUiWidget* label = Find(name);
+    if (!label) continue;
+    label->SetTextColorValue(CENTER_COLOR);
+    m_CenterLabels.push_back(label);
+  }
+  m_CenterMessages.assign(CENTER_MESSAGES, std::make_pair(std::string(), 0u));
+  m_pMoveFrame = Find("layWorld.frMove");
+  m_pChannelButton = Find("layWorld.frMove.btChannel");
+  if (m_pChannelButton) Bind(m_pChannelButton->m_OnLClick, &CChatUi::OnButtonClick);
+  m_pJumpButton = Find("layWorld.frMove.btRoll");
+  if (m_pJumpButton) {
+    Bind(m_pJumpButton->m_OnLClick, &CChatUi::OnButtonClick);
+    if (ui::IUiImage* image = Images() ? Images()->CreateImage("uitex_201") : nullptr) {
+      image->SetSourceRect(ui::SUiRect{3, 93, 19, 110});
+      m_pJumpButton->SetFlicker(true, image, 1.0, 0);
+      m_pJumpButton->SetFlicker(false, image, 1.0, 0);
+      image->Release();
+    }
+  }
+  m_pChatScrollBar = dynamic_cast<ui::EvUiScrollBarV*>(Find("layWorld.frMove.sbChatInfo"));
+  if (m_pChatScrollBar) {
+    Bind(m_pChatScrollBar->m_OnScroll, &CChatUi::OnChatScroll);
+    m_pChatScrollBar->SetScrollRange(0, 0, 0, -1.0);
+  }
+  for (int i = 0; i < 5; ++i) {
+    m_pChannelTabs[i] = Find("layWorld.frChat.channel" + std::to_string(i));
+    if (m_pChannelTabs[i]) Bind(m_pChannelTabs[i]->m_OnLClick, &CChatUi::OnButtonClick);
+  }
+  m_pChatChannelButton = Find("layWorld.frChat.btChannel");
+  if (m_pChatChannelButton) Bind(m_pChatChannelButton->m_OnLClick, &CChatUi::OnButtonClick);
+  m_pFaceButton = Find("layWorld.frChat.btCartoon");
+  if (m_pFaceButton) Bind(m_pFaceButton->m_OnLClick, &CChatUi::OnButtonClick);
+  m_pInputPrefix = Find("layWorld.frChat.lbInputPrefix");
+  m_pChannelMenu = Find("layWorld.frChannel");
+  m_pFilterPanel = Find("layWorld.frChannelFilter");
+  m_pFacePanel = Find("layWorld.frComic");
+  if (!ReadFaces() || !ReadPages()) return false;
+  if (m_pChatScrollBar) Bind(m_pChatScrollBar->m_OnScroll, &CChatUi::OnButtonClick);
+  m_pSpeechWriter.Reset(new CChatLineWriter(static_cast<ui::EvUiEditBox*>(nullptr)));
+  if (!ReadChannelButtons()) return false;
+  m_CurrentPage = m_Pages[0];
+  if (m_CurrentPage.m_pTabButton) m_CurrentPage.m_pTabButton->SetChecked(true);
+  if (m_CurrentPage.m_pWriter->m_pEditBox) m_CurrentPage.m_pWriter->m_pEditBox->Show();
+  ShowPageFilters(m_CurrentPage);
+  SetSendChannel(GetChannel(1));
+  MarkPageBoxes();
+  {
+    ev_base::EvIni special;
+    int32_t faces = 100;
+    if (special.LoadFile((GetLanguageDir() + "game_special.ini").c_str())) {
+      int value = 0;
+      if (special.FindItem("game", "ChatImageNum") && special.GetInt("game", "ChatImageNum", value)) faces = value;
+    }
+    m_nMaxFaces = faces;
+  }
+  delete g_pUiSysInfo;
+  g_pUiSysInfo = new CUiSysInfo();
+  if (!g_pUiSysInfo->Init()) {
+    if (log) log->Error("[CChatUi::Init] the system pane does not start\n");
+    return false;
+  }
+  if (m_Pages[SYSTEM_PAGE].m_pWriter->m_pEditBox) m_Pages[SYSTEM_PAGE].m_pWriter->m_pEditBox->Show();
+  m_pSystemButtonFrame = Find("layWorld.frSystemButton");
+  m_pActionBarLabel = Find("layWorld.frSystemButton.lbActBar1");
+  m_nSystemBarState = 0;
+  return true;
+}
+
+bool CChatUi::ReadFaces() {
+  ev_base::EvLog* log = RootLog();
+  CCsvTableReader reader;
+  const std::string path = GetLocalizeCommonFile("chat/face_info.csv");
+  if (!reader.Open(path.c_str(), "ID", nullptr)) {
+    if (log) log->Error("[CChatUi::Init] %s does not open\n", path.c_str());
+    return false;
+  }
+  for (int i = 0; i < reader.GetRowCount(); ++i) {
+    const std::vector<int32_t> source = SplitNumbers(reader.GetCell(i, "SourcePosition"));
+    const std::vector<int32_t> size = SplitNumbers(reader.GetCell(i, "Size"));
+    const std::vector<int32_t> target = SplitNumbers(reader.GetCell(i, "TargetPosition"));
+    if (source.empty() || source.size() % 2 != 0 || size.size() < 2 || target.size() < 2) {
+      if (log) log->Warn("[CChatUi::Init] face row %d: positions or size incomplete, skipped\n", i + 1);
+      continue;
+    }
+    SChatFace face;
+    face.id = static_cast<int32_t>(atol(reader.GetCell(i, "ID")));
+    face.imageName = reader.GetCell(i, "ImageName");
+    for (size_t k = 0; k + 1 < source.size(); k += 2)
+      face.frames.push_back(RectOf(source[k], source[k + 1], size[0], size[1]));
+    face.target = RectOf(target[0], target[1], size[0], size[1]);
+    m_Faces.push_back(face);
+  }
+  ui::IUiImageFactory* images = Images();
+  for (SChatFace& face : m_Faces) {
+    if (m_pFacePanel) {
+      ui::EvUiWidgetFactory* factory = ui::EvUiGetDesktop().GetWidgetFactory();
+      face.button = factory ? factory->CreateWidget(ui::UITYPE_BUTTON, "btFace" + std::to_string(face.id)) : nullptr;
+      if (face.button) {
+        m_pFacePanel->AddChild(face.button);
+        m_Held.push_back(face.button);
+        face.button->SetRect(face.target, false, true, true);
+        Bind(face.button->m_OnLClick, &CChatUi::OnButtonClick);
+      }
+    }
+    face.sequence = images ? images->CreateImageSequence() : nullptr;
+    if (!face.sequence) continue;
+    face.sequence->SetInterval(100);
+    for (const ui::SUiRect& frame : face.frames) {
+      ui::IUiImage* image = images->CreateImage(face.imageName.c_str());
+      if (!image) {
+        if (log) log->Warn("[CChatUi::Init] face %d: picture %s does not load\n", face.id, face.imageName.c_str());
+        break;
+      }
+      image->SetSourceRect(frame);
+      face.sequence->AddFrame(image, 100);
+      image->Release();
+    }
+    if (face.button) face.button->SetCoverImage(face.sequence);
+  }
+  return true;
+}
+
+bool CChatUi::ReadPages() {
+  ev_base::EvLog* log = RootLog();
+  CCsvTableReader reader;
+  const std::string path = GetCommonDir() + "chat/channel_page.csv";
+  if (!reader.Open(path.c_str(), "ID", "table")) {
+    if (log) log->Error("[CChatUi::Init] %s does not open\n", path.c_str());
+    return false;
+  }
+  if (reader.GetRowCount() < MIN_PAGES) {
+    // Page 0 is the first page shown and page 4 the system pane.
+    if (log) log->Error("[CChatUi::Init] %s holds %d pages, %d needed\n", path.c_str(), reader.GetRowCount(), MIN_PAGES);
+    return false;
+  }
+  auto names = [&](const char* cell, int row, const char* column) {
+    std::vector<std::string> out;
+    for (int32_t flag : SplitNumbers(cell)) {
+      CChannelPtr channel = GetChannel(flag);
+      if (!channel.Get()) {
+        if (log) log->Warn("[CChatUi::Init] page row %d: %s names no channel %d, skipped\n", row + 1, column, flag);
+        continue;
+      }
+      out.push_back(channel->GetUIFlag());
+    }
+    return out;
+  };
+  for (int i = 0; i < reader.GetRowCount(); ++i) {
+    CChatPage page;
+    const std::string box = i == SYSTEM_PAGE ? std::string("layWorld.frmValueStatistics.edbGameInfo")
+                                             : "layWorld.frMove.ebDisplay" + std::to_string(i);
+    page.m_pWriter.Reset(new CChatLineWriter(box.c_str()));
+    if (i < PAGE_TABS) {
+      page.m_pTabButton =
+          dynamic_cast<ui::EvUiCheckButton*>(Find("layWorld.frMove.History" + std::to_string(i)));
+      if (page.m_pTabButton) {
+        page.m_pTabButton->SetTextString(reader.GetCell(i, "UiName"));
+        page.m_pTabButton->SetChecked(false);
+        Bind(page.m_pTabButton->m_OnLClick, &CChatUi::OnPageTab);
+      }
+    }
+    page.m_pFilter.Reset(new std::vector<std::string>(names(reader.GetCell(i, "FilterList"), i, "FilterList")));
+    page.m_ForbidChange = names(reader.GetCell(i, "ForbidChange"), i, "ForbidChange");
+    page.m_nSendChannel = static_cast<int32_t>(atol(reader.GetCell(i, "SendChannel")));
+    if (ui::EvUiEditBox* edit = page.m_pWriter->m_pEditBox) {
+      Bind(edit->m_OnRClick, &CChatUi::OnPageRightClick);
+      Bind(edit->m_OnLClick, &CChatUi::OnPageClick);
+      edit->Hide();
+    }
+    m_Pages.push_back(page);
+  }
+  return true;
+}
+
+bool CChatUi::ReadChannelButtons() {
+  ev_base::EvLog* log = RootLog();
+  CCsvTableReader reader;
+  const std::string path = GetCommonDir() + "chat/channel_info.csv";
+  if (!reader.Open(path.c_str(), "ID", "table")) {
+    if (log) log->Error("[CChatUi::Init] %s does not open\n", path.c_str());
+    return false;
+  }
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  for (int i = 0; i < reader.GetRowCount(); ++i) {
+    const std::string flag = reader.GetCell(i, "UIFlag");
+    const std::string uiName = reader.GetCell(i, "UiName");
+    EvUiWidget* widget = nullptr;
+    if (!uiName.empty() && desktop.FindWidget(uiName, &widget) && widget) {
+      m_Held.push_back(widget);
+      widget->SetTextString(flag);
+      m_ChannelButtons.push_back(widget);
+      Bind(widget->m_OnLClick, &CChatUi::OnButtonClick);
+    }
+    const std::string filterName = reader.GetCell(i, "UiFilterName");
+    widget = nullptr;
+    if (!filterName.empty() && desktop.FindWidget(filterName, &widget) && widget) {
+      m_Held.push_back(widget);
+      if (ui::EvUiCheckButton* check = dynamic_cast<ui::EvUiCheckButton*>(widget)) {
+        check->SetTextString(flag);
+        check->SetChecked(true);
+        m_FilterButtons.push_back(check);
+        Bind(check->m_OnLClick, &CChatUi::OnButtonClick);
+      }
+    }
+    for (const char* column : {"SwitchShortcut1", "SwitchShortcut2"}) {
+      const std::string key = reader.GetCell(i, column);
+      if (!key.empty()) m_Shortcuts[key] = flag;
+    }
+  }
+  return true;
+}
+
+void CChatUi::MarkPageBoxes() {
+  for (CChatPage& page : m_Pages)
+    if (page.m_pWriter->m_pEditBox) page.m_pWriter->m_pEditBox->ModifyFlag(0x2, 0);
+}
+
+// ---- writing -------------------------------------------------------------------------------
+
+std::string CChatUi::GetInputText() { return m_pInputBox ? m_pInputBox->getText() : std::string(); }
+
+void CChatUi::SetColor(uint32_t colour) {
+  ForEachWriter([&](CChatLineWriter& w) { w.m_nColor = colour; });
+}
+void CChatUi::ToggleUnderline() {
+  ForEachWriter([](CChatLineWriter& w) { w.m_bUnderline = !w.m_bUnderline; });
+}
+void CChatUi::ToggleTwinkle() {
+  ForEachWriter([](CChatLineWriter& w) { w.m_bTwinkle = !w.m_bTwinkle; });
+}
+void CChatUi::SetDefaultStyle(uint32_t colour, bool underline, bool twinkle) {
+  ForEachWriter([&](CChatLineWriter& w) {
+    w.m_nDefaultColor = w.m_nColor = colour;
+    w.m_bDefaultUnderline = w.m_bUnderline = underline;
+    w.m_bDefaultTwinkle = w.m_bTwinkle = twinkle;
+  });
+}
+void CChatUi::RestoreDefaultStyle() {
+  ForEachWriter([](CChatLineWriter& w) {
+    w.m_nColor = w.m_nDefaultColor;
+    w.m_bUnderline = w.m_bDefaultUnderline;
+    w.m_bTwinkle = w.m_bDefaultTwinkle;
+  });
+}
+
+int32_t CChatUi::NameHandle(const std::string& name) {
+  auto it = m_SenderNames.find(name);
+  if (it != m_SenderNames.end()) return it->second;
+  m_SenderNameList.push_back(name);
+  const int32_t handle = static_cast<int32_t>(m_SenderNameList.size());
+  m_SenderNames[name] = handle;
+  return handle;
+}
+
+const std::string* CChatUi::FindSenderName(int32_t handle) const {
+  if (handle <= 0 || static_cast<size_t>(handle) > m_SenderNameList.size()) return nullptr;
+  return &m_SenderNameList[static_cast<size_t>(handle - 1)];
+}
+
+void CChatUi::WriteSender(const std::string& channelName, const std::string& format, const std::string& senderName,
+                          int32_t speakerId, bool gm) {
+  std::string name = senderName;
+  bool npc = false;
+  const size_t mark = sizeof kNpcMark - 1;
+  if (name.size() > mark && name.compare(0, mark, kNpcMark) == 0) {
+    name.erase(0, mark);
+    npc = true;
+  }
+  for (CChatPage& page : m_Pages) page.m_pWriter->m_bFiltered = page.Filters(channelName);
+  if (m_pSpeechWriter.Get()) {
+    m_pSpeechWriter->m_bFiltered = m_CurrentPage.Filters(channelName);
+    if (!m_pSpeechWriter->m_bFiltered) m_nSpeakerId = speakerId;
+  }
+  TypedFormatter formatter(format.c_str());
+  formatter.PutStdString(gm ? "[GM]" : "");
+  formatter.PutStdString(name);
+  formatter.Finish();
+  const std::string text = formatter.str();
+  if (!name.empty()) {
+    const int32_t handle = NameHandle(name);
+    for (CChatPage& page : m_Pages) page.m_pWriter->AppendSender(text, handle, !npc);
+  } else {
+    for (CChatPage& page : m_Pages) page.m_pWriter->AppendPlain(text);
+  }
+}
+
+void CChatUi::AppendText(const std::string& text) {
+  // The message's items are used up link by link across its texts.
+  static std::vector<CItemInstance*> s_none;
+  std::vector<CItemInstance*>& items = m_pChatSystem ? m_pChatSystem->GetMessageItemList() : s_none;
+  if (items.empty()) {
+    ForEachWriter([&](CChatLineWriter& w) { w.AppendPlain(text); });
+    return;
+  }
+  std::string rest = text;
+  for (;;) {
+    size_t best = std::string::npos;
+    size_t bestIndex = 0;
+    std::string bestLabel;
+    for (size_t i = 0; i < items.size(); ++i) {
+      std::string name;
+      if (!ChatItemName(items[i], &name)) continue;
+      const std::string label = "[" + name + "]";
+      const size_t at = rest.find(label);
+      if (at != std::string::npos && (best == std::string::npos || at < best)) {
+        best = at;
+        bestIndex = i;
+        bestLabel = label;
+      }
+    }
+    if (best == std::string::npos) break;
+    CItemInstance* item = items[bestIndex];
+    items.erase(items.begin() + static_cast<long>(bestIndex));
+    const uint32_t colour = GetItemColorARGB(item->GetColor());
+    const int32_t handle = m_pChatSystem->ChatItemHandle(item);
+    const std::string before = rest.substr(0, best);
+    for (CChatPage& page : m_Pages) {
+      if (!before.empty()) page.m_pWriter->AppendPlain(before);
+      page.m_pWriter->AppendItemLink(bestLabel, colour, handle);
+    }
+    rest.erase(0, best + bestLabel.size());
+  }
+  if (!rest.empty())
+    for (CChatPage& page : m_Pages) page.m_pWriter->AppendPlain(rest);
+  if (m_pSpeechWriter.Get()) m_pSpeechWriter->AppendPlain(text);
+}
+
+void CChatUi::AppendFace(int32_t faceId) {
+  if (m_nFaceCount >= m_nMaxFaces) return;
+  for (SChatFace& face : m_Faces) {
+    if (face.id != faceId) continue;
+    if (!face.sequence) return;
+    ForEachWriter([&](CChatLineWriter& w) { w.AppendFaceItem(face.sequence); });
+    ++m_nFaceCount;
+    return;
+  }
+}
+
+void CChatUi::EndLine() {
+  for (size_t i = 0; i < m_Pages.size(); ++i) {
+    CChatLineWriter& w = *m_Pages[i].m_pWriter;
+    const bool last = i + 1 == m_Pages.size();
+    ui::EvUiScrollBarV* bar = last ? (g_pUiSysInfo ? g_pUiSysInfo->GetScrollBar() : nullptr) : m_pChatScrollBar;
+    const bool atEnd = bar && bar->GetScrollPos() == bar->m_iMaximum;
+    w.Flush(m_bParagraphEnd);
+    if (last) {
+      if (g_pUiSysInfo) g_pUiSysInfo->UpdateScrollRange();
+    } else {
+      UpdateScrollRange();
+    }
+    if (atEnd && bar) bar->ScrollToEnd();
+  }
+  if (m_nSpeakerId != 0 && m_pSpeechWriter.Get()) {
+    if (ev_base::EvEventBroadcast* events = GetEventBroadcast())
+      events->BroadcastEvent2(&g_evChatRichText, EvArg('d', static_cast<uint32_t>(m_nSpeakerId)),
+                              EvArg('p', static_cast<const void*>(&m_pSpeechWriter->m_Line)));
+  }
+  if (m_pSpeechWriter.Get()) m_pSpeechWriter->Flush(m_bParagraphEnd);
+  m_nSpeakerId = 0;
+  m_bParagraphEnd = false;
+  m_nFaceCount = 0;
+}
+
+void CChatUi::UpdateScrollRange() {
+  if (!m_pChatScrollBar || !m_CurrentPage.m_pWriter.Get()) return;
+  ui::EvUiEditBox* box = m_CurrentPage.m_pWriter->m_pEditBox;
+  ui::SUiRichTextLine* first = box ? box->GetLine(0) : nullptr;
+  if (!first) {
+    m_pChatScrollBar->SetScrollRange(0, 0, 0, -1.0);
+    return;
+  }
+  ui::SUiRichTextLine* last = box->GetLine(box->GetLineCount() - 1);
+  EV_ASSERT(last && "pLastLine");
+  if (!last) return;
+  const int32_t content = last->rect[3] - first->rect[1] + 1;
+  const int32_t view = box->GetTextRect().bottom - box->GetTextRect().top + 1;
+  if (content <= view) {
+    m_pChatScrollBar->SetScrollRange(0, 0, 0, -1.0);
+    return;
+  }
+  const int32_t max = content - view;
+  const int32_t pos = std::min(std::max(m_pChatScrollBar->GetScrollPos(), 0), max);
+  m_pChatScrollBar->SetScrollRange(0, max, pos, static_cast<double>(view) / content);
+}
+
+// ---- channels --------------------------------------------------------------------------------
+
+namespace {
+CChannelPtr GetChannelByName(const std::string& name) {
+  for (int32_t flag = 0; flag < 256; ++flag) {
+    CChannelPtr channel = GetChannel(flag);
+    if (channel.Get() && channel->IsUIFlag(name)) return channel;
+  }
+  return CChannelPtr();
+}
+}  // namespace
+
+void CChatUi::SetSendChannel(const CChannelPtr& channel) {
+  m_pSendChannel = channel;
+  if (!channel.Get()) return;
+  SetInputPrefix(channel->GetSendPrefix(), channel->GetColor(),
+                 channel->IsNetFlag(CHANNEL_PRIVATE) ? m_strPrivateTarget : std::string());
+}
+
+void CChatUi::SetPrivateTarget(const std::string& name) {
+  m_strPrivateTarget = name;
+  if (m_pSendChannel.Get() && m_pSendChannel->IsNetFlag(CHANNEL_PRIVATE))
+    SetInputPrefix(m_pSendChannel->GetSendPrefix(), m_pSendChannel->GetColor(), name);
+}
+
+void CChatUi::SetInputPrefix(const std::string& format, uint32_t colour, const std::string& name) {
+  if (m_pInputBox) m_pInputBox->SetTextColorValue(colour);
+  if (!m_pInputPrefix) return;
+  m_pInputPrefix->SetTextColorValue(colour);
+  TypedFormatter formatter(format.c_str());
+  if (!name.empty()) formatter.PutStdString(name);
+  formatter.Finish();
+  const std::string text = formatter.str();
+  m_pInputPrefix->SetTextString(text);
+  int32_t width = 0;
+  if (ui::IUiFontManager* fonts = ui::EvUiGetDesktop().GetFontManager())
+    if (ui::IUiFont* font = fonts->GetDefaultFont())
+      width = font->GetTextWidth(text.c_str(), static_cast<int32_t>(text.size()), 0);
+  ui::SUiRect rect = m_pInputPrefix->GetRect();
+  rect.right = rect.left + 2 * m_pInputPrefix->GetBorderMargin(0) + width;
+  m_pInputPrefix->SetRect(rect, true, true, true);
+}
+
+void CChatUi::StartPrivateChat() {
+  if (!m_pInputBox) return;
+  std::string text = m_pInputBox->getText();
+  const size_t start = text.find_first_not_of(" /");
+  if (start == std::string::npos) {
+    m_pInputBox->SetTextString("/");
+    return;
+  }
+  text.erase(0, start);
+  const size_t space = text.find(' ');
+  const std::string name = text.substr(0, space);
+  if (name.empty()) {
+    m_pInputBox->SetTextString("/");
+    return;
+  }
+  m_strPrivateTarget = name;
+  SetSendChannel(GetChannel(CHANNEL_PRIVATE));
+  m_pInputBox->SetTextString(space == std::string::npos ? std::string() : text.substr(space + 1));
+}
+
+void CChatUi::ShowInput(bool show) {
+  if (!m_pChatFrame) return;
+  if (!show) {
+    m_pChatFrame->Hide();
+    return;
+  }
+  m_pChatFrame->Show();
+  if (m_pInputBox) {
+    m_pInputBox->Show();
+    m_pInputBox->SetFocus();
+  }
+}
+
+void CChatUi::ShowPageFilters(const CChatPage& page) {
+  for (ui::EvUiCheckButton* button : m_FilterButtons) {
+    button->SetChecked(true);
+    button->SetTextColorValue(0xFFFFFFFF);
+    button->Enable();
+  }
+  auto find = [&](const std::string& name) -> ui::EvUiCheckButton* {
+    for (ui::EvUiCheckButton* button : m_FilterButtons)
+      if (button->getText() == name) return button;
+    return nullptr;
+  };
+  if (page.m_pFilter.Get())
+    for (const std::string& name : *page.m_pFilter)
+      if (ui::EvUiCheckButton* button = find(name)) button->SetChecked(false);
+  for (const std::string& name : page.m_ForbidChange)
+    if (ui::EvUiCheckButton* button = find(name)) {
+      button->SetTextColorValue(0xFF8F8F8F);
+      button->Disable();
+    }
+}
+
+void CChatUi::SelectHistoryByPrefix() {
+  std::string text = GetInputText();
+  const size_t start = text.find_first_not_of(' ');
+  text = start == std::string::npos ? std::string() : text.substr(start);
+  CDoskey* on = &m_LineHistory;
+  if (!text.empty() && text[0] == '\\')
+    on = &m_CommandHistory;
+  else if (!text.empty() && text[0] == '/')
+    on = &m_PrivateHistory;
+  for (CDoskey* history : {&m_LineHistory, &m_CommandHistory, &m_PrivateHistory})
+    if (history != on) history->Activate(false);
+  on->Activate(true);
+}
+
+// ---- the input line ------------------------------------------------------------------------
+
+void CChatUi::OnInputKeyDown(EvUiWidget* widget, SUiEvent* event) {
+  if (widget != m_pInputBox || !event) return;
+  const int key = static_cast<int>(event->Arg1);
+  for (CDoskey* history : {&m_LineHistory, &m_CommandHistory, &m_PrivateHistory}) {
+    if (key == VK_UP)
+      history->Prev();
+    else if (key == VK_DOWN)
+      history->Next();
+    else if (key != VK_BACK)
+      history->OnKey(key);
+  }
+}
+
+void CChatUi::OnInputChar(EvUiWidget* widget, SUiEvent* event) {
+  if (widget != m_pInputBox || !event) return;
+  const int c = static_cast<int>(event->Arg1 & 0xFF);
+  SelectHistoryByPrefix();
+  for (CDoskey* history : {&m_LineHistory, &m_CommandHistory, &m_PrivateHistory}) history->OnKey(c);
+  SelectHistoryByPrefix();
+  const std::string text = GetInputText();
+  for (const auto& shortcut : m_Shortcuts) {
+    const std::string& key = shortcut.first;
+    if (text == key && c == 13) {
+      SetSendChannel(GetChannelByName(shortcut.second));
+      m_pInputBox->SetTextString("");
+      m_bKeepInputOpen = true;
+      return;
+    }
+    if (text.size() > key.size() && text.compare(0, key.size(), key) == 0 && text[key.size()] == ' ') {
+      SetSendChannel(GetChannelByName(shortcut.second));
+      m_pInputBox->SetTextString(text.substr(key.size() + 1));
+      return;
+    }
+  }
+  if (text.empty() || text[0] != '/') return;
+  const std::string rest = text.substr(1);
+  const size_t space = rest.find(' ');
+  if (space != std::string::npos) {
+    const std::string name = rest.substr(0, space);
+    if (name.size() > 2) {
+      SetPrivateTarget(name);
+      SetSendChannel(GetChannel(CHANNEL_PRIVATE));
+      m_pInputBox->SetTextString(rest.substr(space + 1));
+    }
+  } else if (c == 13 && rest.size() > 2) {
+    SetPrivateTarget(rest);
+    SetSendChannel(GetChannel(CHANNEL_PRIVATE));
+    m_pInputBox->SetTextString("");
+    m_bKeepInputOpen = true;
+  }
+}
+
+void CChatUi::OnInputEnter(EvUiWidget* widget, SUiEvent* event) {
+  (void)widget;
+  (void)event;
+  if (!m_pChatSystem || !m_pInputBox) return;
+  std::vector<uint32_t>& items = m_pChatSystem->GetSendItems();
+  items.clear();
+  if (ui::SUiRichTextLine* line = m_pInputBox->GetLine(0))
+    for (const ui::SUiRichTextItem& item : line->items)
+      if (item.param1 != 0) items.push_back(static_cast<uint32_t>(item.param1));
+  if (m_pChatSystem->SendInput()) {
+    m_LineHistory.Add(GetInputText(), true);
+    m_LineHistory.Activate(true);
+    m_pInputBox->SetTextString("");
+    m_LineHistory.OnKey(0);
+    m_CommandHistory.Activate(false);
+    m_CommandHistory.OnKey(0);
+    if (!m_strPrivateTarget.empty()) {
+      m_PrivateHistory.Add("/" + m_strPrivateTarget, true);
+      m_PrivateHistory.Activate(true);
+    }
+    m_PrivateHistory.Activate(false);
+    m_PrivateHistory.OnKey(0);
+    if (m_pChatFrame) m_pChatFrame->Hide();
+  }
+  if (!m_bKeepInputOpen && m_pChatFrame) m_pChatFrame->Hide();
+  m_bKeepInputOpen = false;
+  OnButtonClick(m_pJumpButton, nullptr);
+}
+
+int32_t CChatUi::CountQuotedItems() {
+  int32_t count = 0;
+  if (ui::SUiRichTextLine* line = m_pInputBox ? m_pInputBox->GetLine(0) : nullptr)
+    for (const ui::SUiRichTextItem& item : line->items)
+      if (item.param1 != 0) ++count;
+  return count;
+}
+
+void CChatUi::AddItemLink(CItemInstance* item) {
+  if (!item || !m_pInputBox) return;
+  if (CountQuotedItems() >= MAX_QUOTED_ITEMS) return;
+  std::string name;
+  if (!ChatItemName(item, &name)) return;
+  ui::SUiRichTextItem quoted;
+  quoted.kind = ui::SUiRichTextItem::TEXT;
+  quoted.text = "[" + name + "]";
+  quoted.color = GetItemColorARGB(item->GetColor());
+  quoted.underline = 0;
+  quoted.param1 = static_cast<int32_t>(item->m_Serial);
+  m_pInputBox->InsertItem(quoted);
+}
+
+// ---- pages and buttons -----------------------------------------------------------------------
+
+void CChatUi::SetFlickerOn(EvUiWidget* widget, bool on) {
+  if (widget) widget->SetFlicker(on, widget->GetFlickerImage(), widget->GetFlickerCycle(), widget->GetFlickerTime());
+}
+
+void CChatUi::TogglePanel(EvUiWidget* panel) {
+  if (!panel) return;
+  if (panel->getVisible()) {
+    panel->Hide();
+  } else {
+    panel->Show();
+    ui::EvUiGetDesktop().AddTopRenderWidget(panel);
+  }
+}
+
+void CChatUi::OnPageTab(EvUiWidget* widget, SUiEvent* event) {
+  (void)event;
+  const CChatPage* chosen = nullptr;
+  for (const CChatPage& page : m_Pages)
+    if (page.m_pTabButton && page.m_pTabButton == widget) chosen = &page;
+  if (!chosen) return;
+  if (m_CurrentPage.m_pWriter->m_pEditBox) m_CurrentPage.m_pWriter->m_pEditBox->Hide();
+  if (m_CurrentPage.m_pTabButton) m_CurrentPage.m_pTabButton->SetChecked(false);
+  m_CurrentPage = *chosen;
+  if (m_CurrentPage.m_pWriter->m_pEditBox) m_CurrentPage.m_pWriter->m_pEditBox->Show();
+  if (m_CurrentPage.m_pTabButton) m_CurrentPage.m_pTabButton->SetChecked(true);
+  UpdateScrollRange();
+  if (m_pChatScrollBar) m_pChatScrollBar->ScrollToEnd();
+  SetFlickerOn(m_pJumpButton, false);
+  ShowPageFilters(m_CurrentPage);
+  CChannelPtr channel = GetChannel(m_CurrentPage.m_nSendChannel);
+  if (channel.Get() && channel->IsNetFlag(CHANNEL_PRIVATE))
+    StartPrivateChat();
+  else if (channel.Get())
+    SetSendChannel(channel);
+  if (m_pChatFrame && m_pChatFrame->getVisible()) m_pChatFrame->SetFocus();
+}
+
+void CChatUi::OnButtonClick(EvUiWidget* widget, SUiEvent* event) {
+  (void)event;
+  if (!widget || widget == m_pInputBox) return;
+  if (widget == m_pChannelButton) TogglePanel(m_pFilterPanel);
+  if (widget == m_pJumpButton) {
+    SetFlickerOn(m_pJumpButton, false);
+    if (m_pChatScrollBar) m_pChatScrollBar->ScrollToEnd();
+  }
+  if (widget == m_pChatChannelButton) TogglePanel(m_pChannelMenu);
+  if (widget == m_pFaceButton) TogglePanel(m_pFacePanel);
+  if (m_pChatScrollBar && widget == static_cast<EvUiWidget*>(m_pChatScrollBar))
+    SetFlickerOn(m_pJumpButton, m_pChatScrollBar->GetScrollPos() != m_pChatScrollBar->m_iMaximum);
+  for (ui::EvUiCheckButton* button : m_FilterButtons) {
+    if (button != widget || !m_CurrentPage.m_pFilter.Get()) continue;
+    std::vector<std::string>& filter = *m_CurrentPage.m_pFilter;
+    const std::string name = button->getText();
+    auto it = std::find(filter.begin(), filter.end(), name);
+    if (button->GetChecked()) {
+      if (it != filter.end()) filter.erase(it);
+    } else if (it == filter.end()) {
+      filter.push_back(name);
+    }
+  }
+  std::string key;
+  for (EvUiWidget* tab : m_pChannelTabs)
+    if (tab && tab == widget) key = tab->getText();
+  for (EvUiWidget* button : m_ChannelButtons) {
+    if (button != widget && (key.empty() || button->getText() != key)) continue;
+    if (m_pChannelMenu) m_pChannelMenu->Hide();
+    CChannelPtr channel = GetChannelByName(button->getText());
+    if (channel.Get() && channel->IsNetFlag(CHANNEL_PRIVATE))
+      StartPrivateChat();
+    else
+      SetSendChannel(channel);
+    break;
+  }
+  for (const SChatFace& face : m_Faces) {
+    if (face.button != widget || !m_pInputBox) continue;
+    m_pInputBox->SetFocus();
+    m_pInputBox->InsertText("#" + std::to_string(face.id));
+    m_pInputBox->ScrollToCursor();
+    if (m_pFacePanel) m_pFacePanel->Hide();
+    break;
+  }
+}
+
+void CChatUi::OnPageClick(EvUiWidget* widget, SUiEvent* event) {
+  (void)event;
+  ui::EvUiEditBox* box = dynamic_cast<ui::EvUiEditBox*>(widget);
+  if (!box) return;
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  ui::SUiRichTextItem* item = box->GetItemAtPoint(ui::SUiPoint{desktop.GetMouseX(), desktop.GetMouseY()});
+  if (!item || item->param2 == 0) return;
+  if (item->param1 != 0) {
+    if (const std::string* name = FindSenderName(item->param1))
+      if (m_pChatSystem) m_pChatSystem->BeginPrivateChat(*name);
+    return;
+  }
+  CItemInstance* linked = m_pChatSystem ? m_pChatSystem->FindChatItem(item->param2) : nullptr;
+  if (!linked) return;
+  if (ui::IsKeyDown(VK_SHIFT)) {
+    if (m_pChatFrame && m_pChatFrame->getVisible())
+      if (ev_base::EvEventBroadcast* events = GetEventBroadcast())
+        events->BroadcastEvent1(&g_evDisplayItemInChat, EvArg('p', static_cast<const void*>(linked)));
+  }
+}
+
+void CChatUi::OnPageRightClick(EvUiWidget* widget, SUiEvent* event) {
+  (void)event;
+  ui::EvUiEditBox* box = dynamic_cast<ui::EvUiEditBox*>(widget);
+  if (!box) return;
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  ui::SUiRichTextItem* item = box->GetItemAtPoint(ui::SUiPoint{desktop.GetMouseX(), desktop.GetMouseY()});
+  if (!item || item->param1 == 0 || item->param2 == 0) return;
+  const std::string* name = FindSenderName(item->param1);
+  if (!name) return;
+  // The speaker's menu, as a click on the player in the world opens it; a
+  // speaker out of sight still speaks, so counts as online.
+  SPopmenuObject object;
+  object.nKind = SPopmenuObject::KIND_PLAYER;
+  object.strName = *name;
+  CGameWorld* world = GetGameWorld();
+  CGameUser* user = world ? world->FindUserByName(name->c_str()) : nullptr;
+  object.dwObjId = user ? static_cast<uint32_t>(user->GetObjectId()) : 0;
+  object.bOnline = true;
+  if (ev_base::EvEventBroadcast* events = GetEventBroadcast())
+    events->BroadcastEvent1(&g_evPopPopmenu, EvArg('p', static_cast<const void*>(&object)));
+}
+
+void CChatUi::OnChatScroll(EvUiWidget* widget, SUiEvent* event) {
+  (void)widget;
+  (void)event;
+  ui::EvUiEditBox* box = m_CurrentPage.m_pWriter.Get() ? m_CurrentPage.m_pWriter->m_pEditBox : nullptr;
+  ui::SUiRichTextLine* first = box ? box->GetLine(0) : nullptr;
+  if (!first || !m_pChatScrollBar) return;
+  box->ShiftLines(0, box->GetTextRect().top - m_pChatScrollBar->GetScrollPos() - first->rect[1], 0);
+  SetFlickerOn(m_pJumpButton, m_pChatScrollBar->GetScrollPos() != m_pChatScrollBar->m_iMaximum);
+}
+
+void CChatUi::OnChatHide(EvUiWidget* widget, SUiEvent* event) {
+  (void)widget;
+  (void)event;
+  if (m_pFacePanel) m_pFacePanel->Hide();
+  if (m_pChannelMenu) m_pChannelMenu->Hide();
+}
+
+// ---- the drag of the frame's top edge --------------------------------------------------------
+
+namespace {
+bool g_bResizing = false;
+bool g_bResizeBlocked = false;
+int32_t g_nResizeCarry = 0;  // the drag not yet made up for past a limit
+}  // namespace
+
+void CChatUi::OnResizeDown(EvUiWidget* widget, SUiEvent* event) {
+  (void)widget;
+  (void)event;
+  g_bResizing = true;
+  g_bResizeBlocked = false;
+  g_nResizeCarry = 0;
+}
+
+void CChatUi::OnResizeUp(EvUiWidget* widget, SUiEvent* event) {
+  (void)widget;
+  (void)event;
+  g_bResizing = false;
+}
+
+void CChatUi::OnResizeMove(EvUiWidget* widget, SUiEvent* event) {
+  (void)widget;
+  if (!g_bResizing || !event || event->Type != ui::UIEVENT_MOUSEMOVE || !m_pMoveFrame) return;
+  const int32_t dy = ui::EvUiGetDesktop().GetMouseDY();
+  if (dy == 0) return;
+  const int32_t s = dy < 0 ? 1 : -1;
+  int32_t d = dy;
+  if (g_bResizeBlocked) {
+    d = dy + g_nResizeCarry;
+    if (d * g_nResizeCarry > 0) {
+      // Still past the limit: the mouse must come back over it first.
+      g_nResizeCarry = d;
+      return;
+    }
+    g_nResizeCarry = 0;
+  }
+  ui::SUiRect rect = m_pMoveFrame->GetRect();
+  const int32_t top = rect.top - s * (d < 0 ? -d : d);
+  const bool limit = s < 0 ? rect.bottom - top + 1 < MIN_FRAME_HEIGHT : top < MIN_FRAME_TOP;
+  if (limit) {
+    if (!g_bResizeBlocked) {
+      g_bResizeBlocked = true;
+      g_nResizeCarry = d;
+    }
+    return;
+  }
+  g_bResizeBlocked = false;
+  rect.top = top;
+  Relayout(rect);
+}
+
+void CChatUi::Relayout(const ui::SUiRect& rect) {
+  if (!m_pMoveFrame) return;
+  m_pMoveFrame->SetRect(rect, false, true, true);
+  for (CChatPage& page : m_Pages)
+    if (page.m_pWriter->m_pEditBox) page.m_pWriter->m_pEditBox->ScrollToEnd();
+  UpdateScrollRange();
+}
+
+void CChatUi::OnWindowSize(void* window, int32_t width, int32_t height) {
+  (void)window;
+  (void)width;
+  (void)height;
+  if (!m_pMoveFrame) return;
+  ui::SUiRect screen{0, 0, 0, 0};
+  ui::EvUiGetDesktop().GetScreenRect(screen);
+  ui::SUiRect rect = m_pMoveFrame->GetRect();
+  if (screen.bottom < 700) {
+    rect.top = rect.bottom - 160;
+    Relayout(rect);
+    return;
+  }
+  if (rect.top >= MIN_FRAME_TOP) return;
+  if (m_pSystemButtonFrame && rect.right > m_pSystemButtonFrame->GetRect().left + 50)
+    rect.bottom -= m_pActionBarLabel && m_pActionBarLabel->getVisible() ? 125 : 93;
+  rect.top = rect.bottom >= 550 ? 391 : rect.bottom - 160;
+  Relayout(rect);
+}
+
+void CChatUi::OnConfigChange(const char* key) {
+  if (!key || !m_pMoveFrame) return;
+  ui::SUiRect rect = m_pMoveFrame->GetRect();
+  const std::string name = key;
+  if (name == "ShowTopBar" && m_pSystemButtonFrame && rect.right > m_pSystemButtonFrame->GetRect().left + 50 &&
+      m_pActionBarLabel && m_pActionBarLabel->getVisible()) {
+    rect.top = rect.top >= 425 ? rect.bottom - 160 : 425;
+    Relayout(rect);
+  }
+  if (!name.empty() && name != "Graph") return;
+  ui::SUiRect screen{0, 0, 0, 0};
+  ui::EvUiGetDesktop().GetScreenRect(screen);
+  rect = m_pMoveFrame->GetRect();
+  if (screen.bottom < 700) {
+    rect.top = rect.bottom - 160;
+    Relayout(rect);
+  } else if (rect.top < 300) {
+    rect.top = rect.bottom >= 460 ? 391 : rect.bottom - 160;
+    Relayout(rect);
+  }
+}
+
+// ---- per frame -----------------------------------------------------------------------------
+
+void CChatUi::AddCenterMessage(const std::string& text) {
+  m_CenterMessages.push_back(std::make_pair(text, m_nClock));
+  if (!m_CenterMessages.empty()) m_CenterMessages.erase(m_CenterMessages.begin());
+}
+
+void CChatUi::ApplyFade(float a) {
+  if (m_pExtendSysInfo) m_pExtendSysInfo->SetTransparency(a);
+  if (!m_pMoveFrame) return;
+  const uint32_t rgb = m_pMoveFrame->GetBackgroundColor() & 0x00FFFFFF;
+  m_pMoveFrame->SetBackgroundColorValue(rgb | (static_cast<uint32_t>(a * 140) << 24));
+  if (ui::IUiImage* image = m_pMoveFrame->GetBackgroundImage()) image->SetTransparency(a * 0.35);
+}
+
+void CChatUi::Update(uint32_t elapsed) {
+  m_nClock += elapsed;
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  if (m_pMoveFrame && m_pSystemButtonFrame &&
+      m_pMoveFrame->GetRect().right > m_pSystemButtonFrame->GetRect().left) {
+    ui::SUiRect screen{0, 0, 0, 0};
+    desktop.GetScreenRect(screen);
+    const ui::SUiRect& r = m_pMoveFrame->GetRect();
+    const int32_t height = r.bottom - r.top + 1;
+    const int32_t gap = m_pActionBarLabel && m_pActionBarLabel->getVisible() ? 125 : 93;
+    m_pMoveFrame->MoveTo(ui::SUiPoint{6, screen.bottom - height - gap}, true, true);
+  }
+  // Newest message in the first label.
+  size_t label = 0;
+  for (auto it = m_CenterMessages.rbegin(); it != m_CenterMessages.rend() && label < m_CenterLabels.size();
+       ++it, ++label) {
+    if (it->first.empty()) continue;
+    EvUiWidget* widget = m_CenterLabels[label];
+    const uint32_t age = m_nClock - it->second;
+    if (it->second <= m_nClock && age <= CENTER_MS) {
+      if (widget->getText() != it->first) widget->SetTextString(it->first);
+      widget->Show();
+    } else {
+      it->first.clear();
+      widget->Hide();
+    }
+  }
+  if (m_pMoveFrame) {
+    const ui::SUiRect& r = m_pMoveFrame->GetRect();
+    const int32_t x = desktop.GetMouseX(), y = desktop.GetMouseY();
+    const bool over = x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+    if (over) {
+      if (m_nFadeState == 0) {
+        m_nFadeState = 1;
+        m_nFadeTime = 0;
+      } else if (m_nFadeState == 3) {
+        m_nFadeState = 1;
+        m_nFadeTime = FADE_MS - m_nFadeTime;
+      }
+    } else {
+      if (m_nFadeState == 2) {
+        m_nFadeState = 3;
+        m_nFadeTime = 0;
+      } else if (m_nFadeState == 1) {
+        m_nFadeState = 3;
+        m_nFadeTime = FADE_MS - m_nFadeTime;
+      }
+    }
+  }
+  m_nFadeTime += static_cast<int32_t>(elapsed);
+  switch (m_nFadeState) {
+    case 0:
+      ApplyFade(0.4f);
+      if (m_pExtendSysInfo) m_pExtendSysInfo->ModifyFlag(0, 0x2);
+      break;
+    case 1:
+      if (m_nFadeTime > 300) {
+        ApplyFade(std::min(1.0f, (m_nFadeTime - 100) / 700.0f + 0.4f));
+        if (m_pExtendSysInfo) m_pExtendSysInfo->ModifyFlag(0x2, 0);
+      }
+      if (m_nFadeTime > 1000) {
+        m_nFadeState = 2;
+        m_nFadeTime = 0;
+      }
+      break;
+    case 2:
+      ApplyFade(1.0f);
+      if (m_pExtendSysInfo) m_pExtendSysInfo->ModifyFlag(0x2, 0);
+      break;
+    case 3:
+      if (m_nFadeTime > 300) {
+        ApplyFade(std::min(1.0f, std::max(0.4f, 1.0f - (m_nFadeTime - 300) / 700.0f + 0.4f)));
+        if (m_nFadeTime > 1000) {
+          if (m_pExtendSysInfo) m_pExtendSysInfo->ModifyFlag(0, 0x2);
+          m_nFadeState = 0;
+          m_nFadeTime = 0;
+        }
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void CChatUi::Reset() {
+  for (CChatPage& page : m_Pages)
+    if (page.m_pWriter->m_pEditBox) page.m_pWriter->m_pEditBox->Clear();
+  if (m_CurrentPage.m_pWriter.Get() && m_CurrentPage.m_pWriter->m_pEditBox)
+    m_CurrentPage.m_pWriter->m_pEditBox->Clear();
+  for (auto& message : m_CenterMessages) message.first.clear();
+  for (EvUiWidget* label : m_CenterLabels) {
+    label->SetTextString("");
+    label->Hide();
+  }
+}
+
+void CChatUi::Bind(ui::EvUiEventHandlers& list, void (CChatUi::*method)(EvUiWidget*, SUiEvent*)) {
+  const ui::SUiEventHandler handler = ui::UiHandler(method, this);
+  list.Add(handler);
+  m_Bound.push_back(std::make_pair(&list, handler));
+}
+
+void CChatUi::Exit() {
+  // The widgets outlive the window: no handler of this object stays on them.
+  // Every list belongs to a widget still held here.
+  for (const auto& bound : m_Bound) bound.first->Remove(bound.second);
+  m_Bound.clear();
+  if (g_pUiSysInfo) {
+    g_pUiSysInfo->Exit();
+    delete g_pUiSysInfo;
+    g_pUiSysInfo = nullptr;
+  }
+  for (SChatFace& face : m_Faces) {
+    // The face buttons are this window's own: they leave the panel with it.
+    if (face.button && m_pFacePanel) m_pFacePanel->RemoveChild(face.button->getId(), false);
+    if (face.sequence) {
+      face.sequence->Release();
+      face.sequence = nullptr;
+    }
+  }
+  m_Faces.clear();
+  m_CurrentPage = CChatPage();
+  m_Pages.clear();
+  m_pSpeechWriter.Reset(nullptr);
+  m_CenterLabels.clear();
+  m_ChannelButtons.clear();
+  m_FilterButtons.clear();
+  for (EvUiWidget* widget : m_Held) widget->Release();
+  m_Held.clear();
+  m_pChatScrollBar = nullptr;
+  m_pExtendSysInfo = nullptr;
+  m_pItemHintFrame = m_pItemHintBox = m_pChatFrame = m_pMoveFrame = nullptr;
+  m_pInputBox = nullptr;
+  m_pChannelButton = m_pJumpButton = m_pChatChannelButton = m_pFaceButton = m_pInputPrefix = nullptr;
+  for (EvUiWidget*& tab : m_pChannelTabs) tab = nullptr;
+  m_pFacePanel = m_pChannelMenu = m_pFilterPanel = m_pSystemButtonFrame = m_pActionBarLabel = nullptr;
+}

@@ -1,0 +1,105 @@
+// The common part of the item dialogs beside the inventory window (identify,
+// smithing, compose, inspection, enchant, soul-flash birth and practice):
+// each binds every widget of its frame at Init (a missing path stops the
+// start) and shows, hides and refreshes its frame. The inspection window
+// lives here; the others have their own files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gs_item/gs_item_clt_ui_role_view.h"
+#include "ui/evui_event.h"
+#include "ui/ui_game_widget.h"
+
+namespace ui {
+class EvUiWidget;
+}
+class CGameCreature;
+class CItemContainer;
+class CItemInstance;
+class CItemOperator_Clt;
+struct SModel;
+
+// What the item dialogs read of the client: whether the UI desktop runs, the
+// local player's bags (null without a player), the bag item of a serial (null
+// for 0 or none) and the item operator that locks items (null without the
+// item client).
+bool ItemDialogDesktopRunning();
+CItemContainer* ItemDialogBags();
+CItemInstance* ItemDialogInBags(uint32_t serial);
+CItemOperator_Clt* ItemDialogLocks();
+
+// The slot dialogs' drops: the widget dropped (the event's, else the drag
+// slot's), the bag item under it (null when it is not a bag grid), and the
+// notice that a worn item must come off before it is dropped on a slot.
+ui::EvUiWidget* ItemDialogDragged(ui::SUiEvent* event);
+CItemInstance* ItemDialogItemAtDrop(ui::SUiEvent* event);
+void ItemDialogNoticeWornDrop(ui::SUiEvent* event);
+
+// The main UI's two shared slot images on a slot button: the first as its
+// highlight image (unless only the pushed one is asked for) and, on a
+// button, the second as its pushed image (the first with firstAsPushed).
+void ItemDialogSetSlotImages(ui::EvUiWidget* button, bool highlight = true, bool firstAsPushed = false);
+
+// The common part: the frame and the widgets of the listed paths, each
+// holding one reference, released when the dialog goes.
+class CUiItemDialog : public ui::IUiEventReceiver, public IUiGameWidget {
+  EV_OBJECT_DECLARE(CUiItemDialog)
+
+ public:
+  ~CUiItemDialog() override;
+  using IUiGameWidget::Init;
+  bool Init() override;
+  void Show() override;
+  void Hide() override;
+  bool IsVisible() const override { return IsShown(); }
+  bool IsShown() const;
+  void Refresh() override { ++m_nRefreshes; }
+  // The frame (the first path) and a bound widget by path; null for none.
+  ui::EvUiWidget* GetFrame() const { return m_widgets.empty() ? nullptr : m_widgets[0]; }
+  ui::EvUiWidget* GetWidget(const std::string& path) const;
+  // Every path Init binds, the frame first.
+  virtual std::vector<std::string> Paths() const { return {}; }
+  int m_nRefreshes = 0;
+
+ protected:
+  void ReleaseWidgets();
+  std::vector<std::string> m_paths;
+  std::vector<ui::EvUiWidget*> m_widgets;
+};
+
+// Another player's equipment: 13 part buttons and the player's figure
+// dressed in what the server sent, in its own model view. It closes when
+// the inspected player leaves the world.
+class CUiSeeEquipment : public CUiItemDialog {
+  EV_OBJECT_DECLARE(CUiSeeEquipment)
+
+ public:
+  enum { PARTS = 13, LEFT = 150, TOP = 200 };
+  ~CUiSeeEquipment() override;
+  std::vector<std::string> Paths() const override;
+  bool Init() override;
+  void Show() override;
+  void Hide() override;
+  void Update(uint32_t elapsedMs) override;
+  void RefreshSlots();
+  void RefreshSlot(int part);
+  bool ResetRole();
+  bool DressRole(CGameCreature* creature, const SModel* pModel);
+  void OnDrawRole(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnCreLeaveWorld(CGameCreature* creature);
+  ui::EvUiWidget* GetPartButton(int part) const;
+  ui::EvUiWidget* GetModelView() const;
+  CRoleView& GetRoleView() { return m_role; }
+  // The creature whose equipment the window shows (its attributes are not
+  // touched by what it wears); made on first use.
+  CGameCreature* UseShowCreature();
+  CGameCreature* m_pShowCreature = nullptr;
+
+ private:
+  CRoleView m_role{"CUiSeeEquipment", 80.0f, 1.2f, false};
+  bool m_bSubscribed = false;
+};

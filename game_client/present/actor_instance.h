@@ -1,0 +1,16 @@
+// Actor instances made and given back through the actor engine, for the
+// presentation's creatures, weapons and effects and for the stage scripts.
+#pragma once
+
+#include <string>
+
+class EV_ActorInstance;
+
+// The name the actor engine loads an actor file by: the engine adds ".koa"
+// (or ".eva") itself, so a name given with either loses it.
+std::string ActorLoadName(const char* file);
+// An actor instance of the file from the actor engine, or null (a made
+// object of another kind goes back at once).
+EV_ActorInstance* MakeActorInstance(const char* file);
+// Gives the instance back to the actor engine and clears the pointer.
+void DestroyActorInstance(EV_ActorInstance*& instance);
