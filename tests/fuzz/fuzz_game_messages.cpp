@@ -62,7 +62,7 @@
 #include "game_client.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_item/item_operator_clt.h"
-#include "gs_loginsession/game_stage.h"
+#include "game_stage.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_scene/gs_scene_clt.h"
 #include "present/present_damage.h"
