@@ -222,7 +222,8 @@ bool TslObjModel::Load() {
     if (*file == '/' || *file == '\\') ++file;
     EV_ObjectInst* inst = engine->CreateInstance(OBJ_ACTOR_TYPE, file);
     EV_ActorInstance* actor = dynamic_cast<EV_ActorInstance*>(inst);
-    if (!actor) {
+    // The related act files' poses are in place before "scene" plays.
+    if (!actor || !actor->GetActor() || !actor->GetActor()->LoadRelatedActFiles(0)) {
       if (inst) engine->DestroyInstance(inst);
       return false;
     }
