@@ -335,6 +335,17 @@ TEST_F(ObjectTest, TerrainTextureListsKeepStoredIds) {
   EXPECT_EQ(back.TextureAt(0)->m_id, 2u);
   EXPECT_EQ(back.GetNextId(), 4u);
   EXPECT_FLOAT_EQ(back.TextureAt(0)->m_transform[4], 0.02f);
+  // Walking the list: from the first record on, then nothing.
+  back.Rewind();
+  std::vector<uint32_t> ids;
+  while (TslTerrainTexture* t = back.Next()) ids.push_back(t->m_id);
+  EXPECT_EQ(ids, (std::vector<uint32_t>{2, 1}));
+  EXPECT_EQ(back.Next(), nullptr);
+  back.Rewind();
+  ASSERT_NE(back.Next(), nullptr);
+  TslTerrainManager none;
+  none.Rewind();
+  EXPECT_EQ(none.Next(), nullptr);
 }
 
 }  // namespace
