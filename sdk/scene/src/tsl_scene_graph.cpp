@@ -150,6 +150,12 @@ void TslSceneGraph::OnBlockDetached(TslBlock* block) {
       s.block = nullptr;
     }
   if (m_pViewerMap && m_pViewerMap->m_pBlock == block) m_pViewerMap = nullptr;
+  // The reference objects of the other blocks forget what they found: it
+  // may have been in the leaving block.
+  if (m_pBlockMaps)
+    for (int32_t i = 0; i < m_iWidth * m_iHeight; ++i)
+      if (TslBlockGraph* other = dynamic_cast<TslBlockGraph*>(m_pBlockMaps[i].m_pBlock))
+        if (other != block) other->GetObjMgr().ResetReferences();
 }
 
 bool TslSceneGraph::OnInit() {

@@ -147,6 +147,16 @@ TEST_F(BlockObjectsTest, AReferenceLooksItsBlockUpAgainOnceReset) {
   EXPECT_EQ(reference->Resolve(), inFirst) << "the block it found is kept";
   second->GetObjMgr().ResetReferences();
   EXPECT_EQ(reference->Resolve(), inSecond);
+  // A block that unloads has the others' references reset: back again, and
+  // the first block gone, the reference finds the block numbered 1 anew.
+  scene->GetBlockMapRaw(0, 0)->m_id = 1;
+  scene->GetBlockMapRaw(1, 0)->m_id = 2;
+  second->GetObjMgr().ResetReferences();
+  ASSERT_EQ(reference->Resolve(), inFirst);
+  scene->GetBlockMapRaw(0, 0)->m_id = 2;
+  scene->GetBlockMapRaw(1, 0)->m_id = 1;
+  scene->GetBlockMapRaw(0, 0)->UnloadBlock();
+  EXPECT_EQ(reference->Resolve(), inSecond);
   reference->SetUid(0x01000006u);
 }
 
