@@ -127,10 +127,7 @@ TslSceneGraph::~TslSceneGraph() {
   delete m_pPlants;
   delete m_pWater;
   // Blocks hold objects that refer to this scene's catalogue: they go first.
-  if (m_pBlockMaps) {
-    delete[] m_pBlockMaps;
-    m_pBlockMaps = nullptr;
-  }
+  FreeBlockMaps();
 }
 
 // ---- slots ---------------------------------------------------------------------

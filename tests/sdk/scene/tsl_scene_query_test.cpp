@@ -298,6 +298,77 @@ TEST_F(SceneQueryTest, RelightingGivesEachVertexTheLightsAroundItAndTheSunUnderI
   EXPECT_EQ(m_block->Vertex(100, 100).colourA, 0u);
 }
 
+TEST_F(SceneQueryTest, DynamicObjectsTakeIdsFromOneAndArePickedByTheirBoxes) {
+  WriteWall();
+  TslObjModel* wall = Place("wall", 2000, 1000);
+  ASSERT_NE(wall->GetInstance(), nullptr);
+  wall->GetInstance()->SetActive(true, false);
+  TslObjPos* marker = new TslObjPos();
+  m_objects.push_back(marker);
+  marker->GetMatrix().SetIdentity();
+  marker->SetPosition(500, 500, 10);
+  const int32_t first = m_scene->AddDynamicObject(marker);
+  const int32_t second = m_scene->AddDynamicObject(wall);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 2);
+  EXPECT_EQ(marker->GetUid(), 1u) << "the id is kept in the object";
+  EXPECT_FALSE(wall->GetInstance()->IsActive()) << "its actor is parked";
+  EXPECT_EQ(m_scene->FindDynamicObject(2), wall);
+  EXPECT_EQ(m_scene->FindDynamicObject(3), nullptr);
+  // A ray down onto the marker's box (position +- 5), one beside it.
+  EXPECT_EQ(m_scene->PickDynamicObject(EvVector3(500, 500, 300), EvVector3(0, 0, -1)), 1);
+  EXPECT_EQ(m_scene->PickDynamicObject(EvVector3(600, 500, 300), EvVector3(0, 0, -1)), 0);
+  // Too far away: the ray reaches 10,000 units.
+  EXPECT_EQ(m_scene->PickDynamicObject(EvVector3(500, 500, 20000), EvVector3(0, 0, -1)), 0);
+  m_scene->RemoveDynamicObject(1);
+  EXPECT_EQ(m_scene->FindDynamicObject(1), nullptr);
+  EXPECT_EQ(m_scene->PickDynamicObject(EvVector3(500, 500, 300), EvVector3(0, 0, -1)), 0);
+  EXPECT_EQ(m_scene->AddDynamicObject(marker), 3) << "ids are not given twice";
+}
+
+TEST_F(SceneQueryTest, LookUpsOfBlocksTilesCellsColoursAndObjectLists) {
+  for (int y = 0; y < 129; ++y)
+    for (int x = 0; x < 129; ++x) {
+      m_block->HeightPair(x, y)[0] = 20;  // surface 160
+      m_block->HeightPair(x, y)[1] = 5;   // walk 40
+      m_block->Vertex(x, y).colourB = 0xFF204080u;
+    }
+  m_block->Build(false, true);
+  int32_t tx = -1, ty = -1;
+  EXPECT_EQ(m_scene->GetBlockAndTileAt(130, 250, tx, ty), m_block);
+  EXPECT_EQ(tx, 6);
+  EXPECT_EQ(ty, 12);
+  EXPECT_EQ(m_scene->GetBlockAndTerrainTileAt(130, 250, tx, ty), m_block);
+  EXPECT_EQ(tx, 3);
+  EXPECT_EQ(ty, 6);
+  tx = ty = -1;
+  EXPECT_EQ(m_scene->GetBlockAndTileAt(-10, 250, tx, ty), nullptr);
+  EXPECT_EQ(tx, -1) << "untouched outside";
+  EXPECT_EQ(m_scene->GetCellAt(650, 330), &m_block->Cell(2, 1));
+  EXPECT_EQ(m_scene->GetCellAt(-1, 330), nullptr);
+  // Colour B as ARGB, alpha 255.
+  EXPECT_EQ(m_scene->GetTileColorBArgb(130, 250), 0xFF204080u);
+  EXPECT_EQ(m_scene->GetTileColorBArgb(-130, 250), 0xFF000000u);
+  // Ground height from a full point, with the terrain tile.
+  float h = 0;
+  ASSERT_TRUE(m_scene->GetGroundHeightAtPoint(EvVector3(130, 250, 500), h, &tx, &ty, false));
+  EXPECT_NEAR(h, 40.0f, 1e-3f);
+  EXPECT_EQ(tx, 3);
+  EXPECT_EQ(ty, 6);
+  EXPECT_FALSE(m_scene->GetGroundHeightAtPoint(EvVector3(130, 250, 20), h, nullptr, nullptr, false))
+      << "cast from below the walk surface";
+  // Object cell links: made on the first ask, found afterwards.
+  EXPECT_EQ(m_scene->FindObjectList(0x01000004u), nullptr);
+  m_scene->GetObjectList(0x01000004u).push_back({3, 4});
+  ASSERT_NE(m_scene->FindObjectList(0x01000004u), nullptr);
+  EXPECT_EQ(m_scene->FindObjectList(0x01000004u)->size(), 1u);
+  EXPECT_EQ(m_scene->FindObjectList(0x01000005u), nullptr);
+  // Debug values stand beside the lines and are not drawn.
+  m_scene->AddDebugValue(2.5f);
+  m_scene->AddDebugLine(EvVector3(0, 0, 0), EvVector3(1, 1, 1));
+  EXPECT_EQ(m_scene->CountDebugLines(), 1u);
+}
+
 }  // namespace
 
 }  // namespace tsl_scene_query_test
