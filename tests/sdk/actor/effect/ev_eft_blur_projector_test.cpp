@@ -80,6 +80,61 @@ TEST_F(BlurTest, AGhostIsDrawnFromItsDelayOnAndGoneAfterItsLife) {
   m_engine->DestroyInstance(owner);
 }
 
+struct GhostDraw {
+  EV_ActorInstance* actor;
+  int mode;
+  float alpha, x;
+  int frame;
+};
+std::vector<GhostDraw> g_ghostDraws;
+void RecordModel(EV_ActorInstance* actor, ev_graph::EvgDevice*, int mode) {
+  g_ghostDraws.push_back({actor, mode, actor->GetAlphaFactor(), actor->GetWorldMatrix().row[3].x,
+                          actor->GetLastEvaluatedFrame()});
+}
+
+TEST_F(BlurTest, AGhostModelIsDrawnWholeAtEachGhostsPlaceAndFrame) {
+  EV_Actor ghost;
+  actortest::FillSimpleActor(ghost, 4);
+  PutActor("ghost.koa", ghost);
+  EV_ActorInstance* owner = Owner();
+  EV_EffectBlur def;
+  def.m_captureInterval = 50;
+  def.m_ghostLife = 300;
+  def.m_startAlpha = 0.6f;
+  def.m_endAlpha = 0.0f;
+  def.m_ghostModel = "ghost";
+  EV_EftInstBlur* b = Attach<EV_EftInstBlur>(&def, owner);
+  ASSERT_NE(b->m_pGhostModel, nullptr);
+  owner->SetPosition(5, 0, 0);
+  owner->UpdateMatrices();
+  owner->SetFrame(2.0f);
+  b->Update(60);
+  owner->SetPosition(9, 0, 0);
+  owner->UpdateMatrices();
+  owner->SetFrame(3.0f);
+  b->Update(60);
+  ASSERT_EQ(b->m_ghosts.size(), 2u);
+  g_pfnEffectDrawActor = RecordModel;
+  g_ghostDraws.clear();
+  b->Render(nullptr, 0);
+  g_pfnEffectDrawActor = EvActorDrawForEffect;
+  // Both ghosts, the waiting one too, oldest first, the model drawn whole.
+  ASSERT_EQ(g_ghostDraws.size(), 2u);
+  const float xs[2] = {5, 9};
+  const int frames[2] = {2, 3};
+  const float alphas[2] = {0.6f * (1 - 60.0f / 300), 0.6f};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(g_ghostDraws[i].actor, b->m_pGhostModel) << i;
+    EXPECT_EQ(g_ghostDraws[i].mode, EV_DRAW_ACTOR_WHOLE) << i;
+    EXPECT_FLOAT_EQ(g_ghostDraws[i].x, xs[i]) << i;
+    EXPECT_EQ(g_ghostDraws[i].frame, frames[i]) << i;
+    EXPECT_NEAR(g_ghostDraws[i].alpha, alphas[i], 1e-5f) << i;
+  }
+  EXPECT_FLOAT_EQ(owner->GetWorldMatrix().row[3].x, 9.0f) << "the owner is not moved";
+  Destroy(b);
+  m_engine->DestroyInstance(owner);
+}
+
 TEST_F(BlurTest, TheTrackSwitchesCapturingOffAndAZeroLifeDoesNotDivide) {
   EV_ActorInstance* owner = Owner();
   EV_EffectBlur def;
