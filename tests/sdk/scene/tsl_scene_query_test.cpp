@@ -320,8 +320,16 @@ TEST_F(SceneQueryTest, DynamicObjectsTakeIdsFromOneAndArePickedByTheirBoxes) {
   EXPECT_EQ(m_scene->PickDynamicObject(EvVector3(600, 500, 300), EvVector3(0, 0, -1)), 0);
   // Too far away: the ray reaches 10,000 units.
   EXPECT_EQ(m_scene->PickDynamicObject(EvVector3(500, 500, 20000), EvVector3(0, 0, -1)), 0);
+  // A frame puts the dynamic objects into its draw list (no camera: all).
+  ASSERT_TRUE(m_scene->Render(nullptr, nullptr, 2));
+  EXPECT_TRUE(m_scene->IsInDrawList(marker));
+  EXPECT_TRUE(m_scene->IsInDrawListById(1));
+  m_scene->ClearFrameLists();
   m_scene->RemoveDynamicObject(1);
   EXPECT_EQ(m_scene->FindDynamicObject(1), nullptr);
+  ASSERT_TRUE(m_scene->Render(nullptr, nullptr, 2));
+  EXPECT_FALSE(m_scene->IsInDrawList(marker));
+  m_scene->ClearFrameLists();
   EXPECT_EQ(m_scene->PickDynamicObject(EvVector3(500, 500, 300), EvVector3(0, 0, -1)), 0);
   EXPECT_EQ(m_scene->AddDynamicObject(marker), 3) << "ids are not given twice";
 }
