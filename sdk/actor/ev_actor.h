@@ -17,6 +17,8 @@
 #include "base/math/evm_matrix.h"
 
 class EV_ActorInstance;
+class EV_SkelSkin;
+class EV_Skin;
 
 struct STrailPoint {
   int16_t x, y, z;
@@ -132,6 +134,8 @@ class EV_Actor : public EV_ObjectData {
   SBone* FindBone(const std::string& name);
   SBone* GetBone(uint8_t index);
   bool GetBoneIndex(const std::string& name, uint8_t& index) const;
+  // The first embedded skin whose own name (not its pool key) is the name.
+  EV_Skin* FindSkin(const std::string& name) const;
   SPose* FindPose(const std::string& name) { return m_poses.Find(name); }
   bool CopyPoseEvents(EV_Actor& other);
   void DumpInfo();
@@ -165,11 +169,18 @@ class EV_Actor : public EV_ObjectData {
   std::vector<std::string> m_preloadedSounds;
   std::vector<std::string> m_slotSkins[2];  // first, second
 
+  // Skeletal skins whose influences point at these bones; each lets go of
+  // them when this definition is deleted, so a pooled skin that outlives it
+  // never reads freed bones and links afresh at its next bind.
+  void AddLinkedSkin(EV_SkelSkin* skin);
+  void RemoveLinkedSkin(EV_SkelSkin* skin);
+
  private:
   bool Read(ev_base::EvArchive& ar);
   // Every bone's parent chain must end; false (logged) at the first loop.
   bool CheckParents();
 
+  std::vector<EV_SkelSkin*> m_linkedSkins;  // not owned
   std::vector<int> m_sampleOrder;  // descendants of the first bone, depth first
   std::unordered_map<std::string, int> m_boneIndex;  // first bone of each name
 };

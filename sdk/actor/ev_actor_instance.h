@@ -115,9 +115,15 @@ class EV_ActorInstance : public EV_ObjectInst {
     m_bMatricesValid = false;
   }
   bool HasWorldMatrix() const { return m_bWorldSet; }
+  // The world a draw uses, set for that draw only (an after-image drawn where
+  // its owner was): nothing is marked changed, so the caller puts the world
+  // back, or the next update keeps the one set here.
+  void SetDrawWorldMatrix(const EvMatrix43& world) { m_world = world; }
   const EvMatrix43& GetUnscaledWorldMatrix() const { return m_unscaledWorld; }
   const EvMatrix43& GetLocalMatrix() const { return m_local; }
   void SetAlpha(float alpha) { m_fAlpha = alpha; }
+  // The instance's own alpha, without the definition's factor.
+  float GetAlpha() const { return m_fAlpha; }
   float GetAlphaFactor() const;
   float GetPoseRate() const;
 

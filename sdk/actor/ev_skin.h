@@ -142,9 +142,13 @@ class EV_SkelSkin : public EV_Skin {
   bool Serialize(ev_base::EvArchive& ar) override;
   bool GetVertices(std::vector<SkinVertex>& out) override;
   bool Deform(float frame, std::vector<SkinVertex>& out, float& alpha, bool normals) override;
+  ~EV_SkelSkin() override;
   // Resolves every influence's bone; influences of bones the actor lacks
   // are dropped with a log line. False when linked to another actor before.
   bool LinkActor(EV_Actor* actor) override;
+  // Lets go of that definition's bones (it is being deleted): unlinked again,
+  // the skin deforms nothing until it is linked anew.
+  void UnlinkActor(EV_Actor* actor);
   bool GetPivot(EvVector3&) override { return false; }
   void Dump() override;
   int32_t GetVertexCount() override { return static_cast<int32_t>(m_vertices.size()); }

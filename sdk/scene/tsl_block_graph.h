@@ -70,6 +70,8 @@ class TslBlockGraph : public TslBlock {
     RAY_SEE_THROUGH = 0x40,
     RAY_MESH1 = 0x80,
     RAY_MESH2 = 0x100,
+    RAY_TRACK_OBJECTS = 0x62,    // any of these makes a ray track test the cells' models
+    RAY_PICKABLE_ONLY = 0x8000,  // only models whose catalogue entry is pickable
   };
 
   TslBlockGraph();
@@ -100,7 +102,15 @@ class TslBlockGraph : public TslBlock {
   bool GetGroundHeight(const EvVector3& point, float* height, int32_t* tileX, int32_t* tileY,
                        bool withObjects);
   bool GetGroundHeightAndNormal(float x, float y, float* height, EvVector3* normal, bool withObjects);
+  // The walk surface (second collision mesh) of the first model of the
+  // point's cell met within 100 units below the point.
   bool GetObjectHeight(const EvVector3& point, float* height, EvVector3* normal);
+  // Lights vertex (x, y), 0..128 (on the far edges the stitched vertex):
+  // colour A from the light objects around it, colour B from those and the
+  // sun at its walk height; black where no light reaches.
+  void RelightVertex(int32_t x, int32_t y);
+  // The tile corner that holds vertex (x, y), 0..128; none outside.
+  TslTileCorner* VertexCorner(int32_t x, int32_t y);
   void UpdateBounds(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
   void RefreshObjects();
   void HeightImage(uint32_t* destination, int32_t x, int32_t y, int32_t width, int32_t height);
@@ -138,6 +148,9 @@ class TslBlockGraph : public TslBlock {
   bool TileHit(const EvVector3& origin, const EvVector3& dir, int32_t tx, int32_t ty, bool walk,
                float* t);
   EvVector3 Interpolate(float x, float y, bool colourB, const char* what);
+  // With the scene's ray-debug switch on, the stretch of a-b inside one tile
+  // of a ray walk goes to the scene's debug lines.
+  void DebugCrossing(const EvVector3& a, const EvVector3& b, float enter, float leave);
   void ResetCorners();
   // Neighbour graph block at a block offset, or null.
   TslBlockGraph* Neighbour(int32_t dx, int32_t dy) const;

@@ -14,6 +14,7 @@
 
 class EV_ActorInstance;
 class EV_ObjectInst;
+class EV_SkinInstance;
 struct TslObjEntry;
 
 class TslObjActor : public TslObjMatrix {
@@ -48,6 +49,10 @@ class TslObjModel : public TslObjActor {
   void Unload();
   float GetDrawAlpha() const;
   EV_ActorInstance* GetInstance() const { return m_pInstance; }
+  // The collision meshes among the instance's marked skins: 0 the first
+  // ("c": sight and picks), 1 the second ("w": the walk surface); none when
+  // the model has no instance of its own or no such skin.
+  const EV_SkinInstance* GetCollisionMesh(int which) const;
   TslObjEntry* GetEntry() const { return m_pEntry; }
   // The far picture's texture, made on first use.
   uint32_t FarTexture(ev_graph::EvgDevice* device);

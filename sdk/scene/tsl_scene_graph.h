@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/math/ev_ligth.h"
 #include "base/math/evm_vertex.h"
 #include "scene/tsl_obj.h"
 #include "scene/tsl_obj_catalog.h"
@@ -293,6 +294,14 @@ class TslSceneGraph : public TslScene {
   // Lights reaching a position, nearest first after the sun.
   std::vector<TslLightRef> CollectLights(const EvVector3& position, float searchDistance, float extraRange,
                                          uint32_t flags, const TslLightRef* extra);
+  // The same lights as one linked list of light records for the software
+  // vertex lighting (the sun in the terrain's sunlight colour, along the sun
+  // direction); empty when none reaches.
+  std::vector<EvLightRecord> LightRecordsAt(const EvVector3& position, float searchDistance, float extraRange,
+                                            uint32_t flags);
+  // A light description as the device and the vertex lighting take it, in
+  // the given colour (its own when none).
+  static EvLightRecord ToLightRecord(const TslLightDesc& desc, const float* colour);
   // Bakes the lights around a model into its vertex colours (the terrain
   // colour under it, quartered, as ambient) and loads it again with them;
   // false when the model has no actor instance.
@@ -301,9 +310,13 @@ class TslSceneGraph : public TslScene {
   // pass, their colours times the factor (1 for the pass itself; less for a
   // model shaded by the ground under it).
   void SetObjectLights(ev_graph::EvgDevice* device, float factor);
-  // Recomputes the normal of a terrain vertex (world-relative terrain tile).
+  // Recomputes the normal of a terrain vertex (world-relative terrain tile)
+  // from its six neighbours in the three tiles before it; the blocks run it
+  // for every tile they build and stitch. Nothing where a tile is missing.
   void RecalcVertexNormal(int32_t tx, int32_t ty);
-  void UpdateTile(int32_t tx, int32_t ty) { RecalcVertexNormal(tx, ty); }
+  // Relights a terrain vertex (world-relative) through its block; the option
+  // is not read.
+  void RelightVertex(int32_t tx, int32_t ty, int32_t option);
   // The graph block holding a terrain tile and the tile's place in it.
   TslBlockGraph* FindTerrainTile(int32_t tx, int32_t ty, int32_t& localX, int32_t& localY) const;
   // The block's terrain tile corners of a world-relative terrain tile, or none.
@@ -314,8 +327,13 @@ class TslSceneGraph : public TslScene {
   // Copies the terrain tiles under a rectangle as quads (four corners, six
   // indices 0 1 2 1 3 2) raised by zOffset; stops before a quad that would
   // not fit and writes the counts produced into the two capacities.
+  // The walk surfaces (second collision meshes) of the loaded models in the
+  // rectangle's cells follow the terrain, each through its object's matrix.
   bool CollectGroundMesh(const EvVector3& corner0, const EvVector3& corner1, EvVector3* vertices,
                          int32_t& vertexCapacity, uint16_t* indices, int32_t& indexCapacity, float zOffset);
+  // The same for an area given as a box record: half extents, then centre.
+  bool CollectGroundMesh(const float* area, EvVector3* vertices, int32_t& vertexCapacity, uint16_t* indices,
+                         int32_t& indexCapacity, float zOffset);
   float RayTrack(const EvVector3& from, const EvVector3& to, uint32_t flags, float* distance);
   int32_t PickRay(const EvVector3& origin, const EvVector3& direction, float* distance, int32_t* tx,
                   int32_t* ty, uint32_t flags, TslObject** object);
@@ -345,7 +363,11 @@ class TslSceneGraph : public TslScene {
   void AddDebugValue(float value) { m_debugValues.push_back(value); }
   void SetDebugRay(const EvVector3& from, const EvVector3& to);
   void ClearDebugRay() { m_bDebugRay = 0; }
+  bool IsDebugRayOn() const { return m_bDebugRay != 0; }
   size_t CountDebugLines() const { return m_debugLines.size() / 2; }
+  const std::vector<EvVector3>& GetDebugLines() const { return m_debugLines; }
+  // Draws the debug lines in red, blue and green in turn, in world space.
+  void DrawDebugLines(ev_graph::EvgDevice* device);
 
   // ---- scene light list ----
   TslSceneLight* CreateLight();

@@ -93,6 +93,8 @@ class TslScene : public ev_base::EvObject {
   // Builds the grid of width x height empty block maps (what the scene file
   // reader does before it fills them); any earlier grid is closed first.
   bool AllocBlockMaps(int32_t width, int32_t height, int32_t originX, int32_t originY);
+  // Unloads every record's block, then frees the grid; none afterwards.
+  void FreeBlockMaps();
   void SetFileName(const char* path);
   const char* GetName() const { return m_szName; }
   const char* GetFileName() const { return m_szFileName; }

@@ -116,17 +116,18 @@ class EV_EffectInstance : public EV_ObjectInst {
 // frames, so a long frame step costs no more than the track.
 template <class Track>
 const auto* EvEffectFirstKeyIn(const Track& track, int from, int to) {
-  decltype(&track.m_keys[0].m_value) best = nullptr;
+  bool found = false;
   int64_t bestTime = 0;
   for (const auto& e : track.m_keys) {
     const int64_t t = e.m_time;
     if (t < from || t >= to) continue;
-    if (!best || t < bestTime) {
-      best = &e.m_value;
+    if (!found || t < bestTime) {
+      found = true;
       bestTime = t;
     }
   }
-  return best;
+  // The exact lookup at that frame: the first key of it.
+  return found ? track.FindKeyAt(static_cast<uint32_t>(bestTime)) : nullptr;
 }
 
 // Effect world matrix from an owner link: link × owner world, or the owner's

@@ -1,9 +1,10 @@
 // Ribbon instances. The keyed ribbon opens a section at each key its pose
 // frame passes and draws the last frames of two bones' recorded trails as a
-// fading strip; the dynamic ribbon samples two live link points over real
+// fading strip, or, when its definition names a point-grid skin of the
+// owner's actor, a band through that skin's rows; the dynamic ribbon samples two live link points over real
 // time and draws a strip through the samples. Bones, links or trail frames
 // that are missing leave that part undrawn; the strips never read past the
-// trail data they are given.
+// trail data or grid points they are given.
 #pragma once
 
 #include <list>
@@ -13,6 +14,7 @@
 #include "actor/effect/ev_effect_ribbon.h"
 
 struct SBone;
+class EV_SkinSpec;
 
 struct EV_RibbonSection {
   SRibbonKey m_key;
@@ -67,17 +69,28 @@ class EV_EftInstRibbon : public EV_EftInstRibbonBase {
   void SetFrame(int frame) override;
   void Render(ev_graph::EvgDevice* device, int pass) override;
   bool IsFinished() override { return m_sections.empty(); }
-  // Builds the strip vertices of every section without drawing.
+  // Builds the vertices (and, for a shape skin, the triangle indices) of
+  // every section without drawing.
   void BuildStrip();
+  // Each section's vertex count and index count (0: drawn as a strip).
+  const std::vector<int>& GetSectionVertexCounts() const { return m_strips; }
+  const std::vector<int>& GetSectionIndexCounts() const { return m_stripIndices; }
+  const std::vector<uint16_t>& GetIndices() const { return m_indices; }
 
   EV_EffectRibbon* m_pRibbon;
   std::list<EV_RibbonSection> m_sections;
   const SBone* m_pBone1;
   const SBone* m_pBone2;
+  // The owner's point-grid skin named by the definition, or null.
+  const EV_SkinSpec* m_pShapeSkin;
   int32_t m_cursor;
 
  private:
-  std::vector<int> m_strips;  // vertex count of each section's strip
+  void BuildShapeRows(const EV_RibbonSection& s, int current, int n);
+  void BuildBoneRows(const EV_RibbonSection& s, int current, int n);
+
+  std::vector<int> m_strips;        // vertex count of each section
+  std::vector<int> m_stripIndices;  // index count of each section, relative to its first vertex
 };
 
 struct EV_DynRibbonSample {

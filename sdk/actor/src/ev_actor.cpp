@@ -80,11 +80,23 @@ EV_Actor::EV_Actor()
       m_bRelatedLoaded(false) {}
 
 EV_Actor::~EV_Actor() {
+  std::vector<EV_SkelSkin*> linked;
+  linked.swap(m_linkedSkins);
+  for (EV_SkelSkin* skin : linked) skin->UnlinkActor(this);
   for (EV_ObjectData* skin : m_skins) delete skin;
   for (EV_ObjectData* effect : m_effects) delete effect;
 }
 
 EV_ObjectInst* EV_Actor::CreateInstance() { return new EV_ActorInstance(); }
+
+void EV_Actor::AddLinkedSkin(EV_SkelSkin* skin) {
+  if (std::find(m_linkedSkins.begin(), m_linkedSkins.end(), skin) == m_linkedSkins.end())
+    m_linkedSkins.push_back(skin);
+}
+
+void EV_Actor::RemoveLinkedSkin(EV_SkelSkin* skin) {
+  m_linkedSkins.erase(std::remove(m_linkedSkins.begin(), m_linkedSkins.end(), skin), m_linkedSkins.end());
+}
 
 bool EV_Actor::Build() {
   m_boneIndex.clear();
@@ -272,6 +284,14 @@ SBone* EV_Actor::FindBone(const std::string& name) {
   }
   auto it = m_boneIndex.find(name);
   return it == m_boneIndex.end() ? nullptr : &m_bones[it->second];
+}
+
+EV_Skin* EV_Actor::FindSkin(const std::string& name) const {
+  for (EV_ObjectData* data : m_skins) {
+    EV_Skin* skin = dynamic_cast<EV_Skin*>(data);
+    if (skin && skin->m_skinName == name) return skin;
+  }
+  return nullptr;
 }
 
 SBone* EV_Actor::GetBone(uint8_t index) {

@@ -463,13 +463,20 @@ bool EV_ActorInstance::AddSkin(const char* name) {
 
 namespace {
 
-// The first instance whose pooled definition has either key.
-int FindByKey(const std::vector<EV_ObjectInst*>& list, const std::string& key1,
-              const std::string& key2) {
+// The first instance whose pooled definition has either key; with
+// `ownName`, a definition that is not pooled (a skin of the actor's own
+// file) matches by the name stored in it.
+int FindByKey(const std::vector<EV_ObjectInst*>& list, const std::string& key1, const std::string& key2,
+              const char* ownName) {
   for (size_t i = 0; i < list.size(); ++i) {
     const EV_ObjectData* data = list[i]->GetData();
-    if (data && data->m_kind == EV_OBJKIND_POOLED && (data->m_key == key1 || data->m_key == key2))
-      return static_cast<int>(i);
+    if (!data) continue;
+    if (data->m_kind == EV_OBJKIND_POOLED) {
+      if (data->m_key == key1 || data->m_key == key2) return static_cast<int>(i);
+    } else if (ownName) {
+      const EV_Skin* skin = dynamic_cast<const EV_Skin*>(data);
+      if (skin && skin->m_skinName == ownName) return static_cast<int>(i);
+    }
   }
   return -1;
 }
@@ -478,7 +485,8 @@ bool RemoveFrom(std::vector<EV_ObjectInst*>& list, int type, const char* name) {
   EvEngineActor* engine = EvEngineActor_Get();
   if (!engine || !name) return false;
   const int i = FindByKey(list, std::string(name) + EvEngineActor::GetExtension(type),
-                          std::string(name) + EvEngineActor::GetFallbackExtension(type));
+                          std::string(name) + EvEngineActor::GetFallbackExtension(type),
+                          type == EV_DATA_SKIN ? name : nullptr);
   if (i < 0) return false;
   EV_ObjectInst* inst = list[static_cast<size_t>(i)];
   list.erase(list.begin() + i);
@@ -640,6 +648,9 @@ void EV_ActorInstance::Update(int ms) {
   ++g_actorStats.m_instancesUpdated;
   if (m_bShuttingDown) m_timeSinceShutdown += static_cast<uint32_t>(ms);
   UpdateMatrices();
+  EvEngineActor* engine = EvEngineActor_Get();
+  // The boxes follow the world also while a start delay holds the rest.
+  if (engine && engine->m_bUpdateBoxes) UpdateBoxes();
   if (m_startDelay > 0) {
     if (m_startDelay >= static_cast<uint32_t>(ms)) {
       m_startDelay -= static_cast<uint32_t>(ms);
@@ -659,7 +670,7 @@ void EV_ActorInstance::Update(int ms) {
     if (EV_SkinInstance* skin = dynamic_cast<EV_SkinInstance*>(inst)) skin->UpdateMaterials(static_cast<uint32_t>(ms));
   if (!m_effects.empty())
     EvEffectsTick(m_effects, frameChanged, static_cast<int>(m_fFrame), static_cast<uint32_t>(ms));
-  EvEngineActor* engine = EvEngineActor_Get();
+  // Again once the frame's box is in.
   if (engine && engine->m_bUpdateBoxes) UpdateBoxes();
   for (EV_ActorInstance* child = m_pFirstChild; child; child = child->m_pNextSibling)
     child->Update(ms);

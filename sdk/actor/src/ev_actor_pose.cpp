@@ -11,9 +11,6 @@
 #include "audio/ev_sound.h"
 #include "base/core/ev_base.h"
 
-namespace {
-}  // namespace
-
 const SPose* EV_ActorInstance::FindPose(const char* name) const {
   if (!m_pPoseMap || !name) return nullptr;
   return m_pPoseMap->Find(name);
@@ -40,12 +37,13 @@ bool EV_ActorInstance::PlayPose(const char* name, bool loop, float speed, bool a
   if (!reverse) {
     m_pCurrentPose = pose;
     m_fFrame = m_fEventFrame = static_cast<float>(pose->m_first);
+    // Emitters start counting the new pose's frames afresh.
+    EvEffectsNewPose(m_effects);
   } else if (!m_pCurrentPose) {
     m_pCurrentPose = pose;
     m_fFrame = m_fEventFrame = static_cast<float>(pose->m_last);
   }
   if (m_pPoseNotify) m_pPoseNotify->OnPoseStart(m_pCurrentPose);
-  EvEffectsNewPose(m_effects);
   if (alsoFirstChild && m_pFirstChild) m_pFirstChild->PlayPose(name, loop, speed, false, false, false);
   return true;
 }

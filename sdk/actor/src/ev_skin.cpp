@@ -373,6 +373,17 @@ bool EV_SkelSkin::Deform(float, std::vector<SkinVertex>& out, float& alpha, bool
   return true;
 }
 
+EV_SkelSkin::~EV_SkelSkin() {
+  if (m_pLinkedActor) m_pLinkedActor->RemoveLinkedSkin(this);
+}
+
+void EV_SkelSkin::UnlinkActor(EV_Actor* actor) {
+  if (!actor || actor != m_pLinkedActor) return;
+  for (SkelVertex& v : m_vertices)
+    for (BoneInfluence& b : v.m_influences) b.m_pBone = nullptr;
+  m_pLinkedActor = nullptr;
+}
+
 bool EV_SkelSkin::LinkActor(EV_Actor* actor) {
   if (!actor) return false;
   if (m_pLinkedActor && m_pLinkedActor != actor) {
@@ -394,6 +405,7 @@ bool EV_SkelSkin::LinkActor(EV_Actor* actor) {
     }
   }
   m_pLinkedActor = actor;
+  actor->AddLinkedSkin(this);
   return true;
 }
 

@@ -8,6 +8,10 @@
 #include "base/core/ev_base.h"
 #include "base/math/evm_collision.h"
 #include "base/math/evm_frustum.h"
+#include "base/math/ev_ligth.h"
+#include "actor/ev_actor_instance.h"
+#include "actor/ev_skin_instance.h"
+#include "scene/tsl_obj_catalog.h"
 #include "scene/tsl_obj_actor.h"
 #include "scene/tsl_scene_graph.h"
 #include "scene/tsl_weather.h"
@@ -21,6 +25,32 @@ EvVector3 Sub(const EvVector3& a, const EvVector3& b) { return EvVector3(a.x - b
 EvVector3 CornerPos(const TslTileCorner& c, bool walk) {
   const TslTerrainVertex& v = *c.pVertex;
   return EvVector3(v.pos.x, v.pos.y, walk ? v.walk : v.pos.z);
+}
+
+// A model object of the catalogue, or none.
+TslObjModel* CatalogueModel(TslObject* o) {
+  if (!o || o->GetKind() != TslObject::KIND_ACTOR || !static_cast<TslObjActor*>(o)->m_bIsModel) return nullptr;
+  return static_cast<TslObjModel*>(o);
+}
+
+// A world ray in an object's own space: the origin, and the direction one
+// world step along `dir` becomes there, so that hit distances along it stay
+// world distances when `dir` is a unit vector.
+void ToObjectSpace(const TslObject& o, const EvVector3& from, const EvVector3& dir, EvVector3& origin,
+                   EvVector3& along) {
+  EvMatrix4 inverse;
+  o.GetMatrix().Inverse(inverse);
+  EvVector3 ahead;
+  EvVector3_Transform(origin, from, inverse);
+  EvVector3_Transform(ahead, EvVector3(from.x + dir.x, from.y + dir.y, from.z + dir.z), inverse);
+  along.Set(ahead.x - origin.x, ahead.y - origin.y, ahead.z - origin.z);
+}
+
+// An object-space direction turned back into the world.
+EvVector3 TurnToWorld(const TslObject& o, const EvVector3& v) {
+  const float* m = o.GetMatrix().m;
+  return EvVector3(v.x * m[0] + v.y * m[4] + v.z * m[8], v.x * m[1] + v.y * m[5] + v.z * m[9],
+                   v.x * m[2] + v.y * m[6] + v.z * m[10]);
 }
 }  // namespace
 
@@ -99,12 +129,38 @@ void TslBlockGraph::Build(bool relight, bool rebound) {
     }
   if (TslSceneGraph* scene = GetSceneGraph())
     for (int y = 0; y < TERRAIN_TILES; ++y)
-      for (int x = 0; x < TERRAIN_TILES; ++x) scene->UpdateTile(m_iTileOriginX + x, m_iTileOriginY + y);
+      for (int x = 0; x < TERRAIN_TILES; ++x) scene->RecalcVertexNormal(m_iTileOriginX + x, m_iTileOriginY + y);
   Stitch(true);
   if (rebound) UpdateBounds(0, 0, TERRAIN_TILES, TERRAIN_TILES);
-  // Relighting needs the scene's light gathering; blocks keep the colours
-  // their files carry until it runs.
-  (void)relight;
+  if (relight)
+    for (int y = 0; y < VERTS; ++y)
+      for (int x = 0; x < VERTS; ++x) RelightVertex(x, y);
+}
+
+TslTileCorner* TslBlockGraph::VertexCorner(int32_t x, int32_t y) {
+  if (x < 0 || y < 0 || x > TERRAIN_TILES || y > TERRAIN_TILES) return nullptr;
+  // The far edges are the last tiles' far corners, which stitching points
+  // at the neighbour's vertices.
+  const int32_t tx = std::min(x, TERRAIN_TILES - 1), ty = std::min(y, TERRAIN_TILES - 1);
+  return &Tile(tx, ty)[(x > tx ? 1 : 0) + (y > ty ? 2 : 0)];
+}
+
+void TslBlockGraph::RelightVertex(int32_t x, int32_t y) {
+  TslTileCorner* corner = VertexCorner(x, y);
+  TslSceneGraph* scene = GetSceneGraph();
+  if (!corner || !scene) return;
+  const TslTerrainVertex& v = *corner->pVertex;
+  // Colour A: the light objects around the surface; colour B: those and the
+  // sun at the walk height. No light at all leaves the colour black.
+  const auto lit = [&](const EvVector3& at, uint32_t flags) -> uint32_t {
+    std::vector<EvLightRecord> lights = scene->LightRecordsAt(at, 1000.0f, 0.0f, flags);
+    if (lights.empty()) return 0;
+    return LightVertexList(at, v.normal, 1, 1, 1, 1, 1, 1, 0, 0, 0, EvVector3(0, 0, 0), lights.data(), 1.0f);
+  };
+  const uint32_t a = lit(v.pos, TslSceneGraph::LIGHTS_OBJECTS);
+  const uint32_t b = lit(EvVector3(v.pos.x, v.pos.y, v.walk), TslSceneGraph::LIGHTS_OBJECTS | TslSceneGraph::LIGHTS_SUN);
+  SetCornerColorA(corner, a);
+  SetCornerColorB(corner, b);
 }
 
 TslBlockGraph* TslBlockGraph::Neighbour(int32_t dx, int32_t dy) const {
@@ -140,7 +196,7 @@ void TslBlockGraph::Stitch(bool attach) {
     if (TslBlockGraph* n = Neighbour(-1, -1)) n->Tile(last, last)[3].pVertex = &Vertex(0, 0);
     if (TslSceneGraph* scene = GetSceneGraph())
       for (int y = -1; y <= TERRAIN_TILES; ++y)
-        for (int x = -1; x <= TERRAIN_TILES; ++x) scene->UpdateTile(m_iTileOriginX + x, m_iTileOriginY + y);
+        for (int x = -1; x <= TERRAIN_TILES; ++x) scene->RecalcVertexNormal(m_iTileOriginX + x, m_iTileOriginY + y);
     return;
   }
   // Detaching: every corner that points into another block takes that
@@ -256,11 +312,25 @@ bool TslBlockGraph::GetGroundHeightAndNormal(float x, float y, float* height, Ev
 }
 
 bool TslBlockGraph::GetObjectHeight(const EvVector3& point, float* height, EvVector3* normal) {
-  // Object surfaces come from the actors' collision meshes, which the actor
-  // engine does not carry yet: no object surface is found.
-  (void)point;
-  (void)height;
-  (void)normal;
+  const float fx = (point.x - m_fOriginX) / 320.0f, fy = (point.y - m_fOriginY) / 320.0f;
+  if (!(fx == fx) || !(fy == fy)) return false;
+  const int32_t cx = std::min(std::max(tsl::TruncSat(fx), 0), CELLS - 1);
+  const int32_t cy = std::min(std::max(tsl::TruncSat(fy), 0), CELLS - 1);
+  // The walk surfaces of the models standing there, cast 100 units down.
+  const float kDepth = 100.0f;
+  const EvVector3 down(0, 0, -1);
+  for (TslObject* o : Cell(cx, cy).objects) {
+    TslObjModel* model = CatalogueModel(o);
+    const EV_SkinInstance* mesh = model && model->GetInstance() ? model->GetCollisionMesh(1) : nullptr;
+    if (!mesh) continue;
+    EvVector3 origin, along, n;
+    ToObjectSpace(*model, point, down, origin, along);
+    float t = 0;
+    if (!EvMesh_RayIntersect(*mesh, origin, along, &t, false, &n) || t < 0 || t > kDepth) continue;
+    if (height) *height = point.z - t;
+    if (normal) *normal = TurnToWorld(*model, n);
+    return true;
+  }
   return false;
 }
 
@@ -299,7 +369,9 @@ uint8_t TslBlockGraph::GetShadowColor(float x, float y) {
 namespace {
 
 // Walks the terrain tiles a segment crosses, from its entry into the block
-// box, calling visit(tx, ty) until it answers false or the walk leaves.
+// box, calling visit(tx, ty, enter, leave) until it answers false or the
+// walk leaves; enter and leave are the parameters along a-b where the
+// segment crosses into and out of the tile.
 template <class Visit>
 bool WalkTiles(const EvVector3& a, const EvVector3& b, float ox, float oy, Visit visit) {
   const float dx = b.x - a.x, dy = b.y - a.y;
@@ -313,10 +385,13 @@ bool WalkTiles(const EvVector3& a, const EvVector3& b, float ox, float oy, Visit
   float nextX = sx ? ((ox + (tx + (sx > 0 ? 1 : 0)) * TILE) - a.x) / dx : inf;
   float nextY = sy ? ((oy + (ty + (sy > 0 ? 1 : 0)) * TILE) - a.y) / dy : inf;
   const float stepX = sx ? TILE / std::fabs(dx) : inf, stepY = sy ? TILE / std::fabs(dy) : inf;
+  float enter = 0.0f;
   for (int guard = 0; guard < 4 * 128 + 4; ++guard) {
     if (tx < 0 || ty < 0 || tx > 127 || ty > 127) return true;
-    if (!visit(tx, ty)) return false;
+    const float leave = std::min(1.0f, std::min(nextX, nextY));
+    if (!visit(tx, ty, enter, leave)) return false;
     if (nextX > 1.0f && nextY > 1.0f) return true;  // the segment ends in this tile
+    enter = leave;
     // Equal slopes step diagonally.
     if (nextX < nextY) {
       tx += sx;
@@ -336,6 +411,14 @@ bool WalkTiles(const EvVector3& a, const EvVector3& b, float ox, float oy, Visit
 
 }  // namespace
 
+void TslBlockGraph::DebugCrossing(const EvVector3& a, const EvVector3& b, float enter, float leave) {
+  TslSceneGraph* scene = GetSceneGraph();
+  if (!scene || !scene->IsDebugRayOn()) return;
+  const EvVector3 d = Sub(b, a);
+  scene->AddDebugLine(EvVector3(a.x + d.x * enter, a.y + d.y * enter, a.z + d.z * enter),
+                      EvVector3(a.x + d.x * leave, a.y + d.y * leave, a.z + d.z * leave));
+}
+
 float TslBlockGraph::RayTrack(const EvVector3& start, const EvVector3& end, uint32_t flags, float* distance) {
   const EvVector3 d = Sub(end, start);
   const float L = d.Length();
@@ -345,9 +428,49 @@ float TslBlockGraph::RayTrack(const EvVector3& start, const EvVector3& end, uint
   if (!EvCollision_ClipSegmentBox(start, end, lo, hi, a, b)) return 1.0f;
   const EvVector3 dir(d.x / L, d.y / L, d.z / L);
   const bool surface = (flags & RAY_SURFACE) != 0, walk = (flags & RAY_WALK) != 0;
-  if (!surface && !walk) return 1.0f;
+  const bool objects = (flags & RAY_TRACK_OBJECTS) != 0;
+  TslSceneGraph* scene = GetSceneGraph();
+  const uint32_t serial = objects && scene ? scene->NextRaySerial() : 0;
+  int32_t lastCell = -1;
   float answer = 1.0f;
-  WalkTiles(a, b, m_fOriginX, m_fOriginY, [&](int32_t tx, int32_t ty) {
+  WalkTiles(a, b, m_fOriginX, m_fOriginY, [&](int32_t tx, int32_t ty, float enter, float leave) {
+    DebugCrossing(a, b, enter, leave);
+    const int32_t cellIndex = (ty / CELL_TILES) * CELLS + tx / CELL_TILES;
+    TslBlockCell& cell = m_cells[cellIndex];
+    if (objects && cellIndex != lastCell) {
+      lastCell = cellIndex;
+      float touch = 0;
+      if (EvCollision_SegmentBox(start, end, cell.min, cell.max, &touch))
+        for (TslObject* o : cell.objects) {
+          TslObjModel* model = CatalogueModel(o);
+          if (!model || model->m_dwRaySerial == serial) continue;
+          model->m_dwRaySerial = serial;
+          const bool seeThrough = (model->m_wFlags & TslObjModel::FLAG_SEE_THROUGH_SWITCH) != 0;
+          if (!(flags & (seeThrough ? RAY_SEE_THROUGH : RAY_OBJECT_BOX))) continue;
+          if ((flags & RAY_PICKABLE_ONLY) && !(model->GetEntry() && model->GetEntry()->m_pickable)) continue;
+          // The segment in the object's space against its own box, then
+          // against its instance's skins.
+          EvVector3 origin, along;
+          ToObjectSpace(*model, start, dir, origin, along);
+          const EvVector3 far(origin.x + along.x * L, origin.y + along.y * L, origin.z + along.z * L);
+          const EvVector3 boxLo(model->m_centre.x - model->m_half.x, model->m_centre.y - model->m_half.y,
+                                model->m_centre.z - model->m_half.z);
+          const EvVector3 boxHi(model->m_centre.x + model->m_half.x, model->m_centre.y + model->m_half.y,
+                                model->m_centre.z + model->m_half.z);
+          float boxT = 0;
+          if (!EvCollision_SegmentBox(origin, far, boxLo, boxHi, &boxT) || !model->GetInstance()) continue;
+          float t = 0;
+          const float pass = model->GetInstance()->RayTest(origin, along, &t, false, nullptr);
+          if (pass >= 1.0f || !(t > 0) || !(t < L)) continue;
+          answer *= pass;
+          if (distance) *distance = t;
+          if (answer < 0.001f) {
+            answer = 0.0f;
+            return false;
+          }
+        }
+    }
+    if (!surface && !walk) return true;
     float t = 0;
     if (!TileHit(start, dir, tx, ty, !surface, &t)) return true;
     if (t >= 0 && t < L) {
@@ -380,7 +503,8 @@ int TslBlockGraph::PickRay(const EvVector3& start, const EvVector3& direction, f
   float terrainDistance = 1e10f;
   int32_t hitX = 0, hitY = 0;
   const bool surface = (flags & RAY_SURFACE) != 0, walk = (flags & RAY_WALK) != 0;
-  WalkTiles(a, b, m_fOriginX, m_fOriginY, [&](int32_t tx, int32_t ty) {
+  WalkTiles(a, b, m_fOriginX, m_fOriginY, [&](int32_t tx, int32_t ty, float enter, float leave) {
+    DebugCrossing(a, b, enter, leave);
     const int32_t cell = (ty / CELL_TILES) * CELLS + tx / CELL_TILES;
     if ((flags & 0x1E2) && cell != lastCell) {
       lastCell = cell;
@@ -392,21 +516,37 @@ int TslBlockGraph::PickRay(const EvVector3& start, const EvVector3& direction, f
         if (!target) continue;
         EvVector3 mn, mx;
         bool take = false;
-        if (target->GetKind() == TslObject::KIND_ACTOR && static_cast<TslObjActor*>(target)->m_bIsModel) {
-          const TslObjModel* m = static_cast<TslObjModel*>(target);
-          const bool seeThrough = (m->m_wFlags & 4) != 0;
-          // Mesh picks need the actors' collision meshes; the box stands in.
+        float dist = 0;
+        if (TslObjModel* m = CatalogueModel(target)) {
+          const bool seeThrough = (m->m_wFlags & TslObjModel::FLAG_SEE_THROUGH_SWITCH) != 0;
           take = seeThrough ? (flags & RAY_SEE_THROUGH) != 0 : (flags & 0x182) != 0;
-          if (take) target->GetBoundBox(mn, mx);
+          if (!take) continue;
+          if (flags & RAY_OBJECT_BOX) {
+            target->GetBoundBox(mn, mx);
+            float t = 0;
+            if (!EvCollision_SegmentBox(start, end, mn, mx, &t)) continue;
+            dist = t * 10000.0f;
+          } else {
+            // The first collision mesh, else the second (the walk surface).
+            const EV_SkinInstance* mesh =
+                m->GetInstance() ? m->GetCollisionMesh((flags & RAY_MESH1) ? 0 : 1) : nullptr;
+            if (!mesh) continue;
+            EvVector3 origin, along;
+            ToObjectSpace(*m, start, dir, origin, along);
+            float t = 0;
+            if (!EvMesh_RayIntersect(*mesh, origin, along, &t, false, nullptr) || t < 0) continue;
+            dist = t;
+          }
         } else if (flags & RAY_MARKERS) {
           const EvVector3 p = target->GetPosition();
           mn.Set(p.x - 20, p.y - 20, p.z - 20);
           mx.Set(p.x + 20, p.y + 20, p.z + 20);
-          take = true;
+          float t = 0;
+          if (!EvCollision_SegmentBox(start, end, mn, mx, &t)) continue;
+          dist = t * 10000.0f;
+        } else {
+          continue;
         }
-        float t = 0;
-        if (!take || !EvCollision_SegmentBox(start, end, mn, mx, &t)) continue;
-        const float dist = t * 10000.0f;
         if (hits) {
           if (!nearest || dist < nearestDistance)
             hits->insert(hits->begin(), target);

@@ -114,9 +114,11 @@ bool TslBlockObjMgr::LoadFromSerialize(ev_base::EvArchive& ar) {
   TslSceneGraph* scene = m_pBlock ? m_pBlock->GetSceneGraph() : nullptr;
   for (uint32_t i = 0; i < count && !ar.Error(); ++i) {
     EvClassType* type = ar.ReadClass();
-    // Only scene objects may come out of a block file.
-    ev_base::EvObject* created =
-        type && type->IsDerivedFrom(&TslObject::ms_classType) ? ar.ReadObject(type) : nullptr;
+    // Only scene objects may come out of a block file: anything else is
+    // refused here, before the class check that would fail its assertion.
+    ev_base::EvObject* created = type && type->IsDerivedFrom(&TslObject::ms_classType)
+                                     ? ar.ReadObject(TslObject::IsKindOfObject(type))
+                                     : nullptr;
     if (!created) {
       if (ev_base::EvLog* log = tsl::Log()) log->Warn("TslBlockObjMgr::LoadFromSerialize：发现一个不能创建的Object\n");
       continue;

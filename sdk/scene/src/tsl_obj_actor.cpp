@@ -9,6 +9,7 @@
 #include "actor/ev_actor_instance.h"
 #include "actor/ev_object_data.h"
 #include "actor/ev_skin.h"
+#include "actor/ev_skin_instance.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_clock.h"
 #include "base/data/ev_archive.h"
@@ -221,7 +222,8 @@ bool TslObjModel::Load() {
     if (*file == '/' || *file == '\\') ++file;
     EV_ObjectInst* inst = engine->CreateInstance(OBJ_ACTOR_TYPE, file);
     EV_ActorInstance* actor = dynamic_cast<EV_ActorInstance*>(inst);
-    if (!actor) {
+    // The related act files' poses are in place before "scene" plays.
+    if (!actor || !actor->GetActor() || !actor->GetActor()->LoadRelatedActFiles(0)) {
       if (inst) engine->DestroyInstance(inst);
       return false;
     }
@@ -271,6 +273,11 @@ void TslObjModel::OnLoaded() {
 }
 
 void* TslObjModel::GetDrawable() { return m_pInstance; }
+
+const EV_SkinInstance* TslObjModel::GetCollisionMesh(int which) const {
+  if (!m_pInstance) return nullptr;
+  return dynamic_cast<const EV_SkinInstance*>(which == 0 ? m_pSkinC : which == 1 ? m_pSkinW : nullptr);
+}
 
 void TslObjModel::Unload() {
   const bool wasLoaded = m_bActive != 0;

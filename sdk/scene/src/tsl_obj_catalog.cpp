@@ -106,10 +106,17 @@ bool TslObjCatalog::RemoveCategory(int32_t idx) {
 bool TslObjCatalog::RemoveEntry(int32_t idx) {
   TslObjEntry* entry = FindEntry(idx);
   if (!entry) return false;
-  if (TslObjCategory* cat = FindCategoryOfEntry(idx)) {
+  // The category is the one that holds this entry: an idx read twice from a
+  // file may sit in another category too, whose entry must stay linked.
+  const auto unlink = [entry](TslObjCategory* cat) {
     auto it = std::find(cat->m_entries.begin(), cat->m_entries.end(), entry);
-    if (it != cat->m_entries.end()) cat->m_entries.erase(it);
-  }
+    if (it == cat->m_entries.end()) return false;
+    cat->m_entries.erase(it);
+    return true;
+  };
+  if (!unlink(this))
+    for (TslObjCategory* c : m_allCategories)
+      if (unlink(c)) break;
   m_allEntries.erase(std::find(m_allEntries.begin(), m_allEntries.end(), entry));
   // Models that use the entry let go of their instances before it goes.
   TslObjModel::UnloadType(static_cast<uint32_t>(idx));

@@ -8,6 +8,7 @@
 
 #include "base/math/ev_camera.h"
 #include "graph/evg_device.h"
+#include "base/math/evm_frustum.h"
 #include "scene/tsl_block_graph.h"
 #include "scene/tsl_obj.h"
 #include "scene/tsl_obj_actor.h"
@@ -90,18 +91,30 @@ void TslSceneGraph::Cull(const ev_base::EvCamera* frustum) {
   const EvVector3 eye = frustum ? frustum->m_vPosition : CameraPosition();
   int32_t camX = 0, camY = 0;
   WorldToTerrainTile(eye.x, eye.y, camX, camY);
+  EvFrustum planes;
+  if (frustum) planes.FromCamera(frustum);
   for (TslBlockGraph* block : m_visibleBlocks) {
     // Eight layer lists per block, in layer order, right after the default.
     const int32_t first = m_iLayerLists;
     for (int layer = 0; layer < TslBlockGraph::LAYERS; ++layer) NextLayerList(block, layer, block->m_layers[layer]);
+    // The block prepends its cells that meet the frustum to the chain;
+    // without one every cell is taken, in the same order.
+    TslBlockCell* chain = nullptr;
+    if (frustum) {
+      block->CollectVisibleCells(planes, chain);
+    } else {
+      for (int32_t cy = 0; cy < TslBlockGraph::CELLS; ++cy)
+        for (int32_t cx = 0; cx < TslBlockGraph::CELLS; ++cx) {
+          TslBlockCell& cell = block->Cell(cx, cy);
+          cell.pNextVisible = chain;
+          chain = &cell;
+        }
+    }
     std::vector<TslBlockCell*> cells;
-    for (int32_t cy = 0; cy < TslBlockGraph::CELLS; ++cy)
-      for (int32_t cx = 0; cx < TslBlockGraph::CELLS; ++cx) {
-        TslBlockCell& cell = block->Cell(cx, cy);
-        if (frustum && !frustum->IsBoxVisible(cell.min, cell.max)) continue;
-        cell.pBlock = block;
-        cells.push_back(&cell);
-      }
+    for (TslBlockCell* cell = chain; cell; cell = cell->pNextVisible) {
+      cell->pBlock = block;
+      cells.push_back(cell);
+    }
     // The newest block's cells go first.
     m_visibleCells.insert(m_visibleCells.begin(), cells.begin(), cells.end());
     for (TslBlockCell* cell : cells) {

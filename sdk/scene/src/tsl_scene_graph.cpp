@@ -127,10 +127,7 @@ TslSceneGraph::~TslSceneGraph() {
   delete m_pPlants;
   delete m_pWater;
   // Blocks hold objects that refer to this scene's catalogue: they go first.
-  if (m_pBlockMaps) {
-    delete[] m_pBlockMaps;
-    m_pBlockMaps = nullptr;
-  }
+  FreeBlockMaps();
 }
 
 // ---- slots ---------------------------------------------------------------------
@@ -150,6 +147,12 @@ void TslSceneGraph::OnBlockDetached(TslBlock* block) {
       s.block = nullptr;
     }
   if (m_pViewerMap && m_pViewerMap->m_pBlock == block) m_pViewerMap = nullptr;
+  // The reference objects of the other blocks forget what they found: it
+  // may have been in the leaving block.
+  if (m_pBlockMaps)
+    for (int32_t i = 0; i < m_iWidth * m_iHeight; ++i)
+      if (TslBlockGraph* other = dynamic_cast<TslBlockGraph*>(m_pBlockMaps[i].m_pBlock))
+        if (other != block) other->GetObjMgr().ResetReferences();
 }
 
 bool TslSceneGraph::OnInit() {

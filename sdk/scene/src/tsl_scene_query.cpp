@@ -11,6 +11,8 @@
 #include "scene/tsl_obj_actor.h"
 #include "scene/tsl_scene_graph.h"
 #include "actor/ev_actor_instance.h"
+#include "actor/ev_skin.h"
+#include "actor/ev_skin_instance.h"
 
 namespace {
 
@@ -166,6 +168,39 @@ std::vector<TslLightRef> TslSceneGraph::CollectLights(const EvVector3& position,
   return chain;
 }
 
+EvLightRecord TslSceneGraph::ToLightRecord(const TslLightDesc& d, const float* colour) {
+  EvLightRecord r{};
+  r.type = static_cast<int32_t>(d.type);
+  for (int i = 0; i < 3; ++i) r.color[i] = colour ? colour[i] : d.colour[i];
+  r.position = EvVector3(d.position[0], d.position[1], d.position[2]);
+  r.direction = EvVector3(d.direction[0], d.direction[1], d.direction[2]);
+  r.range = d.range;
+  r.attenuation0 = d.attenuation[0];
+  r.attenuation1 = d.attenuation[1];
+  r.attenuation2 = d.attenuation[2];
+  return r;
+}
+
+std::vector<EvLightRecord> TslSceneGraph::LightRecordsAt(const EvVector3& position, float searchDistance,
+                                                         float extraRange, uint32_t flags) {
+  const std::vector<TslLightRef> refs = CollectLights(position, searchDistance, extraRange, flags, nullptr);
+  std::vector<EvLightRecord> lights;
+  lights.reserve(refs.size());
+  for (const TslLightRef& ref : refs) {
+    if (!ref.desc) continue;
+    if (ref.desc == &m_sunLight) {
+      EvLightRecord sun = ToLightRecord(m_sunLight, m_terrainSun);
+      sun.direction = m_vSunDir;
+      lights.push_back(sun);
+    } else {
+      lights.push_back(ToLightRecord(*ref.desc, nullptr));
+    }
+  }
+  // Linked once the list no longer moves.
+  for (size_t i = 0; i + 1 < lights.size(); ++i) lights[i].next = &lights[i + 1];
+  return lights;
+}
+
 TslBlockGraph* TslSceneGraph::FindTerrainTile(int32_t tx, int32_t ty, int32_t& localX, int32_t& localY) const {
   int32_t column = 0, row = 0;
   TslBlockGraph* block = dynamic_cast<TslBlockGraph*>(GetBlockTiles(tx, ty, &column, &row));
@@ -176,29 +211,37 @@ TslBlockGraph* TslSceneGraph::FindTerrainTile(int32_t tx, int32_t ty, int32_t& l
 }
 
 void TslSceneGraph::RecalcVertexNormal(int32_t tx, int32_t ty) {
-  int32_t lx, ly;
-  TslBlockGraph* block = FindTerrainTile(tx, ty, lx, ly);
-  if (!block) return;
-  TslTerrainVertex* v = block->Tile(lx, ly)[0].pVertex;
-  // The vertex position of a neighbouring terrain-tile corner, or the vertex
-  // itself where the grid ends.
-  auto at = [&](int32_t dx, int32_t dy) {
-    int32_t nx, ny;
-    TslBlockGraph* b = FindTerrainTile(tx + dx, ty + dy, nx, ny);
-    return b ? b->Tile(nx, ny)[0].pVertex->pos : v->pos;
-  };
-  EvVector3 e[4];
-  const EvVector3 p[4] = {at(1, 0), at(0, 1), at(-1, 0), at(0, -1)};
-  for (int i = 0; i < 4; ++i) e[i].Set(p[i].x - v->pos.x, p[i].y - v->pos.y, p[i].z - v->pos.z);
+  // Tiles are cut from corner 1 to corner 2, so the vertex meets six
+  // neighbours, all found in the three tiles before it: (+1, 0) and
+  // (+1, -1) in tile (tx, ty - 1), (0, +1) and (-1, +1) in tile (tx - 1, ty),
+  // (0, -1) and (-1, 0) in both those and tile (tx - 1, ty - 1).
+  TslTileCorner* below = GetTerrainTile(tx, ty - 1);
+  TslTileCorner* left = GetTerrainTile(tx - 1, ty);
+  TslTileCorner* diagonal = GetTerrainTile(tx - 1, ty - 1);
+  TslTileCorner* own = GetTerrainTile(tx, ty);
+  if (!below || !left || !diagonal || !own) return;
+  TslTerrainVertex* v = own[0].pVertex;
+  // Counter-clockwise seen from above, starting at (+1, 0).
+  const EvVector3* ring[6] = {&below[3].pVertex->pos, &left[3].pVertex->pos, &left[2].pVertex->pos,
+                              &left[0].pVertex->pos,  &below[0].pVertex->pos, &below[1].pVertex->pos};
   EvVector3 n(0, 0, 0);
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 6; ++i) {
+    const EvVector3& p = *ring[i];
+    const EvVector3& q = *ring[(i + 1) % 6];
+    const EvVector3 e0(p.x - v->pos.x, p.y - v->pos.y, p.z - v->pos.z);
+    const EvVector3 e1(q.x - v->pos.x, q.y - v->pos.y, q.z - v->pos.z);
     EvVector3 c;
-    EvVector3_Cross(c, e[i], e[(i + 1) & 3]);
+    EvVector3_Cross(c, e0, e1);
     n.Set(n.x + c.x, n.y + c.y, n.z + c.z);
   }
-  if (n.Length() <= 0) n.Set(0, 0, 1);
   n.Normalize();
   v->normal = n;
+}
+
+void TslSceneGraph::RelightVertex(int32_t tx, int32_t ty, int32_t option) {
+  (void)option;
+  int32_t lx, ly;
+  if (TslBlockGraph* block = FindTerrainTile(tx, ty, lx, ly)) block->RelightVertex(lx, ly);
 }
 
 TslTileCorner* TslSceneGraph::GetTerrainTile(int32_t tx, int32_t ty) {
@@ -224,17 +267,23 @@ void TslSceneGraph::SetHeightByte(int32_t tx, int32_t ty, bool first, bool secon
 bool TslSceneGraph::CollectGroundMesh(const EvVector3& corner0, const EvVector3& corner1, EvVector3* vertices,
                                       int32_t& vertexCapacity, uint16_t* indices, int32_t& indexCapacity,
                                       float zOffset) {
+  const float minX = std::min(corner0.x, corner1.x), minY = std::min(corner0.y, corner1.y);
+  const float maxX = std::max(corner0.x, corner1.x), maxY = std::max(corner0.y, corner1.y);
   int32_t x0, y0, x1, y1;
-  WorldToTerrainTile(std::min(corner0.x, corner1.x), std::min(corner0.y, corner1.y), x0, y0);
-  WorldToTerrainTile(std::max(corner0.x, corner1.x), std::max(corner0.y, corner1.y), x1, y1);
+  WorldToTerrainTile(minX, minY, x0, y0);
+  WorldToTerrainTile(maxX, maxY, x1, y1);
   int32_t nv = 0, ni = 0;
+  // Indices are 16-bit: a part past that range does not fit either.
+  const auto fits = [&](size_t v, size_t i) {
+    return nv + static_cast<int64_t>(v) <= vertexCapacity && ni + static_cast<int64_t>(i) <= indexCapacity &&
+           nv + static_cast<int64_t>(v) <= 65536;
+  };
   bool full = false;
   for (int32_t ty = y0; ty <= y1 && !full; ++ty)
     for (int32_t tx = x0; tx <= x1; ++tx) {
       TslTileCorner* tile = GetTerrainTile(tx, ty);
       if (!tile) continue;
-      // Indices are 16-bit: a quad past that range does not fit either.
-      if (nv + 4 > vertexCapacity || ni + 6 > indexCapacity || nv + 4 > 65536) {
+      if (!fits(4, 6)) {
         full = true;
         break;
       }
@@ -247,9 +296,64 @@ bool TslSceneGraph::CollectGroundMesh(const EvVector3& corner0, const EvVector3&
       nv += 4;
       ni += 6;
     }
+  // Then the walk surfaces of the loaded models standing in the cells under
+  // the rectangle (a bridge, a floor), each once.
+  int32_t cx0 = 0, cy0 = 0, cx1 = -1, cy1 = -1;
+  float ax = minX, ay = minY, bx = maxX, by = maxY;
+  AddWorldOrigin(ax, ay);
+  AddWorldOrigin(bx, by);
+  if (bx >= 0 && by >= 0) {
+    cx0 = std::max(0, tsl::TruncSat(std::max(ax, 0.0f) / tsl::CELL_SIZE));
+    cy0 = std::max(0, tsl::TruncSat(std::max(ay, 0.0f) / tsl::CELL_SIZE));
+    cx1 = tsl::TruncSat(bx / tsl::CELL_SIZE);
+    cy1 = tsl::TruncSat(by / tsl::CELL_SIZE);
+  }
+  std::vector<const TslObjModel*> done;
+  for (int32_t cy = cy0; cy <= cy1 && !full; ++cy)
+    for (int32_t cx = cx0; cx <= cx1 && !full; ++cx) {
+      TslBlockCell* cell = GetCell(cx, cy, false);
+      if (!cell) continue;
+      for (TslObject* o : cell->objects) {
+        if (!o || o->GetKind() != TslObject::KIND_ACTOR || !static_cast<TslObjActor*>(o)->m_bIsModel) continue;
+        const TslObjModel* model = static_cast<const TslObjModel*>(o);
+        const EV_SkinInstance* mesh = model->GetCollisionMesh(1);
+        if (!mesh || !mesh->GetSkin() || std::find(done.begin(), done.end(), model) != done.end()) continue;
+        done.push_back(model);
+        const std::vector<SkinVertex>& source = mesh->GetVertices();
+        size_t count = 0;
+        for (const SkinSection& section : mesh->GetSkin()->m_sections) count += section.m_indices.size() / 3 * 3;
+        if (!fits(source.size(), count)) {
+          full = true;
+          break;
+        }
+        for (size_t i = 0; i < source.size(); ++i) {
+          EvVector3_Transform(vertices[nv + static_cast<int32_t>(i)], source[i].position, model->GetMatrix());
+          vertices[nv + static_cast<int32_t>(i)].z += zOffset;
+        }
+        for (const SkinSection& section : mesh->GetSkin()->m_sections)
+          for (size_t i = 0; i + 2 < section.m_indices.size(); i += 3)
+            for (size_t k = 0; k < 3; ++k) {
+              // An index past the vertices (a skin bound from another) points at the first.
+              const uint16_t at = section.m_indices[i + k];
+              indices[ni++] = static_cast<uint16_t>(nv + (at < source.size() ? at : 0));
+            }
+        nv += static_cast<int32_t>(source.size());
+      }
+    }
   vertexCapacity = nv;
   indexCapacity = ni;
   return true;
+}
+
+bool TslSceneGraph::CollectGroundMesh(const float* area, EvVector3* vertices, int32_t& vertexCapacity,
+                                      uint16_t* indices, int32_t& indexCapacity, float zOffset) {
+  if (!area) {
+    vertexCapacity = indexCapacity = 0;
+    return true;
+  }
+  const EvVector3 corner0(area[3] - area[0], area[4] - area[1], area[5] - area[2]);
+  const EvVector3 corner1(area[3] + area[0], area[4] + area[1], area[5] + area[2]);
+  return CollectGroundMesh(corner0, corner1, vertices, vertexCapacity, indices, indexCapacity, zOffset);
 }
 
 float TslSceneGraph::RayTrack(const EvVector3& from, const EvVector3& to, uint32_t flags, float* distance) {
@@ -479,6 +583,16 @@ int32_t TslSceneGraph::RemoveObject(TslObject* object) {
 void TslSceneGraph::AddDebugLine(const EvVector3& from, const EvVector3& to) {
   m_debugLines.push_back(from);
   m_debugLines.push_back(to);
+}
+
+void TslSceneGraph::DrawDebugLines(ev_graph::EvgDevice* device) {
+  if (!device || m_debugLines.size() < 2) return;
+  EvMatrix4 world;
+  world.SetIdentity();
+  device->SetTransform(ev_graph::EVGTS_WORLD, world);
+  static const uint32_t kColours[3] = {0xFFFF0000u, 0xFF0000FFu, 0xFF00FF00u};
+  for (size_t i = 0; i + 1 < m_debugLines.size(); i += 2)
+    device->DrawLine(m_debugLines[i], m_debugLines[i + 1], &kColours[(i / 2) % 3]);
 }
 
 void TslSceneGraph::SetDebugRay(const EvVector3& from, const EvVector3& to) {

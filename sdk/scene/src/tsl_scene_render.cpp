@@ -77,19 +77,6 @@ class QuadBatch {
   std::vector<uint16_t> m_indices;
 };
 
-EvLightRecord ToDeviceLight(const TslLightDesc& d, const float* colour) {
-  EvLightRecord r{};
-  r.type = static_cast<int32_t>(d.type);
-  for (int i = 0; i < 3; ++i) r.color[i] = colour ? colour[i] : d.colour[i];
-  r.position = EvVector3(d.position[0], d.position[1], d.position[2]);
-  r.direction = EvVector3(d.direction[0], d.direction[1], d.direction[2]);
-  r.range = d.range;
-  r.attenuation0 = d.attenuation[0];
-  r.attenuation1 = d.attenuation[1];
-  r.attenuation2 = d.attenuation[2];
-  return r;
-}
-
 double (*g_renderClock)() = EvGetHighResCounter;
 
 // Adds the counter ticks of its lifetime to one phase's timer.
@@ -188,7 +175,7 @@ void TslSceneGraph::DrawTerrain(ev_graph::EvgDevice* device) {
   device->SetVertexShader(static_cast<uint32_t>(m_iTerrainFvf));
   // The vertex colours carry the baked lighting; the sun is set for those
   // who draw after.
-  EvLightRecord sun = ToDeviceLight(m_sunLight, m_terrainSun);
+  EvLightRecord sun = TslSceneGraph::ToLightRecord(m_sunLight, m_terrainSun);
   sun.direction = m_vSunDir;
   device->SetLight(0, &sun);
   device->SetAmbient(m_dwTerrainAmbient);
@@ -276,7 +263,7 @@ void TslSceneGraph::DrawObjects(const ev_base::EvCamera* frustum, ev_graph::EvgD
       if (!model->m_pLightRefs[0]) LightModel(model);
       EvLightRecord lights[2];
       for (int i = 0; i < 2 && model->m_pLightRefs[i]; ++i) {
-        lights[i] = ToDeviceLight(*model->m_pLightRefs[i], nullptr);
+        lights[i] = TslSceneGraph::ToLightRecord(*model->m_pLightRefs[i], nullptr);
         device->SetLight(next++, &lights[i]);
       }
     }
@@ -371,7 +358,7 @@ void TslSceneGraph::SetObjectLights(ev_graph::EvgDevice* device, float factor) {
   const float f = std::max(0.0f, std::min(1.0f, factor));
   float colour[3];
   for (int k = 0; k < 3; ++k) colour[k] = m_objectSun[k] * f;
-  EvLightRecord sun = ToDeviceLight(m_sunLight, colour);
+  EvLightRecord sun = TslSceneGraph::ToLightRecord(m_sunLight, colour);
   sun.direction = m_vSunDir;
   device->SetLight(m_iLightIndex, &sun);
   // Alpha stays; each colour byte is scaled and truncated.
@@ -399,12 +386,7 @@ bool TslSceneGraph::BakeModelLighting(TslObjModel* model) {
   const EvVector3 tile = GetTileColor(centre.x, centre.y);
   const float base = 0.25f / 255.0f;
   const EvVector3 ambient(tile.x * base, tile.y * base, tile.z * base);
-  const std::vector<TslLightRef> refs = CollectLights(centre, radius + 1000.0f, radius, LIGHTS_OBJECTS, nullptr);
-  std::vector<EvLightRecord> lights;
-  lights.reserve(refs.size());
-  for (const TslLightRef& ref : refs)
-    if (ref.desc) lights.push_back(ToDeviceLight(*ref.desc, nullptr));
-  for (size_t i = 0; i + 1 < lights.size(); ++i) lights[i].next = &lights[i + 1];
+  const std::vector<EvLightRecord> lights = LightRecordsAt(centre, radius + 1000.0f, radius, LIGHTS_OBJECTS);
   EvMatrix43 placement;
   m.ToMatrix43(placement);
   model->m_colours.clear();

@@ -77,8 +77,7 @@ TslScene::~TslScene() {
   if (m_pBlockMaps) {
     if (ev_base::EvLog* log = tsl::Log())
       log->Error("File: '%s' Line: %d \nAssert: %s\n", __FILE__, __LINE__, "m_pBlockMaps==NULL");
-    delete[] m_pBlockMaps;
-    m_pBlockMaps = nullptr;
+    FreeBlockMaps();
   }
   m_pathFind.FreeNodes();
   m_strDir.clear();
@@ -115,10 +114,18 @@ bool TslScene::Init(TslSceneMgr* owner) {
 
 void TslScene::Close() {
   m_pathFind.FreeNodes();
-  delete[] m_pBlockMaps;  // each record unloads its block
-  m_pBlockMaps = nullptr;
+  FreeBlockMaps();
   m_iWidth = m_iHeight = 0;
   OnClose();
+}
+
+void TslScene::FreeBlockMaps() {
+  if (!m_pBlockMaps) return;
+  // Every record unloads its block while the whole grid still stands: the
+  // scene's hook may look at the other records.
+  for (int32_t i = 0; i < m_iWidth * m_iHeight; ++i) m_pBlockMaps[i].UnloadBlock();
+  delete[] m_pBlockMaps;
+  m_pBlockMaps = nullptr;
 }
 
 bool TslScene::AllocBlockMaps(int32_t width, int32_t height, int32_t originX, int32_t originY) {
@@ -130,7 +137,7 @@ bool TslScene::AllocBlockMaps(int32_t width, int32_t height, int32_t originX, in
                  originX, originY);
     return false;
   }
-  delete[] m_pBlockMaps;
+  FreeBlockMaps();
   m_pBlockMaps = new TslBlockMap[static_cast<size_t>(width) * height];
   m_iWidth = width;
   m_iHeight = height;

@@ -389,8 +389,10 @@ TEST_F(ActorInstanceTest, AStartDelayHoldsTheClockAndTheRestOfTheTickGoesOn) {
   EV_ActorInstance* inst = Make("a");
   ASSERT_TRUE(inst->PlayPose("all", false, 1.0f, false, false, false));
   EXPECT_EQ(inst->AddDelay(100), 100u);
+  inst->SetPosition(500, 0, 0);
   m_engine->Tick(60);
   EXPECT_EQ(inst->GetFrame(), 0.0f);
+  EXPECT_FLOAT_EQ(inst->GetWorldHitBox().m_centre.x, 500.0f) << "the boxes follow the world while it waits";
   m_engine->Tick(60);  // 40 ms of it wait, 20 ms play
   EXPECT_FLOAT_EQ(inst->GetFrame(), 0.6f);
   inst->AddDelay(1000);
@@ -454,6 +456,22 @@ TEST_F(ActorInstanceTest, SkinsComeAndGoByNameAndByTheDefinitionsMessages) {
   inst->GetActor()->NotifyInstances(EV_NOTIFY_SKIN_REMOVED, 5);  // no such skin
   EXPECT_EQ(inst->GetSkins().size(), 1u);
   EXPECT_EQ(inst->GetActor()->m_skins[0]->m_instances.size(), 1u);
+  m_engine->DestroyInstance(inst);
+}
+
+TEST_F(ActorInstanceTest, ASkinOfTheActorsOwnFileIsRemovedByItsOwnName) {
+  EV_Actor def;
+  FillSimpleActor(def, 2);
+  TestPartDef* belt = new TestPartDef();
+  belt->m_skinName = "belt";
+  def.m_skins.push_back(belt);
+  Put("a.koa", def);
+  EV_ActorInstance* inst = Make("a");
+  ASSERT_EQ(inst->GetSkins().size(), 1u);
+  EXPECT_FALSE(inst->RemoveSkin("boots"));
+  EXPECT_TRUE(inst->RemoveSkin("belt"));
+  EXPECT_TRUE(inst->GetSkins().empty());
+  EXPECT_TRUE(inst->GetActor()->m_skins[0]->m_instances.empty()) << "the skin instance is gone";
   m_engine->DestroyInstance(inst);
 }
 

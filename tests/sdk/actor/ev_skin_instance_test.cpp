@@ -310,4 +310,50 @@ TEST_F(SkinInstanceTest, SetMaterialLibSwapsInAPooledLibraryAndKeepsTheCurrentOn
   EXPECT_EQ(gold->m_refCount, 0) << "the pooled library's reference is given back";
 }
 
+TEST_F(SkinInstanceTest, APooledSkinLetsGoOfTheBonesOfTheDefinitionItLinkedToWhenThatIsDeleted) {
+  m_engine->AddSearchPath("m/", EV_DATA_SKIN);
+  {
+    std::unique_ptr<EV_SkelSkin> arm(HandSkin(false));
+    const ObjBytes bytes = ObjectBytes(*arm);
+    WriteBytes("m/arm.kos", Bytes(bytes.begin(), bytes.end()));
+  }
+  EV_ActorInstance* first = Make({});
+  ASSERT_NE(first, nullptr);
+  EV_Actor other;
+  FillSimpleActor(other, 3);
+  WriteBytes("m/b.koa", ActorFileBytes(other));
+  EV_ActorInstance* second = CreateActor("b");
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(second->Create(nullptr, nullptr));
+  ASSERT_TRUE(first->AddSkin("arm"));
+  ASSERT_TRUE(second->AddSkin("arm"));  // one skin, linked to the first definition
+  EV_SkelSkin* pooled = dynamic_cast<EV_SkelSkin*>(Skin(second, 0)->GetSkin());
+  ASSERT_NE(pooled, nullptr);
+  ASSERT_EQ(pooled->m_pLinkedActor, first->GetActor());
+
+  // The first definition goes (its last instance, then the cache); the
+  // skin stays, held by the second instance.
+  m_engine->DestroyInstance(first);
+  m_engine->FlushCache();
+  ASSERT_EQ(m_engine->FindLoaded("a.koa"), nullptr);
+  ASSERT_NE(m_engine->FindLoaded("arm.kos"), nullptr);
+  EXPECT_EQ(pooled->m_pLinkedActor, nullptr);
+  for (const SkelVertex& v : pooled->m_vertices)
+    for (const BoneInfluence& b : v.m_influences) EXPECT_EQ(b.m_pBone, nullptr);
+  m_engine->Tick(40);  // the second instance's update deforms nothing
+
+  // The definition read again links the skin anew.
+  m_lines.clear();
+  EV_ActorInstance* again = CreateActor("a");
+  ASSERT_NE(again, nullptr);
+  ASSERT_TRUE(again->Create(nullptr, nullptr));
+  ASSERT_TRUE(again->AddSkin("arm"));
+  EXPECT_EQ(CountLines("multi link"), 0) << AllLines();
+  EXPECT_EQ(pooled->m_pLinkedActor, again->GetActor());
+  again->EvaluateFrame(3.0f);
+  ExpectAt(Skin(again, 0)->GetVertices()[0], 4, 2, 13, "on the new definition's hand");
+  m_engine->DestroyInstance(again);
+  m_engine->DestroyInstance(second);
+}
+
 }  // namespace

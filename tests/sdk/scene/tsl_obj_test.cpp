@@ -271,6 +271,45 @@ TEST_F(ObjectTest, ACatalogueAtTheLastIdRefusesToAddWithALine) {
   EXPECT_EQ(m_lines, (std::vector<std::string>{"TslObjCatalog::LoadXml: no model id is left in [one.xml]\n"}));
 }
 
+TEST_F(ObjectTest, RemovingAnEntryWhoseIdxTwoCategoriesHoldTakesOutThatEntryAlone) {
+  // A scene file may carry one idx twice: here in the root and in a child.
+  TslObjCatalog source;
+  source.AddCategory(0, "props");
+  source.AddEntry(1, "lamp", "model/lamp.koa")->m_idx = 5;
+  source.AddEntry(0, "crate", "model/crate.koa")->m_idx = 5;
+  ev_base::EvMemoryArchive out;
+  out.BeginWrite(256);
+  ASSERT_TRUE(source.Serialize(out));
+  TslObjCatalog cat;
+  ev_base::EvMemoryArchive in(out.GetBuffer(), out.GetSize());
+  TslCheckedArchive checked(&in);
+  ASSERT_TRUE(cat.Serialize(checked));
+  TslObjCategory* props = cat.FindCategory(1);
+  ASSERT_NE(props, nullptr);
+  ASSERT_EQ(props->m_entries.size(), 1u);
+  ASSERT_EQ(cat.m_entries.size(), 1u);
+  // The first with the idx is the child's, read before the root's own.
+  ASSERT_EQ(cat.FindEntry(5)->m_name, "lamp");
+
+  ASSERT_TRUE(cat.RemoveEntry(5));
+  EXPECT_TRUE(props->m_entries.empty()) << "the removed entry is no longer listed where it was";
+  ASSERT_EQ(cat.m_entries.size(), 1u);
+  EXPECT_EQ(cat.m_entries[0]->m_name, "crate");
+  ASSERT_EQ(cat.GetEntries().size(), 1u);
+  EXPECT_EQ(cat.GetEntries()[0], cat.m_entries[0]);
+  // Both forms write what is left.
+  ev_base::EvMemoryArchive again;
+  again.BeginWrite(256);
+  ASSERT_TRUE(cat.Serialize(again));
+  ASSERT_TRUE(cat.SaveXml("left.xml"));
+  const std::string text = evtest::ReadFileBytes("left.xml");
+  EXPECT_NE(text.find("name=\"crate\""), std::string::npos);
+  EXPECT_EQ(text.find("name=\"lamp\""), std::string::npos);
+  ASSERT_TRUE(cat.RemoveEntry(5));
+  EXPECT_TRUE(cat.m_entries.empty());
+  EXPECT_FALSE(cat.RemoveEntry(5));
+}
+
 // ---- terrain textures ------------------------------------------------------------------
 
 TEST_F(ObjectTest, TerrainTextureListsKeepStoredIds) {
@@ -296,6 +335,17 @@ TEST_F(ObjectTest, TerrainTextureListsKeepStoredIds) {
   EXPECT_EQ(back.TextureAt(0)->m_id, 2u);
   EXPECT_EQ(back.GetNextId(), 4u);
   EXPECT_FLOAT_EQ(back.TextureAt(0)->m_transform[4], 0.02f);
+  // Walking the list: from the first record on, then nothing.
+  back.Rewind();
+  std::vector<uint32_t> ids;
+  while (TslTerrainTexture* t = back.Next()) ids.push_back(t->m_id);
+  EXPECT_EQ(ids, (std::vector<uint32_t>{2, 1}));
+  EXPECT_EQ(back.Next(), nullptr);
+  back.Rewind();
+  ASSERT_NE(back.Next(), nullptr);
+  TslTerrainManager none;
+  none.Rewind();
+  EXPECT_EQ(none.Next(), nullptr);
 }
 
 }  // namespace

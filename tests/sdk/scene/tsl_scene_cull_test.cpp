@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/math/ev_camera.h"
 #include "scene/tsl_obj.h"
 #include "scene/tsl_obj_actor.h"
 #include "scene/tsl_obj_catalog.h"
@@ -83,6 +84,33 @@ TEST(SceneDetailLevelTest, SquaredTileDistancesFallIntoFourLevelsAtTheThresholds
     int level;
   } cases[] = {{0, 0}, {899, 0}, {900, 1}, {4899, 1}, {4900, 2}, {14399, 2}, {14400, 3}, {INT32_MAX, 3}};
   for (const Case& c : cases) EXPECT_EQ(TslSceneGraph::DetailLevel(c.d, thresholds), c.level) << c.d;
+}
+
+TEST_F(SceneCullTest, WithACameraEachBlockPrependsTheCellsInViewRowByRow) {
+  TslBlockGraph* block = Block(0);
+  ev_base::EvCamera camera;
+  camera.SetProjection(0.3f, 1.0f, 10.0f, 5000.0f);
+  camera.LookAt(EvVector3(1120, 1000, 1500), EvVector3(1120, 1120, 0), EvVector3(0, 0, 1));
+  // The cells the camera sees, in the order a walk row by row meets them.
+  std::vector<TslBlockCell*> seen;
+  for (int cy = 0; cy < 16; ++cy)
+    for (int cx = 0; cx < 16; ++cx)
+      if (camera.IsBoxVisible(block->Cell(cx, cy).min, block->Cell(cx, cy).max)) seen.push_back(&block->Cell(cx, cy));
+  ASSERT_GT(seen.size(), 0u);
+  ASSERT_LT(seen.size(), 256u);
+  m_scene->NextFrame();
+  m_scene->Cull(&camera);
+  // Each one was put before the ones found earlier.
+  const std::vector<TslBlockCell*> want(seen.rbegin(), seen.rend());
+  EXPECT_EQ(m_scene->GetVisibleCells(), want);
+  // The block's own chain: the same cells linked through their next pointer.
+  EvFrustum planes;
+  planes.FromCamera(&camera);
+  TslBlockCell* chain = nullptr;
+  block->CollectVisibleCells(planes, chain);
+  std::vector<TslBlockCell*> linked;
+  for (TslBlockCell* c = chain; c; c = c->pNextVisible) linked.push_back(c);
+  EXPECT_EQ(linked, want);
 }
 
 TEST_F(SceneCullTest, EachCellIsCoveredByQuadsOfItsDetailLevel) {

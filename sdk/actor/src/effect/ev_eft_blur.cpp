@@ -65,14 +65,12 @@ void EV_EftInstBlur::Update(uint32_t elapsed) {
   const EV_EffectBlur& d = *m_pBlur;
   m_sinceCapture += elapsed;
   for (auto it = m_ghosts.begin(); it != m_ghosts.end();) {
-    const int64_t before = it->m_delay;
     it->m_delay -= elapsed;
     if (it->m_delay > 0) {
       ++it;
       continue;
     }
-    // A ghost starts to age when its delay runs out, not before.
-    const uint64_t aged = static_cast<uint64_t>(it->m_age) + (before > 0 ? static_cast<uint64_t>(-it->m_delay) : elapsed);
+    const uint64_t aged = static_cast<uint64_t>(it->m_age) + elapsed;
     it->m_age = aged > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(aged);
     if (static_cast<int64_t>(it->m_age) >= d.m_ghostLife)
       it = m_ghosts.erase(it);
@@ -110,20 +108,24 @@ void EV_EftInstBlur::Render(EvgDevice* device, int) {
   if (m_pGhostModel) {
     for (const EV_BlurGhost& g : m_ghosts) {
       m_pGhostModel->SetAlpha(GhostAlpha(g));
-      m_pGhostModel->GetPlacementMatrix() = g.m_matrix;
-      m_pGhostModel->SetFrame(static_cast<float>(g.m_frame));
-      m_pGhostModel->UpdateMatrices();
+      m_pGhostModel->SetDrawWorldMatrix(g.m_matrix);
+      // The model's skins follow its bones only once they are evaluated.
+      m_pGhostModel->EvaluateFrame(static_cast<float>(g.m_frame));
       if (g_pfnEffectDrawActor) g_pfnEffectDrawActor(m_pGhostModel, device, EV_DRAW_ACTOR_WHOLE);
     }
   } else if (m_pOwner) {
-    const float alpha = m_pOwner->GetAlphaFactor();
+    // The owner is drawn again where it was; its own world is given back
+    // afterwards, so that picking and its next update see where it is.
+    const float ownAlpha = m_pOwner->GetAlpha();
+    const EvMatrix43 world = m_pOwner->GetWorldMatrix();
     for (const EV_BlurGhost& g : m_ghosts) {
       if (g.m_delay > 0) continue;
       m_pOwner->SetAlpha(GhostAlpha(g));
-      m_pOwner->GetPlacementMatrix() = g.m_matrix;
+      m_pOwner->SetDrawWorldMatrix(g.m_matrix);
       if (g_pfnEffectDrawActor) g_pfnEffectDrawActor(m_pOwner, device, EV_DRAW_ACTOR_SKINS);
     }
-    m_pOwner->SetAlpha(alpha);
+    m_pOwner->SetAlpha(ownAlpha);
+    m_pOwner->SetDrawWorldMatrix(world);
   }
   if (depthOff && device) device->SetRenderState(EVGRS_DEPTH_TEST, 1);
 }

@@ -8,6 +8,7 @@
 #include "actor/actor_sys.h"
 #include "actor/ev_actor.h"
 #include "actor/ev_actor_instance.h"
+#include "actor/ev_skin.h"
 #include "graph/evg_device.h"
 
 using namespace ev_graph;
@@ -100,7 +101,8 @@ void EV_EftInstRibbonBase::DrawPasses(EvgDevice* device, const EV_RibbonCommon& 
 
 // ---- keyed ribbon ---------------------------------------------------------------
 
-EV_EftInstRibbon::EV_EftInstRibbon() : m_pRibbon(nullptr), m_pBone1(nullptr), m_pBone2(nullptr), m_cursor(-1) {}
+EV_EftInstRibbon::EV_EftInstRibbon()
+    : m_pRibbon(nullptr), m_pBone1(nullptr), m_pBone2(nullptr), m_pShapeSkin(nullptr), m_cursor(-1) {}
 
 EV_EftInstRibbon::~EV_EftInstRibbon() {}
 
@@ -119,14 +121,15 @@ void EV_EftInstRibbon::OnMessage(int, uintptr_t) {
   if (!m_pRibbon) return;
   ResetCommon(*m_pRibbon);
   m_pBone1 = m_pBone2 = nullptr;
+  m_pShapeSkin = nullptr;
   EV_Actor* actor = m_pOwner ? m_pOwner->GetActor() : nullptr;
   if (!actor) return;
   for (const SBone& b : actor->m_bones) {
     if (!m_pBone1 && b.m_name == m_pRibbon->m_point1) m_pBone1 = &b;
     if (!m_pBone2 && b.m_name == m_pRibbon->m_point2) m_pBone2 = &b;
   }
-  // Shape skins are skins of their own kind, which this engine does not
-  // load yet: such a ribbon draws from its bones.
+  // Only a point-grid skin gives rows; any other skin of that name is not a shape.
+  m_pShapeSkin = dynamic_cast<const EV_SkinSpec*>(actor->FindSkin(m_pRibbon->m_shapeSkin));
 }
 
 bool EV_EftInstRibbon::HasKeys() { return m_pRibbon && m_pRibbon->m_track.KeyCount() > 0; }
@@ -175,69 +178,137 @@ void EV_EftInstRibbon::SetFrame(int frame) {
   m_cursor = frame;
 }
 
+namespace {
+
+// What every vertex of one sub-step row of a section shares: its colour and
+// texture coordinates before the repeat and the mirror.
+struct RibbonRowLook {
+  uint32_t colour;
+  float along;
+  float across1, across2;  // the two edges of a bone band
+};
+
+RibbonRowLook LookOfRow(const EV_EffectRibbon& d, const EV_RibbonSection& s, int current, int F, int r, int a) {
+  const SRibbonKey& k = s.m_key;
+  const int cols = Cells(d.m_gridColumns), rows = Cells(d.m_gridRows);
+  const float fadeIn = static_cast<float>(k.m_fadeIn), hold = static_cast<float>(k.m_hold),
+              fadeOut = static_cast<float>(k.m_fadeOut);
+  const float life = fadeIn + hold + fadeOut;
+  const float age = static_cast<float>(current - F) * 1000.0f / 30.0f - r * 33.333332f / static_cast<float>(a + 1);
+  float trail = 1.0f;
+  const int64_t S = k.m_fadeFrame, E = s.m_endFrame;
+  if (F > S && E > S)
+    trail = 1.0f - static_cast<float>((a + 1) * (F - S) + r) / static_cast<float>((a + 1) * (E - S));
+  const float alpha = TimeFade(age, fadeIn, hold, fadeOut) * trail * k.m_opacity;
+  RibbonRowLook look;
+  look.colour = EvEffectArgb(alpha, s.m_colour.x, s.m_colour.y, s.m_colour.z);
+  const float clamped = life > 0 ? std::min(std::max(age / life, 0.0f), 1.0f) : 1.0f;
+  look.along = 1.0f - clamped;
+  look.across1 = 0.01f;
+  look.across2 = 0.99f;
+  if (d.m_bAnimatedFrames) {
+    look.along = 1.0f - (static_cast<float>(s.m_textureFrame / rows) + clamped) / rows;
+    look.across1 = static_cast<float>(s.m_textureFrame % cols) / cols;
+    look.across2 = static_cast<float>(s.m_textureFrame % cols + 1) / cols;
+  }
+  return look;
+}
+
+EV_EffectVertex RibbonVertex(const EV_EffectRibbon& d, float x, float y, float z, uint32_t colour, float across,
+                             float along) {
+  EV_EffectVertex v{x, y, z, colour, across * d.m_uRepeat, along * d.m_vRepeat};
+  if (d.m_bMirrorU) v.u = 1 - v.u;
+  if (d.m_bMirrorV) v.v = 1 - v.v;
+  return v;
+}
+
+}  // namespace
+
 void EV_EftInstRibbon::BuildStrip() {
   m_vertices.clear();
+  m_indices.clear();
   m_strips.clear();
-  if (!m_pRibbon || !m_pBone1 || !m_pBone2) return;
-  const EV_EffectRibbon& d = *m_pRibbon;
-  const int cols = Cells(d.m_gridColumns), rows = Cells(d.m_gridRows);
+  m_stripIndices.clear();
+  if (!m_pRibbon || (!m_pShapeSkin && (!m_pBone1 || !m_pBone2))) return;
   const int current = m_cursor;
   for (const EV_RibbonSection& s : m_sections) {
     const size_t first = m_vertices.size();
+    const size_t firstIndex = m_indices.size();
     const SRibbonKey& k = s.m_key;
-    const float fadeIn = static_cast<float>(k.m_fadeIn), hold = static_cast<float>(k.m_hold),
-                fadeOut = static_cast<float>(k.m_fadeOut);
-    const float life = fadeIn + hold + fadeOut;
     // Wide arithmetic: the durations come from the file.
     const int64_t length = (static_cast<int64_t>(k.m_hold) + k.m_fadeIn + k.m_fadeOut) * 30 / 1000 + 1;
     const int n = static_cast<int>(std::min<int64_t>(length, current - s.m_startFrame));
-    for (int F = current; F >= current - n && F >= 0; --F) {
-      // Only the frames both trails hold are drawn.
-      if (static_cast<size_t>(F) >= m_pBone1->m_trails.size() || static_cast<size_t>(F) >= m_pBone2->m_trails.size())
-        continue;
-      const STrailFrame& t1 = m_pBone1->m_trails[static_cast<size_t>(F)];
-      const STrailFrame& t2 = m_pBone2->m_trails[static_cast<size_t>(F)];
-      const int a = t1.m_value;
-      if (a < 0) continue;
-      for (int r = a; r >= 0; --r) {
-        if (static_cast<size_t>(r) >= t1.m_points.size() || static_cast<size_t>(r) >= t2.m_points.size()) continue;
-        const float age = static_cast<float>(current - F) * 1000.0f / 30.0f - r * 33.333332f / static_cast<float>(a + 1);
-        float trail = 1.0f;
-        const int64_t S = k.m_fadeFrame, E = s.m_endFrame;
-        if (F > S && E > S)
-          trail = 1.0f - static_cast<float>((a + 1) * (F - S) + r) / static_cast<float>((a + 1) * (E - S));
-        const float alpha = TimeFade(age, fadeIn, hold, fadeOut) * trail * k.m_opacity;
-        const uint32_t colour = EvEffectArgb(alpha, s.m_colour.x, s.m_colour.y, s.m_colour.z);
-        const float clamped = life > 0 ? std::min(std::max(age / life, 0.0f), 1.0f) : 1.0f;
-        float along = 1.0f - clamped;
-        float across1 = 0.01f, across2 = 0.99f;
-        if (d.m_bAnimatedFrames) {
-          along = 1.0f - (static_cast<float>(s.m_textureFrame / rows) + clamped) / rows;
-          across1 = static_cast<float>(s.m_textureFrame % cols) / cols;
-          across2 = static_cast<float>(s.m_textureFrame % cols + 1) / cols;
-        }
-        auto finish = [&](float across, float alongV, float& u, float& v) {
-          u = across * d.m_uRepeat;
-          v = alongV * d.m_vRepeat;
-          if (d.m_bMirrorU) u = 1 - u;
-          if (d.m_bMirrorV) v = 1 - v;
-        };
-        const STrailPoint& p1 = t1.m_points[static_cast<size_t>(r)];
-        const STrailPoint& p2 = t2.m_points[static_cast<size_t>(r)];
-        EV_EffectVertex v1{p1.x / 100.0f, p1.y / 100.0f, p1.z / 100.0f, colour, 0, 0};
-        EV_EffectVertex v2{p2.x / 100.0f, p2.y / 100.0f, p2.z / 100.0f, colour, 0, 0};
-        finish(across1, along, v1.u, v1.v);
-        finish(across2, along, v2.u, v2.v);
-        m_vertices.push_back(v1);
-        m_vertices.push_back(v2);
-      }
-    }
+    if (m_pShapeSkin)
+      BuildShapeRows(s, current, n);
+    else
+      BuildBoneRows(s, current, n);
     m_strips.push_back(static_cast<int>(m_vertices.size() - first));
+    m_stripIndices.push_back(static_cast<int>(m_indices.size() - firstIndex));
+  }
+}
+
+// A point-grid skin holds (sub-steps + 1) rows of m points per frame; each
+// row written is joined to the one written before it by m - 1 quads.
+void EV_EftInstRibbon::BuildShapeRows(const EV_RibbonSection& s, int current, int n) {
+  const EV_EffectRibbon& d = *m_pRibbon;
+  const EV_SkinSpec& shape = *m_pShapeSkin;
+  const int64_t m = shape.m_pointsPerRow, steps = shape.m_subSteps;
+  // A row of fewer than two points makes no quad.
+  if (m < 2 || steps < 0) return;
+  const size_t first = m_vertices.size();
+  int64_t previous = -1;  // first vertex of the row written before, within the section
+  for (int F = current; F >= current - n && F >= 0; --F) {
+    const int a = static_cast<int>(steps);
+    for (int r = a; r >= 0; --r) {
+      const int64_t start = ((steps + 1) * F + r) * m;
+      // Only the rows the grid holds are drawn.
+      if (start + m > static_cast<int64_t>(shape.m_points.size())) continue;
+      const int64_t row = static_cast<int64_t>(m_vertices.size() - first);
+      // The indices of one section are 16-bit.
+      if (row + m > 0xFFFF) return;
+      const RibbonRowLook look = LookOfRow(d, s, current, F, r, a);
+      for (int64_t j = 0; j < m; ++j) {
+        const EvVector3& p = shape.m_points[static_cast<size_t>(start + j)];
+        const float across = Edge(static_cast<float>(j) / static_cast<float>(m - 1));
+        m_vertices.push_back(RibbonVertex(d, p.x, p.y, p.z, look.colour, across, look.along));
+      }
+      if (previous >= 0)
+        for (int64_t j = 0; j + 1 < m; ++j) {
+          const uint16_t p = static_cast<uint16_t>(previous + j), q = static_cast<uint16_t>(row + j);
+          const uint16_t tri[6] = {p, static_cast<uint16_t>(p + 1), q, static_cast<uint16_t>(p + 1),
+                                   static_cast<uint16_t>(q + 1), q};
+          m_indices.insert(m_indices.end(), tri, tri + 6);
+        }
+      previous = row;
+    }
+  }
+}
+
+void EV_EftInstRibbon::BuildBoneRows(const EV_RibbonSection& s, int current, int n) {
+  const EV_EffectRibbon& d = *m_pRibbon;
+  for (int F = current; F >= current - n && F >= 0; --F) {
+    // Only the frames both trails hold are drawn.
+    if (static_cast<size_t>(F) >= m_pBone1->m_trails.size() || static_cast<size_t>(F) >= m_pBone2->m_trails.size())
+      continue;
+    const STrailFrame& t1 = m_pBone1->m_trails[static_cast<size_t>(F)];
+    const STrailFrame& t2 = m_pBone2->m_trails[static_cast<size_t>(F)];
+    const int a = t1.m_value;
+    if (a < 0) continue;
+    for (int r = a; r >= 0; --r) {
+      if (static_cast<size_t>(r) >= t1.m_points.size() || static_cast<size_t>(r) >= t2.m_points.size()) continue;
+      const RibbonRowLook look = LookOfRow(d, s, current, F, r, a);
+      const STrailPoint& p1 = t1.m_points[static_cast<size_t>(r)];
+      const STrailPoint& p2 = t2.m_points[static_cast<size_t>(r)];
+      m_vertices.push_back(
+          RibbonVertex(d, p1.x / 100.0f, p1.y / 100.0f, p1.z / 100.0f, look.colour, look.across1, look.along));
+      m_vertices.push_back(
+          RibbonVertex(d, p2.x / 100.0f, p2.y / 100.0f, p2.z / 100.0f, look.colour, look.across2, look.along));
+    }
   }
 }
 
 void EV_EftInstRibbon::Render(EvgDevice* device, int) {
-  if (!m_pRibbon || m_sections.empty() || !m_pBone1 || !m_pBone2) return;
+  if (!m_pRibbon || m_sections.empty() || (!m_pShapeSkin && (!m_pBone1 || !m_pBone2))) return;
   BuildStrip();
   if (!device || !m_pOwner) return;
   const EV_EffectRibbon& d = *m_pRibbon;
@@ -247,14 +318,21 @@ void EV_EftInstRibbon::Render(EvgDevice* device, int) {
   const EvVector3 s = m_pOwner->GetWorldScale();
   for (int i = 0; i < 3; ++i) world.row[i].Set(world.row[i].x * s[i], world.row[i].y * s[i], world.row[i].z * s[i]);
   SetWorld(device, world);
-  // Each section is its own strip; they share the vertex list.
+  // Each section is drawn on its own; they share the vertex and index lists.
   std::vector<EV_EffectVertex> all;
   all.swap(m_vertices);
-  size_t at = 0;
-  for (int count : m_strips) {
-    m_vertices.assign(all.begin() + static_cast<long>(at), all.begin() + static_cast<long>(at + static_cast<size_t>(count)));
-    at += static_cast<size_t>(count);
-    DrawPasses(device, d, nullptr, 0);
+  size_t at = 0, indexAt = 0;
+  for (size_t i = 0; i < m_strips.size(); ++i) {
+    const size_t count = static_cast<size_t>(m_strips[i]);
+    const int indexCount = m_stripIndices[i];
+    m_vertices.assign(all.begin() + static_cast<long>(at), all.begin() + static_cast<long>(at + count));
+    at += count;
+    if (m_pShapeSkin) {
+      if (indexCount > 0) DrawPasses(device, d, m_indices.data() + indexAt, indexCount);
+      indexAt += static_cast<size_t>(indexCount);
+    } else {
+      DrawPasses(device, d, nullptr, 0);
+    }
   }
   m_vertices.swap(all);
   EndDraw(device, m_param, saved);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "actor/actor_sys.h"
+#include "actor/effect/ev_effect.h"
 #include "actor/effect/ev_effect_emitter.h"
 #include "actor/effect/ev_eft_emitter.h"
 #include "actor/ev_actor.h"
@@ -350,3 +351,52 @@ TEST_F(ActorRenderDx8Test, ASkinAddedByNameNeverGetsStaticBuffers) {
 }
 
 }  // namespace
+
+// The world transforms set before the quad's draws, as the x of their
+// translation row, in drawing order.
+std::vector<float> QuadDrawnAtX() {
+  std::vector<float> xs;
+  std::string world;
+  for (UINT i = 0; i < EvD3D8RecordCallCount(); ++i) {
+    const std::string call = EvD3D8RecordCall(i);
+    if (call.rfind("SetTransform(256, [", 0) == 0) world = call;
+    if (call.rfind("DrawIndexedPrimitive(4, 0, 5, ", 0) == 0 && !world.empty()) {
+      float m[16];
+      if (std::sscanf(world.c_str(), "SetTransform(256, [%g %g %g %g | %g %g %g %g | %g %g %g %g | %g %g %g %g]",
+                      &m[0], &m[1], &m[2], &m[3], &m[4], &m[5], &m[6], &m[7], &m[8], &m[9], &m[10], &m[11], &m[12],
+                      &m[13], &m[14], &m[15]) == 16)
+        xs.push_back(m[12]);
+    }
+  }
+  return xs;
+}
+
+TEST_F(ActorRenderDx8Test, AnAfterImageIsDrawnWhereTheOwnerWasAndTheOwnerStaysWhereItIs) {
+  EV_EffectBlur* blur = new EV_EffectBlur();
+  blur->m_kind = EV_OBJKIND_EMBEDDED;
+  blur->m_captureInterval = 50;
+  blur->m_ghostLife = 300;
+  blur->m_startAlpha = 0.6f;
+  blur->m_endAlpha = 0.0f;
+  EV_ActorInstance* inst = Make({Quad("quad")}, {blur});
+  ASSERT_EQ(inst->GetEffects().size(), 1u);
+  inst->SetPosition(5, 0, 0);
+  m_engine->Tick(60);  // moved from the origin: caught at x 5
+  inst->SetPosition(7, 0, 0);
+  m_engine->Tick(60);  // its delay has run out; caught again at 7, that one still waiting
+  Draw([&] { inst->Render(Device(), 3); });
+  const std::vector<float> xs = QuadDrawnAtX();
+  ASSERT_EQ(xs.size(), 2u) << EvD3D8RecordCallText();
+  EXPECT_FLOAT_EQ(xs[0], 7.0f) << "the owner itself";
+  EXPECT_FLOAT_EQ(xs[1], 5.0f) << "its after-image, where it was caught";
+  EXPECT_FLOAT_EQ(inst->GetWorldMatrix().row[3].x, 7.0f) << "the owner's world is given back";
+  EXPECT_FLOAT_EQ(inst->GetAlpha(), 1.0f);
+
+  // Standing still: the next update leaves it where it is, and it is drawn there.
+  m_engine->Tick(10);
+  EXPECT_FLOAT_EQ(inst->GetWorldMatrix().row[3].x, 7.0f);
+  Draw([&] { inst->Render(Device(), 2); });
+  const std::vector<float> again = QuadDrawnAtX();
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_FLOAT_EQ(again[0], 7.0f);
+}

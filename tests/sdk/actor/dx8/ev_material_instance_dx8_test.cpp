@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "actor/effect/ev_effect.h"
@@ -50,6 +51,8 @@ class MaterialDx8Test : public ActorRecordTest {
       inst->Detach();
       delete inst;
     }
+    // The definitions outlive their instances.
+    m_materials.clear();
     m_skinInst.Detach();
     Dx8Test::TearDown();
     RemoveDir();
@@ -93,11 +96,18 @@ class MaterialDx8Test : public ActorRecordTest {
 
   EV_VaSkin m_skin;
   EV_SkinInstance m_skinInst;
+  // A standard material kept until the instances made from it are gone.
+  EV_MtlStandard& NewStandard() {
+    m_materials.emplace_back(new EV_MtlStandard());
+    return *m_materials.back();
+  }
+
   std::vector<EV_MtlInstance*> m_made;
+  std::vector<std::unique_ptr<EV_MtlStandard>> m_materials;
 };
 
 TEST_F(MaterialDx8Test, ABaseAndSpecularMapMaterialUsesThePixelShaderAndAnAddedLayerSwitchesBack) {
-  EV_MtlStandard m;
+  EV_MtlStandard& m = NewStandard();
   m.m_baseTexture = "base.bmp";
   m.m_specularMode = 2;
   m.m_specularTexture = "shine.bmp";
@@ -126,7 +136,7 @@ TEST_F(MaterialDx8Test, ABaseAndSpecularMapMaterialUsesThePixelShaderAndAnAddedL
   EXPECT_EQ(Count(Stage(1, D3DTSS_COLORARG1, D3DTA_SPECULAR)), 1);
   EXPECT_EQ(Count(Stage(1, D3DTSS_COLORARG2, D3DTA_TEXTURE)), 1);
 
-  EV_MtlStandard layered;
+  EV_MtlStandard& layered = NewStandard();
   layered.m_baseTexture = "base.bmp";
   layered.m_specularMode = 2;
   layered.m_specularTexture = "shine.bmp";
@@ -150,7 +160,7 @@ TEST_F(MaterialDx8Test, ABaseAndSpecularMapMaterialUsesThePixelShaderAndAnAddedL
 }
 
 TEST_F(MaterialDx8Test, ATransparentDrawBlendsWithoutWritingDepthAndGivesBothStatesBack) {
-  EV_MtlStandard m;
+  EV_MtlStandard& m = NewStandard();
   m.m_baseTexture = "base.bmp";
   m.m_blendMode = 2;
   m.m_defaultKey.colours.opacity = 0.6f;
@@ -185,7 +195,7 @@ TEST_F(MaterialDx8Test, ATransparentDrawBlendsWithoutWritingDepthAndGivesBothSta
 }
 
 TEST_F(MaterialDx8Test, AnOpaqueDrawLeavesBlendingAndDepthAlone) {
-  EV_MtlStandard m;
+  EV_MtlStandard& m = NewStandard();
   m.m_baseTexture = "base.bmp";
   EV_MtlInstStandard* inst = Make<EV_MtlInstStandard>(m);
   EvD3D8RecordClearCalls();
@@ -209,7 +219,7 @@ TEST_F(MaterialDx8Test, TheShadowPassDrawsGreyBySkippingAdditiveMaterialsAndBlen
   };
   const Case cases[] = {{0, 1, false}, {1, 1, false}, {2, 1, true}, {3, 0, false}, {4, 0, false}};
   for (const Case& c : cases) {
-    EV_MtlStandard m;
+    EV_MtlStandard& m = NewStandard();
     m.m_baseTexture = "base.bmp";
     m.m_blendMode = static_cast<uint8_t>(c.mode);
     EV_MtlInstStandard* inst = Make<EV_MtlInstStandard>(m);

@@ -18,7 +18,7 @@ struct Drawn {
 std::vector<Drawn> g_drawn;
 void RecordGhost(EV_ActorInstance* actor, ev_graph::EvgDevice*, int mode) {
   EXPECT_EQ(mode, EV_DRAW_ACTOR_SKINS);
-  g_drawn.push_back({actor->GetAlphaFactor(), actor->GetPlacementMatrix().row[3].x});
+  g_drawn.push_back({actor->GetAlphaFactor(), actor->GetWorldMatrix().row[3].x});
 }
 
 TEST_F(BlurTest, AStillOwnerLeavesNoGhost) {
@@ -52,14 +52,15 @@ TEST_F(BlurTest, AGhostIsDrawnFromItsDelayOnAndGoneAfterItsLife) {
   owner->SetPosition(7, 0, 0);  // where the owner is now, and stays
   owner->UpdateMatrices();
   b->m_lastMatrix.FromMatrix43(owner->GetWorldMatrix());
-  // Every 50 ms after the capture: drawn from 50 on, gone at 350.
+  // Updates of 10 ms after the capture: the delay runs out at 50, and from
+  // that update on the ghost ages by each update's time, to its end at 300.
   std::vector<int> drawnAt;
   for (int t = 10; t <= 400; t += 10) {
     b->Update(10);
     g_drawn.clear();
     b->Render(nullptr, 0);
     if (!g_drawn.empty()) drawnAt.push_back(t);
-    if (t == 200) {
+    if (t == 190) {
       ASSERT_EQ(g_drawn.size(), 1u);
       // aged 150 of 300: halfway from 0.6 to 0
       EXPECT_NEAR(g_drawn[0].alpha, 0.3f, 1e-5f);
@@ -69,8 +70,67 @@ TEST_F(BlurTest, AGhostIsDrawnFromItsDelayOnAndGoneAfterItsLife) {
   g_pfnEffectDrawActor = EvActorDrawForEffect;
   ASSERT_FALSE(drawnAt.empty());
   EXPECT_EQ(drawnAt.front(), 50);
-  EXPECT_EQ(drawnAt.back(), 340);
+  EXPECT_EQ(drawnAt.back(), 330);
+  EXPECT_FLOAT_EQ(owner->GetWorldMatrix().row[3].x, 7.0f) << "the owner's world is given back";
+  owner->SetRotation(0, 0, 0);
+  owner->UpdateMatrices();
+  EXPECT_FLOAT_EQ(owner->GetWorldMatrix().row[3].x, 7.0f) << "and its next update leaves it where it is";
   EXPECT_FLOAT_EQ(owner->GetAlphaFactor(), 1.0f) << "the owner's alpha is given back";
+  Destroy(b);
+  m_engine->DestroyInstance(owner);
+}
+
+struct GhostDraw {
+  EV_ActorInstance* actor;
+  int mode;
+  float alpha, x;
+  int frame;
+};
+std::vector<GhostDraw> g_ghostDraws;
+void RecordModel(EV_ActorInstance* actor, ev_graph::EvgDevice*, int mode) {
+  g_ghostDraws.push_back({actor, mode, actor->GetAlphaFactor(), actor->GetWorldMatrix().row[3].x,
+                          actor->GetLastEvaluatedFrame()});
+}
+
+TEST_F(BlurTest, AGhostModelIsDrawnWholeAtEachGhostsPlaceAndFrame) {
+  EV_Actor ghost;
+  actortest::FillSimpleActor(ghost, 4);
+  PutActor("ghost.koa", ghost);
+  EV_ActorInstance* owner = Owner();
+  EV_EffectBlur def;
+  def.m_captureInterval = 50;
+  def.m_ghostLife = 300;
+  def.m_startAlpha = 0.6f;
+  def.m_endAlpha = 0.0f;
+  def.m_ghostModel = "ghost";
+  EV_EftInstBlur* b = Attach<EV_EftInstBlur>(&def, owner);
+  ASSERT_NE(b->m_pGhostModel, nullptr);
+  owner->SetPosition(5, 0, 0);
+  owner->UpdateMatrices();
+  owner->SetFrame(2.0f);
+  b->Update(60);
+  owner->SetPosition(9, 0, 0);
+  owner->UpdateMatrices();
+  owner->SetFrame(3.0f);
+  b->Update(60);
+  ASSERT_EQ(b->m_ghosts.size(), 2u);
+  g_pfnEffectDrawActor = RecordModel;
+  g_ghostDraws.clear();
+  b->Render(nullptr, 0);
+  g_pfnEffectDrawActor = EvActorDrawForEffect;
+  // Both ghosts, the waiting one too, oldest first, the model drawn whole.
+  ASSERT_EQ(g_ghostDraws.size(), 2u);
+  const float xs[2] = {5, 9};
+  const int frames[2] = {2, 3};
+  const float alphas[2] = {0.6f * (1 - 60.0f / 300), 0.6f};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(g_ghostDraws[i].actor, b->m_pGhostModel) << i;
+    EXPECT_EQ(g_ghostDraws[i].mode, EV_DRAW_ACTOR_WHOLE) << i;
+    EXPECT_FLOAT_EQ(g_ghostDraws[i].x, xs[i]) << i;
+    EXPECT_EQ(g_ghostDraws[i].frame, frames[i]) << i;
+    EXPECT_NEAR(g_ghostDraws[i].alpha, alphas[i], 1e-5f) << i;
+  }
+  EXPECT_FLOAT_EQ(owner->GetWorldMatrix().row[3].x, 9.0f) << "the owner is not moved";
   Destroy(b);
   m_engine->DestroyInstance(owner);
 }

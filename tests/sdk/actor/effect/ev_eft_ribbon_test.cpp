@@ -2,6 +2,8 @@
 // moving bone, and the dynamic ribbon sampling live link points.
 #include <cmath>
 
+#include "actor/ev_material.h"
+#include "actor/ev_skin.h"
 #include "effect_test_support.h"
 
 using namespace efftest;
@@ -215,6 +217,120 @@ TEST_F(RibbonTest, HostileKeyTimesAndLongFrameStepsStayBounded) {
   d->Render(nullptr, 0);
   EXPECT_EQ(d->GetVertices().size(), 100u);
   Destroy(d);
+  m_engine->DestroyInstance(owner);
+}
+
+// An owner wearing a point-grid skin "blade" of three points a row and two
+// rows a frame (one sub-step), frames 0 to 29: point j of row r of frame F
+// sits at (F, r, j); and a vertex-animated skin "plain".
+class RibbonShapeTest : public RibbonTest {
+ protected:
+  EV_ActorInstance* ShapeOwner() {
+    EV_Actor def;
+    actortest::FillSimpleActor(def, 30);
+    EV_SkinSpec* blade = new EV_SkinSpec();
+    blade->m_skinName = "blade";
+    blade->m_pointsPerRow = 3;
+    blade->m_subSteps = 1;
+    blade->m_pMaterialLibrary = new EV_MaterialLib();
+    for (int F = 0; F < 30; ++F)
+      for (int r = 0; r < 2; ++r)
+        for (int j = 0; j < 3; ++j) blade->m_points.push_back(EvVector3(float(F), float(r), float(j)));
+    EV_VaSkin* plain = new EV_VaSkin();
+    plain->m_skinName = "plain";
+    plain->m_pMaterialLibrary = new EV_MaterialLib();
+    def.m_skins = {blade, plain};
+    PutActor("blade.koa", def);
+    EV_ActorInstance* inst = CreateActor("blade");
+    EXPECT_NE(inst, nullptr) << AllLines();
+    if (inst) {
+      EXPECT_TRUE(inst->Create(nullptr, nullptr));
+    }
+    return inst;
+  }
+};
+
+TEST_F(RibbonShapeTest, APointGridSkinGivesTheBandItsRowsJoinedByQuads) {
+  EV_ActorInstance* owner = ShapeOwner();
+  ASSERT_NE(owner, nullptr);
+  EV_EffectRibbon def;
+  def.m_shapeSkin = "blade";
+  SRibbonKey key;
+  key.m_endFrame = 20;
+  def.m_track.m_keys.push_back({2, key});
+  EV_EftInstRibbon* r = Attach<EV_EftInstRibbon>(&def, owner);
+  ASSERT_NE(r->m_pShapeSkin, nullptr);
+  EXPECT_EQ(r->m_pBone1, nullptr) << "no bones named: the shape alone draws";
+  r->SetFrame(0);
+  r->SetFrame(5);
+  r->SetFrame(7);
+  r->Render(nullptr, 0);
+  // Trail length min(13, 7 - 5) = 2: frames 7, 6 and 5, rows 1 then 0 of each.
+  const std::vector<EV_EffectVertex>& v = r->GetVertices();
+  ASSERT_EQ(v.size(), 18u);
+  ASSERT_EQ(r->GetSectionVertexCounts(), std::vector<int>{18});
+  for (int row = 0; row < 6; ++row) {
+    const int F = 7 - row / 2, sub = 1 - row % 2;
+    for (int j = 0; j < 3; ++j) {
+      const EV_EffectVertex& p = v[size_t(3 * row + j)];
+      EXPECT_FLOAT_EQ(p.x, float(F)) << row << " " << j;
+      EXPECT_FLOAT_EQ(p.y, float(sub)) << row << " " << j;
+      EXPECT_FLOAT_EQ(p.z, float(j)) << row << " " << j;
+    }
+    // Across the band: 0 and 1 kept off the texture's edges, 0.5 as it is.
+    EXPECT_FLOAT_EQ(v[size_t(3 * row)].u, 0.01f);
+    EXPECT_FLOAT_EQ(v[size_t(3 * row + 1)].u, 0.5f);
+    EXPECT_FLOAT_EQ(v[size_t(3 * row + 2)].u, 0.99f);
+    // Age: (7 - F) frames, less r thirds of a frame for the later sub-step.
+    const float age = (7 - F) * 1000.0f / 30.0f - sub * 33.333332f / 2;
+    EXPECT_NEAR(v[size_t(3 * row)].v, 1.0f - std::min(std::max(age / 300.0f, 0.0f), 1.0f), 1e-5f) << row;
+  }
+  // Five joins of two quads each: (p, p+1, q) and (p+1, q+1, q).
+  const std::vector<uint16_t>& idx = r->GetIndices();
+  ASSERT_EQ(r->GetSectionIndexCounts(), std::vector<int>{60});
+  ASSERT_EQ(idx.size(), 60u);
+  const uint16_t firstJoin[12] = {0, 1, 3, 1, 4, 3, 1, 2, 4, 2, 5, 4};
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(idx[size_t(i)], firstJoin[i]) << i;
+  EXPECT_EQ(idx[54], 13);
+  EXPECT_EQ(idx[59], 16);
+  Destroy(r);
+
+  // A skin of that name that is no point grid is no shape; without bones
+  // nothing is drawn.
+  def.m_shapeSkin = "plain";
+  r = Attach<EV_EftInstRibbon>(&def, owner);
+  EXPECT_EQ(r->m_pShapeSkin, nullptr);
+  r->SetFrame(0);
+  r->SetFrame(5);
+  r->SetFrame(7);
+  r->Render(nullptr, 0);
+  EXPECT_TRUE(r->GetVertices().empty());
+  Destroy(r);
+  m_engine->DestroyInstance(owner);
+}
+
+TEST_F(RibbonShapeTest, RowsBeyondTheGridsPointsAreLeftOut) {
+  EV_ActorInstance* owner = ShapeOwner();
+  ASSERT_NE(owner, nullptr);
+  // Only frames 0 to 5 and the first row of frame 6 remain.
+  EV_SkinSpec* blade = const_cast<EV_SkinSpec*>(
+      dynamic_cast<const EV_SkinSpec*>(owner->GetActor()->FindSkin("blade")));
+  ASSERT_NE(blade, nullptr);
+  blade->m_points.resize(3 * 13);
+  EV_EffectRibbon def;
+  def.m_shapeSkin = "blade";
+  SRibbonKey key;
+  key.m_endFrame = 25;
+  def.m_track.m_keys.push_back({1, key});
+  EV_EftInstRibbon* r = Attach<EV_EftInstRibbon>(&def, owner);
+  r->SetFrame(0);
+  r->SetFrame(4);
+  r->SetFrame(8);
+  r->Render(nullptr, 0);
+  // Frames 8 down to 4: rows of frames 5 and 4 and row 0 of frame 6.
+  EXPECT_EQ(r->GetVertices().size(), 15u);
+  EXPECT_EQ(r->GetIndices().size(), 4u * 12u);
+  Destroy(r);
   m_engine->DestroyInstance(owner);
 }
 
