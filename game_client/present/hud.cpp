@@ -209,7 +209,9 @@ void ReleaseHudWidgetPools() {
 
 bool HudSetBarValue(ui::EvUiProgressBar* bar, int32_t current, int32_t maximum) {
   EV_ASSERT(bar);
-  if (maximum == 0) maximum = 1;
+  // A maximum below 1 (none, or a negative one from the server) counts as 1:
+  // the bar stays between empty and full.
+  if (maximum <= 0) maximum = 1;
   if (current < 0) current = 0;
   if (current > maximum) current = maximum;
   bar->SetValue(static_cast<float>(current) / static_cast<float>(maximum));
@@ -563,10 +565,9 @@ bool CHud::RefreshBlood() {
     LogError("nRetCode", __LINE__, "CHud::RefreshBlood");
     return false;
   }
-  const SCreValue& hp = creature->m_data.m_maxHp;
-  int32_t maximum = hp.base + hp.bonus;
-  if (hp.percent != 100) maximum = static_cast<int32_t>(static_cast<double>(maximum) * hp.percent / 100.0);
-  if (!HudSetBarValue(m_pPb_Blood, creature->m_data.m_hp, maximum)) {
+  // The server's base and bonus may sum past the int range: the value's own
+  // calculation holds it there.
+  if (!HudSetBarValue(m_pPb_Blood, creature->m_data.m_hp, creature->m_data.GetMaxHp())) {
     LogError("nRetCode", __LINE__, "CHud::RefreshBlood");
     return false;
   }
