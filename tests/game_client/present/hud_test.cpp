@@ -690,6 +690,37 @@ TEST_F(HudTest, ALifeMaximumPastTheIntRangeIsHeldThereWhenTheCreatureIsShown) {
   }
 }
 
+TEST_F(HudTest, ADisplayThatGoesLeavesNeitherItsImagesNorItsClicksOnThePooledWidgets) {
+  NewUser(0, 0);
+  CGameUser* first = NewPlayer(0, 20, "first");
+  CPresentCreature* shown = Enter(first);
+  ASSERT_NE(shown, nullptr) << All();
+  ui::EvUiWidget* slogan = shown->m_pHud->GetSloganLabel();
+  ASSERT_NE(slogan, nullptr);
+  EXPECT_EQ(slogan->m_OnLClick.GetCount(), 1);
+  EXPECT_EQ(slogan->m_OnRClick.GetCount(), 1);
+  // The test holds the display's two images past it.
+  ui::IUiImage* images[] = {shown->m_pHud->GetSloganImage(), shown->m_pHud->GetBarImage()};
+  for (ui::IUiImage* image : images) {
+    ASSERT_NE(image, nullptr);
+    image->AddRef();
+  }
+  // The creature leaves and fades out: its label waits in the pool calling
+  // no display.
+  present.Event_CreatureLeaveScene(first, scene);
+  ASSERT_TRUE(TickUntilGone(static_cast<uint32_t>(first->GetObjectId())));
+  EXPECT_EQ(slogan->m_OnLClick.GetCount(), 0);
+  EXPECT_EQ(slogan->m_OnRClick.GetCount(), 0);
+  // The next creature shown takes the pooled widgets, which let the old
+  // images go.
+  ASSERT_NE(Enter(NewPlayer(0, 40, "next")), nullptr) << All();
+  EXPECT_LE(slogan->m_OnLClick.GetCount(), 1);
+  for (ui::IUiImage* image : images) {
+    EXPECT_EQ(image->GetRefCount(), 1) << "only the test's reference is left";
+    image->Release();
+  }
+}
+
 TEST_F(HudTest, AFailedInitGivesEveryWidgetBackAndLogs) {
   NewUser(0, 0);
   CPresentCreature* shown = Enter(NewPlayer(0, 20, "p"));
