@@ -608,11 +608,16 @@ void CGsAchieveClt::OnCreEnterWorld(CGameCreature* creature) {
 }
 
 void CGsAchieveClt::OnCreLeaveWorld(CGameCreature* creature) {
-  if (!IsLocalPlayer(creature)) return;
-  if (CUserAchieve* record = GetContainer(creature)) {
+  // Any player holding a record lets it go: on a return to the selection the
+  // stage has let go of the player before he leaves the world.
+  if (!creature || !creature->IsUser()) return;
+  CUserAchieve* record = GetContainer(creature);
+  const bool shown = IsLocalPlayer(creature) || (record && m_album.GetRecord() == record);
+  if (record) {
     delete record;
     creature->SetSystemData(GetSystemId(), nullptr);
   }
+  if (!shown) return;
   m_album.SetRecord(nullptr);
   m_album.RefreshAlbum();
 }

@@ -127,11 +127,22 @@ void Sandbox(lua_State* L) {
 
 EvScriptMgr* Manager() { return g_pEvBase ? static_cast<EvScriptMgr*>(GetEvScriptMgr()) : nullptr; }
 
+// Set in the registry of the server scripts' state.
+const char kServerStateMark[] = "server script state";
+
 // The state is used only while the running script engine still holds it:
-// the engine deletes its scripts when it shuts down.
+// the engine deletes its scripts when it shuts down, and a state it makes
+// later for another use may sit where ours was, which the mark tells apart.
 bool StillHeld(EvScriptMgr* manager, EvLuaBase* script) {
-  for (EvScript* s = manager ? manager->FirstScript() : nullptr; s; s = manager->NextScript(s))
-    if (s == script) return true;
+  for (EvScript* s = manager ? manager->FirstScript() : nullptr; s; s = manager->NextScript(s)) {
+    if (s != script) continue;
+    lua_State* L = script->GetLuaState();
+    if (!L) return false;
+    lua_getfield(L, LUA_REGISTRYINDEX, kServerStateMark);
+    const bool ours = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    return ours;
+  }
   return false;
 }
 
@@ -203,6 +214,8 @@ EvLuaBase* Get() {
   if (CGameScriptRegMgr* registry = GetGameScriptRegMgr()) registry->RegisterAll(script);
   RegisterUiScriptFunctions(script);
   Sandbox(L);
+  lua_pushboolean(L, 1);
+  lua_setfield(L, LUA_REGISTRYINDEX, kServerStateMark);
   lua_sethook(L, StepHook, LUA_MASKCOUNT, kHookEvery);
   lua_settop(L, 0);
   g_script = script;

@@ -514,7 +514,9 @@ void CGameSystemTaskClt::OnEnterWorld(void* object) {
 
 void CGameSystemTaskClt::OnLeaveWorld(void* object) {
   CGameCreature* creature = static_cast<CGameCreature*>(object);
-  if (!creature || creature != Player()) return;
+  // Any player holding a record lets it go: on a return to the selection the
+  // stage has let go of the player before he leaves the world.
+  if (!creature || !creature->IsUser()) return;
   delete static_cast<CUserTask*>(creature->GetSystemData(GetSystemId()));
   creature->SetSystemData(GetSystemId(), nullptr);
 }

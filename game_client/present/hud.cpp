@@ -209,7 +209,9 @@ void ReleaseHudWidgetPools() {
 
 bool HudSetBarValue(ui::EvUiProgressBar* bar, int32_t current, int32_t maximum) {
   EV_ASSERT(bar);
-  if (maximum == 0) maximum = 1;
+  // A maximum below 1 (none, or a negative one from the server) counts as 1:
+  // the bar stays between empty and full.
+  if (maximum <= 0) maximum = 1;
   if (current < 0) current = 0;
   if (current > maximum) current = maximum;
   bar->SetValue(static_cast<float>(current) / static_cast<float>(maximum));
@@ -322,6 +324,11 @@ void CHud::_PushRow(ui::EvUiWidget* widget) { m_rows.push_front(std::vector<ui::
 
 void CHud::_ReleaseWidgets() {
   if (m_pPb_Blood && m_pLb_Level) m_pPb_Blood->RemoveChild(m_pLb_Level->getId(), false);
+  // The pooled label outlives this display: its clicks must not reach it.
+  if (m_pLb_Slogan) {
+    m_pLb_Slogan->m_OnLClick.Remove(ui::UiHandler(&CHud::OnClick_StallSlogan, this));
+    m_pLb_Slogan->m_OnRClick.Remove(ui::UiHandler(&CHud::OnClick_StallSlogan, this));
+  }
   struct {
     int32_t role;
     ui::EvUiWidget* widget;
@@ -334,9 +341,12 @@ void CHud::_ReleaseWidgets() {
   m_pLb_Slogan = m_pLb_Level = m_pLb_Murder = m_pLb_TitleImage = m_pLb_Guild = m_pLb_WarIcon = nullptr;
   m_pEd_Speak = m_pEd_Name = nullptr;
   m_pPb_Blood = nullptr;
-  if (ui::IUiImageFactory* images = ui::EvUiGetDesktop().GetImageFactory()) {
-    if (m_pImg_Slogan) images->ReleaseImage(m_pImg_Slogan);
-    if (m_pImg_Bar) images->ReleaseImage(m_pImg_Bar);
+  // The display's own references to its two images go; the widgets that show
+  // them keep theirs. After the desktop's shut-down an image's destruction
+  // could reach the back ends that went with it: the images are left then.
+  if (ui::EvUiGetDesktop().GetImageFactory()) {
+    ui::UiSafeRelease(m_pImg_Slogan);
+    ui::UiSafeRelease(m_pImg_Bar);
   }
   m_pImg_Slogan = m_pImg_Bar = nullptr;
   m_rows.clear();
@@ -563,10 +573,9 @@ bool CHud::RefreshBlood() {
     LogError("nRetCode", __LINE__, "CHud::RefreshBlood");
     return false;
   }
-  const SCreValue& hp = creature->m_data.m_maxHp;
-  int32_t maximum = hp.base + hp.bonus;
-  if (hp.percent != 100) maximum = static_cast<int32_t>(static_cast<double>(maximum) * hp.percent / 100.0);
-  if (!HudSetBarValue(m_pPb_Blood, creature->m_data.m_hp, maximum)) {
+  // The server's base and bonus may sum past the int range: the value's own
+  // calculation holds it there.
+  if (!HudSetBarValue(m_pPb_Blood, creature->m_data.m_hp, creature->m_data.GetMaxHp())) {
     LogError("nRetCode", __LINE__, "CHud::RefreshBlood");
     return false;
   }

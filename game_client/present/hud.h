@@ -141,6 +141,7 @@ class CHud : public ev_base::EvObject, public ui::IUiEventReceiver {
   ui::EvUiWidget* GetWarIcon() const { return m_pLb_WarIcon; }
   ui::EvUiProgressBar* GetBloodBar() const { return m_pPb_Blood; }
   ui::IUiImage* GetBarImage() const { return m_pImg_Bar; }
+  ui::IUiImage* GetSloganImage() const { return m_pImg_Slogan; }
   uint32_t GetSpeakStart() const { return m_dwSpeakStart; }
   uint32_t GetNameTimer() const { return m_dwRefreshNameTimer; }
   const std::list<std::vector<ui::EvUiWidget*>>& GetRows() const { return m_rows; }

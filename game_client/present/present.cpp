@@ -518,6 +518,10 @@ int32_t CPresent::SetScene(CPresentScene* scene) {
     }
     present_detail::g_dwTargetMark = 0;
     present_detail::g_setAreaMark.clear();
+    // Held damage and deaths go with the creatures they wait for: a creature
+    // of the same id in the next scene (the player above all) must not show them.
+    m_mapDelayedDamage.clear();
+    m_mapDelayedDie.clear();
     _DeleteAllCreatures();
     _ReleaseInstances();
   }

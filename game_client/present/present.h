@@ -3,8 +3,8 @@
 // drawing of both. Creatures arrive through "cre enter scene" (a second entry
 // of the same creature replaces its present creature) and leave through
 // "cre leave scene" with a fade; Tick deletes a creature once its fade has
-// finished, and SetScene drops them all at once. There is one present system,
-// reached through GetPresent().
+// finished, and SetScene drops them all at once, with the damage and deaths
+// held for them. There is one present system, reached through GetPresent().
 //
 // Failure rule: a failed step writes one "LOG_PROCESS_ERROR(expression) at
 // line N in method" line on the "Present" log and stops the operation without

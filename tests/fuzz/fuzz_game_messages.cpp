@@ -309,12 +309,9 @@ void EnterGame(Client& c) {
 
 // What one input made goes; the next one meets a new world.
 void LeaveGame(Client& c) {
-  // What the presentation holds for later (damage waiting for its missile,
-  // deaths) falls due while the scene still shows, the target is let go and
-  // the floating numbers go: nothing of this input shows in the next.
-  g_now += 2 * present_damage::HOLD_DAMAGE_MS;
-  EvNowTick += 2 * present_damage::HOLD_DAMAGE_MS;
-  GetPresent()->Tick(0);
+  // The target is let go and the floating numbers go (what the presentation
+  // holds for later goes with the scene): nothing of this input shows in the
+  // next.
   GetDynamicNumber()->DropMessages();
   GetEventBroadcast()->BroadcastEvent1(&g_evClearTarget, EvArg('i', 1));
   if (g_pUiMain) g_pUiMain->CloseMessageBoxes();

@@ -21,6 +21,7 @@ extern "C" {
 #include "gs_loginsession/server_script.h"
 #include "script/game_script_reg_mgr_clt.h"
 #include "script/ev_lua.h"
+#include "script/ev_script.h"
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_test_support.h"
@@ -717,6 +718,28 @@ TEST_F(GameStageTest, ServerScriptsRunWithoutFilesProcessesOrModules) {
   }
   EXPECT_FALSE(clienttest::Exists("owned.txt"));
   EXPECT_EQ(Handle(1123, Bytes().u16(40).str()), 1);
+}
+
+TEST_F(GameStageTest, AStateTheEngineMakesWhereTheServersWasIsNeverTakenForIt) {
+  EvScriptMgr* manager = static_cast<EvScriptMgr*>(GetEvScriptMgr());
+  ASSERT_NE(manager, nullptr);
+  EvLuaBase* server = CGameStageGame::GetServerScript();
+  ASSERT_NE(server, nullptr);
+  // The engine lets the server's state go and makes states for its own use
+  // until one sits where the server's was.
+  manager->DestroyScript(server);
+  std::vector<EvLuaBase*> made;
+  while (made.size() < 64 && (made.empty() || made.back() != server)) made.push_back(manager->CreateScript());
+  if (made.back() != server) GTEST_SKIP() << "the allocator never gave the address back";
+  chat->shown.clear();
+  EXPECT_EQ(Handle(1123, Bytes().text("io.open('owned.txt', 'w')").str()), 0);
+  EXPECT_EQ(chat->shown, Answer("Execute FAILED"));
+  EXPECT_FALSE(clienttest::Exists("owned.txt"));
+  EXPECT_NE(CGameStageGame::GetServerScript(), server);
+  lua_getglobal(made.back()->GetLuaState(), "io");
+  EXPECT_FALSE(lua_isnil(made.back()->GetLuaState(), -1)) << "the engine's own state keeps its library";
+  lua_pop(made.back()->GetLuaState(), 1);
+  for (EvLuaBase* script : made) manager->DestroyScript(script);
 }
 
 TEST_F(GameStageTest, ServerScriptFilesRunOnlyFromTheScriptFolders) {

@@ -75,7 +75,10 @@ bool SameValue(const SCreValue& a, const SCreValue& b) {
 
 int32_t CreValue_Calc(const SCreValue& value) {
   const int64_t sum = static_cast<int64_t>(value.base) + value.bonus;
-  if (value.percent == 100) return static_cast<int32_t>(sum);
+  // A base and bonus of the server's that sum past the int range are held at
+  // its ends, as a scaled value is.
+  if (value.percent == 100)
+    return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum);
   return TruncToInt(static_cast<double>(sum) * value.percent / 100.0);
 }
 

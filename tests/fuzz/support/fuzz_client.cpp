@@ -57,16 +57,9 @@ class NamedImage : public ui::IUiImage {
   void SetSourceRect(const ui::SUiRect& r) override { m_rcSource = r; }
 };
 
-// Every image made is kept to the end of the process: the overhead displays
-// of creatures give theirs back to the factory without releasing them, which
-// the leak check would report for each creature an input shows.
 class NamedImages : public ui::IUiImageFactory {
  public:
-  ui::IUiImage* NewImage() override {
-    static std::vector<ui::IUiImage*>* made = new std::vector<ui::IUiImage*>();
-    made->push_back(new NamedImage());
-    return made->back();
-  }
+  ui::IUiImage* NewImage() override { return new NamedImage(); }
 };
 
 // The game's notices go to the chat system, which a client always lists; the

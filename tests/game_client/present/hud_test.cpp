@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -638,7 +639,7 @@ TEST_F(HudTest, HelpersClampTheBarAndRefuseTextsThatDoNotFit) {
   struct Case {
     int32_t current, maximum;
     double value;
-  } cases[] = {{50, 200, 0.25}, {-5, 10, 0.0}, {30, 10, 1.0}, {0, 0, 0.0}, {1, 0, 1.0}};
+  } cases[] = {{50, 200, 0.25}, {-5, 10, 0.0}, {30, 10, 1.0}, {0, 0, 0.0}, {1, 0, 1.0}, {0, -10, 0.0}, {5, -10, 1.0}};
   for (const Case& c : cases) {
     EXPECT_TRUE(HudSetBarValue(bar, c.current, c.maximum));
     EXPECT_DOUBLE_EQ(bar->GetValue(), c.value) << c.current << "/" << c.maximum;
@@ -659,6 +660,65 @@ TEST_F(HudTest, HelpersClampTheBarAndRefuseTextsThatDoNotFit) {
   creature->m_data.m_hp = 25;
   ASSERT_TRUE(shown->m_pHud->RefreshBlood());
   EXPECT_DOUBLE_EQ(bar->GetValue(), 0.25);
+}
+
+TEST_F(HudTest, ALifeMaximumPastTheIntRangeIsHeldThereWhenTheCreatureIsShown) {
+  NewUser(0, 0);
+  struct Case {
+    int32_t base, bonus;
+    int16_t percent;
+    int32_t life;
+    double value;
+  } cases[] = {
+      {2000000000, 2000000000, 100, 2000000000, 2000000000.0 / INT32_MAX},  // held at the int range
+      {2000000000, 2000000000, 50, 1000000000, 0.5},                        // the whole sum halved
+      {-2000000000, -2000000000, 100, 5, 1.0},  // below the range: a maximum of 1
+  };
+  float x = 10.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.percent);
+    CHudTestNpc* npc = NewNpc(x, 20.0f);
+    x += 10.0f;
+    npc->m_data.m_maxHp.base = c.base;
+    npc->m_data.m_maxHp.bonus = c.bonus;
+    npc->m_data.m_maxHp.percent = c.percent;
+    npc->m_data.m_hp = c.life;
+    CPresentCreature* shown = Enter(npc);
+    ASSERT_NE(shown, nullptr) << All();
+    ASSERT_NE(shown->m_pHud, nullptr);
+    EXPECT_NEAR(shown->m_pHud->GetBloodBar()->GetValue(), c.value, 1e-6);
+  }
+}
+
+TEST_F(HudTest, ADisplayThatGoesLeavesNeitherItsImagesNorItsClicksOnThePooledWidgets) {
+  NewUser(0, 0);
+  CGameUser* first = NewPlayer(0, 20, "first");
+  CPresentCreature* shown = Enter(first);
+  ASSERT_NE(shown, nullptr) << All();
+  ui::EvUiWidget* slogan = shown->m_pHud->GetSloganLabel();
+  ASSERT_NE(slogan, nullptr);
+  EXPECT_EQ(slogan->m_OnLClick.GetCount(), 1);
+  EXPECT_EQ(slogan->m_OnRClick.GetCount(), 1);
+  // The test holds the display's two images past it.
+  ui::IUiImage* images[] = {shown->m_pHud->GetSloganImage(), shown->m_pHud->GetBarImage()};
+  for (ui::IUiImage* image : images) {
+    ASSERT_NE(image, nullptr);
+    image->AddRef();
+  }
+  // The creature leaves and fades out: its label waits in the pool calling
+  // no display.
+  present.Event_CreatureLeaveScene(first, scene);
+  ASSERT_TRUE(TickUntilGone(static_cast<uint32_t>(first->GetObjectId())));
+  EXPECT_EQ(slogan->m_OnLClick.GetCount(), 0);
+  EXPECT_EQ(slogan->m_OnRClick.GetCount(), 0);
+  // The next creature shown takes the pooled widgets, which let the old
+  // images go.
+  ASSERT_NE(Enter(NewPlayer(0, 40, "next")), nullptr) << All();
+  EXPECT_LE(slogan->m_OnLClick.GetCount(), 1);
+  for (ui::IUiImage* image : images) {
+    EXPECT_EQ(image->GetRefCount(), 1) << "only the test's reference is left";
+    image->Release();
+  }
 }
 
 TEST_F(HudTest, AFailedInitGivesEveryWidgetBackAndLogs) {

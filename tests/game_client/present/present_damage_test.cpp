@@ -519,6 +519,29 @@ TEST_F(DamageTest, AHeldDeathIsShownAfterOneSecondWithoutHit) {
   EXPECT_TRUE(present.m_mapDelayedDie.empty()) << "a victim without model is forgotten too";
 }
 
+TEST_F(DamageTest, LeavingTheSceneDropsWhatIsHeldSoThatNothingShowsAfterTheNextEntry) {
+  // A missile's damage on the player and the player's death wait for the hit.
+  DamageList list;
+  list.Add(Id(USER), HIT | Kind(1) | Serial(4), 30);
+  present.Event_SkillDamageList(1, roles[OTHER], list.Get());
+  present.Event_CreatureDie(user, roles[OTHER], 0);
+  ASSERT_EQ(present.m_mapDelayedDamage.count(Id(USER)), 1u);
+  ASSERT_EQ(present.m_mapDelayedDie.count(Id(USER)), 1u);
+  ASSERT_TRUE(Items().empty());
+  // The player leaves the map (as on a return to the selection) and enters
+  // one again past both holds.
+  ASSERT_EQ(present.SetScene(nullptr), 1);
+  EXPECT_TRUE(present.m_mapDelayedDamage.empty());
+  EXPECT_TRUE(present.m_mapDelayedDie.empty());
+  ASSERT_EQ(present.SetScene(&presentScene), 1);
+  ASSERT_NE(Enter(user), nullptr) << All();
+  g_now += 5000;
+  present.Tick(16);
+  // Neither the damage's refresh nor the death's notice.
+  EXPECT_TRUE(Heard().empty()) << ::testing::PrintToString(Heard());
+  EXPECT_EQ(P(USER)->m_nDieState, 0);
+}
+
 // ---- bad input ----
 
 TEST_F(DamageTest, HostileListsAreLoggedAndNeverShowAnything) {

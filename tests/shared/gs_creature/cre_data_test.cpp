@@ -20,7 +20,9 @@ TEST_F(CreDataTest, AValueIsBasePlusBonusScaledByPercentAndTruncated) {
       {5, 2, 150, 10},       // 10.5 truncated
       {-5, -2, 150, -10},    // toward zero
       {100, 0, 0, 0},
-      {2000000000, 2000000000, 100, static_cast<int32_t>(4000000000u)},  // wraps as 32 bits
+      {2000000000, 2000000000, 100, INT32_MAX},    // held at the int range
+      {-2000000000, -2000000000, 100, INT32_MIN},
+      {2000000000, 2000000000, 50, 2000000000},    // scaled from the whole sum
       {3, 0, 33, 0},         // 0.99
   };
   for (const Case& c : cases) {
