@@ -6,7 +6,8 @@
 // input entry points then take what the window hands them: Tab selects the
 // wolf and the server hears the new target; a key of the action bar with the
 // basic attack, or with the attack action, and a right click on the wolf
-// send the basic attack at it; a click on walkable ground sends the walk, a
+// send the basic attack at it, while a skill the player cannot pay for is
+// refused with its reason; a click on walkable ground sends the walk, a
 // click on blocked ground sends nothing and the pointer says it cannot go
 // there; a held button walks on towards the pointer.
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "client_events.h"
 #include "evplat/win32/user_defs.h"
 #include "game_client.h"
+#include "game_client/chat/chat_notice_log.h"
 #include "game_client/loopback_client_support.h"
 #include "game_client/present/present_creature_test_support.h"
 #include "game_cursor.h"
@@ -38,6 +40,7 @@
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_npc/game_npc.h"
 #include "shared/misc/game_system.h"
+#include "support/call_log.h"
 #include "support/loopback/loopback_user.h"
 #include "ui/ui_character.h"
 #include "ui/ui_layer_world.h"
@@ -104,7 +107,7 @@ class WorldInputLoopbackTest : public clienttest::LoopbackClientTest {
       Put(std::string("local/chs/language/") + name, clienttest::Read(data + "/local/chs/language/" + name));
     Put("client_game.ini",
         "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n"
-        "scene = \"CGsSceneClt\"\nnpc = \"CGsNpcClt\"\nskill = \"CGsSkillClt\"\n");
+        "scene = \"CGsSceneClt\"\nnpc = \"CGsNpcClt\"\nskill = \"CGsSkillClt\"\nchat = \"CChatNoticeLogClt\"\n");
     Put("local/common/scene/scenes.csv", "ID,Name,File\n1,yard,scene\\yard\\yard.scn\n");
     Put("local/common/scene/scene_config.lua",
         clienttest::Read(data + "/local/common/scene/scene_config.lua") + "WorldSceneId = 1\n");
@@ -260,6 +263,33 @@ TEST_F(WorldInputLoopbackTest, AnActionBarKeySendsTheBasicAttackAtTheSelectedWol
   Key('2');
   ASSERT_TRUE(Heard("cev_use_a_skill", before + 1)) << All();
   ExpectBasicAttackAtTheWolf(*Got("cev_use_a_skill").back());
+  bar->ClearAll();
+}
+
+TEST_F(WorldInputLoopbackTest, ASkillThePlayerCannotPayForIsRefusedWithItsReasonAndNothingIsSent) {
+  Enter();
+  if (HasFatalFailure()) return;
+  SendWolf(kLoopbackSceneX + 2.0f, kLoopbackSceneY);
+  if (HasFatalFailure()) return;
+  // The sample fireball costs energy, of which a fresh player has none.
+  ASSERT_NE(user->GetSkills()->FindSkill(20), nullptr) << All();
+  ASSERT_EQ(user->GetData().m_energy, 0u);
+  CUiShortcut* bar = GetUiShortcut();
+  bar->ClearAll();
+  ASSERT_EQ(bar->SetSkillShortcut(20, 1, 0), 1);
+  Key(VK_TAB);
+  ASSERT_TRUE(Heard("CEV_CRE_TargetChanged")) << All();
+  CallLog().clear();
+  Key('1');
+  for (int i = 0; i < 300; ++i) {
+    client->Tick(0.001f);
+    g_pEvBase->Tick();
+    server.Update(1);
+  }
+  EXPECT_TRUE(Got("cev_use_a_skill").empty());
+  bool told = false;
+  for (const std::string& line : CallLog()) told = told || line.find("能量不足") != std::string::npos;
+  EXPECT_TRUE(told) << ::testing::PrintToString(CallLog());
   bar->ClearAll();
 }
 
