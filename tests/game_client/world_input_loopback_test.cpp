@@ -4,12 +4,13 @@
 // sloped yard, and a Grey Wolf (npc 201) comes into view the way a server
 // announces it (the grid record its own NPC of the row writes). The client's
 // input entry points then take what the window hands them: Tab selects the
-// wolf and the server hears the new target; a key of the action bar with the
-// basic attack, or with the attack action, and a right click on the wolf
-// send the basic attack at it, while a skill the player cannot pay for is
-// refused with its reason; a click on walkable ground sends the walk, a
-// click on blocked ground sends nothing and the pointer says it cannot go
-// there; a held button walks on towards the pointer.
+// wolf and the server hears the new target, as does a left click on it; a
+// key of the action bar with the basic attack, or with the attack action,
+// and a right click on the wolf send the basic attack at it, while a skill
+// the player cannot pay for is refused with its reason; a click on walkable
+// ground sends the walk, a click on blocked ground sends nothing and the
+// pointer says it cannot go there; a held button walks on towards the
+// pointer.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -293,7 +294,7 @@ TEST_F(WorldInputLoopbackTest, ASkillThePlayerCannotPayForIsRefusedWithItsReason
   bar->ClearAll();
 }
 
-TEST_F(WorldInputLoopbackTest, ARightClickOnTheWolfSelectsAndAttacksIt) {
+TEST_F(WorldInputLoopbackTest, ALeftClickOnTheWolfSelectsItAndARightClickAttacksIt) {
   Enter();
   if (HasFatalFailure()) return;
   SendWolf(kLoopbackSceneX + 2.0f, kLoopbackSceneY);
@@ -305,10 +306,22 @@ TEST_F(WorldInputLoopbackTest, ARightClickOnTheWolfSelectsAndAttacksIt) {
   client->OnMouseMove(kGroundX, kGroundY, 0, 0);
   GetPresent()->_SetMouseOnCre(shown);
   EXPECT_EQ(GetGameCursor()->GetCurrentKind(), game_cursor_attack);
-  client->OnRButtonDown(kGroundX, kGroundY);
-  client->OnRButtonUp(kGroundX, kGroundY);
+  // The left button selects.
+  client->OnLButtonDown(kGroundX, kGroundY);
+  client->OnLButtonUp(kGroundX, kGroundY);
   ASSERT_TRUE(Heard("CEV_CRE_TargetChanged")) << All();
   EXPECT_EQ(static_cast<uint32_t>(Got("CEV_CRE_TargetChanged").back()->event.args[0].number), kWolfId);
+  EXPECT_EQ(GetSelectedObjectId(), kWolfId);
+  for (int i = 0; i < 300; ++i) {
+    client->Tick(0.001f);
+    g_pEvBase->Tick();
+    server.Update(1);
+  }
+  EXPECT_TRUE(Got("cev_use_a_skill").empty()) << "a left click only selects";
+  EXPECT_TRUE(Walks().empty()) << "nor does it walk";
+  // The right button attacks.
+  client->OnRButtonDown(kGroundX, kGroundY);
+  client->OnRButtonUp(kGroundX, kGroundY);
   ASSERT_TRUE(Heard("cev_use_a_skill")) << All();
   ExpectBasicAttackAtTheWolf(*Got("cev_use_a_skill").back());
   GetPresent()->_SetMouseOnCre(nullptr);
