@@ -81,11 +81,6 @@ int32_t CursorKind() {
   CGameCursor* cursor = GetGameCursor();
   return cursor ? cursor->GetCurrentKind() : game_cursor_none;
 }
-// Without its cursors loaded (no window) the pointer keeps its look.
-void SetCursorKind(int32_t kind, const int32_t* range = nullptr) {
-  CGameCursor* cursor = GetGameCursor();
-  if (cursor && cursor->GetCursorOf(kind)) cursor->SetCursor(static_cast<uint32_t>(kind), range, 0);
-}
 
 // The ground-targeting cursors keep their radius through a pointer: one
 // value for each kind, for as long as the program runs.
@@ -561,7 +556,7 @@ void CUiSkill::OnMouse(int32_t kind, int32_t targetType, void* target) {
   }
   // The waiting skill is spent: without the normal cursor back the next
   // click would neither walk nor select.
-  SetCursorKind(game_cursor_normal);
+  SetSkillCursor(game_cursor_normal);
 }
 
 void CUiSkill::OnMouseMoveOnCre(CGameCreature* creature) {
@@ -571,12 +566,12 @@ void CUiSkill::OnMouseMoveOnCre(CGameCreature* creature) {
   if (!creature || !user || creature == static_cast<CGameCreature*>(user)) return;
   if ((creature->GetInteractFlags(user->GetObjectId()) & CUserOperation::INTERACT_ATTACK) &&
       user->GetRelation(creature->GetObjectId()) != 2)
-    SetCursorKind(game_cursor_attack);
+    SetSkillCursor(game_cursor_attack);
 }
 
 void CUiSkill::OnMouseMoveLeaveCre(CGameCreature* creature) {
   const int32_t cursor = CursorKind();
-  if (creature && (cursor == game_cursor_attack || cursor == game_cursor_nonattack)) SetCursorKind(game_cursor_normal);
+  if (creature && (cursor == game_cursor_attack || cursor == game_cursor_nonattack)) SetSkillCursor(game_cursor_normal);
 }
 
 void CUiSkill::OnSkillUseBegin(CGameCreature* creature, uint32_t skillId, void*) {
@@ -619,7 +614,7 @@ void CUiSkill::UpdateGroundCursor() {
   CSkillClass* c = skill->GetClass();
   int32_t& radius = inRange ? s_aoeRadius : s_cannotAoeRadius;
   radius = c && c->Release.SearchStyle != 0 ? 0 : skills->GetSkillTargetRadius(skill);
-  SetCursorKind(wanted, &radius);
+  SetSkillCursor(static_cast<uint32_t>(wanted), &radius);
 }
 
 double CUiSkill::CoolDownFraction(CSkillInstance* skill, uint32_t now) {
