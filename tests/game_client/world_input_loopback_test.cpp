@@ -191,6 +191,14 @@ class WorldInputLoopbackTest : public clienttest::LoopbackClientTest {
     EXPECT_EQ(kind, 1);
     EXPECT_EQ(id, kWolfId);
   }
+  // The client and the server run on for `ms` milliseconds, whatever happens.
+  void Idle(int ms) {
+    for (int i = 0; i < ms; ++i) {
+      client->Tick(0.001f);
+      g_pEvBase->Tick();
+      server.Update(1);
+    }
+  }
   void Key(uint8_t key) {
     client->OnKeyDown(key);
     client->OnKeyUp(key);
@@ -282,11 +290,7 @@ TEST_F(WorldInputLoopbackTest, ASkillThePlayerCannotPayForIsRefusedWithItsReason
   ASSERT_TRUE(Heard("CEV_CRE_TargetChanged")) << All();
   CallLog().clear();
   Key('1');
-  for (int i = 0; i < 300; ++i) {
-    client->Tick(0.001f);
-    g_pEvBase->Tick();
-    server.Update(1);
-  }
+  Idle(300);
   EXPECT_TRUE(Got("cev_use_a_skill").empty());
   bool told = false;
   for (const std::string& line : CallLog()) told = told || line.find("能量不足") != std::string::npos;
@@ -312,11 +316,7 @@ TEST_F(WorldInputLoopbackTest, ALeftClickOnTheWolfSelectsItAndARightClickAttacks
   ASSERT_TRUE(Heard("CEV_CRE_TargetChanged")) << All();
   EXPECT_EQ(static_cast<uint32_t>(Got("CEV_CRE_TargetChanged").back()->event.args[0].number), kWolfId);
   EXPECT_EQ(GetSelectedObjectId(), kWolfId);
-  for (int i = 0; i < 300; ++i) {
-    client->Tick(0.001f);
-    g_pEvBase->Tick();
-    server.Update(1);
-  }
+  Idle(300);
   EXPECT_TRUE(Got("cev_use_a_skill").empty()) << "a left click only selects";
   EXPECT_TRUE(Walks().empty()) << "nor does it walk";
   // The right button attacks.
@@ -359,11 +359,7 @@ TEST_F(WorldInputLoopbackTest, AClickOnWalkableGroundWalksThereAndOnBlockedGroun
       GetPresent()->OnTimer(0, CPresent::HIT_TEST_TIMER_VALUE);
       EXPECT_EQ(GetGameCursor()->GetCurrentKind(), game_cursor_cannotmove);
       // Half a second of the client and the server: nothing goes out.
-      for (int i = 0; i < 500; ++i) {
-        client->Tick(0.001f);
-        g_pEvBase->Tick();
-        server.Update(1);
-      }
+      Idle(500);
       EXPECT_EQ(Walks().size(), before);
     }
   }
