@@ -129,6 +129,14 @@ class WorldInputLoopbackTest : public clienttest::LoopbackClientTest {
     ASSERT_NE(GetPresent()->FindPresentCreature(static_cast<uint32_t>(user->GetObjectId())), nullptr) << All();
   }
 
+  // In the world with the wolf two units beside the player, within the
+  // basic attack's reach.
+  void EnterBesideTheWolf() {
+    Enter();
+    if (HasFatalFailure()) return;
+    SendWolf(kLoopbackSceneX + 2.0f, kLoopbackSceneY);
+  }
+
   // The Grey Wolf at (x, y) as a server announces it: its NPC of the row
   // (faction, attack flag and all) written as a grid record, with no marks
   // and no action.
@@ -245,9 +253,7 @@ TEST_F(WorldInputLoopbackTest, TabSelectsTheWolfTheServerAnnouncedAndTheServerHe
 }
 
 TEST_F(WorldInputLoopbackTest, AnActionBarKeySendsTheBasicAttackAtTheSelectedWolf) {
-  Enter();
-  if (HasFatalFailure()) return;
-  SendWolf(kLoopbackSceneX + 2.0f, kLoopbackSceneY);
+  EnterBesideTheWolf();
   if (HasFatalFailure()) return;
   // The basic attack on the bar's first slot, the attack action on its
   // second: the keys "1" and "2".
@@ -276,9 +282,7 @@ TEST_F(WorldInputLoopbackTest, AnActionBarKeySendsTheBasicAttackAtTheSelectedWol
 }
 
 TEST_F(WorldInputLoopbackTest, ASkillThePlayerCannotPayForIsRefusedWithItsReasonAndNothingIsSent) {
-  Enter();
-  if (HasFatalFailure()) return;
-  SendWolf(kLoopbackSceneX + 2.0f, kLoopbackSceneY);
+  EnterBesideTheWolf();
   if (HasFatalFailure()) return;
   // The sample fireball costs energy, of which a fresh player has none.
   ASSERT_NE(user->GetSkills()->FindSkill(20), nullptr) << All();
@@ -299,9 +303,7 @@ TEST_F(WorldInputLoopbackTest, ASkillThePlayerCannotPayForIsRefusedWithItsReason
 }
 
 TEST_F(WorldInputLoopbackTest, ALeftClickOnTheWolfSelectsItAndARightClickAttacksIt) {
-  Enter();
-  if (HasFatalFailure()) return;
-  SendWolf(kLoopbackSceneX + 2.0f, kLoopbackSceneY);
+  EnterBesideTheWolf();
   if (HasFatalFailure()) return;
   // The pointer rests on the wolf: the present system's pick found it, and
   // the pointer shows the attack.
@@ -319,7 +321,10 @@ TEST_F(WorldInputLoopbackTest, ALeftClickOnTheWolfSelectsItAndARightClickAttacks
   Idle(300);
   EXPECT_TRUE(Got("cev_use_a_skill").empty()) << "a left click only selects";
   EXPECT_TRUE(Walks().empty()) << "nor does it walk";
-  // The right button attacks.
+  // The right button attacks. (Without a graphics device the present
+  // system's pick timer finds nothing under the pointer: the test puts the
+  // wolf back where the real pick keeps it.)
+  GetPresent()->_SetMouseOnCre(shown);
   client->OnRButtonDown(kGroundX, kGroundY);
   client->OnRButtonUp(kGroundX, kGroundY);
   ASSERT_TRUE(Heard("cev_use_a_skill")) << All();

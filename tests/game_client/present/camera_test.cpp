@@ -98,6 +98,19 @@ class CameraTest : public PresentTest {
     wall->Render(nullptr, nullptr, 2);
     return wall;
   }
+  // The level camera's yaw that puts it on the +x side of its target, -1
+  // when none of the four does.
+  float YawTowardWall() {
+    float toward = -1.0f;
+    for (float yaw : {0.0f, 90.0f, 180.0f, 270.0f}) {
+      client->GetCamera().SetYaw(yaw * kDeg);
+      client->GetCamera().SetPitch(90.0f * kDeg);
+      EvVector3 origin, dir;
+      client->GetCamera().GetCenterRay(origin, dir);
+      if (-dir.x > 0.999f) toward = yaw;
+    }
+    return toward;
+  }
   // Where a ray from `start` along the horizontal +x meets the wall.
   static float WallHit(const EvVector3& start) { return kWallX - start.x + start.z / (2040.0f / 40.0f); }
 
@@ -429,14 +442,7 @@ TEST_F(CameraTest, AWallPullsTheCameraInAtOnceAndItEasesBackAlongASine) {
   camera->m_fDistance = 300.0f;
   camera->SetWantDistance(300.0f);
   // The camera turned so that it sits on the +x side of its target.
-  float towardWall = -1.0f;
-  for (float yaw : {0.0f, 90.0f, 180.0f, 270.0f}) {
-    client->GetCamera().SetYaw(yaw * kDeg);
-    client->GetCamera().SetPitch(90.0f * kDeg);
-    EvVector3 origin, dir;
-    client->GetCamera().GetCenterRay(origin, dir);
-    if (-dir.x > 0.999f) towardWall = yaw;
-  }
+  const float towardWall = YawTowardWall();
   ASSERT_GE(towardWall, 0.0f);
   camera->m_fRotateZ = towardWall;
   // The player 100 units before the wall, on the ground.
@@ -479,14 +485,7 @@ TEST_F(CameraTest, AStepOnlyTheLowRayMeetsPullsTheCameraInAndItStillEasesBackOut
   camera->m_fDistance = 300.0f;
   // The distance as loaded: the player never turned the wheel.
   camera->m_fWantDistance = 0.0f;
-  float towardWall = -1.0f;
-  for (float yaw : {0.0f, 90.0f, 180.0f, 270.0f}) {
-    client->GetCamera().SetYaw(yaw * kDeg);
-    client->GetCamera().SetPitch(90.0f * kDeg);
-    EvVector3 origin, dir;
-    client->GetCamera().GetCenterRay(origin, dir);
-    if (-dir.x > 0.999f) towardWall = yaw;
-  }
+  const float towardWall = YawTowardWall();
   ASSERT_GE(towardWall, 0.0f);
   camera->m_fRotateZ = towardWall;
   const EvVector3 player(kWallX - 100.0f, 1000.0f, 0.0f);
