@@ -330,7 +330,9 @@ bool CGsGuildClt::RequestTerritoryTradeAgree(uint32_t tradeId) {
 }
 
 bool CGsGuildClt::RequestTerritoryShopApply(uint32_t territoryId, uint32_t value) {
-  if (!GetMyGuild()) return false;
+  CGuild* guild = GetMyGuild();
+  if (!guild) return false;
+  if (!CanApplyTerritory(guild->m_guildId, static_cast<int32_t>(territoryId))) return Refuse(m_lastError);
   return ProcessRemoteEvent2(0, &g_evCevGuildterrShopApply, EvArg('d', territoryId), EvArg('d', value));
 }
 
