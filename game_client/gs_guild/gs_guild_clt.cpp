@@ -336,6 +336,15 @@ bool CGsGuildClt::RequestTerritoryShopApply(uint32_t territoryId, uint32_t value
   return ProcessRemoteEvent2(0, &g_evCevGuildterrShopApply, EvArg('d', territoryId), EvArg('d', value));
 }
 
+bool CGsGuildClt::RequestBuildUpgrade(int32_t classId) {
+  CGuild* guild = GetMyGuild();
+  CGuildTerritory* t = guild ? FindTerritoryOfGuild(guild->m_guildId) : nullptr;
+  if (!t) return false;
+  const bool ok = t->FindBuilding(classId) ? t->CanUpgrade(Me(), classId) : t->CanBuild(Me(), classId);
+  if (!ok) return Refuse(t->GetLastError());
+  return ProcessRemoteEvent1(0, &g_evCevGuildBuildUpgrade, EvArg('i', classId));
+}
+
 bool CGsGuildClt::RequestTerritoryShopViewScene(uint32_t value) {
   if (!GetMyGuild()) return false;
   return ProcessRemoteEvent1(0, &g_evCevGuildterrShopViewscene, EvArg('d', value));

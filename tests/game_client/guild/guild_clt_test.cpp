@@ -27,7 +27,8 @@ const char kMessages[] =
     "GUILD_NEW_BULLETIN,new bulletin\nGUILD_BULL_ERROR1,no right\nGUILD_BULL_ERROR2,too long\n"
     "GUILD_CREATE_ERR1,in a guild\nGUILD_MEMBER_FULL,full\nGUILD_TO_DESTROY,dissolving\n"
     "GUILD_LEADER_CHANGE,new leader\nGUILD_NAME_INVALID,bad name\nGUILD_CREATE_SUCCESS,founded\n"
-    "GUILDTERR_APPLY_ERROR3,the guild has a territory\n";
+    "GUILDTERR_APPLY_ERROR3,the guild has a territory\nGUILDTERR_RES_FAIL,not enough\n"
+    "GUILDTERR_BUILD_OFFICIAL_FAIL,rank too low\nGUILDTERR_BUILD_ALREADY,work runs\n";
 
 class GuildCltTest : public itemclt::ItemClientTest {
  protected:
@@ -404,6 +405,59 @@ TEST_F(GuildCltTest, AnApplicationForATerritoryIsCheckedBeforeItLeaves) {
   EXPECT_TRUE(sender.sent.empty());
   EXPECT_EQ(guild->GetLastError(), "the guild has a territory");
   EXPECT_EQ(guild->GetLastNotice(), "the guild has a territory") << "the player reads why";
+}
+
+TEST_F(GuildCltTest, ABuildingRequestIsCheckedAgainstTheTerritoryBeforeItLeaves) {
+  EXPECT_FALSE(guild->RequestBuildUpgrade(1)) << "no territory yet";
+  Arrive();
+  // The territory with its hall at level 1 and money for nothing.
+  const uint64_t id = 42;
+  CGuildTerritory held(1, 42);
+  CGuildBuilding* hall = new CGuildBuilding();
+  hall->m_classId = 1;
+  hall->m_level = 1;
+  ASSERT_TRUE(held.AddBuilding(hall));
+  EvMemPacket p;
+  p.BeginWrite();
+  ASSERT_TRUE(held.Serialize(p));
+  guild->Event_TerritoryData(&id, 1, true, &p);
+  CGuildTerritory* t = guild->FindTerritoryOfGuild(42);
+  ASSERT_NE(t, nullptr);
+  sender.sent.clear();
+  // Raising the hall costs 20 x 10000 and 100 points; a warehouse (class 2)
+  // needs rank 3, held by the leader.
+  const struct {
+    int32_t classId;
+    int32_t money, points;
+    bool sent;
+    const char* notice;
+  } cases[] = {
+      {1, 0, 0, false, "not enough"},
+      {2, 0, 0, false, "not enough"},
+      {9, 0, 0, false, ""},  // no such class: no text
+      {2, 50000, 0, true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.classId);
+    t->SetMoney(c.money);
+    t->SetPoints(c.points);
+    sender.sent.clear();
+    EXPECT_EQ(guild->RequestBuildUpgrade(c.classId), c.sent);
+    EXPECT_EQ(Sent("CEV_GUILD_BUILD_UPGRADE"), c.sent ? 1u : 0u);
+    if (!c.sent) {
+      EXPECT_EQ(guild->GetLastNotice(), c.notice);
+    }
+  }
+  // A mere member may not build.
+  Arrive(1);
+  guild->Event_TerritoryData(&id, 1, true, &p);
+  t = guild->FindTerritoryOfGuild(42);
+  ASSERT_NE(t, nullptr);
+  t->SetMoney(50000);
+  sender.sent.clear();
+  EXPECT_FALSE(guild->RequestBuildUpgrade(2));
+  EXPECT_EQ(guild->GetLastNotice(), "rank too low");
+  EXPECT_TRUE(sender.sent.empty());
 }
 
 TEST_F(GuildCltTest, ShopApplySceneViewAndTradeLockCarryTheirValues) {
