@@ -484,6 +484,9 @@ TEST_F(SceneCltTest, TheDocumentsGridAnswersTilesLinesAndPaths) {
   EXPECT_TRUE(grid->IsPassable(90.0f, 70.0f, 0xFF));
   EXPECT_FALSE(grid->IsLineClear(0, 3, 9, 3, 0xFF));
   EXPECT_TRUE(grid->IsLineClear(0, 12, 9, 12, 0xFF));
+  // The wall tile as the end: it stops the line unless the end is left out.
+  EXPECT_FALSE(grid->IsLineClear(0, 3, 5, 3, 0xFF));
+  EXPECT_TRUE(grid->IsLineClear(0, 3, 5, 3, 0xFF, true));
 
   // The path goes round the wall's end, start first and target last.
   WalkPathPtr path = grid->FindPath(2, 3, 8, 3, 60);
