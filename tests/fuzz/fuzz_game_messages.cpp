@@ -649,6 +649,21 @@ void WriteSeeds(const std::string& folder) {
     WriteSeed(folder, "stage_messages", p);
   }
   {
+    // Scripts naming tiles and places of the player at the int limits: the
+    // moves are refused or go far off the map, the distances held at the
+    // int range; the player comes back at the end.
+    Program p;
+    const std::string id = std::to_string(user);
+    const std::string calls[] = {
+        "TransferTo(" + id + ",2147483647,0)",         "TransferTo(" + id + ",-2147483648,-2147483648)",
+        "GetPosDistanceGrid(" + id + ",2147483647,-2147483648)", "FindTargetNpc(" + id + ",101,2147483647,0)",
+        "SetPosition(" + id + ",2147483647,-2147483648)", "GetCrePosX(" + id + ")",
+        "SetPosition(" + id + ",127,122)",
+    };
+    for (const std::string& call : calls) p.Stage(STAGE_RUN_SCRIPT, RunScript(call)).Tick(300);
+    WriteSeed(folder, "script_far_tiles", p);
+  }
+  {
     // The presentation's events to the listeners, on the player and a
     // creature that then leaves.
     Program p;
