@@ -7,7 +7,8 @@
 // server's object id (never one the world hands out itself), the player put
 // into the sample scene by the scene system's entry command, the clocks (the
 // engine's tick, the presentation's, the UI's and the observed data's) at the
-// same start.
+// same start. Each frame also draws the floating numbers on a device that
+// keeps only their vertices, so their glyph look-ups run as on screen.
 // The input is a program of records, each an op byte and its fields
 // (little-endian; a text field is a u8 length and its bytes):
 //
@@ -64,6 +65,7 @@
 #include "gs_item/item_operator_clt.h"
 #include "game_stage.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "graph/evg_render_stream.h"
 #include "gs_scene/gs_scene_clt.h"
 #include "present/present_damage.h"
 #include "present/present.h"
@@ -75,8 +77,10 @@
 #include "shared/gs_creature/target_info.h"
 #include "shared/gs_misc/observe_data.h"
 #include "shared/misc/game_system.h"
+#include "support/call_log.h"
 #include "support/fuzz_client.h"
 #include "support/fuzz_support.h"
+#include "support/graph/call_log_graph_device.h"
 #include "support/loopback/loopback_data.h"
 #include "support/loopback/loopback_items.h"
 #include "support/loopback/loopback_npc.h"
@@ -228,6 +232,34 @@ int EventIdNamed(const Client& c, const std::string& name) {
   return 0;
 }
 
+// A vertex pool that hands out exactly the bytes asked for and keeps them.
+class NumberVertices : public ev_graph::EvRenderStream {
+ public:
+  bool Init(uint32_t, const uint32_t*, uint32_t, uint32_t) override { return true; }
+  ev_graph::EvHWStream* CreateStream(uint32_t, bool) override { return nullptr; }
+  void ReleaseStream(ev_graph::EvHWStream*) override {}
+  ev_graph::EvStreamGroup* LockGroup(uint32_t, ev_graph::EvHWStream*) override { return nullptr; }
+  void UnlockGroup(ev_graph::EvStreamGroup*) override {}
+  void* Lock(uint32_t* id, uint32_t size, uint32_t, ev_graph::EvStreamGroup*, ev_graph::EvHWStream*) override {
+    *id = 1;
+    m_bytes.assign(size, 0);
+    return size ? m_bytes.data() : nullptr;
+  }
+  bool Unlock(uint32_t) override { return true; }
+
+ private:
+  std::vector<uint8_t> m_bytes;
+};
+
+// The floating numbers of the frame drawn: each writes its glyphs.
+void DrawNumbers() {
+  static NumberVertices pool;
+  static CCallLogGraphDevice device;
+  device.m_pVertexStreams = &pool;
+  GetDynamicNumber()->Render(&device);
+  CallLog().clear();
+}
+
 void Tick(Client& c, uint32_t ms) {
   while (ms > 0) {
     const uint32_t step = ms < kFrameMs ? ms : kFrameMs;
@@ -235,6 +267,7 @@ void Tick(Client& c, uint32_t ms) {
     g_now += step;
     EvNowTick += step;
     c.client->Tick(static_cast<float>(step) / 1000.0f);
+    DrawNumbers();
   }
 }
 
