@@ -35,6 +35,10 @@
 //   0x09 key         u8 virtual key, pressed and released
 //   0x0A use item    u8 bag, u8 row, u8 column: the player uses the slot, the
 //                    item's own target rule completing the target
+//   0x0B drop        u8 bag, u8 row, u8 column, text widget: the player drags
+//                    the bag slot onto the named widget
+//   0x0C hover       text widget: the mouse rests on it, its hint is made
+//   0x0D click       text widget: a left click on it
 //
 // An op byte outside the table is skipped. A message goes to the current
 // stage, as the network does (a message may leave the game stage). At most
@@ -62,6 +66,7 @@
 #include "client_events.h"
 #include "game_client.h"
 #include "gs_item/gs_item_clt.h"
+#include "gs_item/gs_item_clt_ui.h"
 #include "gs_item/item_operator_clt.h"
 #include "game_stage.h"
 #include "gs_loginsession/game_stage_game.h"
@@ -107,6 +112,9 @@ enum : uint8_t {
   OP_TARGET = 0x08,
   OP_KEY = 0x09,
   OP_USE_ITEM = 0x0A,
+  OP_DROP = 0x0B,
+  OP_HOVER = 0x0C,
+  OP_CLICK = 0x0D,
 };
 
 constexpr int kMaxRecords = 512;
@@ -379,6 +387,15 @@ void LeaveGame(Client& c) {
 
 std::string Text(evfuzz::Reader& in) { return in.Bytes(in.U8()); }
 
+// Runs `act` on the desktop's widget of that full name, when there is one.
+template <class Act>
+void WithWidget(const std::string& name, Act act) {
+  ui::EvUiWidget* widget = nullptr;
+  if (name.empty() || !ui::EvUiGetDesktop().FindWidget(name, &widget) || !widget) return;
+  act(widget);
+  ui::UiSafeRelease(widget);
+}
+
 void RunRecord(Client& c, evfuzz::Reader& in, uint32_t* tickedMs) {
   const uint8_t op = in.U8();
   switch (op) {
@@ -459,6 +476,31 @@ void RunRecord(Client& c, evfuzz::Reader& in, uint32_t* tickedMs) {
       items->GetItemOperator()->UseItemAt(user, bag, row, column, &target, true);
       break;
     }
+    case OP_DROP: {
+      const uint8_t bag = in.U8();
+      const uint8_t row = in.U8();
+      const uint8_t column = in.U8();
+      const std::string name = Text(in);
+      CGsItemClt* items = FindGsItemClt();
+      ui::EvUiWidget* source = items && items->GetUiItem() ? items->GetUiItem()->GetSlotButton(bag, row, column) : nullptr;
+      if (!source) break;
+      WithWidget(name, [source](ui::EvUiWidget* widget) {
+        ui::SUiEvent drag(0);
+        drag.Arg1 = reinterpret_cast<uintptr_t>(source);
+        widget->m_OnDragInList.Fire(widget, &drag);
+      });
+      break;
+    }
+    case OP_HOVER:
+      WithWidget(Text(in), [](ui::EvUiWidget* widget) { widget->ShowHint(); });
+      break;
+    case OP_CLICK:
+      WithWidget(Text(in), [](ui::EvUiWidget* widget) {
+        ui::SUiEvent click(0);
+        click.Arg1 = ui::UIMB_LEFT;
+        widget->OnClick(&click);
+      });
+      break;
     default:
       break;
   }
@@ -507,6 +549,18 @@ class Program {
   }
   Program& UseItem(uint8_t bag, uint8_t row, uint8_t column) {
     m_bytes += U8(OP_USE_ITEM) + U8(bag) + U8(row) + U8(column);
+    return *this;
+  }
+  Program& Drop(uint8_t bag, uint8_t row, uint8_t column, const std::string& widget) {
+    m_bytes += U8(OP_DROP) + U8(bag) + U8(row) + U8(column) + Text(widget);
+    return *this;
+  }
+  Program& Hover(const std::string& widget) {
+    m_bytes += U8(OP_HOVER) + Text(widget);
+    return *this;
+  }
+  Program& Click(const std::string& widget) {
+    m_bytes += U8(OP_CLICK) + Text(widget);
     return *this;
   }
   const std::string& Bytes() const { return m_bytes; }
@@ -670,6 +724,47 @@ void WriteSeeds(const std::string& folder) {
     LoopbackWriteContainer(empty, LoopbackStartingBags(), LoopbackItemCds());
     p.Event("item", "sev_item_refresh_container", Block(Saved(empty))).Tick(1000);
     WriteSeed(folder, "items_under_open_bag", p);
+  }
+  {
+    // Windows holding a bag item while the server changes it: the mail's
+    // attachment, the gem pick-off, enchant and smithing slots; each item is
+    // updated, hovered, removed or swept by a container refresh, hovered
+    // again, and the window's button pressed.
+    LoopbackItemState items;
+    items.Start();
+    items.AddDialogSamples();
+    ev_base::EvMemPacket container;
+    container.BeginWrite();
+    LoopbackWriteContainer(container, items.bags, LoopbackItemCds());
+    Program p;
+    p.Event("item", "sev_item_refresh_container", Block(Saved(container))).Tick(100);
+    auto update = [&](uint8_t row, uint8_t column, uint8_t count) {
+      LoopbackItem changed = items.bags[0].items[{row, column}];
+      changed.count = count;
+      p.Event("item", "sev_bag_item_update", U8(0) + U8(0) + U8(row) + U8(column) + Block(ItemArg(changed)));
+    };
+    const std::string mailSlot = "layWorld.frmMail.frmSendMail.btnItem";
+    p.Event("mail", "EV_S2C_UserViewMail", Raw(uint32_t{77})).Click("layWorld.frmMail.btnSend").Tick(100);
+    p.Drop(0, 0, 1, mailSlot).Hover(mailSlot);
+    update(0, 1, 3);
+    p.Hover(mailSlot).Event("item", "sev_bag_item_removed", U8(0) + U8(0) + U8(1)).Hover(mailSlot);
+    p.Click("layWorld.frmMail.frmSendMail.btMailSend").Click("layWorld.frmMail.frmSendMail.btMailCancel").Tick(100);
+    const std::string gemSlot = "layWorld.frmGemmyPickOff.btItem";
+    p.Event("item", "sev_soul_gemmypickoff_show", Raw(uint32_t{0})).Drop(0, 0, 0, gemSlot).Hover(gemSlot);
+    update(0, 0, 1);
+    p.Hover(gemSlot).Event("item", "sev_bag_item_removed", U8(0) + U8(0) + U8(0)).Hover(gemSlot).Tick(100);
+    const std::string enchantSlot = "layWorld.frmMakeStone.btStoneLeft";
+    p.Event("item", "sev_item_enchant_show", Raw(uint32_t{0})).Drop(0, 2, 2, enchantSlot).Hover(enchantSlot);
+    update(2, 2, 1);
+    p.Hover(enchantSlot).Tick(100);
+    const std::string smithSlot = "layWorld.frmCreate.btCreateLeft";
+    p.Event("item", "sev_item_smithing_show", Raw(uint32_t{0})).Drop(0, 0, 2, smithSlot).Hover(smithSlot);
+    ev_base::EvMemPacket empty;
+    empty.BeginWrite();
+    LoopbackWriteContainer(empty, LoopbackStartingBags(), LoopbackItemCds());
+    p.Event("item", "sev_item_refresh_container", Block(Saved(empty))).Hover(smithSlot).Hover(enchantSlot);
+    p.Click("layWorld.frmCreate.btOKCreate").Click("layWorld.frmMakeStone.btOK").Tick(1000);
+    WriteSeed(folder, "items_under_open_windows", p);
   }
   {
     // The stage's own messages: a bulletin, a data change, a script, a
