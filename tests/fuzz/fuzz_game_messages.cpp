@@ -70,7 +70,6 @@
 #include "gs_item/item_operator_clt.h"
 #include "game_stage.h"
 #include "gs_loginsession/game_stage_game.h"
-#include "graph/evg_render_stream.h"
 #include "gs_scene/gs_scene_clt.h"
 #include "present/present_damage.h"
 #include "present/present.h"
@@ -240,28 +239,9 @@ int EventIdNamed(const Client& c, const std::string& name) {
   return 0;
 }
 
-// A vertex pool that hands out exactly the bytes asked for and keeps them.
-class NumberVertices : public ev_graph::EvRenderStream {
- public:
-  bool Init(uint32_t, const uint32_t*, uint32_t, uint32_t) override { return true; }
-  ev_graph::EvHWStream* CreateStream(uint32_t, bool) override { return nullptr; }
-  void ReleaseStream(ev_graph::EvHWStream*) override {}
-  ev_graph::EvStreamGroup* LockGroup(uint32_t, ev_graph::EvHWStream*) override { return nullptr; }
-  void UnlockGroup(ev_graph::EvStreamGroup*) override {}
-  void* Lock(uint32_t* id, uint32_t size, uint32_t, ev_graph::EvStreamGroup*, ev_graph::EvHWStream*) override {
-    *id = 1;
-    m_bytes.assign(size, 0);
-    return size ? m_bytes.data() : nullptr;
-  }
-  bool Unlock(uint32_t) override { return true; }
-
- private:
-  std::vector<uint8_t> m_bytes;
-};
-
 // The floating numbers of the frame drawn: each writes its glyphs.
 void DrawNumbers() {
-  static NumberVertices pool;
+  static CCapturedVertices pool;
   static CCallLogGraphDevice device;
   device.m_pVertexStreams = &pool;
   GetDynamicNumber()->Render(&device);

@@ -49,19 +49,9 @@ class BagItemWindowsTest : public ItemClientTest,
     ASSERT_NE(StartItems(), nullptr) << All();
     MakeLocalUser();
     user->ChangeSpecialState(SS_USE_ITEM, true, false);
-    struct {
-      uint16_t id;
-      int type;
-    } rows[] = {{RING, 9}, {SEED, 67}, {STONE, CUiSoulStoneCompose::STONE_TYPE}};
-    for (const auto& r : rows) {
-      CItemClass& c = classes->Add(r.id);
-      c.m_ID = r.id;
-      c.m_Type = r.type;
-      c.m_Party = ITEM_PARTY_ANY;
-      c.m_Name = "T" + std::to_string(r.id);
-      c.m_MaxLevel = 99;
-    }
-    classes->Add(STONE).m_WeaponType = 1;
+    AddTemplate(RING, 9);
+    AddTemplate(SEED, 67);
+    AddTemplate(STONE, CUiSoulStoneCompose::STONE_TYPE).m_WeaponType = 1;
     classes->Add(itemclt::SWORD).m_bCanSmithing = true;
     inventory = items->GetUiItem();
     ASSERT_NE(inventory, nullptr);

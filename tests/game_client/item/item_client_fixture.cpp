@@ -144,6 +144,16 @@ CGameUser* ItemClientTest::MakeLocalUser() {
   return user;
 }
 
+CItemClass& ItemClientTest::AddTemplate(uint16_t id, int type) {
+  CItemClass& c = classes->Add(id);
+  c.m_ID = id;
+  c.m_Type = type;
+  c.m_Party = ITEM_PARTY_ANY;
+  c.m_Name = "T" + std::to_string(id);
+  c.m_MaxLevel = 99;
+  return c;
+}
+
 CItemInstance* ItemClientTest::Give(uint16_t id, int bag, int row, int column, int count) {
   CItemInstance* item = NewItem(id, count);
   if (!item || !user->GetBag()->PutItemAt(item, bag, row, column, 0)) {

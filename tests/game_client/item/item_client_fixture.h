@@ -84,6 +84,9 @@ class ItemClientTest : public clienttest::ClientTest {
   // root with its world layer shown, and a game world; false when a step
   // fails (the log says which).
   bool StartWorldUi(const char* messages);
+  // A template of the test's table: the id, the kind, any party, the name
+  // "T<id>" and levels up to 99.
+  CItemClass& AddTemplate(uint16_t id, int type);
   // Puts a new item straight into the player's bags.
   CItemInstance* Give(uint16_t id, int bag, int row, int column, int count = 1);
   // The names of the requests sent, in order.
