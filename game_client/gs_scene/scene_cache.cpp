@@ -351,17 +351,17 @@ void CSceneCache::TickInBlock(uint32_t sceneId, uint32_t block) {
   // A block without NPCs holds nothing, so it never makes a held block give way.
   auto scene = m_index.find(sceneId);
   if (scene == m_index.end() || scene->second.find(block) == scene->second.end()) return;
-  if (static_cast<int32_t>(m_precached.size()) < m_capacity || ReleaseOneBlock()) PrecacheBlockOf(sceneId, block);
+  if (static_cast<int32_t>(m_precached.size()) < m_capacity || ReleaseOneBlock()) PrecacheBlock(block, sceneId);
 }
 
 void CSceneCache::PrecacheBlock(uint32_t block) {
   CGsSceneClt* system = GetGsSceneClt();
   CGameScene* scene = system ? system->GetGameScene() : nullptr;
   if (!scene) return;
-  PrecacheBlockOf(static_cast<uint32_t>(scene->GetSceneId()), block);
+  PrecacheBlock(block, static_cast<uint32_t>(scene->GetSceneId()));
 }
 
-void CSceneCache::PrecacheBlockOf(uint32_t sceneId, uint32_t block) {
+void CSceneCache::PrecacheBlock(uint32_t block, uint32_t sceneId) {
   const uint32_t start = timeGetTime();
   if (m_precached.count(block)) return;
   auto scene = m_index.find(sceneId);

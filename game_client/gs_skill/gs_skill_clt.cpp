@@ -247,7 +247,8 @@ bool CSkillOperator_Clt::CheckLineOfSight(CGameCreature* user, const SReleaseTar
   int ux = 0, uy = 0, tx = 0, ty = 0;
   grid->WorldToTile(user->m_position.x, user->m_position.y, &ux, &uy);
   grid->WorldToTile(x, y, &tx, &ty);
-  return grid->IsLineClear(ux, uy, tx, ty, LINE_OF_SIGHT_MASK);
+  // The target's own tile does not hide it.
+  return grid->IsLineClear(ux, uy, tx, ty, LINE_OF_SIGHT_MASK, true);
 }
 
 bool CSkillOperator_Clt::CheckPkProtection(const SReleaseParam& param, CGameCreature* creature) {
