@@ -15,7 +15,9 @@
 #include "shared/gs_npc/treasure_record.h"
 #include "shared/gs_skill/skill_container.h"
 #include "ui/evui_richtext.h"
+#include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_layer_world.h"
 #include "gs_skill/gs_skill_talent_clt_ui_progress.h"
 #include "ui/widgets/evui_editbox.h"
 
@@ -73,6 +75,26 @@ class GamblingDialogTest : public itemclt::ItemClientTest {
   STreasureRecord record;
   int (*savedRand)(int, int) = nullptr;
 };
+
+TEST_F(GamblingDialogTest, TheBarDrawsOverThePanelsTheDialogIsAWorldWindowAndAKeptBarShowsItsFailure) {
+  CUiProgress* bar = system->GetCastBar();
+  EXPECT_TRUE(ui::EvUiGetDesktop().FindTopRenderWidget(bar->GetFrame()->getId()));
+  UiLayerWorld* world = GetUiLayerWorld();
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(world->GetEscapeWindows().count(dialog->GetFrame()), 1u) << "escape closes it like the others";
+  bar->SetStage(CUiProgress::MODE_LOADING, "Cast");
+  bar->ShowFailed();
+  EXPECT_FALSE(bar->IsShown()) << "a plain bar hides on failure";
+  bar->SetKeepShown(true);
+  bar->SetStage(CUiProgress::MODE_LOADING, "Cast");
+  bar->ShowFailed();
+  EXPECT_TRUE(bar->IsShown()) << "a kept bar stays with its fail bar";
+  EXPECT_TRUE(bar->IsFailed());
+  EXPECT_EQ(bar->GetMode(), CUiProgress::MODE_NONE);
+  bar->SetKeepShown(false);
+  bar->Hide();
+  EXPECT_FALSE(bar->IsShown());
+}
 
 TEST_F(GamblingDialogTest, OpeningCyclingTheRewardAndClosing) {
   EXPECT_FALSE(dialog->IsShown());

@@ -197,6 +197,8 @@ class SkillClientTest : public clienttest::ClientTest {
     c.Release.PreTime = GetGameExpression()->Compile("1000");
     c.Release.TargetType = 1;
     c.Release.Benefit = 1;
+    c.Release.PresentParams.clear();
+    c.Release.PresentParams.emplace_back().ID = id;
     user->GetSkills()->FindOrAddSkill(id, 1);
     return c;
   }
@@ -317,6 +319,127 @@ TEST_F(SkillClientTest, TheChargesLaunchLocksThePlayersMovesUntilItsUseEnds) {
   system->GetCastBar()->OnLaunchBegin(&foreign, other, CUiProgress::SKILL_MOVE_LOCK);
   EXPECT_EQ(GetUserMoveLockMs(), 0u);
   EvNowTick = savedTick;
+}
+
+// The presentation action that a stage of the player's release made, and
+// the serial its request carried.
+CAction* Current(CGameCreature* c) { return c->GetObjectAction()->GetAction(); }
+
+TEST_F(SkillClientTest, ThePreActionBeginsAPrePoseAtTheTargetAndItsSerialGoesWithTheRequest) {
+  PreActionSkill(312);
+  CGameCreature* other = Other(130, 100);
+  SReleaseTarget aim;
+  aim.kind = 1;
+  aim.creature = other;
+  ASSERT_TRUE(system->GetOperator()->ReleaseSkill(user, 312, 1, aim, 0, 0));
+  CAction* action = Current(user);
+  ASSERT_NE(action, nullptr);
+  ASSERT_EQ(action->GetKind(), ACT_PrePose);
+  CActionPrePose* pre = static_cast<CActionPrePose*>(action);
+  EXPECT_EQ(pre->m_sourceKind, RELEASE_SKILL);
+  EXPECT_EQ(pre->m_sourceId, 312);
+  EXPECT_EQ(pre->m_targetId, static_cast<int32_t>(other->GetObjectId()));
+  EXPECT_FLOAT_EQ(pre->m_targetX, 130.0f);
+  EXPECT_FLOAT_EQ(pre->m_targetY, 100.0f);
+  ASSERT_EQ(sent.names.size(), 1u);
+  EXPECT_EQ(sent.names[0], "cev_use_a_skill");
+  EXPECT_GE(action->GetSerial(), 1);
+  EXPECT_LE(action->GetSerial(), 126);
+}
+
+TEST_F(SkillClientTest, AStageWithoutARecordKeepsItsBareActionAndAsksNothing) {
+  CSkillClass& c = PreActionSkill(313);
+  c.Release.PresentParams.clear();
+  ASSERT_TRUE(system->GetOperator()->ReleaseSkill(user, 313, 1, Self(), 0, 0));
+  ASSERT_NE(Current(user), nullptr);
+  EXPECT_EQ(Current(user)->GetKind(), ACT_PrePose) << "made before the record is looked up";
+  EXPECT_EQ(static_cast<CActionPrePose*>(Current(user))->m_sourceId, 0) << "its fields stay unset";
+  EXPECT_TRUE(sent.names.empty()) << "no record, no request";
+  // At the launch nothing is made without a record.
+  user->GetSkills()->TickRelease(0);
+  system->Event_SkillUseEnd(313, 1, 0);
+  user->GetObjectAction()->Set(ACT_Clear, 0);
+  c.Release.HasPreAction = false;
+  ASSERT_TRUE(system->GetOperator()->ReleaseSkill(user, 313, 1, Self(), 0, 0));
+  EXPECT_EQ(Current(user)->GetKind(), ACT_Clear);
+  EXPECT_TRUE(sent.names.empty());
+}
+
+TEST_F(SkillClientTest, AStageActionThatCannotBeSetIsLoggedAndSendsNothing) {
+  PreActionSkill(314);
+  user->m_bDead = 1;  // a dead creature takes no pre-pose
+  ASSERT_TRUE(system->GetOperator()->ReleaseSkill(user, 314, 1, Self(), 0, 0));
+  user->m_bDead = 0;
+  EXPECT_EQ(Count("ERRO OnPreActBegin: SetAction FAILED!"), 1) << All();
+  EXPECT_TRUE(sent.names.empty());
+}
+
+TEST_F(SkillClientTest, TheLaunchOfALaunchOnlySkillIsShownByTheRecordsParam2) {
+  CGameCreature* other = Other(150, 100);
+  const float reach = user->GetRadius() + other->GetRadius();
+  struct Case {
+    int32_t param2;
+    int kind;        // the action made at the launch, ACT_None for none
+    bool request;
+    float x;         // the action's point
+  } const kCases[] = {
+      {-3, ACT_None, false, 0},
+      {-2, ACT_None, true, 0},
+      {-1, ACT_None, true, 0},
+      {0, ACT_Melee, true, 150.0f},
+      {6, ACT_Melee, true, 150.0f - reach},
+      {7, ACT_Melee, true, 150.0f - reach},
+      {3, ACT_Range, true, 150.0f},
+  };
+  int id = 400;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.param2);
+    CSkillClass& skill = PreActionSkill(++id);
+    skill.Release.HasPreAction = false;
+    skill.Release.Benefit = 0;
+    skill.Release.PresentParams.clear();
+    SSkillPresentParam& record = skill.Release.PresentParams.emplace_back();
+    record.ID = id;
+    record.graph_Param2 = c.param2;
+    user->GetObjectAction()->Set(ACT_Clear, 0);
+    sent.names.clear();
+    SReleaseTarget aim;
+    aim.kind = 1;
+    aim.creature = other;
+    ASSERT_TRUE(system->GetOperator()->ReleaseSkill(user, id, 1, aim, 0, 0));
+    CAction* action = Current(user);
+    if (c.kind == ACT_None) {
+      EXPECT_EQ(action->GetKind(), ACT_Clear) << "no action at the launch";
+    } else {
+      ASSERT_EQ(action->GetKind(), c.kind);
+      CActionRelease* shown = static_cast<CActionRelease*>(action);
+      EXPECT_EQ(shown->m_sourceId, id);
+      EXPECT_EQ(shown->m_sourceKind, RELEASE_SKILL);
+      EXPECT_EQ(shown->m_pReleaseParam, &skill.Release);
+      EXPECT_NEAR(shown->m_targetX, c.x, 1e-3);
+      EXPECT_FLOAT_EQ(shown->m_targetY, 100.0f);
+      ASSERT_EQ(shown->m_results.size(), 1u);
+      EXPECT_EQ(shown->m_results[0].targetId, static_cast<int32_t>(other->GetObjectId()));
+      EXPECT_EQ(shown->m_results[0].serial, action->GetSerial());
+    }
+    EXPECT_EQ(sent.names.size(), c.request ? 1u : 0u);
+    system->Event_SkillUseEnd(id, 1, 0);
+    user->GetSkills()->TickRelease(0);
+  }
+}
+
+TEST_F(SkillClientTest, OnlyTheSkillReleasesStageEndIsKeptForTheServersOne) {
+  CReleaseAction item, skill;
+  item.kind = RELEASE_ITEM;
+  skill.kind = RELEASE_SKILL;
+  CUiProgress* bar = system->GetCastBar();
+  bar->SetLocalEnd(0);
+  // As the releases tell it.
+  GetEventBroadcast()->BroadcastEvent3(&g_evReleasePreactEnd, EvArg('p', &item), EvArg('p', user), EvArg('d', 7));
+  GetEventBroadcast()->BroadcastEvent3(&g_evReleaseLoadingEnd, EvArg('p', &item), EvArg('p', user), EvArg('d', 7));
+  EXPECT_EQ(bar->GetLocalEnd(), 0u) << "an item's end left here would end a later skill's stage early";
+  GetEventBroadcast()->BroadcastEvent3(&g_evReleaseLoadingEnd, EvArg('p', &skill), EvArg('p', user), EvArg('d', 7));
+  EXPECT_EQ(bar->GetLocalEnd(), s_now);
 }
 
 TEST_F(SkillClientTest, TheServersEndFirstWaitsForTheLocalOne) {
