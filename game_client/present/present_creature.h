@@ -270,5 +270,7 @@ class CPresentCreature : public TslObjAgentShadow, public EV_PoseNotify {
 // The "Present" log and the process-error line written on it.
 void PresentLogError(const char* expression, int line, const char* function);
 void PresentLogInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A line of its own at error level under "Present".
+void PresentLogErrorText(const char* text);
 // True when cond holds; otherwise the process-error line for text, false.
 #define PRESENT_CHECK(cond, text, func) ((cond) ? true : (PresentLogError(text, __LINE__, func), false))
