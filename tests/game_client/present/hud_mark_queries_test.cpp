@@ -45,7 +45,7 @@ class HudMarkQueriesTest : public itemclt::ItemClientTest {
   void SetUp() override {
     ItemClientTest::SetUp();
     clienttest::Put("local/common/business/npc_shop.csv",
-                    "ID,Name,OwnerID,SaleAgio,LimitItems,SaleItems\n1,S,70,1,,\n");
+                    "ID,Name,OwnerID,SaleAgio,LimitItems,SaleItems\n1,S,70,1,,\n201,E,72,1,,\n400,P,73,1,,\n");
     moreSystems = "business = CHudMarkShopsTest\n";
     ResetGsBusinessCache();
     ASSERT_NE(StartItems(), nullptr) << All();
@@ -121,6 +121,13 @@ TEST_F(HudMarkQueriesTest, AShopMarkNeedsTheNpcsShopRow) {
   ASSERT_NE(GetGsBusiness(), nullptr) << All();
   EXPECT_EQ(HudNpcShopType(70), 1);
   EXPECT_EQ(HudNpcShopType(71), -1);
+  // The shop's number tells its kind, and so the mark.
+  EXPECT_EQ(HudNpcShopType(72), 201);
+  EXPECT_EQ(HudNpcShopType(73), 400);
+  EXPECT_EQ(HudShopMark(HudNpcShopType(70)), npc_3dhud_can_pharmacist_shop);
+  EXPECT_EQ(HudShopMark(HudNpcShopType(72)), npc_3dhud_can_equip_shop);
+  EXPECT_EQ(HudShopMark(HudNpcShopType(73)), npc_3dhud_can_prescription_shop);
+  EXPECT_EQ(HudShopMark(HudNpcShopType(71)), 0);
   // The default queries are these.
   EXPECT_EQ(SHudNpcQueries().shopType(70), 1);
   EXPECT_EQ(SHudNpcQueries().canStudySkill(user), HudCanStudySomeSkill(user));
