@@ -83,7 +83,7 @@ CChatLineWriter::CChatLineWriter(ui::EvUiEditBox* box) : m_pEditBox(box) {}
 
 CChatLineWriter::~CChatLineWriter() {
   if (m_bOwnsBox && m_pEditBox) m_pEditBox->Release();
-  m_Line.items.clear();
+  m_Line.Clear();
 }
 
 ui::SUiRichTextItem CChatLineWriter::TextItem(const std::string& text, uint32_t colour) const {
@@ -140,7 +140,7 @@ void CChatLineWriter::Flush(bool paragraphEnd) {
       m_pEditBox->LayoutLines();
     }
   }
-  m_Line.items.clear();
+  m_Line.Clear();
 }
 
 bool CChatPage::Filters(const std::string& channel) const {
