@@ -4,6 +4,7 @@
 // server's end are known; the guard after an item use.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <deque>
 #include <vector>
@@ -55,6 +56,19 @@ class CGsGuildPkTest : public CGsGuild {
   int32_t Query(int32_t, int32_t) override { return 0; }
 };
 EV_OBJECT_IMPLEMENT(CGsGuildPkTest, CGsGuild, 0, nullptr)
+
+// The player's pet as the server makes it: a creature that says it is a
+// user's pet and names its owner.
+class CSkillTestPet : public CGameCreature {
+  EV_OBJECT_DECLARE(CSkillTestPet)
+
+ public:
+  enum { CLASS_ID = 1972 };
+  bool IsUserPet() const override { return true; }
+  int32_t GetOwnerId() const override { return m_ownerId; }
+  int32_t m_ownerId = 0;
+};
+EV_OBJECT_IMPLEMENT(CSkillTestPet, CGameCreature, 1972, nullptr)
 
 namespace {
 
@@ -222,6 +236,116 @@ class SkillClientTest : public clienttest::ClientTest {
   Sent sent;
   DamageListener heard;
 };
+
+// A server event as the connection hands it to the skill system: its remote
+// id, then the arguments the writer puts.
+void ReceiveServerEvent(ev_base::EvEventRemoteSender& wire, CGsSkillClt* system, const EvEvent& ev,
+                        const std::function<void(ev_base::EvMemPacket&)>& args) {
+  using ev_base::EvMemPacket;
+  EvMemPacket out(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
+  out.BeginWrite();
+  ASSERT_TRUE(out.WriteU16(ev.GetRemoteID()));
+  args(out);
+  EvMemPacket in(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
+  ASSERT_TRUE(in.LoadRaw(out.GetByteBuffer(), out.GetBytePosition(), out.GetBitBuffer(), out.GetBitPosition()));
+  in.BeginRead();
+  ASSERT_TRUE(wire.ReceiveEvent(&in, system)) << ev.GetName();
+}
+
+// A packet argument: the saved form as a block.
+void PutBlock(ev_base::EvMemPacket& out, const ev_base::EvMemPacket& record) {
+  std::vector<uint8_t> saved(static_cast<size_t>(record.GetSaveSize()));
+  int size = static_cast<int>(saved.size());
+  ASSERT_TRUE(record.SaveToBuffer(saved.data(), &size));
+  ASSERT_TRUE(out.WriteBlock(saved.data(), size));
+}
+
+TEST_F(SkillClientTest, TheServersBuffsReachThePlayerAreUpdatedAndRemoved) {
+  CBuffClass& ward = items.AddBuff(45);
+  ward.m_BuffMaxLevel = 3;
+  ward.Name = "Ward";
+  ward.Release.HasLoading = true;
+  ward.Release.LoadingTime = GetGameExpression()->Compile("20000");
+  CBuffInstance* made = CGsSkill::CreateBuffInstance(45, 2, user, 1, 7, 0);
+  ASSERT_NE(made, nullptr);
+  made->m_remainTime = 9000;
+  ev_base::EvMemPacket record;
+  record.BeginWrite();
+  ASSERT_TRUE(made->SerializeNet(record));
+  ReceiveServerEvent(sent, system, g_evSevSkillBuffAdded, [&](ev_base::EvMemPacket& out) {
+    PutBlock(out, record);
+    out.WriteByte(1);
+    const int32_t unread = 0;
+    out.WriteBytes(&unread, 4);
+  });
+  CBuffInstance* held = user->GetSkills()->FindBuff(45);
+  ASSERT_NE(held, nullptr) << All();
+  EXPECT_EQ(held->m_level, 2);
+  EXPECT_NE(held->GetRelease(), nullptr) << "the buff's release runs on the client too";
+  // An update copies the remaining time and the parameters.
+  // The server's buff has run 16 of its 20 seconds.
+  auto* running = new CReleaseAction();
+  running->loadingTime = 20000;
+  running->elapsed = 16000;
+  made->SetRelease(running);
+  made->SetParam(0, 11);
+  record.BeginWrite();
+  ASSERT_TRUE(made->SerializeNet(record));
+  ReceiveServerEvent(sent, system, g_evSevSkillBuffUpdate, [&](ev_base::EvMemPacket& out) { PutBlock(out, record); });
+  EXPECT_EQ(held->m_remainTime, 4000u);
+  EXPECT_EQ(held->GetParam(0), 11);
+  CGsSkill::DeleteBuffInstance(&made);
+  // The removal stops its release; the tick takes it away.
+  lines.clear();
+  ReceiveServerEvent(sent, system, g_evSevSkillBuffRemoved, [](ev_base::EvMemPacket& out) {
+    const int32_t id = 45;
+    out.WriteBytes(&id, 4);
+  });
+  EXPECT_EQ(Count("INFO [Effect Removed] Creature=Me, Effect=Ward"), 1) << All();
+  user->GetSkills()->Tick(16);
+  EXPECT_EQ(user->GetSkills()->FindBuff(45), nullptr);
+}
+
+TEST_F(SkillClientTest, TheServerSetsThePlayersModifiersDebugSwitchesAndThePetsCoolDowns) {
+  PreActionSkill(360);
+  SSkillModifier modifier;
+  modifier.preTime = -300;
+  ev_base::EvMemPacket record;
+  record.BeginWrite();
+  modifier.Serialize(record);
+  ReceiveServerEvent(sent, system, g_evSevSkillUltraUpdate, [&](ev_base::EvMemPacket& out) {
+    out.WriteU16(360);
+    PutBlock(out, record);
+  });
+  ASSERT_NE(user->GetSkills()->FindSkillModifier(360), nullptr);
+  EXPECT_EQ(user->GetSkills()->FindSkillModifier(360)->preTime, -300);
+  EXPECT_EQ(user->GetSkills()->GetSkillPreTime(user->GetSkills()->FindSkill(360)), 700);
+  ReceiveServerEvent(sent, system, g_evSevForDebugRunCd, [](ev_base::EvMemPacket& out) { out.WriteByte(0); });
+  ReceiveServerEvent(sent, system, g_evSevForDebugRunTalent, [](ev_base::EvMemPacket& out) { out.WriteByte(1); });
+  EXPECT_EQ(user->m_bCooldownSwitch, 0);
+  EXPECT_EQ(user->m_bTalentSwitch, 1);
+  // The pet's uses start its public and its own cool-downs.
+  auto* pet = static_cast<CSkillTestPet*>(world->CreateObject(CSkillTestPet::CLASS_ID, 0, 0, 0));
+  ASSERT_NE(pet, nullptr);
+  pet->m_ownerId = user->GetObjectId();
+  user->SetPetId(pet->GetObjectId());
+  ASSERT_EQ(user->GetPet(), pet);
+  CSkillClass& bite = items.AddSkill(361);
+  bite.SkillType = 2;
+  bite.IsPassive = false;
+  bite.Release.HasLaunch = true;
+  bite.Release.PublicCDTime = 1200;
+  bite.Release.CDTime = GetGameExpression()->Compile("5000");
+  pet->GetSkills()->FindOrAddSkill(361, 1);
+  ReceiveServerEvent(sent, system, g_evSevPetUseSkillBegin, [](ev_base::EvMemPacket& out) { out.WriteU16(361); });
+  EXPECT_EQ(pet->GetSkills()->m_publicCdEnd, EvNowTick + 1200);
+  ReceiveServerEvent(sent, system, g_evSevPetUseSkillEnd, [](ev_base::EvMemPacket& out) {
+    out.WriteU16(361);
+    out.WriteByte(0);
+  });
+  EXPECT_EQ(pet->GetSkills()->GetSkillCdEndTime(361), s_now + 5000);
+  user->SetPetId(0);
+}
 
 TEST_F(SkillClientTest, ADamageListChangesThePlayersLifeAndShowsOthersAsPercent) {
   user->GetData().m_maxHp.base = 500;
