@@ -211,6 +211,27 @@ bool CSkillOperator_Clt::CheckTargetingStart(CSkillInstance* skill, int32_t leve
   return true;
 }
 
+bool CSkillOperator_Clt::CanUseSkill(CSkillInstance* skill, int32_t flag) {
+  (void)flag;
+  CGameUser* user = GetUser();
+  CSkillContainer* skills = user ? user->GetSkills() : nullptr;
+  CSkillClass* c = skill ? skill->GetClass() : nullptr;
+  if (!skills || !c || c->IsPassive || user->IsDead() || user->IsRide()) return false;
+  if (!skills->CanUseSkillClass(c->ID)) return false;
+  // A harmful skill aimed at the selection needs a selection it may harm.
+  CGameCreature* selected = SelectedCreature();
+  if (selected && c->Release.TargetType == 1 && c->Release.Benefit == 0 &&
+      !CheckBenefit(user, selected, c->Release.Benefit))
+    return false;
+  if (!GetGameExpression()) return true;
+  for (SkillExpr* e : c->ReleaseCondition) {
+    SExprContent ctx(user);
+    ExprValue* v = GetGameExpression()->Execute(e, &ctx, 0, false);
+    if (!v || ExprValue_GetFloat(*v) == 0.0f) return false;
+  }
+  return true;
+}
+
 bool CSkillOperator_Clt::CheckUseSkill(CSkillInstance* skill, int32_t level, const SReleaseTarget& target,
                                        int32_t slack) {
   (void)level;

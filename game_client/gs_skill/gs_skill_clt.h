@@ -63,6 +63,10 @@ class CSkillOperator_Clt : public ISkillOperator {
   void UseSkillInstance(CSkillInstance* skill, int32_t level, SReleaseTarget target, int32_t check);
   bool CheckUseSkill(CSkillInstance* skill, int32_t level, const SReleaseTarget& target, int32_t slack);
   bool CheckTargetingStart(CSkillInstance* skill, int32_t level);
+  // Whether the player could use the learned skill now: no state blocks it,
+  // its release conditions hold and a selected creature may take it (the
+  // action bar's cover; the flag is the slot's).
+  bool CanUseSkill(CSkillInstance* skill, int32_t flag);
   // Whether the player's PK mode lets a harmful single-target skill reach
   // the creature (null passes).
   bool CheckPkProtection(const SReleaseParam& param, CGameCreature* creature);
