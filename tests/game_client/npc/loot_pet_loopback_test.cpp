@@ -37,6 +37,8 @@
 #include "gs_npc/ui_pet_view.h"
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_creature/cre_events.h"
+#include "shared/gs_npc/ai_kinds.h"
+#include "shared/gs_npc/ai_mgr.h"
 
 namespace {
 
@@ -117,6 +119,27 @@ class LootPetLoopbackTest : public clienttest::LoopbackClientTest {
     p.SaveToBuffer(&s[0], &size);
     s.resize(static_cast<size_t>(size));
     return s;
+  }
+  // The server's small-pet form of the player (command 127 of the sync
+  // system): the pet's NPC id and object id, and the corpse it is to loot.
+  bool SendSmallPet(uint32_t npcId, uint32_t objectId, uint32_t target) {
+    ev_base::EvMemPacket p(4096, 256);
+    p.BeginWrite();
+    uint32_t player = static_cast<uint32_t>(GetUser()->GetObjectId());
+    uint8_t putAway = 0, level = 2;
+    uint32_t value = 0, values[2] = {0, 0};
+    std::string name = "Pup";
+    p.SerializeValue(player);
+    p.SerializeValue(putAway);
+    p.SerializeValue(npcId);
+    p.SerializeValue(objectId);
+    p.SerializeValue(level);
+    p.SerializeStdString(name);
+    p.SerializeValue(value);
+    p.SerializeValue(target);
+    p.SerializeValue(values[0]);
+    p.SerializeValue(values[1]);
+    return server.SendSystemCommand("loopback", "sync", 127, Bytes(p));
   }
   static std::string Bytes(ev_base::EvMemPacket& p) {
     return std::string(reinterpret_cast<const char*>(p.GetByteBuffer()), static_cast<size_t>(p.GetBytePosition()));
@@ -307,6 +330,50 @@ TEST_F(LootPetLoopbackTest, ThePetAndItsRecordArriveAndThePetBarsOrdersReachTheS
   bar.OnPassive(nullptr, nullptr);
   ASSERT_TRUE(Pump([&] { return Received("EV_PetCommand") == 1 && Received("EV_PetState") == 1; })) << All();
   EXPECT_TRUE(bar.GetPassiveCheck()->GetChecked());
+}
+
+// The client's NPC system runs the AI of what the client spawns itself: the
+// small pet the server names follows its owner on the 200 ms AI pass and
+// walks to the corpse the server hands it.
+TEST_F(LootPetLoopbackTest, TheSmallPetTheServerNamesFollowsItsOwnerAndTakesTheCorpseItIsHanded) {
+  ASSERT_TRUE(Enter(true)) << All();
+  CAIMgr* ais = GetAIMgr();
+  ASSERT_NE(ais, nullptr) << "the client's NPC system makes the manager";
+  EXPECT_EQ(ais->GetScript(), nullptr) << "and never initialises it";
+  const STimerEntry* pass = ais->FindTimer(AI_TIMER_ID);
+  ASSERT_NE(pass, nullptr);
+  EXPECT_EQ(pass->m_iInterval, 200);
+  // The server's NPCs carry no AI object on the client.
+  const uint32_t monster = LOOPBACK_LOOT_MONSTER_OBJECT_ID;
+  ASSERT_TRUE(Pump([&] { return GetGameWorld()->FindCreature(monster) != nullptr; })) << All();
+  EXPECT_EQ(GetGameWorld()->FindCreature(monster)->m_pAi, nullptr);
+
+  const uint32_t petId = 7300001;
+  CGameUser* user = GetUser();
+  ASSERT_TRUE(SendSmallPet(201, petId, 0));
+  CGameCreature* pet = nullptr;
+  ASSERT_TRUE(Pump([&] { return (pet = GetGameWorld()->FindCreature(petId)) != nullptr; })) << All();
+  auto* ai = dynamic_cast<CAINonCombatantPet*>(pet->m_pAi);
+  ASSERT_NE(ai, nullptr) << "the spawn sets the pet's AI";
+  EXPECT_EQ(ai->GetAIType(), "noncombatant_pet");
+  EXPECT_EQ(ai->GetManager(), ais);
+  EXPECT_EQ(pet->GetOwner(), user);
+  // The owner runs off: the next passes bring the pet beside it again.
+  user->SetPosition(user->m_position.x + 1000, user->m_position.y);
+  ASSERT_TRUE(Pump([&] { return pet->GetDistance2D(user->m_position.x, user->m_position.y) < 100; })) << All();
+  EXPECT_TRUE(ai->IsInState(ai->m_stFollow));
+
+  // Next to the corpse the server hands it: it is taken into the pet's
+  // pick-up list, and the pet, already there, is done with it.
+  CGameCreature* corpse = GetGameWorld()->FindCreature(monster);
+  user->SetPosition(corpse->m_position.x, corpse->m_position.y);
+  ASSERT_TRUE(Pump([&] { return pet->GetDistance2D(corpse->m_position.x, corpse->m_position.y) < 80; })) << All();
+  ASSERT_TRUE(SendSmallPet(201, petId, monster));
+  ASSERT_TRUE(Pump([&] { return ai->IsInState(ai->m_stLoot); })) << All();
+  EXPECT_TRUE(pets->GetPendingCorpses().empty());
+  EXPECT_FALSE(Logged("ERRO [AI Error]Msg msg_item_droped Format Error\n")) << All();
+  ASSERT_TRUE(Pump([&] { return ai->IsInState(ai->m_stFollow); })) << All();
+  EXPECT_TRUE(ai->m_lootList.empty());
 }
 
 }  // namespace
