@@ -40,6 +40,21 @@
 #include "shared/gs_npc/ai_kinds.h"
 #include "shared/gs_npc/ai_mgr.h"
 
+// What the sync client tells of the NPCs it updates.
+class LootPetNpcListener : public ev_base::EvObject {
+  EV_OBJECT_DECLARE(LootPetNpcListener)
+
+ public:
+  void OnDropItem(void* npc) { seen.push_back("drop " + Id(npc)); }
+  void OnGrasped(void* npc, void* by) { seen.push_back("grasped " + Id(npc) + " " + Id(by)); }
+  void OnAttackFlag(void* npc) { seen.push_back("attack flag " + Id(npc)); }
+  static std::string Id(void* creature) {
+    return std::to_string(static_cast<CGameCreature*>(creature)->GetObjectId());
+  }
+  std::vector<std::string> seen;
+};
+EV_OBJECT_IMPLEMENT(LootPetNpcListener, ev_base::EvObject, 0, nullptr)
+
 namespace {
 
 void* OpenDoc(const char*, bool, bool) { return new TslScene(); }
@@ -374,6 +389,74 @@ TEST_F(LootPetLoopbackTest, TheSmallPetTheServerNamesFollowsItsOwnerAndTakesTheC
   EXPECT_FALSE(Logged("ERRO [AI Error]Msg msg_item_droped Format Error\n")) << All();
   ASSERT_TRUE(Pump([&] { return ai->IsInState(ai->m_stFollow); })) << All();
   EXPECT_TRUE(ai->m_lootList.empty());
+}
+
+// The server's word on a corpse's loot record, on the NPC's master and on
+// its attack flag reaches the NPC of the player's scene.
+TEST_F(LootPetLoopbackTest, TheServersLootRecordMasterAndAttackFlagReachTheNpc) {
+  ASSERT_TRUE(Enter(true)) << All();
+  const uint32_t monster = LOOPBACK_LOOT_MONSTER_OBJECT_ID;
+  ASSERT_TRUE(Pump([&] { return GetGameWorld()->FindCreature(monster) != nullptr; })) << All();
+  auto* npc = dynamic_cast<CGameNpc*>(GetGameWorld()->FindCreature(monster));
+  ASSERT_NE(npc, nullptr);
+  ASSERT_NE(npc->GetLoot(), nullptr);
+  CGameUser* user = GetUser();
+  LootPetNpcListener listener;
+  GetEventBroadcast()->Subscribe(&g_evCevNpcDropItem, &listener, EV_HANDLER(&LootPetNpcListener::OnDropItem));
+  GetEventBroadcast()->Subscribe(&g_evNpcBeGrasped, &listener, EV_HANDLER(&LootPetNpcListener::OnGrasped));
+  GetEventBroadcast()->Subscribe(&g_evAttackFlagChg, &listener, EV_HANDLER(&LootPetNpcListener::OnAttackFlag));
+
+  // The record: 300 s, one owner (the player), two entries left, pick level 3.
+  ev_base::EvMemPacket record(4096, 256);
+  record.BeginWrite();
+  int32_t duration = 300, death = 1234, left = 2;
+  uint8_t owners = 1;
+  uint64_t role = 4242;
+  int32_t ownerObject = user->GetObjectId();
+  int16_t pickMode = 1, pickLevel = 3;
+  record.SerializeValue(duration);
+  record.SerializeValue(death);
+  record.SerializeValue(left);
+  record.SerializeValue(owners);
+  record.SerializeValue(role);
+  record.SerializeValue(ownerObject);
+  record.SerializeValue(pickMode);
+  record.SerializeValue(pickLevel);
+  ASSERT_TRUE(server.SendEvent("loopback", "EV_S2C_DropItem",
+                               {LoopbackArg::Int('d', monster), LoopbackArg::Packet(Saved(record))}));
+  ASSERT_TRUE(Pump([&] { return npc->GetLoot()->m_bodyDuration == 300; })) << All();
+  EXPECT_EQ(npc->GetLoot()->m_itemCount, 2);
+  EXPECT_EQ(npc->GetLoot()->m_pickLevel, 3);
+  ASSERT_EQ(npc->GetLoot()->m_owners.size(), 1u);
+  EXPECT_EQ(npc->GetLoot()->m_owners[0].roleId, 4242u);
+
+  // The player grasps the NPC; then the NPC's attack flag goes to 1.
+  auto Word = [&](int32_t value) {
+    ev_base::EvMemPacket p(64, 8);
+    p.BeginWrite();
+    p.SerializeValue(value);
+    return Saved(p);
+  };
+  ASSERT_TRUE(server.SendEvent("loopback", "EV_S2C_NpcBeGrasped",
+                               {LoopbackArg::Int('d', monster), LoopbackArg::Packet(Word(user->GetObjectId()))}));
+  ASSERT_TRUE(Pump([&] { return npc->m_pMaster == user; })) << All();
+  ASSERT_NE(npc->GetAttackFlag(), 1);
+  ASSERT_TRUE(server.SendEvent("loopback", "EV_S2C_NpcAttackFlagChanged",
+                               {LoopbackArg::Int('d', monster), LoopbackArg::Packet(Word(1))}));
+  ASSERT_TRUE(Pump([&] { return npc->GetAttackFlag() == 1; })) << All();
+  const std::string n = std::to_string(monster), u = std::to_string(user->GetObjectId());
+  EXPECT_EQ(listener.seen, (std::vector<std::string>{"drop " + n, "grasped " + n + " " + u, "attack flag " + n}));
+
+  // A cut packet (two bytes of the four) is logged and changes nothing.
+  ev_base::EvMemPacket cut(64, 8);
+  cut.BeginWrite();
+  int16_t half = 0;
+  cut.SerializeValue(half);
+  ASSERT_TRUE(server.SendEvent("loopback", "EV_S2C_NpcAttackFlagChanged",
+                               {LoopbackArg::Int('d', monster), LoopbackArg::Packet(Saved(cut))}));
+  ASSERT_TRUE(Pump([&] { return Logged("ERRO EV_S2C_NpcAttackFlagChanged: the packet for [" + n + "] is cut short\n"); }))
+      << All();
+  EXPECT_EQ(npc->GetAttackFlag(), 1);
 }
 
 }  // namespace
