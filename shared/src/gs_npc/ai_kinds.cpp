@@ -291,7 +291,7 @@ void CAIUnderling::FollowUpdate() {
 
 CGameCreature* CAIUnderling::SearchTarget() {
   CGameNpc* npc = m_pOwner->IsKindOf(&CGameNpc::ms_classType) ? static_cast<CGameNpc*>(m_pOwner) : nullptr;
-  if (npc && npc->m_escortTask) return nullptr;
+  if (npc && npc->GetEscortInfo().task) return nullptr;
   CGameCreature* master = m_pOwner->m_pMaster;
   CGameCreature* cur = m_pOwner->GetTarget();
   if (cur && !cur->IsDead()) {
@@ -322,7 +322,7 @@ bool CAIUnderling::OnMessage(const SAIMsg& msg) {
   }
   if (InState(boss, &CAIObject::m_stReturn)) return true;
   CGameNpc* npc = m_pOwner->IsKindOf(&CGameNpc::ms_classType) ? static_cast<CGameNpc*>(m_pOwner) : nullptr;
-  if ((!npc || !npc->m_escortTask) && !m_pOwner->GetTarget() && msg.Cre(0)) m_pOwner->SetTarget(msg.Cre(0));
+  if ((!npc || !npc->GetEscortInfo().task) && !m_pOwner->GetTarget() && msg.Cre(0)) m_pOwner->SetTarget(msg.Cre(0));
   return true;
 }
 
