@@ -1,17 +1,21 @@
 // The AI states that only scripts and some kinds ask for: Special hands the
 // NPC to its script until the script lets go, Wait watches for a target,
 // Duel locks the NPC, fights and reports its health at the end, Funk backs
-// away and then stumbles about, Talk stops what the NPC was doing.
+// away and then stumbles about, Talk stops what the NPC was doing; in a
+// dungeon instance a patrolling NPC returns to the route point nearest it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ai_test_support.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_creature/object_ai.h"
+#include "shared/gs_ectype/ectype_test_support.h"
 
 namespace npctest {
 namespace {
@@ -129,6 +133,44 @@ TEST_F(AiStatesTest, TalkClearsTheNpcsQueuedOrders) {
   ASSERT_EQ(npc->GetObjectAi()->GetCommandCount(), 1);
   Enter("Talk");
   EXPECT_EQ(npc->GetObjectAi()->GetCommandCount(), 0);
+}
+
+// The sample's instance 102 is a dungeon (its table is read, not written).
+TEST_F(AiStatesTest, InADungeonAPatrollingNpcReturnsToTheNearestRoutePoint) {
+  std::unique_ptr<CGsEctype> ectypes(new ectypetest::EctypeTestSystem());
+  ASSERT_TRUE(ectypes->Init(nullptr)) << All();
+  std::vector<SAIPatrolPoint> route(2);
+  route[0].x = route[0].y = 600;
+  route[1].x = route[1].y = 900;
+  const struct {
+    uint16_t instance;
+    bool moved;
+  } cases[] = {{0, false}, {102, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.instance);
+    npc->m_instanceKind = c.instance;
+    ai->SetPatrolPath(route);
+    ai->m_spawnPos[0] = ai->m_spawnPos[1] = 200;  // home before the fight
+    ASSERT_EQ(npc->IsInDungeonEctype(), c.moved);
+    npc->SetPosition(580, 590);
+    Enter("Return");
+    if (!c.moved) {
+      EXPECT_FLOAT_EQ(ai->m_spawnPos[0], 200);
+      EXPECT_FLOAT_EQ(ai->m_spawnPos[1], 200);
+    } else {
+      for (int axis = 0; axis < 2; ++axis) {
+        EXPECT_GE(ai->m_spawnPos[axis], 580);
+        EXPECT_LE(ai->m_spawnPos[axis], 619);
+        EXPECT_FLOAT_EQ(ai->m_patrolTarget[axis], ai->m_spawnPos[axis]);
+        EXPECT_FLOAT_EQ(ai->m_combatStartPos[axis], ai->m_spawnPos[axis]);
+      }
+      EXPECT_EQ(ai->m_patrolIter->x, 600);
+    }
+    npc->m_instanceKind = 0;
+    ASSERT_TRUE(ai->GoState("Idle"));
+    Pass();
+  }
+  ectypes->Exit();
 }
 
 }  // namespace
