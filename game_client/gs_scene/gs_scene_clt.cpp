@@ -25,6 +25,8 @@
 #include "shared/gs_scene/scene_area.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_npc/gs_npc.h"
+#include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_sync/sync_events.h"
 #include "shared/misc/gs_common.h"
@@ -455,6 +457,13 @@ void CGsSceneClt::Event_CreatureLeaveView(int32_t objectId) {
     return;
   }
   if (log) log->Info("CGameStageGame: %s 离开视野\n", creature->m_data.m_name.c_str());
+  // NPCs whose row says so are not kept for a return into view.
+  const SNpc* row = creature->IsNpc() ? GetNpcData(creature->GetNpcResId()) : nullptr;
+  if (row && row->LeaveViewUncache) {
+    m_mapWaitDelete.erase(id);
+    world->DestroyObject(creature, true);
+    return;
+  }
   auto it = m_mapWaitDelete.find(id);
   if (it == m_mapWaitDelete.end()) {
     m_mapWaitDelete[id] = EvNowTick;

@@ -26,6 +26,10 @@
 #include "shared/gs_creature/cre_test_support.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_npc/npc_tables.h"
+#include "shared/gs_npc/gs_npc.h"
+#include "shared/gs_npc/game_npc.h"
+#include "shared/gs_item/item_test_system.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_sync/sync_events.h"
 #include "base/data/ev_ini.h"
@@ -327,6 +331,30 @@ TEST_F(SceneCltTest, ACreatureThatComesBackIsKeptAndASecondLeaveDestroysIt) {
   GetEventBroadcast()->BroadcastEvent1(&g_evCreLeaveView, EvArg('d', 4242));
   EXPECT_TRUE(Logged("Event_CreatureLeaveView: 未找到ID为[4242]的Creature")) << All();
   EvNowTick = start;
+}
+
+// An NPC whose row marks "LeaveViewUncache" goes at once when it leaves the
+// view; another NPC waits like any creature.
+TEST_F(SceneCltTest, AnNpcMarkedToBeDroppedGoesAtOnceWhenItLeavesTheView) {
+  ASSERT_TRUE(EnterMeadow());
+  auto* rows = new CTestResTable<SNpc>();
+  for (int32_t id : {61, 62}) {
+    SNpc& row = rows->Add(id);
+    row.ID = static_cast<uint16_t>(id);
+    row.Name = "npc" + std::to_string(id);
+    row.LeaveViewUncache = id == 61;
+  }
+  SetNpcTable(rows);  // the NPC tables' from here on
+  CGameNpc* dropped = static_cast<CGameNpc*>(world->CreateObject(NPC_CLASS_ID, 81, 61, 0));
+  CGameNpc* kept = static_cast<CGameNpc*>(world->CreateObject(NPC_CLASS_ID, 82, 62, 0));
+  ASSERT_NE(dropped, nullptr);
+  ASSERT_NE(kept, nullptr);
+  ASSERT_EQ(Command(104, Bytes().u8(2).u32(81).u32(82).str()), 0);
+  EXPECT_EQ(world->FindCreature(81), nullptr) << "destroyed at once";
+  EXPECT_EQ(world->FindCreature(82), kept);
+  EXPECT_EQ(system->GetWaitDelete().count(81), 0u);
+  EXPECT_EQ(system->GetWaitDelete().count(82), 1u);
+  SetNpcTable(nullptr);
 }
 
 TEST_F(SceneCltTest, WalkBlocksAreReadWithinTheirRadiusAndTheirBits) {
