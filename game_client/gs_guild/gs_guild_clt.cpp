@@ -753,6 +753,7 @@ void CGsGuildClt::Event_BankHistoryData(ev_base::EvMemPacket* record) {
     return;
   }
   t->GetHistory()->Entries().swap(read.Entries());
+  if (m_pBankWindow) m_pBankWindow->RefreshHistory();
 }
 
 void CGsGuildClt::OnGuildPetInfo(int32_t flag, ev_base::EvMemPacket* packet) {

@@ -18,6 +18,9 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_instance.h"
 #include "gs_guild/ui_guild.h"
+#include "gs_guild/ui_guild_bank.h"
+#include "gs_item/gs_item_clt.h"
+#include "shared/gs_item/item_class.h"
 #include "base/core/ev_time.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
@@ -35,6 +38,7 @@ const char kMessages[] =
     "GUILDTERR_APPLY_ERROR3,the guild has a territory\nGUILDTERR_RES_FAIL,not enough\n"
     "GUILDTERR_BUILD_OFFICIAL_FAIL,rank too low\nGUILDTERR_BUILD_ALREADY,work runs\n"
     "GUILDTERR_NEED_TIME,%d s\nGUILDTERR_NEED_TIME1,%d min\nGUILDTERR_NOWBUILD_ENDAT,ends %s\n"
+    "MSG_ITEM_GOLD,g\nMSG_ITEM_SILVER,s\nMSG_ITEM_COPPER,c\nGUILD_BANK_SAVE,in\nGUILD_BANK_WITHDRAW,out\n"
     "GUILD_KICK_ASK,kick %s?\nGUILD_INVITE_ASK,%s asks you into %s\nGUILD_OFFICIAL_MASS,mass\n";
 
 class GuildCltTest : public itemclt::ItemClientTest {
@@ -659,6 +663,51 @@ TEST_F(GuildCltTest, TheRankingPageAsksForTheRankingAndListsItInPlaces) {
   EXPECT_EQ(list->GetItemText(1, 0), "2");
   EXPECT_EQ(list->GetItemText(1, 1), "Bears");
   EXPECT_EQ(list->GetItemText(0, 4), "900");
+}
+
+TEST_F(GuildCltTest, TheWarehouseHistoryShowsWhoMovedWhatAndAsksForTheServersOwn) {
+  Arrive();
+  ASSERT_NE(guild->AddTerritory(1, 42), nullptr);
+  CGuildBankHistory history;
+  SGuildBankHistoryEntry money, item;
+  money.time = 1700000000u;
+  money.name = "Two";
+  money.money = 32005;
+  item.time = 1700000100u;
+  item.name = "Three";
+  item.direction = 1;
+  item.itemId = 1001;
+  item.count = 2;
+  item.colour = 3;
+  history.Entries() = {item, money};
+  EvMemPacket p;
+  p.BeginWrite();
+  ASSERT_TRUE(history.Serialize(p));
+  guild->Event_BankHistoryData(&p);
+  CUiGuildBank* bank = guild->GetBankWindow();
+  bank->Show();
+  EXPECT_FALSE(bank->IsHistoryVisible());
+  clienttest::ClickUiWidget("layWorld.frmGuildBank.btnHistory");
+  ASSERT_TRUE(bank->IsHistoryVisible());
+  EXPECT_EQ(Sent("cev_guildbank_history_query"), 1u);
+  ui::EvUiListBox* list = bank->GetHistoryList();
+  ASSERT_EQ(list->getLineCount(), 2);
+  EXPECT_EQ(list->GetItemText(0, 1), "Three");
+  EXPECT_EQ(list->GetItemText(0, 2), "out");
+  const CItemClass* sword = FindGsItemClt()->FindItemClass(1001);
+  EXPECT_EQ(list->GetItemText(0, 3), (sword ? sword->m_Name : std::string("1001")) + "(2)");
+  EXPECT_EQ(list->GetItemText(1, 2), "in");
+  EXPECT_EQ(list->GetItemText(1, 3), "3g20s5c");
+  EXPECT_EQ(list->GetItemText(1, 0), EvTime(money.time, 0).Format("MM-dd HH:mm"));
+  // A newer history redraws the list shown.
+  history.Entries() = {money};
+  p.BeginWrite();
+  ASSERT_TRUE(history.Serialize(p));
+  guild->Event_BankHistoryData(&p);
+  EXPECT_EQ(list->GetItemText(0, 1), "Two");
+  EXPECT_EQ(list->getLineCount(), 1);
+  clienttest::ClickUiWidget("layWorld.frmGuildBank.btnHistory");
+  EXPECT_FALSE(bank->IsHistoryVisible());
 }
 
 }  // namespace
