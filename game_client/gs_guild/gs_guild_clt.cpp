@@ -20,6 +20,10 @@
 #include "shared/gs_chat/gs_chat.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
+#include "ui/ui_events.h"
+#include "ui/ui_layer_world.h"
+#include "ui/ui_popmenu.h"
+#include "client_events.h"
 
 namespace {
 
@@ -77,6 +81,7 @@ EV_OBJECT_IMPLEMENT(CGsGuildClt, CGsGuild, 0, kGuildHandlers)
 CGsGuildClt::CGsGuildClt() : m_Sender(this) { m_pRemoteSender = &m_Sender; }
 
 CGsGuildClt::~CGsGuildClt() {
+  FreeAllSubscriptions(this);
   delete m_pPetView;
   m_pPetView = nullptr;
   delete m_pBankWindow;
@@ -102,7 +107,29 @@ bool CGsGuildClt::Init(ev_base::EvIni* ini) {
   if (!m_pWindow) m_pWindow = new CUiGuild();
   if (!m_pWindow->Init()) return false;
   if (!m_pCreateWindow) m_pCreateWindow = new CUiGuildCreate();
-  return m_pCreateWindow->Init();
+  if (!m_pCreateWindow->Init()) return false;
+  if (!m_bSubscribed)
+    if (ev_base::EvEventBroadcast* events = GetEventBroadcast()) {
+      events->Subscribe(&g_evPopmenuAddItem, this, EV_HANDLER(&CGsGuildClt::OnPopmenuAddItem));
+      m_bSubscribed = true;
+    }
+  return true;
+}
+
+void CGsGuildClt::OnPopmenuAddItem(void* pointer) {
+  SPopmenuObject* object = static_cast<SPopmenuObject*>(pointer);
+  UiLayerWorld* world = GetUiLayerWorld();
+  CGameUser* me = Me();
+  const CGuildMember* mine = GetMyMember();
+  if (!object || !world || !me || object->nKind != SPopmenuObject::KIND_PLAYER || object->dwObjId == 0) return;
+  if (object->dwObjId == static_cast<uint32_t>(me->GetObjectId()) || !mine || mine->m_official <= GUILD_OFFICIAL_MASS)
+    return;
+  world->GetPopmenu().AddItem(this, &CGsGuildClt::OnPopmenuInvite, object, "GuildInvite", "builtin", 100, 0, 0, "", "");
+}
+
+void CGsGuildClt::OnPopmenuInvite(SPopmenuObject* object, int32_t mode, const std::string&) {
+  if (mode != CUIPopmenu::mode_select || !object) return;
+  RequestInvite(static_cast<int32_t>(object->dwObjId));
 }
 
 void CGsGuildClt::RefreshWindow() {

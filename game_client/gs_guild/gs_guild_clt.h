@@ -33,6 +33,7 @@ class CUiGuildPetView;
 class CUiGuildBank;
 class CUiGuild;
 class CUiGuildCreate;
+struct SPopmenuObject;
 
 class CGsGuildClt : public CGsGuild, public ui::IUiEventReceiver {
   EV_OBJECT_DECLARE(CGsGuildClt)
@@ -165,6 +166,10 @@ class CGsGuildClt : public CGsGuild, public ui::IUiEventReceiver {
   // "CEV_GUILD_QUERY_INFO": a sub-command and its packet.
   bool RequestPetQuery(int32_t sub, const ev_base::EvMemPacket& packet);
 
+  // The player menu's guild invitation, offered by an officer of a guild.
+  void OnPopmenuAddItem(void* object);
+  void OnPopmenuInvite(SPopmenuObject* object, int32_t mode, const std::string& command);
+
   CNetSysEventClient m_Sender;
 
  private:
@@ -189,6 +194,7 @@ class CGsGuildClt : public CGsGuild, public ui::IUiEventReceiver {
   CUiGuildCreate* m_pCreateWindow = nullptr;
   bool m_bBankChanged = false;
   bool m_bWindowChanged = false;
+  bool m_bSubscribed = false;
   // The invitation boxes' answers.
   void OnInviteAccept(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnInviteDecline(ui::EvUiWidget* sender, ui::SUiEvent* event);

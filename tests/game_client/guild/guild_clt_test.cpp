@@ -18,6 +18,10 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_instance.h"
 #include "gs_guild/ui_guild.h"
+#include "ui/ui_layer_world.h"
+#include "ui/ui_popmenu.h"
+#include "ui/ui_events.h"
+#include "shared/gs_creature/game_world.h"
 #include "gs_guild/ui_guild_bank.h"
 #include "gs_item/gs_item_clt.h"
 #include "shared/gs_item/item_class.h"
@@ -708,6 +712,49 @@ TEST_F(GuildCltTest, TheWarehouseHistoryShowsWhoMovedWhatAndAsksForTheServersOwn
   EXPECT_EQ(list->getLineCount(), 1);
   clienttest::ClickUiWidget("layWorld.frmGuildBank.btnHistory");
   EXPECT_FALSE(bank->IsHistoryVisible());
+}
+
+TEST_F(GuildCltTest, AnOfficerInvitesAnotherPlayerFromThePlayerMenu) {
+  UiLayerWorld* world = GetUiLayerWorld();
+  ASSERT_NE(world, nullptr);
+  CUIPopmenu& menu = world->GetPopmenu();
+  // The client's menu table (the build's GBK copy).
+  clienttest::Put("local/chs/_client/popmenu.csv", clienttest::Read(EV_CLIENT_DIR "/local/chs/_client/popmenu.csv"));
+  menu.Exit();
+  ASSERT_TRUE(menu.Init());
+  ASSERT_EQ(menu.GetNamedRows().count("GuildInvite"), 1u) << "the entry is a row of the menu table";
+  CGameUser* other = GetGameWorld()->CreateUser();
+  ASSERT_NE(other, nullptr);
+  other->OnEnterWorld();
+  auto offered = [&](uint32_t objectId) {
+    menu.Clear();
+    SPopmenuObject object;
+    object.nKind = SPopmenuObject::KIND_PLAYER;
+    object.dwObjId = objectId;
+    object.strName = "Other";
+    object.bOnline = true;
+    GetEventBroadcast()->BroadcastEvent1(&g_evPopmenuAddItem, EvArg('p', &object));
+    bool found = false;
+    for (const SPopmenuItem& item : menu.GetItems())
+      if (item.strTitle == menu.GetNamedRows().at("GuildInvite").strTitle) {
+        found = true;
+        item.pListener->Call(&object, CUIPopmenu::mode_select, "");
+      }
+    menu.Clear();
+    return found;
+  };
+  const uint32_t otherId = static_cast<uint32_t>(other->GetObjectId());
+  Arrive(1);  // a plain member offers no invitation
+  EXPECT_FALSE(offered(otherId));
+  Arrive(2);
+  EXPECT_FALSE(offered(static_cast<uint32_t>(user->GetObjectId()))) << "nobody invites himself";
+  EXPECT_TRUE(offered(otherId));
+  EXPECT_EQ(guild->GetLastNotice(), "full") << "three members fill level 1";
+  EXPECT_EQ(Sent("cev_guild_invite"), 0u);
+  guild->GetMyGuild()->RemoveMember(3, 0);
+  EXPECT_TRUE(offered(otherId));
+  EXPECT_EQ(Sent("cev_guild_invite"), 1u);
+  GetGameWorld()->DestroyObject(other, true);
 }
 
 }  // namespace
