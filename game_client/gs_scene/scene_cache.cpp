@@ -12,6 +12,7 @@
 #include "client_events.h"
 #include "local_user.h"
 #include "gs_scene/gs_scene_clt.h"
+#include "present/actor_instance.h"
 #include "scene/tslb_block.h"
 #include "scene/tslb_scene.h"
 #include "script/ev_lua.h"
@@ -159,7 +160,7 @@ const SModel* LookModel(uint16_t id) { return GetModelRes(id); }
 EV_ObjectData* LoadActorObject(const std::string& name, int kind) {
   if (name.empty()) return nullptr;
   EvEngineActor* actors = EvEngineActor_Get();
-  return actors ? actors->LoadObject(name.c_str(), kind) : nullptr;
+  return actors ? actors->LoadObject(ObjectLoadName(kind, name.c_str()).c_str(), kind) : nullptr;
 }
 
 void ReleaseActorObject(EV_ObjectData* data) {
