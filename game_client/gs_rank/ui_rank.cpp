@@ -8,6 +8,7 @@
 #include "ui/ui_common.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
+#include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_combobox.h"
 #include "ui/widgets/evui_listbox.h"
 
