@@ -18,7 +18,7 @@
 #include "present/present_creature.h"
 #include "present/present_scene.h"
 #include "present/scene_minimap.h"
-#include "script/client_expression.h"
+#include "client_expression.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_scene/scene_area.h"

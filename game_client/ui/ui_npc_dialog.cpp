@@ -11,7 +11,7 @@
 #include "client_events.h"
 #include "game_client.h"
 #include "local_user.h"
-#include "script/client_expression.h"
+#include "client_expression.h"
 #include "shared/event/ghttp.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"

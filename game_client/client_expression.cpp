@@ -1,4 +1,4 @@
-#include "script/client_expression.h"
+#include "client_expression.h"
 
 #include <cstdio>
 #include <vector>
