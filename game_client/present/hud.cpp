@@ -15,7 +15,6 @@
 #include "graph/evg_graph.h"
 #include "local_user.h"
 #include "gs_stall/gs_stall_clt.h"
-#include "gs_sync/gs_sync_clt.h"
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "present/present_damage.h"

@@ -17,7 +17,7 @@
 #include "gs_misc/gs_misc_clt.h"
 #include "gs_npc/gs_creature_clt.h"
 #include "gs_skill/gs_skill_clt.h"
-#include "script/game_script_reg_mgr_clt.h"
+#include "present/user_operation.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_data.h"
 #include "shared/gs_creature/cre_events.h"
