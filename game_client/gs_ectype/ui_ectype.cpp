@@ -6,7 +6,6 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "gs_ectype/gs_ectype_clt.h"
-#include "gs_item/gs_item_dialogs_ui.h"
 #include "local_user.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/gs_item.h"
@@ -17,6 +16,7 @@
 #include "shared/gs_team/team_data.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_common.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_button.h"
@@ -91,7 +91,7 @@ bool CEctypeWidgets::Bind(const std::string& path, ui::EvUiWidget** out) {
 }
 
 void CEctypeWidgets::ReleaseAll() {
-  const bool alive = ItemDialogDesktopRunning();
+  const bool alive = DesktopRunning();
   for (ui::EvUiWidget** w : m_bound) {
     if (*w && alive) (*w)->Release();
     *w = nullptr;

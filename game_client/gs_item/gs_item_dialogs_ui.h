@@ -22,11 +22,10 @@ class CItemInstance;
 class CItemOperator_Clt;
 struct SModel;
 
-// What the item dialogs read of the client: whether the UI desktop runs, the
-// local player's bags (null without a player), the bag item of a serial (null
-// for 0 or none) and the item operator that locks items (null without the
-// item client).
-bool ItemDialogDesktopRunning();
+// What the item dialogs read of the client: the local player's bags (null
+// without a player), the bag item of a serial (null for 0 or none) and the
+// item operator that locks items (null without the item client). Whether the
+// UI desktop runs is DesktopRunning of the shared panel helpers.
 CItemContainer* ItemDialogBags();
 CItemInstance* ItemDialogInBags(uint32_t serial);
 CItemOperator_Clt* ItemDialogLocks();
