@@ -1,6 +1,7 @@
 // The world's creatures for the client's systems and windows: the creature
-// of an object id, and what the in-game stage does to one that a system
-// reports, so that the systems need nothing else of the stage.
+// of an object id (FindWorldCreature, the world's own), and what the in-game
+// stage does to one that a system reports, so that the systems need nothing
+// else of the stage.
 #pragma once
 
 #include <cstdint>
@@ -9,13 +10,6 @@
 
 namespace ev_base {
 class EvMemPacket;
-}
-
-// Null for id 0, without a world, and when the object is gone or is no
-// creature.
-inline CGameCreature* FindWorldCreature(uint32_t id) {
-  CGameWorld* world = GetGameWorld();
-  return world && id ? world->FindCreature(id) : nullptr;
 }
 
 // Finds the creature, places it when it is not the local player and more

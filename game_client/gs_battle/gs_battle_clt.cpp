@@ -13,7 +13,6 @@
 #include "shared/gs_chat/gs_chat.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
-#include "world_creature.h"
 
 namespace {
 

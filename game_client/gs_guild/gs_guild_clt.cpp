@@ -179,8 +179,7 @@ bool CGsGuildClt::RequestDestroy() {
 bool CGsGuildClt::RequestInvite(int32_t objectId) {
   CGuild* guild = GetMyGuild();
   if (guild && guild->GetMemberCount() >= guild->GetMemberCapacity()) return Refuse(LanFind("GUILD_MEMBER_FULL"));
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* target = world ? world->FindCreature(static_cast<uint32_t>(objectId)) : nullptr;
+  CGameCreature* target = FindWorldCreature(static_cast<uint32_t>(objectId));
   if (!target || !target->IsUser()) return false;
   if (!CanInvite(Me(), target)) return Refuse(m_lastError);
   return ProcessRemoteEvent1(0, &g_evCevGuildInvite, EvArg('d', static_cast<uint32_t>(objectId)));

@@ -448,8 +448,7 @@ void CGsItemClt::Event_ItemRefreshEquipment(ev_base::EvMemPacket* record) {
 }
 
 void CGsItemClt::Event_ItemOtherEquipmentData(uint32_t objectId, ev_base::EvMemPacket* record) {
-  CGameWorld* world = GetGameWorld();
-  if (!world || !world->FindCreature(objectId) || !record || !m_pUiSeeEquipment) return;
+  if (!FindWorldCreature(objectId) || !record || !m_pUiSeeEquipment) return;
   CGameCreature* shown = m_pUiSeeEquipment->UseShowCreature();
   shown->SetObjectId(static_cast<int32_t>(objectId));
   record->BeginRead();

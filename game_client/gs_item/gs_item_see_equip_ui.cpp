@@ -138,8 +138,7 @@ void CUiSeeEquipment::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
     sender->SetHintRichText(hint);
     return;
   }
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* owner = world ? world->FindCreature(static_cast<uint32_t>(m_pShowCreature->GetObjectId())) : nullptr;
+  CGameCreature* owner = FindWorldCreature(static_cast<uint32_t>(m_pShowCreature->GetObjectId()));
   CGsItemClt* items = FindGsItemClt();
   if (!owner || !items) return;
   ui::EvUiRichText hint;
@@ -168,9 +167,8 @@ void CUiSeeEquipment::Update(uint32_t elapsedMs) {
 }
 
 bool CUiSeeEquipment::ResetRole() {
-  CGameWorld* world = GetGameWorld();
   CGameCreature* seen =
-      world && m_pShowCreature ? world->FindCreature(static_cast<uint32_t>(m_pShowCreature->GetObjectId())) : nullptr;
+      m_pShowCreature ? FindWorldCreature(static_cast<uint32_t>(m_pShowCreature->GetObjectId())) : nullptr;
   if (!seen) return false;
   m_role.DropFigure();
   if (ui::EvUiWidget* view = GetModelView()) m_role.SetCamera(view->GetRect());

@@ -47,7 +47,6 @@
 #include "gs_npc/ui_pet_view.h"
 #include "ui/ui_popmenu.h"
 #include "ui/widgets/evui_editbox.h"
-#include "world_creature.h"
 
 namespace {
 

@@ -430,8 +430,7 @@ void CGameSystemOrderClt::RefreshNodeEffects(COrder* order) {
   CTeamBase* group = nullptr;
   if (GetCreatureTeam(player, &group) == TEAM_KIND_NONE || !group) return;
   OrderNode* first = base->FindNode(1);
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* leader = first && first->occupant && world ? world->FindCreature(first->occupant) : nullptr;
+  CGameCreature* leader = first ? FindWorldCreature(first->occupant) : nullptr;
   if (!leader || !leader->IsUser()) return;
   std::vector<CTeamMbr*> members;
   CollectTeamMembers(group, members);
@@ -455,13 +454,12 @@ void CGameSystemOrderClt::OnTimer(int32_t) {
   CGameUser* player = m_player();
   if (!player) return;
   for (auto& entry : m_orders) RefreshNodeEffects(entry.second.order.get());
-  CGameWorld* world = GetGameWorld();
   std::vector<int32_t> gone;
   for (auto& entry : m_orders) {
     COrder* order = entry.second.order.get();
     if (!order->m_pTemplate || order->HasOccupant(static_cast<uint32_t>(player->GetObjectId()))) continue;
     for (OrderNode* node = order->m_pTemplate->FirstNode(); node; node = node->next)
-      if (node->occupant && (!world || !world->FindCreature(node->occupant))) {
+      if (node->occupant && (!FindWorldCreature(node->occupant))) {
         gone.push_back(entry.first);
         break;
       }

@@ -443,7 +443,7 @@ void CGsSceneClt::Event_CreatureLeaveView(int32_t objectId) {
   ev_base::EvLog* log = RootLog();
   CGameWorld* world = GetGameWorld();
   const uint32_t id = static_cast<uint32_t>(objectId);
-  CGameCreature* creature = world ? world->FindCreature(id) : nullptr;
+  CGameCreature* creature = FindWorldCreature(id);
   if (!creature) {
     if (log) log->Error("Event_CreatureLeaveView: 未找到ID为[%d]的Creature\n", objectId);
     return;
@@ -470,7 +470,7 @@ void CGsSceneClt::Update(int32_t elapsed) {
   CGameWorld* world = GetGameWorld();
   const uint32_t now = EvNowTick;
   for (auto it = m_mapWaitDelete.begin(); it != m_mapWaitDelete.end();) {
-    CGameCreature* creature = world ? world->FindCreature(it->first) : nullptr;
+    CGameCreature* creature = FindWorldCreature(it->first);
     if (!creature) {
       it = m_mapWaitDelete.erase(it);
       continue;

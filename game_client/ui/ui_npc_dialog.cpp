@@ -28,7 +28,6 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_editbox.h"
-#include "world_creature.h"
 
 namespace {
 

@@ -159,8 +159,7 @@ CDungeon* CGsDungeon::FindDungeonByKey(int64_t key) const {
 }
 
 CDungeon* CGsDungeon::FindCreatureDungeon(int32_t objectId) const {
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* creature = world ? world->FindCreature(static_cast<uint32_t>(objectId)) : nullptr;
+  CGameCreature* creature = FindWorldCreature(static_cast<uint32_t>(objectId));
   return creature ? FindDungeon(creature->m_curDungeon) : nullptr;
 }
 

@@ -1067,8 +1067,7 @@ CGsGuild* GetGsGuild2() { return GetGsGuild(); }
 // ---- the script function ----
 
 std::string GetUserGuildName(int32_t objectId) {
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* c = world ? world->FindCreature(static_cast<uint32_t>(objectId)) : nullptr;
+  CGameCreature* c = FindWorldCreature(static_cast<uint32_t>(objectId));
   if (c && c->IsUserPet()) c = c->GetOwner();
   if (!c || !c->IsUser()) return std::string();
   CGuild* guild = c->GetGuild();

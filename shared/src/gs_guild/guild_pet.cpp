@@ -309,8 +309,7 @@ bool CGuildPetInfo::CanTakeLead(CGameCreature* user) const {
 // ---- operations on the pet's NPC ----
 
 CGameCreature* CGuildPetInfo::GetNpc() const {
-  CGameWorld* world = GetGameWorld();
-  return world && m_npcId ? world->FindCreature(m_npcId) : nullptr;
+  return FindWorldCreature(m_npcId);
 }
 
 int32_t CGuildPetInfo::GetTotalExp() const {

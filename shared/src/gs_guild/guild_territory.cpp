@@ -311,8 +311,7 @@ bool CGuildBuilding::Serialize(EvMemPacket& p) {
 }
 
 CGameCreature* CGuildBuilding::GetNpc() const {
-  CGameWorld* world = World();
-  return world && m_npcId ? world->FindCreature(m_npcId) : nullptr;
+  return FindWorldCreature(m_npcId);
 }
 
 void CGuildBuilding::DestroyNpcs() {

@@ -445,9 +445,8 @@ void CAIMgr::OnNpcDisappear(CGameCreature* c) {
   const int32_t type = c->GetCreType();
   if (type != 2 && type != 4 && type != 5) return;
   if (c->m_pMaster) c->m_pMaster->RemoveServant(c);
-  CGameWorld* world = GetGameWorld();
   for (int32_t id : c->m_servants) {
-    CGameCreature* s = world ? world->FindCreature(static_cast<uint32_t>(id)) : nullptr;
+    CGameCreature* s = FindWorldCreature(static_cast<uint32_t>(id));
     if (!s) continue;
     s->m_pMaster = nullptr;
     s->m_masterId = 0;
