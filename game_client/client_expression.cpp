@@ -75,11 +75,9 @@ class CExpr_itemname : public ExprCall {
   // item system or a template.
   bool OnCall(EvExprInst* inst, int count, EvExprValue** args, EvExprValue* result) override {
     if (count < 1 || !args || !args[0]) return false;
-    CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-    CGameSystemImp* system = manager ? manager->FindByName("item") : nullptr;
-    if (!system || !system->IsKindOf(&CGsItem::ms_classType)) return false;
-    const CItemClass* c =
-        static_cast<CGsItem*>(system)->FindItemClass(static_cast<uint32_t>(ExprValue_GetInt(*args[0])));
+    CGsItem* items = FindGameSystemAs<CGsItem>("item");
+    if (!items) return false;
+    const CItemClass* c = items->FindItemClass(static_cast<uint32_t>(ExprValue_GetInt(*args[0])));
     return c && SetText(inst, result, c->m_Name.c_str());
   }
 };

@@ -570,9 +570,7 @@ CGsAchieveClt::CGsAchieveClt() : m_Sender(this) {
 CGsAchieveClt::~CGsAchieveClt() { m_pRemoteSender = nullptr; }
 
 CGsAchieveClt* FindGsAchieveClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("achieve") : nullptr;
-  return system && system->IsKindOf(&CGsAchieveClt::ms_classType) ? static_cast<CGsAchieveClt*>(system) : nullptr;
+  return FindGameSystemAs<CGsAchieveClt>("achieve");
 }
 
 bool CGsAchieveClt::Init(ev_base::EvIni* ini) {

@@ -321,9 +321,7 @@ void CUiEctypeJoin::Refresh() {
   } else {
     m_pBtnJoin->Hide();
   }
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* found = manager ? manager->FindByName("item") : nullptr;
-  CGsItem* items = found && found->IsKindOf(&CGsItem::ms_classType) ? static_cast<CGsItem*>(found) : nullptr;
+  CGsItem* items = FindGameSystemAs<CGsItem>("item");
   CItemClass* entryItem = items ? items->FindItemClass(static_cast<uint32_t>(info->m_reqItems[0])) : nullptr;
   int slot = 0;
   for (; slot < SLOTS && slot < static_cast<int>(members.size()); ++slot) {

@@ -708,7 +708,5 @@ bool CGsGuildClt::RequestPetQuery(int32_t sub, const ev_base::EvMemPacket& packe
 }
 
 CGsGuildClt* GetGsGuildClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("guild") : nullptr;
-  return system && system->IsKindOf(&CGsGuildClt::ms_classType) ? static_cast<CGsGuildClt*>(system) : nullptr;
+  return FindGameSystemAs<CGsGuildClt>("guild");
 }

@@ -405,9 +405,7 @@ void CGsItemClt::OnAnyHint(ui::EvUiWidget*, ui::SUiEvent*) {
 }
 
 CGsItemClt* FindGsItemClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystem* system = manager ? manager->FindByName("item") : nullptr;
-  return system && system->IsKindOf(&CGsItemClt::ms_classType) ? static_cast<CGsItemClt*>(system) : nullptr;
+  return FindGameSystemAs<CGsItemClt>("item");
 }
 
 CGsItemClt* GetGsItemClt() {

@@ -289,10 +289,7 @@ void CGameSystemMiscClt::Event_MonsterStaticTalk(uint32_t objectId, uint16_t tal
 }
 
 CGameSystemMiscClt* GetGameSystemMiscClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("misc") : nullptr;
-  return system && system->IsKindOf(&CGameSystemMiscClt::ms_classType) ? static_cast<CGameSystemMiscClt*>(system)
-                                                                       : nullptr;
+  return FindGameSystemAs<CGameSystemMiscClt>("misc");
 }
 
 void OnCreatureSpeech(CGameCreature* creature, int32_t lineId) { (void)creature, (void)lineId; }

@@ -830,9 +830,7 @@ void CGameSystemPetClt::OnSmallPetChanged(void* creature) {
 
 CGameSystemPetClt* GetGsPetClt() {
   if (s_pPetCached) return s_pPetCached;
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystem* system = manager ? manager->FindByName("pet") : nullptr;
-  if (system && system->IsKindOf(&CGameSystemPetClt::ms_classType)) s_pPetCached = static_cast<CGameSystemPetClt*>(system);
+  s_pPetCached = FindGameSystemAs<CGameSystemPetClt>("pet");
   return s_pPetCached;
 }
 

@@ -130,10 +130,7 @@ CGameSystemOrderClt::~CGameSystemOrderClt() {
 }
 
 CGameSystemOrderClt* FindGsOrderClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("order") : nullptr;
-  return system && system->IsKindOf(&CGameSystemOrderClt::ms_classType) ? static_cast<CGameSystemOrderClt*>(system)
-                                                                          : nullptr;
+  return FindGameSystemAs<CGameSystemOrderClt>("order");
 }
 
 bool IsOrderPlacing() {
@@ -142,10 +139,8 @@ bool IsOrderPlacing() {
 }
 
 COrderBase* FindOrderOfItem(int32_t itemId) {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("order") : nullptr;
-  if (!system || !system->IsKindOf(&CGsOrder::ms_classType)) return nullptr;
-  return static_cast<CGsOrder*>(system)->FindOrder(itemId);
+  CGsOrder* orders = FindGameSystemAs<CGsOrder>("order");
+  return orders ? orders->FindOrder(itemId) : nullptr;
 }
 
 bool CGameSystemOrderClt::Init(ev_base::EvIni* ini) {

@@ -186,7 +186,5 @@ void CGSRankClt::Event_UpdateRaceRank(uint32_t version, int32_t kind, ev_base::E
 }
 
 CGSRankClt* FindGsRankClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystem* system = manager ? manager->FindByName("rank") : nullptr;
-  return system && system->IsKindOf(&CGSRankClt::ms_classType) ? static_cast<CGSRankClt*>(system) : nullptr;
+  return FindGameSystemAs<CGSRankClt>("rank");
 }

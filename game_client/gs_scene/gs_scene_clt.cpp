@@ -129,9 +129,7 @@ bool CurrentSceneGroundHeight(float x, float y, float* height) {
 
 CGsSceneClt* GetGsSceneClt() {
   if (!s_pSceneClt) {
-    CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
-    CGameSystemImp* system = mgr ? mgr->FindByName("scene") : nullptr;
-    if (system && system->IsKindOf(&CGsSceneClt::ms_classType)) s_pSceneClt = static_cast<CGsSceneClt*>(system);
+    s_pSceneClt = FindGameSystemAs<CGsSceneClt>("scene");
   }
   return s_pSceneClt;
 }

@@ -84,7 +84,5 @@ void CGSStallClt::Event_ViewStallTalk(uint32_t holder, ev_base::EvMemPacket* rec
 }
 
 CGSStallClt* FindGsStallClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystem* system = manager ? manager->FindByName("stall") : nullptr;
-  return system && system->IsKindOf(&CGSStallClt::ms_classType) ? static_cast<CGSStallClt*>(system) : nullptr;
+  return FindGameSystemAs<CGSStallClt>("stall");
 }

@@ -241,9 +241,7 @@ int FormatBufCharPtrStringCharPtr(char* buffer, int size, const char* format, co
 namespace {
 
 CGameSystemTask* ClientTaskSystem() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("task") : nullptr;
-  return system && system->IsKindOf(&CGameSystemTask::ms_classType) ? static_cast<CGameSystemTask*>(system) : nullptr;
+  return FindGameSystemAs<CGameSystemTask>("task");
 }
 
 }  // namespace

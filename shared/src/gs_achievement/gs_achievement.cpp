@@ -279,9 +279,7 @@ bool CGsAchieve::CanAddAchievement(CGameCreature* creature, int32_t id, float pe
 
 CGsAchieve* GetGsAchieve() {
   if (!s_pAchieve) {
-    CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
-    CGameSystemImp* system = mgr ? mgr->FindByName("achieve") : nullptr;
-    if (system && system->IsKindOf(&CGsAchieve::ms_classType)) s_pAchieve = static_cast<CGsAchieve*>(system);
+    s_pAchieve = FindGameSystemAs<CGsAchieve>("achieve");
   }
   return s_pAchieve;
 }

@@ -19,9 +19,7 @@ EV_OBJECT_IMPLEMENT_ABSTRACT(CGameSystemAuction, CGameSystemImp, 0, nullptr)
 namespace {
 
 CGsItem* ItemSystem() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("item") : nullptr;
-  return system && system->IsKindOf(&CGsItem::ms_classType) ? static_cast<CGsItem*>(system) : nullptr;
+  return FindGameSystemAs<CGsItem>("item");
 }
 
 int Level(const CGameCreature* c) { return c->GetData().m_level; }
@@ -443,10 +441,7 @@ CGameSystemAuction::~CGameSystemAuction() {
 
 CGameSystemAuction* GetGsAuction() {
   if (!g_pGsAuction) {
-    CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-    CGameSystemImp* system = manager ? manager->FindByName("auction") : nullptr;
-    if (system && system->IsKindOf(&CGameSystemAuction::ms_classType))
-      g_pGsAuction = static_cast<CGameSystemAuction*>(system);
+    g_pGsAuction = FindGameSystemAs<CGameSystemAuction>("auction");
   }
   return g_pGsAuction;
 }

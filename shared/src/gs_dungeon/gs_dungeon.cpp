@@ -294,9 +294,7 @@ bool CGsDungeon::CanInviteToTeam(CGameCreature* creature, CGameCreature* other) 
 
 CGsDungeon* FindGsDungeon() {
   if (s_pGsDungeon) return s_pGsDungeon;
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("dungeon") : nullptr;
-  if (system && system->IsKindOf(&CGsDungeon::ms_classType)) s_pGsDungeon = static_cast<CGsDungeon*>(system);
+  s_pGsDungeon = FindGameSystemAs<CGsDungeon>("dungeon");
   return s_pGsDungeon;
 }
 

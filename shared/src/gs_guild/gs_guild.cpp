@@ -1050,9 +1050,7 @@ bool CGsGuild::CanInvite(CGameUser* inviter, CGameCreature* invitee) {
 }
 
 CGsGuild* FindGsGuild() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("guild") : nullptr;
-  return system && system->IsKindOf(&CGsGuild::ms_classType) ? static_cast<CGsGuild*>(system) : nullptr;
+  return FindGameSystemAs<CGsGuild>("guild");
 }
 
 CGsGuild* GetGsGuild() {

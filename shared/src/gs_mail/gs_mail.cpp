@@ -338,7 +338,5 @@ void CGameSystemMail::SetMailList(CGameCreature* creature, CMailList* list) cons
 CGameSystemMail* GetGsMail() {
   // The manager is asked each time: a cached pointer would outlive a
   // manager that a test or a new session replaced.
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("mail") : nullptr;
-  return system && system->IsKindOf(&CGameSystemMail::ms_classType) ? static_cast<CGameSystemMail*>(system) : nullptr;
+  return FindGameSystemAs<CGameSystemMail>("mail");
 }

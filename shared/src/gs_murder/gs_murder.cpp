@@ -221,9 +221,7 @@ bool CGsMurder::GetMurdersByTarget(int64_t targetId, std::vector<SMurderInfo*>& 
 }
 
 CGsMurder* FindGsMurder() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("murder") : nullptr;
-  return system && system->IsKindOf(&CGsMurder::ms_classType) ? static_cast<CGsMurder*>(system) : nullptr;
+  return FindGameSystemAs<CGsMurder>("murder");
 }
 
 CGsMurder* GetGsMurder() {

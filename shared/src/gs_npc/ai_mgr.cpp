@@ -67,10 +67,8 @@ bool SendAIMsg(CGameCreature* to, int32_t id, int32_t argc, intptr_t a0, intptr_
 }
 
 CAIMgr* GetAIMgr() {
-  CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = mgr ? mgr->FindByName("npc") : nullptr;
-  if (!system || !system->IsKindOf(&CGsNpc::ms_classType)) return nullptr;
-  return static_cast<CGsNpc*>(system)->m_pAIMgr;
+  CGsNpc* npcs = FindGameSystemAs<CGsNpc>("npc");
+  return npcs ? npcs->m_pAIMgr : nullptr;
 }
 
 CAIMgr::CAIMgr()

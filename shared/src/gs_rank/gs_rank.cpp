@@ -26,9 +26,7 @@ const char kSection[] = "rank";
 CGSRank* g_pRank = nullptr;
 
 CGsItem* ItemSystem() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("item") : nullptr;
-  return system && system->IsKindOf(&CGsItem::ms_classType) ? static_cast<CGsItem*>(system) : nullptr;
+  return FindGameSystemAs<CGsItem>("item");
 }
 
 void CopyName(char (&to)[32], const char* from) {
@@ -218,9 +216,7 @@ void UpdateRankPage(SRankLevPage* pPage, const SRankLevLine& line, bool* needSor
 
 CGSRank* GetGsRank() {
   // Looked up on each call: a kept pointer would outlive a manager that goes.
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("rank") : nullptr;
-  return system && system->IsKindOf(&CGSRank::ms_classType) ? static_cast<CGSRank*>(system) : nullptr;
+  return FindGameSystemAs<CGSRank>("rank");
 }
 
 int32_t GetRankMaxLevRank() { return g_pRank ? g_pRank->GetMaxLevRank() : 0; }

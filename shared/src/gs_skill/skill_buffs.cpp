@@ -47,9 +47,7 @@ std::map<uint16_t, bool> s_syncScratch;
 // ---- the skill system's makers ----
 
 CGsSkill* FindGsSkill() {
-  CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = mgr ? mgr->FindByName("skill") : nullptr;
-  return system && system->IsKindOf(&CGsSkill::ms_classType) ? static_cast<CGsSkill*>(system) : nullptr;
+  return FindGameSystemAs<CGsSkill>("skill");
 }
 
 CSkillInstance* CGsSkill::CreateSkillInstance(int32_t id, int32_t level) {

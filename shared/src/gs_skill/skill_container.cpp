@@ -42,10 +42,8 @@ void LogError(const char* text) {
 
 
 CItemComposeTable* ComposeTable() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("item") : nullptr;
-  if (!system || !system->IsKindOf(&CGsItem::ms_classType)) return nullptr;
-  return static_cast<CGsItem*>(system)->GetComposeTable();
+  CGsItem* items = FindGameSystemAs<CGsItem>("item");
+  return items ? items->GetComposeTable() : nullptr;
 }
 
 // Removal while the process's current release belongs to it is a caller's

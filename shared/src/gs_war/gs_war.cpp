@@ -305,9 +305,7 @@ void CGameSystemWar::Exit() {
 
 CGameSystemWar* GetGsWar() {
   if (s_pWar) return s_pWar;
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("war") : nullptr;
-  if (system && system->IsKindOf(&CGameSystemWar::ms_classType)) s_pWar = static_cast<CGameSystemWar*>(system);
+  s_pWar = FindGameSystemAs<CGameSystemWar>("war");
   return s_pWar;
 }
 
