@@ -153,7 +153,7 @@ bool CGuildHousehold::Serialize(EvMemPacket& p) {
   if (Reading(p)) {
     m_members.clear();
     if (p.IsError() || static_cast<int>(count) * 8 > Remaining(p)) {
-      if (!p.IsError()) p.SetPositions(p.GetByteLimit() + 1, 0);  // raise the flag
+      RaiseError(p);
       return false;
     }
     m_members.resize(count);
@@ -513,7 +513,7 @@ bool CGuild::Serialize(EvMemPacket& p) {
     p.SerializeValue(count);
     if (p.IsError()) return false;
     if (static_cast<int>(count) * kMemberMinBytes > Remaining(p)) {
-      p.SetPositions(p.GetByteLimit() + 1, 0);
+      RaiseError(p);
       return false;
     }
     m_members.reserve(count);
@@ -546,7 +546,7 @@ bool CGuild::Serialize(EvMemPacket& p) {
     p.SerializeValue(households);
     if (p.IsError()) return false;
     if (static_cast<int>(households) * kHouseholdMinBytes > Remaining(p)) {
-      p.SetPositions(p.GetByteLimit() + 1, 0);
+      RaiseError(p);
       return false;
     }
     for (uint16_t i = 0; i < households; ++i) {

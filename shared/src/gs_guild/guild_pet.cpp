@@ -37,10 +37,6 @@ constexpr int kBlobBits = 2040;
 // An empty string takes its two length bytes and its terminator.
 constexpr int kStringMinBytes = 3;
 
-void RaiseError(EvMemPacket& p) {
-  if (!p.IsError()) p.SetPositions(p.GetByteLimit() + 1, 0);
-}
-
 uint64_t RoleIdOf(const CGameCreature* creature) {
   return creature && creature->IsUser() ? static_cast<uint64_t>(static_cast<const CGameUser*>(creature)->m_dbid) : 0;
 }
@@ -65,19 +61,6 @@ bool PetStoredBlob(const EvDict& dict, const char* key, EvMemPacket& p) {
   if (!p.LoadFromBuffer(data, size)) return false;
   p.BeginRead();
   return true;
-}
-
-// A count read from the packet that the remaining bytes can hold at the
-// given size per entry; otherwise the flag is raised and 0 answered.
-uint32_t ReadCount(EvMemPacket& p, int entryBytes) {
-  uint32_t count = 0;
-  p.SerializeValue(count);
-  if (p.IsError()) return 0;
-  if (static_cast<int64_t>(count) * entryBytes > Remaining(p)) {
-    RaiseError(p);
-    return 0;
-  }
-  return count;
 }
 
 std::string PetLan(const char* key) { return LanFind(key); }
@@ -154,7 +137,8 @@ bool CGuildPetInfo::SerializeRecord(EvDict* pDict, bool loading) {
 
   if (!PetStoredBlob(*pDict, "feeder", p)) return false;
   m_feeders.clear();
-  uint32_t count = ReadCount(p, 8 + kStringMinBytes + 4);
+  uint32_t count = 0;
+  ReadCount(p, 8 + kStringMinBytes + 4, &count);
   for (uint32_t i = 0; i < count && !p.IsError(); ++i) {
     SGuildPetFeeder f;
     uint32_t amount = 0;
@@ -168,7 +152,7 @@ bool CGuildPetInfo::SerializeRecord(EvDict* pDict, bool loading) {
 
   if (!PetStoredBlob(*pDict, "tenant", p)) return false;
   m_tenants.clear();
-  count = ReadCount(p, kStringMinBytes);
+  ReadCount(p, kStringMinBytes, &count);
   for (uint32_t i = 0; i < count && !p.IsError(); ++i) {
     std::string name;
     p.SerializeStdString(name);
@@ -178,7 +162,7 @@ bool CGuildPetInfo::SerializeRecord(EvDict* pDict, bool loading) {
 
   if (!PetStoredBlob(*pDict, "skills", p)) return false;
   m_skills.clear();
-  count = ReadCount(p, 4);
+  ReadCount(p, 4, &count);
   for (uint32_t i = 0; i < count && !p.IsError(); ++i) {
     uint32_t id = 0;
     p.SerializeValue(id);
@@ -208,14 +192,16 @@ bool CGuildPetInfo::Serialize(EvMemPacket* pak) {
     m_energy = static_cast<int32_t>(values[3]);
     m_food = static_cast<int32_t>(values[4]);
     m_tenants.clear();
-    uint32_t count = ReadCount(p, kStringMinBytes);
+    uint32_t count = 0;
+    ReadCount(p, kStringMinBytes, &count);
     for (uint32_t i = 0; i < count && !p.IsError(); ++i) {
       std::string name;
       p.SerializeStdString(name);
       if (!p.IsError()) m_tenants.push_back(name);  // empty names too
     }
     m_skills.clear();
-    count = p.IsError() ? 0 : ReadCount(p, 4);
+    count = 0;
+    if (!p.IsError()) ReadCount(p, 4, &count);
     for (uint32_t i = 0; i < count && !p.IsError(); ++i) {
       uint32_t id = 0;
       p.SerializeValue(id);

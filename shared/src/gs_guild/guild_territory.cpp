@@ -38,11 +38,6 @@ namespace {
 
 enum { kItemTypeGuildPet = 94 };
 
-// Raises the packet's error flag for a count the bytes cannot hold.
-void Refuse(EvMemPacket& p) {
-  if (!p.IsError()) p.SetPositions(p.GetByteLimit() + 1, 0);
-}
-
 void LogError(const char* line) {
   if (ev_base::EvLog* log = BaseLog()) log->Error("%s", line);
 }
@@ -232,7 +227,7 @@ bool CGuildBankHistory::Serialize(EvMemPacket& p) {
   p.SerializeValue(count);
   if (p.IsError()) return false;
   if (static_cast<int>(count) * kHistoryEntryMinBytes > Remaining(p)) {
-    Refuse(p);
+    RaiseError(p);
     return false;
   }
   m_entries.reserve(count);
@@ -595,14 +590,14 @@ bool CGuildTerritory::Serialize(EvMemPacket& p) {
   p.SerializeValue(count);
   if (p.IsError()) return false;
   if (static_cast<int>(count) * kBuildingMinBytes > Remaining(p)) {
-    Refuse(p);
+    RaiseError(p);
     return false;
   }
   for (uint16_t i = 0; i < count; ++i) {
     CGuildBuilding* b = new CGuildBuilding();
     if (!b->Serialize(p) || FindBuilding(b->m_classId)) {
       delete b;
-      Refuse(p);  // a second building of a class makes the record bad
+      RaiseError(p);  // a second building of a class makes the record bad
       return false;
     }
     m_buildings.push_back(b);
@@ -934,7 +929,7 @@ bool CGuildTShopMgr::Serialize(EvMemPacket& p) {
     p.SerializeValue(count);
     // Each entry takes at least its fixed fields and two empty strings.
     constexpr int kEntryMinBytes = 2 + 8 + 3 + 4 + 8 + 3 + 4 + 4;
-    if (!p.IsError() && static_cast<int>(count) * kEntryMinBytes > Remaining(p)) Refuse(p);
+    if (!p.IsError() && static_cast<int>(count) * kEntryMinBytes > Remaining(p)) RaiseError(p);
     for (uint16_t i = 0; i < count && !p.IsError(); ++i) {
       SGuildTShopEntry entry;
       if (!entry.Serialize(p)) break;

@@ -56,15 +56,6 @@ int64_t DictNumber(const ev_base::EvDict& dict, const char* key) {
   }
 }
 
-// The list's count, checked against what is left: every entry takes at least
-// minBytes, so a count that lies is refused before anything is kept.
-bool ReadCount(ev_base::EvMemPacket& p, int minBytes, uint32_t* count) {
-  p.SerializeValue(*count);
-  if (p.IsError()) return false;
-  const int left = p.GetByteLimit() - p.GetBytePosition();
-  return *count <= static_cast<uint32_t>(left / minBytes);
-}
-
 template <class T, class F>
 bool SerializeList(ev_base::EvMemPacket& p, std::vector<T>& list, int minBytes, F entry) {
   if (p.GetMode() == ev_base::EvMemPacket::MODE_READ) {
