@@ -19,11 +19,11 @@
 #include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "guild_record.h"
+#include "shared/misc/bin_blob.h"
 
 using ev_base::EvDict;
 using ev_base::EvDictValue;
 using ev_base::EvMemPacket;
-using guild_record::StoreBlob;
 using guild_record::StoredInt;
 using guild_record::StoredInt64;
 using guild_record::StoreInt;
@@ -50,17 +50,6 @@ uint8_t StoredFirstByte(const EvDict& dict, const char* key) {
   uint8_t first = 0;
   std::memcpy(&first, &v->m_data, 1);
   return first;
-}
-
-// The stored packet of a key, begun for reading; false when absent or empty.
-bool PetStoredBlob(const EvDict& dict, const char* key, EvMemPacket& p) {
-  const EvDictValue* v = dict.Find(key);
-  const void* data = nullptr;
-  int size = 0;
-  if (!v || !v->GetBuffer(&data, &size) || size <= 0) return false;
-  if (!p.LoadFromBuffer(data, size)) return false;
-  p.BeginRead();
-  return true;
 }
 
 std::string PetLan(const char* key) { return LanFind(key); }
@@ -131,11 +120,12 @@ bool CGuildPetInfo::SerializeRecord(EvDict* pDict, bool loading) {
   m_petIndex = static_cast<uint64_t>(StoredInt64(*pDict, "petIndex"));
   m_deleted = StoredFirstByte(*pDict, "deleted");
 
-  if (!PetStoredBlob(*pDict, "spiritmaster", p)) return false;
+  // A value that is missing, empty or a form that does not load stops the load.
+  if (StoredBlob(*pDict, "spiritmaster", p) != STORED_BLOB_LOADED) return false;
   p.SerializeValue(m_leader);
   p.SerializeStdString(m_leaderName);
 
-  if (!PetStoredBlob(*pDict, "feeder", p)) return false;
+  if (StoredBlob(*pDict, "feeder", p) != STORED_BLOB_LOADED) return false;
   m_feeders.clear();
   uint32_t count = 0;
   ReadCount(p, 8 + kStringMinBytes + 4, &count);
@@ -150,7 +140,7 @@ bool CGuildPetInfo::SerializeRecord(EvDict* pDict, bool loading) {
     m_feeders.push_back(f);
   }
 
-  if (!PetStoredBlob(*pDict, "tenant", p)) return false;
+  if (StoredBlob(*pDict, "tenant", p) != STORED_BLOB_LOADED) return false;
   m_tenants.clear();
   ReadCount(p, kStringMinBytes, &count);
   for (uint32_t i = 0; i < count && !p.IsError(); ++i) {
@@ -160,7 +150,7 @@ bool CGuildPetInfo::SerializeRecord(EvDict* pDict, bool loading) {
     if (!p.IsError() && !name.empty()) m_tenants.push_back(name);
   }
 
-  if (!PetStoredBlob(*pDict, "skills", p)) return false;
+  if (StoredBlob(*pDict, "skills", p) != STORED_BLOB_LOADED) return false;
   m_skills.clear();
   ReadCount(p, 4, &count);
   for (uint32_t i = 0; i < count && !p.IsError(); ++i) {

@@ -25,10 +25,9 @@
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 #include "guild_record.h"
+#include "shared/misc/bin_blob.h"
 
 using ev_base::EvMemPacket;
-using guild_record::StoreBlob;
-using guild_record::StoredBlob;
 using guild_record::StoredInt;
 using guild_record::StoredInt64;
 using guild_record::StoreInt;

@@ -1,3 +1,4 @@
+#include "shared/misc/bin_blob.h"
 #include "shared/gs_rank/gs_rank.h"
 
 #include <algorithm>
@@ -442,13 +443,8 @@ bool SRankRecord::LoadFromDict(const ev_base::EvDict& dict) {
   user = DictInt64(dict.Get("user"));
   score = DictInt(dict.Get("score"));
   name = dict.GetString("name", "");
-  const ev_base::EvDictValue* blob = dict.Find("data");
-  const void* bytes = nullptr;
-  int size = 0;
-  if (!blob || !blob->GetBuffer(&bytes, &size)) return false;
   ev_base::EvMemPacket& p = RecordPacket();
-  p.AssignSaved(bytes, size);
-  if (p.IsError() || p.GetMode() != ev_base::EvMemPacket::MODE_READ) return false;
+  if (StoredBlob(dict, "data", p) != STORED_BLOB_LOADED) return false;
   data.Clear();
   return ev_base::EvDict::SerializePacket(p, data) && !p.IsError();
 }

@@ -14,6 +14,7 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_npc/game_npc.h"
+#include "shared/misc/bin_blob.h"
 #include "shared/misc/game_script_bind.h"
 #include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
@@ -81,24 +82,15 @@ bool Marker(ev_base::EvMemPacket& p) {
   return !p.IsError() && marker == 1;
 }
 
+// A list's saved packet under the key; false for a packet in error.
 bool SaveList(ev_base::EvDict& dict, const char* key, ev_base::EvMemPacket& p) {
-  if (p.IsError()) return false;
-  int size = p.GetSaveSize();
-  std::string saved(static_cast<size_t>(size), '\0');
-  if (!p.SaveToBuffer(&saved[0], &size)) return false;
-  dict.GetOrAdd(key)->SetBufferBytes(saved.data(), size);
-  return true;
+  return !p.IsError() && StoreBlob(dict, key, p);
 }
 
 // The saved packet under the key, loaded for reading; false when the key is
 // missing, empty or not a saved packet.
 bool LoadList(const ev_base::EvDict& dict, const char* key, ev_base::EvMemPacket& p) {
-  const ev_base::EvDictValue* blob = dict.Find(key);
-  const void* bytes = nullptr;
-  int size = 0;
-  if (!blob || !blob->GetBuffer(&bytes, &size) || size <= 0) return false;
-  p.AssignSaved(bytes, size);
-  return !p.IsError() && p.GetMode() == ev_base::EvMemPacket::MODE_READ;
+  return StoredBlob(dict, key, p) == STORED_BLOB_LOADED;
 }
 
 bool LoadFailed(const char* key, int32_t id) {
