@@ -32,6 +32,7 @@
 #include "gs_item/gs_item_dialogs_ui.h"
 #include "gs_item/gs_item_compose_ui.h"
 #include "gs_item/gs_item_enchant_ui.h"
+#include "gs_item/gs_item_see_equip_ui.h"
 #include "gs_item/gs_item_identify_ui.h"
 #include "gs_item/gs_item_soulflash_ui.h"
 #include "gs_item/gs_item_smithing_ui.h"

@@ -15,7 +15,6 @@
 #include "ui/widgets/evui_button.h"
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(CUiItemDialog, IUiGameWidget, 0, nullptr)
-EV_OBJECT_IMPLEMENT(CUiSeeEquipment, CUiItemDialog, 0, nullptr)
 
 CUiItemDialog::~CUiItemDialog() { ReleaseWidgets(); }
 

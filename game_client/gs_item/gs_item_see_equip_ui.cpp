@@ -8,7 +8,7 @@
 #include "client_events.h"
 #include "graph/evg_graph.h"
 #include "gs_item/gs_item_clt.h"
-#include "gs_item/gs_item_dialogs_ui.h"
+#include "gs_item/gs_item_see_equip_ui.h"
 #include "local_user.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_creature.h"
@@ -30,6 +30,8 @@ const int kButtonOfPart[CUiSeeEquipment::PARTS] = {6, 7, 8, 1, 4, 9, 3, 5, 2, 12
 enum { MODEL = 14, TURN_LEFT = 15, TURN_RIGHT = 16 };
 
 }  // namespace
+
+EV_OBJECT_IMPLEMENT(CUiSeeEquipment, CUiItemDialog, 0, nullptr)
 
 CUiSeeEquipment::~CUiSeeEquipment() {
   FreeAllSubscriptions(this);

@@ -25,6 +25,7 @@
 #include "ui/evui_widget.h"
 #include "gs_item/gs_item_clt_ui.h"
 #include "gs_item/gs_item_dialogs_ui.h"
+#include "gs_item/gs_item_see_equip_ui.h"
 #include "gs_item/gs_item_compose_ui.h"
 #include "gs_item/gs_item_enchant_ui.h"
 #include "gs_item/gs_item_identify_ui.h"

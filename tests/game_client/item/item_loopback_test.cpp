@@ -18,6 +18,7 @@
 #include "ui/evui_widget.h"
 #include "gs_item/gs_item_clt_ui.h"
 #include "gs_item/gs_item_dialogs_ui.h"
+#include "gs_item/gs_item_see_equip_ui.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
 #include "ui/ui_popmenu.h"

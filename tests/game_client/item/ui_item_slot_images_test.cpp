@@ -10,6 +10,7 @@
 #include "gs_item/gs_item_enchant_ui.h"
 #include "ui/ui_main.h"
 #include "gs_item/gs_item_dialogs_ui.h"
+#include "gs_item/gs_item_see_equip_ui.h"
 #include "ui/widgets/evui_button.h"
 
 namespace itemclt {
