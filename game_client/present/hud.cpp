@@ -18,7 +18,7 @@
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "present/present_damage.h"
-#include "present/present_user_npc.h"
+#include "present/present_user.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"

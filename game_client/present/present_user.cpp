@@ -1,4 +1,4 @@
-#include "present/present_user_npc.h"
+#include "present/present_user.h"
 
 #include <evplat/win32/kernel.h>
 

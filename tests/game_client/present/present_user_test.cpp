@@ -9,7 +9,7 @@
 #include "game_client/present/present_scene_test_support.h"
 #include "game_client/present/present_test_support.h"
 #include "present/present_equip.h"
-#include "present/present_user_npc.h"
+#include "present/present_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_test_system.h"
