@@ -127,6 +127,19 @@ bool CurrentSceneGroundHeight(float x, float y, float* height) {
   return static_cast<TslSceneGraph*>(doc)->GetGroundHeight(x, y, *height, false);
 }
 
+namespace {
+int32_t g_iModelLoadBudget = SCENE_MODEL_LOAD_BUDGET_DEFAULT;
+}  // namespace
+
+int32_t GetSceneModelLoadBudget() {
+  if (CGsSceneClt* system = GetGsSceneClt()) {
+    const uint32_t budget = system->GetLoadObjMaxNumPreFrame();
+    if (budget != CGsScene::LOAD_OBJ_UNSET) return budget > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(budget);
+  }
+  return g_iModelLoadBudget;
+}
+void SetSceneModelLoadBudget(int32_t budget) { g_iModelLoadBudget = budget; }
+
 CGsSceneClt* GetGsSceneClt() {
   if (!s_pSceneClt) {
     s_pSceneClt = FindGameSystemAs<CGsSceneClt>("scene");

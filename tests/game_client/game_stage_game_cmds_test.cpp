@@ -29,6 +29,7 @@
 #include "tests/support/walk_grid_fixture.h"
 #include "support/call_log.h"
 #include "present/present.h"
+#include "present/present_scene.h"
 #include "ui/ui_shortcut.h"
 
 namespace {
