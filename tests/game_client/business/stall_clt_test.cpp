@@ -15,6 +15,8 @@
 #include "shared/misc/gs_localize.h"
 #include "support/call_log.h"
 
+namespace stall_clt_test {
+
 namespace {
 
 std::string Saved(ev_base::EvMemPacket& p) {
@@ -147,3 +149,5 @@ TEST_F(StallOpenTest, AStallIsViewedOnlyWhenOpenAndThePlayerAlive) {
 }
 
 }  // namespace
+
+}  // namespace stall_clt_test

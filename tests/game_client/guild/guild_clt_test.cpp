@@ -18,6 +18,8 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_instance.h"
 
+namespace guild_clt_test {
+
 namespace {
 
 using ev_base::EvMemPacket;
@@ -439,3 +441,5 @@ TEST_F(GuildCltTest, ShopApplySceneViewAndTradeLockCarryTheirValues) {
 }
 
 }  // namespace
+
+}  // namespace guild_clt_test
