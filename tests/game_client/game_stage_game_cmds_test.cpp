@@ -15,7 +15,7 @@
 #include "actor/actor_sys.h"
 #include "client_test_support.h"
 #include "game_client.h"
-#include "game_client/chat/chat_sink.h"
+#include "game_client/gs_chat/chat_sink.h"
 #include "script/ev_script.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_npc/creature_operator_clt.h"

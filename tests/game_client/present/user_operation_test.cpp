@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/core/ev_base.h"
-#include "game_client/chat/chat_sink.h"
+#include "game_client/gs_chat/chat_sink.h"
 #include "base/core/ev_event.h"
 #include "base/core/ev_mem_packet.h"
 #include "client_events.h"
