@@ -4,7 +4,7 @@
 #include "base/core/ev_base.h"
 #include "base/data/ev_ini.h"
 #include "client_events.h"
-#include "game_client.h"
+#include "shared/misc/server_time.h"
 #include "game_cursor.h"
 #include "gs_item/item_operator_clt.h"
 #include "gs_order/gs_order_clt.h"
