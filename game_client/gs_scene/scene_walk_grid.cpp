@@ -18,8 +18,8 @@ const uint8_t* CSceneWalkGrid::FindTileAttr(int tileX, int tileY) const {
   return m_pDoc->FindTileAttr(tileX, tileY);
 }
 
-bool CSceneWalkGrid::IsLineClear(int fromX, int fromY, int toX, int toY, uint8_t mask) const {
-  return m_pDoc->IsLineClear(fromX, fromY, toX, toY, mask, false);
+bool CSceneWalkGrid::IsLineClear(int fromX, int fromY, int toX, int toY, uint8_t mask, bool excludeEnd) const {
+  return m_pDoc->IsLineClear(fromX, fromY, toX, toY, mask, excludeEnd);
 }
 
 WalkPathPtr CSceneWalkGrid::FindPath(int fromX, int fromY, int toX, int toY, int distance) {

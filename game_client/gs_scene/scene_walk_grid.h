@@ -14,7 +14,7 @@ class CSceneWalkGrid : public IWalkGrid {
   void WorldToTile(float x, float y, int* tileX, int* tileY) const override;
   void TileToWorld(int tileX, int tileY, float* x, float* y) const override;
   const uint8_t* FindTileAttr(int tileX, int tileY) const override;
-  bool IsLineClear(int fromX, int fromY, int toX, int toY, uint8_t mask) const override;
+  bool IsLineClear(int fromX, int fromY, int toX, int toY, uint8_t mask, bool excludeEnd = false) const override;
   // The document's finder with the settings the game passes (the end tile
   // itself, dynamic blocks allowed, every attribute bit blocking).
   WalkPathPtr FindPath(int fromX, int fromY, int toX, int toY, int distance) override;

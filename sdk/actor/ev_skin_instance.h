@@ -92,8 +92,9 @@ class EV_SkinInstance : public EV_ObjectInst {
   // Draws the materials of the kind (2 opaque, 3 all, others transparent);
   // a hidden skin in the second pass is a green wire frame instead.
   void Render(ev_graph::EvgDevice* device, int kind, bool firstPass);
-  // Every section from one vertex buffer in format 21, one indexed draw each.
-  void DrawAll(ev_graph::EvgDevice* device);
+  // Every section from one vertex buffer in format 21, one indexed draw each;
+  // the number of triangles drawn.
+  int DrawAll(ev_graph::EvgDevice* device);
   // Appends one lit colour per vertex of the skin posed at frame 0, placed by
   // the matrix, lit by the ambient colour and the light list.
   void LightVertices(const EvMatrix43& matrix, std::vector<uint32_t>& out, const EvVector3& ambient,

@@ -49,8 +49,9 @@ class IWalkGrid {
   // The attribute byte of a tile; null outside the map.
   virtual const uint8_t* FindTileAttr(int tileX, int tileY) const = 0;
   // True when no tile on the straight line between the two carries a bit of
-  // the mask.
-  virtual bool IsLineClear(int fromX, int fromY, int toX, int toY, uint8_t mask) const = 0;
+  // the mask; the start tile never counts, the end tile only when excludeEnd
+  // is false (a target standing on an obstacle is still in sight).
+  virtual bool IsLineClear(int fromX, int fromY, int toX, int toY, uint8_t mask, bool excludeEnd = false) const = 0;
   // The tiles from start to target, start first; empty when none is found
   // within the search distance (in tiles).
   virtual WalkPathPtr FindPath(int fromX, int fromY, int toX, int toY, int distance) = 0;

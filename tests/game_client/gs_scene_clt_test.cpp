@@ -30,6 +30,8 @@
 #include "shared/gs_sync/sync_events.h"
 #include "base/data/ev_ini.h"
 #include "shared/misc/game_system.h"
+#include "present/present.h"
+#include "present/scene_minimap.h"
 #include "support/call_log.h"
 
 using cretest::Bytes;
@@ -175,6 +177,21 @@ TEST_F(SceneCltTest, OnlyTheFileOfTheNamedRowIsOpened) {
     EXPECT_EQ(system->GetGameScene(), nullptr);
   }
   EXPECT_TRUE(g_opened.empty());
+}
+
+TEST_F(SceneCltTest, TheMinimapIsLookedForBesideTheSceneFileUnderItsBaseName) {
+  CGameScene::SetDocLoader(
+      [](const char* file, bool, bool) -> void* {
+        TslScene* doc = new TslScene();
+        doc->SetFileName(file);
+        return doc;
+      },
+      &CloseSceneDoc);
+  ASSERT_NE(GetPresent(), nullptr);
+  ASSERT_NE(GetPresent()->m_pSceneMinimap, nullptr);
+  ASSERT_TRUE(EnterMeadow());
+  // The test's client has no minimap files: the path it tried is named.
+  EXPECT_TRUE(Logged("打开地图文件[scene\\meadow\\meadow.xml]失败")) << All();
 }
 
 TEST_F(SceneCltTest, ASceneThatDoesNotOpenIsALineAndTheEntryGoesOn) {
@@ -467,6 +484,9 @@ TEST_F(SceneCltTest, TheDocumentsGridAnswersTilesLinesAndPaths) {
   EXPECT_TRUE(grid->IsPassable(90.0f, 70.0f, 0xFF));
   EXPECT_FALSE(grid->IsLineClear(0, 3, 9, 3, 0xFF));
   EXPECT_TRUE(grid->IsLineClear(0, 12, 9, 12, 0xFF));
+  // The wall tile as the end: it stops the line unless the end is left out.
+  EXPECT_FALSE(grid->IsLineClear(0, 3, 5, 3, 0xFF));
+  EXPECT_TRUE(grid->IsLineClear(0, 3, 5, 3, 0xFF, true));
 
   // The path goes round the wall's end, start first and target last.
   WalkPathPtr path = grid->FindPath(2, 3, 8, 3, 60);

@@ -25,7 +25,7 @@ class CWalkGrid : public IWalkGrid {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height) return nullptr;
     return &m_tiles[static_cast<size_t>(y) * m_width + x];
   }
-  bool IsLineClear(int fromX, int fromY, int toX, int toY, uint8_t mask) const override;
+  bool IsLineClear(int fromX, int fromY, int toX, int toY, uint8_t mask, bool excludeEnd = false) const override;
   WalkPathPtr FindPath(int fromX, int fromY, int toX, int toY, int distance) override;
 
  private:
@@ -55,19 +55,21 @@ inline uint8_t CWalkGrid::GetTile(int x, int y) const {
   return m_tiles[static_cast<size_t>(y) * m_width + x];
 }
 
-inline bool CWalkGrid::IsLineClear(int x0, int y0, int x1, int y1, uint8_t mask) const {
+inline bool CWalkGrid::IsLineClear(int x0, int y0, int x1, int y1, uint8_t mask, bool excludeEnd) const {
   if (mask == 0) return true;
   // Outside the grid counts as blocked; an end far outside (a hostile
   // coordinate) must not be walked to, nor its distance overflow.
   const auto inside = [this](int x, int y) { return x >= 0 && y >= 0 && x < m_width && y < m_height; };
   if (!inside(x0, y0) || !inside(x1, y1)) return false;
-  // Bresenham over the tiles, both ends included.
+  // Bresenham over the tiles, both ends included unless the end is left out.
   const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
   const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
   int err = dx + dy;
   for (;;) {
+    const bool atEnd = x0 == x1 && y0 == y1;
+    if (atEnd && excludeEnd) return true;
     if (GetTile(x0, y0) & mask) return false;
-    if (x0 == x1 && y0 == y1) return true;
+    if (atEnd) return true;
     const int e2 = 2 * err;
     if (e2 >= dy) {
       err += dy;

@@ -135,8 +135,9 @@ void EV_SkinInstance::DrawWireFrame(EvgDevice* device) {
   device->SetRenderState(EVGRS_FILL_MODE, fill);
 }
 
-void EV_SkinInstance::DrawAll(EvgDevice* device) {
-  if (!device || !m_pSkin || m_vertices.empty()) return;
+int EV_SkinInstance::DrawAll(EvgDevice* device) {
+  if (!device || !m_pSkin || m_vertices.empty()) return 0;
+  int triangles = 0;
   const uint32_t format = device->GetVertexShader();
   device->SetVertexShader(EVGVF_XYZ | EVGVF_NORMAL | EVGVF_TEX1);
   const int32_t vertexCount = static_cast<int32_t>(m_vertices.size());
@@ -153,6 +154,7 @@ void EV_SkinInstance::DrawAll(EvgDevice* device) {
     if (!streams) {
       device->DrawIndexPrimitive(EVGPT_TRIANGLELIST, m_vertices.data(), vertexCount, section.m_indices.data(), count,
                                  count / 3);
+      triangles += count / 3;
       continue;
     }
     // Vertices of the plain layout without colours: format 21 whatever the skin carries.
@@ -166,10 +168,13 @@ void EV_SkinInstance::DrawAll(EvgDevice* device) {
       bound = true;
     }
     const uint32_t indices = FillIndices(device, section);
-    if (indices && device->SetIndices(indices))
+    if (indices && device->SetIndices(indices)) {
       device->DrawIndexPrimitiveVB(EVGPT_TRIANGLELIST, 0, vertexCount, 0, count / 3);
+      triangles += count / 3;
+    }
   }
   device->SetVertexShader(format);
+  return triangles;
 }
 
 void EV_SkinInstance::Render(EvgDevice* device, int kind, bool firstPass) {

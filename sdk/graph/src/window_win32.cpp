@@ -284,14 +284,19 @@ LRESULT EvWin32Window::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
       m_iLastMouseY = y;
       break;
     }
+    // A class with double clicks gets the second quick press of a button as
+    // a double-click message instead of a press: it is a press all the same.
+    case WM_LBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
     case WM_LBUTTONDOWN:
     case WM_MBUTTONDOWN:
     case WM_RBUTTONDOWN: {
       StoreButtons(wParam);
       int32_t x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
-      if (message == WM_LBUTTONDOWN)
+      if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK)
         OnLeftButtonDown(x, y);
-      else if (message == WM_MBUTTONDOWN)
+      else if (message == WM_MBUTTONDOWN || message == WM_MBUTTONDBLCLK)
         OnMiddleButtonDown(x, y);
       else
         OnRightButtonDown(x, y);

@@ -78,6 +78,11 @@ bool EvUiModelImpl_Ev::Load(const char* fileName) {
     return false;
   }
   EV_ActorInstance* instance = static_cast<EV_ActorInstance*>(made);
+  // The poses of the related act files are merged before "wait" plays.
+  if (!instance->GetActor() || !instance->GetActor()->LoadRelatedActFiles(0)) {
+    engine->DestroyInstance(made);
+    return false;
+  }
   ev_graph::EvgDevice* device = EvGraph_GetDevice();
   instance->Create(device ? device : m_pDevice, nullptr);
   instance->PlayPose("wait", true, 1.0f, false, false, false);

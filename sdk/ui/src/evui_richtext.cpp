@@ -203,8 +203,10 @@ void ReadPicture(const EvXmlNode* e, SUiRichTextItem* item) {
   IUiImageFactory* factory = EvUiGetDesktop().GetImageFactory();
   IUiImage* image = factory ? factory->CreateImage(e->GetAttribute("File")) : nullptr;
   if (!image) return;
+  // A picture written without a source rectangle has no "Source" at all.
   SUiRect source;
-  if (UiParseRect(e->GetAttribute("Source"), &source)) image->SetSourceRect(source);
+  const char* sourceText = e->GetAttribute("Source");
+  if (*sourceText && UiParseRect(sourceText, &source)) image->SetSourceRect(source);
   image->SetTransparency(transparency);
   uint32_t colour = 0;
   if (*e->GetAttribute("Color") && UiParseColor(e->GetAttribute("Color"), &colour)) image->m_dwColor = colour;

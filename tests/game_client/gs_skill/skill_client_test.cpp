@@ -476,6 +476,13 @@ TEST_F(SkillClientTest, AWallBetweenThePlayerAndTheTargetRefusesTheUse) {
     EXPECT_EQ(CSkillOperator_Clt::CheckLineOfSight(user, atFoe), c.clear) << c.what;
     EXPECT_EQ(CSkillOperator_Clt::CheckLineOfSight(user, atPoint), c.clear) << c.what;
   }
+  // The target's own tile is left out of the test: a foe standing on a
+  // sight-blocking tile is still in sight.
+  grid->SetTile(10, 5, 0);
+  grid->SetTile(15, 5, 0x22);
+  EXPECT_TRUE(CSkillOperator_Clt::CheckLineOfSight(user, atFoe));
+  EXPECT_TRUE(CSkillOperator_Clt::CheckLineOfSight(user, atPoint));
+  grid->SetTile(15, 5, 0);
   grid->SetTile(10, 5, 0x20);
   CSkillInstance* skill = user->GetSkills()->FindSkill(330);
   EXPECT_FALSE(system->GetOperator()->CheckUseSkill(skill, 1, atFoe, CSkillOperator_Clt::CHECK_RANGE_SLACK));

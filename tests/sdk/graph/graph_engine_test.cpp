@@ -219,6 +219,28 @@ TEST_F(GraphTest, ScriptedInputReachesTheFrameworkWithItsExactArguments) {
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
+TEST_F(GraphTest, TheSecondPressOfADoubleClickIsAPressToo) {
+  ASSERT_TRUE(Start(FullIni())) << evBaseError;
+  HWND hwnd = GetFirstWindow()->GetHandle();
+  Calls().clear();
+  // The main window's class takes double clicks: the second quick press of
+  // each button comes as a double-click message.
+  for (int button : {0, 1, 2}) {
+    EvPlatNullMouseButton(hwnd, button, true, 30, 40);
+    EvPlatNullMouseButton(hwnd, button, false, 30, 40);
+    EvPlatNullMouseButton(hwnd, button, true, 31, 41);
+    EvPlatNullMouseButton(hwnd, button, false, 31, 41);
+  }
+  Pump();
+  Lines pressed;
+  for (const std::string& call : Calls())
+    if (call.find("ButtonDown") != std::string::npos || call.find("ButtonUp") != std::string::npos)
+      pressed.push_back(call);
+  EXPECT_EQ(pressed, (Lines{"OnLButtonDown 30 40", "OnLButtonUp 30 40", "OnLButtonDown 31 41", "OnLButtonUp 31 41",
+                            "OnRButtonDown 30 40", "OnRButtonUp 30 40", "OnRButtonDown 31 41", "OnRButtonUp 31 41",
+                            "OnMButtonDown 30 40", "OnMButtonUp 30 40", "OnMButtonDown 31 41", "OnMButtonUp 31 41"}));
+}
+
 TEST_F(GraphTest, AResizeDragRaisesOneSizeAfterTheDeviceAdapted) {
   ASSERT_TRUE(Start(FullIni())) << evBaseError;
   HWND hwnd = GetFirstWindow()->GetHandle();

@@ -118,6 +118,8 @@ class TestFramework : public ev_graph::EvFramework {
   void OnLDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) override {
     Calls().push_back(Fmt("OnLDrag %d %d %d %d", x, y, dx, dy));
   }
+  void OnMButtonDown(int32_t x, int32_t y) override { Calls().push_back(Fmt("OnMButtonDown %d %d", x, y)); }
+  void OnMButtonUp(int32_t x, int32_t y) override { Calls().push_back(Fmt("OnMButtonUp %d %d", x, y)); }
   void OnRButtonDown(int32_t x, int32_t y) override { Calls().push_back(Fmt("OnRButtonDown %d %d", x, y)); }
   void OnRButtonUp(int32_t x, int32_t y) override { Calls().push_back(Fmt("OnRButtonUp %d %d", x, y)); }
   void OnRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) override {

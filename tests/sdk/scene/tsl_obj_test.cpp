@@ -349,3 +349,23 @@ TEST_F(ObjectTest, TerrainTextureListsKeepStoredIds) {
 }
 
 }  // namespace
+
+namespace tsl_obj_test {
+std::string AssertOf(EvClassType* type) {
+  try {
+    TslObject::IsKindOfObject(type);
+  } catch (const char* text) {
+    return text;
+  }
+  return "";
+}
+}  // namespace tsl_obj_test
+
+TEST_F(ObjectTest, OnlyClassesOfSceneObjectsPassTheKindCheck) {
+  using tsl_obj_test::AssertOf;
+  EXPECT_EQ(TslObject::IsKindOfObject(&TslObjModel::ms_classType), &TslObjModel::ms_classType);
+  EXPECT_EQ(TslObject::IsKindOfObject(&TslObject::ms_classType), &TslObject::ms_classType);
+  EXPECT_NE(AssertOf(nullptr).find("pClass!=NULL"), std::string::npos) << AssertOf(nullptr);
+  const std::string other = AssertOf(&ev_base::EvObject::ms_classType);
+  EXPECT_NE(other.find("pClass->IsDerivedFrom(EV_CLASS_TYPE(TslObject))"), std::string::npos) << other;
+}

@@ -323,3 +323,27 @@ TEST_F(EngineModelTest, WithoutAnInstalledRendererTheActorsOwnRenderIsCalled) {
 }
 
 }  // namespace
+
+TEST_F(EngineModelTest, AModelPlaysTheWaitPoseThatItsRelatedActFileBrings) {
+  // The actor itself has only "run"; "wait" comes with the related file.
+  EV_Actor walker;
+  actortest::FillSimpleActor(walker, 4);
+  walker.m_poses = decltype(walker.m_poses)();
+  AddPose(walker, "run", 0, 3);
+  walker.m_relatedActFiles = {"walker_more.koa"};
+  EV_Actor more;
+  actortest::FillSimpleActor(more, 6);
+  more.m_poses = decltype(more.m_poses)();
+  AddPose(more, "wait", 0, 5);
+  mkdir("model", 0755);
+  mkdir("model/actor", 0755);
+  actortest::WriteBytes("model/actor/walker.koa", actortest::ActorFileBytes(walker));
+  actortest::WriteBytes("model/actor/walker_more.koa", actortest::ActorFileBytes(more));
+  EvUiModelImpl_Ev* m = Made("walker");
+  ASSERT_NE(m, nullptr);
+  ASSERT_NE(m->GetActorInstance(), nullptr);
+  EXPECT_EQ(m->GetActorInstance()->GetActor()->m_frameCount, 10);
+  ASSERT_NE(m->GetActorInstance()->GetCurrentPose(), nullptr);
+  EXPECT_EQ(m->GetActorInstance()->GetCurrentPose()->m_name, "wait");
+  EXPECT_EQ(m->GetActorInstance()->GetCurrentPose()->m_first, 4) << "shifted behind the actor's own frames";
+}

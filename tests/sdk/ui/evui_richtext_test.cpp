@@ -114,6 +114,21 @@ TEST_F(RichTextTest, APictureThatCannotBeMadeLeavesATextItem) {
   EXPECT_EQ(m_images->GetLiveCount(), 0);
 }
 
+TEST_F(RichTextTest, APictureWithoutASourceKeepsTheWholeImageAndLogsNothing) {
+  EvUiRichText rt;
+  ASSERT_TRUE(rt.LoadFromString(Doc("<Item type=\"IMAGE\"><Image File=\"ok.tga\"/></Item>"
+                                    "<Item type=\"IMAGE\"><Image File=\"ok.tga\" Source=\"1,2\"/></Item>")
+                                    .c_str(),
+                                false, false));
+  ASSERT_EQ(Shape(rt), "[1]|[1]");
+  const SUiRect& whole = rt.GetLine(0)->items[0].image->m_rcSource;
+  EXPECT_EQ(whole.left, 0);
+  EXPECT_EQ(whole.right, 0);
+  // Only the rectangle that is there but short is refused, with its line.
+  EXPECT_FALSE(HasLine("[UI] rectangle text '' refused"));
+  EXPECT_TRUE(HasLine("[UI] rectangle text '1,2' refused"));
+}
+
 TEST_F(RichTextTest, TheWriterHasAnExactFormAndReadsBackTheSame) {
   EvUiRichText empty;
   EXPECT_EQ(empty.ToXml(), "<UiRichText>\n</UiRichText>\n");

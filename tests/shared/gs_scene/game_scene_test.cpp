@@ -1267,7 +1267,7 @@ class DocGrid : public IWalkGrid {
   explicit DocGrid(TestDoc* d) : doc(d) { ++g_gridsAlive; }
   ~DocGrid() override { --g_gridsAlive; }
   const uint8_t* FindTileAttr(int tx, int ty) const override { return Tile(doc, tx, ty); }
-  bool IsLineClear(int, int, int, int, uint8_t) const override { return true; }
+  bool IsLineClear(int, int, int, int, uint8_t, bool) const override { return true; }
   WalkPathPtr FindPath(int, int, int, int, int) override { return WalkPathPtr(new CWalkPath()); }
   TestDoc* doc;
 };

@@ -7,6 +7,8 @@
 #include "base/data/ev_file.h"
 #include "ev_effect_io.h"
 #include "graph/evg_device.h"
+#include "graph/evg_graph.h"
+#include "graph/evg_texture.h"
 
 using ev_effect_io::Flag;
 using ev_effect_io::Stream;
@@ -22,6 +24,16 @@ bool EV_EffectTextures::FindFile(const std::string& name, std::string& path) {
 }
 
 void EV_EffectTextures::CacheFile(const std::string& name, bool keep) {
+  // With a device the texture manager preloads: its search path, the
+  // file system's cache.
+  ev_graph::EvgDevice* device = EvGraph_GetDevice();
+  if (device && device->GetTextureManager()) {
+    if (keep)
+      device->GetTextureManager()->PreloadTextureFile(name.c_str());
+    else
+      device->GetTextureManager()->UnloadTextureFile(name.c_str());
+    return;
+  }
   std::string path;
   ev_base::EvFile* files = EvGetBase() ? EvGetBase()->GetFileSystem() : nullptr;
   if (!files || !FindFile(name, path)) return;

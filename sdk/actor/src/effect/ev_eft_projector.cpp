@@ -5,6 +5,7 @@
 
 #include "actor/actor_sys.h"
 #include "actor/ev_actor_instance.h"
+#include "actor/ev_skin_instance.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "graph/evg_device.h"
@@ -284,8 +285,18 @@ void EV_EftInstProjector::Render(EvgDevice* device, int) {
     g_actorStats.m_projectorTriangles += ni / 3;
   }
   device->SetRenderState(EVGRS_DEPTH_WRITE, depthWrite);
-  // Drawing over the owner's own skins waits for the skin instances.
-  if (m_pOwner) SetWorld(device, m_pOwner->GetWorldMatrix());
+  // The projection falls on the owner's own skins too, drawn where the owner
+  // stands with the same stages.
+  if (m_pOwner) {
+    SetWorld(device, m_pOwner->GetWorldMatrix());
+    if (d.m_bDrawOnOwner)
+      for (EV_ObjectInst* s : m_pOwner->GetSkins())
+        if (EV_SkinInstance* skin = dynamic_cast<EV_SkinInstance*>(s)) {
+          const int triangles = skin->DrawAll(device);
+          g_actorStats.m_effectTriangles += triangles;
+          g_actorStats.m_projectorTriangles += triangles;
+        }
+  }
   device->EndRenderParam(m_param);
   device->SetVertexShader(format);
   RestoreBlendMode(mode, m_param, device);

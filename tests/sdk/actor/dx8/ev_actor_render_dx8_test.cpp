@@ -15,6 +15,8 @@
 #include "actor/effect/ev_effect.h"
 #include "actor/effect/ev_effect_emitter.h"
 #include "actor/effect/ev_eft_emitter.h"
+#include "actor/effect/ev_eft_projector.h"
+#include "actor/effect/ev_effect_projector.h"
 #include "actor/ev_actor.h"
 #include "actor/ev_actor_instance.h"
 #include "actor/ev_material.h"
@@ -399,4 +401,40 @@ TEST_F(ActorRenderDx8Test, AnAfterImageIsDrawnWhereTheOwnerWasAndTheOwnerStaysWh
   const std::vector<float> again = QuadDrawnAtX();
   ASSERT_EQ(again.size(), 1u);
   EXPECT_FLOAT_EQ(again[0], 7.0f);
+}
+
+TEST_F(ActorRenderDx8Test, AProjectorFallsOnTheGroundAndOnTheOwnersSkinsWhenItDrawsOnTheOwner) {
+  for (bool onOwner : {true, false}) {
+    EV_EffectProjector* projector = new EV_EffectProjector();
+    projector->m_kind = EV_OBJKIND_EMBEDDED;
+    projector->m_fov = 90;
+    projector->m_near = 1;
+    projector->m_far = 100;
+    projector->m_offset.Set(0, 0, 100);
+    projector->m_bDrawOnOwner = onOwner;
+    EV_ActorInstance* inst = Make({Quad("quad")}, {projector});
+    inst->SetPosition(5, 0, 0);
+    m_engine->Tick(10);
+    ASSERT_EQ(inst->GetEffects().size(), 1u);
+    EV_EftInstProjector* p = dynamic_cast<EV_EftInstProjector*>(inst->GetEffects()[0]);
+    ASSERT_NE(p, nullptr);
+    p->Update(0);
+    ASSERT_EQ(inst->GetSkins().size(), 1u);
+    EV_SkinInstance* sk = dynamic_cast<EV_SkinInstance*>(inst->GetSkins()[0]);
+    ASSERT_NE(sk, nullptr);
+    EXPECT_EQ(sk->GetVertices().size(), 5u);
+    g_actorStats = ActorStats();
+    Draw([&] { p->Render(Device(), 3); });
+    // The flat ground grid: nine vertices, eight triangles.
+    EXPECT_EQ(Count("DrawIndexedPrimitive(4, 0, 9, "), 1) << EvD3D8RecordCallText();
+    const std::vector<float> xs = QuadDrawnAtX();
+    if (onOwner) {
+      ASSERT_EQ(xs.size(), 1u) << EvD3D8RecordCallText();
+      EXPECT_FLOAT_EQ(xs[0], 5.0f) << "the owner's skin, where the owner stands";
+      EXPECT_EQ(g_actorStats.m_projectorTriangles, 8 + 2);
+    } else {
+      EXPECT_TRUE(xs.empty()) << EvD3D8RecordCallText();
+      EXPECT_EQ(g_actorStats.m_projectorTriangles, 8);
+    }
+  }
 }

@@ -11,6 +11,10 @@
 #include <string>
 
 #include "actor/effect/ev_effect.h"
+#include "actor/effect/ev_effect_emitter.h"
+#include "base/core/ev_base.h"
+#include "base/data/ev_file.h"
+#include "graph/evg_texture.h"
 #include "actor/ev_material_instance.h"
 #include "actor/ev_skin.h"
 #include "actor/ev_skin_instance.h"
@@ -247,3 +251,24 @@ TEST_F(MaterialDx8Test, TheShadowPassDrawsGreyBySkippingAdditiveMaterialsAndBlen
 }
 
 }  // namespace
+
+TEST_F(MaterialDx8Test, AnEffectHasTheTextureManagerHoldItsTextureFilesWhileItIsLoaded) {
+  ev_base::EvFile* files = EvGetBase()->GetFileSystem();
+  ASSERT_NE(files, nullptr);
+  const int before = files->GetCacheFiles();
+  // The texture manager finds the file on its search path.
+  ASSERT_NE(Device()->GetTextureManager()->FindFile("glow.bmp"), nullptr);
+  EV_EffectEmitter sparks;
+  sparks.m_texture = "glow.bmp";
+  sparks.OnLoaded();
+  EXPECT_EQ(files->GetCacheFiles(), before + 1);
+  sparks.OnUnload();
+  EXPECT_EQ(files->GetCacheFiles(), before);
+  // A texture the search path lacks is held by nobody.
+  EV_EffectEmitter dark;
+  dark.m_texture = "nowhere.bmp";
+  dark.OnLoaded();
+  EXPECT_EQ(files->GetCacheFiles(), before);
+  dark.OnUnload();
+  EXPECT_EQ(files->GetCacheFiles(), before);
+}
