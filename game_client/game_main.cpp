@@ -11,6 +11,7 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_event.h"
 #include "base/core/ev_mem_packet.h"
+#include "base/core/ev_random.h"
 #include "base/core/ev_text_util.h"
 #include "base/data/ev_file.h"
 #include "client_events.h"
@@ -103,7 +104,11 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int
   ev_graph_dx8::EvgSetGlyphSource(&ev_graph_dx8::EvgGdiGlyphSource());
 
   // 3. to 6. Random numbers, the report address, the version, the crash handler.
-  srand(static_cast<unsigned>(time(nullptr)));
+  // The engine's own generator (idle poses, random picks) starts from the
+  // time as well as the C library's: unseeded it draws the same every run.
+  const unsigned seed = static_cast<unsigned>(time(nullptr));
+  srand(seed);
+  EvSRand(seed);
   const char* reportAddress = nullptr;
   if (!options.GetOption("ra", &reportAddress) || !reportAddress) reportAddress = "127.0.0.1";
   snprintf(g_szVersion, sizeof g_szVersion, "%s%s.%s", "1.2.", "1188", "0");

@@ -130,7 +130,7 @@ std::vector<ui::EvUiWidget*> AddStars(ui::EvUiWidget* cell, ui::EvUiWidget* look
 
 }  // namespace
 
-EV_OBJECT_IMPLEMENT(CAchieveUi, ev_base::EvObject, 0, nullptr)
+EV_OBJECT_IMPLEMENT(CAchieveUi, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CGsAchieveClt, CGsAchieve, 0, kAchieveHandlers)
 
 // ---- the album ----
@@ -170,8 +170,12 @@ void CAchieveUi::Release() {
 }
 
 bool CAchieveUi::Init(CGsAchieveClt* owner) {
-  Release();
   m_pOwner = owner;
+  return Init();
+}
+
+bool CAchieveUi::Init() {
+  Release();
   if ((m_pForm = Hold<ui::EvUiWidget>("layWorld.frmPhilately")))
     if (UiLayerWorld* world = GetUiLayerWorld()) world->RegisterWindow(m_pForm);
   if ((m_pThemeList = Hold<ui::EvUiComboBox>("layWorld.frmPhilately.cbxFbselect"))) {
@@ -277,9 +281,9 @@ void CAchieveUi::RefreshAlbum() {
   if (m_pPercent) m_pPercent->SetTextString(Percent(p * 100.0f));
   ShowRewards(*state);
   std::string icons;
-  SetRichMarkup(m_pIcons1, state->BuildDependIcons(icons, m_pRecord, 11));
+  SetRichMarkup(m_pIcons1, state->BuildIconMarkup(icons, m_pRecord, 11));
   icons.clear();
-  SetRichMarkup(m_pIcons2, state->BuildDependIcons(icons, m_pRecord, 13));
+  SetRichMarkup(m_pIcons2, state->BuildIconMarkup(icons, m_pRecord, 13));
   if (m_pConquest) {
     const SUserAchieve* member = ConquestMember(*state);
     if (!member) {
@@ -354,7 +358,7 @@ void CAchieveUi::ShowRewards(const SUserAchieve& state) {
         threshold->SetParam2(static_cast<uint32_t>(stage.threshold));
       }
       SCreateItem made;
-      if (!ParseRewardItem(&made, reward.second)) continue;
+      if (!CGsAchieve::MakeRewardItem(&made, reward.second)) continue;
       CItemInstance* item = TemporaryItem(made);
       if (!item) continue;
       ui::SUiListCell* icon = m_pRewards->GetItem(row, 1);
@@ -525,14 +529,27 @@ void CAchieveUi::OnRewardSelected(ui::EvUiWidget*, ui::SUiEvent*) {
   const int32_t achieve = static_cast<int32_t>(first->pWidget->getParam1());
   const int32_t threshold = static_cast<int32_t>(first->pWidget->getParam2());
   m_pRewards->ClearSelection();
+  MarkRewardRows(achieve, threshold);
   if (m_pTake) m_pTake->Disable();
   m_nRewardAchieve = achieve;
   m_nRewardThreshold = threshold;
+  if (achieve == -1 || threshold == -1) return;
   const SUserAchieve* state = m_pRecord ? m_pRecord->Find(achieve) : nullptr;
   CGameUser* player = m_pOwner && m_pOwner->m_player ? m_pOwner->m_player() : nullptr;
-  if (state && !state->rewards.empty() && m_pTake &&
-      state->CanGetReward(player, state->rewards.begin()->first, threshold, false))
-    m_pTake->Enable();
+  // The reward tiers are keyed by the achievement's own id.
+  if (state && m_pTake && state->CanTakeReward(player, achieve, threshold, false)) m_pTake->Enable();
+}
+
+void CAchieveUi::MarkRewardRows(int32_t achieve, int32_t threshold) {
+  if (!m_pRewards) return;
+  for (int32_t row = 0; row < m_pRewards->getLineCount(); ++row) {
+    ui::SUiListCell* first = m_pRewards->GetItem(row, 0);
+    const bool same = first && first->pWidget && static_cast<int32_t>(first->pWidget->getParam1()) == achieve &&
+                      static_cast<int32_t>(first->pWidget->getParam2()) == threshold;
+    for (int32_t column : {1, 2})
+      if (ui::SUiListCell* cell = m_pRewards->GetItem(row, column))
+        if (cell->pWidget) cell->pWidget->SetHighlightLocked(same);
+  }
 }
 
 void CAchieveUi::OnProgressSelected(ui::EvUiWidget*, ui::SUiEvent*) {
@@ -541,7 +558,9 @@ void CAchieveUi::OnProgressSelected(ui::EvUiWidget*, ui::SUiEvent*) {
 
 void CAchieveUi::OnConquestHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   const SAchieveInfo* theme = SelectedTheme();
-  const SUserAchieve* state = m_pRecord && theme ? m_pRecord->Find(theme->id) : nullptr;
+  if (!m_pRecord || !theme) return;
+  // The picked icon's state when one is picked, else the theme's.
+  const SUserAchieve* state = m_pRecord->Find(m_nSelectedIcon != -1 ? m_nSelectedIcon : theme->id);
   const SUserAchieve* member = state ? ConquestMember(*state) : nullptr;
   if (!sender || !member) return;
   ui::EvUiRichText hint;
@@ -569,11 +588,12 @@ CGsAchieveClt::CGsAchieveClt() : m_Sender(this) {
 
 CGsAchieveClt::~CGsAchieveClt() { m_pRemoteSender = nullptr; }
 
-CGsAchieveClt* FindGsAchieveClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("achieve") : nullptr;
+CGsAchieveClt* GetGsAchieveClt() {
+  CGsAchieve* system = GetGsAchieve();
   return system && system->IsKindOf(&CGsAchieveClt::ms_classType) ? static_cast<CGsAchieveClt*>(system) : nullptr;
 }
+
+CGsAchieveClt* FindGsAchieveClt() { return GetGsAchieveClt(); }
 
 bool CGsAchieveClt::Init(ev_base::EvIni* ini) {
   if (!InitShared(ini)) return false;

@@ -20,6 +20,7 @@
 #include "shared/gs_achievement/gs_achievement.h"
 #include "ui/evui_event.h"
 #include "ui/ui_game_setting.h"
+#include "ui/ui_game_widget.h"
 
 class CGameCreature;
 class CGameUser;
@@ -34,7 +35,7 @@ class EvUiProgressBar;
 struct SUiEvent;
 }  // namespace ui
 
-class CAchieveUi : public ui::IUiEventReceiver, public ev_base::EvObject {
+class CAchieveUi : public ui::IUiEventReceiver, public IUiGameWidget {
   EV_OBJECT_DECLARE(CAchieveUi)
 
  public:
@@ -44,12 +45,16 @@ class CAchieveUi : public ui::IUiEventReceiver, public ev_base::EvObject {
   CAchieveUi();
   ~CAchieveUi() override;
 
+  using IUiGameWidget::Init;
+  // Binds the widgets of the album for its owner.
   bool Init(CGsAchieveClt* owner);
+  bool Init() override;
+  void Refresh() override { RefreshAlbum(); }
+  void Show() override;
+  void Hide() override;
+  bool IsVisible() const override { return true; }
   void Release();
   void RefreshAlbum();
-  void Show();
-  void Hide();
-  bool IsVisible() const { return true; }
 
   void SetRecord(CUserAchieve* record) { m_pRecord = record; }
   CUserAchieve* GetRecord() const { return m_pRecord; }
@@ -92,6 +97,9 @@ class CAchieveUi : public ui::IUiEventReceiver, public ev_base::EvObject {
   template <class T>
   T* Hold(const char* path);
   const SUserAchieve* ConquestMember(const SUserAchieve& theme) const;
+  // Cells 1 and 2 of the rows of that (achievement, threshold) pair are
+  // marked, those of every other row unmarked.
+  void MarkRewardRows(int32_t achieve, int32_t threshold);
 
   CGsAchieveClt* m_pOwner = nullptr;
   CUserAchieve* m_pRecord = nullptr;
@@ -160,4 +168,7 @@ class CGsAchieveClt : public CGsAchieve {
   bool m_bSubscribed = false;
 };
 
+// The "achieve" system, found once by name and then kept (the shared cache);
+// null when the listed system is no client one.
+CGsAchieveClt* GetGsAchieveClt();
 CGsAchieveClt* FindGsAchieveClt();

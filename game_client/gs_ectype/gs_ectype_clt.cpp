@@ -205,7 +205,8 @@ void CGsEctypeClt::OnReady(uint32_t ectypeId, uint32_t enterValue, int32_t secon
     text += format[i];
   }
   if (text.size() > 1023) text.resize(1023);
-  box->Show(text.c_str(), "", true, true);
+  // The box waits for its answer without holding the rest of the screen.
+  box->ShowMessage(text.c_str(), "", true, true);
   if (ui::EvUiWidget* ok = box->GetOkButton()) {
     ok->SetParam1(enterValue);
     box->m_okHandlers.Add(ui::UiHandler(&CReadyBoxReceiver::OnEnter, &s_readyBoxes));
@@ -312,7 +313,13 @@ uint8_t CGsEctypeClt::GetUserCamp() const {
   CGameUser* user = GetUser();
   if (!user) return 0;
   auto found = m_members.find(static_cast<uint32_t>(user->GetObjectId()));
-  return found == m_members.end() ? 0 : found->second.camp;
+  if (found != m_members.end()) return found->second.camp;
+  // The server may number the participants its own way: the player's record
+  // is then the one under the player's name.
+  const std::string& name = user->GetData().m_name;
+  for (const auto& m : m_members)
+    if (!name.empty() && m.second.name == name) return m.second.camp;
+  return 0;
 }
 
 // ---- requests --------------------------------------------------------------------------

@@ -330,8 +330,19 @@ bool CGsGuildClt::RequestTerritoryTradeAgree(uint32_t tradeId) {
 }
 
 bool CGsGuildClt::RequestTerritoryShopApply(uint32_t territoryId, uint32_t value) {
-  if (!GetMyGuild()) return false;
+  CGuild* guild = GetMyGuild();
+  if (!guild) return false;
+  if (!CanApplyTerritory(guild->m_guildId, static_cast<int32_t>(territoryId))) return Refuse(m_lastError);
   return ProcessRemoteEvent2(0, &g_evCevGuildterrShopApply, EvArg('d', territoryId), EvArg('d', value));
+}
+
+bool CGsGuildClt::RequestBuildUpgrade(int32_t classId) {
+  CGuild* guild = GetMyGuild();
+  CGuildTerritory* t = guild ? FindTerritoryOfGuild(guild->m_guildId) : nullptr;
+  if (!t) return false;
+  const bool ok = t->FindBuilding(classId) ? t->CanUpgrade(Me(), classId) : t->CanBuild(Me(), classId);
+  if (!ok) return Refuse(t->GetLastError());
+  return ProcessRemoteEvent1(0, &g_evCevGuildBuildUpgrade, EvArg('i', classId));
 }
 
 bool CGsGuildClt::RequestTerritoryShopViewScene(uint32_t value) {

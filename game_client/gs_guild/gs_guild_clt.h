@@ -98,6 +98,9 @@ class CGsGuildClt : public CGsGuild {
   // server's), the scene of a shop entry to be shown, and the trade offer
   // locked in: its packet goes as the caller wrote it.
   bool RequestTerritoryShopApply(uint32_t territoryId, uint32_t value);
+  // A building of that class in the guild's territory: a new one, or the
+  // next level of the one standing; checked before it leaves.
+  bool RequestBuildUpgrade(int32_t classId);
   bool RequestTerritoryShopViewScene(uint32_t value);
   bool RequestTerritoryTradeLock(uint32_t tradeId, const ev_base::EvMemPacket& offer);
   bool RequestBankHistory();

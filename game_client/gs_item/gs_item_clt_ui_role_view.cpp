@@ -41,15 +41,6 @@ void DestroyInstance(EV_ActorInstance*& instance) {
   instance = nullptr;
 }
 
-// The presentation creature each kind of window hangs its weapons on,
-// made on first use and kept for the process.
-CPresentUser* PresentOwnerOf(const std::string& owner) {
-  static std::map<std::string, CPresentUser*>* owners = new std::map<std::string, CPresentUser*>();
-  CPresentUser*& user = (*owners)[owner];
-  if (!user) user = new CPresentUser();
-  return user;
-}
-
 std::string HairSkin(const CGameCreature* creature) {
   const SHairInfo* hair =
       GetPresentTables().GetHair(creature->GetData().m_party, creature->GetData().m_sex, creature->GetData().m_hair);
@@ -67,6 +58,12 @@ CRoleView::~CRoleView() {
   DropFigure();
   RemoveAllEffects();
   delete m_pCamera;
+  if (m_pPresentOwner) {
+    // It only points at the figure's models, which went above.
+    m_pPresentOwner->m_pGraph = nullptr;
+    m_pPresentOwner->m_pRideGraph = nullptr;
+    delete m_pPresentOwner;
+  }
 }
 
 void CRoleView::DropWeapon(int hand) {
@@ -223,7 +220,7 @@ bool CRoleView::Dress(CGameCreature* creature, const SModel* row) {
 }
 
 void CRoleView::PointPresentOwner(CGameCreature* creature, const SModel* row) {
-  m_pPresentOwner = PresentOwnerOf(m_owner);
+  if (!m_pPresentOwner) m_pPresentOwner = new CPresentUser();
   m_pPresentOwner->m_pGraph = m_pRole;
   m_pPresentOwner->m_pModel = row;
   m_pPresentOwner->m_pGameCre = creature;

@@ -107,7 +107,8 @@ class CRoleView {
   float m_fEye;
   float m_fScale;
   bool m_bSoulFlash;
-  // The presentation creature the weapons and soul flash hang on: one for
-  // each window, never destroyed.
+  // The presentation creature the weapons and soul flash hang on: the
+  // figure's own, made on first use and deleted with the figure's view, so
+  // that no scene object outlives the windows.
   CPresentUser* m_pPresentOwner = nullptr;
 };

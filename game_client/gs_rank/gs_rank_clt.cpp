@@ -115,10 +115,10 @@ std::string CGSRankClt::GetErrorText(int32_t code) const {
     std::snprintf(key, sizeof(key), "msg_rank_err%d", code);
     std::string text = LanFind(key);
     // The last code names the ranking's size.
-    if (code == 6) text += std::to_string(m_nMaxLevRank);
+    if (code == 6) text += std::to_string(GetRankMaxLevRank());
     return text;
   }
-  if (code == 7) return std::string(LanFind("msg_rank_err8")) + std::to_string(m_nMaxGodLevRank);
+  if (code == 7) return std::string(LanFind("msg_rank_err8")) + std::to_string(GetRankMaxGodLevRank());
   return std::string();
 }
 
@@ -186,7 +186,6 @@ void CGSRankClt::Event_UpdateRaceRank(uint32_t version, int32_t kind, ev_base::E
 }
 
 CGSRankClt* FindGsRankClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystem* system = manager ? manager->FindByName("rank") : nullptr;
+  CGSRank* system = GetGsRank();
   return system && system->IsKindOf(&CGSRankClt::ms_classType) ? static_cast<CGSRankClt*>(system) : nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <evplat/win32/kernel.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -273,12 +274,12 @@ int32_t CGsSceneClt::OnUserEnterScene(ev_base::EvMemPacket* packet) {
                  m_pGameScene->GetSceneId(), file);
   } else if (!m_pGameScene->LoadScene(row->file.c_str(), false, false, row->id)) {
     if (log) log->Error("打开场景文件[%s]失败\n", row->file.c_str());
-  } else if (CPresent* present = GetPresent(); present && present->m_pSceneMinimap) {
-    // The minimap's description lies beside the scene file: "<dir><name>.xml".
-    const size_t dot = row->file.rfind('.');
-    const std::string minimap = row->file.substr(0, dot) + ".xml";
-    if (!present->m_pSceneMinimap->Load(minimap.c_str()) && log)
-      log->Warn("CGsSceneClt: the scene's minimap [%s] is not loaded\n", minimap.c_str());
+  } else if (CPresent* present = GetPresent(); present && present->m_pSceneMinimap && m_pGameScene->GetSceneData()) {
+    // The minimap's description lies beside the scene file: "<folder><name>.xml".
+    const TslScene* doc = static_cast<const TslScene*>(m_pGameScene->GetSceneData());
+    char minimap[256];
+    snprintf(minimap, sizeof minimap, "%s%s.xml", doc->GetFolder(), doc->GetBaseName());
+    if (!present->m_pSceneMinimap->Load(minimap) && log) log->Error("打开地图文件[%s]失败\n", minimap);
   }
 
   // The scene system answers the scene's own events (the revive point).

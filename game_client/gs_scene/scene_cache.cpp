@@ -12,6 +12,7 @@
 #include "client_events.h"
 #include "local_user.h"
 #include "gs_scene/gs_scene_clt.h"
+#include "present/actor_instance.h"
 #include "scene/tslb_block.h"
 #include "scene/tslb_scene.h"
 #include "script/ev_lua.h"
@@ -159,7 +160,7 @@ const SModel* LookModel(uint16_t id) { return GetModelRes(id); }
 EV_ObjectData* LoadActorObject(const std::string& name, int kind) {
   if (name.empty()) return nullptr;
   EvEngineActor* actors = EvEngineActor_Get();
-  return actors ? actors->LoadObject(name.c_str(), kind) : nullptr;
+  return actors ? actors->LoadObject(ObjectLoadName(kind, name.c_str()).c_str(), kind) : nullptr;
 }
 
 void ReleaseActorObject(EV_ObjectData* data) {
@@ -351,17 +352,17 @@ void CSceneCache::TickInBlock(uint32_t sceneId, uint32_t block) {
   // A block without NPCs holds nothing, so it never makes a held block give way.
   auto scene = m_index.find(sceneId);
   if (scene == m_index.end() || scene->second.find(block) == scene->second.end()) return;
-  if (static_cast<int32_t>(m_precached.size()) < m_capacity || ReleaseOneBlock()) PrecacheBlockOf(sceneId, block);
+  if (static_cast<int32_t>(m_precached.size()) < m_capacity || ReleaseOneBlock()) PrecacheBlock(block, sceneId);
 }
 
 void CSceneCache::PrecacheBlock(uint32_t block) {
   CGsSceneClt* system = GetGsSceneClt();
   CGameScene* scene = system ? system->GetGameScene() : nullptr;
   if (!scene) return;
-  PrecacheBlockOf(static_cast<uint32_t>(scene->GetSceneId()), block);
+  PrecacheBlock(block, static_cast<uint32_t>(scene->GetSceneId()));
 }
 
-void CSceneCache::PrecacheBlockOf(uint32_t sceneId, uint32_t block) {
+void CSceneCache::PrecacheBlock(uint32_t block, uint32_t sceneId) {
   const uint32_t start = timeGetTime();
   if (m_precached.count(block)) return;
   auto scene = m_index.find(sceneId);

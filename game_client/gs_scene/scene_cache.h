@@ -95,7 +95,7 @@ class CSceneCache : public CGameObject {
   void TickInBlock(uint32_t sceneId, uint32_t block);
   // Precaches the block of the current scene (or of the scene given).
   void PrecacheBlock(uint32_t block);
-  void PrecacheBlockOf(uint32_t sceneId, uint32_t block);
+  void PrecacheBlock(uint32_t block, uint32_t sceneId);
   void ReleaseBlock(uint32_t block);
   void ReleaseAll();
   // Releases the least-used block (the lowest number among equals).

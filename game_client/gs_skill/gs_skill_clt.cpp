@@ -120,11 +120,6 @@ uint32_t (*CSkillOperator_Clt::s_pfnClock)() = &SystemClock;
 namespace {
 uint32_t SelectedId() { return GetSelectedObjectId(); }
 bool SelfCastWanted() { return (GetKeyState(VK_MENU) & 0xFF00) != 0 || CUiShortcut::IsSelfCast(); }
-// Without its cursors loaded (no window) the pointer keeps its look.
-void SetCursorKind(uint32_t kind, const int32_t* range) {
-  CGameCursor* cursor = GetGameCursor();
-  if (cursor && cursor->GetCursorOf(static_cast<int>(kind))) cursor->SetCursor(kind, range, 0);
-}
 int32_t s_groundRadius = 0;  // the cursor reads the radius through its pointer
 
 // A creature kind (1, 3 to 9) must name its creature.
@@ -296,7 +291,7 @@ void CSkillOperator_Clt::UseSkillInstance(CSkillInstance* skill, int32_t level, 
     return;
   }
   if (c->ID == 25) {
-    SetCursorKind(game_cursor_order, nullptr);
+    SetSkillCursor(game_cursor_order, nullptr);
     return;
   }
   CGameWorld* world = GetGameWorld();
@@ -308,7 +303,7 @@ void CSkillOperator_Clt::UseSkillInstance(CSkillInstance* skill, int32_t level, 
   auto creatureTargeting = [&]() {
     m_nCreatureSkillId = c->ID;
     m_nCreatureLevel = level;
-    SetCursorKind(game_cursor_skilloncre, nullptr);
+    SetSkillCursor(game_cursor_skilloncre, nullptr);
   };
   if (type == 0) {
     target = SReleaseTarget();
@@ -335,7 +330,7 @@ void CSkillOperator_Clt::UseSkillInstance(CSkillInstance* skill, int32_t level, 
   } else if (type == 2 && target.kind != 2) {
     if (!CheckTargetingStart(skill, level) || skills->GetSkillCdEndTime(c->ID) >= EvNowTick) return;
     s_groundRadius = c->Release.SearchStyle != 0 ? 0 : skills->GetSkillTargetRadius(skill);
-    SetCursorKind(game_cursor_aoe, &s_groundRadius);
+    SetSkillCursor(game_cursor_aoe, &s_groundRadius);
     m_nGroundSkillId = c->ID;
     m_nGroundLevel = level;
     return;
@@ -432,7 +427,7 @@ bool CSkillOperator_Clt::ReleaseSkill(CGameCreature* caster, int32_t skillId, in
   if (!c) return false;
   while (level > 1 && caster->GetData().m_level < c->GetStudyNeedLevel(level)) --level;
   if (skillId == 25) {
-    SetCursorKind(game_cursor_order, nullptr);
+    SetSkillCursor(game_cursor_order, nullptr);
     return true;
   }
   SReleaseTarget target = given;
@@ -441,7 +436,7 @@ bool CSkillOperator_Clt::ReleaseSkill(CGameCreature* caster, int32_t skillId, in
   if (type == 2 && target.kind != 2) {
     if (!CheckTargetingStart(skill, level)) return true;
     s_groundRadius = c->Release.SearchStyle != 0 ? 0 : skills->GetSkillTargetRadius(skill);
-    SetCursorKind(game_cursor_aoe, &s_groundRadius);
+    SetSkillCursor(game_cursor_aoe, &s_groundRadius);
     m_nGroundSkillId = skillId;
     m_nGroundLevel = level;
     return true;
@@ -918,13 +913,19 @@ void CGsSkillClt::OnShortcut(int32_t trigger, int32_t kind, void* record, void* 
   }
   if (trigger != 1 && trigger != 2 && trigger != 6) return;
   if (skillId == CSkillOperator_Clt::SKILL_DECOMPOSE) {
-    SetCursorKind(game_cursor_decompose, nullptr);
+    SetSkillCursor(game_cursor_decompose, nullptr);
     return;
   }
   CGameCursor* cursor = GetGameCursor();
   if (cursor && (cursor->GetCurrentKind() == game_cursor_aoe || cursor->GetCurrentKind() == game_cursor_cannotaoe))
-    SetCursorKind(game_cursor_normal, nullptr);
+    SetSkillCursor(game_cursor_normal, nullptr);
   GetOperator()->UseSkill(skillId, skill->GetLevel(), SReleaseTarget(), 1);
+}
+
+void SetSkillCursor(uint32_t kind, const int32_t* range) {
+  // Without its cursors loaded (no window) the pointer keeps its look.
+  CGameCursor* cursor = GetGameCursor();
+  if (cursor && cursor->GetCursorOf(static_cast<int>(kind))) cursor->SetCursor(kind, range, 0);
 }
 
 CGsSkillClt* FindGsSkillClt() {

@@ -177,5 +177,8 @@ class CGsSkillClt : public CGsSkill {
 
 // The system named "skill" as the client's; asserts "pGsSkill" without one.
 CGsSkillClt* GetGsSkillClt();
+// The pointer's kind as skill use sets it (the targeting cursors keep their
+// radius through `range`); without its cursors loaded it keeps its look.
+void SetSkillCursor(uint32_t kind, const int32_t* range = nullptr);
 // The same, or null when the client has no such system.
 CGsSkillClt* FindGsSkillClt();

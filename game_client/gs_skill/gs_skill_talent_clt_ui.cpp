@@ -10,11 +10,18 @@
 #include "base/core/ev_event.h"
 #include "base/core/ev_log.h"
 #include "client_events.h"
+#include "game_cursor.h"
 #include "local_user.h"
 #include "gs_skill/gs_skill_clt.h"
 #include "gs_skill/gs_skill_talent_clt_ui_hint.h"
+#include "gs_skill/gs_skill_talent_clt_ui_progress.h"
+#include "present/present.h"
+#include "present/user_operation.h"
+#include "shared/gs_creature/action.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_creature/object_action.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/skill_class.h"
 #include "shared/gs_skill/skill_container.h"
@@ -69,6 +76,15 @@ std::string FormatInt(const char* key, int32_t value) {
   char text[2048];
   return FormatBufInt(text, sizeof text, LanFind(key), value) < 0 ? std::string() : std::string(text);
 }
+
+int32_t CursorKind() {
+  CGameCursor* cursor = GetGameCursor();
+  return cursor ? cursor->GetCurrentKind() : game_cursor_none;
+}
+
+// The ground-targeting cursors keep their radius through a pointer: one
+// value for each kind, for as long as the program runs.
+int32_t s_aoeRadius = 0, s_cannotAoeRadius = 0;
 
 void ShowHeadIcon(ui::EvUiWidget* icon, CGameUser* user) {
   const SModel* model = user && icon ? user->GetModel() : nullptr;
@@ -189,7 +205,14 @@ bool CUiSkill::Init() {
   m_pPageDown->m_OnLClick.Add(ui::UiHandler(&CUiSkill::OnPageDown, this));
   m_pPageUp->m_OnLClick.Add(ui::UiHandler(&CUiSkill::OnPageUp, this));
   if (!m_bSubscribed && g_pEvBase && GetEventBroadcast()) {
-    GetEventBroadcast()->Subscribe(&g_evToggleSkill, this, EV_HANDLER(&CUiSkill::OnToggleSkill));
+    ev_base::EvEventBroadcast* events = GetEventBroadcast();
+    events->Subscribe(&g_evToggleSkill, this, EV_HANDLER(&CUiSkill::OnToggleSkill));
+    events->Subscribe(&g_evMouse, this, EV_HANDLER(&CUiSkill::OnMouse));
+    events->Subscribe(&g_evMouseMoveOnCre, this, EV_HANDLER(&CUiSkill::OnMouseMoveOnCre));
+    events->Subscribe(&g_evMouseMoveLeaveCre, this, EV_HANDLER(&CUiSkill::OnMouseMoveLeaveCre));
+    events->Subscribe(&g_evSkillUseBegin, this, EV_HANDLER(&CUiSkill::OnSkillUseBegin));
+    events->Subscribe(&g_evSkillUseEnd, this, EV_HANDLER(&CUiSkill::OnSkillUseEnd));
+    events->Subscribe(&g_evAttackTarget, this, EV_HANDLER(&CUiSkill::OnAttackTarget));
     m_bSubscribed = true;
   }
   if (UiLayerWorld* world = GetUiLayerWorld()) world->AddEscapeWindow(m_pFrame);
@@ -478,6 +501,122 @@ void CUiSkill::OnToggleSkill(int32_t value) {
     Show();
 }
 
+void CUiSkill::OnAttackTarget(int32_t trigger) {
+  if (trigger == 1) return;
+  CGameUser* user = GetUser();
+  CGameWorld* world = GetGameWorld();
+  CGsSkillClt* system = FindGsSkillClt();
+  if (!user || !world || !system) return;
+  CGameObject* object = world->FindObject(CSkillOperator_Clt::s_pfnSelectedId());
+  if (!object || !object->IsKindOf(&CGameCreature::ms_classType)) return;
+  SReleaseTarget target;
+  target.kind = 1;
+  target.creature = static_cast<CGameCreature*>(object);
+  system->GetOperator()->UseSkill(user->GetNormalAttackSkill(), 0, target, 0);
+}
+
+void CUiSkill::OnMouse(int32_t kind, int32_t targetType, void* target) {
+  const int32_t cursor = CursorKind();
+  if (cursor != game_cursor_aoe && cursor != game_cursor_cannotaoe && cursor != game_cursor_skilloncre) return;
+  CGsSkillClt* system = FindGsSkillClt();
+  if (!system) return;
+  CSkillOperator_Clt* op = system->GetOperator();
+  if (kind == CPresent::MOUSE_RIGHT_UP) {
+    op->m_nGroundSkillId = 0;
+    op->m_nCreatureSkillId = 0;
+    return;
+  }
+  if (kind != CPresent::MOUSE_LEFT_DOWN || !target || cursor == game_cursor_cannotaoe) return;
+  SReleaseTarget aim;
+  if (cursor == game_cursor_aoe) {
+    aim.kind = 2;
+    if (targetType == 1) {
+      const CGameCreature* creature = static_cast<const CGameCreature*>(target);
+      aim.x = creature->m_position.x;
+      aim.y = creature->m_position.y;
+      aim.z = creature->m_position.z;
+    } else if (targetType == 2) {
+      const EvVector3* point = static_cast<const EvVector3*>(target);
+      aim.x = point->x;
+      aim.y = point->y;
+      aim.z = point->z;
+    } else {
+      return;
+    }
+    const int32_t skill = op->m_nGroundSkillId, level = op->m_nGroundLevel;
+    op->UseSkill(skill, level, aim, 1);
+    op->m_nGroundSkillId = 0;
+  } else {
+    if (targetType != 1) return;
+    aim.kind = 1;
+    aim.creature = static_cast<CGameCreature*>(target);
+    const int32_t skill = op->m_nCreatureSkillId, level = op->m_nCreatureLevel;
+    op->UseSkill(skill, level, aim, 1);
+    op->m_nCreatureSkillId = 0;
+  }
+  // The waiting skill is spent: without the normal cursor back the next
+  // click would neither walk nor select.
+  SetSkillCursor(game_cursor_normal);
+}
+
+void CUiSkill::OnMouseMoveOnCre(CGameCreature* creature) {
+  const int32_t cursor = CursorKind();
+  if (cursor != game_cursor_normal && cursor != game_cursor_cannotmove) return;
+  CGameUser* user = GetUser();
+  if (!creature || !user || creature == static_cast<CGameCreature*>(user)) return;
+  if ((creature->GetInteractFlags(user->GetObjectId()) & CUserOperation::INTERACT_ATTACK) &&
+      user->GetRelation(creature->GetObjectId()) != 2)
+    SetSkillCursor(game_cursor_attack);
+}
+
+void CUiSkill::OnMouseMoveLeaveCre(CGameCreature* creature) {
+  const int32_t cursor = CursorKind();
+  if (creature && (cursor == game_cursor_attack || cursor == game_cursor_nonattack)) SetSkillCursor(game_cursor_normal);
+}
+
+void CUiSkill::OnSkillUseBegin(CGameCreature* creature, uint32_t skillId, void*) {
+  CSkillContainer* skills = BookUserSkills();
+  if (!creature || !skills || !skills->FindSkill(static_cast<int32_t>(skillId))) return;
+  if (CGsSkillClt* system = FindGsSkillClt()) {
+    system->GetCastBar()->SetServerEnd(0);
+    system->GetCastBar()->SetLocalEnd(0);
+  }
+  creature->ChangeSpecialState(SS_USE_ITEM, false, true);
+}
+
+void CUiSkill::OnSkillUseEnd(CGameCreature* creature, uint32_t skillId, int32_t, void*) {
+  if (!creature) return;
+  creature->ChangeSpecialState(SS_USE_ITEM, true, true);
+  if (!ClassOf(skillId)) return;
+  CObjectAction* action = creature->GetObjectAction();
+  const int kind = action ? action->GetActionType() : ACT_None;
+  if (kind == ACT_PrePose || kind == ACT_Lead) action->Set(ACT_Clear, 0);
+}
+
+void CUiSkill::UpdateGroundCursor() {
+  const int32_t cursor = CursorKind();
+  if (cursor != game_cursor_aoe && cursor != game_cursor_cannotaoe) return;
+  CGameUser* user = GetUser();
+  CSkillContainer* skills = BookUserSkills();
+  CGsSkillClt* system = FindGsSkillClt();
+  CGameCursor* pointer = GetGameCursor();
+  if (!user || !skills || !system || !pointer) return;
+  EvVector3 point(0.0f, 0.0f, 0.0f);
+  if (!pointer->GetGroundPoint(&point)) return;
+  CSkillInstance* skill = skills->FindSkill(system->GetOperator()->m_nGroundSkillId);
+  if (!skill) return;
+  // The point is taken at the player's own height: the planar distance.
+  const float d = user->GetDistance2D(point.x, point.y);
+  const bool inRange = d > static_cast<float>(skills->GetSkillMinRange(skill)) &&
+                       d < static_cast<float>(skills->GetSkillMaxRange(skill));
+  const int32_t wanted = inRange ? game_cursor_aoe : game_cursor_cannotaoe;
+  if (cursor == wanted) return;
+  CSkillClass* c = skill->GetClass();
+  int32_t& radius = inRange ? s_aoeRadius : s_cannotAoeRadius;
+  radius = c && c->Release.SearchStyle != 0 ? 0 : skills->GetSkillTargetRadius(skill);
+  SetSkillCursor(static_cast<uint32_t>(wanted), &radius);
+}
+
 double CUiSkill::CoolDownFraction(CSkillInstance* skill, uint32_t now) {
   CSkillContainer* skills = BookUserSkills();
   if (!skill || !skills) return 0.0;
@@ -494,7 +633,9 @@ double CUiSkill::CoolDownFraction(CSkillInstance* skill, uint32_t now) {
 
 void CUiSkill::Update(uint32_t) {
   CSkillContainer* skills = BookUserSkills();
-  if (!skills || !IsShown()) return;
+  if (!skills) return;
+  UpdateGroundCursor();
+  if (!IsShown()) return;
   ClampPage();
   const uint32_t now = g_pfnSkillHintClock();
   for (int i = 0; i < SLOTS; ++i) {

@@ -18,6 +18,7 @@ namespace ui {
 class EvUiWidget;
 class EvUiCheckButton;
 }  // namespace ui
+class CGameCreature;
 class CSkillInstance;
 struct SDragSlot;
 
@@ -70,6 +71,18 @@ class CUiSkill : public ui::IUiEventReceiver, public IUiGameWidget {
   void OnTab(ui::EvUiWidget* sender, ui::SUiEvent* event);
   // Engine events.
   void OnToggleSkill(int32_t value);
+  // The attack command (key up 2, a panel 4, a click on a hostile creature
+  // 5): the basic attack on the selected creature.
+  void OnAttackTarget(int32_t trigger);
+  // Clicks that complete a ground-targeted (cursor 7) or creature-targeted
+  // (cursor 14) skill; a right click cancels both.
+  void OnMouse(int32_t kind, int32_t targetType, void* target);
+  // The attack cursor over a creature the player may attack.
+  void OnMouseMoveOnCre(CGameCreature* creature);
+  void OnMouseMoveLeaveCre(CGameCreature* creature);
+  // Item use waits while a skill of the creature is in use.
+  void OnSkillUseBegin(CGameCreature* creature, uint32_t skillId, void* target);
+  void OnSkillUseEnd(CGameCreature* creature, uint32_t skillId, int32_t result, void* target);
 
   const std::vector<Entry>& GetEntries() const { return m_entries; }
   int GetPage() const { return m_page; }
@@ -107,6 +120,9 @@ class CUiSkill : public ui::IUiEventReceiver, public IUiGameWidget {
   int LifeIndex(const ui::EvUiWidget* w, bool removeButton) const;
   CSkillInstance* LifeSkill(int i, int32_t* level) const;
   void GiveFlicker(ui::EvUiWidget* w);
+  // While a ground skill waits for its point: the cursor says whether the
+  // point under it lies in the skill's range.
+  void UpdateGroundCursor();
 
   std::vector<Entry> m_entries;
   int m_page;

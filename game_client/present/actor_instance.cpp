@@ -1,19 +1,27 @@
 #include "present/actor_instance.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "actor/actor_sys.h"
 #include "actor/ev_actor_instance.h"
 
-std::string ActorLoadName(const char* file) {
+std::string ObjectLoadName(int type, const char* file) {
   std::string name = file ? file : "";
-  if (name.size() > 4) {
-    std::string tail = name.substr(name.size() - 4);
+  for (const char* extension : {EvEngineActor::GetExtension(type), EvEngineActor::GetFallbackExtension(type)}) {
+    const size_t n = std::strlen(extension);
+    if (n == 0 || name.size() <= n) continue;
+    std::string tail = name.substr(name.size() - n);
     for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (tail == ".koa" || tail == ".eva") name.erase(name.size() - 4);
+    if (tail == extension) {
+      name.erase(name.size() - n);
+      break;
+    }
   }
   return name;
 }
+
+std::string ActorLoadName(const char* file) { return ObjectLoadName(EV_DATA_ACTOR, file); }
 
 EV_ActorInstance* MakeActorInstance(const char* file) {
   EvEngineActor* engine = EvEngineActor_Get();

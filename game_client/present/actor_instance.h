@@ -6,8 +6,12 @@
 
 class EV_ActorInstance;
 
-// The name the actor engine loads an actor file by: the engine adds ".koa"
-// (or ".eva") itself, so a name given with either loses it.
+// The name the actor engine loads a data file of the type (actor, skin,
+// material, effect) by: the engine adds the type's extension (or its
+// fall-back) itself, so a name given with either loses it. The client's
+// tables name their files with the extension.
+std::string ObjectLoadName(int type, const char* file);
+// The same for an actor file (".koa", ".eva").
 std::string ActorLoadName(const char* file);
 // An actor instance of the file from the actor engine, or null (a made
 // object of another kind goes back at once).

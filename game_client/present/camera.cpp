@@ -415,7 +415,12 @@ bool CCamera::_CollisionDetect() {
         }
       }
     }
-    if (nearest < m_fDistance) m_fDistance = nearest;
+    if (nearest < m_fDistance) {
+      // A side ray alone may pull the camera in; the distance the player
+      // chose is kept all the same, or it would never ease back out.
+      if (m_fWantDistance < m_fDistance) m_fWantDistance = m_fDistance;
+      m_fDistance = nearest;
+    }
   }
   // The player's own model fades as the camera comes very close.
   CGameUser* user = GetUser();

@@ -9,6 +9,7 @@
 #include "base/core/ev_log.h"
 #include "base/data/ev_ini.h"
 #include "game_client.h"
+#include "present/actor_instance.h"
 #include "present/present_tables.h"
 #include "shared/gs_creature/cre_tables.h"
 
@@ -37,7 +38,8 @@ int32_t CPresentCache::Add(int32_t type, const char* name) {
   EV_ASSERT(name);
   EvEngineActor* engine = EvEngineActor_Get();
   if (!engine) return 1;
-  if (EV_ObjectData* object = engine->LoadObject(name, type)) m_listObject.push_back(object);
+  if (EV_ObjectData* object = engine->LoadObject(ObjectLoadName(type, name).c_str(), type))
+    m_listObject.push_back(object);
   return 1;
 }
 

@@ -41,6 +41,9 @@ namespace {
 // whose manager no longer knows the target) gets them made again.
 uint32_t s_dwShadowTarget = 0;
 uint32_t s_dwShadowAlpha = 0;
+// "shadow_alpha" is asked for once per texture manager: a missing file is
+// one line, not one a frame.
+bool s_bShadowAlphaAsked = false;
 const EvgTextureImp* s_pShadowTextures = nullptr;
 ev_base::EvCamera* s_pLightCamera = nullptr;
 
@@ -249,11 +252,15 @@ int32_t CPresentCreature::RenderShadow(ev_graph::EvgDevice* device) {
   EvgTextureImp* textures = device->GetTextureManager();
   if (s_dwShadowTarget &&
       (textures != s_pShadowTextures || !textures || textures->GetTextureSize(s_dwShadowTarget)[0] != SHADOW_TARGET_SIZE))
-    s_dwShadowTarget = s_dwShadowAlpha = 0;
+    s_dwShadowTarget = s_dwShadowAlpha = 0, s_bShadowAlphaAsked = false;
+  if (textures != s_pShadowTextures) s_bShadowAlphaAsked = false;
   s_pShadowTextures = textures;
   if (!s_dwShadowTarget) s_dwShadowTarget = device->CreateRenderTargetTexture(SHADOW_TARGET_SIZE, SHADOW_TARGET_SIZE, false);
   if (!s_dwShadowTarget) return 0;
-  if (!s_dwShadowAlpha) s_dwShadowAlpha = device->CreateTexture("shadow_alpha", 0, true, 1, 0, false);
+  if (!s_dwShadowAlpha && !s_bShadowAlphaAsked) {
+    s_bShadowAlphaAsked = true;
+    s_dwShadowAlpha = device->CreateTexture("shadow_alpha", 0, true, 1, 0, false);
+  }
   const bool twoStages = s_dwShadowAlpha && device->m_Ability.iMaxMultiTextures >= 2;
   if (!s_pLightCamera) s_pLightCamera = new ev_base::EvCamera();
 

@@ -171,6 +171,11 @@ void EvUiMessageBox::Show(const char* text, const char* title, bool showOk, bool
   EvUiGetDesktop().AddModalWidget(m_pForm);
 }
 
+void EvUiMessageBox::ShowMessage(const char* text, const char* title, bool showOk, bool showCancel) {
+  Setup(text, title, showOk, showCancel);
+  m_pForm->ShowAndFocus();
+}
+
 bool EvUiMessageBox::IsFormVisible() const { return m_pForm && m_pForm->getVisible(); }
 
 void EvUiMessageBox::Close() {

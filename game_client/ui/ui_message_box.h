@@ -30,6 +30,9 @@ class EvUiMessageBox : public CGameObject, public IUiEventReceiver {
   virtual void Setup(const char* text, const char* title, bool showOk, bool showCancel);
   // Setup, then the form is made modal.
   virtual void Show(const char* text, const char* title, bool showOk, bool showCancel);
+  // Setup, then the form takes the focus; the rest of the screen stays
+  // usable while it shows.
+  void ShowMessage(const char* text, const char* title, bool showOk, bool showCancel);
   void OnTimer(int32_t id) override;
 
   // A close by the root or a game window: only the closed handlers fire.

@@ -99,6 +99,10 @@ class TslScene : public ev_base::EvObject {
   const char* GetName() const { return m_szName; }
   const char* GetFileName() const { return m_szFileName; }
   const char* GetPath() const { return m_strDir.c_str(); }
+  // The folder of the scene's file and the file's base name (lower case, at
+  // most 8 characters, no extension).
+  const char* GetFolder() const { return GetPath(); }
+  const char* GetBaseName() const { return GetName(); }
   TslSceneMgr* GetOwner() const { return m_pOwner; }
   TslPathFind& GetPathFind() { return m_pathFind; }
 

@@ -361,6 +361,13 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
   void SetBackgroundImageObject(IUiImage* image);
   void SetForegroundImageObject(IUiImage* image);
   void SetHighlightImage(IUiImage* image);
+  // A locked highlight draws as though the mouse stayed over the widget: the
+  // mark of a chosen cell.
+  void SetHighlightLocked(bool on) {
+    m_bHighlightLocked = on;
+    NoteChange();
+  }
+  bool IsHighlightLocked() const { return m_bHighlightLocked; }
   void SetCoverImage(EvUiImageSequence* sequence);
   void SetCoverModel(IUiModel* model);
   void SetBorderImage(IUiImage* image);

@@ -105,6 +105,14 @@ struct SUserAchieve {
   bool Read(ev_base::EvMemPacket& packet, int32_t mode);
   std::string& BuildReadme(std::string& text) const;
   std::string& BuildDependIcons(std::string& text, const CUserAchieve* container, int32_t type) const;
+
+  // The album's names for the reward check and the icon lines.
+  bool CanTakeReward(CGameCreature* creature, int32_t rewardId, int32_t threshold, bool checkCondition) const {
+    return CanGetReward(creature, rewardId, threshold, checkCondition);
+  }
+  std::string& BuildIconMarkup(std::string& text, const CUserAchieve* record, int32_t type) const {
+    return BuildDependIcons(text, record, type);
+  }
 };
 
 // All of a player's achievements, by id.
@@ -127,13 +135,28 @@ class CUserAchieve {
   std::map<int32_t, SUserAchieve> m_entries;
 };
 
+// The album's names for the same records: a definition, a player's state of
+// one achievement, and the player's whole record.
+using SAchieveDef = SAchieveInfo;
+using SAchieveState = SUserAchieve;
+using SAchieveRecord = CUserAchieve;
+
+// An item preview of a payout expression: the fourth quoted part of its
+// "<Item" text read as an item creation string.
+bool ParseRewardItem(SCreateItem* ci, ev_base::ev_expr::EvExprInst* expression);
+
 class CGsAchieve : public CGameSystemImp {
   EV_OBJECT_DECLARE(CGsAchieve)
 
  public:
+  ~CGsAchieve() override;
   using CGameSystemImp::Init;
   bool Init(ev_base::EvIni* ini) override;
   void Exit() override {}
+  // The album's name for the payout preview.
+  static bool MakeRewardItem(SCreateItem* ci, ev_base::ev_expr::EvExprInst* expression) {
+    return ParseRewardItem(ci, expression);
+  }
   // After a successful change of a creature's progress.
   virtual void OnAchieveChanged(CGameCreature* creature) { (void)creature; }
 
@@ -146,10 +169,6 @@ class CGsAchieve : public CGameSystemImp {
 // The "achieve" system, found once by name; null when it is not listed.
 CGsAchieve* GetGsAchieve();
 void ResetGsAchieveCache();
-
-// An item preview of a payout expression: the fourth quoted part of its
-// "<Item" text read as an item creation string.
-bool ParseRewardItem(SCreateItem* ci, ev_base::ev_expr::EvExprInst* expression);
 
 extern EvEvent g_evS2CAchieveUpdate;  // "EV_S2C_ACHIEVE_UPDATE" m
 extern EvEvent g_evC2SGetReward;      // "EV_C2S_GETREWARD" iii

@@ -624,6 +624,9 @@ class CGsGuild : public CGameSystemImp {
   bool CanCreateGuild(const std::string& name, CGameUser* user);
   bool CanDestroyGuild(CGameUser* user);
   bool CanInvite(CGameUser* inviter, CGameCreature* invitee);
+  // Territories on, guild and territory class known, the guild without a
+  // territory, the class open for applications, and the territory free.
+  bool CanApplyTerritory(uint64_t guildId, int32_t territoryId);
   const std::string& GetLastError() const { return m_lastError; }
 
  protected:
@@ -648,6 +651,8 @@ bool GuildAndTerritoryExist(uint64_t guildId, int32_t territoryId);
 
 // The script function "GetUserGuildName"(object id).
 void RegisterGetUserGuildName(EvLuaBase* script);
+// The guild system's entry in the game's script registration list.
+void RegisterGuildScriptFunctions(EvLuaBase* script);
 std::string GetUserGuildName(int32_t objectId);
 
 // Keeps the guild event module linked wherever the event set is numbered.

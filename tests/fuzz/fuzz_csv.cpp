@@ -1,8 +1,12 @@
 // CSV tables as the game's resource tables read them: the plain load, the
 // localised load (cells quoted, markers expanded, split again), and the
 // record loader over a file, whose title row is the line holding "ID". Every
-// cell of a loaded table is read through each typed reader and look-up.
+// cell of a loaded table is read through each typed reader and look-up. A
+// loaded grid must grow with the text: a ragged text padded far beyond its
+// cells (a small file made into a huge one) fails the input.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -25,7 +29,19 @@ const char* Lookup(const char* key) {
   return nullptr;
 }
 
-void ReadEverything(const EvTable& table) {
+// The grid of a text of `size` bytes: its cells (a localised text's markers
+// may add a few, hence the 2), and the padding the table allows for them.
+void CheckGrid(const EvTable& table, size_t size) {
+  const size_t grid = static_cast<size_t>(table.GetLineCount()) * static_cast<size_t>(table.GetMaxRow());
+  const size_t cells = 2 * (size + 2);
+  if (grid <= cells + EvTable::kMaxPadding + EvTable::kMaxPaddingPerCell * cells) return;
+  fprintf(stderr, "csv: %zu bytes loaded as %d lines of %d positions\n", size, table.GetLineCount(),
+          table.GetMaxRow());
+  abort();
+}
+
+void ReadEverything(const EvTable& table, size_t size) {
+  CheckGrid(table, size);
   int title = table.FindRowOf("ID");
   int key = table.FindColumnOf("ID");
   for (int line = 0; line < table.GetLineCount(); ++line) {
@@ -91,12 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     EvCsv table;
     EvMemoryArchive ar(data, n);
-    if (table.LoadArchive(&ar)) ReadEverything(table);
+    if (table.LoadArchive(&ar)) ReadEverything(table, size);
   }
   {
     EvCsv table;
     EvMemoryArchive ar(data, n);
-    if (table.LoadArchive(&ar, Lookup, "fz")) ReadEverything(table);
+    if (table.LoadArchive(&ar, Lookup, "fz")) ReadEverything(table, size);
   }
   if (evfuzz::WriteScratchFile("fuzz.csv", data, size)) {
     Loader loader;

@@ -7,7 +7,8 @@
 // server's object id (never one the world hands out itself), the player put
 // into the sample scene by the scene system's entry command, the clocks (the
 // engine's tick, the presentation's, the UI's and the observed data's) at the
-// same start.
+// same start. Each frame also draws the floating numbers on a device that
+// keeps only their vertices, so their glyph look-ups run as on screen.
 // The input is a program of records, each an op byte and its fields
 // (little-endian; a text field is a u8 length and its bytes):
 //
@@ -34,6 +35,10 @@
 //   0x09 key         u8 virtual key, pressed and released
 //   0x0A use item    u8 bag, u8 row, u8 column: the player uses the slot, the
 //                    item's own target rule completing the target
+//   0x0B drop        u8 bag, u8 row, u8 column, text widget: the player drags
+//                    the bag slot onto the named widget
+//   0x0C hover       text widget: the mouse rests on it, its hint is made
+//   0x0D click       text widget: a left click on it
 //
 // An op byte outside the table is skipped. A message goes to the current
 // stage, as the network does (a message may leave the game stage). At most
@@ -61,6 +66,7 @@
 #include "client_events.h"
 #include "game_client.h"
 #include "gs_item/gs_item_clt.h"
+#include "gs_item/gs_item_clt_ui.h"
 #include "gs_item/item_operator_clt.h"
 #include "game_stage.h"
 #include "gs_loginsession/game_stage_game.h"
@@ -75,8 +81,10 @@
 #include "shared/gs_creature/target_info.h"
 #include "shared/gs_misc/observe_data.h"
 #include "shared/misc/game_system.h"
+#include "support/call_log.h"
 #include "support/fuzz_client.h"
 #include "support/fuzz_support.h"
+#include "support/graph/call_log_graph_device.h"
 #include "support/loopback/loopback_data.h"
 #include "support/loopback/loopback_items.h"
 #include "support/loopback/loopback_npc.h"
@@ -103,6 +111,9 @@ enum : uint8_t {
   OP_TARGET = 0x08,
   OP_KEY = 0x09,
   OP_USE_ITEM = 0x0A,
+  OP_DROP = 0x0B,
+  OP_HOVER = 0x0C,
+  OP_CLICK = 0x0D,
 };
 
 constexpr int kMaxRecords = 512;
@@ -228,6 +239,15 @@ int EventIdNamed(const Client& c, const std::string& name) {
   return 0;
 }
 
+// The floating numbers of the frame drawn: each writes its glyphs.
+void DrawNumbers() {
+  static CCapturedVertices pool;
+  static CCallLogGraphDevice device;
+  device.m_pVertexStreams = &pool;
+  GetDynamicNumber()->Render(&device);
+  CallLog().clear();
+}
+
 void Tick(Client& c, uint32_t ms) {
   while (ms > 0) {
     const uint32_t step = ms < kFrameMs ? ms : kFrameMs;
@@ -235,6 +255,7 @@ void Tick(Client& c, uint32_t ms) {
     g_now += step;
     EvNowTick += step;
     c.client->Tick(static_cast<float>(step) / 1000.0f);
+    DrawNumbers();
   }
 }
 
@@ -346,6 +367,15 @@ void LeaveGame(Client& c) {
 
 std::string Text(evfuzz::Reader& in) { return in.Bytes(in.U8()); }
 
+// Runs `act` on the desktop's widget of that full name, when there is one.
+template <class Act>
+void WithWidget(const std::string& name, Act act) {
+  ui::EvUiWidget* widget = nullptr;
+  if (name.empty() || !ui::EvUiGetDesktop().FindWidget(name, &widget) || !widget) return;
+  act(widget);
+  ui::UiSafeRelease(widget);
+}
+
 void RunRecord(Client& c, evfuzz::Reader& in, uint32_t* tickedMs) {
   const uint8_t op = in.U8();
   switch (op) {
@@ -426,6 +456,31 @@ void RunRecord(Client& c, evfuzz::Reader& in, uint32_t* tickedMs) {
       items->GetItemOperator()->UseItemAt(user, bag, row, column, &target, true);
       break;
     }
+    case OP_DROP: {
+      const uint8_t bag = in.U8();
+      const uint8_t row = in.U8();
+      const uint8_t column = in.U8();
+      const std::string name = Text(in);
+      CGsItemClt* items = FindGsItemClt();
+      ui::EvUiWidget* source = items && items->GetUiItem() ? items->GetUiItem()->GetSlotButton(bag, row, column) : nullptr;
+      if (!source) break;
+      WithWidget(name, [source](ui::EvUiWidget* widget) {
+        ui::SUiEvent drag(0);
+        drag.Arg1 = reinterpret_cast<uintptr_t>(source);
+        widget->m_OnDragInList.Fire(widget, &drag);
+      });
+      break;
+    }
+    case OP_HOVER:
+      WithWidget(Text(in), [](ui::EvUiWidget* widget) { widget->ShowHint(); });
+      break;
+    case OP_CLICK:
+      WithWidget(Text(in), [](ui::EvUiWidget* widget) {
+        ui::SUiEvent click(0);
+        click.Arg1 = ui::UIMB_LEFT;
+        widget->OnClick(&click);
+      });
+      break;
     default:
       break;
   }
@@ -474,6 +529,18 @@ class Program {
   }
   Program& UseItem(uint8_t bag, uint8_t row, uint8_t column) {
     m_bytes += U8(OP_USE_ITEM) + U8(bag) + U8(row) + U8(column);
+    return *this;
+  }
+  Program& Drop(uint8_t bag, uint8_t row, uint8_t column, const std::string& widget) {
+    m_bytes += U8(OP_DROP) + U8(bag) + U8(row) + U8(column) + Text(widget);
+    return *this;
+  }
+  Program& Hover(const std::string& widget) {
+    m_bytes += U8(OP_HOVER) + Text(widget);
+    return *this;
+  }
+  Program& Click(const std::string& widget) {
+    m_bytes += U8(OP_CLICK) + Text(widget);
     return *this;
   }
   const std::string& Bytes() const { return m_bytes; }
@@ -639,6 +706,47 @@ void WriteSeeds(const std::string& folder) {
     WriteSeed(folder, "items_under_open_bag", p);
   }
   {
+    // Windows holding a bag item while the server changes it: the mail's
+    // attachment, the gem pick-off, enchant and smithing slots; each item is
+    // updated, hovered, removed or swept by a container refresh, hovered
+    // again, and the window's button pressed.
+    LoopbackItemState items;
+    items.Start();
+    items.AddDialogSamples();
+    ev_base::EvMemPacket container;
+    container.BeginWrite();
+    LoopbackWriteContainer(container, items.bags, LoopbackItemCds());
+    Program p;
+    p.Event("item", "sev_item_refresh_container", Block(Saved(container))).Tick(100);
+    auto update = [&](uint8_t row, uint8_t column, uint8_t count) {
+      LoopbackItem changed = items.bags[0].items[{row, column}];
+      changed.count = count;
+      p.Event("item", "sev_bag_item_update", U8(0) + U8(0) + U8(row) + U8(column) + Block(ItemArg(changed)));
+    };
+    const std::string mailSlot = "layWorld.frmMail.frmSendMail.btnItem";
+    p.Event("mail", "EV_S2C_UserViewMail", Raw(uint32_t{77})).Click("layWorld.frmMail.btnSend").Tick(100);
+    p.Drop(0, 0, 1, mailSlot).Hover(mailSlot);
+    update(0, 1, 3);
+    p.Hover(mailSlot).Event("item", "sev_bag_item_removed", U8(0) + U8(0) + U8(1)).Hover(mailSlot);
+    p.Click("layWorld.frmMail.frmSendMail.btMailSend").Click("layWorld.frmMail.frmSendMail.btMailCancel").Tick(100);
+    const std::string gemSlot = "layWorld.frmGemmyPickOff.btItem";
+    p.Event("item", "sev_soul_gemmypickoff_show", Raw(uint32_t{0})).Drop(0, 0, 0, gemSlot).Hover(gemSlot);
+    update(0, 0, 1);
+    p.Hover(gemSlot).Event("item", "sev_bag_item_removed", U8(0) + U8(0) + U8(0)).Hover(gemSlot).Tick(100);
+    const std::string enchantSlot = "layWorld.frmMakeStone.btStoneLeft";
+    p.Event("item", "sev_item_enchant_show", Raw(uint32_t{0})).Drop(0, 2, 2, enchantSlot).Hover(enchantSlot);
+    update(2, 2, 1);
+    p.Hover(enchantSlot).Tick(100);
+    const std::string smithSlot = "layWorld.frmCreate.btCreateLeft";
+    p.Event("item", "sev_item_smithing_show", Raw(uint32_t{0})).Drop(0, 0, 2, smithSlot).Hover(smithSlot);
+    ev_base::EvMemPacket empty;
+    empty.BeginWrite();
+    LoopbackWriteContainer(empty, LoopbackStartingBags(), LoopbackItemCds());
+    p.Event("item", "sev_item_refresh_container", Block(Saved(empty))).Hover(smithSlot).Hover(enchantSlot);
+    p.Click("layWorld.frmCreate.btOKCreate").Click("layWorld.frmMakeStone.btOK").Tick(1000);
+    WriteSeed(folder, "items_under_open_windows", p);
+  }
+  {
     // The stage's own messages: a bulletin, a data change, a script, a
     // refused return to the character selection and a bulletin after it.
     Program p;
@@ -647,6 +755,21 @@ void WriteSeeds(const std::string& folder) {
     p.Stage(STAGE_RUN_SCRIPT, RunScript("GetBaseHp(10)")).Tick(100);
     p.Stage(STAGE_RETURN, U8(0)).Tick(100).Stage(STAGE_BULLETIN, RunScript("after")).Tick(100);
     WriteSeed(folder, "stage_messages", p);
+  }
+  {
+    // Scripts naming tiles and places of the player at the int limits: the
+    // moves are refused or go far off the map, the distances held at the
+    // int range; the player comes back at the end.
+    Program p;
+    const std::string id = std::to_string(user);
+    const std::string calls[] = {
+        "TransferTo(" + id + ",2147483647,0)",         "TransferTo(" + id + ",-2147483648,-2147483648)",
+        "GetPosDistanceGrid(" + id + ",2147483647,-2147483648)", "FindTargetNpc(" + id + ",101,2147483647,0)",
+        "SetPosition(" + id + ",2147483647,-2147483648)", "GetCrePosX(" + id + ")",
+        "SetPosition(" + id + ",127,122)",
+    };
+    for (const std::string& call : calls) p.Stage(STAGE_RUN_SCRIPT, RunScript(call)).Tick(300);
+    WriteSeed(folder, "script_far_tiles", p);
   }
   {
     // The presentation's events to the listeners, on the player and a

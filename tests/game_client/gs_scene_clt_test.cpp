@@ -30,6 +30,8 @@
 #include "shared/gs_sync/sync_events.h"
 #include "base/data/ev_ini.h"
 #include "shared/misc/game_system.h"
+#include "present/present.h"
+#include "present/scene_minimap.h"
 #include "support/call_log.h"
 
 using cretest::Bytes;
@@ -175,6 +177,21 @@ TEST_F(SceneCltTest, OnlyTheFileOfTheNamedRowIsOpened) {
     EXPECT_EQ(system->GetGameScene(), nullptr);
   }
   EXPECT_TRUE(g_opened.empty());
+}
+
+TEST_F(SceneCltTest, TheMinimapIsLookedForBesideTheSceneFileUnderItsBaseName) {
+  CGameScene::SetDocLoader(
+      [](const char* file, bool, bool) -> void* {
+        TslScene* doc = new TslScene();
+        doc->SetFileName(file);
+        return doc;
+      },
+      &CloseSceneDoc);
+  ASSERT_NE(GetPresent(), nullptr);
+  ASSERT_NE(GetPresent()->m_pSceneMinimap, nullptr);
+  ASSERT_TRUE(EnterMeadow());
+  // The test's client has no minimap files: the path it tried is named.
+  EXPECT_TRUE(Logged("打开地图文件[scene\\meadow\\meadow.xml]失败")) << All();
 }
 
 TEST_F(SceneCltTest, ASceneThatDoesNotOpenIsALineAndTheEntryGoesOn) {

@@ -58,6 +58,7 @@ class ScriptRegCltTest : public clienttest::ClientTest {
                     "UI_FUNCS = type(NowSecond) == 'function' and type(GameApplyControl) == 'function'\n"
                     "  and type(ToggleDesktop) == 'function' and type(GetKeyCodeFromEvent) == 'function'\n"
                     "  and type(CItemInstance) == 'table' and type(GetBaseDps) == 'function'\n"
+                    "  and type(GetUserGuildName) == 'function'\n"
                     "Message('body', nil, false, false)\n"
                     "UnEquipment(13)\nUnEquipment(2)\n");
   }

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/core/ev_random.h"
 #include "client_test_support.h"
 #include "game_client.h"
 #include "game_main.h"
@@ -97,6 +99,29 @@ TEST_F(StartupTest, AnEngineThatDoesNotStartShowsItsErrorAndEnds) {
   EXPECT_EQ(Boxes()[0].substr(0, 6), "Error|");
   EXPECT_GT(Boxes()[0].size(), 6u);
   EXPECT_FALSE(clienttest::Exists("config.ini"));
+}
+
+// Both random generators start from the time: the C library's and the
+// engine's own (idle poses, random picks), which otherwise drew the same
+// numbers every run.
+TEST_F(StartupTest, BothRandomGeneratorsAreSeededWithTheTime) {
+  std::remove("client_engine.ini");  // the run ends at the engine's start, drawing nothing
+  EvSRand(12345);
+  srand(12345);
+  const time_t before = time(nullptr);
+  EXPECT_EQ(Run("tamrivel"), 0);
+  const time_t after = time(nullptr);
+  const int engineNext = EvRand();
+  const int libraryNext = rand();
+  bool seeded = false;
+  for (time_t t = before; t <= after && !seeded; ++t) {
+    EvSRand(static_cast<uint32_t>(t));
+    srand(static_cast<unsigned>(t));
+    const int engine = EvRand();
+    const int library = rand();
+    seeded = engine == engineNext && library == libraryNext;
+  }
+  EXPECT_TRUE(seeded);
 }
 
 TEST_F(StartupTest, AWholeRunInitialisesTicksShutsDownAndSavesTheSettings) {

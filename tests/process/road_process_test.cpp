@@ -593,6 +593,44 @@ TEST_F(RoadProcessTest, AltAndTheHealsSlotCastOnThePlayerTheBarShowsThenHidesAnd
   EXPECT_FALSE(near(after, risen, hpY, 0x40, 0x10, 0x10, 24)) << "healed by the damage list";
 }
 
+TEST_F(RoadProcessTest, AClickOnTheGrassBelowTheTrackedTaskWalksThePlayerAndTheClientsLogStaysClean) {
+  // The server as ./run.sh --loopback starts it: the task share puts the
+  // tracked task at the right edge of the screen.
+  kill(m_server, SIGTERM);
+  WaitFor(m_server, 5000);
+  m_listPort = 0;
+  StartServer({"chatnotice=1", "shortcut=1", "itemdlg=1", "shop=1", "skills=1", "task=1", "guild=1"});
+  std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
+  const size_t entered = road.find("wait stage gs_game");
+  ASSERT_NE(entered, std::string::npos);
+  // With the tracked task on the screen, a click on the grass right of the
+  // player, below the task's lines.
+  road = road.substr(0, road.find('\n', entered) + 1) +
+         "wait widget layWorld.lbTrackTask.ebTask 30000\nsleep 500\nclick 800,250\nsleep 2000\nquit\n";
+  fs::path game;
+  ASSERT_EQ(RunClient("walk", road, &game), 0) << ReadAll(m_dir / "walk.out");
+  const std::string out = ReadAll(m_dir / "walk.out");
+  EXPECT_NE(out.find("widget layWorld.lbTrackTask.ebTask shown"), std::string::npos) << out;
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  ASSERT_EQ(kill(m_server, SIGTERM), 0);
+  EXPECT_EQ(WaitFor(m_server, 5000), 0);
+  m_server = -1;
+  // The click walked: the server got the player's move.
+  const std::string server = ReadAll(m_dir / "server.log");
+  EXPECT_NE(server.find(": the player walks to "), std::string::npos) << server;
+  // Each missing file is asked for once, model files by their own names,
+  // and no scene object is left when the client ends.
+  const std::string log = LogOf(game);
+  EXPECT_EQ(log.find("Cannot found 'shadow_alpha'"), std::string::npos) << log;
+  EXPECT_EQ(log.find(".koa.koa]"), std::string::npos) << log;
+  EXPECT_EQ(log.find(".koa.eva]"), std::string::npos) << log;
+  EXPECT_EQ(log.find("TslObject::StaticShutdown"), std::string::npos) << log;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_EQ(text->find("ERRO"), std::string::npos) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
 TEST_F(RoadProcessTest, AMissingOrMalformedKeyScriptIsOneLineAndTheClientRunsWithoutIt) {
   const struct {
     const char* name;

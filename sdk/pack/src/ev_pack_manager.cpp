@@ -244,6 +244,8 @@ CEvPackAndAnsiManager::CEvPackAndAnsiManager(CEvPackManager* packs, EvFile* loos
 
 CEvPackAndAnsiManager::~CEvPackAndAnsiManager() { delete m_packs; }
 
+// The loose file first: one put beside the program replaces its packed copy
+// without the archive being rebuilt.
 EvArchive* CEvPackAndAnsiManager::OpenRead(const char* path, int flags) {
   if (m_loose->Exists(path, false)) return m_loose->OpenRead(path, flags);
   return m_packs->OpenRead(path, flags);

@@ -213,9 +213,11 @@ void TslScene::WorldToTile(float x, float y, int32_t& tx, int32_t& ty) const {
   ty = ClampToInt(int64_t(tsl::TruncSat((y + m_iOriginY * 5120.0f) / 20.0f)) - m_iOriginY * 256);
 }
 
+// The grid's tile counts in 64 bits: a tile named from outside (a script, a
+// message) may lie anywhere in the int range.
 void TslScene::TileToWorld(int32_t tx, int32_t ty, float& x, float& y) const {
-  x = (float(tx + m_iOriginX * 256) + 0.5f) * 20.0f - m_iOriginX * 5120.0f;
-  y = (float(ty + m_iOriginY * 256) + 0.5f) * 20.0f - m_iOriginY * 5120.0f;
+  x = (float(int64_t(tx) + int64_t(m_iOriginX) * 256) + 0.5f) * 20.0f - m_iOriginX * 5120.0f;
+  y = (float(int64_t(ty) + int64_t(m_iOriginY) * 256) + 0.5f) * 20.0f - m_iOriginY * 5120.0f;
 }
 
 void TslScene::WorldToTerrainTile(float x, float y, int32_t& tx, int32_t& ty) const {
@@ -224,8 +226,8 @@ void TslScene::WorldToTerrainTile(float x, float y, int32_t& tx, int32_t& ty) co
 }
 
 void TslScene::TerrainTileToWorld(int32_t tx, int32_t ty, float& x, float& y) const {
-  x = (float(tx + m_iOriginX * 128) + 0.5f) * 40.0f - m_iOriginX * 5120.0f;
-  y = (float(ty + m_iOriginY * 128) + 0.5f) * 40.0f - m_iOriginY * 5120.0f;
+  x = (float(int64_t(tx) + int64_t(m_iOriginX) * 128) + 0.5f) * 40.0f - m_iOriginX * 5120.0f;
+  y = (float(int64_t(ty) + int64_t(m_iOriginY) * 128) + 0.5f) * 40.0f - m_iOriginY * 5120.0f;
 }
 
 void TslScene::WorldToBlock(float x, float y, int32_t& column, int32_t& row) const {

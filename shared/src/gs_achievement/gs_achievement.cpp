@@ -30,6 +30,7 @@ namespace {
 using ev_base::ev_expr::EvExprInst;
 
 CGsAchieve* s_pAchieve = nullptr;
+CGameSystemMgr* s_pAchieveMgr = nullptr;
 
 // Process-wide, filled by Init and never emptied.
 std::map<int32_t, SAchieveInfo>& Infos() {
@@ -278,14 +279,25 @@ bool CGsAchieve::CanAddAchievement(CGameCreature* creature, int32_t id, float pe
 }
 
 CGsAchieve* GetGsAchieve() {
-  if (!s_pAchieve) {
-    CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
+  // Kept for the manager it was found in: another current manager asks anew.
+  CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
+  if (!s_pAchieve || mgr != s_pAchieveMgr) {
+    s_pAchieve = nullptr;
+    s_pAchieveMgr = mgr;
     CGameSystemImp* system = mgr ? mgr->FindByName("achieve") : nullptr;
     if (system && system->IsKindOf(&CGsAchieve::ms_classType)) s_pAchieve = static_cast<CGsAchieve*>(system);
   }
   return s_pAchieve;
 }
-void ResetGsAchieveCache() { s_pAchieve = nullptr; }
+void ResetGsAchieveCache() {
+  s_pAchieve = nullptr;
+  s_pAchieveMgr = nullptr;
+}
+
+// The cache never outlives the system it names.
+CGsAchieve::~CGsAchieve() {
+  if (s_pAchieve == this) s_pAchieve = nullptr;
+}
 
 // ---- a player's entries ----------------------------------------------------------------------
 

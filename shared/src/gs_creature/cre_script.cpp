@@ -130,11 +130,11 @@ int L_GetBaseDps(lua_State* L) {
 int L_FindCre(lua_State* L) { return PushInt(L, Cre(Args(L).Int()) ? 1 : 0); }
 int L_GetCrePosX(lua_State* L) {
   CGameCreature* c = Cre(Args(L).Int());
-  return PushInt(L, c ? static_cast<int>(c->m_position.x / 20.0f) : 0);
+  return PushInt(L, c ? cre_internal::Trunc32(c->m_position.x / 20.0f) : 0);
 }
 int L_GetCrePosY(lua_State* L) {
   CGameCreature* c = Cre(Args(L).Int());
-  return PushInt(L, c ? static_cast<int>(c->m_position.y / 20.0f) : 0);
+  return PushInt(L, c ? cre_internal::Trunc32(c->m_position.y / 20.0f) : 0);
 }
 int L_GetCreParty(lua_State* L) {
   CGameCreature* c = Cre(Args(L).Int());
@@ -171,7 +171,7 @@ int L_GetCreDistance(lua_State* L) {
   if (!c1 || !c2) return PushInt(L, 0);
   const double dx = c1->m_position.x - c2->m_position.x, dy = c1->m_position.y - c2->m_position.y,
                dz = c1->m_position.z - c2->m_position.z;
-  return PushInt(L, static_cast<int>(std::sqrt(dx * dx + dy * dy + dz * dz)));
+  return PushInt(L, cre_internal::Trunc32(std::sqrt(dx * dx + dy * dy + dz * dz)));
 }
 int L_GetPosDistanceGrid(lua_State* L) {
   Args a(L);
@@ -179,7 +179,8 @@ int L_GetPosDistanceGrid(lua_State* L) {
   const int tx = a.Int(), ty = a.Int();
   float x = 0, y = 0;
   if (!c || !ScriptTileCentre(c, tx, ty, &x, &y)) return PushInt(L, 0);
-  return PushInt(L, static_cast<int>(std::hypot(c->m_position.x - x, c->m_position.y - y)));
+  // A script's tile may lie far off the map: the distance is held at the int range.
+  return PushInt(L, cre_internal::Trunc32(std::hypot(c->m_position.x - x, c->m_position.y - y)));
 }
 int L_GetCreName(lua_State* L) {
   CGameCreature* c = Cre(Args(L).Int());
@@ -420,7 +421,7 @@ int L_UseSkill(lua_State* L) {
 }
 unsigned FindTargetNear(CGameCreature* c, float x, float y, int npcId, bool npcOnly) {
   CGameCreature* found[SCENE_QUERY_MAX];
-  const int32_t count = c->GetScene()->GetCreaturesInRange(static_cast<int32_t>(x), static_cast<int32_t>(y), found,
+  const int32_t count = c->GetScene()->GetCreaturesInRange(cre_internal::Trunc32(x), cre_internal::Trunc32(y), found,
                                                            SCENE_QUERY_MAX, 800, c, SCENE_KIND_ALL);
   for (int32_t i = 0; i < count; ++i) {
     CGameCreature* t = found[i];

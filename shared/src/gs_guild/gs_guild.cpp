@@ -39,6 +39,9 @@ EV_OBJECT_IMPLEMENT_ABSTRACT(CGuildBank, CItemBags, 0, nullptr)
 
 namespace {
 
+// The least stored member record: three empty strings, level, class, official.
+constexpr int kMemberDataMinBytes = 3 * 3 + 3;
+
 const char kGuildScript[] = "config/guild.lua";
 
 // The fewest bytes one member's network form takes: the id, three empty
@@ -639,8 +642,10 @@ bool CGuild::LoadMemberData(EvMemPacket& p, std::vector<CGuildMember>& members) 
   members.clear();
   uint16_t count = 0;
   p.SerializeValue(count);
-  // Each record takes at least two empty strings' and four bytes' room.
-  if (p.IsError() || count < 1 || count > 999 || static_cast<int>(count) * 13 > Remaining(p)) return false;
+  // Each record takes at least three empty strings' (3 bytes each) and three
+  // bytes' room.
+  if (p.IsError() || count < 1 || count > 999 || static_cast<int>(count) * kMemberDataMinBytes > Remaining(p))
+    return false;
   for (uint16_t i = 0; i < count && !p.IsError(); ++i) {
     CGuildMember m;
     Text(p, m.m_name);
@@ -1049,6 +1054,19 @@ bool CGsGuild::CanInvite(CGameUser* inviter, CGameCreature* invitee) {
   return true;
 }
 
+bool CGsGuild::CanApplyTerritory(uint64_t guildId, int32_t territoryId) {
+  m_lastError.clear();
+  if (!GetGuildConfig().terrEnable) return false;
+  CGuildTerritoryClass* territoryClass = GetTerritoryClass(territoryId);
+  if (!FindGuild(guildId) || !territoryClass) return false;
+  if (FindTerritoryOfGuild(guildId)) {
+    m_lastError = Lan("GUILDTERR_APPLY_ERROR3");
+    return false;
+  }
+  if (!territoryClass->m_open) return false;
+  return IsTerritoryFree(territoryId);
+}
+
 CGsGuild* FindGsGuild() {
   CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
   CGameSystemImp* system = manager ? manager->FindByName("guild") : nullptr;
@@ -1079,3 +1097,5 @@ void RegisterGetUserGuildName(EvLuaBase* script) {
   lua_State* L = script ? script->GetLuaState() : nullptr;
   if (L) gsbind::Publish(L, "GetUserGuildName", &GetUserGuildName);
 }
+
+void RegisterGuildScriptFunctions(EvLuaBase* script) { RegisterGetUserGuildName(script); }

@@ -4,6 +4,7 @@
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_script.h"
 #include "shared/gs_ectype/gs_ectype.h"
+#include "shared/gs_guild/gs_guild.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_scene/scene_script.h"
 #include "shared/gs_npc/npc_script.h"
@@ -21,6 +22,7 @@ const GameScriptRegFunc kFuncs[] = {
     &RegisterTrafficScriptFunctions,
     &RegisterSkillScriptFunctions,
     &RegisterEctypeScriptFunctions,
+    &RegisterGuildScriptFunctions,
     &RegisterSceneScriptFunctions,
     &RegisterBattleScriptFunctions,
     &RegisterNpcScriptFunctions,

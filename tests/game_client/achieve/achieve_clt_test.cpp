@@ -6,7 +6,9 @@
 // left out) and the reward request; the reward and wanted items' cells with
 // their hints, the member star rows, the icon boxes, the hover hint beside
 // the mouse and the click that selects an icon.
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <string>
 #include <vector>
@@ -17,6 +19,9 @@
 #include "gs_achieve/gs_achieve_clt.h"
 #include "gs_item/gs_item_clt.h"
 #include "shared/gs_item/item_class.h"
+#include "shared/gs_item/item_test_system.h"
+#include "shared/gs_npc/gs_npc.h"
+#include "shared/gs_npc/npc_tables.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widgetcontainer.h"
@@ -65,9 +70,9 @@ class AchieveCltTest : public itemclt::ItemClientTest {
   void SetUp() override {
     ItemClientTest::SetUp();
     clienttest::Put("local/chs/achieve/reward.csv", rewardTable);
-    clienttest::Put("local/common/achieve/require.csv", kRequires);
+    clienttest::Put("local/common/achieve/require.csv", requireTable);
     clienttest::Put("local/common/achieve/achieve.csv", achieveTable);
-    clienttest::Put("local/chs/language/message.csv", "STRID,LAN\nmsg_ach_readme,About\n");
+    clienttest::Put("local/chs/language/message.csv", messageTable);
     moreSystems = "achieve = CGsAchieveCltTest\n";
     ASSERT_NE(StartItems(), nullptr) << All();
     achieve = FindGsAchieveClt();
@@ -124,6 +129,8 @@ class AchieveCltTest : public itemclt::ItemClientTest {
 
   std::string achieveTable = kAchieves;
   std::string rewardTable = kRewards;
+  std::string requireTable = kRequires;
+  std::string messageTable = "STRID,LAN\nmsg_ach_readme,About\n";
   CGsAchieveClt* achieve = nullptr;
   std::vector<uint8_t> bytes;
 };
@@ -473,4 +480,203 @@ TEST_F(AchieveAlbumTest, HoveringAnIconShowsItsIdBesideTheMouseAndAClickSelectsI
   album.OnIconHover(box, nullptr);
   EXPECT_FALSE(form->getVisible());
   EXPECT_EQ(album.GetSelectedIcon(), 101);
+}
+
+namespace {
+
+// A theme whose reward tier is keyed by its own id, with three steps of a
+// sword; a member of the first box whose own conquest member (105) asks for
+// two bears, and the theme's conquest member (104) asking for three wolves.
+class AchieveRewardTest : public AchieveCltTest {
+ protected:
+  AchieveRewardTest() {
+    rewardTable = "rewards\nID,reward\n100,[10;IsUser;AddItem(500)][50;IsUser;AddItem(500)][90;IsUser;AddItem(500)]\n";
+    achieveTable =
+        "achievements\n"
+        "ID,type,faction,party,activeLev,name,desc,mainflag,maxprog,background,reqs,depends,rewards,reqItems\n"
+        "100,1,2,6,20,wolves,kill ten wolves,wolf.tga,100,bg.tga,,101;104,100,\n"
+        "101,11,2,6,1,pond,see the pond,pond.tga,100,,,105,,\n"
+        "104,12,2,6,1,pack,beat the pack,pack.tga,100,,1,,,\n"
+        "105,12,2,6,1,den,clear the den,den.tga,100,,3,,,\n";
+    requireTable = "requirements\nID,type,desc,tarid,req\n1,1,kill wolves,77,3\n3,1,kill bears,78,2\n";
+    messageTable =
+        "STRID,LAN\nmsg_ach_readme,About\nmsg_ach_conquer_unfinish,%s is not conquered\n"
+        "msg_school16,%d-%d-%d\nmsg_ach_req_killnpc,%s %d/%d\n";
+  }
+  void SetUp() override {
+    npcs = new CTestResTable<SNpc>();
+    npcs->Add(77).Name = "Wolf";
+    npcs->Add(78).Name = "Bear";
+    SetNpcTable(npcs);
+    AchieveCltTest::SetUp();
+  }
+  void TearDown() override {
+    AchieveCltTest::TearDown();
+    SetNpcTable(nullptr);
+  }
+  struct SStep {
+    int32_t threshold;
+    uint8_t done;
+  };
+  // An update of one state with its requirement counts and its steps.
+  void Send(int32_t id, float progress, uint32_t time, const std::vector<std::pair<int32_t, int32_t>>& counts,
+            const std::vector<SStep>& steps = {}) {
+    ev_base::EvMemPacket out(4096, 16);
+    out.BeginWrite();
+    const auto put = [&](const void* v, int n) { out.WriteBytes(v, n); };
+    const int32_t one = 1;
+    put(&one, 4);
+    put(&id, 4);
+    put(&progress, 4);
+    put(&time, 4);
+    const int32_t n = static_cast<int32_t>(counts.size());
+    put(&n, 4);
+    for (const auto& c : counts) {
+      put(&c.first, 4);
+      put(&c.second, 4);
+    }
+    const int32_t tiers = steps.empty() ? 0 : 1;
+    put(&tiers, 4);
+    if (tiers) {
+      put(&id, 4);
+      const int32_t k = static_cast<int32_t>(steps.size());
+      put(&k, 4);
+      for (const SStep& s : steps) {
+        const int32_t when = s.done ? 5 : 0;
+        put(&s.threshold, 4);
+        put(&s.done, 1);
+        put(&when, 4);
+      }
+    }
+    bytes.assign(out.GetByteBuffer(), out.GetByteBuffer() + out.GetBytePosition());
+    ev_base::EvMemPacket in(4096, 16);
+    in.LoadForRead(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    achieve->OnAchieveUpdate(&in);
+  }
+  ui::EvUiWidget* Cell(int row, int column) {
+    ui::SUiListCell* cell = Rewards() ? Rewards()->GetItem(row, column) : nullptr;
+    return cell ? cell->pWidget : nullptr;
+  }
+  bool Marked(int row) {
+    ui::EvUiWidget* icon = Cell(row, 1);
+    ui::EvUiWidget* name = Cell(row, 2);
+    EXPECT_TRUE(icon && name) << row;
+    EXPECT_EQ(icon && icon->IsHighlightLocked(), name && name->IsHighlightLocked()) << row;
+    return icon && icon->IsHighlightLocked();
+  }
+  static std::string Lines(const ui::EvUiRichText& text, std::vector<uint32_t>* colours = nullptr) {
+    std::string out;
+    for (int32_t l = 0; l < text.GetLineCount(); ++l) {
+      if (l) out += "|";
+      for (const ui::SUiRichTextItem& item : text.GetLine(l)->items) {
+        out += item.text;
+        if (colours && !item.text.empty()) colours->push_back(item.color);
+      }
+    }
+    return out;
+  }
+  std::string Description() {
+    auto* box = dynamic_cast<ui::EvUiEditBox*>(Find("layWorld.frmPhilately.lbProgress.ebxDesc"));
+    std::string out;
+    for (int32_t l = 0; box && l < box->GetLineCount(); ++l) {
+      if (l) out += "|";
+      for (const ui::SUiRichTextItem& item : box->GetLine(l)->items) out += item.text;
+    }
+    return out;
+  }
+  CTestResTable<SNpc>* npcs = nullptr;
+};
+
+}  // namespace
+
+TEST_F(AchieveRewardTest, ChoosingAStepMarksItsRowAndOpensTheButtonOnlyWhenItCanBeTaken) {
+  achieve->OnCreEnterWorld(user);
+  Send(100, 0.5f, 0, {}, {{10, 1}, {50, 0}, {90, 0}});
+  ui::EvUiListBox* list = Rewards();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->getLineCount(), 3);
+  ui::EvUiWidget* take = Find("layWorld.frmPhilately.btnDraw");
+  ASSERT_NE(take, nullptr);
+  EXPECT_FALSE(take->getEnable()) << "disabled until a step is chosen";
+  // The taken step is grey, the reached one yellow, the open one red.
+  const uint32_t colours[] = {0xFF999999, 0xFFFFFF00, 0xFFFF0033};
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(Cell(row, 0)->GetTextColor(), colours[row]) << row;
+  CAchieveUi& album = achieve->GetAlbum();
+  const struct {
+    int row;
+    bool enabled;
+  } picks[] = {{1, true}, {2, false}, {0, false}, {1, true}};
+  for (const auto& pick : picks) {
+    SCOPED_TRACE(pick.row);
+    list->SelectRow(pick.row);  // what a click on the row does
+    EXPECT_TRUE(list->GetSelection().empty()) << "the list keeps no selection";
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(Marked(row), row == pick.row) << row;
+    EXPECT_EQ(take->getEnable(), pick.enabled);
+    EXPECT_EQ(album.GetSelectedRewardAchieve(), 100);
+    EXPECT_EQ(album.GetSelectedRewardThreshold(), static_cast<int32_t>(Cell(pick.row, 0)->getParam2()));
+  }
+  // The chosen step goes out with the theme.
+  sender.sent.clear();
+  album.OnTakeReward(take, nullptr);
+  ASSERT_EQ(SentNames(), std::vector<std::string>{"EV_C2S_GETREWARD"});
+  ASSERT_EQ(sender.sent[0].body.size(), 12u);
+  int32_t values[3] = {};
+  memcpy(values, sender.sent[0].body.data(), sizeof values);
+  EXPECT_EQ(values[0], 100);
+  EXPECT_EQ(values[1], 100);
+  EXPECT_EQ(values[2], 50);
+}
+
+TEST_F(AchieveRewardTest, TheConquestLineTellsWhatIsLeftOrWhenItWasDone) {
+  achieve->OnCreEnterWorld(user);
+  ui::EvUiWidget* line = Find("layWorld.frmPhilately.lbDownTime");
+  ASSERT_NE(line, nullptr);
+  Send(104, 0.0f, 0, {{1, 2}});
+  Send(100, 0.2f, 0, {});
+  EXPECT_EQ(line->getText(), "wolves is not conquered");
+  EXPECT_EQ(line->GetTextColor(), 0xFF99AABBu);
+  // Every wolf beaten: the day and the time of the completion.
+  const uint32_t done = 1300000000u;
+  Send(104, 1.0f, done, {{1, 3}});
+  const time_t t = done;
+  struct tm local {};
+  localtime_r(&t, &local);
+  char expected[64];
+  snprintf(expected, sizeof expected, "%d-%d-%d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+           local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  EXPECT_EQ(line->getText(), expected);
+  EXPECT_EQ(line->GetTextColor(), 0xFFFFFF00u);
+}
+
+TEST_F(AchieveRewardTest, TheConquestHintCountsTheKillsOfThePickedIconOrOfTheTheme) {
+  achieve->OnCreEnterWorld(user);
+  Send(104, 0.0f, 0, {{1, 1}});
+  Send(105, 1.0f, 0, {{3, 2}});
+  Send(100, 0.2f, 0, {});
+  ui::EvUiWidget* line = Find("layWorld.frmPhilately.lbDownTime");
+  ASSERT_NE(line, nullptr);
+  ASSERT_TRUE(line->TestFlag(ui::UIFLAG_HINT, false));
+  line->ShowHint();  // what the pointer resting on the line does
+  std::vector<uint32_t> colours;
+  EXPECT_EQ(Lines(line->GetHintRichText(), &colours), "Wolf 1/3");
+  EXPECT_EQ(colours, std::vector<uint32_t>{0xFFFF6666u});
+  // With the pond picked, its own conquest member speaks.
+  achieve->GetAlbum().SelectIcon(101);
+  line->ShowHint();
+  colours.clear();
+  EXPECT_EQ(Lines(line->GetHintRichText(), &colours), "Bear 2/2");
+  EXPECT_EQ(colours, std::vector<uint32_t>{0xFFFFFF00u});
+}
+
+TEST_F(AchieveRewardTest, TheDescriptionFollowsThePickedIconAndFallsBackToTheTheme) {
+  achieve->OnCreEnterWorld(user);
+  Send(100, 0.2f, 0, {});
+  EXPECT_EQ(Description(), "About|kill ten wolves");
+  CAchieveUi& album = achieve->GetAlbum();
+  album.SelectIcon(101);
+  EXPECT_EQ(Description(), "About|see the pond");
+  album.SelectIcon(0);  // selected for the frames only
+  EXPECT_EQ(Description(), "About|see the pond");
+  album.OnPictureClick(nullptr, nullptr);
+  EXPECT_EQ(Description(), "About|kill ten wolves");
 }

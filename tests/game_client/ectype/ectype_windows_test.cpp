@@ -21,6 +21,7 @@
 #include "shared/gs_item/item_test_system.h"
 #include "shared/misc/gs_localize.h"
 #include "support/call_log.h"
+#include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
@@ -76,6 +77,8 @@ TEST_F(EctypeWindowsTest, TheReadyBoxAnswersWithItsOwnValuesAndAnExpiredBoxAnswe
   ASSERT_NE(box, nullptr);
   ASSERT_TRUE(box->IsFormVisible());
   EXPECT_EQ(Text(box->GetMessage()), "ready: e26");
+  // The box does not hold the screen for its 30 seconds.
+  EXPECT_FALSE(ui::EvUiGetDesktop().FindModalWidget(box->GetForm()->getId()));
   EXPECT_EQ(Text(box->GetCancelButton()), LanFind("server_list_msg_leave"));
   box->ConfirmOk();
   ASSERT_EQ(SentNames(), std::vector<std::string>{"ev_ectype_c2s_enter"});
@@ -125,6 +128,25 @@ TEST_F(EctypeWindowsTest, TheMessageFrameShowsTheResultAgainstThePlayersCamp) {
   user->SetInstance(0);
   system->OnTimer(ECTYPE_CLT_TIMER);
   EXPECT_FALSE(panel->m_pMsgFrame->getVisible());
+}
+
+TEST_F(EctypeWindowsTest, ThePlayersCampIsFoundByNameWhenTheServerNumbersMembersItsOwnWay) {
+  CEctypeUi* panel = system->GetEctypeUi();
+  user->SetInstance(26);
+  // Members under the server's own ids, none under the player's object id.
+  system->OnMemberEnter(6, 9001, 2, "Rival");
+  system->OnMemberEnter(6, 9002, 2, user->GetData().m_name.c_str());
+  system->OnMemberEnter(6, 9003, 1, "Other");
+  EXPECT_EQ(system->GetUserCamp(), 2);
+  system->OnMsgShow(0, "over", false, true, 2);
+  EXPECT_EQ(Text(panel->m_pMsgState), LanFind("msg_dungeon_win"));
+  // Only the own camp: the player and the rival.
+  Check(panel->m_pChkSelf, true);
+  Check(panel->m_pChkOther, false);
+  panel->RefreshScore();
+  ui::EvUiListBox* list = dynamic_cast<ui::EvUiListBox*>(panel->m_pInfoList);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->getLineCount(), 2);
 }
 
 TEST_F(EctypeWindowsTest, TheCampFiltersChooseTheParticipantRows) {

@@ -9,12 +9,16 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "actor/actor_sys.h"
 #include "actor/ev_actor.h"
 #include "actor/ev_actor_instance.h"
 #include "actor/ev_material.h"
 #include "actor/ev_skin.h"
+#include "base/core/ev_base.h"
+#include "base/core/ev_log.h"
 #include "base/math/ev_camera.h"
 #include "dx8_test_support.h"
 #include "gs_loginsession/game_stage_game.h"
@@ -24,6 +28,7 @@
 #include "present/present_scene.h"
 #include "sdk/actor/actor_test_support.h"
 #include "sdk/actor/gl/actor_gl_support.h"
+#include "sdk/base/base_test_support.h"
 #include "sdk/scene/scene_camera_support.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
@@ -278,6 +283,26 @@ TEST_F(PresentCreatureGlTest, TheGroundStaysLitInASceneOfTheTypeWithoutShadows) 
 }
 
 TEST_F(PresentCreatureGlTest, ASceneOfAnotherTypeStillShadowsTheGround) { DrawAndCheckShadow(9); }
+
+// Without the fade picture of the sample data the shadow is drawn in one
+// stage, and the missing file is asked for once, not once a frame.
+TEST_F(PresentCreatureGlTest, AMissingShadowFadeIsAskedForOnceAndTheShadowIsStillDrawn) {
+  std::vector<std::string> lines;
+  ev_base::EvLog* root = EvGetBase()->GetRootLog();
+  root->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new evtest::LineCapture(&lines, evtest::LineCapture::MESSAGE,
+                                                                                  "shadow_capture")));
+  DrawAndCheckShadow();
+  // Four more frames with the shadow on.
+  CPresent present;
+  present.m_nShadowLevel = 3;
+  m_creature->m_pPresent = &present;
+  for (int i = 0; i < 4; ++i) DrawFrame();
+  m_creature->m_pPresent = nullptr;
+  root->RemoveOutput("shadow_capture");
+  int asked = 0;
+  for (const std::string& line : lines) asked += line.find("Cannot found 'shadow_alpha'") != std::string::npos;
+  EXPECT_EQ(asked, 1);
+}
 
 // The shadow's render target belongs to the device that made it: a second
 // device in the same process draws the shadow with targets of its own.

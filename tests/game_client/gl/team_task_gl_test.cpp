@@ -218,4 +218,42 @@ TEST_F(TeamTaskGlTest, TheTrackingPanelDrawsTextOnlyWhileATaskIsTracked) {
   EXPECT_EQ(differing(before, Draw(&width), width), 0) << "untracked: the panel is gone";
 }
 
+TEST_F(TeamTaskGlTest, TheTrackingPanelTakesClicksOnlyOverItsLinesAndTheGroundBelowThemStaysFree) {
+  CGameSystemTaskClt* tasks = FindGsTaskClt();
+  ASSERT_NE(tasks, nullptr) << m_client.Log();
+  CUserTask* record = GetUserTask(m_client.me);
+  ASSERT_NE(record, nullptr);
+  ASSERT_NE(record->AddTask(GetTaskInfo(1)), nullptr);
+  record->trackedTasks.push_back(1);
+  tasks->RefreshTrackPanel();
+  ASSERT_TRUE(tasks->GetTrackPanel()->getVisible());
+  ui::EvUiEditBox* text = tasks->GetTrackText();
+  const ui::SUiRect& box = text->GetRect();
+  const ui::SUiRect& panel = tasks->GetTrackPanel()->GetRect();
+  ASSERT_GT(text->GetLineCount(), 0);
+  // As wide as the panel, as tall as its lines.
+  EXPECT_EQ(box.left, panel.left);
+  EXPECT_EQ(box.right, panel.right);
+  int bottom = box.top;
+  for (int i = 0; i < text->GetLineCount(); ++i) bottom = std::max(bottom, int(text->GetLine(i)->rect[3]));
+  EXPECT_EQ(box.bottom, bottom + 1);
+  EXPECT_LT(box.bottom, 250);
+  // What the pointer finds: the text over its first line; nothing of the
+  // panel over the grass right of the player, so the click walks.
+  auto under = [](int x, int y) {
+    ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+    desktop.OnMouseMove(x, y);
+    ui::EvUiWidget* widget = nullptr;
+    desktop.PickWidget(&widget, nullptr, 0, nullptr, nullptr);
+    const std::string name = widget ? widget->GetFullName() : "";
+    ui::UiSafeRelease(widget);
+    return name;
+  };
+  const int firstLine = (text->GetLine(0)->rect[1] + text->GetLine(0)->rect[3]) / 2;
+  EXPECT_EQ(under(box.left + 10, firstLine), "layWorld.lbTrackTask.ebTask");
+  EXPECT_EQ(under(800, 250).find("lbTrackTask"), std::string::npos) << under(800, 250);
+  record->trackedTasks.clear();
+  tasks->OnTimer(TASK_CLT_TIMER);
+}
+
 }  // namespace

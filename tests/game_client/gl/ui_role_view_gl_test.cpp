@@ -30,6 +30,7 @@
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_npc/gs_npc.h"
 #include "shared/gs_npc/npc_tables.h"
+#include "scene/tsl_obj.h"
 #include "present/present_tables.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_item/gs_item_clt_ui.h"
@@ -227,6 +228,35 @@ TEST_F(RoleViewGlTest, TheFigureIsDrawnInsideItsRectangleOverItsOwnDepthClearAnd
   view->Draw(device, ui::SUiRect(200, 200, 260, 260), screen);
   device->EndScene();
   ExpectColour(80, 60, background, "off screen");
+}
+
+// The scene objects alive in the process, active or not.
+int LiveSceneObjects() {
+  int n = 0;
+  for (TslObject* o = TslObject::FirstActive(); o; o = o->NextInList()) ++n;
+  for (TslObject* o = TslObject::FirstInactive(); o; o = o->NextInList()) ++n;
+  return n;
+}
+
+TEST_F(RoleViewGlTest, EveryFigureHangsItsWeaponsOnItsOwnOwnerAndNoneOutlivesItsView) {
+  const int before = LiveSceneObjects();
+  // Two figures of one window, as the inventory's page and its try-on.
+  std::unique_ptr<CRoleView> preview(new CRoleView("CUiTest", 70.0f, 0.0f, false));
+  ASSERT_TRUE(view->Build(m_user));
+  ASSERT_TRUE(preview->Build(m_user));
+  ASSERT_NE(view->PresentOwner(), nullptr);
+  ASSERT_NE(preview->PresentOwner(), nullptr);
+  EXPECT_NE(view->PresentOwner(), preview->PresentOwner());
+  EXPECT_EQ(view->PresentOwner()->m_pGraph, view->m_pRole);
+  EXPECT_EQ(preview->PresentOwner()->m_pGraph, preview->m_pRole);
+  // A rebuild keeps the figure's owner.
+  CPresentUser* owner = view->PresentOwner();
+  ASSERT_TRUE(view->Build(m_user));
+  EXPECT_EQ(view->PresentOwner(), owner);
+  EXPECT_EQ(LiveSceneObjects(), before + 2);
+  preview.reset();
+  view.reset();
+  EXPECT_EQ(LiveSceneObjects(), before) << "a window's figure left its owner behind";
 }
 
 TEST_F(RoleViewGlTest, EffectIdsSkipZeroAndRemovalGoesByIdNameAndTag) {

@@ -26,7 +26,9 @@ const char kMessages[] =
     "STRID,LAN\nGUILD_REPONSE_AGREE,%s joined\nGUILD_REPONSE_DECLINE,%s declined\n"
     "GUILD_NEW_BULLETIN,new bulletin\nGUILD_BULL_ERROR1,no right\nGUILD_BULL_ERROR2,too long\n"
     "GUILD_CREATE_ERR1,in a guild\nGUILD_MEMBER_FULL,full\nGUILD_TO_DESTROY,dissolving\n"
-    "GUILD_LEADER_CHANGE,new leader\nGUILD_NAME_INVALID,bad name\nGUILD_CREATE_SUCCESS,founded\n";
+    "GUILD_LEADER_CHANGE,new leader\nGUILD_NAME_INVALID,bad name\nGUILD_CREATE_SUCCESS,founded\n"
+    "GUILDTERR_APPLY_ERROR3,the guild has a territory\nGUILDTERR_RES_FAIL,not enough\n"
+    "GUILDTERR_BUILD_OFFICIAL_FAIL,rank too low\nGUILDTERR_BUILD_ALREADY,work runs\n";
 
 class GuildCltTest : public itemclt::ItemClientTest {
  protected:
@@ -34,7 +36,7 @@ class GuildCltTest : public itemclt::ItemClientTest {
     itemclt::ItemClientTest::SetUp();
     clienttest::Put("local/chs/language/message.csv", kMessages);
     clienttest::Put("local/common/config/guild.lua",
-                    "GuildMaxLevel = 5\nGuildCreateNeedLev = 30\nGuildCreateNeedMoney = 500000\n"
+                    "GuildMaxLevel = 5\nGuildCreateNeedLev = 30\nGuildCreateNeedMoney = 500000\nGuildTerrEnable = true\n"
                     "GuildMemberCapacity = {3, 50, 80, 120, 200}\nGuildHouseHoldCapacity = {2, 3, 4, 5, 6}\n");
     clienttest::Put("local/chs/banned_chat_and_name.csv", "ID,Banned\n1,badword\n");
     for (const char* file :
@@ -360,7 +362,7 @@ TEST_F(GuildCltTest, TerritoryRequestsNeedAGuildAndCarryTheirValues) {
       {"cev_guildterr_trade_reply", [&] { return guild->RequestTerritoryTradeReply(8, true); }, 5},
       {"cev_guildterr_trade_agree", [&] { return guild->RequestTerritoryTradeAgree(8); }, 4},
       {"cev_guildbank_history_query", [&] { return guild->RequestBankHistory(); }, 0},
-      {"cev_guildterr_shop_apply", [&] { return guild->RequestTerritoryShopApply(7, 3); }, 8},
+      {"cev_guildterr_shop_apply", [&] { return guild->RequestTerritoryShopApply(1, 3); }, 8},
       {"cev_guildterr_shop_viewscene", [&] { return guild->RequestTerritoryShopViewScene(11); }, 4},
   };
   for (const auto& c : cases) {
@@ -386,12 +388,84 @@ TEST_F(GuildCltTest, TerritoryRequestsNeedAGuildAndCarryTheirValues) {
   EXPECT_TRUE(sender.sent.empty());
 }
 
+TEST_F(GuildCltTest, AnApplicationForATerritoryIsCheckedBeforeItLeaves) {
+  Arrive();
+  EXPECT_FALSE(guild->RequestTerritoryShopApply(99, 0)) << "no such territory";
+  EXPECT_TRUE(sender.sent.empty());
+  // The guild's territory arrives as the server sends it; then it may not
+  // apply for another.
+  const uint64_t id = 42;
+  CGuildTerritory held(1, 42);
+  EvMemPacket p;
+  p.BeginWrite();
+  ASSERT_TRUE(held.Serialize(p));
+  guild->Event_TerritoryData(&id, 1, true, &p);
+  ASSERT_NE(guild->FindTerritoryOfGuild(42), nullptr);
+  EXPECT_FALSE(guild->RequestTerritoryShopApply(1, 0));
+  EXPECT_TRUE(sender.sent.empty());
+  EXPECT_EQ(guild->GetLastError(), "the guild has a territory");
+  EXPECT_EQ(guild->GetLastNotice(), "the guild has a territory") << "the player reads why";
+}
+
+TEST_F(GuildCltTest, ABuildingRequestIsCheckedAgainstTheTerritoryBeforeItLeaves) {
+  EXPECT_FALSE(guild->RequestBuildUpgrade(1)) << "no territory yet";
+  Arrive();
+  // The territory with its hall at level 1 and money for nothing.
+  const uint64_t id = 42;
+  CGuildTerritory held(1, 42);
+  CGuildBuilding* hall = new CGuildBuilding();
+  hall->m_classId = 1;
+  hall->m_level = 1;
+  ASSERT_TRUE(held.AddBuilding(hall));
+  EvMemPacket p;
+  p.BeginWrite();
+  ASSERT_TRUE(held.Serialize(p));
+  guild->Event_TerritoryData(&id, 1, true, &p);
+  CGuildTerritory* t = guild->FindTerritoryOfGuild(42);
+  ASSERT_NE(t, nullptr);
+  sender.sent.clear();
+  // Raising the hall costs 20 x 10000 and 100 points; a warehouse (class 2)
+  // needs rank 3, held by the leader.
+  const struct {
+    int32_t classId;
+    int32_t money, points;
+    bool sent;
+    const char* notice;
+  } cases[] = {
+      {1, 0, 0, false, "not enough"},
+      {2, 0, 0, false, "not enough"},
+      {9, 0, 0, false, ""},  // no such class: no text
+      {2, 50000, 0, true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.classId);
+    t->SetMoney(c.money);
+    t->SetPoints(c.points);
+    sender.sent.clear();
+    EXPECT_EQ(guild->RequestBuildUpgrade(c.classId), c.sent);
+    EXPECT_EQ(Sent("CEV_GUILD_BUILD_UPGRADE"), c.sent ? 1u : 0u);
+    if (!c.sent) {
+      EXPECT_EQ(guild->GetLastNotice(), c.notice);
+    }
+  }
+  // A mere member may not build.
+  Arrive(1);
+  guild->Event_TerritoryData(&id, 1, true, &p);
+  t = guild->FindTerritoryOfGuild(42);
+  ASSERT_NE(t, nullptr);
+  t->SetMoney(50000);
+  sender.sent.clear();
+  EXPECT_FALSE(guild->RequestBuildUpgrade(2));
+  EXPECT_EQ(guild->GetLastNotice(), "rank too low");
+  EXPECT_TRUE(sender.sent.empty());
+}
+
 TEST_F(GuildCltTest, ShopApplySceneViewAndTradeLockCarryTheirValues) {
   EvMemPacket offer(64, 0);
   offer.BeginWrite();
   const uint8_t offered[] = {0x5a, 0x01, 0xc3};
   offer.WriteBytes(offered, sizeof offered);
-  EXPECT_FALSE(guild->RequestTerritoryShopApply(7, 3)) << "no guild yet";
+  EXPECT_FALSE(guild->RequestTerritoryShopApply(1, 3)) << "no guild yet";
   EXPECT_FALSE(guild->RequestTerritoryShopViewScene(11));
   EXPECT_FALSE(guild->RequestTerritoryTradeLock(8, offer));
   EXPECT_TRUE(sender.sent.empty());
@@ -401,9 +475,9 @@ TEST_F(GuildCltTest, ShopApplySceneViewAndTradeLockCarryTheirValues) {
     std::function<bool()> send;
     std::vector<uint32_t> values;  // the leading 32-bit values, in order
   } cases[] = {
-      {"cev_guildterr_shop_apply", [&] { return guild->RequestTerritoryShopApply(7, 3); }, {7, 3}},
-      {"cev_guildterr_shop_apply", [&] { return guild->RequestTerritoryShopApply(65535, 0xffffffffu); },
-       {65535, 0xffffffffu}},
+      {"cev_guildterr_shop_apply", [&] { return guild->RequestTerritoryShopApply(1, 3); }, {1, 3}},
+      {"cev_guildterr_shop_apply", [&] { return guild->RequestTerritoryShopApply(1, 0xffffffffu); },
+       {1, 0xffffffffu}},
       {"cev_guildterr_shop_viewscene", [&] { return guild->RequestTerritoryShopViewScene(11); }, {11}},
       {"cev_guildterr_trade_lock", [&] { return guild->RequestTerritoryTradeLock(8, offer); }, {8}},
   };

@@ -6,6 +6,9 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_item/item_events.h"
+#include "shared/gs_item/item_instance.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/misc/game_script_reg_mgr.h"
 #include "shared/misc/gs_localize.h"
@@ -141,6 +144,16 @@ CGameUser* ItemClientTest::MakeLocalUser() {
   return user;
 }
 
+CItemClass& ItemClientTest::AddTemplate(uint16_t id, int type) {
+  CItemClass& c = classes->Add(id);
+  c.m_ID = id;
+  c.m_Type = type;
+  c.m_Party = ITEM_PARTY_ANY;
+  c.m_Name = "T" + std::to_string(id);
+  c.m_MaxLevel = 99;
+  return c;
+}
+
 CItemInstance* ItemClientTest::Give(uint16_t id, int bag, int row, int column, int count) {
   CItemInstance* item = NewItem(id, count);
   if (!item || !user->GetBag()->PutItemAt(item, bag, row, column, 0)) {
@@ -154,6 +167,62 @@ std::vector<std::string> ItemClientTest::SentNames() const {
   std::vector<std::string> names;
   for (const SSent& s : sender.sent) names.push_back(s.name);
   return names;
+}
+
+void ItemClientTest::DeliverItemEvent(const EvEvent& ev, std::initializer_list<uint8_t> bytes,
+                                      const ev_base::EvMemPacket* record) {
+  using ev_base::EvMemPacket;
+  EvMemPacket out(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
+  out.BeginWrite();
+  ASSERT_TRUE(out.WriteU16(ev.GetRemoteID()));
+  for (uint8_t b : bytes) ASSERT_TRUE(out.WriteByte(b));
+  if (record) {
+    std::vector<uint8_t> saved(static_cast<size_t>(record->GetSaveSize()));
+    int size = static_cast<int>(saved.size());
+    ASSERT_TRUE(record->SaveToBuffer(saved.data(), &size));
+    ASSERT_TRUE(out.WriteBlock(saved.data(), size));
+  }
+  EvMemPacket in(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
+  ASSERT_TRUE(in.LoadRaw(out.GetByteBuffer(), out.GetBytePosition(), out.GetBitBuffer(), out.GetBitPosition()));
+  in.BeginRead();
+  ASSERT_TRUE(sender.ReceiveEvent(&in, items)) << ev.GetName() << "\n" << All();
+}
+
+void ItemClientTest::ChangeBagSlot(EBagChange change, int bag, int row, int column,
+                                   const std::function<void(CItemInstance&)>& edit) {
+  using ev_base::EvMemPacket;
+  const CItemInstance* held = user->GetBag()->GetItem(bag, row, column);
+  ASSERT_NE(held, nullptr) << "nothing at " << bag << " " << row << " " << column;
+  const uint8_t b = static_cast<uint8_t>(bag), r = static_cast<uint8_t>(row), c = static_cast<uint8_t>(column);
+  if (change == BAG_REMOVE) return DeliverItemEvent(g_evSevBagItemRemoved, {b, r, c});
+  EvMemPacket record(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
+  CItemInstance* item = nullptr;
+  if (change == BAG_REFRESH_GONE) {
+    item = NewItem(held->m_ItemId == SWORD ? HELM : SWORD);
+  } else {
+    item = items->CloneItem(held);
+    if (item) item->m_Serial = held->m_Serial;
+    if (item && edit) edit(*item);
+  }
+  ASSERT_NE(item, nullptr);
+  record.BeginWrite();
+  if (change == BAG_UPDATE) {
+    const bool written = item->Serialize(record);
+    CGsItem::DeleteItem(item);
+    ASSERT_TRUE(written);
+    return DeliverItemEvent(g_evSevBagItemUpdate, {0, b, r, c}, &record);
+  }
+  // The server's container holds this one item.
+  CItemContainer bags;
+  bags.InitBags();
+  if (!bags.PutItemAt(item, bag, row, column, 0)) {
+    CGsItem::DeleteItem(item);
+    bags.DestroyBags();
+    FAIL() << "the server's container takes no item at " << bag << " " << row << " " << column;
+  }
+  bags.Serialize(record, 0);
+  bags.DestroyBags();
+  DeliverItemEvent(g_evSevItemRefreshContainer, {}, &record);
 }
 
 }  // namespace itemclt

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,12 @@ class RecordingSender : public ev_base::EvEventRemoteSender {
 // soul-flash item (type 19).
 enum { SWORD = 500, HELM = 501, POTION = 600, SOUL_FLASH = 700 };
 
+// What the server may do to the item in a bag slot, each told by its own
+// message to the item client: update it (the same serial, a new object),
+// remove it, or refresh the whole container with it kept (a new object of
+// the same serial) or gone (another item of its own serial in its place).
+enum EBagChange { BAG_UPDATE, BAG_REMOVE, BAG_REFRESH_KEPT, BAG_REFRESH_GONE };
+
 class ItemClientTest : public clienttest::ClientTest {
  protected:
   void SetUp() override;
@@ -76,10 +84,24 @@ class ItemClientTest : public clienttest::ClientTest {
   // root with its world layer shown, and a game world; false when a step
   // fails (the log says which).
   bool StartWorldUi(const char* messages);
+  // A template of the test's table: the id, the kind, any party, the name
+  // "T<id>" and levels up to 99.
+  CItemClass& AddTemplate(uint16_t id, int type);
   // Puts a new item straight into the player's bags.
   CItemInstance* Give(uint16_t id, int bag, int row, int column, int count = 1);
   // The names of the requests sent, in order.
   std::vector<std::string> SentNames() const;
+
+  // Tells the item client, by the server's message, of a change to the item
+  // in a bag slot (EBagChange); `edit` changes the new object of an update
+  // or a kept refresh.
+  void ChangeBagSlot(EBagChange change, int bag, int row, int column,
+                     const std::function<void(CItemInstance&)>& edit = {});
+  // A server event as the network carries it (its remote id, the byte
+  // arguments, then the record as a block of its saved form), handed to the
+  // item client the way its connection does.
+  void DeliverItemEvent(const EvEvent& ev, std::initializer_list<uint8_t> bytes,
+                        const ev_base::EvMemPacket* record = nullptr);
 
   CGsItemClt* items = nullptr;
   CGameSystemMgr* manager = nullptr;

@@ -46,15 +46,7 @@ class ItemDialogTest : public ItemClientTest {
       int type;
       const char* param;
     } rows[] = {{RING, 9, ""}, {ODD, 10, ""}, {CHARM, 56, ""}, {RUNE, 55, "70000"}, {TOOL, 30, "0"}};
-    for (const auto& r : rows) {
-      CItemClass& c = classes->Add(r.id);
-      c.m_ID = r.id;
-      c.m_Type = r.type;
-      c.m_Party = ITEM_PARTY_ANY;
-      c.m_Name = "T" + std::to_string(r.id);
-      c.m_OtherParam = r.param;
-      c.m_MaxLevel = 99;
-    }
+    for (const auto& r : rows) AddTemplate(r.id, r.type).m_OtherParam = r.param;
     user->ChangeSpecialState(SS_USE_ITEM, true, false);
     CallLog().clear();
   }

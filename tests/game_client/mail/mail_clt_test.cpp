@@ -5,7 +5,6 @@
 #include "gs_mail/gs_mail_clt.h"
 
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -379,8 +378,6 @@ TEST_F(MailCltTest, APlainMailIsSentAtOnceAndEndsWithoutAttachment) {
 // the end; a gone one leaves the slot empty and unlocks nothing.
 namespace mail_clt_test {
 
-using ev_base::EvMemPacket;
-
 // Where the attached potion lies.
 enum { BAG = 0, ROW = 1, COLUMN = 1 };
 
@@ -465,63 +462,10 @@ class MailSendAttachmentTest : public itemclt::ItemClientTest {
     ASSERT_TRUE(form->GetSlot()->TestFlag(ui::UIFLAG_HINT, false));
   }
 
-  // A server event as the network carries it (its remote id, the byte
-  // arguments, then the record as a block of its saved form), handed to the
-  // item client the way its connection does.
-  void Deliver(const EvEvent& ev, std::initializer_list<uint8_t> bytes, const EvMemPacket* record = nullptr) {
-    EvMemPacket out(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
-    out.BeginWrite();
-    ASSERT_TRUE(out.WriteU16(ev.GetRemoteID()));
-    for (uint8_t b : bytes) ASSERT_TRUE(out.WriteByte(b));
-    if (record) {
-      std::vector<uint8_t> saved(static_cast<size_t>(record->GetSaveSize()));
-      int size = static_cast<int>(saved.size());
-      ASSERT_TRUE(record->SaveToBuffer(saved.data(), &size));
-      ASSERT_TRUE(out.WriteBlock(saved.data(), size));
-    }
-    EvMemPacket in(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
-    ASSERT_TRUE(in.LoadRaw(out.GetByteBuffer(), out.GetBytePosition(), out.GetBitBuffer(), out.GetBitPosition()));
-    in.BeginRead();
-    ASSERT_TRUE(sender.ReceiveEvent(&in, items)) << ev.GetName() << "\n" << All();
-  }
-
-  // The potion's slot in a container of the server's: the potion again
-  // (same serial, another count) or, gone, a sword of its own serial.
-  void RefreshRecord(bool kept, EvMemPacket& record) {
-    CItemContainer bags;
-    bags.InitBags();
-    CItemInstance* item = NewItem(kept ? itemclt::POTION : itemclt::SWORD, kept ? 9 : 1);
-    ASSERT_NE(item, nullptr);
-    if (kept) item->m_Serial = serial;
-    ASSERT_TRUE(bags.PutItemAt(item, BAG, ROW, COLUMN, 0));
-    record.BeginWrite();
-    bags.Serialize(record, 0);
-    bags.DestroyBags();
-  }
-
   void Change(EChange change) {
-    EvMemPacket record(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
-    switch (change) {
-      case UPDATE: {
-        CItemInstance* copy = items->CloneItem(user->GetBag()->GetItem(BAG, ROW, COLUMN));
-        ASSERT_NE(copy, nullptr);
-        copy->m_Serial = serial;
-        copy->m_Count = 9;
-        record.BeginWrite();
-        ASSERT_TRUE(copy->Serialize(record));
-        CGsItem::DeleteItem(copy);
-        Deliver(g_evSevBagItemUpdate, {0, BAG, ROW, COLUMN}, &record);
-        break;
-      }
-      case REMOVE:
-        Deliver(g_evSevBagItemRemoved, {BAG, ROW, COLUMN});
-        break;
-      case REFRESH_KEPT:
-      case REFRESH_GONE:
-        RefreshRecord(change == REFRESH_KEPT, record);
-        Deliver(g_evSevItemRefreshContainer, {}, &record);
-        break;
-    }
+    static const itemclt::EBagChange kinds[] = {itemclt::BAG_UPDATE, itemclt::BAG_REMOVE, itemclt::BAG_REFRESH_KEPT,
+                                                itemclt::BAG_REFRESH_GONE};
+    ChangeBagSlot(kinds[change], BAG, ROW, COLUMN, [](CItemInstance& item) { item.m_Count = 9; });
   }
 
   bool Locked() const { return items->GetItemOperator()->IsGridLocked(BAG, ROW, COLUMN); }

@@ -77,10 +77,10 @@ class CameraTest : public PresentTest {
   void Tick(uint32_t dt) { camera->Tick(dt, camera->m_vTarget); }
 
   // A one-block scene: flat ground at height 0 up to x = kWallX, where the
-  // ground rises 2040 units within the next 40 (a wall for every ray below
-  // that height).
+  // ground rises 8 x `step` units within the next 40 (the full 255 is a wall
+  // for every ray below 2040).
   static constexpr float kWallX = 2000.0f;
-  CPresentScene* Walled() {
+  CPresentScene* Walled(uint8_t step = 255) {
     wall = new CPresentScene();
     wall->Init(nullptr);
     EXPECT_TRUE(wall->AllocBlockMaps(1, 1, 0, 0));
@@ -93,10 +93,23 @@ class CameraTest : public PresentTest {
     const int wallVertex = static_cast<int>(kWallX / 40.0f);
     for (int y = 0; y < 129; ++y)
       for (int x = 0; x < 129; ++x)
-        block->HeightPair(x, y)[0] = block->HeightPair(x, y)[1] = uint8_t(x > wallVertex ? 255 : 0);
+        block->HeightPair(x, y)[0] = block->HeightPair(x, y)[1] = uint8_t(x > wallVertex ? step : 0);
     block->Build(false, true);
     wall->Render(nullptr, nullptr, 2);
     return wall;
+  }
+  // The level camera's yaw that puts it on the +x side of its target, -1
+  // when none of the four does.
+  float YawTowardWall() {
+    float toward = -1.0f;
+    for (float yaw : {0.0f, 90.0f, 180.0f, 270.0f}) {
+      client->GetCamera().SetYaw(yaw * kDeg);
+      client->GetCamera().SetPitch(90.0f * kDeg);
+      EvVector3 origin, dir;
+      client->GetCamera().GetCenterRay(origin, dir);
+      if (-dir.x > 0.999f) toward = yaw;
+    }
+    return toward;
   }
   // Where a ray from `start` along the horizontal +x meets the wall.
   static float WallHit(const EvVector3& start) { return kWallX - start.x + start.z / (2040.0f / 40.0f); }
@@ -429,14 +442,7 @@ TEST_F(CameraTest, AWallPullsTheCameraInAtOnceAndItEasesBackAlongASine) {
   camera->m_fDistance = 300.0f;
   camera->SetWantDistance(300.0f);
   // The camera turned so that it sits on the +x side of its target.
-  float towardWall = -1.0f;
-  for (float yaw : {0.0f, 90.0f, 180.0f, 270.0f}) {
-    client->GetCamera().SetYaw(yaw * kDeg);
-    client->GetCamera().SetPitch(90.0f * kDeg);
-    EvVector3 origin, dir;
-    client->GetCamera().GetCenterRay(origin, dir);
-    if (-dir.x > 0.999f) towardWall = yaw;
-  }
+  const float towardWall = YawTowardWall();
   ASSERT_GE(towardWall, 0.0f);
   camera->m_fRotateZ = towardWall;
   // The player 100 units before the wall, on the ground.
@@ -469,6 +475,33 @@ TEST_F(CameraTest, AWallPullsTheCameraInAtOnceAndItEasesBackAlongASine) {
   Tick(16);
   EXPECT_FLOAT_EQ(camera->m_fDistance, 300.0f);
   EXPECT_EQ(camera->m_dwRestoreStart, 0u);
+}
+
+TEST_F(CameraTest, AStepOnlyTheLowRayMeetsPullsTheCameraInAndItStillEasesBackOut) {
+  // A ledge 8 units high: the head's ray (20 up) passes over it, the ray 16
+  // below the head meets its slope where it is 4 high, 20 past its foot.
+  present.SetScene(Walled(1));
+  camera->m_fRotateX = 90.0f;
+  camera->m_fDistance = 300.0f;
+  // The distance as loaded: the player never turned the wheel.
+  camera->m_fWantDistance = 0.0f;
+  const float towardWall = YawTowardWall();
+  ASSERT_GE(towardWall, 0.0f);
+  camera->m_fRotateZ = towardWall;
+  const EvVector3 player(kWallX - 100.0f, 1000.0f, 0.0f);
+  camera->m_vTarget = player;
+  Tick(16);
+  EXPECT_NEAR(camera->m_fDistance, 120.0f, 0.5f);
+  EXPECT_EQ(camera->m_dwRestoreStart, 0u);
+
+  // Nothing behind the player any more: the camera eases out to where it was.
+  camera->m_fRotateZ = CCamera::Normalize(towardWall + 180.0f);
+  Tick(16);
+  ASSERT_NE(camera->m_dwRestoreStart, 0u) << "the view cleared but the camera stays pulled in";
+  camera->m_dwRestoreStart -= 1500;
+  Tick(16);
+  EXPECT_FLOAT_EQ(camera->m_fDistance, 300.0f);
+  EXPECT_FLOAT_EQ(client->GetCamera().m_fDistance, 300.0f);
 }
 
 TEST_F(CameraTest, ThePlayersOwnModelFadesWhenTheCameraComesClose) {

@@ -4,6 +4,7 @@
 // reference back once and empties the list, so a second Shutdown releases
 // nothing twice; [Debug] "EscapeCache" skips the preload.
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -88,6 +89,34 @@ TEST_F(PresentCacheTest, BuildLoadsTheMarkedRowsAndTheEffectsOnceAndShutdownGive
   lines.clear();
   EXPECT_EQ(cache.Shutdown(0), 1);
   EXPECT_EQ(All().find("unload object"), std::string::npos) << All();
+}
+
+TEST_F(PresentCacheTest, ModelRowsThatNameTheirFilesWithTheExtensionLoadThoseFiles) {
+  // The sample model table names its actors as the files are named.
+  const struct {
+    const char* act;
+    const char* deadModel;
+  } kCases[] = {
+      {"cached_body.koa", "dead_body.koa"},
+      {"cached_body.KOA", "dead_body.eva"},
+      {"cached_body", "dead_body"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.act);
+    models->Add(5, true, c.act).deadModel = c.deadModel;
+    lines.clear();
+    CPresentCache cache;
+    ASSERT_EQ(cache.Build(), 1);
+    ASSERT_EQ(cache.GetObjects().size(), 11u) << All();
+    EXPECT_EQ(cache.GetObjects().front()->m_key, "cached_body.koa");
+    EXPECT_EQ((*std::next(cache.GetObjects().begin()))->m_key, "dead_body.koa");
+    EXPECT_EQ(Refs("cached_body.koa"), 1);
+    // Only the missing row's file is looked for in vain.
+    EXPECT_EQ(All().find("Can't find file [cached_body"), std::string::npos) << All();
+    EXPECT_EQ(All().find("Can't find file [dead_body"), std::string::npos) << All();
+    EXPECT_NE(All().find("Can't find file [missing_body.koa]"), std::string::npos) << All();
+    cache.Shutdown(0);
+  }
 }
 
 TEST_F(PresentCacheTest, EscapeCacheSkipsThePreloadAndShutdownThenReleasesNothing) {

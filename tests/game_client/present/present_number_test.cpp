@@ -10,7 +10,6 @@
 #include "base/math/ev_camera.h"
 #include "game_client.h"
 #include "game_client/present/present_test_support.h"
-#include "graph/evg_render_stream.h"
 #include "present/present_number.h"
 #include "support/graph/call_log_graph_device.h"
 
@@ -298,26 +297,9 @@ TEST_F(NumberTest, GlyphQuadsFaceTheBillboardCarryTheAtlasCornersAndFadeInTheLas
   EXPECT_FLOAT_EQ(v[6 + 2].x - v[6 + 0].x, 6.0f * 2.2f);
 }
 
-// A vertex pool that hands out exactly the bytes asked for and keeps them.
-class CapturedVertices : public ev_graph::EvRenderStream {
- public:
-  bool Init(uint32_t, const uint32_t*, uint32_t, uint32_t) override { return true; }
-  ev_graph::EvHWStream* CreateStream(uint32_t, bool) override { return nullptr; }
-  void ReleaseStream(ev_graph::EvHWStream*) override {}
-  ev_graph::EvStreamGroup* LockGroup(uint32_t, ev_graph::EvHWStream*) override { return nullptr; }
-  void UnlockGroup(ev_graph::EvStreamGroup*) override {}
-  void* Lock(uint32_t* id, uint32_t size, uint32_t, ev_graph::EvStreamGroup*, ev_graph::EvHWStream*) override {
-    *id = 1;
-    vertices.assign(size / sizeof(CDynamicNumber::SVertex), CDynamicNumber::SVertex{});
-    return size ? vertices.data() : nullptr;
-  }
-  bool Unlock(uint32_t) override { return true; }
-  std::vector<CDynamicNumber::SVertex> vertices;
-};
-
 TEST_F(NumberTest, ASlotUsedAgainDrawsItsNewTextWithItsOwnGlyphs) {
   CCallLogGraphDevice device;
-  CapturedVertices pool;
+  CCapturedVertices pool;
   device.m_pVertexStreams = &pool;
   for (const char* key : {"1", "2", "3", "5"}) ASSERT_EQ(numbers->GetAtlas().count(key), 1u) << key;
   ASSERT_NE(numbers->GetAtlas().at("1").uv[0][0], numbers->GetAtlas().at("5").uv[0][0]);
@@ -334,13 +316,13 @@ TEST_F(NumberTest, ASlotUsedAgainDrawsItsNewTextWithItsOwnGlyphs) {
   numbers->AddMessage(Message(FIF_TARGET_DAMAGE, "123", 500.0f));
   ASSERT_TRUE(numbers->Render(&device));
   const std::string drawn = "1123";
-  ASSERT_EQ(pool.vertices.size(), drawn.size() * 6);
+  ASSERT_EQ(pool.Count<CDynamicNumber::SVertex>(), drawn.size() * 6);
   for (size_t g = 0; g < drawn.size(); ++g) {
     const CDynamicNumber::SGlyph& glyph = numbers->GetAtlas().at(std::string(1, drawn[g]));
     for (int k = 0; k < 6; ++k) {
       SCOPED_TRACE(testing::Message() << "glyph " << g << " corner " << k);
-      EXPECT_FLOAT_EQ(pool.vertices[g * 6 + k].u, glyph.uv[k][0]);
-      EXPECT_FLOAT_EQ(pool.vertices[g * 6 + k].v, glyph.uv[k][1]);
+      EXPECT_FLOAT_EQ(pool.At<CDynamicNumber::SVertex>(g * 6 + k).u, glyph.uv[k][0]);
+      EXPECT_FLOAT_EQ(pool.At<CDynamicNumber::SVertex>(g * 6 + k).v, glyph.uv[k][1]);
     }
   }
   device.m_pVertexStreams = nullptr;

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "actor/ev_object_data.h"
 #include "game_client/client_test_support.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_scene/scene_cache.h"
 #include "shared/gs_creature/cre_events.h"
+#include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_creature/game_world.h"
@@ -218,6 +220,27 @@ TEST_F(SceneCacheTest, AFourthBlockMakesTheLeastUsedGiveWay) {
   // Another scene's index knows none of these blocks.
   cache.TickInBlock(2, 4);
   EXPECT_FALSE(cache.IsPrecached(4));
+}
+
+TEST_F(SceneCacheTest, APrecachedNpcsModelFilesAreLoadedByTheNamesTheModelRowGives) {
+  // The sample model table names its actors with their extension.
+  clienttest::PutSampleActors({"hero.koa"});
+  SModel row;
+  row.id = 4;
+  row.act = "hero.koa";
+  row.deadModel = "hero.koa";
+  SSceneNpcEntry entry;
+  entry.model = &row;
+  CSceneCache cache;
+  cache.GetMutableIndex()[1][7].push_back(entry);
+  cache.TickInBlock(1, 7);
+  const std::vector<SPrecachedNpc>* held = cache.GetPrecached(7);
+  ASSERT_NE(held, nullptr);
+  ASSERT_EQ(held->size(), 1u);
+  ASSERT_NE((*held)[0].actor, nullptr) << All();
+  EXPECT_EQ((*held)[0].actor->m_key, "hero.koa");
+  EXPECT_EQ((*held)[0].deadModel, (*held)[0].actor);
+  EXPECT_FALSE(Has("Can't find file")) << All();
 }
 
 TEST_F(SceneCacheTest, OnlyTheLocalPlayerLeavingASceneReleasesTheBlocks) {

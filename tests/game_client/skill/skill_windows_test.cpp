@@ -15,6 +15,15 @@
 #include "gs_skill/gs_skill_talent_clt_ui.h"
 #include "gs_skill/gs_skill_talent_clt_ui_hint.h"
 #include "gs_skill/gs_skill_talent_clt_ui_study.h"
+#include "game_cursor.h"
+#include "present/present.h"
+#include "present/present_scene.h"
+#include "present/user_operation.h"
+#include "shared/gs_creature/action.h"
+#include "shared/gs_creature/object_action.h"
+#include "shared/gs_creature/object_ai.h"
+#include "shared/gs_scene/game_scene.h"
+#include "tests/support/walk_grid_fixture.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_test_system.h"
@@ -532,6 +541,230 @@ TEST_F(SkillBookTest, ALearnedSkillOpensTheBookOnItsPage) {
   EXPECT_TRUE(book->IsShown());
   EXPECT_EQ(book->GetPage(), 1);
   EXPECT_TRUE(book->GetSlot(1)->IsFlickerShown());
+}
+
+// ---- the world events the book answers ----
+
+// The player in a scene with another creature, the basic attack of the
+// player's actor row learned, and the selection the test names.
+uint32_t s_selected = 0;
+uint32_t Selected() { return s_selected; }
+
+class SkillWorldEventsTest : public SkillBookTest {
+ protected:
+  void SetUp() override {
+    SkillBookTest::SetUp();
+    if (HasFatalFailure()) return;
+    savedActors = g_creTables.pActor;
+    actors = new CGameResTableActor();
+    static const char kActors[] = "ID,PartyID,ModelID,NoWeaponSkill\n1,0,1,101\n";
+    ASSERT_TRUE(actors->LoadFromMemory("actors.csv", kActors, sizeof kActors - 1, false, nullptr, nullptr));
+    g_creTables.pActor = actors;
+    grid = new CWalkGrid(40, 40);
+    scene = new CGameScene();
+    scene->SetWalkGrid(grid);
+    scene->SetupGridBlocks(2, 2, 0, 0, 400);
+    user->EnterScene(scene, 100, 100, 0);
+    user->ChangeSpecialState(SS_ATTACK, true, false);
+    foe = static_cast<CGameCreature*>(GetGameWorld()->CreateObject(1004, 0, 0, 0));
+    ASSERT_NE(foe, nullptr);
+    foe->OnEnterWorld();
+    foe->EnterScene(scene, 102, 100, 0);
+    CSkillClass& basic = Skill(101, 1, 1, "Attack");
+    basic.Release.TargetType = 1;
+    basic.Release.Benefit = 0;
+    Learn(101, 1);
+    savedSelected = CSkillOperator_Clt::s_pfnSelectedId;
+    CSkillOperator_Clt::s_pfnSelectedId = &Selected;
+    s_selected = 0;
+    GetUserOperation()->ClearActionCache();
+    // The pointer's shapes, as the client's start-up loads them.
+    ASSERT_EQ(GetGameCursor()->Init(nullptr), 1);
+    GetGameCursor()->SetCursor(game_cursor_normal, nullptr, 0);
+  }
+  void TearDown() override {
+    CSkillOperator_Clt::s_pfnSelectedId = savedSelected;
+    GetUserOperation()->ClearActionCache();
+    if (foe) {
+      foe->LeaveScene();
+      GetGameWorld()->DestroyObject(foe, true);
+    }
+    if (user) user->LeaveScene();
+    delete scene;
+    delete grid;
+    g_creTables.pActor = savedActors;
+    delete actors;
+    SkillBookTest::TearDown();
+  }
+  // The basic attack the player set out to do: its AI command, or the
+  // cached use when it had to wait; -1 for none.
+  int64_t AttackedTarget() const {
+    for (const SAiCommand* c : user->GetObjectAi()->GetCommands())
+      if (c->kind == AI_Attack && static_cast<const SACAttack*>(c)->id == 101)
+        return static_cast<const SACAttack*>(c)->targetId;
+    for (const SActionCache& r : GetUserOperation()->GetActionCache())
+      if (r.nSkillId == 101) return r.dwTargetId;
+    return -1;
+  }
+  void Forget() {
+    user->GetObjectAi()->Clear();
+    GetUserOperation()->ClearActionCache();
+  }
+  int32_t Cursor() const { return GetGameCursor()->GetCurrentKind(); }
+
+  uint32_t (*savedSelected)() = nullptr;
+  CGameResTableActor* actors = nullptr;
+  CGameResTableActor* savedActors = nullptr;
+  CWalkGrid* grid = nullptr;
+  CGameScene* scene = nullptr;
+  CGameCreature* foe = nullptr;
+};
+
+TEST_F(SkillWorldEventsTest, TheAttackCommandSendsTheBasicAttackAtTheSelectedCreature) {
+  ASSERT_EQ(user->GetNormalAttackSkill(), 101);
+  const struct {
+    const char* what;
+    int32_t trigger;
+    bool selected;
+    bool attacks;
+  } kCases[] = {
+      {"the key's press", 1, true, false},        {"the key's release", 2, true, true},
+      {"the action bar's attack", 4, true, true},  {"a right click on a hostile creature", 5, true, true},
+      {"nothing selected", 4, false, false},
+  };
+  for (const auto& c : kCases) {
+    Forget();
+    s_selected = c.selected ? static_cast<uint32_t>(foe->GetObjectId()) : 0;
+    GetEventBroadcast()->BroadcastEvent1(&g_evAttackTarget, EvArg('i', c.trigger));
+    EXPECT_EQ(AttackedTarget(), c.attacks ? int64_t(foe->GetObjectId()) : -1) << c.what;
+  }
+}
+
+TEST_F(SkillWorldEventsTest, AClickCompletesTheSkillWaitingForATargetAndARightClickCancelsIt) {
+  CSkillOperator_Clt* op = system->GetOperator();
+  auto mouse = [](int32_t kind, int32_t type, void* target) {
+    GetEventBroadcast()->BroadcastEvent3(&g_evMouse, EvArg('i', kind), EvArg('i', type), EvArg('p', target));
+  };
+  // A creature skill waits for its creature: the click uses it there.
+  op->m_nCreatureSkillId = 101;
+  op->m_nCreatureLevel = 1;
+  GetGameCursor()->SetCursor(game_cursor_skilloncre, nullptr, 0);
+  mouse(CPresent::MOUSE_LEFT_DOWN, 1, foe);
+  EXPECT_EQ(AttackedTarget(), int64_t(foe->GetObjectId()));
+  EXPECT_EQ(op->m_nCreatureSkillId, 0);
+  EXPECT_EQ(Cursor(), game_cursor_normal);
+  // With the normal cursor a click is the user operation's alone.
+  Forget();
+  op->m_nCreatureSkillId = 101;
+  mouse(CPresent::MOUSE_LEFT_DOWN, 1, foe);
+  EXPECT_EQ(AttackedTarget(), -1);
+  EXPECT_EQ(op->m_nCreatureSkillId, 101);
+  // A ground skill waits for its point; out of range (cursor 9) a click
+  // does nothing, a right click cancels both waits.
+  op->m_nGroundSkillId = 101;
+  GetGameCursor()->SetCursor(game_cursor_cannotaoe, nullptr, 0);
+  EvVector3 ground(120.0f, 100.0f, 0.0f);
+  mouse(CPresent::MOUSE_LEFT_DOWN, 2, &ground);
+  EXPECT_EQ(op->m_nGroundSkillId, 101);
+  mouse(CPresent::MOUSE_RIGHT_UP, 2, &ground);
+  EXPECT_EQ(op->m_nGroundSkillId, 0);
+  EXPECT_EQ(op->m_nCreatureSkillId, 0);
+}
+
+TEST_F(SkillWorldEventsTest, ThePointerTurnsToTheAttackCursorOverACreatureThePlayerMayAttack) {
+  // Creatures whose interaction with the player is an attack, or a talk.
+  struct Hostile : CGameCreature {
+    int32_t GetInteractFlags(int32_t) override { return CUserOperation::INTERACT_ATTACK; }
+  };
+  struct Talker : CGameCreature {
+    int32_t GetInteractFlags(int32_t) override { return CUserOperation::INTERACT_TALK; }
+  };
+  const struct {
+    const char* what;
+    int32_t before;
+    bool hostile;
+    int32_t after;
+  } kCases[] = {
+      {"over a hostile creature", game_cursor_normal, true, game_cursor_attack},
+      {"over one from blocked ground", game_cursor_cannotmove, true, game_cursor_attack},
+      {"over a creature to talk to", game_cursor_normal, false, game_cursor_normal},
+      {"while a skill waits for a creature", game_cursor_skilloncre, true, game_cursor_skilloncre},
+  };
+  for (const auto& c : kCases) {
+    Hostile hostile;
+    hostile.SetObjectId(900);
+    Talker talker;
+    talker.SetObjectId(901);
+    CGameCreature* over = c.hostile ? static_cast<CGameCreature*>(&hostile) : &talker;
+    GetGameCursor()->SetCursor(static_cast<uint32_t>(c.before), nullptr, 0);
+    GetEventBroadcast()->BroadcastEvent1(&g_evMouseMoveOnCre, EvArg('p', static_cast<void*>(over)));
+    EXPECT_EQ(Cursor(), c.after) << c.what;
+    GetEventBroadcast()->BroadcastEvent1(&g_evMouseMoveLeaveCre, EvArg('p', static_cast<void*>(over)));
+    EXPECT_EQ(Cursor(), c.after == game_cursor_attack ? game_cursor_normal : c.after) << c.what;
+  }
+  // The player himself is never attacked.
+  GetGameCursor()->SetCursor(game_cursor_normal, nullptr, 0);
+  GetEventBroadcast()->BroadcastEvent1(&g_evMouseMoveOnCre, EvArg('p', static_cast<void*>(user)));
+  EXPECT_EQ(Cursor(), game_cursor_normal);
+}
+
+TEST_F(SkillWorldEventsTest, AWaitingGroundSkillsCursorSaysWhetherThePointUnderItLiesInRange) {
+  CSkillClass& blast = Skill(102, 2, 1, "Blast");
+  blast.Release.TargetType = 2;
+  blast.Release.MaxTargetRange = Expr("50");
+  blast.Release.MinTargetRange = Expr("10");
+  Learn(102, 1);
+  system->GetOperator()->m_nGroundSkillId = 102;
+  // The ground under the pointer, as the present system picks it.
+  CPresent present;
+  CPresentScene shown;
+  present.m_pScene = &shown;
+  ASSERT_EQ(GetGameCursor()->Init(&present), 1);
+  const struct {
+    const char* what;
+    float x;
+    int32_t cursor;
+  } kCases[] = {
+      {"within the range", 130.0f, game_cursor_aoe},
+      {"beyond it", 160.0f, game_cursor_cannotaoe},
+      {"nearer than its least", 105.0f, game_cursor_cannotaoe},
+      {"back within it", 120.0f, game_cursor_aoe},
+  };
+  GetGameCursor()->SetCursor(game_cursor_aoe, nullptr, 0);
+  for (const auto& c : kCases) {
+    const EvVector3 point(c.x, 100.0f, 0.0f);
+    present.SetPickPoint(&point, true);
+    book->Update(16);
+    EXPECT_EQ(Cursor(), c.cursor) << c.what;
+  }
+  // Without a waiting skill the cursor is left as it is.
+  system->GetOperator()->m_nGroundSkillId = 0;
+  const EvVector3 far(400.0f, 100.0f, 0.0f);
+  present.SetPickPoint(&far, true);
+  book->Update(16);
+  EXPECT_EQ(Cursor(), game_cursor_aoe);
+  present.SetPickPoint(nullptr, false);
+  present.m_pScene = nullptr;
+  ASSERT_EQ(GetGameCursor()->Init(nullptr), 1);
+}
+
+TEST_F(SkillWorldEventsTest, ItemUseWaitsWhileASkillOfTheCreatureIsInUse) {
+  user->ChangeSpecialState(SS_USE_ITEM, true, false);
+  ASSERT_TRUE(user->IsStateOn(SS_USE_ITEM));
+  SReleaseTarget target;
+  GetEventBroadcast()->BroadcastEvent3(&g_evSkillUseBegin, EvArg('p', static_cast<void*>(user)), EvArg('d', 101u),
+                                       EvArg('p', static_cast<void*>(&target)));
+  EXPECT_FALSE(user->IsStateOn(SS_USE_ITEM));
+  // A lead in progress ends with the use.
+  ASSERT_NE(user->GetObjectAction()->Set(ACT_Lead, 0), nullptr);
+  GetEventBroadcast()->BroadcastEvent4(&g_evSkillUseEnd, EvArg('p', static_cast<void*>(user)), EvArg('d', 101u),
+                                       EvArg('i', 0), EvArg('p', static_cast<void*>(&target)));
+  EXPECT_TRUE(user->IsStateOn(SS_USE_ITEM));
+  EXPECT_EQ(user->GetObjectAction()->GetActionType(), ACT_Clear);
+  // A skill the player has not learned leaves the state alone.
+  GetEventBroadcast()->BroadcastEvent3(&g_evSkillUseBegin, EvArg('p', static_cast<void*>(user)), EvArg('d', 555u),
+                                       EvArg('p', static_cast<void*>(&target)));
+  EXPECT_TRUE(user->IsStateOn(SS_USE_ITEM));
 }
 
 // ---- the study window ----

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdint>
 
 #include "base/core/ev_command.h"
 #include "scene_test_support.h"
@@ -44,6 +45,21 @@ TEST_F(SceneGridTest, TileToWorldGivesTheTileCentre) {
   shifted->TerrainTileToWorld(3, -1, x, y);
   EXPECT_FLOAT_EQ(x, 140.0f);
   EXPECT_FLOAT_EQ(y, -20.0f);
+}
+
+// A tile from outside may be anywhere in the int range: its centre lies as
+// far off the grid as it names, never wrapped round to the other side.
+TEST_F(SceneGridTest, TilesAtTheIntLimitsLieFarOnTheirOwnSide) {
+  TslScene* shifted = MakeScene(4, 4, 1, 2);
+  float x = 0, y = 0;
+  shifted->TileToWorld(INT32_MAX, INT32_MIN, x, y);
+  EXPECT_FLOAT_EQ(x, (float(int64_t(INT32_MAX) + 256) + 0.5f) * 20.0f - 5120.0f);
+  EXPECT_FLOAT_EQ(y, (float(int64_t(INT32_MIN) + 512) + 0.5f) * 20.0f - 10240.0f);
+  EXPECT_GT(x, 4.0e10f);
+  EXPECT_LT(y, -4.0e10f);
+  shifted->TerrainTileToWorld(INT32_MAX, INT32_MIN, x, y);
+  EXPECT_GT(x, 8.0e10f);
+  EXPECT_LT(y, -8.0e10f);
 }
 
 TEST_F(SceneGridTest, WorldToBlockIsClampedToTheGrid) {

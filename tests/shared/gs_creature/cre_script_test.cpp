@@ -169,6 +169,29 @@ TEST_F(CreScriptTest, BaseCurvesRefuseLevelsNoCreatureHas) {
   }
 }
 
+// Tiles and positions a script names may lie anywhere in the int range:
+// what the readers make of them is held at the int range, never wrapped.
+TEST_F(CreScriptTest, TilesAndPositionsFarOffTheMapAreHeldAtTheIntRange) {
+  CGameCreature* c = NewCreature(200, 200);
+  CGameCreature* d = NewCreature(200, 200);
+  const std::string id = Id(c);
+  const struct {
+    std::string expr, expected;
+  } cases[] = {
+      {"GetPosDistanceGrid(" + id + ", 10, 10)", "14"},
+      {"GetPosDistanceGrid(" + id + ", 2147483647, 0)", "2147483647"},
+      {"GetPosDistanceGrid(" + id + ", -2147483648, -2147483648)", "2147483647"},
+      {"SetPosition(" + id + ", 2147483647, -2147483648)", "0"},
+      {"GetCrePosX(" + id + ")", "2147483647"},
+      {"GetCrePosY(" + id + ")", "-2147483648"},
+      {"GetCreDistance(" + id + ", " + Id(d) + ")", "2147483647"},
+      {"SetPosition(" + id + ", 10, 10)", "0"},
+      {"GetCrePosX(" + id + ")", "10"},
+      {"GetCreDistance(" + id + ", " + Id(d) + ")", "0"},
+  };
+  for (const auto& k : cases) EXPECT_EQ(Eval(k.expr), k.expected) << k.expr;
+}
+
 TEST_F(CreScriptTest, WritersChangeTheCreature) {
   CGameCreature* c = NewCreature(200, 200);
   const std::string id = Id(c);

@@ -470,6 +470,28 @@ TEST_F(GuildTest, TheDatabaseRecordLoadsBackAndAMemberSizeMismatchIsNamed) {
   EXPECT_TRUE(lines.empty()) << All();
 }
 
+TEST_F(GuildTest, MembersWithEmptyNameAreaAndTitleLoadBack) {
+  // The least records: nothing but three empty strings and three bytes.
+  CGuild* g = guildtest::MakeGuild(7, "Bare", 1, {{1, "", 4}, {2, "", 0}});
+  ev_base::EvDict record;
+  ASSERT_TRUE(g->Save(&record));
+  CGuild back;
+  ASSERT_TRUE(back.Load(&record)) << All();
+  ASSERT_EQ(back.GetMemberCount(), 2);
+  EXPECT_EQ(back.FindMember(1)->m_official, 4);
+  EXPECT_EQ(back.FindMember(2)->m_name, "");
+
+  // The data blob alone: two such records are 24 bytes after the count.
+  EvMemPacket data;
+  data.BeginWrite();
+  ASSERT_TRUE(g->SaveMemberData(data));
+  EXPECT_EQ(data.GetBytePosition(), 2 + 2 * 12);
+  data.BeginRead();
+  std::vector<CGuildMember> members;
+  ASSERT_TRUE(CGuild::LoadMemberData(data, members));
+  EXPECT_EQ(members.size(), 2u);
+}
+
 TEST_F(GuildTest, ABlobThatIsNoSavedPacketIsNeverReadAsTheBlobBeforeIt) {
   CGuild* g = guildtest::MakeGuild(5, "Stored", 1, {{1, "a", 4}, {2, "b", 1}});
   g->m_userData.GetOrAdd("note")->AllocString("kept");

@@ -14,6 +14,10 @@
 #include "shared/gs_guild/guild_events.h"
 #include "shared/gs_guild/guild_test_support.h"
 #include "shared/gs_npc/game_npc_fixture.h"
+#include "script/ev_lua.h"
+#include "script/ev_script.h"
+#include "script/ev_script_var.h"
+#include "shared/misc/game_script_reg_mgr.h"
 #include "shared/misc/gs_localize.h"
 
 namespace guild_territory_test {
@@ -24,7 +28,8 @@ namespace {
 
 const char kMessages[] =
     "GUILDTERR_BUILD_OFFICIAL_FAIL,official\nGUILDTERR_BUILD_ALREADY,already\nGUILDTERR_RES_FAIL,resources\n"
-    "GUILDTERR_BUILD_COMPLETE,%s complete\nGUILD_HOUSEHOLD_DEFNAME,House %d\n";
+    "GUILDTERR_BUILD_COMPLETE,%s complete\nGUILD_HOUSEHOLD_DEFNAME,House %d\n"
+    "GUILDTERR_APPLY_ERROR3,has one\n";
 
 // Hall (1): max level 10, money 3 (x 10000) then 1 per level, no rule.
 // Store (2): needs the hall at level 2, rank 2, 5 members of level 20.
@@ -36,7 +41,8 @@ const char kBuildings[] =
     "4,Gate,,101,,,70;71,,0,3,1;1;1,0;0;0,0;0;0,\n";
 const char kTerritories[] =
     "7,1,Vale,2,1;10;20;30,2;2;2;2,3;3;3;3,4;4;4;4,5;5;5;5,6;6;6;6,7;7;7;7,8;8;8;8\n"
-    "8,1,Hill,2,1;1;1;1,2;2;2;2,3;3;3;3,4;4;4;4,5;5;5;5,6;6;6;6,7;7;7;7,8;8;8;8\n";
+    "8,1,Hill,2,1;1;1;1,2;2;2;2,3;3;3;3,4;4;4;4,5;5;5;5,6;6;6;6,7;7;7;7,8;8;8;8\n"
+    "6,0,Shut,2,1;1;1;1,2;2;2;2,3;3;3;3,4;4;4;4,5;5;5;5,6;6;6;6,7;7;7;7,8;8;8;8\n";
 
 // A stored binary value holding these bytes as a packet's saved form.
 void SetSaved(ev_base::EvDict& record, const char* key, const std::vector<uint8_t>& bytes) {
@@ -158,6 +164,71 @@ TEST_F(TerritoryTest, MoneyAndPointsStayWithinTheCapAndTellTheChangeMade) {
   }
 }
 
+TEST_F(TerritoryTest, AnApplicationNeedsAnOpenFreeTerritoryAndAGuildWithoutOne) {
+  Held();                                // guild 9 holds 7
+  guildtest::MakeGuild(5, "Five", 3, {{3, "lead5", GUILD_OFFICIAL_LEADER}});
+  system->AddTerritory(8, 0);            // a record without owner
+  const struct {
+    uint64_t guild;
+    int32_t territory;
+    bool enabled;
+    bool ok;
+    const char* error;
+  } cases[] = {
+      {5, 8, true, true, ""},
+      {5, 8, false, false, ""},               // territories switched off
+      {6, 8, true, false, ""},                // unknown guild
+      {5, 55, true, false, ""},               // unknown territory class
+      {9, 8, true, false, "has one"},         // already holds a territory
+      {5, 6, true, false, ""},                // "bOpen" off
+      {5, 7, true, false, ""},                // held by guild 9
+  };
+  SGuildConfig& config = GetGuildConfig();
+  const bool was = config.terrEnable;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.guild << " " << c.territory << " " << c.enabled);
+    config.terrEnable = c.enabled;
+    system->CanApplyTerritory(9, 8);  // leaves a text behind to be cleared
+    EXPECT_EQ(system->CanApplyTerritory(c.guild, c.territory), c.ok);
+    EXPECT_EQ(system->GetLastError(), c.error);
+  }
+  config.terrEnable = was;
+}
+
+TEST_F(TerritoryTest, ScriptsOfTheRegistrationListAskAUsersGuildName) {
+  Held();
+  CGameNpc* pet = Spawn(101);
+  ASSERT_NE(pet, nullptr);
+  pet->SetOwner(leader, false);
+  CGameNpc* npc = Spawn(101);
+  ASSERT_NE(npc, nullptr);
+  CGameUser* loner = User(140, 100, 88);
+  EvScriptMgr* scripts = static_cast<EvScriptMgr*>(g_pEvBase->FindEngine("EvScriptMgr"));
+  ASSERT_NE(scripts, nullptr);
+  EvLuaBase* script = scripts->CreateScript();
+  CGameScriptRegMgr registrations;
+  ASSERT_TRUE(registrations.Init());
+  registrations.RegisterAll(script);
+  const struct {
+    int32_t id;
+    const char* name;
+  } cases[] = {
+      {leader->GetObjectId(), "Nine"},
+      {pet->GetObjectId(), "Nine"},  // a pet stands for its owner
+      {npc->GetObjectId(), ""},
+      {loner->GetObjectId(), ""},
+      {987654, ""},  // nobody
+  };
+  for (const auto& c : cases) {
+    const std::string chunk = "R = GetUserGuildName(" + std::to_string(c.id) + ")";
+    ASSERT_TRUE(script->DoString(chunk.c_str())) << script->GetError();
+    EvScriptVar r = script->GetScriptVar("R");
+    EXPECT_EQ(r.GetKind(), EV_SCRIPTVAR_STRING) << c.id;
+    EXPECT_EQ(r.GetString(), c.name) << c.id;
+  }
+  scripts->DestroyScript(script);
+}
+
 TEST_F(TerritoryTest, TheTerritoryListFindsRemovesAndKnowsFreeTerritories) {
   CGuildTerritory* t = Held();
   CGuildTerritory* other = system->AddTerritory(8, 0);
@@ -183,7 +254,7 @@ TEST_F(TerritoryTest, TheTerritoryListFindsRemovesAndKnowsFreeTerritories) {
   EXPECT_EQ(system->FindBuildingClassByName("store"), nullptr);
   int rows = 0;
   for (auto it = system->GetTerritoryTableBegin(); it != system->GetTerritoryTableEnd(); ++it) ++rows;
-  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(rows, 3);
 }
 
 TEST_F(TerritoryTest, BuildingChecksRunInTheirOrderWithTheirTexts) {

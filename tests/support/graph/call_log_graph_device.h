@@ -5,7 +5,12 @@
 // the call log. Textures get increasing ids; none is loaded.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "graph/evg_device.h"
+#include "graph/evg_render_stream.h"
 #include "graph/evg_texture.h"
 
 namespace ev_graph {
@@ -141,4 +146,35 @@ class CCallLogGraphDevice : public ev_graph::EvgDevice {
   uint32_t m_dwLastTime;
   float m_fElapsed;
   float m_fTime;
+};
+
+// A vertex pool for the device's m_pVertexStreams: each lock hands out
+// exactly the bytes asked for, zeroed, and keeps them until the next, so
+// what a drawing wrote can be read back.
+class CCapturedVertices : public ev_graph::EvRenderStream {
+ public:
+  bool Init(uint32_t, const uint32_t*, uint32_t, uint32_t) override { return true; }
+  ev_graph::EvHWStream* CreateStream(uint32_t, bool) override { return nullptr; }
+  void ReleaseStream(ev_graph::EvHWStream*) override {}
+  ev_graph::EvStreamGroup* LockGroup(uint32_t, ev_graph::EvHWStream*) override { return nullptr; }
+  void UnlockGroup(ev_graph::EvStreamGroup*) override {}
+  void* Lock(uint32_t* id, uint32_t size, uint32_t, ev_graph::EvStreamGroup*, ev_graph::EvHWStream*) override {
+    *id = 1;
+    m_bytes.assign(size, 0);
+    return size ? m_bytes.data() : nullptr;
+  }
+  bool Unlock(uint32_t) override { return true; }
+
+  // The last lock's bytes as vertices of one kind.
+  template <class V>
+  size_t Count() const {
+    return m_bytes.size() / sizeof(V);
+  }
+  template <class V>
+  const V& At(size_t i) const {
+    return reinterpret_cast<const V*>(m_bytes.data())[i];
+  }
+
+ private:
+  std::vector<uint8_t> m_bytes;
 };

@@ -423,6 +423,10 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
   if (got.body.empty() && id != C2S_GHTTP && id != C2S_SHORTCUT) got.body = Rest(in);
   m_received.push_back(got);
   if (id == C2S_SYS_EVENT && got.event.def && got.event.def->name == "c2s_chat") return EchoChat(s, state, got.event);
+  // The player's walks are written down for the process tests.
+  if (id == C2S_EVENT && got.event.def && got.event.def->name == "user_move_to" && got.event.args.size() >= 2)
+    LOOPBACK_INFO("loopback: game session %s: the player walks to %.0f,%.0f\n", s->GetName(),
+                  static_cast<double>(got.event.args[0].v[0]), static_cast<double>(got.event.args[1].v[0]));
   if ((id == C2S_EVENT || id == C2S_SYS_EVENT) && got.event.def &&
       (got.event.def->name == "CEV_CRE_TargetChanged" || got.event.def->name == "user_accept_revive"))
     return OnCharacterRequest(s, state, got.event);
