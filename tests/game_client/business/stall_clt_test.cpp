@@ -5,15 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include "game_client/chat/chat_notice_log.h"
+#include "game_client/gs_chat/chat_notice_log.h"
 
 #include "base/core/ev_mem_packet.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/misc/gs_localize.h"
 #include "support/call_log.h"
+
+namespace stall_clt_test {
 
 namespace {
 
@@ -147,3 +149,5 @@ TEST_F(StallOpenTest, AStallIsViewedOnlyWhenOpenAndThePlayerAlive) {
 }
 
 }  // namespace
+
+}  // namespace stall_clt_test

@@ -13,10 +13,12 @@
 
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_ini.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_instance.h"
+
+namespace guild_clt_test {
 
 namespace {
 
@@ -513,3 +515,5 @@ TEST_F(GuildCltTest, ShopApplySceneViewAndTradeLockCarryTheirValues) {
 }
 
 }  // namespace
+
+}  // namespace guild_clt_test
