@@ -66,7 +66,7 @@ constexpr uint16_t kUnnamedTerritory = 0xFFFF;
 EvArg Text(const std::string& text) { return EvArg('s', static_cast<const void*>(text.c_str())); }
 EvArg Id(const uint64_t& id) { return EvArg('I', static_cast<const void*>(&id)); }
 
-void Line(const char* format, unsigned long long a = 0) {
+void GuildErrorLine(const char* format, unsigned long long a = 0) {
   ev_base::EvLog* log = g_pEvBase ? g_pEvBase->GetRootLog() : nullptr;
   if (log) log->Error(format, a);
 }
@@ -97,7 +97,7 @@ bool CGsGuildClt::Init(ev_base::EvIni* ini) {
   if (!CGsGuild::Init(ini)) return false;
   m_banned.clear();
   if (!CParse::LoadBannedChain(m_banned, "banned_chat_and_name.csv")) {
-    Line("[CGsGuildClt::Init] banned_chat_and_name.csv does not open\n");
+    GuildErrorLine("[CGsGuildClt::Init] banned_chat_and_name.csv does not open\n");
     return false;
   }
   if (!m_pPetView) m_pPetView = new CUiGuildPetView();
@@ -178,7 +178,7 @@ CGuildMember* CGsGuildClt::GetMyMember() const {
 CGuildMember* CGsGuildClt::MemberOf(const uint64_t* roleId) const {
   CGuild* guild = GetMyGuild();
   CGuildMember* member = guild && roleId ? guild->FindMember(*roleId) : nullptr;
-  if (!member) Line("[CGsGuildClt] no member %llu in the local guild\n", roleId ? *roleId : 0);
+  if (!member) GuildErrorLine("[CGsGuildClt] no member %llu in the local guild\n", roleId ? *roleId : 0);
   return member;
 }
 
@@ -224,8 +224,7 @@ bool CGsGuildClt::RequestDestroy() {
 bool CGsGuildClt::RequestInvite(int32_t objectId) {
   CGuild* guild = GetMyGuild();
   if (guild && guild->GetMemberCount() >= guild->GetMemberCapacity()) return Refuse(LanFind("GUILD_MEMBER_FULL"));
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* target = world ? world->FindCreature(static_cast<uint32_t>(objectId)) : nullptr;
+  CGameCreature* target = FindWorldCreature(static_cast<uint32_t>(objectId));
   if (!target || !target->IsUser()) return false;
   if (!CanInvite(Me(), target)) return Refuse(m_lastError);
   return ProcessRemoteEvent1(0, &g_evCevGuildInvite, EvArg('d', static_cast<uint32_t>(objectId)));
@@ -422,7 +421,7 @@ void CGsGuildClt::Event_ToDestroy(const uint64_t* guildId, uint32_t deleteTime) 
   m_bWindowChanged = true;
   CGuild* guild = guildId ? FindGuild(*guildId) : nullptr;
   if (!guild) {
-    Line("[CGsGuildClt] sev_guild_to_destroy for unknown guild %llu\n", guildId ? *guildId : 0);
+    GuildErrorLine("[CGsGuildClt] sev_guild_to_destroy for unknown guild %llu\n", guildId ? *guildId : 0);
     return;
   }
   guild->m_deleteTime = static_cast<int32_t>(deleteTime);
@@ -480,13 +479,13 @@ void CGsGuildClt::Event_UserJoined(ev_base::EvMemPacket* record) {
   m_bWindowChanged = true;
   CGuild* guild = GetMyGuild();
   if (!guild || !record) {
-    Line("[CGsGuildClt] sev_guild_user_joined without a local guild\n");
+    GuildErrorLine("[CGsGuildClt] sev_guild_user_joined without a local guild\n");
     return;
   }
   record->BeginRead();
   CGuildMember* member = new CGuildMember();
   if (!member->Serialize(*record) || member->m_roleId == 0) {
-    Line("[CGsGuildClt] sev_guild_user_joined: the member does not read\n");
+    GuildErrorLine("[CGsGuildClt] sev_guild_user_joined: the member does not read\n");
     delete member;
     return;
   }
@@ -515,11 +514,11 @@ void CGsGuildClt::Event_HouseholdUpdate(int32_t index, ev_base::EvMemPacket* rec
   CGuildHousehold read;
   record->BeginRead();
   if (!read.Serialize(*record)) {
-    Line("[CGsGuildClt] sev_guild_household_update: the household does not read\n");
+    GuildErrorLine("[CGsGuildClt] sev_guild_household_update: the household does not read\n");
     return;
   }
   if (index < 0 || index > guild->GetHouseholdCount()) {
-    Line("[CGsGuildClt] sev_guild_household_update: no household %llu\n", static_cast<unsigned long long>(index));
+    GuildErrorLine("[CGsGuildClt] sev_guild_household_update: no household %llu\n", static_cast<unsigned long long>(index));
     return;
   }
   CGuildHousehold* target = index == guild->GetHouseholdCount() ? guild->AddHousehold("") : guild->GetHousehold(index);
@@ -533,7 +532,7 @@ void CGsGuildClt::Event_GuildData(ev_base::EvMemPacket* record, bool flag) {
   record->BeginRead();
   CGuild* read = new CGuild();
   if (!read->Serialize(*record) || read->m_guildId == 0) {
-    Line("[CGsGuildClt] sev_guild_data: the guild does not read\n");
+    GuildErrorLine("[CGsGuildClt] sev_guild_data: the guild does not read\n");
     delete read;
     return;
   }
@@ -560,7 +559,7 @@ void CGsGuildClt::Event_UserDataChange(ev_base::EvMemPacket* record) {
   record->BeginRead();
   CGuildMember read;
   if (!read.Serialize(*record)) {
-    Line("[CGsGuildClt] sev_guild_user_data_change: the member does not read\n");
+    GuildErrorLine("[CGsGuildClt] sev_guild_user_data_change: the member does not read\n");
     return;
   }
   CGuildMember* member = guild->FindMember(read.m_roleId);
@@ -636,7 +635,7 @@ void CGsGuildClt::Event_RankData(ev_base::EvMemPacket* record) {
     entries.push_back(entry);
   }
   if (record->IsError()) {
-    Line("[CGsGuildClt] sev_guild_rank_data: the ranking does not read\n");
+    GuildErrorLine("[CGsGuildClt] sev_guild_rank_data: the ranking does not read\n");
     return;
   }
   m_ranking = entries;
@@ -655,7 +654,7 @@ void CGsGuildClt::Event_TerritoryData(const uint64_t* guildId, uint32_t territor
   (void)flag;
   if (!guildId || territoryId > 0xFFFF) return;
   if (!FindGuild(*guildId)) {
-    Line("[CGsGuildClt] sev_guildterr_data for unknown guild %llu\n", *guildId);
+    GuildErrorLine("[CGsGuildClt] sev_guildterr_data for unknown guild %llu\n", *guildId);
     return;
   }
   // The record is read aside first: one that does not read changes nothing.
@@ -663,7 +662,7 @@ void CGsGuildClt::Event_TerritoryData(const uint64_t* guildId, uint32_t territor
   if (record) {
     record->BeginRead();
     if (!read.Serialize(*record)) {
-      Line("[CGsGuildClt] sev_guildterr_data: the territory of guild %llu does not read\n", *guildId);
+      GuildErrorLine("[CGsGuildClt] sev_guildterr_data: the territory of guild %llu does not read\n", *guildId);
       return;
     }
   }
@@ -716,7 +715,7 @@ void CGsGuildClt::Event_BankData(ev_base::EvMemPacket* record, uint32_t money) {
   record->BeginRead();
   bank->SerializeBags(*record);
   if (record->IsError()) {
-    Line("[CGsGuildClt] sev_guildbank_data: the bank does not read\n");
+    GuildErrorLine("[CGsGuildClt] sev_guildbank_data: the bank does not read\n");
     bank->DestroyBags();
   }
   if (bank->GetBagCount() == 0) bank->AddBag(new CItemBag(CGuildBank::ROWS, CGuildBank::COLUMNS));
@@ -776,7 +775,7 @@ void CGsGuildClt::Event_BankHistoryData(ev_base::EvMemPacket* record) {
   record->BeginRead();
   CGuildBankHistory read;
   if (!read.Serialize(*record)) {
-    Line("[CGsGuildClt] sev_guildbank_history_data: the history does not read\n");
+    GuildErrorLine("[CGsGuildClt] sev_guildbank_history_data: the history does not read\n");
     return;
   }
   t->GetHistory()->Entries().swap(read.Entries());
@@ -790,7 +789,7 @@ void CGsGuildClt::OnGuildPetInfo(int32_t flag, ev_base::EvMemPacket* packet) {
   ++m_petInfoCount;
   CGuildPetInfo read;
   if (!read.Serialize(packet)) {
-    Line("[CGsGuildClt] the guild pet record does not read\n");
+    GuildErrorLine("[CGsGuildClt] the guild pet record does not read\n");
     return;
   }
   m_petInfo = read;
@@ -802,7 +801,5 @@ bool CGsGuildClt::RequestPetQuery(int32_t sub, const ev_base::EvMemPacket& packe
 }
 
 CGsGuildClt* GetGsGuildClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("guild") : nullptr;
-  return system && system->IsKindOf(&CGsGuildClt::ms_classType) ? static_cast<CGsGuildClt*>(system) : nullptr;
+  return FindGameSystemAs<CGsGuildClt>("guild");
 }

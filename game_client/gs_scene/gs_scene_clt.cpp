@@ -13,14 +13,15 @@
 #include "base/core/ev_memory.h"
 #include "client_events.h"
 #include "gs_item/gs_item_clt.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
+#include "world_creature.h"
 #include "gs_scene/scene_cache.h"
 #include "gs_scene/scene_walk_grid.h"
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "present/present_scene.h"
 #include "present/scene_minimap.h"
-#include "script/client_expression.h"
+#include "client_expression.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_scene/scene_area.h"
@@ -130,11 +131,22 @@ bool CurrentSceneGroundHeight(float x, float y, float* height) {
   return static_cast<TslSceneGraph*>(doc)->GetGroundHeight(x, y, *height, false);
 }
 
+namespace {
+int32_t g_iModelLoadBudget = SCENE_MODEL_LOAD_BUDGET_DEFAULT;
+}  // namespace
+
+int32_t GetSceneModelLoadBudget() {
+  if (CGsSceneClt* system = GetGsSceneClt()) {
+    const uint32_t budget = system->GetLoadObjMaxNumPreFrame();
+    if (budget != CGsScene::LOAD_OBJ_UNSET) return budget > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(budget);
+  }
+  return g_iModelLoadBudget;
+}
+void SetSceneModelLoadBudget(int32_t budget) { g_iModelLoadBudget = budget; }
+
 CGsSceneClt* GetGsSceneClt() {
   if (!s_pSceneClt) {
-    CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
-    CGameSystemImp* system = mgr ? mgr->FindByName("scene") : nullptr;
-    if (system && system->IsKindOf(&CGsSceneClt::ms_classType)) s_pSceneClt = static_cast<CGsSceneClt*>(system);
+    s_pSceneClt = FindGameSystemAs<CGsSceneClt>("scene");
   }
   return s_pSceneClt;
 }
@@ -451,7 +463,7 @@ void CGsSceneClt::Event_CreatureLeaveView(int32_t objectId) {
   ev_base::EvLog* log = RootLog();
   CGameWorld* world = GetGameWorld();
   const uint32_t id = static_cast<uint32_t>(objectId);
-  CGameCreature* creature = world ? world->FindCreature(id) : nullptr;
+  CGameCreature* creature = FindWorldCreature(id);
   if (!creature) {
     if (log) log->Error("Event_CreatureLeaveView: 未找到ID为[%d]的Creature\n", objectId);
     return;
@@ -484,7 +496,7 @@ void CGsSceneClt::Update(int32_t elapsed) {
   CGameWorld* world = GetGameWorld();
   const uint32_t now = EvNowTick;
   for (auto it = m_mapWaitDelete.begin(); it != m_mapWaitDelete.end();) {
-    CGameCreature* creature = world ? world->FindCreature(it->first) : nullptr;
+    CGameCreature* creature = FindWorldCreature(it->first);
     if (!creature) {
       it = m_mapWaitDelete.erase(it);
       continue;

@@ -115,8 +115,7 @@ uint32_t CGSStallClt::GetSloganColor(uint32_t stallId) const {
 
 bool CGSStallClt::OpenStall(uint32_t objectId) {
   CGameUser* user = GetUser();
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* creature = world ? world->FindCreature(objectId) : nullptr;
+  CGameCreature* creature = FindWorldCreature(objectId);
   // Relation 1 is a creature the player may attack.
   if (!user || !creature || creature->IsDead() || creature == user ||
       user->GetRelation(static_cast<int32_t>(objectId)) == 1)
@@ -173,7 +172,5 @@ void CGSStallClt::Event_ViewStallTalk(uint32_t holder, ev_base::EvMemPacket* rec
 }
 
 CGSStallClt* FindGsStallClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystem* system = manager ? manager->FindByName("stall") : nullptr;
-  return system && system->IsKindOf(&CGSStallClt::ms_classType) ? static_cast<CGSStallClt*>(system) : nullptr;
+  return FindGameSystemAs<CGSStallClt>("stall");
 }

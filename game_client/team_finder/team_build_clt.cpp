@@ -84,11 +84,7 @@ bool STeamBuildEntry::Read(ev_base::EvMemPacket* packet) {
 }
 
 CGameSystemTeamBuildClt* FindGsTeamBuildClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("teambuild") : nullptr;
-  return system && system->IsKindOf(&CGameSystemTeamBuildClt::ms_classType)
-             ? static_cast<CGameSystemTeamBuildClt*>(system)
-             : nullptr;
+  return FindGameSystemAs<CGameSystemTeamBuildClt>("teambuild");
 }
 
 CGameSystemTeamBuildClt::CGameSystemTeamBuildClt() : m_now(&FrameSeconds) {}

@@ -542,3 +542,43 @@ TEST_F(SceneCltTest, TheDocumentsGridAnswersTilesLinesAndPaths) {
   delete grid;
   doc.Close();
 }
+
+TEST_F(SceneCltTest, TheTestWalkGridTestsStraightLinesAsTheDocumentsGridDoes) {
+  // The same walls in a document's block and in the tests' own grid.
+  TslScene doc;
+  ASSERT_TRUE(doc.Init(nullptr));
+  ASSERT_TRUE(doc.AllocBlockMaps(1, 1, 0, 0));
+  TslBlockMap* map = doc.GetBlockMapRaw(0, 0);
+  TslBlock* block = doc.CreateBlock(map);
+  map->m_pBlock = block;
+  block->CreateNew(false, 0, 0);
+  CWalkGrid tiles(256, 256);
+  for (const auto& wall : {std::make_pair(5, 3), std::make_pair(0, 7), std::make_pair(255, 9)}) {
+    *block->TileAttr(wall.first, wall.second) = 0x01;
+    tiles.SetTile(wall.first, wall.second, 0x01);
+  }
+  IWalkGrid* real = MakeSceneWalkGrid(&doc);
+  ASSERT_NE(real, nullptr);
+  struct Case {
+    int x0, y0, x1, y1;
+    bool excludeEnd, clear;
+  } cases[] = {
+      {0, 3, 9, 3, false, false},     // through the wall
+      {0, 3, 5, 3, true, true},       // the wall is the end, left out
+      {5, 3, 9, 3, false, true},      // the wall is the start, which never counts
+      {0, 7, 0, 20, false, true},     // likewise on a column
+      {-20, 3, -1, 3, false, true},   // wholly outside the grid: nothing stops it
+      {-5, 7, 3, 7, false, false},    // from outside into the wall
+      {250, 12, 300, 12, false, true},  // leaving the grid
+      {250, 9, 300, 9, false, false},   // leaving it through the wall on the edge
+      {1, 1, 1 << 25, 1, false, false}, // an end far outside is never in sight
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(real->IsLineClear(c.x0, c.y0, c.x1, c.y1, 0xFF, c.excludeEnd), c.clear)
+        << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1;
+    EXPECT_EQ(tiles.IsLineClear(c.x0, c.y0, c.x1, c.y1, 0xFF, c.excludeEnd), c.clear)
+        << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1;
+  }
+  delete real;
+  doc.Close();
+}

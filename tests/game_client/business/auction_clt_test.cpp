@@ -43,7 +43,7 @@ TEST(AuctionCltTest, TheLimitsComeFromTheAuctionSectionWithTheMaximaCapped) {
 
 #include "base/core/ev_mem_packet.h"
 #include "game_client/client_test_support.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "shared/gs_auction/auction_events.h"
 #include "ui/evui_widget.h"
 #include "ui/widgets/evui_listbox.h"

@@ -11,7 +11,7 @@
 #include "gs_item/gs_item_clt.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_sync/gs_sync_clt.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"

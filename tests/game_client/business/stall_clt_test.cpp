@@ -3,17 +3,29 @@
 // colours, and the stall opening with its refusals.
 #include "gs_stall/gs_stall_clt.h"
 
+#include <cstring>
+
+#include "gs_stall/ui_stall.h"
+#include "shared/gs_item/item_instance.h"
+#include "shared/gs_stall/stall_events.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_main.h"
+#include "ui/ui_message_box.h"
+#include "ui/widgets/evui_listbox.h"
+
 #include <gtest/gtest.h>
 
-#include "game_client/chat/chat_notice_log.h"
+#include "game_client/gs_chat/chat_notice_log.h"
 
 #include "base/core/ev_mem_packet.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/misc/gs_localize.h"
 #include "support/call_log.h"
+
+namespace stall_clt_test {
 
 namespace {
 
@@ -149,15 +161,6 @@ TEST_F(StallOpenTest, AStallIsViewedOnlyWhenOpenAndThePlayerAlive) {
 }  // namespace
 
 // ---- the stall windows ----
-
-#include "gs_stall/ui_stall.h"
-#include "shared/gs_stall/stall_events.h"
-#include <cstring>
-#include "shared/gs_item/item_instance.h"
-#include "ui/evui_widget.h"
-#include "ui/ui_main.h"
-#include "ui/ui_message_box.h"
-#include "ui/widgets/evui_listbox.h"
 
 namespace stall_windows_test {
 
@@ -302,3 +305,5 @@ TEST_F(StallWindowTest, AnotherPlayersStallOpensWhenItComesAndBuysAndTalks) {
 }
 
 }  // namespace stall_windows_test
+
+}  // namespace stall_clt_test

@@ -13,7 +13,7 @@
 
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_ini.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_instance.h"
@@ -29,6 +29,8 @@
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
 #include "ui/widgets/evui_listbox.h"
+
+namespace guild_clt_test {
 
 namespace {
 
@@ -758,3 +760,5 @@ TEST_F(GuildCltTest, AnOfficerInvitesAnotherPlayerFromThePlayerMenu) {
 }
 
 }  // namespace
+
+}  // namespace guild_clt_test
