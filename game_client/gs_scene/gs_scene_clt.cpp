@@ -12,6 +12,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "base/core/ev_memory.h"
 #include "client_events.h"
+#include "gs_item/gs_item_clt.h"
 #include "local_user.h"
 #include "world_creature.h"
 #include "gs_scene/scene_cache.h"
@@ -27,6 +28,8 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
+#include "shared/gs_item/gs_item_equipment.h"
+#include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_sync/sync_events.h"
 #include "shared/misc/gs_common.h"
 #include "shared/misc/interactive.h"
@@ -307,6 +310,7 @@ int32_t CGsSceneClt::OnUserEnterScene(ev_base::EvMemPacket* packet) {
   // The blocks around the player load before the player stands in them.
   if (shown) shown->UpdateViewer(EvVector3(x, y, 0.0f));
   user->EnterScene(m_pGameScene, x, y, z);
+  if (CGsItemClt* items = FindGsItemClt()) items->UpdateSuitEffect(user);
   if (log)
     log->Info("CGsSceneClt: the player enters scene %d [%s]%s\n", m_pGameScene->GetSceneId(), file,
               shown ? "" : " without its map");
@@ -389,6 +393,10 @@ int32_t CGsSceneClt::OnGridEnter(ev_base::EvMemPacket* packet) {
   if (CObjectAction* slot = creature->GetObjectAction()) {
     if (slot->GetPending()) slot->SetPending(nullptr);
   }
+  if (CGsItemClt* items = FindGsItemClt()) items->UpdateSuitEffect(creature);
+  // The server sends the attributes of creatures in view: what they put on
+  // here changes none of them.
+  if (CCreatureEquipments* equipment = creature->GetEquipments()) equipment->m_bApplyAttrib = false;
   if (CPresent* present = GetPresent()) {
     if (CPresentCreature* shown = present->FindPresentCreature(id))
       shown->SetForceColor(creature->m_bForceColor != 0, creature->m_forceColor[0], creature->m_forceColor[1],
@@ -467,6 +475,12 @@ void CGsSceneClt::Event_CreatureLeaveView(int32_t objectId) {
     return;
   }
   if (log) log->Info("CGameStageGame: %s 离开视野\n", creature->m_data.m_name.c_str());
+  // NPCs whose row says so are not kept for a return.
+  if (const SNpc* row = creature->GetNpcRes(); row && row->LeaveViewUncache) {
+    m_mapWaitDelete.erase(id);
+    world->DestroyObject(creature, true);
+    return;
+  }
   auto it = m_mapWaitDelete.find(id);
   if (it == m_mapWaitDelete.end()) {
     m_mapWaitDelete[id] = EvNowTick;

@@ -27,6 +27,8 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
+#include "shared/gs_item/gs_item_equipment.h"
+#include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_sync/sync_events.h"
 #include "base/data/ev_ini.h"
 #include "shared/misc/game_system.h"
@@ -57,6 +59,20 @@ void CloseSceneDoc(void* doc) {
   ++g_closed;
   delete static_cast<TslScene*>(doc);
 }
+
+// A creature whose NPC row says it is not kept once out of view.
+class CUncachedTestNpc : public CGameCreature {
+  EV_OBJECT_DECLARE(CUncachedTestNpc)
+
+ public:
+  enum { CLASS_ID = 1941 };
+  SNpc* GetNpcRes() override {
+    static SNpc row;
+    row.LeaveViewUncache = true;
+    return &row;
+  }
+};
+EV_OBJECT_IMPLEMENT(CUncachedTestNpc, CGameCreature, CUncachedTestNpc::CLASS_ID, nullptr)
 
 int g_dataChanges = 0;
 void OnDataChange(uintptr_t, uintptr_t) { ++g_dataChanges; }
@@ -112,9 +128,9 @@ class SceneCltTest : public clienttest::ClientTest {
   }
   // One grid record of a plain creature: sync flags 0 (only the guild, none
   // here), no action.
-  static std::string Record(uint32_t id, int mark = -1) {
+  static std::string Record(uint32_t id, int mark = -1, uint16_t classId = 1004) {
     Bytes b;
-    b.u16(1004).u32(id).u8(0).u64(0).text("");
+    b.u16(classId).u32(id).u8(0).u64(0).text("");
     if (mark >= 0) b.u8(static_cast<uint32_t>(mark));
     b.u8(0);
     return b.str();
@@ -244,6 +260,25 @@ TEST_F(SceneCltTest, AGridRecordMakesTheCreatureAndPutsItIntoTheScene) {
   EXPECT_EQ(creature->GetInteractive(false)->GetEntryCount(), 0u);
   EXPECT_EQ(creature->GetInteractive(false)->GetLevel(nullptr), 0);
   EXPECT_EQ(g_dataChanges, 1);
+}
+
+TEST_F(SceneCltTest, WhatACreatureInViewPutsOnChangesNoneOfItsAttributes) {
+  ASSERT_TRUE(EnterMeadow());
+  ASSERT_EQ(Command(102, Record(70), RecordBits()), 0) << All();
+  CGameCreature* creature = world->FindCreature(70);
+  ASSERT_NE(creature, nullptr);
+  ASSERT_NE(creature->GetEquipments(), nullptr);
+  EXPECT_FALSE(creature->GetEquipments()->m_bApplyAttrib);
+}
+
+TEST_F(SceneCltTest, AnNpcWhoseRowSaysSoIsDestroyedAsSoonAsItLeavesTheView) {
+  ASSERT_TRUE(EnterMeadow());
+  ASSERT_EQ(Command(102, Record(75, -1, CUncachedTestNpc::CLASS_ID), RecordBits()), 0) << All();
+  ASSERT_NE(world->FindCreature(75), nullptr);
+  ASSERT_EQ(Command(104, Bytes().u8(1).u32(75).str()), 0);
+  EXPECT_TRUE(system->GetWaitDelete().empty());
+  world->CompletePendingDestructions();
+  EXPECT_EQ(world->FindCreature(75), nullptr);
 }
 
 TEST_F(SceneCltTest, TheLocalPlayersRecordIsReadOnlyToItsHeader) {
