@@ -48,7 +48,6 @@
 #include "gs_npc/ui_pet_view.h"
 #include "ui/ui_popmenu.h"
 #include "ui/widgets/evui_editbox.h"
-#include "world_creature.h"
 
 namespace {
 
@@ -826,9 +825,7 @@ void CGameSystemPetClt::OnSmallPetChanged(void* creature) {
 
 CGameSystemPetClt* GetGsPetClt() {
   if (s_pPetCached) return s_pPetCached;
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystem* system = manager ? manager->FindByName("pet") : nullptr;
-  if (system && system->IsKindOf(&CGameSystemPetClt::ms_classType)) s_pPetCached = static_cast<CGameSystemPetClt*>(system);
+  s_pPetCached = FindGameSystemAs<CGameSystemPetClt>("pet");
   return s_pPetCached;
 }
 

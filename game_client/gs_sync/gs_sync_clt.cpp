@@ -15,7 +15,6 @@
 #include "client_events.h"
 #include "game_client.h"
 #include "game_main.h"
-#include "gs_loginsession/game_stage_game.h"
 #include "gs_loginsession/server_script.h"
 #include "gs_npc/gs_npc_drop_clt.h"
 #include "gs_war/gs_war_clt.h"
@@ -31,7 +30,9 @@
 #include "shared/gs_npc/game_npc.h"
 #include "shared/gs_npc/loot_body.h"
 #include "shared/gs_sync/sync_events.h"
+#include "local_user.h"
 #include "present/input_monitor.h"
+#include "present/user_operation.h"
 #include "shared/misc/gs_common.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
@@ -43,7 +44,6 @@ EV_OBJECT_IMPLEMENT(CGameSystemSyncClt, CGameSystemSync, 0, nullptr)
 
 namespace {
 
-uint32_t s_moveLockMs = 0;
 float s_syncDistance = 256.0f;
 
 CGameObject* FindObject(uint32_t id) {
@@ -67,8 +67,6 @@ bool IsOwnUser(const CGameCreature* creature) { return creature && creature == G
 
 // ---- process-wide state ----------------------------------------------------------
 
-void SetUserMoveLockMs(uint32_t until) { s_moveLockMs = until; }
-uint32_t GetUserMoveLockMs() { return s_moveLockMs; }
 float GetSyncDistance() { return s_syncDistance; }
 void SetSyncDistance(float distance) { s_syncDistance = distance; }
 
@@ -565,7 +563,7 @@ void CGameSystemSyncClt::ReportOwnAction(CGameCreature* creature, CAction* actio
   switch (kind) {
     case ACT_MoveTo: {
       auto* move = static_cast<CActionMoveTo*>(action);
-      if (EvNowTick > s_moveLockMs)
+      if (EvNowTick > GetUserMoveLockMs())
         client->ProcessRemoteEventVia5(sender, &g_evUserMoveTo, EvArg('f', move->m_targetX),
                                        EvArg('f', move->m_targetY), serial, EvArg('f', user->m_position.x),
                                        EvArg('f', user->m_position.y));

@@ -11,8 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
-#include <string>
 
 #include "shared/gs_sync/gs_sync.h"
 
@@ -147,17 +145,6 @@ class CGameSystemSyncClt : public CGameSystemSync {
 // The "sync" system as the client's class; asserts "pGsSync" without one.
 CGameSystemSyncClt* GetGsSyncClt();
 
-// The player's move lock: game-clock milliseconds until which the player's
-// own moves are not reported (the skill that roots the caster sets it).
-void SetUserMoveLockMs(uint32_t until);
-uint32_t GetUserMoveLockMs();
 // The distance past which a creature is placed at the server's position.
 float GetSyncDistance();
 void SetSyncDistance(float distance);
-
-// The player's set of PK attackers and its two change marks.
-struct SPkAttackers {
-  std::set<std::string> names;
-  bool changed[2] = {false, false};
-};
-SPkAttackers& GetUserPkAttackers();

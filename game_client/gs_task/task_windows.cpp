@@ -11,7 +11,7 @@
 #include "gs_item/gs_item_clt.h"
 #include "local_user.h"
 #include "gs_task/gs_task_clt.h"
-#include "script/client_expression.h"
+#include "client_expression.h"
 #include "shared/event/ghttp.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"

@@ -119,10 +119,7 @@ CGameSystemTeamClt::~CGameSystemTeamClt() {
 }
 
 CGameSystemTeamClt* FindGsTeamClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("team") : nullptr;
-  return system && system->IsKindOf(&CGameSystemTeamClt::ms_classType) ? static_cast<CGameSystemTeamClt*>(system)
-                                                                        : nullptr;
+  return FindGameSystemAs<CGameSystemTeamClt>("team");
 }
 
 bool CGameSystemTeamClt::Init(ev_base::EvIni* ini) {

@@ -40,7 +40,6 @@
 #include "ui/ui_popmenu.h"
 #include "ui/widgets/evui_form.h"
 #include "ui/widgets/evui_progressbar.h"
-#include "world_creature.h"
 
 // Declared with the present creature's events.
 extern EvEvent g_evPresentBuff;

@@ -86,9 +86,7 @@ void CGsNpc::Exit() {
 
 CGsNpc* GetGsNpc() {
   if (!s_pGsNpc) {
-    CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
-    CGameSystemImp* system = mgr ? mgr->FindByName("npc") : nullptr;
-    if (system && system->IsKindOf(&CGsNpc::ms_classType)) s_pGsNpc = static_cast<CGsNpc*>(system);
+    s_pGsNpc = FindGameSystemAs<CGsNpc>("npc");
     if (!s_pGsNpc) EvAssertFailed("pGsNpc", "shared/gs_npc/gs_npc", __LINE__);
   }
   return s_pGsNpc;

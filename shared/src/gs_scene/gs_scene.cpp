@@ -291,9 +291,7 @@ int32_t CGsScene::GetCameraFar(int32_t level) const { return ViewEntry(SCENE_VIE
 
 CGsScene* FindGsScene() {
   if (!s_pGsScene) {
-    CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
-    CGameSystemImp* system = mgr ? mgr->FindByName("scene") : nullptr;
-    if (system && system->IsKindOf(&CGsScene::ms_classType)) s_pGsScene = static_cast<CGsScene*>(system);
+    s_pGsScene = FindGameSystemAs<CGsScene>("scene");
   }
   return s_pGsScene;
 }
