@@ -29,6 +29,7 @@
 #include "support/call_log.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_world.h"
+#include "ui/ui_events.h"
 #include "ui/ui_pet.h"
 #include "gs_npc/ui_pet_view.h"
 #include "ui/widgets/evui_button.h"
@@ -748,6 +749,25 @@ TEST_F(PetCltTest, TheTabsArePackedFromTheFirstPlaceAndNoPetClosesTheForm) {
   page->RefreshFromRecord(small);
   EXPECT_TRUE(page->GetRenameButton()->getEnable());
   EXPECT_EQ(page->GetRenamesLeft()->getText(), "2");
+}
+
+// The pet key and the pet frame's button ("TogglePet") open the all-pets
+// form on the small pet's page and close it again.
+TEST_F(PetCltTest, ThePetToggleOpensTheFormOnTheSmallPageAndClosesIt) {
+  SPetInfo* small = pets->GetPetList(user)->GetRecord(PET_SLOT_SMALL);
+  small->npcId = kSmallNpc;
+  small->state = 1;
+  small->data.m_name = "Puppy";
+  CUiPetView* view = pets->GetPetView();
+  ASSERT_FALSE(view->IsVisible());
+  GetEventBroadcast()->BroadcastEvent1(&g_evTogglePet, EvArg('i', 1));
+  ASSERT_TRUE(view->IsVisible());
+  EXPECT_TRUE(pets->GetSmallPetView()->IsVisible());
+  EXPECT_EQ(pets->GetSmallPetView()->GetName()->getText(), "Puppy");
+  GetEventBroadcast()->BroadcastEvent1(&g_evTogglePet, EvArg('i', 2));
+  EXPECT_TRUE(view->IsVisible()) << "a released key does nothing";
+  GetEventBroadcast()->BroadcastEvent1(&g_evTogglePet, EvArg('i', 4));
+  EXPECT_FALSE(view->IsVisible());
 }
 
 TEST_F(PetCltTest, TheOwnPetsMenuGetsTheFourPetEntriesAndATamedNpcBecomesThePet) {
