@@ -38,6 +38,7 @@
 #include "ui/evui_desktop.h"
 #include "ui/ui_events.h"
 #include "game_client.h"
+#include "shared/gs_npc/ai_mgr.h"
 #include "shared/gs_npc/ai_object.h"
 #include "gs_item/gs_item_clt_ui.h"
 #include "ui/ui_pet.h"
@@ -814,14 +815,8 @@ void CGameSystemPetClt::OnSmallPetChanged(void* creature) {
   const uint32_t target = owner->m_smallPetTargetId;
   if (target == 0 || !pet) return;
   if (CGameCreature* corpse = FindWorldCreature(target)) {
-    if (CAIObject* ai = pet->m_pAi) {
-      SAIMsg message;
-      message.id = AI_EVENT_LOOT;
-      message.argc = 2;
-      message.argv[0] = 1;
-      message.argv[1] = reinterpret_cast<intptr_t>(corpse);
-      ai->OnMessage(message);
-    }
+    // One argument, the corpse: the pet walks to it and asks for its loot.
+    SendAIMsg(pet, AI_EVENT_LOOT, 1, reinterpret_cast<intptr_t>(corpse));
     m_lstPendingCorpses.remove(target);
   } else {
     AddPendingCorpse(target);

@@ -121,6 +121,15 @@ class CGameSystemSyncClt : public CGameSystemSync {
   void OnDoorOpened(int32_t id);
   void OnDoorClosed(int32_t id);
   void OnStickFlag(int32_t id);
+  // "EV_S2C_DropItem": a corpse of the player's scene that holds a loot
+  // record reads the server's form of it; "CEV_NPC_DROP_ITEM" follows.
+  void OnDropItem(uint32_t id, ev_base::EvMemPacket* packet);
+  // "EV_S2C_NpcBeGrasped": the NPC of the scene gets the creature the packet
+  // names as its master; "NpcBeGrasped" (NPC, user) when that is a user.
+  void OnNpcBeGrasped(uint32_t id, ev_base::EvMemPacket* packet);
+  // "EV_S2C_NpcAttackFlagChanged": the NPC of the scene takes the packet's
+  // attack flag; "CEV_ATTACK_FLAG_CHG" (NPC) follows.
+  void OnNpcAttackFlagChanged(uint32_t id, ev_base::EvMemPacket* packet);
 
   // The two reminder widgets, null when the layout lacks them.
   ui::EvUiWidget* GetReminderFrame() const { return m_pReminderFrame; }

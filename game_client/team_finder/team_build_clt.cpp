@@ -295,13 +295,15 @@ void CGameSystemTeamBuildClt::FillTargets(ui::EvUiComboBox* combo, int32_t type)
   }
 }
 
+// The type a combo's text names: the text is what changed.
 void CGameSystemTeamBuildClt::OnWishTypeChanged(ui::EvUiWidget* sender, ui::SUiEvent*) {
   for (int n = 0; n < WISHES; ++n)
-    if (sender && sender == m_pWishType[n]) FillTargets(m_pWishTarget[n], SelectedValue(m_pWishType[n]));
+    if (sender && sender == m_pWishType[n])
+      FillTargets(m_pWishTarget[n], TeamBuildTypeFromText(m_pWishType[n]->getText()));
 }
 
 void CGameSystemTeamBuildClt::OnSearchTypeChanged(ui::EvUiWidget*, ui::SUiEvent*) {
-  FillTargets(m_pSearchTarget, SelectedValue(m_pSearchType));
+  if (m_pSearchType) FillTargets(m_pSearchTarget, TeamBuildTypeFromText(m_pSearchType->getText()));
 }
 
 void CGameSystemTeamBuildClt::OnPost(ui::EvUiWidget*, ui::SUiEvent*) {

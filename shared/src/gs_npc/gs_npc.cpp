@@ -119,3 +119,8 @@ void SetPetTypeTable(CGameResTable<SPetTypeData>* table) {
   s_pPets = table;
 }
 CGameResTableSmallPet* GetSmallPetTable() { return s_pSmallPets; }
+void SetSmallPetTable(CGameResTableSmallPet* table) {
+  if (table == s_pSmallPets) return;
+  delete s_pSmallPets;
+  s_pSmallPets = table;
+}

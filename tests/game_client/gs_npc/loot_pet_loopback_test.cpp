@@ -37,6 +37,23 @@
 #include "gs_npc/ui_pet_view.h"
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_creature/cre_events.h"
+#include "shared/gs_npc/ai_kinds.h"
+#include "shared/gs_npc/ai_mgr.h"
+
+// What the sync client tells of the NPCs it updates.
+class LootPetNpcListener : public ev_base::EvObject {
+  EV_OBJECT_DECLARE(LootPetNpcListener)
+
+ public:
+  void OnDropItem(void* npc) { seen.push_back("drop " + Id(npc)); }
+  void OnGrasped(void* npc, void* by) { seen.push_back("grasped " + Id(npc) + " " + Id(by)); }
+  void OnAttackFlag(void* npc) { seen.push_back("attack flag " + Id(npc)); }
+  static std::string Id(void* creature) {
+    return std::to_string(static_cast<CGameCreature*>(creature)->GetObjectId());
+  }
+  std::vector<std::string> seen;
+};
+EV_OBJECT_IMPLEMENT(LootPetNpcListener, ev_base::EvObject, 0, nullptr)
 
 namespace {
 
@@ -117,6 +134,27 @@ class LootPetLoopbackTest : public clienttest::LoopbackClientTest {
     p.SaveToBuffer(&s[0], &size);
     s.resize(static_cast<size_t>(size));
     return s;
+  }
+  // The server's small-pet form of the player (command 127 of the sync
+  // system): the pet's NPC id and object id, and the corpse it is to loot.
+  bool SendSmallPet(uint32_t npcId, uint32_t objectId, uint32_t target) {
+    ev_base::EvMemPacket p(4096, 256);
+    p.BeginWrite();
+    uint32_t player = static_cast<uint32_t>(GetUser()->GetObjectId());
+    uint8_t putAway = 0, level = 2;
+    uint32_t value = 0, values[2] = {0, 0};
+    std::string name = "Pup";
+    p.SerializeValue(player);
+    p.SerializeValue(putAway);
+    p.SerializeValue(npcId);
+    p.SerializeValue(objectId);
+    p.SerializeValue(level);
+    p.SerializeStdString(name);
+    p.SerializeValue(value);
+    p.SerializeValue(target);
+    p.SerializeValue(values[0]);
+    p.SerializeValue(values[1]);
+    return server.SendSystemCommand("loopback", "sync", 127, Bytes(p));
   }
   static std::string Bytes(ev_base::EvMemPacket& p) {
     return std::string(reinterpret_cast<const char*>(p.GetByteBuffer()), static_cast<size_t>(p.GetBytePosition()));
@@ -307,6 +345,118 @@ TEST_F(LootPetLoopbackTest, ThePetAndItsRecordArriveAndThePetBarsOrdersReachTheS
   bar.OnPassive(nullptr, nullptr);
   ASSERT_TRUE(Pump([&] { return Received("EV_PetCommand") == 1 && Received("EV_PetState") == 1; })) << All();
   EXPECT_TRUE(bar.GetPassiveCheck()->GetChecked());
+}
+
+// The client's NPC system runs the AI of what the client spawns itself: the
+// small pet the server names follows its owner on the 200 ms AI pass and
+// walks to the corpse the server hands it.
+TEST_F(LootPetLoopbackTest, TheSmallPetTheServerNamesFollowsItsOwnerAndTakesTheCorpseItIsHanded) {
+  ASSERT_TRUE(Enter(true)) << All();
+  CAIMgr* ais = GetAIMgr();
+  ASSERT_NE(ais, nullptr) << "the client's NPC system makes the manager";
+  EXPECT_EQ(ais->GetScript(), nullptr) << "and never initialises it";
+  const STimerEntry* pass = ais->FindTimer(AI_TIMER_ID);
+  ASSERT_NE(pass, nullptr);
+  EXPECT_EQ(pass->m_iInterval, 200);
+  // The server's NPCs carry no AI object on the client.
+  const uint32_t monster = LOOPBACK_LOOT_MONSTER_OBJECT_ID;
+  ASSERT_TRUE(Pump([&] { return GetGameWorld()->FindCreature(monster) != nullptr; })) << All();
+  EXPECT_EQ(GetGameWorld()->FindCreature(monster)->m_pAi, nullptr);
+
+  const uint32_t petId = 7300001;
+  CGameUser* user = GetUser();
+  ASSERT_TRUE(SendSmallPet(201, petId, 0));
+  CGameCreature* pet = nullptr;
+  ASSERT_TRUE(Pump([&] { return (pet = GetGameWorld()->FindCreature(petId)) != nullptr; })) << All();
+  auto* ai = dynamic_cast<CAINonCombatantPet*>(pet->m_pAi);
+  ASSERT_NE(ai, nullptr) << "the spawn sets the pet's AI";
+  EXPECT_EQ(ai->GetAIType(), "noncombatant_pet");
+  EXPECT_EQ(ai->GetManager(), ais);
+  EXPECT_EQ(pet->GetOwner(), user);
+  // The owner runs off: the next passes bring the pet beside it again.
+  user->SetPosition(user->m_position.x + 1000, user->m_position.y);
+  ASSERT_TRUE(Pump([&] { return pet->GetDistance2D(user->m_position.x, user->m_position.y) < 100; })) << All();
+  EXPECT_TRUE(ai->IsInState(ai->m_stFollow));
+
+  // Next to the corpse the server hands it: it is taken into the pet's
+  // pick-up list, and the pet, already there, is done with it.
+  CGameCreature* corpse = GetGameWorld()->FindCreature(monster);
+  user->SetPosition(corpse->m_position.x, corpse->m_position.y);
+  ASSERT_TRUE(Pump([&] { return pet->GetDistance2D(corpse->m_position.x, corpse->m_position.y) < 80; })) << All();
+  ASSERT_TRUE(SendSmallPet(201, petId, monster));
+  ASSERT_TRUE(Pump([&] { return ai->IsInState(ai->m_stLoot); })) << All();
+  EXPECT_TRUE(pets->GetPendingCorpses().empty());
+  EXPECT_FALSE(Logged("ERRO [AI Error]Msg msg_item_droped Format Error\n")) << All();
+  ASSERT_TRUE(Pump([&] { return ai->IsInState(ai->m_stFollow); })) << All();
+  EXPECT_TRUE(ai->m_lootList.empty());
+}
+
+// The server's word on a corpse's loot record, on the NPC's master and on
+// its attack flag reaches the NPC of the player's scene.
+TEST_F(LootPetLoopbackTest, TheServersLootRecordMasterAndAttackFlagReachTheNpc) {
+  ASSERT_TRUE(Enter(true)) << All();
+  const uint32_t monster = LOOPBACK_LOOT_MONSTER_OBJECT_ID;
+  ASSERT_TRUE(Pump([&] { return GetGameWorld()->FindCreature(monster) != nullptr; })) << All();
+  auto* npc = dynamic_cast<CGameNpc*>(GetGameWorld()->FindCreature(monster));
+  ASSERT_NE(npc, nullptr);
+  ASSERT_NE(npc->GetLoot(), nullptr);
+  CGameUser* user = GetUser();
+  LootPetNpcListener listener;
+  GetEventBroadcast()->Subscribe(&g_evCevNpcDropItem, &listener, EV_HANDLER(&LootPetNpcListener::OnDropItem));
+  GetEventBroadcast()->Subscribe(&g_evNpcBeGrasped, &listener, EV_HANDLER(&LootPetNpcListener::OnGrasped));
+  GetEventBroadcast()->Subscribe(&g_evAttackFlagChg, &listener, EV_HANDLER(&LootPetNpcListener::OnAttackFlag));
+
+  // The record: 300 s, one owner (the player), two entries left, pick level 3.
+  ev_base::EvMemPacket record(4096, 256);
+  record.BeginWrite();
+  int32_t duration = 300, death = 1234, left = 2;
+  uint8_t owners = 1;
+  uint64_t role = 4242;
+  int32_t ownerObject = user->GetObjectId();
+  int16_t pickMode = 1, pickLevel = 3;
+  record.SerializeValue(duration);
+  record.SerializeValue(death);
+  record.SerializeValue(left);
+  record.SerializeValue(owners);
+  record.SerializeValue(role);
+  record.SerializeValue(ownerObject);
+  record.SerializeValue(pickMode);
+  record.SerializeValue(pickLevel);
+  ASSERT_TRUE(server.SendEvent("loopback", "EV_S2C_DropItem",
+                               {LoopbackArg::Int('d', monster), LoopbackArg::Packet(Saved(record))}));
+  ASSERT_TRUE(Pump([&] { return npc->GetLoot()->m_bodyDuration == 300; })) << All();
+  EXPECT_EQ(npc->GetLoot()->m_itemCount, 2);
+  EXPECT_EQ(npc->GetLoot()->m_pickLevel, 3);
+  ASSERT_EQ(npc->GetLoot()->m_owners.size(), 1u);
+  EXPECT_EQ(npc->GetLoot()->m_owners[0].roleId, 4242u);
+
+  // The player grasps the NPC; then the NPC's attack flag goes to 1.
+  auto Word = [&](int32_t value) {
+    ev_base::EvMemPacket p(64, 8);
+    p.BeginWrite();
+    p.SerializeValue(value);
+    return Saved(p);
+  };
+  ASSERT_TRUE(server.SendEvent("loopback", "EV_S2C_NpcBeGrasped",
+                               {LoopbackArg::Int('d', monster), LoopbackArg::Packet(Word(user->GetObjectId()))}));
+  ASSERT_TRUE(Pump([&] { return npc->m_pMaster == user; })) << All();
+  ASSERT_NE(npc->GetAttackFlag(), 1);
+  ASSERT_TRUE(server.SendEvent("loopback", "EV_S2C_NpcAttackFlagChanged",
+                               {LoopbackArg::Int('d', monster), LoopbackArg::Packet(Word(1))}));
+  ASSERT_TRUE(Pump([&] { return npc->GetAttackFlag() == 1; })) << All();
+  const std::string n = std::to_string(monster), u = std::to_string(user->GetObjectId());
+  EXPECT_EQ(listener.seen, (std::vector<std::string>{"drop " + n, "grasped " + n + " " + u, "attack flag " + n}));
+
+  // A cut packet (two bytes of the four) is logged and changes nothing.
+  ev_base::EvMemPacket cut(64, 8);
+  cut.BeginWrite();
+  int16_t half = 0;
+  cut.SerializeValue(half);
+  ASSERT_TRUE(server.SendEvent("loopback", "EV_S2C_NpcAttackFlagChanged",
+                               {LoopbackArg::Int('d', monster), LoopbackArg::Packet(Saved(cut))}));
+  ASSERT_TRUE(Pump([&] { return Logged("ERRO EV_S2C_NpcAttackFlagChanged: the packet for [" + n + "] is cut short\n"); }))
+      << All();
+  EXPECT_EQ(npc->GetAttackFlag(), 1);
 }
 
 }  // namespace

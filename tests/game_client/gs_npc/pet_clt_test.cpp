@@ -29,6 +29,7 @@
 #include "support/call_log.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_world.h"
+#include "ui/ui_events.h"
 #include "ui/ui_pet.h"
 #include "gs_npc/ui_pet_view.h"
 #include "ui/widgets/evui_button.h"
@@ -589,6 +590,71 @@ TEST_F(PetCltTest, TheSmallPageShowsTheRecordsSkillsAsBuffsAndLeavesTheRestEmpty
   EXPECT_TRUE(LoggedPart("idx>=0 && idx<=4")) << All();
 }
 
+// Opened on its tab, the small page fills the experience bar against what
+// the pet's level needs, first from the pet creature with its points and
+// attributes, then from the record; a level the small-pet table lacks shows
+// a single space and keeps the bar.
+TEST_F(PetCltTest, TheSmallPageFillsItsExperienceAndThePetsPointsFromTheCreatureThenTheRecord) {
+  auto* levels = new CGameResTableSmallPet();
+  const std::string csv = "ID,LEV,NEXT_LEV_TIME\n3,3,0.5\n";  // level 3 needs 1800 s
+  ASSERT_TRUE(levels->LoadFromMemory("small_pet.csv", csv.data(), static_cast<int>(csv.size()), false, nullptr,
+                                     nullptr));
+  SetSmallPetTable(levels);  // the NPC system's from here on
+  auto* buffs = new CTestResTable<CBuffClass>();
+  CBuffClass& b = buffs->Add(70);
+  b.ID = 70;
+  b.Icon = "buff_70";
+  FindGsSkillClt()->SetBuffTable(buffs);
+  npcs->Add(kSmallNpc).PetSkills = {{70, 0}};
+  CGameNpc* pet = NewPet(true, true);
+  pet->GetData().m_level = 3;
+  pet->GetData().m_exp = 900;
+  pet->m_nFreePoints = 4;
+  pet->GetData().m_str.base = 11;
+  pet->GetData().m_spr.base = 15;
+  pet->GetData().m_str.percent = pet->GetData().m_spr.percent = 100;
+  CUiPetView* view = pets->GetPetView();
+  CUiSmallPetView* page = pets->GetSmallPetView();
+  view->GetAllForm()->Show();
+  page->Show();
+  ASSERT_TRUE(page->IsVisible());
+  EXPECT_EQ(page->GetExperience()->getText(), "900/1800");
+  EXPECT_DOUBLE_EQ(page->GetExperience()->GetValue(), 0.5);
+  EXPECT_EQ(page->GetPoints()->getText(), "4");
+  EXPECT_EQ(page->GetAttribute(0)->getText(), "11");
+  EXPECT_EQ(page->GetAttribute(4)->getText(), "15");
+  EXPECT_EQ(page->GetRenamesLeft()->getText(), "3");
+  EXPECT_TRUE(page->GetRenameButton()->getEnable());
+  EXPECT_EQ(page->GetSkillBuffId(0), 70);
+  // A level past the table: a space, the old bar, and the refresh stops there.
+  pet->GetData().m_level = 4;
+  pet->m_nFreePoints = 9;
+  page->Refresh();
+  EXPECT_EQ(page->GetExperience()->getText(), " ");
+  EXPECT_DOUBLE_EQ(page->GetExperience()->GetValue(), 0.5);
+  EXPECT_EQ(page->GetPoints()->getText(), "4");
+
+  // With the record in slot 4 the tab's page shows the record's values.
+  SPetInfo* small = pets->GetPetList(user)->GetRecord(PET_SLOT_SMALL);
+  small->npcId = kSmallNpc;
+  small->state = 1;
+  small->nameByte = 1;
+  small->data.m_level = 3;
+  small->data.m_exp = 1350;
+  small->freePoints = 2;
+  view->RefreshPetTabs(page);
+  ASSERT_TRUE(page->IsVisible());
+  EXPECT_EQ(page->GetExperience()->getText(), "1350/1800");
+  EXPECT_DOUBLE_EQ(page->GetExperience()->GetValue(), 0.75);
+  EXPECT_EQ(page->GetPoints()->getText(), "2");
+  EXPECT_EQ(page->GetRenamesLeft()->getText(), "1");
+  // The form's own hide lets the skill instances go.
+  page->GetForm()->Hide();
+  EXPECT_FALSE(page->IsVisible());
+  EXPECT_EQ(page->GetSkillBuffId(0), 0);
+  SetSmallPetTable(nullptr);
+}
+
 TEST_F(PetCltTest, TheCombatPageShowsTheDamageRangeAndTheSkillsTheCloseRateAllows) {
   CTestExpTable exp;
   exp.Add(20).exp = 1000;
@@ -683,6 +749,25 @@ TEST_F(PetCltTest, TheTabsArePackedFromTheFirstPlaceAndNoPetClosesTheForm) {
   page->RefreshFromRecord(small);
   EXPECT_TRUE(page->GetRenameButton()->getEnable());
   EXPECT_EQ(page->GetRenamesLeft()->getText(), "2");
+}
+
+// The pet key and the pet frame's button ("TogglePet") open the all-pets
+// form on the small pet's page and close it again.
+TEST_F(PetCltTest, ThePetToggleOpensTheFormOnTheSmallPageAndClosesIt) {
+  SPetInfo* small = pets->GetPetList(user)->GetRecord(PET_SLOT_SMALL);
+  small->npcId = kSmallNpc;
+  small->state = 1;
+  small->data.m_name = "Puppy";
+  CUiPetView* view = pets->GetPetView();
+  ASSERT_FALSE(view->IsVisible());
+  GetEventBroadcast()->BroadcastEvent1(&g_evTogglePet, EvArg('i', 1));
+  ASSERT_TRUE(view->IsVisible());
+  EXPECT_TRUE(pets->GetSmallPetView()->IsVisible());
+  EXPECT_EQ(pets->GetSmallPetView()->GetName()->getText(), "Puppy");
+  GetEventBroadcast()->BroadcastEvent1(&g_evTogglePet, EvArg('i', 2));
+  EXPECT_TRUE(view->IsVisible()) << "a released key does nothing";
+  GetEventBroadcast()->BroadcastEvent1(&g_evTogglePet, EvArg('i', 4));
+  EXPECT_FALSE(view->IsVisible());
 }
 
 TEST_F(PetCltTest, TheOwnPetsMenuGetsTheFourPetEntriesAndATamedNpcBecomesThePet) {

@@ -325,6 +325,17 @@ TEST_F(TeamCltTest, ElevatingAnOfflineMemberOrAStrangerChangesNothing) {
   EXPECT_EQ(Chat(), std::vector<std::string>{Notice("msg_team_elevate_other", "C")});
 }
 
+// An offline member is sent without an object id: listed before the one
+// named, it must not take the name's elevation.
+TEST_F(TeamCltTest, AnOfflineMemberListedFirstDoesNotSwallowTheElevation) {
+  CTeamMbr away = Member(2, "B", false);
+  away.m_objectId = 0;
+  GiveTeam({Member(ME, "Me"), away, Member(3, "C")});
+  team->OnElevateCaptain("C");
+  EXPECT_TRUE(team->GetUserTeam()->IsMaster(TeamKeyByRole(3)));
+  EXPECT_EQ(Chat(), std::vector<std::string>{Notice("msg_team_elevate_other", "C")});
+}
+
 TEST_F(TeamCltTest, TeamSmallRefusesAnInvitationAtOnceButARequestStillAsks) {
   settings.LoadString("[interface.advanced.messagebox]\nTeamSmall = 1\n");
   const size_t boxes = clienttest::VisibleBoxTexts().size();
