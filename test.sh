@@ -113,7 +113,14 @@ COUNTS+=("| tsan $(label_count build-tsan tsan)")
 # the sanitized libraries they test, which are shared libraries here
 # (EV_SHARED_LIBS): about seventy programs link them.
 ASAN_UNIT=(test_shared test_base_input test_base_threads test_pack test_net test_script test_actor
-           test_scene)
+           test_scene test_game_client)
+# The client's program runs here only its suites of windows and pictures that
+# outlive what they show (bag items under open windows, menus, the number
+# ring): their faults are reads of freed memory, which only the sanitizers
+# see. Its other suites are written for a process each, as ctest runs them.
+declare -A ASAN_FILTER=(
+  [test_game_client]='WindowsAndChanges/BagItemWindowsTest.*:ChangesAndActions/MailSendAttachmentCase.*:MailSendAttachmentTest.*:UiPopmenuTest.*:DropCltTest.*:NumberTest.*'
+)
 asan_build() {
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEV_SANITIZE=ON \
     -DEV_BUILD_BENCH=OFF -DEV_TEST_OBJECTS_FROM=build -DEV_SHARED_LIBS=ON >/dev/null
@@ -138,7 +145,7 @@ asan_unit() {
     fi
     running=$((running + 1))
     (cd build-asan/tests
-     if ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=0 ./$t --gtest_brief=1 >"$dir/$t.out" 2>&1; then
+     if ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=0 ./$t --gtest_brief=1 ${ASAN_FILTER[$t]:+--gtest_filter=${ASAN_FILTER[$t]}} >"$dir/$t.out" 2>&1; then
        echo 0 >"$dir/$t.rc"
      else
        echo $? >"$dir/$t.rc"

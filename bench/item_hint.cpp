@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ev_bench_ratio.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "gs_item/gs_item_clt_ui.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/gs_item_equipment.h"

@@ -26,7 +26,7 @@
 #include "gs_world_event/gs_world_event_clt.h"
 #include "net/ev_net_device.h"
 #include "present/present.h"
-#include "script/client_expression.h"
+#include "client_expression.h"
 #include "script/ev_lua.h"
 #include "script/ev_script.h"
 #include "script/game_script_reg_mgr_clt.h"

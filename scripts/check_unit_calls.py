@@ -64,8 +64,16 @@ OUR_FLAGS = ['-O0', '-fno-inline', '-g1', '-w', '-S', '-Wno-builtin-macro-redefi
 STATIC_INIT = re.compile(r'__static_initialization_and_destruction|^_GLOBAL__sub_I_')
 LOCAL_LABEL = re.compile(r'\.L[A-Za-z_]*\d+')
 DATA = re.compile(r'^\.(byte|value|short|word|long|quad|[248]byte|string|ascii|asciz|zero|float|double)\b')
-ANON_TYPE = re.compile(r'\._anon_\d+')
+# An unnamed type is numbered through the whole compile; in a mangled name
+# the number's length also shows in the length before it.
+ANON_TYPE = re.compile(r'\d*\._anon_\d+')
 UNWIND = {'_Unwind_Resume', '__cxa_end_cleanup', '__cxa_call_unexpected', '_ZSt9terminatev'}
+# Callees that a clean-up path alone may call: freeing what a throwing
+# constructor left, ending destructors, a static's guard given back. Whether
+# such a path exists follows from what the compile knows of its callees
+# (see layout_free), and no declaration a unit adds can change which of
+# them a call names, so they are left out of the calls compared.
+CLEANUP = re.compile(r'^(_Zd[la]Pv\w*|__cxa_guard_abort|__cxa_free_exception|_Z\w*D[012]Ev)$')
 OPERAND = re.compile(r'\$-?[\w.]+|<[^>]*>|(?<![\w.%$])[A-Za-z_.][\w.$@]*')
 SYMBOL = re.compile(r'(?<![\w.$])([A-Za-z_][\w.$]*)')
 REGISTERS = re.compile(r'^(r[a-z0-9]+|e[a-z]+|[a-d][xlh]|[sd]il?|[sb]pl?|[xyz]mm\d+|st|rip|'
@@ -171,15 +179,23 @@ def read_asm(path, directory, keep=()):
     calls and a digest of its normalised code; for the static set-up the
     calls made on behalf of each file.
 
-    Returns {'functions': {name: (file, calls, digest)},
+    Returns {'functions': {name: (file, calls, digest, refs, has clean-up paths)},
+             'rodata': the read-only objects it defines,
              'init': {file: calls}}."""
     lines = open(path, errors='replace').read().split('\n')
     files = {}
     consts = {}
     # Constants (.LC labels): their content stands for their number.
     label = None
+    rodata = set()
+    section = ''
     for line in lines:
         s = line.strip()
+        if s.startswith('.section') or s in ('.text', '.data', '.bss'):
+            section = s
+        m = re.match(r'^\.type\s+([^,\s]+),\s*@object', s)
+        if m and '.rodata' in section:
+            rodata.add(m.group(1))
         m = re.match(r'^\.file\s+(\d+)\s+"([^"]*)"(?:\s+"([^"]*)")?', s)
         if m:
             name = m.group(3) if m.group(3) is not None else m.group(2)
@@ -216,15 +232,18 @@ def read_asm(path, directory, keep=()):
             if s.endswith(':') and s[:-1] in is_function:
                 current = s[:-1]
                 body, calls, first_file, loc_file = [], [], None, None
+                lsda = False
                 in_table = False
             continue
         if s.startswith('.size') and s.split()[1].rstrip(',') == current:
             text = renumber(body)
             # Each callee once, in the order first called: a clean-up path the
             # unit adds or drops (see layout_free) calls the same destructors again.
-            called = tuple(dict.fromkeys(c for c in calls if c not in UNWIND))
+            called = tuple(dict.fromkeys(c for c in calls if c not in UNWIND and not CLEANUP.match(c)))
             current = ANON_TYPE.sub('._anon_', current)
-            functions[current] = (first_file, called, hashlib.sha1(layout_free(body).encode()).hexdigest())
+            refs = layout_free(body)
+            functions[current] = (first_file, called, hashlib.sha1(refs.encode()).hexdigest(),
+                                  frozenset(refs.split('\n')), lsda)
             if current in keep:
                 bodies[current] = text
             current = None
@@ -246,6 +265,8 @@ def read_asm(path, directory, keep=()):
             continue
         if re.match(r'^\.LEH[BE]\d+:$', s):
             continue
+        if s.startswith('.cfi_lsda'):
+            lsda = True
         if not s or s.startswith(('#', '.cfi', '.p2align', '.align', '.file', '.globl', '.weak', '.hidden')):
             continue
         # A call to a function of the same unit needs no PLT entry.
@@ -264,7 +285,7 @@ def read_asm(path, directory, keep=()):
             for sym in SYMBOL.findall(s.split(None, 1)[1] if ' ' in s or '\t' in s else ''):
                 if not sym.startswith('.L') and not REGISTERS.match(sym) and not STATIC_INIT.search(sym):
                     init[loc_file].append(sym)
-    return {'functions': functions, 'init': dict(init), 'bodies': bodies}
+    return {'functions': functions, 'init': dict(init), 'bodies': bodies, 'rodata': rodata}
 
 
 def layout_free(body):
@@ -296,6 +317,23 @@ def renumber(body):
                      for s in body)
 
 
+def folded(refs, urefs, rodata):
+    """Whether the unit's code differs from the file's alone only by taking
+    the values of read-only objects the unit defines (another file of the
+    unit gave their initialisers) in place of reading them."""
+    lost = refs - urefs
+    if not lost or not all(r in rodata for r in lost):
+        return False
+    return all(r.startswith(('$', '<')) for r in urefs - refs)
+
+
+def cleanup_only(refs, urefs, lsda):
+    """Whether, with the same calls, the two differ only by member offsets
+    and other plain numbers of a function with clean-up paths: a path the
+    unit drops (it knows a callee cannot throw) takes its numbers with it."""
+    return lsda and all(r.startswith('$') for r in refs ^ urefs)
+
+
 def compare(unit, files, alone, together, out, show=None):
     """Lists the differences between each file alone and the unit in <out>;
     with <show> (file -> (its assembly, the unit's, the compile folder)),
@@ -310,24 +348,25 @@ def compare(unit, files, alone, together, out, show=None):
 
     for path in files:
         own = alone[path]['functions']
-        for name, (where, calls, digest) in sorted(own.items()):
+        for name, (where, calls, digest, refs, lsda) in sorted(own.items()):
             if STATIC_INIT.search(name):
                 continue
             if name not in funcs:
                 if where == path:
                     say(path, f'{name}: defined alone, missing in the unit')
                 continue
-            uwhere, ucalls, udigest = funcs[name]
+            uwhere, ucalls, udigest, urefs, ulsda = funcs[name]
             if calls != ucalls:
                 for i, (a, b) in enumerate(zip(calls + ('-',) * len(ucalls), ucalls + ('-',) * len(calls))):
                     if a != b:
                         break
                 say(path, f'{name}: call {i + 1} alone to {a}, in the unit to {b}')
-            elif digest != udigest:
+            elif (digest != udigest and not folded(refs, urefs, together['rodata']) and
+                  not cleanup_only(refs, urefs, lsda or ulsda)):
                 say(path, f'{name}: same calls, other code in the unit')
                 if show:
                     out.append((path, name))
-        for name, (where, calls, digest) in sorted(funcs.items()):
+        for name, (where, calls, digest, refs, lsda) in sorted(funcs.items()):
             if where == path and name not in own and not STATIC_INIT.search(name):
                 say(path, f'{name}: defined in the unit, not alone')
         a = alone[path]['init'].get(path, [])

@@ -437,7 +437,5 @@ void CContactInfoClt::OnCreLeaveWorld(void* creature) {
 void CContactInfoClt::OnCrePostEnterWorld(void* creature) { OnCreatureEnter(static_cast<CGameCreature*>(creature)); }
 
 CContactInfoClt* FindContactInfoClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystem* system = manager ? manager->FindByName("friend") : nullptr;
-  return system && system->IsKindOf(&CContactInfoClt::ms_classType) ? static_cast<CContactInfoClt*>(system) : nullptr;
+  return FindGameSystemAs<CContactInfoClt>("friend");
 }

@@ -245,8 +245,5 @@ void CGSAntiRobotClt::Event_UnlockUser() {
 }
 
 CGSAntiRobotClt* FindGsAntiRobotClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystem* system = manager ? manager->FindByName("antirobot") : nullptr;
-  return system && system->IsKindOf(&CGSAntiRobotClt::ms_classType) ? static_cast<CGSAntiRobotClt*>(system)
-                                                                       : nullptr;
+  return FindGameSystemAs<CGSAntiRobotClt>("antirobot");
 }

@@ -343,7 +343,5 @@ void CGsBankClt::Event_BankMoneyUpdated(uint32_t money) {
 }
 
 CGsBankClt* FindGsBankClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystem* system = manager ? manager->FindByName("bank") : nullptr;
-  return system && system->IsKindOf(&CGsBankClt::ms_classType) ? static_cast<CGsBankClt*>(system) : nullptr;
+  return FindGameSystemAs<CGsBankClt>("bank");
 }

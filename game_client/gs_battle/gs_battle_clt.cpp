@@ -13,7 +13,6 @@
 #include "shared/gs_chat/gs_chat.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
-#include "world_creature.h"
 
 namespace {
 
@@ -161,9 +160,7 @@ void CGsBattleClt::Event_PkModeChanged(int8_t mode) {
 }
 
 CGsBattleClt* GetGsBattleClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("battle") : nullptr;
-  return system && system->IsKindOf(&CGsBattleClt::ms_classType) ? static_cast<CGsBattleClt*>(system) : nullptr;
+  return FindGameSystemAs<CGsBattleClt>("battle");
 }
 
 int32_t GetDuelCountdown() {

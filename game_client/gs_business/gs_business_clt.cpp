@@ -397,8 +397,5 @@ bool CGameSystemBusinessClt::GetPointGoods(int32_t index, SPointGoods* out) {
 }
 
 CGameSystemBusinessClt* FindGsBusinessClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystem* system = manager ? manager->FindByName("business") : nullptr;
-  return system && system->IsKindOf(&CGameSystemBusinessClt::ms_classType) ? static_cast<CGameSystemBusinessClt*>(system)
-                                                                              : nullptr;
+  return FindGameSystemAs<CGameSystemBusinessClt>("business");
 }

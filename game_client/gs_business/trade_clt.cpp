@@ -14,8 +14,7 @@
 
 bool CPlayerTradeClt::RequestTrade(uint32_t objectId) {
   CGameUser* user = GetUser();
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* other = world ? world->FindCreature(objectId) : nullptr;
+  CGameCreature* other = FindWorldCreature(objectId);
   if (m_state != IDLE || !user || !other || other == user || !CBusinessRule::IsNear(user, other)) return false;
   if (!m_pSender->ProcessRemoteEvent1(0, &g_evC2SRequestTrade, EvArg('d', objectId))) return false;
   m_state = ASKING;

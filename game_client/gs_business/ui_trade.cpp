@@ -1,5 +1,6 @@
 #include "gs_business/ui_trade.h"
 
+#include <cstdint>
 #include <initializer_list>
 
 #include "gs_business/trade_clt.h"
@@ -134,7 +135,7 @@ bool ParseMoneyText(const std::string& text, uint32_t* amount) {
     if (c < '0' || c > '9') return false;
     value = value * 10 + static_cast<uint64_t>(c - '0');
   }
-  if (value > CBusinessRule::MONEY_CAP) return false;
+  if (value > UINT32_MAX || !CBusinessRule::IsValidMoney(static_cast<uint32_t>(value))) return false;
   if (amount) *amount = static_cast<uint32_t>(value);
   return true;
 }

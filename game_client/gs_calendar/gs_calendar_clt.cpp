@@ -72,10 +72,7 @@ CGameSystemCalClt::~CGameSystemCalClt() {
 }
 
 CGameSystemCalClt* FindGsCalendarClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("calendar") : nullptr;
-  return system && system->IsKindOf(&CGameSystemCalClt::ms_classType) ? static_cast<CGameSystemCalClt*>(system)
-                                                                        : nullptr;
+  return FindGameSystemAs<CGameSystemCalClt>("calendar");
 }
 
 template <class T>

@@ -62,9 +62,7 @@ bool IsBlockedByLocalPlayer(const std::string& name) {
 // The items of chat messages are read by the "item" system; without one no
 // item reads.
 CGsItem* ItemSystem() {
-  CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = mgr ? mgr->FindByName("item") : nullptr;
-  return system && system->IsKindOf(&CGsItem::ms_classType) ? static_cast<CGsItem*>(system) : nullptr;
+  return FindGameSystemAs<CGsItem>("item");
 }
 CItemInstance* ChatCreateItemFromPacket(ev_base::EvMemPacket* packet) {
   CGsItem* items = ItemSystem();
@@ -451,10 +449,7 @@ void CGameSystemChatClt::OnTargetCreature(uint32_t objectId) {
 }
 
 CGameSystemChatClt* GetGameSystemChatClt() {
-  CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = mgr ? mgr->FindByName("chat") : nullptr;
-  return system && system->IsKindOf(&CGameSystemChatClt::ms_classType) ? static_cast<CGameSystemChatClt*>(system)
-                                                                        : nullptr;
+  return FindGameSystemAs<CGameSystemChatClt>("chat");
 }
 
 void SendChatMessage(const std::string& text) {

@@ -105,9 +105,7 @@ SDungeonTeamMember* GetUserTeamMember(CGameCreature* creature) {
 
 CGsDungeonClt* GetGsDungeonClt() {
   if (s_pGsDungeonClt) return s_pGsDungeonClt;
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("dungeon") : nullptr;
-  if (system && system->IsKindOf(&CGsDungeonClt::ms_classType)) s_pGsDungeonClt = static_cast<CGsDungeonClt*>(system);
+  s_pGsDungeonClt = FindGameSystemAs<CGsDungeonClt>("dungeon");
   return s_pGsDungeonClt;
 }
 

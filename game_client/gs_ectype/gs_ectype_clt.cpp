@@ -67,9 +67,7 @@ uint32_t EctypeNow() { return s_clock ? s_clock() : EvNowTime; }
 
 CGsEctypeClt* GetGsEctypeClt() {
   if (!s_pEctypeClt) {
-    CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-    CGameSystemImp* system = manager ? manager->FindByName("ectype") : nullptr;
-    if (system && system->IsKindOf(&CGsEctypeClt::ms_classType)) s_pEctypeClt = static_cast<CGsEctypeClt*>(system);
+    s_pEctypeClt = FindGameSystemAs<CGsEctypeClt>("ectype");
   }
   return s_pEctypeClt;
 }

@@ -6,7 +6,6 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "gs_ectype/gs_ectype_clt.h"
-#include "gs_item/gs_item_dialogs_ui.h"
 #include "local_user.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/gs_item.h"
@@ -17,6 +16,7 @@
 #include "shared/gs_team/team_data.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_common.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_button.h"
@@ -91,7 +91,7 @@ bool CEctypeWidgets::Bind(const std::string& path, ui::EvUiWidget** out) {
 }
 
 void CEctypeWidgets::ReleaseAll() {
-  const bool alive = ItemDialogDesktopRunning();
+  const bool alive = DesktopRunning();
   for (ui::EvUiWidget** w : m_bound) {
     if (*w && alive) (*w)->Release();
     *w = nullptr;
@@ -321,9 +321,7 @@ void CUiEctypeJoin::Refresh() {
   } else {
     m_pBtnJoin->Hide();
   }
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* found = manager ? manager->FindByName("item") : nullptr;
-  CGsItem* items = found && found->IsKindOf(&CGsItem::ms_classType) ? static_cast<CGsItem*>(found) : nullptr;
+  CGsItem* items = FindGameSystemAs<CGsItem>("item");
   CItemClass* entryItem = items ? items->FindItemClass(static_cast<uint32_t>(info->m_reqItems[0])) : nullptr;
   int slot = 0;
   for (; slot < SLOTS && slot < static_cast<int>(members.size()); ++slot) {

@@ -1,5 +1,6 @@
 #include "gs_guild/gs_guild_clt.h"
 
+#include "gs_guild/ui_guild.h"
 #include "gs_guild/ui_guild_bank.h"
 #include "gs_npc/ui_guild_pet_view.h"
 
@@ -17,6 +18,12 @@
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 #include "shared/gs_chat/gs_chat.h"
+#include "ui/ui_main.h"
+#include "ui/ui_message_box.h"
+#include "ui/ui_events.h"
+#include "ui/ui_layer_world.h"
+#include "ui/ui_popmenu.h"
+#include "client_events.h"
 
 namespace {
 
@@ -59,7 +66,7 @@ constexpr uint16_t kUnnamedTerritory = 0xFFFF;
 EvArg Text(const std::string& text) { return EvArg('s', static_cast<const void*>(text.c_str())); }
 EvArg Id(const uint64_t& id) { return EvArg('I', static_cast<const void*>(&id)); }
 
-void Line(const char* format, unsigned long long a = 0) {
+void GuildErrorLine(const char* format, unsigned long long a = 0) {
   ev_base::EvLog* log = g_pEvBase ? g_pEvBase->GetRootLog() : nullptr;
   if (log) log->Error(format, a);
 }
@@ -74,10 +81,15 @@ EV_OBJECT_IMPLEMENT(CGsGuildClt, CGsGuild, 0, kGuildHandlers)
 CGsGuildClt::CGsGuildClt() : m_Sender(this) { m_pRemoteSender = &m_Sender; }
 
 CGsGuildClt::~CGsGuildClt() {
+  FreeAllSubscriptions(this);
   delete m_pPetView;
   m_pPetView = nullptr;
   delete m_pBankWindow;
   m_pBankWindow = nullptr;
+  delete m_pWindow;
+  m_pWindow = nullptr;
+  delete m_pCreateWindow;
+  m_pCreateWindow = nullptr;
   m_pRemoteSender = nullptr;
 }
 
@@ -85,13 +97,43 @@ bool CGsGuildClt::Init(ev_base::EvIni* ini) {
   if (!CGsGuild::Init(ini)) return false;
   m_banned.clear();
   if (!CParse::LoadBannedChain(m_banned, "banned_chat_and_name.csv")) {
-    Line("[CGsGuildClt::Init] banned_chat_and_name.csv does not open\n");
+    GuildErrorLine("[CGsGuildClt::Init] banned_chat_and_name.csv does not open\n");
     return false;
   }
   if (!m_pPetView) m_pPetView = new CUiGuildPetView();
   if (!m_pPetView->Init()) return false;
   if (!m_pBankWindow) m_pBankWindow = new CUiGuildBank();
-  return m_pBankWindow->Init();
+  if (!m_pBankWindow->Init()) return false;
+  if (!m_pWindow) m_pWindow = new CUiGuild();
+  if (!m_pWindow->Init()) return false;
+  if (!m_pCreateWindow) m_pCreateWindow = new CUiGuildCreate();
+  if (!m_pCreateWindow->Init()) return false;
+  if (!m_bSubscribed)
+    if (ev_base::EvEventBroadcast* events = GetEventBroadcast()) {
+      events->Subscribe(&g_evPopmenuAddItem, this, EV_HANDLER(&CGsGuildClt::OnPopmenuAddItem));
+      m_bSubscribed = true;
+    }
+  return true;
+}
+
+void CGsGuildClt::OnPopmenuAddItem(void* pointer) {
+  SPopmenuObject* object = static_cast<SPopmenuObject*>(pointer);
+  UiLayerWorld* world = GetUiLayerWorld();
+  CGameUser* me = Me();
+  const CGuildMember* mine = GetMyMember();
+  if (!object || !world || !me || object->nKind != SPopmenuObject::KIND_PLAYER || object->dwObjId == 0) return;
+  if (object->dwObjId == static_cast<uint32_t>(me->GetObjectId()) || !mine || mine->m_official <= GUILD_OFFICIAL_MASS)
+    return;
+  world->GetPopmenu().AddItem(this, &CGsGuildClt::OnPopmenuInvite, object, "GuildInvite", "builtin", 100, 0, 0, "", "");
+}
+
+void CGsGuildClt::OnPopmenuInvite(SPopmenuObject* object, int32_t mode, const std::string&) {
+  if (mode != CUIPopmenu::mode_select || !object) return;
+  RequestInvite(static_cast<int32_t>(object->dwObjId));
+}
+
+void CGsGuildClt::RefreshWindow() {
+  if (m_pWindow) m_pWindow->Refresh();
 }
 
 void CGsGuildClt::Update(int32_t elapsed) {
@@ -99,6 +141,9 @@ void CGsGuildClt::Update(int32_t elapsed) {
   // The warehouse window follows the bank's changes once per frame.
   if (m_bBankChanged && m_pBankWindow && m_pBankWindow->IsVisible()) m_pBankWindow->Refresh();
   m_bBankChanged = false;
+  // And the guild window its guild's.
+  if (m_bWindowChanged) RefreshWindow();
+  m_bWindowChanged = false;
   // A guild id without a record: ask once for the guild's data.
   CGameUser* me = Me();
   if (!me || me->m_guildId == 0) {
@@ -133,7 +178,7 @@ CGuildMember* CGsGuildClt::GetMyMember() const {
 CGuildMember* CGsGuildClt::MemberOf(const uint64_t* roleId) const {
   CGuild* guild = GetMyGuild();
   CGuildMember* member = guild && roleId ? guild->FindMember(*roleId) : nullptr;
-  if (!member) Line("[CGsGuildClt] no member %llu in the local guild\n", roleId ? *roleId : 0);
+  if (!member) GuildErrorLine("[CGsGuildClt] no member %llu in the local guild\n", roleId ? *roleId : 0);
   return member;
 }
 
@@ -179,8 +224,7 @@ bool CGsGuildClt::RequestDestroy() {
 bool CGsGuildClt::RequestInvite(int32_t objectId) {
   CGuild* guild = GetMyGuild();
   if (guild && guild->GetMemberCount() >= guild->GetMemberCapacity()) return Refuse(LanFind("GUILD_MEMBER_FULL"));
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* target = world ? world->FindCreature(static_cast<uint32_t>(objectId)) : nullptr;
+  CGameCreature* target = FindWorldCreature(static_cast<uint32_t>(objectId));
   if (!target || !target->IsUser()) return false;
   if (!CanInvite(Me(), target)) return Refuse(m_lastError);
   return ProcessRemoteEvent1(0, &g_evCevGuildInvite, EvArg('d', static_cast<uint32_t>(objectId)));
@@ -363,7 +407,10 @@ bool CGsGuildClt::RequestBankHistory() {
 
 // ---- the server's events ----
 
-void CGsGuildClt::Event_UiCreateShow(uint32_t value) { (void)value; }
+void CGsGuildClt::Event_UiCreateShow(uint32_t value) {
+  (void)value;
+  if (m_pCreateWindow) m_pCreateWindow->Show();
+}
 
 void CGsGuildClt::Event_Create(bool ok, const char* text) {
   if (ok) NoticeKey("GUILD_CREATE_SUCCESS");
@@ -371,9 +418,10 @@ void CGsGuildClt::Event_Create(bool ok, const char* text) {
 }
 
 void CGsGuildClt::Event_ToDestroy(const uint64_t* guildId, uint32_t deleteTime) {
+  m_bWindowChanged = true;
   CGuild* guild = guildId ? FindGuild(*guildId) : nullptr;
   if (!guild) {
-    Line("[CGsGuildClt] sev_guild_to_destroy for unknown guild %llu\n", guildId ? *guildId : 0);
+    GuildErrorLine("[CGsGuildClt] sev_guild_to_destroy for unknown guild %llu\n", guildId ? *guildId : 0);
     return;
   }
   guild->m_deleteTime = static_cast<int32_t>(deleteTime);
@@ -381,6 +429,7 @@ void CGsGuildClt::Event_ToDestroy(const uint64_t* guildId, uint32_t deleteTime) 
 }
 
 void CGsGuildClt::Event_RealDestroy(const uint64_t* guildId) {
+  m_bWindowChanged = true;
   if (!guildId) return;
   CGameUser* me = Me();
   if (me && me->m_guildId == *guildId) {
@@ -393,7 +442,6 @@ void CGsGuildClt::Event_RealDestroy(const uint64_t* guildId) {
 }
 
 void CGsGuildClt::Event_Invite(const char* name, const char* text) {
-  (void)text;
   int small = 0;
   ev_base::EvIni* ini = m_pSettings;
   if (!ini) {
@@ -402,8 +450,23 @@ void CGsGuildClt::Event_Invite(const char* name, const char* text) {
   }
   if (ini && !ini->GetInt("interface.advanced.messagebox", "GuildSmall", small)) small = 0;
   m_pendingInvite = name ? name : "";
-  if (small != 0) AnswerInvite(false);
+  if (small != 0) {
+    AnswerInvite(false);
+    return;
+  }
+  // Both texts are the server's: they only ever fill arguments.
+  ui::EvUiMessageBox* box = g_pUiMain ? g_pUiMain->CreateMessageBox() : nullptr;
+  if (!box) return;
+  TypedFormatter question(LanFind("GUILD_INVITE_ASK"));
+  question.PutCharPtr(name ? name : "").PutCharPtr(text ? text : "");
+  box->m_okHandlers.Add(ui::UiHandler(&CGsGuildClt::OnInviteAccept, this));
+  box->m_cancelHandlers.Add(ui::UiHandler(&CGsGuildClt::OnInviteDecline, this));
+  box->Show(question.str().c_str(), "", true, true);
 }
+
+void CGsGuildClt::OnInviteAccept(ui::EvUiWidget*, ui::SUiEvent*) { AnswerInvite(true); }
+
+void CGsGuildClt::OnInviteDecline(ui::EvUiWidget*, ui::SUiEvent*) { AnswerInvite(false); }
 
 void CGsGuildClt::Event_Response(bool accepted, const char* name) {
   // The name is the server's text: it only ever fills an argument.
@@ -413,15 +476,16 @@ void CGsGuildClt::Event_Response(bool accepted, const char* name) {
 }
 
 void CGsGuildClt::Event_UserJoined(ev_base::EvMemPacket* record) {
+  m_bWindowChanged = true;
   CGuild* guild = GetMyGuild();
   if (!guild || !record) {
-    Line("[CGsGuildClt] sev_guild_user_joined without a local guild\n");
+    GuildErrorLine("[CGsGuildClt] sev_guild_user_joined without a local guild\n");
     return;
   }
   record->BeginRead();
   CGuildMember* member = new CGuildMember();
   if (!member->Serialize(*record) || member->m_roleId == 0) {
-    Line("[CGsGuildClt] sev_guild_user_joined: the member does not read\n");
+    GuildErrorLine("[CGsGuildClt] sev_guild_user_joined: the member does not read\n");
     delete member;
     return;
   }
@@ -429,12 +493,14 @@ void CGsGuildClt::Event_UserJoined(ev_base::EvMemPacket* record) {
 }
 
 void CGsGuildClt::Event_UserLeft(const uint64_t* roleId, int32_t reason) {
+  m_bWindowChanged = true;
   CGuild* guild = GetMyGuild();
   if (!guild || !roleId) return;
   guild->RemoveMember(*roleId, static_cast<uint8_t>(reason));
 }
 
 void CGsGuildClt::Event_Bulletin(const char* text) {
+  m_bWindowChanged = true;
   CGuild* guild = GetMyGuild();
   if (!guild) return;
   guild->m_bulletin = text ? text : "";
@@ -442,16 +508,17 @@ void CGsGuildClt::Event_Bulletin(const char* text) {
 }
 
 void CGsGuildClt::Event_HouseholdUpdate(int32_t index, ev_base::EvMemPacket* record) {
+  m_bWindowChanged = true;
   CGuild* guild = GetMyGuild();
   if (!guild || !record) return;
   CGuildHousehold read;
   record->BeginRead();
   if (!read.Serialize(*record)) {
-    Line("[CGsGuildClt] sev_guild_household_update: the household does not read\n");
+    GuildErrorLine("[CGsGuildClt] sev_guild_household_update: the household does not read\n");
     return;
   }
   if (index < 0 || index > guild->GetHouseholdCount()) {
-    Line("[CGsGuildClt] sev_guild_household_update: no household %llu\n", static_cast<unsigned long long>(index));
+    GuildErrorLine("[CGsGuildClt] sev_guild_household_update: no household %llu\n", static_cast<unsigned long long>(index));
     return;
   }
   CGuildHousehold* target = index == guild->GetHouseholdCount() ? guild->AddHousehold("") : guild->GetHousehold(index);
@@ -459,12 +526,13 @@ void CGsGuildClt::Event_HouseholdUpdate(int32_t index, ev_base::EvMemPacket* rec
 }
 
 void CGsGuildClt::Event_GuildData(ev_base::EvMemPacket* record, bool flag) {
+  m_bWindowChanged = true;
   (void)flag;
   if (!record) return;
   record->BeginRead();
   CGuild* read = new CGuild();
   if (!read->Serialize(*record) || read->m_guildId == 0) {
-    Line("[CGsGuildClt] sev_guild_data: the guild does not read\n");
+    GuildErrorLine("[CGsGuildClt] sev_guild_data: the guild does not read\n");
     delete read;
     return;
   }
@@ -485,12 +553,13 @@ void CGsGuildClt::Event_GuildData(ev_base::EvMemPacket* record, bool flag) {
 }
 
 void CGsGuildClt::Event_UserDataChange(ev_base::EvMemPacket* record) {
+  m_bWindowChanged = true;
   CGuild* guild = GetMyGuild();
   if (!guild || !record) return;
   record->BeginRead();
   CGuildMember read;
   if (!read.Serialize(*record)) {
-    Line("[CGsGuildClt] sev_guild_user_data_change: the member does not read\n");
+    GuildErrorLine("[CGsGuildClt] sev_guild_user_data_change: the member does not read\n");
     return;
   }
   CGuildMember* member = guild->FindMember(read.m_roleId);
@@ -502,6 +571,7 @@ void CGsGuildClt::Event_UserDataChange(ev_base::EvMemPacket* record) {
 }
 
 void CGsGuildClt::Event_LeaderChange(const uint64_t* roleId) {
+  m_bWindowChanged = true;
   CGuild* guild = GetMyGuild();
   if (!guild || !roleId) return;
   guild->m_leader = *roleId;
@@ -510,10 +580,12 @@ void CGsGuildClt::Event_LeaderChange(const uint64_t* roleId) {
 }
 
 void CGsGuildClt::Event_UserOnlineChanged(const uint64_t* roleId, bool online) {
+  m_bWindowChanged = true;
   if (CGuildMember* m = MemberOf(roleId)) m->m_online = online ? 1 : 0;
 }
 
 void CGsGuildClt::Event_UserTitleChanged(const uint64_t* roleId, const char* title) {
+  m_bWindowChanged = true;
   CGuildMember* m = MemberOf(roleId);
   if (!m) return;
   m->m_title = title ? title : "";
@@ -522,6 +594,7 @@ void CGsGuildClt::Event_UserTitleChanged(const uint64_t* roleId, const char* tit
 }
 
 void CGsGuildClt::Event_UserOfficialChanged(const uint64_t* roleId, int32_t official) {
+  m_bWindowChanged = true;
   CGuildMember* m = MemberOf(roleId);
   if (!m) return;
   m->m_official = static_cast<uint8_t>(official);
@@ -531,14 +604,17 @@ void CGsGuildClt::Event_UserOfficialChanged(const uint64_t* roleId, int32_t offi
 }
 
 void CGsGuildClt::Event_UserLevelChanged(const uint64_t* roleId, int32_t level) {
+  m_bWindowChanged = true;
   if (CGuildMember* m = MemberOf(roleId)) m->m_level = static_cast<uint8_t>(level);
 }
 
 void CGsGuildClt::Event_UserAreaChanged(const uint64_t* roleId, const char* area) {
+  m_bWindowChanged = true;
   if (CGuildMember* m = MemberOf(roleId)) m->m_area = area ? area : "";
 }
 
 void CGsGuildClt::Event_UserContributeChanged(const uint64_t* roleId, uint32_t contribution, uint32_t points) {
+  m_bWindowChanged = true;
   (void)points;
   if (CGuildMember* m = MemberOf(roleId))
     m->m_contribution = static_cast<int32_t>(contribution > static_cast<uint32_t>(GUILD_CONTRIBUTION_MAX)
@@ -547,6 +623,7 @@ void CGsGuildClt::Event_UserContributeChanged(const uint64_t* roleId, uint32_t c
 }
 
 void CGsGuildClt::Event_RankData(ev_base::EvMemPacket* record) {
+  m_bWindowChanged = true;
   if (!record) return;
   record->BeginRead();
   uint16_t count = 0;
@@ -558,7 +635,7 @@ void CGsGuildClt::Event_RankData(ev_base::EvMemPacket* record) {
     entries.push_back(entry);
   }
   if (record->IsError()) {
-    Line("[CGsGuildClt] sev_guild_rank_data: the ranking does not read\n");
+    GuildErrorLine("[CGsGuildClt] sev_guild_rank_data: the ranking does not read\n");
     return;
   }
   m_ranking = entries;
@@ -573,10 +650,11 @@ CGuildTerritory* CGsGuildClt::MyTerritory() {
 
 void CGsGuildClt::Event_TerritoryData(const uint64_t* guildId, uint32_t territoryId, bool flag,
                                       ev_base::EvMemPacket* record) {
+  m_bWindowChanged = true;
   (void)flag;
   if (!guildId || territoryId > 0xFFFF) return;
   if (!FindGuild(*guildId)) {
-    Line("[CGsGuildClt] sev_guildterr_data for unknown guild %llu\n", *guildId);
+    GuildErrorLine("[CGsGuildClt] sev_guildterr_data for unknown guild %llu\n", *guildId);
     return;
   }
   // The record is read aside first: one that does not read changes nothing.
@@ -584,7 +662,7 @@ void CGsGuildClt::Event_TerritoryData(const uint64_t* guildId, uint32_t territor
   if (record) {
     record->BeginRead();
     if (!read.Serialize(*record)) {
-      Line("[CGsGuildClt] sev_guildterr_data: the territory of guild %llu does not read\n", *guildId);
+      GuildErrorLine("[CGsGuildClt] sev_guildterr_data: the territory of guild %llu does not read\n", *guildId);
       return;
     }
   }
@@ -629,6 +707,7 @@ CItemInstance* ReadItem(ev_base::EvMemPacket* record) {
 }  // namespace
 
 void CGsGuildClt::Event_BankData(ev_base::EvMemPacket* record, uint32_t money) {
+  m_bWindowChanged = true;
   m_bBankChanged = true;
   CGuildTerritory* t = MyTerritory();
   if (!t || !record) return;
@@ -636,7 +715,7 @@ void CGsGuildClt::Event_BankData(ev_base::EvMemPacket* record, uint32_t money) {
   record->BeginRead();
   bank->SerializeBags(*record);
   if (record->IsError()) {
-    Line("[CGsGuildClt] sev_guildbank_data: the bank does not read\n");
+    GuildErrorLine("[CGsGuildClt] sev_guildbank_data: the bank does not read\n");
     bank->DestroyBags();
   }
   if (bank->GetBagCount() == 0) bank->AddBag(new CItemBag(CGuildBank::ROWS, CGuildBank::COLUMNS));
@@ -676,6 +755,7 @@ void CGsGuildClt::Event_BankItemAdded(int32_t bag, int32_t row, int32_t column, 
 }
 
 void CGsGuildClt::Event_BankMoneyUpdated(uint32_t money) {
+  m_bWindowChanged = true;
   m_bBankChanged = true;
   CGuild* guild = GetMyGuild();
   CGuildTerritory* t = guild ? FindTerritoryOfGuild(guild->m_guildId) : nullptr;
@@ -695,10 +775,11 @@ void CGsGuildClt::Event_BankHistoryData(ev_base::EvMemPacket* record) {
   record->BeginRead();
   CGuildBankHistory read;
   if (!read.Serialize(*record)) {
-    Line("[CGsGuildClt] sev_guildbank_history_data: the history does not read\n");
+    GuildErrorLine("[CGsGuildClt] sev_guildbank_history_data: the history does not read\n");
     return;
   }
   t->GetHistory()->Entries().swap(read.Entries());
+  if (m_pBankWindow) m_pBankWindow->RefreshHistory();
 }
 
 void CGsGuildClt::OnGuildPetInfo(int32_t flag, ev_base::EvMemPacket* packet) {
@@ -708,7 +789,7 @@ void CGsGuildClt::OnGuildPetInfo(int32_t flag, ev_base::EvMemPacket* packet) {
   ++m_petInfoCount;
   CGuildPetInfo read;
   if (!read.Serialize(packet)) {
-    Line("[CGsGuildClt] the guild pet record does not read\n");
+    GuildErrorLine("[CGsGuildClt] the guild pet record does not read\n");
     return;
   }
   m_petInfo = read;
@@ -720,7 +801,5 @@ bool CGsGuildClt::RequestPetQuery(int32_t sub, const ev_base::EvMemPacket& packe
 }
 
 CGsGuildClt* GetGsGuildClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("guild") : nullptr;
-  return system && system->IsKindOf(&CGsGuildClt::ms_classType) ? static_cast<CGsGuildClt*>(system) : nullptr;
+  return FindGameSystemAs<CGsGuildClt>("guild");
 }

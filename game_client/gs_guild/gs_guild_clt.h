@@ -19,16 +19,23 @@
 #include "shared/gs_chat/chat_parse.h"
 #include "shared/gs_guild/gs_guild.h"
 #include "shared/gs_guild/guild_pet.h"
+#include "ui/evui_event.h"
 
 namespace ev_base {
 class EvIni;
 class EvMemPacket;
 }  // namespace ev_base
+namespace ui {
+class EvUiWidget;
+}  // namespace ui
 class CGameUser;
 class CUiGuildPetView;
 class CUiGuildBank;
+class CUiGuild;
+class CUiGuildCreate;
+struct SPopmenuObject;
 
-class CGsGuildClt : public CGsGuild {
+class CGsGuildClt : public CGsGuild, public ui::IUiEventReceiver {
   EV_OBJECT_DECLARE(CGsGuildClt)
 
  public:
@@ -149,8 +156,19 @@ class CGsGuildClt : public CGsGuild {
   CUiGuildPetView* GetPetView() const { return m_pPetView; }
   // The guild warehouse window, made by Init and owned here.
   CUiGuildBank* GetBankWindow() const { return m_pBankWindow; }
+  // The guild window and the creation window, made by Init and owned here.
+  CUiGuild* GetWindow() const { return m_pWindow; }
+  CUiGuildCreate* GetCreateWindow() const { return m_pCreateWindow; }
+  // Redraws the guild window when it shows.
+  void RefreshWindow();
+  // A refusal or notice of the guild windows: the chat's notice display.
+  void Tell(const std::string& text) { Notice(text); }
   // "CEV_GUILD_QUERY_INFO": a sub-command and its packet.
   bool RequestPetQuery(int32_t sub, const ev_base::EvMemPacket& packet);
+
+  // The player menu's guild invitation, offered by an officer of a guild.
+  void OnPopmenuAddItem(void* object);
+  void OnPopmenuInvite(SPopmenuObject* object, int32_t mode, const std::string& command);
 
   CNetSysEventClient m_Sender;
 
@@ -172,7 +190,14 @@ class CGsGuildClt : public CGsGuild {
   CGuildPetInfo m_petInfo;
   CUiGuildPetView* m_pPetView = nullptr;
   CUiGuildBank* m_pBankWindow = nullptr;
+  CUiGuild* m_pWindow = nullptr;
+  CUiGuildCreate* m_pCreateWindow = nullptr;
   bool m_bBankChanged = false;
+  bool m_bWindowChanged = false;
+  bool m_bSubscribed = false;
+  // The invitation boxes' answers.
+  void OnInviteAccept(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnInviteDecline(ui::EvUiWidget* sender, ui::SUiEvent* event);
 };
 
 // The system named "guild" when it is the client's; null otherwise.

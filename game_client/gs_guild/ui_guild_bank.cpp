@@ -15,6 +15,12 @@
 #include "ui/ui_common.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
+#include "base/core/ev_time.h"
+#include "gs_item/gs_item_clt.h"
+#include "shared/gs_item/item_class.h"
+#include "shared/gs_item/item_names.h"
+#include "shared/misc/gs_localize.h"
+#include "ui/widgets/evui_listbox.h"
 
 EV_OBJECT_IMPLEMENT(CUiGuildBank, IUiGameWidget, 0, nullptr)
 
@@ -54,6 +60,11 @@ void CUiGuildBank::Uninit() {
   release(m_pForm);
   release(m_pMoney);
   release(m_pClose);
+  release(m_pHistoryButton);
+  release(m_pHistoryForm);
+  release(m_pHistoryClose);
+  release(m_pHistoryListWidget);
+  m_pHistoryList = nullptr;
   for (ui::EvUiWidget*& w : m_apBag) release(w);
   for (auto& row : m_apSlot)
     for (ui::EvUiWidget*& w : row) release(w);
@@ -79,7 +90,28 @@ bool CUiGuildBank::Init() {
       slot->m_OnDragOutList.Add(ui::UiHandler(&CUiGuildBank::OnSlotDragOut, this));
       slot->m_OnRClick.Add(ui::UiHandler(&CUiGuildBank::OnSlotRClick, this));
     }
-  if (UiLayerWorld* world = GetUiLayerWorld()) world->AddEscapeWindow(m_pForm);
+  const std::string history = "layWorld.frmGuildBankHistory";
+  if (!UiFindWidget((form + ".btnHistory").c_str(), &m_pHistoryButton) ||
+      !UiFindWidget(history.c_str(), &m_pHistoryForm) ||
+      !UiFindWidget((history + ".btnClose").c_str(), &m_pHistoryClose) ||
+      !UiFindWidget((history + ".lstHistory").c_str(), &m_pHistoryListWidget))
+    return false;
+  m_pHistoryList = dynamic_cast<ui::EvUiListBox*>(m_pHistoryListWidget);
+  if (!m_pHistoryList) return false;
+  const uint32_t left = 0;
+  m_pHistoryList->RemoveAllColumns(false);
+  m_pHistoryList->InsertColumn(LanFind("GUILD_BANK_COL_TIME"), 80, 0xFFE0E020, -1, left, false);
+  m_pHistoryList->InsertColumn(LanFind("GUILD_BANK_COL_NAME"), 80, 0xFFE0E020, -1, left, false);
+  m_pHistoryList->InsertColumn(" ", 40, 0xFFE0E020, -1, left, false);
+  m_pHistoryList->InsertColumn(LanFind("GUILD_BANK_COL_WHAT"), 120, 0xFFE0E020, -1, left, false);
+  m_pHistoryList->UpdateLayout();
+  m_pHistoryButton->m_OnLClick.Add(ui::UiHandler(&CUiGuildBank::OnHistoryClick, this));
+  m_pHistoryClose->m_OnLClick.Add(ui::UiHandler(&CUiGuildBank::OnHistoryCloseClick, this));
+  m_pHistoryForm->Hide();
+  if (UiLayerWorld* world = GetUiLayerWorld()) {
+    world->AddEscapeWindow(m_pForm);
+    world->AddEscapeWindow(m_pHistoryForm);
+  }
   m_pForm->Hide();
   if (!m_bSubscribed)
     if (ev_base::EvEventBroadcast* events = GetEventBroadcast()) {
@@ -200,4 +232,63 @@ void CUiGuildBank::OnItemDragIn(int32_t bag, int32_t row, int32_t column, void* 
   if (guild->RequestBankMove(CONTAINER_GUILD_BANK, from.bag, from.row, from.column, CONTAINER_BAGS, bag, row, column) &&
       handled)
     *static_cast<uint8_t*>(handled) = 1;
+}
+
+// ---- the history ----
+
+bool CUiGuildBank::IsHistoryVisible() const { return m_pHistoryForm && m_pHistoryForm->getVisible(); }
+
+void CUiGuildBank::OnHistoryClick(ui::EvUiWidget*, ui::SUiEvent*) {
+  if (!m_pHistoryForm) return;
+  if (IsHistoryVisible()) {
+    m_pHistoryForm->Hide();
+    return;
+  }
+  m_pHistoryForm->ShowAndFocus();
+  RefreshHistory();
+  // The server's history may be newer than the one held.
+  if (CGsGuildClt* guild = GetGsGuildClt()) guild->RequestBankHistory();
+}
+
+void CUiGuildBank::OnHistoryCloseClick(ui::EvUiWidget*, ui::SUiEvent*) {
+  if (m_pHistoryForm) m_pHistoryForm->Hide();
+}
+
+std::string CUiGuildBank::HistoryWhatText(const SGuildBankHistoryEntry& entry) {
+  if (entry.itemId == 0) {
+    std::string text;
+    const uint32_t parts[3] = {entry.money / 10000, entry.money % 10000 / 100, entry.money % 100};
+    const char* const units[3] = {"MSG_ITEM_GOLD", "MSG_ITEM_SILVER", "MSG_ITEM_COPPER"};
+    for (int i = 0; i < 3; ++i)
+      if (parts[i] != 0) text += std::to_string(parts[i]) + LanFind(units[i]);
+    return text.empty() ? "0" + std::string(LanFind("MSG_ITEM_COPPER")) : text;
+  }
+  CGsItemClt* items = FindGsItemClt();
+  const CItemClass* cls = items ? items->FindItemClass(entry.itemId) : nullptr;
+  const std::string name = cls ? cls->m_Name : std::to_string(entry.itemId);
+  return name + "(" + std::to_string(entry.count) + ")";
+}
+
+void CUiGuildBank::RefreshHistory() {
+  if (!m_pHistoryList || !IsHistoryVisible()) return;
+  m_pHistoryList->RemoveAllRows(false);
+  CGsGuildClt* guild = GetGsGuildClt();
+  CGuild* mine = guild ? guild->GetMyGuild() : nullptr;
+  CGuildTerritory* territory = mine ? guild->FindTerritoryOfGuild(mine->m_guildId) : nullptr;
+  const CGuildBankHistory* history = territory ? territory->GetHistory() : nullptr;
+  if (history) {
+    for (const SGuildBankHistoryEntry& entry : history->Entries()) {
+      const int32_t row = m_pHistoryList->getLineCount();
+      if (!m_pHistoryList->InsertRow(-1, false)) break;
+      const uint32_t colour = 0xFFE0E0E0;
+      m_pHistoryList->SetItemText(row, 0, EvTime(entry.time, 0).Format("MM-dd HH:mm"), colour);
+      m_pHistoryList->SetItemText(row, 1, entry.name, colour);
+      m_pHistoryList->SetItemText(row, 2, LanFind(entry.direction == 0 ? "GUILD_BANK_SAVE" : "GUILD_BANK_WITHDRAW"),
+                                  colour);
+      // An item's name takes its quality's colour.
+      m_pHistoryList->SetItemText(row, 3, HistoryWhatText(entry),
+                                  entry.itemId ? GetItemColorARGB(entry.colour) : colour);
+    }
+  }
+  m_pHistoryList->UpdateLayout();
 }

@@ -4,7 +4,7 @@
 #include "base/core/ev_base.h"
 #include "base/data/ev_ini.h"
 #include "client_events.h"
-#include "game_client.h"
+#include "shared/misc/server_time.h"
 #include "game_cursor.h"
 #include "gs_item/item_operator_clt.h"
 #include "gs_order/gs_order_clt.h"
@@ -32,6 +32,7 @@
 #include "gs_item/gs_item_dialogs_ui.h"
 #include "gs_item/gs_item_compose_ui.h"
 #include "gs_item/gs_item_enchant_ui.h"
+#include "gs_item/gs_item_see_equip_ui.h"
 #include "gs_item/gs_item_identify_ui.h"
 #include "gs_item/gs_item_soulflash_ui.h"
 #include "gs_item/gs_item_smithing_ui.h"
@@ -406,9 +407,7 @@ void CGsItemClt::OnAnyHint(ui::EvUiWidget*, ui::SUiEvent*) {
 }
 
 CGsItemClt* FindGsItemClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystem* system = manager ? manager->FindByName("item") : nullptr;
-  return system && system->IsKindOf(&CGsItemClt::ms_classType) ? static_cast<CGsItemClt*>(system) : nullptr;
+  return FindGameSystemAs<CGsItemClt>("item");
 }
 
 CGsItemClt* GetGsItemClt() {

@@ -32,6 +32,7 @@
 #include "gs_item/gs_item_dialogs_ui.h"
 #include "gs_item/gs_item_compose_ui.h"
 #include "gs_item/gs_item_enchant_ui.h"
+#include "gs_item/gs_item_see_equip_ui.h"
 #include "gs_item/gs_item_identify_ui.h"
 #include "gs_item/gs_item_soulflash_ui.h"
 #include "gs_item/gs_item_smithing_ui.h"
@@ -448,8 +449,7 @@ void CGsItemClt::Event_ItemRefreshEquipment(ev_base::EvMemPacket* record) {
 }
 
 void CGsItemClt::Event_ItemOtherEquipmentData(uint32_t objectId, ev_base::EvMemPacket* record) {
-  CGameWorld* world = GetGameWorld();
-  if (!world || !world->FindCreature(objectId) || !record || !m_pUiSeeEquipment) return;
+  if (!FindWorldCreature(objectId) || !record || !m_pUiSeeEquipment) return;
   CGameCreature* shown = m_pUiSeeEquipment->UseShowCreature();
   shown->SetObjectId(static_cast<int32_t>(objectId));
   record->BeginRead();

@@ -12,7 +12,6 @@
 #include "base/core/ev_clock.h"
 #include "gs_item/gs_item_clt.h"
 #include "local_user.h"
-#include "gs_scene/gs_scene_clt.h"
 #include "present/present.h"
 #include "present/present_scene.h"
 #include "shared/gs_guild/gs_guild.h"

@@ -1,4 +1,5 @@
 #include "gs_item/gs_item_clt_ui.h"
+#include "shared/gs_business/gs_business.h"
 
 #include <evplat/win32/user.h>
 
@@ -703,7 +704,11 @@ void CUiItem::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   CItemContainer* bags = InventoryBags();
   CItemInstance* item = bags ? bags->GetItem(bag, row, column) : nullptr;
   CGsItemClt* items = FindGsItemClt();
-  if (item && items) items->ShowItemHintOn(sender, item, nullptr);
+  if (!item || !items) return;
+  // While a shop buys, the hint says what it pays.
+  CGameSystemBusiness* shop = GetGsBusiness();
+  const uint32_t price = shop && shop->IsSelling() ? shop->GetSellPrice(item) : 0;
+  items->ShowItemHintOn(sender, item, shop && shop->IsSelling() ? &price : nullptr);
 }
 
 void CUiItem::OnEquipHint(ui::EvUiWidget* sender, ui::SUiEvent*) {

@@ -406,8 +406,7 @@ void CUiItem::OnShortcut(int32_t trigger, int32_t kind, void* record, void* butt
         case TYPE_PET_FOOD: {
           const int32_t which = itemClass->m_ReleaseParam.TargetType;
           const int32_t petId = which == 11 ? user->GetPetId() : which == 12 ? user->GetPet2Id() : 0;
-          CGameWorld* world = GetGameWorld();
-          CGameCreature* pet = petId && world ? world->FindCreature(static_cast<uint32_t>(petId)) : nullptr;
+          CGameCreature* pet = FindWorldCreature(static_cast<uint32_t>(petId));
           if (pet) UseOnCreature(item, pet);
           return;
         }

@@ -15,7 +15,7 @@
 #include "present/present.h"
 #include "present/present_equip.h"
 #include "present/present_soulflash.h"
-#include "present/present_user_npc.h"
+#include "present/present_user.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/gs_item.h"

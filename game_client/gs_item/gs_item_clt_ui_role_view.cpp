@@ -16,7 +16,7 @@
 #include "present/present_creature.h"
 #include "present/present_equip.h"
 #include "present/present_soulflash.h"
-#include "present/present_user_npc.h"
+#include "present/present_user.h"
 #include "present/present_weapon.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"

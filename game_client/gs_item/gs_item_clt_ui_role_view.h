@@ -17,7 +17,7 @@
 #include <string>
 
 #include "base/math/evm_vertex.h"
-#include "gs_loginsession/select_role.h"
+#include "present/actor_instance.h"
 #include "ui/evui_types.h"
 
 class EV_ActorInstance;
@@ -34,7 +34,7 @@ namespace ev_graph {
 class EvgDevice;
 }
 
-// An attached effect is the record the selection screen's roles keep
+// An attached effect is the record the selection screen's roles keep too
 // (SEffectData: id, instance, the caller's value, the loop byte, the tag).
 
 class CRoleView {

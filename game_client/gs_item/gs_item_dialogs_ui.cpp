@@ -10,13 +10,11 @@
 #include "gs_item/gs_item_clt_ui.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_item/item_events.h"
-#include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_button.h"
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(CUiItemDialog, IUiGameWidget, 0, nullptr)
-EV_OBJECT_IMPLEMENT(CUiSeeEquipment, CUiItemDialog, 0, nullptr)
 
 CUiItemDialog::~CUiItemDialog() { ReleaseWidgets(); }
 
@@ -97,8 +95,6 @@ void ItemDialogNoticeWornDrop(ui::SUiEvent* event) {
   const int part = inventory && dragged ? inventory->FindEquipSlotOfWidget(dragged) : -1;
   if (part >= 0 && worn && worn->GetEquip(part)) ChatSystemMessage(LanFind("MSG_UPDATE_ERROR1"), 17, CHANNEL_SYSTEM, nullptr, nullptr);
 }
-
-bool ItemDialogDesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
 
 CItemContainer* ItemDialogBags() {
   CGameUser* user = GetUser();

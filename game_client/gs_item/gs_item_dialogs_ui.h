@@ -1,32 +1,27 @@
 // The common part of the item dialogs beside the inventory window (identify,
 // smithing, compose, inspection, enchant, soul-flash birth and practice):
 // each binds every widget of its frame at Init (a missing path stops the
-// start) and shows, hides and refreshes its frame. The inspection window
-// lives here; the others have their own files.
+// start) and shows, hides and refreshes its frame. Each has its own file.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "gs_item/gs_item_clt_ui_role_view.h"
 #include "ui/evui_event.h"
 #include "ui/ui_game_widget.h"
 
 namespace ui {
 class EvUiWidget;
 }
-class CGameCreature;
 class CItemContainer;
 class CItemInstance;
 class CItemOperator_Clt;
-struct SModel;
 
-// What the item dialogs read of the client: whether the UI desktop runs, the
-// local player's bags (null without a player), the bag item of a serial (null
-// for 0 or none) and the item operator that locks items (null without the
-// item client).
-bool ItemDialogDesktopRunning();
+// What the item dialogs read of the client: the local player's bags (null
+// without a player), the bag item of a serial (null for 0 or none) and the
+// item operator that locks items (null without the item client). Whether the
+// UI desktop runs is DesktopRunning of the shared panel helpers.
 CItemContainer* ItemDialogBags();
 CItemInstance* ItemDialogInBags(uint32_t serial);
 CItemOperator_Clt* ItemDialogLocks();
@@ -68,38 +63,4 @@ class CUiItemDialog : public ui::IUiEventReceiver, public IUiGameWidget {
   void ReleaseWidgets();
   std::vector<std::string> m_paths;
   std::vector<ui::EvUiWidget*> m_widgets;
-};
-
-// Another player's equipment: 13 part buttons and the player's figure
-// dressed in what the server sent, in its own model view. It closes when
-// the inspected player leaves the world.
-class CUiSeeEquipment : public CUiItemDialog {
-  EV_OBJECT_DECLARE(CUiSeeEquipment)
-
- public:
-  enum { PARTS = 13, LEFT = 150, TOP = 200 };
-  ~CUiSeeEquipment() override;
-  std::vector<std::string> Paths() const override;
-  bool Init() override;
-  void Show() override;
-  void Hide() override;
-  void Update(uint32_t elapsedMs) override;
-  void RefreshSlots();
-  void RefreshSlot(int part);
-  bool ResetRole();
-  bool DressRole(CGameCreature* creature, const SModel* pModel);
-  void OnDrawRole(ui::EvUiWidget* sender, ui::SUiEvent* event);
-  void OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent* event);
-  void OnCreLeaveWorld(CGameCreature* creature);
-  ui::EvUiWidget* GetPartButton(int part) const;
-  ui::EvUiWidget* GetModelView() const;
-  CRoleView& GetRoleView() { return m_role; }
-  // The creature whose equipment the window shows (its attributes are not
-  // touched by what it wears); made on first use.
-  CGameCreature* UseShowCreature();
-  CGameCreature* m_pShowCreature = nullptr;
-
- private:
-  CRoleView m_role{"CUiSeeEquipment", 80.0f, 1.2f, false};
-  bool m_bSubscribed = false;
 };

@@ -25,6 +25,7 @@
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
 #include "gs_item/gs_item_clt_ui.h"
+#include "ui/ui_common.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_progressbar.h"
@@ -136,7 +137,7 @@ void CUiItemIdentify::Refresh() {
     }
   }
   if (m_StartTime == 0) ShowIdentifyWidget(W(IW_PROGRESS), false);
-  if (ItemDialogDesktopRunning()) {
+  if (DesktopRunning()) {
     ui::EvUiWidget* owner = ui::EvUiGetDesktop().GetHintOwner();
     if (owner && (owner == W(IW_ITEM) || owner == W(IW_TOOL))) owner->RefreshHint(owner);
   }
@@ -240,7 +241,7 @@ void CUiItemIdentify::OnBagItemRemoved() {
 void CUiItemIdentify::Update(uint32_t elapsedMs) {
   if (!ItemDialogBags()) return;
   m_ModelAngle += static_cast<float>(elapsedMs) * 0.0006f;
-  if (ItemDialogDesktopRunning())
+  if (DesktopRunning())
     if (ui::EvUiWidget* eye = W(IW_EYE)) {
       ui::SUiRect screen;
       ui::EvUiGetDesktop().GetScreenRect(screen);
@@ -260,7 +261,7 @@ void CUiItemIdentify::Update(uint32_t elapsedMs) {
 
 void CUiItemIdentify::OnModelDraw(ui::EvUiWidget* sender, ui::SUiEvent*) {
   ui::EvUiWidget* eye = sender ? sender : W(IW_EYE);
-  if (!eye || !ItemDialogDesktopRunning()) return;
+  if (!eye || !DesktopRunning()) return;
   ui::SUiRect screen;
   ui::EvUiGetDesktop().GetScreenRect(screen);
   m_role.m_fYaw = m_ModelAngle;

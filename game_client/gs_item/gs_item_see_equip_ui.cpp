@@ -8,7 +8,7 @@
 #include "client_events.h"
 #include "graph/evg_graph.h"
 #include "gs_item/gs_item_clt.h"
-#include "gs_item/gs_item_dialogs_ui.h"
+#include "gs_item/gs_item_see_equip_ui.h"
 #include "local_user.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_creature.h"
@@ -30,6 +30,8 @@ const int kButtonOfPart[CUiSeeEquipment::PARTS] = {6, 7, 8, 1, 4, 9, 3, 5, 2, 12
 enum { MODEL = 14, TURN_LEFT = 15, TURN_RIGHT = 16 };
 
 }  // namespace
+
+EV_OBJECT_IMPLEMENT(CUiSeeEquipment, CUiItemDialog, 0, nullptr)
 
 CUiSeeEquipment::~CUiSeeEquipment() {
   FreeAllSubscriptions(this);
@@ -138,8 +140,7 @@ void CUiSeeEquipment::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
     sender->SetHintRichText(hint);
     return;
   }
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* owner = world ? world->FindCreature(static_cast<uint32_t>(m_pShowCreature->GetObjectId())) : nullptr;
+  CGameCreature* owner = FindWorldCreature(static_cast<uint32_t>(m_pShowCreature->GetObjectId()));
   CGsItemClt* items = FindGsItemClt();
   if (!owner || !items) return;
   ui::EvUiRichText hint;
@@ -168,9 +169,8 @@ void CUiSeeEquipment::Update(uint32_t elapsedMs) {
 }
 
 bool CUiSeeEquipment::ResetRole() {
-  CGameWorld* world = GetGameWorld();
   CGameCreature* seen =
-      world && m_pShowCreature ? world->FindCreature(static_cast<uint32_t>(m_pShowCreature->GetObjectId())) : nullptr;
+      m_pShowCreature ? FindWorldCreature(static_cast<uint32_t>(m_pShowCreature->GetObjectId())) : nullptr;
   if (!seen) return false;
   m_role.DropFigure();
   if (ui::EvUiWidget* view = GetModelView()) m_role.SetCamera(view->GetRect());

@@ -30,6 +30,7 @@
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
 #include "gs_item/gs_item_clt_ui.h"
+#include "ui/ui_common.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
@@ -358,7 +359,7 @@ void CUiItemSmithing::Refresh() {
     }
   }
   if (m_StartTime == 0) SetShown(W(WID_PROGRESS), false);
-  if (ItemDialogDesktopRunning()) {
+  if (DesktopRunning()) {
     ui::EvUiWidget* owner = ui::EvUiGetDesktop().GetHintOwner();
     if (owner && (owner == W(WID_TARGET) || owner == W(WID_STONE))) owner->RefreshHint(owner);
   }
@@ -772,7 +773,7 @@ void CUiItemSmithing::OnBagItemRemoved() {
 void CUiItemSmithing::Update(uint32_t elapsedMs) {
   if (!ItemDialogBags()) return;
   m_ModelAngle += static_cast<float>(elapsedMs) * 0.0006f;
-  if (ItemDialogDesktopRunning())
+  if (DesktopRunning())
     if (ui::EvUiWidget* luzi = W(WID_LUZI)) {
       ui::SUiRect screen;
       ui::EvUiGetDesktop().GetScreenRect(screen);
@@ -797,7 +798,7 @@ void CUiItemSmithing::Update(uint32_t elapsedMs) {
 
 void CUiItemSmithing::OnModelDraw(ui::EvUiWidget* sender, ui::SUiEvent*) {
   ui::EvUiWidget* luzi = sender ? sender : W(WID_LUZI);
-  if (!luzi || !ItemDialogDesktopRunning()) return;
+  if (!luzi || !DesktopRunning()) return;
   ui::SUiRect screen;
   ui::EvUiGetDesktop().GetScreenRect(screen);
   m_role.m_fYaw = m_ModelAngle;

@@ -27,6 +27,7 @@
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
 #include "gs_item/gs_item_clt_ui.h"
+#include "ui/ui_common.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_progressbar.h"
@@ -90,7 +91,7 @@ void CUiSFDialog::SetupModel() {
 
 void CUiSFDialog::OnModelDraw(ui::EvUiWidget* sender, ui::SUiEvent*) {
   ui::EvUiWidget* area = sender ? sender : Model();
-  if (!area || !ItemDialogDesktopRunning()) return;
+  if (!area || !DesktopRunning()) return;
   ui::SUiRect screen;
   ui::EvUiGetDesktop().GetScreenRect(screen);
   m_role.m_fYaw = m_ModelAngle;
@@ -100,7 +101,7 @@ void CUiSFDialog::OnModelDraw(ui::EvUiWidget* sender, ui::SUiEvent*) {
 void CUiSFDialog::TurnModel(uint32_t elapsedMs) {
   m_ModelAngle += static_cast<float>(elapsedMs) * 0.0006f;
   ui::EvUiWidget* model = Model();
-  if (!model || !ItemDialogDesktopRunning()) return;
+  if (!model || !DesktopRunning()) return;
   ui::SUiRect screen;
   ui::EvUiGetDesktop().GetScreenRect(screen);
   const ui::SUiRect& r = model->GetRect();
@@ -200,7 +201,7 @@ void CUiSFBirth::Refresh() {
   SetSlot(Seed(), seed);
   if (ui::EvUiWidget* button = Seed()) seed ? button->ModifyFlag(kSoulFlashDragOut, 0) : button->ModifyFlag(0, kSoulFlashDragOut);
   SetSlot(Weapon(), WornWeapon());
-  if (ItemDialogDesktopRunning())
+  if (DesktopRunning())
     if (ui::EvUiWidget* owner = ui::EvUiGetDesktop().GetHintOwner())
       if (owner == Seed()) owner->RefreshHint(owner);
 }
@@ -312,7 +313,7 @@ void CUiSFPractice::Refresh() {
   if (!user) return;
   SetSlot(Weapon(), user->GetWeapon());
   SetSlot(Stone(), user->m_pSoulFlash ? user->m_pSoulFlash->GetEquipment() : nullptr);
-  if (ItemDialogDesktopRunning())
+  if (DesktopRunning())
     if (ui::EvUiWidget* owner = ui::EvUiGetDesktop().GetHintOwner())
       if (owner == Weapon() || owner == Stone()) owner->RefreshHint(owner);
 }

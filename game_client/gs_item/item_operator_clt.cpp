@@ -74,7 +74,7 @@ EItemTargetStep CompleteItemTarget(int32_t targetType, STargetInfo& target, uint
       if (target.kind != targetType) {
         target = STargetInfo();
         target.kind = targetType;
-        target.object = world ? world->FindCreature(selectedId) : nullptr;
+        target.object = FindWorldCreature(selectedId);
       }
       return TARGET_SEND;
     case 3:

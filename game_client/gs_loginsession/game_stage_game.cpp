@@ -201,8 +201,7 @@ void CGameStageGame::OnCreLeaveWorld(CGameCreature* creature) {
 // ---- BeginCreatureAction ---------------------------------------------------
 
 bool BeginCreatureAction(uint32_t objectId, float x, float y, ev_base::EvMemPacket* packet) {
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* creature = world ? world->FindCreature(objectId) : nullptr;
+  CGameCreature* creature = FindWorldCreature(objectId);
   if (!creature) {
     CreNotFound(objectId);
     return false;
@@ -300,8 +299,7 @@ int32_t CGameStageGame::OnMoveTo(ev_base::EvMemPacket* packet) {
   uint32_t objectId = 0;
   packet->SerializeValue(objectId);
   if (packet->IsError()) return 1;
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* creature = world ? world->FindCreature(objectId) : nullptr;
+  CGameCreature* creature = FindWorldCreature(objectId);
   if (!creature) {
     CreNotFound(objectId);
     return -1;
@@ -348,8 +346,7 @@ int32_t CGameStageGame::OnAir(ev_base::EvMemPacket* packet) {
   uint32_t objectId = 0;
   packet->SerializeValue(objectId);
   if (packet->IsError()) return 1;
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* creature = world ? world->FindCreature(objectId) : nullptr;
+  CGameCreature* creature = FindWorldCreature(objectId);
   if (!creature) {
     CreNotFound(objectId);
     return -1;

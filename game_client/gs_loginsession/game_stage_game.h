@@ -22,6 +22,7 @@
 #include "base/core/ev_command.h"
 #include "game_stage.h"
 #include "local_user.h"
+#include "world_creature.h"
 
 class CGameCreature;
 class CGameUser;
@@ -118,12 +119,6 @@ class CGameStageGame : public CGameStage {
   void UnregisterConsoleCommands();
 };
 
-// Finds the creature, places it when it is not the local player and more
-// than 256.0 away from (x, y), and lets its action slot read the action.
-// False for an unknown creature ("cev_cre_not_find" raised), without a
-// local player, or when the action cannot be read.
-bool BeginCreatureAction(uint32_t objectId, float x, float y, ev_base::EvMemPacket* packet);
-
 // The placing rule of "s2c_moveto" and BeginCreatureAction.
 constexpr float kPlaceDistance = 256.0f;
 // "s2c_air": another creature is placed past this 3-D distance, the local
@@ -147,7 +142,3 @@ bool ConsoleShow(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> output);
 // The recording state the creature keeps.
 struct SPathRecord;
 SPathRecord& PathRecordOf(CGameCreature* creature);
-// The path-node recorder of a creature's tick: when the creature is a
-// recording player who has moved 200 units or more over at least 5 s since
-// the last node, a node and its eight points are appended to their files.
-void RecordPathNodeOnTick(CGameCreature* creature);

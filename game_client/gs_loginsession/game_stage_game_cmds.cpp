@@ -17,7 +17,7 @@ extern "C" {
 #include "base/core/ev_clock.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_chat/gs_chat_clt.h"
-#include "gs_scene/gs_scene_clt.h"
+#include "present/present_scene.h"
 #include "script/ev_lua.h"
 #include "script/ev_lua_bind.h"
 #include "script/ev_script.h"

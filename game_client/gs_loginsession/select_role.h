@@ -14,6 +14,7 @@
 
 #include "actor/ev_actor_instance.h"
 #include "base/data/ev_dict.h"
+#include "present/actor_instance.h"
 #include "present/present_tables.h"
 #include "shared/gs_creature/cre_data.h"
 
@@ -41,15 +42,6 @@ struct SRoleInfo {
   int32_t nLocked = 0;
   int32_t nLockedTime = 0;
   ev_base::EvDictValue Equipment;  // the saved equipment packet, as a buffer
-};
-
-// One named effect hung on a showcase role.
-struct SEffectData {
-  int32_t nId = 0;
-  EV_ActorInstance* pGraph = nullptr;
-  int32_t nValue = 0;
-  uint8_t cLoop = 0;
-  std::string strTag;
 };
 
 // One showcase slot; free while nIndex is -1. Instances are destroyed by the

@@ -282,8 +282,5 @@ void CGameSystemMail_Clt::OnCreLeaveWorld(void* object) {
 }
 
 CGameSystemMail_Clt* FindGsMailClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystem* system = manager ? manager->FindByName("mail") : nullptr;
-  return system && system->IsKindOf(&CGameSystemMail_Clt::ms_classType) ? static_cast<CGameSystemMail_Clt*>(system)
-                                                                         : nullptr;
+  return FindGameSystemAs<CGameSystemMail_Clt>("mail");
 }

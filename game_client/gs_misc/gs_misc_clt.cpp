@@ -276,8 +276,7 @@ void CGameSystemMiscClt::Event_PrizeAward(int32_t value1, int32_t value2, uint32
 
 void CGameSystemMiscClt::Event_MonsterStaticTalk(uint32_t objectId, uint16_t talkId) {
   const SStaticTalk* talk = FindStaticTalk(talkId);
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* creature = world ? world->FindCreature(objectId) : nullptr;
+  CGameCreature* creature = FindWorldCreature(objectId);
   if (!talk || !creature) {
     if (ev_base::EvLog* log = RootLog())
       log->Warn("[CGameSystemMiscClt] talk %u of creature %u is unknown\n", static_cast<unsigned>(talkId),
@@ -290,10 +289,7 @@ void CGameSystemMiscClt::Event_MonsterStaticTalk(uint32_t objectId, uint16_t tal
 }
 
 CGameSystemMiscClt* GetGameSystemMiscClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("misc") : nullptr;
-  return system && system->IsKindOf(&CGameSystemMiscClt::ms_classType) ? static_cast<CGameSystemMiscClt*>(system)
-                                                                       : nullptr;
+  return FindGameSystemAs<CGameSystemMiscClt>("misc");
 }
 
 void OnCreatureSpeech(CGameCreature* creature, int32_t lineId) { (void)creature, (void)lineId; }

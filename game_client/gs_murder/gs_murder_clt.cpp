@@ -217,7 +217,5 @@ void CGsMurderClt::Event_MurderEnd(const int64_t* id, const char* first, const c
 }
 
 CGsMurderClt* GetGsMurderClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("murder") : nullptr;
-  return system && system->IsKindOf(&CGsMurderClt::ms_classType) ? static_cast<CGsMurderClt*>(system) : nullptr;
+  return FindGameSystemAs<CGsMurderClt>("murder");
 }

@@ -2,7 +2,8 @@
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_event.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "local_user.h"
+#include "world_creature.h"
 #include "present/user_operation.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"

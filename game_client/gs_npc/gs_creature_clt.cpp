@@ -39,7 +39,5 @@ void CGsCreatureClt::Event_IllusionItemUpdate(uint32_t itemId, uint8_t usedToday
 // Looked up each time rather than kept: a test or a second start makes a new
 // manager, and a kept pointer would outlive the system it named.
 CGsCreatureClt* GetGsCreatureClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("creature") : nullptr;
-  return system && system->IsKindOf(&CGsCreatureClt::ms_classType) ? static_cast<CGsCreatureClt*>(system) : nullptr;
+  return FindGameSystemAs<CGsCreatureClt>("creature");
 }

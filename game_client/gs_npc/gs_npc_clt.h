@@ -1,7 +1,8 @@
 // The client's NPC system ("npc = CGsNpcClt" in [game system]): the shared
-// NPC system with its tables, and a sender for the remote events it raises.
-// Its update does nothing and its system operation answers -1; Exit is the
-// shared one.
+// NPC system with its tables, an AI manager that ticks on the client, and a
+// sender for the remote events it raises. Its update does nothing and its
+// system operation answers -1; Exit is the shared one (it ends and deletes
+// the AI manager).
 #pragma once
 
 #include "net_notify.h"
@@ -16,7 +17,11 @@ class CGsNpcClt : public CGsNpc {
   ~CGsNpcClt() override;
 
   using CGsNpc::Init;
-  // The shared start-up; false when a table does not load.
+  // The client's AI pass: timer 1401 of the manager this system makes.
+  enum { CLIENT_AI_TICK_MS = 200 };
+
+  // The shared start-up (false when a table does not load), then a new AI
+  // manager, left uninitialised, with its pass armed every 200 ms.
   bool Init(ev_base::EvIni* ini) override;
   void Update(int32_t elapsed) override { (void)elapsed; }
   int32_t Query(int32_t value1, int32_t value2) override {

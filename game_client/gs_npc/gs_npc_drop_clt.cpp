@@ -351,9 +351,7 @@ void CGsNpcDropClt::Event_Roll(uint32_t number, ev_base::EvMemPacket* packet) {
 
 CGsNpcDropClt* GetGsNpcDropClt() {
   if (s_pCached) return s_pCached;
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystem* system = manager ? manager->FindByName("drop") : nullptr;
-  if (system && system->IsKindOf(&CGsNpcDropClt::ms_classType)) s_pCached = static_cast<CGsNpcDropClt*>(system);
+  s_pCached = FindGameSystemAs<CGsNpcDropClt>("drop");
   return s_pCached;
 }
 

@@ -38,6 +38,7 @@
 #include "ui/evui_desktop.h"
 #include "ui/ui_events.h"
 #include "game_client.h"
+#include "shared/gs_npc/ai_mgr.h"
 #include "shared/gs_npc/ai_object.h"
 #include "gs_item/gs_item_clt_ui.h"
 #include "ui/ui_pet.h"
@@ -47,7 +48,6 @@
 #include "gs_npc/ui_pet_view.h"
 #include "ui/ui_popmenu.h"
 #include "ui/widgets/evui_editbox.h"
-#include "world_creature.h"
 
 namespace {
 
@@ -815,14 +815,8 @@ void CGameSystemPetClt::OnSmallPetChanged(void* creature) {
   const uint32_t target = owner->m_smallPetTargetId;
   if (target == 0 || !pet) return;
   if (CGameCreature* corpse = FindWorldCreature(target)) {
-    if (CAIObject* ai = pet->m_pAi) {
-      SAIMsg message;
-      message.id = AI_EVENT_LOOT;
-      message.argc = 2;
-      message.argv[0] = 1;
-      message.argv[1] = reinterpret_cast<intptr_t>(corpse);
-      ai->OnMessage(message);
-    }
+    // One argument, the corpse: the pet walks to it and asks for its loot.
+    SendAIMsg(pet, AI_EVENT_LOOT, 1, reinterpret_cast<intptr_t>(corpse));
     m_lstPendingCorpses.remove(target);
   } else {
     AddPendingCorpse(target);
@@ -831,9 +825,7 @@ void CGameSystemPetClt::OnSmallPetChanged(void* creature) {
 
 CGameSystemPetClt* GetGsPetClt() {
   if (s_pPetCached) return s_pPetCached;
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystem* system = manager ? manager->FindByName("pet") : nullptr;
-  if (system && system->IsKindOf(&CGameSystemPetClt::ms_classType)) s_pPetCached = static_cast<CGameSystemPetClt*>(system);
+  s_pPetCached = FindGameSystemAs<CGameSystemPetClt>("pet");
   return s_pPetCached;
 }
 

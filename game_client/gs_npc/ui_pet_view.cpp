@@ -574,11 +574,26 @@ void CUiSmallPetView::SetFoodId(uint16_t id) {
   PetViewSetChecked(m_pFeed, id != 0);
 }
 
+// The experience bar against what the level needs; false when the small-pet
+// table has no row for the level (the text is a single space then and the
+// bar keeps its value).
+bool CUiSmallPetView::SetExperience(int32_t level, int32_t experience) {
+  const SSmallPetExp* row = GetSmallPetExp(level);
+  if (!row) {
+    if (m_pExp) m_pExp->SetTextString(" ");
+    return false;
+  }
+  const uint32_t have = static_cast<uint32_t>(experience), needed = static_cast<uint32_t>(row->NEXT_LEV_TIME);
+  SetBar(m_pExp, needed ? static_cast<double>(have) / needed : 0.0, Over(have, needed));
+  return true;
+}
+
 void CUiSmallPetView::RefreshFromRecord(const SPetInfo* record) {
   if (!record) return;
   SetText(m_pName, record->data.m_name);
   SetText(m_pLevel, std::to_string(record->data.m_level));
   SetBar(m_pHappy, record->enjoyRate / 100.0, Over(record->enjoyRate, 100));
+  SetExperience(record->data.m_level, record->data.m_exp);
   SetText(m_pPoints, std::to_string(record->freePoints));
   const SCreValue* values[ATTRIBUTES] = {&record->data.m_str, &record->data.m_dex, &record->data.m_wit,
                                          &record->data.m_con, &record->data.m_spr};
@@ -606,14 +621,16 @@ void CUiSmallPetView::RefreshFromCreature() {
     SetBar(m_pExp, 0, "");
     return;
   }
-  SetText(m_pName, pet->GetData().m_name);
-  SetText(m_pLevel, std::to_string(pet->GetData().m_level));
+  const SCreData& data = pet->GetData();
+  SetText(m_pName, data.m_name);
+  SetText(m_pLevel, std::to_string(data.m_level));
   SetBar(m_pHappy, pet->m_byEnjoyRate / 100.0, Over(pet->m_byEnjoyRate, 100));
+  if (!SetExperience(data.m_level, data.m_exp)) return;
+  for (int i = 0; i < SKILLS; ++i) SetSkillButton(i, nullptr);
   // The skills: the row's first pet skill, then the pet's four further ones.
   SNpc* row = pet->GetNpcRes();
   CBuffInstance* first =
       row && !row->PetSkills.empty() ? CGsSkill::CreateBuffInstance(row->PetSkills[0].id, 1, nullptr, 0, 0, 0) : nullptr;
-  for (int i = 0; i < SKILLS; ++i) SetSkillButton(i, nullptr);
   if (!first) return;
   SetSkillButton(0, first);
   for (int i = 0; i < SKILLS - 1; ++i) {
@@ -621,6 +638,14 @@ void CUiSmallPetView::RefreshFromCreature() {
     CBuffInstance* buff = id ? CGsSkill::CreateBuffInstance(id, 1, nullptr, 0, 0, 0) : nullptr;
     if (buff) SetSkillButton(i + 1, buff);
   }
+  // The points the pet has not given yet and its five attributes. The pet
+  // creature carries no count of renames: the record's, which the page's show
+  // writes next, is the one that stands; until then all three are left.
+  SetText(m_pPoints, std::to_string(pet->m_nFreePoints));
+  const SCreValue* values[ATTRIBUTES] = {&data.m_str, &data.m_dex, &data.m_wit, &data.m_con, &data.m_spr};
+  for (int i = 0; i < ATTRIBUTES; ++i) SetText(m_apAttr[i], std::to_string(CreValue_Calc(*values[i])));
+  SetText(m_pRenamesLeft, std::to_string(SMALL_PET_RENAMES));
+  Enable(m_pRename, true);
 }
 
 void CUiSmallPetView::SetSkillButton(int idx, CBuffInstance* buff) {
@@ -669,7 +694,7 @@ void CUiSmallPetView::OnFormShow(ui::EvUiWidget*, ui::SUiEvent*) {
   if (small && small->npcId) RefreshFromRecord(small);
 }
 
-void CUiSmallPetView::OnFormHide(ui::EvUiWidget*, ui::SUiEvent*) {}
+void CUiSmallPetView::OnFormHide(ui::EvUiWidget*, ui::SUiEvent*) { Hide(); }
 
 void CUiSmallPetView::OnAddPoint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   if (!sender) return;

@@ -148,8 +148,12 @@ class CUiSmallPetView : public CUiPetBaseView {
   void Hide() override;
   bool IsVisible() const override;
 
+  // The renames a small pet has.
+  enum { SMALL_PET_RENAMES = 3 };
+
   void RefreshFromRecord(const SPetInfo* record);
   void RefreshFromCreature();
+  ui::EvUiProgressBar* GetExperience() const { return m_pExp; }
   // Puts a buff instance (taken) into place 0..4, or clears the place.
   void SetSkillButton(int idx, CBuffInstance* buff);
   // Releases the five buff instances.
@@ -180,6 +184,8 @@ class CUiSmallPetView : public CUiPetBaseView {
   void OnRecalled(void* creature);
 
  private:
+  bool SetExperience(int32_t level, int32_t experience);
+
   ui::EvUiWidget* m_pForm;
   ui::EvUiWidget* m_pName;
   ui::EvUiWidget* m_pLevel;

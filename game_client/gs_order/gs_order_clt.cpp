@@ -130,10 +130,7 @@ CGameSystemOrderClt::~CGameSystemOrderClt() {
 }
 
 CGameSystemOrderClt* FindGsOrderClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("order") : nullptr;
-  return system && system->IsKindOf(&CGameSystemOrderClt::ms_classType) ? static_cast<CGameSystemOrderClt*>(system)
-                                                                          : nullptr;
+  return FindGameSystemAs<CGameSystemOrderClt>("order");
 }
 
 bool IsOrderPlacing() {
@@ -142,10 +139,8 @@ bool IsOrderPlacing() {
 }
 
 COrderBase* FindOrderOfItem(int32_t itemId) {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("order") : nullptr;
-  if (!system || !system->IsKindOf(&CGsOrder::ms_classType)) return nullptr;
-  return static_cast<CGsOrder*>(system)->FindOrder(itemId);
+  CGsOrder* orders = FindGameSystemAs<CGsOrder>("order");
+  return orders ? orders->FindOrder(itemId) : nullptr;
 }
 
 bool CGameSystemOrderClt::Init(ev_base::EvIni* ini) {
@@ -430,8 +425,7 @@ void CGameSystemOrderClt::RefreshNodeEffects(COrder* order) {
   CTeamBase* group = nullptr;
   if (GetCreatureTeam(player, &group) == TEAM_KIND_NONE || !group) return;
   OrderNode* first = base->FindNode(1);
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* leader = first && first->occupant && world ? world->FindCreature(first->occupant) : nullptr;
+  CGameCreature* leader = first ? FindWorldCreature(first->occupant) : nullptr;
   if (!leader || !leader->IsUser()) return;
   std::vector<CTeamMbr*> members;
   CollectTeamMembers(group, members);
@@ -455,13 +449,12 @@ void CGameSystemOrderClt::OnTimer(int32_t) {
   CGameUser* player = m_player();
   if (!player) return;
   for (auto& entry : m_orders) RefreshNodeEffects(entry.second.order.get());
-  CGameWorld* world = GetGameWorld();
   std::vector<int32_t> gone;
   for (auto& entry : m_orders) {
     COrder* order = entry.second.order.get();
     if (!order->m_pTemplate || order->HasOccupant(static_cast<uint32_t>(player->GetObjectId()))) continue;
     for (OrderNode* node = order->m_pTemplate->FirstNode(); node; node = node->next)
-      if (node->occupant && (!world || !world->FindCreature(node->occupant))) {
+      if (node->occupant && (!FindWorldCreature(node->occupant))) {
         gone.push_back(entry.first);
         break;
       }

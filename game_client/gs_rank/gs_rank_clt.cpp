@@ -1,4 +1,5 @@
 #include "gs_rank/gs_rank_clt.h"
+#include "gs_rank/ui_rank.h"
 
 #include <cstdio>
 
@@ -39,6 +40,16 @@ CGSRankClt::CGSRankClt()
 }
 
 CGSRankClt::~CGSRankClt() { m_pRemoteSender = nullptr; }
+
+bool CGSRankClt::Init(ev_base::EvIni* ini) {
+  if (!CGSRank::Init(ini)) return false;
+  if (!m_pWindow) m_pWindow.reset(new CUiRank());
+  return m_pWindow->Init();
+}
+
+void CGSRankClt::RefreshWindow() {
+  if (m_pWindow) m_pWindow->Refresh();
+}
 
 // ---- requests ----
 
@@ -135,12 +146,14 @@ void CGSRankClt::Event_LevRankPage(ev_base::EvMemPacket* record) {
   if (!record) return;
   record->BeginRead();
   m_lastLevPage.Serialize(record);
+  RefreshWindow();
 }
 
 void CGSRankClt::Event_GodLevRankPage(ev_base::EvMemPacket* record) {
   if (!record) return;
   record->BeginRead();
   m_lastGodLevPage.Serialize(record);
+  RefreshWindow();
 }
 
 bool CGSRankClt::ReadGroup(SRankEquipGroup& group, ev_base::EvMemPacket* record) {
@@ -150,9 +163,15 @@ bool CGSRankClt::ReadGroup(SRankEquipGroup& group, ev_base::EvMemPacket* record)
   return group.Serialize(record);
 }
 
-void CGSRankClt::Event_MainTrumpGroup(ev_base::EvMemPacket* record) { ReadGroup(*m_pMainTrump, record); }
+void CGSRankClt::Event_MainTrumpGroup(ev_base::EvMemPacket* record) {
+  ReadGroup(*m_pMainTrump, record);
+  RefreshWindow();
+}
 
-void CGSRankClt::Event_DefendEquipGroup(ev_base::EvMemPacket* record) { ReadGroup(*m_pDefendEquip, record); }
+void CGSRankClt::Event_DefendEquipGroup(ev_base::EvMemPacket* record) {
+  ReadGroup(*m_pDefendEquip, record);
+  RefreshWindow();
+}
 
 void CGSRankClt::Event_UpdateRank(uint32_t version, int32_t listType, int32_t index, ev_base::EvMemPacket* record) {
   SRankLevPage* page = CachedPage(listType, index);
@@ -164,6 +183,7 @@ void CGSRankClt::Event_UpdateRank(uint32_t version, int32_t listType, int32_t in
   m_nPageVersion = static_cast<int32_t>(version);
   record->BeginRead();
   page->Serialize(record);
+  RefreshWindow();
 }
 
 void CGSRankClt::Event_UpdateRaceRank(uint32_t version, int32_t kind, ev_base::EvMemPacket* record) {
@@ -183,6 +203,7 @@ void CGSRankClt::Event_UpdateRaceRank(uint32_t version, int32_t kind, ev_base::E
   }
   m_nRaceRankVersion = static_cast<int32_t>(version);
   m_raceRanks[kind] = std::move(list);
+  RefreshWindow();
 }
 
 CGSRankClt* FindGsRankClt() {

@@ -17,12 +17,21 @@
 #include "net_notify.h"
 #include "shared/gs_rank/gs_rank.h"
 
+class CUiRank;
+
 class CGSRankClt : public CGSRank {
   EV_OBJECT_DECLARE(CGSRankClt)
 
  public:
   CGSRankClt();
   ~CGSRankClt() override;
+
+  using CGSRank::Init;
+  // The shared settings, then the ranking window.
+  bool Init(ev_base::EvIni* ini) override;
+  CUiRank* GetWindow() const { return m_pWindow.get(); }
+  // The size of the main-weapon (true) or the armour ranking.
+  int32_t GetMaxEquipRank(bool mainWeapon) const { return mainWeapon ? m_nMaxMainTrumpRank : m_nMaxDefendEquipRank; }
 
   // ---- requests ----
   // Asks for a cached page (list type 0 or 3, index 0-6) with its version;
@@ -68,6 +77,8 @@ class CGSRankClt : public CGSRank {
   // A group holds a thousand lines: kept off the system object.
   std::unique_ptr<SRankEquipGroup> m_pMainTrump;
   std::unique_ptr<SRankEquipGroup> m_pDefendEquip;
+  std::unique_ptr<CUiRank> m_pWindow;
+  void RefreshWindow();
 };
 
 CGSRankClt* FindGsRankClt();

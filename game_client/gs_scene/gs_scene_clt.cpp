@@ -12,20 +12,24 @@
 #include "base/core/ev_mem_packet.h"
 #include "base/core/ev_memory.h"
 #include "client_events.h"
-#include "gs_loginsession/game_stage_game.h"
+#include "gs_item/gs_item_clt.h"
+#include "local_user.h"
+#include "world_creature.h"
 #include "gs_scene/scene_cache.h"
 #include "gs_scene/scene_walk_grid.h"
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "present/present_scene.h"
 #include "present/scene_minimap.h"
-#include "script/client_expression.h"
+#include "client_expression.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_scene/scene_area.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
+#include "shared/gs_item/gs_item_equipment.h"
+#include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_sync/sync_events.h"
 #include "shared/misc/gs_common.h"
 #include "shared/misc/interactive.h"
@@ -127,11 +131,22 @@ bool CurrentSceneGroundHeight(float x, float y, float* height) {
   return static_cast<TslSceneGraph*>(doc)->GetGroundHeight(x, y, *height, false);
 }
 
+namespace {
+int32_t g_iModelLoadBudget = SCENE_MODEL_LOAD_BUDGET_DEFAULT;
+}  // namespace
+
+int32_t GetSceneModelLoadBudget() {
+  if (CGsSceneClt* system = GetGsSceneClt()) {
+    const uint32_t budget = system->GetLoadObjMaxNumPreFrame();
+    if (budget != CGsScene::LOAD_OBJ_UNSET) return budget > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(budget);
+  }
+  return g_iModelLoadBudget;
+}
+void SetSceneModelLoadBudget(int32_t budget) { g_iModelLoadBudget = budget; }
+
 CGsSceneClt* GetGsSceneClt() {
   if (!s_pSceneClt) {
-    CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
-    CGameSystemImp* system = mgr ? mgr->FindByName("scene") : nullptr;
-    if (system && system->IsKindOf(&CGsSceneClt::ms_classType)) s_pSceneClt = static_cast<CGsSceneClt*>(system);
+    s_pSceneClt = FindGameSystemAs<CGsSceneClt>("scene");
   }
   return s_pSceneClt;
 }
@@ -295,6 +310,7 @@ int32_t CGsSceneClt::OnUserEnterScene(ev_base::EvMemPacket* packet) {
   // The blocks around the player load before the player stands in them.
   if (shown) shown->UpdateViewer(EvVector3(x, y, 0.0f));
   user->EnterScene(m_pGameScene, x, y, z);
+  if (CGsItemClt* items = FindGsItemClt()) items->UpdateSuitEffect(user);
   if (log)
     log->Info("CGsSceneClt: the player enters scene %d [%s]%s\n", m_pGameScene->GetSceneId(), file,
               shown ? "" : " without its map");
@@ -377,6 +393,10 @@ int32_t CGsSceneClt::OnGridEnter(ev_base::EvMemPacket* packet) {
   if (CObjectAction* slot = creature->GetObjectAction()) {
     if (slot->GetPending()) slot->SetPending(nullptr);
   }
+  if (CGsItemClt* items = FindGsItemClt()) items->UpdateSuitEffect(creature);
+  // The server sends the attributes of creatures in view: what they put on
+  // here changes none of them.
+  if (CCreatureEquipments* equipment = creature->GetEquipments()) equipment->m_bApplyAttrib = false;
   if (CPresent* present = GetPresent()) {
     if (CPresentCreature* shown = present->FindPresentCreature(id))
       shown->SetForceColor(creature->m_bForceColor != 0, creature->m_forceColor[0], creature->m_forceColor[1],
@@ -443,7 +463,7 @@ void CGsSceneClt::Event_CreatureLeaveView(int32_t objectId) {
   ev_base::EvLog* log = RootLog();
   CGameWorld* world = GetGameWorld();
   const uint32_t id = static_cast<uint32_t>(objectId);
-  CGameCreature* creature = world ? world->FindCreature(id) : nullptr;
+  CGameCreature* creature = FindWorldCreature(id);
   if (!creature) {
     if (log) log->Error("Event_CreatureLeaveView: 未找到ID为[%d]的Creature\n", objectId);
     return;
@@ -455,6 +475,12 @@ void CGsSceneClt::Event_CreatureLeaveView(int32_t objectId) {
     return;
   }
   if (log) log->Info("CGameStageGame: %s 离开视野\n", creature->m_data.m_name.c_str());
+  // NPCs whose row says so are not kept for a return.
+  if (const SNpc* row = creature->GetNpcRes(); row && row->LeaveViewUncache) {
+    m_mapWaitDelete.erase(id);
+    world->DestroyObject(creature, true);
+    return;
+  }
   auto it = m_mapWaitDelete.find(id);
   if (it == m_mapWaitDelete.end()) {
     m_mapWaitDelete[id] = EvNowTick;
@@ -470,7 +496,7 @@ void CGsSceneClt::Update(int32_t elapsed) {
   CGameWorld* world = GetGameWorld();
   const uint32_t now = EvNowTick;
   for (auto it = m_mapWaitDelete.begin(); it != m_mapWaitDelete.end();) {
-    CGameCreature* creature = world ? world->FindCreature(it->first) : nullptr;
+    CGameCreature* creature = FindWorldCreature(it->first);
     if (!creature) {
       it = m_mapWaitDelete.erase(it);
       continue;

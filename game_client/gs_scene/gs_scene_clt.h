@@ -97,11 +97,3 @@ CGsSceneClt* GetGsSceneClt();
 void ResetGsSceneCltCache();
 // Makes the present scene engine the scene documents' loader.
 void InstallSceneDocLoader();
-
-// The scene library's scene the player stands in: whether there is one, its
-// walk tile of a world position and back, and its ground height there (false without
-// a scene, and for the height also where there is no ground).
-bool CurrentSceneExists();
-bool CurrentSceneWorldToTile(float x, float y, int32_t* tx, int32_t* ty);
-bool CurrentSceneTileToWorld(int32_t tx, int32_t ty, float* x, float* y);
-bool CurrentSceneGroundHeight(float x, float y, float* height);

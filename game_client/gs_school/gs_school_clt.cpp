@@ -299,7 +299,5 @@ void CGSSchoolClt::Event_ViewSchoolTalk(ev_base::EvMemPacket* record, const char
 }
 
 CGSSchoolClt* FindGsSchoolClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystem* system = manager ? manager->FindByName("school") : nullptr;
-  return system && system->IsKindOf(&CGSSchoolClt::ms_classType) ? static_cast<CGSSchoolClt*>(system) : nullptr;
+  return FindGameSystemAs<CGSSchoolClt>("school");
 }

@@ -14,7 +14,6 @@
 #include "base/core/ev_mem_packet.h"
 #include "client_events.h"
 #include "local_user.h"
-#include "gs_sync/gs_sync_clt.h"
 #include "gs_ectype/gs_ectype_clt.h"
 #include "shared/gs_guild/gs_guild.h"
 #include "shared/gs_creature/cre_events.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "local_user.h"
-#include "script/client_expression.h"
+#include "client_expression.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"

@@ -9,7 +9,7 @@
 #include "local_user.h"
 #include "gs_skill/gs_skill_clt.h"
 #include "gs_skill/gs_skill_talent_clt_ui_hint.h"
-#include "script/client_expression.h"
+#include "client_expression.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_names.h"

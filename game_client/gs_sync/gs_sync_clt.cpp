@@ -15,8 +15,8 @@
 #include "client_events.h"
 #include "game_client.h"
 #include "game_main.h"
-#include "gs_loginsession/game_stage_game.h"
 #include "gs_loginsession/server_script.h"
+#include "gs_npc/gs_npc_drop_clt.h"
 #include "gs_war/gs_war_clt.h"
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/cre_events.h"
@@ -28,8 +28,11 @@
 #include "shared/gs_npc/npc_events.h"
 #include "shared/gs_npc/npc_kinds.h"
 #include "shared/gs_npc/game_npc.h"
+#include "shared/gs_npc/loot_body.h"
 #include "shared/gs_sync/sync_events.h"
+#include "local_user.h"
 #include "present/input_monitor.h"
+#include "present/user_operation.h"
 #include "shared/misc/gs_common.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
@@ -41,7 +44,6 @@ EV_OBJECT_IMPLEMENT(CGameSystemSyncClt, CGameSystemSync, 0, nullptr)
 
 namespace {
 
-uint32_t s_moveLockMs = 0;
 float s_syncDistance = 256.0f;
 
 CGameObject* FindObject(uint32_t id) {
@@ -65,8 +67,6 @@ bool IsOwnUser(const CGameCreature* creature) { return creature && creature == G
 
 // ---- process-wide state ----------------------------------------------------------
 
-void SetUserMoveLockMs(uint32_t until) { s_moveLockMs = until; }
-uint32_t GetUserMoveLockMs() { return s_moveLockMs; }
 float GetSyncDistance() { return s_syncDistance; }
 void SetSyncDistance(float distance) { s_syncDistance = distance; }
 
@@ -124,6 +124,9 @@ bool CGameSystemSyncClt::Init(ev_base::EvIni* ini) {
     events->Subscribe(&g_evS2CDoorOpened, this, EV_HANDLER(&CGameSystemSyncClt::OnDoorOpened));
     events->Subscribe(&g_evS2CDoorClosed, this, EV_HANDLER(&CGameSystemSyncClt::OnDoorClosed));
     events->Subscribe(&g_evS2CStickFlag, this, EV_HANDLER(&CGameSystemSyncClt::OnStickFlag));
+    events->Subscribe(&g_evS2CDropItem, this, EV_HANDLER(&CGameSystemSyncClt::OnDropItem));
+    events->Subscribe(&g_evS2CNpcBeGrasped, this, EV_HANDLER(&CGameSystemSyncClt::OnNpcBeGrasped));
+    events->Subscribe(&g_evS2CNpcAttackFlagChanged, this, EV_HANDLER(&CGameSystemSyncClt::OnNpcAttackFlagChanged));
   }
 
   RegisterCmd(120, this, &CGameSystemSyncClt::OnStallStateChanged, "s2c_stall_state_changed", "");
@@ -560,7 +563,7 @@ void CGameSystemSyncClt::ReportOwnAction(CGameCreature* creature, CAction* actio
   switch (kind) {
     case ACT_MoveTo: {
       auto* move = static_cast<CActionMoveTo*>(action);
-      if (EvNowTick > s_moveLockMs)
+      if (EvNowTick > GetUserMoveLockMs())
         client->ProcessRemoteEventVia5(sender, &g_evUserMoveTo, EvArg('f', move->m_targetX),
                                        EvArg('f', move->m_targetY), serial, EvArg('f', user->m_position.x),
                                        EvArg('f', user->m_position.y));
@@ -641,6 +644,55 @@ void CGameSystemSyncClt::OnDoorClosed(int32_t id) {
 
 void CGameSystemSyncClt::OnStickFlag(int32_t id) {
   if (CGameFlagNpc* flag = AsFlagNpc(SceneCreatureOfType(id, 6))) flag->StickFlag();
+}
+
+namespace {
+// An NPC of the player's scene; null otherwise.
+CGameNpc* SceneNpc(uint32_t id) {
+  CGameUser* user = GetUser();
+  CGameCreature* creature = FindWorldCreature(id);
+  if (!user || !creature || creature->GetScene() != user->GetScene()) return nullptr;
+  return creature->IsKindOf(&CGameNpc::ms_classType) ? static_cast<CGameNpc*>(creature) : nullptr;
+}
+
+void Broadcast(EvEvent& ev, int count, const void* a, const void* b = nullptr) {
+  ev_base::EvEventBroadcast* events = GetEventBroadcast();
+  if (!events) return;
+  const EvArg args[] = {EvArg('p', a), EvArg('p', b)};
+  events->BroadcastEventArgs(&ev, count, args);
+}
+
+void LogCut(const char* event, uint32_t id) {
+  if (ev_base::EvLog* log = RootLog()) log->Error("%s: the packet for [%u] is cut short\n", event, id);
+}
+}  // namespace
+
+void CGameSystemSyncClt::OnDropItem(uint32_t id, ev_base::EvMemPacket* packet) {
+  CGameNpc* npc = SceneNpc(id);
+  SLootBody* loot = npc ? npc->GetLoot() : nullptr;
+  if (!loot || !packet) return;
+  loot->Serialize(*packet);
+  if (packet->IsError()) return LogCut("EV_S2C_DropItem", id);
+  Broadcast(g_evCevNpcDropItem, 1, npc);
+}
+
+void CGameSystemSyncClt::OnNpcBeGrasped(uint32_t id, ev_base::EvMemPacket* packet) {
+  CGameNpc* npc = SceneNpc(id);
+  if (!npc || !packet) return;
+  uint32_t grasperId = 0;
+  if (!packet->ReadBytes(&grasperId, 4)) return LogCut("EV_S2C_NpcBeGrasped", id);
+  CGameCreature* grasper = FindWorldCreature(grasperId);
+  npc->SetMaster(grasper, true);
+  if (grasper && grasper->IsUser()) Broadcast(g_evNpcBeGrasped, 2, npc, grasper);
+}
+
+void CGameSystemSyncClt::OnNpcAttackFlagChanged(uint32_t id, ev_base::EvMemPacket* packet) {
+  CGameNpc* npc = SceneNpc(id);
+  if (!npc || !packet) return;
+  int32_t flag = 0;
+  if (!packet->ReadBytes(&flag, 4)) return LogCut("EV_S2C_NpcAttackFlagChanged", id);
+  npc->SetAttackFlag(flag);
+  Broadcast(g_evAttackFlagChg, 1, npc);
 }
 
 void CGameSystemSyncClt::OnCreLeaveBattle(int32_t id) {

@@ -11,8 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
-#include <string>
 
 #include "shared/gs_sync/gs_sync.h"
 
@@ -123,6 +121,15 @@ class CGameSystemSyncClt : public CGameSystemSync {
   void OnDoorOpened(int32_t id);
   void OnDoorClosed(int32_t id);
   void OnStickFlag(int32_t id);
+  // "EV_S2C_DropItem": a corpse of the player's scene that holds a loot
+  // record reads the server's form of it; "CEV_NPC_DROP_ITEM" follows.
+  void OnDropItem(uint32_t id, ev_base::EvMemPacket* packet);
+  // "EV_S2C_NpcBeGrasped": the NPC of the scene gets the creature the packet
+  // names as its master; "NpcBeGrasped" (NPC, user) when that is a user.
+  void OnNpcBeGrasped(uint32_t id, ev_base::EvMemPacket* packet);
+  // "EV_S2C_NpcAttackFlagChanged": the NPC of the scene takes the packet's
+  // attack flag; "CEV_ATTACK_FLAG_CHG" (NPC) follows.
+  void OnNpcAttackFlagChanged(uint32_t id, ev_base::EvMemPacket* packet);
 
   // The two reminder widgets, null when the layout lacks them.
   ui::EvUiWidget* GetReminderFrame() const { return m_pReminderFrame; }
@@ -138,17 +145,6 @@ class CGameSystemSyncClt : public CGameSystemSync {
 // The "sync" system as the client's class; asserts "pGsSync" without one.
 CGameSystemSyncClt* GetGsSyncClt();
 
-// The player's move lock: game-clock milliseconds until which the player's
-// own moves are not reported (the skill that roots the caster sets it).
-void SetUserMoveLockMs(uint32_t until);
-uint32_t GetUserMoveLockMs();
 // The distance past which a creature is placed at the server's position.
 float GetSyncDistance();
 void SetSyncDistance(float distance);
-
-// The player's set of PK attackers and its two change marks.
-struct SPkAttackers {
-  std::set<std::string> names;
-  bool changed[2] = {false, false};
-};
-SPkAttackers& GetUserPkAttackers();

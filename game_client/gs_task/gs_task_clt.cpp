@@ -48,10 +48,8 @@ const EvClassHandlerEntry kTaskHandlers[] = {
 
 // The item template, without the item system's assertion when it is missing.
 CItemClass* FindItemTemplate(uint32_t id) {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("item") : nullptr;
-  if (!system || !system->IsKindOf(&CGsItem::ms_classType)) return nullptr;
-  return static_cast<CGsItem*>(system)->FindItemClass(id);
+  CGsItem* items = FindGameSystemAs<CGsItem>("item");
+  return items ? items->FindItemClass(id) : nullptr;
 }
 
 std::string Bounded(std::string text, size_t size) {
@@ -127,10 +125,7 @@ CGameSystemTaskClt::~CGameSystemTaskClt() {
 }
 
 CGameSystemTaskClt* FindGsTaskClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("task") : nullptr;
-  return system && system->IsKindOf(&CGameSystemTaskClt::ms_classType) ? static_cast<CGameSystemTaskClt*>(system)
-                                                                        : nullptr;
+  return FindGameSystemAs<CGameSystemTaskClt>("task");
 }
 
 CGameSystemTaskClt* GetGsTaskClt() {

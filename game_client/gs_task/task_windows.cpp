@@ -11,7 +11,7 @@
 #include "gs_item/gs_item_clt.h"
 #include "local_user.h"
 #include "gs_task/gs_task_clt.h"
-#include "script/client_expression.h"
+#include "client_expression.h"
 #include "shared/event/ghttp.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
@@ -263,12 +263,12 @@ int32_t CGameSystemTaskClt::OnMsgShowDialog(ev_base::EvMemPacket* packet) {
   m_dwDialogTaskId = taskId;
   CGameScene* scene = user->GetScene();
   CGameObject* object = scene ? scene->FindObject(npcId) : nullptr;
-  CGameCreature* npc = dynamic_cast<CGameCreature*>(object);
-  if (!npc) {
+  if (!object) {
     if (ev_base::EvLog* log = RootLog()) log->Warn("s2c_task_show_dialog: NPC %u is not in the scene\n", npcId);
     return 0;
   }
-  if (npc->IsNpc()) {
+  CGameCreature* npc = dynamic_cast<CGameCreature*>(object);
+  if (npc && npc->IsNpc()) {
     if (const SModel* model = npc->GetModel()) {
       ui::IUiImageFactory* images = ui::EvUiGetDesktop().GetImageFactory();
       if (ui::IUiImage* image = images ? images->CreateImage(model->headIcon.c_str()) : nullptr) {
@@ -392,6 +392,12 @@ void CGameSystemTaskClt::ShowTextItemHint(ui::EvUiWidget* sender, ui::SUiEvent*)
   if (!box) return;
   ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
   ui::SUiRichTextItem* item = box->GetItemAtPoint(ui::SUiPoint(desktop.GetMouseX(), desktop.GetMouseY()));
+  ui::EvUiWidget* hint = box->GetHintForm();
+  // Off the pictures the item hint goes away.
+  if (!item || item->kind != ui::SUiRichTextItem::IMAGE) {
+    if (hint) hint->Hide();
+    return;
+  }
   SCreateItem create;
   if (!ParseCreate(item, create)) return;
   CGsItem* items = GetGsItem();
@@ -401,6 +407,8 @@ void CGameSystemTaskClt::ShowTextItemHint(ui::EvUiWidget* sender, ui::SUiEvent*)
   box->SetParam1(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(temporary) & 0xFFFFFFFFu));
   m_pHintItem = temporary;
   box->ShowHint();
+  // Beside the text, level with the picture.
+  if (hint) hint->MoveTo(ui::SUiPoint(box->GetRect().right, item->rect[1]), false, false);
   m_pHintItem = nullptr;
   box->SetParam1(0);
   box->ModifyFlag(0, ui::UIFLAG_HINT);

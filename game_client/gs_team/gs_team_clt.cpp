@@ -104,6 +104,15 @@ CTeamMbr TeamKeyByObject(uint32_t objectId) {
   return key;
 }
 
+namespace {
+// A 64-bit event argument: the argument buffer keeps it at 4-byte alignment.
+uint64_t EventId(const uint64_t* value) {
+  uint64_t id = 0;
+  if (value) memcpy(&id, value, sizeof id);
+  return id;
+}
+}  // namespace
+
 EV_OBJECT_IMPLEMENT(CGameSystemTeamClt, CGameSystemTeam, 0, kTeamHandlers)
 
 CGameSystemTeamClt::CGameSystemTeamClt() : m_Sender(this), m_pSettings(nullptr), m_bSubscribed(false) {
@@ -119,10 +128,7 @@ CGameSystemTeamClt::~CGameSystemTeamClt() {
 }
 
 CGameSystemTeamClt* FindGsTeamClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("team") : nullptr;
-  return system && system->IsKindOf(&CGameSystemTeamClt::ms_classType) ? static_cast<CGameSystemTeamClt*>(system)
-                                                                        : nullptr;
+  return FindGameSystemAs<CGameSystemTeamClt>("team");
 }
 
 bool CGameSystemTeamClt::Init(ev_base::EvIni* ini) {
@@ -223,7 +229,7 @@ void CGameSystemTeamClt::OnJoinMember(const uint64_t* leaderId, ev_base::EvMemPa
   CTeamBase* team = GetUserTeam();
   if (!team) {
     CGameUser* user = User();
-    if (!user || !leaderId || *leaderId != me || me == 0) return;
+    if (!user || !leaderId || EventId(leaderId) != me || me == 0) return;
     team = new CTeam(CTeamMbr::CTeamMbr_FromCreature(user));
     SetUserTeam(team);
   }
@@ -244,7 +250,7 @@ void CGameSystemTeamClt::OnLeaveMember(const uint64_t* removerId, const char* na
   const char* argument = nullptr;
   if (who == user->GetData().m_name) {
     DeleteUserTeam();
-    code = removerId && *removerId != 0 ? 0x544D0007 : 0x544D0006;
+    code = EventId(removerId) != 0 ? 0x544D0007 : 0x544D0006;
   } else {
     team->RemoveMember(TeamKeyByName(who));
     code = 0x544D0008;
@@ -324,8 +330,8 @@ void CGameSystemTeamClt::OnElevateRaid() {
 void CGameSystemTeamClt::OnSetRank(const uint64_t* memberId, int32_t rank) {
   CTeamBase* team = GetUserTeam();
   if (!team || !memberId) return;
-  CTeamMbr* member = team->FindMember(TeamKeyByRole(*memberId));
-  if (!member || *memberId == 0) return;
+  CTeamMbr* member = team->FindMember(TeamKeyByRole(EventId(memberId)));
+  if (!member || EventId(memberId) == 0) return;
   member->m_rank = static_cast<uint8_t>(rank);
   m_ui.Refresh();
 }
@@ -337,7 +343,7 @@ void CGameSystemTeamClt::OnSwapMember(const uint64_t* movedId, int32_t teamIndex
     if (ev_base::EvLog* log = RootLog()) log->Error("ev_team_s2c_swap_mbr: no team %d in the raid\n", teamIndex);
     return;
   }
-  if (raid->SwapMember(*movedId, teamIndex, otherId ? *otherId : 0)) m_ui.Refresh();
+  if (raid->SwapMember(EventId(movedId), teamIndex, EventId(otherId))) m_ui.Refresh();
 }
 
 void CGameSystemTeamClt::OnSetAutoTeam(int32_t flag) {

@@ -361,7 +361,6 @@ void CTeamUi::RefreshTeam() {
   CTeamBase* team = GetTeam();
   if (own) own->MoveMemberToFront(TeamKeyByRole(TeamUserRole()));
   const int count = own ? std::min(own->MemberCount(), static_cast<int>(TEAM_FRAMES)) : 0;
-  CGameWorld* world = GetGameWorld();
   for (int k = 0; k < count; ++k) {
     CTeamMbr* member = &own->MemberAt(k);
     if (!member) EvAssertFailed("curMbr", "team_ui", __LINE__);
@@ -371,7 +370,7 @@ void CTeamUi::RefreshTeam() {
       if (f.portrait) {
         if (member->IsOnline()) {
           f.SetPortrait(member->m_modelId);
-          if (world && world->FindCreature(member->m_objectId)) {
+          if (FindWorldCreature(member->m_objectId)) {
             f.portrait->SetForegroundImageObject(nullptr);
             f.portrait->SetText("");
           } else {

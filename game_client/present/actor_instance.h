@@ -2,9 +2,20 @@
 // presentation's creatures, weapons and effects and for the stage scripts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class EV_ActorInstance;
+
+// One named effect hung on a role model: the selection screen's showcase
+// roles and the item windows' role preview keep them.
+struct SEffectData {
+  int32_t nId = 0;
+  EV_ActorInstance* pGraph = nullptr;
+  int32_t nValue = 0;
+  uint8_t cLoop = 0;
+  std::string strTag;
+};
 
 // The name the actor engine loads a data file of the type (actor, skin,
 // material, effect) by: the engine adds the type's extension (or its

@@ -33,8 +33,6 @@ EvEvent g_evCameraFar("CameraFar", "ii", ED_KEY_COMMAND);
 bool CCamera::s_bFailInit = false;
 CCamera::SKeys CCamera::s_keys;
 
-using present_detail::LogProcessError;
-
 namespace {
 
 const char kSection[] = "camera";
@@ -92,14 +90,14 @@ float CCamera::Normalize(float v) {
 int32_t CCamera::Init(CPresent* present) {
   if (s_bFailInit) return 0;
   if (!present) {
-    LogProcessError("pPresent", 62, "CCamera::Init");
+    present_detail::LogProcessError("pPresent", 62, "CCamera::Init");
     return 0;
   }
   m_pPresent = present;
   CGameClient* client = GetGameClient();
   m_pCamera = client ? &client->GetCamera() : nullptr;
   if (!m_pCamera) {
-    LogProcessError("m_pCamera", 67, "CCamera::Init");
+    present_detail::LogProcessError("m_pCamera", 67, "CCamera::Init");
     return 0;
   }
   FreeAllSubscriptions(this);
@@ -364,7 +362,7 @@ void CCamera::Apply() {
 bool CCamera::_CollisionDetect() {
   float nearest = NO_HIT;
   if (!m_pCamera) {
-    LogProcessError("m_pCamera", 467, "CCamera::_CollisionDetect");
+    present_detail::LogProcessError("m_pCamera", 467, "CCamera::_CollisionDetect");
     return false;
   }
   CPresentScene* scene = m_pPresent ? m_pPresent->GetScene() : nullptr;

@@ -15,11 +15,10 @@
 #include "graph/evg_graph.h"
 #include "local_user.h"
 #include "gs_stall/gs_stall_clt.h"
-#include "gs_sync/gs_sync_clt.h"
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "present/present_damage.h"
-#include "present/present_user_npc.h"
+#include "present/present_user.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"
@@ -242,9 +241,7 @@ int FormatBufCharPtrStringCharPtr(char* buffer, int size, const char* format, co
 namespace {
 
 CGameSystemTask* ClientTaskSystem() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("task") : nullptr;
-  return system && system->IsKindOf(&CGameSystemTask::ms_classType) ? static_cast<CGameSystemTask*>(system) : nullptr;
+  return FindGameSystemAs<CGameSystemTask>("task");
 }
 
 }  // namespace

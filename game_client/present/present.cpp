@@ -23,7 +23,7 @@
 #include "present/present_creature.h"
 #include "present/present_internal.h"
 #include "shared/gs_scene/game_scene.h"
-#include "present/present_user_npc.h"
+#include "present/present_user.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"

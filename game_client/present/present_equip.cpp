@@ -131,9 +131,7 @@ int32_t AddShoulderEquipEffect(int32_t party, int32_t sex, const char* descripto
 // ---- items ----------------------------------------------------------------------------
 
 CGsItem* PresentItemSystem() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("item") : nullptr;
-  return system && system->IsKindOf(&CGsItem::ms_classType) ? static_cast<CGsItem*>(system) : nullptr;
+  return FindGameSystemAs<CGsItem>("item");
 }
 
 const CItemClass* PresentItemClass(const CItemInstance* item) {

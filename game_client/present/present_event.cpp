@@ -25,7 +25,6 @@
 #include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_skill/skill_records.h"
 #include "shared/misc/typed_formatter.h"
-#include "script/game_script_reg_mgr_clt.h"
 #include "present/hud.h"
 #include "ui/evui_richtext.h"
 #include "present/present_number.h"

@@ -20,24 +20,10 @@
 #include "present/present_damage.h"
 #include "shared/gs_scene/gs_scene.h"
 #include "shared/gs_scene/scene_area.h"
-#include "gs_scene/gs_scene_clt.h"
 
 EvEvent g_evUserLeaveArea("UserLeaveArea", "p", ED_LOCAL);
 EvEvent g_evUserEnterArea("UserEnterArea", "p", ED_LOCAL);
 EvEvent g_evWalkBlock("WalkBlock", "iiip", ED_LOCAL);
-
-namespace {
-int32_t g_iModelLoadBudget = SCENE_MODEL_LOAD_BUDGET_DEFAULT;
-}  // namespace
-
-int32_t GetSceneModelLoadBudget() {
-  if (CGsSceneClt* system = GetGsSceneClt()) {
-    const uint32_t budget = system->GetLoadObjMaxNumPreFrame();
-    if (budget != CGsScene::LOAD_OBJ_UNSET) return budget > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(budget);
-  }
-  return g_iModelLoadBudget;
-}
-void SetSceneModelLoadBudget(int32_t budget) { g_iModelLoadBudget = budget; }
 
 EV_OBJECT_IMPLEMENT(CSceneEffect, TslObjAgentShadow, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CPresentScene, TslSceneGraph, 0, nullptr)

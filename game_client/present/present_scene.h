@@ -53,6 +53,16 @@ enum { SCENE_MODEL_LOAD_BUDGET_DEFAULT = 2 };
 int32_t GetSceneModelLoadBudget();
 void SetSceneModelLoadBudget(int32_t budget);
 
+// The scene library's scene the player stands in: whether there is one, its
+// walk tile of a world position and back, and its ground height there (false without
+// a scene, and for the height also where there is no ground).
+bool CurrentSceneExists();
+bool CurrentSceneWorldToTile(float x, float y, int32_t* tx, int32_t* ty);
+bool CurrentSceneTileToWorld(int32_t tx, int32_t ty, float* x, float* y);
+bool CurrentSceneGroundHeight(float x, float y, float* height);
+// The scene client answers these and the budget: it holds the loaded scene
+// and the scene settings.
+
 // One scene effect: an actor instance playing its "effect" pose at a world
 // position, facing along a direction.
 class CSceneEffect : public TslObjAgentShadow {

@@ -13,7 +13,6 @@
 #include "base/data/ev_xml.h"
 #include "graph/evg_device.h"
 #include "local_user.h"
-#include "gs_scene/gs_scene_clt.h"
 #include "present/camera.h"
 #include "present/present.h"
 #include "present/present_damage.h"

@@ -15,7 +15,6 @@
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "present/present_internal.h"
-#include "script/game_script_reg_mgr_clt.h"
 #include "shared/gs_scene/gs_scene.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/action.h"
@@ -36,6 +35,14 @@
 EV_OBJECT_IMPLEMENT(CUserOperation, ev_base::EvObject, 0, nullptr)
 
 EvEvent g_evUserAutoWalkTo("UserAutoWalk", "ff", ED_LOCAL);
+EvEvent g_evSitOrStand("SitOrStand", "i", ED_KEY_COMMAND);
+
+namespace {
+uint32_t s_moveLockMs = 0;
+}  // namespace
+
+void SetUserMoveLockMs(uint32_t until) { s_moveLockMs = until; }
+uint32_t GetUserMoveLockMs() { return s_moveLockMs; }
 
 bool CUserOperation::s_bFailInit = false;
 CUserOperation::SClickState CUserOperation::s_click;

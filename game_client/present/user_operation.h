@@ -28,6 +28,13 @@ class CPresent;
 
 // "UserAutoWalk" ff: the player asks to walk to a world point (the map).
 extern EvEvent g_evUserAutoWalkTo;
+// "SitOrStand" i, key command: the player sits down or stands up.
+extern EvEvent g_evSitOrStand;
+
+// The player's move lock: game-clock milliseconds until which the player's
+// own moves are not reported (the skill that roots the caster sets it).
+void SetUserMoveLockMs(uint32_t until);
+uint32_t GetUserMoveLockMs();
 
 enum EActionCacheType : int32_t {
   action_cache_none = 0,

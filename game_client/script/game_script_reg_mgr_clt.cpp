@@ -16,9 +16,8 @@
 #include "ui/evui_script.h"
 #include "ui/evui_widget.h"
 #include "gs_item/gs_item_soulflash_ui.h"
+#include "ui/ui_events.h"
 #include "ui/ui_layer_world.h"
-
-EvEvent g_evSitOrStand("SitOrStand", "i", ED_KEY_COMMAND);
 
 namespace {
 

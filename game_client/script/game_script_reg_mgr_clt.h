@@ -16,11 +16,6 @@
 
 class CGameCreature;
 
-// The toggles', the bindings' and the action bar's events are the UI's.
-#include "ui/ui_events.h"
-
-extern EvEvent g_evSitOrStand;      // "SitOrStand" i
-
 class CGameScriptRegMgr_Clt : public CGameScriptRegMgr {
   EV_OBJECT_DECLARE(CGameScriptRegMgr_Clt)
 

@@ -22,6 +22,7 @@
 #include "shared/misc/gs_localize.h"
 #include "present/present.h"
 #include "present/present_creature.h"
+#include "present/user_operation.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_item/item_operator_clt.h"
 #include "local_user.h"

@@ -32,7 +32,7 @@
 namespace {
 
 const char kForm[] = "layWorld.frmNewTeam";
-const uint32_t kHeaderColour = 0xFFE0E020;
+const uint32_t kTeamBuildHeaderColour = 0xFFE0E020;
 // The scratch size of the result count text.
 const size_t kStatusText = 2047;
 
@@ -84,11 +84,7 @@ bool STeamBuildEntry::Read(ev_base::EvMemPacket* packet) {
 }
 
 CGameSystemTeamBuildClt* FindGsTeamBuildClt() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("teambuild") : nullptr;
-  return system && system->IsKindOf(&CGameSystemTeamBuildClt::ms_classType)
-             ? static_cast<CGameSystemTeamBuildClt*>(system)
-             : nullptr;
+  return FindGameSystemAs<CGameSystemTeamBuildClt>("teambuild");
 }
 
 CGameSystemTeamBuildClt::CGameSystemTeamBuildClt() : m_now(&FrameSeconds) {}
@@ -167,7 +163,7 @@ bool CGameSystemTeamBuildClt::Init(ev_base::EvIni* ini) {
       int32_t width;
     } columns[] = {{"GUILD_LIST_NAME", 60}, {"GUILD_LIST_LEVEL", 40}, {"GUILD_LIST_PARTY", 60}, {"GUILD_LIST_AREA", 70}};
     for (const auto& column : columns)
-      m_pList->InsertColumn(LanFind(column.key), column.width, kHeaderColour, m_pList->GetColumnCount(), align, false);
+      m_pList->InsertColumn(LanFind(column.key), column.width, kTeamBuildHeaderColour, m_pList->GetColumnCount(), align, false);
     m_pList->UpdateLayout();
   }
   if ((m_pSearchType = Hold<ui::EvUiComboBox>(search + ".cmbTeamNeed")))
@@ -299,13 +295,15 @@ void CGameSystemTeamBuildClt::FillTargets(ui::EvUiComboBox* combo, int32_t type)
   }
 }
 
+// The type a combo's text names: the text is what changed.
 void CGameSystemTeamBuildClt::OnWishTypeChanged(ui::EvUiWidget* sender, ui::SUiEvent*) {
   for (int n = 0; n < WISHES; ++n)
-    if (sender && sender == m_pWishType[n]) FillTargets(m_pWishTarget[n], SelectedValue(m_pWishType[n]));
+    if (sender && sender == m_pWishType[n])
+      FillTargets(m_pWishTarget[n], TeamBuildTypeFromText(m_pWishType[n]->getText()));
 }
 
 void CGameSystemTeamBuildClt::OnSearchTypeChanged(ui::EvUiWidget*, ui::SUiEvent*) {
-  FillTargets(m_pSearchTarget, SelectedValue(m_pSearchType));
+  if (m_pSearchType) FillTargets(m_pSearchTarget, TeamBuildTypeFromText(m_pSearchType->getText()));
 }
 
 void CGameSystemTeamBuildClt::OnPost(ui::EvUiWidget*, ui::SUiEvent*) {

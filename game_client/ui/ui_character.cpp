@@ -13,6 +13,8 @@
 #include "base/core/ev_log.h"
 #include "client_events.h"
 #include "game_client.h"
+#include "gs_npc/gs_pet_clt.h"
+#include "gs_npc/ui_pet_view.h"
 #include "local_user.h"
 #include "present/present_creature.h"
 #include "shared/gs_chat/gs_chat.h"
@@ -40,7 +42,6 @@
 #include "ui/ui_popmenu.h"
 #include "ui/widgets/evui_form.h"
 #include "ui/widgets/evui_progressbar.h"
-#include "world_creature.h"
 
 // Declared with the present creature's events.
 extern EvEvent g_evPresentBuff;
@@ -713,7 +714,16 @@ void CUiCharacter::Event_PetRecalled(CGameCreature*) { SetShown(m_frames[KIND_PE
 void CUiCharacter::Event_TogglePet(int32_t phase) {
   if (phase != 1 && phase != 4) return;
   // The pet panel belongs to the pet client; without one there is nothing to show.
-  if (ev_base::EvLog* log = GameUiLog()) log->Debug("TogglePet: no pet panel");
+  CGameSystemPetClt* pets = GetGsPetClt();
+  CUiPetView* view = pets ? pets->GetPetView() : nullptr;
+  if (!view) {
+    if (ev_base::EvLog* log = GameUiLog()) log->Debug("TogglePet: no pet panel");
+    return;
+  }
+  if (view->IsVisible())
+    view->HideAllPetForm();
+  else
+    view->RefreshPetTabs(pets->GetSmallPetView());
 }
 
 // ---- targets ----------------------------------------------------------------------

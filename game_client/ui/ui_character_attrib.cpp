@@ -15,9 +15,8 @@
 #include "gs_item/gs_item_clt.h"
 #include "gs_item/item_operator_clt.h"
 #include "gs_misc/gs_misc_clt.h"
-#include "gs_npc/gs_creature_clt.h"
 #include "gs_skill/gs_skill_clt.h"
-#include "script/game_script_reg_mgr_clt.h"
+#include "present/user_operation.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_data.h"
 #include "shared/gs_creature/cre_events.h"
@@ -25,6 +24,7 @@
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/gs_creature.h"
+#include "shared/misc/game_system.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/gs_item_soulflash.h"
 #include "shared/gs_item/item_bags.h"
@@ -663,7 +663,9 @@ void CUiCharacterAttrib::SetIllusionModel(const std::string& fileName) {
 // ---- requests -------------------------------------------------------------------------
 
 void CUiCharacterAttrib::SendCreature(const EvEvent* ev, bool withId, uint32_t itemId) {
-  CGsCreatureClt* creature = GetGsCreatureClt();
+  // The creature system's own sender takes the requests; the panel needs no
+  // more of it than the shared system it is.
+  CGsCreature* creature = FindGameSystemAs<CGsCreature>("creature");
   if (!creature) {
     LogError("pGsCreature", __LINE__, "SendCreature");
     return;

@@ -34,7 +34,6 @@
 #include "ui/ui_character.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
-#include "world_creature.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "client_events.h"
 #include "game_client.h"
 #include "local_user.h"
-#include "script/client_expression.h"
+#include "client_expression.h"
 #include "shared/event/ghttp.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
@@ -28,7 +28,6 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_editbox.h"
-#include "world_creature.h"
 
 namespace {
 

@@ -108,8 +108,7 @@ CGameObject* TargetObject() {
 
 CGameCreature* PlayerPet() {
   CGameUser* user = GetUser();
-  CGameWorld* world = GetGameWorld();
-  return user && world && user->GetPetId() ? world->FindCreature(static_cast<uint32_t>(user->GetPetId())) : nullptr;
+  return user ? FindWorldCreature(static_cast<uint32_t>(user->GetPetId())) : nullptr;
 }
 
 CGameNpc* AsNpc(CGameObject* object) {

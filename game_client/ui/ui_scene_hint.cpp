@@ -63,9 +63,7 @@ bool AddTaskLines(ui::EvUiRichText* doc, const STaskInfo& task, const SUserTaskI
     any = true;
   }
   // The item table's look-up asserts without an item system: ask gently.
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("item") : nullptr;
-  CGsItem* items = system && system->IsKindOf(&CGsItem::ms_classType) ? static_cast<CGsItem*>(system) : nullptr;
+  CGsItem* items = FindGameSystemAs<CGsItem>("item");
   CItemContainer* bags = viewer ? viewer->GetBag() : nullptr;
   for (size_t j = 0; j < task.itemDropNpcId.size() && j < task.itemDropId.size(); ++j) {
     if (task.itemDropNpcId[j] != npcId) continue;

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char kLabelName[] = "lbAreaNotice";
+const char kAreaNoticeLabelName[] = "lbAreaNotice";
 // Centred over the 1024-wide world screen, below the top bar.
 const ui::SUiRect kLabelRect(312, 120, 712, 150);
 
@@ -26,11 +26,11 @@ ui::EvUiWidget* Label(bool make) {
   if (!root) return nullptr;
   if (ui::EvUiWidgetContainer* children = root->GetChildren())
     for (ui::EvUiWidget* w : *children)
-      if (w && w->getShortName() == kLabelName) return w;
+      if (w && w->getShortName() == kAreaNoticeLabelName) return w;
   if (!make) return nullptr;
   ui::EvUiWidget* label = nullptr;
   ui::EvUiWidgetFactory* factory = ui::EvUiGetDesktop().GetWidgetFactory();
-  label = factory ? factory->CreateWidget(ui::UITYPE_LABEL, kLabelName) : nullptr;
+  label = factory ? factory->CreateWidget(ui::UITYPE_LABEL, kAreaNoticeLabelName) : nullptr;
   if (!label) return nullptr;
   if (!root->AddChild(label)) {
     delete label;

@@ -20,7 +20,6 @@
 #include "graph/evg_device.h"
 #include "graph/evg_graph.h"
 #include "local_user.h"
-#include "gs_scene/gs_scene_clt.h"
 #include "present/present.h"
 #include "present/present_scene.h"
 #include "shared/gs_scene/scene_area.h"

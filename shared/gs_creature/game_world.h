@@ -109,3 +109,6 @@ class CGameWorld : public CGameObject {
 CGameWorld* GetGameWorld();
 // Made by the client's start-up; the world registers itself here.
 void SetGameWorld(CGameWorld* world);
+// The creature of an object id in the world: null without a world, for id 0
+// and when the object is gone or is no creature.
+CGameCreature* FindWorldCreature(uint32_t objectId);

@@ -152,6 +152,12 @@ class CAINonCombatantPet : public CAIPetBase {
   void LootUpdate() override;
   bool OnMessage(const SAIMsg& msg) override;
   std::vector<SAILootEntry> m_lootList;
+
+  // The buffs under which the small pet loots for its owner.
+  enum { LOOT_BUFF_A = 5018, LOOT_BUFF_B = 3048, LOOT_BUFF_C = 5029 };
+
+ private:
+  bool MayAskServerToLoot() const;
 };
 
 // The guild's pet: follows whoever leads it while its guild record has the

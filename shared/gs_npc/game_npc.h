@@ -116,6 +116,11 @@ class CGameNpc : public CGameCreature {
   virtual bool SerializePet(ev_base::EvMemPacket& packet);
   virtual bool IsInInteractRange(CGameCreature* creature);
   virtual bool InitFromNpcRow(int32_t npcId, int32_t unused);
+  // Taming by a user (nothing for any other creature): the buffs each cast
+  // on the other stop, neither is the other's enemy any more, the hate list
+  // empties, the NPC disappears as a free NPC and becomes the user's combat
+  // pet.
+  virtual void OnBecomeCombatPet(CGameCreature* creature);
 
   void SetPetValueC(int32_t value) { m_nPetValueC = value; }
   const std::string& GetOwnerName() const { return m_strOwnerName; }
@@ -146,6 +151,16 @@ class CGameNpc : public CGameCreature {
   // A new AI object of that kind unless the current one has it.
   void ChangeAI(const char* kind);
   void OnCaptured(CGameCreature* creature);
+  // The capture-task rule: a free, living NPC that escorts nobody, of a
+  // capture task the user holds and cannot finish yet, while none of the
+  // user's servants escorts.
+  bool CanBeCaptured(CGameCreature* user);
+  // The task the NPC escorts and the users escorting it, both writable.
+  struct SEscortInfo {
+    const void*& task;
+    std::list<int32_t>& users;
+  };
+  SEscortInfo GetEscortInfo() { return {m_escortTask, m_escortUsers}; }
   void AddEscortUser(int32_t userId);
   // The last user leaving ends the escort and the NPC.
   void RemoveEscortUser(int32_t userId);

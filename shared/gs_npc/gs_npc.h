@@ -56,3 +56,5 @@ CGameResTableDropColorClass* GetDropColorTable();
 CGameResTableWorldDrop* GetWorldDropTable();
 CGameResTable<SPetTypeData>* GetPetTable();
 CGameResTableSmallPet* GetSmallPetTable();
+// The same as SetNpcTable for the small-pet levels.
+void SetSmallPetTable(CGameResTableSmallPet* table);

@@ -110,6 +110,7 @@ class CGsScene : public CGameSystemImp {
  private:
   int32_t ViewEntry(int table, int32_t level, int32_t fallback) const;
   bool WriteSkeletons();
+  void LoadPathNodes();
 
   EvLuaBase* m_pScript;
   CResTableScene* m_pSceneTable;
@@ -118,6 +119,8 @@ class CGsScene : public CGameSystemImp {
   bool m_bPathNodeEnable;
   uint32_t m_loadObjMaxNumPreFrame;
   std::vector<int32_t> m_viewTables[SCENE_VIEW_TABLES];
+  // The scenes whose waypoint graphs this system loaded (and deletes).
+  std::vector<int32_t> m_pathNodes;
 };
 
 // The "scene" system; asserts "pGsScene" when there is none.
@@ -129,7 +132,8 @@ void ResetGsSceneCache();
 uint32_t GetWorldSceneId();
 
 // The path-node registry: each scene's waypoint graph by scene-table id (a
-// scene's GetSceneId). Entries are not owned by the registry.
+// scene's GetSceneId). The scene system loads the graphs its rows name
+// when "PathNodeEnable" is set and deletes them at Exit.
 extern std::map<int32_t, EvPathNodeMgr*> g_mapPathNodeMgr;
 
 // The walk tile of a world position, and the centre of a walk tile.

@@ -9,11 +9,16 @@
 
 #include "shared/misc/interactive.h"
 
+// BuildLine and IsAutoRun are the menu's names of BuildMarkup and ActsAlone.
 class CTaskEntry : public CInteractive::CEntry {
  public:
   CTaskEntry();
-  bool BuildLine(CGameCreature* owner, CGameObject* viewer, char* buffer, int size) override;
-  bool IsAutoRun() override { return true; }
+  bool BuildMarkup(CGameCreature* owner, CGameObject* viewer, char* buffer, int size);
+  bool ActsAlone() const { return true; }
+  bool BuildLine(CGameCreature* owner, CGameObject* viewer, char* buffer, int size) override {
+    return BuildMarkup(owner, viewer, buffer, size);
+  }
+  bool IsAutoRun() override { return ActsAlone(); }
 
   // The markup of the last build.
   std::string m_strText;
@@ -22,5 +27,10 @@ class CTaskEntry : public CInteractive::CEntry {
 class CNpcTrafficEntry : public CInteractive::CEntry {
  public:
   CNpcTrafficEntry();
-  bool BuildLine(CGameCreature* owner, CGameObject* viewer, char* buffer, int size) override;
+  bool BuildMarkup(CGameCreature* owner, CGameObject* viewer, char* buffer, int size);
+  // The base's answer: a menu of the travel entry alone still opens.
+  bool ActsAlone() const { return false; }
+  bool BuildLine(CGameCreature* owner, CGameObject* viewer, char* buffer, int size) override {
+    return BuildMarkup(owner, viewer, buffer, size);
+  }
 };

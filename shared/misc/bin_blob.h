@@ -1,6 +1,7 @@
 // A growable byte block that takes the written bytes of a packet, and the
 // dictionary setters that store such a block as a byte-buffer value (type
-// 11), the form in which skill containers and guilds save packets.
+// 11), the form in which skill containers and guilds save packets; and a
+// packet's saved form under a key, stored and loaded back.
 #pragma once
 
 #include <cstdint>
@@ -29,3 +30,15 @@ struct SBinBlob {
 // Gets or adds the named value, clears it and stores a copy of the blob.
 void SetObjectValue(ev_base::EvDict& dict, const char* name, const SBinBlob& blob);
 void SetObjectValue(ev_base::EvDictValue& value, const SBinBlob& blob);
+
+// The packet's saved form (with its bits) as the byte-buffer value of the
+// key; false, the key untouched, when the form cannot be saved.
+bool StoreBlob(ev_base::EvDict& dict, const char* key, const ev_base::EvMemPacket& p);
+// What a key holds as a saved packet: nothing (absent, no byte buffer or
+// empty), a form that loaded, or a form that does not load.
+enum EStoredBlob { STORED_BLOB_NONE = 0, STORED_BLOB_LOADED, STORED_BLOB_BROKEN };
+// The saved packet of a key, begun for reading. A form that does not load
+// leaves nothing to read, never the packet's earlier contents, and counts as
+// there (true) for the loaders that find out by reading; a loader that
+// refuses such a record asks for STORED_BLOB_LOADED.
+EStoredBlob StoredBlob(const ev_base::EvDict& dict, const char* key, ev_base::EvMemPacket& p);

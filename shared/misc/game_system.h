@@ -94,6 +94,17 @@ class CGameSystemMgr : public CGameObject {
   std::vector<CGameSystemImp*> m_systems;  // owned, in creation order
 };
 
+// The current manager's system of the name when it is a T (its class or a
+// class derived from it); null without a manager, without a system of the
+// name or when that system is of another class. Every system's look-up goes
+// through here; those that keep what they found keep it themselves.
+template <class T>
+T* FindGameSystemAs(const char* name) {
+  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
+  CGameSystemImp* system = manager ? manager->FindByName(name) : nullptr;
+  return system && system->IsKindOf(&T::ms_classType) ? static_cast<T*>(system) : nullptr;
+}
+
 // The engine's standalone performance counter of that name (under
 // "AloneRoot", so it shows in the engine's reports), made on first request
 // and kept for the process; the same name always gives the same counter.

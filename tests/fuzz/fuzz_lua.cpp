@@ -117,8 +117,12 @@ void Run(EvLuaScript* script, evfuzz::Reader& in) {
   int steps = 0;
   while (!in.Empty() && ++steps < 128) {
     const uint8_t op = in.U8();
+    if (lua_gettop(L) >= kMaxStack) lua_settop(L, kMaxStack / 2);
+    // The steps below index the stack by this count: it is taken after the cut.
     const int top = lua_gettop(L);
-    if (top >= kMaxStack) lua_settop(L, kMaxStack / 2);
+    // Room for the largest step's pushes, as every caller of the C API must
+    // make beyond the few slots Lua guarantees.
+    if (!lua_checkstack(L, 16)) break;
     switch (op % 20) {
       case 0: lua_pushnil(L); break;
       case 1: {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "gs_battle/gs_battle_clt.h"
 #include "gs_misc/gs_misc_clt.h"
 #include "shared/gs_creature/game_user.h"

@@ -15,7 +15,7 @@
 #include "actor/actor_sys.h"
 #include "client_test_support.h"
 #include "game_client.h"
-#include "game_client/chat/chat_sink.h"
+#include "game_client/gs_chat/chat_sink.h"
 #include "script/ev_script.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_npc/creature_operator_clt.h"
@@ -29,6 +29,7 @@
 #include "tests/support/walk_grid_fixture.h"
 #include "support/call_log.h"
 #include "present/present.h"
+#include "present/present_scene.h"
 #include "ui/ui_shortcut.h"
 
 namespace {

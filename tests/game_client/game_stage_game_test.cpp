@@ -16,7 +16,7 @@ extern "C" {
 #include "client_events.h"
 #include "client_test_support.h"
 #include "game_client.h"
-#include "game_client/chat/chat_sink.h"
+#include "game_client/gs_chat/chat_sink.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_loginsession/server_script.h"
 #include "script/game_script_reg_mgr_clt.h"

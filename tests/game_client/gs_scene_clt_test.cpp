@@ -27,6 +27,8 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
+#include "shared/gs_item/gs_item_equipment.h"
+#include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_sync/sync_events.h"
 #include "base/data/ev_ini.h"
 #include "shared/misc/game_system.h"
@@ -57,6 +59,20 @@ void CloseSceneDoc(void* doc) {
   ++g_closed;
   delete static_cast<TslScene*>(doc);
 }
+
+// A creature whose NPC row says it is not kept once out of view.
+class CUncachedTestNpc : public CGameCreature {
+  EV_OBJECT_DECLARE(CUncachedTestNpc)
+
+ public:
+  enum { CLASS_ID = 1941 };
+  SNpc* GetNpcRes() override {
+    static SNpc row;
+    row.LeaveViewUncache = true;
+    return &row;
+  }
+};
+EV_OBJECT_IMPLEMENT(CUncachedTestNpc, CGameCreature, CUncachedTestNpc::CLASS_ID, nullptr)
 
 int g_dataChanges = 0;
 void OnDataChange(uintptr_t, uintptr_t) { ++g_dataChanges; }
@@ -112,9 +128,9 @@ class SceneCltTest : public clienttest::ClientTest {
   }
   // One grid record of a plain creature: sync flags 0 (only the guild, none
   // here), no action.
-  static std::string Record(uint32_t id, int mark = -1) {
+  static std::string Record(uint32_t id, int mark = -1, uint16_t classId = 1004) {
     Bytes b;
-    b.u16(1004).u32(id).u8(0).u64(0).text("");
+    b.u16(classId).u32(id).u8(0).u64(0).text("");
     if (mark >= 0) b.u8(static_cast<uint32_t>(mark));
     b.u8(0);
     return b.str();
@@ -244,6 +260,25 @@ TEST_F(SceneCltTest, AGridRecordMakesTheCreatureAndPutsItIntoTheScene) {
   EXPECT_EQ(creature->GetInteractive(false)->GetEntryCount(), 0u);
   EXPECT_EQ(creature->GetInteractive(false)->GetLevel(nullptr), 0);
   EXPECT_EQ(g_dataChanges, 1);
+}
+
+TEST_F(SceneCltTest, WhatACreatureInViewPutsOnChangesNoneOfItsAttributes) {
+  ASSERT_TRUE(EnterMeadow());
+  ASSERT_EQ(Command(102, Record(70), RecordBits()), 0) << All();
+  CGameCreature* creature = world->FindCreature(70);
+  ASSERT_NE(creature, nullptr);
+  ASSERT_NE(creature->GetEquipments(), nullptr);
+  EXPECT_FALSE(creature->GetEquipments()->m_bApplyAttrib);
+}
+
+TEST_F(SceneCltTest, AnNpcWhoseRowSaysSoIsDestroyedAsSoonAsItLeavesTheView) {
+  ASSERT_TRUE(EnterMeadow());
+  ASSERT_EQ(Command(102, Record(75, -1, CUncachedTestNpc::CLASS_ID), RecordBits()), 0) << All();
+  ASSERT_NE(world->FindCreature(75), nullptr);
+  ASSERT_EQ(Command(104, Bytes().u8(1).u32(75).str()), 0);
+  EXPECT_TRUE(system->GetWaitDelete().empty());
+  world->CompletePendingDestructions();
+  EXPECT_EQ(world->FindCreature(75), nullptr);
 }
 
 TEST_F(SceneCltTest, TheLocalPlayersRecordIsReadOnlyToItsHeader) {
@@ -505,5 +540,45 @@ TEST_F(SceneCltTest, TheDocumentsGridAnswersTilesLinesAndPaths) {
   ASSERT_NE(path.Get(), nullptr);
   EXPECT_FALSE(path->IsValid());
   delete grid;
+  doc.Close();
+}
+
+TEST_F(SceneCltTest, TheTestWalkGridTestsStraightLinesAsTheDocumentsGridDoes) {
+  // The same walls in a document's block and in the tests' own grid.
+  TslScene doc;
+  ASSERT_TRUE(doc.Init(nullptr));
+  ASSERT_TRUE(doc.AllocBlockMaps(1, 1, 0, 0));
+  TslBlockMap* map = doc.GetBlockMapRaw(0, 0);
+  TslBlock* block = doc.CreateBlock(map);
+  map->m_pBlock = block;
+  block->CreateNew(false, 0, 0);
+  CWalkGrid tiles(256, 256);
+  for (const auto& wall : {std::make_pair(5, 3), std::make_pair(0, 7), std::make_pair(255, 9)}) {
+    *block->TileAttr(wall.first, wall.second) = 0x01;
+    tiles.SetTile(wall.first, wall.second, 0x01);
+  }
+  IWalkGrid* real = MakeSceneWalkGrid(&doc);
+  ASSERT_NE(real, nullptr);
+  struct Case {
+    int x0, y0, x1, y1;
+    bool excludeEnd, clear;
+  } cases[] = {
+      {0, 3, 9, 3, false, false},     // through the wall
+      {0, 3, 5, 3, true, true},       // the wall is the end, left out
+      {5, 3, 9, 3, false, true},      // the wall is the start, which never counts
+      {0, 7, 0, 20, false, true},     // likewise on a column
+      {-20, 3, -1, 3, false, true},   // wholly outside the grid: nothing stops it
+      {-5, 7, 3, 7, false, false},    // from outside into the wall
+      {250, 12, 300, 12, false, true},  // leaving the grid
+      {250, 9, 300, 9, false, false},   // leaving it through the wall on the edge
+      {1, 1, 1 << 25, 1, false, false}, // an end far outside is never in sight
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(real->IsLineClear(c.x0, c.y0, c.x1, c.y1, 0xFF, c.excludeEnd), c.clear)
+        << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1;
+    EXPECT_EQ(tiles.IsLineClear(c.x0, c.y0, c.x1, c.y1, 0xFF, c.excludeEnd), c.clear)
+        << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1;
+  }
+  delete real;
   doc.Close();
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/core/ev_mem_packet.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "gs_murder/gs_murder_clt.h"
 #include "shared/gs_creature/game_user.h"
 #include "support/call_log.h"

@@ -10,7 +10,7 @@
 
 #include "client_test_support.h"
 #include "game_client.h"
-#include "script/client_expression.h"
+#include "client_expression.h"
 #include "script/ev_lua.h"
 #include "script/ev_lua_bind.h"
 #include "script/ev_script.h"

@@ -19,7 +19,7 @@
 #include "client_events.h"
 #include "evplat/win32/user_defs.h"
 #include "game_client.h"
-#include "game_client/chat/chat_notice_log.h"
+#include "game_client/gs_chat/chat_notice_log.h"
 #include "game_client/loopback_client_support.h"
 #include "game_client/present/present_creature_test_support.h"
 #include "game_cursor.h"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The unit call checker finds a call that a file's using-directive turns to
 another overload in the file after it, and passes the same two files in the
-other order. Cheap: four small compiles per case.
+other order, a read-only object whose values the unit knows, and unnamed
+types an earlier file numbers on. Cheap: four small compiles per case.
 
   check_unit_calls_test.py [C++ compiler]
 """
@@ -48,6 +49,17 @@ class CheckUnitCalls(unittest.TestCase):
         code, out = check('calls_fire.cpp', 'fire_lib.cpp')
         self.assertEqual(code, 0, out)
         self.assertIn('1 units, 2 files: 0 differences', out)
+
+    def test_read_only_object_whose_values_the_unit_knows_passes(self):
+        # After the object's definition the unit uses its values instead of reading it.
+        code, out = check('ident_lib.cpp', 'reads_ident.cpp')
+        self.assertEqual(code, 0, out)
+
+    def test_unnamed_types_numbered_on_by_an_earlier_file_pass(self):
+        # The pair's constructor is named with the enum's number, which the twelve
+        # unnamed enums before it move past ten.
+        code, out = check('anon_first.cpp', 'anon_pair.cpp')
+        self.assertEqual(code, 0, out)
 
 
 if __name__ == '__main__':

@@ -1,7 +1,8 @@
 // A small walk grid of our own for tests and benchmarks that have no scene
 // document: tile attribute bytes and an eight-way A* bounded by the search
-// distance. A search that finds nothing answers an empty path; positions
-// outside the grid count as blocked.
+// distance. A search that finds nothing answers an empty path and never
+// leaves the grid; the line test reads tiles outside the grid as attribute 0,
+// as a scene document does.
 #pragma once
 
 #include <cmath>
@@ -19,7 +20,8 @@ class CWalkGrid : public IWalkGrid {
   int GetWidth() const { return m_width; }
   int GetHeight() const { return m_height; }
   void SetTile(int x, int y, uint8_t attributes);
-  // Attribute byte of a tile; outside the grid every bit is set.
+  // Attribute byte of a tile; outside the grid every bit is set, so the
+  // search never walks there.
   uint8_t GetTile(int x, int y) const;
   const uint8_t* FindTileAttr(int x, int y) const override {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height) return nullptr;
@@ -57,18 +59,22 @@ inline uint8_t CWalkGrid::GetTile(int x, int y) const {
 
 inline bool CWalkGrid::IsLineClear(int x0, int y0, int x1, int y1, uint8_t mask, bool excludeEnd) const {
   if (mask == 0) return true;
-  // Outside the grid counts as blocked; an end far outside (a hostile
-  // coordinate) must not be walked to, nor its distance overflow.
-  const auto inside = [this](int x, int y) { return x >= 0 && y >= 0 && x < m_width && y < m_height; };
-  if (!inside(x0, y0) || !inside(x1, y1)) return false;
-  // Bresenham over the tiles, both ends included unless the end is left out.
+  // As the scene's line test: tiles outside the grid read as attribute 0;
+  // an end far outside (a hostile coordinate) is never in sight.
+  const int kFar = 1 << 24;
+  const auto far = [](int x, int y) { return x < -kFar || x > kFar || y < -kFar || y > kFar; };
+  if (far(x0, y0) || far(x1, y1)) return false;
+  // Bresenham over the tiles: the start never stops the line, the end not
+  // when it is left out.
+  const int startX = x0, startY = y0;
   const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
   const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
   int err = dx + dy;
   for (;;) {
     const bool atEnd = x0 == x1 && y0 == y1;
     if (atEnd && excludeEnd) return true;
-    if (GetTile(x0, y0) & mask) return false;
+    const uint8_t* attr = FindTileAttr(x0, y0);
+    if (attr && (*attr & mask) && !(x0 == startX && y0 == startY)) return false;
     if (atEnd) return true;
     const int e2 = 2 * err;
     if (e2 >= dy) {

@@ -180,7 +180,11 @@ void TslSceneGraph::RefreshWeatherAreas() {
 
 // ---- water ---------------------------------------------------------------------
 
-void TslSceneGraph::UpdateWater(uint32_t milliseconds) { m_pWater->Update(milliseconds); }
+void TslSceneGraph::UpdateWater(uint32_t milliseconds) {
+  // A frame whose culling is skipped draws no water left from the last one.
+  m_iWaterLists = 0;
+  m_pWater->Update(milliseconds);
+}
 
 bool TslSceneGraph::SerializeWaterTextures(ev_base::EvArchive& ar) { return m_pWater->Serialize(ar); }
 

@@ -273,45 +273,28 @@ void TslSceneGraph::UpdateViewer(const EvVector3& position) {
   m_vViewer = position;
   if (!m_pBlockMaps) return;
   const float x = position.x, y = position.y;
-  // The grid column or row of a world coordinate, not clamped, so a viewer
-  // far outside the grid reaches no block at all.
-  auto column = [&](float v, int32_t origin) {
-    const double g = std::floor((static_cast<double>(v) + origin * 5120.0) / 5120.0);
-    return static_cast<int32_t>(std::max(-1e6, std::min(1e6, g)));
-  };
-  // A window [lo, hi] of grid columns and rows around the viewer, clamped to
-  // the grid; false when it misses the grid altogether.
+  // The blocks of the square [x - reach, x + reach] x [y - reach, y + reach],
+  // each corner clamped to the grid: a viewer beyond the grid's edge still
+  // has the edge blocks around it.
   auto window = [&](float reach, int32_t& c0, int32_t& r0, int32_t& c1, int32_t& r1) {
-    c0 = column(x - reach, m_iOriginX);
-    r0 = column(y - reach, m_iOriginY);
-    c1 = column(x + reach, m_iOriginX);
-    r1 = column(y + reach, m_iOriginY);
-    return c1 >= 0 && r1 >= 0 && c0 < m_iWidth && r0 < m_iHeight;
-  };
-  auto clamp = [&](int32_t& c0, int32_t& r0, int32_t& c1, int32_t& r1) {
-    c0 = std::max(c0, 0);
-    r0 = std::max(r0, 0);
-    c1 = std::min(c1, m_iWidth - 1);
-    r1 = std::min(r1, m_iHeight - 1);
+    WorldToBlock(x - reach, y - reach, c0, r0);
+    WorldToBlock(x + reach, y + reach, c1, r1);
   };
   ev_base::EvLog* root = EvGetBase() ? EvGetBase()->GetRootLog() : nullptr;
 
   int32_t c0, r0, c1, r1;
-  if (window(m_fLoadDistance, c0, r0, c1, r1)) {
-    clamp(c0, r0, c1, r1);
-    for (int32_t row = r0; row <= r1; ++row)
-      for (int32_t col = c0; col <= c1; ++col) {
-        TslBlockMap* map = GetBlockMapRaw(col, row);
-        if (!map || map->m_id == 0 || map->IsBlockLoaded()) continue;
-        if (root) root->Info("LoadBlock %d %d\n", col, row);
-        map->LoadBlockMap(true, true, true, true);
-      }
-  }
+  window(m_fLoadDistance, c0, r0, c1, r1);
+  for (int32_t row = r0; row <= r1; ++row)
+    for (int32_t col = c0; col <= c1; ++col) {
+      TslBlockMap* map = GetBlockMapRaw(col, row);
+      if (!map || map->m_id == 0 || map->IsBlockLoaded()) continue;
+      if (root) root->Info("LoadBlock %d %d\n", col, row);
+      map->LoadBlockMap(true, true, true, true);
+    }
 
-  const bool preload = window(m_fPreloadDistance, c0, r0, c1, r1);
-  if (preload) clamp(c0, r0, c1, r1);
+  window(m_fPreloadDistance, c0, r0, c1, r1);
   ev_base::EvFile* files = EvGetBase() ? EvGetBase()->GetFileSystem() : nullptr;
-  if (preload && files)
+  if (files)
     for (int32_t row = r0; row <= r1; ++row)
       for (int32_t col = c0; col <= c1; ++col) {
         TslBlockMap* map = GetBlockMapRaw(col, row);
@@ -334,7 +317,7 @@ void TslSceneGraph::UpdateViewer(const EvVector3& position) {
     for (int32_t col = 0; col < m_iWidth; ++col) {
       TslBlockMap* map = GetBlockMapRaw(col, row);
       if (!map->IsBlockLoaded()) continue;
-      if (preload && col >= c0 && col <= c1 && row >= r0 && row <= r1) continue;
+      if (col >= c0 && col <= c1 && row >= r0 && row <= r1) continue;
       if (map->m_pBlock->IsModified()) continue;
       leaving.push_back({map, map->m_dwLoadTime, visit++});
     }
@@ -352,8 +335,9 @@ void TslSceneGraph::UpdateViewer(const EvVector3& position) {
   LoadModelsAround(position);
   UpdateEnvironment(position);
 
-  const int32_t col = column(x, m_iOriginX), row = column(y, m_iOriginY);
-  if (col >= 0 && row >= 0 && col < m_iWidth && row < m_iHeight && (col != m_iViewerColumn || row != m_iViewerRow)) {
+  int32_t col = 0, row = 0;
+  WorldToBlock(x, y, col, row);
+  if (col != m_iViewerColumn || row != m_iViewerRow) {
     m_iViewerColumn = col;
     m_iViewerRow = row;
     TslBlock* previous = m_pViewerMap ? m_pViewerMap->m_pBlock : nullptr;
@@ -364,12 +348,19 @@ void TslSceneGraph::UpdateViewer(const EvVector3& position) {
 
 void TslSceneGraph::LoadModelsAround(const EvVector3& position) {
   const float reach = m_fModelDistance;
-  const int32_t k = static_cast<int32_t>(reach / tsl::CELL_SIZE);
   float sx = position.x, sy = position.y;
   AddWorldOrigin(sx, sy);
-  const int32_t cx = tsl::TruncSat(sx / tsl::CELL_SIZE), cy = tsl::TruncSat(sy / tsl::CELL_SIZE);
-  for (int32_t y = cy - k; y <= cy + k; ++y)
-    for (int32_t x = cx - k; x <= cx + k; ++x) {
+  // Every cell of the grid the square of +-reach touches, wherever in its
+  // cell the viewer stands.
+  auto cellOf = [](float v, int32_t cells) {
+    const float c = std::floor(v / tsl::CELL_SIZE);
+    return c >= 0 ? static_cast<int32_t>(std::min(c, static_cast<float>(cells))) : -1;
+  };
+  const int32_t columns = m_iWidth * tsl::BLOCK_CELLS, rows = m_iHeight * tsl::BLOCK_CELLS;
+  const int32_t x0 = std::max(cellOf(sx - reach, columns), 0), x1 = std::min(cellOf(sx + reach, columns), columns - 1);
+  const int32_t y0 = std::max(cellOf(sy - reach, rows), 0), y1 = std::min(cellOf(sy + reach, rows), rows - 1);
+  for (int32_t y = y0; y <= y1; ++y)
+    for (int32_t x = x0; x <= x1; ++x) {
       TslBlockCell* cell = GetCell(x, y, false);
       if (!cell) continue;
       for (TslObject* o : cell->objects) {

@@ -305,7 +305,9 @@ int32_t EvUiFontImpl_Ev::RasteriseFreeType(uint16_t key, uint8_t* cell) {
   // multiplication, which a left shift of a negative value is not.
   if (m.height > 0) t = int32_t((int64_t(m.ascender) * c * 64 / m.height - int64_t(g->bitmap_top) * 64 + 32) >> 6);
   if (t < 0) t = 0;
-  const int32_t rows = int32_t(bm.rows);
+  // A broken face can render a glyph with a size and no pixels: it draws as
+  // a blank of its advance.
+  const int32_t rows = bm.buffer ? int32_t(bm.rows) : 0;
   int32_t below = c - (rows + t);
   if (below < 0) below = 0;
   const int32_t width = int32_t(bm.width) < c ? int32_t(bm.width) : c;

@@ -57,14 +57,6 @@ EvExprInst* Keep(EvExprInst* expression) {
 // The smallest packet forms, for counts the remaining bytes must be able to hold.
 enum { ENTRY_MIN_BYTES = 16, REQUIRE_BYTES = 8, REWARD_MIN_BYTES = 8, STAGE_BYTES = 9 };
 
-// Reads a count and checks it against the bytes left; a count they cannot
-// hold marks the read failed.
-bool ReadCount(ev_base::EvMemPacket& packet, int32_t* count, int32_t each) {
-  *count = 0;
-  if (!packet.ReadBytes(count, 4)) return false;
-  return *count >= 0 && *count <= Remaining(packet) / each;
-}
-
 template <class T>
 void Field(ev_base::EvMemPacket& packet, T& value) {
   packet.Serialize(&value, static_cast<int>(sizeof value));
@@ -282,10 +274,8 @@ CGsAchieve* GetGsAchieve() {
   // Kept for the manager it was found in: another current manager asks anew.
   CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
   if (!s_pAchieve || mgr != s_pAchieveMgr) {
-    s_pAchieve = nullptr;
     s_pAchieveMgr = mgr;
-    CGameSystemImp* system = mgr ? mgr->FindByName("achieve") : nullptr;
-    if (system && system->IsKindOf(&CGsAchieve::ms_classType)) s_pAchieve = static_cast<CGsAchieve*>(system);
+    s_pAchieve = FindGameSystemAs<CGsAchieve>("achieve");
   }
   return s_pAchieve;
 }
@@ -400,10 +390,10 @@ bool SUserAchieve::Read(ev_base::EvMemPacket& packet, int32_t mode) {
   if (!packet.ReadBytes(&id, 4) || !packet.ReadBytes(&progress, 4)) return false;
   if (mode == CUserAchieve::UPDATE_MODE && !packet.ReadBytes(&time, 4)) return false;
   info = GetAchieveInfo(id);
-  int32_t n = 0;
-  if (!ReadCount(packet, &n, REQUIRE_BYTES)) return false;
+  uint32_t n = 0;
+  if (!ReadCount(packet, REQUIRE_BYTES, &n)) return false;
   std::map<int32_t, SAchieveRequire> received;
-  for (int32_t i = 0; i < n; ++i) {
+  for (uint32_t i = 0; i < n; ++i) {
     int32_t rid = 0, count = 0;
     if (!packet.ReadBytes(&rid, 4) || !packet.ReadBytes(&count, 4)) return false;
     SAchieveRequire r;
@@ -418,19 +408,20 @@ bool SUserAchieve::Read(ev_base::EvMemPacket& packet, int32_t mode) {
       auto got = received.find(r.first);
       requirements[r.first] = got != received.end() ? got->second : r.second;
     }
-  int32_t m = 0;
-  if (!ReadCount(packet, &m, REWARD_MIN_BYTES)) return false;
+  uint32_t m = 0;
+  if (!ReadCount(packet, REWARD_MIN_BYTES, &m)) return false;
   std::map<int32_t, SAchieveReward> receivedRewards;
-  for (int32_t i = 0; i < m; ++i) {
-    int32_t rid = 0, k = 0;
+  for (uint32_t i = 0; i < m; ++i) {
+    int32_t rid = 0;
+    uint32_t k = 0;
     if (!packet.ReadBytes(&rid, 4)) return false;
     const SAchieveReward* table = GetAchieveReward(rid);
     // An update names only rewards of the shared tables; the stages of an
     // unknown one cannot be skipped safely.
     if (!table) return false;
     SAchieveReward reward = *table;
-    if (!ReadCount(packet, &k, STAGE_BYTES)) return false;
-    for (int32_t s = 0; s < k; ++s) {
+    if (!ReadCount(packet, STAGE_BYTES, &k)) return false;
+    for (uint32_t s = 0; s < k; ++s) {
       int32_t threshold = 0, when = 0;
       uint8_t done = 0;
       if (!packet.ReadBytes(&threshold, 4) || !packet.ReadBytes(&done, 1) || !packet.ReadBytes(&when, 4))
@@ -548,9 +539,9 @@ bool CUserAchieve::WriteAll(ev_base::EvMemPacket& packet) const {
 }
 
 bool CUserAchieve::ReadAll(ev_base::EvMemPacket& packet, int32_t mode) {
-  int32_t count = 0;
-  if (!ReadCount(packet, &count, ENTRY_MIN_BYTES)) return false;
-  for (int32_t i = 0; i < count; ++i) {
+  uint32_t count = 0;
+  if (!ReadCount(packet, ENTRY_MIN_BYTES, &count)) return false;
+  for (uint32_t i = 0; i < count; ++i) {
     SUserAchieve entry;
     if (!entry.Read(packet, mode)) return false;
     FindOrAdd(entry.id) = entry;

@@ -1,3 +1,4 @@
+#include "shared/misc/bin_blob.h"
 #include "shared/gs_auction/gs_auction.h"
 
 #include <algorithm>
@@ -19,9 +20,7 @@ EV_OBJECT_IMPLEMENT_ABSTRACT(CGameSystemAuction, CGameSystemImp, 0, nullptr)
 namespace {
 
 CGsItem* ItemSystem() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("item") : nullptr;
-  return system && system->IsKindOf(&CGsItem::ms_classType) ? static_cast<CGsItem*>(system) : nullptr;
+  return FindGameSystemAs<CGsItem>("item");
 }
 
 int Level(const CGameCreature* c) { return c->GetData().m_level; }
@@ -115,13 +114,7 @@ uint64_t GetInt64(const ev_base::EvDict& d, const char* key) {
 
 // The saved form of a written packet as the binary value of the key.
 bool StorePacket(ev_base::EvDict& d, const char* key, const ev_base::EvMemPacket& p) {
-  std::vector<uint8_t> saved(static_cast<size_t>(p.GetSaveSize()));
-  int size = static_cast<int>(saved.size());
-  if (p.IsError() || !p.SaveToBuffer(saved.data(), &size)) return false;
-  ev_base::EvDictValue* v = d.GetOrAdd(key);
-  v->Clear();
-  v->SetBufferBytes(saved.data(), size);
-  return true;
+  return !p.IsError() && StoreBlob(d, key, p);
 }
 
 bool StoreItem(ev_base::EvDict& d, CItemInstance* item) {
@@ -133,13 +126,9 @@ bool StoreItem(ev_base::EvDict& d, CItemInstance* item) {
 
 // The item of the record's "instance"; null when missing, empty or unread.
 CItemInstance* LoadItem(const ev_base::EvDict& d) {
-  const ev_base::EvDictValue* v = d.Find("instance");
-  const void* data = nullptr;
-  int size = 0;
   CGsItem* system = ItemSystem();
-  if (!v || !v->GetBuffer(&data, &size) || size <= 0 || !system) return nullptr;
-  ev_base::EvMemPacket p(data, size);
-  if (p.IsError()) return nullptr;
+  ev_base::EvMemPacket p;
+  if (!system || StoredBlob(d, "instance", p) != STORED_BLOB_LOADED) return nullptr;
   return system->CreateItemFromDatabasePacket(&p);
 }
 
@@ -443,10 +432,7 @@ CGameSystemAuction::~CGameSystemAuction() {
 
 CGameSystemAuction* GetGsAuction() {
   if (!g_pGsAuction) {
-    CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-    CGameSystemImp* system = manager ? manager->FindByName("auction") : nullptr;
-    if (system && system->IsKindOf(&CGameSystemAuction::ms_classType))
-      g_pGsAuction = static_cast<CGameSystemAuction*>(system);
+    g_pGsAuction = FindGameSystemAs<CGameSystemAuction>("auction");
   }
   return g_pGsAuction;
 }

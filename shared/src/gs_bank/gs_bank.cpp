@@ -10,9 +10,7 @@
 EV_OBJECT_IMPLEMENT_ABSTRACT(CGsBank, CGameSystemImp, 0, nullptr)
 
 CGsBank* FindGsBank() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("bank") : nullptr;
-  return system && system->IsKindOf(&CGsBank::ms_classType) ? static_cast<CGsBank*>(system) : nullptr;
+  return FindGameSystemAs<CGsBank>("bank");
 }
 
 CGsBank* GetGsBank() {

@@ -1,3 +1,4 @@
+#include "shared/misc/bin_blob.h"
 #include "shared/gs_bank/item_bank.h"
 
 #include <cstring>
@@ -83,11 +84,8 @@ bool CItemBank::Serialize(ev_base::EvMemPacket& packet) {
 }
 
 bool CItemBank::Load(ev_base::EvDict& record) {
-  const ev_base::EvDictValue* value = record.Find("bank");
-  const void* data = nullptr;
-  int size = 0;
-  if (!value || !value->GetBuffer(&data, &size) || size <= 0) return Reset();
-  ev_base::EvMemPacket packet(data, size);
+  ev_base::EvMemPacket packet;
+  if (!StoredBlob(record, "bank", packet)) return Reset();
   uint8_t version = 0;  // written as 1; older records read the same
   packet.SerializeValue(version);
   if (packet.IsError() || !SerializeDatabase(packet) || packet.IsError()) {
@@ -110,15 +108,10 @@ bool CItemBank::Save(ev_base::EvDict& record) {
     Error("[CItemBank::Save] Serialize Error!\n");
     return false;
   }
-  std::vector<uint8_t> saved(static_cast<size_t>(packet.GetSaveSize()));
-  int size = static_cast<int>(saved.size());
-  if (!packet.SaveToBuffer(saved.data(), &size)) {
+  if (!StoreBlob(record, "bank", packet)) {
     Error("[CItemBank::Save] Serialize Error!\n");
     return false;
   }
-  ev_base::EvDictValue* value = record.GetOrAdd("bank");
-  value->Clear();
-  value->SetBufferBytes(saved.data(), size);
   return true;
 }
 

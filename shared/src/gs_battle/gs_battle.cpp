@@ -214,9 +214,7 @@ bool CGsBattle::CanDuel(CGameCreature* a, CGameCreature* b) {
 }
 
 CGsBattle* FindGsBattle() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("battle") : nullptr;
-  return system && system->IsKindOf(&CGsBattle::ms_classType) ? static_cast<CGsBattle*>(system) : nullptr;
+  return FindGameSystemAs<CGsBattle>("battle");
 }
 
 CGsBattle* GetGsBattle() {

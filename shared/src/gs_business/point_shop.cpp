@@ -18,9 +18,7 @@
 namespace {
 
 CGsItem* ItemSystem() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("item") : nullptr;
-  return system && system->IsKindOf(&CGsItem::ms_classType) ? static_cast<CGsItem*>(system) : nullptr;
+  return FindGameSystemAs<CGsItem>("item");
 }
 
 uint32_t g_refillSteps = 0;

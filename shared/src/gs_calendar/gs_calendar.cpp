@@ -312,9 +312,7 @@ bool CGameSystemCal::IsEventActive(int32_t id) const {
 
 CGameSystemCal* GetGsCalendar() {
   if (!s_pCalendar) {
-    CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
-    CGameSystemImp* system = mgr ? mgr->FindByName("calendar") : nullptr;
-    if (system && system->IsKindOf(&CGameSystemCal::ms_classType)) s_pCalendar = static_cast<CGameSystemCal*>(system);
+    s_pCalendar = FindGameSystemAs<CGameSystemCal>("calendar");
   }
   return s_pCalendar;
 }

@@ -28,11 +28,7 @@ CGameUser* LocalUser() { return s_hooks.localUser ? s_hooks.localUser() : nullpt
 
 // The chat system when there is one; composing needs only its message items.
 CGameSystemChatShared* FindChat() {
-  CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = mgr ? mgr->FindByName("chat") : nullptr;
-  return system && system->IsKindOf(&CGameSystemChatShared::ms_classType)
-             ? static_cast<CGameSystemChatShared*>(system)
-             : nullptr;
+  return FindGameSystemAs<CGameSystemChatShared>("chat");
 }
 
 // atol, held to 32 bits; a cell that is not a number reads as 0 with a line.

@@ -172,10 +172,7 @@ const std::vector<int32_t>& CGameSystemChatShared::GetFrequencyList() { return s
 
 CGameSystemChatShared* FindGameSystemChat() {
   if (!s_pChat) {
-    CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
-    CGameSystemImp* system = mgr ? mgr->FindByName("chat") : nullptr;
-    if (system && system->IsKindOf(&CGameSystemChatShared::ms_classType))
-      s_pChat = static_cast<CGameSystemChatShared*>(system);
+    s_pChat = FindGameSystemAs<CGameSystemChatShared>("chat");
   }
   return s_pChat;
 }

@@ -19,15 +19,10 @@ using namespace cre_internal;
 
 namespace {
 
-CGameCreature* FindLive(uint32_t id) {
-  CGameWorld* world = GetGameWorld();
-  return world ? world->FindCreature(id) : nullptr;
-}
-
 // In the scene when the creature has one, else anywhere in the world.
 CGameCreature* FindNear(const CGameCreature* self, int32_t id) {
   if (self->GetScene()) return self->GetScene()->FindCreature(id);
-  return FindLive(static_cast<uint32_t>(id));
+  return FindWorldCreature(static_cast<uint32_t>(id));
 }
 
 bool IsWorldUser(const CGameCreature* c) {
@@ -179,7 +174,7 @@ void CGameCreature::AddEnemy(CGameCreature* other, int32_t amount) {
     return;
   }
   other = CreditedCreature(other);
-  if (!FindLive(static_cast<uint32_t>(other->GetObjectId())) || other->IsDead()) return;
+  if (!FindWorldCreature(static_cast<uint32_t>(other->GetObjectId())) || other->IsDead()) return;
   for (SEnemyEntry& e : m_enemies) {
     if (e.id == other->GetObjectId()) {
       // Hostile scripts can deal any damage: the total stays at the top.
@@ -242,8 +237,7 @@ void CGameCreature::AddHate(CGameCreature* attacker, int32_t amount, int32_t kin
   };
   auto it = find(attacker->GetObjectId());
   CGameWorld* world = GetGameWorld();
-  CGameCreature* master =
-      world && attacker->m_masterId ? world->FindCreature(static_cast<uint32_t>(attacker->m_masterId)) : nullptr;
+  CGameCreature* master = FindWorldCreature(static_cast<uint32_t>(attacker->m_masterId));
   if (it == m_hateList.end()) {
     if (amount < 0) return;
     if (!attacker->IsStateOn(SS_BE_ATTACKED)) {

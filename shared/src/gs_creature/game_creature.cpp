@@ -314,19 +314,17 @@ CInteractive* CGameCreature::GetInteractive(bool create) {
 }
 
 CGameCreature* CGameCreature::GetController() {
-  CGameWorld* world = GetGameWorld();
   if (GetOwnerId() != 0) {
-    CGameCreature* owner = world ? world->FindCreature(static_cast<uint32_t>(GetOwnerId())) : nullptr;
+    CGameCreature* owner = FindWorldCreature(static_cast<uint32_t>(GetOwnerId()));
     return owner ? owner : this;
   }
-  CGameCreature* master = world && m_masterId ? world->FindCreature(static_cast<uint32_t>(m_masterId)) : nullptr;
+  CGameCreature* master = FindWorldCreature(static_cast<uint32_t>(m_masterId));
   return master ? master : this;
 }
 
 CGameCreature* CGameCreature::GetOwnerOrMaster() {
   if (CGameCreature* owner = GetOwner()) return owner;
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* master = world && m_masterId ? world->FindCreature(static_cast<uint32_t>(m_masterId)) : nullptr;
+  CGameCreature* master = FindWorldCreature(static_cast<uint32_t>(m_masterId));
   return master ? master : this;
 }
 

@@ -210,8 +210,7 @@ void CGameUser::OnLeaveBattle() {
 
 CGameCreature* CGameUser::GetPet() {
   if (!m_petId) return nullptr;
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* pet = world ? world->FindCreature(static_cast<uint32_t>(m_petId)) : nullptr;
+  CGameCreature* pet = FindWorldCreature(static_cast<uint32_t>(m_petId));
   if (pet && pet->IsUserPet() && pet->GetOwnerId() == GetObjectId()) return pet;
   return nullptr;
 }
@@ -220,8 +219,7 @@ int32_t CGameUser::GetRelation(int32_t objectId) {
   if (objectId == GetObjectId()) return 2;
   if (s_userRelationDepth >= USER_RELATION_DEPTH) return 0;
   SUserRelationDepth depth;
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* target = world ? world->FindCreature(static_cast<uint32_t>(objectId)) : nullptr;
+  CGameCreature* target = FindWorldCreature(static_cast<uint32_t>(objectId));
   if (!target) return 0;
   if (target->GetController() == GetController()) return 2;
   if (m_instanceKind == 3) return GetDungeonRelation(GetObjectId(), objectId);
@@ -299,8 +297,7 @@ void CGameUser::Interact(int32_t objectId) {
 }
 
 void CGameUser::EndInteract(int32_t objectId) {
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* target = world ? world->FindCreature(static_cast<uint32_t>(objectId)) : nullptr;
+  CGameCreature* target = FindWorldCreature(static_cast<uint32_t>(objectId));
   if (!target || !target->m_pInteractive) {
     Fire(g_evGotErrorData, I(1), P(this));
     return;

@@ -174,8 +174,7 @@ void CGameUser::OnPetUseSkill(int32_t skillId, int32_t targetId) {
     return;
   }
   if (f != 0) return;
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* target = world ? world->FindCreature(static_cast<uint32_t>(targetId)) : nullptr;
+  CGameCreature* target = FindWorldCreature(static_cast<uint32_t>(targetId));
   if (t == 0) {
     if (area < 2) return;
     info.kind = TARGET_POINT;

@@ -82,8 +82,7 @@ void CGameUser::Serialize(EvMemPacket& p, uint32_t flags) {
   p.SerializeValue(follows);
   if (Reading(p)) {
     if (follows == 1 && !p.IsError()) {
-      CGameWorld* world = GetGameWorld();
-      CGameCreature* found = world ? world->FindCreature(static_cast<uint32_t>(m_petId)) : nullptr;
+      CGameCreature* found = FindWorldCreature(static_cast<uint32_t>(m_petId));
       if (found && found->IsNpc()) {
         found->Serialize(p, flags);
       } else {

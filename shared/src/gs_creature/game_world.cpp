@@ -25,6 +25,9 @@ EV_OBJECT_IMPLEMENT(CGameWorld, CGameObject, 1002, nullptr)
 
 CGameWorld* GetGameWorld() { return s_pWorld; }
 void SetGameWorld(CGameWorld* world) { s_pWorld = world; }
+CGameCreature* FindWorldCreature(uint32_t objectId) {
+  return s_pWorld && objectId ? s_pWorld->FindCreature(objectId) : nullptr;
+}
 
 CGameWorld::CGameWorld()
     : m_setting(0),

@@ -86,9 +86,7 @@ void CGsCreature::Exit() {
 
 CGsCreature* GetGsCreature() {
   if (!s_pGsCreature) {
-    CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
-    CGameSystemImp* system = mgr ? mgr->FindByName("creature") : nullptr;
-    if (system && system->IsKindOf(&CGsCreature::ms_classType)) s_pGsCreature = static_cast<CGsCreature*>(system);
+    s_pGsCreature = FindGameSystemAs<CGsCreature>("creature");
     if (!s_pGsCreature) EvAssertFailed("pGsCreature", __FILE__, __LINE__);
   }
   return s_pGsCreature;

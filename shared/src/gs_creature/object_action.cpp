@@ -375,8 +375,7 @@ void CObjectAction::_ActionInit(CAction* action) {
       case ACT_PrePose: {
         CActionPrePose* pre = static_cast<CActionPrePose*>(action);
         if (pre->m_targetId) {
-          CGameWorld* world = GetGameWorld();
-          if (CGameCreature* target = world ? world->FindCreature(static_cast<uint32_t>(pre->m_targetId)) : nullptr)
+          if (CGameCreature* target = FindWorldCreature(static_cast<uint32_t>(pre->m_targetId)))
             cre->FaceTo(target->m_position.x, target->m_position.y);
         } else if (pre->m_targetX != 0 || pre->m_targetY != 0) {
           cre->FaceTo(pre->m_targetX, pre->m_targetY);
@@ -467,8 +466,7 @@ void CObjectAction::_ActionTick(CAction* action, uint32_t dt) {
       CActionPrePose* pre = static_cast<CActionPrePose*>(action);
       if (pre->m_targetId && pre->m_nElapsed > 512) {
         pre->m_nElapsed = 0;
-        CGameWorld* world = GetGameWorld();
-        if (CGameCreature* target = world ? world->FindCreature(static_cast<uint32_t>(pre->m_targetId)) : nullptr)
+        if (CGameCreature* target = FindWorldCreature(static_cast<uint32_t>(pre->m_targetId)))
           cre->FaceTo(target->m_position.x, target->m_position.y);
       }
       break;

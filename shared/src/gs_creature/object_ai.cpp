@@ -257,8 +257,7 @@ bool CObjectAi::InitAttack(SACAttack* c) {
     return true;
   }
   if (c->targetKind != 0) EvAssertFailed("pAiAttack->iTargetType == 0", __FILE__, __LINE__);
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* target = world ? world->FindCreature(static_cast<uint32_t>(c->targetId)) : nullptr;
+  CGameCreature* target = FindWorldCreature(static_cast<uint32_t>(c->targetId));
   if (!target) return false;
   c->targetX = target->m_position.x;
   c->targetY = target->m_position.y;
@@ -275,8 +274,7 @@ bool CObjectAi::InitAttack(SACAttack* c) {
 
 bool CObjectAi::InitMoveToXX(SACMoveTo_XX* c) {
   if (c->act > 1) EvAssertFailed("pAiMoveToXX->iAct <= 1", __FILE__, __LINE__);
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* target = world ? world->FindCreature(static_cast<uint32_t>(c->targetId)) : nullptr;
+  CGameCreature* target = FindWorldCreature(static_cast<uint32_t>(c->targetId));
   if (!target) return false;
   c->targetX = target->m_position.x;
   c->targetY = target->m_position.y;
@@ -292,8 +290,7 @@ bool CObjectAi::InitMoveToXX(SACMoveTo_XX* c) {
 }
 
 bool CObjectAi::InitFollow(SACFollow* c) {
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* target = world ? world->FindCreature(static_cast<uint32_t>(c->targetId)) : nullptr;
+  CGameCreature* target = FindWorldCreature(static_cast<uint32_t>(c->targetId));
   if (!target) return false;
   c->targetX = target->m_position.x;
   c->targetY = target->m_position.y;
@@ -382,8 +379,7 @@ void CObjectAi::_AiCommandInit(SAiCommand* command) {
 // Re-checks a creature target: finish when gone, re-plan when it moved.
 bool CObjectAi::Recheck(SAiCommand* command, int32_t targetId, float tx, float ty) {
   command->elapsed = 0;
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* target = world ? world->FindCreature(static_cast<uint32_t>(targetId)) : nullptr;
+  CGameCreature* target = FindWorldCreature(static_cast<uint32_t>(targetId));
   if (!target) {
     command->active = false;
     return true;
@@ -414,8 +410,7 @@ void CObjectAi::TickAttack(SACAttack* c) {
     case 1: {
       STargetInfo target;
       if (c->targetKind == 0) {
-        CGameWorld* world = GetGameWorld();
-        CGameCreature* cre = world ? world->FindCreature(static_cast<uint32_t>(c->targetId)) : nullptr;
+        CGameCreature* cre = FindWorldCreature(static_cast<uint32_t>(c->targetId));
         if (!cre) {
           c->active = false;
           return;

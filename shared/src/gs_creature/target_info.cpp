@@ -54,7 +54,7 @@ bool STargetInfo::Serialize(EvMemPacket& packet) {
     if (IsObjectKind(kind)) {
       object = world ? world->FindObject(id) : nullptr;
     } else {
-      object = world ? world->FindCreature(id) : nullptr;
+      object = FindWorldCreature(id);
       if (!object) return false;
     }
   }

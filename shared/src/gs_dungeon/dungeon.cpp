@@ -31,11 +31,6 @@ void FireDungeonEvent(const EvEvent& ev, int count, const EvArg* args) {
   if (broadcast && broadcast->IsInitialized()) broadcast->BroadcastEventArgs(&ev, count, args);
 }
 
-CGameCreature* FindCreature(int32_t objectId) {
-  CGameWorld* world = GetGameWorld();
-  return world && objectId ? world->FindCreature(static_cast<uint32_t>(objectId)) : nullptr;
-}
-
 int32_t IdOf(CGameCreature* creature) { return creature ? static_cast<int32_t>(creature->GetObjectId()) : 0; }
 
 uint32_t WorldSceneId() {
@@ -163,7 +158,7 @@ bool CDungeonFaction::RemoveActorByName(const char* name) {
 int32_t CDungeonFaction::CountAliveMasses() const {
   int32_t count = 0;
   for (int32_t id : m_masses) {
-    CGameCreature* creature = FindCreature(id);
+    CGameCreature* creature = FindWorldCreature(id);
     if (creature && !creature->IsDead()) ++count;
   }
   return count;
@@ -420,7 +415,7 @@ int32_t CDungeon::CountPresentInSide4() const {
   const uint32_t worldScene = WorldSceneId();
   int32_t count = 0;
   for (const SDungeonActor& actor : m_side4.m_actors) {
-    CGameCreature* creature = FindCreature(actor.m_objectId);
+    CGameCreature* creature = FindWorldCreature(actor.m_objectId);
     if (!creature || creature->m_curDungeon != m_objectId) continue;
     const CGameScene* scene = creature->GetScene();
     if (scene && static_cast<uint32_t>(scene->GetSceneId()) != worldScene) ++count;
@@ -431,7 +426,7 @@ int32_t CDungeon::CountPresentInSide4() const {
 SDungeonActor* CDungeon::FindAnyLiveActor() {
   for (CDungeonFaction* side : {&m_side1, &m_side2})
     for (SDungeonActor& actor : side->m_actors)
-      if (FindCreature(actor.m_objectId)) return &actor;
+      if (FindWorldCreature(actor.m_objectId)) return &actor;
   return nullptr;
 }
 
@@ -470,7 +465,7 @@ int32_t CDungeonObjIdList::CountFlaggedAlive() const {
   if (m_ids.size() != m_flags.size()) return 0;
   int32_t count = 0;
   for (size_t i = 0; i < m_ids.size(); ++i)
-    if (m_flags[i] && FindCreature(m_ids[i])) ++count;
+    if (m_flags[i] && FindWorldCreature(m_ids[i])) ++count;
   return count;
 }
 
@@ -503,8 +498,8 @@ int32_t CDungeonRoleIdList::CountFlagged() const {
 // ---- relation ----------------------------------------------------------------------------
 
 int32_t GetDungeonRelation(int32_t a, int32_t b) {
-  CGameCreature* first = FindCreature(a);
-  CGameCreature* second = FindCreature(b);
+  CGameCreature* first = FindWorldCreature(a);
+  CGameCreature* second = FindWorldCreature(b);
   if (!first || !second) return 0;
   auto noncombatant = [](CGameCreature* c) {
     const SNpc* row = c->GetNpcRes();

@@ -121,8 +121,7 @@ std::string CDungeonClass::GetEnterError(int index) const {
 bool CDungeonClass::CanEnter(int32_t objectId) {
   CGsDungeon* system = FindGsDungeon();
   if (system) system->SetLastError("");
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* creature = objectId && world ? world->FindCreature(static_cast<uint32_t>(objectId)) : nullptr;
+  CGameCreature* creature = FindWorldCreature(static_cast<uint32_t>(objectId));
   if (!creature) return false;
   CGsScene* scenes = FindGsScene();
   const uint32_t worldScene = scenes ? scenes->GetWorldSceneId() : 0;

@@ -231,8 +231,7 @@ int32_t GetDungeonTeamLevel(const char* name, int32_t kind) {
 }
 
 const char* GetUserDungeonTeam(int32_t objectId) {
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* creature = world ? world->FindCreature(static_cast<uint32_t>(objectId)) : nullptr;
+  CGameCreature* creature = FindWorldCreature(static_cast<uint32_t>(objectId));
   CGsDungeon* system = FindGsDungeon();
   CDungeonTeam* team = creature && system ? system->GetUserTeam(creature) : nullptr;
   return Held(team ? team->m_name : std::string());

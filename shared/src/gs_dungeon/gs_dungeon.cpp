@@ -159,8 +159,7 @@ CDungeon* CGsDungeon::FindDungeonByKey(int64_t key) const {
 }
 
 CDungeon* CGsDungeon::FindCreatureDungeon(int32_t objectId) const {
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* creature = world ? world->FindCreature(static_cast<uint32_t>(objectId)) : nullptr;
+  CGameCreature* creature = FindWorldCreature(static_cast<uint32_t>(objectId));
   return creature ? FindDungeon(creature->m_curDungeon) : nullptr;
 }
 
@@ -295,9 +294,7 @@ bool CGsDungeon::CanInviteToTeam(CGameCreature* creature, CGameCreature* other) 
 
 CGsDungeon* FindGsDungeon() {
   if (s_pGsDungeon) return s_pGsDungeon;
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("dungeon") : nullptr;
-  if (system && system->IsKindOf(&CGsDungeon::ms_classType)) s_pGsDungeon = static_cast<CGsDungeon*>(system);
+  s_pGsDungeon = FindGameSystemAs<CGsDungeon>("dungeon");
   return s_pGsDungeon;
 }
 

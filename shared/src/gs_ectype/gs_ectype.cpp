@@ -43,9 +43,7 @@ std::unordered_set<const SEctypeInfo*> s_live;
 
 CGsEctype* FindGsEctype() {
   if (s_pGsEctype) return s_pGsEctype;
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("ectype") : nullptr;
-  if (system && system->IsKindOf(&CGsEctype::ms_classType)) s_pGsEctype = static_cast<CGsEctype*>(system);
+  s_pGsEctype = FindGameSystemAs<CGsEctype>("ectype");
   return s_pGsEctype;
 }
 
@@ -397,10 +395,7 @@ bool SEctypeInfo::CanEnter(CGameCreature* creature) {
     m_strLastError = limited(f.str());
     return false;
   }
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* itemSystem = manager ? manager->FindByName("item") : nullptr;
-  CGsItem* items = itemSystem && itemSystem->IsKindOf(&CGsItem::ms_classType) ? static_cast<CGsItem*>(itemSystem)
-                                                                                : nullptr;
+  CGsItem* items = FindGameSystemAs<CGsItem>("item");
   for (int32_t id : m_reqItems) {
     if (id == 0) continue;
     if (user->GetBag() && id > 0 && id <= 0xFFFF && user->GetBag()->FindItemByResId(static_cast<uint16_t>(id)))

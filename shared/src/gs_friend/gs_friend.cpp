@@ -264,9 +264,7 @@ namespace {
 CContactInfo* FindContactInfo() {
   // Asked of the manager each time, so a replaced manager is never read
   // through a stale pointer.
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("friend") : nullptr;
-  return system && system->IsKindOf(&CContactInfo::ms_classType) ? static_cast<CContactInfo*>(system) : nullptr;
+  return FindGameSystemAs<CContactInfo>("friend");
 }
 
 }  // namespace

@@ -26,10 +26,9 @@
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 #include "guild_record.h"
+#include "shared/misc/bin_blob.h"
 
 using ev_base::EvMemPacket;
-using guild_record::StoreBlob;
-using guild_record::StoredBlob;
 using guild_record::StoredInt64;
 using guild_record::StoreInt;
 using guild_record::StoreInt64;
@@ -156,7 +155,7 @@ bool CGuildHousehold::Serialize(EvMemPacket& p) {
   if (Reading(p)) {
     m_members.clear();
     if (p.IsError() || static_cast<int>(count) * 8 > Remaining(p)) {
-      if (!p.IsError()) p.SetPositions(p.GetByteLimit() + 1, 0);  // raise the flag
+      RaiseError(p);
       return false;
     }
     m_members.resize(count);
@@ -516,7 +515,7 @@ bool CGuild::Serialize(EvMemPacket& p) {
     p.SerializeValue(count);
     if (p.IsError()) return false;
     if (static_cast<int>(count) * kMemberMinBytes > Remaining(p)) {
-      p.SetPositions(p.GetByteLimit() + 1, 0);
+      RaiseError(p);
       return false;
     }
     m_members.reserve(count);
@@ -549,7 +548,7 @@ bool CGuild::Serialize(EvMemPacket& p) {
     p.SerializeValue(households);
     if (p.IsError()) return false;
     if (static_cast<int>(households) * kHouseholdMinBytes > Remaining(p)) {
-      p.SetPositions(p.GetByteLimit() + 1, 0);
+      RaiseError(p);
       return false;
     }
     for (uint16_t i = 0; i < households; ++i) {
@@ -1068,9 +1067,7 @@ bool CGsGuild::CanApplyTerritory(uint64_t guildId, int32_t territoryId) {
 }
 
 CGsGuild* FindGsGuild() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("guild") : nullptr;
-  return system && system->IsKindOf(&CGsGuild::ms_classType) ? static_cast<CGsGuild*>(system) : nullptr;
+  return FindGameSystemAs<CGsGuild>("guild");
 }
 
 CGsGuild* GetGsGuild() {
@@ -1085,8 +1082,7 @@ CGsGuild* GetGsGuild2() { return GetGsGuild(); }
 // ---- the script function ----
 
 std::string GetUserGuildName(int32_t objectId) {
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* c = world ? world->FindCreature(static_cast<uint32_t>(objectId)) : nullptr;
+  CGameCreature* c = FindWorldCreature(static_cast<uint32_t>(objectId));
   if (c && c->IsUserPet()) c = c->GetOwner();
   if (!c || !c->IsUser()) return std::string();
   CGuild* guild = c->GetGuild();

@@ -19,11 +19,11 @@
 #include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "guild_record.h"
+#include "shared/misc/bin_blob.h"
 
 using ev_base::EvDict;
 using ev_base::EvDictValue;
 using ev_base::EvMemPacket;
-using guild_record::StoreBlob;
 using guild_record::StoredInt;
 using guild_record::StoredInt64;
 using guild_record::StoreInt;
@@ -36,10 +36,6 @@ constexpr int kBlobBytes = 0x8000;
 constexpr int kBlobBits = 2040;
 // An empty string takes its two length bytes and its terminator.
 constexpr int kStringMinBytes = 3;
-
-void RaiseError(EvMemPacket& p) {
-  if (!p.IsError()) p.SetPositions(p.GetByteLimit() + 1, 0);
-}
 
 uint64_t RoleIdOf(const CGameCreature* creature) {
   return creature && creature->IsUser() ? static_cast<uint64_t>(static_cast<const CGameUser*>(creature)->m_dbid) : 0;
@@ -54,30 +50,6 @@ uint8_t StoredFirstByte(const EvDict& dict, const char* key) {
   uint8_t first = 0;
   std::memcpy(&first, &v->m_data, 1);
   return first;
-}
-
-// The stored packet of a key, begun for reading; false when absent or empty.
-bool PetStoredBlob(const EvDict& dict, const char* key, EvMemPacket& p) {
-  const EvDictValue* v = dict.Find(key);
-  const void* data = nullptr;
-  int size = 0;
-  if (!v || !v->GetBuffer(&data, &size) || size <= 0) return false;
-  if (!p.LoadFromBuffer(data, size)) return false;
-  p.BeginRead();
-  return true;
-}
-
-// A count read from the packet that the remaining bytes can hold at the
-// given size per entry; otherwise the flag is raised and 0 answered.
-uint32_t ReadCount(EvMemPacket& p, int entryBytes) {
-  uint32_t count = 0;
-  p.SerializeValue(count);
-  if (p.IsError()) return 0;
-  if (static_cast<int64_t>(count) * entryBytes > Remaining(p)) {
-    RaiseError(p);
-    return 0;
-  }
-  return count;
 }
 
 std::string PetLan(const char* key) { return LanFind(key); }
@@ -148,13 +120,15 @@ bool CGuildPetInfo::SerializeRecord(EvDict* pDict, bool loading) {
   m_petIndex = static_cast<uint64_t>(StoredInt64(*pDict, "petIndex"));
   m_deleted = StoredFirstByte(*pDict, "deleted");
 
-  if (!PetStoredBlob(*pDict, "spiritmaster", p)) return false;
+  // A value that is missing, empty or a form that does not load stops the load.
+  if (StoredBlob(*pDict, "spiritmaster", p) != STORED_BLOB_LOADED) return false;
   p.SerializeValue(m_leader);
   p.SerializeStdString(m_leaderName);
 
-  if (!PetStoredBlob(*pDict, "feeder", p)) return false;
+  if (StoredBlob(*pDict, "feeder", p) != STORED_BLOB_LOADED) return false;
   m_feeders.clear();
-  uint32_t count = ReadCount(p, 8 + kStringMinBytes + 4);
+  uint32_t count = 0;
+  ReadCount(p, 8 + kStringMinBytes + 4, &count);
   for (uint32_t i = 0; i < count && !p.IsError(); ++i) {
     SGuildPetFeeder f;
     uint32_t amount = 0;
@@ -166,9 +140,9 @@ bool CGuildPetInfo::SerializeRecord(EvDict* pDict, bool loading) {
     m_feeders.push_back(f);
   }
 
-  if (!PetStoredBlob(*pDict, "tenant", p)) return false;
+  if (StoredBlob(*pDict, "tenant", p) != STORED_BLOB_LOADED) return false;
   m_tenants.clear();
-  count = ReadCount(p, kStringMinBytes);
+  ReadCount(p, kStringMinBytes, &count);
   for (uint32_t i = 0; i < count && !p.IsError(); ++i) {
     std::string name;
     p.SerializeStdString(name);
@@ -176,9 +150,9 @@ bool CGuildPetInfo::SerializeRecord(EvDict* pDict, bool loading) {
     if (!p.IsError() && !name.empty()) m_tenants.push_back(name);
   }
 
-  if (!PetStoredBlob(*pDict, "skills", p)) return false;
+  if (StoredBlob(*pDict, "skills", p) != STORED_BLOB_LOADED) return false;
   m_skills.clear();
-  count = ReadCount(p, 4);
+  ReadCount(p, 4, &count);
   for (uint32_t i = 0; i < count && !p.IsError(); ++i) {
     uint32_t id = 0;
     p.SerializeValue(id);
@@ -208,14 +182,16 @@ bool CGuildPetInfo::Serialize(EvMemPacket* pak) {
     m_energy = static_cast<int32_t>(values[3]);
     m_food = static_cast<int32_t>(values[4]);
     m_tenants.clear();
-    uint32_t count = ReadCount(p, kStringMinBytes);
+    uint32_t count = 0;
+    ReadCount(p, kStringMinBytes, &count);
     for (uint32_t i = 0; i < count && !p.IsError(); ++i) {
       std::string name;
       p.SerializeStdString(name);
       if (!p.IsError()) m_tenants.push_back(name);  // empty names too
     }
     m_skills.clear();
-    count = p.IsError() ? 0 : ReadCount(p, 4);
+    count = 0;
+    if (!p.IsError()) ReadCount(p, 4, &count);
     for (uint32_t i = 0; i < count && !p.IsError(); ++i) {
       uint32_t id = 0;
       p.SerializeValue(id);
@@ -309,8 +285,7 @@ bool CGuildPetInfo::CanTakeLead(CGameCreature* user) const {
 // ---- operations on the pet's NPC ----
 
 CGameCreature* CGuildPetInfo::GetNpc() const {
-  CGameWorld* world = GetGameWorld();
-  return world && m_npcId ? world->FindCreature(m_npcId) : nullptr;
+  return FindWorldCreature(m_npcId);
 }
 
 int32_t CGuildPetInfo::GetTotalExp() const {

@@ -25,10 +25,9 @@
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 #include "guild_record.h"
+#include "shared/misc/bin_blob.h"
 
 using ev_base::EvMemPacket;
-using guild_record::StoreBlob;
-using guild_record::StoredBlob;
 using guild_record::StoredInt;
 using guild_record::StoredInt64;
 using guild_record::StoreInt;
@@ -37,11 +36,6 @@ using guild_record::StoreInt64;
 namespace {
 
 enum { kItemTypeGuildPet = 94 };
-
-// Raises the packet's error flag for a count the bytes cannot hold.
-void Refuse(EvMemPacket& p) {
-  if (!p.IsError()) p.SetPositions(p.GetByteLimit() + 1, 0);
-}
 
 void LogError(const char* line) {
   if (ev_base::EvLog* log = BaseLog()) log->Error("%s", line);
@@ -232,7 +226,7 @@ bool CGuildBankHistory::Serialize(EvMemPacket& p) {
   p.SerializeValue(count);
   if (p.IsError()) return false;
   if (static_cast<int>(count) * kHistoryEntryMinBytes > Remaining(p)) {
-    Refuse(p);
+    RaiseError(p);
     return false;
   }
   m_entries.reserve(count);
@@ -311,8 +305,7 @@ bool CGuildBuilding::Serialize(EvMemPacket& p) {
 }
 
 CGameCreature* CGuildBuilding::GetNpc() const {
-  CGameWorld* world = World();
-  return world && m_npcId ? world->FindCreature(m_npcId) : nullptr;
+  return FindWorldCreature(m_npcId);
 }
 
 void CGuildBuilding::DestroyNpcs() {
@@ -596,14 +589,14 @@ bool CGuildTerritory::Serialize(EvMemPacket& p) {
   p.SerializeValue(count);
   if (p.IsError()) return false;
   if (static_cast<int>(count) * kBuildingMinBytes > Remaining(p)) {
-    Refuse(p);
+    RaiseError(p);
     return false;
   }
   for (uint16_t i = 0; i < count; ++i) {
     CGuildBuilding* b = new CGuildBuilding();
     if (!b->Serialize(p) || FindBuilding(b->m_classId)) {
       delete b;
-      Refuse(p);  // a second building of a class makes the record bad
+      RaiseError(p);  // a second building of a class makes the record bad
       return false;
     }
     m_buildings.push_back(b);
@@ -935,7 +928,7 @@ bool CGuildTShopMgr::Serialize(EvMemPacket& p) {
     p.SerializeValue(count);
     // Each entry takes at least its fixed fields and two empty strings.
     constexpr int kEntryMinBytes = 2 + 8 + 3 + 4 + 8 + 3 + 4 + 4;
-    if (!p.IsError() && static_cast<int>(count) * kEntryMinBytes > Remaining(p)) Refuse(p);
+    if (!p.IsError() && static_cast<int>(count) * kEntryMinBytes > Remaining(p)) RaiseError(p);
     for (uint16_t i = 0; i < count && !p.IsError(); ++i) {
       SGuildTShopEntry entry;
       if (!entry.Serialize(p)) break;

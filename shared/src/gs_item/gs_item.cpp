@@ -350,8 +350,7 @@ bool AnalyseEqualClause(const char* clause, std::string& key, std::string& value
 namespace {
 
 CItemBags* BagsOf(int creatureId) {
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* cre = world ? world->FindCreature(static_cast<uint32_t>(creatureId)) : nullptr;
+  CGameCreature* cre = FindWorldCreature(static_cast<uint32_t>(creatureId));
   return cre ? cre->GetBag() : nullptr;
 }
 

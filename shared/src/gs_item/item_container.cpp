@@ -177,8 +177,7 @@ void CItemContainer::UseItemEnd(int result) {
       m_pOwner && m_pOwner->GetSkills() ? m_pOwner->GetSkills()->GetRunningRelease() : nullptr;
   if (release) {
     if (release->endedTargetId) {
-      CGameWorld* world = GetGameWorld();
-      if (CGameCreature* cre = world ? world->FindCreature(static_cast<uint32_t>(release->endedTargetId)) : nullptr) {
+      if (CGameCreature* cre = FindWorldCreature(static_cast<uint32_t>(release->endedTargetId))) {
         target.kind = release->endedTargetKind;
         target.creature = cre;
       }

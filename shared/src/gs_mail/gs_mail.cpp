@@ -1,3 +1,4 @@
+#include "shared/misc/bin_blob.h"
 #include "shared/gs_mail/gs_mail.h"
 
 #include <cstring>
@@ -201,14 +202,9 @@ bool SMailInfo::Load(const EvDict* dict) {
   para2 = static_cast<uint32_t>(StoredInt(*dict, "para2"));
   haveaccessory = StoredBool(*dict, "haveaccessory");
   if (!haveaccessory) return true;
-  const EvDictValue* stored = dict->Find("accessory");
-  const void* data = nullptr;
-  int size = 0;
-  if (!stored || !stored->GetBuffer(&data, &size) || size <= 0) return false;
   // One packet for every load: the stored forms are read one at a time.
   static EvMemPacket s_form(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
-  if (!s_form.LoadFromBuffer(data, size)) return false;
-  s_form.BeginRead();
+  if (StoredBlob(*dict, "accessory", s_form) != STORED_BLOB_LOADED) return false;
   return accessory.SerializeDatabase(s_form) && !s_form.IsError();
 }
 
@@ -338,7 +334,5 @@ void CGameSystemMail::SetMailList(CGameCreature* creature, CMailList* list) cons
 CGameSystemMail* GetGsMail() {
   // The manager is asked each time: a cached pointer would outlive a
   // manager that a test or a new session replaced.
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("mail") : nullptr;
-  return system && system->IsKindOf(&CGameSystemMail::ms_classType) ? static_cast<CGameSystemMail*>(system) : nullptr;
+  return FindGameSystemAs<CGameSystemMail>("mail");
 }

@@ -228,9 +228,7 @@ uint16_t CGsMisc::GetRandomStaticTalkId() const {
 }
 
 CGsMisc* FindGsMisc() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("misc") : nullptr;
-  return system && system->IsKindOf(&CGsMisc::ms_classType) ? static_cast<CGsMisc*>(system) : nullptr;
+  return FindGameSystemAs<CGsMisc>("misc");
 }
 
 CGsMisc* GetGsMisc() {

@@ -31,15 +31,6 @@ void Fire(EvEvent& ev, SMurderInfo* info) {
   broadcast->BroadcastEventArgs(&ev, 1, list);
 }
 
-void SerializeMurderText(EvMemPacket& p, std::string& text) {
-  if (Reading(p)) {
-    const char* read = nullptr;
-    if (p.ReadString(&read)) text.assign(read);
-  } else {
-    p.WriteString(text.c_str());
-  }
-}
-
 // 64-bit keys also take 32-bit (sign-extended) and float (cut) values.
 int64_t StoredInt64(const EvDict& dict, const char* key) {
   const EvDictValue& v = dict.Get(key);
@@ -91,8 +82,8 @@ SMurderSettings& GetMurderSettings() { return g_murderSettings; }
 
 bool SMurderInfo::Serialize(EvMemPacket& p) {
   p.SerializeValue(id);
-  SerializeMurderText(p, applyName);
-  SerializeMurderText(p, targetName);
+  p.SerializeStdString(applyName);
+  p.SerializeStdString(targetName);
   p.SerializeValue(rewardMoney);
   p.SerializeValue(rewardPoint);
   p.SerializeValue(state);
@@ -221,9 +212,7 @@ bool CGsMurder::GetMurdersByTarget(int64_t targetId, std::vector<SMurderInfo*>& 
 }
 
 CGsMurder* FindGsMurder() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("murder") : nullptr;
-  return system && system->IsKindOf(&CGsMurder::ms_classType) ? static_cast<CGsMurder*>(system) : nullptr;
+  return FindGameSystemAs<CGsMurder>("murder");
 }
 
 CGsMurder* GetGsMurder() {

@@ -10,6 +10,12 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_npc/ai_mgr.h"
 #include "shared/gs_npc/game_npc.h"
+#include "shared/gs_npc/npc_tables.h"
+#include "shared/gs_scene/game_scene.h"
+#include "shared/gs_skill/skill_container.h"
+#include "shared/gs_task/gs_task.h"
+#include "shared/gs_task/task_info.h"
+#include "shared/gs_task/user_task.h"
 #include "shared/misc/gs_common.h"
 
 namespace {
@@ -78,6 +84,40 @@ void CGameNpc::OnCaptured(CGameCreature* creature) {
     creature->RemoveEnemy(this);
   }
   SetAI("underling", creature);
+}
+
+void CGameNpc::OnBecomeCombatPet(CGameCreature* creature) {
+  if (!creature || !creature->IsUser()) return;
+  if (CSkillContainer* skills = creature->GetSkills()) skills->StopBuffsOfCaster(static_cast<uint32_t>(GetObjectId()));
+  if (CSkillContainer* skills = GetSkills()) skills->StopBuffsOfCaster(static_cast<uint32_t>(creature->GetObjectId()));
+  creature->RemoveEnemy(this);
+  RemoveEnemy(creature);
+  ClearHate();
+  SetPetValueC(1);
+  FireBound(g_evNpcDisapper, this);
+  SetAI("combatant_pet", creature);
+}
+
+bool CGameNpc::CanBeCaptured(CGameCreature* user) {
+  if (!user || IsDead() || (m_pMaster && m_pMaster->IsUser()) || m_escortTask || IsUserPet() || !m_pNpc) return false;
+  CUserTask* held = GetUserTask(user);
+  STaskInfo* capture = nullptr;
+  for (int32_t id : m_pNpc->RelatedTask) {
+    STaskInfo* task = GetTaskInfo(id);
+    if (task && task->relatedType == 3 && task->relatedNpcId == m_nNpcId && held && held->FindTask(id)) {
+      capture = task;
+      break;
+    }
+  }
+  if (!capture) return false;
+  // One escort at a time: a servant already escorting keeps the user busy.
+  CGameScene* scene = user->GetScene();
+  for (int32_t servantId : user->m_servants) {
+    CGameObject* object = scene ? scene->FindObject(static_cast<uint32_t>(servantId)) : nullptr;
+    if (object && object->IsKindOf(&CGameNpc::ms_classType) && static_cast<CGameNpc*>(object)->GetEscortInfo().task)
+      return false;
+  }
+  return !GetGsTask()->CanFinish(capture, user, true, 0);
 }
 
 void CGameNpc::AddEscortUser(int32_t userId) {

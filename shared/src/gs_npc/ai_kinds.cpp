@@ -22,6 +22,7 @@
 #include "shared/gs_npc/gs_npc_pet.h"
 #include "shared/gs_npc/pet_info.h"
 #include "shared/gs_npc/npc_tables.h"
+#include "shared/gs_npc/npc_events.h"
 #include "shared/gs_npc/npc_kinds.h"
 #include "shared/gs_scene/game_scene.h"
 #include "shared/gs_skill/gs_skill.h"
@@ -290,7 +291,7 @@ void CAIUnderling::FollowUpdate() {
 
 CGameCreature* CAIUnderling::SearchTarget() {
   CGameNpc* npc = m_pOwner->IsKindOf(&CGameNpc::ms_classType) ? static_cast<CGameNpc*>(m_pOwner) : nullptr;
-  if (npc && npc->m_escortTask) return nullptr;
+  if (npc && npc->GetEscortInfo().task) return nullptr;
   CGameCreature* master = m_pOwner->m_pMaster;
   CGameCreature* cur = m_pOwner->GetTarget();
   if (cur && !cur->IsDead()) {
@@ -321,7 +322,7 @@ bool CAIUnderling::OnMessage(const SAIMsg& msg) {
   }
   if (InState(boss, &CAIObject::m_stReturn)) return true;
   CGameNpc* npc = m_pOwner->IsKindOf(&CGameNpc::ms_classType) ? static_cast<CGameNpc*>(m_pOwner) : nullptr;
-  if ((!npc || !npc->m_escortTask) && !m_pOwner->GetTarget() && msg.Cre(0)) m_pOwner->SetTarget(msg.Cre(0));
+  if ((!npc || !npc->GetEscortInfo().task) && !m_pOwner->GetTarget() && msg.Cre(0)) m_pOwner->SetTarget(msg.Cre(0));
   return true;
 }
 
@@ -722,8 +723,28 @@ void CAINonCombatantPet::LootUpdate() {
       if (m_chaseStuck > 6) drop(e.objectId);
     } else {
       drop(e.objectId);
+      if (MayAskServerToLoot()) {
+        if (CGameSystemPet* pets = GetGameSystemPet())
+          pets->ProcessRemoteEvent1(0, &g_evC2SLootBodyAll, EvArg('d', static_cast<uint32_t>(e.objectId)));
+        return;
+      }
     }
   }
+}
+
+// The owner's own small pet, while the owner carries one of the looting
+// buffs: the server is asked to take the corpse's loot for the owner.
+bool CAINonCombatantPet::MayAskServerToLoot() const {
+  CGameCreature* master = Master();
+  CGameSystemPet* pets = GetGameSystemPet();
+  CPetList* list = pets && master ? pets->GetPetList(master) : nullptr;
+  const SPetInfo* small = list ? list->GetRecord(PET_SLOT_SMALL) : nullptr;
+  if (!small || small->unsent == 0 || small->key != m_pOwner->GetObjectId()) return false;
+  CSkillContainer* skills = master->GetSkills();
+  if (!skills) return false;
+  for (int32_t buff : {LOOT_BUFF_A, LOOT_BUFF_B, LOOT_BUFF_C})
+    if (skills->FindBuff(buff)) return true;
+  return false;
 }
 
 bool CAINonCombatantPet::OnMessage(const SAIMsg& msg) {

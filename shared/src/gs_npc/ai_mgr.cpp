@@ -67,10 +67,8 @@ bool SendAIMsg(CGameCreature* to, int32_t id, int32_t argc, intptr_t a0, intptr_
 }
 
 CAIMgr* GetAIMgr() {
-  CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = mgr ? mgr->FindByName("npc") : nullptr;
-  if (!system || !system->IsKindOf(&CGsNpc::ms_classType)) return nullptr;
-  return static_cast<CGsNpc*>(system)->m_pAIMgr;
+  CGsNpc* npcs = FindGameSystemAs<CGsNpc>("npc");
+  return npcs ? npcs->m_pAIMgr : nullptr;
 }
 
 CAIMgr::CAIMgr()
@@ -445,9 +443,8 @@ void CAIMgr::OnNpcDisappear(CGameCreature* c) {
   const int32_t type = c->GetCreType();
   if (type != 2 && type != 4 && type != 5) return;
   if (c->m_pMaster) c->m_pMaster->RemoveServant(c);
-  CGameWorld* world = GetGameWorld();
   for (int32_t id : c->m_servants) {
-    CGameCreature* s = world ? world->FindCreature(static_cast<uint32_t>(id)) : nullptr;
+    CGameCreature* s = FindWorldCreature(static_cast<uint32_t>(id));
     if (!s) continue;
     s->m_pMaster = nullptr;
     s->m_masterId = 0;

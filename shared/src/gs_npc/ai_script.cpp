@@ -75,15 +75,14 @@ int M_MoveTo(lua_State* L, CAIObject* ai) {
 // An AI object lives as long as its owner keeps it.
 void* LookupAI(void* address, uint32_t ownerId) {
   CGameWorld* world = GetGameWorld();
-  CGameCreature* owner = world ? world->FindCreature(ownerId) : nullptr;
+  CGameCreature* owner = FindWorldCreature(ownerId);
   if (!owner) owner = dynamic_cast<CGameCreature*>(world ? world->FindObject(ownerId) : nullptr);
   return owner && static_cast<void*>(owner->m_pAi) == address ? address : nullptr;
 }
 
 int L_GetCreAttrib(lua_State* L) {
   const uint32_t id = static_cast<uint32_t>(static_cast<int64_t>(luaL_checknumber(L, lua_gettop(L))));
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* c = world ? world->FindCreature(id) : nullptr;
+  CGameCreature* c = FindWorldCreature(id);
   if (!c) return 0;
   lua_pushstring(L, c->GetData().m_name.c_str());
   lua_pushnumber(L, static_cast<uint16_t>(c->GetData().m_level));

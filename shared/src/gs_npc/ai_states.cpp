@@ -69,7 +69,7 @@ void CAIObject::IdleUpdate() {
   CGameNpc* npc = AsStateNpc(m_pOwner);
   if (npc && m_pOwner->IsNpc() && npc->GetCreatorId() != 0 && AISecondsIn(m_stIdle) > 5) {
     CGameWorld* world = GetGameWorld();
-    CGameCreature* creator = world ? world->FindCreature(static_cast<uint32_t>(npc->GetCreatorId())) : nullptr;
+    CGameCreature* creator = FindWorldCreature(static_cast<uint32_t>(npc->GetCreatorId()));
     bool vanish = creator == nullptr;
     if (creator && creator->IsNpc() && creator->m_pAi && row && creator->GetNpcRes() &&
         creator->GetNpcRes()->Faction == row->Faction && creator->m_pAi->IsInState(creator->m_pAi->m_stIdle))
@@ -104,19 +104,18 @@ void CAIObject::CombatEnter() {
   const uint32_t targetId = static_cast<uint32_t>(target->GetObjectId());
   if (!RaiseEvent(AIEV_ENTER_BATTLE)) return;
   if (m_controlMode != 0) return;
-  CGameWorld* world = GetGameWorld();
   const std::vector<int32_t> servants = m_pOwner->m_servants;
   for (int32_t id : servants) {
     CGameScene* scene = m_pOwner ? m_pOwner->GetScene() : nullptr;
     CGameCreature* s = scene ? scene->FindCreature(static_cast<uint32_t>(id)) : nullptr;
-    target = world ? world->FindCreature(targetId) : nullptr;
+    target = FindWorldCreature(targetId);
     if (!s || !target) continue;
     if (!s->IsNpc() || (s->GetFlags() & CGameObject::FLAG_DESTROYED) || s->m_pMaster != m_pOwner || !s->m_pAi) continue;
     if (s->m_pAi->IsInState(s->m_pAi->m_stCombat)) continue;
     s->AddHate(target, 0, 2);
     s->m_pAi->ChangeState(&s->m_pAi->m_stCombat);
   }
-  target = world ? world->FindCreature(targetId) : nullptr;
+  target = FindWorldCreature(targetId);
   if (m_pOwner && target) CallForHelp(target);
 }
 

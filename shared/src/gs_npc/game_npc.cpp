@@ -233,8 +233,7 @@ void CGameNpc::OnEnterBattle() {
   if (m_bDead) return;
   CGameCreature::OnEnterBattle();
   if (!m_bIsUserPet) return;
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* owner = world ? world->FindCreature(static_cast<uint32_t>(GetOwnerId())) : nullptr;
+  CGameCreature* owner = FindWorldCreature(static_cast<uint32_t>(GetOwnerId()));
   if (owner && owner->IsUser() && !owner->m_bInBattle) owner->OnEnterBattle();
 }
 

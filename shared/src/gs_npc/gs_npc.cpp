@@ -86,9 +86,7 @@ void CGsNpc::Exit() {
 
 CGsNpc* GetGsNpc() {
   if (!s_pGsNpc) {
-    CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
-    CGameSystemImp* system = mgr ? mgr->FindByName("npc") : nullptr;
-    if (system && system->IsKindOf(&CGsNpc::ms_classType)) s_pGsNpc = static_cast<CGsNpc*>(system);
+    s_pGsNpc = FindGameSystemAs<CGsNpc>("npc");
     if (!s_pGsNpc) EvAssertFailed("pGsNpc", "shared/gs_npc/gs_npc", __LINE__);
   }
   return s_pGsNpc;
@@ -121,3 +119,8 @@ void SetPetTypeTable(CGameResTable<SPetTypeData>* table) {
   s_pPets = table;
 }
 CGameResTableSmallPet* GetSmallPetTable() { return s_pSmallPets; }
+void SetSmallPetTable(CGameResTableSmallPet* table) {
+  if (table == s_pSmallPets) return;
+  delete s_pSmallPets;
+  s_pSmallPets = table;
+}

@@ -39,10 +39,8 @@ void Notice(const char* key) { ChatSystemMessage(LanFind(key), 18, 7, nullptr, n
 
 // The buff template of the id, null without one or without a skill system.
 const CBuffClass* FindBuff(int32_t id) {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("skill") : nullptr;
-  if (!system || !system->IsKindOf(&CGsSkill::ms_classType)) return nullptr;
-  return static_cast<CGsSkill*>(system)->GetBuffClass(id);
+  CGsSkill* skills = FindGameSystemAs<CGsSkill>("skill");
+  return skills ? skills->GetBuffClass(id) : nullptr;
 }
 
 // Kept in 8 bits: a larger value wraps. A missing key keeps the value.
@@ -403,9 +401,7 @@ void CGameSystemPet::RemovePetEffectsFromOwner(CGameCreature* owner, int32_t slo
 
 CGameSystemPet* GetGameSystemPet() {
   if (!s_pGsPet) {
-    CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
-    CGameSystemImp* system = mgr ? mgr->FindByName("pet") : nullptr;
-    if (system && system->IsKindOf(&CGameSystemPet::ms_classType)) s_pGsPet = static_cast<CGameSystemPet*>(system);
+    s_pGsPet = FindGameSystemAs<CGameSystemPet>("pet");
   }
   return s_pGsPet;
 }

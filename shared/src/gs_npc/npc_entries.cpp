@@ -75,57 +75,194 @@ std::string ItemServiceLine(const char* captionKey, const std::string& link) {
   return LineA(LanFind(captionKey), kLinkColour, link);
 }
 
-#define NPC_ENTRY_NAME(Class, name, alone) \
-  Class::Class() {                         \
-    m_bOwned = 1;                          \
-    m_strName = name;                      \
-  }                                        \
-  bool Class::IsAutoRun() { return alone; }
+// The lines that depend only on message texts, built once and kept for the run.
 
-// The lines built once and kept for the run.
-#define NPC_ENTRY_KEPT(Class, name, line)                                  \
-  NPC_ENTRY_NAME(Class, name, false)                                       \
-  bool Class::BuildLine(CGameCreature*, CGameObject*, char* buffer, int size) { \
-    static const std::string s_line = line;                                \
-    return Copy(s_line, buffer, size);                                     \
-  }
-NPC_ENTRY_KEPT(CNpcBankEntry, "bank", LineA(LanFind("MSG_BANK"), kLinkColour, "ImgString:bank:NA?NA=0", true))
-NPC_ENTRY_KEPT(CItemIdentifyEntry, "identify", ItemServiceLine("MSG_IDENTIFY", "ImgString:identify:NA?NA=0"))
-NPC_ENTRY_KEPT(CItemSmithingEntry, "smithing", ItemServiceLine("MSG_SMITHING", "ImgString:smithing:NA?NA=0"))
-NPC_ENTRY_KEPT(CItemSoulStoneEntry, "soulstone", ItemServiceLine("MSG_SOULSTONE", "ImgString:soulstone:NA?NA=0"))
-NPC_ENTRY_KEPT(CItemSoulStoneComposeEntry, "soulstonecompose",
-               ItemServiceLine("MSG_SOULSTONE_COMPOSE", "ImgString:soulstonecompose:NA?NA=0"))
-NPC_ENTRY_KEPT(CItemGemmyPickOff, "gemmypickoff",
-               ItemServiceLine("MSG_GEMMYPICKOFF", "ImgString:gemmypickoff:NA?NA=0"))
-NPC_ENTRY_KEPT(CItemSFBirthEntry, "sf_birth", ItemServiceLine("MSG_SF_BIRTH", "ImgString:sf_birth:NA?NA=0"))
-NPC_ENTRY_KEPT(CNpcGuildBonusEntry, "guildbonus",
-               ItemServiceLine("GUILD_BONUS_T", "ImgString:guildbonus:NA?NA=0"))
-NPC_ENTRY_KEPT(CNpcGuildEntry, "guild", ItemServiceLine("MSG_GUILD", "ImgString:guild:NA?NA=0"))
-NPC_ENTRY_KEPT(CNpcGuildBankEntry, "guildbank", ItemServiceLine("GUILD_BANK", "ImgString:guildbank:NA?NA=0"))
-#undef NPC_ENTRY_KEPT
+CNpcBankEntry::CNpcBankEntry() {
+  m_bOwned = 1;
+  m_strName = "bank";
+}
+
+bool CNpcBankEntry::BuildMarkup(CGameCreature*, CGameObject*, char* buffer, int size) {
+  static const std::string s_line = LineA(LanFind("MSG_BANK"), kLinkColour, "ImgString:bank:NA?NA=0", true);
+  return Copy(s_line, buffer, size);
+}
+
+CItemIdentifyEntry::CItemIdentifyEntry() {
+  m_bOwned = 1;
+  m_strName = "identify";
+}
+
+bool CItemIdentifyEntry::BuildMarkup(CGameCreature*, CGameObject*, char* buffer, int size) {
+  static const std::string s_line = ItemServiceLine("MSG_IDENTIFY", "ImgString:identify:NA?NA=0");
+  return Copy(s_line, buffer, size);
+}
+
+CItemSmithingEntry::CItemSmithingEntry() {
+  m_bOwned = 1;
+  m_strName = "smithing";
+}
+
+bool CItemSmithingEntry::BuildMarkup(CGameCreature*, CGameObject*, char* buffer, int size) {
+  static const std::string s_line = ItemServiceLine("MSG_SMITHING", "ImgString:smithing:NA?NA=0");
+  return Copy(s_line, buffer, size);
+}
+
+CItemSoulStoneEntry::CItemSoulStoneEntry() {
+  m_bOwned = 1;
+  m_strName = "soulstone";
+}
+
+bool CItemSoulStoneEntry::BuildMarkup(CGameCreature*, CGameObject*, char* buffer, int size) {
+  static const std::string s_line = ItemServiceLine("MSG_SOULSTONE", "ImgString:soulstone:NA?NA=0");
+  return Copy(s_line, buffer, size);
+}
+
+CItemSoulStoneComposeEntry::CItemSoulStoneComposeEntry() {
+  m_bOwned = 1;
+  m_strName = "soulstonecompose";
+}
+
+bool CItemSoulStoneComposeEntry::BuildMarkup(CGameCreature*, CGameObject*, char* buffer, int size) {
+  static const std::string s_line = ItemServiceLine("MSG_SOULSTONE_COMPOSE", "ImgString:soulstonecompose:NA?NA=0");
+  return Copy(s_line, buffer, size);
+}
+
+CItemGemmyPickOff::CItemGemmyPickOff() {
+  m_bOwned = 1;
+  m_strName = "gemmypickoff";
+}
+
+bool CItemGemmyPickOff::BuildMarkup(CGameCreature*, CGameObject*, char* buffer, int size) {
+  static const std::string s_line = ItemServiceLine("MSG_GEMMYPICKOFF", "ImgString:gemmypickoff:NA?NA=0");
+  return Copy(s_line, buffer, size);
+}
+
+CItemSFBirthEntry::CItemSFBirthEntry() {
+  m_bOwned = 1;
+  m_strName = "sf_birth";
+}
+
+bool CItemSFBirthEntry::BuildMarkup(CGameCreature*, CGameObject*, char* buffer, int size) {
+  static const std::string s_line = ItemServiceLine("MSG_SF_BIRTH", "ImgString:sf_birth:NA?NA=0");
+  return Copy(s_line, buffer, size);
+}
+
+CNpcGuildBonusEntry::CNpcGuildBonusEntry() {
+  m_bOwned = 1;
+  m_strName = "guildbonus";
+}
+
+bool CNpcGuildBonusEntry::BuildMarkup(CGameCreature*, CGameObject*, char* buffer, int size) {
+  static const std::string s_line = ItemServiceLine("GUILD_BONUS_T", "ImgString:guildbonus:NA?NA=0");
+  return Copy(s_line, buffer, size);
+}
+
+CNpcGuildEntry::CNpcGuildEntry() {
+  m_bOwned = 1;
+  m_strName = "guild";
+}
+
+bool CNpcGuildEntry::BuildMarkup(CGameCreature*, CGameObject*, char* buffer, int size) {
+  static const std::string s_line = ItemServiceLine("MSG_GUILD", "ImgString:guild:NA?NA=0");
+  return Copy(s_line, buffer, size);
+}
+
+CNpcGuildBankEntry::CNpcGuildBankEntry() {
+  m_bOwned = 1;
+  m_strName = "guildbank";
+}
+
+bool CNpcGuildBankEntry::BuildMarkup(CGameCreature*, CGameObject*, char* buffer, int size) {
+  static const std::string s_line = ItemServiceLine("GUILD_BANK", "ImgString:guildbank:NA?NA=0");
+  return Copy(s_line, buffer, size);
+}
 
 // The lines built at each call.
-#define NPC_ENTRY_EACH(Class, name, alone, line, copy)                     \
-  NPC_ENTRY_NAME(Class, name, alone)                                       \
-  bool Class::BuildLine(CGameCreature*, CGameObject*, char* buffer, int size) { \
-    return copy(line, buffer, size);                                       \
-  }
-NPC_ENTRY_EACH(CItemEnchantEntry, "enchant", false, ItemServiceLine("MSG_ENCHANT", "ImgString:enchant:NA?NA=0"),
-               Copy)
-NPC_ENTRY_EACH(CNpcPetEntry, "pet", true, LineB("msg_pet_hlink", "ImgString:pet:NA?NA=0"), Copy)
-NPC_ENTRY_EACH(CAuctionEntry, "", true, LineB("msg_auction_hlink", "String:auction:NA?NA=0"), Copy)
-NPC_ENTRY_EACH(CMailEntry, "mail", true, LineB("msg_mail_hlink", "ImgString:mail:NA?NA=0"), Copy)
-NPC_ENTRY_EACH(CRequestTeacherListEntry, "rtl", true, LineC("msg_school22", "String:rtl:NA?NA=0"), CopyCut)
-NPC_ENTRY_EACH(CGraduateEntry, "graduate", true, LineC("msg_school31", "String:graduate:NA?NA=0"), CopyCut)
-NPC_ENTRY_EACH(CRegisterEquipmentEntry, "", true, LineC("msg_rank9", "String:registerequip:NA?NA=0"), CopyCut)
-NPC_ENTRY_EACH(CWarEntry, "", true, LineC("msg_war_hlink", "String:war:NA?NA=0"), Copy)
-#undef NPC_ENTRY_EACH
 
-NPC_ENTRY_NAME(CBattleFieldEntry, "battle3c", false)
-bool CBattleFieldEntry::BuildLine(CGameCreature*, CGameObject*, char* buffer, int size) { return Empty(buffer, size); }
+CItemEnchantEntry::CItemEnchantEntry() {
+  m_bOwned = 1;
+  m_strName = "enchant";
+}
 
-NPC_ENTRY_NAME(CNpcShopEntry, "", true)
-bool CNpcShopEntry::BuildLine(CGameCreature* owner, CGameObject*, char* buffer, int size) {
+bool CItemEnchantEntry::BuildMarkup(CGameCreature*, CGameObject*, char* buffer, int size) {
+  return Copy(ItemServiceLine("MSG_ENCHANT", "ImgString:enchant:NA?NA=0"), buffer, size);
+}
+
+CNpcPetEntry::CNpcPetEntry() {
+  m_bOwned = 1;
+  m_strName = "pet";
+}
+
+bool CNpcPetEntry::BuildMarkup(CGameCreature*, CGameObject*, char* buffer, int size) {
+  return Copy(LineB("msg_pet_hlink", "ImgString:pet:NA?NA=0"), buffer, size);
+}
+
+CAuctionEntry::CAuctionEntry() {
+  m_bOwned = 1;
+  m_strName = "";
+}
+
+bool CAuctionEntry::BuildMarkup(CGameCreature*, CGameObject*, char* buffer, int size) {
+  return Copy(LineB("msg_auction_hlink", "String:auction:NA?NA=0"), buffer, size);
+}
+
+CMailEntry::CMailEntry() {
+  m_bOwned = 1;
+  m_strName = "mail";
+}
+
+bool CMailEntry::BuildMarkup(CGameCreature*, CGameObject*, char* buffer, int size) {
+  return Copy(LineB("msg_mail_hlink", "ImgString:mail:NA?NA=0"), buffer, size);
+}
+
+CRequestTeacherListEntry::CRequestTeacherListEntry() {
+  m_bOwned = 1;
+  m_strName = "rtl";
+}
+
+bool CRequestTeacherListEntry::BuildMarkup(CGameCreature*, CGameObject*, char* buffer, int size) {
+  return CopyCut(LineC("msg_school22", "String:rtl:NA?NA=0"), buffer, size);
+}
+
+CGraduateEntry::CGraduateEntry() {
+  m_bOwned = 1;
+  m_strName = "graduate";
+}
+
+bool CGraduateEntry::BuildMarkup(CGameCreature*, CGameObject*, char* buffer, int size) {
+  return CopyCut(LineC("msg_school31", "String:graduate:NA?NA=0"), buffer, size);
+}
+
+CRegisterEquipmentEntry::CRegisterEquipmentEntry() {
+  m_bOwned = 1;
+  m_strName = "";
+}
+
+bool CRegisterEquipmentEntry::BuildMarkup(CGameCreature*, CGameObject*, char* buffer, int size) {
+  return CopyCut(LineC("msg_rank9", "String:registerequip:NA?NA=0"), buffer, size);
+}
+
+CWarEntry::CWarEntry() {
+  m_bOwned = 1;
+  m_strName = "";
+}
+
+bool CWarEntry::BuildMarkup(CGameCreature*, CGameObject*, char* buffer, int size) {
+  return Copy(LineC("msg_war_hlink", "String:war:NA?NA=0"), buffer, size);
+}
+
+CBattleFieldEntry::CBattleFieldEntry() {
+  m_bOwned = 1;
+  m_strName = "battle3c";
+}
+
+bool CBattleFieldEntry::BuildMarkup(CGameCreature*, CGameObject*, char* buffer, int size) { return Empty(buffer, size); }
+
+CNpcShopEntry::CNpcShopEntry() {
+  m_bOwned = 1;
+  m_strName = "";
+}
+bool CNpcShopEntry::BuildMarkup(CGameCreature* owner, CGameObject*, char* buffer, int size) {
   const int32_t tableId = owner ? owner->GetNpcResId() : 0;
   const int32_t objectId = owner ? owner->GetObjectId() : 0;
   const std::string link = "ImgString:npc_shop:buy?owner_table_id=" + std::to_string(tableId) +
@@ -133,15 +270,21 @@ bool CNpcShopEntry::BuildLine(CGameCreature* owner, CGameObject*, char* buffer, 
   return Copy(LineA(LanFind("msg_business_buy_item"), nullptr, link), buffer, size);
 }
 
-NPC_ENTRY_NAME(CItemHomeStoneEntry, "home", false)
-bool CItemHomeStoneEntry::BuildLine(CGameCreature* owner, CGameObject*, char* buffer, int size) {
+CItemHomeStoneEntry::CItemHomeStoneEntry() {
+  m_bOwned = 1;
+  m_strName = "home";
+}
+bool CItemHomeStoneEntry::BuildMarkup(CGameCreature* owner, CGameObject*, char* buffer, int size) {
   const SNpc* row = owner ? owner->GetNpcRes() : nullptr;
   const int id = row ? static_cast<int16_t>(row->ID) : 0;
   return Copy(ItemServiceLine("MSG_SETHOME", "ImgString:sethome:home?npc=" + std::to_string(id)), buffer, size);
 }
 
-NPC_ENTRY_NAME(CNpcSkillStudyEntry, "skill_study", false)
-bool CNpcSkillStudyEntry::BuildLine(CGameCreature* owner, CGameObject* viewer, char* buffer, int size) {
+CNpcSkillStudyEntry::CNpcSkillStudyEntry() {
+  m_bOwned = 1;
+  m_strName = "skill_study";
+}
+bool CNpcSkillStudyEntry::BuildMarkup(CGameCreature* owner, CGameObject* viewer, char* buffer, int size) {
   const SNpc* row = owner ? owner->GetNpcRes() : nullptr;
   if (!row) return false;
   const CGameCreature* user = AsCreature(viewer);
@@ -151,8 +294,11 @@ bool CNpcSkillStudyEntry::BuildLine(CGameCreature* owner, CGameObject* viewer, c
   return Copy(s_line, buffer, size);
 }
 
-NPC_ENTRY_NAME(CNpcLifeSkillEntry, "life_skill", false)
-bool CNpcLifeSkillEntry::BuildLine(CGameCreature* owner, CGameObject* viewer, char* buffer, int size) {
+CNpcLifeSkillEntry::CNpcLifeSkillEntry() {
+  m_bOwned = 1;
+  m_strName = "life_skill";
+}
+bool CNpcLifeSkillEntry::BuildMarkup(CGameCreature* owner, CGameObject* viewer, char* buffer, int size) {
   const SNpc* row = owner ? owner->GetNpcRes() : nullptr;
   if (!row) return false;
   std::string text = kEmptyLine;
@@ -181,7 +327,7 @@ CTalkEntry::CTalkEntry() {
   m_strName = "talk";
 }
 
-bool CTalkEntry::BuildLine(CGameCreature* owner, CGameObject* viewer, char* buffer, int size) {
+bool CTalkEntry::BuildMarkup(CGameCreature* owner, CGameObject* viewer, char* buffer, int size) {
   CGameCreature* user = AsCreature(viewer);
   if (viewer && (!user || !user->IsUser())) return Empty(buffer, size);
   if (!owner || !owner->IsNpc() || owner->IsUserPet()) return Empty(buffer, size);

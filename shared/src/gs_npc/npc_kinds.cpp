@@ -116,8 +116,7 @@ int32_t CGameDoor::GetRelation(int32_t objectId) {
   const SNpc* row = GetNpcRes();
   if (!row || row->Home == 0) return 2;
   if (!CityInWar(row->Home)) return 2;
-  CGameWorld* world = GetGameWorld();
-  CGameCreature* other = world ? world->FindCreature(static_cast<uint32_t>(objectId)) : nullptr;
+  CGameCreature* other = FindWorldCreature(static_cast<uint32_t>(objectId));
   if (!other || !other->IsUser()) return 0;
   const CGameUser* user = static_cast<const CGameUser*>(other);
   return user->m_sideFlag == row->Home && user->m_sideId == 1 ? 1 : 2;

@@ -81,8 +81,7 @@ CGameNpc* PlainNpcCheck(int32_t id) {
 }
 // A live creature of any kind.
 CGameCreature* CreatureCheck(uint32_t id) {
-  CGameWorld* world = World();
-  return world ? world->FindCreature(id) : nullptr;
+  return FindWorldCreature(id);
 }
 CGameCreature* CreatureKindCheck(int32_t id) {
   CGameObject* object = FindObject(id);

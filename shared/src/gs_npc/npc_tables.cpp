@@ -28,9 +28,7 @@ std::vector<SWorldDrop>& WorldDrops() {
 // The item system when the manager lists one; the drop bags load without
 // it (every item then counts as one without a template).
 CGsItem* FindItemSystem() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("item") : nullptr;
-  return system && system->IsKindOf(&CGsItem::ms_classType) ? static_cast<CGsItem*>(system) : nullptr;
+  return FindGameSystemAs<CGsItem>("item");
 }
 
 bool IsClosedParty(int32_t party) { return party >= 0 && party <= 5 && !CreData_IsPartyOpen(party); }

@@ -1,3 +1,4 @@
+#include "shared/misc/bin_blob.h"
 #include "shared/gs_rank/gs_rank.h"
 
 #include <algorithm>
@@ -26,9 +27,7 @@ const char kSection[] = "rank";
 CGSRank* g_pRank = nullptr;
 
 CGsItem* ItemSystem() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("item") : nullptr;
-  return system && system->IsKindOf(&CGsItem::ms_classType) ? static_cast<CGsItem*>(system) : nullptr;
+  return FindGameSystemAs<CGsItem>("item");
 }
 
 void CopyName(char (&to)[32], const char* from) {
@@ -218,9 +217,7 @@ void UpdateRankPage(SRankLevPage* pPage, const SRankLevLine& line, bool* needSor
 
 CGSRank* GetGsRank() {
   // Looked up on each call: a kept pointer would outlive a manager that goes.
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("rank") : nullptr;
-  return system && system->IsKindOf(&CGSRank::ms_classType) ? static_cast<CGSRank*>(system) : nullptr;
+  return FindGameSystemAs<CGSRank>("rank");
 }
 
 int32_t GetRankMaxLevRank() { return g_pRank ? g_pRank->GetMaxLevRank() : 0; }
@@ -446,13 +443,8 @@ bool SRankRecord::LoadFromDict(const ev_base::EvDict& dict) {
   user = DictInt64(dict.Get("user"));
   score = DictInt(dict.Get("score"));
   name = dict.GetString("name", "");
-  const ev_base::EvDictValue* blob = dict.Find("data");
-  const void* bytes = nullptr;
-  int size = 0;
-  if (!blob || !blob->GetBuffer(&bytes, &size)) return false;
   ev_base::EvMemPacket& p = RecordPacket();
-  p.AssignSaved(bytes, size);
-  if (p.IsError() || p.GetMode() != ev_base::EvMemPacket::MODE_READ) return false;
+  if (StoredBlob(dict, "data", p) != STORED_BLOB_LOADED) return false;
   data.Clear();
   return ev_base::EvDict::SerializePacket(p, data) && !p.IsError();
 }

@@ -10,6 +10,8 @@
 #include "script/ev_lua.h"
 #include "script/ev_script.h"
 #include "script/ev_script_var.h"
+#include "scene/tslb_path_find.h"
+#include "shared/gs_creature/game_world.h"
 #include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 
@@ -153,6 +155,7 @@ bool CGsScene::Init(ev_base::EvIni* ini) {
     return false;
   }
   if (FileExists("_pathnode_disable.txt")) m_bPathNodeEnable = false;
+  if (m_bPathNodeEnable) LoadPathNodes();
 
   size_t length = 0;
   for (int t = 0; t < SCENE_VIEW_TABLES; ++t) {
@@ -197,7 +200,34 @@ bool CGsScene::WriteSkeletons() {
   return true;
 }
 
+// Each scene's waypoint graph from the file its row names, under its id; a
+// file that does not load leaves that scene without one. The client keeps
+// no route table (skipped when the world is the client's).
+void CGsScene::LoadPathNodes() {
+  CGameWorld* world = GetGameWorld();
+  const bool client = world && world->IsClient();
+  for (const SSceneData* row : m_rows) {
+    if (row->pathData.empty()) continue;
+    EvPathNodeMgr* nodes = new EvPathNodeMgr();
+    if (!nodes->Load((GetCommonDir() + row->pathData).c_str(), false, client)) {
+      delete nodes;
+      continue;
+    }
+    g_mapPathNodeMgr[row->id] = nodes;
+    m_pathNodes.push_back(row->id);
+  }
+}
+
 void CGsScene::Exit() {
+  // Only the graphs this system loaded: a test may list its own.
+  for (int32_t id : m_pathNodes) {
+    auto it = g_mapPathNodeMgr.find(id);
+    if (it == g_mapPathNodeMgr.end()) continue;
+    if (it->second) it->second->Clear();
+    delete it->second;
+    g_mapPathNodeMgr.erase(it);
+  }
+  m_pathNodes.clear();
   if (m_pScript) {
     if (EvScriptMgr* mgr = ScriptMgr()) mgr->DestroyScript(m_pScript);
     m_pScript = nullptr;
@@ -261,9 +291,7 @@ int32_t CGsScene::GetCameraFar(int32_t level) const { return ViewEntry(SCENE_VIE
 
 CGsScene* FindGsScene() {
   if (!s_pGsScene) {
-    CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
-    CGameSystemImp* system = mgr ? mgr->FindByName("scene") : nullptr;
-    if (system && system->IsKindOf(&CGsScene::ms_classType)) s_pGsScene = static_cast<CGsScene*>(system);
+    s_pGsScene = FindGameSystemAs<CGsScene>("scene");
   }
   return s_pGsScene;
 }

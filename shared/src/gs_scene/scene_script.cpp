@@ -15,11 +15,6 @@ namespace {
 int32_t g_grabCount = 0;
 uint32_t g_grabIds[SCENE_SCRIPT_GRAB_MAX + 1] = {0};
 
-CGameCreature* FindCre(int id) {
-  CGameWorld* world = GetGameWorld();
-  return world ? world->FindCreature(static_cast<uint32_t>(id)) : nullptr;
-}
-
 // Whether the walk line from the start tile to the point's tile is free.
 bool LineClear(const IWalkGrid* grid, int startX, int startY, float x, float y) {
   int tx = 0, ty = 0;
@@ -29,7 +24,7 @@ bool LineClear(const IWalkGrid* grid, int startX, int startY, float x, float y) 
 
 int CreFaceGroundIsLine(lua_State* L) {
   const int argc = EvLua_GetTop(L);
-  CGameCreature* creature = argc == 2 ? FindCre(EvScript_DoubleToInt32(EvLua_ToNumber(L, 1))) : nullptr;
+  CGameCreature* creature = argc == 2 ? FindWorldCreature(EvScript_DoubleToInt32(EvLua_ToNumber(L, 1))) : nullptr;
   if (!creature) {
     EvLua_PushInt(L, 0);
     EvLua_PushInt(L, 0);
@@ -76,7 +71,7 @@ int CreFaceGroundIsLine(lua_State* L) {
 
 int SceneScript_GetEctypeNpcCount(int creatureId, int npcResId) {
   if (npcResId <= 0) return 0;
-  CGameCreature* creature = FindCre(creatureId);
+  CGameCreature* creature = FindWorldCreature(creatureId);
   CGameScene* scene = creature ? creature->GetScene() : nullptr;
   if (!scene) return 0;
   int count = 0;
@@ -89,7 +84,7 @@ int SceneScript_GetEctypeNpcCount(int creatureId, int npcResId) {
 
 int SceneScript_GrabAroundCreCount(int creatureId, int radius) {
   if (radius < 1 || radius > SCENE_SCRIPT_GRAB_RADIUS_MAX) return 0;
-  CGameCreature* creature = FindCre(creatureId);
+  CGameCreature* creature = FindWorldCreature(creatureId);
   CGameScene* scene = creature ? creature->GetScene() : nullptr;
   if (!scene) return 0;
   CGameCreature* found[SCENE_SCRIPT_GRAB_MAX];
@@ -109,14 +104,14 @@ int SceneScript_GetAroundCreResult(int index) {
 }
 
 int SceneScript_IsInSameScene(int first, int second) {
-  CGameCreature* a = FindCre(first);
-  CGameCreature* b = FindCre(second);
+  CGameCreature* a = FindWorldCreature(first);
+  CGameCreature* b = FindWorldCreature(second);
   if (!a || !b || !a->GetScene() || !b->GetScene()) return 0;
   return a->GetScene()->GetObjectId() == b->GetScene()->GetObjectId() ? 1 : 0;
 }
 
 int SceneScript_GetSceneIdByCreature(int creatureId) {
-  CGameCreature* creature = FindCre(creatureId);
+  CGameCreature* creature = FindWorldCreature(creatureId);
   return creature && creature->GetScene() ? creature->GetScene()->GetObjectId() : 0;
 }
 

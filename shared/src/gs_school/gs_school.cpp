@@ -159,9 +159,7 @@ void CGSSchool::Exit() {
 
 CGSSchool* GetGsSchool() {
   // Looked up on each call: a kept pointer would outlive a manager that goes.
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("school") : nullptr;
-  return system && system->IsKindOf(&CGSSchool::ms_classType) ? static_cast<CGSSchool*>(system) : nullptr;
+  return FindGameSystemAs<CGSSchool>("school");
 }
 
 // ---- the records ----

@@ -242,8 +242,7 @@ CGsSkill* GetGsSkill() {
   // Found once per manager: a process may switch managers (tests do).
   CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
   if (!s_pGsSkill || mgr != s_pGsSkillMgr) {
-    CGameSystemImp* system = mgr ? mgr->FindByName("skill") : nullptr;
-    s_pGsSkill = system && system->IsKindOf(&CGsSkill::ms_classType) ? static_cast<CGsSkill*>(system) : nullptr;
+    s_pGsSkill = FindGameSystemAs<CGsSkill>("skill");
     s_pGsSkillMgr = mgr;
     if (!s_pGsSkill) EvAssertFailed("pGsSkill", __FILE__, __LINE__);
   }

@@ -33,10 +33,6 @@ using cre_internal::P;
 using cre_internal::RootLog;
 
 
-CGameCreature* WorldCreature(uint32_t id) {
-  CGameWorld* world = id ? GetGameWorld() : nullptr;
-  return world ? world->FindCreature(id) : nullptr;
-}
 
 bool IsCurrentBuffRelease(int32_t buffId) {
   const CReleaseAction* current = GetCurrentRelease();
@@ -51,9 +47,7 @@ std::map<uint16_t, bool> s_syncScratch;
 // ---- the skill system's makers ----
 
 CGsSkill* FindGsSkill() {
-  CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = mgr ? mgr->FindByName("skill") : nullptr;
-  return system && system->IsKindOf(&CGsSkill::ms_classType) ? static_cast<CGsSkill*>(system) : nullptr;
+  return FindGameSystemAs<CGsSkill>("skill");
 }
 
 CSkillInstance* CGsSkill::CreateSkillInstance(int32_t id, int32_t level) {
@@ -324,7 +318,7 @@ bool CSkillContainer::IsDeBuffWeakRefused(CBuffInstance* buff) {
   const CBuffClass* c = buff->GetClass();
   const uint32_t weakType = c ? c->m_DeBuffWeakType : 0;
   if (weakType == 0) return true;
-  CGameCreature* caster = WorldCreature(buff->m_casterId);
+  CGameCreature* caster = FindWorldCreature(buff->m_casterId);
   if (!caster || !m_pOwner) return true;
   if (!IsDeBuffWeakPair(static_cast<uint32_t>(caster->GetObjectId()), static_cast<uint32_t>(m_pOwner->GetObjectId())))
     return true;
@@ -337,7 +331,7 @@ void CSkillContainer::DoDeBuffWeak(CBuffInstance* buff) {
   CReleaseAction* release = buff ? buff->GetRelease() : nullptr;
   const CBuffClass* c = buff ? buff->GetClass() : nullptr;
   if (!release || !c || c->m_DeBuffWeakType == 0 || release->loadingTime == 0) return;
-  CGameCreature* caster = WorldCreature(buff->m_casterId);
+  CGameCreature* caster = FindWorldCreature(buff->m_casterId);
   CGameCreature* carrier = release->caster;
   if (!caster || !carrier || !carrier->GetSkills()) return;
   const uint32_t casterId = static_cast<uint32_t>(caster->GetObjectId());
@@ -393,7 +387,7 @@ void CSkillContainer::RunBuffTriggers(CBuffInstance* buff) {
   for (int i = 0; i < SKILL_TRIGGER_FLAGS && !gone; ++i) {
     if (!m_triggers[i]) continue;
     runOne(c->SelfTriggers[i], m_pOwner);
-    runOne(c->TargetTriggers[i], WorldCreature(m_triggerPartners[i]));
+    runOne(c->TargetTriggers[i], FindWorldCreature(m_triggerPartners[i]));
   }
   if (gone) return;
   if (buff->m_triggerCount <= 0)

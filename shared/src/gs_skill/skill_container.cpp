@@ -40,16 +40,10 @@ void LogError(const char* text) {
 }
 
 
-CGameCreature* ContainerWorldCreature(uint32_t id) {
-  CGameWorld* world = id ? GetGameWorld() : nullptr;
-  return world ? world->FindCreature(id) : nullptr;
-}
 
 CItemComposeTable* ComposeTable() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("item") : nullptr;
-  if (!system || !system->IsKindOf(&CGsItem::ms_classType)) return nullptr;
-  return static_cast<CGsItem*>(system)->GetComposeTable();
+  CGsItem* items = FindGameSystemAs<CGsItem>("item");
+  return items ? items->GetComposeTable() : nullptr;
 }
 
 // Removal while the process's current release belongs to it is a caller's
@@ -66,8 +60,8 @@ void SetDeBuffWeakTime(uint32_t ms) { s_deBuffWeakTime = ms; }
 
 bool IsDeBuffWeakPair(uint32_t a, uint32_t b) {
   if (s_deBuffWeakTime == 0) return false;
-  CGameCreature* x = ContainerWorldCreature(a);
-  CGameCreature* y = ContainerWorldCreature(b);
+  CGameCreature* x = FindWorldCreature(a);
+  CGameCreature* y = FindWorldCreature(b);
   return x && y && (x->IsUser() || x->IsUserPet()) && (y->IsUser() || y->IsUserPet());
 }
 
@@ -275,7 +269,7 @@ void CSkillContainer::EndSkillUse(int32_t result) {
   SReleaseTarget target;
   if (m_pRelease) {
     if (m_pRelease->endedTargetId) {
-      if (CGameCreature* cre = ContainerWorldCreature(static_cast<uint32_t>(m_pRelease->endedTargetId))) {
+      if (CGameCreature* cre = FindWorldCreature(static_cast<uint32_t>(m_pRelease->endedTargetId))) {
         target.kind = m_pRelease->endedTargetKind;
         target.creature = cre;
       }
@@ -416,7 +410,7 @@ void CSkillContainer::RunPassiveTriggers() {
                                : 0.0f;
         if (!GetProb(miss)) GetGameExpression()->ExecuteList(c->SelfTriggers[i], &ctx, 0, false);
       }
-      CGameCreature* partner = ContainerWorldCreature(m_triggerPartners[i]);
+      CGameCreature* partner = FindWorldCreature(m_triggerPartners[i]);
       if (!c->TargetTriggers[i].empty() && partner) {
         SExprContent ctx(partner);
         ctx.skillId = c->ID;

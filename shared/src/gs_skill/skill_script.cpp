@@ -57,8 +57,7 @@ CGameObject* Object(unsigned id) {
   return world ? world->FindObject(id) : nullptr;
 }
 CGameCreature* Cre(unsigned id) {
-  CGameWorld* world = GetGameWorld();
-  return world ? world->FindCreature(id) : nullptr;
+  return FindWorldCreature(id);
 }
 CGameNpc* Npc(unsigned id) {
   CGameObject* o = Object(id);

@@ -25,9 +25,7 @@ namespace {
 const char kStallScript[] = "config/stall.lua";
 
 CGsItem* ItemSystem() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("item") : nullptr;
-  return system && system->IsKindOf(&CGsItem::ms_classType) ? static_cast<CGsItem*>(system) : nullptr;
+  return FindGameSystemAs<CGsItem>("item");
 }
 
 int32_t ReadInt(EvLuaBase* script, const char* name) {

@@ -14,9 +14,7 @@ CGameSystemSync::~CGameSystemSync() {
 
 CGameSystemSync* GetGsSync() {
   if (!s_pGsSync) {
-    CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
-    CGameSystemImp* system = mgr ? mgr->FindByName("sync") : nullptr;
-    if (system && system->IsKindOf(&CGameSystemSync::ms_classType)) s_pGsSync = static_cast<CGameSystemSync*>(system);
+    s_pGsSync = FindGameSystemAs<CGameSystemSync>("sync");
     if (!s_pGsSync) EvAssertFailed("pGsSync", __FILE__, __LINE__);
   }
   return s_pGsSync;
@@ -24,9 +22,7 @@ CGameSystemSync* GetGsSync() {
 
 CGameSystemSync* FindGsSync() {
   if (!s_pGsSync) {
-    CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
-    CGameSystemImp* system = mgr ? mgr->FindByName("sync") : nullptr;
-    if (system && system->IsKindOf(&CGameSystemSync::ms_classType)) s_pGsSync = static_cast<CGameSystemSync*>(system);
+    s_pGsSync = FindGameSystemAs<CGameSystemSync>("sync");
   }
   return s_pGsSync;
 }

@@ -444,11 +444,9 @@ bool CGameSystemTask::IsYiNianTaskFull(CGameCreature* user) const {
 // Looked up in the current manager on every call: tests and the client
 // replace managers, and a kept pointer would outlive its system.
 CGameSystemTask* GetGsTask() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("task") : nullptr;
-  if (!system || !system->IsKindOf(&CGameSystemTask::ms_classType))
-    EvAssertFailed("pGsTask", "shared/gs_task/gs_task", 66);
-  return static_cast<CGameSystemTask*>(system);
+  CGameSystemTask* system = FindGameSystemAs<CGameSystemTask>("task");
+  if (!system) EvAssertFailed("pGsTask", "shared/gs_task/gs_task", 66);
+  return system;
 }
 
 CUserTask* GetUserTask(CGameCreature* user) {

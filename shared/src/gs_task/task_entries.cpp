@@ -163,7 +163,7 @@ CTaskEntry::CTaskEntry() {
   m_strName = "task";
 }
 
-bool CTaskEntry::BuildLine(CGameCreature* owner, CGameObject* viewer, char* buffer, int size) {
+bool CTaskEntry::BuildMarkup(CGameCreature* owner, CGameObject* viewer, char* buffer, int size) {
   CGameCreature* user = AsUser(viewer);
   SNpc* row = owner ? owner->GetNpcRes() : nullptr;
   if (!user || !row) return false;
@@ -241,7 +241,7 @@ CNpcTrafficEntry::CNpcTrafficEntry() {
   m_strName = "traffic";
 }
 
-bool CNpcTrafficEntry::BuildLine(CGameCreature* owner, CGameObject* viewer, char* buffer, int size) {
+bool CNpcTrafficEntry::BuildMarkup(CGameCreature* owner, CGameObject* viewer, char* buffer, int size) {
   CGameCreature* user = AsUser(viewer);
   SNpc* row = owner ? owner->GetNpcRes() : nullptr;
   if (!user || !row) return false;

@@ -76,10 +76,8 @@ const SNpc* Npc(int32_t id) { return id ? GetNpcData(id) : nullptr; }
 // The item template's name; null for an id without one or without an item system.
 const std::string* TextItemName(int32_t id) {
   if (!id) return nullptr;
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("item") : nullptr;
-  if (!system || !system->IsKindOf(&CGsItem::ms_classType)) return nullptr;
-  const CItemClass* item = static_cast<CGsItem*>(system)->FindItemClass(static_cast<uint32_t>(id));
+  CGsItem* items = FindGameSystemAs<CGsItem>("item");
+  const CItemClass* item = items ? items->FindItemClass(static_cast<uint32_t>(id)) : nullptr;
   return item ? &item->m_Name : nullptr;
 }
 

@@ -125,14 +125,20 @@ CTeamMbr CTeamMbr::CTeamMbr_FromCreature(CGameCreature* creature) {
   return member;
 }
 
+// A key carries one field: the others hold what no member holds, so that a
+// member who is offline (object id 0) is never found by the wrong field.
 CTeamMbr CTeamMbr::CTeamMbr_ById(uint64_t roleId) {
   CTeamMbr member;
   member.m_roleId = roleId;
+  member.m_objectId = ~0u;
+  member.m_name = std::string(1, '\0');
   return member;
 }
 
 CTeamMbr CTeamMbr::CTeamMbr_ByName(const std::string& name) {
   CTeamMbr member;
+  member.m_roleId = ~0ull;
+  member.m_objectId = ~0u;
   member.m_name = name;
   return member;
 }

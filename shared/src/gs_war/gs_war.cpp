@@ -14,6 +14,7 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_npc/game_npc.h"
+#include "shared/misc/bin_blob.h"
 #include "shared/misc/game_script_bind.h"
 #include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
@@ -56,15 +57,6 @@ int64_t DictNumber(const ev_base::EvDict& dict, const char* key) {
   }
 }
 
-// The list's count, checked against what is left: every entry takes at least
-// minBytes, so a count that lies is refused before anything is kept.
-bool ReadCount(ev_base::EvMemPacket& p, int minBytes, uint32_t* count) {
-  p.SerializeValue(*count);
-  if (p.IsError()) return false;
-  const int left = p.GetByteLimit() - p.GetBytePosition();
-  return *count <= static_cast<uint32_t>(left / minBytes);
-}
-
 template <class T, class F>
 bool SerializeList(ev_base::EvMemPacket& p, std::vector<T>& list, int minBytes, F entry) {
   if (p.GetMode() == ev_base::EvMemPacket::MODE_READ) {
@@ -90,24 +82,15 @@ bool Marker(ev_base::EvMemPacket& p) {
   return !p.IsError() && marker == 1;
 }
 
+// A list's saved packet under the key; false for a packet in error.
 bool SaveList(ev_base::EvDict& dict, const char* key, ev_base::EvMemPacket& p) {
-  if (p.IsError()) return false;
-  int size = p.GetSaveSize();
-  std::string saved(static_cast<size_t>(size), '\0');
-  if (!p.SaveToBuffer(&saved[0], &size)) return false;
-  dict.GetOrAdd(key)->SetBufferBytes(saved.data(), size);
-  return true;
+  return !p.IsError() && StoreBlob(dict, key, p);
 }
 
 // The saved packet under the key, loaded for reading; false when the key is
 // missing, empty or not a saved packet.
 bool LoadList(const ev_base::EvDict& dict, const char* key, ev_base::EvMemPacket& p) {
-  const ev_base::EvDictValue* blob = dict.Find(key);
-  const void* bytes = nullptr;
-  int size = 0;
-  if (!blob || !blob->GetBuffer(&bytes, &size) || size <= 0) return false;
-  p.AssignSaved(bytes, size);
-  return !p.IsError() && p.GetMode() == ev_base::EvMemPacket::MODE_READ;
+  return StoredBlob(dict, key, p) == STORED_BLOB_LOADED;
 }
 
 bool LoadFailed(const char* key, int32_t id) {
@@ -305,9 +288,7 @@ void CGameSystemWar::Exit() {
 
 CGameSystemWar* GetGsWar() {
   if (s_pWar) return s_pWar;
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("war") : nullptr;
-  if (system && system->IsKindOf(&CGameSystemWar::ms_classType)) s_pWar = static_cast<CGameSystemWar*>(system);
+  s_pWar = FindGameSystemAs<CGameSystemWar>("war");
   return s_pWar;
 }
 

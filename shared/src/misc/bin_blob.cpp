@@ -1,6 +1,7 @@
 #include "shared/misc/bin_blob.h"
 
 #include <cstring>
+#include <vector>
 
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_dict.h"
@@ -26,4 +27,24 @@ void SetObjectValue(ev_base::EvDictValue& value, const SBinBlob& blob) {
 void SetObjectValue(ev_base::EvDict& dict, const char* name, const SBinBlob& blob) {
   ev_base::EvDictValue* value = dict.GetOrAdd(name);
   if (value) SetObjectValue(*value, blob);
+}
+
+bool StoreBlob(ev_base::EvDict& dict, const char* key, const ev_base::EvMemPacket& p) {
+  std::vector<uint8_t> saved(static_cast<size_t>(p.GetSaveSize()));
+  int size = static_cast<int>(saved.size());
+  if (!p.SaveToBuffer(saved.data(), &size)) return false;
+  dict.GetOrAdd(key)->SetBufferBytes(saved.data(), size);
+  return true;
+}
+
+EStoredBlob StoredBlob(const ev_base::EvDict& dict, const char* key, ev_base::EvMemPacket& p) {
+  const ev_base::EvDictValue* v = dict.Find(key);
+  const void* data = nullptr;
+  int size = 0;
+  if (!v || !v->GetBuffer(&data, &size) || size <= 0) return STORED_BLOB_NONE;
+  // A form that does not load leaves the packet empty with its flag raised.
+  p.AssignSaved(data, size);
+  const bool broken = p.IsError();
+  p.BeginRead();
+  return broken ? STORED_BLOB_BROKEN : STORED_BLOB_LOADED;
 }

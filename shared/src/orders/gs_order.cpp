@@ -307,9 +307,7 @@ int32_t CGsOrder::CanUseOrder(CGameCreature* creature, int32_t itemId) {
 
 CGsOrder* GetGsOrder() {
   if (!s_pOrder) {
-    CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
-    CGameSystemImp* system = mgr ? mgr->FindByName("order") : nullptr;
-    if (system && system->IsKindOf(&CGsOrder::ms_classType)) s_pOrder = static_cast<CGsOrder*>(system);
+    s_pOrder = FindGameSystemAs<CGsOrder>("order");
   }
   return s_pOrder;
 }

@@ -15,7 +15,7 @@
 
 #include "base/core/ev_mem_packet.h"
 #include "game_client/client_test_support.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "gs_achieve/gs_achieve_clt.h"
 #include "gs_item/gs_item_clt.h"
 #include "shared/gs_item/item_class.h"

@@ -5,7 +5,7 @@
 #include "gs_bank/gs_bank_clt.h"
 
 #include "base/core/ev_mem_packet.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "gs_business/gs_business_clt.h"
 #include "shared/gs_bank/item_bank.h"
 #include "shared/gs_creature/game_user.h"

@@ -11,7 +11,7 @@
 #include "gs_item/gs_item_clt.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_sync/gs_sync_clt.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
@@ -153,11 +153,24 @@ TEST_F(ShopLoopbackTest, TheShopOpensAClickBuysAndASellModeRightClickSells) {
   // Outside sell mode a right click does not sell.
   CUiItem* inventory = items->GetUiItem();
   ASSERT_NE(inventory, nullptr);
+  // A bag slot's hint names what the shop pays only while it buys: 30% of
+  // the value 250.
+  auto hintHas = [&](const char* text) {
+    ui::EvUiWidget* slot = inventory->GetSlotButton(0, 0, 3);
+    inventory->OnSlotHint(slot, nullptr);
+    const ui::EvUiRichText& hint = slot->GetHintRichText();
+    for (int i = 0; i < hint.GetLineCount(); ++i)
+      for (const auto& item : hint.GetLine(i)->items)
+        if (item.text == text) return true;
+    return false;
+  };
+  EXPECT_FALSE(hintHas("75"));
   const uint32_t sword = bags->GetItem(0, 0, 0)->m_Serial;
   EXPECT_FALSE(business->Sell(bags->GetItem(0, 0, 0)));
   // In sell mode the right click sells the sword.
   shop->OnSellClick(shop->GetSellButton(), nullptr);
   EXPECT_TRUE(business->IsSelling());
+  EXPECT_TRUE(hintHas("75"));
   inventory->OnSlotRClick(inventory->GetSlotButton(0, 0, 0), nullptr);
   ASSERT_TRUE(Pump([&] { return bags->GetItem(0, 0, 0) == nullptr; })) << All();
   const LoopbackReceived* sale = Last("c2s_sale_items");
@@ -169,7 +182,6 @@ TEST_F(ShopLoopbackTest, TheShopOpensAClickBuysAndASellModeRightClickSells) {
   EXPECT_EQ(Received("c2s_buy_items"), 1);
   EXPECT_EQ(Received("c2s_sale_items"), 1);
   EXPECT_EQ(Received("cev_equip_a_item"), 0) << "the sell-mode click never equips";
-  EXPECT_EQ(business->GetSellPrice(bags->GetItem(0, 0, 3)), 75u);
 
   // Closing the window ends sell mode.
   shop->OnCloseClick(nullptr, nullptr);

@@ -3,17 +3,29 @@
 // colours, and the stall opening with its refusals.
 #include "gs_stall/gs_stall_clt.h"
 
+#include <cstring>
+
+#include "gs_stall/ui_stall.h"
+#include "shared/gs_item/item_instance.h"
+#include "shared/gs_stall/stall_events.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_main.h"
+#include "ui/ui_message_box.h"
+#include "ui/widgets/evui_listbox.h"
+
 #include <gtest/gtest.h>
 
-#include "game_client/chat/chat_notice_log.h"
+#include "game_client/gs_chat/chat_notice_log.h"
 
 #include "base/core/ev_mem_packet.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/misc/gs_localize.h"
 #include "support/call_log.h"
+
+namespace stall_clt_test {
 
 namespace {
 
@@ -147,3 +159,151 @@ TEST_F(StallOpenTest, AStallIsViewedOnlyWhenOpenAndThePlayerAlive) {
 }
 
 }  // namespace
+
+// ---- the stall windows ----
+
+namespace stall_windows_test {
+
+class StallWindowTest : public itemclt::ItemClientTest {
+ protected:
+  void SetUp() override {
+    itemclt::ItemClientTest::SetUp();
+    clienttest::Put("local/common/config/stall.lua", "OpenFlag = 1\nMinStallLevel = 10\nMaxStallTalkPageItemSize = 8\n");
+    moreSystems = "stall = CGSStallClt\n";
+    ASSERT_NE(StartItems(), nullptr) << All();
+    stall = FindGsStallClt();
+    ASSERT_NE(stall, nullptr) << All();
+    stall->m_pRemoteSender = &sender;
+    MakeLocalUser();
+    AddTemplate(1001, 1).m_bCanTrade = true;
+    CallLog().clear();
+  }
+  void TearDown() override {
+    if (stall) stall->m_pRemoteSender = &stall->m_Sender;
+    itemclt::ItemClientTest::TearDown();
+  }
+  // A stall of the holder with one item (id 7, serial, price 150).
+  void Refresh(uint32_t holder, uint32_t serial) {
+    CItemInstance* item = NewItem(1001);
+    ev_base::EvMemPacket p;
+    p.BeginWrite();
+    int32_t count = 1, id = 7, price = 150;
+    p.SerializeValue(holder);
+    p.SerializeValue(count);
+    p.SerializeValue(id);
+    p.SerializeValue(serial);
+    p.SerializeValue(price);
+    ASSERT_TRUE(item->Serialize(p));
+    CGsItem::DeleteItem(item);
+    stall->ProcessEvent2(&g_evSevRefreshStall, EvArg('d', holder), EvArg('m', static_cast<const void*>(&p)));
+  }
+  ui::EvUiInputBox* LastInput() const {
+    return g_pUiMain && g_pUiMain->GetInputBoxCount() ? g_pUiMain->GetInputBox(g_pUiMain->GetInputBoxCount() - 1)
+                                                      : nullptr;
+  }
+  uint32_t Body32(size_t at) const {
+    uint32_t v = 0;
+    const std::vector<uint8_t>& body = sender.sent.back().body;
+    if (body.size() >= at + 4) memcpy(&v, body.data() + at, 4);
+    return v;
+  }
+  CGSStallClt* stall = nullptr;
+};
+
+TEST_F(StallWindowTest, TheInventoryButtonOpensTheOwnStallWhichSellsADraggedItemAtItsPrice) {
+  CUiStall* window = stall->GetStallWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(window->IsVisible());
+  clienttest::ClickUiWidget("layWorld.frmItem.btnStall");
+  ASSERT_TRUE(window->IsVisible());
+  // Too low to open: the rule's notice, nothing sent.
+  user->GetData().m_level = 5;
+  clienttest::ClickUiWidget("layWorld.frmStall.btnOpen");
+  EXPECT_TRUE(SentNames().empty());
+  user->GetData().m_level = 20;
+  clienttest::ClickUiWidget("layWorld.frmStall.btnOpen");
+  EXPECT_EQ(SentNames(), std::vector<std::string>{"cev_open_stall"});
+  // A bag item dragged onto a slot asks for its price.
+  CItemInstance* sword = Give(1001, 0, 0, 0);
+  ASSERT_NE(sword, nullptr);
+  SDragSlot drag;
+  drag.kind = 2;
+  drag.value1 = static_cast<int32_t>(sword->m_Serial);
+  ui::EvUiWidget* slot = window->GetSlot(0);
+  SetDragSlot(drag, nullptr);
+  slot->m_OnDragInList.Fire(slot, nullptr);
+  ui::EvUiInputBox* box = LastInput();
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(box->IsFormVisible());
+  box->GetEdit()->SetTextString("1x");
+  box->DoOk();
+  EXPECT_EQ(SentNames().size(), 1u) << "no number, no sale";
+  slot->m_OnDragInList.Fire(slot, nullptr);
+  LastInput()->GetEdit()->SetTextString("150");
+  LastInput()->DoOk();
+  ASSERT_EQ(SentNames().back(), "cev_add_stall_item");
+  EXPECT_EQ(Body32(sender.sent.back().body.size() - 8), sword->m_Serial);
+  EXPECT_EQ(Body32(sender.sent.back().body.size() - 4), 150u);
+  // The server's refresh shows the item; a right click takes it off.
+  Refresh(static_cast<uint32_t>(user->GetObjectId()), sword->m_Serial);
+  EXPECT_EQ(window->StallItemOf(slot), 7);
+  window->OnSlotHint(slot, nullptr);
+  EXPECT_GT(slot->GetHintRichText().GetLineCount(), 0);
+  ui::SUiEvent right(0);
+  right.Arg1 = ui::UIMB_RIGHT;
+  slot->OnClick(&right);
+  ASSERT_EQ(SentNames().back(), "cev_del_stall_item");
+  EXPECT_EQ(Body32(sender.sent.back().body.size() - 4), 7u);
+  // The sales the server reports.
+  const EvArg sale[6] = {EvArg('s', static_cast<const void*>("Buyer")), EvArg('s', static_cast<const void*>("Me")),
+                         EvArg('s', static_cast<const void*>("Sword")), EvArg('d', 1u), EvArg('d', 150u),
+                         EvArg('d', 0u)};
+  stall->ProcessEventArgs(&g_evSevStallTradeHistory, 6, sale);
+  ASSERT_EQ(window->GetHistoryList()->getLineCount(), 1);
+  EXPECT_EQ(stall->GetTradeHistory().size(), 1u);
+}
+
+TEST_F(StallWindowTest, AnotherPlayersStallOpensWhenItComesAndBuysAndTalks) {
+  CGameUser* other = GetGameWorld()->CreateUser();
+  other->OnEnterWorld();
+  other->m_stallState = 1;
+  other->m_stallId = 31;
+  const uint32_t holder = static_cast<uint32_t>(other->GetObjectId());
+  CUiStallView* view = stall->GetViewWindow();
+  ASSERT_NE(view, nullptr);
+  Refresh(holder, 900);
+  EXPECT_FALSE(view->IsVisible()) << "a stall the player did not ask for opens nothing";
+  ASSERT_TRUE(stall->OpenStall(holder));
+  Refresh(holder, 900);
+  ASSERT_TRUE(view->IsVisible());
+  EXPECT_EQ(view->GetHolder(), holder);
+  ui::EvUiWidget* slot = view->GetSlot(0);
+  EXPECT_EQ(view->StallItemOf(slot), 7);
+  ui::SUiEvent left(0);
+  left.Arg1 = ui::UIMB_LEFT;
+  slot->OnClick(&left);
+  ASSERT_NE(LastInput(), nullptr);
+  LastInput()->GetEdit()->SetTextString("2");
+  LastInput()->DoOk();
+  ASSERT_EQ(SentNames().back(), "cev_buy_stall_item");
+  const std::vector<uint8_t>& body = sender.sent.back().body;
+  ASSERT_GE(body.size(), 12u);
+  uint32_t values[3];
+  memcpy(values, body.data() + body.size() - 12, 12);
+  EXPECT_EQ(values[0], holder);
+  EXPECT_EQ(values[1], 7u);
+  EXPECT_EQ(values[2], 2u);
+  // The talk line: longer than the settings' size is refused.
+  view->GetMessageEdit()->SetTextString("far too long a line");
+  clienttest::ClickUiWidget("layWorld.frmStallView.btnSend");
+  EXPECT_NE(SentNames().back(), "cev_add_stall_talk_page_item");
+  view->GetMessageEdit()->SetTextString("hello");
+  clienttest::ClickUiWidget("layWorld.frmStallView.btnSend");
+  EXPECT_EQ(SentNames().back(), "cev_add_stall_talk_page_item");
+  EXPECT_EQ(view->GetMessageEdit()->getText(), "");
+  GetGameWorld()->DestroyObject(other, true);
+}
+
+}  // namespace stall_windows_test
+
+}  // namespace stall_clt_test

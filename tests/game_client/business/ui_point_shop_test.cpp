@@ -8,7 +8,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "gs_business/gs_business_clt.h"
 
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_test_system.h"
 #include "ui/evui_widget.h"

@@ -14,7 +14,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "base/core/ev_time.h"
 #include "game_client/client_test_support.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "gs_calendar/gs_calendar_clt.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_widget.h"

@@ -16,6 +16,9 @@
 #include "gs_insult/gs_insult_clt.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_rank/gs_rank_clt.h"
+#include "gs_rank/ui_rank.h"
+#include "ui/widgets/evui_combobox.h"
+#include "ui/widgets/evui_listbox.h"
 #include "contacts/contact_info_clt.h"
 #include "gs_school/gs_school_clt.h"
 #include "gs_world_event/gs_world_event_clt.h"
@@ -275,6 +278,67 @@ TEST_F(CommunityTest, EquipmentPagesAreAskedForOnlyOutsideTheGroupHeld) {
   EXPECT_FALSE(rank->QueryMainTrumpRank(rank->m_nMaxMainTrumpRank));
   EXPECT_TRUE(rank->QueryDefendEquipRank(0));
   EXPECT_EQ(sender.names, (std::vector<std::string>{"cev_get_main_trump_rank", "cev_get_defend_equip_rank"}));
+}
+
+TEST_F(CommunityTest, TheMinimapButtonOpensTheRankingWindowWhichAsksAndShowsWhatComes) {
+  Start();
+  CUiRank* window = rank->GetWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(window->IsVisible());
+  sender.names.clear();
+  clienttest::ClickUiWidget("layWorld.frmMiniMap.btnRank");
+  ASSERT_TRUE(window->IsVisible());
+  EXPECT_EQ(window->GetKind(), CUiRank::KIND_ALL_PARTIES);
+  EXPECT_EQ(sender.names, std::vector<std::string>{"RANK_C2S_QUERY_RANK"}) << "the page of all parties";
+  EXPECT_EQ(window->GetList()->getLineCount(), 0) << "nothing came yet";
+  std::string saved = LevPage(3, 11);
+  ev_base::EvMemPacket in(saved.data(), static_cast<int>(saved.size()));
+  rank->Event_UpdateRank(21, 0, 6, &in);
+  ui::EvUiListBox* list = window->GetList();
+  ASSERT_EQ(list->getLineCount(), 3);
+  EXPECT_EQ(list->GetItemText(0, 0), "1");
+  EXPECT_EQ(list->GetItemText(2, 1), "n2");
+  EXPECT_EQ(list->GetItemText(2, 2), "88");
+
+  // A race ranking under its title.
+  sender.names.clear();
+  window->GetKindBox()->Select(CUiRank::KIND_RACE_1);
+  window->OnKindChanged(window->GetKindBox(), nullptr);
+  EXPECT_EQ(window->GetKind(), CUiRank::KIND_RACE_1);
+  EXPECT_EQ(sender.names, std::vector<std::string>{"RANK_C2S_QUERY_RACERANK"});
+  EXPECT_EQ(window->GetTitle()->getText(), GetRaceRankTitle(1));
+  EXPECT_EQ(window->GetList()->getLineCount(), 0);
+  clienttest::ClickUiWidget("layWorld.frmMiniMap.btnRank");
+  EXPECT_FALSE(window->IsVisible());
+}
+
+TEST_F(CommunityTest, TheWholeRankingsPageByHundredsUpToTheirSizesAndFindANamesPage) {
+  Start();
+  CUiRank* window = rank->GetWindow();
+  clienttest::ClickUiWidget("layWorld.frmMiniMap.btnRank");
+  sender.names.clear();
+  window->SelectKind(CUiRank::KIND_LEVEL);
+  EXPECT_EQ(sender.names, std::vector<std::string>{"cev_get_lev_rank_page_by_rank"});
+  // The level ranking holds 50 places here: no second page.
+  clienttest::ClickUiWidget("layWorld.frmRankList.btnNext");
+  EXPECT_EQ(window->GetPosition(), 0);
+  EXPECT_EQ(sender.names.size(), 1u);
+  clienttest::ClickUiWidget("layWorld.frmRankList.btnPrev");
+  EXPECT_EQ(sender.names.size(), 1u) << "nothing before the first page";
+  // The level page that came.
+  std::string saved = LevPage(2, 5);
+  ev_base::EvMemPacket in(saved.data(), static_cast<int>(saved.size()));
+  rank->Event_LevRankPage(&in);
+  ASSERT_EQ(window->GetList()->getLineCount(), 2);
+  EXPECT_EQ(window->GetList()->GetItemText(1, 1), "n1");
+  // A name asks for its page.
+  window->GetNameEdit()->SetTextString("n1");
+  clienttest::ClickUiWidget("layWorld.frmRankList.btnFind");
+  EXPECT_EQ(sender.names.back(), "cev_get_lev_rank_page_by_name");
+  // The main-weapon ranking (100 places) asks for its group once.
+  sender.names.clear();
+  window->SelectKind(CUiRank::KIND_MAIN_WEAPON);
+  EXPECT_EQ(sender.names, std::vector<std::string>{"cev_get_main_trump_rank"});
 }
 
 // ---- schools ----

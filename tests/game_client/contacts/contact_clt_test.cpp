@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/core/ev_mem_packet.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_creature.h"

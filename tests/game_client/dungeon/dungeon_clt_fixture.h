@@ -12,7 +12,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_ini.h"
 #include "game_client/client_test_support.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "gs_dungeon/dungeon_team_clt.h"
 #include "gs_dungeon/gs_dungeon_clt.h"
 #include "gs_dungeon/ui_dungeons.h"

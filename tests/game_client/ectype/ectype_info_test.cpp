@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/core/ev_mem_packet.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "gs_ectype/gs_ectype_clt.h"
 #include "gs_ectype/ui_ectype_info.h"
 #include "shared/gs_ectype/ectype_test_support.h"

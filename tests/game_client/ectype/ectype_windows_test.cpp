@@ -12,7 +12,7 @@
 
 #include "base/core/ev_clock.h"
 #include "base/core/ev_mem_packet.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "gs_ectype/gs_ectype_clt.h"
 #include "gs_ectype/ui_ectype.h"
 #include "gs_loginsession/game_stage_game.h"

@@ -14,7 +14,7 @@
 #include "base/core/ev_time.h"
 #include "dx8_test_support.h"
 #include "game_client/gl/world_gl_support.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "graph/evg_graph.h"
 #include "gs_calendar/gs_calendar_clt.h"
 #include "shared/misc/game_script_reg_mgr.h"

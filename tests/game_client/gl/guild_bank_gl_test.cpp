@@ -13,7 +13,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "dx8_test_support.h"
 #include "game_client/gl/world_gl_support.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "graph/evg_graph.h"
 #include "gs_guild/gs_guild_clt.h"
 #include "gs_guild/ui_guild_bank.h"

@@ -13,7 +13,7 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "present/hud.h"
 #include "present/present.h"
-#include "present/present_user_npc.h"
+#include "present/present_user.h"
 #include "sample_client_gl_support.h"
 #include "shared/gs_creature/cre_data.h"
 #include "shared/gs_creature/cre_tables.h"

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "shared/misc/game_script_reg_mgr.h"
 #include "ui/ui_main.h"
 #include "world_gl_support.h"

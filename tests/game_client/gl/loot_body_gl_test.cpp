@@ -14,7 +14,7 @@
 #include "dx8_test_support.h"
 #include "game_client/gl/world_gl_support.h"
 #include "graph/evg_graph.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_npc/loot_body.h"

@@ -12,7 +12,7 @@
 #include "item_gl_client.h"
 #include "dx8_test_support.h"
 #include "game_client/gl/world_gl_support.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "graph/evg_graph.h"
 #include "gs_business/gs_business_clt.h"
 #include "shared/gs_item/item_class.h"

@@ -18,7 +18,7 @@
 #include "dx8_test_support.h"
 #include "game_client/gl/world_gl_support.h"
 #include "item_gl_client.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "graph/evg_graph.h"
 #include "gs_item/item_operator_clt.h"
 #include "gs_order/gs_order_clt.h"

@@ -11,7 +11,7 @@
 #include "item_gl_client.h"
 #include "dx8_test_support.h"
 #include "game_client/gl/world_gl_support.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "graph/evg_graph.h"
 #include "gs_misc/gs_misc_clt.h"
 #include "shared/misc/game_script_reg_mgr.h"

@@ -12,6 +12,11 @@
 #include "game_client/client_test_support.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_war/gs_war_clt.h"
+#include "support/call_log.h"
+#include "shared/misc/gs_localize.h"
+#include "shared/misc/typed_formatter.h"
+#include "ui/ui_layer_world.h"
+#include <algorithm>
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_war/war_events.h"
 
@@ -237,6 +242,60 @@ TEST_F(WarStartTest, TheListedSystemReadsItsTableAndAMissingOneStopsTheStart) {
   EXPECT_EQ(GetGsWar(), listed);
   ASSERT_NE(listed->FindWarArea(2), nullptr);
   EXPECT_FLOAT_EQ(listed->FindWarArea(1)->rebornPos.y, 300.0f);
+}
+
+TEST_F(WarStartTest, TheServerOpensTheWarWindowWhoseButtonsFollowTheLeaderRule) {
+  WriteClientFiles();
+  clienttest::Put("client_game.ini",
+                  "[game system]\nlogin_session = \"CGsLoginSessionClt\"\nwar = \"CGameSystemWar_Clt\"\n"
+                  "chat = \"CChatNoticeLogClt\"\n");
+  clienttest::Put("local/chs/war/war_area.csv", kWarAreas);
+  ASSERT_TRUE(StartClient()) << All();
+  ASSERT_NE(GetUiLayerWorld(), nullptr);
+  GetUiLayerWorld()->Show();
+  CGameSystemWar_Clt* listed = GetGsWarClt();
+  ASSERT_NE(listed, nullptr);
+  CWarViewForm* window = listed->GetWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(window->IsVisible());
+  Sender sender;
+  listed->m_pRemoteSender = &sender;
+  CGameUser user;
+  SetUser(&user);
+  // An unknown war area opens nothing; a known one opens the window.
+  listed->ProcessEvent1(&g_evS2CWarAreaInfoShow, EvArg('d', 77u));
+  EXPECT_FALSE(window->IsVisible());
+  listed->SetActiveWarAreas({2});
+  listed->ProcessEvent1(&g_evS2CWarAreaInfoShow, EvArg('d', 2u));
+  ASSERT_TRUE(window->IsVisible());
+  EXPECT_EQ(window->GetWarArea(), 2);
+  EXPECT_EQ(clienttest::FindUiWidget("layWorld.frmWar.lbName")->getText(), "west");
+  EXPECT_EQ(clienttest::FindUiWidget("layWorld.frmWar.lbState")->getText(), LanFind("msg_war_state_on"));
+  EXPECT_FALSE(clienttest::FindUiWidget("layWorld.frmWar.btnRegAttacker")->getEnable()) << "not a guild leader";
+  EXPECT_TRUE(clienttest::FindUiWidget("layWorld.frmWar.btnCancelAttacker")->getEnable());
+  clienttest::ClickUiWidget("layWorld.frmWar.btnCancelAttacker");
+  clienttest::ClickUiWidget("layWorld.frmWar.btnRegAttacker");
+  EXPECT_EQ(sender.names, std::vector<std::string>{"EV_C2S_CancelRegAttacker"}) << "the rule holds behind the button";
+  user.m_bGuildLeader = true;
+  window->Refresh();
+  EXPECT_TRUE(clienttest::FindUiWidget("layWorld.frmWar.btnRegAttacker")->getEnable());
+  clienttest::ClickUiWidget("layWorld.frmWar.btnRegAttacker");
+  ASSERT_EQ(sender.names.size(), 2u);
+  EXPECT_EQ(sender.names[1], "EV_C2S_RegAttacker");
+  EXPECT_EQ(sender.bodies[1], U32(2));
+  // A defender guild the client does not know is refused with a notice.
+  window->GetGuildEdit()->SetTextString("Nobody");
+  CallLog().clear();
+  clienttest::ClickUiWidget("layWorld.frmWar.btnAllowDefender");
+  EXPECT_EQ(sender.names.size(), 2u);
+  TypedFormatter unknown(LanFind("msg_war_guild_unknown"));
+  unknown.PutCharPtr("Nobody");
+  EXPECT_NE(std::find(CallLog().begin(), CallLog().end(), "chat sysmsg 7 17 " + unknown.str()), CallLog().end())
+      << "the refusal's notice";
+  clienttest::ClickUiWidget("layWorld.frmWar.btnClose");
+  EXPECT_FALSE(window->IsVisible());
+  SetUser(nullptr);
+  listed->m_pRemoteSender = &listed->m_Sender;
 }
 
 TEST_F(WarStartTest, WithoutTheWarAreaTableTheStartStopsWithItsLine) {

@@ -13,10 +13,24 @@
 
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_ini.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_instance.h"
+#include "gs_guild/ui_guild.h"
+#include "ui/ui_layer_world.h"
+#include "ui/ui_popmenu.h"
+#include "ui/ui_events.h"
+#include "shared/gs_creature/game_world.h"
+#include "gs_guild/ui_guild_bank.h"
+#include "gs_item/gs_item_clt.h"
+#include "shared/gs_item/item_class.h"
+#include "base/core/ev_time.h"
+#include "ui/ui_main.h"
+#include "ui/ui_message_box.h"
+#include "ui/widgets/evui_listbox.h"
+
+namespace guild_clt_test {
 
 namespace {
 
@@ -28,7 +42,10 @@ const char kMessages[] =
     "GUILD_CREATE_ERR1,in a guild\nGUILD_MEMBER_FULL,full\nGUILD_TO_DESTROY,dissolving\n"
     "GUILD_LEADER_CHANGE,new leader\nGUILD_NAME_INVALID,bad name\nGUILD_CREATE_SUCCESS,founded\n"
     "GUILDTERR_APPLY_ERROR3,the guild has a territory\nGUILDTERR_RES_FAIL,not enough\n"
-    "GUILDTERR_BUILD_OFFICIAL_FAIL,rank too low\nGUILDTERR_BUILD_ALREADY,work runs\n";
+    "GUILDTERR_BUILD_OFFICIAL_FAIL,rank too low\nGUILDTERR_BUILD_ALREADY,work runs\n"
+    "GUILDTERR_NEED_TIME,%d s\nGUILDTERR_NEED_TIME1,%d min\nGUILDTERR_NOWBUILD_ENDAT,ends %s\n"
+    "MSG_ITEM_GOLD,g\nMSG_ITEM_SILVER,s\nMSG_ITEM_COPPER,c\nGUILD_BANK_SAVE,in\nGUILD_BANK_WITHDRAW,out\n"
+    "GUILD_KICK_ASK,kick %s?\nGUILD_INVITE_ASK,%s asks you into %s\nGUILD_OFFICIAL_MASS,mass\n";
 
 class GuildCltTest : public itemclt::ItemClientTest {
  protected:
@@ -512,4 +529,236 @@ TEST_F(GuildCltTest, ShopApplySceneViewAndTradeLockCarryTheirValues) {
   EXPECT_TRUE(std::equal(offered, offered + sizeof offered, got));
 }
 
+// ---- the guild window ----
+
+ui::EvUiMessageBox* VisibleBox() {
+  ui::EvUiMessageBox* last = nullptr;
+  for (size_t i = 0; g_pUiMain && i < g_pUiMain->GetMessageBoxCount(); ++i)
+    if (g_pUiMain->GetMessageBox(i)->IsFormVisible()) last = g_pUiMain->GetMessageBox(i);
+  return last;
+}
+
+TEST_F(GuildCltTest, AMembersWindowOffersTheActsOfItsRankOnly) {
+  Arrive(1);  // a plain member
+  guild->GetMyGuild()->m_leader = 2;
+  CUiGuild* window = guild->GetWindow();
+  ASSERT_NE(window, nullptr);
+  window->Show();
+  window->ShowPage(CUiGuild::PAGE_MEMBERS);
+  ui::EvUiListBox* list = window->GetMemberList();
+  ASSERT_EQ(list->getLineCount(), 3);
+  EXPECT_EQ(list->GetItemText(2, 0), "Three") << "the lowest rank comes last";
+  EXPECT_EQ(list->GetItemText(0, 3), "mass");
+  EXPECT_EQ(list->GetItemText(0, 8), "1") << "a guild of three gives every member grade 1";
+  for (const char* button : {"btnInvite", "btnKick", "btnUp", "btnDown", "btnTitle", "btnLeader"})
+    EXPECT_FALSE(window->Find(std::string("frmMembers.") + button)->getEnable()) << button;
+  list->SelectRow(2);
+  clienttest::ClickUiWidget("layWorld.frmGuild.frmMembers.btnKick");
+  EXPECT_EQ(VisibleBox(), nullptr) << "a refused kick asks nothing";
+  EXPECT_EQ(guild->GetLastNotice(), "no right");
+  EXPECT_FALSE(window->Find("frmInfo.btnDestroy")->getEnable());
+
+  // The leader: the kick asks first and goes out with the member's role id.
+  Arrive(4);
+  guild->Update(0);
+  for (const char* button : {"btnInvite", "btnKick", "btnUp", "btnDown", "btnTitle", "btnLeader"})
+    EXPECT_TRUE(window->Find(std::string("frmMembers.") + button)->getEnable()) << button;
+  ASSERT_EQ(list->GetItemText(2, 0), "Three");
+  list->SelectRow(2);
+  clienttest::ClickUiWidget("layWorld.frmGuild.frmMembers.btnKick");
+  ui::EvUiMessageBox* box = VisibleBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetMessage()->getText(), "kick Three?");
+  EXPECT_EQ(Sent("cev_guild_kick"), 0u);
+  box->ConfirmOk();
+  ASSERT_EQ(Sent("cev_guild_kick"), 1u);
+  const std::vector<uint8_t>& body = sender.sent.back().body;
+  ASSERT_GE(body.size(), 8u);
+  uint64_t id = 0;
+  memcpy(&id, body.data() + body.size() - 8, 8);
+  EXPECT_EQ(id, 3u);
+  // A rank up goes out for the selected member.
+  clienttest::ClickUiWidget("layWorld.frmGuild.frmMembers.btnUp");
+  EXPECT_EQ(Sent("cev_guild_official"), 1u);
+}
+
+TEST_F(GuildCltTest, TheServerOpensTheCreationWindowAndARefusedNameKeepsIt) {
+  user->m_guildId = 0;
+  user->m_data.m_level = 40;
+  user->SetMoney(600000);
+  CUiGuildCreate* create = guild->GetCreateWindow();
+  ASSERT_NE(create, nullptr);
+  EXPECT_FALSE(create->IsVisible());
+  guild->Event_UiCreateShow(0);
+  ASSERT_TRUE(create->IsVisible());
+  create->GetNameEdit()->SetTextString("bad name");
+  clienttest::ClickUiWidget("layWorld.frmGuildCreate.btnOk");
+  EXPECT_EQ(guild->GetLastNotice(), "bad name");
+  EXPECT_EQ(Sent("cev_guild_create"), 0u);
+  EXPECT_TRUE(create->IsVisible());
+  create->GetNameEdit()->SetTextString("Good_Name");
+  clienttest::ClickUiWidget("layWorld.frmGuildCreate.btnOk");
+  EXPECT_EQ(Sent("cev_guild_create"), 1u);
+  EXPECT_FALSE(create->IsVisible());
+}
+
+TEST_F(GuildCltTest, AnInvitationIsAskedAndTheAnswerGoesBack) {
+  user->m_guildId = 0;
+  guild->Event_Invite("Boss", "Lions");
+  ui::EvUiMessageBox* box = VisibleBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetMessage()->getText(), "Boss asks you into Lions");
+  box->ConfirmOk();
+  ASSERT_EQ(Sent("cev_guild_response"), 1u);
+  EXPECT_EQ(sender.sent.back().body.back(), 1u) << "accepted";
+  guild->Event_Invite("Boss", "Lions");
+  box = VisibleBox();
+  ASSERT_NE(box, nullptr);
+  // Closed without an answer: nothing goes back.
+  box->Close();
+  EXPECT_EQ(Sent("cev_guild_response"), 1u);
+}
+
+TEST_F(GuildCltTest, TheTerritoryPageShowsEachBuildingsWorkOrTheTimeOfItsNextLevel) {
+  // The hall's build times are 60, 300, 600, 1200 and 2400 seconds.
+  EXPECT_EQ(CUiGuild::BuildingStateText(1, 0, 0), "60 s");
+  EXPECT_EQ(CUiGuild::BuildingStateText(1, 1, 0), "5 min");
+  EXPECT_EQ(CUiGuild::BuildingStateText(1, 5, 0), "") << "past the last level nothing follows";
+  const uint32_t end = 1700000000u;
+  EXPECT_EQ(CUiGuild::BuildingStateText(1, 1, end), "ends " + EvTime(end, 0).Format("yyyy-MM-dd HH:mm"));
+  Arrive(4);
+  CGuildTerritory* t = guild->AddTerritory(1, 42);
+  ASSERT_NE(t, nullptr);
+  CGuildBuilding* hall = new CGuildBuilding();
+  hall->m_classId = 1;
+  hall->m_level = 2;
+  ASSERT_TRUE(t->AddBuilding(hall));
+  CUiGuild* window = guild->GetWindow();
+  window->Show();
+  window->ShowPage(CUiGuild::PAGE_TERRITORY);
+  ui::EvUiListBox* list = window->GetBuildingList();
+  ASSERT_GE(list->getLineCount(), 2);
+  EXPECT_EQ(list->GetItemText(0, 0), "Guild Hall");
+  EXPECT_EQ(list->GetItemText(0, 1), "2");
+  EXPECT_EQ(list->GetItemText(0, 2), "10 min");
+  EXPECT_EQ(list->GetItemText(1, 1), "0") << "a class not built yet";
+  list->SelectRow(0);
+  EXPECT_EQ(window->GetSelectedBuildingClass(), 1);
+}
+
+TEST_F(GuildCltTest, TheRankingPageAsksForTheRankingAndListsItInPlaces) {
+  Arrive();
+  SGuildRankEntry first, second;
+  first.name = "Lions";
+  first.points = 900;
+  second.name = "Bears";
+  second.points = 500;
+  EvMemPacket p;
+  p.BeginWrite();
+  uint16_t count = 2;
+  p.SerializeValue(count);
+  first.Serialize(p);
+  second.Serialize(p);
+  guild->Event_RankData(&p);
+  CUiGuild* window = guild->GetWindow();
+  window->Show();
+  clienttest::ClickUiWidget("layWorld.frmGuild.btnTabRank");
+  EXPECT_EQ(Sent("cev_guild_rank_query"), 1u);
+  ui::EvUiListBox* list = window->GetRankList();
+  ASSERT_EQ(list->getLineCount(), 2);
+  EXPECT_EQ(list->GetItemText(1, 0), "2");
+  EXPECT_EQ(list->GetItemText(1, 1), "Bears");
+  EXPECT_EQ(list->GetItemText(0, 4), "900");
+}
+
+TEST_F(GuildCltTest, TheWarehouseHistoryShowsWhoMovedWhatAndAsksForTheServersOwn) {
+  Arrive();
+  ASSERT_NE(guild->AddTerritory(1, 42), nullptr);
+  CGuildBankHistory history;
+  SGuildBankHistoryEntry money, item;
+  money.time = 1700000000u;
+  money.name = "Two";
+  money.money = 32005;
+  item.time = 1700000100u;
+  item.name = "Three";
+  item.direction = 1;
+  item.itemId = 1001;
+  item.count = 2;
+  item.colour = 3;
+  history.Entries() = {item, money};
+  EvMemPacket p;
+  p.BeginWrite();
+  ASSERT_TRUE(history.Serialize(p));
+  guild->Event_BankHistoryData(&p);
+  CUiGuildBank* bank = guild->GetBankWindow();
+  bank->Show();
+  EXPECT_FALSE(bank->IsHistoryVisible());
+  clienttest::ClickUiWidget("layWorld.frmGuildBank.btnHistory");
+  ASSERT_TRUE(bank->IsHistoryVisible());
+  EXPECT_EQ(Sent("cev_guildbank_history_query"), 1u);
+  ui::EvUiListBox* list = bank->GetHistoryList();
+  ASSERT_EQ(list->getLineCount(), 2);
+  EXPECT_EQ(list->GetItemText(0, 1), "Three");
+  EXPECT_EQ(list->GetItemText(0, 2), "out");
+  const CItemClass* sword = FindGsItemClt()->FindItemClass(1001);
+  EXPECT_EQ(list->GetItemText(0, 3), (sword ? sword->m_Name : std::string("1001")) + "(2)");
+  EXPECT_EQ(list->GetItemText(1, 2), "in");
+  EXPECT_EQ(list->GetItemText(1, 3), "3g20s5c");
+  EXPECT_EQ(list->GetItemText(1, 0), EvTime(money.time, 0).Format("MM-dd HH:mm"));
+  // A newer history redraws the list shown.
+  history.Entries() = {money};
+  p.BeginWrite();
+  ASSERT_TRUE(history.Serialize(p));
+  guild->Event_BankHistoryData(&p);
+  EXPECT_EQ(list->GetItemText(0, 1), "Two");
+  EXPECT_EQ(list->getLineCount(), 1);
+  clienttest::ClickUiWidget("layWorld.frmGuildBank.btnHistory");
+  EXPECT_FALSE(bank->IsHistoryVisible());
+}
+
+TEST_F(GuildCltTest, AnOfficerInvitesAnotherPlayerFromThePlayerMenu) {
+  UiLayerWorld* world = GetUiLayerWorld();
+  ASSERT_NE(world, nullptr);
+  CUIPopmenu& menu = world->GetPopmenu();
+  // The client's menu table (the build's GBK copy).
+  clienttest::Put("local/chs/_client/popmenu.csv", clienttest::Read(EV_CLIENT_DIR "/local/chs/_client/popmenu.csv"));
+  menu.Exit();
+  ASSERT_TRUE(menu.Init());
+  ASSERT_EQ(menu.GetNamedRows().count("GuildInvite"), 1u) << "the entry is a row of the menu table";
+  CGameUser* other = GetGameWorld()->CreateUser();
+  ASSERT_NE(other, nullptr);
+  other->OnEnterWorld();
+  auto offered = [&](uint32_t objectId) {
+    menu.Clear();
+    SPopmenuObject object;
+    object.nKind = SPopmenuObject::KIND_PLAYER;
+    object.dwObjId = objectId;
+    object.strName = "Other";
+    object.bOnline = true;
+    GetEventBroadcast()->BroadcastEvent1(&g_evPopmenuAddItem, EvArg('p', &object));
+    bool found = false;
+    for (const SPopmenuItem& item : menu.GetItems())
+      if (item.strTitle == menu.GetNamedRows().at("GuildInvite").strTitle) {
+        found = true;
+        item.pListener->Call(&object, CUIPopmenu::mode_select, "");
+      }
+    menu.Clear();
+    return found;
+  };
+  const uint32_t otherId = static_cast<uint32_t>(other->GetObjectId());
+  Arrive(1);  // a plain member offers no invitation
+  EXPECT_FALSE(offered(otherId));
+  Arrive(2);
+  EXPECT_FALSE(offered(static_cast<uint32_t>(user->GetObjectId()))) << "nobody invites himself";
+  EXPECT_TRUE(offered(otherId));
+  EXPECT_EQ(guild->GetLastNotice(), "full") << "three members fill level 1";
+  EXPECT_EQ(Sent("cev_guild_invite"), 0u);
+  guild->GetMyGuild()->RemoveMember(3, 0);
+  EXPECT_TRUE(offered(otherId));
+  EXPECT_EQ(Sent("cev_guild_invite"), 1u);
+  GetGameWorld()->DestroyObject(other, true);
+}
+
 }  // namespace
+
+}  // namespace guild_clt_test

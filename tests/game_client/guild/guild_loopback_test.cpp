@@ -9,6 +9,7 @@
 #include "game_client.h"
 #include "game_client/loopback_client_support.h"
 #include "gs_guild/gs_guild_clt.h"
+#include "gs_guild/ui_guild.h"
 #include "gs_guild/ui_guild_bank.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_loginsession/game_stage_game.h"
@@ -21,6 +22,9 @@
 #include "support/call_log.h"
 #include "support/loopback/loopback_guild.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_main.h"
+#include "ui/ui_message_box.h"
+#include "ui/widgets/evui_listbox.h"
 
 namespace {
 
@@ -132,6 +136,97 @@ TEST_F(GuildLoopbackTest, TheGuildArrivesAJoinShowsItsNoticeAndAWarehouseMoveIsS
   ASSERT_EQ(out->event.args.size(), 8u);
   const int64_t expected[8] = {2, 0, LOOPBACK_GUILD_BANK_ROW, LOOPBACK_GUILD_BANK_COLUMN, 0, -1, -1, -1};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(out->event.args[i].number, expected[i]) << i;
+}
+
+// The guild window as the player reaches it: the system button opens it on
+// the guild the server sent, and its buttons put the requests on the wire.
+TEST_F(GuildLoopbackTest, TheGuildButtonOpensTheWindowAndItsButtonsReachTheServer) {
+  ASSERT_TRUE(StartServer());
+  ASSERT_TRUE(server.GetScenario().Set("guild=1"));
+  clienttest::PutSampleLoginScript("select_role.lua");
+  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
+  clienttest::Put("client_game.ini",
+                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
+                  "sync = \"CGameSystemSyncClt\"\nguild = \"CGsGuildClt\"\nchat = \"CChatNoticeLogClt\"\n");
+  for (const char* file : {"local/common/config/guild.lua", "local/chs/guild/guild_building.csv",
+                           "local/chs/guild/guild_building_pos.csv", "local/chs/npc/guild_pet.csv"})
+    clienttest::Put(file, clienttest::Read(std::string(EV_CLIENT_DIR "/") + file));
+  clienttest::Put("local/chs/banned_chat_and_name.csv", "ID,Banned\n1,badword\n");
+  clienttest::Put("local/chs/language/message.csv",
+                  "STRID,LAN\nGUILD_KICK_ASK,kick %s?\nGUILD_OFFICIAL_LEADER,leader\nGUILD_OFFICIAL_NEWBIE,newbie\n");
+  CGetGateList::SetClock(&StillClock);
+  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  CGsItemClt* items = FindGsItemClt();
+  CGsGuildClt* guild = GetGsGuildClt();
+  ASSERT_TRUE(items && guild) << All();
+  ev_base::EvIni settings;
+  ASSERT_TRUE(settings.LoadString("[interface.advanced.messagebox]\nGuildSmall = 1\n"));
+  guild->SetSettings(&settings);
+  items->SetItemTable(new CTestResTable<CItemClass>());
+  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
+  server.GetClientData().SetSystemId("item", static_cast<int>(items->GetSystemId()));
+  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
+  server.GetClientData().SetSystemId("guild", static_cast<int>(guild->GetSystemId()));
+  CreateNetPacket();
+  ASSERT_TRUE(EnterWorld()) << All();
+  ASSERT_TRUE(Pump([&] {
+    CGuild* mine = guild->GetMyGuild();
+    return mine && mine->FindMember(LOOPBACK_GUILD_JOINS) && !mine->FindMember(LOOPBACK_GUILD_LEAVES) &&
+           mine->m_bulletin == "Welcome";
+  })) << All();
+
+  CUiGuild* window = guild->GetWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(window->IsVisible());
+  clienttest::ClickUiWidget("layWorld.frSystemButton.cbGuild");
+  ASSERT_TRUE(window->IsVisible()) << "the system button toggles the guild window";
+  EXPECT_EQ(window->Find("frmInfo.lbName")->getText(), kLoopbackGuildName);
+  EXPECT_EQ(window->Find("frmInfo.edtBulletin")->getText(), "Welcome");
+
+  // The members, the joiner among them with its title.
+  clienttest::ClickUiWidget("layWorld.frmGuild.btnTabMembers");
+  EXPECT_EQ(window->GetPage(), CUiGuild::PAGE_MEMBERS);
+  ui::EvUiListBox* list = window->GetMemberList();
+  ASSERT_EQ(list->getLineCount(), guild->GetMyGuild()->GetMemberCount());
+  int32_t joiner = -1;
+  for (int32_t row = 0; row < list->getLineCount(); ++row)
+    if (list->GetItemText(row, 0) == kLoopbackGuildJoinerName) joiner = row;
+  ASSERT_GE(joiner, 0);
+  EXPECT_EQ(list->GetItemText(joiner, 4), "Scout");
+  EXPECT_EQ(list->GetItemText(0, 3), "leader") << "the leader heads the list with its rank's name";
+
+  // The leader kicks the joiner after the question.
+  list->SelectRow(joiner);
+  clienttest::ClickUiWidget("layWorld.frmGuild.frmMembers.btnKick");
+  ui::EvUiMessageBox* question = nullptr;
+  for (size_t i = 0; i < g_pUiMain->GetMessageBoxCount(); ++i)
+    if (g_pUiMain->GetMessageBox(i)->IsFormVisible()) question = g_pUiMain->GetMessageBox(i);
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->GetMessage()->getText(), std::string("kick ") + kLoopbackGuildJoinerName + "?");
+  question->ConfirmOk();
+  // An invitation by name, typed into the input box.
+  clienttest::ClickUiWidget("layWorld.frmGuild.frmMembers.btnInvite");
+  ASSERT_GT(g_pUiMain->GetInputBoxCount(), 0u);
+  ui::EvUiInputBox* input = g_pUiMain->GetInputBox(g_pUiMain->GetInputBoxCount() - 1);
+  ASSERT_TRUE(input->IsFormVisible());
+  input->GetEdit()->SetTextString("Wanderer");
+  input->DoOk();
+  // The ranking page asks for the ranking; the bulletin goes out as written.
+  clienttest::ClickUiWidget("layWorld.frmGuild.btnTabRank");
+  clienttest::ClickUiWidget("layWorld.frmGuild.btnTabInfo");
+  window->Find("frmInfo.edtBulletin")->SetTextString("Meet at noon");
+  clienttest::ClickUiWidget("layWorld.frmGuild.frmInfo.btnBulletin");
+  ASSERT_TRUE(Pump([&] {
+    return Last("cev_guild_kick") && Last("cev_guild_invite_by_name") && Last("cev_guild_rank_query") &&
+           Last("cev_guild_bulletin");
+  })) << All();
+  EXPECT_EQ(Last("cev_guild_kick")->event.args.at(0).number, static_cast<int64_t>(LOOPBACK_GUILD_JOINS));
+  EXPECT_EQ(Last("cev_guild_invite_by_name")->event.args.at(0).text, "Wanderer");
+  EXPECT_EQ(Last("cev_guild_bulletin")->event.args.at(0).text, "Meet at noon");
+
+  // The button again closes it.
+  clienttest::ClickUiWidget("layWorld.frSystemButton.cbGuild");
+  EXPECT_FALSE(window->IsVisible());
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "base/core/ev_event.h"
 #include "base/core/ev_mem_packet.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "gs_item/item_operator_clt.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_mail/ui_mail.h"

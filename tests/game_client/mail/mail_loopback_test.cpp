@@ -15,7 +15,7 @@
 #include "shared/gs_mail/mail_events.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_creature/cre_events.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "gs_mail/ui_mail.h"
 #include "gs_sync/gs_sync_clt.h"
 #include "shared/gs_creature/cre_tables.h"

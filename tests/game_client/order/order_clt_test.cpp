@@ -11,7 +11,7 @@
 
 #include "base/core/ev_mem_packet.h"
 #include "game_client/client_test_support.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "game_client/order/order_test_support.h"
 #include "gs_item/item_operator_clt.h"
 #include "gs_loginsession/game_stage_game.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "gs_skill/gs_skill_clt.h"
 #include "present/hud.h"
 #include "shared/gs_business/gs_business.h"

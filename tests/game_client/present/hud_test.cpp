@@ -20,7 +20,7 @@
 #include "shared/gs_team/team_data.h"
 #include "shared/gs_team/team_test_support.h"
 #include "shared/gs_creature/game_world.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "gs_stall/gs_stall_clt.h"
 #include "gs_sync/gs_sync_clt.h"
 #include "present/hud.h"

@@ -8,7 +8,7 @@
 #include "base/core/ev_event.h"
 #include "base/core/ev_process.h"
 #include "present_creature_test_support.h"
-#include "present/present_user_npc.h"
+#include "present/present_user.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_skill/release_param.h"
 #include "support/call_log.h"

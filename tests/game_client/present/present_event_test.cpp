@@ -9,7 +9,7 @@
 #include "actor/ev_actor_instance.h"
 #include "base/core/ev_event.h"
 #include "game_client/present/present_scene_test_support.h"
-#include "game_client/chat/chat_sink.h"
+#include "game_client/gs_chat/chat_sink.h"
 #include "game_client/client_test_support.h"
 #include "game_client/present/present_test_support.h"
 #include "ui/widgets/evui_editbox.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/core/ev_base.h"
-#include "game_client/chat/chat_sink.h"
+#include "game_client/gs_chat/chat_sink.h"
 #include "base/core/ev_event.h"
 #include "base/core/ev_mem_packet.h"
 #include "client_events.h"
@@ -17,7 +17,6 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "present/present.h"
 #include "present/user_operation.h"
-#include "script/game_script_reg_mgr_clt.h"
 #include "shared/gs_scene/gs_scene.h"
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/cre_events.h"

@@ -12,7 +12,7 @@
 
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_ini.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_task/gs_task_clt.h"
 #include "shared/gs_creature/cre_tables.h"
@@ -32,6 +32,7 @@
 #include "ui/ui_events.h"
 #include "ui/ui_layer_world.h"
 #include "ui/evui_richtext.h"
+#include "sdk/ui/ui_test_support.h"
 #include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_tree.h"
@@ -60,7 +61,7 @@ const char kTaskRows[] =
 const char kMessages[] =
     "STRID,LAN\nmsg_task_accept_task,ACCEPTED\nmsg_task_req_kill,kill \nmsg_task_finished, (done)\n"
     "msg_task_warn_select,CHOOSE\nmsg_task_dlg_bt_accept,Take\nmsg_task_dlg_bt_finish,Hand in\n"
-    "msg_task_dlg_bt_close,Close\n";
+    "msg_task_dlg_bt_close,Close\nmsg_task_title_reward_sel,Pick one:\n";
 }  // namespace
 
 // The task client with the test's table, a fixed data slot and its
@@ -444,6 +445,136 @@ TEST_F(TaskCltTest, TheActionButtonAcceptsOrAsksForARewardFirst) {
   tasks->OnActionClick(nullptr, nullptr);
   ASSERT_EQ(Requests().size(), 3u);
   EXPECT_EQ(Requests()[2].At<int32_t>(8), -1) << "no selectable rewards: -1";
+}
+
+namespace {
+// A finish text: a fixed reward above the title of the selectable ones, then
+// two selectable reward lines (a spacer, the item's picture, its name on a
+// backdrop), each picture carrying the item's create string.
+std::string RewardText() {
+  auto picture = [](int item, const char* file, const char* text) {
+    return std::string("<Item type=\"IMAGE\"") + (text ? std::string(" text=\"") + text + "\"" : "") +
+           " strParam=\"i=" + std::to_string(item) + "\"><Image File=\"" + file + "\"/></Item>";
+  };
+  return "<UiRichText><Line><Items><Item text=\"Worth $2+3$ gold\"/></Items></Line>"
+         "<Line><Items><Item text=\"  \"/>" + picture(itemclt::SWORD, "icon_fixed", nullptr) + "</Items></Line>"
+         "<Line><Items><Item text=\"" + LanFind("msg_task_title_reward_sel") + "\"/></Items></Line>"
+         "<Line><Items><Item text=\"  \"/>" + picture(itemclt::SWORD, "icon_sword", nullptr) +
+         picture(itemclt::SWORD, "back_sword", "Sword") + "</Items></Line>"
+         "<Line><Items><Item text=\"  \"/>" + picture(itemclt::HELM, "icon_helm", nullptr) +
+         picture(itemclt::HELM, "back_helm", "Helm") + "</Items></Line></UiRichText>";
+}
+}  // namespace
+
+// With the item system, whose two item kinds the reward pictures name.
+class TaskDialogueTest : public TaskCltTest {
+ protected:
+  const char* Systems() const override {
+    return "[game system]\nitem = CGsItemCltTest\nskill = CGsSkillCltTest\ntask = CGameSystemTaskCltTest\n"
+           "chat = CChatNoticeLogClt\n";
+  }
+  void SetUp() override {
+    TaskCltTest::SetUp();
+    CGsItemClt* items = FindGsItemClt();
+    ASSERT_NE(items, nullptr);
+    auto* classes = new CTestResTable<CItemClass>();
+    items->SetItemTable(classes);  // the item system's from here on
+    for (uint16_t id : {uint16_t(itemclt::SWORD), uint16_t(itemclt::HELM)}) {
+      CItemClass& c = classes->Add(id);
+      c.m_ID = id;
+      c.m_Type = id == itemclt::SWORD ? 1 : 4;
+      c.m_Party = ITEM_PARTY_ANY;
+      c.m_Name = id == itemclt::SWORD ? "Sword" : "Helm";
+    }
+  }
+};
+
+// A finish dialogue: the "$...$" spans are worked out, a click on a picture
+// below the title of the selectable rewards picks its line (one above it
+// keeps the choice), the chosen line is drawn with the two highlight
+// pictures, the item hint follows the mouse over the pictures and leaves
+// elsewhere, and the request carries the choice.
+TEST_F(TaskDialogueTest, AFinishDialoguePicksTheClickedRewardHighlightsItAndSendsIt) {
+  CTaskTestNpc* npc = NewNpc("Elder");
+  const uint32_t id = static_cast<uint32_t>(npc->GetObjectId());
+  Msg m;
+  m.Put(uint32_t{10}).Put(uint8_t{3}).Put(id).Str(RewardText());
+  ASSERT_TRUE(tasks->OnCmd(86, m.In()));
+  ui::EvUiEditBox* text = tasks->GetDialogText();
+  ASSERT_TRUE(tasks->GetDialogForm()->getVisible());
+  ASSERT_GE(text->GetLineCount(), 5);
+  EXPECT_EQ(text->GetLine(0)->items.at(0).text, "Worth 5 gold");
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  auto centre = [&](int line, size_t item) {
+    const ui::SUiRichTextItem& it = text->GetLine(line)->items.at(item);
+    return ui::SUiPoint((it.rect[0] + it.rect[2]) / 2, (it.rect[1] + it.rect[3]) / 2);
+  };
+  auto click = [&](int line, size_t item) {
+    const ui::SUiPoint p = centre(line, item);
+    desktop.OnMouseMove(p.x, p.y);
+    desktop.OnMouseDown(ui::UIMB_LEFT);
+    desktop.OnMouseUp(ui::UIMB_LEFT);
+  };
+  // The fixed reward above the title picks nothing.
+  click(1, 1);
+  EXPECT_EQ(tasks->GetSelectedReward(), -1);
+  click(4, 1);
+  EXPECT_EQ(tasks->GetSelectedReward(), 1);
+  click(3, 2);
+  EXPECT_EQ(tasks->GetSelectedReward(), 0);
+  click(1, 1);
+  EXPECT_EQ(tasks->GetSelectedReward(), 0) << "a click above the title keeps the choice";
+
+  // The highlight: the first picture of the chosen line and the second one.
+  auto* device = dynamic_cast<uitest::TestRenderDevice*>(desktop.GetRenderDevice());
+  ASSERT_NE(device, nullptr);
+  device->calls.clear();
+  desktop.Draw();
+  std::vector<std::string> highlights;
+  for (const std::string& call : device->calls)
+    if (call.rfind("image uitex_11 ", 0) == 0) highlights.push_back(call);
+  auto rectOf = [&](int line, size_t item) {
+    const ui::SUiRichTextItem& it = text->GetLine(line)->items.at(item);
+    return "image uitex_11 " + uitest::TestRenderDevice::Rect(ui::SUiRect(it.rect[0], it.rect[1], it.rect[2], it.rect[3]));
+  };
+  EXPECT_EQ(highlights, (std::vector<std::string>{rectOf(3, 1), rectOf(3, 2)}));
+
+  // The item hint over a picture, moved beside the text; gone off it.
+  ui::EvUiWidget* hint = text->GetHintForm();
+  ASSERT_NE(hint, nullptr);
+  const ui::SUiPoint over = centre(3, 1);
+  desktop.OnMouseMove(over.x, over.y);
+  EXPECT_TRUE(hint->getVisible());
+  EXPECT_EQ(hint->GetRect().left, text->GetRect().right);
+  EXPECT_EQ(hint->GetRect().top, text->GetLine(3)->items.at(1).rect[1]);
+  EXPECT_EQ(text->getParam1(), 0u) << "the temporary item is gone again";
+  const ui::SUiPoint word = centre(0, 0);
+  desktop.OnMouseMove(word.x, word.y);
+  EXPECT_FALSE(hint->getVisible());
+
+  tasks->OnActionClick(nullptr, nullptr);
+  ASSERT_EQ(Requests().size(), 1u);
+  EXPECT_EQ(Requests()[0].cmd, 82);
+  EXPECT_EQ(Requests()[0].At<int32_t>(8), 0);
+  // The next dialogue starts with no choice and draws no highlight.
+  ASSERT_TRUE(tasks->OnCmd(86, m.In()));
+  EXPECT_EQ(tasks->GetSelectedReward(), -1);
+  device->calls.clear();
+  desktop.Draw();
+  for (const std::string& call : device->calls) EXPECT_NE(call.rfind("image uitex_11 ", 0), 0u) << call;
+}
+
+// The object the dialogue names needs to be in the scene, not to be an NPC:
+// another object still opens the text, without head image or name.
+TEST_F(TaskCltTest, ADialogueForAnObjectThatIsNoNpcStillOpens) {
+  CGameObject thing;
+  thing.SetObjectId(4711);
+  scene->AddObject(&thing);
+  ASSERT_EQ(ShowDialog(1, 1, 4711, "Hello"), 0);
+  EXPECT_TRUE(tasks->GetDialogForm()->getVisible());
+  EXPECT_EQ(tasks->GetDialogNpc(), 4711u);
+  EXPECT_EQ(GetUiLayerWorld()->GetNpcDialog().GetCurrentNpc(), 4711u);
+  scene->RemoveObject(&thing);
 }
 
 TEST_F(TaskCltTest, TheTrackingPanelShowsTrackedTasksInSlotOrder) {

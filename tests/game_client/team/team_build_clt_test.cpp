@@ -8,7 +8,7 @@
 
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_ini.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "team_finder/team_build_clt.h"
 #include "shared/gs_creature/cre_formulas.h"

@@ -9,7 +9,7 @@
 
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_ini.h"
-#include "game_client/item/item_client_fixture.h"
+#include "game_client/gs_item/item_client_fixture.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "game_cursor.h"
 #include "game_client/present/present_creature_test_support.h"
@@ -320,6 +320,17 @@ TEST_F(TeamCltTest, ElevatingAnOfflineMemberOrAStrangerChangesNothing) {
   team->OnElevateCaptain("Nobody");
   EXPECT_TRUE(team->GetUserTeam()->IsMaster(TeamKeyByRole(ME)));
   EXPECT_TRUE(Chat().empty());
+  team->OnElevateCaptain("C");
+  EXPECT_TRUE(team->GetUserTeam()->IsMaster(TeamKeyByRole(3)));
+  EXPECT_EQ(Chat(), std::vector<std::string>{Notice("msg_team_elevate_other", "C")});
+}
+
+// An offline member is sent without an object id: listed before the one
+// named, it must not take the name's elevation.
+TEST_F(TeamCltTest, AnOfflineMemberListedFirstDoesNotSwallowTheElevation) {
+  CTeamMbr away = Member(2, "B", false);
+  away.m_objectId = 0;
+  GiveTeam({Member(ME, "Me"), away, Member(3, "C")});
   team->OnElevateCaptain("C");
   EXPECT_TRUE(team->GetUserTeam()->IsMaster(TeamKeyByRole(3)));
   EXPECT_EQ(Chat(), std::vector<std::string>{Notice("msg_team_elevate_other", "C")});

@@ -91,6 +91,19 @@ TEST_F(TeamLoopbackTest, TheTeamArrivesAndTheBoxesAnswerTheirOwnPlayers) {
   EXPECT_EQ(refuse->event.args[0].text, "Asker");
 }
 
+// The server names a new captain: the team's master changes and the player
+// is told.
+TEST_F(TeamLoopbackTest, TheServersNewCaptainLeadsTheTeam) {
+  ASSERT_TRUE(server.GetScenario().Set("team=1"));
+  ASSERT_TRUE(StartAndEnter({{"team", "CGameSystemTeamCltTest"}})) << All();
+  CGameSystemTeamClt* team = FindGsTeamClt();
+  ASSERT_NE(team, nullptr) << All();
+  ASSERT_TRUE(Pump([&] { return team->GetUserTeam() && team->GetUserTeam()->MemberCount() == 2; })) << All();
+  ASSERT_TRUE(server.SendEvent("loopback", "ev_team_s2c_elevate_captain", {LoopbackArg::Text('s', "Friend")}, "team"));
+  ASSERT_TRUE(Pump([&] { return team->GetUserTeam()->GetMasterRecord().GetName() == "Friend"; })) << All();
+  EXPECT_FALSE(team->GetUi().GetTeamFrame(0).leader->getVisible()) << "the player leads no more";
+}
+
 // The team finder against the server's: a search brings the server's list
 // into the window, a post reaches the server with its three pairs and the
 // server's end of the post opens the post page again.

@@ -186,6 +186,35 @@ TEST_F(BlockObjectsTest, UnloadingAllThatMayGoTakesOneModelACallAndCountsWhatIsL
   EXPECT_TRUE(a->IsActive());
 }
 
+TEST_F(BlockObjectsTest, TheViewerLoadsTheModelsOfEveryCellWithinReachWhereverInItsCellItStands) {
+  WriteStone();
+  TslObjEntry* entry = m_scene->GetCatalog().AddEntry(0, "stone", "stone");
+  // Cells are 320 wide: the viewer near a cell's left or right edge reaches
+  // four cells to that side and three to the other.
+  struct Case {
+    float viewer;
+    bool left, right, beyond;  // models in cells 0, 7 and 8 of row 4
+  } cases[] = {{1290, true, true, false}, {1270, true, true, false}, {1600, false, true, true}};
+  uint32_t counter = 10;
+  for (const Case& c : cases) {
+    TslObjModel::SetLoadLimit(0);  // placed unloaded
+    TslObjModel* left = Model(++counter, 300, 1400, entry);
+    TslObjModel* right = Model(++counter, 2260, 1400, entry);
+    TslObjModel* beyond = Model(++counter, 2600, 1400, entry);
+    for (TslObjModel* m : {left, right, beyond}) {
+      ASSERT_FALSE(m->IsActive());
+      m_block->Cell(static_cast<int>(m->GetPosition().x / 320), 4).objects.push_back(m);
+    }
+    TslObjModel::SetLoadLimit(12345678);
+    TslObjModel::BeginFrame();
+    m_scene->UpdateViewer(EvVector3(c.viewer, 1400, 0));
+    EXPECT_EQ(left->IsActive(), c.left) << c.viewer;
+    EXPECT_EQ(right->IsActive(), c.right) << c.viewer;
+    EXPECT_EQ(beyond->IsActive(), c.beyond) << c.viewer;
+    for (int x = 0; x < 16; ++x) m_block->Cell(x, 4).objects.clear();
+  }
+}
+
 TEST_F(BlockObjectsTest, AModelIsMeasuredByTheLargestSideOfItsBox) {
   WriteStone();
   // Frame box half (20, 20, 30): sides 40, 40 and 60.

@@ -269,6 +269,23 @@ TEST_F(SceneCullTest, AWaterCellIsOneQuadOverDeepGroundAndATileEachNearTheShore)
   for (const auto& q : list.quads) EXPECT_FLOAT_EQ(q.height, 56.0f);
 }
 
+TEST_F(SceneCullTest, TheFramesWaterUpdateStartsTheWaterListsAfreshAndScrollsTheKinds) {
+  TslBlockGraph* block = Block(0, &Deep);
+  TslWaterTexture* water = m_scene->GetWaterManager().UseWater(3);
+  TslWaterManager::SetSpeed(water, 0.001f, 0.0f);
+  block->Cell(0, 0).waterId = 3;
+  block->Cell(0, 0).waterHeight = 7;
+  m_scene->CullNow();
+  m_scene->BuildWaterQuads();
+  ASSERT_EQ(m_scene->CountWaterLists(), 1);
+  // A frame whose culling is then skipped has no water of the last frame.
+  m_scene->UpdateWater(500);
+  EXPECT_EQ(m_scene->CountWaterLists(), 0);
+  EXPECT_FLOAT_EQ(water->m_transform[6], 0.5f);
+  m_scene->BuildWaterQuads();
+  EXPECT_EQ(m_scene->CountWaterLists(), 1);
+}
+
 TEST(SceneWaterAlphaTest, TheWaterFadesOutOverTheLastFortyUnitsOfDepth) {
   struct Case {
     float alpha, depth, want;  // by hand: alpha x depth / 40 up to 40

@@ -102,16 +102,26 @@ TEST_F(SceneGraphTest, TheViewerBlockChangesOnlyWhenABorderIsCrossed) {
   EXPECT_EQ(scene->GetViewerColumn(), 1);
 }
 
-TEST_F(SceneGraphTest, AViewerFarOutsideTheGridLoadsNothingAndDrawsAnEmptyFrame) {
+TEST_F(SceneGraphTest, AViewerFarOutsideTheGridHasTheEdgeBlockNearestItLoadedAndUnderIt) {
   WatchedScene* scene = StreamedScene(2, 2);
-  for (float far : {-100000.0f, 1e9f}) {
-    scene->UpdateViewer(EvVector3(far, far, 0));
-    EXPECT_TRUE(Lines().empty()) << far;
+  struct Case {
+    float x, y;
+    int col, row;
+  } cases[] = {{-100000.0f, -100000.0f, 0, 0}, {1e9f, 1e9f, 1, 1}, {-1e9f, 7680.0f, 0, 1}, {7680.0f, -50.0f, 1, 0}};
+  size_t changes = 0;
+  for (const Case& c : cases) {
+    scene->UpdateViewer(EvVector3(c.x, c.y, 0));
+    const std::string line = "LoadBlock " + std::to_string(c.col) + " " + std::to_string(c.row);
+    EXPECT_EQ(Lines(), std::vector<std::string>({line})) << c.x << "," << c.y;
+    EXPECT_TRUE(scene->GetBlockMapRaw(c.col, c.row)->IsBlockLoaded());
+    ASSERT_EQ(scene->changes.size(), ++changes);
+    EXPECT_EQ(scene->changes.back().first, scene->GetBlockMapRaw(c.col, c.row)->m_pBlock);
+    EXPECT_EQ(scene->GetViewerColumn(), c.col);
   }
-  EXPECT_TRUE(scene->changes.empty());
+  // Only the four blocks: nothing is cleared while six may stay.
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 2; ++col) EXPECT_TRUE(scene->GetBlockMapRaw(col, row)->IsBlockLoaded());
   EXPECT_TRUE(scene->Render(nullptr, nullptr, 2));
-  EXPECT_TRUE(scene->GetVisibleBlocks().empty());
-  EXPECT_EQ(scene->GetDrawListHead(), nullptr);
 }
 
 TEST_F(SceneGraphTest, BeyondThePreloadSquareTheSixLatestLoadedBlocksStay) {

@@ -382,6 +382,31 @@ TEST_F(RealFontTest, FontsThatCannotBeMadeAreAbsentAndTheDefaultStandsIn) {
   }
 }
 
+TEST_F(RealFontTest, AGlyphThatABrokenFontRendersWithoutPixelsIsABlankOfItsAdvance) {
+  // A bitmap font whose glyphs' boxes are broken: FreeType renders "A"
+  // with a size but no pixel buffer.
+  Write("broken.bdf",
+        "STARTFONT 2.1\nFONT -1\nSIZE 8 75 75\nFONTBOUNDINGBOX \nSTARTPROPERTIES\nFONT_DESCENT 1\n"
+        "ENDPROPERTIES\nCHARS 2\nSTARTCHAR A\nENCODING 60\nBBX 4 -1\nBITMAP\n600\nENDCHAR\n"
+        "STARTCHAR b\nENCODING 9WIDT0\nBBX 4 8 0 -1\xf2" "AITMAP\x03" "800\nENDCHAR\nENDFONT\n");
+  EvUiFontManagerImpl_Ev manager(&m_device);
+  IUiFont* font = manager.LoadFont("broken", "Broken", 8, 0, "broken.bdf", 1);
+  ASSERT_NE(font, nullptr);
+  auto* f = static_cast<EvUiFontImpl_Ev*>(font);
+  f->SetRenderDevice(&m_screen);
+  for (uint16_t key = 0; key < 0x80; ++key) f->EnsureGlyph(key);
+  const auto& e = f->GetGlyph('<');  // encoding 60
+  const int c = f->GetCellSize();
+  int lit = 0;
+  for (int row = 0; row < c; ++row)
+    for (int x = 0; x < c; ++x)
+      if (f->GetPage(0).pixels[size_t(e.row * (c + 2) + row) * 2048 + size_t(e.column * (c + 2) + x) * 4 + 3]) ++lit;
+  EXPECT_EQ(lit, 0);
+  const uint32_t colour = 0xFFFFFFFF;
+  f->DrawText("<A b", SUiRect(0, 0, 100, 20), &colour, true, 0, false, nullptr, 0);
+  f->Flush();
+}
+
 TEST_F(RealFontTest, AGdiFontTakesTheCellOfItsTextMetrics) {
   EvUiFontManagerImpl_Ev manager(&m_device);
   IUiFont* font = manager.LoadFont("song", "宋体", 14, 0, "", 1);

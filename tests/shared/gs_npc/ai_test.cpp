@@ -12,11 +12,40 @@
 #include "shared/gs_npc/npc_events.h"
 #include "shared/gs_npc/npc_kinds.h"
 #include "shared/gs_scene/view_pair.h"
+#include "shared/gs_npc/gs_npc_pet.h"
+#include "shared/gs_npc/pet_info.h"
+#include "shared/gs_skill/skill_container.h"
 
 namespace npctest {
 namespace {
 
 float Dist(CGameCreature* c, float x, float y) { return c->GetDistance2D(x, y); }
+
+// The names of the requests sent through it, with their first argument.
+class ai_test_Sender : public ev_base::EvEventRemoteSender {
+ public:
+  ai_test_Sender() : ev_base::EvEventRemoteSender(GetServerClientEventSet()) {}
+  ev_base::EvMemPacket* GetPacket(uintptr_t, const EvEvent*) override {
+    m_packet.BeginWrite();
+    return &m_packet;
+  }
+  bool Send(uintptr_t, const EvEvent* ev, ev_base::EvMemPacket* packet) override {
+    uint32_t first = 0;
+    const int size = packet->GetBytePosition();
+    packet->BeginRead();
+    uint16_t id = 0;
+    if (size >= 6) {
+      packet->SerializeValue(id);
+      packet->SerializeValue(first);
+    }
+    sent.push_back(std::string(ev->GetName()) + " " + std::to_string(first));
+    return true;
+  }
+  std::vector<std::string> sent;
+
+ private:
+  ev_base::EvMemPacket m_packet;
+};
 
 TEST_F(AiTest, TheTypeNameChoosesTheKind) {
   const struct {
@@ -501,6 +530,58 @@ TEST_F(AiTest, AnUnreachableLootIsDroppedAfterSevenStuckSteps) {
   Pass();
   Pass();
   EXPECT_STREQ(ai->GetState(), "Follow");
+}
+
+// Beside a corpse, the owner's own small pet asks the server for its loot,
+// and only while the owner carries one of the looting buffs.
+TEST_F(AiTest, TheSmallPetAsksForTheLootOnlyAsItsOwnersSmallPetUnderALootingBuff) {
+  Row(500);
+  CGameUser* owner = User(100, 100);
+  CTestAiNpc* pet = Npc(500, 120, 100);
+  pet->SetOwner(owner, false);
+  CAINonCombatantPet* ai = static_cast<CAINonCombatantPet*>(Give(pet, "noncombatant_pet"));
+  CTestAiNpc* corpse = Npc(500, 150, 100);
+  for (int32_t buff : {5018, 3048, 5029}) items.AddBuff(buff);
+  CGameSystemPet* pets = GetGameSystemPet();
+  ai_test_Sender sender;
+  pets->m_pRemoteSender = &sender;
+  CPetList* list = pets->MakePetList(owner);
+  ASSERT_NE(list, nullptr);
+  SPetInfo* small = list->GetRecord(PET_SLOT_SMALL);
+  const struct {
+    const char* what;
+    int32_t key, unsent, buff;
+    bool asks;
+  } cases[] = {
+      {"own pet, looting buff", pet->GetObjectId(), 1, 5018, true},
+      {"second looting buff", pet->GetObjectId(), 1, 3048, true},
+      {"third looting buff", pet->GetObjectId(), 1, 5029, true},
+      {"no looting buff", pet->GetObjectId(), 1, 0, false},
+      {"another pet's record", pet->GetObjectId() + 1, 1, 5018, false},
+      {"the word not set", pet->GetObjectId(), 0, 5018, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sender.sent.clear();
+    small->key = c.key;
+    small->unsent = c.unsent;
+    for (int32_t buff : {5018, 3048, 5029}) owner->GetSkills()->RemoveBuff(buff);
+    if (c.buff) {
+      ASSERT_TRUE(owner->GetSkills()->AddBuffById(c.buff, 1, nullptr, 0, 0, 0, 0));
+    }
+    SAIMsg drop;
+    drop.id = AIMSG_ITEM_DROPED;
+    drop.argc = 1;
+    drop.argv[0] = reinterpret_cast<intptr_t>(corpse);
+    ASSERT_TRUE(ai->OnMessage(drop));
+    Pass();
+    EXPECT_TRUE(ai->m_lootList.empty());
+    const std::vector<std::string> expected =
+        c.asks ? std::vector<std::string>{"EV_C2S_LootBody_All " + std::to_string(corpse->GetObjectId())}
+               : std::vector<std::string>{};
+    EXPECT_EQ(sender.sent, expected);
+  }
+  pets->m_pRemoteSender = nullptr;
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The NPC script functions as scripts call them: registration order, bad
 // arguments of every kind on every function, unknown and dead NPCs, and each
 // family on live NPCs, as tables of calls, answers and log lines.
+#include <memory>
 #include <algorithm>
 
 #include "shared/gs_chat/gs_chat.h"
 #include "npc_script_support.h"
+#include "shared/gs_team/team_data.h"
+#include "shared/gs_team/team_test_support.h"
 #include "base/math/ev_math.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_ectype/ectype_test_support.h"
@@ -318,6 +321,62 @@ TEST_F(NpcFunctionsTest, HateListsAreAddedCopiedAndReordered) {
   EXPECT_EQ(Call("AddToHateList($N, 424242, 5)"), "nil");
   EXPECT_TRUE(Logged("ERRO tarId Error\n")) << All();
   EXPECT_EQ(Call("GetMaxDamageCreName($N)"), "noname");
+}
+
+// The target goes one above the top of the list plus the hate given (the
+// hate rate 0 leaves the amounts as they are).
+TEST_F(NpcFunctionsTest, TopToHateListGivesOneAboveTheTopPlusTheHate) {
+  CGameUser* second = User(160, 100);
+  Give(npc, "monster");
+  const struct {
+    int32_t top;  // the hate already on top, 0 for an empty list
+    int32_t hate, expected;
+  } cases[] = {{0, 0, 1}, {0, -4, 1}, {0, 7, 8}, {100, 5, 106}, {100, 0, 101}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.top) + " " + std::to_string(c.hate));
+    npc->ClearHate();
+    if (c.top) npc->AddHate(user, c.top, 2);
+    EXPECT_EQ(Call("TopToHateList($N, " + Id(second) + ", " + std::to_string(c.hate) + ")"), "nil");
+    ASSERT_FALSE(npc->m_hateList.empty());
+    EXPECT_EQ(npc->m_hateList.front().id, second->GetObjectId());
+    EXPECT_EQ(npc->m_hateList.front().hate, c.expected);
+  }
+  // Again on a target already listed: its entry is replaced, not added to.
+  npc->ClearHate();
+  npc->AddHate(second, 40, 2);
+  EXPECT_EQ(Call("TopToHateList($N, " + Id(second) + ", 3)"), "nil");
+  ASSERT_EQ(npc->m_hateList.size(), 1u);
+  EXPECT_EQ(npc->m_hateList.front().hate, 44);
+}
+
+// A monster target adds nothing; a user alone is added with the hate, and a
+// user in a team brings every member in the world, each with the same hate.
+TEST_F(NpcFunctionsTest, AddTeamToHateListAddsTheUserOrEveryTeamMemberInTheWorld) {
+  Give(npc, "monster");
+  Row(8);
+  CGameNpc* beast = PlainNpc(8, 110, 100);
+  EXPECT_EQ(Call("AddTeamToHateList($N, " + Id(beast) + ", 30)"), "nil");
+  EXPECT_TRUE(npc->m_hateList.empty());
+  EXPECT_EQ(Call("AddTeamToHateList($N, $U, 30)"), "nil");
+  ASSERT_EQ(npc->m_hateList.size(), 1u);
+  EXPECT_EQ(npc->GetHate(user->GetObjectId()), 30);
+
+  npc->ClearHate();
+  CGameUser* b = User(170, 100);
+  CGameUser* c = User(180, 100);
+  teamtest::ScopedTeamSystem teams;
+  ASSERT_TRUE(teams.ok);
+  auto team = std::make_unique<CTeam>(CTeamMbr::CTeamMbr_FromCreature(user));
+  for (CGameUser* u : {b, c}) ASSERT_EQ(team->AddMember(CTeamMbr::CTeamMbr_FromCreature(u)), 0u);
+  ASSERT_EQ(team->AddMember(CTeamMbr::CTeamMbr_ById(999999)), 0u);  // not in the world
+  EXPECT_EQ(Call("AddTeamToHateList($N, " + Id(b) + ", 12)"), "nil");
+  EXPECT_EQ(npc->m_hateList.size(), 3u);
+  for (CGameUser* u : {user, b, c}) EXPECT_EQ(npc->GetHate(u->GetObjectId()), 12) << u->GetObjectId();
+  // Without an AI object the NPC takes no hate.
+  npc->ClearHate();
+  npc->ShutdownAi();
+  EXPECT_EQ(Call("AddTeamToHateList($N, $U, 12)"), "nil");
+  EXPECT_TRUE(npc->m_hateList.empty());
 }
 
 // A hate at the top of the int range puts the target on top and stays

@@ -7,6 +7,7 @@
 #include "shared/gs_creature/cre_test_support.h"
 #include "shared/gs_scene/gs_scene.h"
 #include "shared/misc/game_system.h"
+#include "scene/tslb_path_find.h"
 
 namespace {
 
@@ -249,6 +250,52 @@ TEST_F(GsSceneTest, TheSharedClassCannotBeMadeByName) {
   lines.clear();
   EXPECT_EQ(EvClassType::CreateInstanceByName("CGsScene"), nullptr);
   EXPECT_TRUE(LoggedPart("Cannot instanciate abstract class CGsScene.")) << All();
+}
+
+// With "PathNodeEnable" each scene whose row names path data gets its
+// waypoint graph under its id; a file that does not load leaves its scene
+// without one, the switch file keeps them all out, and Exit frees them.
+TEST_F(GsSceneTest, ThePathDataOfEachSceneIsLoadedUnderItsIdAndFreedAtExit) {
+  EvPathNodeMgr authored;
+  for (int32_t id : {1, 2}) {
+    EvPathNode node;
+    node.m_id = id;
+    node.m_x = 10 * id;
+    node.m_y = 20;
+    node.m_key = 7;
+    ASSERT_TRUE(authored.AddNode(node));
+  }
+  ASSERT_TRUE(authored.EnsureRouteMatrix());
+  ASSERT_TRUE(authored.SetRoute(1, 2, 2));
+  Put("local/scene/broken.path", "not a graph");
+  ASSERT_TRUE(authored.Save("local/scene/meadow.path"));
+  const std::string table =
+      "ID,Name,File,MonsterFile,AreaFile,PkAreaFile,PathData,Sky,Desc\n"
+      "1,meadow,meadow.scn,,,,scene/meadow.path,,\n"
+      "2,cave,cave.scn,,,,scene/broken.path,,\n"
+      "3,yard,yard.scn,,,,scene/missing.path,,\n"
+      "4,hall,hall.scn,,,,,,\n";
+  g_mapPathNodeMgr.clear();
+  ASSERT_TRUE(Start(table, kSettings)) << All();
+  ASSERT_EQ(g_mapPathNodeMgr.size(), 1u);
+  EvPathNodeMgr* nodes = g_mapPathNodeMgr[1];
+  ASSERT_NE(nodes, nullptr);
+  const std::vector<EvPathNode*>* keyed = nodes->GetNodesOfKey(7);
+  ASSERT_NE(keyed, nullptr);
+  EXPECT_EQ(keyed->size(), 2u);
+  ASSERT_NE(nodes->FindNode(2), nullptr);
+  EXPECT_EQ(nodes->FindNode(2)->m_x, 20);
+  EXPECT_EQ(nodes->GetNextNode(1, 2), nodes->FindNode(2)) << "the route table stays off the client only";
+  Scene()->Exit();
+  EXPECT_TRUE(g_mapPathNodeMgr.empty());
+
+  // Switched off, by the script or by the file.
+  ASSERT_TRUE(Start(table, "WorldSceneGridSize = 400\nEctypeGridSize = 200\nPathNodeEnable = false\n")) << All();
+  EXPECT_TRUE(g_mapPathNodeMgr.empty());
+  Put("_pathnode_disable.txt", "");
+  ASSERT_TRUE(Start(table, kSettings)) << All();
+  EXPECT_FALSE(Scene()->IsPathNodeEnabled());
+  EXPECT_TRUE(g_mapPathNodeMgr.empty());
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ TEST_F(TaskEntryTest, TheFourSectionsListTheirTasksInTheirForms) {
   npc.row.AcceptTask = {3, 4, 6, 1};
   CTaskEntry entry;
   EXPECT_EQ(entry.m_strName, "task");
-  EXPECT_TRUE(entry.IsAutoRun());
+  EXPECT_TRUE(entry.ActsAlone());
   const std::string expected = Title("FIN") + TaskLine("ic_task2", "Ready", "title", "TryFinish", 1, 77) + kEnd +
                                Title("ACC") + TaskLine("ic_task1", "Offer", "LF", "TryAccept", 3, 77) +
                                TaskLine("ic_task3", "Hard(Lev2)", "LF", "TryAccept", 6, 77) + kEnd + Title("DO") +
@@ -140,7 +140,7 @@ TEST_F(TaskEntryTest, RefusalsAndTheEmptyMenu) {
   npc.row.AcceptTask = {1};
   char small[40];
   std::memset(small, '#', sizeof small);
-  EXPECT_FALSE(entry.BuildLine(&npc, user, small, sizeof small));
+  EXPECT_FALSE(entry.BuildMarkup(&npc, user, small, sizeof small));
   EXPECT_EQ(small[0], 0);
 }
 
@@ -247,7 +247,7 @@ TEST_F(TrafficEntryTest, StationsShowFareAndLevelRangeRedOutsideIt) {
   npc.row.TrafficStation = 2;
   CNpcTrafficEntry entry;
   EXPECT_EQ(entry.m_strName, "traffic");
-  EXPECT_FALSE(entry.IsAutoRun());
+  EXPECT_FALSE(entry.ActsAlone());
   const std::string money1 = Money(15000);
   EXPECT_NE(money1.find("ic_gold"), std::string::npos);
   EXPECT_NE(money1.find("ic_ag"), std::string::npos);

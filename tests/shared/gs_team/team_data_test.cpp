@@ -176,6 +176,25 @@ TEST_F(TeamTest, MastersChangeOnlyToOnlineMembers) {
   EXPECT_EQ(team.PickNewMaster(), "A");
 }
 
+// A key by name or by role id carries nothing else: an offline member, whose
+// object id is 0, is found only by its own name or id.
+TEST_F(TeamTest, KeysByNameOrRoleFindOnlyTheirOwnMember) {
+  CTeam team(Member(1, "A"));
+  CTeamMbr away = Member(2, "B");
+  away.m_objectId = 0;
+  away.m_bOnline = false;
+  team.AddMember(away);
+  team.AddMember(Member(3, "C"));
+  ASSERT_NE(team.FindMember(CTeamMbr::CTeamMbr_ByName("C")), nullptr);
+  EXPECT_EQ(team.FindMember(CTeamMbr::CTeamMbr_ByName("C"))->GetName(), "C");
+  ASSERT_NE(team.FindMember(CTeamMbr::CTeamMbr_ById(3)), nullptr);
+  EXPECT_EQ(team.FindMember(CTeamMbr::CTeamMbr_ById(3))->GetName(), "C");
+  EXPECT_EQ(team.FindMember(CTeamMbr::CTeamMbr_ByName("Z")), nullptr);
+  EXPECT_EQ(team.FindMember(CTeamMbr::CTeamMbr_ById(9)), nullptr);
+  EXPECT_EQ(team.ChangeMaster("C"), "C");
+  EXPECT_EQ(team.ElevateCaptain("C", "A"), "A");
+}
+
 TEST_F(TeamTest, AttributesOfANewGroupAndOfAKeyNeverSet) {
   CTeam team;
   EXPECT_EQ(team.GetAttrib(1), 2);

@@ -15,11 +15,6 @@ namespace {
 enum { TRIG_SELF_MISS = 1, TRIG_SELF_BE_MISSED = 2, TRIG_SELF_CRITICAL = 5, TRIG_SELF_BE_CRITICALED = 6,
        TRIG_SELF_PARRY = 7 };
 
-CGameCreature* FindCreature(int32_t id) {
-  CGameWorld* world = GetGameWorld();
-  return world && id ? world->FindCreature(static_cast<uint32_t>(id)) : nullptr;
-}
-
 // The creature behind the release of the context, and the release kind.
 CGameCreature* SourceOf(const SExprContent* ctx, int* kind) {
   *kind = 0;
@@ -31,8 +26,8 @@ CGameCreature* SourceOf(const SExprContent* ctx, int* kind) {
   }
   if (r->kind == RELEASE_BUFF) {
     *kind = r->kind;
-    CGameCreature* c = r->buff ? FindCreature(static_cast<int32_t>(r->buff->m_casterId)) : nullptr;
-    if (!c && r->buff && r->buff->m_controllerId) c = FindCreature(static_cast<int32_t>(r->buff->m_controllerId));
+    CGameCreature* c = r->buff ? FindWorldCreature(static_cast<int32_t>(r->buff->m_casterId)) : nullptr;
+    if (!c && r->buff && r->buff->m_controllerId) c = FindWorldCreature(static_cast<int32_t>(r->buff->m_controllerId));
     return c;
   }
   return nullptr;
@@ -178,7 +173,7 @@ GEXPR_FUNC(AddHate) {
   SExprContent* ctx = Ctx();
   CGameCreature* t = ctx->target;
   if (!t || count < 2) return false;
-  CGameCreature* hated = FindCreature(ArgInt(args, 0));
+  CGameCreature* hated = FindWorldCreature(ArgInt(args, 0));
   if (!t->IsNpc() || !ctx->release || !hated) return true;
   const int64_t amount = ArgInt(args, 1);
   t->AddHate(hated, Wrap32(Undo(inst) ? -amount : amount), 2);

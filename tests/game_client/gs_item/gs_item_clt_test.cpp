@@ -1,0 +1,519 @@
+// The client item system: its start-up, the slot locks, the item operator's
+// requests, the server's notifications on hand-built records, the order
+// grid and the frames placed beside the hint.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/core/ev_base.h"
+#include "client_events.h"
+#include "game_client/client_test_support.h"
+#include "gs_item/item_operator_clt.h"
+#include "gs_misc/gs_misc_clt.h"
+#include "item_client_fixture.h"
+#include "game_client/order/order_test_support.h"
+#include "shared/gs_creature/cre_events.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_item/gs_item_equipment.h"
+#include "shared/gs_item/gs_item_soulflash.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_item/item_events.h"
+#include "shared/gs_item/item_test_system.h"
+#include "support/call_log.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_widget.h"
+#include "gs_item/gs_item_clt_ui.h"
+#include "gs_item/gs_item_dialogs_ui.h"
+#include "gs_item/gs_item_see_equip_ui.h"
+#include "gs_item/gs_item_compose_ui.h"
+#include "gs_item/gs_item_enchant_ui.h"
+#include "gs_item/gs_item_identify_ui.h"
+#include "gs_item/gs_item_soulflash_ui.h"
+#include "gs_item/gs_item_smithing_ui.h"
+#include "ui/ui_main.h"
+#include "ui/ui_message_box.h"
+#include "gs_skill/gs_skill_clt.h"
+#include "gs_skill/gs_skill_talent_clt_ui_progress.h"
+
+namespace itemclt {
+namespace {
+
+// Counts the local item events other clients listen to.
+class ItemEventListener : public ev_base::EvObject {
+  EV_OBJECT_DECLARE(ItemEventListener)
+
+ public:
+  ~ItemEventListener() override { FreeAllSubscriptions(this); }
+  void Listen() {
+    GetEventBroadcast()->Subscribe(&g_evItemAdded, this, EV_HANDLER(&ItemEventListener::OnAdded));
+    GetEventBroadcast()->Subscribe(&g_evItemDeleted, this, EV_HANDLER(&ItemEventListener::OnDeleted));
+  }
+  void OnAdded(void* item) { added.push_back(item); }
+  void OnDeleted(uint32_t itemId) { deleted.push_back(itemId); }
+  std::vector<void*> added;
+  std::vector<uint32_t> deleted;
+};
+EV_OBJECT_IMPLEMENT(ItemEventListener, ev_base::EvObject, 0, nullptr)
+
+// The misc system without its tables: its reminder bar over the sample
+// world layout is what the item questions use.
+class CMiscCltItemTest : public CGameSystemMiscClt {
+  EV_OBJECT_DECLARE(CMiscCltItemTest)
+
+ public:
+  bool Init(ev_base::EvIni*) override {
+    BindRemindBar();
+    return true;
+  }
+  void Exit() override { ClearReminders(); }
+};
+EV_OBJECT_IMPLEMENT(CMiscCltItemTest, CGameSystemMiscClt, 0, nullptr)
+
+uint32_t s_clock = 0;
+uint32_t TestClock() { return s_clock; }
+
+class ItemClientCoreTest : public ItemClientTest {
+ protected:
+  void SetUp() override {
+    ItemClientTest::SetUp();
+    withOrders = true;
+    moreSystems = "misc = CMiscCltItemTest\n";
+    ASSERT_NE(StartItems(), nullptr) << All();
+    MakeLocalUser();
+    op = items->GetItemOperator();
+    ASSERT_NE(op, nullptr);
+    listener.Listen();
+    savedClock = CItemOperator_Clt::s_pfnClock;
+    CItemOperator_Clt::s_pfnClock = &TestClock;
+    s_clock = 100000;
+  }
+  void TearDown() override {
+    CItemOperator_Clt::s_pfnClock = savedClock;
+    ItemClientTest::TearDown();
+  }
+  CItemOperator_Clt* op = nullptr;
+  uint32_t (*savedClock)() = nullptr;
+  ItemEventListener listener;
+};
+
+}  // namespace
+
+TEST_F(ItemClientCoreTest, StartsEveryDialogHiddenWithTheOrderCellsAndTheClientSettings) {
+  EXPECT_NE(items->GetUiItem(), nullptr);
+  for (CUiItemDialog* dialog : std::initializer_list<CUiItemDialog*>{
+           items->GetUiItemIdentify(), items->GetUiItemSmithing(), items->GetUiItemCompose(),
+           items->GetUiSeeEquipment(), items->GetUiItemEnchant(), items->GetUiSFBirth(), items->GetUiSFPractice()}) {
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->GetFrame(), nullptr);
+    EXPECT_FALSE(dialog->IsShown()) << dialog->GetFrame()->GetFullName();
+    // Every path of the dialog is bound.
+    for (const std::string& path : dialog->Paths()) EXPECT_NE(dialog->GetWidget(path), nullptr) << path;
+  }
+  EXPECT_FALSE(items->GetUiItem()->IsShown());
+  ASSERT_NE(items->GetOrderMatrix(), nullptr);
+  for (int i = 0; i < CGsItemClt::ORDER_CELLS; ++i) {
+    ASSERT_NE(items->GetOrderCell(i), nullptr) << i;
+    EXPECT_EQ(items->GetOrderCell(i)->GetParent(), items->GetOrderMatrix());
+  }
+  EXPECT_TRUE(ui::EvUiGetDesktop().FindTopRenderWidget(items->GetOrderMatrix()->getId()));
+  EXPECT_TRUE(ui::EvUiGetDesktop().FindTopRenderWidget(items->GetEquipCompare(1)->getId()));
+  // No item script: both flags false, both texts empty.
+  EXPECT_FALSE(CGsItemClt::s_bCanSeeOtherEquipment);
+  EXPECT_FALSE(CGsItemClt::s_bItemSmithingShowSelectLuckStone);
+  EXPECT_EQ(CGsItemClt::s_strItemSmithingShowModel, "");
+  EXPECT_EQ(GetGsItemClt(), items);
+}
+
+TEST(ItemFramePlacement, BesideTheAnchorOrOnItsOtherSideAtTheScreenEdges) {
+  const ui::SUiRect screen(0, 0, 1023, 767);
+  struct {
+    ui::SUiRect anchor;
+    int32_t w, h;
+    int32_t x, y;
+  } cases[] = {
+      {{100, 100, 339, 299}, 110, 140, 349, 100},   // right of it, tops aligned
+      {{800, 100, 999, 299}, 110, 140, 681, 100},   // the right edge: on its left
+      {{100, 700, 339, 760}, 110, 140, 349, 621},   // the bottom: bottoms aligned
+      {{900, 650, 1010, 760}, 110, 140, 781, 621},  // both
+      {{100, 100, 339, 299}, 675, 20, 349, 100},    // ends exactly at the right edge
+      {{100, 100, 339, 299}, 676, 20, -585, 100},
+      {{100, 100, 339, 299}, 20, 668, 349, 100},    // ends exactly at the bottom
+      {{100, 100, 339, 299}, 20, 669, 349, -369},
+  };
+  for (const auto& c : cases) {
+    const ui::SUiPoint p = PlaceBeside(c.anchor, c.w, c.h, screen);
+    EXPECT_EQ(p.x, c.x) << c.anchor.left << "," << c.w;
+    EXPECT_EQ(p.y, c.y) << c.anchor.top << "," << c.h;
+  }
+}
+
+TEST_F(ItemClientCoreTest, LockBoundsAnswerLockedOutsideTheTableAndIgnoreTheSetters) {
+  struct {
+    int bag, row, column;
+    bool locked;
+  } cases[] = {{16, 0, 0, true}, {0, 6, 0, true}, {0, 0, 6, true}, {-1, 0, 0, true}, {0, -1, 0, true},
+               {15, 5, 5, false}, {0, 0, 0, false}};
+  for (const auto& c : cases) EXPECT_EQ(op->IsGridLocked(c.bag, c.row, c.column), c.locked) << c.bag << c.row;
+  op->LockGrid(16, 0, 0);
+  op->LockGrid(-1, 0, 0);
+  op->LockGrid(15, 5, 5);
+  EXPECT_TRUE(op->IsGridLocked(15, 5, 5));
+  op->UnlockGrid(15, 5, 5);
+  EXPECT_FALSE(op->IsGridLocked(15, 5, 5));
+  EXPECT_TRUE(op->IsEquipLocked(13));
+  EXPECT_TRUE(op->IsEquipLocked(-1));
+  EXPECT_FALSE(op->IsEquipLocked(0));
+  op->LockEquip(0);
+  EXPECT_TRUE(op->IsEquipLocked(0));
+  op->LockEquip(13);
+  op->UnlockEquip(0);
+  EXPECT_FALSE(op->IsEquipLocked(0));
+  // A serial not in the bags changes nothing; one in the bags locks its slot.
+  CItemInstance* sword = Give(SWORD, 0, 1, 2);
+  ASSERT_NE(sword, nullptr);
+  op->LockItem(sword->m_Serial + 1000);
+  EXPECT_FALSE(op->IsGridLocked(0, 1, 2));
+  op->LockItem(sword->m_Serial);
+  EXPECT_TRUE(op->IsGridLocked(0, 1, 2));
+  // The inventory draws a locked slot half transparent and refuses drops.
+  ui::EvUiWidget* button = items->GetUiItem()->GetSlotButton(0, 1, 2);
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(button->TestFlag(ui::UIFLAG_DRAGIN, false));
+  op->UnlockItem(sword->m_Serial);
+  EXPECT_FALSE(op->IsGridLocked(0, 1, 2));
+  EXPECT_TRUE(button->TestFlag(ui::UIFLAG_DRAGIN, false));
+}
+
+TEST_F(ItemClientCoreTest, TheEquipGuardHoldsBackTheSamePartForHalfASecond) {
+  CItemInstance* sword = Give(SWORD, 0, 0, 0);
+  CItemInstance* helm = Give(HELM, 0, 0, 1);
+  CItemInstance* flash = Give(SOUL_FLASH, 0, 0, 2);
+  ASSERT_TRUE(sword && helm && flash);
+  struct {
+    uint32_t at;
+    CItemInstance* item;
+    int part;
+    bool sent;
+  } steps[] = {
+      {100000, sword, 0, true},   // the first request
+      {100300, sword, 0, false},  // the same part 300 ms later
+      {100310, helm, 1, true},    // another part
+      {100499, helm, 1, false},
+      {100810, helm, 1, true},    // 500 ms after the last sent one
+  };
+  size_t count = 0;
+  for (const auto& s : steps) {
+    s_clock = s.at;
+    op->RequestEquipItem(s.item->m_Serial, s.part);
+    if (s.sent) ++count;
+    ASSERT_EQ(sender.sent.size(), count) << s.at << " " << user->GetEquipments()->GetError();
+    if (s.sent) {
+      EXPECT_EQ(sender.sent.back().name, "cev_equip_a_item");
+    }
+  }
+  // The body: bag, row, column, part, serial.
+  const std::vector<uint8_t>& body = sender.sent.back().body;
+  ASSERT_GE(body.size(), 8u);
+  EXPECT_EQ(body[0], 0);
+  EXPECT_EQ(body[2], 1);
+  EXPECT_EQ(body[3], 1);
+  uint32_t serial = 0;
+  memcpy(&serial, &body[4], 4);
+  EXPECT_EQ(serial, helm->m_Serial);
+  // A part above 12 sends nothing.
+  s_clock += 10000;
+  op->RequestEquipItem(sword->m_Serial, 13);
+  EXPECT_EQ(sender.sent.size(), count);
+}
+
+TEST(ItemTargetType, TheTargetIsCompletedFromTheReleaseKind) {
+  CGameWorld* world = new CGameWorld();
+  SetGameWorld(world);
+  CGameUser* selected = world->CreateUser();
+  selected->OnEnterWorld();
+  const uint32_t id = static_cast<uint32_t>(selected->GetObjectId());
+  struct {
+    int32_t targetType;
+    int32_t callerKind;
+    EItemTargetStep step;
+    int32_t kind;
+    bool selectedObject;
+  } cases[] = {
+      {0, 13, TARGET_SEND, 13, false},  // a value target survives
+      {0, 1, TARGET_SEND, 0, false},
+      {13, 13, TARGET_SEND, 13, false},
+      {13, 1, TARGET_SEND, 1, false},
+      {1, 0, TARGET_SEND, 1, true},
+      {4, 0, TARGET_SEND, 4, true},
+      {5, 0, TARGET_SEND, 5, true},
+      {2, 2, TARGET_SEND, 2, false},
+      {2, 0, TARGET_GROUND, 0, false},
+      {12, 0, TARGET_STOP, 0, false},
+      {99, 0, TARGET_STOP, 0, false},
+      {-1, 0, TARGET_STOP, 0, false},
+  };
+  for (const auto& c : cases) {
+    STargetInfo target;
+    target.kind = c.callerKind;
+    target.value = 77;
+    EXPECT_EQ(CompleteItemTarget(c.targetType, target, id, nullptr), c.step) << c.targetType << "/" << c.callerKind;
+    if (c.step != TARGET_SEND) continue;
+    EXPECT_EQ(target.kind, c.kind) << c.targetType;
+    EXPECT_EQ(target.object == selected, c.selectedObject) << c.targetType;
+    if (c.kind == 13) {
+      EXPECT_EQ(target.value, 77u);
+    }
+  }
+  SetGameWorld(nullptr);
+  delete world;
+}
+
+TEST_F(ItemClientCoreTest, BagUpdatesReplaceInPlaceOrSwapTheItemAndRaiseTheAddedEventForSmallCodes) {
+  CItemInstance* potion = Give(POTION, 0, 2, 3, 5);
+  ASSERT_NE(potion, nullptr);
+  // The same serial with another count: the slot keeps the serial.
+  CItemInstance* copy = items->CloneItem(potion);
+  copy->m_Serial = potion->m_Serial;
+  copy->m_Count = 9;
+  // The update may put a new item in the slot: the old one is not read after it.
+  const auto serial = potion->m_Serial;
+  ev_base::EvMemPacket record;
+  Record(copy, record);
+  CGsItem::DeleteItem(copy);
+  items->Event_BagItemUpdate(5, 0, 2, 3, &record);
+  CItemInstance* now = user->GetBag()->GetItem(0, 2, 3);
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(now->m_Serial, serial);
+  EXPECT_EQ(now->m_Count, 9);
+  ASSERT_EQ(listener.added.size(), 1u);
+  EXPECT_EQ(listener.added[0], now);
+  // Another serial: the old item goes; a code of 100 raises nothing.
+  CItemInstance* other = NewItem(SWORD);
+  Record(other, record);
+  const uint32_t otherSerial = other->m_Serial;
+  CGsItem::DeleteItem(other);
+  items->Event_BagItemUpdate(100, 0, 2, 3, &record);
+  ASSERT_NE(user->GetBag()->GetItem(0, 2, 3), nullptr);
+  EXPECT_EQ(user->GetBag()->GetItem(0, 2, 3)->m_Serial, otherSerial);
+  EXPECT_EQ(user->GetBag()->GetItem(0, 2, 3)->m_ItemId, SWORD);
+  EXPECT_EQ(listener.added.size(), 1u);
+  // The inventory button shows the new icon's slot as holding an item.
+  EXPECT_TRUE(items->GetUiItem()->GetSlotButton(0, 2, 3)->TestFlag(ui::UIFLAG_HINT, false));
+}
+
+TEST_F(ItemClientCoreTest, BadNotificationsChangeNothing) {
+  CItemInstance* sword = Give(SWORD, 0, 0, 0);
+  ASSERT_NE(sword, nullptr);
+  ev_base::EvMemPacket record;
+  CItemInstance* helm = NewItem(HELM);
+  Record(helm, record);
+  CGsItem::DeleteItem(helm);
+  // Positions outside the bags, unknown parts.
+  struct {
+    int bag, row, column;
+  } outside[] = {{7, 0, 0}, {0, 5, 0}, {0, 0, 6}, {-1, 0, 0}, {200, 200, 200}};
+  for (const auto& o : outside) {
+    items->Event_BagItemUpdate(1, o.bag, o.row, o.column, &record);
+    items->Event_BagItemAdded(1, o.bag, o.row, o.column, &record);
+    items->Event_BagItemRemoved(o.bag, o.row, o.column);
+  }
+  items->Event_EquipmentEquiped(13, &record);
+  items->Event_EquipmentChanged(-1, &record);
+  items->Event_EquipmentUnequiped(99);
+  // Short and hostile records: an empty packet, a cut one, a wrong item code.
+  ev_base::EvMemPacket empty;
+  empty.BeginWrite();
+  items->Event_BagItemUpdate(1, 0, 1, 1, &empty);
+  items->Event_BagItemUpdate(1, 0, 1, 1, nullptr);
+  ev_base::EvMemPacket cut;
+  ASSERT_TRUE(cut.LoadRaw(record.GetByteBuffer(), 3, record.GetBitBuffer(), 2));
+  items->Event_BagItemAdded(1, 0, 1, 1, &cut);
+  CItemInstance* unknown = NewItem(SWORD);
+  unknown->m_ItemId = 4242;
+  ev_base::EvMemPacket hostile;
+  Record(unknown, hostile);
+  CGsItem::DeleteItem(unknown);
+  items->Event_BagItemAdded(1, 0, 1, 1, &hostile);
+  items->Event_EquipmentEquiped(0, &hostile);
+  items->Event_ItemUseBegin(0, 0, 0, &empty);
+  items->Event_SoulFlashCombatHit(&empty);
+  items->Event_ItemComposeList(3, &empty);
+  EXPECT_EQ(user->GetBag()->GetItem(0, 0, 0), sword);
+  EXPECT_EQ(user->GetBag()->GetItem(0, 1, 1), nullptr);
+  EXPECT_EQ(user->GetBag()->GetUsedSlotCount(true, true), 1);
+  for (int part = 0; part < 13; ++part) EXPECT_EQ(user->GetEquipments()->GetEquip(part), nullptr) << part;
+  EXPECT_TRUE(listener.added.empty());
+  EXPECT_TRUE(listener.deleted.empty());
+}
+
+TEST_F(ItemClientCoreTest, RemovalClearsTheLockAndRaisesTheDeletedEventOnlyForAnItem) {
+  // An empty slot: no event, the lock stays.
+  op->LockGrid(0, 3, 3);
+  items->Event_BagItemRemoved(0, 3, 3);
+  EXPECT_TRUE(listener.deleted.empty());
+  EXPECT_TRUE(op->IsGridLocked(0, 3, 3));
+  // A locked slot with an item: removed and unlocked.
+  ASSERT_NE(Give(POTION, 0, 3, 3, 4), nullptr);
+  items->Event_BagItemRemoved(0, 3, 3);
+  EXPECT_EQ(user->GetBag()->GetItem(0, 3, 3), nullptr);
+  EXPECT_FALSE(op->IsGridLocked(0, 3, 3));
+  ASSERT_EQ(listener.deleted.size(), 1u);
+  EXPECT_EQ(listener.deleted[0], static_cast<uint32_t>(POTION));
+}
+
+TEST_F(ItemClientCoreTest, AnExchangeLeavesTheLockOnThePosition) {
+  CItemInstance* sword = Give(SWORD, 0, 0, 0);
+  CItemInstance* helm = Give(HELM, 0, 0, 1);
+  ASSERT_TRUE(sword && helm);
+  op->LockGrid(0, 0, 0);
+  items->Event_BagItemExchangeGrid(0, 0, 0, 0, 0, 1);
+  EXPECT_EQ(user->GetBag()->GetItem(0, 0, 0), helm);
+  EXPECT_EQ(user->GetBag()->GetItem(0, 0, 1), sword);
+  EXPECT_TRUE(op->IsGridLocked(0, 0, 0));
+  EXPECT_FALSE(op->IsGridLocked(0, 0, 1));
+}
+
+TEST_F(ItemClientCoreTest, AnIdenticalEquipLeavesTheWornItemAndAnUnequipEmptiesThePart) {
+  CItemInstance* sword = NewItem(SWORD);
+  ev_base::EvMemPacket record;
+  Record(sword, record);
+  items->Event_EquipmentEquiped(0, &record);
+  CItemInstance* worn = user->GetEquipments()->GetEquip(0);
+  ASSERT_NE(worn, nullptr);
+  EXPECT_TRUE(worn->IsSame(sword));
+  // The same record again, then as a change: the worn item stays in place.
+  Record(sword, record);
+  items->Event_EquipmentEquiped(0, &record);
+  EXPECT_EQ(user->GetEquipments()->GetEquip(0), worn);
+  Record(sword, record);
+  items->Event_EquipmentChanged(0, &record);
+  EXPECT_EQ(user->GetEquipments()->GetEquip(0), worn);
+  CGsItem::DeleteItem(sword);
+  items->Event_EquipmentUnequiped(0);
+  EXPECT_EQ(user->GetEquipments()->GetEquip(0), nullptr);
+  items->Event_EquipmentUnequiped(0);
+  EXPECT_EQ(user->GetEquipments()->GetEquip(0), nullptr);
+}
+
+TEST_F(ItemClientCoreTest, TheUseEndsFinishOrInterruptTheProgressBar) {
+  struct {
+    int32_t result;
+    bool failed;
+  } cases[] = {{1, false}, {2, true}, {0, true}, {1, false}};
+  ASSERT_NE(FindGsSkillClt(), nullptr);
+  CUiProgress* bar = FindGsSkillClt()->GetCastBar();
+  for (const auto& c : cases) {
+    bar->SetStage(CUiProgress::MODE_PREACT, "x");
+    items->Event_ItemUseEnd(0, 0, 0, c.result, false);
+    EXPECT_EQ(bar->IsFailed(), c.failed) << c.result;
+    EXPECT_EQ(bar->GetMode(), CUiProgress::MODE_NONE) << c.result;
+  }
+  // In battle by the server's word.
+  items->Event_ItemUseEnd(0, 0, 0, 1, true);
+  EXPECT_TRUE(user->m_bInBattle);
+}
+
+TEST_F(ItemClientCoreTest, TheOrderGridShowsAtMostTwentyCells) {
+  CGameSystemOrderClt* orders = FindGsOrderClt();
+  ASSERT_NE(orders, nullptr);
+  std::vector<ordertest::SNode> many;
+  for (int i = 0; i < 25; ++i) many.push_back({i + 1, i % 5, i / 5, {}});
+  COrderBase* big = ordertest::AddTemplate(orders, 1, SWORD, 1, 0, {});
+  for (const ordertest::SNode& n : many) {
+    OrderNode* node = big->NewNode();
+    node->key = n.key;
+    node->column = n.column;
+    node->row = n.row;
+  }
+  ordertest::AddTemplate(orders, 2, HELM, 1, 0, {{1, 0, 0, {}}, {2, 2, 1, {}}, {3, 4, 2, {}}});
+  items->BuildOrderMatrix(SWORD);
+  for (int i = 0; i < CGsItemClt::ORDER_CELLS; ++i) EXPECT_TRUE(items->GetOrderCell(i)->getVisible()) << i;
+  // Cell 0 is a 32-pixel cell at (0, 0); cell 1 a 24-pixel one at (15, 0).
+  EXPECT_EQ(items->GetOrderCell(0)->GetRect().Width(), 32);
+  EXPECT_EQ(items->GetOrderCell(1)->GetRect().Width(), 24);
+  items->BuildOrderMatrix(HELM);
+  for (int i = 0; i < CGsItemClt::ORDER_CELLS; ++i)
+    EXPECT_EQ(items->GetOrderCell(i)->getVisible(), i < 3) << i;
+  // Without an order or a template nothing changes.
+  items->BuildOrderMatrix(POTION);
+  items->BuildOrderMatrix(4242);
+  EXPECT_TRUE(items->GetOrderCell(2)->getVisible());
+  EXPECT_FALSE(items->GetOrderCell(3)->getVisible());
+}
+
+TEST_F(ItemClientCoreTest, AnyHintClearsBothHintIds) {
+  items->m_nHintOrderItemId = SWORD;
+  items->m_nHintCompareItemId = SWORD;
+  ui::SUiEvent event(0);
+  ui::EvUiGetDesktop().HintHandlers.Fire(nullptr, &event);
+  EXPECT_EQ(items->m_nHintOrderItemId, 0);
+  EXPECT_EQ(items->m_nHintCompareItemId, 0);
+}
+
+TEST_F(ItemClientCoreTest, SetHomeAsksAndOnlyOkAnswers) {
+  items->Event_ItemSetHomeRequest(1234);
+  ASSERT_GE(g_pUiMain->GetMessageBoxCount(), 1u);
+  ui::EvUiMessageBox* box = g_pUiMain->GetMessageBox(g_pUiMain->GetMessageBoxCount() - 1);
+  box->Close();
+  EXPECT_TRUE(sender.sent.empty());
+  items->Event_ItemSetHomeRequest(4321);
+  box = g_pUiMain->GetMessageBox(g_pUiMain->GetMessageBoxCount() - 1);
+  box->ConfirmOk();
+  ASSERT_EQ(SentNames(), std::vector<std::string>{"cev_item_sethome_response"});
+  uint32_t value = 0;
+  ASSERT_GE(sender.sent[0].body.size(), 4u);
+  memcpy(&value, sender.sent[0].body.data(), 4);
+  EXPECT_EQ(value, 4321u);
+}
+
+TEST_F(ItemClientCoreTest, CallFriendWaitsAsAReminderAndAnswersWithWhatTheRequestCarried) {
+  CGameSystemMiscClt* misc = GetGameSystemMiscClt();
+  ASSERT_NE(misc, nullptr);
+  for (const char* name : {"Ann", "Bob", "Cid", "Dee"}) items->Event_ItemCallFriendRequest(name, 9, 1.5f, -2.5f);
+  ASSERT_EQ(misc->GetReminders().size(), 4u);
+  EXPECT_TRUE(misc->OpenReminder(0));
+  EXPECT_EQ(misc->GetReminders().size(), 3u);
+  ui::EvUiMessageBox* box = g_pUiMain->GetMessageBox(g_pUiMain->GetMessageBoxCount() - 1);
+  box->ConfirmOk();
+  ASSERT_EQ(SentNames(), std::vector<std::string>{"cev_item_callfriend_response"});
+  const std::vector<uint8_t>& body = sender.sent[0].body;
+  const std::string text(body.begin(), body.end());
+  EXPECT_NE(text.find("Ann"), std::string::npos);
+  float x = 0, y = 0;
+  // The floats follow the name and the value.
+  const size_t at = text.find("Ann") + 3 + 1 + 4;
+  ASSERT_GE(body.size(), at + 8);
+  memcpy(&x, &body[at], 4);
+  memcpy(&y, &body[at + 4], 4);
+  EXPECT_FLOAT_EQ(x, 1.5f);
+  EXPECT_FLOAT_EQ(y, -2.5f);
+  EXPECT_EQ(items->GetOpenCallFriendCount(), 0u);
+  // The next three stay; one closed without an answer sends nothing and is forgotten.
+  EXPECT_TRUE(misc->OpenReminder(0));
+  EXPECT_EQ(misc->GetReminders().size(), 2u);
+  EXPECT_EQ(items->GetOpenCallFriendCount(), 1u);
+  g_pUiMain->GetMessageBox(g_pUiMain->GetMessageBoxCount() - 1)->Close();
+  EXPECT_EQ(items->GetOpenCallFriendCount(), 0u);
+  EXPECT_EQ(sender.sent.size(), 1u);
+}
+
+class ItemClientWithoutMiscTest : public ItemClientTest {
+ protected:
+  void SetUp() override {
+    ItemClientTest::SetUp();
+    ASSERT_NE(StartItems(), nullptr) << All();
+    MakeLocalUser();
+  }
+};
+
+TEST_F(ItemClientWithoutMiscTest, ACallFriendQuestionIsDropped) {
+  // No misc system: nothing can queue the question.
+  ASSERT_EQ(GetGameSystemMiscClt(), nullptr);
+  const size_t boxes = g_pUiMain->GetMessageBoxCount();
+  items->Event_ItemCallFriendRequest("Ann", 9, 1.5f, -2.5f);
+  EXPECT_EQ(g_pUiMain->GetMessageBoxCount(), boxes);
+  EXPECT_TRUE(sender.sent.empty());
+}
+
+}  // namespace itemclt

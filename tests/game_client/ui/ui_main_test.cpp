@@ -1,0 +1,354 @@
+// The UI root: layers by slot, the login session that makes the root, the
+// message and input boxes built from their layout templates, and the widget
+// finder that stops a panel whose layout lacks a widget.
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "game_client/client_test_support.h"
+#include "game_client.h"
+#include "gs_loginsession/gs_login_session_clt.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_game_widget.h"
+#include "ui/ui_main.h"
+#include "ui/ui_message_box.h"
+#include "shared/misc/gs_localize.h"
+
+namespace {
+
+using clienttest::Put;
+
+// What the layers did, as "slot:Op" in order.
+std::vector<std::string>& LayerLog() {
+  static std::vector<std::string> log;
+  return log;
+}
+int g_failSlot = 0;
+
+template <int N>
+class TestLayer : public IUiGameWidget {
+ public:
+  bool Init() override {
+    LayerLog().push_back(std::to_string(N) + ":Init");
+    return g_failSlot != N;
+  }
+  void Show() override { LayerLog().push_back(std::to_string(N) + ":Show"); }
+  void Hide() override { LayerLog().push_back(std::to_string(N) + ":Hide"); }
+  void Update(uint32_t ms) override { LayerLog().push_back(std::to_string(N) + ":Update " + std::to_string(ms)); }
+  static IUiGameWidget* Make() {
+    LayerLog().push_back(std::to_string(N) + ":Make");
+    return new TestLayer<N>();
+  }
+};
+
+// Counts the answers of a box.
+struct Answers : public ui::IUiEventReceiver {
+  int ok = 0, cancel = 0, closed = 0;
+  void OnOk(ui::EvUiWidget*, ui::SUiEvent*) { ++ok; }
+  void OnCancel(ui::EvUiWidget*, ui::SUiEvent*) { ++cancel; }
+  void OnClosed(ui::EvUiWidget*, ui::SUiEvent*) { ++closed; }
+  void Bind(ui::EvUiMessageBox* box) {
+    box->m_okHandlers.Add(ui::UiHandler(&Answers::OnOk, this));
+    box->m_cancelHandlers.Add(ui::UiHandler(&Answers::OnCancel, this));
+    box->m_closeHandlers.Add(ui::UiHandler(&Answers::OnClosed, this));
+  }
+  void Bind(ui::EvUiInputBox* box) {
+    box->m_okHandlers.Add(ui::UiHandler(&Answers::OnOk, this));
+    box->m_cancelHandlers.Add(ui::UiHandler(&Answers::OnCancel, this));
+    box->m_hideHandlers.Add(ui::UiHandler(&Answers::OnClosed, this));
+  }
+};
+
+const char kStart[] =
+    "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Ui>\n  <Config><Fonts><Font Name=\"normal\" TextFace=\"宋体\" "
+    "Size=\"12\"/></Fonts></Config>\n  <Loader><File Name=\"layout/boxes.xml\"/></Loader>\n</Ui>\n";
+
+const char kBoxes[] =
+    "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Ui>\n"
+    "  <Layer Name=\"DefMessageBox\">\n"
+    "    <Button Name=\"Ok\" Location=\"10,60,80,24\" Text=\"OK\"/>\n"
+    "    <Button Name=\"Cancel\" Location=\"100,60,80,24\" Text=\"Cancel\"/>\n"
+    "    <Label Name=\"Message\" Location=\"10,10,300,40\"/>\n"
+    "  </Layer>\n"
+    "  <Layer Name=\"DefInputBox\">\n"
+    "    <Button Name=\"Ok\" Location=\"10,60,80,24\"/>\n"
+    "    <Button Name=\"Cancel\" Location=\"100,60,80,24\"/>\n"
+    "    <Label Name=\"Message\" Location=\"10,10,300,40\"/>\n"
+    "    <Label Name=\"Edit\" Location=\"10,40,200,20\"/>\n"
+    "  </Layer>\n"
+    "  <Layer Name=\"layTest\">\n"
+    "    <Form Name=\"frmA\" Location=\"0,0,100,100\"><Button Name=\"btB\" Location=\"1,1,10,10\"/></Form>\n"
+    "  </Layer>\n"
+    "</Ui>\n";
+
+class UiMainTest : public clienttest::ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    LayerLog().clear();
+    g_failSlot = 0;
+    for (int i = 1; i < UiMain::LAYER_SLOTS; ++i) saved[i] = UiMain::GetLayerMaker(i);
+  }
+  void TearDown() override {
+    for (int i = 1; i < UiMain::LAYER_SLOTS; ++i) UiMain::SetLayerMaker(i, saved[i]);
+    delete root;
+    ClientTest::TearDown();
+  }
+  void UseTestLayers() {
+    UiMain::SetLayerMaker(1, &TestLayer<1>::Make);
+    UiMain::SetLayerMaker(2, &TestLayer<2>::Make);
+    UiMain::SetLayerMaker(3, &TestLayer<3>::Make);
+    UiMain::SetLayerMaker(4, &TestLayer<4>::Make);
+  }
+  // The desktop over the box templates; null root on failure.
+  bool StartBoxes(bool withTemplates = true) {
+    // The boxes' own layout: a root without layers.
+    for (int i = 1; i < UiMain::LAYER_SLOTS; ++i) UiMain::SetLayerMaker(i, nullptr);
+    WriteClientFiles();
+    UseOwnUiFolder();
+    Put("ui/start.xml", kStart);
+    Put("ui/layout/boxes.xml", withTemplates ? kBoxes : "<?xml version=\"1.0\"?>\n<Ui/>\n");
+    if (withTemplates) {
+      if (symlink(EV_CLIENT_DIR "/packed/ui/theme", "ui/theme") != 0) return false;
+    } else {
+      // The sample theme without its two box forms.
+      std::ifstream in(EV_CLIENT_DIR "/packed/ui/theme/Default/theme.xml");
+      std::string theme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      for (const char* name : {"<Form Name=\"DefMessageBox\"", "<Form Name=\"DefInputBox\""}) {
+        const size_t from = theme.find(name);
+        const size_t to = from == std::string::npos ? from : theme.find("</Form>", from);
+        if (to == std::string::npos) return false;
+        theme.erase(from, to + 7 - from);
+      }
+      Put("ui/theme/Default/theme.xml", theme);
+    }
+    if (!StartBase() || !StartDesktopAt("ui/start.xml")) return false;
+    root = new UiMain();
+    return root->Init();
+  }
+  UiMain::LayerMaker saved[UiMain::LAYER_SLOTS] = {};
+  UiMain* root = nullptr;
+};
+
+TEST_F(UiMainTest, InitMakesInitialisesAndHidesEachLayerInSlotOrder) {
+  UseTestLayers();
+  root = new UiMain();
+  ASSERT_TRUE(root->Init());
+  const std::vector<std::string> expected = {"1:Make", "1:Init", "1:Hide", "2:Make", "2:Init", "2:Hide",
+                                             "3:Make", "3:Init", "3:Hide", "4:Make", "4:Init", "4:Hide"};
+  EXPECT_EQ(LayerLog(), expected);
+  EXPECT_EQ(root->GetCurrentLayer(), 0);
+}
+
+TEST_F(UiMainTest, InitTurnsTheUiTextKeysOverToTheGameMessagesUntilTheRootGoes) {
+  const char table[] = "STRID,LAN\nui_main_probe,probe text\n";
+  ASSERT_TRUE(AddLanguageTableFromMemory("probe.csv", table, static_cast<int>(sizeof table - 1), nullptr));
+  const char* key = "ui_main_probe";
+  // Before the root the UI's own language table answers: no entry, the key.
+  EXPECT_STREQ(ui::EvUiTextFilter(key), key);
+  UseTestLayers();
+  root = new UiMain();
+  ASSERT_TRUE(root->Init());
+  EXPECT_STREQ(ui::EvUiTextFilter(key), "probe text");
+  EXPECT_EQ(ui::EvUiTextFilter(key), LanFind(key));
+  delete root;
+  root = nullptr;
+  EXPECT_STREQ(ui::EvUiTextFilter(key), key);
+  CGsLocalize::GetInstance()->Exit();
+}
+
+TEST_F(UiMainTest, AFailingSelectionLayerStopsInitWithTheLoginLayerMadeAndNothingAfter) {
+  UseTestLayers();
+  g_failSlot = 2;
+  root = new UiMain();
+  EXPECT_FALSE(root->Init());
+  const std::vector<std::string> expected = {"1:Make", "1:Init", "1:Hide", "2:Make", "2:Init"};
+  EXPECT_EQ(LayerLog(), expected);
+  EXPECT_NE(root->GetLayer(1), nullptr);
+  EXPECT_EQ(root->GetLayer(3), nullptr);
+  EXPECT_EQ(root->GetLayer(4), nullptr);
+}
+
+TEST_F(UiMainTest, SetLayerHidesEveryLayerAndShowsOneWhileLargeNumbersChangeNothing) {
+  UseTestLayers();
+  root = new UiMain();
+  ASSERT_TRUE(root->Init());
+  struct Case {
+    int index;
+    std::vector<std::string> calls;
+    int current;
+  };
+  const std::vector<Case> cases = {
+      {2, {"1:Hide", "2:Hide", "3:Hide", "4:Hide", "2:Show"}, 2},
+      {5, {}, 2},
+      {0, {"1:Hide", "2:Hide", "3:Hide", "4:Hide"}, 2},  // slot 0 has no layer
+      {1, {"1:Hide", "2:Hide", "3:Hide", "4:Hide", "1:Show"}, 1},
+  };
+  for (const Case& c : cases) {
+    LayerLog().clear();
+    root->SetLayer(c.index);
+    EXPECT_EQ(LayerLog(), c.calls) << c.index;
+    EXPECT_EQ(root->GetCurrentLayer(), c.current) << c.index;
+  }
+  LayerLog().clear();
+  root->Update(16);
+  EXPECT_EQ(LayerLog(), std::vector<std::string>{"1:Update 16"});
+  root->HideLayer(1);
+  EXPECT_EQ(root->GetCurrentLayer(), 0);
+  LayerLog().clear();
+  root->Update(16);  // no layer current: no layer's tick
+  EXPECT_TRUE(LayerLog().empty());
+}
+
+TEST_F(UiMainTest, TheLoginSessionMakesTheRootAndAFailingRootFailsTheClientStartUp) {
+  WriteClientFiles();
+  Put("client_game.ini", "[game system]\nloginsession = \"CGsLoginSessionClt\"\n");
+  ASSERT_TRUE(StartClient()) << All();
+  ASSERT_NE(g_pUiMain, nullptr);
+  EXPECT_NE(GetGsLoginSession(), nullptr);
+  EXPECT_EQ(GetGsLoginSession()->Query(0, 0), -1);
+  client->Shutdown();
+  delete client;
+  client = nullptr;
+
+  UseTestLayers();
+  g_failSlot = 1;
+  lines.clear();
+  client = new CGameClient();
+  SetGameClient(client);
+  EXPECT_FALSE(client->DoInit());
+  EXPECT_TRUE(Logged("ERRO 初始化Ui失败\n")) << All();
+}
+
+TEST_F(UiMainTest, UiFindWidgetGivesAFoundWidgetAndStopsWithItsLineOnAMissingOne) {
+  ASSERT_TRUE(StartBoxes()) << All();
+  ui::EvUiWidget* found = nullptr;
+  ASSERT_TRUE(UiFindWidget("layTest.frmA.btB", &found));
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->getShortName(), "btB");
+  found->Release();
+
+  const char* const missing[] = {"layTest.frmA.btNone", "layNone", ""};
+  for (const char* path : missing) {
+    lines.clear();
+    ui::EvUiWidget* out = nullptr;
+    std::string thrown;
+    try {
+      UiFindWidget(path, &out);
+    } catch (const char* text) {
+      thrown = text;
+    }
+    const std::string line = std::string("Can't find widget [") + path + "]!!!!!!!!!!!!!!!!!!!";
+    EXPECT_NE(thrown.find(line), std::string::npos) << path << " threw " << thrown;
+    EXPECT_TRUE(Logged("ERRO " + line)) << All();
+    EXPECT_EQ(out, nullptr);
+  }
+}
+
+TEST_F(UiMainTest, AMessageBoxAnswersWithExactlyOneHandlerListAndIsDeletedAfterItHides) {
+  ASSERT_TRUE(StartBoxes()) << All();
+  enum Close { OK_CLICK, CANCEL_CLICK, ESCAPE, HIDE_FORM, ROOT_CLOSE };
+  struct Case {
+    bool showOk, showCancel;
+    Close how;
+    int ok, cancel, closed;
+  };
+  const Case cases[] = {
+      {true, false, HIDE_FORM, 1, 0, 0},  {true, false, ESCAPE, 1, 0, 0},    {true, true, ESCAPE, 0, 1, 0},
+      {true, true, OK_CLICK, 1, 0, 0},    {true, true, CANCEL_CLICK, 0, 1, 0}, {true, true, ROOT_CLOSE, 0, 0, 1},
+      {false, false, HIDE_FORM, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    ui::EvUiMessageBox* box = root->CreateMessageBox();
+    ASSERT_NE(box, nullptr);
+    Answers answers;
+    answers.Bind(box);
+    box->Show("text", "title", c.showOk, c.showCancel);
+    EXPECT_TRUE(box->IsFormVisible());
+    EXPECT_TRUE(ui::EvUiGetDesktop().FindModalWidget(box->GetForm()->getId()));
+    ui::SUiEvent escape(0);
+    escape.Arg1 = 27;
+    switch (c.how) {
+      case OK_CLICK: box->GetOkButton()->m_OnLClick.Fire(box->GetOkButton(), &escape); break;
+      case CANCEL_CLICK: box->GetCancelButton()->m_OnLClick.Fire(box->GetCancelButton(), &escape); break;
+      case ESCAPE: box->GetForm()->m_OnKeyCharList.Fire(box->GetForm(), &escape); break;
+      case HIDE_FORM: box->HideForm(); break;
+      case ROOT_CLOSE: EXPECT_TRUE(root->CloseMessageBoxes()); break;
+    }
+    EXPECT_EQ(answers.ok, c.ok) << c.how;
+    EXPECT_EQ(answers.cancel, c.cancel) << c.how;
+    EXPECT_EQ(answers.closed, c.closed) << c.how;
+    EXPECT_FALSE(ui::EvUiGetDesktop().FindModalWidget(box->GetForm()->getId()));
+    EXPECT_EQ(root->GetMessageBoxCount(), 1u);
+    root->Update(16);
+    EXPECT_EQ(root->GetMessageBoxCount(), 0u) << "shown and hidden: deleted on the next update";
+  }
+  // Never shown: kept until the root goes.
+  ASSERT_NE(root->CreateMessageBox(), nullptr);
+  root->Update(16);
+  EXPECT_EQ(root->GetMessageBoxCount(), 1u);
+  EXPECT_FALSE(root->CloseMessageBoxes());
+}
+
+TEST_F(UiMainTest, AMessageBoxStandsCentredA100PixelsAboveTheMiddleAndTheNoCloseFormHidesItsCloseButton) {
+  ASSERT_TRUE(StartBoxes()) << All();
+  g_pUiMain = root;
+  ui::EvUiMessageBox* box = NewMessageBoxNoClose(true);
+  ASSERT_NE(box, nullptr);
+  box->Show("one line", "", true, false);
+  ui::SUiRect screen;
+  ui::EvUiGetDesktop().GetScreenRect(screen);
+  const int cx = (screen.left + screen.right + 1) / 2;
+  const ui::SUiRect& form = box->GetForm()->GetRect();
+  EXPECT_EQ(form.left, cx - 190);
+  EXPECT_EQ(form.right - form.left + 1, 380);
+  g_pUiMain = nullptr;
+}
+
+TEST_F(UiMainTest, MissingTemplatesMakeNoBox) {
+  ASSERT_TRUE(StartBoxes(false));
+  EXPECT_EQ(root->CreateMessageBox(), nullptr);
+  EXPECT_EQ(root->CreateInputBox(), nullptr);
+  EXPECT_EQ(root->GetMessageBoxCount(), 0u);
+  EXPECT_EQ(root->GetInputBoxCount(), 0u);
+}
+
+TEST_F(UiMainTest, AnInputBoxAnswersOnceAndEnterFollowsTheVisibleButtons) {
+  ASSERT_TRUE(StartBoxes()) << All();
+  struct Case {
+    bool showOk, showCancel;
+    int key;
+    int ok, cancel, hidden;
+    bool stillVisible;
+  };
+  const Case cases[] = {
+      {true, true, 13, 1, 0, 1, false},  {false, true, 13, 0, 1, 1, false},
+      {false, false, 13, 0, 0, 0, true}, {false, false, 27, 0, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    ui::EvUiInputBox* box = root->CreateInputBox();
+    ASSERT_NE(box, nullptr);
+    Answers answers;
+    answers.Bind(box);
+    box->ShowModal("ask", nullptr, "", c.showOk, c.showCancel);
+    ui::SUiEvent key(0);
+    key.Arg1 = static_cast<uintptr_t>(c.key);
+    box->GetEdit()->m_OnKeyCharList.Fire(box->GetEdit(), &key);
+    EXPECT_EQ(answers.ok, c.ok) << c.key;
+    EXPECT_EQ(answers.cancel, c.cancel) << c.key;
+    EXPECT_EQ(answers.closed, c.hidden) << c.key;
+    EXPECT_EQ(box->IsFormVisible(), c.stillVisible);
+    EXPECT_EQ(box->IsConfirmed(), c.ok == 1);
+    if (c.stillVisible) {
+      EXPECT_TRUE(root->CloseInputBoxes());
+    }
+    root->Update(16);
+    EXPECT_EQ(root->GetInputBoxCount(), 0u);
+  }
+}
+
+}  // namespace
