@@ -605,7 +605,7 @@ void CGsSkillClt::MakeWindows() {
   if (!m_pUiSkill) {
     m_pUiSkill = new CUiSkill();
     if (!m_pUiSkill->Init()) {
-      if (ev_base::EvLog* log = RootLog()) log->Error("[CGsSkillClt::Init] Init CUiSkill Error!\n");
+      if (ev_base::EvLog* log = RootLog()) log->Error("[CGsSkillClt::Init] Init UiSkill Error!\n");
       delete m_pUiSkill;
       m_pUiSkill = nullptr;
     }
@@ -621,7 +621,7 @@ void CGsSkillClt::MakeWindows() {
   if (!m_pUiSkillStudy) {
     m_pUiSkillStudy = new CUiSkillStudy();
     if (!m_pUiSkillStudy->Init()) {
-      if (ev_base::EvLog* log = RootLog()) log->Error("[CGsSkillClt::Init] Init CUiSkillStudy Error!\n");
+      if (ev_base::EvLog* log = RootLog()) log->Error("[CGsSkillClt::Init] Init UiSkillStudy Error!\n");
       delete m_pUiSkillStudy;
       m_pUiSkillStudy = nullptr;
     }
