@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "gs_business/business_rule_clt.h"
 #include "gs_business/trade_clt.h"
 #include "gs_business/ui_point_shop.h"
 #include "gs_business/ui_trade.h"
@@ -40,11 +41,6 @@ class EvUiWidget;
 }
 class CItemInstance;
 
-// The rules with the client's item system.
-class CBusinessRuleClt : public CBusinessRule {
- public:
-  CGsItem* GetItemSystem() override;
-};
 
 // The NPC shop window "layWorld.frmNpcShop": GOODS goods buttons, the sell
 // mode button and the close button.

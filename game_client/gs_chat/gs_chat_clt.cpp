@@ -11,6 +11,11 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_ectype/gs_ectype.h"
+#include "shared/gs_scene/scene_area.h"
+#include "present/present.h"
+#include "present/present_scene.h"
+#include "ui/ui_world_map.h"
 #include "shared/gs_friend/gs_friend.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/misc/game_system.h"
@@ -79,6 +84,24 @@ void AddReplace(CParseChain& chain, const char* key, CControl* token) {
   CParse::AddParser(chain, CParsePtr(new CReplaceParse(key, CControlPtr(token))));
 }
 
+// The name of an instance the local player is in; null when unknown.
+const char* InstanceName(uint16_t instanceId) {
+  const SEctypeInfo* info = GetEctypeInfo(instanceId);
+  return info ? info->m_name.c_str() : nullptr;
+}
+
+// The area under the player, when the world map shows its zone.
+const char* AreaName(CGameUser* user) {
+  CPresent* present = GetPresent();
+  CPresentScene* scene = present ? present->GetScene() : nullptr;
+  CSceneAreaMgr* areas = scene ? scene->GetSceneAreaMgr() : nullptr;
+  UiLayerWorld* world = GetUiLayerWorld();
+  if (!user || !areas || !world) return nullptr;
+  const SSceneArea* area = areas->FindArea(user->m_position.x, user->m_position.y);
+  if (!area || !world->GetWorldMap().FindZone(area->zone)) return nullptr;
+  return area->name.c_str();
+}
+
 }  // namespace
 
 EV_OBJECT_IMPLEMENT(CGameSystemChatClt, CGameSystemChatShared, 0, kChatHandlers)
@@ -94,6 +117,9 @@ bool CGameSystemChatClt::Init(ev_base::EvIni* ini) {
   if (!CGameSystemChatShared::Init(ini)) return false;
   SChatClientHooks hooks = GetChatClientHooks();
   hooks.localUser = &LocalUser;
+  // The place names of the location channel.
+  hooks.instanceName = &InstanceName;
+  hooks.areaName = &AreaName;
   SetChatClientHooks(hooks);
   if (!m_bSubscribed) {
     if (ev_base::EvEventBroadcast* events = GetEventBroadcast()) {
@@ -245,7 +271,12 @@ void CGameSystemChatClt::OnChat(int32_t netFlag, int32_t flags, uint32_t speaker
   const std::string sender = name ? name : "";
   if (LocalUser() && !m_NextMsgIsGm && netFlag != CHANNEL_UNBLOCKED && IsBlockedByLocalPlayer(sender)) return;
   CChannelPtr channel = ChannelOrLine(netFlag, "s2c_chat");
-  if (!channel.Get()) return;
+  if (!channel.Get()) {
+    // The mark belonged to this message: left set, the next ordinary line
+    // would show as a GM's and pass the block list.
+    m_NextMsgIsGm = false;
+    return;
+  }
   if (channel->IsNetFlag(CHANNEL_PRIVATE)) {
     CDoskey& replies = m_ChatUi.GetPrivateHistory();
     replies.Add("/" + sender, true);

@@ -25,7 +25,12 @@
 #include "ui/evui_widget.h"
 #include "ui/evui_widgetfactory.h"
 #include "ui/ui_events.h"
+#include "ui/ui_common.h"
+#include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
+#include "ui/widgets/evui_form.h"
+#include "gs_item/gs_item_clt.h"
+#include "gs_item/gs_item_dialogs_ui.h"
 #include "ui/ui_popmenu.h"
 #include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_editbox.h"
@@ -78,7 +83,7 @@ CChatLineWriter::CChatLineWriter(ui::EvUiEditBox* box) : m_pEditBox(box) {}
 
 CChatLineWriter::~CChatLineWriter() {
   if (m_bOwnsBox && m_pEditBox) m_pEditBox->Release();
-  m_Line.items.clear();
+  m_Line.Clear();
 }
 
 ui::SUiRichTextItem CChatLineWriter::TextItem(const std::string& text, uint32_t colour) const {
@@ -135,7 +140,7 @@ void CChatLineWriter::Flush(bool paragraphEnd) {
       m_pEditBox->LayoutLines();
     }
   }
-  m_Line.items.clear();
+  m_Line.Clear();
 }
 
 bool CChatPage::Filters(const std::string& channel) const {
@@ -168,6 +173,15 @@ void CChatUi::ForEachWriter(F f) {
 }
 
 bool CChatUi::Init() {
+  // The message frame goes back to its place with the other windows when
+  // the interface settings restore them.
+  if (g_pUiMain && DesktopRunning()) {
+    EvUiWidget* moveFrame = nullptr;
+    if (ui::EvUiGetDesktop().FindWidget("layWorld.frMove", &moveFrame) && moveFrame) {
+      ui::UiSafeRelease(moveFrame);
+      g_pUiMain->RememberWidgetPosition("layWorld.frMove");
+    }
+  }
   m_nClock = 0;
   ev_base::EvLog* log = RootLog();
   {
@@ -183,11 +197,16 @@ bool CChatUi::Init() {
     }
   }
   m_pItemHintFrame = Find("layWorld.frItemHint");
-  if (m_pItemHintFrame) m_pItemHintFrame->Hide();
+  if (m_pItemHintFrame) {
+    m_pItemHintFrame->Hide();
+    // Closed with the world's other windows.
+    if (UiLayerWorld* world = GetUiLayerWorld()) world->RegisterWindow(m_pItemHintFrame);
+  }
   m_pItemHintBox = Find("layWorld.frItemHint.ebDisplay");
   m_pChatFrame = Find("layWorld.frChat");
   if (m_pChatFrame) {
     m_pChatFrame->Hide();
+    if (auto* form = dynamic_cast<ui::EvUiForm*>(m_pChatFrame)) form->SetEscapeHide(true);
     Bind(m_pChatFrame->m_OnHide, &CChatUi::OnChatHide);
   }
   m_pInputBox = dynamic_cast<ui::EvUiEditBox*>(Find("layWorld.frChat.ebInput"));
@@ -196,6 +215,7 @@ bool CChatUi::Init() {
     Bind(m_pInputBox->m_OnUpdateText, &CChatUi::OnInputEnter);
     Bind(m_pInputBox->m_OnKeyDownList, &CChatUi::OnInputKeyDown);
     Bind(m_pInputBox->m_OnKeyCharList, &CChatUi::OnInputChar);
+    Bind(m_pInputBox->m_OnDragInList, &CChatUi::OnInputDragIn);
     m_pInputBox->m_EscapeKillFocus = false;
   }
   for (CDoskey* history : {&m_LineHistory, &m_CommandHistory, &m_PrivateHistory})
@@ -920,7 +940,61 @@ void CChatUi::OnPageClick(EvUiWidget* widget, SUiEvent* event) {
     if (m_pChatFrame && m_pChatFrame->getVisible())
       if (ev_base::EvEventBroadcast* events = GetEventBroadcast())
         events->BroadcastEvent1(&g_evDisplayItemInChat, EvArg('p', static_cast<const void*>(linked)));
+    return;
   }
+  CGsItemClt* items = FindGsItemClt();
+  if (!items) return;
+  ui::EvUiRichText hint;
+  items->ShowItemHint(hint, GetUser(), linked, nullptr, nullptr, false, false);
+  // A second click on the same link closes its hint.
+  if (m_pItemHintFrame && m_pItemHintFrame->getVisible() && m_pLastHintItem == linked) {
+    m_pItemHintFrame->Hide();
+    return;
+  }
+  ShowItemHint(&hint);
+  m_pLastHintItem = linked;
+}
+
+void CChatUi::ShowItemHint(ui::EvUiRichText* richText) {
+  auto* box = dynamic_cast<ui::EvUiEditBox*>(m_pItemHintBox);
+  if (!m_pItemHintFrame || !box || !richText) return;
+  // The box 240 pixels wide, the frame 201 rows high, above its bottom.
+  const ui::SUiRect b = box->GetRect(), f = m_pItemHintFrame->GetRect();
+  m_pItemHintFrame->SetRect(ui::SUiRect{f.left, f.bottom - 200, f.right + b.left - b.right + 239, f.bottom}, true,
+                            true, true);
+  box->SetRichText(richText, false);
+  // Then shrunk or grown to the text's lines.
+  int32_t w = 0, h = 0;
+  for (int32_t i = 0; i < box->GetLineCount(); ++i) {
+    const ui::SUiRichTextLine* line = box->GetLine(i);
+    w = std::max(w, line->rect[2]);
+    h = std::max(h, line->rect[3]);
+  }
+  const ui::SUiRect placed = box->GetRect(), frame = m_pItemHintFrame->GetRect();
+  m_pItemHintFrame->SetRect(
+      ui::SUiRect{frame.left, frame.top, frame.right + w - placed.right, frame.bottom + h - placed.bottom}, true, true,
+      true);
+  // Widgets placed by the chat frame follow it.
+  if (m_pMoveFrame) {
+    const ui::SUiRect r = m_pMoveFrame->GetRect();
+    SUiEvent move(ui::UIEVENT_MOVE);
+    move.Arg1 = static_cast<uintptr_t>(static_cast<intptr_t>(r.left));
+    move.Arg2 = static_cast<uintptr_t>(static_cast<intptr_t>(r.right));
+    move.Arg3 = static_cast<uintptr_t>(static_cast<intptr_t>(r.top));
+    move.Arg4 = static_cast<uintptr_t>(static_cast<intptr_t>(r.bottom));
+    m_pMoveFrame->m_OnMove.Fire(m_pMoveFrame, &move);
+  }
+  m_pItemHintFrame->Show();
+}
+
+void CChatUi::OnInputDragIn(EvUiWidget* widget, SUiEvent* event) {
+  (void)widget;
+  // An inventory item dropped on the line is quoted through the same event
+  // as a shift-click on a link.
+  CItemInstance* item = ItemDialogItemAtDrop(event);
+  if (!item) return;
+  if (ev_base::EvEventBroadcast* events = GetEventBroadcast())
+    events->BroadcastEvent1(&g_evDisplayItemInChat, EvArg('p', static_cast<const void*>(item)));
 }
 
 void CChatUi::OnPageRightClick(EvUiWidget* widget, SUiEvent* event) {

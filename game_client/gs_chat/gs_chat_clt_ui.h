@@ -151,6 +151,12 @@ class CChatUi : public ev_base::EvObject, public ui::IUiEventReceiver, public IC
   void OnPageTab(ui::EvUiWidget* widget, ui::SUiEvent* event);
   void OnButtonClick(ui::EvUiWidget* widget, ui::SUiEvent* event);
   void OnPageClick(ui::EvUiWidget* widget, ui::SUiEvent* event);
+  // An inventory item dragged into the input line is quoted into it.
+  void OnInputDragIn(ui::EvUiWidget* widget, ui::SUiEvent* event);
+  // The item hint frame laid out around the rich text and shown.
+  void ShowItemHint(ui::EvUiRichText* richText);
+  CItemInstance* GetLastHintItem() const { return m_pLastHintItem; }
+  ui::EvUiWidget* GetItemHintFrame() const { return m_pItemHintFrame; }
   // A right click on a player's name opens that player's pop-up menu.
   void OnPageRightClick(ui::EvUiWidget* widget, ui::SUiEvent* event);
   void OnChatScroll(ui::EvUiWidget* widget, ui::SUiEvent* event);
@@ -213,6 +219,7 @@ class CChatUi : public ev_base::EvObject, public ui::IUiEventReceiver, public IC
   CChatPage m_CurrentPage;
   ui::EvUiWidget* m_pItemHintFrame = nullptr;
   ui::EvUiWidget* m_pItemHintBox = nullptr;
+  CItemInstance* m_pLastHintItem = nullptr;  // compared only, never followed
   ui::EvUiWidget* m_pChatFrame = nullptr;
   ui::EvUiEditBox* m_pInputBox = nullptr;
   ui::EvUiWidget* m_pMoveFrame = nullptr;

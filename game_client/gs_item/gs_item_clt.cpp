@@ -38,6 +38,7 @@
 #include "gs_item/gs_item_smithing_ui.h"
 #include "ui/ui_main.h"
 #include "ui/evui_richtext.h"
+#include "shared/misc/game_expression.h"
 #include "shared/misc/gs_localize.h"
 #include <cstdlib>
 
@@ -413,4 +414,20 @@ CGsItemClt* GetGsItemClt() {
   CGsItemClt* items = FindGsItemClt();
   if (!items) EvAssertFailed("pGsItem", __FILE__, __LINE__);
   return items;
+}
+
+bool CGsItemClt::CanUseItem(CItemInstance* item) {
+  CGameUser* user = GetUser();
+  CItemClass* itemClass = item ? item->GetItemClass() : nullptr;
+  if (!user || !itemClass || IsItemExpired(item)) return false;
+  if (itemClass->m_UseCondition.empty()) return true;
+  CGameExpression* expressions = GetGameExpression();
+  if (!expressions) return false;
+  SExprContent content(user);
+  content.self = user;
+  content.target = user;
+  content.item = item;
+  for (ItemExpr* condition : itemClass->m_UseCondition)
+    if (!condition || !expressions->GetExprBool(condition, &content, 0)) return false;
+  return true;
 }

@@ -91,6 +91,9 @@ class CGsItemClt : public CGsItem, public ui::IUiEventReceiver {
   void BuildItemDescription(ui::EvUiRichText& out, CGameCreature* viewer, CItemInstance* item);
   // The hint handed to the widget (the local player's view).
   void ShowItemHintOn(ui::EvUiWidget* widget, CItemInstance* item, const uint32_t* price);
+  // Whether the player could use the item now: a player, the item not
+  // expired and its use conditions holding.
+  bool CanUseItem(CItemInstance* item);
   // Fills the comparison frames with the worn counterparts of the item; the
   // number of frames filled (0..2).
   int ShowEquipCompareHints(int32_t itemId);

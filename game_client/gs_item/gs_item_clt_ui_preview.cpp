@@ -128,7 +128,7 @@ ui::EvUiWidget* CUiItem::PreviewItem(CItemInstance* item) {
     if (!flashClass) return nullptr;
     m_preview.PointPresentOwner(user, userRow);
     CPresent* present = GetPresent();
-    auto* flash = new CPresentSoulFlash();
+    auto* flash = new CPresentSoulFlash(static_cast<uint32_t>(flashClass->m_ID));
     if (!flash->Init(present, present ? present->GetScene() : nullptr, m_preview.PresentOwner(),
                      flashClass->m_Model.c_str(), nullptr)) {
       flash->Shutdown(0);

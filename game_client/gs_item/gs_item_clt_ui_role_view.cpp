@@ -207,7 +207,7 @@ bool CRoleView::Dress(CGameCreature* creature, const SModel* row) {
                                          : std::string();
     if (!model.empty()) {
       DropSoulFlash();
-      CPresentSoulFlash* made = new CPresentSoulFlash();
+      CPresentSoulFlash* made = new CPresentSoulFlash(static_cast<uint32_t>(flashClass->m_ID));
       if (made->Init(present, scene, m_pPresentOwner, model.c_str(), nullptr)) {
         m_pSoulFlash = made;
       } else {

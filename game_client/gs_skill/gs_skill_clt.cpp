@@ -55,6 +55,12 @@
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_npc/treasure_record.h"
 #include "shared/gs_team/team_data.h"
+#include "shared/gs_item/item_bags.h"
+#include "shared/gs_skill/skill_records.h"
+#include "ui/ui_message_box.h"
+#include "ui/ui_main.h"
+#include "shared/misc/typed_formatter.h"
+#include "shared/gs_battle/gs_battle.h"
 
 namespace {
 
@@ -76,6 +82,17 @@ const EvClassHandlerEntry kSkillHandlers[] = {
     {&g_evSevReleaseLaunchEnd, EV_HANDLER(&CGsSkillClt::Event_ReleaseLaunchEnd)},
     {&g_evSevReleasePrePlayback, EV_HANDLER(&CGsSkillClt::Event_ReleasePrePlayback)},
     {&g_evSevSkillGamblingEnd, EV_HANDLER(&CGsSkillClt::Event_SkillGamblingEnd)},
+    {&g_evSevSkillGamblingBegin, EV_HANDLER(&CGsSkillClt::Event_SkillGamblingBegin)},
+    {&g_evSevSkillLifeSkillConfirm, EV_HANDLER(&CGsSkillClt::Event_SkillLifeSkillConfirm)},
+    {&g_evSevSkillUltraUpdate, EV_HANDLER(&CGsSkillClt::Event_SkillUltraUpdate)},
+    {&g_evSevSkillBuffAdded, EV_HANDLER(&CGsSkillClt::Event_SkillBuffAdded)},
+    {&g_evSevSkillBuffUpdate, EV_HANDLER(&CGsSkillClt::Event_SkillBuffUpdate)},
+    {&g_evSevSkillBuffRemoved, EV_HANDLER(&CGsSkillClt::Event_SkillBuffRemoved)},
+    {&g_evSevForDebugRunCd, EV_HANDLER(&CGsSkillClt::Event_ForDebugRunCd)},
+    {&g_evSevForDebugRunTalent, EV_HANDLER(&CGsSkillClt::Event_ForDebugRunTalent)},
+    {&g_evSevPetUseSkillBegin, EV_HANDLER(&CGsSkillClt::Event_PetUseSkillBegin)},
+    {&g_evSevPetUseSkillEnd, EV_HANDLER(&CGsSkillClt::Event_PetUseSkillEnd)},
+    {&g_evSevUserReviveRequest, EV_HANDLER(&CGsSkillClt::Event_UserReviveRequest)},
     {nullptr, EvEventHandler()},
 };
 
@@ -185,6 +202,27 @@ bool CSkillOperator_Clt::CheckTargetingStart(CSkillInstance* skill, int32_t leve
   if (c && !user->IsInEctype() && selected && !IsDuelSide(user, selected) && !CheckPkProtection(c->Release, selected))
     return false;
   if (!c || !GetGameExpression()) return c != nullptr;
+  for (SkillExpr* e : c->ReleaseCondition) {
+    SExprContent ctx(user);
+    ExprValue* v = GetGameExpression()->Execute(e, &ctx, 0, false);
+    if (!v || ExprValue_GetFloat(*v) == 0.0f) return false;
+  }
+  return true;
+}
+
+bool CSkillOperator_Clt::CanUseSkill(CSkillInstance* skill, int32_t flag) {
+  (void)flag;
+  CGameUser* user = GetUser();
+  CSkillContainer* skills = user ? user->GetSkills() : nullptr;
+  CSkillClass* c = skill ? skill->GetClass() : nullptr;
+  if (!skills || !c || c->IsPassive || user->IsDead() || user->IsRide()) return false;
+  if (!skills->CanUseSkillClass(c->ID)) return false;
+  // A harmful skill aimed at the selection needs a selection it may harm.
+  CGameCreature* selected = SelectedCreature();
+  if (selected && c->Release.TargetType == 1 && c->Release.Benefit == 0 &&
+      !CheckBenefit(user, selected, c->Release.Benefit))
+    return false;
+  if (!GetGameExpression()) return true;
   for (SkillExpr* e : c->ReleaseCondition) {
     SExprContent ctx(user);
     ExprValue* v = GetGameExpression()->Execute(e, &ctx, 0, false);
@@ -567,7 +605,7 @@ void CGsSkillClt::MakeWindows() {
   if (!m_pUiSkill) {
     m_pUiSkill = new CUiSkill();
     if (!m_pUiSkill->Init()) {
-      if (ev_base::EvLog* log = RootLog()) log->Error("[CGsSkillClt::Init] Init CUiSkill Error!\n");
+      if (ev_base::EvLog* log = RootLog()) log->Error("[CGsSkillClt::Init] Init UiSkill Error!\n");
       delete m_pUiSkill;
       m_pUiSkill = nullptr;
     }
@@ -583,7 +621,7 @@ void CGsSkillClt::MakeWindows() {
   if (!m_pUiSkillStudy) {
     m_pUiSkillStudy = new CUiSkillStudy();
     if (!m_pUiSkillStudy->Init()) {
-      if (ev_base::EvLog* log = RootLog()) log->Error("[CGsSkillClt::Init] Init CUiSkillStudy Error!\n");
+      if (ev_base::EvLog* log = RootLog()) log->Error("[CGsSkillClt::Init] Init UiSkillStudy Error!\n");
       delete m_pUiSkillStudy;
       m_pUiSkillStudy = nullptr;
     }
@@ -774,6 +812,148 @@ void CGsSkillClt::Event_SkillUpdate(int32_t skillId, ev_base::EvMemPacket* packe
 }
 
 void CGsSkillClt::Event_TalentRefresh() { RefreshWindows(); }
+
+// ---- questions, buffs, modifiers and the pet's uses ----
+
+namespace {
+
+// The answers of the skill system's questions: a confirmed box sends its
+// request with the tag the box's form carries.
+class CSkillQuestions : public ui::IUiEventReceiver {
+ public:
+  void OnLifeSkillYes(ui::EvUiWidget* widget, ui::SUiEvent*) {
+    CGsSkillClt* system = FindGsSkillClt();
+    if (system) system->ProcessRemoteEvent1(0, &g_evCevSkillLifeSkillStudy, EvArg('w', static_cast<int32_t>(Tag(widget))));
+  }
+  void OnReviveYes(ui::EvUiWidget* widget, ui::SUiEvent*) {
+    CGsSkillClt* system = FindGsSkillClt();
+    if (system)
+      system->ProcessRemoteEvent2(0, &g_evCevUserReviveResponse, EvArg('b', 1), EvArg('b', Tag(widget) == 1 ? 1 : 0));
+  }
+
+ private:
+  static uint32_t Tag(ui::EvUiWidget* widget) {
+    ui::EvUiWidget* form = widget ? widget->GetParent() : nullptr;
+    return form ? form->getParam1() : 0;
+  }
+};
+
+CSkillQuestions& Questions() {
+  static CSkillQuestions s_questions;
+  return s_questions;
+}
+
+// A shown question box whose confirmation runs the answer with the tag.
+void Ask(const char* text, uint32_t tag, void (CSkillQuestions::*yes)(ui::EvUiWidget*, ui::SUiEvent*)) {
+  if (!g_pUiMain) return;
+  ui::EvUiMessageBox* box = g_pUiMain->CreateMessageBox();
+  if (!box) return;
+  if (ui::EvUiWidget* form = box->GetForm()) form->SetParam1(tag);
+  if (box->GetOkButton()) box->GetOkButton()->m_OnLClick.Add(ui::UiHandler(yes, &Questions()));
+  box->Show(text, "", true, true);
+}
+
+}  // namespace
+
+void CGsSkillClt::Event_SkillLifeSkillConfirm(int32_t skillId) {
+  CSkillClass* c = GetSkillClass(skillId);
+  if (!c) return;
+  char text[2048];
+  if (FormatBufCharPtr(text, sizeof text, LanFind("MSG_LIFESKILL_CONFIRM_STUDY"), c->Name.c_str()) < 0) text[0] = '\0';
+  Ask(text, static_cast<uint32_t>(skillId), &CSkillQuestions::OnLifeSkillYes);
+}
+
+void CGsSkillClt::Event_SkillUltraUpdate(int32_t skillId, ev_base::EvMemPacket* packet) {
+  CSkillContainer* skills = UserSkills();
+  if (!skills || !packet) return;
+  packet->BeginRead();
+  SSkillModifier read;
+  read.Serialize(*packet);
+  if (packet->IsError()) return;
+  skills->GetOrCreateSkillModifier(skillId) = read;
+  skills->FireSkillUltraUpdate(skillId);
+}
+
+void CGsSkillClt::Event_SkillBuffAdded(ev_base::EvMemPacket* packet, int32_t flag, int32_t) {
+  CSkillContainer* skills = UserSkills();
+  if (!skills || !packet) return;
+  packet->BeginRead();
+  CBuffInstance* buff = CreateBuffInstanceFromPacket(*packet);
+  if (buff && !skills->AddBuff(buff, flag)) DeleteBuffInstance(&buff);
+}
+
+void CGsSkillClt::Event_SkillBuffUpdate(ev_base::EvMemPacket* packet) {
+  CSkillContainer* skills = UserSkills();
+  if (!skills || !packet) return;
+  packet->BeginRead();
+  CBuffInstance* read = CreateBuffInstanceFromPacket(*packet);
+  if (!read) return;
+  if (CBuffInstance* buff = skills->FindBuff(read->m_id)) {
+    buff->m_remainTime = read->m_remainTime;
+    buff->m_params = read->m_params;
+    if (CReleaseAction* release = buff->GetRunningRelease()) {
+      release->params[0] = buff->GetParam(0);
+      release->params[1] = buff->GetParam(1);
+    }
+  }
+  DeleteBuffInstance(&read);
+}
+
+void CGsSkillClt::Event_SkillBuffRemoved(int32_t buffId) {
+  CGameUser* user = GetUser();
+  CSkillContainer* skills = user ? user->GetSkills() : nullptr;
+  if (!skills) return;
+  const CBuffClass* c = GetBuffClass(buffId);
+  if (!skills->StopBuff(buffId, 1, false)) return;
+  if (ev_base::EvLog* log = RootLog())
+    log->Info("[Effect Removed] Creature=%s, Effect=%s\n", user->GetData().m_name.c_str(), c ? c->Name.c_str() : "");
+}
+
+void CGsSkillClt::Event_ForDebugRunCd(int32_t on) {
+  if (CGameUser* user = GetUser()) user->m_bCooldownSwitch = static_cast<uint8_t>(on);
+}
+
+void CGsSkillClt::Event_ForDebugRunTalent(int32_t on) {
+  if (CGameUser* user = GetUser()) user->m_bTalentSwitch = static_cast<uint8_t>(on);
+}
+
+void CGsSkillClt::Event_PetUseSkillBegin(int32_t skillId) {
+  CGameUser* user = GetUser();
+  CGameCreature* pet = user ? user->GetPet() : nullptr;
+  CSkillContainer* skills = pet ? pet->GetSkills() : nullptr;
+  CSkillInstance* skill = skills ? skills->FindSkill(skillId) : nullptr;
+  CSkillClass* c = skill ? skill->GetClass() : nullptr;
+  if (c && c->SkillType == 2) skills->SetPublicCd(c->Release.PublicCDTime);
+}
+
+void CGsSkillClt::Event_PetUseSkillEnd(int32_t skillId, int32_t) {
+  CGameUser* user = GetUser();
+  CGameCreature* pet = user ? user->GetPet() : nullptr;
+  CSkillContainer* skills = pet ? pet->GetSkills() : nullptr;
+  CSkillInstance* skill = skills ? skills->FindSkill(skillId) : nullptr;
+  if (!skill) return;
+  skills->SetSkillCdEndTime(skillId, CSkillOperator_Clt::s_pfnClock() + static_cast<uint32_t>(skills->GetSkillCdTime(skill)));
+}
+
+void CGsSkillClt::Event_UserReviveRequest(const char* text) {
+  CGameUser* user = GetUser();
+  if (!user) return;
+  char buffer[2048];
+  if (FormatBufCharPtr(buffer, sizeof buffer, LanFind("msg_revive_request"), text ? text : "") < 0) buffer[0] = '\0';
+  Ask(buffer, 0, &CSkillQuestions::OnReviveYes);
+  // The shadow revival keeps what the death would cost, when a shadow item
+  // may be used for this death.
+  CItemBags* bags = user->GetBag();
+  const SBattleSettings& battle = GetBattleSettings();
+  const bool fairPlayerKill = user->m_bDiePk && !user->m_bDieMur && GetPkLevel(user) == 0;
+  if (bags && bags->IsValidPos(bags->FindItemPosByType(90)) && user->GetData().m_pk < battle.pkRed &&
+      !user->IsInWar() && user->GetData().m_level >= battle.deadPunishBeginLev && !user->m_bDieDungeon &&
+      user->m_pkAreaKind != 2 && !fairPlayerKill) {
+    if (FormatBufCharPtr(buffer, sizeof buffer, LanFind("msg_revive_request_shadow"), text ? text : "") < 0)
+      buffer[0] = '\0';
+    Ask(buffer, 1, &CSkillQuestions::OnReviveYes);
+  }
+}
 
 void CGsSkillClt::Event_SkillStudyOpenUi() {
   if (m_pUiSkillStudy) m_pUiSkillStudy->Show();

@@ -63,6 +63,10 @@ class CSkillOperator_Clt : public ISkillOperator {
   void UseSkillInstance(CSkillInstance* skill, int32_t level, SReleaseTarget target, int32_t check);
   bool CheckUseSkill(CSkillInstance* skill, int32_t level, const SReleaseTarget& target, int32_t slack);
   bool CheckTargetingStart(CSkillInstance* skill, int32_t level);
+  // Whether the player could use the learned skill now: no state blocks it,
+  // its release conditions hold and a selected creature may take it (the
+  // action bar's cover; the flag is the slot's).
+  bool CanUseSkill(CSkillInstance* skill, int32_t flag);
   // Whether the player's PK mode lets a harmful single-target skill reach
   // the creature (null passes).
   bool CheckPkProtection(const SReleaseParam& param, CGameCreature* creature);
@@ -152,6 +156,17 @@ class CGsSkillClt : public CGsSkill {
   void Event_ReleasePrePlayback(int32_t kind, int32_t id, int32_t elapsed);
   // The treasure box's result: the item won (no class: nothing) and count.
   void Event_SkillGamblingEnd(int32_t itemId, int32_t count);
+  void Event_SkillGamblingBegin(int32_t value) { (void)value; }
+  void Event_SkillLifeSkillConfirm(int32_t skillId);
+  void Event_SkillUltraUpdate(int32_t skillId, ev_base::EvMemPacket* packet);
+  void Event_SkillBuffAdded(ev_base::EvMemPacket* packet, int32_t flag, int32_t value);
+  void Event_SkillBuffUpdate(ev_base::EvMemPacket* packet);
+  void Event_SkillBuffRemoved(int32_t buffId);
+  void Event_ForDebugRunCd(int32_t on);
+  void Event_ForDebugRunTalent(int32_t on);
+  void Event_PetUseSkillBegin(int32_t skillId);
+  void Event_PetUseSkillEnd(int32_t skillId, int32_t value);
+  void Event_UserReviveRequest(const char* text);
   // Engine events.
   void OnSetUser(void* user);
   void OnBuffAdded(void* owner, void* buff, int32_t flag, bool added);

@@ -62,6 +62,17 @@ std::string Ints(const char* key, std::initializer_list<int32_t> values) {
   return Formatted(f);
 }
 
+// An integer and a text, or a C string and an integer, formatted into the
+// shared buffer; empty when the text does not fit.
+std::string IntText(const char* format, int32_t a, const std::string& b) {
+  return FormatBufIntStdString(s_text, static_cast<int>(sizeof s_text), format, a, b) < 0 ? std::string()
+                                                                                          : std::string(s_text);
+}
+std::string TextInt(const char* format, const char* a, int32_t b) {
+  return FormatBufCharPtrInt(s_text, static_cast<int>(sizeof s_text), format, a, b) < 0 ? std::string()
+                                                                                        : std::string(s_text);
+}
+
 ui::SUiRichTextItem TitleItem(const std::string& text, uint32_t colour) {
   return HintText(text, colour, std::atoi(LanFind("font_s_18")), LanFind("font_title"));
 }
@@ -108,9 +119,7 @@ int32_t Eval(SkillExpr* expr, CGameCreature* self, int32_t skillId, int32_t leve
 std::string CostText(int32_t cost) {
   CGameUser* user = GetUser();
   const int party = user ? user->GetData().m_party : 0;
-  TypedFormatter f("%s: %d");
-  f.PutCharPtr(LanFind(party == 0 || party == 3 ? "msg_energy" : "msg_mp")).PutInt(cost);
-  return Formatted(f);
+  return TextInt("%s: %d", LanFind(party == 0 || party == 3 ? "msg_energy" : "msg_mp"), cost);
 }
 
 // The values of the cost, range, time and cool-down rows: the learned skill's
@@ -242,9 +251,7 @@ void BuildSkillTooltip(ui::EvUiRichText* out, CGameCreature* creature, int32_t s
   ui::SUiRichTextLine title;
   title.items.push_back(TitleItem(c->Name, COLOUR_SKILL_TITLE));
   if ((c->SkillType == 2 && c->SkillMaxLevel > 1) || (c->SkillType >= 3 && c->SkillType <= 5)) {
-    TypedFormatter f("(%s%d)");
-    f.PutCharPtr(LanFind("msg_level")).PutInt(level);
-    title.items.push_back(TitleItem(Formatted(f), COLOUR_LEVEL_ITEM));
+    title.items.push_back(TitleItem(TextInt("(%s%d)", LanFind("msg_level"), level), COLOUR_LEVEL_ITEM));
   }
   out->AddLine(title);
   if (c->Release.DmgType >= 1 && c->Release.DmgType <= 4) {
@@ -301,16 +308,15 @@ void BuildTalentTooltip(ui::EvUiRichText* out, CGameCreature* creature, CSkillCl
   }
   if (talent->StudyNeedCategoryPoints > 0 &&
       skills->GetCategoryTalentPoints(talent->TalentCategory) < talent->StudyNeedCategoryPoints) {
-    TypedFormatter f(LanFind("TALENT_HINT_NEED_SUBCAT"));
-    f.PutInt(talent->StudyNeedCategoryPoints).PutStdString(GetTalentCategoryName(talent->TalentCategory));
-    Line(*out, Formatted(f), COLOUR_NOT_MET);
+    Line(*out,
+         IntText(LanFind("TALENT_HINT_NEED_SUBCAT"), talent->StudyNeedCategoryPoints,
+                 GetTalentCategoryName(talent->TalentCategory)),
+         COLOUR_NOT_MET);
   }
   if (talent->StudyNeedTalent != 0 && !skills->FindSkill(talent->StudyNeedTalent)) {
     CGsSkill* system = FindGsSkill();
     CSkillClass* needed = system ? system->GetSkillClass(talent->StudyNeedTalent) : nullptr;
-    TypedFormatter f(LanFind("TALENT_HINT_NEED_TALENT"));
-    f.PutInt(1).PutStdString(needed ? needed->Name : std::string());
-    Line(*out, Formatted(f), COLOUR_NOT_MET);
+    Line(*out, IntText(LanFind("TALENT_HINT_NEED_TALENT"), 1, needed ? needed->Name : std::string()), COLOUR_NOT_MET);
   }
   if (!talent->IsPassive && !learned && creature->GetData().m_level < talent->GetStudyNeedLevel(1))
     Line(*out, Ints("MSG_NEED_USER_LEV", {talent->GetStudyNeedLevel(1)}), COLOUR_NOT_MET);

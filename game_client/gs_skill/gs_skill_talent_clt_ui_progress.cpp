@@ -2,6 +2,7 @@
 
 #include <evplat/win32/kernel.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -13,10 +14,14 @@
 #include "present/user_operation.h"
 #include "gs_skill/gs_skill_clt.h"
 #include "net_notify.h"
+#include "shared/gs_creature/action.h"
 #include "shared/gs_creature/game_creature.h"
+#include "shared/gs_creature/object_action.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/target_info.h"
 #include "shared/gs_skill/gs_skill_release.h"
+#include "shared/gs_skill/release_param.h"
+#include "shared/misc/gs_common.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_events.h"
 #include "actor/actor_sys.h"
@@ -32,6 +37,8 @@
 #include "ui/evui_richtext.h"
 #include "ui/ui_common.h"
 #include "ui/ui_hint_line.h"
+#include "ui/ui_layer_world.h"
+#include "ui/ui_main.h"
 #include "ui/ui_model_view_pass.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui/evui_base.h"
@@ -86,6 +93,8 @@ bool CUiProgress::Init() {
     m_pFail = Find("layWorld.labProgress.pgbFail");
     m_pName = Find("layWorld.labProgress.Name");
     m_pFrame->Hide();
+    // Over every panel, so an open window never covers the running cast.
+    ui::EvUiGetDesktop().AddTopRenderWidget(m_pFrame);
   }
   ev_base::EvEventBroadcast* events = g_pEvBase ? GetEventBroadcast() : nullptr;
   if (events && !m_bSubscribed) {
@@ -94,6 +103,7 @@ bool CUiProgress::Init() {
     events->Subscribe(&g_evReleaseLoadingBegin, this, EV_HANDLER(&CUiProgress::OnLoadingBegin));
     events->Subscribe(&g_evReleaseLoadingEnd, this, EV_HANDLER(&CUiProgress::OnStageEnd));
     events->Subscribe(&g_evReleaseLaunchBegin, this, EV_HANDLER(&CUiProgress::OnLaunchBegin));
+    events->Subscribe(&g_evReleaseLaunchEnd, this, EV_HANDLER(&CUiProgress::OnLaunchEnd));
     m_bSubscribed = true;
   }
   m_gambling.Init();
@@ -128,6 +138,11 @@ void CUiProgress::SetProgress(float fraction) {
 void CUiProgress::Hide() {
   m_nMode = MODE_NONE;
   m_bFailed = false;
+  HideFrame();
+}
+
+void CUiProgress::HideFrame() {
+  if (m_bKeepShown) return;
   m_bShown = false;
   Show(m_pFrame, false);
 }
@@ -138,12 +153,11 @@ void CUiProgress::ShowFailed() {
   Show(m_pLoading, false);
   Show(m_pFail, true);
   m_bFailed = true;
-  m_bShown = false;
-  Show(m_pFrame, false);
+  HideFrame();
   m_gambling.Reset();
 }
 
-bool CUiProgress::IsShown() const { return m_bShown; }
+bool CUiProgress::IsShown() const { return m_pFrame ? m_pFrame->TestFlag(ui::UIFLAG_SHOW, false) : m_bShown; }
 
 void CUiProgress::SyncStageEnd(int32_t kind) {
   if (kind != RELEASE_SKILL) return;
@@ -164,32 +178,181 @@ CReleaseAction* OwnSkillRelease(void* release, void* creature) {
   if (!r || !user || static_cast<CGameCreature*>(creature) != user || r->kind != RELEASE_SKILL) return nullptr;
   return r;
 }
+
+// The presentation record of a skill for the creature's weapon and sex.
+const SSkillPresentParam* StageRecord(const CReleaseAction* release, CGameCreature* creature, int32_t skillId) {
+  if (!release->param || !creature) return nullptr;
+  return release->param->FindGraphParam(skillId, creature->GetWeaponType(), creature->GetData().m_sex);
+}
+
+CAction* MakeStageAction(CGameCreature* creature, int kind) {
+  CObjectAction* slot = creature->GetObjectAction();
+  return slot ? slot->Set(kind, CreNextActionSerial(creature)) : nullptr;
+}
+
+void LogSetActionFailed(const char* text) {
+  if (ev_base::EvLog* log = RootLog()) log->Error("%s", text);
+}
+
+void AddLink(CActionRelease* action, const CGameCreature* target, uint8_t hit) {
+  SActionResult link;
+  link.targetId = target ? static_cast<int32_t>(target->GetObjectId()) : 0;
+  link.result = hit;
+  link.serial = action->m_nSerial;
+  action->m_results.push_back(link);
+}
+
+// One link per target the release found.
+void AddReleaseTargets(CActionRelease* action, const CReleaseAction* release, uint8_t hit) {
+  for (int32_t i = 0; i < release->GetTargetCount(); ++i) AddLink(action, release->GetTarget(i), hit);
+}
+
+void SetPoint(CActionRelease* action, float x, float y) {
+  action->m_targetX = x;
+  action->m_targetY = y;
+}
+
+void SetReleaseFields(CActionRelease* action, const CReleaseAction* release) {
+  action->m_pReleaseParam = release->param;
+  action->m_sourceKind = static_cast<uint8_t>(release->kind);
+  action->m_sourceId = static_cast<uint16_t>(release->sourceId);
+}
+
+bool IsCreatureAim(int32_t targetType) { return targetType == 1 || targetType == 3 || targetType == 11; }
+
+// A melee that runs up to its target stops where the two bodies touch.
+void PullInToContact(CActionMelee* melee, const CGameCreature* caster, const CGameCreature* target) {
+  const float reach = caster->GetRadius() + target->GetRadius();
+  const float dx = caster->m_position.x - melee->m_targetX, dy = caster->m_position.y - melee->m_targetY;
+  const float d = std::sqrt(dx * dx + dy * dy);
+  if (d <= reach || d <= 0.0f) return;
+  melee->m_targetX += dx / d * reach;
+  melee->m_targetY += dy / d * reach;
+}
 }  // namespace
 
 void CUiProgress::OnPreactBegin(void* release, void* creature, int32_t) {
-  if (CReleaseAction* r = OwnSkillRelease(release, creature)) SendUseRequest(r);
+  CReleaseAction* r = OwnSkillRelease(release, creature);
+  if (!r) return;
+  CGameCreature* caster = static_cast<CGameCreature*>(creature);
+  CAction* action = MakeStageAction(caster, ACT_PrePose);
+  if (!action) {
+    LogSetActionFailed("OnPreActBegin: SetAction FAILED!\n");
+    return;
+  }
+  CSkillContainer* skills = caster->GetSkills();
+  // Without a record the action stays current as made, and nothing is asked.
+  if (!skills || !StageRecord(r, caster, skills->GetSkillInUse())) return;
+  CActionPrePose* pre = static_cast<CActionPrePose*>(action);
+  pre->m_sourceKind = static_cast<uint8_t>(r->kind);
+  pre->m_sourceId = static_cast<uint16_t>(r->sourceId);
+  if (CGameCreature* target = r->target.GetCreature()) {
+    pre->m_targetId = static_cast<int32_t>(target->GetObjectId());
+    pre->m_targetX = target->m_position.x;
+    pre->m_targetY = target->m_position.y;
+  } else if (r->target.kind == 2) {
+    pre->m_targetX = r->target.x;
+    pre->m_targetY = r->target.y;
+  }
+  SendUseRequest(r, action->m_nSerial);
 }
 
 void CUiProgress::OnLoadingBegin(void* release, void* creature, int32_t) {
-  if (CReleaseAction* r = OwnSkillRelease(release, creature)) SendUseRequest(r);
+  CReleaseAction* r = OwnSkillRelease(release, creature);
+  if (!r) return;
+  CGameCreature* caster = static_cast<CGameCreature*>(creature);
+  CAction* action = MakeStageAction(caster, ACT_Lead);
+  if (!action) {
+    LogSetActionFailed("OnLoadingBegin: SetAction FAILED!\n");
+    return;
+  }
+  CSkillContainer* skills = caster->GetSkills();
+  if (!skills || !StageRecord(r, caster, skills->GetSkillInUse())) return;
+  CActionLead* lead = static_cast<CActionLead*>(action);
+  SetReleaseFields(lead, r);
+  if (r->target.kind == 1 || r->target.kind == 3) {
+    CGameCreature* target = r->target.GetCreature();
+    if (target) SetPoint(lead, target->m_position.x, target->m_position.y);
+    AddLink(lead, target, 1);
+  } else if (r->target.kind == 2) {
+    SetPoint(lead, r->target.x, r->target.y);
+    r->SearchTargets();
+    AddReleaseTargets(lead, r, 1);
+  }
+  SendUseRequest(r, action->m_nSerial);
 }
 
 void CUiProgress::OnLaunchBegin(void* release, void* creature, int32_t id) {
   CReleaseAction* r = OwnSkillRelease(release, creature);
   if (!r) return;
-  CSkillContainer* skills = GetUser()->GetSkills();
+  CGameCreature* caster = static_cast<CGameCreature*>(creature);
+  CSkillContainer* skills = caster->GetSkills();
+  CSkillInstance* skill = skills ? skills->FindSkill(id) : nullptr;
+  if (!skill) return;
+  const int32_t maxTargets = skills->GetSkillMaxTargetCount(skill);
   // The charge holds the player's own moves back while it carries the player.
-  if (id == SKILL_MOVE_LOCK && skills && skills->FindSkill(id)) SetUserMoveLockMs(EvNowTick + MOVE_LOCK_MS);
-  if (!r->hasPreAction && !r->hasLoading) SendUseRequest(r);
+  if (id == SKILL_MOVE_LOCK) SetUserMoveLockMs(EvNowTick + MOVE_LOCK_MS);
+  const SSkillPresentParam* record = StageRecord(r, caster, skill->GetResId());
+  if (!record) return;
+  const bool firstStage = !r->hasPreAction && !r->hasLoading;
+  const int32_t style = record->graph_Param2;
+  if (style == -3) return;
+  if (style == -2 || style == -1) {
+    if (firstStage) SendUseRequest(r, 0);
+    return;
+  }
+  if (!firstStage) return;
+  const int32_t targetType = r->param ? r->param->TargetType : 0;
+  CGameCreature* target = r->target.GetCreature();
+  const bool melee = style == 0 || style == 6 || style == 7;
+  CAction* action = MakeStageAction(caster, melee ? ACT_Melee : ACT_Range);
+  if (!action) {
+    LogSetActionFailed("OnLaunchBegin: SetAction FAILED!\n");
+    return;
+  }
+  CActionRelease* shown = static_cast<CActionRelease*>(action);
+  SetReleaseFields(shown, r);
+  if (melee) {
+    CActionMelee* m = static_cast<CActionMelee*>(action);
+    if (targetType == 2 || maxTargets > 0) {
+      AddReleaseTargets(m, r, r->hit);
+      if (targetType == 1 && r->GetTargetCount() > 0)
+        SetPoint(m, r->GetTarget(0)->m_position.x, r->GetTarget(0)->m_position.y);
+      if (targetType == 2 && m->m_targetX == 0.0f && m->m_targetY == 0.0f) SetPoint(m, r->target.x, r->target.y);
+    } else if (IsCreatureAim(targetType)) {
+      AddLink(m, target, 1);
+      if (target) {
+        SetPoint(m, target->m_position.x, target->m_position.y);
+        if (style == 6 || style == 7) PullInToContact(m, caster, target);
+      }
+    } else if (targetType == 0) {
+      AddLink(m, caster, 1);
+    }
+  } else if (targetType == 2) {
+    SetPoint(shown, r->target.x, r->target.y);
+  } else if (maxTargets <= 1) {
+    if (IsCreatureAim(targetType)) {
+      if (target) SetPoint(shown, target->m_position.x, target->m_position.y);
+      AddLink(shown, target, 1);
+    } else if (targetType == 0) {
+      AddLink(shown, caster, 1);
+    }
+  } else {
+    if (targetType == 1 && target) SetPoint(shown, target->m_position.x, target->m_position.y);
+    AddReleaseTargets(shown, r, r->hit);
+  }
+  SendUseRequest(r, action->m_nSerial);
 }
+
+void CUiProgress::OnLaunchEnd(void*, void*, int32_t) {}
 
 void CUiProgress::OnStageEnd(void* release, void* creature, int32_t) {
-  // Every release's stage end of the player counts: items keep to the bar too.
-  CReleaseAction* r = static_cast<CReleaseAction*>(release);
-  if (r && static_cast<CGameCreature*>(creature) == GetUser()) m_dwLocalEnd = s_pfnClock();
+  // Only the player's skill releases keep to the server's stage ends; an
+  // item's end left here would end a later skill's stage early.
+  if (OwnSkillRelease(release, creature)) m_dwLocalEnd = s_pfnClock();
 }
 
-void CUiProgress::SendUseRequest(CReleaseAction* release) {
+void CUiProgress::SendUseRequest(CReleaseAction* release, uint8_t serial) {
   CGameUser* user = GetUser();
   CSkillContainer* skills = user ? user->GetSkills() : nullptr;
   CGsSkillClt* system = FindGsSkillClt();
@@ -204,7 +367,6 @@ void CUiProgress::SendUseRequest(CReleaseAction* release) {
   ev_base::EvMemPacket packet;
   packet.BeginWrite();
   if (!target.Serialize(packet)) return;
-  const uint8_t serial = CreNextActionSerial(user);
   system->ProcessRemoteEvent5(0, &g_evCevUseASkill, EvArg('w', skills->GetSkillInUse()), EvArg('c', 0),
                               EvArg('m', static_cast<const void*>(&packet)), EvArg('c', serial),
                               EvArg('c', user->m_pkAreaKind));
@@ -248,6 +410,8 @@ bool CUiGamblingUi::Init() {
   if (m_pFrame) return true;
   m_pFrame = Find("layWorld.frmTreasure");
   if (!m_pFrame) return true;
+  // Among the world's windows: escape closes it like the others.
+  if (UiLayerWorld* world = GetUiLayerWorld()) world->RegisterWindow(m_pFrame);
   m_pFrame->SetCaption(LanFind("msg_gambling_open"));
   m_pFrame->m_OnHide.Add(ui::UiHandler(&CUiGamblingUi::OnFrameHidden, this));
   m_pModelView = Find("layWorld.frmTreasure.mvModel");

@@ -1,8 +1,10 @@
 // The cast bar (CUiProgress): shows the pre-action or loading progress of the
 // player's running release and a failed state, and keeps the two stage end
 // times that hold a local release until the server has ended the stage too.
-// Its stage handlers send the player's use request when a skill release
-// enters its first stage. The widgets are looked up under
+// Its stage handlers make the presentation action that plays each stage of
+// the player's skill release (pre-pose, lead, melee or range, by the skill's
+// presentation record) and send the use request with that action's serial;
+// a stage without a record sends nothing. The widgets are looked up under
 // "layWorld.labProgress" while the desktop runs; without them the bar keeps
 // its state and shows nothing.
 #pragma once
@@ -108,8 +110,14 @@ class CUiProgress : public ev_base::EvObject {
   // changes nothing.
   void SetStage(int32_t state, const char* name);
   void SetProgress(float fraction);
+  // Mode 0; the frame hides unless it is kept shown.
   void Hide();
+  // Mode 0 and the fail bar; then the frame hides as in Hide.
   void ShowFailed();
+  // A bar kept shown stays on the screen through Hide and ShowFailed (the
+  // fail bar then stays visible).
+  void SetKeepShown(bool keep) { m_bKeepShown = keep; }
+  bool GetKeepShown() const { return m_bKeepShown; }
   bool IsShown() const;
   // Whether the last end was the failed display.
   bool IsFailed() const { return m_bFailed; }
@@ -142,14 +150,16 @@ class CUiProgress : public ev_base::EvObject {
   void OnStageEnd(void* release, void* creature, int32_t id);
   void OnLoadingBegin(void* release, void* creature, int32_t id);
   void OnLaunchBegin(void* release, void* creature, int32_t id);
+  void OnLaunchEnd(void* release, void* creature, int32_t id);
 
   // The system millisecond clock; tests set their own.
   static uint32_t (*s_pfnClock)();
 
  private:
   // Sends "cev_use_a_skill" for the user's skill in use with the release's
-  // target and the serial of the presentation action it begins.
-  void SendUseRequest(CReleaseAction* release);
+  // target and the serial of the presentation action it begins (0: none).
+  void SendUseRequest(CReleaseAction* release, uint8_t serial);
+  void HideFrame();
 
   uint32_t m_dwServerEnd = 0;
   uint32_t m_dwLocalEnd = 0;
@@ -163,6 +173,7 @@ class CUiProgress : public ev_base::EvObject {
   float m_fValue = 0.0f;
   bool m_bShown = false;
   bool m_bFailed = false;
+  bool m_bKeepShown = false;
   bool m_bSubscribed = false;
   char m_szName[64] = {};
   CUiGamblingUi m_gambling;

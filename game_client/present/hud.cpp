@@ -287,10 +287,18 @@ bool HudCanStudySomeSkill(CGameUser* user) {
 }
 
 int32_t HudNpcShopType(int32_t npcId) {
-  // Asked only for an NPC whose functions list a shop; its shop row says
-  // whether there is one, not of which kind.
+  // The shop table numbers its shops by kind: 1..9 the pharmacists,
+  // 200..208 the equipment shops, 400..402 the prescription shops.
   CGameSystemBusiness* business = GetGsBusiness();
-  return business && business->FindNpcShop(npcId) ? 1 : -1;
+  const SNpcShop* shop = business ? business->FindNpcShop(npcId) : nullptr;
+  return shop ? shop->id : -1;
+}
+
+int32_t HudShopMark(int32_t shopType) {
+  if (shopType >= 1 && shopType <= 9) return npc_3dhud_can_pharmacist_shop;
+  if (shopType >= 200 && shopType <= 208) return npc_3dhud_can_equip_shop;
+  if (shopType >= 400 && shopType <= 402) return npc_3dhud_can_prescription_shop;
+  return npc_3dhud_none;
 }
 
 SHudNpcQueries& HudNpcQueries() {
@@ -1102,10 +1110,7 @@ bool CHudNpc::_Refresh3DNormalHud(SNpc* npc) {
     } else if (word == "traffic") {
       type = npc_3dhud_can_traffic;
     } else if (word == "shop") {
-      const int32_t shop = queries.shopType ? queries.shopType(npc->ID) : -1;
-      if (shop >= 1 && shop <= 9) type = npc_3dhud_can_pharmacist_shop;
-      else if (shop >= 200 && shop <= 208) type = npc_3dhud_can_equip_shop;
-      else if (shop >= 400 && shop <= 402) type = npc_3dhud_can_prescription_shop;
+      type = HudShopMark(queries.shopType ? queries.shopType(npc->ID) : -1);
     } else if (word == "smithing") {
       type = npc_3dhud_can_smith;
     } else if (word == "pet") {

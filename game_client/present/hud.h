@@ -90,10 +90,12 @@ SHudNpcQueries& HudNpcQueries();
 // (not a passive talent), at a level no more than nine above the player's and
 // not yet learned, that the player's skills allow studying now.
 bool HudCanStudySomeSkill(CGameUser* user);
-// The shop kind of an NPC's shop mark, -1 without a shop. The shop rows carry
-// no kind: an NPC with a shop row (its functions list a shop) gets the first
-// kind (1).
+// The shop kind of an NPC's shop mark, -1 without a shop: the shop table
+// numbers its shops by kind, so the kind is the shop's id.
 int32_t HudNpcShopType(int32_t npcId);
+// The function mark of a shop type: the pharmacist's, equipment or
+// prescription shop mark, or none.
+int32_t HudShopMark(int32_t shopType);
 
 // Also a UI event receiver: the slogan's clicks come to it.
 class CHud : public ev_base::EvObject, public ui::IUiEventReceiver {

@@ -387,7 +387,7 @@ int32_t CPlayPoseAction::Init(CPresent* pPresent, CPresentScene* pScene, CPresen
     }
     if (HasPose(pPresentCre, m_strStartPose)) {
       if (SetCurStep(STEP_WAIT)) {
-        pPresentCre->SetStance(0, 1, true);
+        pPresentCre->SetWeaponState(0, 1, true);
         return 1;
       }
       failed = "nRetCode";
@@ -402,7 +402,7 @@ int32_t CPlayPoseAction::Init(CPresent* pPresent, CPresentScene* pScene, CPresen
 
 int32_t CPlayPoseAction::Shutdown(int32_t flag) {
   ClearKeepPose(m_strLoopPose);
-  if (m_pPresentCre) m_pPresentCre->SetStance(0, 0, false);
+  if (m_pPresentCre) m_pPresentCre->SetWeaponState(0, 0, false);
   return CPresentAction::Shutdown(flag);
 }
 

@@ -49,7 +49,7 @@ int32_t BeginPresentAction(CPresent* present, CGameCreature* gameCre, CAction* a
     delete presentAction;
     return 0;
   }
-  if (!creature->SetPresentAction(presentAction)) {
+  if (!creature->SetAction(presentAction)) {
     PresentLogError("nRetCode", __LINE__, op);
     presentAction->Shutdown(0);
     delete presentAction;
@@ -83,9 +83,9 @@ void CPresent::Event_ActionEnd(CGameCreature* gameCre, CAction* action) {
   // Cleared while the slot is not clearing itself: the present action may
   // finish its steps; any other replacement drops it at once.
   if (action->m_nNextKind == ACT_Clear && current != ACT_Clear)
-    creature->EndPresentAction();
+    creature->StopAction();
   else
-    creature->ClearPresentAction();
+    creature->EndAction();
 }
 
 int32_t CPresent::_soulflash_practice_action_begin(CGameCreature* gameCre, CAction* action) {

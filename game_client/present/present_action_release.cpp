@@ -105,9 +105,9 @@ int32_t StartReleaseAction(CPresentAction* action, const char* op, CPresent* pPr
     return 0;
   }
   if (present->bLaunchHideWeapon)
-    pPresentCre->SetStance(0, 1, true);
+    pPresentCre->SetWeaponState(0, 1, true);
   else
-    pPresentCre->SetStance(1, 0, true);
+    pPresentCre->SetWeaponState(1, 0, true);
   return 1;
 }
 
@@ -129,7 +129,7 @@ int32_t CMeleeAction::Shutdown(int32_t flag) {
     ClearKeepPose("walk");
     if (m_pPresentCre->m_pGraph) m_pPresentCre->m_pGraph->ClearDelay();
     m_pPresentCre->RemoveEffect(kRushEffect, 0);
-    m_pPresentCre->SetStance(0, 0, false);
+    m_pPresentCre->SetWeaponState(0, 0, false);
   }
   m_listResult.clear();
   return CPresentAction::Shutdown(flag);
@@ -227,7 +227,7 @@ int32_t CRangeAction::Init(CPresent* pPresent, CPresentScene* pScene, CPresentCr
 int32_t CRangeAction::Shutdown(int32_t flag) {
   // A release cut short still launches.
   if (m_nCurStep == STEP_WAIT || m_nCurStep == STEP_ATTACK) SetCurStep(STEP_LAUNCH);
-  if (m_pPresentCre) m_pPresentCre->SetStance(0, 0, false);
+  if (m_pPresentCre) m_pPresentCre->SetWeaponState(0, 0, false);
   m_listResult.clear();
   return CPresentAction::Shutdown(flag);
 }
@@ -412,7 +412,7 @@ int32_t CLeadAction::Shutdown(int32_t flag) {
     } else if (!m_pPresentParam->graph_LoadingEff.empty()) {
       m_pPresentCre->ShutdownEffect(m_pPresentParam->graph_LoadingEff.c_str(), 0);
     }
-    m_pPresentCre->SetStance(0, 0, false);
+    m_pPresentCre->SetWeaponState(0, 0, false);
   }
   DestroyActorInstance(m_pDynamicLinkGraph);
   m_listResult.clear();
@@ -661,9 +661,9 @@ int32_t CPrePoseAction::Init(CPresent* pPresent, CPresentScene* pScene, CPresent
     return 0;
   }
   if (m_pPresentParam->bPrePoseDrawInWeapon)
-    pPresentCre->SetStance(0, 1, true);
+    pPresentCre->SetWeaponState(0, 1, true);
   else
-    pPresentCre->SetStance(1, 0, true);
+    pPresentCre->SetWeaponState(1, 0, true);
   return 1;
 }
 
@@ -672,7 +672,7 @@ int32_t CPrePoseAction::Shutdown(int32_t flag) {
     ClearKeepPose(m_pPresentParam->graph_PrePose);
     if (CPathWeapon* path = PathWeapon()) path->SetPath(CPathWeapon::STATE_IDLE, nullptr, nullptr, nullptr, 0, nullptr);
     if (!m_pPresentParam->graph_PreEff.empty()) m_pPresentCre->ShutdownEffect(m_pPresentParam->graph_PreEff.c_str(), 0);
-    m_pPresentCre->SetStance(0, 0, false);
+    m_pPresentCre->SetWeaponState(0, 0, false);
   }
   return CPresentAction::Shutdown(flag);
 }

@@ -83,6 +83,10 @@ void PresentLogInfo(const char* format, ...) {
   log->Info("%s\n", text);
 }
 
+void PresentLogErrorText(const char* text) {
+  if (ev_base::EvLog* log = PresentLog()) log->Error("%s", text);
+}
+
 // ---- colours and small helpers ----------------------------------------------
 
 uint32_t MakeArgbF(float r, float g, float b, float a) {
@@ -437,7 +441,7 @@ void CPresentCreature::RebuildSoulFlash() {
   const std::string model = cls ? (soulFlash->m_bInCombat ? cls->m_ActiveModel : cls->m_Model) : std::string();
   if (model.empty()) return;
   ReleaseSoulFlash();
-  CPresentSoulFlash* flash = new CPresentSoulFlash();
+  CPresentSoulFlash* flash = new CPresentSoulFlash(static_cast<uint32_t>(cls->m_ID));
   if (!flash->Init(m_pPresent, m_pScene, this, model.c_str(), nullptr)) {
     delete flash;
     return;

@@ -171,6 +171,12 @@ class CPresentCreature : public TslObjAgentShadow, public EV_PoseNotify {
   int32_t SetPresentAction(CPresentAction* action);
   int32_t EndPresentAction();
   int32_t ClearPresentAction();
+  // The present actions' names of the same three: take a new action (the
+  // old one shut down and deleted), let the current one play its closing
+  // part, or shut it down and delete it at once.
+  int32_t SetAction(CPresentAction* action) { return SetPresentAction(action); }
+  int32_t StopAction() { return EndPresentAction(); }
+  int32_t EndAction() { return ClearPresentAction(); }
   int32_t GetPresentActionType() const;
   CPresentWeapon* GetWeapon(int32_t hand) const;
   CPresentWeapon* GetPathWeapon() const;
@@ -200,6 +206,9 @@ class CPresentCreature : public TslObjAgentShadow, public EV_PoseNotify {
   int32_t ShowWeapons();
   int32_t HideWeapons();
   int32_t SetStance(int32_t first, int32_t second, bool playWait);
+  // The present actions' name of SetStance: weapons in hand, weapons
+  // stowed, and whether "wait" is played.
+  int32_t SetWeaponState(int32_t inHand, int32_t stowed, bool playWait) { return SetStance(inHand, stowed, playWait); }
   void Dismount();
   int32_t Unequip(int32_t part);
 
@@ -270,5 +279,7 @@ class CPresentCreature : public TslObjAgentShadow, public EV_PoseNotify {
 // The "Present" log and the process-error line written on it.
 void PresentLogError(const char* expression, int line, const char* function);
 void PresentLogInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A line of its own at error level under "Present".
+void PresentLogErrorText(const char* text);
 // True when cond holds; otherwise the process-error line for text, false.
 #define PRESENT_CHECK(cond, text, func) ((cond) ? true : (PresentLogError(text, __LINE__, func), false))

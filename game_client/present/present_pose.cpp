@@ -28,14 +28,6 @@ bool CurrentStartsWith(const EV_ActorInstance* instance, const std::string& pref
   return pose && StartsWith(pose->m_name, prefix);
 }
 
-// The name of a locked pose in its looping form.
-std::string LockedPoseName(const EV_ActorInstance* body, uint16_t poseId) {
-  const SPoseInfo* info = GetPoseInfoRes(poseId);
-  std::string name = info ? info->name : std::string();
-  if (!name.empty() && body->FindPose((name + "_loop").c_str())) name += "_loop";
-  return name;
-}
-
 bool InRideTable(const std::string& pose) {
   for (const auto& entry : GetPresentTables().GetRideRows()) {
     const SRideInfo& row = entry.second;
@@ -53,7 +45,8 @@ int32_t CPresentCreature::PlayPose(const char* name, uint8_t loop, float speed, 
     return 0;
   if (!m_pGameCre) return 1;
   if (m_pGameCre->m_lockedPose != 0) {
-    const std::string locked = LockedPoseName(m_pGraph, m_pGameCre->m_lockedPose);
+    // The forced pose in its looping form, through this model's names.
+    const std::string locked = GetCreaturePoseName(this, m_pGameCre->m_lockedPose, true);
     const SPose* current = m_pGraph->GetCurrentPose();
     if (!locked.empty() && (!current || current->m_name != locked))
       m_pGraph->PlayPose(locked.c_str(), true, 1.0f, false, false, false);

@@ -5,6 +5,7 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_item/gs_item.h"
+#include "shared/gs_item/gs_item_soulflash.h"
 #include "shared/gs_item/soul_flash_class.h"
 
 EV_OBJECT_IMPLEMENT(CPresentSoulFlash, CSceneObject, 0, nullptr)
@@ -104,6 +105,9 @@ int32_t CPresentSoulFlash::_TickPosition() {
   CGsItem* items = PresentItemSystem();
   const CSoulFlashClass* flash = items ? items->FindSoulFlashClass(static_cast<int32_t>(m_nSoulFlashId)) : nullptr;
   if (!flash) return 0;
+  // A soul flash in combat hangs at its active link points.
+  const CSoulFlash* owned = gameCre->m_pSoulFlash;
+  m_nUseActiveLink = owned && owned->m_bInCombat ? 1 : 0;
   const std::string& link = LinkName(*flash, gameCre->GetData().m_party, gameCre->GetData().m_sex, m_nUseActiveLink != 0);
   EvMatrix43 world = owner->GetWorldMatrix();
   if (link != "root") {
@@ -134,7 +138,9 @@ int32_t CPresentSoulFlash::Render(void* sceneGraph, ev_graph::EvgDevice* device,
   return CSceneObject::Render(sceneGraph, device, pass);
 }
 
-void CPresentSoulFlash::OnPoseChange(const SPose*, const SPose*) { PresentLogInfo("Path weapon pose has been broken."); }
+void CPresentSoulFlash::OnPoseChange(const SPose*, const SPose*) {
+  PresentLogErrorText("Path weapon pose has been broken.\n");
+}
 
 int32_t CPresentSoulFlash::Show() {
   m_nVisible = 1;

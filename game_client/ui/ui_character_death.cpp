@@ -322,9 +322,12 @@ bool CUiCharacter::AskNoDead(int itemType, const char* key, int32_t kind, bool& 
   const bool hasItem = bags && bags->IsValidPos(bags->FindItemPosByType(itemType));
   const int32_t pkRed = GetBattleSettings().pkRed;
   const int32_t beginLevel = GetBattleSettings().deadPunishBeginLev;
+  // The death's three flags as the server told them: killed by a player,
+  // the killing on the murder records, died in a dungeon. A player killed
+  // in a fair fight without a PK colour gets no offer.
   const bool offered = hasItem && user->GetData().m_pk < pkRed && !user->IsInWar() &&
-                       user->GetData().m_level >= beginLevel && !user->IsInDungeonEctype() &&
-                       user->m_pkAreaKind != 2 && !(user->m_bKilledByPlayer && GetPkLevel(user) == 0);
+                       user->GetData().m_level >= beginLevel && !user->m_bDieDungeon && user->m_pkAreaKind != 2 &&
+                       !(user->m_bDiePk && !user->m_bDieMur && GetPkLevel(user) == 0);
   if (offered && g_pUiMain) {
     if (ui::EvUiMessageBox* box = g_pUiMain->CreateMessageBox()) {
       if (ui::EvUiWidget* form = box->GetForm()) {

@@ -481,7 +481,7 @@ void ParseRichTextFirstLine(ui::SUiRichTextLine* out, const char* xmlText) {
   ui::EvUiRichText text;
   text.LoadFromString(xmlText ? xmlText : "", false, true);
   const ui::SUiRichTextLine* first = text.GetLine(0);
-  *out = first ? *first : ui::SUiRichTextLine();
+  out->Assign(first ? *first : ui::SUiRichTextLine());
 }
 
 void ParseRichText(ui::EvUiRichText* out, const char* xmlText) {

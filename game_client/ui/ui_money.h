@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "gs_business/business_rule_clt.h"
 #include "ui/evui_event.h"
 
 namespace ui {
@@ -49,6 +50,8 @@ class EvUiMoney : public ui::IUiEventReceiver {
   void OnFieldChanged(ui::EvUiWidget* sender, ui::SUiEvent* event);
 
   ui::EvUiEventHandlers changeHandlers;
+  // The client price rules, for the windows that show prices in it.
+  CBusinessRuleClt rule;
 
  private:
   bool m_bHideZeroParts = false;

@@ -15,6 +15,14 @@
 #include "game_main.h"
 #include "local_user.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/misc/game_expression.h"
+#include "shared/gs_skill/skill_container.h"
+#include "shared/gs_item/item_class.h"
+#include "shared/gs_item/gs_item_equipment.h"
+#include "shared/gs_creature/object_action.h"
+#include "shared/gs_creature/action.h"
+#include "gs_skill/gs_skill_clt.h"
+#include "gs_item/gs_item_clt.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_instance.h"
 #include "ui/evui_desktop.h"
@@ -488,16 +496,113 @@ bool CUiShortcut::Load(ev_base::EvMemPacket* packet) {
 
 // ---- frame and visibility -------------------------------------------------------------------
 
-void CUiShortcut::Tick(uint32_t, uint32_t) {
-  // The cool-down covers need the skill and item clients, which come later:
-  // a slot's look here is only whether it holds something.
+namespace {
+
+// The part of a cool-down still to run, 0 to 1.
+double CoverOf(uint32_t end, uint32_t now, uint32_t length) {
+  if (length == 0 || end <= now) return 0.0;
+  const double f = static_cast<double>(end - now) / length;
+  return f < 0.0 ? 0.0 : f > 1.0 ? 1.0 : f;
+}
+
+// After the own cool-down, the common one of the player's skills decides.
+double CommonCover(const CSkillContainer* skills, uint32_t now) {
+  return skills ? CoverOf(skills->m_publicCdEnd, now, static_cast<uint32_t>(skills->m_publicCdLength)) : 0.0;
+}
+
+void SetHintFlag(ui::EvUiWidget* button, bool on) {
+  button->ModifyFlag(on ? ui::UIFLAG_HINT : 0u, on ? 0u : ui::UIFLAG_HINT);
+}
+
+}  // namespace
+
+void CUiShortcut::Tick(uint32_t, uint32_t now) {
+  const auto tickKind = [this, now](SUiShortcut& slot) {
+    switch (slot.data.kind) {
+      case 1: _TickSkillShortcut(&slot, now); break;
+      case 2: _TickItemShortcut(&slot, now); break;
+      case 4: _TickMiscShortcut(&slot, now); break;
+      default: break;
+    }
+  };
   for (auto& line : m_aMain) {
     for (SUiShortcut& slot : line) {
       if (!slot.pBtnShortcut) continue;
       const uint16_t k = slot.data.kind;
-      slot.pBtnShortcut->SetAlpha(k == 1 || k == 2 || k == 4 ? 1.0f : 0.6f);
+      const bool held = k == 1 || k == 2 || k == 4;
+      slot.pBtnShortcut->SetAlpha(held ? 1.0f : 0.6f);
+      if (held) tickKind(slot);
     }
   }
+  // The grid bars' alpha is RefreshGrid's.
+  for (auto& line : m_aShortcut)
+    for (SUiShortcut& slot : line)
+      if (slot.pBtnShortcut && (slot.visible || slot.data.kind != 0)) tickKind(slot);
+}
+
+void CUiShortcut::_TickSkillShortcut(SUiShortcut* slot, uint32_t now) {
+  CGameUser* user = GetUser();
+  if (!user) return LogProcessError("pUser", __LINE__, "CUiShortcut::_TickSkillShortcut");
+  CSkillContainer* skills = user->GetSkills();
+  CSkillInstance* skill = skills ? skills->FindSkill(static_cast<int32_t>(slot->data.value)) : nullptr;
+  CGsSkillClt* system = FindGsSkillClt();
+  double cover = 1.0;
+  if (skill && system && system->GetOperator()->CanUseSkill(skill, slot->data.flag)) {
+    const uint32_t end = skills->GetSkillCdEndTime(skill->GetResId());
+    cover = now > end ? CommonCover(skills, now)
+                      : CoverOf(end, now, static_cast<uint32_t>(skills->GetSkillCdTime(skill)));
+  }
+  slot->pBtnShortcut->SetCooldown(cover);
+  SetHintFlag(slot->pBtnShortcut, skill != nullptr);
+}
+
+void CUiShortcut::_TickItemShortcut(SUiShortcut* slot, uint32_t now) {
+  CGameUser* user = GetUser();
+  if (!user) return LogProcessError("pUser", __LINE__, "CUiShortcut::_TickItemShortcut");
+  CItemContainer* bags = user->GetBag();
+  const uint16_t itemId = static_cast<uint16_t>(slot->data.value2);
+  CItemInstance* item = bags ? bags->GetItemBySerial(slot->data.value) : nullptr;
+  if (!item && bags) {
+    // The slot follows another stack of the same item.
+    item = bags->FindItemByResId(itemId);
+    if (item) slot->data.value = item->m_Serial;
+  }
+  double cover = 0.0;
+  CGsItemClt* items = FindGsItemClt();
+  if (!item || !items || !items->CanUseItem(item)) {
+    CCreatureEquipments* worn = user->GetEquipments();
+    cover = worn && worn->FindByResId(itemId) ? 0.0 : 1.0;
+  } else {
+    const uint32_t end = bags->FindItemCd(itemId);
+    if (now > end) {
+      cover = CommonCover(user->GetSkills(), now);
+    } else if (CItemClass* itemClass = item->GetItemClass()) {
+      CGameExpression* expressions = GetGameExpression();
+      ev_base::ev_expr::EvExprInst* cd = itemClass->m_ReleaseParam.CDTime;
+      SExprContent content(user);
+      content.self = user;
+      content.target = user;
+      ExprValue* value = expressions && cd ? expressions->Execute(cd, &content, 0, false) : nullptr;
+      const uint32_t length = value ? static_cast<uint32_t>(ExprValue_GetInt(*value)) : 0;
+      if (length != 0) cover = CoverOf(end, now, length);
+    }
+  }
+  slot->pBtnShortcut->SetCooldown(cover);
+  const CItemClass* itemClass = items ? items->FindItemClass(itemId) : nullptr;
+  const bool countable = itemClass && itemClass->m_bCountable;
+  slot->pBtnShortcut->SetUltraText1Ex(countable && bags ? std::to_string(bags->GetItemCount(itemId)) : std::string(),
+                                      0x00020002, 0, 0xFFFFFFFF, 0xFFFFFFFF);
+}
+
+void CUiShortcut::_TickMiscShortcut(SUiShortcut* slot, uint32_t) {
+  CGameUser* user = GetUser();
+  if (!user) return LogProcessError("pUser", __LINE__, "CUiShortcut::_TickMiscShortcut");
+  SetHintFlag(slot->pBtnShortcut, true);
+  CObjectAction* actions = user->GetObjectAction();
+  const int action = actions ? actions->GetActionType() : ACT_None;
+  const bool busy = user->m_bInBattle || user->IsRide() || action == ACT_SoulFlashPractice ||
+                    action == ACT_SoulFlashBirth || user->m_airRouteId != 0 || user->m_lockedPose != 0;
+  slot->pBtnShortcut->SetCooldown(!user->IsDead() && busy ? 1.0 : 0.0);
 }
 
 void CUiShortcut::HideGrid() {

@@ -67,7 +67,12 @@ class CUiShortcut : public CGameObject, public ui::IUiEventReceiver {
 
   bool Init();
   void Release();
+  // Every frame: each slot's cool-down cover, hint flag and count by its
+  // kind (now: the system millisecond clock).
   void Tick(uint32_t frame, uint32_t now);
+  void _TickSkillShortcut(SUiShortcut* slot, uint32_t now);
+  void _TickItemShortcut(SUiShortcut* slot, uint32_t now);
+  void _TickMiscShortcut(SUiShortcut* slot, uint32_t now);
   void HideGrid();
   void RefreshGrid();
   void ShowSideBars();

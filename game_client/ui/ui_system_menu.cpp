@@ -50,6 +50,8 @@ bool CUiSystemMenu::Init(UiLayerWorld* world) {
     if (!UiFindWidget(kWidgetPaths[i], &m_apWidgets[i]) || !m_apWidgets[i]) return false;
   }
   m_apWidgets[W_FORM]->Hide();
+  // One of the world's windows: escape and the NPC talk's end close it too.
+  if (world) world->RegisterWindow(m_apWidgets[W_FORM]);
 
   typedef void (CUiSystemMenu::*Handler)(ui::EvUiWidget*, ui::SUiEvent*);
   static const Handler kHandlers[W_COUNT] = {

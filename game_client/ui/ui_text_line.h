@@ -1,5 +1,7 @@
 // Whole-line operations on a rich-text line for the tooltip and hint
-// builders: emptying one and copying one over another.
+// builders: emptying one and copying one over another, for a line given by
+// pointer (null does nothing); SUiRichTextLine::Clear and ::Assign do the
+// work.
 #pragma once
 
 #include "ui/evui_richtext.h"

@@ -97,6 +97,19 @@ struct SUiRichTextLine {
   bool InsertItem(const SUiRichTextItem& item, int32_t index);
   bool RemoveItem(const SUiRichTextItem* item);
   int32_t GetItemCount() const { return int32_t(items.size()); }
+  // The continuation flag and the two indents to 0 and every item gone; the
+  // placement rectangle stays.
+  void Clear() {
+    continuation = 0;
+    indent = 0;
+    continuationIndent = 0;
+    items.clear();
+  }
+  // The other line's flag, indents and rectangle, then copies of its items
+  // in their order; a line assigned to itself is left as it is.
+  void Assign(const SUiRichTextLine& other) {
+    if (this != &other) *this = other;
+  }
 
   std::vector<SUiRichTextItem> items;
   int32_t continuation;

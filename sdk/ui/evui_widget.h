@@ -397,6 +397,8 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
     NoteChange();
   }
   void SetCooldownColor(uint32_t colour) { m_dwCooldownColor = colour; }
+  double GetCooldown() const { return m_dCooldown; }
+  const std::string& GetUltraText1() const { return m_ultraText1.text; }
   // Creates the image; a rectangle text sets its source rectangle. The
   // background becomes none when the image cannot be made.
   void SetBackgroundImageFile(const char* fileName, const char* sourceRect);

@@ -284,6 +284,8 @@ class CGameCreature : public CGameObject {
   CGameCreature* GetOwnerOrMaster();
   CGameCreature* GetTarget();
   void SetTarget(CGameCreature* creature);
+  // The creature the AI aims at (hate moves it without showing it).
+  int32_t GetCurrentTargetId() const { return m_targetId; }
   void IncCounter() { ++m_counter; }
   void DecCounter() {
     if (m_counter > 0) --m_counter;

@@ -184,7 +184,7 @@ bool CReleaseAction::Begin(int32_t releaseKind, int32_t id, const SReleaseParam*
   const SReleaseParam& p = *releaseParam;
   if (!p.HasLoading && !p.HasLaunch) return false;
   if (p.HasPreAction && !p.PreTime) return false;
-  if (p.DmgType < 0 || p.DmgType > 5) return false;
+  if (!IsValidDmgType(static_cast<uint32_t>(p.DmgType))) return false;
   if (releaseKind < RELEASE_SKILL || releaseKind > RELEASE_ITEM || id == 0) return false;
   sourceId = id;
   kind = releaseKind;

@@ -283,11 +283,11 @@ void CSkillContainer::EndSkillUse(int32_t result) {
   CSkillInstance* skill = m_skillInUse ? FindSkill(m_skillInUse) : nullptr;
   CSkillClass* c = skill ? skill->GetClass() : nullptr;
   if (c && (c->SkillType == 1 || c->SkillType == 2)) {
-    // The release's own times stand for the skill's pre and loading times.
-    const uint32_t loading = m_pRelease ? m_pRelease->loadingTime : 0;
-    const uint32_t pre = m_pRelease ? m_pRelease->preTime : 0;
+    // The skill's own times for this owner, whatever the release ran.
+    const int32_t loading = GetSkillLoadingTime(skill);
+    const int32_t pre = GetSkillPreTime(skill);
     ++skill->m_stats.useCount;
-    skill->m_stats.time += static_cast<float>(loading / 1000 + pre / 1000 +
+    skill->m_stats.time += static_cast<float>(static_cast<int64_t>(loading / 1000 + pre / 1000) +
                                               static_cast<uint32_t>(m_publicCdLength) / 1000);
     skill->m_stats.flag = 1;
   }

@@ -108,7 +108,8 @@ int L_CheckUseSkill(lua_State* L) {
   if (!npc->GetObjectAi()) return PushInt(L, 0);
   SReleaseTarget target;
   if (c->Release.TargetType == 1) {
-    CGameCreature* aim = Cre(static_cast<unsigned>(npc->m_shownTargetId));
+    // The AI's own target, which hate moves; the shown one may lag behind.
+    CGameCreature* aim = Cre(static_cast<unsigned>(npc->GetCurrentTargetId()));
     if (!aim || aim->GetData().m_hp <= 0) return PushInt(L, 1);
     target.kind = 1;
     target.creature = aim;

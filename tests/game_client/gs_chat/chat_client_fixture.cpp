@@ -157,9 +157,9 @@ CGameSystemChatClt* ChatClientTest::StartChat(bool withItems) {
   manager = new CGameSystemMgr();
   CGameSystemMgr::SetCurrent(manager);
   ev_base::EvIni ini;
-  if (!ini.LoadString(withItems ? "[game system]\nitem = CGsItemTest\nfriend = CChatTestContacts\nchat = CGameSystemChatClt\n"
-                                 : "[game system]\nfriend = CChatTestContacts\nchat = CGameSystemChatClt\n"))
-    return nullptr;
+  const std::string list = std::string("[game system]\n") + (withItems ? "item = " + std::string(itemClass) + "\n" : "") +
+                           "friend = CChatTestContacts\nchat = CGameSystemChatClt\n";
+  if (!ini.LoadString(list.c_str())) return nullptr;
   const bool ok = manager->Init(&ini);
   if (withItems) {
     CGsItem* items = static_cast<CGsItem*>(manager->FindByName("item"));

@@ -63,6 +63,9 @@ class ChatClientTest : public clienttest::ClientTest {
   // The root over the sample layout and the manager with "chat"; the
   // system, or null when its Init failed.
   CGameSystemChatClt* StartChat(bool withItems = false);
+  // With items, the item system StartChat lists (the client's own for its
+  // hints and inventory window).
+  const char* itemClass = "CGsItemTest";
   // With items: a new item of the test's templates (500 "Sword", 501 "Shield").
   CItemInstance* NewItem(uint16_t id);
   // A local player named "Me" of level 20.

@@ -7,6 +7,8 @@
 #include "client_events.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_ectype/gs_ectype.h"
+#include "shared/gs_ectype/ectype_test_support.h"
 #include "shared/gs_friend/gs_friend.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
@@ -154,6 +156,37 @@ TEST_F(ChatClientTest, UnknownNetFlagsAreDroppedWithALine) {
   EXPECT_TRUE(Logged("WARN [CGameSystemChatClt] s2c_chat: net flag 99 names no channel, dropped\n")) << All();
   EXPECT_TRUE(Logged("WARN [CGameSystemChatClt] s2c_system_chat: net flag 98 names no channel, dropped\n"))
       << All();
+}
+
+TEST_F(ChatClientTest, AGmMarkedLineOfAnUnknownNetFlagTakesTheMarkWithIt) {
+  ASSERT_NE(StartChat(), nullptr) << All();
+  MakeLocalUser();
+  Block("Bob");
+  chat->OnNextMsgIsGm();
+  chat->OnChat(99, 0x20, 1, "Gm", "x");
+  EXPECT_FALSE(chat->IsNextMsgGm());
+  chat->OnChat(SAY, 0x20, 42, "Bob", "hello");
+  EXPECT_EQ(LineCount(0), 0) << "the blocked sender stays blocked";
+}
+
+TEST_F(ChatClientTest, TheLocationChannelNamesTheInstanceThePlayerStandsIn) {
+  clienttest::Put("local/common/chat/channel_info.csv",
+                  ChannelTable() + "6,0,0,100,ff80ff80,17,[Near],[Near]%s%s:,near,,,,,,\n");
+  std::unique_ptr<CGsEctype> ectype = ectypetest::StartEctype(ectypetest::EctypeRow(1, 26, 1));
+  ASSERT_NE(ectype, nullptr) << All();
+  ASSERT_NE(StartChat(), nullptr) << All();
+  CGameUser* me = MakeLocalUser();
+  me->SetInstance(26);
+  chat->OnChat(17, 0x20, 42, "Bob", "here");
+  std::vector<std::string> line = LastLine(0);
+  ASSERT_FALSE(line.empty());
+  EXPECT_EQ(line.front().substr(9), "[" + std::string(GetEctypeInfo(26)->m_name) + "][Near]Bob:");
+  // Outside an instance and with no area under the player: the plain prefix.
+  me->SetInstance(0);
+  chat->OnChat(17, 0x20, 42, "Bob", "there");
+  line = LastLine(0);
+  ASSERT_FALSE(line.empty());
+  EXPECT_EQ(line.front().substr(9), "[Near]Bob:");
 }
 
 TEST_F(ChatClientTest, BadItemCountsAndUnreadableItemsDropTheMessageAndTheGmMark) {

@@ -10,7 +10,12 @@
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_item/item_names.h"
+#include "gs_item/gs_item_clt.h"
+#include "gs_item/gs_item_clt_ui.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_item/item_container.h"
 #include "ui/evui_desktop.h"
+#include "ui/ui_layer_world.h"
 #include "ui/widgets/evui_editbox.h"
 
 namespace chatclt {
@@ -131,6 +136,97 @@ TEST_F(ChatItemsTest, ShiftHeldOnALinkQuotesTheItemIntoTheOpenInput) {
   DestroyWindow(hwnd);
   EvPlatNullReset();
   EXPECT_EQ(ui.GetInputBox()->getText(), "[Shield]");
+}
+
+// The link's middle under the mouse.
+void PointAt(const ui::SUiRichTextItem& link) {
+  ui::EvUiGetDesktop().OnMouseMove((link.rect[0] + link.rect[2]) / 2, (link.rect[1] + link.rect[3]) / 2);
+}
+
+// A left click on a page's box, as the desktop delivers it.
+void Click(ui::EvUiEditBox* box) {
+  ui::SUiEvent click(0);
+  click.Arg1 = 1;
+  box->m_OnLClick.Fire(box, &click);
+}
+
+TEST_F(ChatItemsTest, AClickOnALinkShowsItsHintASecondHidesItAndAnotherLinkReplacesIt) {
+  itemClass = "CGsItemCltTest";
+  ASSERT_NE(StartChat(true), nullptr) << All();
+  MakeLocalUser();
+  ItemListPacket list;
+  Fill(list, {501, 500});
+  chat->OnChatWithItem(SAY, 0x20, 1, "Bob", "[Shield] or [Sword]", 2, &list.GetPacket());
+  CChatUi& ui = chat->GetChatUi();
+  ui::EvUiEditBox* box = ui.GetPages()[0].m_pWriter->m_pEditBox;
+  std::vector<const ui::SUiRichTextItem*> links;
+  for (const ui::SUiRichTextItem& item : box->GetLine(0)->items)
+    if (item.param1 == 0 && item.param2 != 0) links.push_back(&item);
+  ASSERT_EQ(links.size(), 2u);
+  ui::EvUiWidget* frame = ui.GetItemHintFrame();
+  ASSERT_NE(frame, nullptr);
+  ui::EvUiWidget* found = nullptr;
+  ASSERT_TRUE(ui::EvUiGetDesktop().FindWidget("layWorld.frItemHint.ebDisplay", &found));
+  found->Release();  // the window holds it
+  auto* hint = dynamic_cast<ui::EvUiEditBox*>(found);
+  ASSERT_NE(hint, nullptr);
+  const ui::SUiRect f0 = frame->GetRect(), b0 = hint->GetRect();
+
+  PointAt(*links[0]);
+  Click(box);
+  ASSERT_TRUE(frame->getVisible());
+  CItemInstance* shield = chat->FindChatItem(links[0]->param2);
+  EXPECT_EQ(ui.GetLastHintItem(), shield);
+  EXPECT_NE(hint->getText().find("Shield"), std::string::npos) << hint->getText();
+  // Laid out 240 wide and 201 high above its bottom, then fitted to the text.
+  int32_t w = 0, h = 0;
+  for (int32_t i = 0; i < hint->GetLineCount(); ++i) {
+    w = std::max(w, hint->GetLine(i)->rect[2]);
+    h = std::max(h, hint->GetLine(i)->rect[3]);
+  }
+  const int32_t top1 = f0.bottom - 200, right1 = f0.right + b0.left - b0.right + 239;
+  const int32_t boxRight1 = b0.right, boxBottom1 = b0.bottom + (top1 - f0.top);
+  EXPECT_EQ(frame->GetRect().right, right1 + w - boxRight1);
+  EXPECT_EQ(frame->GetRect().bottom, f0.bottom + h - boxBottom1);
+
+  Click(box);
+  EXPECT_FALSE(frame->getVisible()) << "a second click closes it";
+  Click(box);
+  EXPECT_TRUE(frame->getVisible());
+  PointAt(*links[1]);
+  Click(box);
+  EXPECT_TRUE(frame->getVisible()) << "another link replaces the hint";
+  EXPECT_EQ(ui.GetLastHintItem(), chat->FindChatItem(links[1]->param2));
+  EXPECT_NE(hint->getText().find("Sword"), std::string::npos) << hint->getText();
+  // The hint frame closes with the world's windows.
+  ASSERT_NE(GetUiLayerWorld(), nullptr);
+  EXPECT_EQ(GetUiLayerWorld()->GetEscapeWindows().count(frame), 1u);
+}
+
+TEST_F(ChatItemsTest, ABagItemDraggedIntoTheInputIsQuoted) {
+  itemClass = "CGsItemCltTest";
+  ASSERT_NE(StartChat(true), nullptr) << All();
+  CGameUser* me = MakeLocalUser();
+  CItemInstance* sword = NewItem(500);
+  ASSERT_TRUE(me->GetBag()->PutItemAt(sword, 0, 1, 1, 0));
+  CChatUi& ui = chat->GetChatUi();
+  ui.ShowInput(true);
+  CGsItemClt* items = FindGsItemClt();
+  ASSERT_NE(items, nullptr);
+  ASSERT_NE(items->GetUiItem(), nullptr);
+  ui::SUiEvent drag(0);
+  // A widget that is no bag slot quotes nothing.
+  drag.Arg1 = reinterpret_cast<uintptr_t>(ui.GetChatFrame());
+  ui.GetInputBox()->m_OnDragInList.Fire(ui.GetInputBox(), &drag);
+  EXPECT_EQ(ui.GetInputBox()->getText(), "");
+  drag.Arg1 = reinterpret_cast<uintptr_t>(items->GetUiItem()->GetSlotButton(0, 1, 1));
+  ASSERT_NE(drag.Arg1, 0u);
+  ui.GetInputBox()->m_OnDragInList.Fire(ui.GetInputBox(), &drag);
+  EXPECT_EQ(ui.GetInputBox()->getText(), "[Sword]");
+  // The empty slot beside it gives nothing.
+  drag.Arg1 = reinterpret_cast<uintptr_t>(items->GetUiItem()->GetSlotButton(0, 1, 2));
+  ui.GetInputBox()->m_OnDragInList.Fire(ui.GetInputBox(), &drag);
+  EXPECT_EQ(ui.GetInputBox()->getText(), "[Sword]");
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "ui/evui_widget.h"
 #include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_editbox.h"
+#include "ui/widgets/evui_form.h"
+#include "ui/ui_events.h"
 #include "ui/widgets/evui_scrollbar.h"
 
 namespace chatclt {
@@ -24,6 +26,23 @@ namespace {
 
 bool SameRect(const ui::SUiRect& r, int l, int t, int rt, int b) {
   return r.left == l && r.top == t && r.right == rt && r.bottom == b;
+}
+
+TEST_F(ChatClientTest, TheInterfaceRestoreMovesTheMessageFrameBackAndEscapeClosesTheInput) {
+  ASSERT_NE(StartChat(), nullptr) << All();
+  CChatUi& ui = chat->GetChatUi();
+  ui::EvUiWidget* frame = ui.GetMoveFrame();
+  ASSERT_NE(frame, nullptr);
+  const ui::SUiRect home = frame->GetRect();
+  frame->MoveTo(ui::SUiPoint(home.left + 40, home.top - 30), true, true);
+  ASSERT_NE(frame->GetRect().left, home.left);
+  // As the interface settings' restore button raises it.
+  GetEventBroadcast()->BroadcastEvent0(&g_evRestoreUIWindow);
+  EXPECT_EQ(frame->GetRect().left, home.left);
+  EXPECT_EQ(frame->GetRect().top, home.top);
+  auto* input = dynamic_cast<ui::EvUiForm*>(ui.GetChatFrame());
+  ASSERT_NE(input, nullptr);
+  EXPECT_TRUE(input->m_bEscapeHide);
 }
 
 TEST_F(ChatClientTest, AFaceRowGivesItsFrameRectanglesAndItsButtonInThePanel) {

@@ -4,6 +4,7 @@
 // the empty box) and the close button, and closing stops the skill in use.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,13 @@
 #include "shared/gs_npc/treasure_record.h"
 #include "shared/gs_skill/skill_container.h"
 #include "ui/evui_richtext.h"
+#include "shared/gs_battle/gs_battle.h"
+#include "shared/gs_skill/skill_events.h"
+#include "ui/evui_desktop.h"
+#include "ui/ui_main.h"
+#include "ui/ui_message_box.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_layer_world.h"
 #include "gs_skill/gs_skill_talent_clt_ui_progress.h"
 #include "ui/widgets/evui_editbox.h"
 
@@ -25,7 +32,9 @@ namespace {
 
 const char kMessages[] =
     "STRID,LAN\nfont_title,Title\nmsg_gambling_open,Open\nmsg_gambling_hello,Opening\n"
-    "msg_gambling_reward,You won\nmsg_gambling_empty,Nothing\nmsg_gambling_init,Ready\n";
+    "msg_gambling_reward,You won\nmsg_gambling_empty,Nothing\nmsg_gambling_init,Ready\n"
+    "msg_revive_request,Revive by %s?\nmsg_revive_request_shadow,Keep all by %s?\n"
+    "MSG_LIFESKILL_CONFIRM_STUDY,Study %s?\n";
 
 int s_pick = 0;
 int Pick(int max, int) { return s_pick < max ? s_pick : 0; }
@@ -73,6 +82,102 @@ class GamblingDialogTest : public itemclt::ItemClientTest {
   STreasureRecord record;
   int (*savedRand)(int, int) = nullptr;
 };
+
+TEST_F(GamblingDialogTest, TheBarDrawsOverThePanelsTheDialogIsAWorldWindowAndAKeptBarShowsItsFailure) {
+  CUiProgress* bar = system->GetCastBar();
+  EXPECT_TRUE(ui::EvUiGetDesktop().FindTopRenderWidget(bar->GetFrame()->getId()));
+  UiLayerWorld* world = GetUiLayerWorld();
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(world->GetEscapeWindows().count(dialog->GetFrame()), 1u) << "escape closes it like the others";
+  bar->SetStage(CUiProgress::MODE_LOADING, "Cast");
+  bar->ShowFailed();
+  EXPECT_FALSE(bar->IsShown()) << "a plain bar hides on failure";
+  bar->SetKeepShown(true);
+  bar->SetStage(CUiProgress::MODE_LOADING, "Cast");
+  bar->ShowFailed();
+  EXPECT_TRUE(bar->IsShown()) << "a kept bar stays with its fail bar";
+  EXPECT_TRUE(bar->IsFailed());
+  EXPECT_EQ(bar->GetMode(), CUiProgress::MODE_NONE);
+  bar->SetKeepShown(false);
+  bar->Hide();
+  EXPECT_FALSE(bar->IsShown());
+}
+
+// A server event as the connection hands it to the skill system.
+void Receive(ev_base::EvEventRemoteSender& wire, CGsSkillClt* system, const EvEvent& ev,
+             const std::function<void(ev_base::EvMemPacket&)>& args) {
+  using ev_base::EvMemPacket;
+  EvMemPacket out(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
+  out.BeginWrite();
+  ASSERT_TRUE(out.WriteU16(ev.GetRemoteID()));
+  args(out);
+  EvMemPacket in(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
+  ASSERT_TRUE(in.LoadRaw(out.GetByteBuffer(), out.GetBytePosition(), out.GetBitBuffer(), out.GetBitPosition()));
+  in.BeginRead();
+  ASSERT_TRUE(wire.ReceiveEvent(&in, system)) << ev.GetName();
+}
+
+// The visible question boxes' texts, in the order made.
+std::vector<std::string> Questions() {
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < g_pUiMain->GetMessageBoxCount(); ++i) {
+    ui::EvUiMessageBox* box = g_pUiMain->GetMessageBox(i);
+    if (box->IsFormVisible()) texts.push_back(box->GetMessage()->getText());
+  }
+  return texts;
+}
+
+void ConfirmLast() {
+  ui::EvUiMessageBox* box = g_pUiMain->GetMessageBox(g_pUiMain->GetMessageBoxCount() - 1);
+  ui::EvUiWidget* ok = box->GetOkButton();
+  ok->m_OnLClick.Fire(ok, nullptr);
+}
+
+TEST_F(GamblingDialogTest, TheServersReviveQuestionOffersTheShadowRevivalOnlyWithItsItem) {
+  GetBattleSettings().pkRed = 100;
+  GetBattleSettings().deadPunishBeginLev = 0;
+  g_pUiMain->CloseMessageBoxes();
+  const auto ask = [this] {
+    Receive(sender, system, g_evSevUserReviveRequest, [](ev_base::EvMemPacket& out) { out.WriteString("Ann"); });
+  };
+  ask();
+  EXPECT_EQ(Questions(), std::vector<std::string>{"Revive by Ann?"}) << "no shadow item";
+  ConfirmLast();
+  ASSERT_FALSE(sender.sent.empty());
+  EXPECT_EQ(sender.sent.back().name, "cev_user_revive_response");
+  EXPECT_EQ(sender.sent.back().body, (std::vector<uint8_t>{1, 0}));
+  g_pUiMain->CloseMessageBoxes();
+  AddTemplate(900, 90);
+  ASSERT_NE(Give(900, 0, 0, 0), nullptr);
+  ask();
+  EXPECT_EQ(Questions(), (std::vector<std::string>{"Revive by Ann?", "Keep all by Ann?"}));
+  ConfirmLast();
+  EXPECT_EQ(sender.sent.back().body, (std::vector<uint8_t>{1, 1})) << "the shadow box answers with tag 1";
+  g_pUiMain->CloseMessageBoxes();
+  // A fair kill by a player without a PK colour keeps the full revival only.
+  user->m_bDiePk = true;
+  ask();
+  EXPECT_EQ(Questions(), std::vector<std::string>{"Revive by Ann?"});
+  user->m_bDiePk = false;
+  g_pUiMain->CloseMessageBoxes();
+  GetBattleSettings() = SBattleSettings();
+}
+
+TEST_F(GamblingDialogTest, ALifeSkillStudyIsConfirmedBeforeItIsAsked) {
+  auto* table = new CTestResTable<CSkillClass>();
+  system->SetSkillTable(table);
+  CSkillClass& mining = table->Add(3001);
+  mining.ID = 3001;
+  mining.Name = "Mining";
+  g_pUiMain->CloseMessageBoxes();
+  Receive(sender, system, g_evSevSkillLifeSkillConfirm, [](ev_base::EvMemPacket& out) { out.WriteU16(3001); });
+  EXPECT_EQ(Questions(), std::vector<std::string>{"Study Mining?"});
+  ConfirmLast();
+  ASSERT_FALSE(sender.sent.empty());
+  EXPECT_EQ(sender.sent.back().name, "cev_skill_lifeskill_study");
+  EXPECT_EQ(sender.sent.back().body, (std::vector<uint8_t>{0xB9, 0x0B}));
+  g_pUiMain->CloseMessageBoxes();
+}
 
 TEST_F(GamblingDialogTest, OpeningCyclingTheRewardAndClosing) {
   EXPECT_FALSE(dialog->IsShown());

@@ -4,6 +4,7 @@
 // server's end are known; the guard after an item use.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <deque>
 #include <vector>
@@ -55,6 +56,19 @@ class CGsGuildPkTest : public CGsGuild {
   int32_t Query(int32_t, int32_t) override { return 0; }
 };
 EV_OBJECT_IMPLEMENT(CGsGuildPkTest, CGsGuild, 0, nullptr)
+
+// The player's pet as the server makes it: a creature that says it is a
+// user's pet and names its owner.
+class CSkillTestPet : public CGameCreature {
+  EV_OBJECT_DECLARE(CSkillTestPet)
+
+ public:
+  enum { CLASS_ID = 1972 };
+  bool IsUserPet() const override { return true; }
+  int32_t GetOwnerId() const override { return m_ownerId; }
+  int32_t m_ownerId = 0;
+};
+EV_OBJECT_IMPLEMENT(CSkillTestPet, CGameCreature, 1972, nullptr)
 
 namespace {
 
@@ -197,6 +211,8 @@ class SkillClientTest : public clienttest::ClientTest {
     c.Release.PreTime = GetGameExpression()->Compile("1000");
     c.Release.TargetType = 1;
     c.Release.Benefit = 1;
+    c.Release.PresentParams.clear();
+    c.Release.PresentParams.emplace_back().ID = id;
     user->GetSkills()->FindOrAddSkill(id, 1);
     return c;
   }
@@ -220,6 +236,116 @@ class SkillClientTest : public clienttest::ClientTest {
   Sent sent;
   DamageListener heard;
 };
+
+// A server event as the connection hands it to the skill system: its remote
+// id, then the arguments the writer puts.
+void ReceiveServerEvent(ev_base::EvEventRemoteSender& wire, CGsSkillClt* system, const EvEvent& ev,
+                        const std::function<void(ev_base::EvMemPacket&)>& args) {
+  using ev_base::EvMemPacket;
+  EvMemPacket out(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
+  out.BeginWrite();
+  ASSERT_TRUE(out.WriteU16(ev.GetRemoteID()));
+  args(out);
+  EvMemPacket in(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
+  ASSERT_TRUE(in.LoadRaw(out.GetByteBuffer(), out.GetBytePosition(), out.GetBitBuffer(), out.GetBitPosition()));
+  in.BeginRead();
+  ASSERT_TRUE(wire.ReceiveEvent(&in, system)) << ev.GetName();
+}
+
+// A packet argument: the saved form as a block.
+void PutBlock(ev_base::EvMemPacket& out, const ev_base::EvMemPacket& record) {
+  std::vector<uint8_t> saved(static_cast<size_t>(record.GetSaveSize()));
+  int size = static_cast<int>(saved.size());
+  ASSERT_TRUE(record.SaveToBuffer(saved.data(), &size));
+  ASSERT_TRUE(out.WriteBlock(saved.data(), size));
+}
+
+TEST_F(SkillClientTest, TheServersBuffsReachThePlayerAreUpdatedAndRemoved) {
+  CBuffClass& ward = items.AddBuff(45);
+  ward.m_BuffMaxLevel = 3;
+  ward.Name = "Ward";
+  ward.Release.HasLoading = true;
+  ward.Release.LoadingTime = GetGameExpression()->Compile("20000");
+  CBuffInstance* made = CGsSkill::CreateBuffInstance(45, 2, user, 1, 7, 0);
+  ASSERT_NE(made, nullptr);
+  made->m_remainTime = 9000;
+  ev_base::EvMemPacket record;
+  record.BeginWrite();
+  ASSERT_TRUE(made->SerializeNet(record));
+  ReceiveServerEvent(sent, system, g_evSevSkillBuffAdded, [&](ev_base::EvMemPacket& out) {
+    PutBlock(out, record);
+    out.WriteByte(1);
+    const int32_t unread = 0;
+    out.WriteBytes(&unread, 4);
+  });
+  CBuffInstance* held = user->GetSkills()->FindBuff(45);
+  ASSERT_NE(held, nullptr) << All();
+  EXPECT_EQ(held->m_level, 2);
+  EXPECT_NE(held->GetRelease(), nullptr) << "the buff's release runs on the client too";
+  // An update copies the remaining time and the parameters.
+  // The server's buff has run 16 of its 20 seconds.
+  auto* running = new CReleaseAction();
+  running->loadingTime = 20000;
+  running->elapsed = 16000;
+  made->SetRelease(running);
+  made->SetParam(0, 11);
+  record.BeginWrite();
+  ASSERT_TRUE(made->SerializeNet(record));
+  ReceiveServerEvent(sent, system, g_evSevSkillBuffUpdate, [&](ev_base::EvMemPacket& out) { PutBlock(out, record); });
+  EXPECT_EQ(held->m_remainTime, 4000u);
+  EXPECT_EQ(held->GetParam(0), 11);
+  CGsSkill::DeleteBuffInstance(&made);
+  // The removal stops its release; the tick takes it away.
+  lines.clear();
+  ReceiveServerEvent(sent, system, g_evSevSkillBuffRemoved, [](ev_base::EvMemPacket& out) {
+    const int32_t id = 45;
+    out.WriteBytes(&id, 4);
+  });
+  EXPECT_EQ(Count("INFO [Effect Removed] Creature=Me, Effect=Ward"), 1) << All();
+  user->GetSkills()->Tick(16);
+  EXPECT_EQ(user->GetSkills()->FindBuff(45), nullptr);
+}
+
+TEST_F(SkillClientTest, TheServerSetsThePlayersModifiersDebugSwitchesAndThePetsCoolDowns) {
+  PreActionSkill(360);
+  SSkillModifier modifier;
+  modifier.preTime = -300;
+  ev_base::EvMemPacket record;
+  record.BeginWrite();
+  modifier.Serialize(record);
+  ReceiveServerEvent(sent, system, g_evSevSkillUltraUpdate, [&](ev_base::EvMemPacket& out) {
+    out.WriteU16(360);
+    PutBlock(out, record);
+  });
+  ASSERT_NE(user->GetSkills()->FindSkillModifier(360), nullptr);
+  EXPECT_EQ(user->GetSkills()->FindSkillModifier(360)->preTime, -300);
+  EXPECT_EQ(user->GetSkills()->GetSkillPreTime(user->GetSkills()->FindSkill(360)), 700);
+  ReceiveServerEvent(sent, system, g_evSevForDebugRunCd, [](ev_base::EvMemPacket& out) { out.WriteByte(0); });
+  ReceiveServerEvent(sent, system, g_evSevForDebugRunTalent, [](ev_base::EvMemPacket& out) { out.WriteByte(1); });
+  EXPECT_EQ(user->m_bCooldownSwitch, 0);
+  EXPECT_EQ(user->m_bTalentSwitch, 1);
+  // The pet's uses start its public and its own cool-downs.
+  auto* pet = static_cast<CSkillTestPet*>(world->CreateObject(CSkillTestPet::CLASS_ID, 0, 0, 0));
+  ASSERT_NE(pet, nullptr);
+  pet->m_ownerId = user->GetObjectId();
+  user->SetPetId(pet->GetObjectId());
+  ASSERT_EQ(user->GetPet(), pet);
+  CSkillClass& bite = items.AddSkill(361);
+  bite.SkillType = 2;
+  bite.IsPassive = false;
+  bite.Release.HasLaunch = true;
+  bite.Release.PublicCDTime = 1200;
+  bite.Release.CDTime = GetGameExpression()->Compile("5000");
+  pet->GetSkills()->FindOrAddSkill(361, 1);
+  ReceiveServerEvent(sent, system, g_evSevPetUseSkillBegin, [](ev_base::EvMemPacket& out) { out.WriteU16(361); });
+  EXPECT_EQ(pet->GetSkills()->m_publicCdEnd, EvNowTick + 1200);
+  ReceiveServerEvent(sent, system, g_evSevPetUseSkillEnd, [](ev_base::EvMemPacket& out) {
+    out.WriteU16(361);
+    out.WriteByte(0);
+  });
+  EXPECT_EQ(pet->GetSkills()->GetSkillCdEndTime(361), s_now + 5000);
+  user->SetPetId(0);
+}
 
 TEST_F(SkillClientTest, ADamageListChangesThePlayersLifeAndShowsOthersAsPercent) {
   user->GetData().m_maxHp.base = 500;
@@ -317,6 +443,127 @@ TEST_F(SkillClientTest, TheChargesLaunchLocksThePlayersMovesUntilItsUseEnds) {
   system->GetCastBar()->OnLaunchBegin(&foreign, other, CUiProgress::SKILL_MOVE_LOCK);
   EXPECT_EQ(GetUserMoveLockMs(), 0u);
   EvNowTick = savedTick;
+}
+
+// The presentation action that a stage of the player's release made, and
+// the serial its request carried.
+CAction* Current(CGameCreature* c) { return c->GetObjectAction()->GetAction(); }
+
+TEST_F(SkillClientTest, ThePreActionBeginsAPrePoseAtTheTargetAndItsSerialGoesWithTheRequest) {
+  PreActionSkill(312);
+  CGameCreature* other = Other(130, 100);
+  SReleaseTarget aim;
+  aim.kind = 1;
+  aim.creature = other;
+  ASSERT_TRUE(system->GetOperator()->ReleaseSkill(user, 312, 1, aim, 0, 0));
+  CAction* action = Current(user);
+  ASSERT_NE(action, nullptr);
+  ASSERT_EQ(action->GetKind(), ACT_PrePose);
+  CActionPrePose* pre = static_cast<CActionPrePose*>(action);
+  EXPECT_EQ(pre->m_sourceKind, RELEASE_SKILL);
+  EXPECT_EQ(pre->m_sourceId, 312);
+  EXPECT_EQ(pre->m_targetId, static_cast<int32_t>(other->GetObjectId()));
+  EXPECT_FLOAT_EQ(pre->m_targetX, 130.0f);
+  EXPECT_FLOAT_EQ(pre->m_targetY, 100.0f);
+  ASSERT_EQ(sent.names.size(), 1u);
+  EXPECT_EQ(sent.names[0], "cev_use_a_skill");
+  EXPECT_GE(action->GetSerial(), 1);
+  EXPECT_LE(action->GetSerial(), 126);
+}
+
+TEST_F(SkillClientTest, AStageWithoutARecordKeepsItsBareActionAndAsksNothing) {
+  CSkillClass& c = PreActionSkill(313);
+  c.Release.PresentParams.clear();
+  ASSERT_TRUE(system->GetOperator()->ReleaseSkill(user, 313, 1, Self(), 0, 0));
+  ASSERT_NE(Current(user), nullptr);
+  EXPECT_EQ(Current(user)->GetKind(), ACT_PrePose) << "made before the record is looked up";
+  EXPECT_EQ(static_cast<CActionPrePose*>(Current(user))->m_sourceId, 0) << "its fields stay unset";
+  EXPECT_TRUE(sent.names.empty()) << "no record, no request";
+  // At the launch nothing is made without a record.
+  user->GetSkills()->TickRelease(0);
+  system->Event_SkillUseEnd(313, 1, 0);
+  user->GetObjectAction()->Set(ACT_Clear, 0);
+  c.Release.HasPreAction = false;
+  ASSERT_TRUE(system->GetOperator()->ReleaseSkill(user, 313, 1, Self(), 0, 0));
+  EXPECT_EQ(Current(user)->GetKind(), ACT_Clear);
+  EXPECT_TRUE(sent.names.empty());
+}
+
+TEST_F(SkillClientTest, AStageActionThatCannotBeSetIsLoggedAndSendsNothing) {
+  PreActionSkill(314);
+  user->m_bDead = 1;  // a dead creature takes no pre-pose
+  ASSERT_TRUE(system->GetOperator()->ReleaseSkill(user, 314, 1, Self(), 0, 0));
+  user->m_bDead = 0;
+  EXPECT_EQ(Count("ERRO OnPreActBegin: SetAction FAILED!"), 1) << All();
+  EXPECT_TRUE(sent.names.empty());
+}
+
+TEST_F(SkillClientTest, TheLaunchOfALaunchOnlySkillIsShownByTheRecordsParam2) {
+  CGameCreature* other = Other(150, 100);
+  const float reach = user->GetRadius() + other->GetRadius();
+  struct Case {
+    int32_t param2;
+    int kind;        // the action made at the launch, ACT_None for none
+    bool request;
+    float x;         // the action's point
+  } const kCases[] = {
+      {-3, ACT_None, false, 0},
+      {-2, ACT_None, true, 0},
+      {-1, ACT_None, true, 0},
+      {0, ACT_Melee, true, 150.0f},
+      {6, ACT_Melee, true, 150.0f - reach},
+      {7, ACT_Melee, true, 150.0f - reach},
+      {3, ACT_Range, true, 150.0f},
+  };
+  int id = 400;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.param2);
+    CSkillClass& skill = PreActionSkill(++id);
+    skill.Release.HasPreAction = false;
+    skill.Release.Benefit = 0;
+    skill.Release.PresentParams.clear();
+    SSkillPresentParam& record = skill.Release.PresentParams.emplace_back();
+    record.ID = id;
+    record.graph_Param2 = c.param2;
+    user->GetObjectAction()->Set(ACT_Clear, 0);
+    sent.names.clear();
+    SReleaseTarget aim;
+    aim.kind = 1;
+    aim.creature = other;
+    ASSERT_TRUE(system->GetOperator()->ReleaseSkill(user, id, 1, aim, 0, 0));
+    CAction* action = Current(user);
+    if (c.kind == ACT_None) {
+      EXPECT_EQ(action->GetKind(), ACT_Clear) << "no action at the launch";
+    } else {
+      ASSERT_EQ(action->GetKind(), c.kind);
+      CActionRelease* shown = static_cast<CActionRelease*>(action);
+      EXPECT_EQ(shown->m_sourceId, id);
+      EXPECT_EQ(shown->m_sourceKind, RELEASE_SKILL);
+      EXPECT_EQ(shown->m_pReleaseParam, &skill.Release);
+      EXPECT_NEAR(shown->m_targetX, c.x, 1e-3);
+      EXPECT_FLOAT_EQ(shown->m_targetY, 100.0f);
+      ASSERT_EQ(shown->m_results.size(), 1u);
+      EXPECT_EQ(shown->m_results[0].targetId, static_cast<int32_t>(other->GetObjectId()));
+      EXPECT_EQ(shown->m_results[0].serial, action->GetSerial());
+    }
+    EXPECT_EQ(sent.names.size(), c.request ? 1u : 0u);
+    system->Event_SkillUseEnd(id, 1, 0);
+    user->GetSkills()->TickRelease(0);
+  }
+}
+
+TEST_F(SkillClientTest, OnlyTheSkillReleasesStageEndIsKeptForTheServersOne) {
+  CReleaseAction item, skill;
+  item.kind = RELEASE_ITEM;
+  skill.kind = RELEASE_SKILL;
+  CUiProgress* bar = system->GetCastBar();
+  bar->SetLocalEnd(0);
+  // As the releases tell it.
+  GetEventBroadcast()->BroadcastEvent3(&g_evReleasePreactEnd, EvArg('p', &item), EvArg('p', user), EvArg('d', 7));
+  GetEventBroadcast()->BroadcastEvent3(&g_evReleaseLoadingEnd, EvArg('p', &item), EvArg('p', user), EvArg('d', 7));
+  EXPECT_EQ(bar->GetLocalEnd(), 0u) << "an item's end left here would end a later skill's stage early";
+  GetEventBroadcast()->BroadcastEvent3(&g_evReleaseLoadingEnd, EvArg('p', &skill), EvArg('p', user), EvArg('d', 7));
+  EXPECT_EQ(bar->GetLocalEnd(), s_now);
 }
 
 TEST_F(SkillClientTest, TheServersEndFirstWaitsForTheLocalOne) {

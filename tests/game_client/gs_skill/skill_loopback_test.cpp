@@ -15,7 +15,9 @@
 #include "gs_skill/gs_skill_clt.h"
 #include "gs_sync/gs_sync_clt.h"
 #include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_creature/action.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/object_action.h"
 #include "tests/support/walk_grid_fixture.h"
 #include "shared/gs_scene/game_scene.h"
 #include "shared/gs_creature/target_info.h"
@@ -87,6 +89,7 @@ class SkillLoopbackTest : public clienttest::LoopbackClientTest {
       c.Release.HasLaunch = true;
       c.Release.TargetType = 1;
       c.Release.MaxTargetRange = GetGameExpression()->Compile("25");
+      c.Release.PresentParams.emplace_back().ID = id;  // the stages are shown
     }
     CSkillClass& heal = table->Add(kHeal);
     heal.Release.HasPreAction = true;
@@ -149,6 +152,12 @@ TEST_F(SkillLoopbackTest, AltAndTheHealsSlotCastOnOneselfTheBarShowsAndHidesAndL
   EXPECT_EQ(aimed.object, static_cast<CGameObject*>(user)) << "Alt casts the heal on oneself";
   EXPECT_GE(request->event.args[3].number, 1);
   EXPECT_LE(request->event.args[3].number, 126);
+  // The pre-pose that the stage began plays the cast on the player.
+  CAction* shown = user->GetObjectAction()->GetAction();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->GetKind(), ACT_PrePose);
+  EXPECT_EQ(request->event.args[3].number, shown->GetSerial());
+  EXPECT_EQ(static_cast<CActionPrePose*>(shown)->m_sourceId, kHeal);
 
   // The bar shows the pre-action while the server's stages run.
   CUiProgress* bar = system->GetCastBar();

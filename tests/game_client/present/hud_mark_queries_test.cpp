@@ -45,7 +45,7 @@ class HudMarkQueriesTest : public itemclt::ItemClientTest {
   void SetUp() override {
     ItemClientTest::SetUp();
     clienttest::Put("local/common/business/npc_shop.csv",
-                    "ID,Name,OwnerID,SaleAgio,LimitItems,SaleItems\n1,S,70,1,,\n");
+                    "ID,Name,OwnerID,SaleAgio,LimitItems,SaleItems\n1,S,70,1,,\n201,E,72,1,,\n400,P,73,1,,\n");
     moreSystems = "business = CHudMarkShopsTest\n";
     ResetGsBusinessCache();
     ASSERT_NE(StartItems(), nullptr) << All();
@@ -117,10 +117,56 @@ TEST_F(HudMarkQueriesTest, ATeacherMarksWhenSomeSkillOfThePlayersPartyCanBeStudi
   EXPECT_FALSE(HudCanStudySomeSkill(nullptr));
 }
 
+TEST_F(HudMarkQueriesTest, StudyingASkillNeedsItsLevelTheLevelBeforeTheMoneyAndTheNimbus) {
+  CSkillContainer* skills = user->GetSkills();
+  Skill(5, 2, {5, 10, 20});
+  CSkillClass& talent = Skill(6, 2, {1, 2});
+  talent.IsTalent = true;
+  // Costs of the rows: exp 3000 at level 10 makes 3000 / 30 / 1.25 = 80
+  // copper; nimbus 400 of the row below makes 40.
+  exp->Add(10);
+  const_cast<SExpInfo*>(GetExpRes(10))->exp = 3000;
+  const_cast<SExpInfo*>(GetExpRes(9))->nimbus = 400;
+  user->GetData().m_nimbus = 1000;
+  user->GetData().m_money = 1000;
+  EXPECT_TRUE(skills->CanStudySkill(5, 1)) << "level 5 needs 5";
+  EXPECT_FALSE(skills->CanStudySkill(5, 2)) << "level 2 needs level 1 learned";
+  skills->FindOrAddSkill(5, 1);
+  EXPECT_TRUE(skills->CanStudySkill(5, 2));
+  EXPECT_FALSE(skills->CanStudySkill(5, 3)) << "level 3 needs level 20 and level 2 learned";
+  user->GetData().m_level = 9;
+  EXPECT_FALSE(skills->CanStudySkill(5, 2)) << "the player's level is below 10";
+  user->GetData().m_level = 10;
+  user->GetData().m_money = 79;
+  EXPECT_FALSE(skills->CanStudySkill(5, 2)) << "80 copper needed";
+  user->GetData().m_money = 80;
+  EXPECT_TRUE(skills->CanStudySkill(5, 2));
+  user->GetData().m_nimbus = 39;
+  EXPECT_FALSE(skills->CanStudySkill(5, 2)) << "40 nimbus needed";
+  user->GetData().m_nimbus = 40;
+  EXPECT_TRUE(skills->CanStudySkill(5, 2));
+  EXPECT_FALSE(skills->CanStudySkill(6, 1)) << "an active talent studies only above level 1";
+  EXPECT_FALSE(skills->CanStudySkill(6, 2)) << "nor without its level 1";
+  skills->FindOrAddSkill(6, 1);
+  EXPECT_TRUE(skills->CanStudySkill(6, 2)) << "an active talent's second level";
+  talent.IsPassive = true;
+  EXPECT_FALSE(skills->CanStudySkill(6, 2)) << "a passive talent is never studied here";
+  EXPECT_FALSE(skills->CanStudySkill(999, 1)) << "no definition";
+  skills->FindSkill(5)->SetLevel(3);
+  EXPECT_FALSE(skills->CanStudySkill(5, 3)) << "at its maximum";
+}
+
 TEST_F(HudMarkQueriesTest, AShopMarkNeedsTheNpcsShopRow) {
   ASSERT_NE(GetGsBusiness(), nullptr) << All();
   EXPECT_EQ(HudNpcShopType(70), 1);
   EXPECT_EQ(HudNpcShopType(71), -1);
+  // The shop's number tells its kind, and so the mark.
+  EXPECT_EQ(HudNpcShopType(72), 201);
+  EXPECT_EQ(HudNpcShopType(73), 400);
+  EXPECT_EQ(HudShopMark(HudNpcShopType(70)), npc_3dhud_can_pharmacist_shop);
+  EXPECT_EQ(HudShopMark(HudNpcShopType(72)), npc_3dhud_can_equip_shop);
+  EXPECT_EQ(HudShopMark(HudNpcShopType(73)), npc_3dhud_can_prescription_shop);
+  EXPECT_EQ(HudShopMark(HudNpcShopType(71)), 0);
   // The default queries are these.
   EXPECT_EQ(SHudNpcQueries().shopType(70), 1);
   EXPECT_EQ(SHudNpcQueries().canStudySkill(user), HudCanStudySomeSkill(user));

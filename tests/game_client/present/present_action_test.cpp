@@ -15,7 +15,9 @@
 #include "present_creature_test_support.h"
 #include "sdk/actor/actor_test_support.h"
 #include "shared/gs_creature/action.h"
+#include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"
+#include "shared/gs_creature/game_user.h"
 
 namespace present_action_test {
 
@@ -578,6 +580,122 @@ TEST_F(PresentActionTest, SittingDownSitsAndStandingUpEndsWithThePoseEndOrSixSec
     caster->Tick(1);
     EXPECT_EQ(caster->m_pPresentAction, nullptr);
   }
+}
+
+// ---- play-pose -------------------------------------------------------------------------
+
+class PlayPoseTest : public PresentActionTest {
+ protected:
+  void SetUp() override {
+    PresentActionTest::SetUp();
+    // Row 40 names "long", which the body has only plainly; 41 "bow", which
+    // the party-3 body has only with its weapon suffixes; 42 "wave", in three
+    // parts on that body.
+    const char text[] = "ID,Name,Time\n40,long,500\n41,bow,500\n42,wave,500\n";
+    ASSERT_TRUE(poses.LoadFromMemory("pose.csv", text, static_cast<int>(sizeof text - 1), false, nullptr, nullptr));
+    keptPoses = g_creTables.pPose;
+    g_creTables.pPose = &poses;
+    WriteActor("body3", {Pose("wait", 0, 9), Pose("bow_dao", 10, 19), Pose("bow_ci", 20, 29), Pose("wave_begin", 30, 34),
+                         Pose("wave_loop", 35, 39), Pose("wave_end", 40, 44)});
+  }
+  void TearDown() override {
+    g_creTables.pPose = keptPoses;
+    if (player) {
+      player->Shutdown(0);
+      delete player;
+    }
+    delete user;
+    PresentActionTest::TearDown();
+  }
+  CActionPlayPose* Game(uint16_t pose, uint8_t hold) {
+    auto* game = new CActionPlayPose();
+    game->Init(ACT_PlayPose, 4);
+    game->m_poseId = pose;
+    game->m_hold = hold;
+    game->m_bAlive = game->m_bStarted = true;
+    m_games.emplace_back(game);
+    return game;
+  }
+  // A player of party 3 on the suffixed body.
+  CPresentCreature* Party3Player() {
+    SModel& row = Row();
+    row.act = "body3";
+    user = new CGameUser();
+    user->SetObjectId(9);
+    user->m_pModel = &row;
+    user->m_position.Set(1000, 1000, 50);
+    user->m_direction.Set(0, 1, 0);
+    user->GetData().m_party = 3;
+    player = new CPresentCreature();
+    if (!player->Init(&m_present, m_scene, user)) return nullptr;
+    return player;
+  }
+
+  CGameResTablePose poses;
+  CGameResTablePose* keptPoses = nullptr;
+  CGameUser* user = nullptr;
+  CPresentCreature* player = nullptr;
+};
+
+TEST_F(PlayPoseTest, AOnePartPosePlaysOnceAndEndsInWait) {
+  CPlayPoseAction* action = Start<CPlayPoseAction>(Game(40, 0));
+  ASSERT_NE(action, nullptr) << All();
+  EXPECT_TRUE(action->m_strLoopPose.empty());
+  caster->Tick(16);
+  EXPECT_EQ(action->GetCurStep(), CPlayPoseAction::STEP_BEGIN);
+  EXPECT_EQ(Current(caster), "long");
+  caster->OnPoseEnd(nullptr);
+  EXPECT_EQ(action->m_bActive, 0) << "no loop: straight to the end";
+  EXPECT_EQ(Current(caster), "wait");
+}
+
+TEST_F(PlayPoseTest, AThreePartPoseOnAPlainModelPlaysThePlainNameThrice) {
+  CPlayPoseAction* action = Start<CPlayPoseAction>(Game(40, 1));
+  ASSERT_NE(action, nullptr) << All();
+  EXPECT_EQ(action->m_strStartPose, "long");
+  EXPECT_EQ(action->m_strLoopPose, "long");
+  EXPECT_EQ(action->m_strEndPose, "long");
+  caster->Tick(16);
+  caster->OnPoseEnd(nullptr);
+  EXPECT_EQ(action->GetCurStep(), CPlayPoseAction::STEP_LOOP);
+  action->End();
+  EXPECT_EQ(action->GetCurStep(), CPlayPoseAction::STEP_END);
+  caster->Tick(6000);
+  EXPECT_EQ(caster->m_pPresentAction, nullptr) << "the end pose is cut off after six seconds";
+}
+
+TEST_F(PlayPoseTest, APoseTheModelLacksOrAnIdOutOfTheTableFailsWithALine) {
+  EXPECT_EQ(Start<CPlayPoseAction>(Game(41, 0)), nullptr);
+  EXPECT_EQ(Count("The creature does not have pose bow."), 1) << All();
+  EXPECT_EQ(Start<CPlayPoseAction>(Game(62, 0)), nullptr);
+  EXPECT_EQ(Count("LOG_PROCESS_ERROR(m_pPlayPose->m_wPoseID < POSE_Max)"), 1) << All();
+}
+
+TEST_F(PlayPoseTest, APartyThreePlayerTakesTheSuffixOfItsWeaponForEveryPart) {
+  ASSERT_NE(Party3Player(), nullptr) << All();
+  auto* action = new CPlayPoseAction();
+  ASSERT_EQ(action->Init(&m_present, m_scene, player, Game(41, 1)), 1) << All();
+  EXPECT_EQ(action->m_strStartPose, "bow_dao") << "no weapon of type 7";
+  EXPECT_EQ(action->m_strLoopPose, "bow_dao");
+  EXPECT_EQ(action->m_strEndPose, "bow_dao");
+  action->Shutdown(0);
+  delete action;
+  // The name that a forced pose takes comes the same way.
+  EXPECT_EQ(GetCreaturePoseName(player, 41, true), "bow_dao");
+  EXPECT_EQ(GetCreaturePoseName(player, 42, true), "wave_loop");
+  EXPECT_EQ(GetCreaturePoseName(player, 42, false), "wave_dao") << "the plain name is not on this body";
+  EXPECT_EQ(GetCreaturePoseName(player, 62, true), "");
+}
+
+TEST_F(PlayPoseTest, AForcedPosePlaysItsLoopingNameInsteadOfTheAskedPose) {
+  ASSERT_NE(Party3Player(), nullptr) << All();
+  user->m_lockedPose = 42;
+  player->PlayPose("walk", 1, 1.0f, false);
+  EXPECT_EQ(player->m_pGraph->GetCurrentPose()->m_name, "wave_loop");
+  user->m_lockedPose = 41;
+  player->PlayPose("walk", 1, 1.0f, false);
+  EXPECT_EQ(player->m_pGraph->GetCurrentPose()->m_name, "bow_dao");
+  user->m_lockedPose = 0;
 }
 
 TEST_F(PresentActionTest, AWalkPlaysAtTheSpeedTheCreatureMovesAndKeepsWalkingIntoTheNextSegment) {

@@ -10,6 +10,10 @@
 #include "present_creature_test_support.h"
 #include "sdk/actor/actor_test_support.h"
 #include "shared/gs_creature/game_creature.h"
+#include "present/present_soulflash.h"
+#include "shared/gs_item/gs_item.h"
+#include "shared/gs_item/gs_item_soulflash.h"
+#include "shared/gs_item/item_instance.h"
 #include "shared/gs_item/soul_flash_class.h"
 
 using presenttest::PresentCreatureTest;
@@ -248,6 +252,55 @@ TEST_F(WeaponTest, ASoulFlashHidesWhileItsOwnerPractisesOrSitsAndShowsAgain) {
   EXPECT_EQ(flash.Tick(16), 0);
   EXPECT_EQ(flash.m_nActiveFlag, 0);
   flash.Shutdown(0);
+}
+
+class FlashTable : public CGameResTableSoulFlash {
+ public:
+  CSoulFlashClass& Add(int32_t id) {
+    CSoulFlashClass*& slot = m_idIndex[id];
+    if (!slot) slot = new CSoulFlashClass();
+    slot->m_ID = id;
+    return *slot;
+  }
+};
+
+TEST_F(WeaponTest, TheOwnersSoulFlashItemMakesTheCompanionOfItsTemplateAtItsLinkOrInCombatItsActiveLink) {
+  auto* flashes = new FlashTable();
+  m_items.system->SetSoulFlashTable(flashes);
+  CSoulFlashClass& cls = flashes->Add(6);
+  cls.m_ItemResId = 190;
+  cls.m_Model = "path_idle";
+  cls.m_ActiveModel = "path_idle";
+  ReadSoulFlashLinks("root", cls.m_Links);
+  ReadSoulFlashLinks("nolink", cls.m_ActiveLinks);  // a point the owner's body lacks
+  m_items.AddClass(190, ITEM_TYPE_SOULFLASH).m_InitValue = "6";
+  CItemInstance* item = m_items.system->CreateItem(190, 0, 0, 0);
+  ASSERT_NE(item, nullptr);
+  SSoulFlashData data;
+  ASSERT_TRUE(CSoulFlash::SaveSoulFlashToItem(item, data));
+  CSoulFlash* held = owner->m_pGameCre->m_pSoulFlash;
+  held->m_pEquipment = item;
+  owner->m_pGameCre->GetData().m_party = 0;
+  owner->m_bShow = 1;
+  owner->RefreshSoulFlash();
+  CPresentSoulFlash* flash = owner->GetSoulFlash();
+  ASSERT_NE(flash, nullptr) << All();
+  EXPECT_EQ(flash->m_nSoulFlashId, 6u) << "made for the item's template";
+  EXPECT_EQ(Count("Path weapon pose has been broken."), 1) << "Init starts \"effect\" twice";
+  EXPECT_EQ(flash->Tick(16), 1) << All();
+  EXPECT_EQ(flash->m_nActiveFlag, 1);
+  const EvMatrix43& world = owner->GetActor()->GetWorldMatrix();
+  EXPECT_FLOAT_EQ(flash->m_vPos.x, world.row[3].x) << "at the owner's root";
+  EXPECT_FLOAT_EQ(flash->m_vPos.y, world.row[3].y);
+  // In combat the active links are taken: the missing point ends it.
+  held->m_bInCombat = true;
+  EXPECT_EQ(flash->Tick(16), 0);
+  EXPECT_EQ(flash->m_nActiveFlag, 0);
+  EXPECT_EQ(flash->m_nUseActiveLink, 1);
+  held->m_bInCombat = false;
+  held->m_pEquipment = nullptr;
+  owner->ReleaseSoulFlash();
+  CGsItem::DeleteItem(item);
 }
 
 }  // namespace present_weapon_test

@@ -19,6 +19,11 @@
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
+#include "ui/ui_message_box.h"
+#include "ui/ui_main.h"
+#include "shared/gs_item/item_test_system.h"
+#include "shared/gs_item/item_instance.h"
+#include "shared/gs_item/item_class.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_ai.h"
 #include "shared/gs_skill/skill_class.h"
@@ -117,6 +122,9 @@ class UiCharacterTest : public clienttest::ClientTest {
     WriteClientFiles();
     Put("local/chs/language/message.csv", kMessages);
     clienttest::UseChatSink();
+    if (!moreSystems.empty())
+      Put("client_game.ini",
+          "[game system]\nlogin_session = \"CGsLoginSessionClt\"\nchat = \"CChatSinkClt\"\n" + moreSystems);
     ASSERT_TRUE(StartClient()) << All();
     layer = GetUiLayerWorld();
     ASSERT_NE(layer, nullptr);
@@ -188,6 +196,8 @@ class UiCharacterTest : public clienttest::ClientTest {
   const CUiCharacter::SCharFrame& Frame(int kind) const { return frames->GetFrame(kind); }
   static bool Shown(const ui::EvUiWidget* w) { return w && w->TestFlag(ui::UIFLAG_SHOW, false); }
 
+  // Further "name = class" lines of the client's systems, set before SetUp.
+  std::string moreSystems;
   UiLayerWorld* layer = nullptr;
   CUiCharacter* frames = nullptr;
   CGameWorld* world = nullptr;
@@ -572,6 +582,64 @@ TEST_F(UiCharacterDeathTest, TheButtonRequestsRevivalOnceAndANewDeathMayRequestA
   frames->Tick(16);
   button->m_OnLClick.Fire(button, nullptr);
   EXPECT_EQ(Sent("user_accept_revive"), 2);
+}
+
+// A death with a no-death item in the bags.
+class UiCharacterNoDeadTest : public UiCharacterDeathTest {
+ protected:
+  UiCharacterNoDeadTest() { moreSystems = "item = \"CGsItemTest\"\n"; }
+  void SetUp() override {
+    UiCharacterDeathTest::SetUp();
+    CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
+    items = manager ? dynamic_cast<CGsItem*>(manager->FindByName("item")) : nullptr;
+    ASSERT_NE(items, nullptr) << All();
+    auto* classes = new CTestResTable<CItemClass>();
+    items->SetItemTable(classes);
+    CItemClass& charm = classes->Add(900);
+    charm.m_ID = 900;
+    charm.m_Type = 90;
+    charm.m_Name = "Charm";
+    CItemInstance* item = items->CreateItem(900, 0, 0, 0);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(user->GetBag()->AddItem(item, false, 0));
+  }
+  // Whether this death offers the no-death item.
+  bool Offered() {
+    // The last death ends in revival; its offers are made again next time.
+    user->m_bDead = 0;
+    GetEventBroadcast()->BroadcastEvent3(&g_evCreRevive, EvArg('p', user), EvArg('p', user), EvArg('c', 1));
+    Die(1000, 0, 1100);
+    frames->Tick(16);
+    for (size_t i = 0; i < g_pUiMain->GetMessageBoxCount(); ++i) {
+      ui::EvUiMessageBox* box = g_pUiMain->GetMessageBox(i);
+      if (box->IsFormVisible() && box->GetMessage()->getText() == "USE NO-DEATH?") return true;
+    }
+    return false;
+  }
+  CGsItem* items = nullptr;
+};
+
+TEST_F(UiCharacterNoDeadTest, TheOfferFollowsTheDeathsFlagsAndAMurderIsAlwaysOffered) {
+  struct Case {
+    const char* what;
+    bool pk, murder, dungeon;
+    int16_t pkValue;
+    bool offered;
+  } const kCases[] = {
+      {"a monster's kill", false, false, false, 0, true},
+      {"a fair kill by a player, no PK colour", true, false, false, 0, false},
+      {"a kill on the murder records", true, true, false, 0, true},
+      {"a player killed with a PK colour", true, false, false, 10, true},
+      {"a death in a dungeon", false, false, true, 0, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    user->m_bDiePk = c.pk;
+    user->m_bDieMur = c.murder;
+    user->m_bDieDungeon = c.dungeon;
+    user->GetData().m_pk = c.pkValue;
+    EXPECT_EQ(Offered(), c.offered) << All();
+  }
 }
 
 TEST_F(UiCharacterDeathTest, TheSavePointMarksFollowTheCount) {

@@ -562,18 +562,19 @@ TEST_F(UiLayerWorldTest, ARegisteredWindowIsListedOnceAndItsHidingEndsTheNpcTalk
       "layWorld.frmHelp", "layWorld.frmEvents", "layWorld.frmHelpbox", "layWorld.frmMiniMap.frmSearch",
       "layWorld.frmGmHelp", "layWorld.frmSavemoney", "layWorld.frmGm", "layWorld.frmAudio",
       "layWorld.frmInterfaceSetting", "layWorld.frmWorldMap", "layWorld.frmAll",
-      "layWorld.frmSoul", "layWorld.frmSoulStoneCompose", "layWorld.frmGemmyPickOff"};
+      "layWorld.frmSoul", "layWorld.frmSoulStoneCompose", "layWorld.frmGemmyPickOff", "layWorld.frmSystemMenu"};
   ASSERT_EQ(world->GetEscapeWindows().size(), 2u + std::size(startWindows));
   EXPECT_EQ(world->GetEscapeWindows().count(g_uiKeySetting.GetForm()), 1u);
   EXPECT_EQ(world->GetEscapeWindows().count(world->GetNpcDialog().GetForm()), 1u);
   for (const char* path : startWindows)
     EXPECT_EQ(world->GetEscapeWindows().count(clienttest::FindUiWidget(path)), 1u) << path;
+  // The menu registered itself; again it is listed once with one handler.
   EXPECT_EQ(world->RegisterWindow(menu), 1);
   EXPECT_EQ(world->RegisterWindow(menu), 1);
-  EXPECT_EQ(world->GetEscapeWindows().size(), 3u + std::size(startWindows));
+  EXPECT_EQ(world->GetEscapeWindows().size(), 2u + std::size(startWindows));
   // The menu and the three soul-stone dialogs.
   EXPECT_EQ(world->GetNpcDialog().GetWindowList().Size(), 4u);
-  EXPECT_EQ(menu->m_OnHide.GetCount(), handlers + 1);
+  EXPECT_EQ(menu->m_OnHide.GetCount(), handlers);
   world->GetNpcDialog().SetCurrentNpc(77);
   menu->Show();
   menu->Hide();

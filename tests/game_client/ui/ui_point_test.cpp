@@ -12,6 +12,7 @@
 #include "ui/evui_widget.h"
 #include "shared/gs_business/business_rule.h"
 #include "ui/ui_point.h"
+#include "ui/ui_money.h"
 #include "ui/ui_text_line.h"
 #include "ui/widgets/evui_editbox.h"
 
@@ -145,6 +146,14 @@ TEST(UiTextLineTest, ClearEmptiesTheLineAndAssignCopiesAnotherInOrder) {
   SUiRichTextLine_Assign(&line, line);
   EXPECT_EQ(line.items.size(), 2u);
   SUiRichTextLine_Clear(nullptr);
+  // The line's own operations, which the tooltip builders call.
+  ui::SUiRichTextLine copy;
+  copy.Assign(line);
+  EXPECT_EQ(copy.items.size(), 2u);
+  EXPECT_EQ(copy.rect[3], 40);
+  copy.Clear();
+  EXPECT_TRUE(copy.items.empty());
+  EXPECT_EQ(copy.rect[3], 40);
 }
 
 // A rule whose item system is the one given.
@@ -159,6 +168,10 @@ TEST(UiBusinessRuleTest, ARuleAnswersItsItemSystemThroughTheBase) {
   CGsItem* marker = reinterpret_cast<CGsItem*>(0x1000);
   std::unique_ptr<CBusinessRule> rule(new TestRule(marker));
   EXPECT_EQ(rule->GetItemSystem(), marker);
+  // A money display holds the client's rules: without an item client they
+  // answer none.
+  EvUiMoney money;
+  EXPECT_EQ(money.rule.GetItemSystem(), nullptr);
 }
 
 }  // namespace

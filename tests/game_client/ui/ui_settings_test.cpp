@@ -384,6 +384,8 @@ TEST_F(WorldSettingsTest, EachSettingsButtonTogglesItsOwnWindowOnly) {
   EXPECT_EQ(listener.seen.back(), "ToggleSystem 4");
   EXPECT_FALSE(menu->GetForm()->getVisible());
   EXPECT_FALSE(menu->GetSoundSetting().IsVisible());
+  // The menu is one of the world's windows.
+  EXPECT_EQ(GetUiLayerWorld()->GetEscapeWindows().count(menu->GetForm()), 1u);
 }
 
 TEST_F(WorldSettingsTest, ReturningToSelectionInBattleOnlyShowsTheRefusal) {

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "ai_test_support.h"
+#include "script/ev_lua.h"
+#include "script/ev_script.h"
+#include "script/ev_script_var.h"
+#include "shared/gs_skill/gs_skill_release.h"
+#include "shared/gs_skill/skill_container.h"
+#include "shared/gs_skill/skill_script.h"
+#include "shared/misc/game_expression.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_battle/gs_battle.h"
 #include "shared/gs_scene/gs_scene.h"
@@ -22,6 +29,45 @@ class AiDecisionTest : public AiTest {
     return m;
   }
 };
+
+TEST_F(AiDecisionTest, AnAiScriptsSkillUseAimsAtTheCreatureTheHateMadeItsTarget) {
+  Monster(100);
+  CTestAiNpc* m = Fighter(100, 100);
+  Give(m, "monster");
+  CGameUser* foe = Foe(130, 100);
+  CSkillClass& strike = items.AddSkill(70);
+  strike.SkillType = 1;
+  strike.SkillMaxLevel = 1;
+  strike.IsPassive = false;
+  strike.Release.HasLaunch = true;
+  strike.Release.TargetType = 1;
+  strike.Release.MaxTargetRange = GetGameExpression()->Compile("200");
+  ASSERT_NE(m->GetSkills()->FindOrAddSkill(70, 1), nullptr);
+  m->m_bCooldownSwitch = 0;
+  m->ChangeSpecialState(SS_ATTACK, true, false);
+  foe->ChangeSpecialState(5, true, false);
+  m->AddHate(foe, 100, 0);
+  ASSERT_EQ(m->GetCurrentTargetId(), static_cast<int32_t>(foe->GetObjectId()));
+  m->m_shownTargetId = 0;  // shown later, by the sync
+  {
+    SReleaseTarget aim;
+    aim.kind = 1;
+    aim.creature = foe;
+    ASSERT_TRUE(m->GetSkills()->CanUseSkill(m->GetSkills()->FindSkill(70), &aim, 0, 0))
+        << "[" << m->GetSkills()->GetMessage() << "]";
+  }
+  EvScriptMgr* scripts = static_cast<EvScriptMgr*>(g_pEvBase->FindEngine("EvScriptMgr"));
+  ASSERT_NE(scripts, nullptr);
+  EvLuaBase* script = scripts->CreateScript();
+  RegisterSkillScriptFunctions(script);
+  GetSkillUses().clear();
+  const std::string call = "R = CheckUseSkill(" + std::to_string(m->GetObjectId()) + ", 70, 0, 0)";
+  ASSERT_TRUE(script->DoString(call.c_str())) << script->GetError();
+  EXPECT_EQ(static_cast<int>(script->GetScriptVar("R").GetNumber()), 0) << m->GetSkills()->GetMessage();
+  ASSERT_EQ(GetSkillUses().size(), 1u);
+  EXPECT_EQ(GetSkillUses()[0].targetId, foe->GetObjectId());
+  scripts->DestroyScript(script);
+}
 
 TEST_F(AiDecisionTest, TheCurrentTargetStaysUnlessTheTopHateIsClearlyHigher) {
   Monster(100);

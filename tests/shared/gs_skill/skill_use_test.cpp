@@ -455,4 +455,40 @@ TEST_F(SkillUseTest, BeginSkillUseStartsThePublicCoolDownOfItsType) {
   s->EndSkillUse(1);
 }
 
+TEST_F(SkillUseTest, TheEndOfAUseCountsItAndAddsTheSkillsWholeSecondsOfPreLoadingAndPublicCoolDown) {
+  CSkillClass& c = Skill(337, 2);
+  c.SkillType = 2;
+  c.Release.PublicCDTime = 1500;
+  c.Release.PreTime = X("2500");
+  c.Release.LoadingTime = X("1500");
+  CSkillContainer* s = caster->GetSkills();
+  CSkillInstance* skill = s->FindSkill(337);
+  ASSERT_NE(skill, nullptr);
+  // A whole release ends the use.
+  CReleaseAction* release = s->CreateRelease(nullptr);
+  ASSERT_TRUE(release->Begin(RELEASE_SKILL, 337, &c.Release, caster, At(target), false));
+  s->BeginSkillUse(337, nullptr, nullptr);
+  release->FinishNow();
+  // The owner moves it on whenever a stage has ended and waits.
+  for (int i = 0; i < 10 && s->GetSkillInUse(); ++i) {
+    s->TickRelease(1000);
+    if (s->GetRunningRelease() && !s->GetRunningRelease()->running) s->GetRunningRelease()->FinishNow();
+  }
+  ASSERT_EQ(s->GetSkillInUse(), 0) << "the release ended the use";
+  EXPECT_EQ(skill->m_stats.useCount, 1);
+  EXPECT_FLOAT_EQ(skill->m_stats.time, 2 + 1 + 1) << "2500, 1500 and 1500 ms in whole seconds";
+  EXPECT_EQ(skill->m_stats.flag, 1);
+  // Ended without a release (a stop from outside): the skill's own times.
+  s->BeginSkillUse(337, nullptr, nullptr);
+  s->EndSkillUse(3);
+  EXPECT_EQ(skill->m_stats.useCount, 2);
+  EXPECT_FLOAT_EQ(skill->m_stats.time, 8);
+  // Other skill types are not counted.
+  c.SkillType = 3;
+  s->BeginSkillUse(337, nullptr, nullptr);
+  s->EndSkillUse(1);
+  EXPECT_EQ(skill->m_stats.useCount, 2);
+  EXPECT_EQ(recorder.Fired("skill_use_end"), 3);
+}
+
 }  // namespace
