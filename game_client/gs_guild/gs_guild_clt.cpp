@@ -1,5 +1,7 @@
 #include "gs_guild/gs_guild_clt.h"
 
+#include <algorithm>
+
 #include "gs_guild/ui_guild.h"
 #include "gs_guild/ui_guild_bank.h"
 #include "gs_npc/ui_guild_pet_view.h"
@@ -615,11 +617,25 @@ void CGsGuildClt::Event_UserAreaChanged(const uint64_t* roleId, const char* area
 
 void CGsGuildClt::Event_UserContributeChanged(const uint64_t* roleId, uint32_t contribution, uint32_t points) {
   m_bWindowChanged = true;
-  (void)points;
-  if (CGuildMember* m = MemberOf(roleId))
-    m->m_contribution = static_cast<int32_t>(contribution > static_cast<uint32_t>(GUILD_CONTRIBUTION_MAX)
-                                                 ? static_cast<uint32_t>(GUILD_CONTRIBUTION_MAX)
-                                                 : contribution);
+  CGuildMember* m = MemberOf(roleId);
+  if (!m) return;
+  // The server tells the new values; moving there by the member's and the
+  // territory's own steps keeps their caps and lets listeners hear the change.
+  const int32_t target = static_cast<int32_t>(std::min(contribution, static_cast<uint32_t>(GUILD_CONTRIBUTION_MAX)));
+  if (target > m->m_contribution)
+    m->AddContribution(static_cast<uint32_t>(target - m->m_contribution));
+  else if (target < m->m_contribution)
+    m->DecContribution(static_cast<uint32_t>(m->m_contribution - target));
+  // The guild's points live on its territory; a guild without one keeps none.
+  CGuild* guild = GetMyGuild();
+  CGuildTerritory* t = guild ? FindTerritoryOfGuild(guild->m_guildId) : nullptr;
+  if (!t) return;
+  const int32_t held = t->GetPoints();
+  const int32_t wanted = static_cast<int32_t>(std::min(points, static_cast<uint32_t>(GUILD_MONEY_MAX)));
+  if (wanted > held)
+    t->AddPoints(static_cast<uint32_t>(wanted - held));
+  else if (wanted < held)
+    t->DecPoints(static_cast<uint32_t>(held - wanted));
 }
 
 void CGsGuildClt::Event_RankData(ev_base::EvMemPacket* record) {

@@ -22,11 +22,14 @@
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_item/create_string.h"
 #include "shared/gs_item/gs_item.h"
+#include "shared/gs_npc/npc_entries.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_skill/skill_records.h"
 #include "support/loopback/loopback_npc_talk.h"
+#include "ui/evui_richtext.h"
+#include "ui/evui_value.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_npc_dialog.h"
@@ -216,6 +219,29 @@ TEST_F(NpcDialogLoopbackTest, TheServersTalkOpensTheDialogueAndTheClientsRequest
     ASSERT_EQ(r.event.args.size(), 1u);
     EXPECT_EQ(r.event.args[0].number, LOOPBACK_NPC_TALK_ID);
   }
+
+  // The guild bank's line, as an NPC offering it writes it: its link, chosen
+  // in the dialogue, goes to the server as a game URL.
+  char line[1024] = {};
+  CNpcGuildBankEntry bankEntry;
+  ASSERT_TRUE(bankEntry.BuildLine(npc, user, line, sizeof line));
+  const std::string markup = line;
+  const size_t at = markup.find("hlink=\"");
+  ASSERT_NE(at, std::string::npos) << markup;
+  const size_t from = at + 7;
+  const std::string target = markup.substr(from, markup.find('"', from) - from);
+  EXPECT_EQ(target, "ImgString:guildbank:NA?NA=0");
+  ui::UiRichLink link;
+  ASSERT_TRUE(ui::UiParseLink(target.c_str(), &link));
+  ui::SUiEvent chosen(0);
+  chosen.Arg1 = reinterpret_cast<uintptr_t>(&link);
+  dialog.OnLink(nullptr, &chosen);
+  auto asked = [&] {
+    for (const LoopbackReceived& r : server.GetReceived())
+      if (r.message == 1119 && r.body == "guildbank:NA?NA=0") return true;
+    return false;
+  };
+  ASSERT_TRUE(Pump(asked)) << All();
   user->GetBag()->Destroy();
   items.Stop();
 }

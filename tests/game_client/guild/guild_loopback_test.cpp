@@ -4,6 +4,7 @@
 // territory's bank holds the sword and a move out of it reaches the server.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/core/ev_clock.h"
 #include "game_client.h"
@@ -16,6 +17,7 @@
 #include "gs_sync/gs_sync_clt.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_guild/guild_events.h"
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_item/item_test_system.h"
@@ -25,6 +27,19 @@
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
 #include "ui/widgets/evui_listbox.h"
+
+// Counts the members whose contribution the guild says has changed.
+class ContributionListener : public ev_base::EvObject {
+  EV_OBJECT_DECLARE(ContributionListener)
+
+ public:
+  void OnChanged(void* guild, void* member) {
+    (void)guild;
+    if (member) heard.push_back(static_cast<CGuildMember*>(member)->m_roleId);
+  }
+  std::vector<uint64_t> heard;
+};
+EV_OBJECT_IMPLEMENT(ContributionListener, ev_base::EvObject, 0, nullptr)
 
 namespace {
 
@@ -71,6 +86,9 @@ TEST_F(GuildLoopbackTest, TheGuildArrivesAJoinShowsItsNoticeAndAWarehouseMoveIsS
   server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
   server.GetClientData().SetSystemId("guild", static_cast<int>(guild->GetSystemId()));
   CreateNetPacket();
+  ContributionListener contributions;
+  GetEventBroadcast()->Subscribe(&g_evGuildUserContributeChanged, &contributions,
+                                 EV_HANDLER(&ContributionListener::OnChanged));
   ASSERT_TRUE(EnterWorld()) << All();
 
   ASSERT_TRUE(Pump([&] {
@@ -96,6 +114,12 @@ TEST_F(GuildLoopbackTest, TheGuildArrivesAJoinShowsItsNoticeAndAWarehouseMoveIsS
   ASSERT_NE(guild->FindTerritoryById(LOOPBACK_GUILD_TERRITORY), nullptr) << All();
   EXPECT_EQ(guild->FindTerritoryById(LOOPBACK_GUILD_TERRITORY)->GetMoney(),
             static_cast<int32_t>(LOOPBACK_GUILD_BANK_MONEY));
+  // The contribution and the points went up and then down to their last values.
+  ASSERT_NE(mine->FindMember(LOOPBACK_GUILD_STAYS), nullptr);
+  EXPECT_EQ(mine->FindMember(LOOPBACK_GUILD_STAYS)->m_contribution, static_cast<int32_t>(LOOPBACK_GUILD_CONTRIBUTION));
+  EXPECT_EQ(guild->FindTerritoryById(LOOPBACK_GUILD_TERRITORY)->GetPoints(), static_cast<int32_t>(LOOPBACK_GUILD_POINTS));
+  EXPECT_EQ(contributions.heard, (std::vector<uint64_t>{LOOPBACK_GUILD_STAYS, LOOPBACK_GUILD_STAYS}))
+      << "each change is told to the guild's listeners";
   EXPECT_EQ(user->GetContainer(2), guild->GetWarehouse());
   EXPECT_EQ(guild->GetWarehouse()->GetItem(0, LOOPBACK_GUILD_BANK_ROW, LOOPBACK_GUILD_BANK_COLUMN)->m_ItemId, 1001);
 

@@ -2,8 +2,9 @@
 // leader of a guild and, right after game entry, gets the guild's data (the
 // shared serialisers' form), a member who joins with its accepted answer, a
 // member who leaves, a title change, a new bulletin, an invitation from
-// another guild, the guild's territory and its bank holding one sword. The
-// client's guild requests are only recorded.
+// another guild, the guild's territory, a member's contribution and the
+// territory's points raised and then lowered, and the territory's bank
+// holding one sword. The client's guild requests are only recorded.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,8 @@
 // The guild's id, its territory and the members besides the role.
 enum : int64_t { LOOPBACK_GUILD_ID = 880001 };
 enum : uint32_t { LOOPBACK_GUILD_TERRITORY = 3, LOOPBACK_GUILD_BANK_MONEY = 123456 };
+// What the staying member's contribution and the territory's points end at.
+enum : uint32_t { LOOPBACK_GUILD_CONTRIBUTION = 250, LOOPBACK_GUILD_POINTS = 40 };
 enum : uint64_t { LOOPBACK_GUILD_STAYS = 9001, LOOPBACK_GUILD_LEAVES = 9002, LOOPBACK_GUILD_JOINS = 9003 };
 // The sword in the bank: item 1001 at bag 0, row 1, column 2.
 enum : int { LOOPBACK_GUILD_BANK_ROW = 1, LOOPBACK_GUILD_BANK_COLUMN = 2 };

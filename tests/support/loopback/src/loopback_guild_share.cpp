@@ -81,6 +81,15 @@ bool LoopbackServer::SendGuildEntry(EV_NetClientTcp* s, const LoopbackRole& role
                     B(true), LoopbackArg::Packet(Saved(territory))},
                    guild))
     return false;
+  // A member's contribution and the territory's points raised, then lowered
+  // to what they end at.
+  const uint64_t stays = LOOPBACK_GUILD_STAYS;
+  for (const uint32_t scale : {3u, 1u})
+    if (!SendEventTo(s, "sev_guild_user_contribute_changed",
+                     {Id(stays), LoopbackArg::Int('d', LOOPBACK_GUILD_CONTRIBUTION * scale),
+                      LoopbackArg::Int('d', LOOPBACK_GUILD_POINTS * scale)},
+                     guild))
+      return false;
   LoopbackBag bag;
   bag.rows = CGuildBank::ROWS;
   bag.columns = CGuildBank::COLUMNS;
