@@ -17,7 +17,11 @@
 #include "gs_ectype/ui_ectype.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_ectype/ectype_events.h"
 #include "shared/gs_ectype/ectype_test_support.h"
+#include "shared/gs_team/team_data.h"
+#include "shared/gs_team/team_test_support.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/misc/gs_localize.h"
 #include "support/call_log.h"
@@ -40,6 +44,7 @@ class EctypeWindowsTest : public itemclt::ItemClientTest {
                     "STRID,LAN\nmsg_can_enter_campaign,ready: %s\nserver_list_msg_leave,Leave\n"
                     "msg_ectype_limits,%dh %dm\nmsg_dungeon_deuce,Draw\nmsg_dungeon_win,Win\nmsg_dungeon_fail,Fail\n"
                     "msg_npcnearby_ectype_forbid,Not here\n");
+    moreSystems = "team = CGameSystemTeamTest\n";  // where a creature keeps its team
     ASSERT_NE(StartItems(), nullptr) << All();
     MakeLocalUser();
     clienttest::Put(GetCommonDir() + "ectype/ectype.csv",
@@ -60,6 +65,7 @@ class EctypeWindowsTest : public itemclt::ItemClientTest {
       delete system;
     }
     ItemClientTest::TearDown();
+    ResetTeamSystemSlot();
   }
   ui::EvUiMessageBox* LastBox() const {
     const size_t n = g_pUiMain->GetMessageBoxCount();
@@ -224,6 +230,98 @@ TEST_F(EctypeWindowsTest, TheJoinQuestionRefusesInsideAnInstanceAndSubmitsAlone)
   SetDragSlot(skill, nullptr);
   system->GetJoinWindow()->OnItemDrop(nullptr, nullptr);
   EXPECT_TRUE(sender.sent.empty());
+}
+
+// The join window as the server opens it for a raid: the names in their
+// slots, the submit button enabled for the master only once every member is
+// online with the entry item pushed, the second entry item showing the open
+// window, and a shorter team leaving the slots after it empty.
+TEST_F(EctypeWindowsTest, TheJoinWindowListsTheTeamAndWaitsForEveryMember) {
+  CUiEctypeJoin* join = system->GetJoinWindow();
+  CUiEctypeJoinAsk* ask = system->GetJoinAskWindow();
+  ASSERT_TRUE(join && ask);
+  user->m_dbid = 500;
+  GetGameWorld()->AddUser(user);  // found by its role id from here on
+  CRaid* raid = new CRaid();
+  CTeamMbr me = CTeamMbr::CTeamMbr_FromCreature(user);
+  me.SetInstanceFlag(true);
+  me.m_bOnline = true;
+  ASSERT_EQ(raid->AddMember(me), static_cast<uint32_t>(TEAM_RESULT_OK));
+  for (int i = 1; i < CUiEctypeJoin::SLOTS; ++i) {
+    CTeamMbr m;
+    m.m_roleId = 500 + static_cast<uint64_t>(i);
+    m.m_objectId = 9000 + static_cast<uint32_t>(i);  // members match by object id too
+    m.SetName("M" + std::to_string(i));
+    m.SetInstanceFlag(true);
+    ASSERT_EQ(raid->AddMember(m), static_cast<uint32_t>(TEAM_RESULT_OK)) << i;
+  }
+  ASSERT_EQ(raid->ChangeMaster("Me"), "Me");
+  auto refresh = [&](uint8_t open, uint16_t id) {
+    ev_base::EvMemPacket p(64, 0);
+    p.BeginWrite();
+    p.SerializeValue(open);
+    p.SerializeValue(id);
+    const std::string bytes(reinterpret_cast<const char*>(p.GetByteBuffer()), 3);
+    p.LoadRaw(bytes.data(), 3, nullptr, 0);
+    system->ProcessEvent1(&g_evEctypeS2CJoinRefresh, EvArg('m', static_cast<const void*>(&p)));
+  };
+  refresh(1, 27);
+  ASSERT_TRUE(join->IsVisible()) << All();
+  for (int i = 0; i < CUiEctypeJoin::SLOTS; ++i)
+    EXPECT_EQ(Text(join->m_pNames[i]), i == 0 ? std::string("Me") : "M" + std::to_string(i)) << i;
+  EXPECT_TRUE(join->m_pBtnJoin->getVisible());
+  EXPECT_TRUE(join->m_pBtnJoin->getEnable()) << "all twenty online and ready";
+  // One member without the item pushed, then one offline: no submit.
+  std::vector<CTeamMbr*> members;
+  raid->GetMembers(members, false);
+  ASSERT_EQ(members.size(), static_cast<size_t>(CUiEctypeJoin::SLOTS));
+  members[5]->SetInstanceFlag(false);
+  join->Refresh();
+  EXPECT_FALSE(join->m_pBtnJoin->getEnable());
+  members[5]->SetInstanceFlag(true);
+  members[7]->m_bOnline = false;
+  join->Refresh();
+  EXPECT_FALSE(join->m_pBtnJoin->getEnable());
+  members[7]->m_bOnline = true;
+  join->Refresh();
+  EXPECT_TRUE(join->m_pBtnJoin->getEnable());
+  // The submit carries the instance and the team flag.
+  sender.sent.clear();
+  join->OnJoinClick(nullptr, nullptr);
+  ASSERT_EQ(SentNames(), std::vector<std::string>{"ev_ectype_c2s_join_submit"});
+  EXPECT_EQ(sender.sent[0].body, (std::vector<uint8_t>{27, 0, 0}));
+  // A second entry item of the open instance shows the join window again.
+  CItemInstance* key = Give(kEntryItem, 0, 1, 1);
+  ASSERT_NE(key, nullptr);
+  join->Hide();
+  refresh(1, 27);
+  EctypeJoinAskShow(true, key->m_Serial);
+  EXPECT_FALSE(ask->IsVisible()) << "the join window, not the question";
+  EXPECT_TRUE(join->IsVisible());
+  // Not the master: no submit button.
+  ASSERT_EQ(raid->ChangeMaster("M1"), "M1");
+  join->Refresh();
+  EXPECT_FALSE(join->m_pBtnJoin->getVisible());
+  // A team of three leaves the other slots empty.
+  CTeamMbr::CTeamMbr_FromCreature(user).SetCreatureTeam(nullptr);
+  delete raid;
+  CTeam* team = new CTeam();
+  ASSERT_EQ(team->AddMember(me), static_cast<uint32_t>(TEAM_RESULT_OK));
+  for (int i = 1; i < 3; ++i) {
+    CTeamMbr m;
+    m.m_roleId = 600 + static_cast<uint64_t>(i);
+    m.m_objectId = 9100 + static_cast<uint32_t>(i);
+    m.SetName("T" + std::to_string(i));
+    ASSERT_EQ(team->AddMember(m), static_cast<uint32_t>(TEAM_RESULT_OK)) << i;
+  }
+  team->ChangeMaster("Me");
+  join->Refresh();
+  ASSERT_TRUE(join->IsVisible());
+  EXPECT_EQ(Text(join->m_pNames[2]), "T2");
+  for (int i = 3; i < CUiEctypeJoin::SLOTS; ++i) EXPECT_EQ(Text(join->m_pNames[i]), "") << i;
+  EXPECT_FALSE(join->m_pBtnJoin->getEnable()) << "the two others have pushed nothing";
+  CTeamMbr::CTeamMbr_FromCreature(user).SetCreatureTeam(nullptr);
+  delete team;
 }
 
 }  // namespace
