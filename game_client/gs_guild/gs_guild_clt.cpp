@@ -92,6 +92,8 @@ CGsGuildClt::~CGsGuildClt() {
   m_pWindow = nullptr;
   delete m_pCreateWindow;
   m_pCreateWindow = nullptr;
+  delete m_pTShopWindow;
+  m_pTShopWindow = nullptr;
   m_pRemoteSender = nullptr;
 }
 
@@ -110,6 +112,8 @@ bool CGsGuildClt::Init(ev_base::EvIni* ini) {
   if (!m_pWindow->Init()) return false;
   if (!m_pCreateWindow) m_pCreateWindow = new CUiGuildCreate();
   if (!m_pCreateWindow->Init()) return false;
+  if (!m_pTShopWindow) m_pTShopWindow = new CUiGuildTShop();
+  if (!m_pTShopWindow->Init()) return false;
   if (!m_bSubscribed)
     if (ev_base::EvEventBroadcast* events = GetEventBroadcast()) {
       events->Subscribe(&g_evPopmenuAddItem, this, EV_HANDLER(&CGsGuildClt::OnPopmenuAddItem));
@@ -393,6 +397,14 @@ bool CGsGuildClt::RequestBuildUpgrade(int32_t classId) {
 
 bool CGsGuildClt::RequestTerritoryShopViewScene(uint32_t value) {
   if (!GetMyGuild()) return false;
+  // Seeing a territory's scene takes the player there: the teleport's level.
+  CGameUser* me = Me();
+  const int32_t need = GetGuildConfig().teleportNeedLev;
+  if (!me || me->GetData().m_level < need) {
+    TypedFormatter f(LanFind("GUILDT_TRADE22"));
+    f.PutInt(need);
+    return Refuse(f.str());
+  }
   return ProcessRemoteEvent1(0, &g_evCevGuildterrShopViewscene, EvArg('d', value));
 }
 
@@ -783,6 +795,8 @@ void CGsGuildClt::Event_TerritoryShopInfo(ev_base::EvMemPacket* record) {
   record->BeginRead();
   // A list that does not read is logged by the reader and left empty.
   GetTShop().Serialize(*record);
+  // The list answers the player's query: it opens the shop.
+  if (m_pTShopWindow) m_pTShopWindow->Show();
 }
 
 void CGsGuildClt::Event_BankHistoryData(ev_base::EvMemPacket* record) {

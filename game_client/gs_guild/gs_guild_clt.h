@@ -31,6 +31,7 @@ class EvUiWidget;
 class CGameUser;
 class CUiGuildPetView;
 class CUiGuildBank;
+class CUiGuildTShop;
 class CUiGuild;
 class CUiGuildCreate;
 struct SPopmenuObject;
@@ -159,6 +160,7 @@ class CGsGuildClt : public CGsGuild, public ui::IUiEventReceiver {
   // The guild window and the creation window, made by Init and owned here.
   CUiGuild* GetWindow() const { return m_pWindow; }
   CUiGuildCreate* GetCreateWindow() const { return m_pCreateWindow; }
+  CUiGuildTShop* GetTShopWindow() const { return m_pTShopWindow; }
   // Redraws the guild window when it shows.
   void RefreshWindow();
   // A refusal or notice of the guild windows: the chat's notice display.
@@ -192,6 +194,7 @@ class CGsGuildClt : public CGsGuild, public ui::IUiEventReceiver {
   CUiGuildBank* m_pBankWindow = nullptr;
   CUiGuild* m_pWindow = nullptr;
   CUiGuildCreate* m_pCreateWindow = nullptr;
+  CUiGuildTShop* m_pTShopWindow = nullptr;
   bool m_bBankChanged = false;
   bool m_bWindowChanged = false;
   bool m_bSubscribed = false;

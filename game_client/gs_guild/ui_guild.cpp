@@ -15,6 +15,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_guild/gs_guild.h"
 #include "shared/misc/gs_localize.h"
+#include "shared/misc/server_time.h"
 #include "shared/misc/typed_formatter.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
@@ -30,11 +31,13 @@
 
 EV_OBJECT_IMPLEMENT(CUiGuild, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiGuildCreate, IUiGameWidget, 0, nullptr)
+EV_OBJECT_IMPLEMENT(CUiGuildTShop, IUiGameWidget, 0, nullptr)
 
 namespace {
 
 const char kGuildForm[] = "layWorld.frmGuild";
 const char kGuildCreateForm[] = "layWorld.frmGuildCreate";
+const char kGuildTShopForm[] = "layWorld.frmGuildTShop";
 const char* const kGuildPages[CUiGuild::PAGES] = {"frmInfo", "frmMembers", "frmRank", "frmTerritory"};
 const char* const kGuildTabs[CUiGuild::PAGES] = {"btnTabInfo", "btnTabMembers", "btnTabRank", "btnTabTerritory"};
 
@@ -659,3 +662,141 @@ void CUiGuildCreate::OnOk(ui::EvUiWidget*, ui::SUiEvent*) {
 }
 
 void CUiGuildCreate::OnCancel(ui::EvUiWidget*, ui::SUiEvent*) { Hide(); }
+
+// ---- the territory shop ---------------------------------------------------------------------
+
+CUiGuildTShop::CUiGuildTShop() {}
+
+CUiGuildTShop::~CUiGuildTShop() { ReleaseWidgets(); }
+
+void CUiGuildTShop::ReleaseWidgets() {
+  GuildRelease(m_held);
+  m_pForm = nullptr;
+  m_pList = nullptr;
+}
+
+bool CUiGuildTShop::Init() {
+  ReleaseWidgets();
+  const std::string form = kGuildTShopForm;
+  ui::EvUiWidget* list = nullptr;
+  if (!UiFindWidget(kGuildTShopForm, &m_pForm)) return false;
+  m_held.push_back(m_pForm);
+  if (!UiFindWidget((form + ".lstShop").c_str(), &list)) return false;
+  m_held.push_back(list);
+  m_pList = dynamic_cast<ui::EvUiListBox*>(list);
+  const struct {
+    const char* name;
+    void (CUiGuildTShop::*handler)(ui::EvUiWidget*, ui::SUiEvent*);
+  } buttons[] = {{"btnBuy", &CUiGuildTShop::OnBuy},
+                 {"btnApply", &CUiGuildTShop::OnApply},
+                 {"btnView", &CUiGuildTShop::OnView},
+                 {"btnInfo", &CUiGuildTShop::OnInfo},
+                 {"btnClose", &CUiGuildTShop::OnClose}};
+  for (const auto& b : buttons) {
+    ui::EvUiWidget* w = nullptr;
+    if (!UiFindWidget((form + "." + b.name).c_str(), &w)) return false;
+    m_held.push_back(w);
+    w->m_OnLClick.Add(ui::UiHandler(b.handler, this));
+  }
+  GuildAddColumns(m_pList, {{"GUILDTERR_SHOP_NAME", 120},
+                            {"GUILDTERR_SHOP_OWNER", 120},
+                            {"GUILDTERR_SHOP_BUYER", 110},
+                            {"GUILDTERR_SHOP_PRICE", 90},
+                            {"GUILDTERR_SHOP_LEFT", 96}});
+  m_pForm->Hide();
+  if (UiLayerWorld* world = GetUiLayerWorld()) world->AddEscapeWindow(m_pForm);
+  return true;
+}
+
+ui::EvUiWidget* CUiGuildTShop::GetButton(const char* name) const {
+  ui::EvUiWidget* w = nullptr;
+  if (!name || !ui::EvUiGetDesktop().FindWidget(std::string(kGuildTShopForm) + "." + name, &w) || !w) return nullptr;
+  w->Release();
+  return w;
+}
+
+int32_t CUiGuildTShop::HoursLeft(int32_t start, uint32_t duration, uint32_t now) {
+  const int64_t left = static_cast<int64_t>(start) + duration - static_cast<int64_t>(now);
+  return left > 0 ? static_cast<int32_t>(left / 3600) : 0;
+}
+
+void CUiGuildTShop::Refresh() {
+  if (!m_pList) return;
+  m_pList->RemoveAllRows(false);
+  CGsGuildClt* guilds = GuildsClt();
+  if (guilds) {
+    const uint32_t duration = GetGuildConfig().tshopDuration;
+    const uint32_t now = GetServerTime();
+    for (const SGuildTShopEntry& e : guilds->GetTShop().OpenEntries()) {
+      const CGuildTerritoryClass* place = guilds->GetTerritoryClass(e.territoryId);
+      GuildAddRow(m_pList,
+                  {place ? place->m_name : EvIntToStr(e.territoryId), e.ownerGuildName, e.buyerName,
+                   EvIntToStr(e.buyerPrice), GuildFormat("guildt_shop_lefttime", HoursLeft(e.startTime, duration, now))},
+                  kGuildOnline);
+    }
+  }
+  m_pList->UpdateLayout();
+}
+
+void CUiGuildTShop::Show() {
+  if (!m_pForm) return;
+  Refresh();
+  m_pForm->ShowAndFocus();
+}
+
+void CUiGuildTShop::Hide() {
+  if (m_pForm) m_pForm->Hide();
+}
+
+bool CUiGuildTShop::IsVisible() const { return m_pForm && m_pForm->getVisible(); }
+
+const SGuildTShopEntry* CUiGuildTShop::GetSelected() const {
+  CGsGuildClt* guilds = GuildsClt();
+  const int32_t row = GuildSelectedRow(m_pList);
+  if (!guilds || row < 0) return nullptr;
+  const std::vector<SGuildTShopEntry>& open = guilds->GetTShop().OpenEntries();
+  return static_cast<size_t>(row) < open.size() ? &open[static_cast<size_t>(row)] : nullptr;
+}
+
+void CUiGuildTShop::OnBuy(ui::EvUiWidget*, ui::SUiEvent*) {
+  const SGuildTShopEntry* entry = GetSelected();
+  ui::EvUiInputBox* box = entry && g_pUiMain ? g_pUiMain->CreateInputBox() : nullptr;
+  if (!box) return;
+  m_buying = entry->territoryId;
+  box->m_okHandlers.Add(ui::UiHandler(&CUiGuildTShop::OnBuyEntered, this));
+  box->ShowModal(LanFind("GUILDTERR_SHOP_BUY_ASK"), "", "", true, true);
+}
+
+void CUiGuildTShop::OnBuyEntered(ui::EvUiWidget*, ui::SUiEvent* event) {
+  const std::string text = GuildBoxText(event);
+  char* end = nullptr;
+  const unsigned long gold = strtoul(text.c_str(), &end, 10);
+  const uint16_t territory = m_buying;
+  m_buying = 0;
+  // The offer is typed in whole gold and travels in the smallest unit.
+  if (!territory || text.empty() || !end || *end != '\0' || gold == 0 ||
+      gold > static_cast<unsigned long>(GUILD_MONEY_MAX) / 10000)
+    return;
+  if (CGsGuildClt* guilds = GuildsClt())
+    guilds->RequestTerritoryShopBuy(territory, static_cast<uint32_t>(gold) * 10000);
+}
+
+void CUiGuildTShop::OnApply(ui::EvUiWidget*, ui::SUiEvent*) {
+  const SGuildTShopEntry* entry = GetSelected();
+  CGsGuildClt* guilds = GuildsClt();
+  if (entry && guilds) guilds->RequestTerritoryShopApply(entry->territoryId, 0);
+}
+
+void CUiGuildTShop::OnView(ui::EvUiWidget*, ui::SUiEvent*) {
+  const SGuildTShopEntry* entry = GetSelected();
+  CGsGuildClt* guilds = GuildsClt();
+  if (entry && guilds) guilds->RequestTerritoryShopViewScene(entry->territoryId);
+}
+
+void CUiGuildTShop::OnInfo(ui::EvUiWidget*, ui::SUiEvent*) {
+  const SGuildTShopEntry* entry = GetSelected();
+  CGsGuildClt* guilds = GuildsClt();
+  if (entry && guilds) guilds->RequestTerritoryInfo(entry->ownerGuild);
+}
+
+void CUiGuildTShop::OnClose(ui::EvUiWidget*, ui::SUiEvent*) { Hide(); }

@@ -1,7 +1,8 @@
 // The guild window ("layWorld.frmGuild", toggled by "ToggleGuild": the
 // system button and the guild key) with its four pages, the guild creation
 // window ("layWorld.frmGuildCreate", opened by the server's
-// "sev_guild_ui_create_show") and the invitation question.
+// "sev_guild_ui_create_show"), the territory shop (opened by the server's
+// list) and the invitation question.
 //
 // - Information: name, level, leader, members (online of all, of the
 //   capacity), households, the bulletin (written by senetors and the leader),
@@ -40,6 +41,7 @@ class EvUiWidget;
 }  // namespace ui
 class CGuild;
 class CGuildMember;
+struct SGuildTShopEntry;
 
 class CUiGuild : public ui::IUiEventReceiver, public IUiGameWidget {
   EV_OBJECT_DECLARE(CUiGuild)
@@ -147,6 +149,52 @@ class CUiGuild : public ui::IUiEventReceiver, public IUiGameWidget {
 };
 
 // The guild creation window: a name and the request to found the guild.
+// The territory shop ("layWorld.frmGuildTShop"): the territories on offer as
+// the server's list brought them, each with its owner guild, the current
+// buyer and price and the hours its offer has left; the selected row is
+// bought (an offer in gold asked first), applied for, looked at in its scene
+// or asked about its owner.
+//
+// Failure rule: a button without a selection sends nothing; the guild
+// client's checks refuse with their notices.
+class CUiGuildTShop : public ui::IUiEventReceiver, public IUiGameWidget {
+  EV_OBJECT_DECLARE(CUiGuildTShop)
+
+ public:
+  CUiGuildTShop();
+  ~CUiGuildTShop() override;
+
+  using IUiGameWidget::Init;
+  bool Init() override;
+  void Refresh() override;
+  void Show() override;
+  void Hide() override;
+  bool IsVisible() const override;
+
+  // The hours an offer started at start has left at now: 0 once it is over.
+  static int32_t HoursLeft(int32_t start, uint32_t duration, uint32_t now);
+  ui::EvUiListBox* GetList() const { return m_pList; }
+  ui::EvUiWidget* GetButton(const char* name) const;
+  // The entry of the selected row; null without one.
+  const SGuildTShopEntry* GetSelected() const;
+
+  void OnBuy(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnBuyEntered(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnApply(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnView(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnInfo(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnClose(ui::EvUiWidget* sender, ui::SUiEvent* event);
+
+ private:
+  void ReleaseWidgets();
+
+  ui::EvUiWidget* m_pForm = nullptr;
+  ui::EvUiListBox* m_pList = nullptr;
+  std::vector<ui::EvUiWidget*> m_held;
+  // The territory whose purchase waits for its offer.
+  uint16_t m_buying = 0;
+};
+
 class CUiGuildCreate : public ui::IUiEventReceiver, public IUiGameWidget {
   EV_OBJECT_DECLARE(CUiGuildCreate)
 

@@ -18,6 +18,7 @@
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_guild/guild_events.h"
+#include "shared/misc/server_time.h"
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_item/item_test_system.h"
@@ -251,6 +252,115 @@ TEST_F(GuildLoopbackTest, TheGuildButtonOpensTheWindowAndItsButtonsReachTheServe
   // The button again closes it.
   clienttest::ClickUiWidget("layWorld.frSystemButton.cbGuild");
   EXPECT_FALSE(window->IsVisible());
+}
+
+// The territory shop as the player reaches it: the territory page's shop
+// button asks for the list, the server's list opens the shop with each offer
+// and the hours it has left, and its buttons send the purchase (an offer in
+// gold), the owner's information and, for a player of the teleport's level,
+// the look at the scene; the application of a guild that holds a territory
+// is refused before it leaves.
+TEST_F(GuildLoopbackTest, TheTerritoryShopOpensOnTheServersListAndItsButtonsReachTheServer) {
+  ASSERT_TRUE(StartServer());
+  ASSERT_TRUE(server.GetScenario().Set("guild=1"));
+  clienttest::PutSampleLoginScript("select_role.lua");
+  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
+  clienttest::Put("client_game.ini",
+                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
+                  "sync = \"CGameSystemSyncClt\"\nguild = \"CGsGuildClt\"\nchat = \"CChatNoticeLogClt\"\n");
+  for (const char* file : {"local/common/config/guild.lua", "local/chs/guild/guild_building.csv",
+                           "local/chs/guild/guild_building_pos.csv", "local/chs/npc/guild_pet.csv"})
+    clienttest::Put(file, clienttest::Read(std::string(EV_CLIENT_DIR "/") + file));
+  clienttest::Put("local/chs/banned_chat_and_name.csv", "ID,Banned\n1,badword\n");
+  clienttest::Put("local/chs/language/message.csv",
+                  "STRID,LAN\nguildt_shop_lefttime,%d h\nGUILDT_TRADE22,level %d first\n"
+                  "GUILDTERR_APPLY_ERROR3,has one\n");
+  CGetGateList::SetClock(&StillClock);
+  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  CGsItemClt* items = FindGsItemClt();
+  CGsGuildClt* guild = GetGsGuildClt();
+  ASSERT_TRUE(items && guild) << All();
+  items->SetItemTable(new CTestResTable<CItemClass>());
+  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
+  server.GetClientData().SetSystemId("item", static_cast<int>(items->GetSystemId()));
+  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
+  server.GetClientData().SetSystemId("guild", static_cast<int>(guild->GetSystemId()));
+  CreateNetPacket();
+  ASSERT_TRUE(EnterWorld()) << All();
+  ASSERT_TRUE(Pump([&] { return guild->GetMyGuild() && guild->FindTerritoryById(LOOPBACK_GUILD_TERRITORY); }))
+      << All();
+
+  CUiGuildTShop* shop = guild->GetTShopWindow();
+  ASSERT_NE(shop, nullptr);
+  EXPECT_FALSE(shop->IsVisible());
+  clienttest::ClickUiWidget("layWorld.frSystemButton.cbGuild");
+  clienttest::ClickUiWidget("layWorld.frmGuild.btnTabTerritory");
+  clienttest::ClickUiWidget("layWorld.frmGuild.frmTerritory.btnShop");
+  ASSERT_TRUE(Pump([&] { return shop->IsVisible(); })) << All();
+  ASSERT_NE(Last("cev_guildterr_shop_query"), nullptr);
+  ui::EvUiListBox* list = shop->GetList();
+  ASSERT_EQ(list->getLineCount(), 2);
+  EXPECT_EQ(list->GetItemText(0, 0), "North Vale") << "the territory table's name";
+  EXPECT_EQ(list->GetItemText(1, 0), "2") << "a territory the table lacks shows its id";
+  EXPECT_EQ(list->GetItemText(0, 1), kLoopbackTShopOwnerName);
+  EXPECT_EQ(list->GetItemText(0, 2), "Bidder");
+  EXPECT_EQ(list->GetItemText(0, 3), "7000");
+  const std::vector<SGuildTShopEntry>& offers = guild->GetTShop().OpenEntries();
+  ASSERT_EQ(offers.size(), 2u);
+  const uint32_t duration = GetGuildConfig().tshopDuration;
+  for (int row = 0; row < 2; ++row)
+    EXPECT_EQ(list->GetItemText(row, 4),
+              std::to_string(CUiGuildTShop::HoursLeft(offers[static_cast<size_t>(row)].startTime, duration,
+                                                      GetServerTime())) + " h")
+        << row;
+
+  // The first offer: a purchase of 12 gold, the owner's information.
+  list->SelectRow(0);
+  clienttest::ClickUiWidget("layWorld.frmGuildTShop.btnBuy");
+  ASSERT_GT(g_pUiMain->GetInputBoxCount(), 0u);
+  ui::EvUiInputBox* input = g_pUiMain->GetInputBox(g_pUiMain->GetInputBoxCount() - 1);
+  ASSERT_TRUE(input->IsFormVisible());
+  input->GetEdit()->SetTextString("12");
+  input->DoOk();
+  clienttest::ClickUiWidget("layWorld.frmGuildTShop.btnInfo");
+  // A guild that holds a territory applies for none.
+  clienttest::ClickUiWidget("layWorld.frmGuildTShop.btnApply");
+  EXPECT_EQ(guild->GetLastNotice(), "has one");
+  // Below the teleport's level the scene is refused; at it the look is sent.
+  CGameUser* user = GetUser();
+  ASSERT_NE(user, nullptr);
+  user->GetData().m_level = 29;
+  clienttest::ClickUiWidget("layWorld.frmGuildTShop.btnView");
+  EXPECT_EQ(guild->GetLastNotice(), "level 30 first");
+  user->GetData().m_level = 30;
+  clienttest::ClickUiWidget("layWorld.frmGuildTShop.btnView");
+  ASSERT_TRUE(Pump([&] {
+    return Last("cev_guildterr_shop_buy") && Last("cev_guildterr_query_info") &&
+           Last("cev_guildterr_shop_viewscene");
+  })) << All();
+  EXPECT_EQ(Last("cev_guildterr_shop_buy")->event.args.at(0).number, static_cast<int64_t>(LOOPBACK_TSHOP_FIRST));
+  EXPECT_EQ(Last("cev_guildterr_shop_buy")->event.args.at(1).number, 120000);
+  EXPECT_EQ(Last("cev_guildterr_query_info")->event.args.at(0).number, static_cast<int64_t>(LOOPBACK_TSHOP_OWNER));
+  EXPECT_EQ(Last("cev_guildterr_shop_viewscene")->event.args.at(0).number, static_cast<int64_t>(LOOPBACK_TSHOP_FIRST));
+  size_t views = 0;
+  for (const LoopbackReceived& r : server.GetReceived())
+    views += r.event.def && r.event.def->name == "cev_guildterr_shop_viewscene";
+  EXPECT_EQ(views, 1u) << "the refused look never left";
+  EXPECT_EQ(Last("cev_guildterr_shop_apply"), nullptr);
+  clienttest::ClickUiWidget("layWorld.frmGuildTShop.btnClose");
+  EXPECT_FALSE(shop->IsVisible());
+}
+
+TEST(GuildTShopHours, AnOfferShowsTheWholeHoursItHasLeftAndNoneOnceOver) {
+  const struct {
+    int32_t start;
+    uint32_t duration;
+    uint32_t now;
+    int32_t hours;
+  } cases[] = {{1000, 7200, 1000, 2}, {1000, 7200, 1001, 1}, {1000, 3599, 1000, 0},
+               {1000, 7200, 8200, 0}, {1000, 7200, 90000, 0}, {2000000000, 172800, 1999000000, 325}};
+  for (const auto& c : cases)
+    EXPECT_EQ(CUiGuildTShop::HoursLeft(c.start, c.duration, c.now), c.hours) << c.start << " " << c.now;
 }
 
 }  // namespace

@@ -20,3 +20,8 @@ enum : int { LOOPBACK_GUILD_BANK_ROW = 1, LOOPBACK_GUILD_BANK_COLUMN = 2 };
 extern const char kLoopbackGuildName[];
 extern const char kLoopbackGuildJoinerName[];
 extern const char kLoopbackGuildInviter[];
+// The territory shop it answers a query with: two territories of the sample
+// table offered by another guild, started 3 and 100 hours ago.
+enum : uint32_t { LOOPBACK_TSHOP_FIRST = 1, LOOPBACK_TSHOP_SECOND = 2 };
+enum : uint64_t { LOOPBACK_TSHOP_OWNER = 880002 };
+extern const char kLoopbackTShopOwnerName[];

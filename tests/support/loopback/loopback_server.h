@@ -419,6 +419,8 @@ class LoopbackServer {
   bool OnSoulRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
   // The guild share (loopback_guild.h).
   bool SendGuildEntry(EV_NetClientTcp* s, const LoopbackRole& role);
+  // The answer to the territory shop query: two territories on offer.
+  bool SendGuildTShop(EV_NetClientTcp* s);
   // The battle and misc share (loopback_battle.h).
   bool SendBattleShare(EV_NetClientTcp* s);
   bool OnBattleRequest(EV_NetClientTcp* s, const LoopbackEvent& request);

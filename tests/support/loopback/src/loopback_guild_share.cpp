@@ -1,5 +1,8 @@
 // The loopback server's guild share: the role's guild and its notices after
 // game entry, each only when the client lists "guild".
+#include <ctime>
+#include <utility>
+
 #include "base/core/ev_mem_packet.h"
 #include "loopback_log.h"
 #include "shared/gs_guild/gs_guild.h"
@@ -12,6 +15,7 @@
 const char kLoopbackGuildName[] = "Loopback_Guild";
 const char kLoopbackGuildJoinerName[] = "Newcomer";
 const char kLoopbackGuildInviter[] = "Rival";
+const char kLoopbackTShopOwnerName[] = "Seller_Guild";
 
 namespace {
 
@@ -105,4 +109,25 @@ bool LoopbackServer::SendGuildEntry(EV_NetClientTcp* s, const LoopbackRole& role
   LOOPBACK_INFO("loopback: guild share sent to '%s'\n", role.name.c_str());
   return SendEventTo(s, "sev_guildbank_data",
                      {LoopbackArg::Packet(Saved(bank)), LoopbackArg::Int('d', LOOPBACK_GUILD_BANK_MONEY)}, guild);
+}
+
+bool LoopbackServer::SendGuildTShop(EV_NetClientTcp* s) {
+  CGuildTShopMgr shop;
+  const int32_t now = static_cast<int32_t>(time(nullptr));
+  for (const auto& offer : {std::make_pair(LOOPBACK_TSHOP_FIRST, now - 3 * 3600),
+                            std::make_pair(LOOPBACK_TSHOP_SECOND, now - 100 * 3600)}) {
+    SGuildTShopEntry entry;
+    entry.territoryId = static_cast<uint16_t>(offer.first);
+    entry.ownerGuild = LOOPBACK_TSHOP_OWNER;
+    entry.ownerGuildName = kLoopbackTShopOwnerName;
+    entry.startTime = offer.second;
+    entry.buyerName = "Bidder";
+    entry.buyerPrice = 7000;
+    entry.state = 1;
+    shop.Add(entry);
+  }
+  ev_base::EvMemPacket p;
+  p.BeginWrite();
+  if (!shop.Serialize(p)) return false;
+  return SendEventTo(s, "sev_guildterr_shop_info", {LoopbackArg::Packet(Saved(p))}, "guild");
 }
