@@ -59,6 +59,7 @@ const EvClassHandlerEntry kGuildHandlers[] = {
     {&g_evSevGuildbankMoneyUpdated, EV_HANDLER(&CGsGuildClt::Event_BankMoneyUpdated)},
     {&g_evSevGuildterrShopInfo, EV_HANDLER(&CGsGuildClt::Event_TerritoryShopInfo)},
     {&g_evSevGuildbankHistoryData, EV_HANDLER(&CGsGuildClt::Event_BankHistoryData)},
+    {&g_evSevGuildResponseInfo, EV_HANDLER(&CGsGuildClt::Event_ResponseInfo)},
     {nullptr, EvEventHandler()},
 };
 
@@ -811,6 +812,9 @@ void CGsGuildClt::Event_BankHistoryData(ev_base::EvMemPacket* record) {
   t->GetHistory()->Entries().swap(read.Entries());
   if (m_pBankWindow) m_pBankWindow->RefreshHistory();
 }
+
+// The answer's kind is the query's: kind 0 carries the guild pet record.
+void CGsGuildClt::Event_ResponseInfo(int32_t kind, ev_base::EvMemPacket* packet) { OnGuildPetInfo(kind, packet); }
 
 void CGsGuildClt::OnGuildPetInfo(int32_t flag, ev_base::EvMemPacket* packet) {
   if (!packet) return;

@@ -151,6 +151,8 @@ class CGsGuildClt : public CGsGuild, public ui::IUiEventReceiver {
   // The guild-pet data: flag 0 reads the record the guild spirit page
   // shows and refreshes the page.
   void OnGuildPetInfo(int32_t flag, ev_base::EvMemPacket* packet) override;
+  // "SEV_GUILD_RESPONSE_INFO": the answer to a "CEV_GUILD_QUERY_INFO".
+  void Event_ResponseInfo(int32_t kind, ev_base::EvMemPacket* packet);
   int GetGuildPetInfoCount() const { return m_petInfoCount; }
   const CGuildPetInfo& GetPetInfo() const { return m_petInfo; }
   // The guild spirit page, made by Init and owned here.

@@ -15,6 +15,7 @@
 #include "base/data/ev_ini.h"
 #include "game_client/gs_item/item_client_fixture.h"
 #include "gs_guild/gs_guild_clt.h"
+#include "shared/gs_guild/guild_events.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_npc/gs_pet_clt.h"
 #include "gs_team/gs_team_clt.h"
@@ -107,13 +108,14 @@ class GuildPetViewTest : public itemclt::ItemClientTest {
     if (inScene) npc->EnterScene(scene.get(), 100, 100, 0);
     return npc;
   }
-  // The record as the server sends it, read by the guild client.
+  // The record as the server sends it ("SEV_GUILD_RESPONSE_INFO" of the
+  // query's kind), read by the guild client.
   void Arrive(const CGuildPetInfo& info, int32_t flag = 0) {
     CGuildPetInfo copy = info;
     EvMemPacket w;
     w.BeginWrite();
     ASSERT_TRUE(copy.Serialize(&w));
-    guild->OnGuildPetInfo(flag, &w);
+    guild->ProcessEvent2(&g_evSevGuildResponseInfo, EvArg('i', flag), EvArg('m', static_cast<const void*>(&w)));
   }
   // The queries sent: each sub-command and the 32-bit values of its packet.
   std::vector<std::vector<int32_t>> Queries() const {
