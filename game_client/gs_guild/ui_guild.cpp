@@ -708,13 +708,6 @@ bool CUiGuildTShop::Init() {
   return true;
 }
 
-ui::EvUiWidget* CUiGuildTShop::GetButton(const char* name) const {
-  ui::EvUiWidget* w = nullptr;
-  if (!name || !ui::EvUiGetDesktop().FindWidget(std::string(kGuildTShopForm) + "." + name, &w) || !w) return nullptr;
-  w->Release();
-  return w;
-}
-
 int32_t CUiGuildTShop::HoursLeft(int32_t start, uint32_t duration, uint32_t now) {
   const int64_t left = static_cast<int64_t>(start) + duration - static_cast<int64_t>(now);
   return left > 0 ? static_cast<int32_t>(left / 3600) : 0;

@@ -174,7 +174,6 @@ class CUiGuildTShop : public ui::IUiEventReceiver, public IUiGameWidget {
   // The hours an offer started at start has left at now: 0 once it is over.
   static int32_t HoursLeft(int32_t start, uint32_t duration, uint32_t now);
   ui::EvUiListBox* GetList() const { return m_pList; }
-  ui::EvUiWidget* GetButton(const char* name) const;
   // The entry of the selected row; null without one.
   const SGuildTShopEntry* GetSelected() const;
 
