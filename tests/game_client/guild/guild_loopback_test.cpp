@@ -259,7 +259,7 @@ TEST_F(GuildLoopbackTest, TheGuildButtonOpensTheWindowAndItsButtonsReachTheServe
 // and the hours it has left, and its buttons send the purchase (an offer in
 // gold), the owner's information and, for a player of the teleport's level,
 // the look at the scene; the application of a guild that holds a territory
-// is refused before it leaves.
+// is refused before it leaves. The pet view's query brings the guild pet.
 TEST_F(GuildLoopbackTest, TheTerritoryShopOpensOnTheServersListAndItsButtonsReachTheServer) {
   ASSERT_TRUE(StartServer());
   ASSERT_TRUE(server.GetScenario().Set("guild=1"));
@@ -349,6 +349,17 @@ TEST_F(GuildLoopbackTest, TheTerritoryShopOpensOnTheServersListAndItsButtonsReac
   EXPECT_EQ(Last("cev_guildterr_shop_apply"), nullptr);
   clienttest::ClickUiWidget("layWorld.frmGuildTShop.btnClose");
   EXPECT_FALSE(shop->IsVisible());
+
+  // The pet view's query (kind 0) brings the guild pet record back.
+  ev_base::EvMemPacket query;
+  query.BeginWrite();
+  int32_t value = 0;
+  query.SerializeValue(value);
+  ASSERT_TRUE(guild->RequestPetQuery(0, query));
+  ASSERT_TRUE(Pump([&] { return guild->GetGuildPetInfoCount() > 0; })) << All();
+  EXPECT_EQ(guild->GetPetInfo().m_resId, static_cast<int32_t>(LOOPBACK_GUILD_PET));
+  EXPECT_EQ(guild->GetPetInfo().m_energy, static_cast<int32_t>(LOOPBACK_GUILD_PET_ENERGY));
+  EXPECT_EQ(guild->GetPetInfo().m_tenants, std::vector<std::string>{"Stays"});
 }
 
 TEST(GuildTShopHours, AnOfferShowsTheWholeHoursItHasLeftAndNoneOnceOver) {

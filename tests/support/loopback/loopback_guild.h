@@ -4,7 +4,9 @@
 // member who leaves, a title change, a new bulletin, an invitation from
 // another guild, the guild's territory, a member's contribution and the
 // territory's points raised and then lowered, and the territory's bank
-// holding one sword. The client's guild requests are only recorded.
+// holding one sword. It answers the territory shop query with two offers
+// and the pet view's query with the guild pet; the client's other guild
+// requests are only recorded.
 #pragma once
 
 #include <cstdint>
@@ -25,3 +27,5 @@ extern const char kLoopbackGuildInviter[];
 enum : uint32_t { LOOPBACK_TSHOP_FIRST = 1, LOOPBACK_TSHOP_SECOND = 2 };
 enum : uint64_t { LOOPBACK_TSHOP_OWNER = 880002 };
 extern const char kLoopbackTShopOwnerName[];
+// The guild pet record it answers the pet view's query with.
+enum : uint32_t { LOOPBACK_GUILD_PET = 31, LOOPBACK_GUILD_PET_ENERGY = 4321 };

@@ -421,6 +421,8 @@ class LoopbackServer {
   bool SendGuildEntry(EV_NetClientTcp* s, const LoopbackRole& role);
   // The answer to the territory shop query: two territories on offer.
   bool SendGuildTShop(EV_NetClientTcp* s);
+  // The answer to the pet view's query (kind 0): the guild pet record.
+  bool SendGuildPetInfo(EV_NetClientTcp* s);
   // The battle and misc share (loopback_battle.h).
   bool SendBattleShare(EV_NetClientTcp* s);
   bool OnBattleRequest(EV_NetClientTcp* s, const LoopbackEvent& request);

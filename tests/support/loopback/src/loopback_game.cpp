@@ -462,6 +462,9 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.guild && got.systemName == "guild" &&
       got.event.def->name == "cev_guildterr_shop_query")
     return SendGuildTShop(s);
+  if (id == C2S_SYS_EVENT && got.event.def && m_scenario.guild && got.systemName == "guild" &&
+      got.event.def->name == "CEV_GUILD_QUERY_INFO" && !got.event.args.empty() && got.event.args[0].number == 0)
+    return SendGuildPetInfo(s);
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.shop) return OnTradeRequest(s, state, got.event);
   if (id == C2S_GAME_SYSTEM && m_scenario.task && got.systemName == "task") return OnTaskRequest(s, got.command, got.body);
   // The raid share makes the swap its leader asks for and tells it back.

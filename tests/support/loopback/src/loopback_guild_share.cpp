@@ -6,6 +6,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "loopback_log.h"
 #include "shared/gs_guild/gs_guild.h"
+#include "shared/gs_guild/guild_pet.h"
 #include "support/loopback/loopback_data.h"
 #include "support/loopback/loopback_guild.h"
 #include "support/loopback/loopback_items.h"
@@ -130,4 +131,17 @@ bool LoopbackServer::SendGuildTShop(EV_NetClientTcp* s) {
   p.BeginWrite();
   if (!shop.Serialize(p)) return false;
   return SendEventTo(s, "sev_guildterr_shop_info", {LoopbackArg::Packet(Saved(p))}, "guild");
+}
+
+bool LoopbackServer::SendGuildPetInfo(EV_NetClientTcp* s) {
+  CGuildPetInfo pet;
+  pet.m_ownerGuild = static_cast<uint64_t>(LOOPBACK_GUILD_ID);
+  pet.m_resId = static_cast<int32_t>(LOOPBACK_GUILD_PET);
+  pet.m_level = 3;
+  pet.m_energy = static_cast<int32_t>(LOOPBACK_GUILD_PET_ENERGY);
+  pet.m_tenants = {"Stays"};
+  ev_base::EvMemPacket p;
+  p.BeginWrite();
+  if (!pet.Serialize(&p)) return false;
+  return SendEventTo(s, "SEV_GUILD_RESPONSE_INFO", {LoopbackArg::Int('i', 0), LoopbackArg::Packet(Saved(p))}, "guild");
 }
