@@ -2,10 +2,11 @@
 // guild as the server tells it (members, households, bulletin, ranking,
 // territory and its bank, the territory shop's offers, the guild pet), the
 // "GUILD_*" notices of the server's answers, the invitation ("GuildSmall"
-// of [interface.advanced.messagebox] declines at once), the requests with the shared rule checks and the client's own
-// rules made before anything is sent (a look at a territory's scene waits
-// for "GuildTTeleportNeedLev"), and the banned-word filter of
-// "banned_chat_and_name.csv" that other windows ask through GetGsGuildClt.
+// of [interface.advanced.messagebox] declines at once), the requests with
+// the shared rule checks and the client's own rules made before anything is
+// sent (a look at a territory's scene waits for "GuildTTeleportNeedLev"),
+// and the banned-word filter of "banned_chat_and_name.csv" that other
+// windows ask through GetGsGuildClt.
 //
 // Failure rule: a record that does not read, or names a guild or member the
 // client does not hold, writes one line and changes nothing; a refused
