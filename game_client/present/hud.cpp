@@ -1216,7 +1216,7 @@ bool CHudNpc::Render(const ev_base::EvCamera* camera, ev_graph::EvgDevice* devic
   if (!CHud::Render(camera, device, pass)) return LogError("nRetCode", __LINE__, "CHudNpc::Render"), false;
   for (SNpc3DHud& slot : m_aNpc3DHud) {
     if (!slot.pGraph) continue;
-    slot.pGraph->SetAlpha(m_pPresentCre->m_fAlpha);
+    slot.pGraph->SetSpeed(m_pPresentCre->m_fAlpha);
     if (!device) continue;
     const uint32_t depthTest = device->GetRenderState(ev_graph::EVGRS_DEPTH_TEST);
     device->SetRenderState(ev_graph::EVGRS_DEPTH_TEST, 1);

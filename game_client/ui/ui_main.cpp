@@ -255,6 +255,10 @@ void UiMain::RememberWidgetPosition(const char* path) {
   m_rememberedCorners.emplace_back(widget->GetRect().left, widget->GetRect().top);
 }
 
+void RegisterSizeRestoreWidget(const char* path) {
+  if (g_pUiMain && path) g_pUiMain->RememberWidgetPosition(path);
+}
+
 void UiMain::RestoreWidgetPositions() {
   for (size_t i = 0; i < m_rememberedWidgets.size() && i < m_rememberedCorners.size(); ++i) {
     if (!m_rememberedWidgets[i]) continue;
