@@ -103,8 +103,7 @@ float PlanarDistance(const CGameCreature* a, const CGameCreature* b) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
-// The name a frame shows: the title's word before the name when there is one.
-std::string DisplayName(CGameCreature* creature) { return creature->GetData().m_name; }
+std::string DisplayName(CGameCreature* creature) { return GetCreDisplayName(creature); }
 
 bool IsTabTarget(CGameCreature* creature, CGameUser* user) {
   if (!creature || !user || creature == static_cast<CGameCreature*>(user)) return false;

@@ -170,6 +170,10 @@ extern UiMain* g_pUiMain;
 // without a main UI.
 void RegisterSizeRestoreWidget(const char* path);
 
+// The name a frame or an overhead display shows: a player's title text, then
+// the name; "" for null.
+std::string GetCreDisplayName(CGameCreature* creature);
+
 // Closes the visible boxes first when asked, then a new box with its close
 // button hidden, not shown; null without a root or templates.
 ui::EvUiMessageBox* NewMessageBoxNoClose(bool closeOthers);

@@ -653,7 +653,15 @@ void CUiShortcut::Relayout() {
     common.GetInt("Graph", "W", w);
     common.GetInt("Graph", "H", h);
   }
-  const float sx = w / 1024.0f, sy = h / 768.0f;
+  _LayoutGrid(w / 1024.0f, w, h / 768.0f, h);
+}
+
+// The grid placed on a screen of w x h: the two right bars at the right edge
+// (column 12 outermost), the two left bars at the left edge, their lowest
+// buttons five rows above the bottom row, which sits 87 sy above the bottom
+// and is split 2 sx either side of the centre; neighbours 4 sx and 4 sy apart.
+// The settings give the screen, so rectangles serve where anchors would.
+void CUiShortcut::_LayoutGrid(float sx, int w, float sy, int h) {
   const int size = static_cast<int>(32 * (sx < sy ? sx : sy));
   const int gapX = static_cast<int>(4 * sx), gapY = static_cast<int>(4 * sy);
   const int bottom = h + static_cast<int>(-87 * sy);
