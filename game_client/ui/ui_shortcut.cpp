@@ -16,6 +16,8 @@
 #include "local_user.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/game_expression.h"
+#include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/skill_class.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/gs_item_equipment.h"
@@ -266,14 +268,25 @@ bool CUiShortcut::_MakeShortcut(SUiShortcut* slot, const SShortcutData& data) {
   slot->data.value2 = data.value2;
   slot->data.flag = data.flag;
   std::string icon;
-  if (data.kind == 2) {
+  if (data.kind == 1) {
+    CGsSkill* skills = FindGsSkill();
+    if (const CSkillClass* c = skills ? skills->GetSkillClass(static_cast<int32_t>(data.value)) : nullptr)
+      icon = c->Icon;
+  } else if (data.kind == 2) {
     CItemContainer* bag = UserBag(user);
     if (!bag) EvAssertFailed("pUser->m_pItems", "ui_shortcut", 418);
-    if (CItemInstance* item = bag->GetItemBySerial(data.value)) icon = item->GetIconName();
+    if (CItemInstance* item = bag->GetItemBySerial(data.value)) {
+      icon = item->GetIconName();
+    } else if (CGsItem* items = GetGsItemClt()) {
+      // The stack is gone: the slot keeps showing its template, by its own id.
+      if (const CItemClass* c = items->FindItemClass(data.value2)) {
+        icon = c->m_Icon;
+        slot->data.value2 = static_cast<uint32_t>(c->m_ID);
+      }
+    }
   } else if (data.kind == 4) {
     if (const char* name = ActionIcon(data.value)) icon = name;
   }
-  // Skill icons come from the skill tables, which the client does not load yet.
   ui::EvUiButton* button = AsButton(slot->pBtnShortcut);
   if (button) {
     ui::UiSafeRelease(slot->pNormalImage);
