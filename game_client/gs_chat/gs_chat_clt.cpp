@@ -17,6 +17,7 @@
 #include "present/present_scene.h"
 #include "ui/ui_world_map.h"
 #include "shared/gs_friend/gs_friend.h"
+#include "gs_item/gs_item_clt.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/misc/game_system.h"
 #include "shared/misc/gs_common.h"
@@ -62,7 +63,8 @@ bool IsBlockedByLocalPlayer(const std::string& name) {
 // The items of chat messages are read by the "item" system; without one no
 // item reads.
 CGsItem* ItemSystem() {
-  return FindGameSystemAs<CGsItem>("item");
+  if (CGsItemClt* items = GetGsItemClt()) return items;
+  return FindGameSystemAs<CGsItem>("item");  // a game listing another item class
 }
 CItemInstance* ChatCreateItemFromPacket(ev_base::EvMemPacket* packet) {
   CGsItem* items = ItemSystem();

@@ -179,7 +179,7 @@ bool CChatUi::Init() {
     EvUiWidget* moveFrame = nullptr;
     if (ui::EvUiGetDesktop().FindWidget("layWorld.frMove", &moveFrame) && moveFrame) {
       ui::UiSafeRelease(moveFrame);
-      g_pUiMain->RememberWidgetPosition("layWorld.frMove");
+      RegisterSizeRestoreWidget("layWorld.frMove");
     }
   }
   m_nClock = 0;
@@ -922,13 +922,25 @@ void CChatUi::OnButtonClick(EvUiWidget* widget, SUiEvent* event) {
   }
 }
 
+namespace {
+// A click on plain chat text is no link click: a link press the desktop
+// holds is dropped, so the next button release completes nothing.
+void ClearDesktopHyperLink() {
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  if (desktop.GetHyperLinkFrame()) desktop.SetHyperLinkFrame(nullptr);
+}
+}  // namespace
+
 void CChatUi::OnPageClick(EvUiWidget* widget, SUiEvent* event) {
   (void)event;
   ui::EvUiEditBox* box = dynamic_cast<ui::EvUiEditBox*>(widget);
   if (!box) return;
   ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
   ui::SUiRichTextItem* item = box->GetItemAtPoint(ui::SUiPoint{desktop.GetMouseX(), desktop.GetMouseY()});
-  if (!item || item->param2 == 0) return;
+  if (!item || item->param2 == 0) {
+    ClearDesktopHyperLink();
+    return;
+  }
   if (item->param1 != 0) {
     if (const std::string* name = FindSenderName(item->param1))
       if (m_pChatSystem) m_pChatSystem->BeginPrivateChat(*name);
@@ -1003,7 +1015,10 @@ void CChatUi::OnPageRightClick(EvUiWidget* widget, SUiEvent* event) {
   if (!box) return;
   ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
   ui::SUiRichTextItem* item = box->GetItemAtPoint(ui::SUiPoint{desktop.GetMouseX(), desktop.GetMouseY()});
-  if (!item || item->param1 == 0 || item->param2 == 0) return;
+  if (!item || item->param1 == 0 || item->param2 == 0) {
+    ClearDesktopHyperLink();
+    return;
+  }
   const std::string* name = FindSenderName(item->param1);
   if (!name) return;
   // The speaker's menu, as a click on the player in the world opens it; a

@@ -406,15 +406,13 @@ void CGsItemClt::OnAnyHint(ui::EvUiWidget*, ui::SUiEvent*) {
   m_nHintCompareItemId = 0;
 }
 
-CGsItemClt* FindGsItemClt() {
+// Panels reach the item client without a check: null when the game lists
+// no client item system.
+CGsItemClt* GetGsItemClt() {
   return FindGameSystemAs<CGsItemClt>("item");
 }
 
-CGsItemClt* GetGsItemClt() {
-  CGsItemClt* items = FindGsItemClt();
-  if (!items) EvAssertFailed("pGsItem", __FILE__, __LINE__);
-  return items;
-}
+CGsItemClt* FindGsItemClt() { return GetGsItemClt(); }
 
 bool CGsItemClt::CanUseItem(CItemInstance* item) {
   CGameUser* user = GetUser();

@@ -217,7 +217,8 @@ class CGsItemClt : public CGsItem, public ui::IUiEventReceiver {
   void AnswerCallFriend(ui::SUiEvent* event, bool accept);
 };
 
-// The system named "item" as the client's; asserts "pGsItem" without one.
+// The system named "item" as the client's, or null when the item system is
+// not the client's or missing.
 CGsItemClt* GetGsItemClt();
-// The same, or null when the item system is not the client's or missing.
+// The same (an older name the panels call).
 CGsItemClt* FindGsItemClt();

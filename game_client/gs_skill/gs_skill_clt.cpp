@@ -46,6 +46,7 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_events.h"
 #include "gs_item/gs_item_clt.h"
+#include "gs_item/gs_item_compose_ui.h"
 #include "gs_item/item_operator_clt.h"
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/object_action.h"
@@ -808,6 +809,24 @@ void CGsSkillClt::Event_SkillUpdate(int32_t skillId, ev_base::EvMemPacket* packe
   packet->BeginRead();
   skill->SerializeSync(*packet);
   RefreshWindows();
+  // A life skill's compose dialog colours its recipes by the skill's level.
+  const CSkillClass* c = skill->GetClass();
+  if (c && c->SkillType == 4)
+    if (CGsItemClt* items = GetGsItemClt())
+      if (CUiItemCompose* compose = items->GetUiItemCompose())
+        if (compose->m_nLifeSkill == skillId && compose->W(CUiItemCompose::CW_FRAME) &&
+            compose->W(CUiItemCompose::CW_FRAME)->getVisible())
+          compose->Refresh();
+  // The bar's skill records carry the level in their level byte.
+  if (CUiShortcut* bar = GetUiShortcut()) {
+    auto relevel = [&](SUiShortcut* slot) {
+      if (slot->data.kind == 1 && slot->data.value == static_cast<uint32_t>(skillId)) slot->data.flag = skill->GetLevel();
+    };
+    for (int l = 0; l < MAX_SHORTCUT_LINE; ++l)
+      for (int col = 0; col < MAX_SHORTCUT_COLUMN; ++col) relevel(bar->GetGridSlot(l, col));
+    for (int l = 0; l < MAIN_SHORTCUT_LINES; ++l)
+      for (int col = 0; col < MAIN_SHORTCUT_COLUMNS; ++col) relevel(bar->GetMainSlot(l, col));
+  }
   if (g_pEvBase && GetEventBroadcast()) GetEventBroadcast()->BroadcastEvent0(&g_evUserSkillRefresh);
 }
 

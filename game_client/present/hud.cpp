@@ -40,6 +40,7 @@
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
 #include "ui/evui_widgetfactory.h"
+#include "ui/ui_main.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_progressbar.h"
 
@@ -105,21 +106,14 @@ ui::EvUiWidget* Visible(ui::EvUiWidget* widget, bool shown) {
   return widget;
 }
 
-uint32_t DisplayFlags() { return GetPresentDisplayOptions(); }
+uint32_t DisplayFlags() { return HudDisplayFlags(); }
 
 int32_t TextWidth(const std::string& text, const std::string& font, int32_t size) {
   ui::IUiFontManager* fonts = ui::EvUiGetDesktop().GetFontManager();
   return fonts ? fonts->GetTextWidth(text.c_str(), -1, size, font.c_str()) : 0;
 }
 
-// The title text (players with a title) followed by the name.
-std::string DisplayName(CGameCreature* creature) {
-  if (!creature) return "";
-  std::string text;
-  if (creature->IsUser() && creature->m_title != 0)
-    if (SUserTitle* title = GetUserTitleRes(creature->m_title)) text = title->name;
-  return text + creature->m_data.m_name;
-}
+std::string DisplayName(CGameCreature* creature) { return GetCreDisplayName(creature); }
 
 // The localised name of guild positions 2 (manager), 3 (senator), 4 (leader).
 const char* GuildOfficialName(int32_t rank) {
@@ -1216,7 +1210,7 @@ bool CHudNpc::Render(const ev_base::EvCamera* camera, ev_graph::EvgDevice* devic
   if (!CHud::Render(camera, device, pass)) return LogError("nRetCode", __LINE__, "CHudNpc::Render"), false;
   for (SNpc3DHud& slot : m_aNpc3DHud) {
     if (!slot.pGraph) continue;
-    slot.pGraph->SetAlpha(m_pPresentCre->m_fAlpha);
+    slot.pGraph->SetSpeed(m_pPresentCre->m_fAlpha);
     if (!device) continue;
     const uint32_t depthTest = device->GetRenderState(ev_graph::EVGRS_DEPTH_TEST);
     device->SetRenderState(ev_graph::EVGRS_DEPTH_TEST, 1);

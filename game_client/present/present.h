@@ -66,6 +66,8 @@ enum EPresentDisplayOption : uint32_t {
   PDO_INITIAL = 0x1000,
 };
 uint32_t GetPresentDisplayOptions();
+// The overhead display's option mask: the same bits, by the HUD's name.
+inline uint32_t HudDisplayFlags() { return GetPresentDisplayOptions(); }
 // The 3-D HUD switch read from "Use3DHud" (kept, though nothing consults it).
 bool GetPresentUse3DHud();
 // The creature and scene render switches of the "present" command.

@@ -63,7 +63,7 @@ int32_t CPresentAction::Init(CPresent* pPresent, CPresentScene* pScene, CPresent
 }
 
 int32_t CPresentAction::Shutdown(int32_t) {
-  if (m_pPresentCre) m_pPresentCre->RemoveReleaseEffects();
+  if (m_pPresentCre) m_pPresentCre->RemoveReffEffects();
   m_bActive = 0;
   return 1;
 }

@@ -154,6 +154,8 @@ class CPresentCreature : public TslObjAgentShadow, public EV_PoseNotify {
   int32_t RemoveEffect(const char* name, int32_t id);
   int32_t RemoveSchemeEffect(const char* scheme);
   int32_t RemoveReleaseEffects();
+  // The same: every effect whose name begins with "reff".
+  int32_t RemoveReffEffects() { return RemoveReleaseEffects(); }
   int32_t RemoveAllEffects();
   int32_t RemoveEffectsByFlag(uint32_t mask);
   void TickEffects();

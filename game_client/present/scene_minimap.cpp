@@ -29,6 +29,7 @@
 #include "ui/evui_interfaces.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_game_hint.h"
+#include "ui/ui_hint_line.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ ev_base::EvLog* Log() { return present_detail::Log(); }
 
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-void LoadMarkTextures(ev_graph::EvgDevice* device) {
+void LoadMinimapMarkTextures(ev_graph::EvgDevice* device) {
   if (s_bMarkTexturesTried && s_pMarkDevice == device) return;
   s_bMarkTexturesTried = true;
   s_pMarkDevice = device;
@@ -491,9 +492,10 @@ void CSceneMinimap::_UpdateLabel(float playerX, float playerY) {
 
 // ---- marks: tick, hint and drawing -------------------------------------------------------------
 
-void CSceneMinimap::_AddHintLine(const SMinimapMark& mark) {
+void CSceneMinimap::AddHintLine(const SMinimapMark& mark) {
   ui::SUiRichTextLine line;
   ui::SUiRichTextItem item;
+  HintLine_Reset(item);
   item.text = mark.hint;
   item.font = LanFind("font_title");
   item.fontSize = std::atoi(LanFind("font_s_17"));
@@ -521,7 +523,7 @@ void CSceneMinimap::Tick() {
   m_hintText.Clear();
   const int32_t mouseX = ui::EvUiGetDesktop().GetMouseX(), mouseY = ui::EvUiGetDesktop().GetMouseY();
   for (const auto& mark : m_marks) {
-    if (!mark->hint.empty() && mark->hitHalfW >= 0 && mark->HitTest(mouseX, mouseY)) _AddHintLine(*mark);
+    if (!mark->hint.empty() && mark->hitHalfW >= 0 && mark->HitTest(mouseX, mouseY)) AddHintLine(*mark);
   }
   _ShowHint();
   m_marks.clear();
@@ -573,10 +575,11 @@ void CSceneMinimap::Tick() {
     }
     m_marks.push_back(std::make_shared<SMinimapMark>(wx, wy, note.name, MinimapColours()[12], 12.0f));
   }
-  std::stable_sort(m_marks.begin(), m_marks.end(),
-                   [](const std::shared_ptr<SMinimapMark>& a, const std::shared_ptr<SMinimapMark>& b) {
-                     return GetMarkTexture(a->texture) < GetMarkTexture(b->texture);
-                   });
+  std::stable_sort(m_marks.begin(), m_marks.end(), MinimapMarkTextureLess);
+}
+
+bool MinimapMarkTextureLess(const std::shared_ptr<SMinimapMark>& a, const std::shared_ptr<SMinimapMark>& b) {
+  return CSceneMinimap::GetMarkTexture(a->texture) < CSceneMinimap::GetMarkTexture(b->texture);
 }
 
 uint32_t CSceneMinimap::GetMarkTexture(int32_t index) {
@@ -586,7 +589,7 @@ uint32_t CSceneMinimap::GetMarkTexture(int32_t index) {
 void CSceneMinimap::DrawMarks(ev_graph::EvgDevice* device, const int32_t rect[4], float viewWidth, float viewHeight,
                               float mapX, float mapY) {
   if (!device) return;
-  LoadMarkTextures(device);
+  LoadMinimapMarkTextures(device);
   device->SetVertexShader(kMarkFormat);
   int32_t current = -1;
   // The list may hold a mark twice only by sharing; each draws once a pass.

@@ -139,7 +139,7 @@ class CSceneMinimap : public ui::IUiEventReceiver {
   void _BindWidgets();
   void _ReleaseTiles();
   void _UpdateLabel(float playerX, float playerY);
-  void _AddHintLine(const SMinimapMark& mark);
+  void AddHintLine(const SMinimapMark& mark);
   void _ShowHint();
 
   ev_graph::EvgDevice* m_pDevice = nullptr;
@@ -167,3 +167,7 @@ class CSceneMinimap : public ui::IUiEventReceiver {
   std::vector<SMapNote> m_notes;
   ui::EvUiRichText m_hintText;
 };
+
+// The marks' drawing order: by texture handle, so that marks of one texture
+// are drawn in a row.
+bool MinimapMarkTextureLess(const std::shared_ptr<SMinimapMark>& a, const std::shared_ptr<SMinimapMark>& b);

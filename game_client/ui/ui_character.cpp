@@ -103,8 +103,7 @@ float PlanarDistance(const CGameCreature* a, const CGameCreature* b) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
-// The name a frame shows: the title's word before the name when there is one.
-std::string DisplayName(CGameCreature* creature) { return creature->GetData().m_name; }
+std::string DisplayName(CGameCreature* creature) { return GetCreDisplayName(creature); }
 
 bool IsTabTarget(CGameCreature* creature, CGameUser* user) {
   if (!creature || !user || creature == static_cast<CGameCreature*>(user)) return false;
@@ -443,7 +442,7 @@ bool CUiCharacter::_UserPetRefresh(CGameCreature* pet) {
   return true;
 }
 
-void CUiCharacter::ShowFrameBars(SCharFrame& f, CGameCreature* creature) {
+void CUiCharacter::_ShowFrameBars(SCharFrame& f, CGameCreature* creature) {
   const bool gauge = SCreData::UsesClassGauge(creature->GetData().m_party);
   SetShown(f.gaugeBar, gauge);
   SetShown(f.mpBar, !gauge);
@@ -457,7 +456,7 @@ bool CUiCharacter::_ShowTarget(int kind, CGameCreature* creature) {
     return true;
   }
   if (f.frame) f.frame->ShowAndFocus();
-  ShowFrameBars(f, creature);
+  _ShowFrameBars(f, creature);
   if (kind == KIND_TARGET && m_dwTargetId) m_dwPrevTargetId = m_dwTargetId;
   _SetTargetInfo(kind, creature);
   _RefreshBuffIcons(kind, creature);
@@ -667,7 +666,7 @@ void CUiCharacter::Event_CreatureEnterScene(CGameCreature* creature, void*) {
     SCharFrame& f = m_frames[KIND_USER];
     SetShown(f.frame, true);
     if (f.name) f.name->SetText(DisplayName(user).c_str());
-    ShowFrameBars(f, user);
+    _ShowFrameBars(f, user);
     _UserRefresh(user);
     _CreatureBloodRefresh(user);
     _RefreshBuffIcons(KIND_USER, user);

@@ -179,7 +179,7 @@ class CUiCharacter : public ui::IUiEventReceiver, public CGameObject {
   void BindFrames();
   void BindBuffRows();
   void RefreshRowsOf(CGameCreature* creature);
-  void ShowFrameBars(SCharFrame& frame, CGameCreature* creature);
+  void _ShowFrameBars(SCharFrame& frame, CGameCreature* creature);
   void RefreshLevelOrName(CGameCreature* creature, const char* op);
   bool AskNoDead(int itemType, const char* key, int32_t kind, bool& asked);
   void SendShadowDieResponse(ui::EvUiWidget* widget, bool accepted);

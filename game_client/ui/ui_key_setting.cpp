@@ -502,7 +502,7 @@ void CUiKeySetting::_HideCapture() {
 }
 
 void CUiKeySetting::_RefreshWorldKeyLabels() {
-  if (UiLayerWorld* world = GetUiLayerWorld()) world->UpdateSystemButtonHints();
+  if (UiLayerWorld* world = GetUiLayerWorld()) world->RefreshKeyLabels();
 }
 
 void CUiKeySetting::_UpdateScrollBar() {

@@ -69,6 +69,8 @@ class UiLayerWorld : public ui::IUiEventReceiver, public IUiGameWidget {
   // Keys the desktop did not take, from the game stage; always 1.
   int32_t OnKeyDown(uint32_t virtualKey);
   int32_t OnKeyUp(uint32_t virtualKey);
+  // The key handling the panels hand a key to (the system menu's Escape).
+  int32_t OnKeyDownEx(uint32_t virtualKey) { return OnKeyDown(virtualKey); }
   // Raises the event an event text names, with the trigger value first; 1
   // when an event was raised, else 0.
   int32_t ExecuteEvent(int32_t triggerValue, const char* eventText);
@@ -82,6 +84,8 @@ class UiLayerWorld : public ui::IUiEventReceiver, public IUiGameWidget {
 
   // The system buttons' hints from the current key bindings.
   void UpdateSystemButtonHints();
+  // Redraws the key labels the layer shows after the bindings changed.
+  void RefreshKeyLabels() { UpdateSystemButtonHints(); }
   // The icon that a round-trip time (ms, 0xFFFFFFFF without a connection)
   // gives: good below 500 ms of delay, fair below 1000, else poor.
   static NetIcon NetIconFor(uint32_t roundTripMs);

@@ -6,6 +6,8 @@
 #include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
+#include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_creature/game_creature.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
@@ -253,6 +255,18 @@ void UiMain::RememberWidgetPosition(const char* path) {
   UiFindWidget(path, &widget);
   m_rememberedWidgets.push_back(widget);
   m_rememberedCorners.emplace_back(widget->GetRect().left, widget->GetRect().top);
+}
+
+std::string GetCreDisplayName(CGameCreature* creature) {
+  if (!creature) return "";
+  std::string text;
+  if (creature->IsUser() && creature->m_title != 0)
+    if (SUserTitle* title = GetUserTitleRes(creature->m_title)) text = title->name;
+  return text + creature->GetData().m_name;
+}
+
+void RegisterSizeRestoreWidget(const char* path) {
+  if (g_pUiMain && path) g_pUiMain->RememberWidgetPosition(path);
 }
 
 void UiMain::RestoreWidgetPositions() {

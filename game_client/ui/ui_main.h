@@ -165,6 +165,15 @@ void ParseRichText(ui::EvUiRichText* out, const char* xmlText);
 // The one UI root, or null before the login-session system made it.
 extern UiMain* g_pUiMain;
 
+// The chat client's name for remembering a window with the main UI, which
+// puts it back on "RestoreUIWindow" (UiMain::RememberWidgetPosition); nothing
+// without a main UI.
+void RegisterSizeRestoreWidget(const char* path);
+
+// The name a frame or an overhead display shows: a player's title text, then
+// the name; "" for null.
+std::string GetCreDisplayName(CGameCreature* creature);
+
 // Closes the visible boxes first when asked, then a new box with its close
 // button hidden, not shown; null without a root or templates.
 ui::EvUiMessageBox* NewMessageBoxNoClose(bool closeOthers);

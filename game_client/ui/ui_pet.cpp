@@ -255,12 +255,12 @@ bool CUiPet::IsShown() const { return m_pFrame && m_pFrame->getVisible(); }
 
 void CUiPet::Tick(uint32_t) {
   const uint32_t now = g_clock();
-  for (SPetSkillSlot& slot : m_aSkillSlots) TickSkillSlot(now, slot);
+  for (SPetSkillSlot& slot : m_aSkillSlots) _TickSkillSlot(now, slot);
   // The bar follows the action bar every frame.
   UpdatePosition("ShowTopBar");
 }
 
-void CUiPet::TickSkillSlot(uint32_t now, SPetSkillSlot& slot) {
+void CUiPet::_TickSkillSlot(uint32_t now, SPetSkillSlot& slot) {
   if (slot.skillId == 0 || !slot.button) return;
   CGameCreature* pet = PlayerPet();
   CSkillContainer* skills = pet && pet->IsUserPet() ? pet->GetSkills() : nullptr;

@@ -106,7 +106,7 @@ class CUiPet : public ui::IUiEventReceiver, public IUiGameWidget {
 
  private:
   bool ValidIndex(int idx, const char* op) const;
-  void TickSkillSlot(uint32_t now, SPetSkillSlot& slot);
+  void _TickSkillSlot(uint32_t now, SPetSkillSlot& slot);
   void SetSlotKeyText(int idx);
   int SlotOfWidget(ui::EvUiWidget* widget) const;
 

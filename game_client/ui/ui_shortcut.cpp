@@ -16,6 +16,8 @@
 #include "local_user.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/game_expression.h"
+#include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/skill_class.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/gs_item_equipment.h"
@@ -266,14 +268,25 @@ bool CUiShortcut::_MakeShortcut(SUiShortcut* slot, const SShortcutData& data) {
   slot->data.value2 = data.value2;
   slot->data.flag = data.flag;
   std::string icon;
-  if (data.kind == 2) {
+  if (data.kind == 1) {
+    CGsSkill* skills = FindGsSkill();
+    if (const CSkillClass* c = skills ? skills->GetSkillClass(static_cast<int32_t>(data.value)) : nullptr)
+      icon = c->Icon;
+  } else if (data.kind == 2) {
     CItemContainer* bag = UserBag(user);
     if (!bag) EvAssertFailed("pUser->m_pItems", "ui_shortcut", 418);
-    if (CItemInstance* item = bag->GetItemBySerial(data.value)) icon = item->GetIconName();
+    if (CItemInstance* item = bag->GetItemBySerial(data.value)) {
+      icon = item->GetIconName();
+    } else if (CGsItem* items = GetGsItemClt()) {
+      // The stack is gone: the slot keeps showing its template, by its own id.
+      if (const CItemClass* c = items->FindItemClass(data.value2)) {
+        icon = c->m_Icon;
+        slot->data.value2 = static_cast<uint32_t>(c->m_ID);
+      }
+    }
   } else if (data.kind == 4) {
     if (const char* name = ActionIcon(data.value)) icon = name;
   }
-  // Skill icons come from the skill tables, which the client does not load yet.
   ui::EvUiButton* button = AsButton(slot->pBtnShortcut);
   if (button) {
     ui::UiSafeRelease(slot->pNormalImage);
@@ -653,7 +666,15 @@ void CUiShortcut::Relayout() {
     common.GetInt("Graph", "W", w);
     common.GetInt("Graph", "H", h);
   }
-  const float sx = w / 1024.0f, sy = h / 768.0f;
+  _LayoutGrid(w / 1024.0f, w, h / 768.0f, h);
+}
+
+// The grid placed on a screen of w x h: the two right bars at the right edge
+// (column 12 outermost), the two left bars at the left edge, their lowest
+// buttons five rows above the bottom row, which sits 87 sy above the bottom
+// and is split 2 sx either side of the centre; neighbours 4 sx and 4 sy apart.
+// The settings give the screen, so rectangles serve where anchors would.
+void CUiShortcut::_LayoutGrid(float sx, int w, float sy, int h) {
   const int size = static_cast<int>(32 * (sx < sy ? sx : sy));
   const int gapX = static_cast<int>(4 * sx), gapY = static_cast<int>(4 * sy);
   const int bottom = h + static_cast<int>(-87 * sy);

@@ -102,6 +102,7 @@ class CUiShortcut : public CGameObject, public ui::IUiEventReceiver {
   // right bars at the right edge, the bottom row 87 above the screen's
   // bottom split at its centre, neighbours 4 apart (at 1024 x 768).
   void Relayout();
+  void _LayoutGrid(float sx, int w, float sy, int h);
   void LoadSettings();
   void _FireShortcut(int clickType, SUiShortcut* slot);
 

@@ -170,7 +170,7 @@ void CUiSystemMenu::OnReturnSelectButton(ui::EvUiWidget*, ui::SUiEvent*) {
   }
   CloseAll();
   GetEventBroadcast()->BroadcastEvent0(&g_evReturnToSelChar);
-  if (UiLayerWorld* world = GetUiLayerWorld()) world->OnKeyDown(UiLayerWorld::VK_ESCAPE_KEY);
+  if (UiLayerWorld* world = GetUiLayerWorld()) world->OnKeyDownEx(UiLayerWorld::VK_ESCAPE_KEY);
 }
 
 void CUiSystemMenu::OnExitButton(ui::EvUiWidget*, ui::SUiEvent*) {

@@ -122,6 +122,8 @@ class EV_ActorInstance : public EV_ObjectInst {
   const EvMatrix43& GetUnscaledWorldMatrix() const { return m_unscaledWorld; }
   const EvMatrix43& GetLocalMatrix() const { return m_local; }
   void SetAlpha(float alpha) { m_fAlpha = alpha; }
+  // The presentation's name for the same factor: a fade, not a pose speed.
+  void SetSpeed(float factor) { SetAlpha(factor); }
   // The instance's own alpha, without the definition's factor.
   float GetAlpha() const { return m_fAlpha; }
   float GetAlphaFactor() const;

@@ -18,6 +18,7 @@
 #include "shared/misc/game_system.h"
 
 class CGameCreature;
+class CGameUser;
 class EvLuaBase;
 struct CItemInstance;
 struct ItemListPacket;
@@ -175,6 +176,18 @@ void ChatBroadcastTo(const std::string& text, const std::vector<int32_t>& ids, i
                      ItemListPacket* items, CGameCreature* speaker);
 // A broadcast on the media channel; the number is not used.
 void ChatMediaMessage(const std::string& text, ItemListPacket* items, int32_t number);
+
+// The server's send rules for a player's line: a limited world speaker past
+// 100000 lines needs a horn (an item of type 66), and a player without
+// privileges speaks on the guild channel once per interval (a refusal is
+// told on the system channel); every other channel is open. True when the
+// line may go out; the world count and the guild time follow the allowed
+// lines. Nothing in the client calls them.
+enum { CHAT_WORLD_CHANNEL = 10, CHAT_FACTION_CHANNEL = 16, CHAT_WORLD_FREE_LINES = 100000, CHAT_HORN_ITEM_TYPE = 66 };
+bool CheckChannelSpeak(CGameUser* player, int32_t channel);
+// Past the free lines a limited world speaker's horn stack loses one;
+// *consumed tells whether it did. Always true.
+bool ConsumeWorldChatItem(CGameUser* player, int32_t channel, bool* consumed);
 
 // "SendMedia", "ReceiveMsg", "CenterMsg" and "BroadcastMsg" as globals of
 // the script's state. A text that is no string ignores the call with a line.

@@ -193,6 +193,10 @@ class CGameUser : public CGameCreature {
   EvVector3 m_revivePoint;
   uint32_t m_healthy;
   uint32_t m_break;
+  // The server's chat bookkeeping: world-channel lines spoken, and when the
+  // guild channel was last spoken on (calendar seconds).
+  int32_t m_worldChatCount = 0;
+  uint32_t m_lastFactionChatTime = 0;
   uint32_t m_enterWorldTime;
   std::set<std::string> m_hostileNames;
   int32_t m_relationOverride;

@@ -2,6 +2,7 @@
 
 #include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
+#include "base/core/ev_clock.h"
 #include "base/core/ev_log.h"
 #include "script/ev_lua.h"
 #include "script/ev_script.h"
@@ -9,11 +10,15 @@
 #include "shared/gs_chat/chat_events.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_misc/gs_misc.h"
 #include "shared/misc/game_script_bind.h"
 #include "shared/misc/game_script_reg_mgr.h"
 #include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
+#include "shared/misc/typed_formatter.h"
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(CGameSystemChatShared, CGameSystemImp, 0, nullptr)
 
@@ -267,4 +272,55 @@ void RegisterChatScriptFunctions(EvLuaBase* script) {
   Publish(L, "ReceiveMsg", &ScriptReceiveMsg);
   Publish(L, "CenterMsg", &ScriptCenterMsg);
   Publish(L, "BroadcastMsg", &ScriptBroadcastMsg);
+}
+
+// ---- the server's send rules ----
+
+namespace {
+
+bool LimitedWorldSpeaker(const CGameUser* player) {
+  const SPrivCfg* row = player ? player->GetPrivRow() : nullptr;
+  return row && row->worldChatLimit;
+}
+
+// Where the player's first horn lies; invalid without bags or horn.
+bool FindHorn(CGameUser* player, SItemPos* at) {
+  CItemContainer* bags = player ? player->GetBag() : nullptr;
+  if (!bags) return false;
+  *at = bags->FindItemPosByType(CHAT_HORN_ITEM_TYPE);
+  return bags->IsValidPos(*at);
+}
+
+}  // namespace
+
+bool CheckChannelSpeak(CGameUser* player, int32_t channel) {
+  if (!player) return false;
+  if (channel == CHAT_WORLD_CHANNEL && LimitedWorldSpeaker(player)) {
+    SItemPos horn;
+    if (player->m_worldChatCount >= CHAT_WORLD_FREE_LINES && !FindHorn(player, &horn)) return false;
+    ++player->m_worldChatCount;
+    return true;
+  }
+  if (channel == CHAT_FACTION_CHANNEL && player->m_privLevel == 0) {
+    const uint32_t interval = static_cast<uint32_t>(GetGameSwitches().factionChatLimitTime);
+    if (EvNowTime - player->m_lastFactionChatTime <= interval) {
+      TypedFormatter text(LanFind("msg_factionchat_limit_fail"));
+      text.PutInt(static_cast<int32_t>(interval));
+      player->SendChatMsg(player, text.str().c_str(), CHANNEL_SYSTEM, nullptr, nullptr, CHAT_MSG_WINDOW);
+      return false;
+    }
+    player->m_lastFactionChatTime = EvNowTime;
+  }
+  return true;
+}
+
+bool ConsumeWorldChatItem(CGameUser* player, int32_t channel, bool* consumed) {
+  if (consumed) *consumed = false;
+  SItemPos horn;
+  if (channel != CHAT_WORLD_CHANNEL || !LimitedWorldSpeaker(player) ||
+      player->m_worldChatCount <= CHAT_WORLD_FREE_LINES || !FindHorn(player, &horn))
+    return true;
+  player->GetBag()->DecreaseCount(horn.bag, horn.row, horn.column, 100);
+  if (consumed) *consumed = true;
+  return true;
 }

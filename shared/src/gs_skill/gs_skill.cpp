@@ -9,6 +9,8 @@
 #include "script/ev_lua_bind.h"
 #include "script/ev_script.h"
 #include "script/ev_script_var.h"
+#include "shared/gs_skill/skill_container.h"
+#include "shared/gs_skill/skill_records.h"
 #include "shared/misc/game_script_bind.h"
 #include "shared/misc/game_script_reg_mgr.h"
 #include "shared/misc/gs_common.h"
@@ -209,10 +211,20 @@ void CGsSkill::BuildTalentTree() {
     AddOnce(m_talentSubCategories[s->TalentCategory], s->TalentSubCategory);
     AddOnce(m_talentSkills[s->TalentSubCategory], s->ID);
   }
-  for (auto& entry : m_talentCategories) std::sort(entry.second.begin(), entry.second.end());
-  for (auto& entry : m_talentSubCategories) std::sort(entry.second.begin(), entry.second.end());
+  // Both predicates answer "not below", which also holds for equal values;
+  // a sort needs a strict order, so it asks the converse with the arguments
+  // swapped.
+  auto ascending = [](int32_t a, int32_t b) {
+    return !CompareDescendingUInt(static_cast<uint32_t>(b), static_cast<uint32_t>(a));
+  };
+  for (auto& entry : m_talentCategories) std::sort(entry.second.begin(), entry.second.end(), ascending);
+  for (auto& entry : m_talentSubCategories) std::sort(entry.second.begin(), entry.second.end(), ascending);
+  // The study-points predicate looks skills up in the game's skill system; a
+  // table loaded outside it orders by its own classes.
+  const bool registered = FindGsSkill() == this;
   for (auto& entry : m_talentSkills)
-    std::stable_sort(entry.second.begin(), entry.second.end(), [this](int32_t a, int32_t b) {
+    std::stable_sort(entry.second.begin(), entry.second.end(), [this, registered](int32_t a, int32_t b) {
+      if (registered) return !CompareSkillsByStudyPoints(b, a);
       return GetSkillClass(a)->StudyNeedCategoryPoints < GetSkillClass(b)->StudyNeedCategoryPoints;
     });
 }

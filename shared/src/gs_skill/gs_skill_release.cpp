@@ -729,7 +729,7 @@ void CSkillContainer::TickRelease(int32_t elapsed) {
   if (!m_retiredReleases.empty()) FreeRetiredReleases();
   if (!m_pRelease) return;
   if (m_pRelease->IsRunning()) m_pRelease->Tick(elapsed);
-  if (m_pRelease && (m_pRelease->state == RELEASE_STATE_START || m_pRelease->state == RELEASE_STATE_END)) {
+  if (m_pRelease && (m_pRelease->state == RELEASE_STATE_START || m_pRelease->IsEnded())) {
     delete m_pRelease;
     m_pRelease = nullptr;
   }

@@ -36,7 +36,7 @@ using cre_internal::RootLog;
 
 bool IsCurrentBuffRelease(int32_t buffId) {
   const CReleaseAction* current = GetCurrentRelease();
-  return current && current->kind == RELEASE_BUFF && current->sourceId == buffId;
+  return current && current->GetKind() == RELEASE_BUFF && current->GetSourceId() == buffId;
 }
 
 // The ids one sync read listed; one per process, so sync reads must not nest.
@@ -332,7 +332,7 @@ void CSkillContainer::DoDeBuffWeak(CBuffInstance* buff) {
   const CBuffClass* c = buff ? buff->GetClass() : nullptr;
   if (!release || !c || c->m_DeBuffWeakType == 0 || release->loadingTime == 0) return;
   CGameCreature* caster = FindWorldCreature(buff->m_casterId);
-  CGameCreature* carrier = release->caster;
+  CGameCreature* carrier = release->GetCaster();
   if (!caster || !carrier || !carrier->GetSkills()) return;
   const uint32_t casterId = static_cast<uint32_t>(caster->GetObjectId());
   if (!IsDeBuffWeakPair(casterId, static_cast<uint32_t>(carrier->GetObjectId()))) return;

@@ -180,8 +180,8 @@ bool CSkillContainer::RemoveSkill(int32_t id) {
   CSkillInstance* skill = FindSkill(id);
   if (!skill) return false;
   const CReleaseAction* current = GetCurrentRelease();
-  if (current && current->kind == RELEASE_SKILL && current->sourceId == id && current->caster && m_pOwner &&
-      current->caster->GetObjectId() == m_pOwner->GetObjectId()) {
+  if (current && current->GetKind() == RELEASE_SKILL && current->GetSourceId() == id && current->GetCaster() &&
+      m_pOwner && current->GetCaster()->GetObjectId() == m_pOwner->GetObjectId()) {
     RefuseRemoval();
     return false;
   }
@@ -270,7 +270,7 @@ void CSkillContainer::EndSkillUse(int32_t result) {
   if (m_pRelease) {
     if (m_pRelease->endedTargetId) {
       if (CGameCreature* cre = FindWorldCreature(static_cast<uint32_t>(m_pRelease->endedTargetId))) {
-        target.kind = m_pRelease->endedTargetKind;
+        target.kind = m_pRelease->GetEndedTargetKind();
         target.creature = cre;
       }
     } else {

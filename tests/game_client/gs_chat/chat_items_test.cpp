@@ -17,6 +17,8 @@
 #include "ui/evui_desktop.h"
 #include "ui/ui_layer_world.h"
 #include "ui/widgets/evui_editbox.h"
+#include "ui/widgets/evui_mediaframe.h"
+#include "ui/evui_widgetfactory.h"
 
 namespace chatclt {
 namespace {
@@ -201,6 +203,50 @@ TEST_F(ChatItemsTest, AClickOnALinkShowsItsHintASecondHidesItAndAnotherLinkRepla
   // The hint frame closes with the world's windows.
   ASSERT_NE(GetUiLayerWorld(), nullptr);
   EXPECT_EQ(GetUiLayerWorld()->GetEscapeWindows().count(frame), 1u);
+}
+
+// A link press the desktop holds (a media frame's, completed at the next
+// button release) is dropped by a click on chat text that is no link, left or
+// right; a click on an item link keeps it.
+TEST_F(ChatItemsTest, AClickOnPlainChatTextDropsThePendingLinkPress) {
+  itemClass = "CGsItemCltTest";
+  ASSERT_NE(StartChat(true), nullptr) << All();
+  MakeLocalUser();
+  ItemListPacket list;
+  Fill(list, {500});
+  chat->OnChatWithItem(SAY, 0x20, 1, "Bob", "look [Sword]", 1, &list.GetPacket());
+  CChatUi& ui = chat->GetChatUi();
+  ui::EvUiEditBox* box = ui.GetPages()[0].m_pWriter->m_pEditBox;
+  const ui::SUiRichTextItem* link = nullptr;
+  const ui::SUiRichTextItem* plain = nullptr;
+  for (const ui::SUiRichTextItem& item : box->GetLine(0)->items) {
+    if (item.param1 == 0 && item.param2 != 0) link = &item;
+    if (item.param2 == 0 && item.text.find("look") != std::string::npos) plain = &item;
+  }
+  ASSERT_NE(link, nullptr);
+  ASSERT_NE(plain, nullptr);
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  ui::EvUiWidget* made = desktop.GetWidgetFactory()->CreateWidget(ui::UITYPE_MEDIAFRAME, "mfPending");
+  auto* pending = dynamic_cast<ui::EvUiMediaFrame*>(made);
+  ASSERT_NE(pending, nullptr);
+  struct {
+    const ui::SUiRichTextItem* at;
+    bool right;
+    bool kept;
+  } cases[] = {{link, false, true}, {plain, false, false}, {plain, true, false}, {link, true, false}};
+  for (const auto& c : cases) {
+    desktop.SetHyperLinkFrame(pending);
+    PointAt(*c.at);
+    ui::SUiEvent click(0);
+    click.Arg1 = c.right ? 2 : 1;
+    if (c.right)
+      box->m_OnRClick.Fire(box, &click);
+    else
+      box->m_OnLClick.Fire(box, &click);
+    EXPECT_EQ(desktop.GetHyperLinkFrame() != nullptr, c.kept) << (c.at == link ? "link" : "plain") << c.right;
+  }
+  desktop.SetHyperLinkFrame(nullptr);
+  made->Release();
 }
 
 TEST_F(ChatItemsTest, ABagItemDraggedIntoTheInputIsQuoted) {

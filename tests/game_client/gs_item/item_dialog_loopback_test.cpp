@@ -14,6 +14,8 @@
 #include "gs_item/gs_item_clt.h"
 #include "gs_item/gs_item_clt_ui.h"
 #include "gs_item/gs_item_compose_ui.h"
+#include "ui/widgets/evui_listbox.h"
+#include "gs_skill/gs_skill_clt.h"
 #include "gs_item/gs_item_smithing_ui.h"
 #include "gs_item/gs_item_soulflash_ui.h"
 #include "gs_loginsession/game_stage_game.h"
@@ -201,6 +203,69 @@ TEST_F(ItemDialogLoopbackTest, AComposeSeriesRunsOnTheServersBeginAndEndEvents) 
   }
   EXPECT_EQ(dialog->m_nRepeatCount, 0);
   EXPECT_EQ(Received("cev_item_compose"), 2) << "the first end asked for the second, the second ended the series";
+}
+
+// The server raises the life skill while its compose dialog is open: the
+// dialog is rebuilt for the new level, so the recipe's row turns from the
+// colour of a new recipe to that of a trivial one.
+TEST_F(ItemDialogLoopbackTest, ARaisedLifeSkillRecoloursItsOpenComposeDialog) {
+  CGsItemClt* items = Enter();
+  ASSERT_NE(items, nullptr) << All();
+  CGsSkillClt* skills = FindGsSkillClt();
+  ASSERT_NE(skills, nullptr);
+  server.GetClientData().SetSystemId("skill", static_cast<int>(skills->GetSystemId()));
+  auto* recipes = new CTestResTable<SItemCompose>();
+  items->UseComposeTable()->SetTable(recipes);
+  SItemCompose& recipe = recipes->Add(31);
+  recipe.ID = 31;
+  recipe.Product = 1001;
+  recipe.NeedSkill = 3;
+  recipe.NeedSkillLev = 0;
+  recipe.Materials = {2001};
+  recipe.MaterialNums = {2};
+  CSkillClass& lifeSkill = presenttest::TestSkillTable()->Add(3);
+  lifeSkill.ID = 3;
+  lifeSkill.SkillType = 4;
+  auto* skill = new CSkillInstance();
+  skill->SetResId(3);
+  skill->SetLevel(1);
+  CGameUser* user = GetUser();
+  ASSERT_EQ(user->GetSkills()->AddSkill(skill), skill);
+  ev_base::EvMemPacket list;
+  list.BeginWrite();
+  const uint16_t one = 1, id = 31, none = 0;
+  list.WriteBytes(&one, 2);
+  list.WriteBytes(&id, 2);
+  list.WriteBytes(&none, 2);
+  std::string saved(static_cast<size_t>(list.GetSaveSize()), '\0');
+  int size = static_cast<int>(saved.size());
+  ASSERT_TRUE(list.SaveToBuffer(&saved[0], &size));
+  saved.resize(static_cast<size_t>(size));
+  CUiItemCompose* dialog = items->GetUiItemCompose();
+  ASSERT_TRUE(server.SendEvent("loopback", "sev_item_compose_list",
+                               {LoopbackArg::Int('d', 3), LoopbackArg::Packet(saved)}, "item"));
+  ASSERT_TRUE(Pump([&] { return dialog->IsShown(); })) << All();
+  auto* rows = dynamic_cast<ui::EvUiListBox*>(dialog->W(CUiItemCompose::CW_LIST));
+  ASSERT_NE(rows, nullptr);
+  ASSERT_NE(rows->GetRow(0), nullptr);
+  EXPECT_EQ(rows->GetRow(0)->TextColor, CUiItemCompose::ROW_NEW);
+
+  // The update's sync form: a level follows (flag bit 0), then the id and it.
+  CSkillInstance raised;
+  raised.SetResId(3);
+  raised.SetLevel(25);
+  ev_base::EvMemPacket form;
+  form.BeginWrite();
+  ASSERT_TRUE(raised.SerializeSync(form));
+  std::string update(static_cast<size_t>(form.GetSaveSize()), '\0');
+  size = static_cast<int>(update.size());
+  ASSERT_TRUE(form.SaveToBuffer(&update[0], &size));
+  update.resize(static_cast<size_t>(size));
+  ASSERT_TRUE(server.SendEvent("loopback", "sev_skill_update",
+                               {LoopbackArg::Int('d', 3), LoopbackArg::Packet(update)}, "skill"));
+  ASSERT_TRUE(Pump([&] { return skill->GetLevel() == 25; })) << All();
+  ASSERT_NE(rows->GetRow(0), nullptr);
+  EXPECT_EQ(rows->GetRow(0)->TextColor, CUiItemCompose::ROW_TRIVIAL);
 }
 
 TEST_F(ItemDialogLoopbackTest, ThePracticeDialogOpensFromItsToggleAndFollowsTheServer) {

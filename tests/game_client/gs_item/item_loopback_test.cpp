@@ -4,6 +4,7 @@
 // unequip lands the worn item in the bags.
 #include <string>
 
+#include "base/core/ev_mem_packet.h"
 #include "game_client.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_loginsession/game_stage_game.h"
@@ -19,7 +20,9 @@
 #include "gs_item/gs_item_clt_ui.h"
 #include "gs_item/gs_item_dialogs_ui.h"
 #include "gs_item/gs_item_see_equip_ui.h"
+#include "ui/evui_interfaces.h"
 #include "ui/ui_main.h"
+#include "ui/ui_shortcut.h"
 #include "ui/ui_message_box.h"
 #include "ui/ui_popmenu.h"
 #include "ui/evui_richtext.h"
@@ -86,6 +89,7 @@ TEST_F(ItemLoopbackTest, TheBagsArriveADragMovesTheIconsAndAnUnequipFillsASlot) 
     c.m_MaxCount = r.countable ? 20 : 0;
     c.m_Party = ITEM_PARTY_ANY;
     c.m_bCanDelete = true;
+    if (r.id == 1102) c.m_Icon = "soulstone_01";
   }
   ASSERT_TRUE(server.GetClientData().Load("./")) << All();
   server.GetClientData().SetSystemId("item", static_cast<int>(items->GetSystemId()));
@@ -131,6 +135,12 @@ TEST_F(ItemLoopbackTest, TheBagsArriveADragMovesTheIconsAndAnUnequipFillsASlot) 
   EXPECT_EQ(user->GetEquipments()->GetEquip(0)->m_Serial, sword);
   EXPECT_EQ(bags->GetItem(0, 3, 3), nullptr);
 
+  // The armour on the action bar, by its stack and its template.
+  CUiShortcut* bar = GetUiShortcut();
+  bar->ClearAll();
+  ASSERT_EQ(bar->SetItemShortcut(1102, 1, 0), 1);
+  ASSERT_EQ(bar->GetMainSlot(0, 0)->data.value2, 1102u);
+
   // Past the trade protection, the armour dropped on nothing asks first;
   // OK deletes it.
   const int32_t savedInterval = g_nForbidTradeInterval;
@@ -143,6 +153,21 @@ TEST_F(ItemLoopbackTest, TheBagsArriveADragMovesTheIconsAndAnUnequipFillsASlot) 
   g_pUiMain->GetMessageBox(boxes)->ConfirmOk();
   ASSERT_TRUE(Pump([&] { return bags->GetItem(0, 1, 0) == nullptr; })) << All();
   EXPECT_EQ(Received("cev_delete_a_item"), 1);
+
+  // The saved bar loaded again (as it arrives at the next entry) keeps the
+  // record of the gone stack and shows its template's icon.
+  ev_base::EvMemPacket saved(4096, 64);
+  saved.BeginWrite();
+  ASSERT_TRUE(bar->_MakeShortcutPacket(&saved));
+  saved.BeginRead();
+  ASSERT_TRUE(bar->Load(&saved));
+  SUiShortcut* slot = bar->GetMainSlot(0, 0);
+  EXPECT_EQ(slot->data.kind, 2);
+  EXPECT_EQ(slot->data.value2, 1102u);
+  ASSERT_NE(slot->pNormalImage, nullptr);
+  EXPECT_NE(slot->pNormalImage->m_strFileName.find("soulstone_01"), std::string::npos)
+      << slot->pNormalImage->m_strFileName;
+  bar->ClearAll();
 }
 
 TEST_F(ItemLoopbackTest, AnotherPlayersEquipmentIsShownInTheInspectionWindow) {

@@ -28,6 +28,7 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
 #include "gs_skill/gs_skill_talent_clt_ui_progress.h"
+#include "ui/evui_interfaces.h"
 #include "ui/ui_shortcut.h"
 
 namespace {
@@ -86,6 +87,7 @@ class SkillLoopbackTest : public clienttest::LoopbackClientTest {
       c.SkillMaxLevel = 5;
       c.IsPassive = false;
       c.Name = id == kHeal ? "Heal" : "Strike";
+      c.Icon = id == kHeal ? "skill_heal" : "skill_strike";
       c.Release.HasLaunch = true;
       c.Release.TargetType = 1;
       c.Release.MaxTargetRange = GetGameExpression()->Compile("25");
@@ -135,6 +137,10 @@ class SkillLoopbackTest : public clienttest::LoopbackClientTest {
 TEST_F(SkillLoopbackTest, AltAndTheHealsSlotCastOnOneselfTheBarShowsAndHidesAndLifeFollowsTheDamageList) {
   Enter(nullptr);
   CastHealFromTheBar();
+  // The slot shows the heal's icon from its definition.
+  ui::IUiImage* icon = GetUiShortcut()->GetMainSlot(0, 4)->pNormalImage;
+  ASSERT_NE(icon, nullptr);
+  EXPECT_NE(icon->m_strFileName.find("skill_heal"), std::string::npos) << icon->m_strFileName;
   ASSERT_TRUE(Pump([&] { return Request("cev_use_a_skill") != nullptr; })) << All();
 
   // The request: the heal, its target (the player) and the serial of the

@@ -14,7 +14,10 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_records.h"
+#include <vector>
+
 #include "ui/evui_widget.h"
+#include "ui/ui_shortcut.h"
 #include "gs_skill/gs_skill_talent_clt_ui.h"
 #include "gs_skill/gs_skill_talent_clt_ui_study.h"
 
@@ -48,9 +51,33 @@ TEST_F(SkillStudyLoopbackTest, TheTrainerOpensTheWindowAndAStudyRaisesTheSkillIn
   EXPECT_EQ(first.skillId, 20) << "the studiable row of the lowest need level comes first";
   EXPECT_EQ(first.level, 2);
   EXPECT_TRUE(first.canStudy);
+  // The skill waits on the bar in two slots, on the first and third pages (the
+  // third's last line is a grid line), at level 1.
+  CUiShortcut* bar = GetUiShortcut();
+  bar->ClearAll();
+  ASSERT_EQ(bar->SetSkillShortcut(20, 1, 0), 1);
+  ASSERT_EQ(bar->SetSkillShortcut(20, 3, 11), 1);
+  ASSERT_EQ(bar->SetSkillShortcut(18, 1, 1), 1);
+  auto levels = [bar](uint32_t skillId) {
+    std::vector<int> out;
+    for (int l = 0; l < MAX_SHORTCUT_LINE; ++l)
+      for (int c = 0; c < MAX_SHORTCUT_COLUMN; ++c)
+        if (bar->GetGridSlot(l, c)->data.kind == 1 && bar->GetGridSlot(l, c)->data.value == skillId)
+          out.push_back(bar->GetGridSlot(l, c)->data.flag);
+    for (int l = 0; l < MAIN_SHORTCUT_LINES; ++l)
+      for (int c = 0; c < MAIN_SHORTCUT_COLUMNS; ++c)
+        if (bar->GetMainSlot(l, c)->data.kind == 1 && bar->GetMainSlot(l, c)->data.value == skillId)
+          out.push_back(bar->GetMainSlot(l, c)->data.flag);
+    return out;
+  };
+  ASSERT_EQ(levels(20), (std::vector<int>{1, 1}));
   clienttest::ClickUiWidget("layWorld.SkillStudy.Study");
   ASSERT_TRUE(Pump([&] { return user->GetSkills()->FindSkill(20)->GetLevel() == 2; })) << All();
   EXPECT_EQ(Received("cev_skill_study"), 1);
+  // The server's update gives the bar's records of that skill the new level.
+  EXPECT_EQ(levels(20), (std::vector<int>{2, 2}));
+  EXPECT_EQ(levels(18), std::vector<int>{1}) << "another skill keeps its own";
+  bar->ClearAll();
   CUiSkill* book = skills->GetUiSkill();
   book->Show();
   bool listed = false;

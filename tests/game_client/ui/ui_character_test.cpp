@@ -19,6 +19,7 @@
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/cre_tables.h"
 #include "ui/ui_message_box.h"
 #include "ui/ui_main.h"
 #include "shared/gs_item/item_test_system.h"
@@ -270,6 +271,25 @@ TEST_F(UiCharacterTest, EnteringTheSceneShowsThePlayersFrameWithLifeAndTheClassG
     EXPECT_FALSE(Shown(f.mpBar)) << party;
     EXPECT_EQ(f.gaugeBar->getText(), "40/100");
   }
+}
+
+// A player with a title shows it before the name, in his own frame and as a
+// target; without a row for the title only the name shows.
+TEST_F(UiCharacterTest, APlayersTitleStandsBeforeHisNameInTheFrames) {
+  CGameResTableUserTitle titles;
+  const std::string rows = "ID,Name,File\n1,Chief ,chief.dds\n";
+  ASSERT_TRUE(titles.LoadFromMemory("user_title.csv", rows.data(), static_cast<int>(rows.size()), false, nullptr,
+                                    nullptr));
+  CGameResTableUserTitle* before = g_creTables.pUserTitle;
+  g_creTables.pUserTitle = &titles;
+  const CUiCharacter::SCharFrame& f = Frame(CUiCharacter::KIND_USER);
+  for (const auto& c : {std::make_pair(1, "Chief Hero"), std::make_pair(0, "Hero"), std::make_pair(7, "Hero")}) {
+    user->m_title = static_cast<uint16_t>(c.first);
+    Broadcast2(&g_evCreEnterScene, EvArg('p', user), EvArg('p', nullptr));
+    EXPECT_EQ(f.name->getText(), c.second) << c.first;
+  }
+  g_creTables.pUserTitle = before;
+  EXPECT_EQ(GetCreDisplayName(nullptr), "");
 }
 
 // ---- targets -------------------------------------------------------------------

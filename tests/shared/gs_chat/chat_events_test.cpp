@@ -3,6 +3,13 @@
 #include "chat_test_support.h"
 
 #include "shared/gs_item/item_test_system.h"
+#include "base/core/ev_clock.h"
+#include "shared/gs_chat/gs_chat.h"
+#include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_item/item_instance.h"
+#include "shared/gs_misc/gs_misc.h"
 
 namespace {
 
@@ -118,6 +125,85 @@ TEST_F(ItemListPlayerTest, AnItemLinkIsNamedAfterTheItem) {
   EXPECT_EQ(name, "Sword");
   EXPECT_FALSE(ChatItemName(nullptr, &name));
   CGsItem::DeleteItem(sword);
+}
+
+// ---- the server's send rules ----
+
+// A limited world speaker talks freely up to 100000 lines; past them only
+// with a horn (an item of type 66), which each further line uses up one of.
+TEST_F(ItemListPlayerTest, PastTheFreeLinesALimitedWorldSpeakerNeedsAHornAndUsesItUp) {
+  SPrivCfg* row = GetPrivCfg(0);
+  const SPrivCfg saved = *row;
+  row->worldChatLimit = true;
+  user->SetPrivLevel(0);
+  items.AddStackable(66, 2, 10, CHAT_HORN_ITEM_TYPE);
+  struct Case {
+    int32_t count;
+    bool horn;
+    bool allowed;
+    int32_t after;
+    bool consumed;
+  } cases[] = {
+      {0, false, true, 1, false},
+      {CHAT_WORLD_FREE_LINES - 1, false, true, CHAT_WORLD_FREE_LINES, false},
+      {CHAT_WORLD_FREE_LINES, false, false, CHAT_WORLD_FREE_LINES, false},
+      {CHAT_WORLD_FREE_LINES, true, true, CHAT_WORLD_FREE_LINES + 1, true},  // over the line once counted
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    user->GetBag()->RemoveAllItems(true, true);
+    if (c.horn) {
+      CItemInstance* horn = items.system->CreateItem(66, 0, 0, 0);
+      ASSERT_TRUE(user->GetBag()->AddItem(horn, false, 0));
+    }
+    user->m_worldChatCount = c.count;
+    EXPECT_EQ(CheckChannelSpeak(user, CHAT_WORLD_CHANNEL), c.allowed);
+    EXPECT_EQ(user->m_worldChatCount, c.after);
+    bool consumed = !c.consumed;
+    EXPECT_TRUE(ConsumeWorldChatItem(user, CHAT_WORLD_CHANNEL, &consumed));
+    EXPECT_EQ(consumed, c.consumed);
+    if (c.horn) {
+      CItemInstance* left = user->GetBag()->FindItemByResId(66);
+      ASSERT_NE(left, nullptr);
+      EXPECT_EQ(left->m_Count, 1) << "one of the two horns is used";
+    }
+  }
+  // Without the limit, and on other channels, every line goes out uncounted.
+  row->worldChatLimit = false;
+  user->m_worldChatCount = CHAT_WORLD_FREE_LINES + 5;
+  EXPECT_TRUE(CheckChannelSpeak(user, CHAT_WORLD_CHANNEL));
+  EXPECT_TRUE(CheckChannelSpeak(user, 3));
+  EXPECT_EQ(user->m_worldChatCount, CHAT_WORLD_FREE_LINES + 5);
+  *row = saved;
+  user->SetPrivLevel(0);
+}
+
+// A player without privileges speaks on the guild channel once per
+// interval; a refusal is told on the system channel with the interval.
+TEST_F(ItemListPlayerTest, TheGuildChannelTakesOneLineAnIntervalFromAPlayerWithoutPrivileges) {
+  ScopedChatRecorder chat;
+  const uint32_t savedNow = EvNowTime;
+  const int32_t interval = GetGameSwitches().factionChatLimitTime;
+  user->SetPrivLevel(0);
+  EvNowTime = 100000;
+  user->m_lastFactionChatTime = 0;
+  EXPECT_TRUE(CheckChannelSpeak(user, CHAT_FACTION_CHANNEL));
+  EXPECT_EQ(user->m_lastFactionChatTime, 100000u);
+  EvNowTime += static_cast<uint32_t>(interval);
+  EXPECT_FALSE(CheckChannelSpeak(user, CHAT_FACTION_CHANNEL)) << "exactly the interval is not past it";
+  ASSERT_EQ(chat.Calls().size(), 1u);
+  EXPECT_EQ(chat.Calls()[0].channel, CHANNEL_SYSTEM);
+  EXPECT_EQ(chat.Calls()[0].flags, CHAT_MSG_WINDOW);
+  EXPECT_EQ(chat.Calls()[0].target, static_cast<CGameCreature*>(user));
+  EXPECT_EQ(user->m_lastFactionChatTime, 100000u);
+  EvNowTime += 1;
+  EXPECT_TRUE(CheckChannelSpeak(user, CHAT_FACTION_CHANNEL));
+  // A privileged player is never held back.
+  user->SetPrivLevel(1);
+  EXPECT_TRUE(CheckChannelSpeak(user, CHAT_FACTION_CHANNEL));
+  EXPECT_EQ(chat.Calls().size(), 1u);
+  user->SetPrivLevel(0);
+  EvNowTime = savedNow;
 }
 
 }  // namespace
