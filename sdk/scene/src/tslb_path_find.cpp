@@ -144,7 +144,6 @@ TslPathFind::TslPathFind()
       m_bFound(0),
       m_iNodeCount(0),
       m_pNodes(nullptr),
-      m_pFree(nullptr),
       m_pOpen(nullptr),
       m_iOpenCount(0),
       m_pCacheGrid(nullptr),
@@ -177,7 +176,8 @@ void TslPathFind::FreeNodes() {
   m_pOpen = nullptr;
   m_iNodeCount = 0;
   m_iOpenCount = 0;
-  m_pFree = m_pStart = nullptr;
+  m_pStart = nullptr;
+  m_spare.Reset(nullptr);
 }
 
 void TslPathFind::PushOpen(Node* node) {
@@ -360,13 +360,13 @@ int TslPathFind::TryNeighbour(Node* parent, int32_t x, int32_t y) {
   if (v.generation == m_dwGeneration && s >= v.steps) return 1;
   v.steps = s;
   v.generation = m_dwGeneration;
-  if (!m_pFree) {
+  if (m_iNodesUsed >= m_iNodeCount) {
     m_bFailed = 1;
     return 2;
   }
-  Node* n = m_pFree;
-  m_pFree = n->pParent;
-  ++m_iNodesUsed;
+  // Nodes are taken in pool order and none goes back during a search, so
+  // the next free node is the one after the last taken.
+  Node* n = &m_pNodes[m_iNodesUsed++];
   n->x = x;
   n->y = y;
   n->steps = s;
@@ -379,14 +379,28 @@ int TslPathFind::TryNeighbour(Node* parent, int32_t x, int32_t y) {
   return 0;
 }
 
+TslPath* TslPathFind::NewPath(TslPathPtr* result) {
+  // The last result, when its caller has let go of it, is emptied and
+  // handed out again: the same fresh path without two allocations.
+  if (m_spare && m_spare.GetRefCount() == 1) {
+    TslPath* path = m_spare.Get();
+    path->Clear();
+    path->m_direction = 0;
+    path->m_reached = 0;
+  } else {
+    m_spare.Reset(new TslPath());
+  }
+  *result = m_spare;
+  return m_spare.Get();
+}
+
 TslPathPtr TslPathFind::FindPath(int32_t startX, int32_t startY, int32_t targetX, int32_t targetY,
                                  int32_t maxSteps, uint8_t acceptAdjacent,
                                  uint8_t allowDynamicBlock, uint8_t blockMask) {
   TslPathPtr result;
   if (!m_pScene || !m_pNodes) return result;
   if (LineClear(startX, startY, targetX, targetY)) {
-    TslPath* path = new TslPath();
-    result.Reset(path);
+    TslPath* path = NewPath(&result);
     path->AddPoint(startX, startY, this);
     path->AddPoint(targetX, targetY, this);
     path->Finish(this);
@@ -406,9 +420,7 @@ TslPathPtr TslPathFind::FindPath(int32_t startX, int32_t startY, int32_t targetX
   }
   m_bFailed = m_bFound = 0;
   m_pCacheGrid = nullptr;
-  for (int i = 0; i < m_iNodeCount; ++i) m_pNodes[i].pParent = i + 1 < m_iNodeCount ? &m_pNodes[i + 1] : nullptr;
   m_pStart = &m_pNodes[0];
-  m_pFree = m_pStart->pParent;
   m_iNodesUsed = 1;
   m_pStart->x = startX;
   m_pStart->y = startY;
@@ -460,8 +472,7 @@ TslPathPtr TslPathFind::FindPath(int32_t startX, int32_t startY, int32_t targetX
     prev = n;
     n = next;
   }
-  TslPath* path = new TslPath();
-  result.Reset(path);
+  TslPath* path = NewPath(&result);
   for (Node* n = prev; n; n = n->pParent) path->AddPoint(n->x, n->y, this);
   path->Smooth(this);
   path->SetCursor(path->First());
