@@ -180,7 +180,11 @@ void TslPathFind::FreeNodes() {
   m_spare.Reset(nullptr);
 }
 
-void TslPathFind::PushOpen(Node* node) {
+// The search's inner steps, inlined into it: a call each would cost as
+// much as the step itself.
+#define TSL_SEARCH_STEP inline __attribute__((always_inline))
+
+TSL_SEARCH_STEP void TslPathFind::PushOpen(Node* node) {
   // Nodes are numbered by their place in the pool, which is the order they
   // were taken in: a larger number is a newer node.
   const uint32_t number = static_cast<uint32_t>(node - m_pNodes);
@@ -195,7 +199,7 @@ void TslPathFind::PushOpen(Node* node) {
   m_pOpen[i] = entry;
 }
 
-TslPathFind::Node* TslPathFind::PopOpen() {
+TSL_SEARCH_STEP TslPathFind::Node* TslPathFind::PopOpen() {
   if (m_iOpenCount == 0) return nullptr;
   Node* top = m_pOpen[0].pNode;
   const Open last = m_pOpen[--m_iOpenCount];
@@ -326,7 +330,7 @@ bool TslPathFind::LineClear(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   }
 }
 
-inline const uint8_t* TslPathFind::Attr(int32_t x, int32_t y) {
+TSL_SEARCH_STEP const uint8_t* TslPathFind::Attr(int32_t x, int32_t y) {
   const uint32_t lx = uint32_t(x) - uint32_t(m_iCacheX), ly = uint32_t(y) - uint32_t(m_iCacheY);
   if (m_pCacheGrid && lx < uint32_t(tsl::BLOCK_TILES) && ly < uint32_t(tsl::BLOCK_TILES))
     return m_pCacheGrid + ly * tsl::BLOCK_TILES + lx;
@@ -343,7 +347,7 @@ inline const uint8_t* TslPathFind::Attr(int32_t x, int32_t y) {
   return attr;
 }
 
-int TslPathFind::TryNeighbour(Node* parent, int32_t x, int32_t y) {
+TSL_SEARCH_STEP int TslPathFind::TryNeighbour(Node* parent, int32_t x, int32_t y) {
   const uint8_t* attr = Attr(x, y);
   if (!attr || (*attr & m_byBlockMask) ||
       (!m_bAllowDynamic && (*attr & tsl::ATTR_DYNAMIC_BLOCK)))
