@@ -24,6 +24,7 @@
 #include "base/data/ev_archive.h"
 #include "base/data/ev_file.h"
 #include "base/data/ev_ini.h"
+#include "ev_bench_ratio.h"
 #include "pack/ev_pack_manager.h"
 #include "pack/pack.h"
 #include "pack/pack_lib.h"
@@ -239,6 +240,7 @@ BENCHMARK(BM_SamplePlainLimit)->Unit(benchmark::kMicrosecond)->Repetitions(kRepe
 // when it reports aggregates only.
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
+  explicit MedianReporter(OutputOptions options = OO_Tabular) : ConsoleReporter(options) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       const double ns = r.GetAdjustedRealTime() * Scale(r.time_unit);
@@ -291,8 +293,8 @@ int main(int argc, char** argv) {
   engine->Init(ini);
   engine->AddSearchPath("model\\actor\\", EV_DATA_ACTOR);
 
+  MedianReporter reporter(ev_bench::ConsoleOptions(argc, argv));
   benchmark::Initialize(&argc, argv);
-  MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   const double cold = reporter.Median("BM_LoadCold/repeats:7");

@@ -14,6 +14,7 @@
 
 #include "base/data/ev_archive.h"
 #include "base/data/ev_table.h"
+#include "ev_bench_ratio.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ BENCHMARK(BM_CsvPlainScan)->Arg(5)->Arg(30)->Repetitions(kRepetitions)
 // only aggregates are reported, so the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  explicit RatioReporter(OutputOptions options = OO_Tabular) : ConsoleReporter(options) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       const std::string name = r.run_name.str();
@@ -125,8 +127,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RatioReporter reporter(ev_bench::ConsoleOptions(argc, argv));
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   printf("\n");
   for (int mb : {5, 30}) {

@@ -138,8 +138,8 @@ BENCHMARK(BM_DirectGlStateHeavyFrame)->Unit(benchmark::kMillisecond)->Repetition
 }  // namespace
 
 int main(int argc, char** argv) {
+  RealTimeReporter reporter(ev_bench::ConsoleOptions(argc, argv));
   benchmark::Initialize(&argc, argv);
-  RealTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintRatio(reporter, "textured draws", "layer", "BM_LayerTexturedDraws", "BM_DirectGlTexturedDraws");
   PrintRatio(reporter, "state-heavy frame", "layer", "BM_LayerStateHeavyFrame", "BM_DirectGlStateHeavyFrame");

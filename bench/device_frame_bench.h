@@ -107,6 +107,7 @@ inline int Main(int argc, char** argv, int w, int h, const char* extra,
                 const std::function<bool(ev_graph_dx8::EvgDeviceD3D8*)>& build, const char* buildError,
                 const std::function<void(gl_bench::RealTimeReporter&)>& report,
                 const std::function<void()>& drop) {
+  const benchmark::ConsoleReporter::OutputOptions console = ev_bench::ConsoleOptions(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (!StartEngine(w, h, extra)) {
     std::fprintf(stderr, "the engine with its Direct3D 8 device did not start\n");
@@ -118,7 +119,7 @@ inline int Main(int argc, char** argv, int w, int h, const char* extra,
     evBaseExit();
     return 1;
   }
-  gl_bench::RealTimeReporter reporter;
+  gl_bench::RealTimeReporter reporter(console);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   if (report) report(reporter);
   if (drop) drop();

@@ -31,11 +31,22 @@ struct Ratio {
   // bytes that the benchmark parses, say): the line is printed as a share of
   // the time, never as a ratio, and has no aim.
   bool share = false;
+  // The baseline is the framework alone (a table's loader with a row reader
+  // that reads no cells): it does less than the benchmark, so the line is no
+  // ratio against the same work. It keeps its aim and is printed as the
+  // benchmark's time over the framework's, with the framework's share.
+  bool framework = false;
 };
+
+// The console reporter's options from the command line: colour codes only
+// when --benchmark_color asks for them, or, left at "auto", when the output
+// is a terminal and NO_COLOR is not set. Tabular counters as before.
+benchmark::ConsoleReporter::OutputOptions ConsoleOptions(int argc, char** argv);
 
 // Keeps every repetition's CPU time, and the median aggregates, per name.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  explicit RatioReporter(OutputOptions options = OO_Tabular) : ConsoleReporter(options) {}
   void ReportRuns(const std::vector<Run>& runs) override;
 
   // The median in ns and the number of repetitions it stands for; 0 when

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   ev_bench::RunOptions options;
   options.interleave = true;
   const int rc = ev_bench::RunWithRatios(
-      argc, argv, {{"instance table / empty row reader", "BM_EctypeTableLoad", "BM_EmptyRowReader", 3.0}}, options);
+      argc, argv, {{"instance table / empty row reader", "BM_EctypeTableLoad", "BM_EmptyRowReader", 3.0, 1.0, false, true}}, options);
   evBaseExit();
   return rc;
 }

@@ -87,5 +87,5 @@ BENCHMARK(BM_EmptyReaderLoad)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return game_bench::Main(argc, argv, {{"item table / empty row reader", "BM_ItemTableLoad", "BM_EmptyReaderLoad", 2.0}});
+  return game_bench::Main(argc, argv, {{"item table / empty row reader", "BM_ItemTableLoad", "BM_EmptyReaderLoad", 2.0, 1.0, false, true}});
 }

@@ -94,5 +94,5 @@ BENCHMARK(BM_EmptyReaderLoad)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return game_bench::Main(argc, argv, {{"skill table / empty row reader", "BM_SkillTableLoad", "BM_EmptyReaderLoad", 3.0}});
+  return game_bench::Main(argc, argv, {{"skill table / empty row reader", "BM_SkillTableLoad", "BM_EmptyReaderLoad", 3.0, 1.0, false, true}});
 }

@@ -19,6 +19,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "ev_bench_ratio.h"
 #include "evplat/d3d8/d3d8.h"
 #include "evplat/d3d8/d3d8_gl.h"
 
@@ -313,6 +314,7 @@ void DirectStateHeavyFrame(benchmark::State& state) {
 // so the ratios can be printed at the end whatever is reported.
 class RealTimeReporter : public benchmark::ConsoleReporter {
  public:
+  explicit RealTimeReporter(OutputOptions options = OO_Tabular) : ConsoleReporter(options) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       std::string name = r.run_name.function_name;

@@ -28,6 +28,7 @@
 #include "pack/pack.h"
 #include "pack/pack_lib.h"
 #include "pack/unpack_file.h"
+#include "ev_bench_ratio.h"
 
 namespace {
 
@@ -413,6 +414,7 @@ BENCHMARK(BM_LookupBaseline)->Repetitions(kRepetitions)->Unit(benchmark::kMillis
 // only aggregates are reported, so the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  explicit RatioReporter(OutputOptions options = OO_Tabular) : ConsoleReporter(options) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.error_occurred) {
@@ -457,8 +459,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   evBaseInit("+[base.engine]\n[base]\nName=bench\n", nullptr, nullptr);
+  RatioReporter reporter(ev_bench::ConsoleOptions(argc, argv));
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   printf("\n");
   const char* kModes[] = {"all", "stored", "lzo", "zlib"};

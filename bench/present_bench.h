@@ -128,6 +128,7 @@ struct Crowd {
   CPresentScene scene;
   std::vector<CGameCreature*> gameCres;
   std::vector<CPresentCreature*> creatures;
+  int count = kCreatures;  // how many Build makes, in rows of kColumns
 
   // The engine, the body file and the creatures; false when any of it fails.
   bool Build() {
@@ -142,7 +143,7 @@ struct Crowd {
     row.id = 1;
     row.visible = 1.0f;
     row.act = "body";
-    for (int i = 0; i < kCreatures; ++i) {
+    for (int i = 0; i < count; ++i) {
       CGameCreature* gameCre = new CGameCreature();
       gameCre->SetObjectId(1000 + i);
       gameCre->m_pModel = &row;

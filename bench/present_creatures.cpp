@@ -1,4 +1,4 @@
-// One frame of 500 present creatures through the engine's device (Direct3D
+// One frame of 500 present creatures (--creatures=N for another crowd) through the engine's device (Direct3D
 // 8, gl back end on llvmpipe, 1024x768, null window): each frame every
 // creature ticks (placement, effects, poses), the actor engine moves their
 // poses on by the same 33 ms, and every creature is drawn with its Render
@@ -14,6 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "actor/ev_material_instance.h"
@@ -86,7 +88,7 @@ void BM_PresentCreatureFrame(benchmark::State& state) {
   device->BeginScene();
   DrawCrowd(device);
   device->EndScene();
-  state.counters["draws_per_creature"] = double(DrawCalls()) / present_bench::kCreatures;
+  state.counters["draws_per_creature"] = double(DrawCalls()) / double(g_crowd->creatures.size());
 }
 
 // The same triangles, prepared once from a drawn frame: each creature's posed
@@ -127,13 +129,34 @@ BENCHMARK(BM_DeviceOnlyFrame)->Unit(benchmark::kMillisecond)->Repetitions(7)->Us
 int main(int argc, char** argv) {
   present_bench::Crowd crowd;
   g_crowd = &crowd;
+  // --creatures=N, taken out before the benchmark library reads the rest.
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--creatures=", 12) == 0) {
+      crowd.count = std::atoi(argv[i] + 12);
+      if (crowd.count < 1 || crowd.count > 100000) {
+        std::fprintf(stderr, "--creatures takes 1 to 100000\n");
+        return 1;
+      }
+      continue;
+    }
+    argv[kept++] = argv[i];
+  }
+  argc = kept;
+  argv[argc] = nullptr;
   return device_bench::Main(
       argc, argv, 1024, 768, "[base.log]\nPriority = 3\n",
       [&](ev_graph_dx8::EvgDeviceD3D8*) { return crowd.Build(); }, "the present creatures could not be made",
-      [](RealTimeReporter& reporter) {
+      [&](RealTimeReporter& reporter) {
         const double frame = reporter.Median("BM_PresentCreatureFrame"), device = reporter.Median("BM_DeviceOnlyFrame");
         if (frame > 0 && device > 0)
-          std::printf("500-creature frame (median): %.3f ms; device-only frame (median): %.3f ms\n", frame, device);
+          std::printf("%d-creature frame (median): %.3f ms; device-only frame (median): %.3f ms\n", crowd.count, frame,
+                      device);
+        // The aim of the device layer: 1,000 dressed creatures in at most
+        // 50 ms on one core.
+        if (device > 0)
+          std::printf("device-only frame per 1,000 creatures: %.3f ms (aim <= 50 ms)\n",
+                      device * 1000.0 / crowd.count);
         PrintShare(reporter, "present creature", "BM_PresentCreatureFrame", "BM_DeviceOnlyFrame");
       },
       [&] { crowd.Drop(); });

@@ -2,7 +2,9 @@
 // scene engines (the null window when EVPLAT_WINDOW=null), loads the scene
 // through the scene engine, draws a number of frames the way the client
 // does (viewer update, then the solid and the transparent pass) and saves
-// the last frame as a JPEG through the device's screenshot path.
+// the last frame as a JPEG through the device's screenshot path. It prints
+// the frames' rate: the time a frame takes and the frames per second, over
+// the frames after the first (which also loads the scene's textures).
 //
 //   scene_view [--frames N] [--out FILE.jpg] [--textures DIR] [SCENE.scn]
 //
@@ -11,6 +13,7 @@
 // "screenshots/scene_view.jpg", the texture folder to "packed/texture" (a
 // folder without the scene's pictures shows it untextured). Exit status 0
 // when the picture was written.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -113,7 +116,10 @@ int main(int argc, char** argv) {
   camera.UpdateFrustum();
 
   bool ok = true;
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point start = Clock::now(), afterFirst = start;
   for (int f = 0; f < frames; ++f) {
+    if (f == 1) afterFirst = Clock::now();
     EvGetBase()->Tick();
     scene->UpdateViewer(EvVector3(focus.x, focus.y, 0.0f));
     scene->UpdateListener(focus);
@@ -128,6 +134,7 @@ int main(int argc, char** argv) {
     scene->Render(&camera, device, 1);
     device->EndScene();
   }
+  const Clock::time_point end = Clock::now();
   if (ok) ok = device->SaveRenderTargetToFile(out.c_str(), true);
   int visible = static_cast<int>(scene->GetVisibleBlocks().size());
   int quads = static_cast<int>(scene->GetTerrainQuads().size());
@@ -139,5 +146,12 @@ int main(int argc, char** argv) {
   }
   std::printf("scene_view: %d frames of [%s], %d blocks and %d terrain quads in view; last frame in [%s]\n",
               frames, path.c_str(), visible, quads, out.c_str());
+  // One frame alone is timed as it is, loads and all.
+  const int timed = frames > 1 ? frames - 1 : 1;
+  const double ms = std::chrono::duration<double, std::milli>(end - (frames > 1 ? afterFirst : start)).count();
+  const double perFrame = ms / timed;
+  std::printf("scene_view: %.2f ms a frame, %.1f frames per second (%d frame%s%s)\n", perFrame,
+              perFrame > 0 ? 1000.0 / perFrame : 0.0, timed, timed == 1 ? "" : "s",
+              frames > 1 ? " after the first" : "");
   return 0;
 }

@@ -2,7 +2,34 @@
 // once for all of them.
 #include "ev_bench_ratio.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 namespace ev_bench {
+
+benchmark::ConsoleReporter::OutputOptions ConsoleOptions(int argc, char** argv) {
+  std::string color = "auto";
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (strncmp(a, "--benchmark_color=", 18) == 0)
+      color = a + 18;
+    else if (strcmp(a, "--benchmark_color") == 0)
+      color = "true";
+  }
+  bool on;
+  if (color == "true" || color == "yes" || color == "1")
+    on = true;
+  else if (color == "false" || color == "no" || color == "0")
+    on = false;
+  else {
+    const char* term = getenv("TERM");
+    const char* noColor = getenv("NO_COLOR");
+    on = isatty(STDOUT_FILENO) && !(noColor && *noColor) && !(term && strcmp(term, "dumb") == 0);
+  }
+  return static_cast<benchmark::ConsoleReporter::OutputOptions>(
+      benchmark::ConsoleReporter::OO_Tabular | (on ? benchmark::ConsoleReporter::OO_Color : 0));
+}
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   for (const Run& r : runs) {
@@ -40,7 +67,7 @@ void PrintRatioLine(const RatioReporter& reporter, const Ratio& r) {
   const double a = reporter.Median(r.ours, &na);
   const double b = reporter.Median(r.baseline, &nb);
   char aim[64];
-  if (r.share)
+  if (r.share && !r.framework)
     snprintf(aim, sizeof aim, "share, not a ratio");
   else if (r.aim > 0)
     snprintf(aim, sizeof aim, "aim <= %gx", r.aim);
@@ -56,23 +83,34 @@ void PrintRatioLine(const RatioReporter& reporter, const Ratio& r) {
     snprintf(reps, sizeof reps, "%d/%d repetitions", na, nb);
   else
     snprintf(reps, sizeof reps, "reported medians");
-  const char* verdict = r.share || r.aim <= 0 ? "" : ratio <= r.aim ? "  MET" : "  NOT MET";
+  const char* verdict = (r.share && !r.framework) || r.aim <= 0 ? "" : ratio <= r.aim ? "  MET" : "  NOT MET";
+  if (r.framework) {
+    printf("  %-44s %8.2fx  (%s; the framework's share %.0f%%; %s)%s\n", r.label, ratio, aim, 100.0 / ratio, reps,
+           verdict);
+    return;
+  }
   printf("  %-44s %8.2fx  (%s; %s)%s\n", r.label, ratio, aim, reps, verdict);
 }
 
 void PrintRatios(const RatioReporter& reporter, const std::vector<Ratio>& ratios) {
-  bool anyRatio = false, anyShare = false;
-  for (const Ratio& r : ratios) (r.share ? anyShare : anyRatio) = true;
+  bool anyRatio = false, anyShare = false, anyFramework = false;
+  for (const Ratio& r : ratios) (r.framework ? anyFramework : r.share ? anyShare : anyRatio) = true;
   if (anyRatio) {
     printf("\nratios (median CPU time of the repetitions, benchmark / baseline doing the same work):\n");
     for (const Ratio& r : ratios)
-      if (!r.share) PrintRatioLine(reporter, r);
+      if (!r.share && !r.framework) PrintRatioLine(reporter, r);
+  }
+  if (anyFramework) {
+    printf("\nshare of the framework (median CPU time of the repetitions, benchmark / the framework alone, "
+           "a reader that reads no cells; not a baseline doing the same work):\n");
+    for (const Ratio& r : ratios)
+      if (r.framework) PrintRatioLine(reporter, r);
   }
   if (anyShare) {
     printf("\nshares (median CPU time of the repetitions, benchmark / a baseline doing only a part of "
            "its work; not ratios):\n");
     for (const Ratio& r : ratios)
-      if (r.share) PrintRatioLine(reporter, r);
+      if (r.share && !r.framework) PrintRatioLine(reporter, r);
   }
   fflush(stdout);
 }
@@ -90,7 +128,7 @@ int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios, const
   args.push_back(nullptr);
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  RatioReporter reporter;
+  RatioReporter reporter(ConsoleOptions(argc, argv));
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintRatios(reporter, ratios);
   if (options.notes) {

@@ -1,13 +1,15 @@
 // Routes on a scene's walk grid and the precomputed waypoint graph. The finder
 // searches best-first on the squared distance within a depth of 60 steps and
-// a pool of 600 nodes, allocating nothing per search (the open list is a heap
-// in the same order as a sorted list, so a search costs n log n, not n^2); a search that finds no
-// route answers an empty pointer and logs nothing. A path keeps only its
-// corners: straight runs merge while it is built and smoothing drops corners
-// that a straight walk can skip. Points come from one process-wide pool that
-// grows in blocks of 1,000 and never shrinks. Waypoint files that are missing,
-// of another version or out of range fail the load and leave the manager
-// empty.
+// a pool of 600 nodes, allocating nothing per search: nodes are taken from
+// the pool in order, the open list is a heap in the same order as a sorted
+// list (so a search costs n log n, not n^2), and the last result's path is
+// emptied and handed out again once its caller has dropped it. A search
+// that finds no route answers an empty pointer and logs nothing. A path
+// keeps only its corners: straight runs merge while it is built and
+// smoothing drops corners that a straight walk can skip. Points come from
+// one process-wide pool that grows in blocks of 1,000 and never shrinks.
+// Waypoint files that are missing, of another version or out of range fail
+// the load and leave the manager empty.
 #pragma once
 
 #include <cstdint>
@@ -137,6 +139,9 @@ class TslPathFind {
   // search stays mostly in one block, and blocks do not change during one.
   const uint8_t* Attr(int32_t x, int32_t y);
   bool LineTile(int32_t x, int32_t y, bool isStart);
+  // An empty path for a result, set into *result: the last result again
+  // when nobody else holds it, else a new one.
+  TslPath* NewPath(TslPathPtr* result);
 
   TslScene* m_pScene;
   Visit* m_pVisited;
@@ -149,13 +154,13 @@ class TslPathFind {
   uint8_t m_bFailed, m_bFound;
   int32_t m_iNodeCount;
   Node* m_pNodes;
-  Node* m_pFree;
   Open* m_pOpen;  // NODE_COUNT entries, with the node pool
   int m_iOpenCount;
   const uint8_t* m_pCacheGrid;  // walk grid of the last block hit, this search only
   int32_t m_iCacheX, m_iCacheY;  // its first tile
   Node* m_pStart;
   int m_iNodesUsed;
+  TslPathPtr m_spare;  // the last result handed out
 };
 
 // ---- waypoint graph --------------------------------------------------------

@@ -279,6 +279,12 @@ TEST_F(RoadProcessTest, TheKeyScriptCarriesAPlayerFromTheLoginIntoTheGame) {
   const std::string gameOut = ReadAll(m_dir / "game.out");
   EXPECT_NE(gameOut.find("stage gs_game shown"), std::string::npos) << gameOut;
   EXPECT_NE(gameOut.find("evplat: key script: played to its end"), std::string::npos) << gameOut;
+  // The client ran with the heap settings that keep its frames' memory.
+  for (const std::string* out : {&selectionOut, &gameOut})
+    EXPECT_NE(out->find("game_client: heap settings in force: trim threshold 256 MiB, top pad 64 MiB, mapping "
+                        "threshold 32 MiB"),
+              std::string::npos)
+        << *out;
 
   // The server ends cleanly on SIGTERM.
   ASSERT_EQ(kill(m_server, SIGTERM), 0);

@@ -492,35 +492,33 @@ inline void EvMatrix43::Multiply(EvMatrix43& out, const EvMatrix43& b) const {
 
 // Four float lanes: a row of a 4x4 matrix in one register.
 typedef float EvMatrixLanes4 __attribute__((vector_size(16)));
-typedef int EvMatrixLaneIndex4 __attribute__((vector_size(16)));
 
-// x*b0 + y*b1 + z*b2 + w*b3 for the lanes (x, y, z, w) of a, each lane of a
-// spread across a register by a shuffle rather than loaded on its own.
-inline EvMatrixLanes4 EvMatrix_CombineRows(EvMatrixLanes4 a, EvMatrixLanes4 b0, EvMatrixLanes4 b1,
-                                           EvMatrixLanes4 b2, EvMatrixLanes4 b3) {
-  const EvMatrixLanes4 x = __builtin_shuffle(a, EvMatrixLaneIndex4{0, 0, 0, 0});
-  const EvMatrixLanes4 y = __builtin_shuffle(a, EvMatrixLaneIndex4{1, 1, 1, 1});
-  const EvMatrixLanes4 z = __builtin_shuffle(a, EvMatrixLaneIndex4{2, 2, 2, 2});
-  const EvMatrixLanes4 w = __builtin_shuffle(a, EvMatrixLaneIndex4{3, 3, 3, 3});
+// x*b0 + y*b1 + z*b2 + w*b3 for the four numbers (x, y, z, w) at a, each
+// number loaded from memory straight into all four lanes: a shuffle of a
+// loaded row needs a register copy first, which costs an ALU slot on
+// processors that do not drop such copies.
+inline EvMatrixLanes4 EvMatrix_CombineRows(const float* a, EvMatrixLanes4 b0, EvMatrixLanes4 b1, EvMatrixLanes4 b2,
+                                           EvMatrixLanes4 b3) {
+  const EvMatrixLanes4 x = {a[0], a[0], a[0], a[0]};
+  const EvMatrixLanes4 y = {a[1], a[1], a[1], a[1]};
+  const EvMatrixLanes4 z = {a[2], a[2], a[2], a[2]};
+  const EvMatrixLanes4 w = {a[3], a[3], a[3], a[3]};
   return x * b0 + y * b1 + z * b2 + w * b3;
 }
 
 inline void EvMatrix4::Multiply(EvMatrix4& out, const EvMatrix4& b) const {
   // Each output row is x*row0 + y*row1 + z*row2 + w*row3 of b, formed four
-  // lanes at a time.
-  EvMatrixLanes4 b0, b1, b2, b3, a0, a1, a2, a3;
+  // lanes at a time. The whole product is formed before any of it is
+  // stored, so out may be this matrix or b.
+  EvMatrixLanes4 b0, b1, b2, b3;
   std::memcpy(&b0, b.m, 16);
   std::memcpy(&b1, b.m + 4, 16);
   std::memcpy(&b2, b.m + 8, 16);
   std::memcpy(&b3, b.m + 12, 16);
-  std::memcpy(&a0, m, 16);
-  std::memcpy(&a1, m + 4, 16);
-  std::memcpy(&a2, m + 8, 16);
-  std::memcpy(&a3, m + 12, 16);
-  const EvMatrixLanes4 o0 = EvMatrix_CombineRows(a0, b0, b1, b2, b3);
-  const EvMatrixLanes4 o1 = EvMatrix_CombineRows(a1, b0, b1, b2, b3);
-  const EvMatrixLanes4 o2 = EvMatrix_CombineRows(a2, b0, b1, b2, b3);
-  const EvMatrixLanes4 o3 = EvMatrix_CombineRows(a3, b0, b1, b2, b3);
+  const EvMatrixLanes4 o0 = EvMatrix_CombineRows(m, b0, b1, b2, b3);
+  const EvMatrixLanes4 o1 = EvMatrix_CombineRows(m + 4, b0, b1, b2, b3);
+  const EvMatrixLanes4 o2 = EvMatrix_CombineRows(m + 8, b0, b1, b2, b3);
+  const EvMatrixLanes4 o3 = EvMatrix_CombineRows(m + 12, b0, b1, b2, b3);
   std::memcpy(out.m, &o0, 16);
   std::memcpy(out.m + 4, &o1, 16);
   std::memcpy(out.m + 8, &o2, 16);

@@ -144,7 +144,6 @@ TslPathFind::TslPathFind()
       m_bFound(0),
       m_iNodeCount(0),
       m_pNodes(nullptr),
-      m_pFree(nullptr),
       m_pOpen(nullptr),
       m_iOpenCount(0),
       m_pCacheGrid(nullptr),
@@ -177,10 +176,15 @@ void TslPathFind::FreeNodes() {
   m_pOpen = nullptr;
   m_iNodeCount = 0;
   m_iOpenCount = 0;
-  m_pFree = m_pStart = nullptr;
+  m_pStart = nullptr;
+  m_spare.Reset(nullptr);
 }
 
-void TslPathFind::PushOpen(Node* node) {
+// The search's inner steps, inlined into it: a call each would cost as
+// much as the step itself.
+#define TSL_SEARCH_STEP inline __attribute__((always_inline))
+
+TSL_SEARCH_STEP void TslPathFind::PushOpen(Node* node) {
   // Nodes are numbered by their place in the pool, which is the order they
   // were taken in: a larger number is a newer node.
   const uint32_t number = static_cast<uint32_t>(node - m_pNodes);
@@ -195,7 +199,7 @@ void TslPathFind::PushOpen(Node* node) {
   m_pOpen[i] = entry;
 }
 
-TslPathFind::Node* TslPathFind::PopOpen() {
+TSL_SEARCH_STEP TslPathFind::Node* TslPathFind::PopOpen() {
   if (m_iOpenCount == 0) return nullptr;
   Node* top = m_pOpen[0].pNode;
   const Open last = m_pOpen[--m_iOpenCount];
@@ -326,7 +330,7 @@ bool TslPathFind::LineClear(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   }
 }
 
-inline const uint8_t* TslPathFind::Attr(int32_t x, int32_t y) {
+TSL_SEARCH_STEP const uint8_t* TslPathFind::Attr(int32_t x, int32_t y) {
   const uint32_t lx = uint32_t(x) - uint32_t(m_iCacheX), ly = uint32_t(y) - uint32_t(m_iCacheY);
   if (m_pCacheGrid && lx < uint32_t(tsl::BLOCK_TILES) && ly < uint32_t(tsl::BLOCK_TILES))
     return m_pCacheGrid + ly * tsl::BLOCK_TILES + lx;
@@ -343,7 +347,7 @@ inline const uint8_t* TslPathFind::Attr(int32_t x, int32_t y) {
   return attr;
 }
 
-int TslPathFind::TryNeighbour(Node* parent, int32_t x, int32_t y) {
+TSL_SEARCH_STEP int TslPathFind::TryNeighbour(Node* parent, int32_t x, int32_t y) {
   const uint8_t* attr = Attr(x, y);
   if (!attr || (*attr & m_byBlockMask) ||
       (!m_bAllowDynamic && (*attr & tsl::ATTR_DYNAMIC_BLOCK)))
@@ -360,13 +364,13 @@ int TslPathFind::TryNeighbour(Node* parent, int32_t x, int32_t y) {
   if (v.generation == m_dwGeneration && s >= v.steps) return 1;
   v.steps = s;
   v.generation = m_dwGeneration;
-  if (!m_pFree) {
+  if (m_iNodesUsed >= m_iNodeCount) {
     m_bFailed = 1;
     return 2;
   }
-  Node* n = m_pFree;
-  m_pFree = n->pParent;
-  ++m_iNodesUsed;
+  // Nodes are taken in pool order and none goes back during a search, so
+  // the next free node is the one after the last taken.
+  Node* n = &m_pNodes[m_iNodesUsed++];
   n->x = x;
   n->y = y;
   n->steps = s;
@@ -379,14 +383,28 @@ int TslPathFind::TryNeighbour(Node* parent, int32_t x, int32_t y) {
   return 0;
 }
 
+TslPath* TslPathFind::NewPath(TslPathPtr* result) {
+  // The last result, when its caller has let go of it, is emptied and
+  // handed out again: the same fresh path without two allocations.
+  if (m_spare && m_spare.GetRefCount() == 1) {
+    TslPath* path = m_spare.Get();
+    path->Clear();
+    path->m_direction = 0;
+    path->m_reached = 0;
+  } else {
+    m_spare.Reset(new TslPath());
+  }
+  *result = m_spare;
+  return m_spare.Get();
+}
+
 TslPathPtr TslPathFind::FindPath(int32_t startX, int32_t startY, int32_t targetX, int32_t targetY,
                                  int32_t maxSteps, uint8_t acceptAdjacent,
                                  uint8_t allowDynamicBlock, uint8_t blockMask) {
   TslPathPtr result;
   if (!m_pScene || !m_pNodes) return result;
   if (LineClear(startX, startY, targetX, targetY)) {
-    TslPath* path = new TslPath();
-    result.Reset(path);
+    TslPath* path = NewPath(&result);
     path->AddPoint(startX, startY, this);
     path->AddPoint(targetX, targetY, this);
     path->Finish(this);
@@ -406,9 +424,7 @@ TslPathPtr TslPathFind::FindPath(int32_t startX, int32_t startY, int32_t targetX
   }
   m_bFailed = m_bFound = 0;
   m_pCacheGrid = nullptr;
-  for (int i = 0; i < m_iNodeCount; ++i) m_pNodes[i].pParent = i + 1 < m_iNodeCount ? &m_pNodes[i + 1] : nullptr;
   m_pStart = &m_pNodes[0];
-  m_pFree = m_pStart->pParent;
   m_iNodesUsed = 1;
   m_pStart->x = startX;
   m_pStart->y = startY;
@@ -460,8 +476,7 @@ TslPathPtr TslPathFind::FindPath(int32_t startX, int32_t startY, int32_t targetX
     prev = n;
     n = next;
   }
-  TslPath* path = new TslPath();
-  result.Reset(path);
+  TslPath* path = NewPath(&result);
   for (Node* n = prev; n; n = n->pParent) path->AddPoint(n->x, n->y, this);
   path->Smooth(this);
   path->SetCursor(path->First());

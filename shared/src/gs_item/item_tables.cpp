@@ -13,13 +13,26 @@
 #include "shared/misc/game_expression.h"
 #include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
+#include "shared/misc/row_cells.h"
+#include "shared/misc/text_pieces.h"
 
 namespace {
 
+// The item template's cells, read through its own title order.
+#define EV_CELL_INLINE inline __attribute__((always_inline))
+EV_CELL_INLINE int Int(CRowCells& cell, const char* title) { return CellAtoi(cell(title)); }
+EV_CELL_INLINE int16_t Short(CRowCells& cell, const char* title) { return static_cast<int16_t>(Int(cell, title)); }
+EV_CELL_INLINE bool Flag(CRowCells& cell, const char* title) { return Int(cell, title) != 0; }
+EV_CELL_INLINE float Float(CRowCells& cell, const char* title) {
+  return static_cast<float>(strtod(cell(title), nullptr));
+}
+EV_CELL_INLINE ItemExpr* One(CRowCells& cell, const char* title) { return GetGameExpression()->Compile(cell(title)); }
+EV_CELL_INLINE void List(CRowCells& cell, const char* title, std::vector<ItemExpr*>& list) {
+  GetGameExpression()->CompileList(cell(title), list);
+}
+
 const char* Cell(const EvTableRow& row, const char* title) { return GetRowCell(row, title); }
 int Int(const EvTableRow& row, const char* title) { return atoi(Cell(row, title)); }
-int16_t Short(const EvTableRow& row, const char* title) { return static_cast<int16_t>(Int(row, title)); }
-bool Flag(const EvTableRow& row, const char* title) { return Int(row, title) != 0; }
 float Float(const EvTableRow& row, const char* title) {
   return static_cast<float>(strtod(Cell(row, title), nullptr));
 }
@@ -48,13 +61,18 @@ bool Error(const char* text) {
 // ---- templates ----
 
 bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool overlay) {
+  // The template and its overlay ask for titles of their own, each in the
+  // same order on every row.
+  static thread_local SRowTitleOrder s_baseTitles, s_overlayTitles;
+  CRowCells cell(row, overlay ? s_overlayTitles : s_baseTitles);
   if (!overlay) {
-    c->m_ID = Short(row, "ID");
-    c->m_Type = Short(row, "m_Type");
-    c->m_Party = Int(row, "m_Party");
-    c->m_WeaponType = Int(row, "m_WeaponType");
-    std::vector<int> levels;
-    EvStrSplitInt(Cell(row, "m_ItemLevel"), ";", levels, false);
+    c->m_ID = Short(cell, "ID");
+    c->m_Type = Short(cell, "m_Type");
+    c->m_Party = Int(cell, "m_Party");
+    c->m_WeaponType = Int(cell, "m_WeaponType");
+    static thread_local std::vector<int> levels;
+    levels.clear();
+    EvStrSplitInt(cell("m_ItemLevel"), ";", levels, false);
     if (levels.size() == 1) {
       c->m_MinLevel = levels[0];
       c->m_MaxLevel = 99;
@@ -64,84 +82,85 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     } else {
       return false;
     }
-    c->m_bCanTrade = Flag(row, "m_bCanTrade");
-    c->m_bCanShop = Flag(row, "m_bCanShop");
-    c->m_bCanDrop = Flag(row, "m_bCanDrop");
-    c->m_bCanDelete = Flag(row, "m_bCanDelete");
-    c->m_bCanBank = Flag(row, "m_bCanBank");
-    c->m_bCanSmithing = Flag(row, "m_bCanSmithing");
-    c->m_bCountable = Flag(row, "m_bCountable");
-    c->m_bTaskItem = Flag(row, "m_bTaskItem");
-    c->m_bSingle = Flag(row, "m_bSingle");
-    c->m_UseType = Int(row, "m_UseType");
-    List(row, "m_EquipCondition", c->m_EquipCondition);
-    c->m_Icon = Cell(row, "Icon");
-    c->m_ModelDiff = Int(row, "ModelDiff");
+    c->m_bCanTrade = Flag(cell, "m_bCanTrade");
+    c->m_bCanShop = Flag(cell, "m_bCanShop");
+    c->m_bCanDrop = Flag(cell, "m_bCanDrop");
+    c->m_bCanDelete = Flag(cell, "m_bCanDelete");
+    c->m_bCanBank = Flag(cell, "m_bCanBank");
+    c->m_bCanSmithing = Flag(cell, "m_bCanSmithing");
+    c->m_bCountable = Flag(cell, "m_bCountable");
+    c->m_bTaskItem = Flag(cell, "m_bTaskItem");
+    c->m_bSingle = Flag(cell, "m_bSingle");
+    c->m_UseType = Int(cell, "m_UseType");
+    List(cell, "m_EquipCondition", c->m_EquipCondition);
+    c->m_Icon = cell("Icon");
+    c->m_ModelDiff = Int(cell, "ModelDiff");
     static const char* const kModels[ITEM_MODEL_COUNT] = {"Model",  "Model_Ultra1",  "Model_Ultra2",  "Model_Ultra3",
                                                           "Model2", "Model2_Ultra1", "Model2_Ultra2", "Model2_Ultra3"};
-    for (int i = 0; i < ITEM_MODEL_COUNT; ++i) c->m_Models[i] = Cell(row, kModels[i]);
-    c->m_WeaponLink = Cell(row, "weaponLink");
-    c->m_WeaponLink2 = Cell(row, "weaponLink2");
-    c->m_Weapon1DrawInLink = Cell(row, "weapon1DrawInLink");
-    c->m_Weapon1DrawInLink2 = Cell(row, "weapon1DrawInLink2");
-    c->m_bBothHand = Flag(row, "m_bBothHand");
-    c->m_iPathNum = Int(row, "m_iPathNum");
-    c->m_strInitPath = Cell(row, "m_strInitPath");
-    c->m_Sound = Cell(row, "m_Sound");
-    c->m_InitCount = Short(row, "m_InitCount");
-    c->m_MaxCount = Short(row, "m_MaxCount");
-    c->m_bConsume = Flag(row, "m_bConsume");
-    c->m_bPkDropLock = Flag(row, "m_bPkDropLock");
-    c->m_bNeedLog = Flag(row, "m_bNeedLog");
-    c->m_MaxHardiness = Short(row, "m_MaxHardiness");
-    c->m_Value = Int(row, "m_Value");
-    c->m_CardPoints = Int(row, "m_CardPoints");
-    c->m_bNoDBID = Flag(row, "m_bNoDBID");
-    c->m_DecomposeId = Int(row, "DecomposeId");
-    c->m_WorstColor = Int(row, "WorstColor");
-    NumbersIfAny(Cell(row, "DefaultAttrib"), c->m_DefaultAttrib);
-    c->m_DefaultAttribNum = static_cast<uint8_t>(Int(row, "DefaultAttribNum"));
-    c->m_AttribDelta = static_cast<int8_t>(Int(row, "AttribDelta"));
-    c->m_InitValue = Cell(row, "InitValue");
-    c->m_OtherParam = Cell(row, "OtherParam");
-    c->m_OtherParam2 = Cell(row, "OtherParam2");
-    c->m_OtherParam3 = Cell(row, "OtherParam3");
-    c->m_GemmyLevel = Int(row, "GemmyLevel");
-    NumbersIfAny(Cell(row, "GemmyType"), c->m_GemmyType);
-    EvStrSplit(Cell(row, "m_vstrPathLinks"), ";", c->m_vstrPathLinks, true);
+    for (int i = 0; i < ITEM_MODEL_COUNT; ++i) c->m_Models[i] = cell(kModels[i]);
+    c->m_WeaponLink = cell("weaponLink");
+    c->m_WeaponLink2 = cell("weaponLink2");
+    c->m_Weapon1DrawInLink = cell("weapon1DrawInLink");
+    c->m_Weapon1DrawInLink2 = cell("weapon1DrawInLink2");
+    c->m_bBothHand = Flag(cell, "m_bBothHand");
+    c->m_iPathNum = Int(cell, "m_iPathNum");
+    c->m_strInitPath = cell("m_strInitPath");
+    c->m_Sound = cell("m_Sound");
+    c->m_InitCount = Short(cell, "m_InitCount");
+    c->m_MaxCount = Short(cell, "m_MaxCount");
+    c->m_bConsume = Flag(cell, "m_bConsume");
+    c->m_bPkDropLock = Flag(cell, "m_bPkDropLock");
+    c->m_bNeedLog = Flag(cell, "m_bNeedLog");
+    c->m_MaxHardiness = Short(cell, "m_MaxHardiness");
+    c->m_Value = Int(cell, "m_Value");
+    c->m_CardPoints = Int(cell, "m_CardPoints");
+    c->m_bNoDBID = Flag(cell, "m_bNoDBID");
+    c->m_DecomposeId = Int(cell, "DecomposeId");
+    c->m_WorstColor = Int(cell, "WorstColor");
+    NumbersIfAny(cell("DefaultAttrib"), c->m_DefaultAttrib);
+    c->m_DefaultAttribNum = static_cast<uint8_t>(Int(cell, "DefaultAttribNum"));
+    c->m_AttribDelta = static_cast<int8_t>(Int(cell, "AttribDelta"));
+    c->m_InitValue = cell("InitValue");
+    c->m_OtherParam = cell("OtherParam");
+    c->m_OtherParam2 = cell("OtherParam2");
+    c->m_OtherParam3 = cell("OtherParam3");
+    c->m_GemmyLevel = Int(cell, "GemmyLevel");
+    NumbersIfAny(cell("GemmyType"), c->m_GemmyType);
+    EvStrSplit(cell("m_vstrPathLinks"), ";", c->m_vstrPathLinks, true);
     if (static_cast<int32_t>(c->m_vstrPathLinks.size()) != c->m_iPathNum) return false;
-    List(row, "m_pPickAction", c->m_pPickAction);
-    List(row, "m_pEquipAction", c->m_pEquipAction);
-    c->m_pEquipPhyArmor = One(row, "m_pEquipPhyArmor");
-    c->m_pEquipMagicArm = One(row, "EquipMagicArm");
-    c->m_pEquipDps = One(row, "m_pEquipDps");
-    c->m_EquipDpsRate = Float(row, "m_EquipDpsRate");
-    c->m_pEquipParry = One(row, "m_pEquipParry");
-    c->m_pEquipDamageAbsorb = One(row, "m_pEquipDamageAbsorb");
-    List(row, "UseCondition", c->m_UseCondition);
-    c->m_IgnoreClientUseCheck = Flag(row, "m_IgnoreClientUseCheck");
+    List(cell, "m_pPickAction", c->m_pPickAction);
+    List(cell, "m_pEquipAction", c->m_pEquipAction);
+    c->m_pEquipPhyArmor = One(cell, "m_pEquipPhyArmor");
+    c->m_pEquipMagicArm = One(cell, "EquipMagicArm");
+    c->m_pEquipDps = One(cell, "m_pEquipDps");
+    c->m_EquipDpsRate = Float(cell, "m_EquipDpsRate");
+    c->m_pEquipParry = One(cell, "m_pEquipParry");
+    c->m_pEquipDamageAbsorb = One(cell, "m_pEquipDamageAbsorb");
+    List(cell, "UseCondition", c->m_UseCondition);
+    c->m_IgnoreClientUseCheck = Flag(cell, "m_IgnoreClientUseCheck");
     if (!c->m_ReleaseParam.LoadFromLine(row, true)) return false;
-    c->m_DefaultSkill = Int(row, "DefaultSkill");
-    c->m_bCache = Flag(row, "bcache");
-    std::vector<int> numbers;
-    EvStrSplitInt(Cell(row, "Skills"), ";", numbers, true);
+    c->m_DefaultSkill = Int(cell, "DefaultSkill");
+    c->m_bCache = Flag(cell, "bcache");
+    static thread_local std::vector<int> numbers;
+    numbers.clear();
+    EvStrSplitInt(cell("Skills"), ";", numbers, true);
     c->m_Skills.assign(numbers.begin(), numbers.end());
     numbers.clear();
-    EvStrSplitInt(Cell(row, "KeyItem"), ";", numbers, true);
+    EvStrSplitInt(cell("KeyItem"), ";", numbers, true);
     c->m_KeyItem.assign(numbers.begin(), numbers.end());
-    c->m_DropBag = Int(row, "DropBag");
+    c->m_DropBag = Int(cell, "DropBag");
   } else {
-    c->m_Name = Cell(row, "Name");
-    c->m_Desc = Cell(row, "Desc");
+    c->m_Name = cell("Name");
+    c->m_Desc = cell("Desc");
     c->m_EquipConditionErrors.clear();
-    c->m_EquipConditionErrors.push_back(Cell(row, "EquipConditionError1"));
-    c->m_EquipConditionErrors.push_back(Cell(row, "EquipConditionError2"));
-    c->m_EquipConditionErrors.push_back(Cell(row, "EquipConditionError3"));
+    c->m_EquipConditionErrors.push_back(cell("EquipConditionError1"));
+    c->m_EquipConditionErrors.push_back(cell("EquipConditionError2"));
+    c->m_EquipConditionErrors.push_back(cell("EquipConditionError3"));
     ConditionErrorList& targetErrors = c->m_ReleaseParam.TargetConditionErrors;
     targetErrors.clear();
-    targetErrors.push_back(Cell(row, "TargetConditionError1"));
-    targetErrors.push_back(Cell(row, "TargetConditionError2"));
-    targetErrors.push_back(Cell(row, "TargetConditionError3"));
+    targetErrors.push_back(cell("TargetConditionError1"));
+    targetErrors.push_back(cell("TargetConditionError2"));
+    targetErrors.push_back(cell("TargetConditionError3"));
   }
   // Ids 32768 and above turn negative in 16 bits.
   if (c->m_ID < 0) return false;

@@ -453,24 +453,15 @@ void CGameNpc::SerializeNpcBlock(EvMemPacket& p, bool sync) {
 }
 
 void CGameNpc::SerializePetBlock(EvMemPacket& p, bool sync) {
+  // The fixed fields go as records (one capacity check each, the same
+  // bytes and the same error as field by field).
   uint8_t gauge = m_data.m_energy;
-  if (sync) {
-    p.SerializeValue(m_nPetSlot);
-    p.SerializeValue(m_nOwnerId);
-    p.SerializeValue(m_nPetValueC);
-    p.SerializeValue(m_byEnjoyRate);
-    p.SerializeValue(m_nPetSyncValue);
-    p.SerializeValue(gauge);
-  } else {
-    p.SerializeValue(gauge);
-    p.SerializeValue(m_nOwnerId);
-    p.SerializeValue(m_nPetValueC);
-  }
+  if (sync)
+    p.SerializeRecord(m_nPetSlot, m_nOwnerId, m_nPetValueC, m_byEnjoyRate, m_nPetSyncValue, gauge);
+  else
+    p.SerializeRecord(gauge, m_nOwnerId, m_nPetValueC);
   if (Reading(p) && !p.IsError()) m_data.m_energy = gauge;
-  p.SerializeValue(m_nFreePoints);
-  p.SerializeValue(m_nSmallPetMaxLevel);
-  for (int32_t& v : m_addedPoints) p.SerializeValue(v);
-  for (int32_t& v : m_petValues) p.SerializeValue(v);
+  p.SerializeRecord(m_nFreePoints, m_nSmallPetMaxLevel, m_addedPoints, m_petValues);
   if (!Reading(p)) {
     p.WriteString(m_pOwner ? m_pOwner->m_data.m_name.c_str() : "");
     return;

@@ -12,8 +12,13 @@
 
 // ---- splitting -------------------------------------------------------------------
 
-int EvStrSplit(const char* text, const char* delimiters, std::vector<std::string>& out,
-               bool skipEmpty) {
+namespace {
+
+// Calls part(start, length) for each part of text between delimiters (empty
+// parts too unless skipEmpty; a delimiter at the very end starts no part)
+// and answers how many it called it for.
+template <class Part>
+int ForEachPart(const char* text, const char* delimiters, bool skipEmpty, Part part) {
   if (!text) return 0;
   if (!delimiters) delimiters = "";
   size_t length = strlen(text);
@@ -22,7 +27,7 @@ int EvStrSplit(const char* text, const char* delimiters, std::vector<std::string
   do {
     size_t c = strcspn(text + offset, delimiters);
     if (!(skipEmpty && c == 0)) {
-      out.emplace_back(text + offset, c);
+      part(text + offset, c);
       added++;
     }
     offset += c + 1;
@@ -30,20 +35,55 @@ int EvStrSplit(const char* text, const char* delimiters, std::vector<std::string
   return added;
 }
 
+// A part as the NUL-ended text the number readers take: a short one is
+// copied to the stack, so reading a list of numbers allocates nothing.
+template <class Read>
+auto ReadPart(const char* start, size_t length, Read read) {
+  char shortPart[64];
+  if (length < sizeof shortPart) {
+    memcpy(shortPart, start, length);
+    shortPart[length] = 0;
+    return read(shortPart);
+  }
+  const std::string longPart(start, length);
+  return read(longPart.c_str());
+}
+
+}  // namespace
+
+int EvStrSplit(const char* text, const char* delimiters, std::vector<std::string>& out,
+               bool skipEmpty) {
+  return ForEachPart(text, delimiters, skipEmpty,
+                     [&](const char* start, size_t length) { out.emplace_back(start, length); });
+}
+
 int EvStrSplitInt(const char* text, const char* delimiters, std::vector<int>& out,
                   bool skipEmpty) {
-  std::vector<std::string> parts;
-  int n = EvStrSplit(text, delimiters, parts, skipEmpty);
-  for (const std::string& part : parts) out.push_back(atoi(part.c_str()));
-  return n;
+  return ForEachPart(text, delimiters, skipEmpty, [&](const char* start, size_t length) {
+    // A part of one to nine digits is read here (atoi asks the locale about
+    // each character); anything else is atoi's.
+    if (length >= 1 && length <= 9) {
+      unsigned value = 0;
+      size_t n = 0;
+      for (; n < length; ++n) {
+        const unsigned digit = static_cast<unsigned>(start[n]) - '0';
+        if (digit > 9) break;
+        value = value * 10 + digit;
+      }
+      if (n == length) {
+        out.push_back(static_cast<int>(value));
+        return;
+      }
+    }
+    out.push_back(ReadPart(start, length, [](const char* part) { return atoi(part); }));
+  });
 }
 
 int EvStrSplitFloat(const char* text, const char* delimiters, std::vector<float>& out,
                     bool skipEmpty) {
-  std::vector<std::string> parts;
-  int n = EvStrSplit(text, delimiters, parts, skipEmpty);
-  for (const std::string& part : parts) out.push_back(float(strtod(part.c_str(), nullptr)));
-  return n;
+  return ForEachPart(text, delimiters, skipEmpty, [&](const char* start, size_t length) {
+    out.push_back(ReadPart(start, length, [](const char* part) { return float(strtod(part, nullptr)); }));
+  });
 }
 
 // ---- numbers to text -------------------------------------------------------------------

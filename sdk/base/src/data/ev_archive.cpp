@@ -356,7 +356,9 @@ int EvArchiveFileReader::Length() { return m_nLength; }
 
 EvArchiveFileWriter::EvArchiveFileWriter(FILE* stream) : m_pStream(stream) {
   SetLoading(false);
-  if (m_pStream) fseek(m_pStream, 0, SEEK_SET);
+  // A standard stream goes on where it stands: redirected to a file, a
+  // seek to its start would write over what the program printed before.
+  if (m_pStream && !IsStandardStream(m_pStream)) fseek(m_pStream, 0, SEEK_SET);
 }
 
 EvArchiveFileWriter::~EvArchiveFileWriter() {

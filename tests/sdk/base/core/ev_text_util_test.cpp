@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -49,6 +50,23 @@ TEST(EvTextUtilTest, SplitNumbers) {
   ints.clear();
   EXPECT_EQ(EvStrSplitInt("7.2.0.16", ".", ints, true), 4);
   EXPECT_EQ(ints, (std::vector<int>{7, 2, 0, 16}));
+
+  // Each part reads as atoi reads it alone: signs, blanks, trailing text,
+  // long and out-of-range parts, and a part longer than a stack copy.
+  const std::string longPart = std::string(70, '0') + "42";
+  const struct {
+    std::string text;
+    std::vector<int> expected;
+  } cases[] = {
+      {"123456789;1234567890;-12;+7; 8;12ab;x", {123456789, 1234567890, -12, 7, 8, 12, 0}},
+      {"99999999999;007;" + longPart, {atoi("99999999999"), 7, 42}},
+      {";5;", {0, 5}},
+  };
+  for (const auto& c : cases) {
+    ints.clear();
+    EXPECT_EQ(EvStrSplitInt(c.text.c_str(), ";", ints, false), static_cast<int>(c.expected.size())) << c.text;
+    EXPECT_EQ(ints, c.expected) << c.text;
+  }
 
   std::vector<float> floats;
   EXPECT_EQ(EvStrSplitFloat("1.5, -2,x", ",", floats, false), 3);

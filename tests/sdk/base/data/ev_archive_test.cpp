@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -296,6 +297,35 @@ TEST_F(FileArchiveTest, WriterCountsBytesAndSeeks) {
   EXPECT_EQ(fread(buf, 1, 8, f), 6u);
   fclose(f);
   EXPECT_STREQ(buf, "abXdef");
+}
+
+// The console log writes to stdout through this writer: with stdout sent
+// to a file, what the program printed before the writer came stays there.
+TEST_F(FileArchiveTest, AWriterOnStdoutGoesOnAfterWhatWasPrinted) {
+  fflush(stdout);
+  const int saved = dup(1);
+  ASSERT_GE(saved, 0);
+  const int file = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(file, 0);
+  dup2(file, 1);
+  close(file);
+  fputs("printed first\n", stdout);
+  fflush(stdout);
+  {
+    EvArchiveFileWriter writer(stdout);
+    char text[] = "log line\n";
+    EXPECT_EQ(writer.Serialize(text, 9), 9);
+    EXPECT_TRUE(writer.Close());
+  }
+  fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  char buf[64] = {};
+  FILE* f = fopen("stdout.txt", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(fread(buf, 1, sizeof buf - 1, f), 23u);
+  fclose(f);
+  EXPECT_STREQ(buf, "printed first\nlog line\n");
 }
 
 TEST_F(FileArchiveTest, AFailedCloseReportsFalseAndKeepsTheErrorFlag) {
