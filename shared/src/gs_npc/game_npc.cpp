@@ -438,13 +438,13 @@ void CGameNpc::SerializeNpcBlock(EvMemPacket& p, bool sync) {
     }
     uint8_t locked = m_bInteractLocked ? 1 : 0;
     p.SerializeValue(locked);
-    if (Reading(p) && !p.IsError()) m_bInteractLocked = locked != 0;
+    if (Reading(p) && !p.IsError()) SetInteractiveLocked(locked != 0);
   }
   if (p.IsError()) return;
   uint8_t pet = m_bIsUserPet ? 1 : 0;
   p.SerializeValue(pet);
   if (p.IsError()) return;
-  if (Reading(p)) m_bIsUserPet = pet == 1;
+  if (Reading(p)) SetUserPetFlag(pet == 1);
   if (pet == 1) SerializePetBlock(p, sync);
   // A string that failed leaves the position where it was: nothing after it
   // may be taken from the bytes that follow.
