@@ -325,6 +325,30 @@ TEST_F(TaskCltTest, CommandsGoByIdSo89ReachesTheVerdictNotTheQuestion) {
   EXPECT_TRUE(Record()->FindTask(20)->IsFailed()) << "the verdict marked the task";
 }
 
+TEST_F(TaskCltTest, TheServersRingSwitchOpensAndClosesThePeriodOnce) {
+  auto switchRing = [this](uint32_t head, uint8_t open, uint32_t period) {
+    Msg m;
+    m.Put(uint32_t(1)).Put(head).Put(open).Put(period);
+    return tasks->OnCmd(87, m.In());
+  };
+  auto closings = [this]() {
+    const std::string all = All(), line = "The task 43 is closed. current period 4";
+    int n = 0;
+    for (size_t at = all.find(line); at != std::string::npos; at = all.find(line, at + 1)) ++n;
+    return n;
+  };
+  ASSERT_TRUE(switchRing(43, 1, 4));
+  EXPECT_TRUE(tasks->IsTaskOpen(43));
+  EXPECT_EQ(GetTaskInfo(43)->curPeriod, 4);
+  ASSERT_TRUE(switchRing(43, 0, 4));
+  EXPECT_FALSE(tasks->IsTaskOpen(43));
+  EXPECT_EQ(closings(), 1) << All();
+  // A period already closed stays quiet.
+  ASSERT_TRUE(switchRing(43, 0, 4));
+  EXPECT_EQ(closings(), 1) << All();
+  EXPECT_TRUE(tasks->IsTaskOpen(1)) << "a task outside any ring is open";
+}
+
 TEST_F(TaskCltTest, AcceptingTracksUntilSixAndAnnouncesTheTask) {
   Hold({1, 2, 3, 4, 5, 6, 7});
   for (uint32_t id = 1; id <= 7; ++id) {
