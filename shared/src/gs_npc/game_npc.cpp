@@ -1,4 +1,4 @@
-#include "shared/gs_dungeon/dungeon.h"
+#include "shared/gs_dungeon/gs_dungeon.h"
 #include "shared/gs_npc/ai_mgr.h"
 #include "shared/gs_npc/game_npc.h"
 
@@ -346,7 +346,7 @@ int32_t CGameNpc::GetInteractFlags(int32_t objectId) {
 int32_t CGameNpc::GetRelation(int32_t objectId) {
   if (s_relationDepth >= RELATION_DEPTH) return 0;
   SDepthGuard guard;
-  if (IsInDungeonEctype()) return GetDungeonRelation(GetObjectId(), objectId);
+  if (IsInDungeonEctype()) return CGsDungeon::GetRelation(GetObjectId(), objectId);
   if (!m_pScene) return 0;
   if (objectId == GetObjectId()) return 2;
   if (m_nDuelTarget != 0 && objectId == m_nDuelTarget) return 1;
