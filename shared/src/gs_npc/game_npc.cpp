@@ -109,7 +109,7 @@ bool CGameNpc::Init(int32_t a, int32_t b) {
 
 bool CGameNpc::InitFromNpcRow(int32_t npcId, int32_t unused) {
   (void)unused;
-  m_nNpcId = npcId;
+  SetNpcResId(npcId);
   SNpc* row = GetNpcData(npcId);
   if (!row) {
     if (ev_base::EvLog* log = RootLog()) log->Error("Cannot Find Npc %d, m_pNpc=NULL\n", npcId);
@@ -322,7 +322,7 @@ void CGameNpc::Say(const char* text) {
 // ---- interaction ----
 
 bool CGameNpc::CanInteract(CGameCreature* user) {
-  if (!user || user->IsDead() || m_bInBattle || m_bInteractLocked || !m_pNpc) return false;
+  if (!user || user->IsDead() || m_bInBattle || IsInteractiveLocked() || !m_pNpc) return false;
   if (m_pNpc->Func.empty() && m_pNpc->DefTalk.empty()) return false;
   const int32_t r = GetRelation(user->GetObjectId());
   return r != 0 && r != 1 && !m_pNpc->Name.empty();
