@@ -329,7 +329,9 @@ void CUiPetView::SelectCarried() {
 void CUiPetView::SelectStored(int row) {
   CPetList* pets = PlayerPets();
   const int k = row - 1;
-  if (!pets || k < 0 || k >= STORED_ROWS || k >= static_cast<int>(m_storedIds.size())) {
+  // The row must lie within the stored combat pets as well as the listed ids:
+  // a puppet kept in its slot is listed but is not one of them.
+  if (!pets || k < 0 || k >= STORED_ROWS || k >= pets->CountStored() || k >= static_cast<int>(m_storedIds.size())) {
     if (m_nSelectedButton == row + 1) m_nSelectedButton = 0;
     return;
   }
@@ -405,7 +407,7 @@ void CUiPetView::RefreshPetTabs(IUiGameWidget* page) {
   CGameUser* user = GetUser();
   IUiGameWidget* candidates[TABS] = {nullptr, nullptr, nullptr};
   const char* texts[TABS] = {"msg_pet_noncombat", "msg_pet_guild", "msg_pet_combat"};
-  SPetInfo* small = list ? list->GetRecord(PET_SLOT_SMALL) : nullptr;
+  SPetInfo* small = list ? list->GetSmallPet() : nullptr;
   if (small && small->state != 0 && pets) candidates[0] = pets->GetSmallPetView();
   CUiGuildPetView* guildPage = GuildPage();
   if (guildPage && guildPage->CollectSpirits()) candidates[1] = guildPage;
@@ -446,7 +448,7 @@ void CUiPetView::OnCreLeaveWorld(void* creature) {
   CGameObject* object = static_cast<CGameObject*>(creature);
   if (!IsVisible() || !object || !object->IsKindOf(&CGameNpc::ms_classType)) return;
   CPetList* pets = PlayerPets();
-  SPetInfo* small = pets ? pets->GetRecord(PET_SLOT_SMALL) : nullptr;
+  SPetInfo* small = pets ? pets->GetSmallPet() : nullptr;
   CGameNpc* npc = static_cast<CGameNpc*>(object);
   CGameUser* user = GetUser();
   const SNpc* row = npc->GetNpcRes();
@@ -690,7 +692,7 @@ void CUiSmallPetView::OnSkillHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
 
 void CUiSmallPetView::OnFormShow(ui::EvUiWidget*, ui::SUiEvent*) {
   CPetList* pets = PlayerPets();
-  SPetInfo* small = pets ? pets->GetRecord(PET_SLOT_SMALL) : nullptr;
+  SPetInfo* small = pets ? pets->GetSmallPet() : nullptr;
   if (small && small->npcId) RefreshFromRecord(small);
 }
 

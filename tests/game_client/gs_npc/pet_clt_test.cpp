@@ -341,6 +341,33 @@ TEST_F(PetCltTest, APetListMessageFillsTheSlotsAndRefusesASlotOutsideTheList) {
   EXPECT_EQ(view->GetSelectedButton(), 0);
 }
 
+TEST_F(PetCltTest, AListedPuppetIsNoStoredPetToSelect) {
+  // Slot 0 is carried (state 1); slot 3 holds a puppet left in its slot.
+  Cmd(201, [&](ev_base::EvMemPacket& w) {
+    for (const auto& s : {std::make_pair(0, 1), std::make_pair(3, 0)}) {
+      SPetInfo record;
+      record.npcId = kSmallNpc;
+      record.state = static_cast<uint8_t>(s.second);
+      record.data.m_name = s.first ? "Doll" : "Rex";
+      int32_t slot = s.first;
+      w.SerializeValue(slot);
+      record.Serialize(w, PET_SEC_ALL);
+    }
+  });
+  ASSERT_EQ(pets->GetPetList(user)->CountStored(), 0);
+  pets->Event_PetView(static_cast<uint32_t>(user->GetObjectId()));
+  CUiPetView* view = pets->GetPetView();
+  ASSERT_EQ(view->GetStoredIds(), (std::vector<int32_t>{3}));
+  EXPECT_TRUE(view->GetStoredButton(0)->getVisible()) << "the puppet is shown";
+  view->OnStoredClick(view->GetStoredButton(0), nullptr);
+  EXPECT_EQ(view->GetSelectionKind(), 0);
+  EXPECT_EQ(view->GetSelectedButton(), 0);
+  EXPECT_FALSE(view->GetSaveButton()->getEnable());
+  // The carried pet is still there to select.
+  view->OnCarriedClick(nullptr, nullptr);
+  EXPECT_EQ(view->GetSelectionKind(), 1);
+}
+
 TEST_F(PetCltTest, APuppetMessageForAMissingCreatureLogsAndStops) {
   lines.clear();
   Cmd(205, [](ev_base::EvMemPacket& w) {
