@@ -211,7 +211,7 @@ bool CUiPetView::Init() {
   m_nCarriedId = -1;
   m_nSelectedId = 0;
   m_storedIds.clear();
-  if (world && m_pList) world->AddEscapeWindow(m_pList);
+  if (world && m_pList) world->RegisterPanelForm(m_pList, true);
   if (!m_bSubscribed) {
     if (ev_base::EvEventBroadcast* events = GetEventBroadcast()) {
       events->Subscribe(&g_evCreLeaveWorld, this, EV_HANDLER(&CUiPetView::OnCreLeaveWorld));
@@ -279,7 +279,16 @@ void CUiPetView::RefreshList() {
   CPetList* pets = PlayerPets();
   if (!pets) return;
   CGameUser* user = GetUser();
-  if (user) SetText(m_pPlayerName, user->GetData().m_name);
+  if (user) {
+    const SModel* model = user->GetModel();
+    ui::IUiImageFactory* images = ui::EvUiGetDesktop().GetImageFactory();
+    ui::IUiImage* portrait = model && images && m_pPortrait ? images->CreateImage(model->headIcon.c_str()) : nullptr;
+    if (portrait) {
+      m_pPortrait->SetBackgroundImageObject(portrait);
+      portrait->Release();
+    }
+    SetText(m_pPlayerName, user->GetData().m_name);
+  }
   if (m_pCarried) m_pCarried->SetBackgroundImageObject(nullptr);
   for (ui::EvUiWidget* w : {m_pCarriedName, m_pCarriedLevel, m_pCarriedHp, m_pCarriedMp}) ShowWidget(w, false);
   for (int i = 0; i < STORED_ROWS; ++i) {
@@ -288,7 +297,15 @@ void CUiPetView::RefreshList() {
     for (ui::EvUiWidget* w : {m_apStoredName[i], m_apStoredLevel[i], m_apStoredHp[i], m_apStoredMp[i]})
       ShowWidget(w, false);
   }
+  // A pet's figures follow the class of its own NPC kind.
+  auto takeParty = [](SPetInfo* record) {
+    if (const SNpc* row = GetNpcData(record->npcId)) {
+      record->data.m_party = static_cast<uint8_t>(row->NpcParty);
+      record->data.Recompute();
+    }
+  };
   if (SPetInfo* active = pets->GetActivePet()) {
+    takeParty(active);
     m_nCarriedId = active->key;
     SetText(m_pCarriedName, active->data.m_name);
     SetText(m_pCarriedLevel, std::to_string(active->data.m_level));
@@ -303,6 +320,7 @@ void CUiPetView::RefreshList() {
     SPetInfo* record = pets->GetRecord(m_storedIds[i]);
     ShowWidget(m_apStored[i], true);
     if (!record) continue;
+    takeParty(record);
     SetText(m_apStoredName[i], record->data.m_name);
     SetText(m_apStoredLevel[i], std::to_string(record->data.m_level));
     ShowWidget(m_apStoredName[i], true);

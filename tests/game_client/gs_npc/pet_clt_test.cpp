@@ -355,8 +355,18 @@ TEST_F(PetCltTest, AListedPuppetIsNoStoredPetToSelect) {
     }
   });
   ASSERT_EQ(pets->GetPetList(user)->CountStored(), 0);
+  GetNpcData(kSmallNpc)->NpcParty = 3;
+  SModel model;
+  model.headIcon = "head_test.tga";
+  user->m_pModel = &model;
   pets->Event_PetView(static_cast<uint32_t>(user->GetObjectId()));
+  user->m_pModel = nullptr;
   CUiPetView* view = pets->GetPetView();
+  EXPECT_NE(view->GetPortrait()->GetBackgroundImage(), nullptr) << "the player's head icon";
+  EXPECT_TRUE(GetUiLayerWorld()->GetNpcDialog().GetWindowList().Contains(view->GetListForm()))
+      << "the list is one of the panels the world layer hides together";
+  // Both pets shown take the class of their NPC kind.
+  for (int slot : {0, 3}) EXPECT_EQ(pets->GetPetList(user)->GetRecord(slot)->data.m_party, 3) << slot;
   ASSERT_EQ(view->GetStoredIds(), (std::vector<int32_t>{3}));
   EXPECT_TRUE(view->GetStoredButton(0)->getVisible()) << "the puppet is shown";
   view->OnStoredClick(view->GetStoredButton(0), nullptr);
