@@ -866,17 +866,7 @@ void CUiCombatPetView::RefreshCombat() {
   SetBar(m_pHp, maxHp > 0 ? static_cast<double>(d.m_hp) / maxHp : 0.0, Over(d.m_hp, maxHp));
   SetBar(m_pEnjoy, pet->m_byEnjoyRate / 100.0, Over(pet->m_byEnjoyRate, 100));
   SetBar(m_pClose, pet->m_nCloseRate / 100.0, Over(pet->m_nCloseRate, 100));
-  // Liked foods: the names the pet settings give the row's foods, each followed by a blank.
-  std::string likes;
-  CGameSystemPetClt* pets = GetGsPetClt();
-  if (SNpc* row = pet->GetNpcRes())
-    for (int32_t food : row->Foods) {
-      const std::string name = pets ? pets->GetPetFoodName(food) : std::string();
-      if (!name.empty()) likes += name + " ";
-    }
-  SetText(m_pLikes, likes);
-  if (m_pLikes) m_pLikes->SetHintTextString(likes);
-  PetViewSetChecked(m_pFeed, m_wFoodId != 0);
+  // Without the level's experience row the rest is left as it was.
   const SExpInfo* row = GetExpRes(d.m_level);
   if (!row || row->exp <= 0) return;
   const double ratio = static_cast<double>(static_cast<uint32_t>(d.m_exp)) / static_cast<uint32_t>(row->exp);
@@ -885,24 +875,35 @@ void CUiCombatPetView::RefreshCombat() {
   SetBar(m_pExp, ratio, std::to_string(d.m_level) + "/" + percent);
   // The skills the pet may use, in its container's order.
   for (int i = 0; i < SKILLS; ++i) SetSkillButton(i, nullptr);
-  CSkillContainer* skills = pet->GetSkills();
-  if (!skills) return;
   SNpc* npcRow = pet->GetNpcRes();
-  const SPetTypeData* type = npcRow ? GetPetTypeData(npcRow->TameType) : nullptr;
-  const int32_t basicId = pet->GetNormalAttackSkill();
-  int place = 0;
-  for (const auto& entry : skills->GetSkills()) {
-    if (place >= SKILLS) break;
-    const int32_t id = entry.first;
-    CSkillClass* cls = entry.second ? entry.second->GetClass() : nullptr;
-    if ((id >= 1 && id <= 4) || id == basicId || !cls || cls->IsPassive || cls->m_bPetSkill) continue;
-    int32_t needed = 0;
-    if (type)
-      for (const SPetSkillDef& def : type->Skills)
-        if (def.id == id) needed = def.value;
-    if (needed > pet->m_nCloseRate) continue;
-    SetSkillButton(place++, entry.second);
+  if (CSkillContainer* skills = pet->GetSkills()) {
+    const SPetTypeData* type = npcRow ? GetPetTypeData(npcRow->TameType) : nullptr;
+    const int32_t basicId = pet->GetNormalAttackSkill();
+    int place = 0;
+    for (const auto& entry : skills->GetSkills()) {
+      if (place >= SKILLS) break;
+      const int32_t id = entry.first;
+      CSkillClass* cls = entry.second ? entry.second->GetClass() : nullptr;
+      if ((id >= 1 && id <= 4) || id == basicId || !cls || cls->IsPassive || cls->m_bPetSkill) continue;
+      int32_t needed = 0;
+      if (type)
+        for (const SPetSkillDef& def : type->Skills)
+          if (def.id == id) needed = def.value;
+      if (needed > pet->m_nCloseRate) continue;
+      SetSkillButton(place++, entry.second);
+    }
   }
+  // Liked foods: the names the pet settings give the row's foods, each followed by a blank.
+  std::string likes;
+  CGameSystemPetClt* pets = GetGsPetClt();
+  if (npcRow)
+    for (int32_t food : npcRow->Foods) {
+      const std::string name = pets ? pets->GetPetFoodName(food) : std::string();
+      if (!name.empty()) likes += name + " ";
+    }
+  SetText(m_pLikes, likes);
+  if (m_pLikes) m_pLikes->SetHintTextString(likes);
+  PetViewSetChecked(m_pFeed, m_wFoodId != 0);
 }
 
 void CUiCombatPetView::SetSkillButton(int idx, CSkillInstance* skill) {

@@ -590,6 +590,14 @@ TEST_F(PetCltTest, TheCombatPageShowsLevelAndExperienceShareAndTheLikedFoods) {
   page->Refresh();
   EXPECT_EQ(page->GetLikes()->getText(), "");
   EXPECT_EQ(page->GetLikes()->GetHintText(), "");
+  // A level without its experience row ends the refresh there: the foods
+  // shown stay as they were although the pet now likes a known one.
+  npcs->Add(kSmallNpc).Foods = {601};
+  pet->GetData().m_level = 21;
+  pet->m_byEnjoyRate = 30;
+  page->Refresh();
+  EXPECT_EQ(page->GetEnjoy()->getText(), "30/100") << "the bars before it are refreshed";
+  EXPECT_EQ(page->GetLikes()->getText(), "");
   g_creTables.pExp = saved;
 }
 
