@@ -658,6 +658,25 @@ TEST_F(TaskCltTest, QuestionsShowTheirChoicesCountsAndSendTheShownText) {
   EXPECT_EQ(Requests()[1].At<uint8_t>(6 + length), 0) << "Ctrl without GM rights";
 }
 
+TEST_F(TaskCltTest, ClosingTheQuestionsChainFailsItAndHidesTheWindow) {
+  Hold({20, 1});
+  Msg question;
+  question.Put(uint32_t(20)).Put(uint8_t(3)).Put(uint32_t(4)).Str("Which?").Put(uint32_t(2)).Str("A").Str("B");
+  ASSERT_EQ(tasks->OnCmd(88, question.In()), true);
+  ASSERT_TRUE(tasks->GetAnswerForm()->getVisible());
+  // Another task's chain closing leaves the question alone.
+  auto close = [this](uint32_t head) {
+    Msg m;
+    m.Put(uint32_t(1)).Put(head).Put(uint8_t(0)).Put(uint32_t(0));
+    return tasks->OnCmd(87, m.In());
+  };
+  ASSERT_TRUE(close(1));
+  EXPECT_TRUE(tasks->GetAnswerForm()->getVisible());
+  ASSERT_TRUE(close(20));
+  EXPECT_FALSE(tasks->GetAnswerForm()->getVisible());
+  EXPECT_TRUE(Record()->FindTask(20)->IsFailed());
+}
+
 TEST_F(TaskCltTest, AQuestionThatLiesAboutItsChoicesShowsNothing) {
   Hold({20});
   struct {
