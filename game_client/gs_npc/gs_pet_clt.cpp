@@ -499,7 +499,7 @@ void CGameSystemPetClt::Event_PetFeedAuto(int32_t kind, int32_t foodId) {
   CPetList* pets = PlayerPets();
   if (kind == 2) {
     if (m_pSmallPetView) m_pSmallPetView->SetFoodId(food);
-    SPetInfo* small = pets ? pets->GetRecord(PET_SLOT_SMALL) : nullptr;
+    SPetInfo* small = pets ? pets->GetSmallPet() : nullptr;
     if (food != 0 && small && small->state != 0 && small->enjoyRate <= 10)
       SendFeed(food, static_cast<uint32_t>(small->key));
   } else if (kind == 1) {
@@ -757,7 +757,7 @@ void CGameSystemPetClt::OnBagItemUpdate(void* creature, int32_t bag, int32_t row
   CItemInstance* item = bags ? bags->GetItem(bag, row, column) : nullptr;
   CItemClass* itemClass = item ? item->GetItemClass() : nullptr;
   if (!itemClass || itemClass->m_Type != PET_ITEM_TYPE) return;
-  SPetInfo* small = pets->GetRecord(PET_SLOT_SMALL);
+  SPetInfo* small = pets->GetSmallPet();
   if (!LoadItemRecord(item, small)) return;
   if (m_pSmallPetView && m_pSmallPetView->IsVisible()) m_pSmallPetView->RefreshFromRecord(small);
   const uint16_t food = m_pSmallPetView ? m_pSmallPetView->GetFoodId() : 0;
@@ -767,7 +767,7 @@ void CGameSystemPetClt::OnBagItemUpdate(void* creature, int32_t bag, int32_t row
 void CGameSystemPetClt::OnItemAdded(void* object) {
   CItemInstance* item = static_cast<CItemInstance*>(object);
   CPetList* pets = PlayerPets();
-  SPetInfo* small = pets ? pets->GetRecord(PET_SLOT_SMALL) : nullptr;
+  SPetInfo* small = pets ? pets->GetSmallPet() : nullptr;
   const uint16_t food = m_pSmallPetView ? m_pSmallPetView->GetFoodId() : 0;
   if (!item || !small || food == 0 || small->state == 0 || small->enjoyRate > 1) return;
   CItemClass* itemClass = item->GetItemClass();

@@ -211,7 +211,7 @@ bool CUiPetView::Init() {
   m_nCarriedId = -1;
   m_nSelectedId = 0;
   m_storedIds.clear();
-  if (world && m_pList) world->AddEscapeWindow(m_pList);
+  if (world && m_pList) world->RegisterPanelForm(m_pList, true);
   if (!m_bSubscribed) {
     if (ev_base::EvEventBroadcast* events = GetEventBroadcast()) {
       events->Subscribe(&g_evCreLeaveWorld, this, EV_HANDLER(&CUiPetView::OnCreLeaveWorld));
@@ -279,7 +279,16 @@ void CUiPetView::RefreshList() {
   CPetList* pets = PlayerPets();
   if (!pets) return;
   CGameUser* user = GetUser();
-  if (user) SetText(m_pPlayerName, user->GetData().m_name);
+  if (user) {
+    const SModel* model = user->GetModel();
+    ui::IUiImageFactory* images = ui::EvUiGetDesktop().GetImageFactory();
+    ui::IUiImage* portrait = model && images && m_pPortrait ? images->CreateImage(model->headIcon.c_str()) : nullptr;
+    if (portrait) {
+      m_pPortrait->SetBackgroundImageObject(portrait);
+      portrait->Release();
+    }
+    SetText(m_pPlayerName, user->GetData().m_name);
+  }
   if (m_pCarried) m_pCarried->SetBackgroundImageObject(nullptr);
   for (ui::EvUiWidget* w : {m_pCarriedName, m_pCarriedLevel, m_pCarriedHp, m_pCarriedMp}) ShowWidget(w, false);
   for (int i = 0; i < STORED_ROWS; ++i) {
@@ -288,7 +297,15 @@ void CUiPetView::RefreshList() {
     for (ui::EvUiWidget* w : {m_apStoredName[i], m_apStoredLevel[i], m_apStoredHp[i], m_apStoredMp[i]})
       ShowWidget(w, false);
   }
+  // A pet's figures follow the class of its own NPC kind.
+  auto takeParty = [](SPetInfo* record) {
+    if (const SNpc* row = GetNpcData(record->npcId)) {
+      record->data.m_party = static_cast<uint8_t>(row->NpcParty);
+      record->data.Recompute();
+    }
+  };
   if (SPetInfo* active = pets->GetActivePet()) {
+    takeParty(active);
     m_nCarriedId = active->key;
     SetText(m_pCarriedName, active->data.m_name);
     SetText(m_pCarriedLevel, std::to_string(active->data.m_level));
@@ -303,6 +320,7 @@ void CUiPetView::RefreshList() {
     SPetInfo* record = pets->GetRecord(m_storedIds[i]);
     ShowWidget(m_apStored[i], true);
     if (!record) continue;
+    takeParty(record);
     SetText(m_apStoredName[i], record->data.m_name);
     SetText(m_apStoredLevel[i], std::to_string(record->data.m_level));
     ShowWidget(m_apStoredName[i], true);
@@ -329,7 +347,9 @@ void CUiPetView::SelectCarried() {
 void CUiPetView::SelectStored(int row) {
   CPetList* pets = PlayerPets();
   const int k = row - 1;
-  if (!pets || k < 0 || k >= STORED_ROWS || k >= static_cast<int>(m_storedIds.size())) {
+  // The row must lie within the stored combat pets as well as the listed ids:
+  // a puppet kept in its slot is listed but is not one of them.
+  if (!pets || k < 0 || k >= STORED_ROWS || k >= pets->CountStored() || k >= static_cast<int>(m_storedIds.size())) {
     if (m_nSelectedButton == row + 1) m_nSelectedButton = 0;
     return;
   }
@@ -405,7 +425,7 @@ void CUiPetView::RefreshPetTabs(IUiGameWidget* page) {
   CGameUser* user = GetUser();
   IUiGameWidget* candidates[TABS] = {nullptr, nullptr, nullptr};
   const char* texts[TABS] = {"msg_pet_noncombat", "msg_pet_guild", "msg_pet_combat"};
-  SPetInfo* small = list ? list->GetRecord(PET_SLOT_SMALL) : nullptr;
+  SPetInfo* small = list ? list->GetSmallPet() : nullptr;
   if (small && small->state != 0 && pets) candidates[0] = pets->GetSmallPetView();
   CUiGuildPetView* guildPage = GuildPage();
   if (guildPage && guildPage->CollectSpirits()) candidates[1] = guildPage;
@@ -446,7 +466,7 @@ void CUiPetView::OnCreLeaveWorld(void* creature) {
   CGameObject* object = static_cast<CGameObject*>(creature);
   if (!IsVisible() || !object || !object->IsKindOf(&CGameNpc::ms_classType)) return;
   CPetList* pets = PlayerPets();
-  SPetInfo* small = pets ? pets->GetRecord(PET_SLOT_SMALL) : nullptr;
+  SPetInfo* small = pets ? pets->GetSmallPet() : nullptr;
   CGameNpc* npc = static_cast<CGameNpc*>(object);
   CGameUser* user = GetUser();
   const SNpc* row = npc->GetNpcRes();
@@ -690,7 +710,7 @@ void CUiSmallPetView::OnSkillHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
 
 void CUiSmallPetView::OnFormShow(ui::EvUiWidget*, ui::SUiEvent*) {
   CPetList* pets = PlayerPets();
-  SPetInfo* small = pets ? pets->GetRecord(PET_SLOT_SMALL) : nullptr;
+  SPetInfo* small = pets ? pets->GetSmallPet() : nullptr;
   if (small && small->npcId) RefreshFromRecord(small);
 }
 
@@ -846,17 +866,7 @@ void CUiCombatPetView::RefreshCombat() {
   SetBar(m_pHp, maxHp > 0 ? static_cast<double>(d.m_hp) / maxHp : 0.0, Over(d.m_hp, maxHp));
   SetBar(m_pEnjoy, pet->m_byEnjoyRate / 100.0, Over(pet->m_byEnjoyRate, 100));
   SetBar(m_pClose, pet->m_nCloseRate / 100.0, Over(pet->m_nCloseRate, 100));
-  // Liked foods: the names the pet settings give the row's foods, each followed by a blank.
-  std::string likes;
-  CGameSystemPetClt* pets = GetGsPetClt();
-  if (SNpc* row = pet->GetNpcRes())
-    for (int32_t food : row->Foods) {
-      const std::string name = pets ? pets->GetPetFoodName(food) : std::string();
-      if (!name.empty()) likes += name + " ";
-    }
-  SetText(m_pLikes, likes);
-  if (m_pLikes) m_pLikes->SetHintTextString(likes);
-  PetViewSetChecked(m_pFeed, m_wFoodId != 0);
+  // Without the level's experience row the rest is left as it was.
   const SExpInfo* row = GetExpRes(d.m_level);
   if (!row || row->exp <= 0) return;
   const double ratio = static_cast<double>(static_cast<uint32_t>(d.m_exp)) / static_cast<uint32_t>(row->exp);
@@ -865,24 +875,35 @@ void CUiCombatPetView::RefreshCombat() {
   SetBar(m_pExp, ratio, std::to_string(d.m_level) + "/" + percent);
   // The skills the pet may use, in its container's order.
   for (int i = 0; i < SKILLS; ++i) SetSkillButton(i, nullptr);
-  CSkillContainer* skills = pet->GetSkills();
-  if (!skills) return;
   SNpc* npcRow = pet->GetNpcRes();
-  const SPetTypeData* type = npcRow ? GetPetTypeData(npcRow->TameType) : nullptr;
-  const int32_t basicId = pet->GetNormalAttackSkill();
-  int place = 0;
-  for (const auto& entry : skills->GetSkills()) {
-    if (place >= SKILLS) break;
-    const int32_t id = entry.first;
-    CSkillClass* cls = entry.second ? entry.second->GetClass() : nullptr;
-    if ((id >= 1 && id <= 4) || id == basicId || !cls || cls->IsPassive || cls->m_bPetSkill) continue;
-    int32_t needed = 0;
-    if (type)
-      for (const SPetSkillDef& def : type->Skills)
-        if (def.id == id) needed = def.value;
-    if (needed > pet->m_nCloseRate) continue;
-    SetSkillButton(place++, entry.second);
+  if (CSkillContainer* skills = pet->GetSkills()) {
+    const SPetTypeData* type = npcRow ? GetPetTypeData(npcRow->TameType) : nullptr;
+    const int32_t basicId = pet->GetNormalAttackSkill();
+    int place = 0;
+    for (const auto& entry : skills->GetSkills()) {
+      if (place >= SKILLS) break;
+      const int32_t id = entry.first;
+      CSkillClass* cls = entry.second ? entry.second->GetClass() : nullptr;
+      if ((id >= 1 && id <= 4) || id == basicId || !cls || cls->IsPassive || cls->m_bPetSkill) continue;
+      int32_t needed = 0;
+      if (type)
+        for (const SPetSkillDef& def : type->Skills)
+          if (def.id == id) needed = def.value;
+      if (needed > pet->m_nCloseRate) continue;
+      SetSkillButton(place++, entry.second);
+    }
   }
+  // Liked foods: the names the pet settings give the row's foods, each followed by a blank.
+  std::string likes;
+  CGameSystemPetClt* pets = GetGsPetClt();
+  if (npcRow)
+    for (int32_t food : npcRow->Foods) {
+      const std::string name = pets ? pets->GetPetFoodName(food) : std::string();
+      if (!name.empty()) likes += name + " ";
+    }
+  SetText(m_pLikes, likes);
+  if (m_pLikes) m_pLikes->SetHintTextString(likes);
+  PetViewSetChecked(m_pFeed, m_wFoodId != 0);
 }
 
 void CUiCombatPetView::SetSkillButton(int idx, CSkillInstance* skill) {

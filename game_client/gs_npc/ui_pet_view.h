@@ -75,6 +75,7 @@ class CUiPetView : public CUiPetBaseView {
   int32_t GetSelectedButton() const { return m_nSelectedButton; }
   const std::vector<int32_t>& GetStoredIds() const { return m_storedIds; }
   ui::EvUiWidget* GetListForm() const { return m_pList; }
+  ui::EvUiWidget* GetPortrait() const { return m_pPortrait; }
   ui::EvUiWidget* GetAllForm() const { return m_pAll; }
   ui::EvUiWidget* GetTab(int place) const { return place >= 0 && place < TABS ? m_apTab[place] : nullptr; }
   ui::EvUiWidget* GetCurrentTab() const { return m_pCurrentTab; }

@@ -743,7 +743,7 @@ void CGsSkillClt::Event_SkillUseBegin(int32_t skillId, ev_base::EvMemPacket* pac
       return;
     }
     const CItemClass* c = box->GetItemClass();
-    GetCastBar()->OpenGambling(c ? GetTreasureRecord(GetItemTreasureId(c->m_ID)) : nullptr);
+    GetCastBar()->OpenGambling(c ? GetTreasureRecord(GetItemTreasureId(c)) : nullptr);
   }
 }
 

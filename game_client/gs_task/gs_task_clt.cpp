@@ -347,7 +347,7 @@ int32_t CGameSystemTaskClt::OnMsgSerialSwitch(ev_base::EvMemPacket* packet) {
     uint8_t open = 0;
     if (!Get(packet, head) || !Get(packet, open) || !Get(packet, period)) return 1;
     const int32_t id = static_cast<int32_t>(head);
-    RegisterSerialTask(id);
+    AddSerialTask(id);
     if (std::find(m_serialTasks.begin(), m_serialTasks.end(), id) == m_serialTasks.end()) continue;
     if (open) {
       OpenSerialTask(id, static_cast<int32_t>(period));
@@ -364,7 +364,7 @@ void CGameSystemTaskClt::OnSerialTaskChanged(STaskInfo* head) { (void)head; }
 void CGameSystemTaskClt::OnSerialTaskClosed(STaskInfo* head) {
   CUserTask* tasks = PlayerTasks();
   if (!tasks || !head) return;
-  SUserTaskInfo* slot = tasks->FailChainTask(head);
+  SUserTaskInfo* slot = tasks->MarkSerialTaskClosed(head);
   if (slot && static_cast<uint32_t>(slot->taskId) == m_dwQuestionTaskId && m_pAnswer) m_pAnswer->Hide();
 }
 

@@ -293,8 +293,8 @@ void CGameSystemTeamClt::OnUpdateInfo(int32_t kind, ev_base::EvMemPacket* record
 void CGameSystemTeamClt::OnSetAttribute(int32_t kind, int32_t value) {
   CTeamBase* team = GetUserTeam();
   if (!team) return;
-  if (team->GetAttrib(kind) == value) return;
-  team->SetAttrib(kind, value);
+  if (GetTeamAttrib(User(), kind, team) == value) return;
+  SetTeamAttrib(User(), kind, value, team);
   const char* key = nullptr;
   const char* title = nullptr;
   if (kind == TEAM_ATTRIB_DIVIDE_MODE) {

@@ -80,6 +80,12 @@ class UiLayerWorld : public ui::IUiEventReceiver, public IUiGameWidget {
   int32_t RegisterWindow(ui::EvUiWidget* window);
   // Only the escape set, for the settings windows.
   void AddEscapeWindow(ui::EvUiWidget* window) { m_escapeWindows.insert(window); }
+  // A form into the escape set and, with the flag, among the panels the
+  // layer hides with the others (RegisterWindow).
+  void RegisterPanelForm(ui::EvUiWidget* form, bool panel) {
+    if (panel) RegisterWindow(form);
+    else AddEscapeWindow(form);
+  }
   const std::set<ui::EvUiWidget*>& GetEscapeWindows() const { return m_escapeWindows; }
 
   // The system buttons' hints from the current key bindings.

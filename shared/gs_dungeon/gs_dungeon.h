@@ -64,6 +64,10 @@ class CGsDungeon : public CGameSystemImp {
   CDungeon* FindDungeonByKey(int64_t key) const;
   CDungeon* FindCreatureDungeon(int32_t objectId) const;
   int32_t CountDungeons(int32_t classId) const;
+  // The relation of two creatures inside a dungeon instance (0 none, 1
+  // hostile, 2 friendly, 3 neutral); it needs no loaded system, so a world
+  // without one still answers.
+  static int32_t GetRelation(int32_t objectId, int32_t otherId) { return GetDungeonRelation(objectId, otherId); }
 
   // The team index; entries are not owned.
   void RegisterTeam(CDungeonTeam* team);

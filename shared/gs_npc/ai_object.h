@@ -116,30 +116,64 @@ class CAIObject : public CFsm {
   void Update() override;
   bool Halted() const override { return m_destroyed; }
 
-#define AI_STATE_STEPS(N) \
-  virtual void N##Enter(); \
-  virtual void N##Update(); \
-  virtual void N##Leave();
-  AI_STATE_STEPS(Idle)
-  AI_STATE_STEPS(Combat)
-  AI_STATE_STEPS(Return)
-  AI_STATE_STEPS(Runaway)
-  AI_STATE_STEPS(Follow)
-  AI_STATE_STEPS(Patrol)
-  AI_STATE_STEPS(Interactive)
-  AI_STATE_STEPS(Blast)
-  AI_STATE_STEPS(Talk)
-  AI_STATE_STEPS(Special)
-  AI_STATE_STEPS(Wait)
-  AI_STATE_STEPS(Duel)
-  AI_STATE_STEPS(Loot)
-  AI_STATE_STEPS(Funk)
-  AI_STATE_STEPS(Auto)
-  AI_STATE_STEPS(Trace)
-  AI_STATE_STEPS(Sleep)
-  AI_STATE_STEPS(On)
-  AI_STATE_STEPS(Off)
-#undef AI_STATE_STEPS
+  // The steps of each state: entered, run on each pass, left.
+  virtual void IdleEnter();
+  virtual void IdleUpdate();
+  virtual void IdleLeave();
+  virtual void CombatEnter();
+  virtual void CombatUpdate();
+  virtual void CombatLeave();
+  virtual void ReturnEnter();
+  virtual void ReturnUpdate();
+  virtual void ReturnLeave();
+  virtual void RunawayEnter();
+  virtual void RunawayUpdate();
+  virtual void RunawayLeave();
+  virtual void FollowEnter();
+  virtual void FollowUpdate();
+  virtual void FollowLeave();
+  virtual void PatrolEnter();
+  virtual void PatrolUpdate();
+  virtual void PatrolLeave();
+  virtual void InteractiveEnter();
+  virtual void InteractiveUpdate();
+  virtual void InteractiveLeave();
+  virtual void BlastEnter();
+  virtual void BlastUpdate();
+  virtual void BlastLeave();
+  virtual void TalkEnter();
+  virtual void TalkUpdate();
+  virtual void TalkLeave();
+  virtual void SpecialEnter();
+  virtual void SpecialUpdate();
+  virtual void SpecialLeave();
+  virtual void WaitEnter();
+  virtual void WaitUpdate();
+  virtual void WaitLeave();
+  virtual void DuelEnter();
+  virtual void DuelUpdate();
+  virtual void DuelLeave();
+  virtual void LootEnter();
+  virtual void LootUpdate();
+  virtual void LootLeave();
+  virtual void FunkEnter();
+  virtual void FunkUpdate();
+  virtual void FunkLeave();
+  virtual void AutoEnter();
+  virtual void AutoUpdate();
+  virtual void AutoLeave();
+  virtual void TraceEnter();
+  virtual void TraceUpdate();
+  virtual void TraceLeave();
+  virtual void SleepEnter();
+  virtual void SleepUpdate();
+  virtual void SleepLeave();
+  virtual void OnEnter();
+  virtual void OnUpdate();
+  virtual void OnLeave();
+  virtual void OffEnter();
+  virtual void OffUpdate();
+  virtual void OffLeave();
 
   virtual bool ShouldUpdate();
   virtual bool Attach(CGameCreature* owner);

@@ -109,6 +109,8 @@ class CPetList {
   int FindByKey(int32_t key) const;
   int CountCombatPets() const;
   int CountCombatPetsNotActive1() const;
+  // The pet panel's name for the same count: the stored combat pets.
+  int CountStored() const { return CountCombatPetsNotActive1(); }
   SPetInfo* GetActivePet();
   SPetInfo* ClearActive();
   SPetInfo* SetActive(int slot);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+class CItemClass;
+
 struct STreasureRecord {
   int32_t id = 0;
   bool flag = false;  // a record not flagged is not offered
@@ -14,7 +16,9 @@ struct STreasureRecord {
   std::vector<int32_t> numbers;  // paired with itemIds by index
 };
 
-// The record of the id; null when absent or not flagged.
+// The record of the id; null when absent or not flagged. An id with no
+// record set here is the NPC system's drop bag of that id (its items and
+// their colours), null when the bag is missing or not usable.
 const STreasureRecord* GetTreasureRecord(int32_t id);
 // Adds or replaces the record of its id.
 void SetTreasureRecord(const STreasureRecord& record);
@@ -22,4 +26,7 @@ void ClearTreasureRecords();
 
 // The treasure id an item class names (0 none).
 int32_t GetItemTreasureId(int32_t itemClassId);
+// The same for a class at hand: one set above holds, else the class's own
+// drop bag ("DropBag" of the item table).
+int32_t GetItemTreasureId(const CItemClass* itemClass);
 void SetItemTreasureId(int32_t itemClassId, int32_t treasureId);

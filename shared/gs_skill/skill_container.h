@@ -189,6 +189,8 @@ class CSkillContainer : public ev_base::EvObject {
   bool RemoveAllBuffs(bool now);
   bool StopBuffsBySpecial(int32_t special);
   bool StopBuffsOfCaster(uint32_t objectId);
+  // The NPC code's name for the same: every buff that creature cast or controls.
+  bool StopBuffsOf(uint32_t objectId) { return StopBuffsOfCaster(objectId); }
   // True when the buff may be added under the weakening rule.
   bool IsDeBuffWeakRefused(CBuffInstance* buff);
   void DoDeBuffWeak(CBuffInstance* buff);

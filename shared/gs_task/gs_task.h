@@ -70,6 +70,8 @@ class CGameSystemTask : public CGameSystemImp {
   void CloseTaskPeriod(STaskInfo* task);
   bool IsTaskOpen(int32_t taskId) const;
   void RegisterSerialTask(int32_t headId);
+  // The task client's name for entering a chain the server reports.
+  void AddSerialTask(int32_t headId) { RegisterSerialTask(headId); }
   void OpenSerialTask(int32_t headId, int32_t period);
   void CloseSerialTask(int32_t headId);
   bool IsTaskInChain(STaskInfo* head, int32_t taskId) const;

@@ -84,6 +84,8 @@ class CUserTask {
   // The user holds the task or a task further along its chain.
   bool IsChainHeld(STaskInfo* task);
   SUserTaskInfo* FailChainTask(STaskInfo* task);
+  // The task client's name for it: its chain was closed by the server.
+  SUserTaskInfo* MarkSerialTaskClosed(STaskInfo* head) { return FailChainTask(head); }
   void SetTaskFinished(int32_t taskId);
   bool IsTaskFinishedBit(int32_t taskId) const;
   std::vector<int32_t>* GetGroupOffer(int16_t groupId);

@@ -88,8 +88,8 @@ void CGameNpc::OnCaptured(CGameCreature* creature) {
 
 void CGameNpc::OnBecomeCombatPet(CGameCreature* creature) {
   if (!creature || !creature->IsUser()) return;
-  if (CSkillContainer* skills = creature->GetSkills()) skills->StopBuffsOfCaster(static_cast<uint32_t>(GetObjectId()));
-  if (CSkillContainer* skills = GetSkills()) skills->StopBuffsOfCaster(static_cast<uint32_t>(creature->GetObjectId()));
+  if (CSkillContainer* skills = creature->GetSkills()) skills->StopBuffsOf(static_cast<uint32_t>(GetObjectId()));
+  if (CSkillContainer* skills = GetSkills()) skills->StopBuffsOf(static_cast<uint32_t>(creature->GetObjectId()));
   creature->RemoveEnemy(this);
   RemoveEnemy(creature);
   ClearHate();

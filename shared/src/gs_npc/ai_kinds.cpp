@@ -738,7 +738,7 @@ bool CAINonCombatantPet::MayAskServerToLoot() const {
   CGameCreature* master = Master();
   CGameSystemPet* pets = GetGameSystemPet();
   CPetList* list = pets && master ? pets->GetPetList(master) : nullptr;
-  const SPetInfo* small = list ? list->GetRecord(PET_SLOT_SMALL) : nullptr;
+  const SPetInfo* small = list ? list->GetSmallPet() : nullptr;
   if (!small || small->unsent == 0 || small->key != m_pOwner->GetObjectId()) return false;
   CSkillContainer* skills = master->GetSkills();
   if (!skills) return false;

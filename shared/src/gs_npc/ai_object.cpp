@@ -86,27 +86,26 @@ CAIObject::CAIObject()
       m_destroyed(false) {
   m_patrolIter = m_patrolPath.end();
   m_mgrLink.owner = this;
-#define AI_SET_STATE(N) m_st##N.Set(this, #N, &CAIObject::N##Enter, &CAIObject::N##Update, &CAIObject::N##Leave)
-  AI_SET_STATE(Idle);
-  AI_SET_STATE(Combat);
-  AI_SET_STATE(Return);
-  AI_SET_STATE(Runaway);
-  AI_SET_STATE(Follow);
-  AI_SET_STATE(Patrol);
-  AI_SET_STATE(Interactive);
-  AI_SET_STATE(Blast);
-  AI_SET_STATE(Talk);
-  AI_SET_STATE(Special);
-  AI_SET_STATE(Wait);
-  AI_SET_STATE(Duel);
-  AI_SET_STATE(Loot);
-  AI_SET_STATE(Funk);
-  AI_SET_STATE(Auto);
-  AI_SET_STATE(Trace);
-  AI_SET_STATE(Sleep);
-  AI_SET_STATE(On);
-  AI_SET_STATE(Off);
-#undef AI_SET_STATE
+  m_stIdle.Set(this, "Idle", &CAIObject::IdleEnter, &CAIObject::IdleUpdate, &CAIObject::IdleLeave);
+  m_stCombat.Set(this, "Combat", &CAIObject::CombatEnter, &CAIObject::CombatUpdate, &CAIObject::CombatLeave);
+  m_stReturn.Set(this, "Return", &CAIObject::ReturnEnter, &CAIObject::ReturnUpdate, &CAIObject::ReturnLeave);
+  m_stRunaway.Set(this, "Runaway", &CAIObject::RunawayEnter, &CAIObject::RunawayUpdate, &CAIObject::RunawayLeave);
+  m_stFollow.Set(this, "Follow", &CAIObject::FollowEnter, &CAIObject::FollowUpdate, &CAIObject::FollowLeave);
+  m_stPatrol.Set(this, "Patrol", &CAIObject::PatrolEnter, &CAIObject::PatrolUpdate, &CAIObject::PatrolLeave);
+  m_stInteractive.Set(this, "Interactive", &CAIObject::InteractiveEnter, &CAIObject::InteractiveUpdate,
+                      &CAIObject::InteractiveLeave);
+  m_stBlast.Set(this, "Blast", &CAIObject::BlastEnter, &CAIObject::BlastUpdate, &CAIObject::BlastLeave);
+  m_stTalk.Set(this, "Talk", &CAIObject::TalkEnter, &CAIObject::TalkUpdate, &CAIObject::TalkLeave);
+  m_stSpecial.Set(this, "Special", &CAIObject::SpecialEnter, &CAIObject::SpecialUpdate, &CAIObject::SpecialLeave);
+  m_stWait.Set(this, "Wait", &CAIObject::WaitEnter, &CAIObject::WaitUpdate, &CAIObject::WaitLeave);
+  m_stDuel.Set(this, "Duel", &CAIObject::DuelEnter, &CAIObject::DuelUpdate, &CAIObject::DuelLeave);
+  m_stLoot.Set(this, "Loot", &CAIObject::LootEnter, &CAIObject::LootUpdate, &CAIObject::LootLeave);
+  m_stFunk.Set(this, "Funk", &CAIObject::FunkEnter, &CAIObject::FunkUpdate, &CAIObject::FunkLeave);
+  m_stAuto.Set(this, "Auto", &CAIObject::AutoEnter, &CAIObject::AutoUpdate, &CAIObject::AutoLeave);
+  m_stTrace.Set(this, "Trace", &CAIObject::TraceEnter, &CAIObject::TraceUpdate, &CAIObject::TraceLeave);
+  m_stSleep.Set(this, "Sleep", &CAIObject::SleepEnter, &CAIObject::SleepUpdate, &CAIObject::SleepLeave);
+  m_stOn.Set(this, "On", &CAIObject::OnEnter, &CAIObject::OnUpdate, &CAIObject::OnLeave);
+  m_stOff.Set(this, "Off", &CAIObject::OffEnter, &CAIObject::OffUpdate, &CAIObject::OffLeave);
 }
 
 CAIObject::~CAIObject() {

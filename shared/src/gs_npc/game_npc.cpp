@@ -1,4 +1,4 @@
-#include "shared/gs_dungeon/dungeon.h"
+#include "shared/gs_dungeon/gs_dungeon.h"
 #include "shared/gs_npc/ai_mgr.h"
 #include "shared/gs_npc/game_npc.h"
 
@@ -109,7 +109,7 @@ bool CGameNpc::Init(int32_t a, int32_t b) {
 
 bool CGameNpc::InitFromNpcRow(int32_t npcId, int32_t unused) {
   (void)unused;
-  m_nNpcId = npcId;
+  SetNpcResId(npcId);
   SNpc* row = GetNpcData(npcId);
   if (!row) {
     if (ev_base::EvLog* log = RootLog()) log->Error("Cannot Find Npc %d, m_pNpc=NULL\n", npcId);
@@ -322,7 +322,7 @@ void CGameNpc::Say(const char* text) {
 // ---- interaction ----
 
 bool CGameNpc::CanInteract(CGameCreature* user) {
-  if (!user || user->IsDead() || m_bInBattle || m_bInteractLocked || !m_pNpc) return false;
+  if (!user || user->IsDead() || m_bInBattle || IsInteractiveLocked() || !m_pNpc) return false;
   if (m_pNpc->Func.empty() && m_pNpc->DefTalk.empty()) return false;
   const int32_t r = GetRelation(user->GetObjectId());
   return r != 0 && r != 1 && !m_pNpc->Name.empty();
@@ -346,7 +346,7 @@ int32_t CGameNpc::GetInteractFlags(int32_t objectId) {
 int32_t CGameNpc::GetRelation(int32_t objectId) {
   if (s_relationDepth >= RELATION_DEPTH) return 0;
   SDepthGuard guard;
-  if (IsInDungeonEctype()) return GetDungeonRelation(GetObjectId(), objectId);
+  if (IsInDungeonEctype()) return CGsDungeon::GetRelation(GetObjectId(), objectId);
   if (!m_pScene) return 0;
   if (objectId == GetObjectId()) return 2;
   if (m_nDuelTarget != 0 && objectId == m_nDuelTarget) return 1;
@@ -438,13 +438,13 @@ void CGameNpc::SerializeNpcBlock(EvMemPacket& p, bool sync) {
     }
     uint8_t locked = m_bInteractLocked ? 1 : 0;
     p.SerializeValue(locked);
-    if (Reading(p) && !p.IsError()) m_bInteractLocked = locked != 0;
+    if (Reading(p) && !p.IsError()) SetInteractiveLocked(locked != 0);
   }
   if (p.IsError()) return;
   uint8_t pet = m_bIsUserPet ? 1 : 0;
   p.SerializeValue(pet);
   if (p.IsError()) return;
-  if (Reading(p)) m_bIsUserPet = pet == 1;
+  if (Reading(p)) SetUserPetFlag(pet == 1);
   if (pet == 1) SerializePetBlock(p, sync);
   // A string that failed leaves the position where it was: nothing after it
   // may be taken from the bytes that follow.

@@ -95,7 +95,7 @@ void CGameNpc::SetOwner(CGameCreature* owner, bool notify) {
   if (changed) OnMasterUnset(m_pOwner, notify);
   m_pOwner = owner;
   m_nOwnerId = owner ? owner->GetObjectId() : 0;
-  m_bIsUserPet = owner != nullptr;
+  SetUserPetFlag(owner != nullptr);
   if (changed) OnMasterSet(owner, notify);
 }
 
@@ -431,7 +431,7 @@ bool CGameNpc::SerializePet(EvMemPacket& p) {
   const bool reading = p.GetMode() == EvMemPacket::MODE_READ;
   uint8_t flag = m_bIsUserPet ? 1 : 0;
   p.SerializeValue(flag);
-  if (reading && !p.IsError()) m_bIsUserPet = flag != 0;
+  if (reading && !p.IsError()) SetUserPetFlag(flag != 0);
   p.SerializeValue(m_nPetSlot);
   p.SerializeValue(m_nPetValueC);
   p.SerializeValue(m_nOwnerId);

@@ -2,6 +2,9 @@
 
 #include <map>
 
+#include "shared/gs_item/item_class.h"
+#include "shared/gs_npc/gs_npc.h"
+
 namespace {
 
 std::map<int32_t, STreasureRecord>& Records() {
@@ -14,23 +17,45 @@ std::map<int32_t, int32_t>& ItemTreasures() {
   return s_items;
 }
 
+// Records made from the drop bags, kept so that the dialog's pointer stays
+// good while a box is opened.
+std::map<int32_t, STreasureRecord>& BagRecords() {
+  static std::map<int32_t, STreasureRecord> s_bags;
+  return s_bags;
+}
+
 }  // namespace
 
 const STreasureRecord* GetTreasureRecord(int32_t id) {
   auto it = Records().find(id);
-  return it != Records().end() && it->second.flag ? &it->second : nullptr;
+  if (it != Records().end()) return it->second.flag ? &it->second : nullptr;
+  const SItemDropBag* bag = GetItemDropBag(id);
+  if (!bag) return nullptr;
+  STreasureRecord& record = BagRecords()[id];
+  record.id = id;
+  record.flag = true;
+  record.itemIds = bag->items;
+  record.numbers = bag->colours;
+  return &record;
 }
 
 void SetTreasureRecord(const STreasureRecord& record) { Records()[record.id] = record; }
 
 void ClearTreasureRecords() {
   Records().clear();
+  BagRecords().clear();
   ItemTreasures().clear();
 }
 
 int32_t GetItemTreasureId(int32_t itemClassId) {
   auto it = ItemTreasures().find(itemClassId);
   return it == ItemTreasures().end() ? 0 : it->second;
+}
+
+int32_t GetItemTreasureId(const CItemClass* itemClass) {
+  if (!itemClass) return 0;
+  auto it = ItemTreasures().find(itemClass->m_ID);
+  return it == ItemTreasures().end() ? itemClass->m_DropBag : it->second;
 }
 
 void SetItemTreasureId(int32_t itemClassId, int32_t treasureId) {

@@ -74,12 +74,18 @@ int SceneScript_GetEctypeNpcCount(int creatureId, int npcResId) {
   CGameCreature* creature = FindWorldCreature(creatureId);
   CGameScene* scene = creature ? creature->GetScene() : nullptr;
   if (!scene) return 0;
-  int count = 0;
-  for (uint32_t id : scene->GetObjectIds()) {
-    CGameCreature* other = scene->FindCreature(id);
-    if (other && other->IsNpc() && other->GetNpcResId() == npcResId) ++count;
-  }
-  return count;
+  struct Tally {
+    const CGameScene* scene;
+    int count;
+  } tally{scene, 0};
+  scene->ForEachObject(
+      [](uint32_t id, CGameObject*, int32_t resId, void* data) {
+        Tally* t = static_cast<Tally*>(data);
+        CGameCreature* other = t->scene->FindCreature(id);
+        if (other && other->IsNpc() && other->GetNpcResId() == resId) ++t->count;
+      },
+      npcResId, &tally);
+  return tally.count;
 }
 
 int SceneScript_GrabAroundCreCount(int creatureId, int radius) {

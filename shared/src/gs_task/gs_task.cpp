@@ -413,13 +413,8 @@ void CGameSystemTask::CloseSerialTask(int32_t headId) {
   STaskInfo* head = GetTaskInfo(headId);
   if (!head) EvAssertFailed("headInfo", __FILE__, __LINE__);
   for (CTaskChainWalk walk(head);;) {
-    STaskInfo* cur = walk.Get();
-    if (!cur->IsPeriodTask() || cur->periodOpen) {
-      cur->periodOpen = false;
-      if (ev_base::EvLog* log = RootLog())
-        log->Info("TASK %s, %d:\"The task %d is closed. current period %d\"\n", __FILE__, __LINE__, cur->id,
-                  cur->curPeriod);
-    }
+    // A member whose period is already closed is left alone and says nothing.
+    CloseTaskPeriod(walk.Get());
     if (!walk.Next()) break;
   }
   OnSerialTaskChanged(head);

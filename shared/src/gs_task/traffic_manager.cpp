@@ -129,7 +129,8 @@ bool CTrafficManager::LoadResource() {
   for (const auto& item : m_pStationTable->GetIdIndex()) stations.push_back(item.second);
   std::sort(stations.begin(), stations.end(),
             [](const CTrafficStation* a, const CTrafficStation* b) { return a->ID < b->ID; });
-  for (const CTrafficStation* station : stations) m_stationByName.emplace(station->Name, station);
+  for (const CTrafficStation* station : stations)
+    if (!FindStationByName(station->Name.c_str())) m_stationByName.emplace(station->Name, station);
   return true;
 }
 

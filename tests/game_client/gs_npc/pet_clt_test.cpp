@@ -341,6 +341,43 @@ TEST_F(PetCltTest, APetListMessageFillsTheSlotsAndRefusesASlotOutsideTheList) {
   EXPECT_EQ(view->GetSelectedButton(), 0);
 }
 
+TEST_F(PetCltTest, AListedPuppetIsNoStoredPetToSelect) {
+  // Slot 0 is carried (state 1); slot 3 holds a puppet left in its slot.
+  Cmd(201, [&](ev_base::EvMemPacket& w) {
+    for (const auto& s : {std::make_pair(0, 1), std::make_pair(3, 0)}) {
+      SPetInfo record;
+      record.npcId = kSmallNpc;
+      record.state = static_cast<uint8_t>(s.second);
+      record.data.m_name = s.first ? "Doll" : "Rex";
+      int32_t slot = s.first;
+      w.SerializeValue(slot);
+      record.Serialize(w, PET_SEC_ALL);
+    }
+  });
+  ASSERT_EQ(pets->GetPetList(user)->CountStored(), 0);
+  GetNpcData(kSmallNpc)->NpcParty = 3;
+  SModel model;
+  model.headIcon = "head_test.tga";
+  user->m_pModel = &model;
+  pets->Event_PetView(static_cast<uint32_t>(user->GetObjectId()));
+  user->m_pModel = nullptr;
+  CUiPetView* view = pets->GetPetView();
+  EXPECT_NE(view->GetPortrait()->GetBackgroundImage(), nullptr) << "the player's head icon";
+  EXPECT_TRUE(GetUiLayerWorld()->GetNpcDialog().GetWindowList().Contains(view->GetListForm()))
+      << "the list is one of the panels the world layer hides together";
+  // Both pets shown take the class of their NPC kind.
+  for (int slot : {0, 3}) EXPECT_EQ(pets->GetPetList(user)->GetRecord(slot)->data.m_party, 3) << slot;
+  ASSERT_EQ(view->GetStoredIds(), (std::vector<int32_t>{3}));
+  EXPECT_TRUE(view->GetStoredButton(0)->getVisible()) << "the puppet is shown";
+  view->OnStoredClick(view->GetStoredButton(0), nullptr);
+  EXPECT_EQ(view->GetSelectionKind(), 0);
+  EXPECT_EQ(view->GetSelectedButton(), 0);
+  EXPECT_FALSE(view->GetSaveButton()->getEnable());
+  // The carried pet is still there to select.
+  view->OnCarriedClick(nullptr, nullptr);
+  EXPECT_EQ(view->GetSelectionKind(), 1);
+}
+
 TEST_F(PetCltTest, APuppetMessageForAMissingCreatureLogsAndStops) {
   lines.clear();
   Cmd(205, [](ev_base::EvMemPacket& w) {
@@ -553,6 +590,14 @@ TEST_F(PetCltTest, TheCombatPageShowsLevelAndExperienceShareAndTheLikedFoods) {
   page->Refresh();
   EXPECT_EQ(page->GetLikes()->getText(), "");
   EXPECT_EQ(page->GetLikes()->GetHintText(), "");
+  // A level without its experience row ends the refresh there: the foods
+  // shown stay as they were although the pet now likes a known one.
+  npcs->Add(kSmallNpc).Foods = {601};
+  pet->GetData().m_level = 21;
+  pet->m_byEnjoyRate = 30;
+  page->Refresh();
+  EXPECT_EQ(page->GetEnjoy()->getText(), "30/100") << "the bars before it are refreshed";
+  EXPECT_EQ(page->GetLikes()->getText(), "");
   g_creTables.pExp = saved;
 }
 

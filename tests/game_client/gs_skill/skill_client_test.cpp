@@ -123,7 +123,8 @@ class SkillClientTest : public clienttest::ClientTest {
     scene->SetupGridBlocks(2, 2, 0, 0, 400);
     items.skillClass = "CGsSkillCltTest";
     items.moreSystems += "chat = CChatNoticeLogClt\n";
-    ASSERT_TRUE(items.Start(false));
+    MoreSystems();
+    ASSERT_TRUE(items.Start(false)) << All();
     system = FindGsSkillClt();
     ASSERT_NE(system, nullptr);
     system->Connect();
@@ -170,6 +171,8 @@ class SkillClientTest : public clienttest::ClientTest {
     GetUserOperation()->ClearActionCache();
     ClientTest::TearDown();
   }
+  // Files and systems a fixture adds before the manager starts.
+  virtual void MoreSystems() {}
   CGameCreature* Other(float x, float y) {
     CGameCreature* c = static_cast<CGameCreature*>(world->CreateObject(1004, 0, 0, 0));
     c->OnEnterWorld();
@@ -966,6 +969,63 @@ TEST_F(SkillClientTest, OpeningABoxCyclesItsCandidatesUntilTheServerNamesTheRewa
   EXPECT_EQ(dialog.GetTreasure(), nullptr);
   EXPECT_FALSE(dialog.IsShown());
   CUiGamblingUi::s_pfnRandRange = savedRand;
+  ClearTreasureRecords();
+}
+
+// The client's NPC system over the sample NPC tables, whose drop bags the
+// treasure boxes of the item table name.
+class SkillClientDropBagTest : public SkillClientTest {
+ protected:
+  void MoreSystems() override {
+    for (const char* table : {"local/chs/npc/item_drop_bag.csv", "local/chs/npc/item_drop_color.csv",
+                              "local/chs/npc/world_drop.csv", "local/common/npc/npc.csv", "local/chs/npc/force.csv",
+                              "local/chs/npc/small_pet.csv", "local/common/npc/pet.csv"})
+    {
+      // This fixture sets no language: the tables sit in "local/" itself.
+      const std::string at = table;
+      clienttest::Put("local/" + at.substr(at.find('/', 6) + 1),
+                      clienttest::Read(std::string(EV_CLIENT_DIR "/") + table));
+    }
+    items.moreSystems += "npc = CGsNpcClt\n";
+  }
+};
+
+TEST_F(SkillClientDropBagTest, ABoxOpensOnTheDropBagItsClassNames) {
+  // Bag 1 lists 2001 (colour 1) and 2002 (no colour given); bag 3 is not in
+  // use; there is no bag 9.
+  struct {
+    int32_t bag;
+    std::vector<int32_t> items, numbers;
+  } const cases[] = {{3, {}, {}}, {9, {}, {}}, {0, {}, {}}, {1, {2001, 2002}, {1, 0}}};
+  CUiGamblingUi& dialog = system->GetCastBar()->GetGambling();
+  uint16_t id = 910;
+  for (const auto& c : cases) {
+    items.AddClass(id, 1).m_DropBag = c.bag;
+    CItemInstance* box = items.system->CreateItem(id, 0, 0, 0);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(user->GetBag()->AddItem(box, false, 0));
+    ev_base::EvMemPacket p;
+    p.BeginWrite();
+    STargetInfo target;
+    target.kind = TARGET_VALUE;
+    target.value = box->m_Serial;
+    ASSERT_TRUE(target.Serialize(p));
+    ev_base::EvMemPacket in;
+    in.LoadRaw(p.GetByteBuffer(), p.GetBytePosition(), p.GetBitBuffer(), p.GetBitPosition());
+    system->Event_SkillUseBegin(CGsSkillClt::SKILL_OPEN_TREASURE, &in);
+    const STreasureRecord* treasure = dialog.GetTreasure();
+    if (c.items.empty()) {
+      EXPECT_EQ(treasure, nullptr) << c.bag;
+      EXPECT_FALSE(dialog.IsShown()) << c.bag;
+    } else {
+      ASSERT_NE(treasure, nullptr) << c.bag;
+      EXPECT_TRUE(dialog.IsShown());
+      EXPECT_EQ(treasure->itemIds, c.items);
+      EXPECT_EQ(treasure->numbers, c.numbers);
+      system->Event_SkillGamblingEnd(2001, 1);
+    }
+    ++id;
+  }
   ClearTreasureRecords();
 }
 

@@ -325,6 +325,30 @@ TEST_F(TaskCltTest, CommandsGoByIdSo89ReachesTheVerdictNotTheQuestion) {
   EXPECT_TRUE(Record()->FindTask(20)->IsFailed()) << "the verdict marked the task";
 }
 
+TEST_F(TaskCltTest, TheServersRingSwitchOpensAndClosesThePeriodOnce) {
+  auto switchRing = [this](uint32_t head, uint8_t open, uint32_t period) {
+    Msg m;
+    m.Put(uint32_t(1)).Put(head).Put(open).Put(period);
+    return tasks->OnCmd(87, m.In());
+  };
+  auto closings = [this]() {
+    const std::string all = All(), line = "The task 43 is closed. current period 4";
+    int n = 0;
+    for (size_t at = all.find(line); at != std::string::npos; at = all.find(line, at + 1)) ++n;
+    return n;
+  };
+  ASSERT_TRUE(switchRing(43, 1, 4));
+  EXPECT_TRUE(tasks->IsTaskOpen(43));
+  EXPECT_EQ(GetTaskInfo(43)->curPeriod, 4);
+  ASSERT_TRUE(switchRing(43, 0, 4));
+  EXPECT_FALSE(tasks->IsTaskOpen(43));
+  EXPECT_EQ(closings(), 1) << All();
+  // A period already closed stays quiet.
+  ASSERT_TRUE(switchRing(43, 0, 4));
+  EXPECT_EQ(closings(), 1) << All();
+  EXPECT_TRUE(tasks->IsTaskOpen(1)) << "a task outside any ring is open";
+}
+
 TEST_F(TaskCltTest, AcceptingTracksUntilSixAndAnnouncesTheTask) {
   Hold({1, 2, 3, 4, 5, 6, 7});
   for (uint32_t id = 1; id <= 7; ++id) {
@@ -632,6 +656,25 @@ TEST_F(TaskCltTest, QuestionsShowTheirChoicesCountsAndSendTheShownText) {
   me->m_privLevel = 0;
   tasks->OnAnswerClick(rows[0].result, nullptr);
   EXPECT_EQ(Requests()[1].At<uint8_t>(6 + length), 0) << "Ctrl without GM rights";
+}
+
+TEST_F(TaskCltTest, ClosingTheQuestionsChainFailsItAndHidesTheWindow) {
+  Hold({20, 1});
+  Msg question;
+  question.Put(uint32_t(20)).Put(uint8_t(3)).Put(uint32_t(4)).Str("Which?").Put(uint32_t(2)).Str("A").Str("B");
+  ASSERT_EQ(tasks->OnCmd(88, question.In()), true);
+  ASSERT_TRUE(tasks->GetAnswerForm()->getVisible());
+  // Another task's chain closing leaves the question alone.
+  auto close = [this](uint32_t head) {
+    Msg m;
+    m.Put(uint32_t(1)).Put(head).Put(uint8_t(0)).Put(uint32_t(0));
+    return tasks->OnCmd(87, m.In());
+  };
+  ASSERT_TRUE(close(1));
+  EXPECT_TRUE(tasks->GetAnswerForm()->getVisible());
+  ASSERT_TRUE(close(20));
+  EXPECT_FALSE(tasks->GetAnswerForm()->getVisible());
+  EXPECT_TRUE(Record()->FindTask(20)->IsFailed());
 }
 
 TEST_F(TaskCltTest, AQuestionThatLiesAboutItsChoicesShowsNothing) {
