@@ -406,14 +406,8 @@ void CGsItemClt::OnAnyHint(ui::EvUiWidget*, ui::SUiEvent*) {
   m_nHintCompareItemId = 0;
 }
 
-CGsItemClt* FindGsItemClt() {
-  return FindGameSystemAs<CGsItemClt>("item");
-}
-
 CGsItemClt* GetGsItemClt() {
-  CGsItemClt* items = FindGsItemClt();
-  if (!items) EvAssertFailed("pGsItem", __FILE__, __LINE__);
-  return items;
+  return FindGameSystemAs<CGsItemClt>("item");
 }
 
 bool CGsItemClt::CanUseItem(CItemInstance* item) {

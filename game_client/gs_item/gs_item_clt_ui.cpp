@@ -61,7 +61,7 @@ CItemContainer* InventoryBags() {
 }
 
 CItemOperator_Clt* Operator() {
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   return items ? items->GetItemOperator() : nullptr;
 }
 
@@ -85,7 +85,7 @@ void SetPosition(ui::EvUiWidget* widget, const ui::SUiRect& rect) {
 }  // namespace
 
 void SendItemRequest(const EvEvent* ev, std::initializer_list<int32_t> values) {
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!items) return;
   EvArg args[EvArg::MAX_ARG];
   int n = 0;
@@ -703,7 +703,7 @@ void CUiItem::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   FindGridOfWidget(sender, &bag, &row, &column);
   CItemContainer* bags = InventoryBags();
   CItemInstance* item = bags ? bags->GetItem(bag, row, column) : nullptr;
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!item || !items) return;
   // While a shop buys, the hint says what it pays.
   CGameSystemBusiness* shop = GetGsBusiness();
@@ -715,7 +715,7 @@ void CUiItem::OnEquipHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   const int part = FindEquipSlotOfWidget(sender);
   CGameUser* user = GetUser();
   CItemInstance* item = user && user->GetEquipments() ? user->GetEquipments()->GetEquip(part) : nullptr;
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (item && items)
     items->ShowItemHintOn(sender, item, nullptr);
   else if (sender && part >= 0)

@@ -198,7 +198,7 @@ void CUiItemCompose::RefreshList() {
   CSkillContainer* skills = user->GetSkills();
   const CSkillInstance* learned = skills ? skills->FindSkill(m_nLifeSkill) : nullptr;
   if (!skillSystem || !skillSystem->GetSkillClass(m_nLifeSkill) || !learned) return;
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   list->ClearSelection();
   list->RemoveAllRows(false);
   const uint32_t now = s_pfnClock();
@@ -253,7 +253,7 @@ void CUiItemCompose::RefreshDetail() {
     if (ui::EvUiWidget* label = W(static_cast<EWidget>(CW_MATNAME1 + i))) label->SetText("");
   }
   const SItemCompose* recipe = GetSelectedRecipe();
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!recipe || !items) return;
   const CItemClass* product = items->FindItemClass(static_cast<uint32_t>(recipe->Product));
   if (!product) return;
@@ -343,7 +343,7 @@ void CUiItemCompose::OnCountDown(ui::EvUiWidget*, ui::SUiEvent*) {
 
 void CUiItemCompose::OnCancelClick(ui::EvUiWidget*, ui::SUiEvent*) {
   Hide();
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (CItemOperator_Clt* op = items ? items->GetItemOperator() : nullptr) op->RequestStopCompose();
 }
 
@@ -354,7 +354,7 @@ void CUiItemCompose::OnRecipeSelect(ui::EvUiWidget*, ui::SUiEvent*) {
 
 void CUiItemCompose::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   const SItemCompose* recipe = GetSelectedRecipe();
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!recipe || !items || !sender) return;
   CItemInstance* item = nullptr;
   if (sender == W(CW_PRODUCT)) {

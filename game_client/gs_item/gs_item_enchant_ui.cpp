@@ -38,7 +38,7 @@ int Kind(const CItemInstance* item) {
 }
 
 void HintOfItem(ui::EvUiWidget* widget, CItemInstance* item) {
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!widget || !item || !items) return;
   ui::EvUiRichText hint;
   items->ShowItemHint(hint, GetUser(), item, nullptr, nullptr, false, false);
@@ -140,7 +140,7 @@ void CUiItemEnchant::Refresh() {
 void CUiItemEnchant::UpdatePreview() {
   CGsItem::DeleteItem(m_pPreview);
   CItemContainer* bags = ItemDialogBags();
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (bags && items && m_TargetSerial && m_Center1Serial && m_RightSerial &&
       bags->CheckEnchant(m_TargetSerial, m_Center1Serial, m_RightSerial)) {
     CItemInstance* target = ItemDialogInBags(m_TargetSerial);

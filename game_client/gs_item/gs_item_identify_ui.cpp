@@ -209,7 +209,7 @@ void CUiItemIdentify::OnIdentifyResult(bool success) {
 
 void CUiItemIdentify::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   const uint32_t serial = sender == W(IW_ITEM) ? m_ItemSerial : sender == W(IW_TOOL) ? m_ToolSerial : 0;
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!sender || !items) return;
   if (CItemInstance* item = ItemDialogInBags(serial)) {
     ui::EvUiRichText hint;

@@ -141,7 +141,7 @@ void CUiSeeEquipment::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
     return;
   }
   CGameCreature* owner = FindWorldCreature(static_cast<uint32_t>(m_pShowCreature->GetObjectId()));
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!owner || !items) return;
   ui::EvUiRichText hint;
   items->ShowItemHint(hint, owner, item, nullptr, nullptr, false, false);

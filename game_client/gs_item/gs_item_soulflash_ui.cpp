@@ -129,7 +129,7 @@ void CUiSFDialog::SetSlot(ui::EvUiWidget* button, CItemInstance* item) {
 }
 
 void CUiSFDialog::SlotHint(ui::EvUiWidget* button, CItemInstance* item, const char* emptyKey) {
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!button || !items) return;
   if (item) {
     ui::EvUiRichText hint;
@@ -209,7 +209,7 @@ void CUiSFBirth::Refresh() {
 void CUiSFBirth::OnSeedDragIn(ui::EvUiWidget*, ui::SUiEvent* event) {
   ui::EvUiWidget* dragged = event ? reinterpret_cast<ui::EvUiWidget*>(event->Arg1) : nullptr;
   if (!dragged) dragged = GetDragSlotWidget();
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   CUiItem* inventory = items ? items->GetUiItem() : nullptr;
   CItemContainer* bags = ItemDialogBags();
   if (!inventory || !bags || !dragged) return;
@@ -272,7 +272,7 @@ void CUiSFBirth::OnBagItemRemoved() {
 void CUiSFBirth::Update(uint32_t elapsedMs) {
   if (!ItemDialogBags()) return;
   if (IsShown()) TurnModel(elapsedMs);
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (m_StartTime != 0) ShowProgress("msg_sf_birth_show", items ? items->m_SoulFlash_Birth_Seconds : 0);
 }
 
@@ -351,6 +351,6 @@ void CUiSFPractice::Update(uint32_t elapsedMs) {
     TurnModel(elapsedMs);
     return;
   }
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (m_StartTime != 0) ShowProgress("msg_sf_practice_show", items ? items->m_SoulFlash_Practice_Seconds : 0);
 }

@@ -510,6 +510,10 @@ int32_t CGameSystemSyncClt::EnterUser(ev_base::EvMemPacket* packet) {
     events->BroadcastEvent1(&g_evSetControl, EvArg('p', static_cast<const void*>(user)));
   }
   user->OnEnterWorld();
+  // The world's windows that draw above the rest and its tooltip come with
+  // the player.
+  if (g_pUiMain && !g_pUiMain->SetupTopWidgets() && log)
+    log->Error("user_enter_game: the world's hint widget could not be made\n");
   InputMonitor_Start(GetInputMonitor());
   if (log) log->Info("user_enter_game: '%s' (%u) enters the world\n", user->GetData().m_name.c_str(),
                      static_cast<uint32_t>(user->GetObjectId()));
