@@ -54,9 +54,20 @@ const char* RideWaitPose(EV_ActorInstance* instance) {
   return nullptr;
 }
 
+// The old creature or mount goes before its successor is made.
+void DestroyPreviewModel(EV_ActorInstance** model) {
+  EV_ActorInstance* old = *model;
+  *model = nullptr;
+  if (old)
+    if (EvEngineActor* engine = EvEngineActor_Get()) engine->DestroyInstance(old);
+}
+
 }  // namespace
 
 void CUiItem::ClearPreview() {
+  // The tried-on helmet and shoulder hang on the preview's own figure: kept
+  // past it, they would float beside the next creature or mount.
+  m_preview.RemoveAllEffects();
   m_preview.DropFigure();
   m_mapPreviewSkin.clear();
 }
@@ -92,12 +103,10 @@ ui::EvUiWidget* CUiItem::PreviewItem(CItemInstance* item) {
     const SNpc* npc = GetNpcData(atoi(itemClass->m_InitValue.c_str()));
     if (!npc) return nullptr;
     if (const SModel* row = GetModelRes(npc->DefaultModel)) {
+      DestroyPreviewModel(&m_preview.m_pCreature);
       EV_ActorInstance* made = m_preview.MakeModel(row->act.c_str());
       if (made) {
-        EV_ActorInstance* old = m_preview.m_pCreature;
         m_preview.m_pCreature = made;
-        if (old)
-          if (EvEngineActor* engine = EvEngineActor_Get()) engine->DestroyInstance(old);
         if (!row->replaceMat.empty() && !made->GetSkins().empty()) {
           EV_ObjectInst* first = made->GetSkins().front();
           if (first->IsKindOf(&EV_SkinInstance::ms_classType))
@@ -108,13 +117,11 @@ ui::EvUiWidget* CUiItem::PreviewItem(CItemInstance* item) {
   } else if (type == TYPE_RIDE) {
     const std::string file = GetItemModelName(itemClass, 0, true);
     if (!file.empty()) {
+      DestroyPreviewModel(&m_preview.m_pRide);
       EV_ActorInstance* made = m_preview.MakeModel(file.c_str());
       if (made) {
         made->SetScale(kRideScale, kRideScale, kRideScale);
-        EV_ActorInstance* old = m_preview.m_pRide;
         m_preview.m_pRide = made;
-        if (old)
-          if (EvEngineActor* engine = EvEngineActor_Get()) engine->DestroyInstance(old);
       }
     }
   } else if (IsSoulFlashType(type)) {

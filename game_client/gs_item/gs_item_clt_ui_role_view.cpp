@@ -226,6 +226,8 @@ void CRoleView::PointPresentOwner(CGameCreature* creature, const SModel* row) {
   m_pPresentOwner->m_pGameCre = creature;
   m_pPresentOwner->m_pPresent = GetPresent();
   m_pPresentOwner->SetVisible(1.0f);
+  // The weapons follow the figure's poses at their own pace.
+  if (m_pRole) m_pRole->SetPoseSpeed(1.0f);
 }
 
 void CRoleView::DressWeapon(CItemInstance* weapon, const SModel* row) {

@@ -96,7 +96,7 @@ bool CUiItemEnchant::Init() {
     events->Subscribe(&g_evBagItemUpdate, this, EV_HANDLER(&CUiItemEnchant::OnBagItemUpdate));
     events->Subscribe(&g_evBagItemRemoved, this, EV_HANDLER(&CUiItemEnchant::OnBagItemRemoved));
   }
-  if (UiLayerWorld* world = GetUiLayerWorld()) world->AddEscapeWindow(W(EW_FRAME));
+  if (UiLayerWorld* world = GetUiLayerWorld()) world->RegisterPanel(W(EW_FRAME), true);
   W(EW_FRAME)->ModifyFlag(ui::UIFLAG_DRAGIN, 0);
   bind(EW_FRAME, &EvUiWidget::m_OnDragInList, &CUiItemEnchant::OnFrameDragIn);
   return true;

@@ -85,7 +85,7 @@ bool CUiItemIdentify::Init() {
     events->Subscribe(&g_evBagItemUpdate, this, EV_HANDLER(&CUiItemIdentify::OnBagItemUpdate));
     events->Subscribe(&g_evBagItemRemoved, this, EV_HANDLER(&CUiItemIdentify::OnBagItemRemoved));
   }
-  if (UiLayerWorld* world = GetUiLayerWorld()) world->AddEscapeWindow(W(IW_FRAME));
+  if (UiLayerWorld* world = GetUiLayerWorld()) world->RegisterPanel(W(IW_FRAME), true);
   W(IW_FRAME)->ModifyFlag(ui::UIFLAG_DRAGIN, 0);
   bind(IW_FRAME, &EvUiWidget::m_OnDragInList, &CUiItemIdentify::OnFrameDragIn);
   SetupModel();

@@ -82,7 +82,7 @@ bool CUiSeeEquipment::Init() {
     button->m_OnHint.Remove(ui::UiHandler(&CUiSeeEquipment::OnSlotHint, this));
     button->m_OnHint.Add(ui::UiHandler(&CUiSeeEquipment::OnSlotHint, this));
   }
-  if (UiLayerWorld* world = GetUiLayerWorld()) world->AddEscapeWindow(GetFrame());
+  if (UiLayerWorld* world = GetUiLayerWorld()) world->RegisterPanel(GetFrame(), false);
   if (!m_bSubscribed)
     if (ev_base::EvEventBroadcast* events = GetEventBroadcast()) {
       events->Subscribe(&g_evCreLeaveWorld, this, EV_HANDLER(&CUiSeeEquipment::OnCreLeaveWorld));

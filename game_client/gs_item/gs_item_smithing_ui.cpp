@@ -218,8 +218,8 @@ bool CUiItemSmithing::Init() {
     m_bSubscribed = true;
   }
   if (UiLayerWorld* world = GetUiLayerWorld()) {
-    world->AddEscapeWindow(W(WID_FRAME));
-    world->AddEscapeWindow(W(WID_AUTOFORM));
+    world->RegisterPanel(W(WID_FRAME), true);
+    world->RegisterPanel(W(WID_AUTOFORM), true);
   }
   W(WID_FRAME)->ModifyFlag(ui::UIFLAG_DRAGIN, 0);
   bind(WID_FRAME, &EvUiWidget::m_OnDragInList, &CUiItemSmithing::OnFrameDragIn);

@@ -177,7 +177,7 @@ bool CUiSFBirth::Init() {
     events->Subscribe(&g_evBagItemUpdate, this, EV_HANDLER(&CUiSFBirth::OnBagItemUpdate));
     events->Subscribe(&g_evBagItemRemoved, this, EV_HANDLER(&CUiSFBirth::OnBagItemRemoved));
   }
-  if (UiLayerWorld* world = GetUiLayerWorld()) world->AddEscapeWindow(GetFrame());
+  if (UiLayerWorld* world = GetUiLayerWorld()) world->RegisterPanel(GetFrame(), true);
   GetFrame()->ModifyFlag(ui::UIFLAG_DRAGIN, 0);
   // A drop on the form is the same as one on the seed slot.
   Bind(GetFrame(), &EvUiWidget::m_OnDragInList, this, &CUiSFBirth::OnSeedDragIn);
@@ -296,6 +296,7 @@ bool CUiSFPractice::Init() {
   Bind(Stone(), &EvUiWidget::m_OnHint, this, &CUiSFPractice::OnSoulFlashHint);
   Weapon()->ModifyFlag(ui::UIFLAG_HINT, 0);
   Stone()->ModifyFlag(ui::UIFLAG_HINT, 0);
+  if (UiLayerWorld* world = GetUiLayerWorld()) world->RegisterPanel(GetFrame(), false);
   SetupModel();
   return true;
 }

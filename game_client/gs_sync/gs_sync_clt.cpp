@@ -16,6 +16,7 @@
 #include "game_client.h"
 #include "game_main.h"
 #include "gs_loginsession/server_script.h"
+#include "gs_item/gs_item_clt.h"
 #include "gs_npc/gs_npc_drop_clt.h"
 #include "gs_war/gs_war_clt.h"
 #include "shared/gs_creature/action.h"
@@ -165,7 +166,10 @@ int32_t CGameSystemSyncClt::OnEquipmentChanged(ev_base::EvMemPacket* packet) {
   if (ReadCreature(packet, &creature)) return 1;
   if (!creature || IsOwnUser(creature)) return 0;
   if (CCreatureEquipments* equipment = creature->GetEquipments()) equipment->SerializeSync(*packet);
-  return packet->IsError() ? 1 : 0;
+  if (packet->IsError()) return 1;
+  // What the other player now wears may complete or break a suit.
+  if (CGsItemClt* items = GetGsItemClt()) items->UpdateSuitEffect(creature);
+  return 0;
 }
 
 int32_t CGameSystemSyncClt::OnSoulFlashChanged(ev_base::EvMemPacket* packet) {

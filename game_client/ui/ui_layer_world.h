@@ -78,6 +78,13 @@ class UiLayerWorld : public ui::IUiEventReceiver, public IUiGameWidget {
   int32_t RegisterWindow(ui::EvUiWidget* window);
   // Only the escape set, for the settings windows.
   void AddEscapeWindow(ui::EvUiWidget* window) { m_escapeWindows.insert(window); }
+  // A panel's form among those escape hides; a closable one also, the first
+  // time, in the window list with the hide handler (RegisterWindow); 1.
+  int32_t RegisterPanel(ui::EvUiWidget* form, bool closable) {
+    if (closable) return RegisterWindow(form);
+    if (form) AddEscapeWindow(form);
+    return 1;
+  }
   const std::set<ui::EvUiWidget*>& GetEscapeWindows() const { return m_escapeWindows; }
 
   // The system buttons' hints from the current key bindings.
