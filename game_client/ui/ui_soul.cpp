@@ -265,7 +265,7 @@ void CUiSoul::Refresh() {
   for (int n = 1; n <= TYPES; ++n) {
     TypedFormatter level(LanFind("MSG_ITEM_LEVEL_IS"));
     level.PutInt(SoulStoneLevel(data.m_level));
-    const std::string text = std::string(LanFind(("MSG_SSTONE_" + std::to_string(n)).c_str())) + level.str();
+    const std::string text = GetSoulStoneTypeName(n) + level.str();
     if (m_apStoneTypes[n - 1]) m_apStoneTypes[n - 1]->SetText(text.c_str());
   }
   const int type = GetSelectedType();
