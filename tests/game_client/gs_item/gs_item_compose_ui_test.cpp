@@ -8,6 +8,11 @@
 #include "base/core/ev_mem_packet.h"
 #include "game_client/present/present_action_test_support.h"
 #include "gs_item/gs_item_compose_ui.h"
+#include "gs_item/gs_item_see_equip_ui.h"
+#include "gs_item/gs_item_soulflash_ui.h"
+#include "gs_item/gs_item_smithing_ui.h"
+#include "gs_item/gs_item_identify_ui.h"
+#include "gs_item/gs_item_enchant_ui.h"
 #include "gs_item/item_operator_clt.h"
 #include "gs_skill/gs_skill_clt.h"
 #include "gs_skill/gs_skill_talent_clt_ui_progress.h"
@@ -247,6 +252,30 @@ TEST_F(ComposeTest, TheFormIsAClosablePanelOfTheWorld) {
   world->GetNpcDialog().SetCurrentNpc(777);
   form->Hide();
   EXPECT_EQ(world->GetNpcDialog().GetCurrentNpc(), 0u);
+}
+
+TEST_F(ComposeTest, TheItemDialogsFormsJoinTheWorldsPanelsClosableOrNot) {
+  UiLayerWorld* world = GetUiLayerWorld();
+  ASSERT_NE(world, nullptr);
+  const struct {
+    const char* what;
+    ui::EvUiWidget* form;
+    bool closable;
+  } forms[] = {
+      {"smithing", items->GetUiItemSmithing()->W(CUiItemSmithing::WID_FRAME), true},
+      {"automatic smithing", items->GetUiItemSmithing()->W(CUiItemSmithing::WID_AUTOFORM), true},
+      {"enchant", items->GetUiItemEnchant()->W(CUiItemEnchant::EW_FRAME), true},
+      {"identify", items->GetUiItemIdentify()->W(CUiItemIdentify::IW_FRAME), true},
+      {"soul-flash birth", items->GetUiSFBirth()->GetFrame(), true},
+      {"soul-flash practice", items->GetUiSFPractice()->GetFrame(), false},
+      {"equipment inspection", items->GetUiSeeEquipment()->GetFrame(), false},
+  };
+  for (const auto& f : forms) {
+    SCOPED_TRACE(f.what);
+    ASSERT_NE(f.form, nullptr);
+    EXPECT_EQ(world->GetEscapeWindows().count(f.form), 1u);
+    EXPECT_EQ(world->GetNpcDialog().GetWindowList().Contains(f.form), f.closable);
+  }
 }
 
 TEST_F(ComposeTest, CoolDownTextsAndTheSwitchThatStopsTheButtons) {
