@@ -26,6 +26,7 @@ class EvUiWidget;
 class EvUiCheckButton;
 }  // namespace ui
 class CGameCreature;
+class CGameUser;
 class CItemInstance;
 struct SModel;
 struct SPopmenuObject;
@@ -164,6 +165,12 @@ class CUiItem : public ui::IUiEventReceiver, public IUiGameWidget {
   ui::EvUiWidget* PreviewItemRecord(const SCreateItem* record);
   ui::EvUiWidget* PreviewItem(CItemInstance* item);
   void TryOnItem(const SModel* pModel, CItemInstance* item);
+  // The preview figure's default dress for the user (hair, head and the
+  // row's body, hand and foot skins, no helmet or shoulder).
+  void DressPreviewDefault(EV_ActorInstance* role, CGameUser* user);
+  // A new preview instance placed and loaded (CRoleView::PrepareModel).
+  bool PreparePreviewModel(EV_ActorInstance* instance);
+  void DropPreviewWeapons();
   void OnDrawPreview(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnPreviewHide(ui::EvUiWidget* sender, ui::SUiEvent* event);
   ui::EvUiWidget* GetPreviewView() const { return m_others.size() > 13 ? m_others[13] : nullptr; }

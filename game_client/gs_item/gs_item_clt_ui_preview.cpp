@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "actor/actor_sys.h"
+#include "base/core/ev_assert.h"
 #include "actor/ev_actor.h"
 #include "actor/ev_actor_instance.h"
 #include "actor/ev_skin_instance.h"
@@ -68,11 +69,24 @@ void CUiItem::ClearPreview() {
   // The tried-on helmet and shoulder hang on the preview's own figure: kept
   // past it, they would float beside the next creature or mount.
   m_preview.RemoveAllEffects();
+  DropPreviewWeapons();
   m_preview.DropFigure();
   m_mapPreviewSkin.clear();
 }
 
 void CUiItem::OnPreviewHide(ui::EvUiWidget*, ui::SUiEvent*) { ClearPreview(); }
+
+void CUiItem::DressPreviewDefault(EV_ActorInstance* role, CGameUser* user) {
+  if (!role || !user || role != m_preview.m_pRole) {
+    EvAssertFailed("role && user", "gs_item_clt_ui", __LINE__);
+    return;
+  }
+  m_preview.DressDefault(user);
+}
+
+bool CUiItem::PreparePreviewModel(EV_ActorInstance* instance) { return m_preview.PrepareModel(instance); }
+
+void CUiItem::DropPreviewWeapons() { m_preview.DropWeapons(); }
 
 ui::EvUiWidget* CUiItem::PreviewItemRecord(const SCreateItem* record) {
   CGsItem* system = GetGsItem();
@@ -96,7 +110,7 @@ ui::EvUiWidget* CUiItem::PreviewItem(CItemInstance* item) {
   const SModel* userRow = user->GetModel();
   if (!m_preview.m_pRole) {
     if (!m_preview.CreateFigure(userRow)) return nullptr;
-    if (equipment || IsSoulFlashType(type)) m_preview.DressDefault(user);
+    if (equipment || IsSoulFlashType(type)) DressPreviewDefault(m_preview.m_pRole, user);
   }
   const SModel* tryOnRow = nullptr;
   if (type == TYPE_CREATURE) {

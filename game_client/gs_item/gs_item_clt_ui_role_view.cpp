@@ -93,17 +93,18 @@ void CRoleView::DropFigure() {
 EV_ActorInstance* CRoleView::MakeModel(const char* file) {
   EV_ActorInstance* instance = file && *file ? MakeActorInstance(file) : nullptr;
   if (!instance) return nullptr;
-  if (!instance->Create(EvGraph_GetDevice(), nullptr)) {
-    DestroyInstance(instance);
-    return nullptr;
-  }
-  instance->SetPosition(m_vPos.x, m_vPos.y, m_vPos.z);
-  instance->SetScale(1.0f, 1.0f, 1.0f);
-  if (!instance->GetActor() || !instance->GetActor()->LoadRelatedActFiles(0)) {
+  if (!PrepareModel(instance)) {
     DestroyInstance(instance);
     return nullptr;
   }
   return instance;
+}
+
+bool CRoleView::PrepareModel(EV_ActorInstance* instance) {
+  if (!instance || !instance->Create(EvGraph_GetDevice(), nullptr)) return false;
+  instance->SetPosition(m_vPos.x, m_vPos.y, m_vPos.z);
+  instance->SetScale(1.0f, 1.0f, 1.0f);
+  return instance->GetActor() && instance->GetActor()->LoadRelatedActFiles(0);
 }
 
 bool CRoleView::CreateFigure(const SModel* row) {

@@ -84,9 +84,13 @@ bool CUiItemEnchant::Init() {
   bind(EW_TARGET, &EvUiWidget::m_OnDragInList, &CUiItemEnchant::OnTargetDragIn);
   bind(EW_CENTER1, &EvUiWidget::m_OnDragInList, &CUiItemEnchant::OnCenter1DragIn);
   bind(EW_RIGHT, &EvUiWidget::m_OnDragInList, &CUiItemEnchant::OnRightDragIn);
+  bind(EW_TARGET, &EvUiWidget::m_OnDragNullList, &CUiItemEnchant::OnTargetDragNull);
+  bind(EW_TARGET, &EvUiWidget::m_OnHint, &CUiItemEnchant::OnTargetHint);
+  bind(EW_CENTER1, &EvUiWidget::m_OnDragNullList, &CUiItemEnchant::OnCenter1DragNull);
+  bind(EW_CENTER1, &EvUiWidget::m_OnHint, &CUiItemEnchant::OnCenter1Hint);
+  bind(EW_RIGHT, &EvUiWidget::m_OnDragNullList, &CUiItemEnchant::OnRightDragNull);
+  bind(EW_RIGHT, &EvUiWidget::m_OnHint, &CUiItemEnchant::OnRightHint);
   for (EWidget slot : {EW_TARGET, EW_CENTER1, EW_RIGHT}) {
-    bind(slot, &EvUiWidget::m_OnDragNullList, &CUiItemEnchant::OnSlotDragNull);
-    bind(slot, &EvUiWidget::m_OnHint, &CUiItemEnchant::OnSlotHint);
     W(slot)->ModifyFlag(ui::UIFLAG_HINT | ui::UIFLAG_DRAGIN, 0);
     ItemDialogSetSlotImages(W(slot));
   }

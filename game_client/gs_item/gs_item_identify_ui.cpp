@@ -76,9 +76,11 @@ bool CUiItemIdentify::Init() {
   bind(IW_CANCEL, &EvUiWidget::m_OnLClick, &CUiItemIdentify::OnFrameHide);
   bind(IW_ITEM, &EvUiWidget::m_OnDragInList, &CUiItemIdentify::OnItemDragIn);
   bind(IW_TOOL, &EvUiWidget::m_OnDragInList, &CUiItemIdentify::OnToolDragIn);
+  bind(IW_ITEM, &EvUiWidget::m_OnDragNullList, &CUiItemIdentify::OnItemDragNull);
+  bind(IW_ITEM, &EvUiWidget::m_OnHint, &CUiItemIdentify::OnItemHint);
+  bind(IW_TOOL, &EvUiWidget::m_OnDragNullList, &CUiItemIdentify::OnToolDragNull);
+  bind(IW_TOOL, &EvUiWidget::m_OnHint, &CUiItemIdentify::OnToolHint);
   for (EWidget slot : {IW_ITEM, IW_TOOL}) {
-    bind(slot, &EvUiWidget::m_OnDragNullList, &CUiItemIdentify::OnSlotDragNull);
-    bind(slot, &EvUiWidget::m_OnHint, &CUiItemIdentify::OnSlotHint);
     W(slot)->ModifyFlag(ui::UIFLAG_HINT | ui::UIFLAG_DRAGIN, 0);
   }
   if (ev_base::EvEventBroadcast* events = GetEventBroadcast()) {
