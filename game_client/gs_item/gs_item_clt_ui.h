@@ -188,6 +188,11 @@ class CUiItem : public ui::IUiEventReceiver, public IUiGameWidget {
   // ---- engine events ----
   void OnToggleItem(int32_t kind);
   void OnShowAttribChanged(void* creature, int32_t value);
+  // "item_use_begin" and "item_use_end" of a creature's container: the cast
+  // bar's two pending ends are cleared and special state 6 lowered while the
+  // use runs; at its end the bar hides and the state rises again.
+  void OnItemUseBegin(void* creature, int32_t bag, int32_t row, int32_t column, void* target);
+  void OnItemUseEnd(void* creature, int32_t bag, int32_t row, int32_t column, int32_t result, void* target);
   void OnSetUser(void* creature);
 
   // The split steps a Shift-click starts.
