@@ -10,6 +10,7 @@
 #include "client_events.h"
 #include "game_client.h"
 #include "game_main.h"
+#include "net_notify.h"
 #include "net/ev_net_client.h"
 #include "net/ev_net_device.h"
 #include "shared/misc/gs_common.h"
@@ -60,6 +61,7 @@ bool CGameClient::Disconnect() {
 
 bool CGameClient::SendPacket(ev_base::EvMemPacket* packet) {
   if (!m_pConnection || !packet) return false;
+  RecordNetMessage(NET_STAT_SENT, packet);
   return m_pConnection->SendPacket(packet);
 }
 

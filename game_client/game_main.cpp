@@ -163,7 +163,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int
     client->KeepLastFrame();
     client->Shutdown();
     DeleteNetPacket();
-    CmdStat::Clear();
+    ResetNetStat();
   } else {
     if (ev_base::EvLog* root = g_pEvBase->GetRootLog()) root->Error("client init failed\n");
     MessageBoxA(nullptr, "Client init failed", "Error", MB_OK);

@@ -1,6 +1,10 @@
 #include "net_notify.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "base/core/ev_mem_packet.h"
+#include "shared/cmd/cmd_channel.h"
 #include "game_client.h"
 #include "game_main.h"
 #include "game_stage.h"
@@ -8,6 +12,17 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "local_user.h"
+
+void RecordNetMessage(int direction, const ev_base::EvMemPacket* packet) {
+  if (!packet || !CmdStat::IsEnabled()) return;
+  const int size = packet->GetUsedBytes();
+  if (size < 2 || !packet->GetByteBuffer()) return;
+  uint16_t id = 0;
+  memcpy(&id, packet->GetByteBuffer(), sizeof id);
+  char name[16];
+  snprintf(name, sizeof name, "%d", static_cast<int>(static_cast<int16_t>(id)));
+  CmdStat::Sample(direction, 0, direction == NET_STAT_RECEIVED ? "recv" : "send", id, name, size);
+}
 
 void CNetNotify::OnConnect(EV_NetClient* connection, int result) {
   if (CGameClient* client = GetGameClient()) client->OnConnect(connection, result);
@@ -24,6 +39,7 @@ void CNetNotify::OnReceive(EV_NetClient* connection, ev_base::EvMemPacket* packe
   packet->SerializeValue(id);
   // Shorter than its id: nothing to route.
   if (packet->IsError()) return;
+  RecordNetMessage(NET_STAT_RECEIVED, packet);
   CGameClient* client = GetGameClient();
   CGameStage* stage = client ? client->GetCurrentStage() : nullptr;
   // No stage after a switch to an unknown name: the message has no reader.
@@ -57,6 +73,7 @@ bool CNetRemoteEvent_Clt::Send(uintptr_t remoteTarget, const EvEvent* ev, ev_bas
   (void)ev;
   CGameClient* client = GetGameClient();
   if (!m_pConnection || !client || !client->GetConnection() || !packet) return false;
+  RecordNetMessage(NET_STAT_SENT, packet);
   return client->GetConnection()->SendPacket(packet);
 }
 

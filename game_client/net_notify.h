@@ -81,3 +81,8 @@ class CNetSysEventClient : public ev_base::EvEventRemoteSender {
 
 // 0 for no creature, else the creature's next action serial (1 to 126).
 uint8_t CreNextActionSerial(CGameCreature* creature);
+
+// The traffic statistics the console's "net_stat" switches on: each message
+// by its id, received ones in the first table set, sent ones in the second.
+enum { NET_STAT_RECEIVED = 1, NET_STAT_SENT = 2 };
+void RecordNetMessage(int direction, const ev_base::EvMemPacket* packet);

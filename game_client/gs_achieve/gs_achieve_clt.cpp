@@ -86,7 +86,7 @@ std::string Percent(float value) {
 // A temporary item of the item system, deleted by the caller; null when it
 // cannot be made.
 CItemInstance* TemporaryItem(const SCreateItem& made) {
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   return items && made.itemId > 0 ? items->CreateItemFromStruct(&made) : nullptr;
 }
 
@@ -417,7 +417,7 @@ void CAchieveUi::ShowMemberProgress(const SUserAchieve& state) {
 
 void CAchieveUi::SetItemCells(CItemInstance* item, ui::EvUiWidget* icon, ui::EvUiWidget* name, bool hidden) {
   ui::EvUiRichText hint;
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   CGameUser* viewer = m_pOwner && m_pOwner->m_player ? m_pOwner->m_player() : nullptr;
   if (items && item) items->ShowItemHint(hint, viewer, item, nullptr, nullptr, false, false);
   CItemClass* itemClass = item ? item->GetItemClass() : nullptr;

@@ -281,7 +281,7 @@ void CGsBankClt::OnCloseClick(ui::EvUiWidget*, ui::SUiEvent*) { Hide(); }
 // ---- the server's notifications ----
 
 CItemInstance* CGsBankClt::ReadItem(ev_base::EvMemPacket* record) {
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!record || !items) return nullptr;
   record->BeginRead();
   CItemInstance* item = items->CreateItemFromPacket(record, false);

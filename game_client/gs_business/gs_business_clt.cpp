@@ -53,7 +53,7 @@ extern EvEvent g_evC2CEraseTradeItem;
 EV_OBJECT_IMPLEMENT(CUiNpcShop, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CGameSystemBusinessClt, CGameSystemBusiness, 0, kBusinessHandlers)
 
-CGsItem* CBusinessRuleClt::GetItemSystem() { return FindGsItemClt(); }
+CGsItem* CBusinessRuleClt::GetItemSystem() { return GetGsItemClt(); }
 
 // ---- the shop window ----
 
@@ -193,7 +193,7 @@ void CUiNpcShop::OnGoodsClick(ui::EvUiWidget* sender, ui::SUiEvent*) { Buy(Index
 void CUiNpcShop::OnGoodsHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   const int index = IndexOf(sender);
   CItemInstance* item = GetGoodsItem(index);
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   const uint32_t price = GetGoodsPrice(index);
   if (item && items) items->ShowItemHintOn(sender, item, &price);
 }

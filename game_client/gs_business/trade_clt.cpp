@@ -100,7 +100,7 @@ void CPlayerTradeClt::OnBegin(uint32_t partner) {
 }
 
 void CPlayerTradeClt::OnAddItem(ev_base::EvMemPacket* record) {
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (m_state != TRADING || !record || !items) return;
   record->BeginRead();
   CItemInstance* item = items->CreateItemFromPacket(record, false);

@@ -19,7 +19,7 @@ namespace {
 enum { TYPE_FASHION = 52, TYPE_MOUNT = 50, TYPE_SOUL_FLASH = 19, TYPE_WINGS = 67, USE_EQUIP = 1 };
 
 CUiItem* Inventory() {
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   return items ? items->GetUiItem() : nullptr;
 }
 
@@ -28,7 +28,7 @@ const char kPointShop[] = "layWorld.frmPointShop";
 }  // namespace
 
 std::vector<const SCreateItem*> PickPreviewRecords(const SPointGoods& goods) {
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   auto classOf = [items](const SCreateItem& r) { return items ? items->FindItemClass(r.itemId) : nullptr; };
   const SCreateItem* last50 = nullptr;
   bool wearable = false;

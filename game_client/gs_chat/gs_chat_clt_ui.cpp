@@ -843,6 +843,13 @@ void CChatUi::SetFlickerOn(EvUiWidget* widget, bool on) {
   if (widget) widget->SetFlicker(on, widget->GetFlickerImage(), widget->GetFlickerCycle(), widget->GetFlickerTime());
 }
 
+std::vector<EvUiWidget*> CChatUi::GetWindows() const {
+  std::vector<EvUiWidget*> windows;
+  for (EvUiWidget* panel : {m_pFilterPanel, m_pChannelMenu, m_pFacePanel})
+    if (panel) windows.push_back(panel);
+  return windows;
+}
+
 void CChatUi::TogglePanel(EvUiWidget* panel) {
   if (!panel) return;
   if (panel->getVisible()) {
@@ -954,7 +961,7 @@ void CChatUi::OnPageClick(EvUiWidget* widget, SUiEvent* event) {
         events->BroadcastEvent1(&g_evDisplayItemInChat, EvArg('p', static_cast<const void*>(linked)));
     return;
   }
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!items) return;
   ui::EvUiRichText hint;
   items->ShowItemHint(hint, GetUser(), linked, nullptr, nullptr, false, false);

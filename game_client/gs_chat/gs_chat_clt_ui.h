@@ -114,6 +114,9 @@ class CChatUi : public ev_base::EvObject, public ui::IUiEventReceiver, public IC
   void Update(uint32_t elapsedMs);
   void Reset();
   void Exit();
+  // The chat's own windows that draw above the world's: the filter panel,
+  // the channel menu and the face panel (those the layout has).
+  std::vector<ui::EvUiWidget*> GetWindows() const;
 
   // ---- writing (the tokens call these) -----------------------------------------------
   std::string GetInputText() override;

@@ -723,7 +723,7 @@ CItemBags* CGsGuildClt::GetWarehouse() const {
 
 namespace {
 CItemInstance* ReadItem(ev_base::EvMemPacket* record) {
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!record || !items) return nullptr;
   record->BeginRead();
   CItemInstance* item = items->CreateItemFromPacket(record, false);

@@ -263,7 +263,7 @@ std::string CUiGuildBank::HistoryWhatText(const SGuildBankHistoryEntry& entry) {
       if (parts[i] != 0) text += std::to_string(parts[i]) + LanFind(units[i]);
     return text.empty() ? "0" + std::string(LanFind("MSG_ITEM_COPPER")) : text;
   }
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   const CItemClass* cls = items ? items->FindItemClass(entry.itemId) : nullptr;
   const std::string name = cls ? cls->m_Name : std::to_string(entry.itemId);
   return name + "(" + std::to_string(entry.count) + ")";

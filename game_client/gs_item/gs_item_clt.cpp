@@ -359,7 +359,9 @@ void CGsItemClt::UpdateSuitEffect(CGameCreature* creature) {
     const std::string& link = woman ? chosen->EffectLink_Women : chosen->EffectLink;
     shown->AddEffect(remembered.c_str(), 1, link.c_str(), 0, true, nullptr, 1.0f);
   } else if (!remembered.empty()) {
-    shown->RemoveEffect(remembered.c_str(), -1);
+    // Id 0 takes every effect of the name; no effect carries the id -1, so
+    // the suit's effect stayed on after the suit broke.
+    shown->RemoveEffect(remembered.c_str(), 0);
     remembered.clear();
   }
 }

@@ -27,6 +27,7 @@ class EvMemPacket;
 namespace ui {
 class EvUiWidget;
 class EvUiRichText;
+struct SUiRichTextItem;
 }
 class CUiItem;
 class CUiItemIdentify;
@@ -89,6 +90,9 @@ class CGsItemClt : public CGsItem, public ui::IUiEventReceiver {
   // viewer): trade and bind state, part, class, soul flash, smithing, armour,
   // times, attributes, level needed, gems, expiry and description.
   void BuildItemDescription(ui::EvUiRichText& out, CGameCreature* viewer, CItemInstance* item);
+  // A hint's title item: the template's display name in the title font at
+  // the large size and the item colour's display colour (colour 0..6).
+  void FillHintTitle(ui::SUiRichTextItem& line, const CItemClass* itemClass, int32_t colour);
   // The hint handed to the widget (the local player's view).
   void ShowItemHintOn(ui::EvUiWidget* widget, CItemInstance* item, const uint32_t* price);
   // Whether the player could use the item now: a player, the item not

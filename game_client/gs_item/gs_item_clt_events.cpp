@@ -351,7 +351,7 @@ void CGsItemClt::Event_SoulGemmyPickOffResult() {
 }
 
 void CGsItemClt::Event_SoulFlashBirthShow(uint32_t) {
-  if (CGsItemClt* items = FindGsItemClt())
+  if (CGsItemClt* items = GetGsItemClt())
     if (items->m_pUiSFBirth) items->m_pUiSFBirth->Show();
 }
 

@@ -210,6 +210,14 @@ void SoulFlashReleaseLines(CGsItemClt* system, ui::EvUiRichText& out, CGameUser*
 }
 }  // namespace
 
+void CGsItemClt::FillHintTitle(ui::SUiRichTextItem& line, const CItemClass* itemClass, int32_t colour) {
+  HintLine_Reset(line);
+  line.text = itemClass ? itemClass->GetName() : std::string();
+  line.font = LanFind("font_title");
+  line.fontSize = S18();
+  line.color = GetItemColorARGB(colour);
+}
+
 void CGsItemClt::ShowItemHint(ui::EvUiRichText& out, CGameCreature* viewer, CItemInstance* item,
                               const uint32_t* price, const SShopNeed* shopNeed, bool unknownSmithLevel,
                               bool compareHead) {
@@ -357,9 +365,11 @@ void CGsItemClt::ShowItemHint(ui::EvUiRichText& out, CGameCreature* viewer, CIte
         GetComposeTable() ? GetComposeTable()->Find(atoi(itemClass->m_InitValue.c_str())) : nullptr;
     if (recipe) {
       Spacer(out, 8);
-      const uint32_t colour = RecipeTitleColour(this, recipe);
       CItemClass* product = FindItemClass(static_cast<uint32_t>(recipe->Product));
-      Line(out, {Text(product ? product->GetName() : std::string(), colour, S18(), LanFind("font_title"))});
+      ui::SUiRichTextItem title;
+      FillHintTitle(title, product, 0);
+      title.color = RecipeTitleColour(this, recipe);
+      Line(out, {title});
       const SAttribAddtion* attrib = FindAttrib(static_cast<uint32_t>(recipe->AttribId));
       CItemInstance* made =
           CreateItemWithAttrib(static_cast<uint16_t>(recipe->Product), attrib ? attrib->FactorColor : 0,

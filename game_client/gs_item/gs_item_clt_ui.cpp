@@ -19,6 +19,8 @@
 #include "shared/gs_item/gs_item_equipment.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_events.h"
+#include "gs_skill/gs_skill_talent_clt_ui_progress.h"
+#include "gs_skill/gs_skill_clt.h"
 #include "shared/misc/game_expression.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_skill/skill_container.h"
@@ -61,7 +63,7 @@ CItemContainer* InventoryBags() {
 }
 
 CItemOperator_Clt* Operator() {
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   return items ? items->GetItemOperator() : nullptr;
 }
 
@@ -85,7 +87,7 @@ void SetPosition(ui::EvUiWidget* widget, const ui::SUiRect& rect) {
 }  // namespace
 
 void SendItemRequest(const EvEvent* ev, std::initializer_list<int32_t> values) {
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!items) return;
   EvArg args[EvArg::MAX_ARG];
   int n = 0;
@@ -280,6 +282,8 @@ bool CUiItem::Init() {
     if (ev_base::EvEventBroadcast* events = GetEventBroadcast()) {
       events->Subscribe(&g_evToggleItem, this, EV_HANDLER(&CUiItem::OnToggleItem));
       events->Subscribe(&g_evSetUser, this, EV_HANDLER(&CUiItem::OnSetUser));
+      events->Subscribe(&g_evItemUseBegin, this, EV_HANDLER(&CUiItem::OnItemUseBegin));
+      events->Subscribe(&g_evItemUseEnd, this, EV_HANDLER(&CUiItem::OnItemUseEnd));
       events->Subscribe(&g_evOnShortcut, this, EV_HANDLER(&CUiItem::OnShortcut));
       events->Subscribe(&g_evSoulFlashEquiped, this, EV_HANDLER(&CUiItem::OnSoulFlashEquiped));
       events->Subscribe(&g_evSoulFlashUnequiped, this, EV_HANDLER(&CUiItem::OnSoulFlashUnequiped));
@@ -703,7 +707,7 @@ void CUiItem::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   FindGridOfWidget(sender, &bag, &row, &column);
   CItemContainer* bags = InventoryBags();
   CItemInstance* item = bags ? bags->GetItem(bag, row, column) : nullptr;
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!item || !items) return;
   // While a shop buys, the hint says what it pays.
   CGameSystemBusiness* shop = GetGsBusiness();
@@ -715,7 +719,7 @@ void CUiItem::OnEquipHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   const int part = FindEquipSlotOfWidget(sender);
   CGameUser* user = GetUser();
   CItemInstance* item = user && user->GetEquipments() ? user->GetEquipments()->GetEquip(part) : nullptr;
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (item && items)
     items->ShowItemHintOn(sender, item, nullptr);
   else if (sender && part >= 0)
@@ -763,6 +767,21 @@ void CUiItem::OnToggleItem(int32_t kind) {
 }
 
 void CUiItem::OnShowAttribChanged(void*, int32_t) { RefreshMoney(); }
+
+void CUiItem::OnItemUseBegin(void* creature, int32_t, int32_t, int32_t, void*) {
+  CGsSkillClt* skills = FindGsSkillClt();
+  if (CUiProgress* bar = skills ? skills->GetCastBar() : nullptr) {
+    bar->SetServerEnd(0);
+    bar->SetLocalEnd(0);
+  }
+  if (creature) static_cast<CGameCreature*>(creature)->ChangeSpecialState(SS_USE_ITEM, false, true);
+}
+
+void CUiItem::OnItemUseEnd(void* creature, int32_t, int32_t, int32_t, int32_t, void*) {
+  CGsSkillClt* skills = FindGsSkillClt();
+  if (CUiProgress* bar = skills ? skills->GetCastBar() : nullptr) bar->Hide();
+  if (creature) static_cast<CGameCreature*>(creature)->ChangeSpecialState(SS_USE_ITEM, true, true);
+}
 
 void CUiItem::OnSetUser(void* creature) {
   if (creature || GetUser()) SetPage(true);

@@ -26,6 +26,7 @@ class EvUiWidget;
 class EvUiCheckButton;
 }  // namespace ui
 class CGameCreature;
+class CGameUser;
 class CItemInstance;
 struct SModel;
 struct SPopmenuObject;
@@ -164,6 +165,12 @@ class CUiItem : public ui::IUiEventReceiver, public IUiGameWidget {
   ui::EvUiWidget* PreviewItemRecord(const SCreateItem* record);
   ui::EvUiWidget* PreviewItem(CItemInstance* item);
   void TryOnItem(const SModel* pModel, CItemInstance* item);
+  // The preview figure's default dress for the user (hair, head and the
+  // row's body, hand and foot skins, no helmet or shoulder).
+  void DressPreviewDefault(EV_ActorInstance* role, CGameUser* user);
+  // A new preview instance placed and loaded (CRoleView::PrepareModel).
+  bool PreparePreviewModel(EV_ActorInstance* instance);
+  void DropPreviewWeapons();
   void OnDrawPreview(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnPreviewHide(ui::EvUiWidget* sender, ui::SUiEvent* event);
   ui::EvUiWidget* GetPreviewView() const { return m_others.size() > 13 ? m_others[13] : nullptr; }
@@ -181,6 +188,11 @@ class CUiItem : public ui::IUiEventReceiver, public IUiGameWidget {
   // ---- engine events ----
   void OnToggleItem(int32_t kind);
   void OnShowAttribChanged(void* creature, int32_t value);
+  // "item_use_begin" and "item_use_end" of a creature's container: the cast
+  // bar's two pending ends are cleared and special state 6 lowered while the
+  // use runs; at its end the bar hides and the state rises again.
+  void OnItemUseBegin(void* creature, int32_t bag, int32_t row, int32_t column, void* target);
+  void OnItemUseEnd(void* creature, int32_t bag, int32_t row, int32_t column, int32_t result, void* target);
   void OnSetUser(void* creature);
 
   // The split steps a Shift-click starts.

@@ -78,7 +78,7 @@ CItemContainer* Bags() {
 }
 
 CItemOperator_Clt* ClientItemOperator() {
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   return items ? items->GetItemOperator() : nullptr;
 }
 
@@ -364,7 +364,7 @@ void CUiItem::OnShortcut(int32_t trigger, int32_t kind, void* record, void* butt
     if (!item && equipment)
       item = serial != 0 ? equipment->FindBySerial(serial)
                          : equipment->FindByResId(static_cast<uint16_t>(data.value2));
-    CGsItemClt* items = FindGsItemClt();
+    CGsItemClt* items = GetGsItemClt();
     if (item && items)
       items->ShowItemHintOn(widget, item, nullptr);
     else
@@ -442,7 +442,7 @@ void CUiItem::CastItem(CItemInstance* item, int32_t targetKind, uint32_t targetW
   CSkillInstance* skill = skills->FindSkill(skillId);
   if (!skill) return;
   if (CItemOperator_Clt* op = ClientItemOperator()) op->RequestUseItemBySerial(item->m_Serial, targetKind, targetWord, 0, 0, true);
-  if (CGsItemClt* items = FindGsItemClt()) items->m_dwLastRequestTime = 0;
+  if (CGsItemClt* items = GetGsItemClt()) items->m_dwLastRequestTime = 0;
   skill->SetItem(item);
   STargetInfo target;
   target.kind = targetKind;
@@ -810,7 +810,7 @@ void CUiItem::OnSmallPetPointsConfirm(ui::EvUiWidget*, ui::SUiEvent*) {
 void CUiItem::OnCallFriendInput(ui::EvUiWidget*, ui::SUiEvent* event) {
   const std::string name = TypedText(event);
   int bag, row, column;
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (name.empty() || !items || !FindInBags(m_CallFriendSerial, &bag, &row, &column)) return;
   items->ProcessRemoteEvent4(0, &g_evCevItemCallfriendUse, EvArg('c', bag), EvArg('c', row), EvArg('c', column),
                              EvArg('s', static_cast<const void*>(name.c_str())));
@@ -831,7 +831,7 @@ void CUiItem::OnBulletinContent(ui::EvUiWidget*, ui::SUiEvent* event) {
   if (m_strBulletinTarget.empty() || text.empty()) return;
   const std::string content = RenderChatText(text);
   int bag, row, column;
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!items || !FindInBags(m_BulletinSerial, &bag, &row, &column)) return;
   items->ProcessRemoteEvent5(0, &g_evCevItemBulletinTo, EvArg('c', bag), EvArg('c', row), EvArg('c', column),
                              EvArg('s', static_cast<const void*>(m_strBulletinTarget.c_str())),

@@ -163,7 +163,7 @@ void CUiItem::OnPopmenuAddItem(void* object) {
 
 void CUiItem::OnPopmenu_SeeEquipment(SPopmenuObject* object, int32_t mode, const std::string&) {
   if (mode != CUIPopmenu::mode_select || !object || object->dwObjId == 0) return;
-  if (CGsItemClt* items = FindGsItemClt())
+  if (CGsItemClt* items = GetGsItemClt())
     items->ProcessRemoteEvent1(0, &g_evCevItemSeeEquipment, EvArg('d', object->dwObjId));
 }
 
@@ -174,21 +174,21 @@ void CUiItem::OnSoulFlashFaceLClick(ui::EvUiWidget*, ui::SUiEvent*) {
   CSoulFlash* flash = user ? user->m_pSoulFlash : nullptr;
   if (!flash) return;
   if (flash->CanCombat()) {
-    if (CGsItemClt* items = FindGsItemClt()) items->ProcessRemoteEvent0(0, &g_evCevSoulflashBegincombat);
+    if (CGsItemClt* items = GetGsItemClt()) items->ProcessRemoteEvent0(0, &g_evCevSoulflashBegincombat);
   } else {
     InputNotice(flash->GetError().c_str());
   }
 }
 
 void CUiItem::OnSoulFlashFaceRClick(ui::EvUiWidget*, ui::SUiEvent*) {
-  if (CGsItemClt* items = FindGsItemClt()) items->ProcessRemoteEvent0(0, &g_evCevUnequipSoulflash);
+  if (CGsItemClt* items = GetGsItemClt()) items->ProcessRemoteEvent0(0, &g_evCevUnequipSoulflash);
 }
 
 void CUiItem::OnSoulFlashFaceHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   CGameUser* user = GetUser();
   CSoulFlash* flash = user ? user->m_pSoulFlash : nullptr;
   CItemInstance* held = flash ? flash->GetEquipment() : nullptr;
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!held || !items || !sender) return;
   ui::EvUiRichText hint;
   items->ShowItemHint(hint, user, held, nullptr, nullptr, false, false);

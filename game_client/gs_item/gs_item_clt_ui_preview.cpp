@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "actor/actor_sys.h"
+#include "base/core/ev_assert.h"
 #include "actor/ev_actor.h"
 #include "actor/ev_actor_instance.h"
 #include "actor/ev_skin_instance.h"
@@ -54,14 +55,38 @@ const char* RideWaitPose(EV_ActorInstance* instance) {
   return nullptr;
 }
 
+// The old creature or mount goes before its successor is made.
+void DestroyPreviewModel(EV_ActorInstance** model) {
+  EV_ActorInstance* old = *model;
+  *model = nullptr;
+  if (old)
+    if (EvEngineActor* engine = EvEngineActor_Get()) engine->DestroyInstance(old);
+}
+
 }  // namespace
 
 void CUiItem::ClearPreview() {
+  // The tried-on helmet and shoulder hang on the preview's own figure: kept
+  // past it, they would float beside the next creature or mount.
+  m_preview.RemoveAllEffects();
+  DropPreviewWeapons();
   m_preview.DropFigure();
   m_mapPreviewSkin.clear();
 }
 
 void CUiItem::OnPreviewHide(ui::EvUiWidget*, ui::SUiEvent*) { ClearPreview(); }
+
+void CUiItem::DressPreviewDefault(EV_ActorInstance* role, CGameUser* user) {
+  if (!role || !user || role != m_preview.m_pRole) {
+    EvAssertFailed("role && user", "gs_item_clt_ui", __LINE__);
+    return;
+  }
+  m_preview.DressDefault(user);
+}
+
+bool CUiItem::PreparePreviewModel(EV_ActorInstance* instance) { return m_preview.PrepareModel(instance); }
+
+void CUiItem::DropPreviewWeapons() { m_preview.DropWeapons(); }
 
 ui::EvUiWidget* CUiItem::PreviewItemRecord(const SCreateItem* record) {
   CGsItem* system = GetGsItem();
@@ -85,19 +110,17 @@ ui::EvUiWidget* CUiItem::PreviewItem(CItemInstance* item) {
   const SModel* userRow = user->GetModel();
   if (!m_preview.m_pRole) {
     if (!m_preview.CreateFigure(userRow)) return nullptr;
-    if (equipment || IsSoulFlashType(type)) m_preview.DressDefault(user);
+    if (equipment || IsSoulFlashType(type)) DressPreviewDefault(m_preview.m_pRole, user);
   }
   const SModel* tryOnRow = nullptr;
   if (type == TYPE_CREATURE) {
     const SNpc* npc = GetNpcData(atoi(itemClass->m_InitValue.c_str()));
     if (!npc) return nullptr;
     if (const SModel* row = GetModelRes(npc->DefaultModel)) {
+      DestroyPreviewModel(&m_preview.m_pCreature);
       EV_ActorInstance* made = m_preview.MakeModel(row->act.c_str());
       if (made) {
-        EV_ActorInstance* old = m_preview.m_pCreature;
         m_preview.m_pCreature = made;
-        if (old)
-          if (EvEngineActor* engine = EvEngineActor_Get()) engine->DestroyInstance(old);
         if (!row->replaceMat.empty() && !made->GetSkins().empty()) {
           EV_ObjectInst* first = made->GetSkins().front();
           if (first->IsKindOf(&EV_SkinInstance::ms_classType))
@@ -108,13 +131,11 @@ ui::EvUiWidget* CUiItem::PreviewItem(CItemInstance* item) {
   } else if (type == TYPE_RIDE) {
     const std::string file = GetItemModelName(itemClass, 0, true);
     if (!file.empty()) {
+      DestroyPreviewModel(&m_preview.m_pRide);
       EV_ActorInstance* made = m_preview.MakeModel(file.c_str());
       if (made) {
         made->SetScale(kRideScale, kRideScale, kRideScale);
-        EV_ActorInstance* old = m_preview.m_pRide;
         m_preview.m_pRide = made;
-        if (old)
-          if (EvEngineActor* engine = EvEngineActor_Get()) engine->DestroyInstance(old);
       }
     }
   } else if (IsSoulFlashType(type)) {

@@ -93,17 +93,18 @@ void CRoleView::DropFigure() {
 EV_ActorInstance* CRoleView::MakeModel(const char* file) {
   EV_ActorInstance* instance = file && *file ? MakeActorInstance(file) : nullptr;
   if (!instance) return nullptr;
-  if (!instance->Create(EvGraph_GetDevice(), nullptr)) {
-    DestroyInstance(instance);
-    return nullptr;
-  }
-  instance->SetPosition(m_vPos.x, m_vPos.y, m_vPos.z);
-  instance->SetScale(1.0f, 1.0f, 1.0f);
-  if (!instance->GetActor() || !instance->GetActor()->LoadRelatedActFiles(0)) {
+  if (!PrepareModel(instance)) {
     DestroyInstance(instance);
     return nullptr;
   }
   return instance;
+}
+
+bool CRoleView::PrepareModel(EV_ActorInstance* instance) {
+  if (!instance || !instance->Create(EvGraph_GetDevice(), nullptr)) return false;
+  instance->SetPosition(m_vPos.x, m_vPos.y, m_vPos.z);
+  instance->SetScale(1.0f, 1.0f, 1.0f);
+  return instance->GetActor() && instance->GetActor()->LoadRelatedActFiles(0);
 }
 
 bool CRoleView::CreateFigure(const SModel* row) {
@@ -226,6 +227,8 @@ void CRoleView::PointPresentOwner(CGameCreature* creature, const SModel* row) {
   m_pPresentOwner->m_pGameCre = creature;
   m_pPresentOwner->m_pPresent = GetPresent();
   m_pPresentOwner->SetVisible(1.0f);
+  // The weapons follow the figure's poses at their own pace.
+  if (m_pRole) m_pRole->SetPoseSpeed(1.0f);
 }
 
 void CRoleView::DressWeapon(CItemInstance* weapon, const SModel* row) {

@@ -65,6 +65,15 @@ class CRoleView {
   // A new instance of the actor file made ready for drawing at the figure's
   // place with scale 1; null when it does not load.
   EV_ActorInstance* MakeModel(const char* file);
+  // Makes a new instance ready for drawing at the figure's place with scale
+  // 1 and its related act files loaded; false (the instance kept by the
+  // caller) when a step fails.
+  bool PrepareModel(EV_ActorInstance* instance);
+  // Shuts down and deletes both weapon objects.
+  void DropWeapons() {
+    DropWeapon(0);
+    DropWeapon(1);
+  }
   // The figure from the row's actor, undressed; false when it does not load.
   bool CreateFigure(const SModel* row);
   // The appearance's hair and head and the row's default body, hand and

@@ -100,8 +100,10 @@ bool CUiItemCompose::Init() {
     events->Subscribe(&g_evBagItemRemoved, this, EV_HANDLER(&CUiItemCompose::OnBagChanged));
     m_bSubscribed = true;
   }
-  if (UiLayerWorld* world = GetUiLayerWorld()) world->AddEscapeWindow(W(CW_FRAME));
+  if (UiLayerWorld* world = GetUiLayerWorld()) world->RegisterPanel(W(CW_FRAME), true);
   if (auto* list = dynamic_cast<ui::EvUiListBox*>(W(CW_LIST))) {
+    // The selection highlight takes the selected row's colour.
+    list->m_ColorSelectedText = true;
     list->RemoveAllRows(false);
     list->RemoveAllColumns(false);
     list->SetDrawHeader(false, false);
@@ -198,16 +200,17 @@ void CUiItemCompose::RefreshList() {
   CSkillContainer* skills = user->GetSkills();
   const CSkillInstance* learned = skills ? skills->FindSkill(m_nLifeSkill) : nullptr;
   if (!skillSystem || !skillSystem->GetSkillClass(m_nLifeSkill) || !learned) return;
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   list->ClearSelection();
   list->RemoveAllRows(false);
   const uint32_t now = s_pfnClock();
-  bool complete = true;
   for (const SItemCompose* recipe : m_Recipes) {
     const CItemClass* product = items ? items->FindItemClass(static_cast<uint32_t>(recipe->Product)) : nullptr;
+    // A recipe whose product is unknown ends the refresh: the rows so far
+    // stay and nothing is selected.
     if (!product) {
-      complete = false;
-      break;
+      list->Refresh();
+      return;
     }
     // The product's name and level, then the cool-down mark.
     TypedFormatter row("%s[%d]%s");
@@ -217,7 +220,7 @@ void CUiItemCompose::RefreshList() {
   }
   list->Refresh();
   const int row = selected ? FindRecipeRow(selected) : 0;
-  if (complete || selected) list->SelectRow(row);
+  list->SelectRow(row);
   m_nRepeatCount = count;
   RefreshDetail();
 }
@@ -228,7 +231,8 @@ int CUiItemCompose::GetMaxComposeCount() {
   CItemContainer* bags = ItemDialogBags();
   int most = NO_LIMIT;
   const size_t n = std::min(recipe->Materials.size(), recipe->MaterialNums.size());
-  for (size_t i = 0; i < n && i < MATERIALS; ++i) {
+  // Every material counts, those past the four slots too.
+  for (size_t i = 0; i < n; ++i) {
     // An entry that needs nothing sets no limit (and must not divide by 0).
     if (recipe->MaterialNums[i] <= 0) continue;
     const int held = bags ? bags->GetItemCount(static_cast<uint16_t>(recipe->Materials[i])) : 0;
@@ -253,7 +257,7 @@ void CUiItemCompose::RefreshDetail() {
     if (ui::EvUiWidget* label = W(static_cast<EWidget>(CW_MATNAME1 + i))) label->SetText("");
   }
   const SItemCompose* recipe = GetSelectedRecipe();
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!recipe || !items) return;
   const CItemClass* product = items->FindItemClass(static_cast<uint32_t>(recipe->Product));
   if (!product) return;
@@ -343,7 +347,7 @@ void CUiItemCompose::OnCountDown(ui::EvUiWidget*, ui::SUiEvent*) {
 
 void CUiItemCompose::OnCancelClick(ui::EvUiWidget*, ui::SUiEvent*) {
   Hide();
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (CItemOperator_Clt* op = items ? items->GetItemOperator() : nullptr) op->RequestStopCompose();
 }
 
@@ -354,7 +358,7 @@ void CUiItemCompose::OnRecipeSelect(ui::EvUiWidget*, ui::SUiEvent*) {
 
 void CUiItemCompose::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   const SItemCompose* recipe = GetSelectedRecipe();
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!recipe || !items || !sender) return;
   CItemInstance* item = nullptr;
   if (sender == W(CW_PRODUCT)) {

@@ -66,7 +66,7 @@ ui::EvUiWidget* ItemDialogDragged(ui::SUiEvent* event) {
 }
 
 CItemInstance* ItemDialogItemAtDrop(ui::SUiEvent* event) {
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   CUiItem* inventory = items ? items->GetUiItem() : nullptr;
   CItemContainer* bags = ItemDialogBags();
   ui::EvUiWidget* dragged = ItemDialogDragged(event);
@@ -87,7 +87,7 @@ void ItemDialogSetSlotImages(ui::EvUiWidget* button, bool highlight, bool firstA
 }
 
 void ItemDialogNoticeWornDrop(ui::SUiEvent* event) {
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   CUiItem* inventory = items ? items->GetUiItem() : nullptr;
   CGameUser* user = GetUser();
   CCreatureEquipments* worn = user ? user->GetEquipments() : nullptr;
@@ -107,6 +107,6 @@ CItemInstance* ItemDialogInBags(uint32_t serial) {
 }
 
 CItemOperator_Clt* ItemDialogLocks() {
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   return items ? items->GetItemOperator() : nullptr;
 }

@@ -38,7 +38,7 @@ int Kind(const CItemInstance* item) {
 }
 
 void HintOfItem(ui::EvUiWidget* widget, CItemInstance* item) {
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!widget || !item || !items) return;
   ui::EvUiRichText hint;
   items->ShowItemHint(hint, GetUser(), item, nullptr, nullptr, false, false);
@@ -84,9 +84,13 @@ bool CUiItemEnchant::Init() {
   bind(EW_TARGET, &EvUiWidget::m_OnDragInList, &CUiItemEnchant::OnTargetDragIn);
   bind(EW_CENTER1, &EvUiWidget::m_OnDragInList, &CUiItemEnchant::OnCenter1DragIn);
   bind(EW_RIGHT, &EvUiWidget::m_OnDragInList, &CUiItemEnchant::OnRightDragIn);
+  bind(EW_TARGET, &EvUiWidget::m_OnDragNullList, &CUiItemEnchant::OnTargetDragNull);
+  bind(EW_TARGET, &EvUiWidget::m_OnHint, &CUiItemEnchant::OnTargetHint);
+  bind(EW_CENTER1, &EvUiWidget::m_OnDragNullList, &CUiItemEnchant::OnCenter1DragNull);
+  bind(EW_CENTER1, &EvUiWidget::m_OnHint, &CUiItemEnchant::OnCenter1Hint);
+  bind(EW_RIGHT, &EvUiWidget::m_OnDragNullList, &CUiItemEnchant::OnRightDragNull);
+  bind(EW_RIGHT, &EvUiWidget::m_OnHint, &CUiItemEnchant::OnRightHint);
   for (EWidget slot : {EW_TARGET, EW_CENTER1, EW_RIGHT}) {
-    bind(slot, &EvUiWidget::m_OnDragNullList, &CUiItemEnchant::OnSlotDragNull);
-    bind(slot, &EvUiWidget::m_OnHint, &CUiItemEnchant::OnSlotHint);
     W(slot)->ModifyFlag(ui::UIFLAG_HINT | ui::UIFLAG_DRAGIN, 0);
     ItemDialogSetSlotImages(W(slot));
   }
@@ -96,7 +100,7 @@ bool CUiItemEnchant::Init() {
     events->Subscribe(&g_evBagItemUpdate, this, EV_HANDLER(&CUiItemEnchant::OnBagItemUpdate));
     events->Subscribe(&g_evBagItemRemoved, this, EV_HANDLER(&CUiItemEnchant::OnBagItemRemoved));
   }
-  if (UiLayerWorld* world = GetUiLayerWorld()) world->AddEscapeWindow(W(EW_FRAME));
+  if (UiLayerWorld* world = GetUiLayerWorld()) world->RegisterPanel(W(EW_FRAME), true);
   W(EW_FRAME)->ModifyFlag(ui::UIFLAG_DRAGIN, 0);
   bind(EW_FRAME, &EvUiWidget::m_OnDragInList, &CUiItemEnchant::OnFrameDragIn);
   return true;
@@ -140,7 +144,7 @@ void CUiItemEnchant::Refresh() {
 void CUiItemEnchant::UpdatePreview() {
   CGsItem::DeleteItem(m_pPreview);
   CItemContainer* bags = ItemDialogBags();
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (bags && items && m_TargetSerial && m_Center1Serial && m_RightSerial &&
       bags->CheckEnchant(m_TargetSerial, m_Center1Serial, m_RightSerial)) {
     CItemInstance* target = ItemDialogInBags(m_TargetSerial);

@@ -36,6 +36,13 @@ class CUiItemEnchant : public CUiItemDialog {
   void OnFrameDragIn(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnSlotDragNull(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  // Each slot's own handlers: the shared ones above for that slot.
+  void OnTargetDragNull(ui::EvUiWidget* sender, ui::SUiEvent* event) { OnSlotDragNull(sender, event); }
+  void OnCenter1DragNull(ui::EvUiWidget* sender, ui::SUiEvent* event) { OnSlotDragNull(sender, event); }
+  void OnRightDragNull(ui::EvUiWidget* sender, ui::SUiEvent* event) { OnSlotDragNull(sender, event); }
+  void OnTargetHint(ui::EvUiWidget* sender, ui::SUiEvent* event) { OnSlotHint(sender, event); }
+  void OnCenter1Hint(ui::EvUiWidget* sender, ui::SUiEvent* event) { OnSlotHint(sender, event); }
+  void OnRightHint(ui::EvUiWidget* sender, ui::SUiEvent* event) { OnSlotHint(sender, event); }
   void OnPreviewHint(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnBagItemUpdate(void* owner, int32_t bag, int32_t row, int32_t column);
   void OnBagItemRemoved();

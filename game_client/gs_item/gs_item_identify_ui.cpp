@@ -76,16 +76,18 @@ bool CUiItemIdentify::Init() {
   bind(IW_CANCEL, &EvUiWidget::m_OnLClick, &CUiItemIdentify::OnFrameHide);
   bind(IW_ITEM, &EvUiWidget::m_OnDragInList, &CUiItemIdentify::OnItemDragIn);
   bind(IW_TOOL, &EvUiWidget::m_OnDragInList, &CUiItemIdentify::OnToolDragIn);
+  bind(IW_ITEM, &EvUiWidget::m_OnDragNullList, &CUiItemIdentify::OnItemDragNull);
+  bind(IW_ITEM, &EvUiWidget::m_OnHint, &CUiItemIdentify::OnItemHint);
+  bind(IW_TOOL, &EvUiWidget::m_OnDragNullList, &CUiItemIdentify::OnToolDragNull);
+  bind(IW_TOOL, &EvUiWidget::m_OnHint, &CUiItemIdentify::OnToolHint);
   for (EWidget slot : {IW_ITEM, IW_TOOL}) {
-    bind(slot, &EvUiWidget::m_OnDragNullList, &CUiItemIdentify::OnSlotDragNull);
-    bind(slot, &EvUiWidget::m_OnHint, &CUiItemIdentify::OnSlotHint);
     W(slot)->ModifyFlag(ui::UIFLAG_HINT | ui::UIFLAG_DRAGIN, 0);
   }
   if (ev_base::EvEventBroadcast* events = GetEventBroadcast()) {
     events->Subscribe(&g_evBagItemUpdate, this, EV_HANDLER(&CUiItemIdentify::OnBagItemUpdate));
     events->Subscribe(&g_evBagItemRemoved, this, EV_HANDLER(&CUiItemIdentify::OnBagItemRemoved));
   }
-  if (UiLayerWorld* world = GetUiLayerWorld()) world->AddEscapeWindow(W(IW_FRAME));
+  if (UiLayerWorld* world = GetUiLayerWorld()) world->RegisterPanel(W(IW_FRAME), true);
   W(IW_FRAME)->ModifyFlag(ui::UIFLAG_DRAGIN, 0);
   bind(IW_FRAME, &EvUiWidget::m_OnDragInList, &CUiItemIdentify::OnFrameDragIn);
   SetupModel();
@@ -209,7 +211,7 @@ void CUiItemIdentify::OnIdentifyResult(bool success) {
 
 void CUiItemIdentify::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   const uint32_t serial = sender == W(IW_ITEM) ? m_ItemSerial : sender == W(IW_TOOL) ? m_ToolSerial : 0;
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!sender || !items) return;
   if (CItemInstance* item = ItemDialogInBags(serial)) {
     ui::EvUiRichText hint;

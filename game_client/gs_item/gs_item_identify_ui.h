@@ -37,6 +37,11 @@ class CUiItemIdentify : public CUiItemDialog {
   void OnFrameDragIn(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnSlotDragNull(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  // Each slot's own handlers: the shared ones above for that slot.
+  void OnItemDragNull(ui::EvUiWidget* sender, ui::SUiEvent* event) { OnSlotDragNull(sender, event); }
+  void OnToolDragNull(ui::EvUiWidget* sender, ui::SUiEvent* event) { OnSlotDragNull(sender, event); }
+  void OnItemHint(ui::EvUiWidget* sender, ui::SUiEvent* event) { OnSlotHint(sender, event); }
+  void OnToolHint(ui::EvUiWidget* sender, ui::SUiEvent* event) { OnSlotHint(sender, event); }
   void OnBagItemUpdate(void* owner, int32_t bag, int32_t row, int32_t column);
   void OnBagItemRemoved();
 

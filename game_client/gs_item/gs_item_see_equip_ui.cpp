@@ -82,7 +82,7 @@ bool CUiSeeEquipment::Init() {
     button->m_OnHint.Remove(ui::UiHandler(&CUiSeeEquipment::OnSlotHint, this));
     button->m_OnHint.Add(ui::UiHandler(&CUiSeeEquipment::OnSlotHint, this));
   }
-  if (UiLayerWorld* world = GetUiLayerWorld()) world->AddEscapeWindow(GetFrame());
+  if (UiLayerWorld* world = GetUiLayerWorld()) world->RegisterPanel(GetFrame(), false);
   if (!m_bSubscribed)
     if (ev_base::EvEventBroadcast* events = GetEventBroadcast()) {
       events->Subscribe(&g_evCreLeaveWorld, this, EV_HANDLER(&CUiSeeEquipment::OnCreLeaveWorld));
@@ -141,7 +141,7 @@ void CUiSeeEquipment::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
     return;
   }
   CGameCreature* owner = FindWorldCreature(static_cast<uint32_t>(m_pShowCreature->GetObjectId()));
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!owner || !items) return;
   ui::EvUiRichText hint;
   items->ShowItemHint(hint, owner, item, nullptr, nullptr, false, false);

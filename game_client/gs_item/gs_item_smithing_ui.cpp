@@ -94,7 +94,7 @@ int NeededStoneKind(const SItemSmithing& row, int targetKind) {
 }
 
 const SItemSmithing* SmithingRow(int level) {
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   CItemSmithingTable* table = items ? items->GetSmithingTable() : nullptr;
   return table ? table->Find(level) : nullptr;
 }
@@ -165,7 +165,7 @@ bool CUiItemSmithing::Init() {
       combo->RemoveAllItems();
     }
   if (auto* levels = dynamic_cast<ui::EvUiComboBox*>(W(WID_LEVEL))) {
-    CGsItemClt* items = FindGsItemClt();
+    CGsItemClt* items = GetGsItemClt();
     const int top = items ? items->m_ItemMaxSmithingLevel : 0;
     for (int level = 1; level <= top; ++level)
       levels->AddItemString(std::to_string(level), reinterpret_cast<void*>(static_cast<uintptr_t>(level)));
@@ -218,8 +218,8 @@ bool CUiItemSmithing::Init() {
     m_bSubscribed = true;
   }
   if (UiLayerWorld* world = GetUiLayerWorld()) {
-    world->AddEscapeWindow(W(WID_FRAME));
-    world->AddEscapeWindow(W(WID_AUTOFORM));
+    world->RegisterPanel(W(WID_FRAME), true);
+    world->RegisterPanel(W(WID_AUTOFORM), true);
   }
   W(WID_FRAME)->ModifyFlag(ui::UIFLAG_DRAGIN, 0);
   bind(WID_FRAME, &EvUiWidget::m_OnDragInList, &CUiItemSmithing::OnFrameDragIn);
@@ -286,7 +286,7 @@ void CUiItemSmithing::ShowRate(CItemInstance* target, double rate) {
   char text[2048];
   int bonus = 0;
   if (target && (target->m_SmithingFailOnHistory != 0 || target->m_SmithingFailScript != 0)) {
-    CGsItemClt* items = FindGsItemClt();
+    CGsItemClt* items = GetGsItemClt();
     CGameUser* user = GetUser();
     const int level = target->m_SmithLevel;
     const char* error =
@@ -401,7 +401,7 @@ CItemInstance* CUiItemSmithing::ItemAtDrop(ui::SUiEvent* event, int* bag, int* r
   *bag = *row = *column = -1;
   ui::EvUiWidget* dragged = event ? reinterpret_cast<ui::EvUiWidget*>(event->Arg1) : nullptr;
   if (!dragged) dragged = GetDragSlotWidget();
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   CUiItem* inventory = items ? items->GetUiItem() : nullptr;
   CItemContainer* bags = ItemDialogBags();
   if (!inventory || !bags || !dragged) return nullptr;
@@ -412,7 +412,7 @@ CItemInstance* CUiItemSmithing::ItemAtDrop(ui::SUiEvent* event, int* bag, int* r
 void CUiItemSmithing::NoticeWornDrop(ui::SUiEvent* event) {
   ui::EvUiWidget* dragged = event ? reinterpret_cast<ui::EvUiWidget*>(event->Arg1) : nullptr;
   if (!dragged) dragged = GetDragSlotWidget();
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   CUiItem* inventory = items ? items->GetUiItem() : nullptr;
   CGameUser* user = GetUser();
   CCreatureEquipments* worn = user ? user->GetEquipments() : nullptr;
@@ -517,7 +517,7 @@ void CUiItemSmithing::OnSlotDragNull(ui::EvUiWidget* sender, ui::SUiEvent*) {
 void CUiItemSmithing::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   uint32_t* serial = SerialOf(sender);
   if (!serial) return;
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   CItemInstance* item = ItemDialogInBags(*serial);
   if (item && items) {
     ui::EvUiRichText hint;

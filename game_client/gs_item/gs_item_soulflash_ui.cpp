@@ -129,7 +129,7 @@ void CUiSFDialog::SetSlot(ui::EvUiWidget* button, CItemInstance* item) {
 }
 
 void CUiSFDialog::SlotHint(ui::EvUiWidget* button, CItemInstance* item, const char* emptyKey) {
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!button || !items) return;
   if (item) {
     ui::EvUiRichText hint;
@@ -177,7 +177,7 @@ bool CUiSFBirth::Init() {
     events->Subscribe(&g_evBagItemUpdate, this, EV_HANDLER(&CUiSFBirth::OnBagItemUpdate));
     events->Subscribe(&g_evBagItemRemoved, this, EV_HANDLER(&CUiSFBirth::OnBagItemRemoved));
   }
-  if (UiLayerWorld* world = GetUiLayerWorld()) world->AddEscapeWindow(GetFrame());
+  if (UiLayerWorld* world = GetUiLayerWorld()) world->RegisterPanel(GetFrame(), true);
   GetFrame()->ModifyFlag(ui::UIFLAG_DRAGIN, 0);
   // A drop on the form is the same as one on the seed slot.
   Bind(GetFrame(), &EvUiWidget::m_OnDragInList, this, &CUiSFBirth::OnSeedDragIn);
@@ -209,7 +209,7 @@ void CUiSFBirth::Refresh() {
 void CUiSFBirth::OnSeedDragIn(ui::EvUiWidget*, ui::SUiEvent* event) {
   ui::EvUiWidget* dragged = event ? reinterpret_cast<ui::EvUiWidget*>(event->Arg1) : nullptr;
   if (!dragged) dragged = GetDragSlotWidget();
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   CUiItem* inventory = items ? items->GetUiItem() : nullptr;
   CItemContainer* bags = ItemDialogBags();
   if (!inventory || !bags || !dragged) return;
@@ -272,7 +272,7 @@ void CUiSFBirth::OnBagItemRemoved() {
 void CUiSFBirth::Update(uint32_t elapsedMs) {
   if (!ItemDialogBags()) return;
   if (IsShown()) TurnModel(elapsedMs);
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (m_StartTime != 0) ShowProgress("msg_sf_birth_show", items ? items->m_SoulFlash_Birth_Seconds : 0);
 }
 
@@ -296,6 +296,7 @@ bool CUiSFPractice::Init() {
   Bind(Stone(), &EvUiWidget::m_OnHint, this, &CUiSFPractice::OnSoulFlashHint);
   Weapon()->ModifyFlag(ui::UIFLAG_HINT, 0);
   Stone()->ModifyFlag(ui::UIFLAG_HINT, 0);
+  if (UiLayerWorld* world = GetUiLayerWorld()) world->RegisterPanel(GetFrame(), false);
   SetupModel();
   return true;
 }
@@ -351,6 +352,6 @@ void CUiSFPractice::Update(uint32_t elapsedMs) {
     TurnModel(elapsedMs);
     return;
   }
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (m_StartTime != 0) ShowProgress("msg_sf_practice_show", items ? items->m_SoulFlash_Practice_Seconds : 0);
 }

@@ -12,7 +12,7 @@ namespace {
 
 // The inventory window of the item system, when one is running.
 CUiItem* Inventory() {
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   return items ? items->GetUiItem() : nullptr;
 }
 

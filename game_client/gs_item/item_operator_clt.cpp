@@ -187,7 +187,7 @@ void CItemOperator_Clt::RequestUseItem(CItemInstance* item, STargetInfo target, 
                               EvArg('i', static_cast<int32_t>(order ? 1 : 0)));
     return;
   }
-  CGsItemClt* system = FindGsItemClt();
+  CGsItemClt* system = GetGsItemClt();
   if (!system) return;
   ev_base::EvMemPacket packet;
   packet.BeginWrite();
@@ -228,7 +228,7 @@ void CItemOperator_Clt::RequestEquipItem(uint32_t serial, int part) {
   CItemInstance* item = bags->GetItem(bag, row, column);
   CItemClass* itemClass = item ? item->GetItemClass() : nullptr;
   if (!itemClass) return;
-  CGsItemClt* system = FindGsItemClt();
+  CGsItemClt* system = GetGsItemClt();
   if (itemClass->m_Type == TYPE_SOUL_FLASH) {
     CSoulFlash* flash = user->m_pSoulFlash;
     if (flash && flash->CanEquip(item)) {
@@ -306,12 +306,12 @@ bool CItemOperator_Clt::StopUseRelease(CGameCreature* creature, int32_t reason) 
 void CItemOperator_Clt::RequestStopUse() {
   CItemContainer* bags = UserBags();
   CItemInstance* item = bags ? bags->GetUsingItem() : nullptr;
-  CGsItemClt* system = FindGsItemClt();
+  CGsItemClt* system = GetGsItemClt();
   if (item && system) system->ProcessRemoteEvent1(0, &g_evCevStopUseAItem, EvArg('d', item->m_Serial));
 }
 
 void CItemOperator_Clt::RequestStopCompose() {
-  CGsItemClt* system = FindGsItemClt();
+  CGsItemClt* system = GetGsItemClt();
   if (system && system->GetUiItemCompose() && system->GetUiItemCompose()->m_wComposingRecipe != 0)
     system->ProcessRemoteEvent0(0, &g_evCevItemStopCompose);
 }

@@ -472,6 +472,7 @@ int32_t CGameStageGame::OnReturnToSelectChar(ev_base::EvMemPacket* packet) {
   if (packet->IsError()) return 1;
   if (accepted) {
     if (CGameClient* client = GetGameClient()) client->SetStage("gs_select_char");
+    if (g_pUiMain) g_pUiMain->OnBackToSelect();
   }
   return 0;
 }

@@ -38,7 +38,7 @@ CItemContainer* UserBags() {
 }
 
 CItemLockGrid* Locks() {
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   return items ? items->GetItemOperator() : nullptr;
 }
 
@@ -190,7 +190,7 @@ void CMailSendForm::OnCancel(ui::EvUiWidget*, ui::SUiEvent*) {
 void CMailSendForm::OnItemDrop(ui::EvUiWidget*, ui::SUiEvent* event) {
   ui::EvUiWidget* dragged = event ? reinterpret_cast<ui::EvUiWidget*>(event->Arg1) : nullptr;
   if (!dragged) dragged = GetDragSlotWidget();
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   CUiItem* panel = items ? items->GetUiItem() : nullptr;
   CItemContainer* bags = UserBags();
   if (!panel || !bags || !dragged) return;
@@ -275,7 +275,7 @@ void CMailSendForm::OnItemHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   // An attachment that just left the bags must not show its last hint.
   if (!item && attached) sender->SetHintRichText(ui::EvUiRichText());
   if (!item) return;
-  if (CGsItemClt* items = FindGsItemClt()) items->ShowItemHintOn(sender, item, nullptr);
+  if (CGsItemClt* items = GetGsItemClt()) items->ShowItemHintOn(sender, item, nullptr);
 }
 
 void CMailSendForm::Reset() {

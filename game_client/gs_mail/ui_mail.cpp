@@ -119,7 +119,7 @@ std::string MailMoneyText(uint32_t amount) {
 void BuildMailHint(const SMailInfo& mail, ui::EvUiRichText& out, CGameUser* user) {
   if (!user) return;
   if (mail.haveaccessory && mail.accessory.item) {
-    if (CGsItemClt* items = FindGsItemClt())
+    if (CGsItemClt* items = GetGsItemClt())
       items->ShowItemHint(out, user, mail.accessory.item, nullptr, nullptr, false, false);
     return;
   }
@@ -527,7 +527,7 @@ void CMailDetailForm::OnItemHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   CMailList* list = GetUserMailList(m_pOwner);
   const SMailInfo* live = list ? list->FindMail(m_mail.id) : nullptr;
   if (!sender || !live || !live->accessory.item) return;
-  if (CGsItemClt* items = FindGsItemClt()) items->ShowItemHintOn(sender, live->accessory.item, nullptr);
+  if (CGsItemClt* items = GetGsItemClt()) items->ShowItemHintOn(sender, live->accessory.item, nullptr);
 }
 
 void CMailDetailForm::OnMoneyHint(ui::EvUiWidget* sender, ui::SUiEvent*) {

@@ -545,7 +545,7 @@ void CGameSystemPetClt::OnMouse(int32_t kind, int32_t pickKind, void* picked) {
   if (kind == MOUSE_LEFT_PRESS) {
     ui::EvUiWidget* dragged = ui::EvUiGetDesktop().GetDragWidget();
     if (!user || !target || !target->IsUserPet() || !dragged || !user->GetBag()) return;
-    CGsItemClt* items = FindGsItemClt();
+    CGsItemClt* items = GetGsItemClt();
     CUiItem* window = items ? items->GetUiItem() : nullptr;
     int bag = -1, row = -1, column = -1;
     if (window) window->FindGridOfWidget(dragged, &bag, &row, &column);

@@ -76,7 +76,7 @@ bool SendDrop(const EvEvent* ev, std::initializer_list<EvArg> args) {
 
 void LootItemTitle(CItemInstance* item, ui::EvUiRichText& out) {
   out = ui::EvUiRichText();
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!item || !items) return;
   ui::EvUiRichText hint;
   items->ShowItemHint(hint, GetUser(), item, nullptr, nullptr, false, false);
@@ -345,7 +345,7 @@ void CUiLootBody::OnItemHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   if (place < 0 || !sender) return;
   SEntry* e = EntryAt(place + (m_nPage - 1) * PER_PAGE);
   CItemInstance* item = e && e->item ? e->item->m_pItem : nullptr;
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!item || !items) {
     sender->ModifyFlag(0, ui::UIFLAG_HINT);
     return;
@@ -583,7 +583,7 @@ void CUiRollItem::OnPass(ui::EvUiWidget* sender, ui::SUiEvent*) {
 
 void CUiRollItem::OnPictureHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   SSlot* s = SlotOf(sender, 3);
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!s || !sender || !items || !s->record || !s->record->m_pItem) return;
   ui::EvUiRichText hint;
   items->ShowItemHint(hint, GetUser(), s->record->m_pItem, nullptr, nullptr, false, false);

@@ -310,7 +310,7 @@ int32_t CGsSceneClt::OnUserEnterScene(ev_base::EvMemPacket* packet) {
   // The blocks around the player load before the player stands in them.
   if (shown) shown->UpdateViewer(EvVector3(x, y, 0.0f));
   user->EnterScene(m_pGameScene, x, y, z);
-  if (CGsItemClt* items = FindGsItemClt()) items->UpdateSuitEffect(user);
+  if (CGsItemClt* items = GetGsItemClt()) items->UpdateSuitEffect(user);
   if (log)
     log->Info("CGsSceneClt: the player enters scene %d [%s]%s\n", m_pGameScene->GetSceneId(), file,
               shown ? "" : " without its map");
@@ -393,7 +393,7 @@ int32_t CGsSceneClt::OnGridEnter(ev_base::EvMemPacket* packet) {
   if (CObjectAction* slot = creature->GetObjectAction()) {
     if (slot->GetPending()) slot->SetPending(nullptr);
   }
-  if (CGsItemClt* items = FindGsItemClt()) items->UpdateSuitEffect(creature);
+  if (CGsItemClt* items = GetGsItemClt()) items->UpdateSuitEffect(creature);
   // The server sends the attributes of creatures in view: what they put on
   // here changes none of them.
   if (CCreatureEquipments* equipment = creature->GetEquipments()) equipment->m_bApplyAttrib = false;

@@ -1089,7 +1089,7 @@ void CGsSkillClt::OnCreActionBegin(void* creature, void* actionPointer) {
   CSkillContainer* skills = user->GetSkills();
   if (skills && skills->GetSkillInUse()) GetOperator()->StopSkill(user, 3);
   CItemContainer* bag = user->GetBag();
-  CGsItemClt* items = bag && bag->GetUsingItem() ? FindGsItemClt() : nullptr;
+  CGsItemClt* items = bag && bag->GetUsingItem() ? GetGsItemClt() : nullptr;
   if (items && items->GetItemOperator()) items->GetItemOperator()->StopUseRelease(user, 3);
   GetCastBar()->Hide();
 }

@@ -388,7 +388,7 @@ void SetRich(ui::EvUiWidget* box, ui::EvUiRichText* text) {
 }
 
 const CItemClass* FindItemClass(int32_t id) {
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   return items && id > 0 ? items->FindItemClass(static_cast<uint32_t>(id)) : nullptr;
 }
 

@@ -153,7 +153,7 @@ void CUiStallBase::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   const SStall* stall = Stall();
   const int32_t id = StallItemOf(sender);
   auto it = stall ? stall->items.find(id) : decltype(stall->items.end()){};
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!stall || id == 0 || it == stall->items.end() || !it->second.pItemIns || !items) return;
   // The hint names the price the stall asks.
   const uint32_t price = static_cast<uint32_t>(it->second.price < 0 ? 0 : it->second.price);

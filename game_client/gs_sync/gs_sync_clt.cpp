@@ -16,6 +16,7 @@
 #include "game_client.h"
 #include "game_main.h"
 #include "gs_loginsession/server_script.h"
+#include "gs_item/gs_item_clt.h"
 #include "gs_npc/gs_npc_drop_clt.h"
 #include "gs_war/gs_war_clt.h"
 #include "shared/gs_creature/action.h"
@@ -165,7 +166,10 @@ int32_t CGameSystemSyncClt::OnEquipmentChanged(ev_base::EvMemPacket* packet) {
   if (ReadCreature(packet, &creature)) return 1;
   if (!creature || IsOwnUser(creature)) return 0;
   if (CCreatureEquipments* equipment = creature->GetEquipments()) equipment->SerializeSync(*packet);
-  return packet->IsError() ? 1 : 0;
+  if (packet->IsError()) return 1;
+  // What the other player now wears may complete or break a suit.
+  if (CGsItemClt* items = GetGsItemClt()) items->UpdateSuitEffect(creature);
+  return 0;
 }
 
 int32_t CGameSystemSyncClt::OnSoulFlashChanged(ev_base::EvMemPacket* packet) {
@@ -510,6 +514,10 @@ int32_t CGameSystemSyncClt::EnterUser(ev_base::EvMemPacket* packet) {
     events->BroadcastEvent1(&g_evSetControl, EvArg('p', static_cast<const void*>(user)));
   }
   user->OnEnterWorld();
+  // The world's windows that draw above the rest and its tooltip come with
+  // the player.
+  if (g_pUiMain && !g_pUiMain->SetupTopWidgets() && log)
+    log->Error("user_enter_game: the world's hint widget could not be made\n");
   InputMonitor_Start(GetInputMonitor());
   if (log) log->Info("user_enter_game: '%s' (%u) enters the world\n", user->GetData().m_name.c_str(),
                      static_cast<uint32_t>(user->GetObjectId()));

@@ -416,7 +416,7 @@ void CGameSystemTaskClt::ShowTextItemHint(ui::EvUiWidget* sender, ui::SUiEvent*)
 }
 
 void CGameSystemTaskClt::OnTextItemHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!items || !m_pHintItem || !sender) return;
   items->ShowItemHintOn(sender, m_pHintItem, nullptr);
 }

@@ -361,11 +361,13 @@ void CCamera::Apply() {
 
 bool CCamera::_CollisionDetect() {
   float nearest = NO_HIT;
+  // Without an engine camera the probes are left out, not the player's fade.
+  bool result = true;
   if (!m_pCamera) {
     present_detail::LogProcessError("m_pCamera", 467, "CCamera::_CollisionDetect");
-    return false;
+    result = false;
   }
-  CPresentScene* scene = m_pPresent ? m_pPresent->GetScene() : nullptr;
+  CPresentScene* scene = m_pPresent && m_pCamera ? m_pPresent->GetScene() : nullptr;
   if (scene) {
     const EvVector3 head(m_vTarget.x, m_vTarget.y, m_vTarget.z + m_Config.fUpOffset);
     // The view's back axis: the centre ray reversed, from the head towards
@@ -429,7 +431,7 @@ bool CCamera::_CollisionDetect() {
     if (user->m_privLevel != 0 && !user->m_bGmShow) alpha = 0.5f;
     creature->SetVisible(alpha);
   }
-  return true;
+  return result;
 }
 
 CCamera* GetCamera() {

@@ -311,8 +311,10 @@ int32_t CPresent::Init(ev_base::EvIni* userSettings, ev_base::EvIni* specialSett
 
     // 13. The console command.
     if (g_pEvBase) {
-      if (ev_base::EvCommandMgrInst* commands = g_pEvBase->GetCommandMgr())
+      if (ev_base::EvCommandMgrInst* commands = g_pEvBase->GetCommandMgr()) {
         commands->RegisterCommand("present", &CPresent::OnConsolePresent, "present", 0);
+        commands->RegisterCommand("net_stat", &CPresent::OnConsoleNetStat, "net_stat", 0);
+      }
     }
     return 1;
   } while (false);

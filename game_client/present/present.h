@@ -127,6 +127,9 @@ class CPresent : public ev_base::EvObject {
   int32_t _ApplyGraphSettings();
   void _ApplyViewDistance();
   static bool OnConsolePresent(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> output);
+  // "net_stat": a sort option switches the traffic statistics on in that
+  // order; no option toggles them; anything else prints the usage.
+  static bool OnConsoleNetStat(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> output);
   // The statistics switch of the console's "stat char": process-wide, off at
   // start; while on, each drawn frame ends with the actor statistics.
   static bool GetStat() { return s_bStat; }

@@ -454,7 +454,7 @@ void CPresentCreature::RefreshSoulFlash() {
   RebuildSoulFlash();
   // The character page shows the player's soul flash too.
   if (m_pGameCre == GetUser())
-    if (CGsItemClt* items = FindGsItemClt())
+    if (CGsItemClt* items = GetGsItemClt())
       if (CUiItem* inventory = items->GetUiItem()) inventory->OnSoulFlashChanged(m_pGameCre, 0);
 }
 

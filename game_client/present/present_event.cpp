@@ -24,6 +24,7 @@
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_skill/skill_records.h"
+#include "shared/gs_sync/sync_events.h"
 #include "shared/misc/typed_formatter.h"
 #include "present/hud.h"
 #include "ui/evui_richtext.h"
@@ -70,10 +71,6 @@ std::string Format(const char* key, int32_t value) {
   return text;
 }
 
-// An event of another system, found by name (it may be declared by a module
-// that only lists it).
-const EvEvent* Named(const char* name) { return EvEvent::Find(name); }
-
 }  // namespace
 
 CPresentEvent::CPresentEvent() : m_pPresent(nullptr) {}
@@ -105,16 +102,16 @@ bool CPresentEvent::Init(CPresent* present) {
       {&g_evSoulFlashEquiped, EV_HANDLER(&CPresentEvent::Event_SoulFlashEquiped)},
       {&g_evSoulFlashUnequiped, EV_HANDLER(&CPresentEvent::Event_SoulFlashUnequiped)},
       {&g_evSoulFlashChanged, EV_HANDLER(&CPresentEvent::Event_SoulFlashChanged)},
-      {Named("EV_NpcBeTamedShow"), EV_HANDLER(&CPresentEvent::Event_CreatureBeTamedShow)},
+      {&g_evNpcBeTamedShow, EV_HANDLER(&CPresentEvent::Event_CreatureBeTamedShow)},
       {&g_evDoorOpened, EV_HANDLER(&CPresentEvent::Event_DoorOpened)},
       {&g_evDoorClosed, EV_HANDLER(&CPresentEvent::Event_DoorClosed)},
       {&g_evStickFlag, EV_HANDLER(&CPresentEvent::Event_StickFlag)},
       {&g_evPresentBuff, EV_HANDLER(&CPresentEvent::OnEvent_SkillBuffAdded)},
       {&g_evSkillBuffRemoved, EV_HANDLER(&CPresentEvent::OnEvent_SkillBuffRemoved)},
       {&g_evAddCreatureEffect, EV_HANDLER(&CPresentEvent::Event_AddCreEff)},
-      {Named("sev_add_creature_effect"), EV_HANDLER(&CPresentEvent::Event_AddCreEff)},
+      {&g_evSevAddCreatureEffect, EV_HANDLER(&CPresentEvent::Event_AddCreEff)},
       {&g_evAddSceneEffect, EV_HANDLER(&CPresentEvent::Event_AddSceneEff)},
-      {Named("sev_add_scene_effect"), EV_HANDLER(&CPresentEvent::Event_AddSceneEff)},
+      {&g_evSevAddSceneEffect, EV_HANDLER(&CPresentEvent::Event_AddSceneEff)},
       {&g_evUserShowHide, EV_HANDLER(&CPresentEvent::RecvEvent_GmShowHide)},
       {&g_evCreScaleChanged, EV_HANDLER(&CPresentEvent::Event_CreatureScaleChanged)},
       {&g_evCreFreezeChanged, EV_HANDLER(&CPresentEvent::Event_CreatureFreezeStateChanged)},
@@ -229,8 +226,9 @@ void CPresentEvent::Event_ItemEquipmentChanged(CGameCreature* pGameCre, int32_t 
   static const char kOp[] = "CPresentEvent::Event_ItemEquipmentChanged";
   NEED(pGameCre, "pGameCre", kOp);
   NEED(m_pPresent, "m_pPresent", kOp);
+  // A creature the presentation does not show has nothing to change.
   CPresentCreature* pPresentCre = m_pPresent->FindPresentCreature(IdOf(pGameCre));
-  NEED(pPresentCre, "pPresentCre", kOp);
+  if (!pPresentCre) return;
   NEED(pPresentCre->IsActive(), "pPresentCre->IsActive()", kOp);
   if (!pPresentCre->EquipChange(part)) PresentLogError("nRetCode", __LINE__, kOp);
 }
@@ -258,7 +256,7 @@ void CPresentEvent::Event_SoulFlashChanged(CGameCreature* pGameCre, int32_t) {
   NEED(pGameCre, "pGameCre", kOp);
   NEED(m_pPresent, "m_pPresent", kOp);
   CPresentCreature* pPresentCre = m_pPresent->FindPresentCreature(IdOf(pGameCre));
-  NEED(pPresentCre, "pPresentCre", kOp);
+  if (!pPresentCre) return;
   NEED(pPresentCre->IsActive(), "pPresentCre->IsActive()", kOp);
   pPresentCre->RefreshSoulFlash();
 }

@@ -7,6 +7,7 @@
 #include "present/present_scene.h"
 #include "present/camera.h"
 #include "present/present.h"
+#include "shared/cmd/cmd_channel.h"
 #include "present/present_creature.h"
 #include "present/present_internal.h"
 #include "base/math/evm_vertex.h"
@@ -105,6 +106,27 @@ void CPresent::_ApplyViewDistance() {
     if (common->GetInt(kGraphSection, "ViewDistance", level)) m_nViewDistance = level;
   }
   m_pScene->ApplyViewDistances(m_nViewDistance);
+}
+
+bool CPresent::OnConsoleNetStat(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> output) {
+  if (!args || args->count < 1 || !args->args[0]) {
+    CmdStat::SetEnabled(!CmdStat::IsEnabled());
+    return true;
+  }
+  static const struct {
+    const char* option;
+    int mode;
+  } kOrders[] = {{"sortbytime", CmdStat::SORT_BY_TIME},
+                 {"sortbycnt", CmdStat::SORT_BY_COUNT},
+                 {"sortbysize", CmdStat::SORT_BY_SIZE}};
+  for (const auto& order : kOrders) {
+    if (strcmp(args->args[0], order.option) != 0) continue;
+    CmdStat::SetEnabled(true);
+    GetNetStat()->SetSortMode(order.mode);
+    return true;
+  }
+  if (output.Get()) output.Get()->Info("%s", "net_stat [sortbytime/sortbycnt/sortbysize/help]");
+  return true;
 }
 
 bool CPresent::OnConsolePresent(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog>) {

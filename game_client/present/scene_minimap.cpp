@@ -356,6 +356,21 @@ void CSceneMinimap::Unload() {
 
 void CSceneMinimap::Draw(ev_graph::EvgDevice*, const int32_t*, float, float, float) {}
 
+void CSceneMinimap::MouseOver(ev_graph::EvgDevice*, const int32_t*, float, float, float) {
+  // The marks of the last drawing are still in place: the hint follows the
+  // pointer at once rather than at the next tick.
+  if (GetUser()) _UpdateHint();
+}
+
+void CSceneMinimap::_UpdateHint() {
+  m_hintText.Clear();
+  const int32_t mouseX = ui::EvUiGetDesktop().GetMouseX(), mouseY = ui::EvUiGetDesktop().GetMouseY();
+  for (const auto& mark : m_marks) {
+    if (!mark->hint.empty() && mark->hitHalfW >= 0 && mark->HitTest(mouseX, mouseY)) AddHintLine(*mark);
+  }
+  _ShowHint();
+}
+
 void CSceneMinimap::Render(ev_graph::EvgDevice* device, const int32_t rect[4], float viewWidth, float playerX,
                            float playerY) {
   if (!device || m_tiles.empty() || viewWidth <= 0.0f) return;
@@ -520,12 +535,7 @@ void CSceneMinimap::Tick() {
   _BindWidgets();
   CGameUser* player = GetUser();
   if (!player) return;
-  m_hintText.Clear();
-  const int32_t mouseX = ui::EvUiGetDesktop().GetMouseX(), mouseY = ui::EvUiGetDesktop().GetMouseY();
-  for (const auto& mark : m_marks) {
-    if (!mark->hint.empty() && mark->hitHalfW >= 0 && mark->HitTest(mouseX, mouseY)) AddHintLine(*mark);
-  }
-  _ShowHint();
+  _UpdateHint();
   m_marks.clear();
   CTeamBase* group = nullptr;
   std::vector<CTeamMbr*> team;

@@ -104,6 +104,9 @@ class CSceneMinimap : public ui::IUiEventReceiver {
   void Tick();
   void Render(ev_graph::EvgDevice* device, const int32_t rect[4], float viewWidth, float playerX, float playerY);
   void Draw(ev_graph::EvgDevice* device, const int32_t rect[4], float viewWidth, float playerX, float playerY);
+  // The mouse moving over the minimap (the same arguments as drawing): the
+  // hint of the marks under the pointer.
+  void MouseOver(ev_graph::EvgDevice* device, const int32_t rect[4], float viewWidth, float playerX, float playerY);
   void DrawMarks(ev_graph::EvgDevice* device, const int32_t rect[4], float viewWidth, float viewHeight, float mapX,
                  float mapY);
   // One mark; a texture change ends the current pass and begins the next.
@@ -140,6 +143,8 @@ class CSceneMinimap : public ui::IUiEventReceiver {
   void _ReleaseTiles();
   void _UpdateLabel(float playerX, float playerY);
   void AddHintLine(const SMinimapMark& mark);
+  // The hint of the marks under the desktop's pointer, shown or hidden.
+  void _UpdateHint();
   void _ShowHint();
 
   ev_graph::EvgDevice* m_pDevice = nullptr;

@@ -54,12 +54,12 @@ bool& RenderSceneSwitch() {
   return on;
 }
 void ToggleSFBirthUi() {
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   CUiSFBirth* dialog = items ? items->GetUiSFBirth() : nullptr;
   if (dialog) dialog->IsShown() ? dialog->Hide() : dialog->Show();
 }
 void ToggleSFPracticeUi() {
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   CUiSFPractice* dialog = items ? items->GetUiSFPractice() : nullptr;
   if (dialog) dialog->IsShown() ? dialog->Hide() : dialog->Show();
 }

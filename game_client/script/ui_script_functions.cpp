@@ -162,7 +162,7 @@ const char* GetItemIcon(unsigned serial) {
 // The hint of the player's item with the serial (bags, else worn) on the widget.
 void GeneratetItemHint(ui::EvUiWidget* widget, unsigned serial, int part) {
   (void)part;
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   CItemInstance* item = PlayerItemBySerial(serial);
   if (!widget || !items || !item) return;
   items->ShowItemHintOn(widget, item, nullptr);
@@ -220,7 +220,7 @@ int GetItemByDbId(lua_State* L) {
 void UnEquipment(int part) {
   // Parts past the last equipment slot always count as busy.
   if (part > 12 || part < 0) return;
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!items || !items->GetItemOperator() || items->GetItemOperator()->IsEquipLocked(part)) return;
   items->ProcessRemoteEvent4(0, &g_evCevUnequipAItem, EvArg('c', part), EvArg('c', -1), EvArg('c', -1), EvArg('c', -1));
 }

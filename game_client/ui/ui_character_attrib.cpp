@@ -580,7 +580,7 @@ void CUiCharacterAttrib::RefreshIllusionPage() {
   if (!user) return;
   ui::EvUiWidget** w = m_apWidgets;
   // Looked up without the item system's assertion: a client without one still shows the page.
-  CGsItem* items = FindGsItemClt();
+  CGsItem* items = GetGsItemClt();
   // 1. The illusion model: the faction's default template, or the held
   // soul flash's own.
   int32_t modelId = 0;
@@ -687,7 +687,7 @@ void CUiCharacterAttrib::OnIllusionItemDragNull(ui::EvUiWidget*, ui::SUiEvent*) 
 void CUiCharacterAttrib::OnIllusionItemDragIn(ui::EvUiWidget*, ui::SUiEvent* event) {
   ui::EvUiWidget* dragged = event ? reinterpret_cast<ui::EvUiWidget*>(event->Arg1) : nullptr;
   if (!dragged) dragged = GetDragSlotWidget();
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   CUiItem* uiItem = items ? items->GetUiItem() : nullptr;
   CGameUser* user = GetUser();
   CItemContainer* bags = user ? user->GetBag() : nullptr;

@@ -24,6 +24,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_sync/sync_events.h"
 #include "shared/gs_task/gs_task.h"
+#include "shared/gs_task/task_events.h"
 #include "shared/gs_task/task_info.h"
 #include "shared/gs_task/user_task.h"
 #include "shared/misc/game_script_reg_mgr.h"
@@ -35,6 +36,11 @@
 #include "ui/ui_common.h"
 #include "ui/ui_events.h"
 #include "ui/ui_layer_world.h"
+#include "ui/ui_character.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_npc/pet_info.h"
+#include "shared/gs_npc/npc_events.h"
+#include "shared/gs_npc/gs_npc_pet.h"
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_listbox.h"
@@ -294,12 +300,16 @@ bool CUiHelp::Init(UiLayerWorld* world) {
   FreeAllSubscriptions(this);
   if (ev_base::EvEventBroadcast* events = GetEventBroadcast()) {
     events->Subscribe(&g_evConfigChange, this, EV_HANDLER(&CUiHelp::OnConfigChange));
+    events->Subscribe(&g_evAcceptTask, this, EV_HANDLER(&CUiHelp::Event_CreatureAccpetTask));
+    events->Subscribe(&g_evFinishTask, this, EV_HANDLER(&CUiHelp::Event_CreatureFinishTask));
     events->Subscribe(&g_evCreLevelUp, this, EV_HANDLER(&CUiHelp::Event_CreatureLevelUp));
     events->Subscribe(&g_evFirstEnterWorld, this, EV_HANDLER(&CUiHelp::Event_CreatureFirstEnterWorld));
     events->Subscribe(&g_evToggleNpcNearby, this, EV_HANDLER(&CUiHelp::OnToggleNpcNearby));
     events->Subscribe(&g_evReturnToSelChar, this, EV_HANDLER(&CUiHelp::OnReturnToSelChar));
     events->Subscribe(&g_evToggleTalent, this, EV_HANDLER(&CUiHelp::OnToggleTalent));
     events->Subscribe(&g_evTogglePet, this, EV_HANDLER(&CUiHelp::OnTogglePet));
+    events->Subscribe(&g_evSevPetLevelUp, this, EV_HANDLER(&CUiHelp::Event_PetLevelUp));
+    events->Subscribe(&g_evPetCallBack, this, EV_HANDLER(&CUiHelp::Event_PetCallBack));
   }
   // 13.
   m_pTopicText->SetLineSpacing(4);
@@ -482,6 +492,7 @@ void CUiHelp::OnReturnToSelChar() {
     m_prompt = SHelpPrompt();
   }
   SetTalentFlicker(false);
+  SetPetFlicker(false);
 }
 
 void CUiHelp::SetTalentFlicker(bool on) {
@@ -491,8 +502,40 @@ void CUiHelp::SetTalentFlicker(bool on) {
 }
 
 void CUiHelp::OnToggleTalent(int32_t) { SetTalentFlicker(false); }
-// The pet frame's flicker belongs to the character frames, which have none yet.
-void CUiHelp::OnTogglePet(int32_t) {}
+void CUiHelp::SetPetFlicker(bool on) {
+  ui::EvUiWidget* frame = m_pWorld ? m_pWorld->GetCharacterFrames().GetFrame(1).frame : nullptr;
+  if (!frame) return;
+  frame->SetFlicker(on, frame->GetFlickerImage(), frame->GetFlickerCycle(), frame->GetFlickerTime());
+}
+
+void CUiHelp::OnTogglePet(int32_t) { SetPetFlicker(false); }
+
+void CUiHelp::Event_PetLevelUp(int32_t userObject, int32_t slot) {
+  if (!userObject) return LogError("userObj", 620, "CUiHelp::Event_PetLevelUp");
+  if (!slot) return LogError("index", 621, "CUiHelp::Event_PetLevelUp");
+  if (!m_pScript) return LogError("m_pScript", 622, "CUiHelp::Event_PetLevelUp");
+  CGameWorld* world = GetGameWorld();
+  CGameUser* owner = world ? world->FindUser(static_cast<uint32_t>(userObject)) : nullptr;
+  CGameSystemPet* pets = GetGameSystemPet();
+  if (!owner || !pets) return;
+  const SPetInfo* pet = pets->GetPetInfo(owner, slot);
+  if (!pet || pet->data.m_level < pets->MinLevHaveTalent) return;
+  if (pet->freePoints > 0) {
+    CallScript("OnPetLevelUp", "i", static_cast<int32_t>(pet->freePoints));
+    SetPetFlicker(true);
+  }
+}
+
+void CUiHelp::Event_PetCallBack(int32_t userObject, int32_t hungry) {
+  if (!userObject) return LogError("userObj", 640, "CUiHelp::Event_PetCallBack");
+  if (!m_pScript) return LogError("m_pScript", 641, "CUiHelp::Event_PetCallBack");
+  CGameWorld* world = GetGameWorld();
+  if (!world || !world->FindUser(static_cast<uint32_t>(userObject))) return;
+  if (hungry) CallScript("OnSmallPetHungry", "");
+  CGameSystemPet* pets = GetGameSystemPet();
+  const SPetInfo* small = pets ? pets->GetPetInfo(GetUser(), 4) : nullptr;
+  if (!small || small->state == 0) SetPetFlicker(false);
+}
 
 // ---- game events ----------------------------------------------------------------------
 

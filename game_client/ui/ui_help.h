@@ -126,6 +126,10 @@ class CUiHelp : public ui::IUiEventReceiver, public CGameObject {
   void OnToggleNpcNearby(int32_t value);
   void OnToggleTalent(int32_t value);
   void OnTogglePet(int32_t value);
+  // "SEV_PetLevelUp" (player object id, pet slot) and "EV_PetCallBack"
+  // (player object id, hungry flag).
+  void Event_PetLevelUp(int32_t userObject, int32_t slot);
+  void Event_PetCallBack(int32_t userObject, int32_t hungry);
 
   // The level-up advice document of what was gathered; empty when nothing
   // is to be said. Never longer than ADVICE_MAX - 1 bytes: lines that would
@@ -186,6 +190,8 @@ class CUiHelp : public ui::IUiEventReceiver, public CGameObject {
   void Bind(ui::EvUiEventHandlers& list, const ui::SUiEventHandler& handler);
   void CallScript(const char* name, const char* signature, ...);
   void SetTalentFlicker(bool on);
+  // The flicker of frame 1 of the character frames.
+  void SetPetFlicker(bool on);
 
   struct SBound {
     ui::EvUiEventHandlers* list;

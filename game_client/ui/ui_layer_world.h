@@ -80,11 +80,16 @@ class UiLayerWorld : public ui::IUiEventReceiver, public IUiGameWidget {
   int32_t RegisterWindow(ui::EvUiWidget* window);
   // Only the escape set, for the settings windows.
   void AddEscapeWindow(ui::EvUiWidget* window) { m_escapeWindows.insert(window); }
-  // A form into the escape set and, with the flag, among the panels the
-  // layer hides with the others (RegisterWindow).
+  // A panel's form among those escape hides; a closable one also, the first
+  // time, in the window list with the hide handler (RegisterWindow); 1.
+  int32_t RegisterPanel(ui::EvUiWidget* form, bool closable) {
+    if (closable) return RegisterWindow(form);
+    if (form) AddEscapeWindow(form);
+    return 1;
+  }
+  // The same, under the pet panel's name for it.
   void RegisterPanelForm(ui::EvUiWidget* form, bool panel) {
-    if (panel) RegisterWindow(form);
-    else AddEscapeWindow(form);
+    RegisterPanel(form, panel);
   }
   const std::set<ui::EvUiWidget*>& GetEscapeWindows() const { return m_escapeWindows; }
 

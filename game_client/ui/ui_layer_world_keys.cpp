@@ -58,7 +58,7 @@ int32_t UiLayerWorld::OnKeyDown(uint32_t virtualKey) {
     if (CGsSkillClt* skillSystem = FindGsSkillClt()) skillSystem->GetOperator()->RequestStopSkill();
     handled = 1;
   }
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   CItemContainer* bags = user->GetBag();
   if (bags && bags->GetUsingItem()) {
     if (CItemOperator_Clt* op = items ? items->GetItemOperator() : nullptr) op->RequestStopUse();

@@ -6,6 +6,7 @@
 #include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
+#include "gs_chat/gs_chat_clt.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/misc/gs_localize.h"
@@ -252,7 +253,8 @@ CGameCreature* UiMain::GetTargetCreature() const {
 
 void UiMain::RememberWidgetPosition(const char* path) {
   ui::EvUiWidget* widget = nullptr;
-  UiFindWidget(path, &widget);
+  // A path the layout lacks is logged by the look-up and not remembered.
+  if (!UiFindWidget(path, &widget) || !widget) return;
   m_rememberedWidgets.push_back(widget);
   m_rememberedCorners.emplace_back(widget->GetRect().left, widget->GetRect().top);
 }
@@ -293,6 +295,8 @@ bool UiMain::SetupTopWidgets() {
       widget->Release();
     }
   }
+  if (CGameSystemChatClt* chat = GetGameSystemChatClt())
+    for (ui::EvUiWidget* window : chat->GetChatUi().GetWindows()) desktop.AddTopRenderWidget(window);
   // 2. The hint form above them all.
   if (ui::EvUiWidget* hint = desktop.GetDefaultHint()) {
     hint->AddRef();

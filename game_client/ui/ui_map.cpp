@@ -259,6 +259,7 @@ bool CUiMap::Init(UiLayerWorld* world) {
   m_pMiniMapSwitch->SetChecked(true);
   Bind(m_pMiniMapSwitch->m_OnLClick, ui::UiHandler(&CUiMap::OnMiniMapSwitch, this));
   Bind(m_pMapBg->m_OnDrawList, ui::UiHandler(&CUiMap::OnMapDraw, this));
+  Bind(m_pMapBg->m_OnMouseMoveList, ui::UiHandler(&CUiMap::OnMapMouseMove, this));
   Bind(m_pZoomIn->m_OnLClick, ui::UiHandler(&CUiMap::OnZoomIn, this));
   Bind(m_pZoomOut->m_OnLClick, ui::UiHandler(&CUiMap::OnZoomOut, this));
   Bind(m_pGmHelpButton->m_OnLClick, ui::UiHandler(&CUiMap::OnGmHelpClick, this));
@@ -283,6 +284,7 @@ void CUiMap::Uninit() {
     if (m_pMiniMapSwitch) m_pMiniMapSwitch->m_OnLClick.Remove(ui::UiHandler(&CUiMap::OnMiniMapSwitch, this));
     if (m_pMapBg) {
       m_pMapBg->m_OnDrawList.Remove(ui::UiHandler(&CUiMap::OnMapDraw, this));
+      m_pMapBg->m_OnMouseMoveList.Remove(ui::UiHandler(&CUiMap::OnMapMouseMove, this));
     }
     if (m_pZoomIn) m_pZoomIn->m_OnLClick.Remove(ui::UiHandler(&CUiMap::OnZoomIn, this));
     if (m_pZoomOut) m_pZoomOut->m_OnLClick.Remove(ui::UiHandler(&CUiMap::OnZoomOut, this));
@@ -321,8 +323,17 @@ void CUiMap::OnMapDraw(ui::EvUiWidget*, ui::SUiEvent*) {
   const ui::SUiRect& r = m_pMapBg->GetRect();
   const int32_t rect[4] = {r.left, r.top, r.right, r.bottom};
   CGameClient* client = GetGameClient();
-  // The minimap finds the marks under the mouse in its own tick.
   minimap->Render(client ? client->GetDevice() : nullptr, rect, GetZoom(), user->m_position.x, user->m_position.y);
+}
+
+void CUiMap::OnMapMouseMove(ui::EvUiWidget*, ui::SUiEvent*) {
+  CGameUser* user = GetUser();
+  CSceneMinimap* minimap = SceneMinimap();
+  if (!user || !minimap) return;
+  const ui::SUiRect& r = m_pMapBg->GetRect();
+  const int32_t rect[4] = {r.left, r.top, r.right, r.bottom};
+  CGameClient* client = GetGameClient();
+  minimap->MouseOver(client ? client->GetDevice() : nullptr, rect, GetZoom(), user->m_position.x, user->m_position.y);
 }
 
 void CUiMap::OnZoomIn(ui::EvUiWidget*, ui::SUiEvent*) {

@@ -91,6 +91,7 @@ class CUiMap : public ui::IUiEventReceiver, public ev_base::EvObject {
 
   void OnMiniMapSwitch(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnMapDraw(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnMapMouseMove(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnZoomIn(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnZoomOut(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnGmHelpClick(ui::EvUiWidget* sender, ui::SUiEvent* event);

@@ -581,7 +581,7 @@ void CUiShortcut::_TickItemShortcut(SUiShortcut* slot, uint32_t now) {
     if (item) slot->data.value = item->m_Serial;
   }
   double cover = 0.0;
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!item || !items || !items->CanUseItem(item)) {
     CCreatureEquipments* worn = user->GetEquipments();
     cover = worn && worn->FindByResId(itemId) ? 0.0 : 1.0;

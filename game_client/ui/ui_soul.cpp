@@ -69,7 +69,7 @@ const CItemClass* ItemClassOf(uint32_t serial) {
 // The dropped bag item when its template type is accepted, with its place.
 template <class Accept>
 CItemInstance* Dropped(ui::SUiEvent* event, Accept accept, int* bag, int* row, int* column) {
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   CUiItem* inventory = items ? items->GetUiItem() : nullptr;
   CItemContainer* bags = ItemDialogBags();
   ui::EvUiWidget* dragged = ItemDialogDragged(event);
@@ -108,7 +108,7 @@ void DrawSlot(ui::EvUiWidget* slot, uint32_t held) {
 
 void SlotHint(ui::EvUiWidget* slot, uint32_t held) {
   CItemInstance* item = ItemDialogInBags(held);
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (!slot || !item || !items) return;
   ui::EvUiRichText hint;
   items->ShowItemHint(hint, GetUser(), item, nullptr, nullptr, false, false);
@@ -265,7 +265,7 @@ void CUiSoul::Refresh() {
   for (int n = 1; n <= TYPES; ++n) {
     TypedFormatter level(LanFind("MSG_ITEM_LEVEL_IS"));
     level.PutInt(SoulStoneLevel(data.m_level));
-    const std::string text = std::string(LanFind(("MSG_SSTONE_" + std::to_string(n)).c_str())) + level.str();
+    const std::string text = GetSoulStoneTypeName(n) + level.str();
     if (m_apStoneTypes[n - 1]) m_apStoneTypes[n - 1]->SetText(text.c_str());
   }
   const int type = GetSelectedType();
@@ -359,7 +359,7 @@ void CUiSoulStoneCompose::Show() {
   if (!m_parts.form) return;
   m_parts.form->ShowAndFocus();
   Refresh();
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (CUiItem* inventory = items ? items->GetUiItem() : nullptr) inventory->Show();
 }
 
@@ -387,7 +387,7 @@ void CUiSoulStoneCompose::Refresh() {
     return;
   }
   // Stone 1's type sets the cost; mixed types are refused by the check.
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   const SSoulStoneType* type = items ? items->FindSoulStoneType(first->m_WeaponType) : nullptr;
   const int level = SoulStoneLevel(first->m_MinLevel);
   // Without a row for the level the box keeps what it showed.
@@ -465,7 +465,7 @@ void CUiGemmyPickOff::Show() {
   if (!m_parts.form) return;
   m_parts.form->ShowAndFocus();
   Refresh();
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   if (CUiItem* inventory = items ? items->GetUiItem() : nullptr) inventory->Show();
 }
 

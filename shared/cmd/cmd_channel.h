@@ -153,6 +153,14 @@ class CmdStat {
   static SCmdStatRecord* Record(NetStatTable* table, uintptr_t key, int32_t size);
   static void SetSortMode(int mode);
   static int GetSortMode();
+  // The switch of the console command: samples are taken only while on.
+  static void SetEnabled(bool on);
+  static bool IsEnabled();
+  // One message of `size` bytes under (map, table key) by its own key; the
+  // name is copied into the record made for a key seen the first time.
+  // Nothing is taken while the switch is off.
+  static void Sample(int map, uintptr_t tableKey, const char* tableName, uintptr_t key, const char* name,
+                     int32_t size);
   static void Clear();
   static void Reset() { Clear(); }
 
@@ -178,6 +186,7 @@ class CmdStat {
   std::unordered_map<uintptr_t, SCmdStatRecord*> m_map2;  // owned
   SCmdStatRecord m_sentinel;
   int m_iSortMode;
+  bool m_bEnabled = false;
 };
 
 typedef CmdStat NetStat;

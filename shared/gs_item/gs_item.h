@@ -201,6 +201,11 @@ class CGameCreature;
 int32_t ScriptGetLev(const CGameCreature* creature);
 int32_t ScriptGetHp(const CGameCreature* creature);
 int32_t ScriptGetMp(const CGameCreature* creature);
+// The same three of the creature record the NPC script table binds.
+struct SCreData;
+int32_t ScriptGetLev(const SCreData* data);
+int32_t ScriptGetHp(const SCreData* data);
+int32_t ScriptGetMp(const SCreData* data);
 uint64_t ScriptGetDbId(const CItemInstance* item);
 uint32_t ScriptGetId(const CItemInstance* item);
 uint16_t ScriptGetIndex(const CItemInstance* item);

@@ -25,6 +25,10 @@ struct SBinBlob {
   // The packet's written bytes; the buffer is replaced by one of exactly that
   // length when it is too small.
   void AssignFromPacket(const ev_base::EvMemPacket& packet);
+  // The packet's saved form (bytes and bits, as EvMemPacket::SaveToBuffer
+  // writes it); false, the blob unchanged, when the form cannot be saved.
+  bool AssignSavedPacket(const ev_base::EvMemPacket& packet);
+  void AssignBytes(const void* data, int32_t length);
 };
 
 // Gets or adds the named value, clears it and stores a copy of the blob.

@@ -46,7 +46,7 @@ class CGameSystemImp : public CGameSystem {
   template <class O, class C>
   bool RegisterCmd(int32_t cmd, O* object, int32_t (C::*method)(ev_base::EvMemPacket*),
                    const char* name, const char* desc) {
-    return m_channel.RegisterMember(cmd, object, method, name, desc);
+    return m_channel.AddMemberCmd(cmd, object, method, name, desc);
   }
   bool OnCmd(int32_t cmd, ev_base::EvMemPacket* packet);
   // Clears the packet for writing, then u16 1, the id's low byte, u16 cmd.

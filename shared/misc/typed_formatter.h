@@ -29,6 +29,12 @@ class TypedFormatSpec {
   // Writes an integer by the conversion letter, restoring the stream's base
   // and case afterwards where the letter changed them.
   void WriteInt(std::ostream& stream, int64_t value) const;
+  // The writers of the other argument types, each with the same base, case
+  // and notation step around the type's own insertion.
+  void WriteSigned(std::ostream& stream, int32_t value) const;
+  void WriteString(std::ostream& stream, const std::string& text) const;
+  void WriteCString(std::ostream& stream, const char* text) const;
+  void WritePointer(std::ostream& stream, const void* pointer) const;
   void WriteDouble(std::ostream& stream, double value) const;
   // Flags and precision around one value.
   void Before(std::ostream& stream) const;
@@ -77,7 +83,8 @@ class TypedFormatter {
   // Step 5: drain when the last literal piece has gone.
   void Trail();
   TypedFormatter& PutInteger(int64_t value, Kind kind);
-  TypedFormatter& PutText(const char* text, size_t length, bool allowPointer);
+  // terminated: the text ends with a NUL at `length` (a C string).
+  TypedFormatter& PutText(const char* text, size_t length, bool allowPointer, bool terminated);
   TypedFormatter& PutFloating(double value);
   void Drain();
   // Writes one value through the stream with the spec's flags.

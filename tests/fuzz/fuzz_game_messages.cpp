@@ -449,7 +449,7 @@ void RunRecord(Client& c, evfuzz::Reader& in, uint32_t* tickedMs) {
       const uint8_t bag = in.U8();
       const uint8_t row = in.U8();
       const uint8_t column = in.U8();
-      CGsItemClt* items = FindGsItemClt();
+      CGsItemClt* items = GetGsItemClt();
       CGameUser* user = GetUser();
       if (!items || !items->GetItemOperator() || !user) break;
       STargetInfo target;
@@ -461,7 +461,7 @@ void RunRecord(Client& c, evfuzz::Reader& in, uint32_t* tickedMs) {
       const uint8_t row = in.U8();
       const uint8_t column = in.U8();
       const std::string name = Text(in);
-      CGsItemClt* items = FindGsItemClt();
+      CGsItemClt* items = GetGsItemClt();
       ui::EvUiWidget* source = items && items->GetUiItem() ? items->GetUiItem()->GetSlotButton(bag, row, column) : nullptr;
       if (!source) break;
       WithWidget(name, [source](ui::EvUiWidget* widget) {

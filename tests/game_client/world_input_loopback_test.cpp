@@ -12,6 +12,7 @@
 // pointer says it cannot go there; a held button walks on towards the
 // pointer.
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,11 @@
 #include "support/loopback/loopback_user.h"
 #include "ui/ui_character.h"
 #include "ui/ui_layer_world.h"
+#include "ui/evui_desktop.h"
+#include "ui/ui_game_hint.h"
 #include "ui/ui_main.h"
 #include "ui/ui_shortcut.h"
+#include "shared/cmd/cmd_channel.h"
 
 namespace world_input_loopback_test {
 
@@ -83,6 +87,9 @@ std::string BitsOf(const ev_base::EvMemPacket& written) {
 class WorldInputLoopbackTest : public clienttest::LoopbackClientTest {
  protected:
   void TearDown() override {
+    CmdStat::SetEnabled(false);
+    CmdStat::SetSortMode(CmdStat::SORT_NONE);
+    ResetNetStat();
     if (CPresent* present = GetPresent()) present->SetPickPoint(nullptr, false);
     GetUserOperation()->ClearActionCache();
     CUserOperation::s_click = CUserOperation::SClickState();
@@ -227,9 +234,95 @@ class WorldInputLoopbackTest : public clienttest::LoopbackClientTest {
     return out;
   }
 
+  // A console line as the console runs it; its answers in `answers`.
+  bool Console(const char* line) {
+    answers.clear();
+    ev_base::SmartPtr<ev_base::EvLog> out = g_pEvBase->GetRootLog()->GetChild("Answers");
+    out->SetToParent(false);
+    out->RemoveOutput("capture");
+    out->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new evtest::LineCapture(&answers)));
+    return g_pEvBase->ExecuteCommand(line, out);
+  }
+  // The received messages the statistics hold: their count by name.
+  static std::map<std::string, int> ReceivedCounts() {
+    std::map<std::string, int> counts;
+    NetStatTable* table = CmdStat::GetTable(1, 0, "recv");
+    if (table)
+      for (const auto& item : table->GetRecords()) counts[item.second->m_szName] = item.second->m_iCount;
+    return counts;
+  }
+  static int Total(const std::map<std::string, int>& counts) {
+    int total = 0;
+    for (const auto& item : counts) total += item.second;
+    return total;
+  }
+
   CGameUser* user = nullptr;
   CGameCreature* wolf = nullptr;
+  std::vector<std::string> answers;
 };
+
+TEST_F(WorldInputLoopbackTest, EnteringTheWorldMakesTheGameHintTheDesktopsHintAndDrawsTheWorldsTopWindowsLast) {
+  Enter();
+  if (HasFatalFailure()) return;
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  CUiGameHint* hint = dynamic_cast<CUiGameHint*>(desktop.GetDefaultHint());
+  ASSERT_NE(hint, nullptr) << All();
+  ASSERT_NE(hint->GetHintEdit(), nullptr);
+  EXPECT_EQ(hint->GetHintEdit()->getShortName(), "wgtHintEdit");
+  EXPECT_EQ(hint->GetHintEdit()->GetTextColor(), 0xFFFFFFFFu);
+  // A hovered widget's text is laid out 240 pixels wide in the hint edit.
+  hint->SetTextString("the wolf's den");
+  EXPECT_EQ(hint->GetHintEdit()->GetRect().right - hint->GetHintEdit()->GetRect().left + 1, 240);
+  EXPECT_EQ(hint->getText(), "the wolf's den");
+  for (const char* path : {"layWorld.frmItemBreak", "layWorld.btHelpIcon"}) {
+    ui::EvUiWidget* widget = clienttest::FindUiWidget(path);
+    ASSERT_NE(widget, nullptr) << path;
+    EXPECT_TRUE(desktop.FindTopRenderWidget(widget->getId())) << path;
+  }
+  ui::EvUiWidget* close = GetUiLayerWorld()->GetWorldMap().GetCloseButton();
+  ASSERT_NE(close, nullptr);
+  EXPECT_TRUE(desktop.FindTopRenderWidget(close->getId()));
+  EXPECT_EQ(All().find("hint widget could not be made"), std::string::npos) << All();
+}
+
+TEST_F(WorldInputLoopbackTest, NetStatCountsTheServersMessagesWhileSwitchedOnAndGivesItsUsage) {
+  Enter();
+  if (HasFatalFailure()) return;
+  // Off until the console asks: the world entry left nothing behind.
+  EXPECT_EQ(Total(ReceivedCounts()), 0);
+  ASSERT_TRUE(Console("net_stat sortbycnt"));
+  EXPECT_TRUE(CmdStat::IsEnabled());
+  EXPECT_EQ(CmdStat::GetSortMode(), CmdStat::SORT_BY_COUNT);
+  SendWolf(kLoopbackSceneX + 60.0f, kLoopbackSceneY + 40.0f);
+  if (HasFatalFailure()) return;
+  const std::map<std::string, int> on = ReceivedCounts();
+  EXPECT_GE(Total(on), 1) << All();
+  // Sorted by count, the most frequent first.
+  const std::vector<const SCmdStatRecord*> sorted = CmdStat::GetSorted();
+  ASSERT_FALSE(sorted.empty());
+  for (size_t i = 1; i < sorted.size(); ++i) EXPECT_GE(sorted[i - 1]->m_iCount, sorted[i]->m_iCount);
+  // What the player sends is counted apart.
+  Key(VK_TAB);
+  ASSERT_TRUE(Heard("CEV_CRE_TargetChanged")) << All();
+  NetStatTable* sent = CmdStat::GetTable(2, 0, "send");
+  ASSERT_NE(sent, nullptr);
+  EXPECT_GE(sent->GetCount(), 1);
+  // Without an option it switches off: nothing more is counted.
+  ASSERT_TRUE(Console("net_stat"));
+  EXPECT_FALSE(CmdStat::IsEnabled());
+  const int before = Total(ReceivedCounts());
+  ASSERT_TRUE(server.SendEvent("loopback", "sev_cre_enter_battle", {LoopbackArg::Int('d', static_cast<int32_t>(user->GetObjectId()))}));
+  ASSERT_TRUE(Pump([&] { return user->m_bInBattle == 1; })) << All();
+  EXPECT_EQ(Total(ReceivedCounts()), before);
+  ASSERT_TRUE(Console("net_stat sortbytime"));
+  EXPECT_EQ(CmdStat::GetSortMode(), CmdStat::SORT_BY_TIME);
+  ASSERT_TRUE(Console("net_stat sortbysize"));
+  EXPECT_EQ(CmdStat::GetSortMode(), CmdStat::SORT_BY_SIZE);
+  ASSERT_TRUE(Console("net_stat help"));
+  ASSERT_FALSE(answers.empty());
+  EXPECT_NE(answers.back().find("net_stat [sortbytime/sortbycnt/sortbysize/help]"), std::string::npos);
+}
 
 TEST_F(WorldInputLoopbackTest, TabSelectsTheWolfTheServerAnnouncedAndTheServerHearsTheTarget) {
   Enter();

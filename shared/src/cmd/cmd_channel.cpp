@@ -289,6 +289,16 @@ void CmdStat::SetSortMode(int mode) {
 
 int CmdStat::GetSortMode() { return Instance()->m_iSortMode; }
 
+void CmdStat::SetEnabled(bool on) { Instance()->m_bEnabled = on; }
+
+bool CmdStat::IsEnabled() { return Instance()->m_bEnabled; }
+
+void CmdStat::Sample(int map, uintptr_t tableKey, const char* tableName, uintptr_t key, const char* name,
+                     int32_t size) {
+  if (!IsEnabled()) return;
+  if (SCmdStatRecord* created = Record(GetTable(map, tableKey, tableName), key, size)) created->SetName(name);
+}
+
 void CmdStat::Clear() {
   // Top-level records go with their tables: one kept with a freed sub-table
   // would hand that table out again.

@@ -476,9 +476,12 @@ void RegisterItemScriptFunctions(EvLuaBase* script) {
 
 // ---- script accessors ----
 
-int32_t ScriptGetLev(const CGameCreature* creature) { return creature ? creature->GetData().m_level : 0; }
-int32_t ScriptGetHp(const CGameCreature* creature) { return creature ? creature->GetData().m_hp : 0; }
-int32_t ScriptGetMp(const CGameCreature* creature) { return creature ? creature->GetData().m_mp : 0; }
+int32_t ScriptGetLev(const SCreData* data) { return data ? data->m_level : 0; }
+int32_t ScriptGetHp(const SCreData* data) { return data ? data->m_hp : 0; }
+int32_t ScriptGetMp(const SCreData* data) { return data ? data->m_mp : 0; }
+int32_t ScriptGetLev(const CGameCreature* creature) { return creature ? ScriptGetLev(&creature->GetData()) : 0; }
+int32_t ScriptGetHp(const CGameCreature* creature) { return creature ? ScriptGetHp(&creature->GetData()) : 0; }
+int32_t ScriptGetMp(const CGameCreature* creature) { return creature ? ScriptGetMp(&creature->GetData()) : 0; }
 uint64_t ScriptGetDbId(const CItemInstance* item) { return item ? item->m_DbId : 0; }
 uint32_t ScriptGetId(const CItemInstance* item) { return item ? item->m_Serial : 0; }
 uint16_t ScriptGetIndex(const CItemInstance* item) { return item ? item->m_ItemId : 0; }

@@ -342,7 +342,7 @@ bool CCreatureEquipments::Equip(CItemInstance* item, bool check, int slot, int e
   if (slot == -1) slot = FindFreePart(item);
   if (!IsValidEquipPart(slot) || m_Equipments[slot]) return false;
   if (check && !CanEquip(item)) return false;
-  PutOn(*this, slot, item);
+  SetEquipAt(slot, item);
   OnEquiped(slot, extra);
   return true;
 }

@@ -1,4 +1,3 @@
-#include "shared/misc/bin_blob.h"
 #include "shared/gs_mail/gs_mail.h"
 
 #include <cstring>
@@ -8,6 +7,7 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
+#include "shared/misc/bin_blob.h"
 #include "base/data/ev_dict.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_item/gs_item.h"
@@ -164,9 +164,8 @@ bool SMailInfo::Save(EvDict* dict) {
   EvMemPacket form(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
   form.BeginWrite();
   if (!accessory.SerializeDatabase(form) || form.IsError()) return false;
-  std::vector<uint8_t> saved(static_cast<size_t>(form.GetSaveSize()));
-  int size = static_cast<int>(saved.size());
-  if (!form.SaveToBuffer(saved.data(), &size)) return false;
+  SBinBlob saved;
+  if (!saved.AssignSavedPacket(form)) return false;
   StoreInt64(*dict, "senderid", senderid);
   StoreInt64(*dict, "recvid", recvid);
   StoreText(*dict, "sendername", sendername);
@@ -177,7 +176,7 @@ bool SMailInfo::Save(EvDict* dict) {
   StoreInt(*dict, "limittime", limittime);
   StoreInt(*dict, "starttime", starttime);
   StoreBool(*dict, "haveaccessory", haveaccessory);
-  dict->GetOrAdd("accessory")->SetBufferBytes(saved.data(), size);
+  SetObjectValue(*dict, "accessory", saved);
   StoreBool(*dict, "deleted", 0);
   StoreInt(*dict, "deletetime", 0);
   StoreInt(*dict, "forcedeletetime", 0);

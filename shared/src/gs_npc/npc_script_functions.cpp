@@ -28,6 +28,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
+#include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/item_names.h"
 #include "shared/gs_npc/ai_object.h"
 #include "shared/gs_npc/game_npc.h"
@@ -909,10 +910,10 @@ void DisactiveEctype(int32_t id) { SetEctypeOpen(id, false); }
 // ---- the methods of the script classes ----
 
 std::string DataGetName(SCreData* d) { return d->m_name; }
-short DataGetLev(SCreData* d) { return d->m_level; }
+short DataGetLev(SCreData* d) { return static_cast<short>(ScriptGetLev(d)); }
 unsigned DataGetExp(SCreData* d) { return static_cast<unsigned>(d->m_exp); }
-int DataGetHp(SCreData* d) { return d->m_hp; }
-int DataGetMp(SCreData* d) { return d->m_mp; }
+int DataGetHp(SCreData* d) { return ScriptGetHp(d); }
+int DataGetMp(SCreData* d) { return ScriptGetMp(d); }
 int DataGetEnergy(SCreData* d) { return d->m_energy; }
 char DataGetSex(SCreData* d) { return static_cast<char>(d->m_sex); }
 unsigned DataGetMoney(SCreData* d) { return static_cast<unsigned>(d->m_money); }

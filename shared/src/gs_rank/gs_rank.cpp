@@ -1,4 +1,3 @@
-#include "shared/misc/bin_blob.h"
 #include "shared/gs_rank/gs_rank.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
+#include "shared/misc/bin_blob.h"
 #include "base/data/ev_ini.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
@@ -418,9 +418,8 @@ bool SRankRecord::SaveToDict(ev_base::EvDict& dict) {
   ev_base::EvMemPacket& p = RecordPacket();
   p.BeginWrite();
   if (!ev_base::EvDict::SerializePacket(p, data) || p.IsError()) return false;
-  int size = p.GetSaveSize();
-  std::string saved(static_cast<size_t>(size), '\0');
-  if (!p.SaveToBuffer(&saved[0], &size)) return false;
+  SBinBlob saved;
+  if (!saved.AssignSavedPacket(p)) return false;
   ev_base::EvDictValue* v = dict.GetOrAdd("type");
   v->Clear();
   v->m_iType = ev_base::EVDICT_INT;
@@ -434,7 +433,7 @@ bool SRankRecord::SaveToDict(ev_base::EvDict& dict) {
   v->m_iType = ev_base::EVDICT_INT;
   v->m_data.i = score;
   dict.GetOrAdd("name")->AllocString(name.c_str());
-  dict.GetOrAdd("data")->SetBufferBytes(saved.data(), size);
+  SetObjectValue(dict, "data", saved);
   return true;
 }
 

@@ -1,4 +1,5 @@
 #include "shared/gs_skill/skill_container.h"
+#include "shared/misc/bin_blob.h"
 
 #include <algorithm>
 #include <cstring>
@@ -495,13 +496,10 @@ bool CSkillContainer::Save(ev_base::EvDict& dict) {
       LogError(part.saveError);
       return false;
     }
-    std::vector<uint8_t> saved(static_cast<size_t>(p.GetSaveSize()));
-    int size = static_cast<int>(saved.size());
-    if (!p.SaveToBuffer(saved.data(), &size)) {
+    if (!StoreBlob(dict, part.key, p)) {
       LogError(part.saveError);
       return false;
     }
-    dict.GetOrAdd(part.key)->SetBufferBytes(saved.data(), size);
   }
   return true;
 }

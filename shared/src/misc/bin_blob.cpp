@@ -8,15 +8,27 @@
 
 SBinBlob::~SBinBlob() { delete[] m_pData; }
 
-void SBinBlob::AssignFromPacket(const ev_base::EvMemPacket& packet) {
-  const int32_t length = packet.GetUsedBytes();
+void SBinBlob::AssignBytes(const void* data, int32_t length) {
+  if (length < 0 || (length > 0 && !data)) length = 0;
   if (length > m_iCapacity) {
     delete[] m_pData;
     m_pData = new uint8_t[static_cast<size_t>(length)];
     m_iCapacity = length;
   }
-  if (length > 0) memcpy(m_pData, packet.GetByteBuffer(), static_cast<size_t>(length));
+  if (length > 0) memcpy(m_pData, data, static_cast<size_t>(length));
   m_iSize = length;
+}
+
+void SBinBlob::AssignFromPacket(const ev_base::EvMemPacket& packet) {
+  AssignBytes(packet.GetByteBuffer(), packet.GetUsedBytes());
+}
+
+bool SBinBlob::AssignSavedPacket(const ev_base::EvMemPacket& packet) {
+  std::vector<uint8_t> saved(static_cast<size_t>(packet.GetSaveSize()));
+  int size = static_cast<int>(saved.size());
+  if (!packet.SaveToBuffer(saved.data(), &size)) return false;
+  AssignBytes(saved.data(), size);
+  return true;
 }
 
 void SetObjectValue(ev_base::EvDictValue& value, const SBinBlob& blob) {
@@ -30,10 +42,9 @@ void SetObjectValue(ev_base::EvDict& dict, const char* name, const SBinBlob& blo
 }
 
 bool StoreBlob(ev_base::EvDict& dict, const char* key, const ev_base::EvMemPacket& p) {
-  std::vector<uint8_t> saved(static_cast<size_t>(p.GetSaveSize()));
-  int size = static_cast<int>(saved.size());
-  if (!p.SaveToBuffer(saved.data(), &size)) return false;
-  dict.GetOrAdd(key)->SetBufferBytes(saved.data(), size);
+  SBinBlob blob;
+  if (!blob.AssignSavedPacket(p)) return false;
+  SetObjectValue(dict, key, blob);
   return true;
 }
 

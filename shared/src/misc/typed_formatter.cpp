@@ -80,40 +80,72 @@ void TypedFormatSpec::After(std::ostream& stream) const {
   }
 }
 
-void TypedFormatSpec::WriteInt(std::ostream& stream, int64_t value) const {
-  switch (m_cConversion) {
+namespace {
+
+// The conversion letter's base, case and notation around one insertion,
+// each put back where the letter changed it.
+template <typename Insert>
+void Converted(std::ostream& stream, char conversion, Insert insert) {
+  switch (conversion) {
     case 'X':
       stream.setf(std::ios::uppercase);
-      stream << std::hex << value;
+      stream << std::hex;
+      insert();
       stream.unsetf(std::ios::uppercase);
       stream << std::dec;
       break;
     case 'x':
-      stream << std::hex << value << std::dec;
+      stream << std::hex;
+      insert();
+      stream << std::dec;
       break;
     case 'o':
-      stream << std::oct << value << std::dec;
+      stream << std::oct;
+      insert();
+      stream << std::dec;
       break;
     case 'e':
       stream.setf(std::ios::scientific, std::ios::floatfield);
-      stream << value;
+      insert();
       stream.setf(std::ios::fixed, std::ios::floatfield);
       break;
     case 'E':
       stream.setf(std::ios::scientific, std::ios::floatfield);
       stream.setf(std::ios::uppercase);
-      stream << value;
+      insert();
       stream.unsetf(std::ios::uppercase);
       stream.setf(std::ios::fixed, std::ios::floatfield);
       break;
     case 'f':
       stream.setf(std::ios::fixed, std::ios::floatfield);
-      stream << value;
+      insert();
       break;
     default:
-      stream << value;
+      insert();
       break;
   }
+}
+
+}  // namespace
+
+void TypedFormatSpec::WriteInt(std::ostream& stream, int64_t value) const {
+  Converted(stream, m_cConversion, [&] { stream << value; });
+}
+
+void TypedFormatSpec::WriteSigned(std::ostream& stream, int32_t value) const {
+  Converted(stream, m_cConversion, [&] { stream << static_cast<long>(value); });
+}
+
+void TypedFormatSpec::WriteString(std::ostream& stream, const std::string& text) const {
+  Converted(stream, m_cConversion, [&] { stream << text; });
+}
+
+void TypedFormatSpec::WriteCString(std::ostream& stream, const char* text) const {
+  Converted(stream, m_cConversion, [&] { stream << (text ? text : ""); });
+}
+
+void TypedFormatSpec::WritePointer(std::ostream& stream, const void* pointer) const {
+  Converted(stream, m_cConversion, [&] { stream << pointer; });
 }
 
 void TypedFormatSpec::WriteDouble(std::ostream& stream, double value) const {
@@ -240,6 +272,10 @@ TypedFormatter& TypedFormatter::PutInteger(int64_t value, Kind kind) {
         char digits[24];
         const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, shown);
         m_result.append(digits, static_cast<size_t>(end.ptr - digits));
+      } else if (isSigned && kind != KIND_UCHAR) {
+        Streamed(spec, [&spec, shown](std::ostream& stream) {
+          spec.WriteSigned(stream, static_cast<int32_t>(shown));
+        });
       } else {
         Streamed(spec, [&spec, shown](std::ostream& stream) { spec.WriteInt(stream, shown); });
       }
@@ -251,7 +287,7 @@ TypedFormatter& TypedFormatter::PutInteger(int64_t value, Kind kind) {
   return *this;
 }
 
-TypedFormatter& TypedFormatter::PutText(const char* text, size_t length, bool allowPointer) {
+TypedFormatter& TypedFormatter::PutText(const char* text, size_t length, bool allowPointer, bool terminated) {
   if (!Lead()) return *this;
   if (m_specAt < m_specCount) {
     const TypedFormatSpec& spec = m_specs[m_specAt++];
@@ -261,10 +297,12 @@ TypedFormatter& TypedFormatter::PutText(const char* text, size_t length, bool al
         n = static_cast<size_t>(spec.m_iPrecision);
       if (spec.m_strFlags.empty() && spec.m_iWidth <= 0)
         m_result.append(text, n);
+      else if (terminated && n == length)
+        Streamed(spec, [&spec, text](std::ostream& stream) { spec.WriteCString(stream, text); });
       else
-        Streamed(spec, [text, n](std::ostream& stream) { stream << std::string(text, n); });
+        Streamed(spec, [&spec, text, n](std::ostream& stream) { spec.WriteString(stream, std::string(text, n)); });
     } else if (spec.m_cConversion == 'p' && allowPointer) {
-      Streamed(spec, [text](std::ostream& stream) { stream << static_cast<const void*>(text); });
+      Streamed(spec, [&spec, text](std::ostream& stream) { spec.WritePointer(stream, text); });
     }
   }
   Trail();
@@ -289,17 +327,17 @@ TypedFormatter& TypedFormatter::PutUChar(uint8_t value) { return PutInteger(valu
 TypedFormatter& TypedFormatter::PutCharPtrC(int32_t value) { return PutInteger(value, KIND_SIGNED); }
 
 TypedFormatter& TypedFormatter::PutCharPtr(const char* text) {
-  return PutText(text, text ? strlen(text) : 0, true);
+  return PutText(text, text ? strlen(text) : 0, true, true);
 }
 
 TypedFormatter& TypedFormatter::PutCharArray(const char* text, int size) {
   size_t n = 0;
   while (text && static_cast<int>(n) < size && text[n]) ++n;
-  return PutText(text, n, true);
+  return PutText(text, n, true, false);
 }
 
 TypedFormatter& TypedFormatter::PutStdString(const std::string& text) {
-  return PutText(text.c_str(), text.size(), false);
+  return PutText(text.c_str(), text.size(), false, false);
 }
 
 TypedFormatter& TypedFormatter::PutDouble(float value) { return PutFloating(value); }

@@ -80,7 +80,7 @@ class ShopLoopbackTest : public clienttest::LoopbackClientTest {
   // The server reads the client's data and learns the client's ids of the
   // item and sync systems and of the system under `key`.
   bool ShareSystemIds(const char* key, uint32_t systemId) {
-    CGsItemClt* items = FindGsItemClt();
+    CGsItemClt* items = GetGsItemClt();
     if (!items || !server.GetClientData().Load("./")) return false;
     server.GetClientData().SetSystemId("item", static_cast<int>(items->GetSystemId()));
     server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
@@ -91,7 +91,7 @@ class ShopLoopbackTest : public clienttest::LoopbackClientTest {
 
 TEST_F(ShopLoopbackTest, TheShopOpensAClickBuysAndASellModeRightClickSells) {
   ASSERT_TRUE(StartShopClient("business = \"CGameSystemBusinessCltTest\"")) << All();
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   CGameSystemBusinessClt* business = FindGsBusinessClt();
   ASSERT_TRUE(items && business) << All();
   auto* classes = new CTestResTable<CItemClass>();
@@ -207,7 +207,7 @@ namespace {
 
 TEST_F(ShopLoopbackTest, TheWarehouseOpensWithItsDataAndADragMovesAnItemIn) {
   ASSERT_TRUE(StartShopClient("bank = \"CGsBankClt\"")) << All();
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   CGsBankClt* bank = FindGsBankClt();
   ASSERT_TRUE(items && bank) << All();
   auto* classes = new CTestResTable<CItemClass>();
@@ -303,7 +303,7 @@ namespace {
 
 TEST_F(ShopLoopbackTest, ATradeWithThePartnerTheServerPlaysRunsToTheFinish) {
   ASSERT_TRUE(StartShopClient("business = \"CGameSystemBusinessCltTest\"")) << All();
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   CGameSystemBusinessClt* business = FindGsBusinessClt();
   ASSERT_TRUE(items && business) << All();
   items->SetItemTable(new CTestResTable<CItemClass>());
@@ -347,7 +347,7 @@ namespace {
 
 TEST_F(ShopLoopbackTest, ThePointShopOpensListsItsGoodsAndABuyTakesPoints) {
   ASSERT_TRUE(StartShopClient("business = \"CGameSystemBusinessCltTest\"")) << All();
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   CGameSystemBusinessClt* business = FindGsBusinessClt();
   ASSERT_TRUE(items && business) << All();
   auto* classes = new CTestResTable<CItemClass>();
@@ -426,7 +426,7 @@ namespace {
 
 TEST_F(ShopLoopbackTest, TheTradeWindowTakesDraggedItemsAndTheFinishSwapsThem) {
   ASSERT_TRUE(StartShopClient("business = \"CGameSystemBusinessCltTest\"")) << All();
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   CGameSystemBusinessClt* business = FindGsBusinessClt();
   ASSERT_TRUE(items && business) << All();
   auto* classes = new CTestResTable<CItemClass>();

@@ -420,10 +420,12 @@ TEST_F(RoleViewGlTest, ATryOnDressesThePreviewsOwnFigureAndNeverTheCharacterPage
   preview.Draw(device, rect, screen);
   device->EndScene();
   ExpectColour(60, 40, kArmour, "the tried-on armour");
-  // Cleared: no figure and no tried-on skins.
+  // Cleared: no figure, no tried-on skins, and no helmet left hanging
+  // where the figure stood.
   inventory.ClearPreview();
   EXPECT_EQ(preview.m_pRole, nullptr);
   EXPECT_TRUE(inventory.m_mapPreviewSkin.empty());
+  EXPECT_TRUE(preview.m_mapEffect.empty());
   for (CItemInstance*& item : goods) CGsItem::DeleteItem(item);
   SetUser(nullptr);
 }

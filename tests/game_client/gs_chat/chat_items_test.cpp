@@ -257,7 +257,7 @@ TEST_F(ChatItemsTest, ABagItemDraggedIntoTheInputIsQuoted) {
   ASSERT_TRUE(me->GetBag()->PutItemAt(sword, 0, 1, 1, 0));
   CChatUi& ui = chat->GetChatUi();
   ui.ShowInput(true);
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   ASSERT_NE(items, nullptr);
   ASSERT_NE(items->GetUiItem(), nullptr);
   ui::SUiEvent drag(0);

@@ -8,6 +8,11 @@
 #include "base/core/ev_mem_packet.h"
 #include "game_client/present/present_action_test_support.h"
 #include "gs_item/gs_item_compose_ui.h"
+#include "gs_item/gs_item_see_equip_ui.h"
+#include "gs_item/gs_item_soulflash_ui.h"
+#include "gs_item/gs_item_smithing_ui.h"
+#include "gs_item/gs_item_identify_ui.h"
+#include "gs_item/gs_item_enchant_ui.h"
 #include "gs_item/item_operator_clt.h"
 #include "gs_skill/gs_skill_clt.h"
 #include "gs_skill/gs_skill_talent_clt_ui_progress.h"
@@ -189,6 +194,88 @@ TEST_F(ComposeTest, MaterialsLimitTheCountAndTheButtonsKeepItInRange) {
   EXPECT_EQ(dialog->m_nRepeatCount, 1) << "no material: the count stays 1";
   EXPECT_FALSE(Enabled(CUiItemCompose::CW_MAKE));
   EXPECT_FALSE(Enabled(CUiItemCompose::CW_MAKE_ALL));
+}
+
+TEST_F(ComposeTest, AMissingFifthMaterialLeavesNothingToMake) {
+  enum { CLOTH = 902, GLUE = 903, THREAD = 904 };
+  for (uint16_t id : {uint16_t(CLOTH), uint16_t(GLUE), uint16_t(THREAD)}) {
+    CItemClass& c = classes->Add(id);
+    c.m_ID = id;
+    c.m_Type = 30;
+    c.m_bCountable = true;
+    c.m_MaxCount = 20;
+    c.m_Party = ITEM_PARTY_ANY;
+  }
+  Recipe(40, 1, {ORE, WOOD, CLOTH, GLUE, THREAD}, {1, 1, 1, 1, 1});
+  int column = 0;
+  for (int id : {int(ORE), int(WOOD), int(CLOTH), int(GLUE)})
+    ASSERT_NE(Give(static_cast<uint16_t>(id), 0, 0, column++, 3), nullptr);
+  List({40});
+  // Four slots show four materials; the fifth, not held, still counts.
+  EXPECT_EQ(dialog->GetMaxComposeCount(), 0);
+  EXPECT_FALSE(Enabled(CUiItemCompose::CW_MAKE));
+  EXPECT_FALSE(Enabled(CUiItemCompose::CW_MAKE_ALL));
+  ASSERT_NE(Give(THREAD, 0, 0, column, 2), nullptr);
+  dialog->Refresh();
+  EXPECT_EQ(dialog->GetMaxComposeCount(), 2);
+  EXPECT_TRUE(Enabled(CUiItemCompose::CW_MAKE));
+}
+
+TEST_F(ComposeTest, TheSelectionTakesItsRowsColourAndAnUnknownProductEndsTheList) {
+  Recipe(50, 1, {}, {});
+  Recipe(51, 2, {}, {});
+  Recipe(52, 3, {}, {});
+  List({50, 51, 52});
+  ui::EvUiListBox* list = Rows();
+  EXPECT_TRUE(list->m_ColorSelectedText);
+  ASSERT_EQ(list->getLineCount(), 3);
+  EXPECT_EQ(dialog->GetSelectedRow(), 0);
+  // The second recipe's product is gone from the tables by the next refresh:
+  // the rows before it stay and nothing is selected.
+  recipes->Add(51).Product = 4999;
+  dialog->Refresh();
+  EXPECT_EQ(list->getLineCount(), 1);
+  EXPECT_EQ(dialog->GetSelectedRow(), -1);
+  EXPECT_EQ(list->GetItemText(0, 0), "Sword[20]");
+}
+
+TEST_F(ComposeTest, TheFormIsAClosablePanelOfTheWorld) {
+  UiLayerWorld* world = GetUiLayerWorld();
+  ASSERT_NE(world, nullptr);
+  ui::EvUiWidget* form = dialog->W(CUiItemCompose::CW_FRAME);
+  EXPECT_EQ(world->GetEscapeWindows().count(form), 1u);
+  EXPECT_TRUE(world->GetNpcDialog().GetWindowList().Contains(form));
+  // Closing it ends the talk with the NPC that opened it.
+  Recipe(30, 1, {}, {});
+  List({30});
+  ASSERT_TRUE(form->getVisible());
+  world->GetNpcDialog().SetCurrentNpc(777);
+  form->Hide();
+  EXPECT_EQ(world->GetNpcDialog().GetCurrentNpc(), 0u);
+}
+
+TEST_F(ComposeTest, TheItemDialogsFormsJoinTheWorldsPanelsClosableOrNot) {
+  UiLayerWorld* world = GetUiLayerWorld();
+  ASSERT_NE(world, nullptr);
+  const struct {
+    const char* what;
+    ui::EvUiWidget* form;
+    bool closable;
+  } forms[] = {
+      {"smithing", items->GetUiItemSmithing()->W(CUiItemSmithing::WID_FRAME), true},
+      {"automatic smithing", items->GetUiItemSmithing()->W(CUiItemSmithing::WID_AUTOFORM), true},
+      {"enchant", items->GetUiItemEnchant()->W(CUiItemEnchant::EW_FRAME), true},
+      {"identify", items->GetUiItemIdentify()->W(CUiItemIdentify::IW_FRAME), true},
+      {"soul-flash birth", items->GetUiSFBirth()->GetFrame(), true},
+      {"soul-flash practice", items->GetUiSFPractice()->GetFrame(), false},
+      {"equipment inspection", items->GetUiSeeEquipment()->GetFrame(), false},
+  };
+  for (const auto& f : forms) {
+    SCOPED_TRACE(f.what);
+    ASSERT_NE(f.form, nullptr);
+    EXPECT_EQ(world->GetEscapeWindows().count(f.form), 1u);
+    EXPECT_EQ(world->GetNpcDialog().GetWindowList().Contains(f.form), f.closable);
+  }
 }
 
 TEST_F(ComposeTest, CoolDownTextsAndTheSwitchThatStopsTheButtons) {

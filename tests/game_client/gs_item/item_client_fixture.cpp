@@ -81,7 +81,7 @@ CGsItemClt* ItemClientTest::StartItems() {
   if (!ini.LoadString(list.c_str()))
     return nullptr;
   const bool ok = manager->Init(&ini);
-  items = FindGsItemClt();
+  items = GetGsItemClt();
   if (!ok || !items) return nullptr;
   classes = new CTestResTable<CItemClass>();
   items->SetItemTable(classes);

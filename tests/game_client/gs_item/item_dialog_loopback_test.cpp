@@ -69,7 +69,7 @@ class ItemDialogLoopbackTest : public clienttest::LoopbackClientTest {
                     "sync = \"CGameSystemSyncClt\"\nskill = \"CGsSkillCltTest\"\n");
     CGetGateList::SetClock(&StillClock);
     if (!StartClient() || !g_pUiMain || !CreTables_Load()) return nullptr;
-    CGsItemClt* items = FindGsItemClt();
+    CGsItemClt* items = GetGsItemClt();
     if (!items) return nullptr;
     if (samples) {
       // The sample client's own tables, read by their readers.

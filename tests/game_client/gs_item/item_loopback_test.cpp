@@ -70,7 +70,7 @@ TEST_F(ItemLoopbackTest, TheBagsArriveADragMovesTheIconsAndAnUnequipFillsASlot) 
                   "sync = \"CGameSystemSyncClt\"\n");
   CGetGateList::SetClock(&StillClock);
   ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   ASSERT_NE(items, nullptr) << All();
   // The sample templates the server's items name.
   auto* classes = new CTestResTable<CItemClass>();
@@ -181,7 +181,7 @@ TEST_F(ItemLoopbackTest, AnotherPlayersEquipmentIsShownInTheInspectionWindow) {
                   "sync = \"CGameSystemSyncClt\"\n");
   CGetGateList::SetClock(&StillClock);
   ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   ASSERT_NE(items, nullptr) << All();
   auto* classes = new CTestResTable<CItemClass>();
   items->SetItemTable(classes);

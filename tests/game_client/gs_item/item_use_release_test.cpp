@@ -6,6 +6,8 @@
 
 #include "game_client/gs_item/item_client_fixture.h"
 #include "gs_item/item_operator_clt.h"
+#include "gs_skill/gs_skill_clt.h"
+#include "gs_skill/gs_skill_talent_clt_ui_progress.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_instance.h"
@@ -66,6 +68,26 @@ TEST_F(ItemUseReleaseTest, ANewUseStopsTheOneBeforeAndARefusedReleaseLeavesNoIte
   // No item at the place: nothing happens.
   EXPECT_FALSE(op->UseItemAt(user, 0, 3, 3, nullptr, false));
   EXPECT_FALSE(op->UseItemAt(nullptr, 0, 0, 0, nullptr, false));
+}
+
+TEST_F(ItemUseReleaseTest, TheInventoryTakesTheUseStateForTheUseAndGivesItBackAtItsEnd) {
+  user->ChangeSpecialState(SS_USE_ITEM, true, false);
+  const int before = user->GetSpecialCounter(SS_USE_ITEM);
+  CUiProgress* bar = FindGsSkillClt() ? FindGsSkillClt()->GetCastBar() : nullptr;
+  if (bar) {
+    bar->SetServerEnd(5);
+    bar->SetLocalEnd(6);
+  }
+  ASSERT_TRUE(op->UseItemAt(user, 0, 0, 0, nullptr, false));
+  EXPECT_EQ(user->GetSpecialCounter(SS_USE_ITEM), before - 1);
+  if (bar) {
+    EXPECT_EQ(bar->GetServerEnd(), 0u);
+    EXPECT_EQ(bar->GetLocalEnd(), 0u);
+  }
+  // The server's end of the use.
+  items->Event_ItemUseEnd(0, 0, 0, 1, false);
+  EXPECT_EQ(user->GetBag()->GetUsingItem(), nullptr);
+  EXPECT_EQ(user->GetSpecialCounter(SS_USE_ITEM), before);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ class SoulLoopbackTest : public clienttest::LoopbackClientTest {
  protected:
   void TearDown() override {
     CUiSoul::s_pfnClock = saved;
-    if (CGsItemClt* items = FindGsItemClt()) items->m_pSoulScript = nullptr;
+    if (CGsItemClt* items = GetGsItemClt()) items->m_pSoulScript = nullptr;
     if (script) static_cast<EvScriptMgr*>(g_pEvBase->FindEngine("EvScriptMgr"))->DestroyScript(script);
     if (client) client->SetStage("gs_start");
     LoopbackClientTest::TearDown();
@@ -55,7 +55,7 @@ class SoulLoopbackTest : public clienttest::LoopbackClientTest {
                     "sync = \"CGameSystemSyncClt\"\nskill = \"CGsSkillCltTest\"\nchat = \"CChatNoticeLogClt\"\n");
     CGetGateList::SetClock(&StillClock);
     if (!StartClient() || !g_pUiMain || !CreTables_Load()) return nullptr;
-    CGsItemClt* items = FindGsItemClt();
+    CGsItemClt* items = GetGsItemClt();
     if (!items) return nullptr;
     items->SetItemTable(new CTestResTable<CItemClass>());
     auto* mgr = static_cast<EvScriptMgr*>(g_pEvBase->FindEngine("EvScriptMgr"));

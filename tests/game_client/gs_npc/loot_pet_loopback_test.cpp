@@ -97,7 +97,7 @@ class LootPetLoopbackTest : public clienttest::LoopbackClientTest {
     }
     CGetGateList::SetClock(&StillClock);
     if (!StartClient() || !g_pUiMain || !CreTables_Load()) return false;
-    CGsItemClt* items = FindGsItemClt();
+    CGsItemClt* items = GetGsItemClt();
     drop = GetGsNpcDropClt();
     pets = GetGsPetClt();
     if (!items || !drop || !pets) return false;
@@ -171,7 +171,7 @@ TEST_F(LootPetLoopbackTest, ARollOpensAWindowAndTheRollButtonsAnswerReachesTheSe
   record.m_id = 31;
   record.m_value1 = 77;
   record.m_kind = DROP_KIND_ITEM;
-  record.m_pItem = FindGsItemClt()->CreateItem(1001, 0, 0, 0);
+  record.m_pItem = GetGsItemClt()->CreateItem(1001, 0, 0, 0);
   ASSERT_NE(record.m_pItem, nullptr);
   ev_base::EvMemPacket p(4096, 256);
   p.BeginWrite();

@@ -69,7 +69,7 @@ TEST_F(GuildLoopbackTest, TheGuildArrivesAJoinShowsItsNoticeAndAWarehouseMoveIsS
   clienttest::Put("local/chs/language/message.csv", "STRID,LAN\nGUILD_REPONSE_AGREE,%s joined the guild\n");
   CGetGateList::SetClock(&StillClock);
   ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   CGsGuildClt* guild = GetGsGuildClt();
   ASSERT_TRUE(items && guild) << All();
   ev_base::EvIni settings;
@@ -181,7 +181,7 @@ TEST_F(GuildLoopbackTest, TheGuildButtonOpensTheWindowAndItsButtonsReachTheServe
                   "STRID,LAN\nGUILD_KICK_ASK,kick %s?\nGUILD_OFFICIAL_LEADER,leader\nGUILD_OFFICIAL_NEWBIE,newbie\n");
   CGetGateList::SetClock(&StillClock);
   ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   CGsGuildClt* guild = GetGsGuildClt();
   ASSERT_TRUE(items && guild) << All();
   ev_base::EvIni settings;

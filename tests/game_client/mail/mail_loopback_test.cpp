@@ -140,7 +140,7 @@ TEST_F(MailLoopbackTest, TheServersMailboxAnswersEveryMailAndContactRequest) {
                   "sync = \"CGameSystemSyncClt\"\nmail = \"CGameSystemMail_Clt\"\nfriend = \"CContactInfoClt\"\n");
   CGetGateList::SetClock(&StillClock);
   ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
-  CGsItemClt* items = FindGsItemClt();
+  CGsItemClt* items = GetGsItemClt();
   CGameSystemMail_Clt* mail = FindGsMailClt();
   CContactInfoClt* contacts = FindContactInfoClt();
   ASSERT_TRUE(items && mail && contacts) << All();

@@ -530,6 +530,24 @@ TEST_F(CameraTest, ThePlayersOwnModelFadesWhenTheCameraComesClose) {
   user->m_privLevel = 0;
 }
 
+TEST_F(CameraTest, WithoutAnEngineCameraThePlayerStillFadesButNothingIsProbed) {
+  present.SetScene(&presentScene);
+  CGameUser* user = NewUser(40, 50);
+  CPresentCreature* mine = Enter(user);
+  ASSERT_NE(mine, nullptr);
+  ev_base::EvCameraGame* engine = camera->m_pCamera;
+  camera->m_pCamera = nullptr;
+  camera->m_fDistance = 20.0f;
+  camera->m_fWantDistance = 300.0f;
+  lines.clear();
+  EXPECT_FALSE(camera->_CollisionDetect());
+  EXPECT_TRUE(LoggedError("m_pCamera", "CCamera::_CollisionDetect")) << All();
+  EXPECT_FLOAT_EQ(mine->m_fAlphaTarget, 0.25f);
+  EXPECT_FLOAT_EQ(camera->m_fDistance, 20.0f) << "no easing without the probes";
+  EXPECT_EQ(camera->m_dwRestoreStart, 0u);
+  camera->m_pCamera = engine;
+}
+
 TEST_F(CameraTest, TheWalkDirectionIsTheRightAxisCrossedWithUp) {
   camera->m_fRotateZ = 0.0f;
   camera->Apply();

@@ -18,6 +18,7 @@
 #include "shared/misc/gs_localize.h"
 #include "base/math/evm_vertex.h"
 #include "present/present_cache.h"
+#include "shared/gs_sync/sync_events.h"
 
 namespace presenttest {
 namespace {
@@ -211,6 +212,29 @@ TEST_F(PresentEventTest, TheClientsPresentEventsHearTheLevelUpThroughTheBroadcas
   GetEventBroadcast()->BroadcastEvent1(&g_evCreLevelUp, EvArg('p', a));
   EXPECT_NE(shown->GetEffect("eff_levelup", 0).pGraph, nullptr);
   global->SetScene(nullptr);
+}
+
+TEST_F(PresentEventTest, TheServersEffectEventReachesTheClientsPresentEvents) {
+  CPresent* global = GetPresent();
+  global->SetScene(&presentScene);
+  CGameCreature* a = Gate(10);
+  global->Event_CreatureEnterScene(a, scene);
+  CPresentCreature* shown = global->FindPresentCreature(Id(a));
+  ASSERT_NE(shown, nullptr) << All();
+  GetEventBroadcast()->BroadcastEvent3(&g_evSevAddCreatureEffect, EvArg('d', Id(a)), EvArg('s', "eff"),
+                                       EvArg('s', "root"));
+  EXPECT_NE(shown->GetEffect("eff", 0).pGraph, nullptr) << All();
+  global->SetScene(nullptr);
+}
+
+TEST_F(PresentEventTest, AnEquipmentOrSoulFlashChangeOfAnUnshownCreatureIsSilent) {
+  CGameCreature* unseen = Gate(10);
+  lines.clear();
+  events.Event_ItemEquipmentChanged(unseen, 0, 0);
+  events.Event_SoulFlashChanged(unseen, 0);
+  EXPECT_FALSE(LoggedError("pPresentCre", "CPresentEvent::Event_ItemEquipmentChanged")) << All();
+  EXPECT_FALSE(LoggedError("pPresentCre", "CPresentEvent::Event_SoulFlashChanged")) << All();
+  EXPECT_TRUE(lines.empty()) << All();
 }
 
 }  // namespace

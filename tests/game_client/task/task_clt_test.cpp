@@ -499,7 +499,7 @@ class TaskDialogueTest : public TaskCltTest {
   }
   void SetUp() override {
     TaskCltTest::SetUp();
-    CGsItemClt* items = FindGsItemClt();
+    CGsItemClt* items = GetGsItemClt();
     ASSERT_NE(items, nullptr);
     auto* classes = new CTestResTable<CItemClass>();
     items->SetItemTable(classes);  // the item system's from here on

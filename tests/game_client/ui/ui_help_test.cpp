@@ -20,7 +20,9 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_sync/sync_events.h"
+#include "shared/gs_npc/npc_events.h"
 #include "shared/gs_task/gs_task.h"
+#include "shared/gs_task/task_events.h"
 #include "shared/gs_task/task_info.h"
 #include "shared/gs_task/user_task.h"
 #include "shared/misc/gs_localize.h"
@@ -460,6 +462,47 @@ TEST_F(UiHelpTest, ALevelUpCallsTheScriptAndLogsWithoutACreature) {
   EXPECT_EQ(ScriptGlobal("Y"), "10");
   help->Event_CreatureLevelUp(nullptr);
   EXPECT_NE(All().find("LOG_PROCESS_ERROR(pGameCre)"), std::string::npos) << All();
+}
+
+TEST_F(UiHelpTest, AcceptedAndFinishedTasksOfThePlayerReachTheScript) {
+  ASSERT_TRUE(help->GetScript()->DoString(
+      "A = ''; F = ''; function OnAcceptTask(id) A = A .. id .. ';' end "
+      "function OnFinishTask(id) F = F .. id .. ';' end"));
+  CGameUser* other = GetGameWorld()->CreateUser();
+  ASSERT_NE(other, nullptr);
+  const struct {
+    const EvEvent* event;
+    CGameCreature* who;
+    int task;
+  } raised[] = {{&g_evAcceptTask, user, 7}, {&g_evAcceptTask, other, 8}, {&g_evFinishTask, user, 7},
+                {&g_evFinishTask, other, 9}};
+  for (const auto& r : raised)
+    GetEventBroadcast()->BroadcastEvent2(r.event, EvArg('p', static_cast<CGameCreature*>(r.who)), EvArg('i', r.task));
+  EXPECT_EQ(ScriptGlobal("A"), "7;") << "another player's task is not the player's";
+  EXPECT_EQ(ScriptGlobal("F"), "7;");
+  // A task id of 0 is refused with its line.
+  GetEventBroadcast()->BroadcastEvent2(&g_evAcceptTask, EvArg('p', static_cast<CGameCreature*>(user)), EvArg('i', 0));
+  EXPECT_NE(All().find("LOG_PROCESS_ERROR(nTaskId)"), std::string::npos) << All();
+  EXPECT_EQ(ScriptGlobal("A"), "7;");
+  GetGameWorld()->DestroyObject(other, true);
+}
+
+TEST_F(UiHelpTest, AHungrySmallPetCallsTheScriptAndAMissingPlayerIsRefused) {
+  ASSERT_TRUE(help->GetScript()->DoString("H = 0; function OnSmallPetHungry() H = H + 1 end"));
+  GetGameWorld()->AddUser(user);
+  const uint32_t id = static_cast<uint32_t>(user->GetObjectId());
+  GetEventBroadcast()->BroadcastEvent2(&g_evPetCallBack, EvArg('d', id), EvArg('b', true));
+  GetEventBroadcast()->BroadcastEvent2(&g_evPetCallBack, EvArg('d', id), EvArg('b', false));
+  GetEventBroadcast()->BroadcastEvent2(&g_evPetCallBack, EvArg('d', id + 1000), EvArg('b', true));
+  EXPECT_EQ(ScriptGlobal("H"), "1");
+  GetEventBroadcast()->BroadcastEvent2(&g_evPetCallBack, EvArg('d', 0u), EvArg('b', true));
+  EXPECT_NE(All().find("LOG_PROCESS_ERROR(userObj)"), std::string::npos) << All();
+  // A level-up of a slot the player does not have calls nothing.
+  ASSERT_TRUE(help->GetScript()->DoString("P = 0; function OnPetLevelUp(points) P = points end"));
+  GetEventBroadcast()->BroadcastEvent2(&g_evSevPetLevelUp, EvArg('d', id), EvArg('i', 1));
+  EXPECT_EQ(ScriptGlobal("P"), "0");
+  GetEventBroadcast()->BroadcastEvent2(&g_evSevPetLevelUp, EvArg('d', id), EvArg('i', 0));
+  EXPECT_NE(All().find("LOG_PROCESS_ERROR(index)"), std::string::npos) << All();
 }
 
 // ---- NPC search ----

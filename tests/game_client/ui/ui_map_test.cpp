@@ -196,6 +196,41 @@ TEST_F(UiMapTest, TheBackgroundDrawsTheSceneMinimapAtItsPlaceZoomAndPlayer) {
   client->SetDevice(nullptr);
 }
 
+TEST_F(UiMapTest, ThePointerOverTheMinimapShowsTheHintOfTheMarkUnderIt) {
+  CSceneMinimap* minimap = GetPresent()->m_pSceneMinimap;
+  ASSERT_NE(minimap, nullptr);
+  clienttest::Put("mm.xml",
+                  "<m w=\"1\" h=\"1\" centerx=\"0\" centery=\"0\" bltile=\"2\" blrate=\"1\" blwidth=\"64\" "
+                  "cnt=\"1\" set=\"s\"><block x=\"0\" y=\"0\" file=\"a\"/></m>");
+  ASSERT_TRUE(minimap->Load("mm.xml")) << All();
+  CCallLogGraphDevice device;
+  client->SetDevice(&device);
+  user->GetData().m_name = "Rowan";
+  user->m_position.x = 64.0f;
+  user->m_position.y = 64.0f;
+  ui::EvUiWidget* bg = clienttest::FindUiWidget("layWorld.frmMiniMap.lbMapBg");
+  ASSERT_NE(bg, nullptr);
+  // The tick marks the player; drawing places the mark in the middle.
+  minimap->Tick();
+  ui::SUiEvent event(0);
+  bg->m_OnDrawList.Fire(bg, &event);
+  ASSERT_EQ(minimap->GetHintText().GetLineCount(), 0);
+  const ui::SUiRect r = bg->GetRect();
+  const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+  // The pointer comes onto the player's mark: the hint names him at once.
+  client->OnMouseMove(cx, cy, 0, 0);
+  ASSERT_GT(minimap->GetHintText().GetLineCount(), 0) << All();
+  bool named = false;
+  for (int i = 0; i < minimap->GetHintText().GetLineCount(); ++i)
+    for (const ui::SUiRichTextItem& item : minimap->GetHintText().GetLine(i)->items) named |= item.text == "Rowan";
+  EXPECT_TRUE(named);
+  // Off the mark but still over the minimap: no hint.
+  client->OnMouseMove(r.left + 1, r.top + 1, 0, 0);
+  EXPECT_EQ(minimap->GetHintText().GetLineCount(), 0);
+  minimap->Unload();
+  client->SetDevice(nullptr);
+}
+
 TEST_F(UiMapTest, TheWorldMapButtonTogglesTheWorldMap) {
   WorldMapListener listener;
   GetEventBroadcast()->Subscribe(&g_evToggleWorldMap, &listener, EV_HANDLER(&WorldMapListener::OnToggle));

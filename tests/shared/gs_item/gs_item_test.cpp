@@ -424,7 +424,8 @@ TEST_F(GsItemTest, TheScriptAccessorsReadOneFieldEach) {
   EXPECT_EQ(ScriptGetId(&item), 8u);
   EXPECT_EQ(ScriptGetIndex(&item), 9);
   EXPECT_EQ(ScriptGetId(nullptr), 0u);
-  EXPECT_EQ(ScriptGetLev(nullptr), 0);
+  EXPECT_EQ(ScriptGetLev(static_cast<const CGameCreature*>(nullptr)), 0);
+  EXPECT_EQ(ScriptGetHp(static_cast<const SCreData*>(nullptr)), 0);
 }
 
 // ---- the script functions, through a script state ----

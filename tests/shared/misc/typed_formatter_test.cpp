@@ -244,3 +244,38 @@ TEST(TypedFormatSpec, WriteIntRestoresBaseAndCase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TypedFormatSpec, EachWriterPutsTheStreamBackAfterItsLetter) {
+  std::ostringstream s;
+  const TypedFormatSpec upper = TypedFormatSpec::Parse("X", 1);
+  const TypedFormatSpec plain = TypedFormatSpec::Parse("d", 1);
+  const TypedFormatSpec sci = TypedFormatSpec::Parse("e", 1);
+  upper.WriteSigned(s, 255);
+  s << ' ';
+  plain.WriteSigned(s, 255);
+  s << ' ';
+  upper.WriteCString(s, "ab");
+  s << ' ' << 255 << ' ';
+  plain.WriteString(s, std::string("cd"));
+  s << ' ';
+  sci.WriteSigned(s, -3);
+  s << ' ' << 1.5;
+  EXPECT_EQ(s.str(), "FF 255 ab 255 cd -3 1.500000");
+  // A pointer is written as the runtime's "%p" writes it.
+  std::ostringstream p;
+  int target = 0;
+  TypedFormatSpec::Parse("p", 1).WritePointer(p, &target);
+  char expected[32];
+  snprintf(expected, sizeof expected, "%p", static_cast<void*>(&target));
+  EXPECT_EQ(p.str(), expected);
+}
+
+TEST(TypedFormatter, AWidthOrPrecisionHoldsForItsOwnValueOnly) {
+  TypedFormatter f("%8d|%d|%.2f|%f|%X|%d");
+  f.PutInt(42).PutInt(42).PutDouble64(1.0).PutDouble64(1.0).PutInt(255).PutInt(255);
+  EXPECT_EQ(f.str(), "      42|42|1.00|1.000000|FF|255");
+}
+
+}  // namespace
