@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "base/core/ev_base.h"
 #include "game_client.h"
 #include "graph/evg_device.h"
+#include "shared/cmd/cmd_channel.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
@@ -48,6 +50,34 @@ void RegisterClientConsoleCommands() {
   commands->RegisterCommand("setscale", ConsoleSetScale, "", 0);
   commands->RegisterCommand("setfreeze", ConsoleSetFreeze, "", 0);
   commands->RegisterCommand("shownotfoundstr", ConsoleShowNotFoundStr, "", 0);
+  commands->RegisterCommand("net_stat", ConsoleNetStat, "", 0);
+}
+
+namespace {
+// The statistics display's switch: the client draws no statistics, so only
+// the command reads it.
+bool g_bNetStatShown = false;
+}  // namespace
+
+bool IsNetStatShown() { return g_bNetStatShown; }
+
+bool ConsoleNetStat(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> output) {
+  if (!args || args->count == 0) {
+    g_bNetStatShown = !g_bNetStatShown;
+    return true;
+  }
+  static const struct {
+    const char* option;
+    int mode;
+  } kModes[] = {{"sortbytime", 3}, {"sortbycnt", 1}, {"sortbysize", 2}};
+  for (const auto& m : kModes) {
+    if (strcmp(args->args[0], m.option) != 0) continue;
+    g_bNetStatShown = true;
+    CmdStat::SetSortMode(m.mode);
+    return true;
+  }
+  Answer(output, "net_stat [sortbytime/sortbycnt/sortbysize/help]");
+  return true;
 }
 
 bool ConsoleDisplay(EvCommandArgs*, ev_base::SmartPtr<ev_base::EvLog> output) {

@@ -1,6 +1,6 @@
 // The console commands the client framework registers at start-up:
-// "display", "ps", "pshl", "psbl", "setscale", "setfreeze" and
-// "shownotfoundstr". Each answers true when it ran and false when its
+// "display", "ps", "pshl", "psbl", "setscale", "setfreeze",
+// "shownotfoundstr" and "net_stat". Each answers true when it ran and false when its
 // argument count is wrong or, for the player commands, when there is no
 // local player to act on.
 #pragma once
@@ -16,6 +16,11 @@ bool ConsolePsbl(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> output);
 bool ConsoleSetScale(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> output);
 bool ConsoleSetFreeze(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> output);
 bool ConsoleShowNotFoundStr(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> output);
+// The message statistics' order: "sortbytime", "sortbycnt" or "sortbysize"
+// switch the display on with that order; no argument toggles the display;
+// anything else answers the usage line.
+bool ConsoleNetStat(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> output);
+bool IsNetStatShown();
 
 // The message key of the quit confirmation, from what the player has.
 const char* QuitConfirmKey(bool illusionEnable, uint32_t illusionItem, int32_t illusionItemsInBags,

@@ -11,6 +11,7 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_command.h"
 #include "client_console.h"
+#include "shared/cmd/cmd_channel.h"
 #include "client_events.h"
 #include "client_test_support.h"
 #include "game_client.h"
@@ -99,7 +100,8 @@ class ShellTest : public clienttest::ClientTest {
 };
 
 TEST_F(ShellTest, AbstractClassesGiveNothingAndSayWhy) {
-  for (const char* name : {"CGameStage", "CGsLoginSession", "CGameSystemBulletin"}) {
+  // The order system's shared class is abstract too: only its client class is made.
+  for (const char* name : {"CGameStage", "CGsLoginSession", "CGameSystemBulletin", "CGsOrder"}) {
     SCOPED_TRACE(name);
     lines.clear();
     EXPECT_EQ(EvClassType::CreateInstanceByName(name), nullptr);
@@ -116,7 +118,8 @@ TEST_F(ShellTest, ClassRecordsNameTheirBases) {
                  {"CGameStage", "EvObject"},            {"CGameStageStart", "CGameStage"},
                  {"CGameStageSelectChar", "CGameStage"}, {"CGameStageCreateChar", "CGameStage"},
                  {"CGameStageGame", "CGameStage"},      {"CGsLoginSession", "CGameSystemImp"},
-                 {"CGsLoginSessionClt", "CGsLoginSession"}, {"CGameSystemBulletin", "CGameSystemImp"}};
+                 {"CGsLoginSessionClt", "CGsLoginSession"}, {"CGameSystemBulletin", "CGameSystemImp"},
+                 {"CGsOrder", "CGameSystemImp"},        {"CGameSystemOrderClt", "CGsOrder"}};
   for (const auto& r : records) {
     SCOPED_TRACE(r.name);
     EvClassType* type = EvClassType::FindByName(r.name);
@@ -211,6 +214,33 @@ TEST_F(ShellTest, ShowNotFoundStrFlipsAndSaysTheNewState) {
   EXPECT_EQ(m_answers, std::vector<std::string>{"Set to TRUE"});
   EXPECT_TRUE(Run("shownotfoundstr"));
   EXPECT_EQ(m_answers, std::vector<std::string>{"Set to FALSE"});
+}
+
+TEST_F(ShellTest, NetStatOrdersTheMessageStatisticsAndTogglesTheirDisplay) {
+  const bool shown = IsNetStatShown();
+  EXPECT_TRUE(Run("net_stat"));
+  EXPECT_EQ(IsNetStatShown(), !shown);
+  EXPECT_TRUE(Run("net_stat"));
+  EXPECT_EQ(IsNetStatShown(), shown);
+  const struct {
+    const char* line;
+    int mode;
+  } orders[] = {{"net_stat sortbycnt", 1}, {"net_stat sortbysize", 2}, {"net_stat sortbytime", 3}};
+  for (const auto& o : orders) {
+    SCOPED_TRACE(o.line);
+    EXPECT_TRUE(Run("net_stat"));  // whatever the display was, an order switches it on
+    EXPECT_TRUE(Run(o.line));
+    EXPECT_EQ(CmdStat::GetSortMode(), o.mode);
+    EXPECT_TRUE(IsNetStatShown());
+    EXPECT_TRUE(m_answers.empty());
+  }
+  for (const char* line : {"net_stat help", "net_stat sortbyname"}) {
+    SCOPED_TRACE(line);
+    EXPECT_TRUE(Run(line));
+    EXPECT_EQ(m_answers, std::vector<std::string>{"net_stat [sortbytime/sortbycnt/sortbysize/help]"});
+    EXPECT_EQ(CmdStat::GetSortMode(), 3) << "the order stays";
+  }
+  CmdStat::SetSortMode(0);
 }
 
 TEST_F(ShellTest, PlayerCommandsNeedOneArgumentAndALocalPlayer) {
