@@ -304,6 +304,9 @@ class CursorWindowTest : public clienttest::ClientTest {
     ASSERT_TRUE(StartBase()) << evBaseError;
     ev_graph::EvGraph* graph = GetGraphEngine();
     ASSERT_NE(graph, nullptr);
+    // The entry's device accessor hands out the engine's device.
+    EXPECT_NE(GetGraphDevice(), nullptr);
+    EXPECT_EQ(GetGraphDevice(), graph->GetDevice());
     CGameClient* made = static_cast<CGameClient*>(graph->GetFramework());
     SetGameClient(made);
     ASSERT_TRUE(made->DoInit()) << All();
