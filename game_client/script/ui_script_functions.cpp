@@ -26,6 +26,9 @@
 #include "gs_item/gs_item_clt.h"
 #include "gs_item/item_operator_clt.h"
 #include "local_user.h"
+#include "ui/ui_key_setting.h"
+#include "graph/window.h"
+#include "game_client.h"
 #include "shared/gs_item/item_events.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_event.h"
@@ -230,17 +233,14 @@ unsigned GetKeyCodeFromEvent(ui::SUiEvent* event) {
 }
 bool IsKeyPressed(int key) { return (GetKeyState(key) & 0xFF00) != 0; }
 std::string GetVirtualKey(int key) {
-  std::string text;
-  const struct {
-    int vk;
-    const char* prefix;
-  } modifiers[] = {{16, "SHIFT+"}, {17, "CTRL+"}, {18, "ALT+"}};
-  for (const auto& m : modifiers)
-    if (m.vk != key && (GetKeyState(m.vk) & 0x8000)) text += m.prefix;
-  // The key's own name comes from the key-binding window's table.
-  char name[16];
-  std::snprintf(name, sizeof name, "%d", key);
-  return text + name;
+  // The modifiers as the main window's key-down table holds them, the text
+  // as the key-binding window writes it.
+  CGameClient* client = GetGameClient();
+  ev_graph::EvWindow* window = client ? client->GetWindow() : nullptr;
+  const bool shift = window && window->m_abKeyDown[16];
+  const bool control = window && window->m_abKeyDown[17];
+  const bool alt = window && window->m_abKeyDown[18];
+  return g_uiKeySetting._VirtualKeyTranslate(static_cast<uint32_t>(key), shift, control, alt);
 }
 void ReleaseFocus() {
   ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();

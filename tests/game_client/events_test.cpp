@@ -22,6 +22,12 @@
 #include "graph/window.h"
 #include "shared/event/ghttp.h"
 #include "small_client_systems.h"
+#include "script/ev_lua.h"
+#include "script/ev_script.h"
+#include "script/ev_script_var.h"
+#include "ui/evui_script.h"
+#include "ui/evui_desktop.h"
+#include "ui/ui_key_setting.h"
 #include "support/call_log.h"
 #include "support/graph/call_log_graph_device.h"
 #include "present/present.h"
@@ -322,6 +328,31 @@ class CursorWindowTest : public clienttest::ClientTest {
   }
   CGameClient* m_client = nullptr;
 };
+
+TEST_F(CursorWindowTest, GetVirtualKeyNamesTheKeyWithTheModifiersTheWindowHolds) {
+  clienttest::Put(kVirtualKeyFile, "A 41\nSHIFT 10\nCTRL 11\nALT 12\n");
+  ASSERT_TRUE(g_uiKeySetting._LoadVirtualKey(kVirtualKeyFile));
+  ev_graph::EvWindow* window = m_client->GetWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(ui::EvUiGetDesktop().GetScript(), nullptr);
+  EvLuaBase* s = ui::EvUiGetDesktop().GetScript()->GetMainScript();
+  ASSERT_NE(s, nullptr);
+  auto eval = [s](const std::string& expr) {
+    EXPECT_TRUE(s->DoString(("R = tostring(" + expr + ")").c_str())) << expr;
+    return std::string(s->GetScriptVar("R").GetString());
+  };
+  for (int vk : {16, 17, 18}) window->m_abKeyDown[vk] = false;
+  EXPECT_EQ(eval("GetVirtualKey(65)"), "A");
+  // The window's own table counts, not the system's key state.
+  window->m_abKeyDown[16] = true;
+  window->m_abKeyDown[18] = true;
+  EXPECT_EQ(eval("GetVirtualKey(65)"), "SHIFT+ALT+A");
+  EXPECT_EQ(eval("GetVirtualKey(16)"), "ALT+SHIFT") << "a modifier is no prefix of itself";
+  window->m_abKeyDown[17] = true;
+  EXPECT_EQ(eval("GetVirtualKey(65)"), "SHIFT+CTRL+ALT+A");
+  for (int vk : {16, 17, 18}) window->m_abKeyDown[vk] = false;
+  g_uiKeySetting.Release();
+}
 
 TEST_F(CursorWindowTest, OutsideTheWindowTheShapeStaysUntilARefresh) {
   ev_graph::EvWindow* window = m_client->GetWindow();
