@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_item/gs_item.h"
+#include "ui/evui_richtext.h"
+#include "shared/gs_item/item_instance.h"
+#include "shared/gs_item/gs_item_equipment.h"
 #include "shared/misc/game_script_bind.h"
 #include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
@@ -118,9 +122,19 @@ void SetField(lua_State* L, const char* name, lua_CFunction f) {
 
 CGameUser* Player() { return GetUser(); }
 
+// The bag item of that database id of the named character (or the player)
+// goes to the item client's equip request for the part.
 void SetInvEquipment(int part, SDbId dbId, const char* name) {
-  (void)part, (void)dbId, (void)name;
-  // Bags with database ids arrive with the item system: nothing to equip yet.
+  CGameCreature* who = Player();
+  if (name && *name) {
+    CGameWorld* world = GetGameWorld();
+    who = world ? world->FindUserByName(name) : nullptr;
+  }
+  CItemContainer* bags = who ? who->GetBag() : nullptr;
+  CItemInstance* item = bags ? bags->FindItemByDbId(dbId.m_dwLow, dbId.m_dwHigh) : nullptr;
+  CGsItemClt* items = FindGsItemClt();
+  if (!item || !items || !items->GetItemOperator()) return;
+  items->GetItemOperator()->RequestEquipItem(item->m_Serial, part);
 }
 int CreateUiWidget(lua_State* L) {
   EvScriptVar name, parent, layout;
@@ -146,7 +160,14 @@ void Message(const char* text, const char* title, bool ok, bool cancel) {
   if (!g_pUiMain) return;
   if (ui::EvUiMessageBox* box = g_pUiMain->CreateMessageBox()) box->Show(text ? text : "", title ? title : "", ok, cancel);
 }
-const char* Empty() { return ""; }
+// The session texts the stages keep in the client framework.
+std::string SessionText(int index) {
+  CGameClient* client = GetGameClient();
+  return client ? client->GetSessionText(index) : std::string();
+}
+std::string GetCurServerName() { return SessionText(CGameClient::SESSION_SERVER_NAME); }
+std::string GetCurAccountName() { return SessionText(CGameClient::SESSION_ACCOUNT); }
+std::string GetCurRoleName() { return SessionText(CGameClient::SESSION_ROLE_NAME); }
 std::string GetLocalizeCommonFileScript(const char* name) { return GetLocalizeCommonFile(name ? name : ""); }
 unsigned GetCursorItem() { return GetCursorItemSerial(); }
 // The player's item with the serial: in the bags, else worn.
@@ -163,16 +184,31 @@ const char* GetItemIcon(unsigned serial) {
   return c ? c->m_Icon.c_str() : "";
 }
 // The hint of the player's item with the serial (bags, else worn) on the widget.
+// Without the item, the hint names the equipment part in the title font.
 void GeneratetItemHint(ui::EvUiWidget* widget, unsigned serial, int part) {
-  (void)part;
+  if (!widget) return;
   CGsItemClt* items = FindGsItemClt();
   CItemInstance* item = PlayerItemBySerial(serial);
-  if (!widget || !items || !item) return;
-  items->ShowItemHintOn(widget, item, nullptr);
+  if (item && items) {
+    items->ShowItemHintOn(widget, item, nullptr);
+    return;
+  }
+  ui::SUiRichTextItem text;
+  text.text = GetEquipPartName(part);
+  text.font = LanFind("font_title");
+  text.fontSize = atoi(LanFind("font_s_18"));
+  ui::SUiRichTextLine line;
+  line.items.push_back(text);
+  ui::EvUiRichText hint;
+  hint.AddLine(line);
+  widget->SetHintRichText(hint);
 }
 int GetItemById(lua_State* L) {
+  EvScriptVar serialVar;
+  gsbind::TakeArg(L, &serialVar);
+  const uint32_t serial = gsbind::Arg<uint32_t>::From(serialVar);
   lua_settop(L, 0);
-  lua_pushnil(L);
+  PushItemInstance(L, PlayerItemBySerial(serial));
   return 1;
 }
 bool CanSelfEquipToPart(CItemInstance* item, int part) {
@@ -333,9 +369,9 @@ void RegisterUiScriptFunctions(EvLuaBase* script) {
   lua_pushcfunction(L, CreateUiWidget);
   lua_setglobal(L, "CreateUiWidget");
   Publish(L, "Message", &Message);
-  Publish(L, "GetCurServerName", &Empty);
-  Publish(L, "GetCurAccountName", &Empty);
-  Publish(L, "GetCurRoleName", &Empty);
+  Publish(L, "GetCurServerName", &GetCurServerName);
+  Publish(L, "GetCurAccountName", &GetCurAccountName);
+  Publish(L, "GetCurRoleName", &GetCurRoleName);
   Publish(L, "GetLocalizeCommonFile", &GetLocalizeCommonFileScript);
   Publish(L, "GetCursorItem", &GetCursorItem);
   Publish(L, "GetItemIcon", &GetItemIcon);

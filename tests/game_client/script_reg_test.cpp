@@ -25,6 +25,8 @@
 #include "shared/misc/game_expression.h"
 #include "shared/misc/game_shortcut.h"
 #include "support/call_log.h"
+#include "ui/evui_widget.h"
+#include "shared/gs_item/gs_item_equipment.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/item_container.h"
@@ -248,6 +250,37 @@ TEST_F(ScriptRegCltTest, UiFunctionsAnswerDefaultsForBadArguments) {
 
 // ---- expressions ----
 
+TEST_F(ScriptRegCltTest, TheSessionNamesAreTheOnesTheStagesKept) {
+  ASSERT_TRUE(StartClient()) << All();
+  client->SetSessionText(CGameClient::SESSION_SERVER_NAME, "north");
+  client->SetSessionText(CGameClient::SESSION_ACCOUNT, "acc1");
+  client->SetSessionText(CGameClient::SESSION_ROLE_NAME, "hero");
+  EvLuaBase* s = UiScript();
+  EXPECT_EQ(Eval(s, "GetCurServerName()"), "north");
+  EXPECT_EQ(Eval(s, "GetCurAccountName()"), "acc1");
+  EXPECT_EQ(Eval(s, "GetCurRoleName()"), "hero");
+}
+
+TEST_F(ScriptRegCltTest, AnItemHintWithoutTheItemNamesTheEquipmentPartInTheTitleFont) {
+  Put("local/chs/language/message.csv", "STRID,LAN\nfont_title,Title Face\nfont_s_18,18\n");
+  ASSERT_TRUE(StartClient()) << All();
+  Subscribe({});
+  ui::EvUiWidget* widget = probe;
+  ASSERT_NE(widget, nullptr);
+  EvLuaBase* s = UiScript();
+  lua_State* L = s->GetLuaState();
+  ui::PushUiObject(L, widget);
+  lua_setglobal(L, "W");
+  ASSERT_TRUE(s->DoString("GeneratetItemHint(W, 12345, 3) GeneratetItemHint(nil, 12345, 3)")) << s->GetError();
+  const ui::EvUiRichText& hint = widget->GetHintRichText();
+  ASSERT_EQ(hint.GetLineCount(), 1);
+  ASSERT_EQ(hint.GetLine(0)->items.size(), 1u);
+  const ui::SUiRichTextItem& item = hint.GetLine(0)->items[0];
+  EXPECT_EQ(item.text, GetEquipPartName(3));
+  EXPECT_EQ(item.font, "Title Face");
+  EXPECT_EQ(item.fontSize, 18);
+}
+
 TEST_F(ScriptRegCltTest, TheSevenClientFunctionsTakeTheNumbersAfterTheSharedOnes) {
   ASSERT_TRUE(StartClient()) << All();
   CGameExpression* host = GetGameExpression();
@@ -310,6 +343,9 @@ TEST_F(ScriptRegCltTest, UiFunctionsFindThePlayersWornItems) {
       {"GetItemIcon(503)", ""},
       {"GetItemByDbId(GetInvEquipment(10):GetDbId()):GetId()", "501"},
       {"GetItemByDbId(0)", "nil"},
+      {"GetItemById(501):GetId()", "501"},
+      {"GetItemById(502):GetId()", "502"},
+      {"GetItemById(503)", "nil"},
   };
   for (const auto& c : cases) EXPECT_EQ(Eval(s, c.call), c.result) << c.call;
   // A bag item by its id, given as the number whose bits are the id.
