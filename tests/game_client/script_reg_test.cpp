@@ -25,6 +25,8 @@
 #include "shared/misc/game_expression.h"
 #include "shared/misc/game_shortcut.h"
 #include "support/call_log.h"
+#include "shared/gs_npc/npc_tables.h"
+#include "shared/gs_npc/gs_npc.h"
 #include "ui/evui_widget.h"
 #include "shared/gs_item/gs_item_equipment.h"
 #include "gs_loginsession/game_stage_game.h"
@@ -305,6 +307,32 @@ TEST_F(ScriptRegCltTest, ItemNameGivesTheTemplatesNameOrFails) {
   EXPECT_EQ(text, "Sword, $itemname(7)$, $itemname()$");
   items.Stop();
   CGameSystemMgr::SetCurrent(client);
+}
+
+TEST_F(ScriptRegCltTest, NpcNameGivesTheDefinitionsNameOrFails) {
+  ASSERT_TRUE(StartClient()) << All();
+  SExprContent content;
+  std::string text = "$npcname(101)$";
+  Expr_ReplaceStr(text, &content);
+  EXPECT_EQ(text, "$npcname(101)$") << "no NPC table";
+  ASSERT_EQ(GetNpcTable(), nullptr);
+  // One row in place of the NPC system's table.
+  struct Table : CGameResTable<SNpc> {
+    bool ReadRow(const EvTableRow&, SNpc*, bool) override { return true; }
+    void Add(int id, const char* name) {
+      SNpc* row = new SNpc();
+      row->ID = static_cast<uint16_t>(id);
+      row->Name = name;
+      m_idIndex[row->ID] = row;
+    }
+  };
+  Table* table = new Table();
+  table->Add(101, "Elder Chen");
+  SetNpcTable(table);
+  text = "$npcname(101)$, $npcname(7)$, $npcname()$";
+  Expr_ReplaceStr(text, &content);
+  EXPECT_EQ(text, "Elder Chen, $npcname(7)$, $npcname()$");
+  SetNpcTable(nullptr);
 }
 
 TEST_F(ScriptRegCltTest, UiFunctionsFindThePlayersWornItems) {
