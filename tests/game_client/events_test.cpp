@@ -22,6 +22,13 @@
 #include "graph/window.h"
 #include "shared/event/ghttp.h"
 #include "small_client_systems.h"
+#include "ui/evui_widget.h"
+#include "local_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_creature/game_user.h"
+#include "game_client/gs_chat/chat_sink.h"
+#include "ui/ui_message_box.h"
+#include "ui/ui_main.h"
 #include "script/ev_lua.h"
 #include "script/ev_script.h"
 #include "script/ev_script_var.h"
@@ -136,6 +143,82 @@ TEST_F(ShellTest, ClassRecordsNameTheirBases) {
   }
   EXPECT_NE(CGameClient::ms_classType.FindHandler(&g_evGurl), nullptr);
   EXPECT_NE(EvClassType::FindByName("CGameStageSelectChar")->FindHandler(&g_evProcTimerTick), nullptr);
+}
+
+// A client with a local player, a chat sink and the quit texts.
+class QuitTest : public clienttest::ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    Put("local/chs/language/message.csv",
+        "STRID,LAN\nmsg_exit_game4,Leave now?\nmsg_exit_game_err1,Not while fighting\n"
+        "msg_snapshot_success,Picture taken\n");
+    clienttest::UseChatSink();
+    ASSERT_TRUE(StartClient()) << All();
+    ASSERT_NE(g_pUiMain, nullptr);
+    user = GetGameWorld()->CreateUser();
+    ASSERT_NE(user, nullptr);
+    SetUser(user);
+    DrainMessages();
+  }
+  void TearDown() override {
+    SetUser(nullptr);
+    DrainMessages();
+    ClientTest::TearDown();
+  }
+  static bool QuitPosted() {
+    MSG msg;
+    bool quit = false;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) quit = quit || msg.message == WM_QUIT;
+    return quit;
+  }
+  static void DrainMessages() { QuitPosted(); }
+  CGameUser* user = nullptr;
+};
+
+TEST_F(QuitTest, InBattleTheQuitRequestOnlySaysWhy) {
+  user->m_bInBattle = 1;
+  const size_t boxes = g_pUiMain->GetMessageBoxCount();
+  GetEventBroadcast()->BroadcastEvent0(&g_evRequestQuitGame);
+  EXPECT_FALSE(QuitPosted());
+  EXPECT_EQ(g_pUiMain->GetMessageBoxCount(), boxes);
+  ASSERT_NE(clienttest::GetChatSink(), nullptr);
+  ASSERT_EQ(clienttest::GetChatSink()->shown.size(), 1u);
+  EXPECT_EQ(clienttest::GetChatSink()->shown[0], clienttest::SystemNotice("Not while fighting", 17));
+}
+
+TEST_F(QuitTest, InTheWorldTheQuitWaitsForTheBoxsOk) {
+  const size_t boxes = g_pUiMain->GetMessageBoxCount();
+  GetEventBroadcast()->BroadcastEvent0(&g_evWndClose);
+  EXPECT_FALSE(QuitPosted()) << "the player is asked first";
+  ASSERT_EQ(g_pUiMain->GetMessageBoxCount(), boxes + 1);
+  ui::EvUiMessageBox* box = g_pUiMain->GetMessageBox(boxes);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->IsFormVisible());
+  EXPECT_EQ(box->GetMessage()->getText(), "Leave now?");
+  EXPECT_TRUE(box->GetOkButton()->getVisible());
+  EXPECT_TRUE(box->GetCancelButton()->getVisible());
+  box->ConfirmOk();
+  EXPECT_TRUE(QuitPosted());
+  EXPECT_TRUE(clienttest::GetChatSink()->shown.empty());
+}
+
+TEST_F(QuitTest, AScreenshotTellsThePlayerItWasTaken) {
+  CCallLogGraphDevice device;
+  client->SetDevice(&device);
+  const int startQuality = EvImage_GetJpegQuality();
+  GetEventBroadcast()->BroadcastEvent1(&g_evSnapShot, EvArg('i', 1));
+  EXPECT_TRUE(clienttest::GetChatSink()->shown.empty()) << "a value of 1 takes none";
+  GetEventBroadcast()->BroadcastEvent1(&g_evSnapShot, EvArg('i', 0));
+  EvImage_SetJpegQuality(startQuality);
+  client->SetDevice(nullptr);
+  ASSERT_EQ(Calls("SaveRenderTargetToFile").size(), 1u);
+  ASSERT_EQ(clienttest::GetChatSink()->shown.size(), 1u);
+  const clienttest::SShownChat& shown = clienttest::GetChatSink()->shown[0];
+  EXPECT_EQ(shown.text, "Picture taken");
+  EXPECT_EQ(shown.channel, 7);
+  EXPECT_EQ(shown.flags, 18);
+  EXPECT_EQ(shown.target, user);
 }
 
 TEST_F(ShellTest, TheTrafficManagerIsOneObjectMadeOnFirstUse) {
