@@ -28,6 +28,7 @@
 #include "present/present_creature.h"
 #include "present/user_operation.h"
 #include "gs_item/gs_item_clt.h"
+#include "gs_item/gs_item_clt_ui.h"
 #include "gs_item/item_operator_clt.h"
 #include "local_user.h"
 #include "ui/ui_key_setting.h"
@@ -288,9 +289,19 @@ void CaptureFocus(ui::EvUiWidget* widget) {
   desktop.SetKeyInputWidget(widget);
   desktop.SetFocusWidget(widget);
 }
+// A drag into an equipment slot of the inventory window: the serial of the
+// player's item worn there (the event's word after its type is the slot's
+// widget).
 unsigned GetInventoryItem(ui::SUiEvent* event) {
-  (void)event;
-  return 0;
+  enum { DRAG_IN = 13 };
+  if (!event || event->Type != DRAG_IN) return 0;
+  CGsItemClt* items = FindGsItemClt();
+  CUiItem* inventory = items ? items->GetUiItem() : nullptr;
+  const int part = inventory ? inventory->FindEquipSlotOfWidget(reinterpret_cast<ui::EvUiWidget*>(event->Arg1)) : -1;
+  CGameUser* user = Player();
+  CCreatureEquipments* worn = user && part >= 0 ? user->GetEquipments() : nullptr;
+  const CItemInstance* item = worn ? worn->GetEquip(part) : nullptr;
+  return item ? item->m_Serial : 0;
 }
 // The cursor takes an item: source and kind 2, the serial first; the item
 // class id follows with the item client.

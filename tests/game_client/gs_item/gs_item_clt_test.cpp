@@ -265,6 +265,35 @@ TEST_F(ItemClientCoreTest, TheUiScriptEquipsABagItemByItsDatabaseIdAndFindsItems
   EXPECT_EQ(std::string(s->GetScriptVar("R").GetString()), "nil");
 }
 
+TEST_F(ItemClientCoreTest, GetInventoryItemAnswersTheItemWornInTheSlotDraggedInto) {
+  CItemInstance* helm = Give(HELM, 0, 0, 0);
+  ASSERT_NE(helm, nullptr);
+  ASSERT_TRUE(user->GetBag()->RemoveItemBySerial(helm->m_Serial, false, 0));
+  const int part = 1;
+  ASSERT_TRUE(user->GetEquipments()->EquipAt(helm, part, false, 0)) << user->GetEquipments()->GetError();
+  ui::EvUiWidget* slot = items->GetUiItem()->GetEquipButton(part);
+  ASSERT_NE(slot, nullptr);
+  EvLuaBase* s = ui::EvUiGetDesktop().GetScript()->GetMainScript();
+  RegisterUiScriptFunctions(s);
+  lua_State* L = s->GetLuaState();
+  const struct {
+    int32_t type;
+    ui::EvUiWidget* widget;
+    uint32_t serial;
+  } cases[] = {{13, slot, helm->m_Serial},
+               {12, slot, 0},
+               {13, items->GetUiItem()->GetEquipButton(part + 1), 0},
+               {13, nullptr, 0}};
+  for (const auto& c : cases) {
+    ui::SUiEvent event(c.type);
+    event.Arg1 = reinterpret_cast<uintptr_t>(c.widget);
+    ui::PushUiEvent(L, &event);
+    EvLua_SetGlobal(L, "E");
+    ASSERT_TRUE(s->DoString("R = GetInventoryItem(E)")) << s->GetError();
+    EXPECT_EQ(static_cast<uint32_t>(s->GetScriptVar("R").GetNumber()), c.serial) << c.type;
+  }
+}
+
 TEST(ItemTargetType, TheTargetIsCompletedFromTheReleaseKind) {
   CGameWorld* world = new CGameWorld();
   SetGameWorld(world);
