@@ -303,12 +303,12 @@ unsigned GetInventoryItem(ui::SUiEvent* event) {
   const CItemInstance* item = worn ? worn->GetEquip(part) : nullptr;
   return item ? item->m_Serial : 0;
 }
-// The cursor takes an item: source and kind 2, the serial first; the item
-// class id follows with the item client.
+// A script's drag: the serial with the kinds 4 and 5 that scripts use, not
+// the item drag of the bags (the cursor then carries no bag item).
 void SetDragSlots(unsigned serial, ui::EvUiWidget* widget) {
   SDragSlot slot;
-  slot.kind = 2;
-  slot.sourceKind = 2;
+  slot.kind = 4;
+  slot.sourceKind = 5;
   slot.value1 = static_cast<int32_t>(serial);
   SetDragSlot(slot, widget);
 }

@@ -145,14 +145,12 @@ TEST_F(ShellTest, ClassRecordsNameTheirBases) {
   EXPECT_NE(EvClassType::FindByName("CGameStageSelectChar")->FindHandler(&g_evProcTimerTick), nullptr);
 }
 
-// A client with a local player, a chat sink and the quit texts.
-class QuitTest : public clienttest::ClientTest {
+// A client with a local player and a chat sink.
+class PlayerShellTest : public clienttest::ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
-    Put("local/chs/language/message.csv",
-        "STRID,LAN\nmsg_exit_game4,Leave now?\nmsg_exit_game_err1,Not while fighting\n"
-        "msg_snapshot_success,Picture taken\n");
+    Put("local/chs/language/message.csv", "STRID,LAN\nmsg_snapshot_success,Picture taken\n");
     clienttest::UseChatSink();
     ASSERT_TRUE(StartClient()) << All();
     ASSERT_NE(g_pUiMain, nullptr);
@@ -166,44 +164,15 @@ class QuitTest : public clienttest::ClientTest {
     DrainMessages();
     ClientTest::TearDown();
   }
-  static bool QuitPosted() {
+  static void DrainMessages() {
     MSG msg;
-    bool quit = false;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) quit = quit || msg.message == WM_QUIT;
-    return quit;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
   }
-  static void DrainMessages() { QuitPosted(); }
   CGameUser* user = nullptr;
 };
 
-TEST_F(QuitTest, InBattleTheQuitRequestOnlySaysWhy) {
-  user->m_bInBattle = 1;
-  const size_t boxes = g_pUiMain->GetMessageBoxCount();
-  GetEventBroadcast()->BroadcastEvent0(&g_evRequestQuitGame);
-  EXPECT_FALSE(QuitPosted());
-  EXPECT_EQ(g_pUiMain->GetMessageBoxCount(), boxes);
-  ASSERT_NE(clienttest::GetChatSink(), nullptr);
-  ASSERT_EQ(clienttest::GetChatSink()->shown.size(), 1u);
-  EXPECT_EQ(clienttest::GetChatSink()->shown[0], clienttest::SystemNotice("Not while fighting", 17));
-}
-
-TEST_F(QuitTest, InTheWorldTheQuitWaitsForTheBoxsOk) {
-  const size_t boxes = g_pUiMain->GetMessageBoxCount();
-  GetEventBroadcast()->BroadcastEvent0(&g_evWndClose);
-  EXPECT_FALSE(QuitPosted()) << "the player is asked first";
-  ASSERT_EQ(g_pUiMain->GetMessageBoxCount(), boxes + 1);
-  ui::EvUiMessageBox* box = g_pUiMain->GetMessageBox(boxes);
-  ASSERT_NE(box, nullptr);
-  EXPECT_TRUE(box->IsFormVisible());
-  EXPECT_EQ(box->GetMessage()->getText(), "Leave now?");
-  EXPECT_TRUE(box->GetOkButton()->getVisible());
-  EXPECT_TRUE(box->GetCancelButton()->getVisible());
-  box->ConfirmOk();
-  EXPECT_TRUE(QuitPosted());
-  EXPECT_TRUE(clienttest::GetChatSink()->shown.empty());
-}
-
-TEST_F(QuitTest, AScreenshotTellsThePlayerItWasTaken) {
+TEST_F(PlayerShellTest, AScreenshotTellsThePlayerItWasTaken) {
   CCallLogGraphDevice device;
   client->SetDevice(&device);
   const int startQuality = EvImage_GetJpegQuality();

@@ -25,6 +25,7 @@
 #include "shared/misc/game_expression.h"
 #include "shared/misc/game_shortcut.h"
 #include "support/call_log.h"
+#include "ui/ui_main.h"
 #include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_npc/gs_npc.h"
 #include "ui/evui_widget.h"
@@ -261,6 +262,21 @@ TEST_F(ScriptRegCltTest, TheSessionNamesAreTheOnesTheStagesKept) {
   EXPECT_EQ(Eval(s, "GetCurServerName()"), "north");
   EXPECT_EQ(Eval(s, "GetCurAccountName()"), "acc1");
   EXPECT_EQ(Eval(s, "GetCurRoleName()"), "hero");
+}
+
+TEST_F(ScriptRegCltTest, AScriptsDragCarriesTheSerialWithTheScriptKinds) {
+  ASSERT_TRUE(StartClient()) << All();
+  EvLuaBase* s = UiScript();
+  ASSERT_TRUE(s->DoString("SetDragSlots(77, nil)")) << s->GetError();
+  const SDragSlot& slot = GetDragSlot();
+  EXPECT_EQ(slot.subIndex, 0);
+  EXPECT_EQ(slot.kind, 4);
+  EXPECT_EQ(slot.value1, 77);
+  EXPECT_EQ(slot.value2, 0);
+  EXPECT_EQ(slot.flag, 0);
+  EXPECT_EQ(slot.sourceKind, 5);
+  EXPECT_EQ(Eval(s, "GetCursorItem()"), "0") << "no bag item rides the cursor";
+  SetDragSlot(SDragSlot(), nullptr);
 }
 
 TEST_F(ScriptRegCltTest, AnItemHintWithoutTheItemNamesTheEquipmentPartInTheTitleFont) {
