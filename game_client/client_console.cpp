@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "base/core/ev_base.h"
@@ -49,6 +50,7 @@ void RegisterClientConsoleCommands() {
   commands->RegisterCommand("setfreeze", ConsoleSetFreeze, "", 0);
   commands->RegisterCommand("shownotfoundstr", ConsoleShowNotFoundStr, "", 0);
 }
+
 
 bool ConsoleDisplay(EvCommandArgs*, ev_base::SmartPtr<ev_base::EvLog> output) {
   DEVMODEA mode;
@@ -102,6 +104,9 @@ bool ConsoleSetFreeze(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> out
   const int freeze = static_cast<int>(atof(args->args[0]));
   creature->m_bFreeze = freeze != 0;
   creature->SetForceColor(freeze != 0, 0.0f, 0.0f, 255.0f);
+  // The movable state is counted: each freeze takes one reference, each
+  // release gives one back.
+  if (CGameCreature* cre = creature->m_pGameCre) cre->ChangeSpecialState(SS_MOVE, freeze == 0, true);
   return true;
 }
 

@@ -1,6 +1,6 @@
 // The console commands the client framework registers at start-up:
 // "display", "ps", "pshl", "psbl", "setscale", "setfreeze" and
-// "shownotfoundstr". Each answers true when it ran and false when its
+// "shownotfoundstr" ("net_stat" is the presentation's). Each answers true when it ran and false when its
 // argument count is wrong or, for the player commands, when there is no
 // local player to act on.
 #pragma once

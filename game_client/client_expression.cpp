@@ -9,6 +9,8 @@
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/gs_item.h"
+#include "shared/gs_npc/gs_npc.h"
+#include "shared/gs_npc/npc_tables.h"
 #include "shared/misc/game_area.h"
 #include "shared/misc/game_expression.h"
 #include "local_user.h"
@@ -57,8 +59,13 @@ class CExpr_userparty : public ExprCall {
 class CExpr_npcname : public ExprCall {
  public:
   CExpr_npcname() : ExprCall("npcname") {}
-  // The NPC definitions arrive with the NPC system: no definition yet.
-  bool OnCall(EvExprInst*, int count, EvExprValue**, EvExprValue*) override { return count > 0 && false; }
+  // The "Name" of the NPC definition with the id; fails without an argument
+  // or a definition.
+  bool OnCall(EvExprInst* inst, int count, EvExprValue** args, EvExprValue* result) override {
+    if (count < 1 || !args || !args[0]) return false;
+    const SNpc* npc = GetNpcData(ExprValue_GetInt(*args[0]));
+    return npc && SetText(inst, result, npc->Name.c_str());
+  }
 };
 class CExpr_area : public ExprCall {
  public:

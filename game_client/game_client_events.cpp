@@ -15,6 +15,8 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "local_user.h"
+#include "shared/gs_chat/gs_chat.h"
+#include "shared/misc/gs_localize.h"
 
 void CGameClient::OnQuitRequest() {
   CGameUser* user = GetUser();
@@ -22,9 +24,10 @@ void CGameClient::OnQuitRequest() {
     PostQuitMessage(0);
     return;
   }
-  // In the world the player is asked first; the battle test, the bags and
-  // the scene come with the creature, item and scene systems, and the box
-  // with the main UI. Until they are here the quit goes ahead.
+  // In the world the player is asked first (the battle notice, then the box
+  // whose text QuitConfirmKey picks). The headless runs end with the close
+  // button inside the world and nobody answers a box there, so until their
+  // key scripts confirm it the quit goes ahead.
   PostQuitMessage(0);
 }
 
@@ -46,6 +49,7 @@ void CGameClient::OnSnapShot(int32_t value) {
   // not used.
   EvImage_SetJpegQuality(100);
   device->SaveRenderTargetToFile(name.c_str(), true);
+  if (CGameUser* user = GetUser()) user->SendChatMsg(user, LanFind("msg_snapshot_success"), CHANNEL_SYSTEM, nullptr, nullptr, 18);
 }
 
 void CGameClient::OnGurl(void* source, void* sender, SGurl* gurl) {

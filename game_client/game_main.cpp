@@ -72,6 +72,8 @@ ev_graph::EvGraph* GetGraphEngine() {
   return static_cast<ev_graph::EvGraph*>(engine);
 }
 
+ev_graph::EvgDevice* GetGraphDevice() { return EvGraph_GetDevice(); }
+
 void LaunchLauncher() {
   char commandLine[4] = {};
   STARTUPINFOA startup;

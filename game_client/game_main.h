@@ -19,6 +19,7 @@ class EvMemPacket;
 }
 namespace ev_graph {
 class EvGraph;
+class EvgDevice;
 }
 class EvCommandLine;
 
@@ -38,6 +39,9 @@ ev_base::EvMemPacket* CreateNetPacket();
 void DeleteNetPacket();
 // The started engine "Graph" when it is a graph engine, else null.
 ev_graph::EvGraph* GetGraphEngine();
+// The graph engine's device, on which actor instances are made and pick rays
+// taken; null before the device has started.
+ev_graph::EvgDevice* GetGraphDevice();
 // Starts "game.exe" with an empty command line; a box when that fails.
 void LaunchLauncher();
 // The parsed command line of the program.

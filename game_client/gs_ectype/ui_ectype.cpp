@@ -15,6 +15,7 @@
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_team/team_data.h"
 #include "shared/misc/gs_localize.h"
+#include "shared/misc/typed_formatter.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_common.h"
 #include "ui/ui_layer_world.h"
@@ -48,39 +49,17 @@ void SetChecked(ui::EvUiWidget* w, bool on) {
   if (ui::EvUiCheckButton* c = Check(w)) c->SetChecked(on);
 }
 
-// A message text with up to two conversions, each %d or %s, filled with the
-// numbers in order; anything else is shown as it is.
-std::string FormatTwoNumbers(const std::string& format, int32_t a, int32_t b) {
-  std::string out;
-  const int32_t values[2] = {a, b};
-  int used = 0;
-  for (size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size()) {
-      const char c = format[i + 1];
-      if (c == '%') {
-        out += '%';
-        ++i;
-        continue;
-      }
-      if ((c == 'd' || c == 's') && used < 2) {
-        out += std::to_string(values[used++]);
-        ++i;
-        continue;
-      }
-    }
-    out += format[i];
-  }
-  return out.size() > 2047 ? out.substr(0, 2047) : out;
-}
-
 // The member record of the local player in a team.
 CTeamMbr UserMember(CGameUser* user) { return CTeamMbr::CTeamMbr_FromCreature(user); }
 
 }  // namespace
 
 std::string EctypeElapsedText(uint32_t elapsed) {
-  return FormatTwoNumbers(LanFind("msg_ectype_limits"), static_cast<int32_t>(elapsed / 3600),
-                          static_cast<int32_t>(elapsed % 3600 / 60));
+  char text[2048];
+  if (FormatBuf2B(text, sizeof text, LanFind("msg_ectype_limits"), static_cast<int32_t>(elapsed / 3600),
+                  static_cast<int32_t>(elapsed % 3600 / 60)) == -1)
+    return std::string();
+  return text;
 }
 
 bool CEctypeWidgets::Bind(const std::string& path, ui::EvUiWidget** out) {

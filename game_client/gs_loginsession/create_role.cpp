@@ -12,6 +12,7 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "base/data/ev_table.h"
+#include "game_main.h"
 #include "graph/evg_graph.h"
 #include "gs_loginsession/game_stage_create_char.h"
 #include "shared/misc/gs_common.h"
@@ -120,7 +121,7 @@ void CGameStageCreateChar::BuildRole(int faction, int party, int gender) {
   if (log) log->Info("创建角色 %s : \n", model.act.c_str());
   role.body = MakeActorInstance(model.act.c_str());
   if (!role.body || !role.body->GetActor() || !role.body->GetActor()->LoadRelatedActFiles(0) ||
-      !role.body->Create(EvGraph_GetDevice(), nullptr)) {
+      !role.body->Create(GetGraphDevice(), nullptr)) {
     // An unbuilt body is neither named nor registered; nothing of it stays.
     DestroyActorInstance(role.body);
     return;

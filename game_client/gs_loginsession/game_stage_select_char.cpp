@@ -19,6 +19,7 @@
 #include "gs_loginsession/game_stage_start.h"
 #include "graph/evg_device.h"
 #include "shared/misc/gs_common.h"
+#include "shared/gs_misc/gs_misc.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
@@ -417,8 +418,11 @@ void CGameStageSelectChar::OnRenameBoxOk(ui::EvUiWidget*, ui::SUiEvent* event) {
 
 void CGameStageSelectChar::OnRenameOk(const char* text) {
   const std::string name = text ? text : "";
-  if (!IsValidRoleName(name)) {
-    ShowModal(LanFind("msg_role_name_rule"), false);
+  // The game's name rules decide; a name must also stay one folder of the
+  // account's files, whatever the rules allow.
+  CNameCheck* rule = GetNameCheck();
+  if (!rule->Check(name.c_str()) || !IsValidRoleName(name)) {
+    ShowModal(rule->GetHint().c_str(), false);
     return;
   }
   if (!m_pSelectedRole) return;
@@ -785,8 +789,7 @@ std::string UserFolderPath(const std::string& account, const std::string& server
 }
 
 bool IsValidRoleName(const std::string& name) {
-  // The role-name rules of the community system are not here yet: the least
-  // is a name that fits the wire and can be one folder.
+  // A name that fits the wire and can be one folder.
   return name.size() >= 1 && name.size() <= 31 && IsSafeRoleFolder(name) &&
          name.find_first_of(" \t\r\n") == std::string::npos;
 }

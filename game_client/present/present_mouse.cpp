@@ -19,6 +19,7 @@
 #include "evplat/win32/user.h"
 #include "game_client.h"
 #include "game_cursor.h"
+#include "game_main.h"
 #include "graph/evg_device.h"
 #include "graph/evg_graph.h"
 #include "graph/window.h"
@@ -235,7 +236,7 @@ void CPresent::_HitTest() {
 }
 
 bool CPresent::_GetPickRay(EvVector3& origin, EvVector3& direction) {
-  ev_graph::EvgDevice* device = EvGraph_GetDevice();
+  ev_graph::EvgDevice* device = GetGraphDevice();
   if (!device) return false;
   device->GetPickRay(m_nMouseX, m_nMouseY, origin, direction);
   return true;

@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_item/gs_item.h"
+#include "ui/evui_richtext.h"
+#include "shared/gs_item/item_instance.h"
+#include "shared/gs_item/gs_item_equipment.h"
 #include "shared/misc/game_script_bind.h"
 #include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
@@ -24,8 +28,12 @@
 #include "present/present_creature.h"
 #include "present/user_operation.h"
 #include "gs_item/gs_item_clt.h"
+#include "gs_item/gs_item_clt_ui.h"
 #include "gs_item/item_operator_clt.h"
 #include "local_user.h"
+#include "ui/ui_key_setting.h"
+#include "graph/window.h"
+#include "game_client.h"
 #include "shared/gs_item/item_events.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_event.h"
@@ -115,9 +123,19 @@ void SetField(lua_State* L, const char* name, lua_CFunction f) {
 
 CGameUser* Player() { return GetUser(); }
 
+// The bag item of that database id of the named character (or the player)
+// goes to the item client's equip request for the part.
 void SetInvEquipment(int part, SDbId dbId, const char* name) {
-  (void)part, (void)dbId, (void)name;
-  // Bags with database ids arrive with the item system: nothing to equip yet.
+  CGameCreature* who = Player();
+  if (name && *name) {
+    CGameWorld* world = GetGameWorld();
+    who = world ? world->FindUserByName(name) : nullptr;
+  }
+  CItemContainer* bags = who ? who->GetBag() : nullptr;
+  CItemInstance* item = bags ? bags->FindItemByDbId(dbId.m_dwLow, dbId.m_dwHigh) : nullptr;
+  CGsItemClt* items = FindGsItemClt();
+  if (!item || !items || !items->GetItemOperator()) return;
+  items->GetItemOperator()->RequestEquipItem(item->m_Serial, part);
 }
 int CreateUiWidget(lua_State* L) {
   EvScriptVar name, parent, layout;
@@ -143,7 +161,14 @@ void Message(const char* text, const char* title, bool ok, bool cancel) {
   if (!g_pUiMain) return;
   if (ui::EvUiMessageBox* box = g_pUiMain->CreateMessageBox()) box->Show(text ? text : "", title ? title : "", ok, cancel);
 }
-const char* Empty() { return ""; }
+// The session texts the stages keep in the client framework.
+std::string SessionText(int index) {
+  CGameClient* client = GetGameClient();
+  return client ? client->GetSessionText(index) : std::string();
+}
+std::string GetCurServerName() { return SessionText(CGameClient::SESSION_SERVER_NAME); }
+std::string GetCurAccountName() { return SessionText(CGameClient::SESSION_ACCOUNT); }
+std::string GetCurRoleName() { return SessionText(CGameClient::SESSION_ROLE_NAME); }
 std::string GetLocalizeCommonFileScript(const char* name) { return GetLocalizeCommonFile(name ? name : ""); }
 unsigned GetCursorItem() { return GetCursorItemSerial(); }
 // The player's item with the serial: in the bags, else worn.
@@ -160,16 +185,31 @@ const char* GetItemIcon(unsigned serial) {
   return c ? c->m_Icon.c_str() : "";
 }
 // The hint of the player's item with the serial (bags, else worn) on the widget.
+// Without the item, the hint names the equipment part in the title font.
 void GeneratetItemHint(ui::EvUiWidget* widget, unsigned serial, int part) {
-  (void)part;
+  if (!widget) return;
   CGsItemClt* items = GetGsItemClt();
   CItemInstance* item = PlayerItemBySerial(serial);
-  if (!widget || !items || !item) return;
-  items->ShowItemHintOn(widget, item, nullptr);
+  if (item && items) {
+    items->ShowItemHintOn(widget, item, nullptr);
+    return;
+  }
+  ui::SUiRichTextItem text;
+  text.text = GetEquipPartName(part);
+  text.font = LanFind("font_title");
+  text.fontSize = atoi(LanFind("font_s_18"));
+  ui::SUiRichTextLine line;
+  line.items.push_back(text);
+  ui::EvUiRichText hint;
+  hint.AddLine(line);
+  widget->SetHintRichText(hint);
 }
 int GetItemById(lua_State* L) {
+  EvScriptVar serialVar;
+  gsbind::TakeArg(L, &serialVar);
+  const uint32_t serial = gsbind::Arg<uint32_t>::From(serialVar);
   lua_settop(L, 0);
-  lua_pushnil(L);
+  PushItemInstance(L, PlayerItemBySerial(serial));
   return 1;
 }
 bool CanSelfEquipToPart(CItemInstance* item, int part) {
@@ -230,17 +270,14 @@ unsigned GetKeyCodeFromEvent(ui::SUiEvent* event) {
 }
 bool IsKeyPressed(int key) { return (GetKeyState(key) & 0xFF00) != 0; }
 std::string GetVirtualKey(int key) {
-  std::string text;
-  const struct {
-    int vk;
-    const char* prefix;
-  } modifiers[] = {{16, "SHIFT+"}, {17, "CTRL+"}, {18, "ALT+"}};
-  for (const auto& m : modifiers)
-    if (m.vk != key && (GetKeyState(m.vk) & 0x8000)) text += m.prefix;
-  // The key's own name comes from the key-binding window's table.
-  char name[16];
-  std::snprintf(name, sizeof name, "%d", key);
-  return text + name;
+  // The modifiers as the main window's key-down table holds them, the text
+  // as the key-binding window writes it.
+  CGameClient* client = GetGameClient();
+  ev_graph::EvWindow* window = client ? client->GetWindow() : nullptr;
+  const bool shift = window && window->m_abKeyDown[16];
+  const bool control = window && window->m_abKeyDown[17];
+  const bool alt = window && window->m_abKeyDown[18];
+  return g_uiKeySetting._VirtualKeyTranslate(static_cast<uint32_t>(key), shift, control, alt);
 }
 void ReleaseFocus() {
   ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
@@ -252,16 +289,26 @@ void CaptureFocus(ui::EvUiWidget* widget) {
   desktop.SetKeyInputWidget(widget);
   desktop.SetFocusWidget(widget);
 }
+// A drag into an equipment slot of the inventory window: the serial of the
+// player's item worn there (the event's word after its type is the slot's
+// widget).
 unsigned GetInventoryItem(ui::SUiEvent* event) {
-  (void)event;
-  return 0;
+  enum { DRAG_IN = 13 };
+  if (!event || event->Type != DRAG_IN) return 0;
+  CGsItemClt* items = FindGsItemClt();
+  CUiItem* inventory = items ? items->GetUiItem() : nullptr;
+  const int part = inventory ? inventory->FindEquipSlotOfWidget(reinterpret_cast<ui::EvUiWidget*>(event->Arg1)) : -1;
+  CGameUser* user = Player();
+  CCreatureEquipments* worn = user && part >= 0 ? user->GetEquipments() : nullptr;
+  const CItemInstance* item = worn ? worn->GetEquip(part) : nullptr;
+  return item ? item->m_Serial : 0;
 }
-// The cursor takes an item: source and kind 2, the serial first; the item
-// class id follows with the item client.
+// A script's drag: the serial with the kinds 4 and 5 that scripts use, not
+// the item drag of the bags (the cursor then carries no bag item).
 void SetDragSlots(unsigned serial, ui::EvUiWidget* widget) {
   SDragSlot slot;
-  slot.kind = 2;
-  slot.sourceKind = 2;
+  slot.kind = 4;
+  slot.sourceKind = 5;
   slot.value1 = static_cast<int32_t>(serial);
   SetDragSlot(slot, widget);
 }
@@ -333,9 +380,9 @@ void RegisterUiScriptFunctions(EvLuaBase* script) {
   lua_pushcfunction(L, CreateUiWidget);
   lua_setglobal(L, "CreateUiWidget");
   Publish(L, "Message", &Message);
-  Publish(L, "GetCurServerName", &Empty);
-  Publish(L, "GetCurAccountName", &Empty);
-  Publish(L, "GetCurRoleName", &Empty);
+  Publish(L, "GetCurServerName", &GetCurServerName);
+  Publish(L, "GetCurAccountName", &GetCurAccountName);
+  Publish(L, "GetCurRoleName", &GetCurRoleName);
   Publish(L, "GetLocalizeCommonFile", &GetLocalizeCommonFileScript);
   Publish(L, "GetCursorItem", &GetCursorItem);
   Publish(L, "GetItemIcon", &GetItemIcon);

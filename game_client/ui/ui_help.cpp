@@ -13,6 +13,7 @@
 #include "base/data/ev_ini.h"
 #include "base/data/ev_table.h"
 #include "client_events.h"
+#include "client_expression.h"
 #include "game_client.h"
 #include "local_user.h"
 #include "script/ev_lua.h"
@@ -186,6 +187,15 @@ void CUiHelp::LogError(const char* what, int line, const char* where) const {
 
 std::string CUiHelp::HelpFile(const std::string& name) const { return m_strHelpDir + name; }
 
+namespace {
+// Every document the help's text boxes show has its game expressions filled
+// in for the local player as it is put in; the box keeps the values.
+void Help_FilterRichText(ui::EvUiRichText* text) {
+  SExprContent content(GetUser());
+  Expr_ReplaceRichText(text, &content);
+}
+}  // namespace
+
 bool CUiHelp::Init(UiLayerWorld* world) {
   Uninit();
   m_pWorld = world;
@@ -206,6 +216,8 @@ bool CUiHelp::Init(UiLayerWorld* world) {
   escape(m_pHelpBox);
   Bind(m_pHelpBox->m_OnHide, ui::UiHandler(&CUiHelp::OnHelpBoxHide, this));
   FindAs("layWorld.frmHelpbox.edbHelpIndex", &m_pHelpBoxText);
+  for (ui::EvUiEditBox* box : {m_pTopicText, m_pHelpBoxText, m_pEventsText})
+    if (box) box->m_RichTextHook = &Help_FilterRichText;
   // 3. The icon, the buttons, the search window and the pointing hand.
   FindAs("layWorld.btHelpIcon", &m_pHelpIcon);
   m_pHelpIcon->Hide();
@@ -332,8 +344,11 @@ void CUiHelp::ReleaseWidgets() {
   // After a failed start the UI engine is gone before its widgets' holders.
   const bool alive = ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun;
   // The widgets outlive this object: their lists forget its handlers.
-  if (alive)
+  if (alive) {
     for (const SBound& bound : m_bound) bound.list->Remove(bound.handler);
+    for (ui::EvUiEditBox* box : {m_pTopicText, m_pHelpBoxText, m_pEventsText})
+      if (box && box->m_RichTextHook == &Help_FilterRichText) box->m_RichTextHook = nullptr;
+  }
   m_bound.clear();
   for (ui::EvUiWidget** w : widgets) {
     if (*w && alive) (*w)->Release();
@@ -404,9 +419,10 @@ void CUiHelp::ShowHelpBoxFile(const char* name) {
   m_pHelpBoxText->SetTextString("");
   ui::EvUiRichText document;
   if (document.LoadFromFile(HelpFile(name ? name : "").c_str(), false, false)) {
+    // Kept as shown: the box's filter has put the values of this moment in.
+    m_pHelpBoxText->SetRichText(&document, true);
     if (m_history.size() >= HISTORY_MAX) m_history.pop_front();
     m_history.push_back(document);
-    m_pHelpBoxText->SetRichText(&document, true);
     m_pHelpBoxText->AppendText("\n");
   }
   m_pHelpBox->ShowAndFocus();

@@ -930,7 +930,7 @@ bool CUiWorldMap::Tick(uint32_t) {
     m_nUserY = sy;
     m_userMark.SetCenter(sx, sy);
     m_userMark.Show();
-    if (FormatBufLong2(text, sizeof text, "%d,%d", mx, my) == -1) {
+    if (FormatBuf2B(text, sizeof text, "%d,%d", mx, my) == -1) {
       ProcessError("nRetCode != -1", __LINE__, kWhere);
       return false;
     }
@@ -939,7 +939,7 @@ bool CUiWorldMap::Tick(uint32_t) {
   const ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
   int32_t px = 0, py = 0;
   if (ScreenToMap(desktop.GetMouseX(), desktop.GetMouseY(), &px, &py)) {
-    if (FormatBufLong2(text, sizeof text, "%d,%d", px, py) == -1) {
+    if (FormatBuf2B(text, sizeof text, "%d,%d", px, py) == -1) {
       ProcessError("nRetCode != -1", __LINE__, kWhere);
       return false;
     }
@@ -981,7 +981,7 @@ bool CUiWorldMap::AutoWalkTo(int32_t x, int32_t y, bool showMark, const char* te
   if (showMark) {
     if (CMapZone* zone = GetContinentZone(x, y)) {
       char hint[2048];
-      if (FormatBufLong2(hint, sizeof hint, text ? text : LanFind("msg_auto_walk1"), x, y) == -1) hint[0] = 0;
+      if (FormatBuf2B(hint, sizeof hint, text ? text : LanFind("msg_auto_walk1"), x, y) == -1) hint[0] = 0;
       m_targetMark.m_nZoneId = zone->m_nId;
       m_targetMark.m_nX = x;
       m_targetMark.m_nY = y;

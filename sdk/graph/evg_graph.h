@@ -58,7 +58,7 @@ class EvGraph : public ev_base::EvEngine {
 // The current device: null until the device has started and after shut-down.
 ev_graph::EvgDevice* EvGraph_GetDevice();
 // The current device where one must exist (asserts "没有初始化图形引擎").
-ev_graph::EvgDevice* GetGraphDevice();
+ev_graph::EvgDevice* EvGraph_GetDeviceChecked();
 
 namespace ev_graph {
 

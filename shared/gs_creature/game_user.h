@@ -251,6 +251,3 @@ class CGameUser : public CGameCreature {
   int32_t m_ectypeRunnerValue;
   int32_t m_airRider;
 };
-
-// Formats with two typed arguments; the length + 1, or -1 when it does not fit.
-int FormatBuf2B(char* buffer, int size, const char* format, int32_t first, const char* second);

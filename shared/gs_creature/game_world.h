@@ -38,7 +38,8 @@ class CGameWorld : public CGameObject {
   bool Init(void* config);
   CGameObject* CreateObject(uint16_t classId, uint32_t objectId, int32_t a, int32_t b);
   CGameObject* CreateObjectFromPacket(ev_base::EvMemPacket& packet, bool* created);
-  void WriteObjectHeader(CGameObject* object, ev_base::EvMemPacket& packet);
+  // Reads nothing of the world: a server writes it for objects of its own.
+  static void WriteObjectHeader(CGameObject* object, ev_base::EvMemPacket& packet);
   CGameUser* CreateUser();
   void DestroyObject(CGameObject* object, bool immediate);
   void DestroyObjectWithReason(CGameObject* object, int32_t reason);

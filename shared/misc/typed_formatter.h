@@ -119,6 +119,8 @@ int FormatBufCharPtrB(char* buffer, int size, const char* format, const char* a)
 int FormatBufCharPtr2(char* buffer, int size, const char* format, const char* a, const char* b);
 int FormatBufStr(char* buffer, int size, const char* format, int32_t a);
 int FormatBufLong2(char* buffer, int size, const char* format, int32_t a, int32_t b);
+// Two 32-bit integers, the map point and time texts' member.
+int FormatBuf2B(char* buffer, int size, const char* format, int32_t a, int32_t b);
 int FormatBufLong3(char* buffer, int size, const char* format, int32_t a, int32_t b, int32_t c);
 int FormatBufCharPtr4(char* buffer, int size, const char* format, const char* a, const char* b,
                       const char* c, const char* d);

@@ -11,6 +11,7 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_command.h"
 #include "client_console.h"
+#include "shared/cmd/cmd_channel.h"
 #include "client_events.h"
 #include "client_test_support.h"
 #include "game_client.h"
@@ -21,6 +22,19 @@
 #include "graph/window.h"
 #include "shared/event/ghttp.h"
 #include "small_client_systems.h"
+#include "ui/evui_widget.h"
+#include "local_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_creature/game_user.h"
+#include "game_client/gs_chat/chat_sink.h"
+#include "ui/ui_message_box.h"
+#include "ui/ui_main.h"
+#include "script/ev_lua.h"
+#include "script/ev_script.h"
+#include "script/ev_script_var.h"
+#include "ui/evui_script.h"
+#include "ui/evui_desktop.h"
+#include "ui/ui_key_setting.h"
 #include "support/call_log.h"
 #include "support/graph/call_log_graph_device.h"
 #include "present/present.h"
@@ -99,7 +113,8 @@ class ShellTest : public clienttest::ClientTest {
 };
 
 TEST_F(ShellTest, AbstractClassesGiveNothingAndSayWhy) {
-  for (const char* name : {"CGameStage", "CGsLoginSession", "CGameSystemBulletin"}) {
+  // The order system's shared class is abstract too: only its client class is made.
+  for (const char* name : {"CGameStage", "CGsLoginSession", "CGameSystemBulletin", "CGsOrder"}) {
     SCOPED_TRACE(name);
     lines.clear();
     EXPECT_EQ(EvClassType::CreateInstanceByName(name), nullptr);
@@ -116,7 +131,8 @@ TEST_F(ShellTest, ClassRecordsNameTheirBases) {
                  {"CGameStage", "EvObject"},            {"CGameStageStart", "CGameStage"},
                  {"CGameStageSelectChar", "CGameStage"}, {"CGameStageCreateChar", "CGameStage"},
                  {"CGameStageGame", "CGameStage"},      {"CGsLoginSession", "CGameSystemImp"},
-                 {"CGsLoginSessionClt", "CGsLoginSession"}, {"CGameSystemBulletin", "CGameSystemImp"}};
+                 {"CGsLoginSessionClt", "CGsLoginSession"}, {"CGameSystemBulletin", "CGameSystemImp"},
+                 {"CGsOrder", "CGameSystemImp"},        {"CGameSystemOrderClt", "CGsOrder"}};
   for (const auto& r : records) {
     SCOPED_TRACE(r.name);
     EvClassType* type = EvClassType::FindByName(r.name);
@@ -127,6 +143,51 @@ TEST_F(ShellTest, ClassRecordsNameTheirBases) {
   }
   EXPECT_NE(CGameClient::ms_classType.FindHandler(&g_evGurl), nullptr);
   EXPECT_NE(EvClassType::FindByName("CGameStageSelectChar")->FindHandler(&g_evProcTimerTick), nullptr);
+}
+
+// A client with a local player and a chat sink.
+class PlayerShellTest : public clienttest::ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    Put("local/chs/language/message.csv", "STRID,LAN\nmsg_snapshot_success,Picture taken\n");
+    clienttest::UseChatSink();
+    ASSERT_TRUE(StartClient()) << All();
+    ASSERT_NE(g_pUiMain, nullptr);
+    user = GetGameWorld()->CreateUser();
+    ASSERT_NE(user, nullptr);
+    SetUser(user);
+    DrainMessages();
+  }
+  void TearDown() override {
+    SetUser(nullptr);
+    DrainMessages();
+    ClientTest::TearDown();
+  }
+  static void DrainMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  }
+  CGameUser* user = nullptr;
+};
+
+TEST_F(PlayerShellTest, AScreenshotTellsThePlayerItWasTaken) {
+  CCallLogGraphDevice device;
+  client->SetDevice(&device);
+  const int startQuality = EvImage_GetJpegQuality();
+  GetEventBroadcast()->BroadcastEvent1(&g_evSnapShot, EvArg('i', 1));
+  EXPECT_TRUE(clienttest::GetChatSink()->shown.empty()) << "a value of 1 takes none";
+  GetEventBroadcast()->BroadcastEvent1(&g_evSnapShot, EvArg('i', 0));
+  EvImage_SetJpegQuality(startQuality);
+  client->SetDevice(nullptr);
+  ASSERT_EQ(Calls("SaveRenderTargetToFile").size(), 1u);
+  ASSERT_EQ(clienttest::GetChatSink()->shown.size(), 1u);
+  const clienttest::SShownChat& shown = clienttest::GetChatSink()->shown[0];
+  EXPECT_EQ(shown.text, "Picture taken");
+  EXPECT_EQ(shown.channel, 7);
+  EXPECT_EQ(shown.flags, 18);
+  EXPECT_EQ(shown.target, user);
 }
 
 TEST_F(ShellTest, TheTrafficManagerIsOneObjectMadeOnFirstUse) {
@@ -274,6 +335,9 @@ class CursorWindowTest : public clienttest::ClientTest {
     ASSERT_TRUE(StartBase()) << evBaseError;
     ev_graph::EvGraph* graph = GetGraphEngine();
     ASSERT_NE(graph, nullptr);
+    // The entry's device accessor hands out the engine's device.
+    EXPECT_NE(GetGraphDevice(), nullptr);
+    EXPECT_EQ(GetGraphDevice(), graph->GetDevice());
     CGameClient* made = static_cast<CGameClient*>(graph->GetFramework());
     SetGameClient(made);
     ASSERT_TRUE(made->DoInit()) << All();
@@ -289,6 +353,31 @@ class CursorWindowTest : public clienttest::ClientTest {
   }
   CGameClient* m_client = nullptr;
 };
+
+TEST_F(CursorWindowTest, GetVirtualKeyNamesTheKeyWithTheModifiersTheWindowHolds) {
+  clienttest::Put(kVirtualKeyFile, "A 41\nSHIFT 10\nCTRL 11\nALT 12\n");
+  ASSERT_TRUE(g_uiKeySetting._LoadVirtualKey(kVirtualKeyFile));
+  ev_graph::EvWindow* window = m_client->GetWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(ui::EvUiGetDesktop().GetScript(), nullptr);
+  EvLuaBase* s = ui::EvUiGetDesktop().GetScript()->GetMainScript();
+  ASSERT_NE(s, nullptr);
+  auto eval = [s](const std::string& expr) {
+    EXPECT_TRUE(s->DoString(("R = tostring(" + expr + ")").c_str())) << expr;
+    return std::string(s->GetScriptVar("R").GetString());
+  };
+  for (int vk : {16, 17, 18}) window->m_abKeyDown[vk] = false;
+  EXPECT_EQ(eval("GetVirtualKey(65)"), "A");
+  // The window's own table counts, not the system's key state.
+  window->m_abKeyDown[16] = true;
+  window->m_abKeyDown[18] = true;
+  EXPECT_EQ(eval("GetVirtualKey(65)"), "SHIFT+ALT+A");
+  EXPECT_EQ(eval("GetVirtualKey(16)"), "ALT+SHIFT") << "a modifier is no prefix of itself";
+  window->m_abKeyDown[17] = true;
+  EXPECT_EQ(eval("GetVirtualKey(65)"), "SHIFT+CTRL+ALT+A");
+  for (int vk : {16, 17, 18}) window->m_abKeyDown[vk] = false;
+  g_uiKeySetting.Release();
+}
 
 TEST_F(CursorWindowTest, OutsideTheWindowTheShapeStaysUntilARefresh) {
   ev_graph::EvWindow* window = m_client->GetWindow();

@@ -25,6 +25,11 @@
 #include "shared/misc/game_expression.h"
 #include "shared/misc/game_shortcut.h"
 #include "support/call_log.h"
+#include "ui/ui_main.h"
+#include "shared/gs_npc/npc_tables.h"
+#include "shared/gs_npc/gs_npc.h"
+#include "ui/evui_widget.h"
+#include "shared/gs_item/gs_item_equipment.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/item_container.h"
@@ -248,6 +253,52 @@ TEST_F(ScriptRegCltTest, UiFunctionsAnswerDefaultsForBadArguments) {
 
 // ---- expressions ----
 
+TEST_F(ScriptRegCltTest, TheSessionNamesAreTheOnesTheStagesKept) {
+  ASSERT_TRUE(StartClient()) << All();
+  client->SetSessionText(CGameClient::SESSION_SERVER_NAME, "north");
+  client->SetSessionText(CGameClient::SESSION_ACCOUNT, "acc1");
+  client->SetSessionText(CGameClient::SESSION_ROLE_NAME, "hero");
+  EvLuaBase* s = UiScript();
+  EXPECT_EQ(Eval(s, "GetCurServerName()"), "north");
+  EXPECT_EQ(Eval(s, "GetCurAccountName()"), "acc1");
+  EXPECT_EQ(Eval(s, "GetCurRoleName()"), "hero");
+}
+
+TEST_F(ScriptRegCltTest, AScriptsDragCarriesTheSerialWithTheScriptKinds) {
+  ASSERT_TRUE(StartClient()) << All();
+  EvLuaBase* s = UiScript();
+  ASSERT_TRUE(s->DoString("SetDragSlots(77, nil)")) << s->GetError();
+  const SDragSlot& slot = GetDragSlot();
+  EXPECT_EQ(slot.subIndex, 0);
+  EXPECT_EQ(slot.kind, 4);
+  EXPECT_EQ(slot.value1, 77);
+  EXPECT_EQ(slot.value2, 0);
+  EXPECT_EQ(slot.flag, 0);
+  EXPECT_EQ(slot.sourceKind, 5);
+  EXPECT_EQ(Eval(s, "GetCursorItem()"), "0") << "no bag item rides the cursor";
+  SetDragSlot(SDragSlot(), nullptr);
+}
+
+TEST_F(ScriptRegCltTest, AnItemHintWithoutTheItemNamesTheEquipmentPartInTheTitleFont) {
+  Put("local/chs/language/message.csv", "STRID,LAN\nfont_title,Title Face\nfont_s_18,18\n");
+  ASSERT_TRUE(StartClient()) << All();
+  Subscribe({});
+  ui::EvUiWidget* widget = probe;
+  ASSERT_NE(widget, nullptr);
+  EvLuaBase* s = UiScript();
+  lua_State* L = s->GetLuaState();
+  ui::PushUiObject(L, widget);
+  lua_setglobal(L, "W");
+  ASSERT_TRUE(s->DoString("GeneratetItemHint(W, 12345, 3) GeneratetItemHint(nil, 12345, 3)")) << s->GetError();
+  const ui::EvUiRichText& hint = widget->GetHintRichText();
+  ASSERT_EQ(hint.GetLineCount(), 1);
+  ASSERT_EQ(hint.GetLine(0)->items.size(), 1u);
+  const ui::SUiRichTextItem& item = hint.GetLine(0)->items[0];
+  EXPECT_EQ(item.text, GetEquipPartName(3));
+  EXPECT_EQ(item.font, "Title Face");
+  EXPECT_EQ(item.fontSize, 18);
+}
+
 TEST_F(ScriptRegCltTest, TheSevenClientFunctionsTakeTheNumbersAfterTheSharedOnes) {
   ASSERT_TRUE(StartClient()) << All();
   CGameExpression* host = GetGameExpression();
@@ -272,6 +323,32 @@ TEST_F(ScriptRegCltTest, ItemNameGivesTheTemplatesNameOrFails) {
   EXPECT_EQ(text, "Sword, $itemname(7)$, $itemname()$");
   items.Stop();
   CGameSystemMgr::SetCurrent(client);
+}
+
+TEST_F(ScriptRegCltTest, NpcNameGivesTheDefinitionsNameOrFails) {
+  ASSERT_TRUE(StartClient()) << All();
+  SExprContent content;
+  std::string text = "$npcname(101)$";
+  Expr_ReplaceStr(text, &content);
+  EXPECT_EQ(text, "$npcname(101)$") << "no NPC table";
+  ASSERT_EQ(GetNpcTable(), nullptr);
+  // One row in place of the NPC system's table.
+  struct Table : CGameResTable<SNpc> {
+    bool ReadRow(const EvTableRow&, SNpc*, bool) override { return true; }
+    void Add(int id, const char* name) {
+      SNpc* row = new SNpc();
+      row->ID = static_cast<uint16_t>(id);
+      row->Name = name;
+      m_idIndex[row->ID] = row;
+    }
+  };
+  Table* table = new Table();
+  table->Add(101, "Elder Chen");
+  SetNpcTable(table);
+  text = "$npcname(101)$, $npcname(7)$, $npcname()$";
+  Expr_ReplaceStr(text, &content);
+  EXPECT_EQ(text, "Elder Chen, $npcname(7)$, $npcname()$");
+  SetNpcTable(nullptr);
 }
 
 TEST_F(ScriptRegCltTest, UiFunctionsFindThePlayersWornItems) {
@@ -310,6 +387,9 @@ TEST_F(ScriptRegCltTest, UiFunctionsFindThePlayersWornItems) {
       {"GetItemIcon(503)", ""},
       {"GetItemByDbId(GetInvEquipment(10):GetDbId()):GetId()", "501"},
       {"GetItemByDbId(0)", "nil"},
+      {"GetItemById(501):GetId()", "501"},
+      {"GetItemById(502):GetId()", "502"},
+      {"GetItemById(503)", "nil"},
   };
   for (const auto& c : cases) EXPECT_EQ(Eval(s, c.call), c.result) << c.call;
   // A bag item by its id, given as the number whose bits are the id.

@@ -17,6 +17,7 @@
 #include "game_main.h"
 #include "gs_loginsession/game_stage_select_char.h"
 #include "present/present_tables.h"
+#include "shared/gs_misc/gs_misc.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
@@ -455,6 +456,34 @@ TEST_F(SelectCharTest, RenameResultsShowTheirTextAndZeroShowsNothing) {
                                                {5, "rename failed"},
                                                {6, nullptr}};
   ExpectResultBoxes(1131, cases);
+}
+
+TEST_F(SelectCharTest, ANewNameTheRulesRefuseShowsTheirHintAndSendsNothing) {
+  ASSERT_NE(g_pUiMain, nullptr);
+  CNameCheck* rule = GetNameCheck();
+  rule->Setup("", true, false, false, "");  // letters only
+  struct Case {
+    const char* name;
+    bool refused;
+  } cases[] = {{"abc", false}, {"ab1", true}, {"a b", true}, {"ab/cd", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_pUiMain->CloseMessageBoxes();
+    g_pUiMain->Update(0);
+    const size_t before = g_pUiMain->GetMessageBoxCount();
+    stage->OnRenameOk(c.name);
+    // No role is selected: a name that passes has nothing to rename.
+    if (!c.refused) {
+      EXPECT_EQ(g_pUiMain->GetMessageBoxCount(), before);
+      continue;
+    }
+    ASSERT_EQ(g_pUiMain->GetMessageBoxCount(), before + 1);
+    ui::EvUiMessageBox* box = g_pUiMain->GetMessageBox(before);
+    EXPECT_TRUE(box->IsFormVisible());
+    EXPECT_EQ(box->GetMessage()->getText(), rule->GetHint());
+    EXPECT_FALSE(box->GetCancelButton()->getVisible());
+  }
+  rule->Reset();
 }
 
 TEST_F(SelectCharTest, SecurityPasswordMessagesNeedKindOne) {

@@ -22,7 +22,7 @@ ev_base::SmartPtr<ev_base::EvLog> g_graphLog;
 
 ev_graph::EvgDevice* EvGraph_GetDevice() { return g_pCurrentDevice; }
 
-ev_graph::EvgDevice* GetGraphDevice() {
+ev_graph::EvgDevice* EvGraph_GetDeviceChecked() {
   if (!g_pCurrentDevice) EvAssertFailed("没有初始化图形引擎", __FILE__, __LINE__);
   return g_pCurrentDevice;
 }

@@ -298,7 +298,8 @@ void CGameUser::Interact(int32_t objectId) {
 
 void CGameUser::EndInteract(int32_t objectId) {
   CGameCreature* target = FindWorldCreature(static_cast<uint32_t>(objectId));
-  if (!target || !target->m_pInteractive) {
+  // An interactive object that offers nothing is no partner to stop talking to.
+  if (!target || !target->m_pInteractive || target->m_pInteractive->GetEntryCount() <= 0) {
     Fire(g_evGotErrorData, I(1), P(this));
     return;
   }
@@ -475,13 +476,4 @@ void CGameUser::SetAutoPlay(bool on) {
   if (m_bAutoPlay == on) return;
   m_bAutoPlay = on;
   NotifyRareShowAttribChanged(0x1000);
-}
-
-int FormatBuf2B(char* buffer, int size, const char* format, int32_t first, const char* second) {
-  TypedFormatter f(format);
-  f.PutInt(first).PutCharPtr(second);
-  const std::string text = f.str();
-  if (!buffer || static_cast<int>(text.size()) + 1 > size) return -1;
-  memcpy(buffer, text.c_str(), text.size() + 1);
-  return static_cast<int>(text.size()) + 1;
 }

@@ -470,6 +470,12 @@ int FormatBufLong2(char* buffer, int size, const char* format, int32_t a, int32_
   return CopyOut(f, buffer, size);
 }
 
+int FormatBuf2B(char* buffer, int size, const char* format, int32_t a, int32_t b) {
+  TypedFormatter f(format);
+  f.PutInt(a).PutInt(b);
+  return CopyOut(f, buffer, size);
+}
+
 int FormatBufLong3(char* buffer, int size, const char* format, int32_t a, int32_t b, int32_t c) {
   TypedFormatter f(format);
   f.PutCharPtrC(a).PutCharPtrC(b).PutCharPtrC(c);

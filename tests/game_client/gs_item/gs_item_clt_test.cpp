@@ -21,6 +21,11 @@
 #include "shared/gs_item/item_events.h"
 #include "shared/gs_item/item_test_system.h"
 #include "support/call_log.h"
+#include "ui/evui_script.h"
+#include "script/ev_script_var.h"
+#include "script/ev_lua.h"
+#include "script/ui_script_functions.h"
+#include "script/ev_lua_bind.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "gs_item/gs_item_clt_ui.h"
@@ -225,6 +230,68 @@ TEST_F(ItemClientCoreTest, TheEquipGuardHoldsBackTheSamePartForHalfASecond) {
   s_clock += 10000;
   op->RequestEquipItem(sword->m_Serial, 13);
   EXPECT_EQ(sender.sent.size(), count);
+}
+
+TEST_F(ItemClientCoreTest, TheUiScriptEquipsABagItemByItsDatabaseIdAndFindsItemsBySerial) {
+  CItemInstance* sword = Give(SWORD, 0, 0, 0);
+  ASSERT_NE(sword, nullptr);
+  sword->m_DbId = 0x1234;
+  ASSERT_NE(ui::EvUiGetDesktop().GetScript(), nullptr);
+  EvLuaBase* s = ui::EvUiGetDesktop().GetScript()->GetMainScript();
+  ASSERT_NE(s, nullptr);
+  // The client's start-up puts the UI functions into the desktop's state;
+  // this fixture starts the item client alone.
+  RegisterUiScriptFunctions(s);
+  lua_State* L = s->GetLuaState();
+  EvLua_PushNumber(L, EvScript_BitsToNumber(0x1234));
+  EvLua_SetGlobal(L, "SWORDID");
+  // Nothing for an id no bag item has, or a character nobody is.
+  ASSERT_TRUE(s->DoString("SetInvEquipment(0, 99, nil) SetInvEquipment(0, SWORDID, 'nobody')")) << s->GetError();
+  EXPECT_TRUE(sender.sent.empty());
+  ASSERT_TRUE(s->DoString("SetInvEquipment(0, SWORDID, nil)")) << s->GetError();
+  ASSERT_EQ(sender.sent.size(), 1u);
+  EXPECT_EQ(sender.sent.back().name, "cev_equip_a_item");
+  const std::vector<uint8_t>& body = sender.sent.back().body;
+  ASSERT_GE(body.size(), 8u);
+  uint32_t serial = 0;
+  memcpy(&serial, &body[4], 4);
+  EXPECT_EQ(serial, sword->m_Serial);
+  // The same item by its serial; a serial the player has not, nil.
+  const std::string call = "R = tostring(GetItemById(" + std::to_string(sword->m_Serial) + "):GetId())";
+  ASSERT_TRUE(s->DoString(call.c_str())) << s->GetError();
+  EXPECT_EQ(std::string(s->GetScriptVar("R").GetString()), std::to_string(sword->m_Serial));
+  const std::string none = "R = tostring(GetItemById(" + std::to_string(sword->m_Serial + 1000) + "))";
+  ASSERT_TRUE(s->DoString(none.c_str()));
+  EXPECT_EQ(std::string(s->GetScriptVar("R").GetString()), "nil");
+}
+
+TEST_F(ItemClientCoreTest, GetInventoryItemAnswersTheItemWornInTheSlotDraggedInto) {
+  CItemInstance* helm = Give(HELM, 0, 0, 0);
+  ASSERT_NE(helm, nullptr);
+  ASSERT_TRUE(user->GetBag()->RemoveItemBySerial(helm->m_Serial, false, 0));
+  const int part = 1;
+  ASSERT_TRUE(user->GetEquipments()->EquipAt(helm, part, false, 0)) << user->GetEquipments()->GetError();
+  ui::EvUiWidget* slot = items->GetUiItem()->GetEquipButton(part);
+  ASSERT_NE(slot, nullptr);
+  EvLuaBase* s = ui::EvUiGetDesktop().GetScript()->GetMainScript();
+  RegisterUiScriptFunctions(s);
+  lua_State* L = s->GetLuaState();
+  const struct {
+    int32_t type;
+    ui::EvUiWidget* widget;
+    uint32_t serial;
+  } cases[] = {{13, slot, helm->m_Serial},
+               {12, slot, 0},
+               {13, items->GetUiItem()->GetEquipButton(part + 1), 0},
+               {13, nullptr, 0}};
+  for (const auto& c : cases) {
+    ui::SUiEvent event(c.type);
+    event.Arg1 = reinterpret_cast<uintptr_t>(c.widget);
+    ui::PushUiEvent(L, &event);
+    EvLua_SetGlobal(L, "E");
+    ASSERT_TRUE(s->DoString("R = GetInventoryItem(E)")) << s->GetError();
+    EXPECT_EQ(static_cast<uint32_t>(s->GetScriptVar("R").GetNumber()), c.serial) << c.type;
+  }
 }
 
 TEST(ItemTargetType, TheTargetIsCompletedFromTheReleaseKind) {

@@ -17,6 +17,7 @@
 #include "base/core/ev_clock.h"
 #include "base/core/ev_memory.h"
 #include "base/data/ev_ini.h"
+#include "client_console.h"
 #include "game_client/client_test_support.h"
 #include "game_client/present/present_scene_test_support.h"
 #include "game_cursor.h"
@@ -596,6 +597,40 @@ TEST_F(PresentSceneTest, TheDrawCollectionAddsObjectsThenEffectsThenThePresentCr
   scene->RemoveEffect("eff_fire", id);
   EXPECT_FALSE(scene->IsInDrawList(effect));
   EXPECT_TRUE(scene->IsInDrawList(object));
+}
+
+TEST_F(PresentSceneTest, TheFreezeCommandShowsThePlayerFrozenAndCountsItsMovableState) {
+  presenttest::PutEffectActor("fx/", "scene_body");
+  SModel row;
+  row.id = 1;
+  row.visible = 1.0f;
+  row.act = "scene_body";
+  presenttest::SetCreatureModel(user, &row);
+  GetPresent()->SetScene(scene);
+  GetPresent()->Event_CreatureEnterScene(user, scene);
+  CPresentCreature* mine = GetPresent()->FindPresentCreature(static_cast<uint32_t>(user->GetObjectId()));
+  ASSERT_NE(mine, nullptr) << All();
+  const uint32_t movable = 1u << SS_MOVE;
+  ASSERT_TRUE(user->GetSpecialStateBits() & movable);
+  auto run = [](const char* line) {
+    EvCommandArgs args;
+    EvCommandTokens(&args, line);
+    return ConsoleSetFreeze(&args, ev_base::SmartPtr<ev_base::EvLog>());
+  };
+  EXPECT_TRUE(run("setfreeze 1"));
+  EXPECT_EQ(mine->m_bFreeze, 1);
+  EXPECT_EQ(mine->m_bForceColor, 1);
+  EXPECT_FLOAT_EQ(mine->m_vForceColor.z, 255.0f);
+  EXPECT_FALSE(user->GetSpecialStateBits() & movable);
+  EXPECT_TRUE(run("setfreeze 1.7"));
+  EXPECT_TRUE(run("setfreeze 0"));
+  EXPECT_EQ(mine->m_bFreeze, 0);
+  EXPECT_EQ(mine->m_bForceColor, 0);
+  EXPECT_FALSE(user->GetSpecialStateBits() & movable) << "two freezes, one release: still held";
+  EXPECT_TRUE(run("setfreeze 0.4"));
+  EXPECT_TRUE(user->GetSpecialStateBits() & movable);
+  GetPresent()->SetScene(nullptr);
+  presenttest::SetCreatureModel(user, nullptr);
 }
 
 // ---- tick without its partners -------------------------------------------------------

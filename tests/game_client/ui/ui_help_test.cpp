@@ -278,6 +278,29 @@ TEST_F(UiHelpTest, TheBoxShowsTheMessageThenTheFileThenTheRichMessage) {
   EXPECT_EQ(shown, (std::vector<std::string>{"rich part", "from the file"}));
 }
 
+TEST_F(UiHelpTest, ExpressionsInHelpTextsShowThePlayersValuesOfTheMomentTheyCameIn) {
+  user->GetData().m_name = "Hero";
+  Put(HelpPath("expr.xml"), Rich("for $username$: $2*21$"));
+  help->ShowHelpBoxFile("expr.xml");
+  std::vector<std::string> shown;
+  for (const std::string& line : BoxLines(help->GetHelpBoxText()))
+    if (!line.empty()) shown.push_back(line);
+  EXPECT_EQ(shown, std::vector<std::string>{"for Hero: 42"});
+  // The topic text box filters a string it parses; the history keeps the
+  // values of its first showing.
+  help->GetTopicText()->SetRichTextString(Rich("$username$ reads").c_str(), false);
+  shown.clear();
+  for (const std::string& line : BoxLines(help->GetTopicText()))
+    if (!line.empty()) shown.push_back(line);
+  EXPECT_EQ(shown, std::vector<std::string>{"Hero reads"});
+  user->GetData().m_name = "Other";
+  clienttest::ClickUiWidget("layWorld.frmHelpbox.History");
+  shown.clear();
+  for (const std::string& line : BoxLines(help->GetEventsText()))
+    if (!line.empty()) shown.push_back(line);
+  EXPECT_EQ(shown, std::vector<std::string>{"for Hero: 42"});
+}
+
 TEST_F(UiHelpTest, AHelpFileShowsInTheBoxAloneAndAMissingOneShowsItEmpty) {
   Put(HelpPath("file.xml"), Rich("from the file"));
   help->GetHelpBoxText()->SetTextString("left over");

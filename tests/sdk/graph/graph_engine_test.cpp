@@ -55,7 +55,7 @@ TEST_F(GraphTest, TheGraphEngineStartsDeviceAndFrameworkInOrder) {
                             "OnInit window=1 published=1"}));
   ASSERT_NE(Graph(), nullptr);
   EXPECT_EQ(EvGraph_GetDevice(), Graph()->GetDevice());
-  EXPECT_EQ(GetGraphDevice(), Graph()->GetDevice());
+  EXPECT_EQ(EvGraph_GetDeviceChecked(), Graph()->GetDevice());
   EvFramework* fw = Graph()->GetFramework();
   ASSERT_NE(fw, nullptr);
   EXPECT_EQ(fw->GetWindow(), GetFirstWindow());
@@ -335,7 +335,7 @@ TEST_F(GraphTest, TheDeviceAccessorAssertsBeforeADeviceExists) {
   EXPECT_EQ(EvGraph_GetDevice(), nullptr);
   std::string thrown;
   try {
-    GetGraphDevice();
+    EvGraph_GetDeviceChecked();
   } catch (const char* text) {
     thrown = text;
   }

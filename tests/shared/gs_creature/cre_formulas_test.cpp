@@ -135,6 +135,69 @@ TEST(CreFormulas, SmithingRowsAreTheItemSystemsLevelBonuses) {
   EXPECT_EQ(ItemGetMagicArmor(30, 2, 4, 1), 0);
 }
 
+TEST(CreFormulas, InterpolationAndTilesOfMapUnits) {
+  EXPECT_DOUBLE_EQ(CreData_Lerp(10, 100, 20, 200, 15), 150);
+  EXPECT_DOUBLE_EQ(CreData_Lerp(10, 100, 20, 200, 30), 300) << "beyond the ends it goes on";
+  EXPECT_DOUBLE_EQ(CreData_Lerp(0, 5, 4, -3, 1), 3);
+  const struct {
+    int32_t units, tiles;
+  } tiles[] = {{0, 0}, {19, 0}, {20, 1}, {399, 19}, {400, 20}, {-20, -1}, {-19, 0}};
+  for (const auto& t : tiles) EXPECT_EQ(CreData_UnitsToTiles(t.units), t.tiles) << t.units;
+}
+
+class CreGainsTest : public CreTest {
+ protected:
+  void SetUp() override {
+    CreTest::SetUp();
+    LoadAll();
+  }
+};
+
+// The sample experience table grows every attribute column by 5 a level.
+TEST_F(CreGainsTest, ALevelsGainsAreTheStepsOfTheBaseCurvesAndTheTableColumns) {
+  for (int party = 0; party < 6; ++party) {
+    SCOPED_TRACE(party);
+    const SLevelGains g = GetLevelGains(2, party);
+    const double hp = PartyHpFactor(party) *
+                      ((GetBaseHp(2) - GetBaseHp(1)) * g_creDataConst.HP_BASE_RATE + 0.5);
+    EXPECT_EQ(g.hp, static_cast<int32_t>(hp));
+    if (party == 0 || party == 3) {
+      EXPECT_EQ(g.mp, 0) << "these classes have their own gauge";
+    } else {
+      EXPECT_EQ(g.mp, static_cast<int32_t>((GetBaseMp(2) - GetBaseMp(1)) * g_creDataConst.MP_BASE_RATE + 0.5));
+    }
+    EXPECT_EQ(g.str, 5);
+    EXPECT_EQ(g.dex, 5);
+    EXPECT_EQ(g.wit, 5);
+    EXPECT_EQ(g.con, 5);
+    EXPECT_EQ(g.spr, 5);
+  }
+  // Without the row of the level or of the one before, nothing is gained.
+  for (int level : {1, 0, 500}) {
+    const SLevelGains g = GetLevelGains(level, 1);
+    EXPECT_EQ(g.hp + g.mp + g.str + g.dex + g.wit + g.con + g.spr, 0) << level;
+  }
+}
+
+TEST_F(CreGainsTest, AHitRollBeyondCertaintyAlwaysHitsAndBelowNothingNeverDoes) {
+  MakeWorld();
+  CGameCreature* a = static_cast<CGameCreature*>(world->CreateObject(1004, 0, 0, 0));
+  CGameCreature* t = static_cast<CGameCreature*>(world->CreateObject(1004, 0, 0, 0));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(t, nullptr);
+  a->GetData().m_level = 30;
+  t->GetData().m_level = 30;
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_TRUE(RollHit(2.0, a, t));
+    EXPECT_FALSE(RollHit(-3.0, a, t));
+  }
+  // A target far above a creature's level takes the level penalty off.
+  t->GetData().m_level = 200;
+  int hits = 0;
+  for (int i = 0; i < 50; ++i) hits += RollHit(-0.39, a, t);
+  EXPECT_EQ(hits, 0) << "1.05 - 0.39 less the whole 0.75 penalty leaves no chance";
+}
+
 class CreNameTest : public CreTest {};
 
 TEST_F(CreNameTest, NamesOutsideTheirRangesAreEmptyOrTheErrorText) {

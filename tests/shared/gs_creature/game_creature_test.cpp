@@ -105,6 +105,36 @@ TEST_F(GameCreatureTest, SmallHelpersFollowTheirRules) {
   EXPECT_EQ(entries->GetOwner(), cre);
 }
 
+TEST_F(GameCreatureTest, TheControllerIsTheOwnerElseTheMasterElseItself) {
+  CGameCreature* cre = NewCreature(100, 200);
+  CGameCreature* master = NewCreature(120, 200);
+  EXPECT_EQ(cre->GetOwnerOrMaster(), cre);
+  cre->SetMaster(master, false);
+  EXPECT_EQ(cre->GetOwnerOrMaster(), master);
+  // A master that has left the world no longer counts.
+  world->DestroyObject(master, true);
+  EXPECT_EQ(cre->GetOwnerOrMaster(), cre);
+}
+
+TEST_F(GameCreatureTest, HooksOfPkModesGodLevelsAndActionChangesFireTheirEvents) {
+  events.Listen<&g_evCrePkModeChanged>();
+  events.Listen<&g_evCreGodLevelUp>();
+  events.Listen<&g_evCreActionChange>();
+  CGameCreature* cre = NewCreature(100, 200);
+  cre->SetPkMode(2);
+  EXPECT_EQ(cre->m_pkMode, 2);
+  ASSERT_EQ(Fired("event_cre_pkmode_changed"), 1);
+  EXPECT_EQ(events.Last("event_cre_pkmode_changed")[0], reinterpret_cast<uintptr_t>(cre));
+  cre->OnGodLevelUp();
+  ASSERT_EQ(Fired("Cre GodLevelUp"), 1);
+  EXPECT_EQ(events.Last("Cre GodLevelUp")[0], reinterpret_cast<uintptr_t>(cre));
+  CAction* action = cre->GetObjectAction()->GetAction();
+  cre->OnActionChange(action);
+  ASSERT_EQ(Fired("cre action change"), 1);
+  EXPECT_EQ(events.Last("cre action change")[0], reinterpret_cast<uintptr_t>(cre));
+  EXPECT_EQ(events.Last("cre action change")[1], reinterpret_cast<uintptr_t>(action));
+}
+
 TEST_F(GameCreatureTest, RegenerationOutOfBattleAddsTwiceTheRatesOnTheTimer) {
   CGameCreature* cre = NewCreature(10, 10);
   SCreData& d = cre->GetData();

@@ -115,4 +115,46 @@ TEST_F(InteractTest, AMissingObjectIsIgnoredAndANonCreatureIsAnError) {
   world->DestroyObject(thing, true);
 }
 
+TEST_F(InteractTest, EndingATalkClearsTheTargetOnlyForANearNpcThatOffersEntries) {
+  struct Case {
+    const char* what;
+    bool interactive;  // an interaction object at all
+    bool entries;
+    float x;  // the user stands at 100
+    int errors;
+    bool cleared;
+  } cases[] = {
+      {"entries, near", true, true, 300, 0, true},
+      {"entries, at 400 exactly", true, true, 500, 0, true},
+      {"entries, farther than 400", true, true, 501, 0, false},
+      {"an interaction object without entries", true, false, 150, 1, false},
+      {"no interaction object", false, false, 150, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    recorder.names.clear();
+    CInteractNpc* npc = NewNpc(c.x, 100);
+    if (c.interactive) {
+      CInteractive* menu = npc->GetInteractive(true);
+      if (c.entries) menu->AddStringEntry("talk", "<Line/>", false);
+    }
+    user->m_interactTarget = 77;
+    user->EndInteract(npc->GetObjectId());
+    EXPECT_EQ(recorder.Fired("got_error_data"), c.errors);
+    EXPECT_EQ(user->m_interactTarget, c.cleared ? 0 : 77);
+    world->DestroyObject(npc, true);
+  }
+  // Nothing by that id, and another player: neither is a partner to let go of.
+  recorder.names.clear();
+  user->EndInteract(4321);
+  EXPECT_EQ(recorder.Fired("got_error_data"), 1);
+  CGameUser* other = world->CreateUser();
+  other->OnEnterWorld();
+  other->EnterScene(scene, 120, 100, 0);
+  other->GetInteractive(true)->AddStringEntry("talk", "<Line/>", false);
+  user->EndInteract(other->GetObjectId());
+  EXPECT_EQ(recorder.Fired("got_error_data"), 1);
+  EXPECT_EQ(user->m_interactTarget, 77) << "only an NPC is the remembered target";
+}
+
 }  // namespace

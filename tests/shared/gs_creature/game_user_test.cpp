@@ -120,6 +120,160 @@ TEST_F(GameUserTest, GainingExperienceStopsAtTheCapUnlessGm) {
   EXPECT_TRUE(u->CanGainExp(1));
 }
 
+TEST_F(GameUserTest, ExperienceIsReducedByARateOfTheLevelsRowAndTheUserIsTold) {
+  chattest::ScopedChatRecorder chat;
+  CGameUser* u = NewUser(100, 100);
+  u->GetData().m_level = 3;
+  const SExpInfo* row = GetExpRes(3);
+  ASSERT_NE(row, nullptr);
+  ASSERT_GE(row->exp, 4);
+  u->GetData().m_exp = row->exp * 2;
+  u->ReduceExp(0.25);
+  EXPECT_EQ(u->GetData().m_exp, row->exp * 2 - static_cast<int32_t>(0.25 * row->exp));
+  ASSERT_EQ(chat.Calls().size(), 1u);
+  EXPECT_EQ(chat.Calls()[0].channel, 7);
+  EXPECT_EQ(chat.Calls()[0].flags, 18);
+  EXPECT_EQ(chat.Calls()[0].target, u);
+  // Never below nothing: a whole row from less than a row empties it.
+  u->GetData().m_exp = 3;
+  u->ReduceExp(1.0);
+  EXPECT_EQ(u->GetData().m_exp, 0);
+  EXPECT_EQ(chat.Calls().size(), 2u);
+  // Rates outside 0..1 do nothing at all.
+  u->GetData().m_exp = 50;
+  for (double rate : {-0.1, 1.5}) {
+    u->ReduceExp(rate);
+    EXPECT_EQ(u->GetData().m_exp, 50) << rate;
+  }
+  EXPECT_EQ(chat.Calls().size(), 2u);
+}
+
+TEST_F(GameUserTest, AnAwardMatchesOnlyItsExactValue) {
+  CGameUser* u = NewUser(100, 100);
+  u->m_awards[3] = 7;
+  EXPECT_TRUE(u->CheckAward(3, 7));
+  EXPECT_FALSE(u->CheckAward(3, 8));
+  EXPECT_FALSE(u->CheckAward(4, 7));
+  EXPECT_FALSE(u->CheckAward(4, 0)) << "a missing key is no award of 0";
+}
+
+TEST_F(GameUserTest, AnAutoWalkRequestQueuesAPathWalkUnlessOnAnAirRoute) {
+  CEventRecorder recorder;
+  recorder.Listen<&g_evUserAutoMove>();
+  CGameUser* u = NewUser(100, 100);
+  // Delivered to the user as the server receives it.
+  u->ProcessEvent3(&g_evUserAutoWalk, EvArg('i', 12), EvArg('f', 300.0f), EvArg('f', 200.0f));
+  ASSERT_EQ(u->GetObjectAi()->GetCommandCount(), 1);
+  const SACMoveTo* walk = static_cast<const SACMoveTo*>(u->GetObjectAi()->GetCommands().front());
+  EXPECT_EQ(walk->startNodeId, 12);
+  EXPECT_FLOAT_EQ(walk->targetX, 300.0f);
+  EXPECT_FLOAT_EQ(walk->targetY, 200.0f);
+  ASSERT_EQ(recorder.Fired("event_user_auto_move"), 1);
+  const std::vector<uintptr_t> words = recorder.Last("event_user_auto_move");
+  EXPECT_EQ(words[0], reinterpret_cast<uintptr_t>(u));
+  EXPECT_EQ(words[1], 12u);
+  u->GetObjectAi()->Clear();
+  u->m_airRouteId = 3;
+  u->ProcessEvent3(&g_evUserAutoWalk, EvArg('i', 12), EvArg('f', 300.0f), EvArg('f', 200.0f));
+  EXPECT_EQ(u->GetObjectAi()->GetCommandCount(), 0);
+  EXPECT_EQ(recorder.Fired("event_user_auto_move"), 1);
+}
+
+TEST_F(GameUserTest, PetsAreRememberedByTheirIdsAndNoPetIsZero) {
+  CGameUser* u = NewUser(100, 100);
+  CGameUser* other = NewUser(120, 100, "O");
+  u->SetPet(other);
+  u->SetPet2(other);
+  EXPECT_EQ(u->GetPetId(), other->GetObjectId());
+  EXPECT_EQ(u->GetPet2Id(), other->GetObjectId());
+  u->SetPet(nullptr);
+  u->SetPet2(nullptr);
+  EXPECT_EQ(u->GetPetId(), 0);
+  EXPECT_EQ(u->GetPet2Id(), 0);
+}
+
+TEST_F(GameUserTest, FatigueCountsOnlyForAnAccountThatIsNotExempt) {
+  CGameUser* u = NewUser(100, 100);
+  const bool healthyPlay = g_bHealthyPlay;
+  g_bHealthyPlay = true;
+  u->m_healthy = 400;
+  EXPECT_TRUE(u->IsHealthyExempt()) << "no account record: the client's case";
+  EXPECT_EQ(u->GetHealthyState(), 0);
+  u->m_account.Reset(new SAccount());
+  EXPECT_FALSE(u->IsHealthyExempt()) << "an unknown birth time is not exempt";
+  const struct {
+    uint32_t online;
+    int32_t state;
+  } cases[] = {{0, 0}, {179, 0}, {180, 1}, {299, 1}, {300, 2}, {5000, 2}};
+  for (const auto& c : cases) {
+    u->m_healthy = c.online;
+    EXPECT_EQ(u->GetHealthyState(), c.state) << c.online;
+  }
+  // Born long enough before the clock, or a GM: exempt.
+  SetServerTime(600000000u);
+  u->m_account->birthTime = 600000000u - 568166401u;
+  EXPECT_TRUE(u->IsHealthyExempt());
+  u->m_account->birthTime = 600000000u - 568166400u;
+  EXPECT_FALSE(u->IsHealthyExempt());
+  u->SetPrivLevel(2);
+  EXPECT_TRUE(u->IsHealthyExempt());
+  u->SetPrivLevel(0);
+  g_bHealthyPlay = false;
+  EXPECT_EQ(u->GetHealthyState(), 0) << "without the setting nobody is tired";
+  g_bHealthyPlay = healthyPlay;
+}
+
+TEST_F(GameUserTest, TradingWaitsTheIntervalAfterEnteringUnlessGm) {
+  CGameUser* u = NewUser(100, 100);
+  const uint32_t entered = u->m_enterWorldTime;
+  ASSERT_NE(entered, 0u);
+  SetServerTime(entered + static_cast<uint32_t>(g_nForbidTradeInterval) * 60u - 1);
+  EXPECT_FALSE(u->CanTradeNow());
+  SetServerTime(entered + static_cast<uint32_t>(g_nForbidTradeInterval) * 60u);
+  EXPECT_TRUE(u->CanTradeNow());
+  SetServerTime(entered);
+  s_PrivCfg[4].isGM = true;
+  u->SetPrivLevel(4);
+  EXPECT_TRUE(u->CanTradeNow());
+}
+
+TEST_F(GameUserTest, AMovementBanHoldsTheUserUntilItsEndOnlyMovesForward) {
+  CGameUser* u = NewUser(100, 100);
+  const uint32_t movable = 1u << SS_MOVE;
+  ASSERT_TRUE(u->GetSpecialStateBits() & movable);
+  u->SetGmMoveBan(60);
+  EXPECT_EQ(u->m_gmMoveEnd, 50000u + 60u);
+  EXPECT_FALSE(u->GetSpecialStateBits() & movable);
+  u->SetGmMoveBan(10);
+  EXPECT_EQ(u->m_gmMoveEnd, 50000u + 60u) << "an earlier end is ignored";
+  u->SetGmMoveBan(120);
+  EXPECT_EQ(u->m_gmMoveEnd, 50000u + 120u);
+  u->SetGmSpeakBan(30);
+  u->Tick(0);
+  EXPECT_FALSE(u->GetSpecialStateBits() & movable);
+  SetServerTime(50000 + 120);
+  u->Tick(0);
+  EXPECT_EQ(u->m_gmMoveEnd, 0u);
+  EXPECT_EQ(u->m_gmSpeakEnd, 0u);
+  EXPECT_TRUE(u->GetSpecialStateBits() & movable) << "the ban's end gives the movement back";
+}
+
+TEST_F(GameUserTest, EscortEntriesAreKeptOncePerTask) {
+  CGameUser* u = NewUser(100, 100);
+  SEscortEntry a;
+  a.taskId = 5;
+  a.npcId = 40;
+  u->AddEscortTask(a);
+  SEscortEntry again = a;
+  again.npcId = 41;
+  u->AddEscortTask(again);
+  ASSERT_NE(u->FindEscortTask(5), nullptr);
+  EXPECT_EQ(u->FindEscortTask(5)->npcId, 40) << "the first entry of a task stays";
+  EXPECT_EQ(u->FindEscortTask(6), nullptr);
+  u->RemoveEscortTask(5);
+  EXPECT_EQ(u->FindEscortTask(5), nullptr);
+}
+
 TEST_F(GameUserTest, ALinkedUserDestroyedLeavesTheRestOfTheChainJoined) {
   CGameUser* a = NewUser(100, 100, "A");
   CGameUser* b = NewUser(100, 100, "B");

@@ -70,6 +70,26 @@ TEST_F(ObjectAiTest, ANewCommandWaitsBehindOneThatOutranksItAndDisplacesTheRest)
   EXPECT_EQ(c->m_counter, 0) << "clearing an empty queue leaves the counter";
 }
 
+TEST_F(ObjectAiTest, ACommandClearedOrFinishedIsReleasedWithoutAReason) {
+  CGameCreature* c = Walker(100, 100);
+  SAiCommand* attack = c->GetObjectAi()->AddCommand(AI_Attack);
+  SAiCommand* follow = c->GetObjectAi()->AddCommand(AI_Follow);
+  ASSERT_NE(attack, nullptr);
+  ASSERT_NE(follow, nullptr);
+  attack->releaseReason = follow->releaseReason = AI_MoveTo;
+  c->GetObjectAi()->Clear();
+  EXPECT_EQ(attack->releaseReason, 0);
+  EXPECT_EQ(follow->releaseReason, 0);
+  // A follow of a creature that is gone ends by itself on its tick.
+  SAiCommand* lost = c->GetObjectAi()->AddFollow(98765);
+  ASSERT_NE(lost, nullptr);
+  lost->releaseReason = AI_MoveTo;
+  c->GetObjectAi()->Tick(16);
+  EXPECT_EQ(c->GetObjectAi()->GetCommandCount(), 0);
+  EXPECT_EQ(lost->releaseReason, 0);
+  EXPECT_EQ(c->m_counter, 0);
+}
+
 TEST_F(ObjectAiTest, CommandsComeFromPoolsThatGrowByAHundred) {
   CGameCreature* c = Walker(100, 100);
   AiCommandPool* pool = AiCommandPool::Of(AI_Follow);

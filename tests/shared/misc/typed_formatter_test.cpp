@@ -204,6 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
         BufCase{"CharPtr2", [](char* b, int n) { return FormatBufCharPtr2(b, n, "%s-%s", "a", "b"); }, "a-b"},
         BufCase{"Str", [](char* b, int n) { return FormatBufStr(b, n, "%u", -2); }, "4294967294"},
         BufCase{"Long2", [](char* b, int n) { return FormatBufLong2(b, n, "%d,%d", 1, 2); }, "1,2"},
+        BufCase{"TwoB", [](char* b, int n) { return FormatBuf2B(b, n, "%d,%d", -3, 1024); }, "-3,1024"},
         BufCase{"Long3", [](char* b, int n) { return FormatBufLong3(b, n, "%d,%d,%x", 1, 2, 26); },
                 "1,2,1a"},
         BufCase{"CharPtr4",

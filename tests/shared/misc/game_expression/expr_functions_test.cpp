@@ -679,6 +679,24 @@ TEST_F(ExprTest, ItemCountsByAttributesAndSmithing) {
 
 // ---- skills and buffs ----
 
+TEST_F(ExprTest, TheStandardSkillDamageOfAPartyReadsLevelZeroAsLevelOne) {
+  g_creDataConst.DPS_SKILL_RATE = 1.5;
+  CSkillClass& skill = items.AddSkill(21);
+  skill.SkillParty = 0;
+  skill.SkillMaxLevel = 5;
+  skill.SkillStudyNeedLev = {10, 20};
+  auto expected = [](int need, int party) {
+    const float factor = static_cast<float>(need / 80.0 + 1);
+    return static_cast<int32_t>(static_cast<int32_t>(GetPartyDps(need, party) * 1.5) * static_cast<double>(factor));
+  };
+  EXPECT_EQ(GetSkillStdDmg(0, 21, 2), expected(20, 0));
+  EXPECT_EQ(GetSkillStdDmg(0, 21, 1), expected(10, 0));
+  EXPECT_EQ(GetSkillStdDmg(0, 21, 0), expected(10, 0));
+  // The party given, not the skill's own, picks the curve.
+  EXPECT_EQ(GetSkillStdDmg(3, 21, 2), expected(20, 3));
+  EXPECT_EQ(GetSkillStdDmg(0, 9999, 2), 0) << "no definition";
+}
+
 TEST_F(ExprTest, SkillDamageUsesTheStudyLevelCurve) {
   g_creDataConst.DPS_SKILL_RATE = 1.5;
   CSkillClass& skill = items.AddSkill(21);

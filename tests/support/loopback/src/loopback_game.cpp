@@ -6,6 +6,7 @@
 #include "base/data/ev_dict.h"
 #include "loopback_log.h"
 #include "net/ev_net_client_tcp.h"
+#include "shared/event/ghttp_server.h"
 #include "support/loopback/loopback_messages.h"
 #include "support/loopback/loopback_npc.h"
 #include "support/loopback/loopback_npc_talk.h"
@@ -311,9 +312,7 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
     // Plain data: no names, no XML; the NPC's id and the text.
     m_out->BeginWrite();
     m_out->WriteU16(S2C_GHTTP);
-    uint32_t no = 0;
-    m_out->SerializeBits(&no, 1);
-    m_out->SerializeBits(&no, 1);
+    WriteGhttpDataHeader(m_out.get(), nullptr, nullptr);
     const uint32_t npc = LOOPBACK_NPC_TALK_ID;
     m_out->WriteBytes(&npc, 4);
     m_out->WriteString(kLoopbackNpcTalkText);

@@ -64,14 +64,7 @@ void LoopbackWriteUserRecord(ev_base::EvMemPacket& packet, const LoopbackRole& r
     if (!skills->AddBuff(buff, 1)) delete buff;
   }
 
-  // The object header, as the world writes it.
-  uint16_t classId = CGameUser::ms_classType.GetClassTypeID();
-  uint32_t objectId = static_cast<uint32_t>(user->GetObjectId());
-  int32_t a = 0, b = 0;
-  packet.SerializeValue(classId);
-  packet.SerializeValue(objectId);
-  CGameWorld::SerializeVarInt(packet, &a);
-  CGameWorld::SerializeVarInt(packet, &b);
+  CGameWorld::WriteObjectHeader(user.get(), packet);
 
   int64_t dbid = role.dbid;
   uint8_t byte = 0, flags = LOOPBACK_USER_FLAGS;
