@@ -45,6 +45,7 @@ struct Sent {
   std::string name;  // the event, "system/command" or the message id
   std::vector<LoopbackArg> args;
   std::string body;
+  std::string bits;
 };
 
 class RecordingOut : public LoopbackWorldOut {
@@ -52,13 +53,14 @@ class RecordingOut : public LoopbackWorldOut {
   void WorldEvent(uint32_t to, const std::string& event, const std::vector<LoopbackArg>& args,
                   const char* system) override {
     (void)system;
-    sent.push_back({to, "event", event, args, ""});
+    sent.push_back({to, "event", event, args, "", ""});
   }
-  void WorldCommand(uint32_t to, const char* system, int command, const std::string& body) override {
-    sent.push_back({to, "command", std::string(system) + "/" + std::to_string(command), {}, body});
+  void WorldCommand(uint32_t to, const char* system, int command, const std::string& body,
+                    const std::string& bits) override {
+    sent.push_back({to, "command", std::string(system) + "/" + std::to_string(command), {}, body, bits});
   }
-  void WorldMessage(uint32_t to, int message, const std::string& body) override {
-    sent.push_back({to, "message", std::to_string(message), {}, body});
+  void WorldMessage(uint32_t to, int message, const std::string& body, const std::string& bits) override {
+    sent.push_back({to, "message", std::to_string(message), {}, body, bits});
   }
   std::vector<Sent> sent;
 };

@@ -43,10 +43,13 @@ class LoopbackWorldOut {
   // A network event (1113), or through the named game system (1114).
   virtual void WorldEvent(uint32_t to, const std::string& event, const std::vector<LoopbackArg>& args,
                           const char* system) = 0;
-  // A game-system command (message 1) with its body's bytes.
-  virtual void WorldCommand(uint32_t to, const char* system, int command, const std::string& body) = 0;
+  // A game-system command (message 1) with its body's bytes, then its bits
+  // ('0' and '1' in order) for a body whose writer packs bits.
+  virtual void WorldCommand(uint32_t to, const char* system, int command, const std::string& body,
+                            const std::string& bits = std::string()) = 0;
   // A stage message with its body's bytes (the data change, 110).
-  virtual void WorldMessage(uint32_t to, int message, const std::string& body) = 0;
+  virtual void WorldMessage(uint32_t to, int message, const std::string& body,
+                            const std::string& bits = std::string()) = 0;
 };
 
 // Where the three monsters stand: south of the walled yard's gate.

@@ -118,6 +118,21 @@ uint8_t* WorldTileAttrAt(void* doc, float x, float y) { return static_cast<TslSc
 
 std::string WorldSaved(ev_base::EvMemPacket& p) { return Saved(p); }
 
+// The bits a writer packed, '0' and '1' in order (read back from a copy).
+std::string WorldBits(ev_base::EvMemPacket& p) {
+  const std::string saved = Saved(p);
+  ev_base::EvMemPacket copy;
+  if (saved.empty() || !copy.LoadFromBuffer(saved.data(), static_cast<int>(saved.size()))) return std::string();
+  copy.BeginRead();
+  std::string bits;
+  for (int i = 0; i < copy.GetBitLimit(); ++i) {
+    uint32_t v = 0;
+    copy.SerializeBits(&v, 1);
+    bits += v ? '1' : '0';
+  }
+  return bits;
+}
+
 LoopbackArg WorldW(int v) { return LoopbackArg::Int('w', v); }
 LoopbackArg WorldC(int v) { return LoopbackArg::Int('c', v); }
 LoopbackArg WorldD(int64_t v) { return LoopbackArg::Int('d', v); }
@@ -420,7 +435,7 @@ void LoopbackGameWorld::SendDataChange(uint32_t player) {
   p.WriteBytes(&y, 4);
   uint32_t extra = 0;
   p.SerializeBits(&extra, 1);
-  m_out->WorldMessage(player, S2C_DATA_CHANGE, Bytes(p));
+  m_out->WorldMessage(player, S2C_DATA_CHANGE, Bytes(p), WorldBits(p));
 }
 
 void LoopbackGameWorld::SendGridEnter(uint32_t to, CGameCreature* creature) {
@@ -438,7 +453,7 @@ void LoopbackGameWorld::SendGridEnter(uint32_t to, CGameCreature* creature) {
     LOOPBACK_ERROR("loopback: world: creature %d does not write\n", creature->GetObjectId());
     return;
   }
-  m_out->WorldCommand(to, "scene", SCENE_GRID_ENTER, Bytes(p));
+  m_out->WorldCommand(to, "scene", SCENE_GRID_ENTER, Bytes(p), WorldBits(p));
 }
 
 void LoopbackGameWorld::SendGridLeave(uint32_t id) {
