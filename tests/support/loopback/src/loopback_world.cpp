@@ -79,12 +79,13 @@ enum {
 // The sample NPC stands where the old scripted share put it, so the task
 // dialogue's NPC id stays the same.
 const LoopbackSpawn kElder = {LOOPBACK_ELDER_NPC_ID, kLoopbackSampleNpcX, kLoopbackSampleNpcY};
-// South of the yard's gate (the gate is the gap at x 2500..2700 of the wall
-// along y 3200), on the open meadow.
+// South of the yard's gate (the gap at x 2500..2700 of the wall along
+// y 3200), on the open meadow in line with it: a wolf that chases a player
+// into the yard finds its way through the gate.
 const LoopbackSpawn kWolves[] = {
-    {LOOPBACK_WOLF_NPC_ID, 2480.0f, 3460.0f},
-    {LOOPBACK_WOLF_NPC_ID, 2640.0f, 3560.0f},
-    {LOOPBACK_WOLF_NPC_ID, 2800.0f, 3440.0f},
+    {LOOPBACK_WOLF_NPC_ID, 2540.0f, 3520.0f},
+    {LOOPBACK_WOLF_NPC_ID, 2660.0f, 3620.0f},
+    {LOOPBACK_WOLF_NPC_ID, 2760.0f, 3500.0f},
 };
 
 // ---- the scene library as the shared scene asks for it ----
@@ -516,11 +517,26 @@ bool LoopbackGameWorld::OnMove(uint32_t player, float x, float y, int serial) {
                                                                       : nullptr;
   CObjectAction* action = user->GetObjectAction();
   if (!why && !action) why = "the player cannot act";
+  // The walk's own search, as the move will run it: a point it cannot reach
+  // is refused here instead of failing in the walk.
+  bool here = false;
+  if (!why) {
+    IWalkGrid* grid = m_scene->GetWalkGrid();
+    int sx = 0, sy = 0, tx = 0, ty = 0;
+    grid->WorldToTile(user->m_position.x, user->m_position.y, &sx, &sy);
+    grid->WorldToTile(x, y, &tx, &ty);
+    here = sx == tx && sy == ty;
+    const int reach = (serial & 0xFF) == ACTION_SERIAL_LONG_SEARCH ? 60 : 20;
+    WalkPathPtr path = here ? WalkPathPtr() : m_scene->FindPath(sx, sy, tx, ty, reach, 0, 1, 255);
+    if (!here && (!path.Get() || path->m_points.size() < 2)) why = "no path there";
+  }
   if (why) {
     Refuse(player, what, why);
     putBack();
     return false;
   }
+  // Already on that tile: nothing to walk.
+  if (here) return true;
   action->SetMoveTo(x, y, static_cast<uint8_t>(serial));
   m_walks[player] = {x, y};
   // Every other player sees the walk.
@@ -565,15 +581,16 @@ void LoopbackGameWorld::OnSkillUse(uint32_t player, int32_t skillId, const std::
     m_out->WorldEvent(player, "sev_skill_use_end", {WorldW(skillId), WorldC(USE_REFUSED), LoopbackArg::Int('b', 0)},
                       "skill");
   };
+  // The target as the client wrote it: a kind byte, then an object id for
+  // the creature and object kinds.
   ev_base::EvMemPacket in;
   uint8_t kind = 0;
   uint32_t targetId = 0;
-  const bool carriesId = [&] {
-    if (targetBytes.empty() || !in.LoadFromBuffer(targetBytes.data(), static_cast<int>(targetBytes.size()))) return false;
-    in.BeginRead();
-    if (!in.ReadBytes(&kind, 1)) return false;
-    return kind == 1 || (kind >= 3 && kind <= 12);
-  }();
+  if (targetBytes.empty() || !in.LoadFromBuffer(targetBytes.data(), static_cast<int>(targetBytes.size())))
+    return refuse("bad target", nullptr);
+  in.BeginRead();
+  if (!in.ReadBytes(&kind, 1)) return refuse("bad target", nullptr);
+  const bool carriesId = kind == 1 || (kind >= 3 && kind <= 12);
   if (carriesId && !in.ReadBytes(&targetId, 4)) return refuse("bad target", nullptr);
   if (user->IsDead()) return refuse("the player is dead", nullptr);
   CSkillContainer* skills = user->GetSkills();
