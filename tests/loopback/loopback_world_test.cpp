@@ -383,7 +383,7 @@ TEST_F(WorldTest, ThreeKillsFinishTheTaskAtElderChenWithItsReward) {
   ASSERT_TRUE(Approach(player, LOOPBACK_SAMPLE_NPC_OBJECT_ID, 100.0f)) << All();
   ASSERT_TRUE(world->CanHandIn(player, LOOPBACK_WOLF_TASK, LOOPBACK_SAMPLE_NPC_OBJECT_ID));
   const int32_t level = user->GetData().m_level, exp = user->GetData().m_exp;
-  const int64_t money = static_cast<int64_t>(user->GetData().m_money) + user->GetData().m_bindMoney;
+  const int64_t money = static_cast<int64_t>(user->GetMoney(MONEY_KIND_TOTAL));
   lines.clear();
   const size_t before = out.sent.size();
   world->OnTaskFinish(player, LOOPBACK_WOLF_TASK, LOOPBACK_SAMPLE_NPC_OBJECT_ID);
@@ -393,7 +393,7 @@ TEST_F(WorldTest, ThreeKillsFinishTheTaskAtElderChenWithItsReward) {
   EXPECT_EQ(Count("command", "task/81", before), 1);
   EXPECT_GE(Count("message", std::to_string(S2C_DATA_CHANGE), before), 1);
   // AddMoney(500) and AddExp(300) of the task's row.
-  EXPECT_EQ(static_cast<int64_t>(user->GetData().m_money) + user->GetData().m_bindMoney, money + 500);
+  EXPECT_EQ(static_cast<int64_t>(user->GetMoney(MONEY_KIND_TOTAL)), money + 500);
   EXPECT_TRUE(user->GetData().m_level > level || user->GetData().m_exp == exp + 300);
   CUserTask* tasks = GetUserTask(user);
   ASSERT_NE(tasks, nullptr);
@@ -437,6 +437,52 @@ TEST_F(WeakPlayerWorldTest, TheWolvesKillThePlayerWhoRevivesInTheYard) {
   ASSERT_NE(revive, nullptr);
   EXPECT_EQ(revive->args[0].number, player);
   EXPECT_TRUE(Logged("revives at")) << All();
+}
+
+
+TEST_F(WorldTest, TheKillerLootsHisCorpseAndTheMoneyAndItemReachHim) {
+  // The first drop seed whose first wolf leaves an item as well as money.
+  uint32_t player = 0, wolf = 0;
+  CGameNpc* corpse = nullptr;
+  auto holds = [](CGameNpc* npc, int kind) {
+    for (const std::unique_ptr<SDropItem>& e : npc->GetLoot()->m_items)
+      if (e->m_kind == kind) return true;
+    return false;
+  };
+  for (uint32_t seed = 1; seed < 40 && !corpse; ++seed) {
+    world.reset(new LoopbackGameWorld(&out));
+    world->SetPlayerLife(life);
+    ASSERT_TRUE(world->Start(kSceneFile, 1, seed)) << All();
+    wolf = world->Monsters()[0];
+    CGameCreature* w = world->Find(wolf);
+    player = Enter(w->m_position.x - 60.0f, w->m_position.y);
+    ASSERT_TRUE(Kill(player, wolf)) << All();
+    CGameNpc* npc = static_cast<CGameNpc*>(world->Find(wolf));
+    if (holds(npc, DROP_KIND_ITEM) && holds(npc, DROP_KIND_MONEY)) corpse = npc;
+  }
+  ASSERT_NE(corpse, nullptr) << "no seed below 40 drops an item and money";
+  CGameUser* user = world->FindPlayer(player);
+  ASSERT_TRUE(Approach(player, wolf, 100.0f));
+  const size_t before = out.sent.size();
+  world->OnViewLoot(player, wolf);
+  const Sent* view = Last("event", "EV_S2C_ViewDropItem");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->to, player);
+  EXPECT_EQ(view->args[0].number, wolf);
+  const int64_t money = static_cast<int64_t>(user->GetMoney(MONEY_KIND_TOTAL));
+  std::vector<int32_t> entries;
+  for (const std::unique_ptr<SDropItem>& e : corpse->GetLoot()->m_items) entries.push_back(e->m_id);
+  for (int32_t entry : entries) world->OnLootOne(player, wolf, entry);
+  EXPECT_EQ(Count("event", "EV_S2C_LootBody_One", before), static_cast<int>(entries.size()));
+  EXPECT_EQ(Count("event", "sev_bag_item_added", before), 1) << All();
+  EXPECT_EQ(static_cast<int64_t>(user->GetMoney(MONEY_KIND_TOTAL)),
+            money + GetNpcData(LOOPBACK_WOLF_NPC_ID)->Gold);
+  EXPECT_TRUE(Logged("loots item ")) << All();
+  EXPECT_TRUE(corpse->GetLoot()->m_items.empty());
+  // Taken is taken.
+  lines.clear();
+  world->OnLootOne(player, wolf, entries.front());
+  EXPECT_TRUE(Logged("refused: the corpse is empty")) << All();
 }
 
 }  // namespace

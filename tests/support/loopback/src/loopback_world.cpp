@@ -825,12 +825,15 @@ void LoopbackGameWorld::OnLootOne(uint32_t player, uint32_t body, int32_t entryI
   if (!user) return;
   if (!npc || !npc->IsDead() || !npc->GetLoot()) return Refuse(player, what, "no corpse there");
   SLootBody* loot = npc->GetLoot();
+  if (loot->m_items.empty()) return Refuse(player, what, "the corpse is empty");
   if (!loot->CanLoot(user)) return Refuse(player, what, "another player's corpse", LanFind("msg_loot_not_owner"));
   SDropItem* entry = loot->FindItem(entryId);
   if (!entry) return Refuse(player, what, "no such entry");
   const int kind = entry->m_kind;
   const int amount = entry->m_amount;
-  const int itemId = entry->m_pItem ? entry->m_pItem->m_ItemId : 0;
+  CItemInstance* item = entry->m_pItem;
+  const int itemId = item ? item->m_ItemId : 0;
+  const uint32_t serial = item ? item->m_Serial : 0;
   const int code = loot->Pick(user, entryId);
   if (code != PICK_TAKEN && code != PICK_ONE_COPY) {
     static const char* const kWhy[] = {"", "", "no such entry", "the bags are full", "the entry is locked", "not an owner"};
@@ -841,6 +844,26 @@ void LoopbackGameWorld::OnLootOne(uint32_t player, uint32_t body, int32_t entryI
   else
     LOOPBACK_INFO("loopback: world: player %u loots item %d from %u\n", player, itemId, body);
   m_out->WorldEvent(player, "EV_S2C_LootBody_One", {WorldD(body), WorldD(entryId)}, "drop");
+  // The taken item in the player's bag, where the bags put it.
+  int bag = 0, row = 0, column = 0;
+  CItemContainer* bags = user->GetBag();
+  CItemInstance* taken = nullptr;
+  if (kind == DROP_KIND_ITEM && bags) {
+    // Merged into a stack of the same item, the stack is what changed.
+    CItemInstance* stack = bags->FindItemByResId(static_cast<uint16_t>(itemId));
+    if (bags->FindItemPos(serial, &bag, &row, &column) ||
+        (stack && bags->FindItemPos(stack->m_Serial, &bag, &row, &column)))
+      taken = bags->GetItem(bag, row, column);
+    if (!taken) LOOPBACK_ERROR("loopback: world: item %d taken by player %u is in no bag\n", itemId, player);
+  }
+  if (taken) {
+    ev_base::EvMemPacket record(4096, 256);
+    record.BeginWrite();
+    taken->Serialize(record);
+    m_out->WorldEvent(player, "sev_bag_item_added",
+                      {WorldC(0), WorldC(bag), WorldC(row), WorldC(column), LoopbackArg::Packet(WorldSaved(record))},
+                      "item");
+  }
   m_dirtyPlayers.push_back(player);
   Flush();
 }
@@ -864,7 +887,7 @@ void LoopbackGameWorld::OnTaskFinish(uint32_t player, int32_t taskId, uint32_t n
     return Refuse(player, what, "the task is not finished", LanFind("msg_task_not_finish"));
   STaskInfo* task = slot->info;
   const int32_t expBefore = user->GetData().m_exp, levelBefore = user->GetData().m_level;
-  const uint32_t moneyBefore = static_cast<uint32_t>(user->GetData().m_money + user->GetData().m_bindMoney);
+  const uint32_t moneyBefore = user->GetMoney(MONEY_KIND_TOTAL);
   CGameExpression* expressions = GetGameExpression();
   for (const TaskList<EvTaskExpr*>* list : {&task->rewardFixExpr, &task->rewardFixExpExpr})
     for (EvTaskExpr* expr : *list) {
@@ -879,7 +902,7 @@ void LoopbackGameWorld::OnTaskFinish(uint32_t player, int32_t taskId, uint32_t n
   LOOPBACK_INFO("loopback: world: task %d finished by player %u at NPC %d\n", taskId, player, npc->GetNpcResId());
   LOOPBACK_INFO("loopback: world: reward given to player %u: %d experience, %u money, level %d to %d\n", player,
                 levelBefore == user->GetData().m_level ? user->GetData().m_exp - expBefore : user->GetData().m_exp,
-                static_cast<unsigned>(static_cast<uint32_t>(user->GetData().m_money + user->GetData().m_bindMoney) - moneyBefore), levelBefore, user->GetData().m_level);
+                static_cast<unsigned>(user->GetMoney(MONEY_KIND_TOTAL) - moneyBefore), levelBefore, user->GetData().m_level);
   const uint32_t id = static_cast<uint32_t>(taskId);
   m_out->WorldCommand(player, "task", TASK_FINISHED, std::string(reinterpret_cast<const char*>(&id), 4));
   SendTaskRecord(player);
