@@ -485,4 +485,27 @@ TEST_F(WorldTest, TheKillerLootsHisCorpseAndTheMoneyAndItemReachHim) {
   EXPECT_TRUE(Logged("refused: the corpse is empty")) << All();
 }
 
+
+TEST_F(WorldTest, AWolfNoticesAPlayerWhoComesNearAndAttacksHim) {
+  const uint32_t wolf = world->Monsters()[0];
+  CGameCreature* w = world->Find(wolf);
+  // Far off first: the wolf stays where it is.
+  const uint32_t player = Enter(kLoopbackSceneX, kLoopbackSceneY);
+  CGameUser* user = world->FindPlayer(player);
+  Run(15000);
+  EXPECT_EQ(user->GetData().m_hp, user->GetData().GetMaxHp());
+  EXPECT_TRUE(w->m_hateList.empty());
+  // Then within its view, without a blow of his own.
+  world->RemovePlayer(player);
+  const uint32_t near = Enter(w->m_position.x - 150.0f, w->m_position.y);
+  user = world->FindPlayer(near);
+  ASSERT_TRUE(RunUntil([&] { return user->GetData().m_hp < user->GetData().GetMaxHp(); }, 30000)) << All();
+  EXPECT_TRUE(Logged(std::to_string(wolf) + " hits " + std::to_string(near))) << All();
+  // The walk it took to reach him was shown to the players.
+  bool walked = false;
+  for (const Sent& m : out.sent) walked = walked || (m.name == "action_move_to" && m.args[0].number == wolf);
+  EXPECT_TRUE(walked);
+  for (const std::string& l : history) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
 }  // namespace

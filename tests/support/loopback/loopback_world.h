@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ struct LoopbackSpawn {
 enum : int32_t { LOOPBACK_WOLF_NPC_ID = 201, LOOPBACK_ELDER_NPC_ID = 101, LOOPBACK_WOLF_TASK = 1 };
 // Farther than this from the player no move is taken (map units).
 constexpr float kLoopbackMoveReach = 2000.0f;
+// A player and a creature this near see each other.
+constexpr float kLoopbackViewReach = 640.0f;
 // Where a player who died comes back: the yard, beside Elder Chen.
 constexpr float kLoopbackReviveX = 2550.0f;
 constexpr float kLoopbackReviveY = 2450.0f;
@@ -155,6 +158,9 @@ class LoopbackGameWorld {
   void CountKill(CGameUser* user, CGameNpc* npc);
   void StepMoves();
   void StepRespawns();
+  // Players and creatures near each other see each other (the view pairs
+  // the monsters' search reads); far apart they do not.
+  void StepViews();
 
   LoopbackWorldOut* m_out;
   bool m_started = false;
@@ -177,4 +183,5 @@ class LoopbackGameWorld {
   std::vector<uint32_t> m_levelUps;
   std::vector<uint32_t> m_dirtyPlayers;
   std::map<uint32_t, std::unique_ptr<CUserTask>> m_tasks;
+  std::set<std::pair<uint32_t, uint32_t>> m_views;  // (player, creature)
 };

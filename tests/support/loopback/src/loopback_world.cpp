@@ -954,9 +954,38 @@ void LoopbackGameWorld::Update(int elapsedMs) {
   m_world->Tick(elapsedMs);
   m_systems->Update(elapsedMs);
   Flush();
+  StepViews();
   StepMoves();
   StepRespawns();
   m_world->CompletePendingDestructions();
+}
+
+void LoopbackGameWorld::StepViews() {
+  // Pairs whose creature or player went are forgotten (the world dropped them).
+  for (auto it = m_views.begin(); it != m_views.end();) {
+    CGameCreature* a = m_world->FindCreature(it->first);
+    CGameCreature* b = m_world->FindCreature(it->second);
+    if (!a || !b || (b->GetFlags() & CGameObject::FLAG_DESTROYED)) it = m_views.erase(it);
+    else ++it;
+  }
+  for (uint32_t player : m_players) {
+    CGameUser* user = FindPlayer(player);
+    if (!user) continue;
+    for (uint32_t id : m_scene->GetObjectIds()) {
+      CGameCreature* c = m_world->FindCreature(id);
+      if (!c || c == user || (c->GetFlags() & CGameObject::FLAG_DESTROYED)) continue;
+      const bool near = user->GetDistance2D(c->m_position.x, c->m_position.y) <= kLoopbackViewReach;
+      const std::pair<uint32_t, uint32_t> key(player, id);
+      const bool seen = m_views.count(key) != 0;
+      if (near && !seen) {
+        CGameCreature::AddViewPair(user, c, 0, false);
+        m_views.insert(key);
+      } else if (!near && seen) {
+        CGameCreature::RemoveViewPair(user, c, 0, false, false);
+        m_views.erase(key);
+      }
+    }
+  }
 }
 
 void LoopbackGameWorld::StepRespawns() {
