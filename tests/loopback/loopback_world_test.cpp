@@ -508,4 +508,39 @@ TEST_F(WorldTest, AWolfNoticesAPlayerWhoComesNearAndAttacksHim) {
   for (const std::string& l : history) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
 }
 
+
+TEST_F(WorldTest, AnotherPlayerSeesTheNewcomerAndHisWalksButNotHisOwnEcho) {
+  const uint32_t first = Enter(kLoopbackSceneX, kLoopbackSceneY);
+  LoopbackRole other = role;
+  other.dbid = 1002;
+  other.name = "other";
+  const size_t before = out.sent.size();
+  CGameUser* second = world->AddPlayer(other, kLoopbackSceneX + 40.0f, kLoopbackSceneY);
+  ASSERT_NE(second, nullptr);
+  const uint32_t secondId = static_cast<uint32_t>(second->GetObjectId());
+  // The first player is shown the newcomer.
+  bool shown = false;
+  for (size_t i = before; i < out.sent.size(); ++i)
+    shown = shown || (out.sent[i].name == "scene/102" && out.sent[i].to == first);
+  EXPECT_TRUE(shown);
+  // A walk of the newcomer: the first player is told, the walker is not.
+  const size_t walk = out.sent.size();
+  ASSERT_TRUE(world->OnMove(secondId, kLoopbackSceneX + 140.0f, kLoopbackSceneY, 3));
+  int toFirst = 0, toSecond = 0;
+  for (size_t i = walk; i < out.sent.size(); ++i) {
+    if (out.sent[i].name != "action_move_to") continue;
+    EXPECT_EQ(out.sent[i].args[0].number, secondId);
+    toFirst += out.sent[i].to == first;
+    toSecond += out.sent[i].to == secondId;
+  }
+  EXPECT_EQ(toFirst, 1);
+  EXPECT_EQ(toSecond, 0);
+  // Gone, he leaves every view.
+  const size_t gone = out.sent.size();
+  world->RemovePlayer(secondId);
+  EXPECT_EQ(Count("command", "scene/104", gone), 1);
+  EXPECT_EQ(world->FindPlayer(secondId), nullptr);
+  EXPECT_EQ(world->Players(), std::vector<uint32_t>{first});
+}
+
 }  // namespace
