@@ -89,6 +89,8 @@ class LoopbackGameWorld {
   // The players' greatest life (0: kLoopbackLifePerLevel a level), for those
   // who enter next.
   void SetPlayerLife(int32_t life) { m_playerLife = life; }
+  // The experience toward the next level those who enter next start with.
+  void SetPlayerExp(int32_t exp) { m_playerExp = exp; }
   void Stop();
   bool IsStarted() const { return m_started; }
   // The clock moves on; AI passes, walks, releases and respawns run.
@@ -178,6 +180,7 @@ class LoopbackGameWorld {
   uint32_t m_random = 1;
   uint32_t m_nextNpcId = 0;
   int32_t m_playerLife = 0;
+  int32_t m_playerExp = 0;
   bool m_ownRegistrations = false;
   std::vector<std::pair<uint32_t, uint32_t>> m_deaths;  // (dead, killer)
   std::vector<uint32_t> m_levelUps;

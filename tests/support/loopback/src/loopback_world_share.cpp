@@ -94,6 +94,7 @@ bool LoopbackServer::StartWorld() {
   m_worldOut.reset(new WorldOut(this));
   m_world.reset(new LoopbackGameWorld(m_worldOut.get()));
   m_world->SetPlayerLife(m_scenario.worldLife);
+  m_world->SetPlayerExp(m_scenario.worldExp);
   if (!m_world->Start(m_clientData.GetSceneFile(), m_clientData.GetSceneId(), m_scenario.worldSeed)) {
     m_world.reset();
     return false;
