@@ -9,7 +9,9 @@
 // with the tokens of the last redirect, lists the account's roles, creates,
 // deletes and renames them and enters the game with 1103 and the set's
 // count. Scenario switches bend the road (PIN, security password, queue,
-// refusals, temporary account, maintenance, close reason, silent list).
+// refusals, temporary account, maintenance, close reason, silent list) and
+// choose what play is answered with: scripted shares, or with "world=1" the
+// simulated sample world of loopback_world.h.
 //
 // Failure rule: a truncated, unknown or out-of-order message, or a frame the
 // session rejects, closes that one session with one log line on the

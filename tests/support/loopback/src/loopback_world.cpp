@@ -201,6 +201,7 @@ bool LoopbackGameWorld::Start(const std::string& sceneFile, int32_t sceneId, uin
     LOOPBACK_ERROR("loopback: world: the localisation does not start\n");
     return false;
   }
+  m_localized = true;
   m_world = new CGameWorld();
   SetGameWorld(m_world);
   if (!m_world->Init(nullptr)) {
@@ -288,9 +289,11 @@ void LoopbackGameWorld::Stop() {
     delete registrations;
     m_ownRegistrations = false;
   }
-  if (m_started) {
+  // A start that failed half-way is undone as far as it went.
+  if (m_localized) {
     CGsLocalize::GetInstance()->Exit();
     CGsLocalize::DestroyInstance();
+    m_localized = false;
   }
   m_started = false;
   m_players.clear();
