@@ -577,4 +577,22 @@ TEST_F(NearLevelWorldTest, TheTasksRewardRaisesThePlayerALevelAndTellsEveryone) 
   EXPECT_TRUE(Logged("level 10 to 11")) << All();
 }
 
+
+TEST_F(WorldTest, AWalkStartsFromTheClientsPlaceOnlyWhenItIsNearTheServersOwn) {
+  const uint32_t player = Enter(kLoopbackSceneX, kLoopbackSceneY);
+  CGameUser* user = world->FindPlayer(player);
+  // Near: taken.
+  const float near[2] = {kLoopbackSceneX + 40.0f, kLoopbackSceneY};
+  ASSERT_TRUE(world->OnMove(player, kLoopbackSceneX + 200.0f, kLoopbackSceneY, 1, near));
+  EXPECT_FLOAT_EQ(user->m_position.x, near[0]);
+  // Far (or not a number): the server's own place stands.
+  const EvVector3 at = user->m_position;
+  const float far[2] = {kLoopbackSceneX + 600.0f, kLoopbackSceneY};
+  ASSERT_TRUE(world->OnMove(player, kLoopbackSceneX + 200.0f, kLoopbackSceneY + 40.0f, 2, far));
+  EXPECT_FLOAT_EQ(user->m_position.x, at.x);
+  const float bad[2] = {NAN, kLoopbackSceneY};
+  ASSERT_TRUE(world->OnMove(player, kLoopbackSceneX + 200.0f, kLoopbackSceneY, 3, bad));
+  EXPECT_FLOAT_EQ(user->m_position.x, at.x);
+}
+
 }  // namespace

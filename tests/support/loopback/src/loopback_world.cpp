@@ -492,9 +492,14 @@ void LoopbackGameWorld::Refuse(uint32_t player, const char* what, const char* wh
 
 // ---- walking ----
 
-bool LoopbackGameWorld::OnMove(uint32_t player, float x, float y, int serial) {
+bool LoopbackGameWorld::OnMove(uint32_t player, float x, float y, int serial, const float* from) {
   CGameUser* user = FindPlayer(player);
   if (!user) return false;
+  // The two sides walk the same path at the same speed; the client's own
+  // place, when near the server's, keeps them together.
+  if (from && std::isfinite(from[0]) && std::isfinite(from[1]) && !user->IsDead() &&
+      user->GetDistance2D(from[0], from[1]) <= kLoopbackMoveSlack && IsWalkable(from[0], from[1]))
+    user->SetPosition(from[0], from[1]);
   char what[96];
   snprintf(what, sizeof what, "move of player %u to %.0f,%.0f", player, static_cast<double>(x), static_cast<double>(y));
   auto putBack = [&]() {

@@ -13,6 +13,7 @@
 //  - "user_accept_revive".
 // Everything else goes on to the scripted shares.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/core/ev_mem_packet.h"
@@ -152,7 +153,8 @@ bool LoopbackServer::OnWorldRequest(EV_NetClientTcp* s, Session& state, int id, 
   if ((id == C2S_EVENT || id == C2S_SYS_EVENT) && got.event.def) {
     if (name == "user_move_to" && a.size() >= 3) {
       const float x = a[0].v[0], y = a[1].v[0];
-      if (m_world->OnMove(player, x, y, static_cast<int>(a[2].number)))
+      const float from[2] = {a.size() >= 5 ? a[3].v[0] : NAN, a.size() >= 5 ? a[4].v[0] : NAN};
+      if (m_world->OnMove(player, x, y, static_cast<int>(a[2].number), from))
         LOOPBACK_INFO("loopback: game session %s: the player walks to %.0f,%.0f\n", s->GetName(),
                       static_cast<double>(x), static_cast<double>(y));
       return done();
