@@ -9,7 +9,9 @@
 // with the tokens of the last redirect, lists the account's roles, creates,
 // deletes and renames them and enters the game with 1103 and the set's
 // count. Scenario switches bend the road (PIN, security password, queue,
-// refusals, temporary account, maintenance, close reason, silent list).
+// refusals, temporary account, maintenance, close reason, silent list) and
+// choose what play is answered with: scripted shares, or with "world=1" the
+// simulated sample world of loopback_world.h.
 //
 // Failure rule: a truncated, unknown or out-of-order message, or a frame the
 // session rejects, closes that one session with one log line on the
@@ -27,6 +29,7 @@
 #include "support/loopback/loopback_events.h"
 #include "support/loopback/loopback_items.h"
 #include "support/loopback/loopback_trade.h"
+#include "support/loopback/loopback_world.h"
 
 namespace ev_base {
 class EvMemPacket;
@@ -160,12 +163,23 @@ struct LoopbackScenario {
   // its first question asked after the record; the answer gets its verdict.
   bool question = false;
 
+  // The world share (loopback_world.h): the sample scene simulated with the
+  // shared game systems; walks, skill uses, loot clicks, task hand-ins and
+  // revivals are answered by the world instead of the scripted shares. Off
+  // by default: the scripted shares' tests ask for their own answers.
+  bool world = false;
+  // The world share's player life (0: 1000 a level), the experience the
+  // player starts with toward his next level, and the drop seed.
+  int32_t worldLife = 0;
+  int32_t worldExp = 0;
+  uint32_t worldSeed = 1;
+
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate, refusetext, temp,
   // maintenance, closereason, silentlist, bulletin, dropafter, shortcut, present, chatnotice,
   // npctalk, gm, items, seeequip, shop, skillstudy, skills, skillrefuse, community, team, raid,
   // task, dungeon, ectype, ordcal, guild, war, battle, attrib, lootpet, soul, mail, itemdlg,
   // dead, question,
-  // healslot); texts are UTF-8.
+  // healslot, world, life, exp, seed); texts are UTF-8.
   bool Set(const std::string& option);
 };
 
@@ -334,6 +348,8 @@ class LoopbackServer {
     LoopbackMailState mail;
     // The player is dead in the server's view (the dead-player scenario).
     bool dead = false;
+    // The world share's player (its object id); 0 outside the world.
+    uint32_t worldPlayer = 0;
   };
   struct Redirect {
     bool valid = false;
@@ -451,6 +467,15 @@ class LoopbackServer {
   void Close(EV_NetClientTcp* s, const char* why);
 
   LoopbackAccount* AccountOf(const Session& state) { return m_data.FindAccount(state.account); }
+  // The world share (loopback_world_share.cpp): the player enters the world
+  // after the scene, a request of play is the world's (true: it was), the
+  // players of closed sessions leave.
+  class WorldOut;
+  friend class WorldOut;
+  bool StartWorld();
+  bool EnterWorld(EV_NetClientTcp* s, Session& state, const LoopbackRole& role);
+  bool OnWorldRequest(EV_NetClientTcp* s, Session& state, int id, const LoopbackReceived& got, bool* handled);
+  void StepWorld(int elapsedMs);
   const char* ListenerName(Listener l) const;
 
   EV_NetDevice* m_pDevice;
@@ -473,4 +498,9 @@ class LoopbackServer {
   std::vector<int32_t> m_lootLeft;  // the loot share's entries still in the bag
   bool m_petOut = false;            // the loot share's pet is carried
   bool m_questionOpen = false;      // the question scenario awaits an answer
+  std::unique_ptr<LoopbackWorldOut> m_worldOut;  // a WorldOut
+  std::unique_ptr<LoopbackGameWorld> m_world;  // the world share, when started
+ public:
+  // The world share's world; null without "world=1" or before Start.
+  LoopbackGameWorld* GetWorld() { return m_world.get(); }
 };

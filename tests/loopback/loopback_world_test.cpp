@@ -1,0 +1,598 @@
+// The world share's world as the server runs it: started over the sample
+// client (its tables, scripts, scene and pack), a player put in it as the
+// game entry does, and the requests each client message becomes, with the
+// clock stepped. What the players are sent is recorded as the server would
+// send it; the world's log lines are kept.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_clock.h"
+#include "base/core/ev_log.h"
+#include "base/core/ev_mem_packet.h"
+#include "base/data/ev_file.h"
+#include "pack/ev_pack_manager.h"
+#include "sdk/base/base_test_support.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/object_action.h"
+#include "shared/gs_npc/ai_object.h"
+#include "shared/gs_npc/game_npc.h"
+#include "shared/gs_npc/gs_npc.h"
+#include "shared/gs_npc/loot_body.h"
+#include "shared/gs_item/item_instance.h"
+#include "shared/gs_npc/npc_tables.h"
+#include "shared/gs_task/gs_task.h"
+#include "support/loopback/loopback_data.h"
+#include "support/loopback/loopback_messages.h"
+#include "support/loopback/loopback_server.h"
+#include "support/loopback/loopback_user.h"
+#include "support/loopback/loopback_world.h"
+
+namespace {
+
+struct Sent {
+  uint32_t to = 0;
+  std::string kind;  // "event", "command" or "message"
+  std::string name;  // the event, "system/command" or the message id
+  std::vector<LoopbackArg> args;
+  std::string body;
+  std::string bits;
+};
+
+class RecordingOut : public LoopbackWorldOut {
+ public:
+  void WorldEvent(uint32_t to, const std::string& event, const std::vector<LoopbackArg>& args,
+                  const char* system) override {
+    (void)system;
+    sent.push_back({to, "event", event, args, "", ""});
+  }
+  void WorldCommand(uint32_t to, const char* system, int command, const std::string& body,
+                    const std::string& bits) override {
+    sent.push_back({to, "command", std::string(system) + "/" + std::to_string(command), {}, body, bits});
+  }
+  void WorldMessage(uint32_t to, int message, const std::string& body, const std::string& bits) override {
+    sent.push_back({to, "message", std::to_string(message), {}, body, bits});
+  }
+  std::vector<Sent> sent;
+};
+
+const char kEngines[] =
+    "+[base.engine]\nscript = \"local,EvScriptMgr\"\nscene = \"local,TslSceneMgr\"\n"
+    "[base]\nName = loopback_world_test\n[script]\nlanguage = \"lua\"\nlog = false\n";
+const char kSceneFile[] = "scene\\sample\\sample.scn";
+
+class WorldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    m_start = here;
+    ASSERT_EQ(chdir(EV_CLIENT_DIR), 0);
+    CEvPackManager* packs = new CEvPackManager();
+    packs->OpenPack("game.evp", false, false);
+    ASSERT_TRUE(evBaseInit(kEngines, new CEvPackAndAnsiManager(packs, ev_base::EvFileAnsi::GetDefault()), nullptr))
+        << evBaseError;
+    EvGetBase()->GetRootLog()->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(
+        new evtest::LineCapture(&lines, evtest::LineCapture::WITH_PRIORITY)));
+    EvGetBase()->GetRootLog()->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(
+        new evtest::LineCapture(&history, evtest::LineCapture::WITH_PRIORITY, "history")));
+    world.reset(new LoopbackGameWorld(&out));
+    world->SetPlayerLife(life);
+    ASSERT_TRUE(world->Start(kSceneFile, 1, 1)) << All();
+    role.dbid = 1001;
+    role.name = "tester";
+    role.level = 10;
+    role.skills = {{1, 1}, {18, 1}, {20, 1}, {21, 1}};
+    role.energy = 100;
+  }
+  void TearDown() override {
+    // WORLD_TEST_LOG=1 shows what the world logged.
+    if (getenv("WORLD_TEST_LOG"))
+      for (const std::string& l : history) fputs(l.c_str(), stdout);
+    world.reset();
+    evBaseExit();
+    ASSERT_EQ(chdir(m_start.c_str()), 0);
+  }
+
+  std::string All() const {
+    std::string s;
+    for (const std::string& l : lines) s += l;
+    return s;
+  }
+  bool Logged(const std::string& part) const {
+    for (const std::string& l : lines)
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+  int Count(const std::string& kind, const std::string& name, size_t from = 0) const {
+    int n = 0;
+    for (size_t i = from; i < out.sent.size(); ++i) n += out.sent[i].kind == kind && out.sent[i].name == name;
+    return n;
+  }
+  const Sent* Last(const std::string& kind, const std::string& name) const {
+    for (size_t i = out.sent.size(); i-- > 0;)
+      if (out.sent[i].kind == kind && out.sent[i].name == name) return &out.sent[i];
+    return nullptr;
+  }
+  uint32_t Enter(float x, float y) {
+    CGameUser* user = world->AddPlayer(role, x, y);
+    return user ? static_cast<uint32_t>(user->GetObjectId()) : 0;
+  }
+  void Run(int ms, int step = 50) {
+    for (int t = 0; t < ms; t += step) world->Update(step);
+  }
+  // Runs until the condition holds, at most the simulated time given.
+  bool RunUntil(const std::function<bool()>& done, int ms) {
+    for (int t = 0; t < ms; t += 50) {
+      if (done()) return true;
+      world->Update(50);
+    }
+    return done();
+  }
+  static std::string Target(uint32_t id) {
+    ev_base::EvMemPacket p(16, 8);
+    p.BeginWrite();
+    const uint8_t kind = 1;
+    p.WriteBytes(&kind, 1);
+    p.WriteBytes(&id, 4);
+    std::string saved(static_cast<size_t>(p.GetSaveSize()), '\0');
+    int size = static_cast<int>(saved.size());
+    p.SaveToBuffer(&saved[0], &size);
+    saved.resize(static_cast<size_t>(size));
+    return saved;
+  }
+  // Walks the player up to the creature (as the client walks into range).
+  bool Approach(uint32_t player, uint32_t id, float within = 40.0f) {
+    for (int tries = 0; tries < 40; ++tries) {
+      CGameCreature* c = world->Find(id);
+      CGameUser* u = world->FindPlayer(player);
+      if (!c || !u) return false;
+      if (u->GetDistance2D(c->m_position.x, c->m_position.y) <= within) return true;
+      world->OnMove(player, c->m_position.x - 20.0f, c->m_position.y, 1);
+      Run(500);
+    }
+    return false;
+  }
+  // One walk to the point, run until the player stands there.
+  bool WalkTo(uint32_t player, float x, float y) {
+    if (!world->OnMove(player, x, y, 1)) return false;
+    CGameUser* u = world->FindPlayer(player);
+    const bool ok = RunUntil([&] { return u->GetDistance2D(x, y) < 30.0f; }, 30000);
+    if (!ok)
+      printf("walk to %.0f,%.0f ends at %.0f,%.0f (speed %d, action %d)\n", x, y, u->m_position.x, u->m_position.y,
+             CreValue_Calc(u->GetData().m_moveSpeed), u->GetObjectAction() ? u->GetObjectAction()->GetActionType() : -1);
+    return ok;
+  }
+  // Attacks until the creature is dead: the basic attack, the strike when
+  // it is ready.
+  bool Kill(uint32_t player, uint32_t id) {
+    for (int tries = 0; tries < 200; ++tries) {
+      CGameCreature* c = world->Find(id);
+      if (!c) return false;
+      if (c->IsDead()) return true;
+      if (!Approach(player, id)) return false;
+      world->OnSkillUse(player, tries % 4 == 0 ? 18 : 1, Target(id));
+      Run(1600);
+    }
+    return false;
+  }
+
+  int32_t life = 100000;  // the player outlives any fight here unless a test says
+  RecordingOut out;
+  std::unique_ptr<LoopbackGameWorld> world;
+  LoopbackRole role;
+  std::vector<std::string> lines;
+  std::vector<std::string> history;  // every line, never emptied
+  std::string m_start;
+};
+
+TEST_F(WorldTest, TheSampleNpcsStandInTheSceneAsTheirRowsSay) {
+  const std::vector<uint32_t> wolves = world->Monsters();
+  ASSERT_EQ(wolves.size(), 3u);
+  for (uint32_t id : wolves) {
+    CGameCreature* c = world->Find(id);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetNpcResId(), LOOPBACK_WOLF_NPC_ID);
+    EXPECT_EQ(c->GetData().m_name, "Grey Wolf");
+    EXPECT_EQ(c->GetData().GetMaxHp(), GetNpcData(LOOPBACK_WOLF_NPC_ID)->HP);
+    ASSERT_NE(c->m_pAi, nullptr);
+    EXPECT_EQ(c->m_pAi->GetAIType(), "monster");
+    EXPECT_TRUE(world->IsWalkable(c->m_position.x, c->m_position.y));
+  }
+  CGameCreature* elder = world->Find(LOOPBACK_SAMPLE_NPC_OBJECT_ID);
+  ASSERT_NE(elder, nullptr);
+  EXPECT_EQ(elder->GetNpcResId(), LOOPBACK_ELDER_NPC_ID);
+  const uint32_t player = Enter(kLoopbackSceneX, kLoopbackSceneY);
+  ASSERT_NE(player, 0u);
+  world->SendView(player);
+  EXPECT_EQ(Count("command", "scene/102"), 4);
+  // The grid records read back as the client reads them: the header names
+  // the NPC class, its object and its row.
+  const Sent* record = Last("command", "scene/102");
+  ASSERT_NE(record, nullptr);
+  uint16_t classId = 0;
+  memcpy(&classId, record->body.data(), 2);
+  EXPECT_EQ(classId, NPC_CLASS_ID);
+  for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
+TEST_F(WorldTest, AKillIsCountedTheCorpseHoldsItsDropBagsAndTheWolfFightsBack) {
+  const uint32_t wolf = world->Monsters()[0];
+  CGameCreature* w = world->Find(wolf);
+  ASSERT_NE(w, nullptr);
+  const uint32_t player = Enter(w->m_position.x - 200.0f, w->m_position.y);
+  CGameUser* user = world->FindPlayer(player);
+  const int32_t exp = user->GetData().m_exp, level = user->GetData().m_level;
+  ASSERT_TRUE(Kill(player, wolf)) << All();
+  // Damage lists name the wolf; the wolf's own attacks name the player.
+  EXPECT_GT(Count("command", "skill/114"), 0);
+  EXPECT_TRUE(Logged("hits " + std::to_string(wolf))) << All();
+  EXPECT_TRUE(Logged(std::to_string(wolf) + " hits " + std::to_string(player))) << All();
+  EXPECT_LT(user->GetData().m_hp, user->GetData().GetMaxHp());
+  const Sent* die = Last("event", "sev_cre_die");
+  ASSERT_NE(die, nullptr);
+  EXPECT_EQ(die->args[0].number, wolf);
+  EXPECT_EQ(die->args[1].number, player);
+  EXPECT_EQ(world->GetKills(player), 1);
+  const Sent* progress = Last("event", "sev_task_upt_progress");
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(progress->to, player);
+  EXPECT_EQ(progress->args[0].number, LOOPBACK_WOLF_TASK);
+  EXPECT_EQ(progress->args[2].number, LOOPBACK_WOLF_NPC_ID);
+  EXPECT_EQ(progress->args[4].number, 1);
+  EXPECT_TRUE(Logged("task 1 of player " + std::to_string(player) + ": 1 kills of 3 counted")) << All();
+  // The row's experience, across a level when the table says so.
+  EXPECT_TRUE(user->GetData().m_exp != exp || user->GetData().m_level != level);
+  // The corpse's loot: the player owns it, and every item comes from one of
+  // the wolf's drop bags.
+  CGameNpc* corpse = static_cast<CGameNpc*>(world->Find(wolf));
+  ASSERT_NE(corpse, nullptr);
+  ASSERT_NE(corpse->GetLoot(), nullptr);
+  EXPECT_TRUE(corpse->GetLoot()->CanLoot(user));
+  std::set<int32_t> dropped;
+  const SNpc* row = GetNpcData(LOOPBACK_WOLF_NPC_ID);
+  for (const SNpcDropSlot& slot : row->DropSlots)
+    for (int32_t bag : slot.bags)
+      if (const SItemDropBag* b = GetItemDropBag(bag)) dropped.insert(b->items.begin(), b->items.end());
+  for (const std::unique_ptr<SDropItem>& entry : corpse->GetLoot()->m_items) {
+    if (entry->m_kind == DROP_KIND_MONEY) EXPECT_EQ(entry->m_amount, row->Gold);
+    else EXPECT_TRUE(entry->m_pItem && dropped.count(entry->m_pItem->m_ItemId)) << entry->m_kind;
+  }
+}
+
+TEST_F(WorldTest, BadRequestsAreRefusedWithALineAndChangeNothing) {
+  const uint32_t player = Enter(kLoopbackSceneX, kLoopbackSceneY);
+  ASSERT_NE(player, 0u);
+  CGameUser* user = world->FindPlayer(player);
+  // A second player whose corpse this one may not loot.
+  LoopbackRole other = role;
+  other.dbid = 1002;
+  other.name = "other";
+  CGameUser* second = world->AddPlayer(other, world->GetSpawns()[1].x - 60.0f, world->GetSpawns()[1].y);
+  ASSERT_NE(second, nullptr);
+  const uint32_t secondId = static_cast<uint32_t>(second->GetObjectId());
+  const uint32_t wolf = world->Monsters()[0];
+  ASSERT_TRUE(Kill(secondId, wolf)) << All();
+  const uint32_t alive = world->Monsters()[1];
+  // The yard's wall (tile line 100 of the first block) and a point far off.
+  ASSERT_FALSE(world->IsWalkable(2400.0f, 2000.0f));
+  struct Case {
+    const char* name;
+    std::function<void()> request;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"a move into the wall", [&] { world->OnMove(player, 2400.0f, 2000.0f, 1); }, "refused: blocked"},
+      {"a move far away", [&] { world->OnMove(player, 9000.0f, 9000.0f, 1); }, "refused: too far"},
+      {"a move to no point", [&] { world->OnMove(player, NAN, 10.0f, 1); }, "refused: not a point"},
+      {"an attack on the dead wolf", [&] { world->OnSkillUse(player, 1, Target(wolf)); }, "refused: the target is dead"},
+      {"an attack out of range", [&] { world->OnSkillUse(player, 1, Target(alive)); }, "refused: the use checks fail"},
+      {"an attack with an unlearned skill", [&] { world->OnSkillUse(player, 99, Target(alive)); }, "refused: not learned"},
+      {"an attack on nobody", [&] { world->OnSkillUse(player, 1, Target(123)); }, "refused: no such target"},
+      {"an attack with a cut target", [&] { world->OnSkillUse(player, 1, std::string("\x01", 1)); }, "refused: bad target"},
+      {"a look into another's corpse", [&] { world->OnViewLoot(player, wolf); }, "refused: another player's corpse"},
+      {"a take from another's corpse", [&] { world->OnLootOne(player, wolf, 1); }, "refused: another player's corpse"},
+      {"a look into a living wolf", [&] { world->OnViewLoot(player, alive); }, "refused: no corpse there"},
+      {"a finish of the unfinished task",
+       [&] { world->OnTaskFinish(player, LOOPBACK_WOLF_TASK, LOOPBACK_SAMPLE_NPC_OBJECT_ID); },
+       "refused: the task is not finished"},
+      {"a finish of a task not held", [&] { world->OnTaskFinish(player, 2, LOOPBACK_SAMPLE_NPC_OBJECT_ID); },
+       "refused: the task is not held"},
+      {"a revival of the living", [&] { world->OnRevive(player); }, "refused: the player is alive"},
+  };
+  const CGameCreature* target = world->Find(alive);
+  for (const Case& c : cases) {
+    lines.clear();
+    const size_t before = out.sent.size();
+    const EvVector3 at = user->m_position;
+    const int32_t hp = target->GetData().m_hp, exp = user->GetData().m_exp;
+    c.request();
+    EXPECT_TRUE(Logged(c.line)) << c.name << "\n" << All();
+    EXPECT_EQ(Count("command", "skill/114", before), 0) << c.name;
+    EXPECT_EQ(Count("command", "task/83", before), 0) << c.name;
+    EXPECT_EQ(Count("event", "EV_S2C_ViewDropItem", before), 0) << c.name;
+    EXPECT_EQ(target->GetData().m_hp, hp) << c.name;
+    EXPECT_EQ(user->GetData().m_exp, exp) << c.name;
+    EXPECT_EQ(user->m_position.x, at.x) << c.name;
+    EXPECT_EQ(world->GetKills(player), 0) << c.name;
+  }
+  // A refused move puts the client back where the server has the player.
+  lines.clear();
+  const size_t before = out.sent.size();
+  world->OnMove(player, 2400.0f, 2000.0f, 1);
+  EXPECT_EQ(Count("command", "sync/124", before), 1);
+  // The corpse's own killer may look into it.
+  world->OnViewLoot(secondId, wolf);
+  EXPECT_EQ(Count("event", "EV_S2C_ViewDropItem", before), 1) << All();
+}
+
+TEST_F(WorldTest, ACorpseGoesAfterItsBodyTimeAndTheWolfComesBack) {
+  const uint32_t wolf = world->Monsters()[0];
+  CGameCreature* w = world->Find(wolf);
+  const float homeX = world->GetSpawns()[1].x, homeY = world->GetSpawns()[1].y;
+  const uint32_t player = Enter(w->m_position.x - 100.0f, w->m_position.y);
+  ASSERT_TRUE(Kill(player, wolf)) << All();
+  const int32_t body = GetNpcData(LOOPBACK_WOLF_NPC_ID)->BodyDuration;
+  ASSERT_GT(body, 0);
+  // Not before its body time.
+  Run((body - 2) * 1000, 250);
+  EXPECT_EQ(world->Monsters()[0], wolf);
+  EXPECT_NE(world->Find(wolf), nullptr);
+  const size_t before = out.sent.size();
+  ASSERT_TRUE(RunUntil([&] { return world->Monsters()[0] != 0 && world->Monsters()[0] != wolf; },
+                       (4 + static_cast<int>(kLoopbackRespawnSeconds) + 2) * 1000))
+      << All();
+  EXPECT_EQ(world->Find(wolf), nullptr);
+  EXPECT_GE(Count("command", "scene/104", before), 1);
+  EXPECT_GE(Count("command", "scene/102", before), 1);
+  CGameCreature* back = world->Find(world->Monsters()[0]);
+  ASSERT_NE(back, nullptr);
+  EXPECT_FALSE(back->IsDead());
+  EXPECT_EQ(back->GetData().m_hp, back->GetData().GetMaxHp());
+  EXPECT_FLOAT_EQ(back->m_position.x, homeX);
+  EXPECT_FLOAT_EQ(back->m_position.y, homeY);
+  EXPECT_TRUE(Logged("comes back as " + std::to_string(world->Monsters()[0]))) << All();
+}
+
+TEST_F(WorldTest, ThreeKillsFinishTheTaskAtElderChenWithItsReward) {
+  const uint32_t player = Enter(world->GetSpawns()[1].x - 100.0f, world->GetSpawns()[1].y);
+  CGameUser* user = world->FindPlayer(player);
+  for (int i = 0; i < 3; ++i) {
+    const uint32_t wolf = world->Monsters()[static_cast<size_t>(i)];
+    ASSERT_TRUE(Kill(player, wolf)) << i << "\n" << All();
+  }
+  EXPECT_EQ(world->GetKills(player), 3);
+  EXPECT_TRUE(Logged("3 kills, ready to hand in")) << All();
+  // Elder Chen is far from the wolves: too far to hand in there.
+  lines.clear();
+  world->OnTaskFinish(player, LOOPBACK_WOLF_TASK, LOOPBACK_SAMPLE_NPC_OBJECT_ID);
+  EXPECT_TRUE(Logged("refused: too far from the NPC")) << All();
+  // The walk back through the yard's gate to him.
+  ASSERT_TRUE(WalkTo(player, 2600.0f, 3400.0f)) << All();
+  ASSERT_TRUE(WalkTo(player, 2600.0f, 3100.0f)) << All();
+  ASSERT_TRUE(Approach(player, LOOPBACK_SAMPLE_NPC_OBJECT_ID, 100.0f)) << All();
+  ASSERT_TRUE(world->CanHandIn(player, LOOPBACK_WOLF_TASK, LOOPBACK_SAMPLE_NPC_OBJECT_ID));
+  const int32_t level = user->GetData().m_level, exp = user->GetData().m_exp;
+  const int64_t money = static_cast<int64_t>(user->GetMoney(MONEY_KIND_TOTAL));
+  lines.clear();
+  const size_t before = out.sent.size();
+  world->OnTaskFinish(player, LOOPBACK_WOLF_TASK, LOOPBACK_SAMPLE_NPC_OBJECT_ID);
+  EXPECT_TRUE(Logged("task 1 finished by player")) << All();
+  EXPECT_TRUE(Logged("reward given to player")) << All();
+  EXPECT_EQ(Count("command", "task/83", before), 1);
+  EXPECT_EQ(Count("command", "task/81", before), 1);
+  EXPECT_GE(Count("message", std::to_string(S2C_DATA_CHANGE), before), 1);
+  // AddMoney(500) and AddExp(300) of the task's row.
+  EXPECT_EQ(static_cast<int64_t>(user->GetMoney(MONEY_KIND_TOTAL)), money + 500);
+  EXPECT_TRUE(user->GetData().m_level > level || user->GetData().m_exp == exp + 300);
+  CUserTask* tasks = GetUserTask(user);
+  ASSERT_NE(tasks, nullptr);
+  EXPECT_EQ(tasks->FindTask(LOOPBACK_WOLF_TASK), nullptr);
+  EXPECT_TRUE(tasks->IsTaskFinishedBit(LOOPBACK_WOLF_TASK));
+  // Once only.
+  lines.clear();
+  world->OnTaskFinish(player, LOOPBACK_WOLF_TASK, LOOPBACK_SAMPLE_NPC_OBJECT_ID);
+  EXPECT_TRUE(Logged("refused: the task is not held")) << All();
+  // The whole play logs no error, the wolves' chases included.
+  for (const std::string& l : history) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
+class WeakPlayerWorldTest : public WorldTest {
+ protected:
+  WeakPlayerWorldTest() { life = 120; }
+};
+
+TEST_F(WeakPlayerWorldTest, TheWolvesKillThePlayerWhoRevivesInTheYard) {
+  const uint32_t wolf = world->Monsters()[0];
+  CGameCreature* w = world->Find(wolf);
+  const uint32_t player = Enter(w->m_position.x - 60.0f, w->m_position.y);
+  CGameUser* user = world->FindPlayer(player);
+  ASSERT_TRUE(Approach(player, wolf));
+  world->OnSkillUse(player, 1, Target(wolf));
+  ASSERT_TRUE(RunUntil([&] { return user->IsDead(); }, 60000)) << All();
+  const Sent* die = Last("event", "sev_cre_die");
+  ASSERT_NE(die, nullptr);
+  EXPECT_EQ(die->args[0].number, player);
+  EXPECT_TRUE(Logged("player " + std::to_string(player) + " dies")) << All();
+  // The dead neither walk nor fight.
+  lines.clear();
+  world->OnMove(player, user->m_position.x + 40.0f, user->m_position.y, 2);
+  EXPECT_TRUE(Logged("refused: the player is dead")) << All();
+  world->OnRevive(player);
+  EXPECT_FALSE(user->IsDead());
+  EXPECT_GT(user->GetData().m_hp, 0);
+  EXPECT_FLOAT_EQ(user->m_position.x, kLoopbackReviveX);
+  EXPECT_FLOAT_EQ(user->m_position.y, kLoopbackReviveY);
+  const Sent* revive = Last("event", "revive");
+  ASSERT_NE(revive, nullptr);
+  EXPECT_EQ(revive->args[0].number, player);
+  EXPECT_TRUE(Logged("revives at")) << All();
+}
+
+
+TEST_F(WorldTest, TheKillerLootsHisCorpseAndTheMoneyAndItemReachHim) {
+  // Drop seed 20 is the first whose first wolf leaves an item as well as
+  // money (each world start numbers its game systems anew from a process
+  // counter, so the test starts one more world, not one per seed).
+  const uint32_t kItemSeed = 20;
+  world.reset(new LoopbackGameWorld(&out));
+  world->SetPlayerLife(life);
+  ASSERT_TRUE(world->Start(kSceneFile, 1, kItemSeed)) << All();
+  const uint32_t wolf = world->Monsters()[0];
+  CGameCreature* w = world->Find(wolf);
+  const uint32_t player = Enter(w->m_position.x - 60.0f, w->m_position.y);
+  ASSERT_TRUE(Kill(player, wolf)) << All();
+  CGameNpc* corpse = static_cast<CGameNpc*>(world->Find(wolf));
+  ASSERT_NE(corpse, nullptr);
+  ASSERT_NE(corpse->GetLoot(), nullptr);
+  int items = 0, money = 0;
+  for (const std::unique_ptr<SDropItem>& e : corpse->GetLoot()->m_items) {
+    items += e->m_kind == DROP_KIND_ITEM;
+    money += e->m_kind == DROP_KIND_MONEY;
+  }
+  ASSERT_EQ(items, 1) << All();
+  ASSERT_EQ(money, 1) << All();
+  CGameUser* user = world->FindPlayer(player);
+  ASSERT_TRUE(Approach(player, wolf, 100.0f));
+  const size_t before = out.sent.size();
+  world->OnViewLoot(player, wolf);
+  const Sent* view = Last("event", "EV_S2C_ViewDropItem");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->to, player);
+  EXPECT_EQ(view->args[0].number, wolf);
+  const int64_t before_money = static_cast<int64_t>(user->GetMoney(MONEY_KIND_TOTAL));
+  std::vector<int32_t> entries;
+  for (const std::unique_ptr<SDropItem>& e : corpse->GetLoot()->m_items) entries.push_back(e->m_id);
+  for (int32_t entry : entries) world->OnLootOne(player, wolf, entry);
+  EXPECT_EQ(Count("event", "EV_S2C_LootBody_One", before), static_cast<int>(entries.size()));
+  EXPECT_EQ(Count("event", "sev_bag_item_added", before), 1) << All();
+  EXPECT_EQ(static_cast<int64_t>(user->GetMoney(MONEY_KIND_TOTAL)),
+            before_money + GetNpcData(LOOPBACK_WOLF_NPC_ID)->Gold);
+  EXPECT_TRUE(Logged("loots item ")) << All();
+  EXPECT_TRUE(corpse->GetLoot()->m_items.empty());
+  // Taken is taken.
+  lines.clear();
+  world->OnLootOne(player, wolf, entries.front());
+  EXPECT_TRUE(Logged("refused: the corpse is empty")) << All();
+}
+
+
+TEST_F(WorldTest, AWolfNoticesAPlayerWhoComesNearAndAttacksHim) {
+  const uint32_t wolf = world->Monsters()[0];
+  CGameCreature* w = world->Find(wolf);
+  // Far off first: the wolf stays where it is.
+  const uint32_t player = Enter(kLoopbackSceneX, kLoopbackSceneY);
+  CGameUser* user = world->FindPlayer(player);
+  Run(15000);
+  EXPECT_EQ(user->GetData().m_hp, user->GetData().GetMaxHp());
+  EXPECT_TRUE(w->m_hateList.empty());
+  // Then within its view, without a blow of his own.
+  world->RemovePlayer(player);
+  const uint32_t near = Enter(w->m_position.x - 150.0f, w->m_position.y);
+  user = world->FindPlayer(near);
+  ASSERT_TRUE(RunUntil([&] { return user->GetData().m_hp < user->GetData().GetMaxHp(); }, 30000)) << All();
+  EXPECT_TRUE(Logged(std::to_string(wolf) + " hits " + std::to_string(near))) << All();
+  // The walk it took to reach him was shown to the players.
+  bool walked = false;
+  for (const Sent& m : out.sent) walked = walked || (m.name == "action_move_to" && m.args[0].number == wolf);
+  EXPECT_TRUE(walked);
+  for (const std::string& l : history) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
+
+TEST_F(WorldTest, AnotherPlayerSeesTheNewcomerAndHisWalksButNotHisOwnEcho) {
+  const uint32_t first = Enter(kLoopbackSceneX, kLoopbackSceneY);
+  LoopbackRole other = role;
+  other.dbid = 1002;
+  other.name = "other";
+  const size_t before = out.sent.size();
+  CGameUser* second = world->AddPlayer(other, kLoopbackSceneX + 40.0f, kLoopbackSceneY);
+  ASSERT_NE(second, nullptr);
+  const uint32_t secondId = static_cast<uint32_t>(second->GetObjectId());
+  // The first player is shown the newcomer.
+  bool shown = false;
+  for (size_t i = before; i < out.sent.size(); ++i)
+    shown = shown || (out.sent[i].name == "scene/102" && out.sent[i].to == first);
+  EXPECT_TRUE(shown);
+  // A walk of the newcomer: the first player is told, the walker is not.
+  const size_t walk = out.sent.size();
+  ASSERT_TRUE(world->OnMove(secondId, kLoopbackSceneX + 140.0f, kLoopbackSceneY, 3));
+  int toFirst = 0, toSecond = 0;
+  for (size_t i = walk; i < out.sent.size(); ++i) {
+    if (out.sent[i].name != "action_move_to") continue;
+    EXPECT_EQ(out.sent[i].args[0].number, secondId);
+    toFirst += out.sent[i].to == first;
+    toSecond += out.sent[i].to == secondId;
+  }
+  EXPECT_EQ(toFirst, 1);
+  EXPECT_EQ(toSecond, 0);
+  // Gone, he leaves every view.
+  const size_t gone = out.sent.size();
+  world->RemovePlayer(secondId);
+  EXPECT_EQ(Count("command", "scene/104", gone), 1);
+  EXPECT_EQ(world->FindPlayer(secondId), nullptr);
+  EXPECT_EQ(world->Players(), std::vector<uint32_t>{first});
+}
+
+
+class NearLevelWorldTest : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    // 9500 of level 10's 10000: the kills stay below it, the reward passes it.
+    world->SetPlayerExp(9500);
+  }
+};
+
+TEST_F(NearLevelWorldTest, TheTasksRewardRaisesThePlayerALevelAndTellsEveryone) {
+  const uint32_t player = Enter(world->GetSpawns()[1].x - 100.0f, world->GetSpawns()[1].y);
+  CGameUser* user = world->FindPlayer(player);
+  EXPECT_EQ(user->GetData().m_exp, 9500);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Kill(player, world->Monsters()[static_cast<size_t>(i)])) << All();
+  EXPECT_EQ(user->GetData().m_level, 10);
+  ASSERT_TRUE(WalkTo(player, 2600.0f, 3400.0f)) << All();
+  ASSERT_TRUE(WalkTo(player, 2600.0f, 3100.0f)) << All();
+  ASSERT_TRUE(Approach(player, LOOPBACK_SAMPLE_NPC_OBJECT_ID, 100.0f)) << All();
+  const size_t before = out.sent.size();
+  world->OnTaskFinish(player, LOOPBACK_WOLF_TASK, LOOPBACK_SAMPLE_NPC_OBJECT_ID);
+  EXPECT_EQ(user->GetData().m_level, 11);
+  EXPECT_EQ(user->GetData().m_exp, 9500 + 3 * GetNpcData(LOOPBACK_WOLF_NPC_ID)->Exp + 300 - 10000);
+  const Sent* up = Last("event", "level_up");
+  ASSERT_NE(up, nullptr);
+  EXPECT_EQ(up->to, 0u);
+  EXPECT_EQ(up->args[0].number, player);
+  EXPECT_EQ(up->args[1].number, 11);
+  EXPECT_GE(Count("message", std::to_string(S2C_DATA_CHANGE), before), 1);
+  EXPECT_TRUE(Logged("reaches level 11")) << All();
+  EXPECT_TRUE(Logged("level 10 to 11")) << All();
+}
+
+
+TEST_F(WorldTest, AWalkStartsFromTheClientsPlaceOnlyWhenItIsNearTheServersOwn) {
+  const uint32_t player = Enter(kLoopbackSceneX, kLoopbackSceneY);
+  CGameUser* user = world->FindPlayer(player);
+  // Near: taken.
+  const float near[2] = {kLoopbackSceneX + 40.0f, kLoopbackSceneY};
+  ASSERT_TRUE(world->OnMove(player, kLoopbackSceneX + 200.0f, kLoopbackSceneY, 1, near));
+  EXPECT_FLOAT_EQ(user->m_position.x, near[0]);
+  // Far (or not a number): the server's own place stands.
+  const EvVector3 at = user->m_position;
+  const float far[2] = {kLoopbackSceneX + 600.0f, kLoopbackSceneY};
+  ASSERT_TRUE(world->OnMove(player, kLoopbackSceneX + 200.0f, kLoopbackSceneY + 40.0f, 2, far));
+  EXPECT_FLOAT_EQ(user->m_position.x, at.x);
+  const float bad[2] = {NAN, kLoopbackSceneY};
+  ASSERT_TRUE(world->OnMove(player, kLoopbackSceneX + 200.0f, kLoopbackSceneY, 3, bad));
+  EXPECT_FLOAT_EQ(user->m_position.x, at.x);
+}
+
+}  // namespace
