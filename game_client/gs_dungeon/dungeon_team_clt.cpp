@@ -236,7 +236,7 @@ void CUiDungeonTeam::RefreshMembers() {
       if (SDungeonTeamMember* m = team->FindMember(id)) members.push_back(m);
     std::sort(members.begin(), members.end(), CompareTeamMembers);
     for (const SDungeonTeamMember* m : members) {
-      const int32_t rate = static_cast<int32_t>(team->GetMemberJoinRate(m) * 100.0f);
+      const int32_t rate = static_cast<int32_t>(team->GetJoinRate(m) * 100.0f);
       AddRow(m_pList,
              {m->name, GetDungeonTeamOfficialName(m->official), GetPartyName(m->party), EvIntToStr(m->level),
               EvIntToStr(m->pvpScore), EvIntToStr(m->pveScore), EvIntToStr(rate),
@@ -284,7 +284,7 @@ void CUiDungeonTeam::OnKickClick(ui::EvUiWidget*, ui::SUiEvent*) {
   SDungeonTeamMember* me = GetUserTeamMember(user);
   if (!target || !me) return;
   CDungeonTeam* team = GetCreatureDungeonTeam(user);
-  if (!team->CanManageMember(me, target)) {
+  if (!team->CanKick(me, target)) {
     if (!team->GetLastError().empty()) Notice(team->GetLastError());
     return;
   }
@@ -519,7 +519,7 @@ void CUiDungeonSelect::OnEnterClick(ui::EvUiWidget*, ui::SUiEvent*) {
   const int32_t maximum = std::max(1, cls->m_countLimit[1]);
   if (GetUserTeamMember(user)) {
     std::vector<int64_t> ready;
-    const int32_t count = GetCreatureDungeonTeam(user)->CollectJoiners(ready);
+    const int32_t count = GetCreatureDungeonTeam(user)->CollectJoinReady(ready);
     if (count >= minimum && count <= maximum) {
       system->SendEnter(cls->m_id, m_mode);
     } else {

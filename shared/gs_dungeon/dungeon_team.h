@@ -76,7 +76,7 @@ class CDungeonTeam {
   // (then it stays with the caller).
   SDungeonTeamMember* AddMember(SDungeonTeamMember* record, bool check);
   void RemoveMember(int64_t roleId, uint8_t reason);
-  bool CanManageMember(const SDungeonTeamMember* acting, const SDungeonTeamMember* target);
+  bool CanKick(const SDungeonTeamMember* acting, const SDungeonTeamMember* target);
 
   void AddPvpScore(int32_t amount);
   void AddPveScore(int32_t amount);
@@ -89,8 +89,8 @@ class CDungeonTeam {
   uint16_t GetJoinCount(int32_t key) const;
   int32_t CountOnline() const;
   int32_t GetAverageLevel() const;
-  int32_t CollectJoiners(std::vector<int64_t>& roleIds) const;
-  float GetMemberJoinRate(const SDungeonTeamMember* member) const;
+  int32_t CollectJoinReady(std::vector<int64_t>& roleIds) const;
+  float GetJoinRate(const SDungeonTeamMember* member) const;
 
   bool Serialize(ev_base::EvMemPacket& packet);
   bool SerializeAttrib(ev_base::EvMemPacket& packet);

@@ -224,7 +224,7 @@ void CDungeonTeam::RemoveMember(int64_t roleId, uint8_t reason) {
   TeamFire(g_evDungeonTeamUserLeft, 3, args);
 }
 
-bool CDungeonTeam::CanManageMember(const SDungeonTeamMember* acting, const SDungeonTeamMember* target) {
+bool CDungeonTeam::CanKick(const SDungeonTeamMember* acting, const SDungeonTeamMember* target) {
   m_strLastError.clear();
   if (!acting || !target) return false;
   if (acting == target || acting->official < target->official || acting->official <= 9) {
@@ -311,7 +311,7 @@ int32_t CDungeonTeam::GetAverageLevel() const {
   return sum / static_cast<int32_t>(m_members.size());
 }
 
-int32_t CDungeonTeam::CollectJoiners(std::vector<int64_t>& roleIds) const {
+int32_t CDungeonTeam::CollectJoinReady(std::vector<int64_t>& roleIds) const {
   int32_t count = 0;
   for (int64_t roleId : m_order) {
     if (m_members.at(roleId)->joinState) {
@@ -322,7 +322,7 @@ int32_t CDungeonTeam::CollectJoiners(std::vector<int64_t>& roleIds) const {
   return count;
 }
 
-float CDungeonTeam::GetMemberJoinRate(const SDungeonTeamMember* member) const {
+float CDungeonTeam::GetJoinRate(const SDungeonTeamMember* member) const {
   const int64_t sum = static_cast<int64_t>(m_pvpCount) + m_pveCount;
   if (!member || sum == 0) return 0.0f;
   const float rate = static_cast<float>(member->battles) / static_cast<float>(sum);

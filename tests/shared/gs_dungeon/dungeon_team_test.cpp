@@ -121,10 +121,10 @@ TEST_F(DungeonTeamTest, RanksGovernWhoManagesWhom) {
       {&sub, &leader, false}, {&plain, &plain, false},   {&leader, &leader, false}, {&plain, &sub, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(team.CanManageMember(c.acting, c.target), c.ok);
+    EXPECT_EQ(team.CanKick(c.acting, c.target), c.ok);
     EXPECT_EQ(team.GetLastError(), c.ok ? "" : "no right");
   }
-  EXPECT_FALSE(team.CanManageMember(nullptr, &sub));
+  EXPECT_FALSE(team.CanKick(nullptr, &sub));
   EXPECT_EQ(team.GetLastError(), "");
 }
 
@@ -196,9 +196,9 @@ TEST_F(DungeonTeamTest, CountsRatesAndJoiners) {
   team.m_pveCount = 2;
   EXPECT_EQ(team.CountOnline(), 1);
   EXPECT_EQ(team.GetAverageLevel(), 15);
-  EXPECT_FLOAT_EQ(team.GetMemberJoinRate(a), 1.0f);
+  EXPECT_FLOAT_EQ(team.GetJoinRate(a), 1.0f);
   std::vector<int64_t> joiners;
-  EXPECT_EQ(team.CollectJoiners(joiners), 1);
+  EXPECT_EQ(team.CollectJoinReady(joiners), 1);
   EXPECT_EQ(joiners, (std::vector<int64_t>{2}));
   EvNowTime = 4321;
   team.IncJoinCount(6);
