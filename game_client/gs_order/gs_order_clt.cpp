@@ -233,7 +233,7 @@ void CGameSystemOrderClt::OnUseItemOrder(CItemInstance* item, int32_t preview) {
   CGameUser* player = m_player();
   CItemClass* itemClass = item ? item->GetItemClass() : nullptr;
   if (!player || !itemClass) return;
-  const int32_t code = CanUseOrder(player, itemClass->m_ID);
+  const int32_t code = CheckUseOrder(player, itemClass->m_ID);
   if (code != ORDER_USE_OK) {
     ShowOrderError(code);
     return;

@@ -51,7 +51,7 @@ struct SDungeonTeamMember {
   CDungeonTeam* team = nullptr;
 };
 
-struct SDungeonTeamRankEntry {
+struct SDungeonTeamRank {
   bool Serialize(ev_base::EvMemPacket& packet);
 
   int64_t value = 0;  // not transmitted
@@ -137,7 +137,7 @@ class CDungeonTeam {
 // The rank list of "sev_dungeon_team_rank_data": a 16-bit count and that many
 // rows. Reading replaces the list and stops at the first row the bytes do not
 // hold (false then), so a lying count never reads past the packet.
-bool SerializeDungeonTeamRankList(ev_base::EvMemPacket& packet, std::vector<SDungeonTeamRankEntry>& list);
+bool SerializeDungeonTeamRankList(ev_base::EvMemPacket& packet, std::vector<SDungeonTeamRank>& list);
 
-int32_t DungeonTeamLevelFromScore(int32_t score);
-std::string GetDungeonTeamOfficialName(int32_t official);
+int32_t DungeonTeamLevel(int32_t score);
+std::string GetOfficialName(int32_t official);

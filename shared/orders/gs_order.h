@@ -34,7 +34,7 @@ class COrderBase;
 class EvLuaBase;
 
 enum { ORDER_GRID_SIZE = 15, ORDER_CELL_MAX = 255 };
-// Codes of CGsOrder::CanUseOrder.
+// Codes of CGsOrder::CheckUseOrder.
 enum { ORDER_USE_OK = 0, ORDER_USE_NO_TEMPLATE = 2, ORDER_USE_LEVEL = 3, ORDER_USE_NO_TEAM = 4, ORDER_USE_NOT_RAID = 5 };
 // Codes of COrder::Join.
 enum { ORDER_JOIN_OK = 0, ORDER_JOIN_FAILED = 1, ORDER_JOIN_NO_NODE = 6 };
@@ -136,7 +136,7 @@ class CGsOrder : public CGameSystemImp {
     (void)value1, (void)value2;
     return -1;
   }
-  virtual int32_t CanUseOrder(CGameCreature* creature, int32_t itemId);
+  virtual int32_t CheckUseOrder(CGameCreature* creature, int32_t itemId);
   // The shared class keeps no placed orders.
   virtual COrder* FindOrderInstance(int32_t orderId) {
     (void)orderId;

@@ -107,7 +107,7 @@ bool SDungeonTeamMember::Serialize(EvMemPacket& packet) {
   return !packet.IsError();
 }
 
-bool SDungeonTeamRankEntry::Serialize(EvMemPacket& packet) {
+bool SDungeonTeamRank::Serialize(EvMemPacket& packet) {
   packet.SerializeStdString(teamName);
   packet.SerializeStdString(leaderName);
   packet.SerializeValue(score);
@@ -546,13 +546,13 @@ bool CDungeonTeam::Load(EvDict* record) {
   return !packet->IsError();
 }
 
-bool SerializeDungeonTeamRankList(EvMemPacket& packet, std::vector<SDungeonTeamRankEntry>& list) {
+bool SerializeDungeonTeamRankList(EvMemPacket& packet, std::vector<SDungeonTeamRank>& list) {
   if (Reading(packet)) {
     list.clear();
     uint16_t count = 0;
     packet.SerializeValue(count);
     for (uint16_t i = 0; i < count && !packet.IsError(); ++i) {
-      SDungeonTeamRankEntry entry;
+      SDungeonTeamRank entry;
       if (entry.Serialize(packet)) list.push_back(entry);
     }
   } else {
@@ -563,12 +563,12 @@ bool SerializeDungeonTeamRankList(EvMemPacket& packet, std::vector<SDungeonTeamR
   return !packet.IsError();
 }
 
-int32_t DungeonTeamLevelFromScore(int32_t score) {
+int32_t DungeonTeamLevel(int32_t score) {
   if (score <= DUNGEON_LEVEL_BASE_SCORE) return 1;
   return (score - DUNGEON_LEVEL_BASE_SCORE) / DUNGEON_LEVEL_STEP + 1;
 }
 
-std::string GetDungeonTeamOfficialName(int32_t official) {
+std::string GetOfficialName(int32_t official) {
   switch (official) {
     case DUNGEON_OFFICIAL_MEMBER: return LanFind("dteam_official_mass");
     case DUNGEON_OFFICIAL_SUBLEADER: return LanFind("dteam_official_subleader");

@@ -294,7 +294,7 @@ void CGsOrder::AddTemplate(COrderBase* order) {
   if (order) m_templates[order->id] = order;
 }
 
-int32_t CGsOrder::CanUseOrder(CGameCreature* creature, int32_t itemId) {
+int32_t CGsOrder::CheckUseOrder(CGameCreature* creature, int32_t itemId) {
   const COrderBase* order = FindOrder(itemId);
   if (!order) return ORDER_USE_NO_TEMPLATE;
   if (!creature) return ORDER_USE_NO_TEAM;

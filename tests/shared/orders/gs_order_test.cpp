@@ -169,12 +169,12 @@ TEST_F(OrderTest, TheReleaseCheckAnswersItsCodesInOrder) {
   CGameUser* user = world->CreateUser();
   user->OnEnterWorld();
   user->GetData().m_level = 5;
-  EXPECT_EQ(GetGsOrder()->CanUseOrder(user, 499), ORDER_USE_NO_TEMPLATE);
+  EXPECT_EQ(GetGsOrder()->CheckUseOrder(user, 499), ORDER_USE_NO_TEMPLATE);
   // Below the level: 3, even in no team.
-  EXPECT_EQ(GetGsOrder()->CanUseOrder(user, 500), ORDER_USE_LEVEL);
+  EXPECT_EQ(GetGsOrder()->CheckUseOrder(user, 500), ORDER_USE_LEVEL);
   user->GetData().m_level = 10;
-  EXPECT_EQ(GetGsOrder()->CanUseOrder(user, 500), ORDER_USE_NO_TEAM);
-  EXPECT_EQ(GetGsOrder()->CanUseOrder(user, 501), ORDER_USE_NO_TEAM);
+  EXPECT_EQ(GetGsOrder()->CheckUseOrder(user, 500), ORDER_USE_NO_TEAM);
+  EXPECT_EQ(GetGsOrder()->CheckUseOrder(user, 501), ORDER_USE_NO_TEAM);
 }
 
 TEST_F(OrderTest, TheLayoutTurnsTheDrawingToTheLeadersFacing) {
