@@ -399,6 +399,10 @@ void CGsDungeonClt::Event_TeamInvite(const char* first, const char* second) {
     ShowTeamInvite(first, second);
     return;
   }
+  AddDungeonTeamReminder(first, second);
+}
+
+void CGsDungeonClt::AddDungeonTeamReminder(const char* first, const char* second) {
   CGameSystemMiscClt* misc = GetGameSystemMiscClt();
   if (!misc) return;
   const std::string a = first ? first : "", b = second ? second : "";
