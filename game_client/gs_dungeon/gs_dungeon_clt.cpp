@@ -79,9 +79,9 @@ EvArg DungeonText(const char* text) { return EvArg('s', static_cast<const void*>
 EV_OBJECT_IMPLEMENT(CGsDungeonClt, CGsDungeon, 0, kDungeonHandlers)
 
 bool CompareDungeonActors(const SDungeonActor& a, const SDungeonActor& b) {
-  const int32_t ka = a.GetDataInt("k"), kb = b.GetDataInt("k");
+  const int32_t ka = a.GetInt("k"), kb = b.GetInt("k");
   if (ka != kb) return ka > kb;
-  const int32_t da = a.GetDataInt("bk"), db = b.GetDataInt("bk");
+  const int32_t da = a.GetInt("bk"), db = b.GetInt("bk");
   if (da != db) return da < db;
   return a.m_roleId < b.m_roleId;
 }

@@ -51,7 +51,7 @@ void AppendActors(ui::EvUiListBox* list, CDungeonFaction* faction, const char* h
   if (!faction) return;
   std::sort(faction->m_actors.begin(), faction->m_actors.end(), CompareDungeonActors);
   for (const SDungeonActor& actor : faction->m_actors)
-    AppendRow(list, {actor.m_name, EvIntToStr(actor.GetDataInt("k")), EvIntToStr(actor.GetDataInt("bk"))},
+    AppendRow(list, {actor.m_name, EvIntToStr(actor.GetInt("k")), EvIntToStr(actor.GetInt("bk"))},
               actor.m_flag ? liveColour : kListGrey);
 }
 

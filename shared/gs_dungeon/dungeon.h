@@ -56,6 +56,8 @@ struct SDungeonActor {
   void SetDataFloat(const char* key, float value) { DungeonDictSetFloat(m_data, key, value); }
   void SetDataString(const char* key, const char* value) { DungeonDictSetString(m_data, key, value); }
   int32_t GetDataInt(const char* key) const { return DungeonDictGetInt(m_data, key); }
+  // The integer the windows show (kills, deaths): the dictionary's value, 0 when absent.
+  int32_t GetInt(const char* key) const { return GetDataInt(key); }
   float GetDataFloat(const char* key) const { return DungeonDictGetFloat(m_data, key); }
   std::string GetDataString(const char* key) const { return DungeonDictGetString(m_data, key); }
 

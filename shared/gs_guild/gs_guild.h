@@ -480,13 +480,20 @@ class CGuildTerritoryClass {
   const SGuildBuildingSlot* FindSlot(int32_t slot) const;
 };
 
+// The table loader reads each row through its row reader, LoadLine.
 class CGameResTable_GuildBuilding : public CGameResTable<CGuildBuildingClass> {
  public:
-  bool ReadRow(const EvTableRow& row, CGuildBuildingClass* record, bool overlay) override;
+  bool ReadRow(const EvTableRow& row, CGuildBuildingClass* record, bool overlay) override {
+    return LoadLine(row, record, overlay);
+  }
+  bool LoadLine(const EvTableRow& row, CGuildBuildingClass* record, bool overlay);
 };
 class CGameResTable_GuildTerritory : public CGameResTable<CGuildTerritoryClass> {
  public:
-  bool ReadRow(const EvTableRow& row, CGuildTerritoryClass* record, bool overlay) override;
+  bool ReadRow(const EvTableRow& row, CGuildTerritoryClass* record, bool overlay) override {
+    return LoadLine(row, record, overlay);
+  }
+  bool LoadLine(const EvTableRow& row, CGuildTerritoryClass* record, bool overlay);
 };
 // The process-wide guild-pet table ("npc/guild_pet.csv"); null before Init.
 CGameResTableSmallPet* GetGuildPetTable();
