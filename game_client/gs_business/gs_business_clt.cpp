@@ -47,9 +47,6 @@ const char kFrame[] = "layWorld.frmNpcShop";
 
 }  // namespace
 
-// Raised by the inventory when an item dragged out of the trade window lands.
-extern EvEvent g_evC2CEraseTradeItem;
-
 EV_OBJECT_IMPLEMENT(CUiNpcShop, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CGameSystemBusinessClt, CGameSystemBusiness, 0, kBusinessHandlers)
 

@@ -6,6 +6,7 @@
 #include "gs_item/gs_item_clt.h"
 #include "gs_item/gs_item_clt_ui.h"
 #include "shared/gs_business/business_events.h"
+#include "shared/gs_business/business_rule.h"
 #include "shared/gs_item/item_class.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
@@ -150,8 +151,7 @@ void CUiPointShop::SetPoints(int32_t points, int32_t boundPoints) {
 }
 
 int32_t CUiPointShop::PriceOf(const SPointGoods& goods, float shopDiscount) {
-  const int32_t price = static_cast<int32_t>(goods.GetUnitPoints() * shopDiscount);
-  return price < 1 ? 1 : price;
+  return static_cast<int32_t>(CBusinessRule::GetPointPrice(goods, shopDiscount));
 }
 
 bool CUiPointShop::Buy() {

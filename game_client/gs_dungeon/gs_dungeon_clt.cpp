@@ -79,9 +79,9 @@ EvArg DungeonText(const char* text) { return EvArg('s', static_cast<const void*>
 EV_OBJECT_IMPLEMENT(CGsDungeonClt, CGsDungeon, 0, kDungeonHandlers)
 
 bool CompareDungeonActors(const SDungeonActor& a, const SDungeonActor& b) {
-  const int32_t ka = a.GetDataInt("k"), kb = b.GetDataInt("k");
+  const int32_t ka = a.GetInt("k"), kb = b.GetInt("k");
   if (ka != kb) return ka > kb;
-  const int32_t da = a.GetDataInt("bk"), db = b.GetDataInt("bk");
+  const int32_t da = a.GetInt("bk"), db = b.GetInt("bk");
   if (da != db) return da < db;
   return a.m_roleId < b.m_roleId;
 }
@@ -274,7 +274,7 @@ void CGsDungeonClt::Event_DungeonData(int32_t dungeonId, ev_base::EvMemPacket* p
       delete other;
     }
   }
-  RegisterDungeon(dungeon);
+  AddDungeon(dungeon);
 }
 
 void CGsDungeonClt::Event_ActorDictUpdate(int32_t objectId, ev_base::EvMemPacket* packet, const char* key) {
@@ -399,6 +399,10 @@ void CGsDungeonClt::Event_TeamInvite(const char* first, const char* second) {
     ShowTeamInvite(first, second);
     return;
   }
+  AddDungeonTeamReminder(first, second);
+}
+
+void CGsDungeonClt::AddDungeonTeamReminder(const char* first, const char* second) {
   CGameSystemMiscClt* misc = GetGameSystemMiscClt();
   if (!misc) return;
   const std::string a = first ? first : "", b = second ? second : "";

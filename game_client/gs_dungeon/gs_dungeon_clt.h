@@ -95,6 +95,8 @@ class CGsDungeonClt : public CGsDungeon, public ui::IUiEventReceiver {
 
   // The invitation as a question box; the reminder's callback shows it too.
   void ShowTeamInvite(const char* first, const char* second);
+  // Queues the invitation on the misc reminder bar, the two texts kept for the box.
+  void AddDungeonTeamReminder(const char* first, const char* second);
   // The reminder's callback, with the two texts it keeps.
   void OnRemindRequestDungeonTeam(const std::string& first, const std::string& second);
   void OnInviteAccept(ui::EvUiWidget* sender, ui::SUiEvent* event);

@@ -51,7 +51,7 @@ void AppendActors(ui::EvUiListBox* list, CDungeonFaction* faction, const char* h
   if (!faction) return;
   std::sort(faction->m_actors.begin(), faction->m_actors.end(), CompareDungeonActors);
   for (const SDungeonActor& actor : faction->m_actors)
-    AppendRow(list, {actor.m_name, EvIntToStr(actor.GetDataInt("k")), EvIntToStr(actor.GetDataInt("bk"))},
+    AppendRow(list, {actor.m_name, EvIntToStr(actor.GetInt("k")), EvIntToStr(actor.GetInt("bk"))},
               actor.m_flag ? liveColour : kListGrey);
 }
 
@@ -240,7 +240,7 @@ void CUiDungeons::RefreshScoreList(CDungeon* dungeon) {
   if (!dungeon || !m_pScoreList || !m_pScoreList->getVisible()) return;
   m_pScoreList->RemoveAllRows(false);
   CGameUser* user = GetUser();
-  const int32_t side = user ? dungeon->GetActorSide(user->GetObjectId()) : 0;
+  const int32_t side = user ? dungeon->GetSideOf(user->GetObjectId()) : 0;
   if (side != 1 && side != 2) {
     m_pScoreList->UpdateLayout();
     return;

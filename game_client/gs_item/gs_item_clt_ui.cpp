@@ -1,5 +1,6 @@
 #include "gs_item/gs_item_clt_ui.h"
 #include "shared/gs_business/gs_business.h"
+#include "shared/gs_business/business_events.h"
 
 #include <evplat/win32/user.h>
 
@@ -33,8 +34,6 @@
 #include "ui/widgets/evui_button.h"
 
 EV_OBJECT_IMPLEMENT(CUiItem, IUiGameWidget, 0, nullptr)
-
-EvEvent g_evC2CEraseTradeItem("c2c_erase_trade_item", "d", ED_LOCAL);
 
 namespace {
 

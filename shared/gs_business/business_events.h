@@ -43,6 +43,8 @@ extern EvEvent g_evS2CUnlockTrade;  // "s2c_unlock_trade"
 extern EvEvent g_evS2COtherUnlockTrade;  // "s2c_other_unlock_trade"
 extern EvEvent g_evS2CCancelTrade;  // "s2c_cancel_trade"
 extern EvEvent g_evS2CFinishTrade;  // "s2c_finish_trade"
+// Raised by the inventory when an item dragged out of the trade window lands.
+extern EvEvent g_evC2CEraseTradeItem;  // "c2c_erase_trade_item"
 
 // The number of network events declared here.
 int GetBusinessNetEventCount();

@@ -23,6 +23,8 @@ class CGameUser;
 struct SNpcShop;
 struct SShopSaleItem;
 struct SShopGoodsEntry;
+struct SShopStockEntry;
+struct SPointGoods;
 
 typedef std::vector<uint32_t> AmountList;
 
@@ -58,6 +60,9 @@ class CBusinessRule {
   uint32_t GetBuyPrice(const CItemInstance* item, float factor);
   // What an NPC pays: the item's price x 0.3, at least 1.
   uint32_t GetSellPrice(const CItemInstance* item);
+  // What a point-shop goods costs: its unit points by the factor, at least
+  // 1; a factor that cannot scale it is logged and the unit points kept.
+  static uint32_t GetPointPrice(const SPointGoods& goods, float factor);
 
   // ---- places, bags and items ----
   // Within 200 units of each other in the ground plane.
@@ -68,9 +73,16 @@ class CBusinessRule {
   // names one); null when the template is unknown.
   CItemInstance* CreateShopItem(const SShopSaleItem& entry);
   CItemInstance* CreateShopItem(const SShopGoodsEntry& entry);
+  // The same for a stock entry of the server's configuration, which holds
+  // the attribute id, bind and lifetime in its own places.
+  CItemInstance* CreateItemFromRecord(const SShopStockEntry& entry);
   void DestroyItem(CItemInstance*& item);
   // Whether the shop map holds the NPC's table id.
   static bool IsShopNpc(const CGameCreature* npc, const std::map<int32_t, SNpcShop>& shops);
+  // The NPC's shop by its table id and its object's shop state by its
+  // object id (null when it has none); false when the NPC sells nothing.
+  static bool FindNpcShop(const CGameCreature* npc, const std::map<int32_t, SNpcShop>& shops,
+                          const std::map<uint32_t, int32_t>& states, const SNpcShop** shop, const int32_t** state);
   static void ConsumeStock(std::vector<SShopGoodsEntry>& goods, const std::vector<uint32_t>& indexes);
 
  private:

@@ -56,6 +56,8 @@ struct SDungeonActor {
   void SetDataFloat(const char* key, float value) { DungeonDictSetFloat(m_data, key, value); }
   void SetDataString(const char* key, const char* value) { DungeonDictSetString(m_data, key, value); }
   int32_t GetDataInt(const char* key) const { return DungeonDictGetInt(m_data, key); }
+  // The integer the windows show (kills, deaths): the dictionary's value, 0 when absent.
+  int32_t GetInt(const char* key) const { return GetDataInt(key); }
   float GetDataFloat(const char* key) const { return DungeonDictGetFloat(m_data, key); }
   std::string GetDataString(const char* key) const { return DungeonDictGetString(m_data, key); }
 
@@ -127,7 +129,7 @@ class CDungeon {
   SDungeonActor* FindActor(int32_t objectId, int32_t* side = nullptr);
   SDungeonActor* FindActorByRoleId(int64_t roleId, int32_t* side = nullptr);
   SDungeonActor* FindActorByName(const char* name, int32_t* side = nullptr);
-  int32_t GetActorSide(int32_t objectId);
+  int32_t GetSideOf(int32_t objectId);
   int32_t GetActorSideByRoleId(int64_t roleId);
   int32_t GetActorSideByName(const char* name);
   bool RemoveActor(int32_t objectId);

@@ -53,6 +53,11 @@ class CDungeonClass {
   EvVector3 m_revivePos1 = EvVector3(0, 0, 0);
   EvVector3 m_revivePos2 = EvVector3(0, 0, 0);
   int32_t m_countLimit[2] = {0, 0};
+  // The least and most actors, each at least 1.
+  void GetActorCountLimits(int32_t* minimum, int32_t* maximum) const {
+    if (minimum) *minimum = m_countLimit[0] < 1 ? 1 : m_countLimit[0];
+    if (maximum) *maximum = m_countLimit[1] < 1 ? 1 : m_countLimit[1];
+  }
   std::vector<ev_base::ev_expr::EvExprInst*> m_enterConditions;
   std::vector<std::string> m_enterErrors;
   EvLuaBase* m_pScript = nullptr;  // owned

@@ -131,10 +131,24 @@ class CGuildBank : public CItemBags {
   bool CheckPassword(const std::string& text) const;
   void SetPassword(const std::string& digest) { m_password = digest; }
   bool CanAddItem(CItemInstance* item) override;
-  void OnUpdate(int bag, int row, int column, int countDelta, int reason) override;
-  void OnExchange(int bagA, int rowA, int columnA, int bagB, int rowB, int columnB) override;
-  void OnRemoved(int bag, int row, int column, uint64_t dbId, uint16_t itemId, int reason) override;
-  void OnAdded(CItemInstance* item, int bag, int row, int column, int reason) override;
+  // The bags' hooks tell the territory's listeners of each change through
+  // the bank's own operations below.
+  void OnUpdate(int bag, int row, int column, int countDelta, int reason) override {
+    (void)reason, OnItemUpdate(bag, row, column, countDelta);
+  }
+  void OnExchange(int bagA, int rowA, int columnA, int bagB, int rowB, int columnB) override {
+    OnExchangeGrid(bagA, rowA, columnA, bagB, rowB, columnB);
+  }
+  void OnRemoved(int bag, int row, int column, uint64_t dbId, uint16_t itemId, int reason) override {
+    (void)itemId, (void)reason, OnItemRemoved(bag, row, column, dbId);
+  }
+  void OnAdded(CItemInstance* item, int bag, int row, int column, int reason) override {
+    (void)reason, OnItemAdded(item, bag, row, column);
+  }
+  void OnItemUpdate(int bag, int row, int column, int countDelta);
+  void OnExchangeGrid(int bagA, int rowA, int columnA, int bagB, int rowB, int columnB);
+  void OnItemRemoved(int bag, int row, int column, uint64_t dbId);
+  void OnItemAdded(CItemInstance* item, int bag, int row, int column);
 
  private:
   CGuildTerritory* m_pOwner;
@@ -466,13 +480,20 @@ class CGuildTerritoryClass {
   const SGuildBuildingSlot* FindSlot(int32_t slot) const;
 };
 
+// The table loader reads each row through its row reader, LoadLine.
 class CGameResTable_GuildBuilding : public CGameResTable<CGuildBuildingClass> {
  public:
-  bool ReadRow(const EvTableRow& row, CGuildBuildingClass* record, bool overlay) override;
+  bool ReadRow(const EvTableRow& row, CGuildBuildingClass* record, bool overlay) override {
+    return LoadLine(row, record, overlay);
+  }
+  bool LoadLine(const EvTableRow& row, CGuildBuildingClass* record, bool overlay);
 };
 class CGameResTable_GuildTerritory : public CGameResTable<CGuildTerritoryClass> {
  public:
-  bool ReadRow(const EvTableRow& row, CGuildTerritoryClass* record, bool overlay) override;
+  bool ReadRow(const EvTableRow& row, CGuildTerritoryClass* record, bool overlay) override {
+    return LoadLine(row, record, overlay);
+  }
+  bool LoadLine(const EvTableRow& row, CGuildTerritoryClass* record, bool overlay);
 };
 // The process-wide guild-pet table ("npc/guild_pet.csv"); null before Init.
 CGameResTableSmallPet* GetGuildPetTable();

@@ -37,5 +37,6 @@ EvEvent g_evS2CUnlockTrade("s2c_unlock_trade", "", ED_SERVER_TO_CLIENT, GetServe
 EvEvent g_evS2COtherUnlockTrade("s2c_other_unlock_trade", "", ED_SERVER_TO_CLIENT, GetServerClientEventSet());
 EvEvent g_evS2CCancelTrade("s2c_cancel_trade", "", ED_SERVER_TO_CLIENT, GetServerClientEventSet());
 EvEvent g_evS2CFinishTrade("s2c_finish_trade", "", ED_SERVER_TO_CLIENT, GetServerClientEventSet());
+EvEvent g_evC2CEraseTradeItem("c2c_erase_trade_item", "d", ED_LOCAL);
 
 int GetBusinessNetEventCount() { return 35; }

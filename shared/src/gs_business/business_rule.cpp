@@ -36,7 +36,15 @@ bool CBusinessRule::ScaleAmount(uint32_t amount, uint32_t& result, float factor)
     return true;
   }
   if (factor > 1.0f && static_cast<uint32_t>(4294967296.0 / factor) < amount) return false;
-  result = static_cast<uint32_t>(static_cast<double>(amount) * static_cast<double>(factor));
+  // The factor is a float: an amount it holds exactly is scaled at its
+  // precision, so 300 at 0.9 is 270 and not 269.99999; larger amounts would
+  // lose their units there.
+  if (amount <= (1u << 24)) {
+    const float product = static_cast<float>(amount) * factor;
+    result = static_cast<uint32_t>(product);
+  } else {
+    result = static_cast<uint32_t>(static_cast<double>(amount) * static_cast<double>(factor));
+  }
   return true;
 }
 
@@ -149,6 +157,16 @@ uint32_t CBusinessRule::GetSellPrice(const CItemInstance* item) {
   return price == 0 ? 1 : price;
 }
 
+uint32_t CBusinessRule::GetPointPrice(const SPointGoods& goods, float factor) {
+  const uint32_t unit = static_cast<uint32_t>(goods.GetUnitPoints());
+  uint32_t result = 0;
+  if (!ScaleAmount(unit, result, factor)) {
+    if (ev_base::EvLog* log = RootLog()) log->Error("出售的道具点数超过上限！\n");
+    result = unit;
+  }
+  return result == 0 ? 1 : result;
+}
+
 // ---- places, bags and items ----
 
 bool CBusinessRule::IsNear(const CGameCreature* a, const CGameCreature* b) {
@@ -188,12 +206,30 @@ CItemInstance* CBusinessRule::CreateShopItem(const SShopGoodsEntry& entry) {
   return CreateItem(entry.itemId, entry.attribId, entry.bind, entry.lifetime);
 }
 
+CItemInstance* CBusinessRule::CreateItemFromRecord(const SShopStockEntry& entry) {
+  return CreateItem(entry.itemId, entry.value2, entry.value5, entry.value4);
+}
+
 void CBusinessRule::DestroyItem(CItemInstance*& item) {
   if (item) CGsItem::DeleteItem(item);
 }
 
 bool CBusinessRule::IsShopNpc(const CGameCreature* npc, const std::map<int32_t, SNpcShop>& shops) {
   return npc && shops.count(npc->GetNpcResId()) > 0;
+}
+
+bool CBusinessRule::FindNpcShop(const CGameCreature* npc, const std::map<int32_t, SNpcShop>& shops,
+                                const std::map<uint32_t, int32_t>& states, const SNpcShop** shop,
+                                const int32_t** state) {
+  if (!npc) return false;
+  auto found = shops.find(npc->GetNpcResId());
+  if (found == shops.end()) return false;
+  if (shop) *shop = &found->second;
+  if (state) {
+    auto s = states.find(static_cast<uint32_t>(npc->GetObjectId()));
+    *state = s == states.end() ? nullptr : &s->second;
+  }
+  return true;
 }
 
 void CBusinessRule::ConsumeStock(std::vector<SShopGoodsEntry>& goods, const std::vector<uint32_t>& indexes) {

@@ -44,7 +44,7 @@ const SGuildBuildingSlot* CGuildTerritoryClass::FindSlot(int32_t slot) const {
   return nullptr;
 }
 
-bool CGameResTable_GuildBuilding::ReadRow(const EvTableRow& row, CGuildBuildingClass* b, bool overlay) {
+bool CGameResTable_GuildBuilding::LoadLine(const EvTableRow& row, CGuildBuildingClass* b, bool overlay) {
   if (!overlay) {
     b->m_id = static_cast<uint16_t>(Int(row, "ID"));
     b->m_kind = 0;
@@ -90,7 +90,7 @@ bool CGameResTable_GuildBuilding::ReadRow(const EvTableRow& row, CGuildBuildingC
   return true;
 }
 
-bool CGameResTable_GuildTerritory::ReadRow(const EvTableRow& row, CGuildTerritoryClass* t, bool overlay) {
+bool CGameResTable_GuildTerritory::LoadLine(const EvTableRow& row, CGuildTerritoryClass* t, bool overlay) {
   if (overlay) return true;
   static const char* const kSlots[8] = {"BuildingInfo_1", "BuildingInfo_2", "BuildingInfo_3", "BuildingInfo_4",
                                         "BuildingInfo_5", "BuildingInfo_6", "BuildingInfo_7", "BuildingInfo_8"};

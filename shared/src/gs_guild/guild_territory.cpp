@@ -160,27 +160,24 @@ bool CGuildBank::CheckPassword(const std::string& text) const {
 
 bool CGuildBank::CanAddItem(CItemInstance* item) { return item && item->CanTrade(); }
 
-void CGuildBank::OnUpdate(int bag, int row, int column, int countDelta, int reason) {
-  (void)reason;
+void CGuildBank::OnItemUpdate(int bag, int row, int column, int countDelta) {
   const EvArg args[] = {PtrArg(m_pOwner), EvArg('i', bag), EvArg('i', row), EvArg('i', column), EvArg('i', countDelta)};
   TerritoryBroadcast(g_evGuildbankItemUpdate, 5, args);
 }
 
-void CGuildBank::OnExchange(int bagA, int rowA, int columnA, int bagB, int rowB, int columnB) {
+void CGuildBank::OnExchangeGrid(int bagA, int rowA, int columnA, int bagB, int rowB, int columnB) {
   const EvArg args[] = {PtrArg(m_pOwner),       EvArg('i', bagA), EvArg('i', rowA),   EvArg('i', columnA),
                         EvArg('i', bagB), EvArg('i', rowB), EvArg('i', columnB)};
   TerritoryBroadcast(g_evGuildbankItemExchangeGrid, 7, args);
 }
 
-void CGuildBank::OnRemoved(int bag, int row, int column, uint64_t dbId, uint16_t itemId, int reason) {
-  (void)itemId, (void)reason;
+void CGuildBank::OnItemRemoved(int bag, int row, int column, uint64_t dbId) {
   const EvArg args[] = {PtrArg(m_pOwner), EvArg('i', bag), EvArg('i', row), EvArg('i', column),
                         EvArg('I', static_cast<const void*>(&dbId))};
   TerritoryBroadcast(g_evGuildbankItemRemoved, 5, args);
 }
 
-void CGuildBank::OnAdded(CItemInstance* item, int bag, int row, int column, int reason) {
-  (void)reason;
+void CGuildBank::OnItemAdded(CItemInstance* item, int bag, int row, int column) {
   const EvArg args[] = {PtrArg(m_pOwner), EvArg('i', bag), EvArg('i', row), EvArg('i', column),
                         EvArg('d', item ? item->m_Serial : 0u)};
   TerritoryBroadcast(g_evGuildbankItemAdded, 5, args);

@@ -53,7 +53,8 @@ TEST_F(BusinessRuleTest, ScalingRefusesNegativeAndOverflowingFactors) {
     uint32_t result;
   } cases[] = {{1000, 2.5f, true, 2500},       {2000000000, 2.5f, false, 0}, {1717986918, 2.5f, true, 4294967295u},
                {1000, 0.0f, true, 0},          {1000, -0.5f, false, 0},      {3, 0.3f, true, 0},
-               {4000000000u, 1.0f, true, 4000000000u}, {10, 0.95f, true, 9}};
+               {4000000000u, 1.0f, true, 4000000000u}, {10, 0.95f, true, 9},
+               {300, 0.9f, true, 270},         {1000, 0.8f, true, 800}};
   for (const Case& c : cases) {
     uint32_t result = 12345;
     EXPECT_EQ(CBusinessRule::ScaleAmount(c.amount, result, c.factor), c.ok) << c.amount << " x " << c.factor;
@@ -147,6 +148,52 @@ TEST_F(BusinessRuleTest, BuyPricesScaleAndLogTheirFallbacks) {
   CGsItem::DeleteItem(dear);
 }
 
+TEST_F(BusinessRuleTest, PointPricesScaleTheUnitPointsAndLogTheirFallback) {
+  struct Case {
+    int16_t points;
+    float goodsDiscount, factor;
+    uint32_t price;
+    bool logged;
+  } cases[] = {
+      {300, 1.0f, 1.0f, 300, false}, {300, 0.5f, 0.9f, 135, false}, {300, 1.0f, 0.0f, 1, false},
+      {1, 1.0f, 0.5f, 1, false},     {300, 1.0f, -1.0f, 300, true}, {300, 1.0f, 2.0e7f, 300, true},
+      {100, 1.0f, 2.5f, 250, false},
+  };
+  for (const Case& c : cases) {
+    SPointGoods goods(1);
+    goods.salePoints = c.points;
+    goods.discount = c.goodsDiscount;
+    lines.clear();
+    EXPECT_EQ(CBusinessRule::GetPointPrice(goods, c.factor), c.price) << c.points << " x " << c.factor;
+    EXPECT_EQ(Logged("ERRO 出售的道具点数超过上限！\n"), c.logged) << c.factor << All();
+  }
+}
+
+TEST_F(BusinessRuleTest, AnNpcsShopAndItsObjectsStateAreFoundByTheirIds) {
+  std::map<int32_t, SNpcShop> shops;
+  shops[77].id = 5;
+  std::map<uint32_t, int32_t> states;
+  struct ShopNpc : CGameCreature {
+    int32_t GetNpcResId() const override { return table; }
+    int32_t table = 77;
+  } npc;
+  npc.SetObjectId(901);
+  const SNpcShop* shop = nullptr;
+  const int32_t* state = reinterpret_cast<const int32_t*>(&shops);
+  ASSERT_TRUE(CBusinessRule::FindNpcShop(&npc, shops, states, &shop, &state));
+  ASSERT_NE(shop, nullptr);
+  EXPECT_EQ(shop->id, 5);
+  EXPECT_EQ(state, nullptr) << "no state of the object";
+  states[901] = 3;
+  ASSERT_TRUE(CBusinessRule::FindNpcShop(&npc, shops, states, &shop, &state));
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(*state, 3);
+  npc.table = 78;
+  EXPECT_FALSE(CBusinessRule::FindNpcShop(&npc, shops, states, &shop, &state));
+  EXPECT_FALSE(CBusinessRule::IsShopNpc(&npc, shops));
+  EXPECT_FALSE(CBusinessRule::FindNpcShop(nullptr, shops, states, &shop, &state));
+}
+
 TEST_F(BusinessRuleTest, NearIsWithinTwoHundredUnitsOnTheGround) {
   CGameCreature a, b;
   a.m_position = EvVector3(100, 100, 0);
@@ -180,6 +227,16 @@ TEST_F(BusinessRuleTest, ShopItemsCarryTheirEntrysBindLifetimeAndAttribute) {
   rule->DestroyItem(item);
   with.itemId = 999;
   EXPECT_EQ(rule->CreateShopItem(with), nullptr);
+  // The server's stock entry: attribute, lifetime and bind in its own places.
+  SShopStockEntry stock;
+  ASSERT_TRUE(stock.Parse("10,5,0,3600,3,0,0,9"));
+  item = rule->CreateItemFromRecord(stock);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->m_AttribId, 5);
+  EXPECT_EQ(item->m_Bind, 3);
+  rule->DestroyItem(item);
+  ASSERT_TRUE(stock.Parse("999,1"));
+  EXPECT_EQ(rule->CreateItemFromRecord(stock), nullptr);
   std::vector<SShopGoodsEntry> goods(2);
   CBusinessRule::ConsumeStock(goods, {1, 1, 7});
   EXPECT_EQ(goods[0].count, 0);

@@ -50,7 +50,7 @@ class RunningDungeonTest : public DungeonTest {
     dungeon.m_objectId = 31;
     dungeon.m_key = 310;
     dungeon.m_classId = 1;
-    System()->RegisterDungeon(&dungeon);
+    System()->AddDungeon(&dungeon);
   }
   void TearDown() override {
     System()->UnregisterDungeon(&dungeon);
