@@ -625,6 +625,14 @@ TEST_F(RoadProcessTest, AClickOnTheGrassBelowTheTrackedTaskWalksThePlayerAndTheC
   EXPECT_EQ(log.find(".koa.koa]"), std::string::npos) << log;
   EXPECT_EQ(log.find(".koa.eva]"), std::string::npos) << log;
   EXPECT_EQ(log.find("TslObject::StaticShutdown"), std::string::npos) << log;
+  // Every file the run asked for is there (the worn gloves' skin named by
+  // its descriptor, the buff icons, the sky's own material), and the world
+  // ends empty: the player left it before the presentation went.
+  EXPECT_EQ(log.find("Can't find file ["), std::string::npos) << log;
+  EXPECT_EQ(log.find("Cannot found '"), std::string::npos) << log;
+  EXPECT_NE(log.find("load glove1.kos ok"), std::string::npos) << log;
+  EXPECT_NE(log.find("load _sky_mtl.kom ok"), std::string::npos) << log;
+  EXPECT_NE(log.find("object leak 0\n"), std::string::npos) << log;
   for (const std::string* text : {&log, &server}) {
     EXPECT_EQ(text->find("ERRO"), std::string::npos) << *text;
     EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
