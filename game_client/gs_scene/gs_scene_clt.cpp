@@ -16,7 +16,7 @@
 #include "local_user.h"
 #include "world_creature.h"
 #include "gs_scene/scene_cache.h"
-#include "gs_scene/scene_walk_grid.h"
+#include "shared/gs_scene/scene_walk_grid.h"
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "present/present_scene.h"

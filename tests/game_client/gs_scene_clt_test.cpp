@@ -18,7 +18,7 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_scene/gs_scene_clt.h"
 #include "gs_scene/scene_cache.h"
-#include "gs_scene/scene_walk_grid.h"
+#include "shared/gs_scene/scene_walk_grid.h"
 #include "scene/tslb_block.h"
 #include "present/present_scene.h"
 #include "scene/tslb_scene.h"

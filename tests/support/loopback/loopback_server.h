@@ -27,6 +27,7 @@
 #include "support/loopback/loopback_events.h"
 #include "support/loopback/loopback_items.h"
 #include "support/loopback/loopback_trade.h"
+#include "support/loopback/loopback_world.h"
 
 namespace ev_base {
 class EvMemPacket;
@@ -160,12 +161,21 @@ struct LoopbackScenario {
   // its first question asked after the record; the answer gets its verdict.
   bool question = false;
 
+  // The world share (loopback_world.h): the sample scene simulated with the
+  // shared game systems; walks, skill uses, loot clicks, task hand-ins and
+  // revivals are answered by the world instead of the scripted shares. Off
+  // by default: the scripted shares' tests ask for their own answers.
+  bool world = false;
+  // The world share's player life (0: 100 a level) and drop seed.
+  int32_t worldLife = 0;
+  uint32_t worldSeed = 1;
+
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate, refusetext, temp,
   // maintenance, closereason, silentlist, bulletin, dropafter, shortcut, present, chatnotice,
   // npctalk, gm, items, seeequip, shop, skillstudy, skills, skillrefuse, community, team, raid,
   // task, dungeon, ectype, ordcal, guild, war, battle, attrib, lootpet, soul, mail, itemdlg,
   // dead, question,
-  // healslot); texts are UTF-8.
+  // healslot, world, life, seed); texts are UTF-8.
   bool Set(const std::string& option);
 };
 
@@ -334,6 +344,8 @@ class LoopbackServer {
     LoopbackMailState mail;
     // The player is dead in the server's view (the dead-player scenario).
     bool dead = false;
+    // The world share's player (its object id); 0 outside the world.
+    uint32_t worldPlayer = 0;
   };
   struct Redirect {
     bool valid = false;
@@ -447,6 +459,15 @@ class LoopbackServer {
   void Close(EV_NetClientTcp* s, const char* why);
 
   LoopbackAccount* AccountOf(const Session& state) { return m_data.FindAccount(state.account); }
+  // The world share (loopback_world_share.cpp): the player enters the world
+  // after the scene, a request of play is the world's (true: it was), the
+  // players of closed sessions leave.
+  class WorldOut;
+  friend class WorldOut;
+  bool StartWorld();
+  bool EnterWorld(EV_NetClientTcp* s, Session& state, const LoopbackRole& role);
+  bool OnWorldRequest(EV_NetClientTcp* s, Session& state, int id, const LoopbackReceived& got, bool* handled);
+  void StepWorld(int elapsedMs);
   const char* ListenerName(Listener l) const;
 
   EV_NetDevice* m_pDevice;
@@ -469,4 +490,9 @@ class LoopbackServer {
   std::vector<int32_t> m_lootLeft;  // the loot share's entries still in the bag
   bool m_petOut = false;            // the loot share's pet is carried
   bool m_questionOpen = false;      // the question scenario awaits an answer
+  std::unique_ptr<LoopbackWorldOut> m_worldOut;  // a WorldOut
+  std::unique_ptr<LoopbackGameWorld> m_world;  // the world share, when started
+ public:
+  // The world share's world; null without "world=1" or before Start.
+  LoopbackGameWorld* GetWorld() { return m_world.get(); }
 };

@@ -6,6 +6,11 @@
 //                   [--list-port N] [--login-port N] [--game-port N] [key=value ...]
 //
 // The key=value words are scenario switches (see LoopbackScenario::Set).
+// With "world=1" the server simulates the sample world: it works in the
+// client directory (its tables, scripts and "game.evp"), so the other paths
+// are taken from where it was started before it changes there.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +22,8 @@
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
+#include "base/data/ev_file.h"
+#include "pack/ev_pack_manager.h"
 #include "support/loopback/loopback_server.h"
 
 namespace {
@@ -30,6 +37,12 @@ int Usage() {
           "usage: loopback_server --events FILE --data FILE [--client DIR] [--ports-file FILE]\n"
           "       [--list-port N] [--login-port N] [--game-port N] [key=value ...]\n");
   return 2;
+}
+
+// A relative path made absolute against the directory the program started in.
+std::string Absolute(const std::string& start, const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  return start + "/" + path;
 }
 
 bool ParsePort(const char* text, int* port) {
@@ -61,7 +74,31 @@ int main(int argc, char** argv) {
   }
   if (events.empty() || data.empty()) return Usage();
 
-  if (!evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr)) {
+  bool world = false;
+  for (const std::string& s : switches) world = world || s == "world=1";
+  const char* engines = "+[base.engine]\n[base]\n";
+  ev_base::EvFile* files = nullptr;
+  if (world) {
+    char here[4096];
+    const std::string start = getcwd(here, sizeof here) ? here : ".";
+    events = Absolute(start, events);
+    data = Absolute(start, data);
+    portsFile = Absolute(start, portsFile);
+    const std::string dir = client.empty() ? std::string(".") : client;
+    if (chdir(dir.c_str()) != 0) {
+      fprintf(stderr, "loopback_server: cannot work in the client directory '%s'\n", dir.c_str());
+      return 1;
+    }
+    client = ".";
+    // The client's pack joined with its loose files, as the client reads them.
+    CEvPackManager* packs = new CEvPackManager();
+    packs->OpenPack("game.evp", false, false);
+    files = new CEvPackAndAnsiManager(packs, ev_base::EvFileAnsi::GetDefault());
+    engines =
+        "+[base.engine]\nscript = \"local,EvScriptMgr\"\nscene = \"local,TslSceneMgr\"\n"
+        "[base]\nName = loopback_server\n[script]\nlanguage = \"lua\"\nlog = false\n";
+  }
+  if (!evBaseInit(engines, files, nullptr)) {
     fprintf(stderr, "loopback_server: %s\n", evBaseError);
     return 1;
   }

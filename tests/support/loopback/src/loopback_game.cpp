@@ -268,6 +268,7 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
   LOOPBACK_INFO("loopback: game session %s: '%s' enters the game\n", s->GetName(), role->name.c_str());
   state.inGameMs = 0;
   if (!Send(s) || !SendSceneEntry(s)) return false;
+  if (m_world && !EnterWorld(s, state, entering)) return false;
   if (m_scenario.lootPet && !SendLootPetShare(s, state.account, entering)) return false;
   if (m_scenario.shortcut || m_scenario.healSlot) {
     // The saved action bar, as one block.
@@ -294,7 +295,8 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
   if (m_scenario.team && !SendTeamShare(s, state)) return false;
   if (m_scenario.raid && !SendRaidShare(s, state)) return false;
   if (m_scenario.mail && !SendMailShare(s, state)) return false;
-  if (m_scenario.task && !SendTaskShare(s, state)) return false;
+  // The world share keeps the task record itself.
+  if (m_scenario.task && !m_world && !SendTaskShare(s, state)) return false;
   if (m_scenario.dungeon && !SendDungeonEntry(s, state)) return false;
   if (m_scenario.ectype && !SendEctypeShare(s)) return false;
   if (m_scenario.ordcal && !SendOrdCalShare(s)) return false;
@@ -423,6 +425,11 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
   if (got.body.empty() && id != C2S_GHTTP && id != C2S_SHORTCUT) got.body = Rest(in);
   m_received.push_back(got);
   if (id == C2S_SYS_EVENT && got.event.def && got.event.def->name == "c2s_chat") return EchoChat(s, state, got.event);
+  if (m_world && state.worldPlayer) {
+    bool handled = false;
+    if (!OnWorldRequest(s, state, id, got, &handled)) return false;
+    if (handled) return true;
+  }
   // The player's walks are written down for the process tests.
   if (id == C2S_EVENT && got.event.def && got.event.def->name == "user_move_to" && got.event.args.size() >= 2)
     LOOPBACK_INFO("loopback: game session %s: the player walks to %.0f,%.0f\n", s->GetName(),
@@ -556,7 +563,8 @@ bool LoopbackServer::SendSceneEntry(EV_NetClientTcp* s) {
   m_out->WriteBytes(position, 12);
   LOOPBACK_INFO("loopback: game session %s: the player enters scene %d\n", s->GetName(), sceneId);
   if (!Send(s)) return false;
-  if (m_clientData.FindSystemId("npc") <= 0) return true;
+  // The world share shows its own NPCs.
+  if (m_world || m_clientData.FindSystemId("npc") <= 0) return true;
   // The grid record: the NPC's creation header, its sync flags and sync
   // form, then no interaction marks and no action.
   LoopbackNpc npc;

@@ -76,6 +76,9 @@ bool LoopbackScenario::Set(const std::string& option) {
   else if (key == "battle" && number && n <= 1) battle = n != 0;
   else if (key == "dead" && number && n <= 2) dead = static_cast<int>(n);
   else if (key == "question" && number && n <= 1) question = n != 0;
+  else if (key == "world" && number && n <= 1) world = n != 0;
+  else if (key == "life" && number && n <= 1000000) worldLife = static_cast<int32_t>(n);
+  else if (key == "seed" && number) worldSeed = static_cast<uint32_t>(n);
   else return false;
   return true;
 }
@@ -143,6 +146,10 @@ bool LoopbackServer::Start(const Config& config) {
   }
   LOOPBACK_INFO("loopback: list %d, login %d, game %d on %s\n", m_ports[LIST], m_ports[LOGIN],
                 m_ports[GAME], config.host.c_str());
+  if (m_scenario.world && !StartWorld()) {
+    Stop();
+    return false;
+  }
   return true;
 }
 
@@ -156,6 +163,7 @@ void LoopbackServer::Stop() {
     m_ports[i] = 0;
   }
   m_sessions.clear();
+  m_world.reset();
   if (m_ownDevice) {
     m_pDevice->Shutdown();
     delete static_cast<EV_NetDeviceStd*>(m_pDevice);
@@ -178,6 +186,7 @@ void LoopbackServer::Update(int elapsedMs) {
     Close(s, nullptr);
   }
   StepCasts(elapsedMs);
+  StepWorld(elapsedMs);
   for (EV_NetClientTcp* s : queued) {
     auto it = m_sessions.find(s);
     if (it == m_sessions.end()) continue;

@@ -1,0 +1,173 @@
+// The loopback server's simulated world ("world=1"): the sample scene with its
+// walk grid, its NPCs made from the client's own NPC table by the shared NPC
+// creature, the shared AI manager driving them, skill uses released through
+// the shared skill system with effects on (its expressions deal the damage),
+// deaths, corpse loot rolled from the NPC's drop bags, experience and levels
+// from the creature tables, and the player's task record of the shared task
+// system counting kills and paying the reward. The server's own rules here
+// are only what no shared half holds: where the monsters stand, when a
+// corpse's NPC comes back, what a drop bag gives and which requests are
+// refused.
+//
+// The world takes the process's game-system manager, world registry and
+// expression host for itself: it runs in the server program (or a test
+// process) with no client beside it. Start needs the engine base with its
+// script engine and the scene engine, and the client directory as the
+// working directory (the tables, scripts and "game.evp" are read from it).
+//
+// Failure rule: a request that breaks a rule is refused with one INFO line
+// "loopback: world: ... refused: <why>" (and, where the client has one, the
+// refusal message); nothing changes. Start failures are logged and answer
+// false.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/loopback/loopback_events.h"
+
+class CGameCreature;
+class CGameNpc;
+class CGameUser;
+class CReleaseAction;
+class CUserTask;
+struct LoopbackRole;
+
+// How the world's news reaches the players; `to` 0 is every player.
+class LoopbackWorldOut {
+ public:
+  virtual ~LoopbackWorldOut() = default;
+  // A network event (1113), or through the named game system (1114).
+  virtual void WorldEvent(uint32_t to, const std::string& event, const std::vector<LoopbackArg>& args,
+                          const char* system) = 0;
+  // A game-system command (message 1) with its body's bytes.
+  virtual void WorldCommand(uint32_t to, const char* system, int command, const std::string& body) = 0;
+  // A stage message with its body's bytes (the data change, 110).
+  virtual void WorldMessage(uint32_t to, int message, const std::string& body) = 0;
+};
+
+// Where the three monsters stand: south of the walled yard's gate.
+struct LoopbackSpawn {
+  int32_t npcId = 0;
+  float x = 0, y = 0;
+};
+
+enum : int32_t { LOOPBACK_WOLF_NPC_ID = 201, LOOPBACK_ELDER_NPC_ID = 101, LOOPBACK_WOLF_TASK = 1 };
+// Farther than this from the player no move is taken (map units).
+constexpr float kLoopbackMoveReach = 2000.0f;
+// Where a player who died comes back: the yard, beside Elder Chen.
+constexpr float kLoopbackReviveX = 2550.0f;
+constexpr float kLoopbackReviveY = 2450.0f;
+// The slack of a skill's range check (map units), and how near a corpse
+// must be to be looted.
+enum : int32_t { kLoopbackRangeSlack = 30 };
+constexpr float kLoopbackLootReach = 300.0f;
+// A monster comes back this long after its corpse went.
+enum : uint32_t { kLoopbackRespawnSeconds = 5 };
+
+class LoopbackGameWorld {
+ public:
+  explicit LoopbackGameWorld(LoopbackWorldOut* out);
+  ~LoopbackGameWorld();
+  LoopbackGameWorld(const LoopbackGameWorld&) = delete;
+  LoopbackGameWorld& operator=(const LoopbackGameWorld&) = delete;
+
+  // The systems, the world, the scene (its client row's file) and its NPCs.
+  bool Start(const std::string& sceneFile, int32_t sceneId, uint32_t seed = 1);
+  // The players' greatest life (0: 100 a level), for those who enter next.
+  void SetPlayerLife(int32_t life) { m_playerLife = life; }
+  void Stop();
+  bool IsStarted() const { return m_started; }
+  // The clock moves on; AI passes, walks, releases and respawns run.
+  void Update(int elapsedMs);
+
+  // ---- players ----
+  // The role's player in the scene at that point (its object id is the one
+  // the user record carries), holding the sample task; its life and level
+  // are the world's from here on.
+  CGameUser* AddPlayer(const LoopbackRole& role, float x, float y);
+  void RemovePlayer(uint32_t player);
+  // The grid records of every other creature in the scene, to that player.
+  void SendView(uint32_t player);
+  // The player's task record (the task system's 81).
+  void SendTaskRecord(uint32_t player);
+
+  // ---- requests (each answered or refused; never fails the session) ----
+  // True when the walk is taken.
+  bool OnMove(uint32_t player, float x, float y, int serial);
+  // A skill use with the target as the client wrote it (kind byte, id).
+  void OnSkillUse(uint32_t player, int32_t skillId, const std::string& target);
+  void OnStopSkill(uint32_t player);
+  void OnViewLoot(uint32_t player, uint32_t body);
+  void OnLootOne(uint32_t player, uint32_t body, int32_t entry);
+  void OnTaskFinish(uint32_t player, int32_t taskId, uint32_t npc);
+  // The player holds the task, may finish it by the task rules and stands
+  // at that NPC.
+  bool CanHandIn(uint32_t player, int32_t taskId, uint32_t npc) const;
+  void OnRevive(uint32_t player);
+  // The player's attributes as the world has them now (the data change).
+  void SendDataChange(uint32_t player);
+
+  // ---- what tests look at ----
+  CGameCreature* Find(uint32_t id) const;
+  CGameUser* FindPlayer(uint32_t id) const;
+  const std::vector<uint32_t>& Players() const { return m_players; }
+  // The living and dead monsters of the spawn list, in its order (0: none
+  // there now).
+  std::vector<uint32_t> Monsters() const;
+  const std::vector<LoopbackSpawn>& GetSpawns() const { return m_spawns; }
+  int32_t GetKills(uint32_t player) const;
+  bool IsWalkable(float x, float y) const;
+
+  // The class names of the world's game systems (registered once).
+  static void RegisterClasses();
+
+ private:
+  struct Spawned {
+    LoopbackSpawn spawn;
+    uint32_t objectId = 0;   // the NPC standing there now, 0 between lives
+    uint32_t respawnAt = 0;  // clock seconds when it comes back (0: not due)
+  };
+  class Listener;
+  friend class Listener;
+
+  CGameNpc* Place(const LoopbackSpawn& spawn);
+  void SendGridEnter(uint32_t to, CGameCreature* creature);
+  void SendGridLeave(uint32_t id);
+  void Refuse(uint32_t player, const char* what, const char* why, const char* notice = nullptr);
+  void SendDamageList(CReleaseAction* release);
+  // The deaths and level gains the engine told of, then the data changes.
+  void Flush();
+  uint32_t NextRandom();
+  bool Roll(float rate);
+  void OnDeath(CGameCreature* dead, CGameCreature* killer);
+  void FillLoot(CGameNpc* npc, CGameUser* killer);
+  void CountKill(CGameUser* user, CGameNpc* npc);
+  void StepMoves();
+  void StepRespawns();
+
+  LoopbackWorldOut* m_out;
+  bool m_started = false;
+  std::unique_ptr<Listener> m_listener;
+  class CGameSystemMgr* m_systems = nullptr;
+  class CGameWorld* m_world = nullptr;
+  class CGameScene* m_scene = nullptr;
+  std::vector<Spawned> m_spawnState;
+  std::vector<LoopbackSpawn> m_spawns;
+  std::vector<uint32_t> m_players;
+  std::map<uint32_t, int32_t> m_kills;
+  // The last point each creature was told to walk to.
+  std::map<uint32_t, std::pair<float, float>> m_walks;
+  uint32_t m_elapsedMs = 0;
+  uint32_t m_random = 1;
+  uint32_t m_nextNpcId = 0;
+  int32_t m_playerLife = 0;
+  bool m_ownRegistrations = false;
+  std::vector<std::pair<uint32_t, uint32_t>> m_deaths;  // (dead, killer)
+  std::vector<uint32_t> m_levelUps;
+  std::vector<uint32_t> m_dirtyPlayers;
+  std::map<uint32_t, std::unique_ptr<CUserTask>> m_tasks;
+};

@@ -1,0 +1,924 @@
+#include "support/loopback/loopback_world.h"
+
+#include <cmath>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_clock.h"
+#include "base/core/ev_event.h"
+#include "base/core/ev_mem_packet.h"
+#include "base/data/ev_ini.h"
+#include "loopback_args.h"
+#include "loopback_log.h"
+#include "loopback_world_systems.h"
+#include "scene/tslb_scene.h"
+#include "shared/gs_creature/cre_events.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_creature/object_action.h"
+#include "shared/gs_item/gs_item.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_item/item_instance.h"
+#include "shared/gs_npc/ai_mgr.h"
+#include "shared/gs_npc/game_npc.h"
+#include "shared/gs_npc/loot_body.h"
+#include "shared/gs_npc/npc_tables.h"
+#include "shared/gs_scene/game_scene.h"
+#include "shared/gs_scene/scene_walk_grid.h"
+#include "shared/gs_skill/skill_class.h"
+#include "shared/gs_skill/skill_container.h"
+#include "shared/gs_task/gs_task.h"
+#include "shared/gs_task/task_info.h"
+#include "shared/misc/game_expression.h"
+#include "shared/misc/game_script_reg_mgr.h"
+#include "shared/misc/game_system.h"
+#include "shared/misc/gs_localize.h"
+#include "support/loopback/loopback_data.h"
+#include "support/loopback/loopback_items.h"
+#include "support/loopback/loopback_messages.h"
+#include "support/loopback/loopback_npc.h"
+#include "support/loopback/loopback_server.h"
+#include "support/loopback/loopback_user.h"
+
+using loopback_args::Bytes;
+using loopback_args::Put;
+using loopback_args::Saved;
+
+namespace {
+
+// The systems the world runs, in the client's order.
+const char kWorldSystems[] =
+    "[game system]\n"
+    "creature = \"CGsCreatureLoopback\"\n"
+    "item = \"CGsItem\"\n"
+    "skill = \"CGsSkillLoopback\"\n"
+    "npc = \"CGsNpcLoopback\"\n"
+    "pet = \"CGameSystemPetLoopback\"\n"
+    "task = \"CGameSystemTask\"\n";
+
+enum {
+  WORLD_SCENE_CLASS = 1003,
+  SCENE_GRID_ENTER = 102,
+  SCENE_GRID_LEAVE = 104,
+  SYNC_SHOW_ATTRIB = 107,
+  SYNC_SET_POSITION = 124,
+  SKILL_DAMAGE_LIST = 114,
+  TASK_RECORD = 81,
+  TASK_FINISHED = 83,
+  TASK_PROGRESS_KILL = 1,
+  USE_REFUSED = 0,
+  USE_DONE = 1,
+  RELEASE_KIND = 1,
+  // The first object ids of the placed NPCs; a monster that comes back takes
+  // the next free one.
+  WORLD_NPC_ID_BASE = 900201,
+};
+
+// The sample NPC stands where the old scripted share put it, so the task
+// dialogue's NPC id stays the same.
+const LoopbackSpawn kElder = {LOOPBACK_ELDER_NPC_ID, kLoopbackSampleNpcX, kLoopbackSampleNpcY};
+// South of the yard's gate (the gate is the gap at x 2500..2700 of the wall
+// along y 3200), on the open meadow.
+const LoopbackSpawn kWolves[] = {
+    {LOOPBACK_WOLF_NPC_ID, 2480.0f, 3460.0f},
+    {LOOPBACK_WOLF_NPC_ID, 2640.0f, 3560.0f},
+    {LOOPBACK_WOLF_NPC_ID, 2800.0f, 3440.0f},
+};
+
+// ---- the scene library as the shared scene asks for it ----
+TslSceneMgr* WorldSceneEngine() {
+  ev_base::EvEngine* engine = g_pEvBase ? g_pEvBase->FindEngine("Tessaline") : nullptr;
+  if (!engine || !engine->IsKindOf(&TslSceneMgr::ms_classType)) return nullptr;
+  return static_cast<TslSceneMgr*>(engine);
+}
+void* WorldLoadDoc(const char* file, bool a, bool b) {
+  TslSceneMgr* engine = WorldSceneEngine();
+  if (!engine) {
+    LOOPBACK_ERROR("loopback: world: no scene engine to open '%s'\n", file);
+    return nullptr;
+  }
+  return engine->LoadScene(file, a, b);
+}
+void WorldUnloadDoc(void* doc) {
+  TslScene* scene = static_cast<TslScene*>(doc);
+  if (TslSceneMgr* owner = scene ? scene->GetOwner() : nullptr) owner->DestroyScene(scene);
+}
+bool WorldBlockGrid(void* doc, int32_t* w, int32_t* h, int32_t* ox, int32_t* oy) {
+  const TslScene* scene = static_cast<const TslScene*>(doc);
+  *w = scene->GetWidth();
+  *h = scene->GetHeight();
+  *ox = scene->GetOriginX();
+  *oy = scene->GetOriginY();
+  return true;
+}
+uint8_t* WorldTileAttr(void* doc, int32_t tx, int32_t ty) { return static_cast<TslScene*>(doc)->FindTileAttr(tx, ty); }
+uint8_t* WorldTileAttrAt(void* doc, float x, float y) { return static_cast<TslScene*>(doc)->FindTileAttrAt(x, y); }
+
+std::string WorldSaved(ev_base::EvMemPacket& p) { return Saved(p); }
+
+LoopbackArg WorldW(int v) { return LoopbackArg::Int('w', v); }
+LoopbackArg WorldC(int v) { return LoopbackArg::Int('c', v); }
+LoopbackArg WorldD(int64_t v) { return LoopbackArg::Int('d', v); }
+
+uint8_t LifePercent(CGameCreature* c) {
+  const int32_t max = c->GetData().GetMaxHp();
+  if (max <= 0 || c->GetData().m_hp <= 0) return 0;
+  const int64_t p = static_cast<int64_t>(c->GetData().m_hp) * 100 / max;
+  return static_cast<uint8_t>(p < 1 ? 1 : (p > 100 ? 100 : p));
+}
+
+}  // namespace
+
+// Hears the engine events the world answers: deaths, walks begun, levels.
+class LoopbackGameWorld::Listener : public CGameObject, public ILoopbackReleaseWatch {
+  EV_OBJECT_DECLARE(LoopbackGameWorld::Listener)
+
+ public:
+  Listener() = default;
+  explicit Listener(LoopbackGameWorld* world) : m_world(world) {}
+  void OnCreDie(CGameCreature* dead, CGameCreature* killer, int8_t kind) {
+    (void)kind;
+    if (m_world) m_world->m_deaths.push_back({dead ? static_cast<uint32_t>(dead->GetObjectId()) : 0u,
+                                             killer ? static_cast<uint32_t>(killer->GetObjectId()) : 0u});
+  }
+  void OnLevelUp(CGameCreature* c) {
+    if (m_world && c && c->IsUser()) m_world->m_levelUps.push_back(static_cast<uint32_t>(c->GetObjectId()));
+  }
+  void OnStage(CReleaseAction* release, const char* event) override {
+    if (!m_world || !release->GetCaster()) return;
+    m_world->m_out->WorldEvent(0, event, {WorldC(RELEASE_KIND), WorldW(release->GetSourceId())}, "skill");
+    (void)event;
+  }
+  void OnDamageList(CReleaseAction* release) override {
+    if (m_world) m_world->SendDamageList(release);
+  }
+  void OnEnd(CReleaseAction* release, CGameCreature* caster, int32_t skillId, bool done) override {
+    (void)release;
+    if (!m_world || !caster) return;
+    m_world->m_out->WorldEvent(caster->IsUser() ? static_cast<uint32_t>(caster->GetObjectId()) : 0u,
+                               "sev_skill_use_end", {WorldW(skillId), WorldC(done ? USE_DONE : USE_REFUSED),
+                                                     LoopbackArg::Int('b', 0)},
+                               "skill");
+  }
+  LoopbackGameWorld* m_world = nullptr;
+};
+EV_OBJECT_IMPLEMENT(LoopbackGameWorld::Listener, CGameObject, 0, nullptr)
+
+void LoopbackGameWorld::RegisterClasses() {
+  // Touching the class records keeps their objects in the program.
+  (void)&CGsCreatureLoopback::ms_classType;
+  (void)&CGsSkillLoopback::ms_classType;
+  (void)&CGsNpcLoopback::ms_classType;
+  (void)&CGameSystemPetLoopback::ms_classType;
+}
+
+LoopbackGameWorld::LoopbackGameWorld(LoopbackWorldOut* out) : m_out(out) {}
+
+LoopbackGameWorld::~LoopbackGameWorld() { Stop(); }
+
+bool LoopbackGameWorld::Start(const std::string& sceneFile, int32_t sceneId, uint32_t seed) {
+  if (m_started) return true;
+  RegisterClasses();
+  m_random = seed ? seed : 1;
+  if (!GetGameScriptRegMgr()) {
+    CGameScriptRegMgr* registrations = new CGameScriptRegMgr();
+    SetGameScriptRegMgr(registrations);
+    registrations->Init();
+    m_ownRegistrations = true;
+  }
+  if (!CGsLocalize::GetInstance()->Init(nullptr)) {
+    LOOPBACK_ERROR("loopback: world: the localisation does not start\n");
+    return false;
+  }
+  m_world = new CGameWorld();
+  SetGameWorld(m_world);
+  if (!m_world->Init(nullptr)) {
+    LOOPBACK_ERROR("loopback: world: the world registry does not start\n");
+    return false;
+  }
+  m_world->SetClient(false);
+  m_systems = new CGameSystemMgr();
+  CGameSystemMgr::SetCurrent(m_systems);
+  ev_base::EvIni list;
+  if (!list.LoadString(kWorldSystems) || !m_systems->Init(&list)) {
+    LOOPBACK_ERROR("loopback: world: the game systems do not start\n");
+    return false;
+  }
+  GetGameExpression()->SetLogCompileError(true);
+  m_listener.reset(new Listener(this));
+  if (CGsSkill* skill = FindGsSkill())
+    if (ISkillOperator* op = skill->GetSkillOperator()) static_cast<CLoopbackSkillOperator*>(op)->watch = m_listener.get();
+  if (ev_base::EvEventBroadcast* b = ev_base::EvEventBroadcast::GetGlobal()) {
+    b->Subscribe(&g_evCreDie, m_listener.get(), EV_HANDLER(&Listener::OnCreDie));
+    b->Subscribe(&g_evCreLevelUp, m_listener.get(), EV_HANDLER(&Listener::OnLevelUp));
+  }
+
+  CGameScene::SetDocLoader(&WorldLoadDoc, &WorldUnloadDoc);
+  CGameScene::SetBlockGridReader(&WorldBlockGrid);
+  CGameScene::SetTileAttrFinders(&WorldTileAttr, &WorldTileAttrAt);
+  CGameScene::SetWalkGridMaker(&MakeSceneWalkGrid);
+  CGameObject* object = m_world->CreateObject(WORLD_SCENE_CLASS, LOOPBACK_SCENE_OBJECT_ID, 0, 0);
+  if (!object || !object->IsKindOf(&CGameScene::ms_classType)) {
+    LOOPBACK_ERROR("loopback: world: no scene object\n");
+    return false;
+  }
+  m_scene = static_cast<CGameScene*>(object);
+  if (!m_scene->LoadScene(sceneFile.c_str(), false, false, sceneId)) {
+    LOOPBACK_ERROR("loopback: world: the scene '%s' does not open\n", sceneFile.c_str());
+    return false;
+  }
+  m_spawns.clear();
+  m_spawns.push_back(kElder);
+  for (const LoopbackSpawn& w : kWolves) m_spawns.push_back(w);
+  m_spawnState.clear();
+  uint32_t nextId = WORLD_NPC_ID_BASE;
+  for (const LoopbackSpawn& s : m_spawns) {
+    Spawned placed;
+    placed.spawn = s;
+    m_spawnState.push_back(placed);
+  }
+  m_nextNpcId = nextId;
+  for (Spawned& s : m_spawnState) {
+    CGameNpc* npc = Place(s.spawn);
+    if (!npc) return false;
+    s.objectId = static_cast<uint32_t>(npc->GetObjectId());
+  }
+  m_started = true;
+  LOOPBACK_INFO("loopback: world: scene %d with %u NPCs, %u of them monsters\n", sceneId,
+                static_cast<unsigned>(m_spawns.size()), static_cast<unsigned>(m_spawns.size() - 1));
+  return true;
+}
+
+void LoopbackGameWorld::Stop() {
+  if (m_world) {
+    m_world->CompletePendingDestructions();
+    for (CGameCreature* c = m_world->GetFirstCreature(); c; c = m_world->GetFirstCreature()) m_world->DestroyObject(c, true);
+    // The scene closes its document as it goes.
+    if (m_scene) m_world->DestroyObject(m_scene, true);
+    m_scene = nullptr;
+    m_world->Exit();
+  }
+  if (m_systems) {
+    m_systems->Exit();
+    if (CGameSystemMgr::GetCurrent() == m_systems) CGameSystemMgr::SetCurrent(nullptr);
+    delete m_systems;
+    m_systems = nullptr;
+  }
+  if (m_world) {
+    if (GetGameWorld() == m_world) SetGameWorld(nullptr);
+    delete m_world;
+    m_world = nullptr;
+    m_scene = nullptr;
+  }
+  m_listener.reset();
+  if (m_ownRegistrations) {
+    CGameScriptRegMgr* registrations = GetGameScriptRegMgr();
+    SetGameScriptRegMgr(nullptr);
+    delete registrations;
+    m_ownRegistrations = false;
+  }
+  if (m_started) {
+    CGsLocalize::GetInstance()->Exit();
+    CGsLocalize::DestroyInstance();
+  }
+  m_started = false;
+  m_players.clear();
+}
+
+CGameNpc* LoopbackGameWorld::Place(const LoopbackSpawn& spawn) {
+  const uint32_t id = spawn.npcId == LOOPBACK_ELDER_NPC_ID ? static_cast<uint32_t>(LOOPBACK_SAMPLE_NPC_OBJECT_ID)
+                                                           : m_nextNpcId++;
+  CGameObject* object = m_world->CreateObject(NPC_CLASS_ID, id, spawn.npcId, 0);
+  if (!object || !object->IsKindOf(&CGameNpc::ms_classType)) {
+    LOOPBACK_ERROR("loopback: world: NPC %d cannot be made\n", spawn.npcId);
+    if (object) m_world->DestroyObject(object, true);
+    return nullptr;
+  }
+  CGameNpc* npc = static_cast<CGameNpc*>(object);
+  npc->OnEnterWorld();
+  npc->EnterScene(m_scene, spawn.x, spawn.y, 0);
+  if (CAIObject* ai = npc->m_pAi) ai->RecordHome();
+  LOOPBACK_INFO("loopback: world: NPC %d '%s' (object %u) stands at %.0f,%.0f\n", spawn.npcId,
+                npc->GetData().m_name.c_str(), id, static_cast<double>(spawn.x), static_cast<double>(spawn.y));
+  return npc;
+}
+
+bool LoopbackGameWorld::IsWalkable(float x, float y) const {
+  IWalkGrid* grid = m_scene ? m_scene->GetWalkGrid() : nullptr;
+  if (!grid || !std::isfinite(x) || !std::isfinite(y)) return false;
+  int tx = 0, ty = 0;
+  grid->WorldToTile(x, y, &tx, &ty);
+  const uint8_t* attr = grid->FindTileAttr(tx, ty);
+  return attr && (*attr & tsl::ATTR_OBSTACLE) == 0;
+}
+
+CGameCreature* LoopbackGameWorld::Find(uint32_t id) const { return m_world ? m_world->FindCreature(id) : nullptr; }
+
+CGameUser* LoopbackGameWorld::FindPlayer(uint32_t id) const { return m_world ? m_world->FindUser(id) : nullptr; }
+
+std::vector<uint32_t> LoopbackGameWorld::Monsters() const {
+  std::vector<uint32_t> ids;
+  for (const Spawned& s : m_spawnState)
+    if (s.spawn.npcId != LOOPBACK_ELDER_NPC_ID) ids.push_back(s.objectId);
+  return ids;
+}
+
+int32_t LoopbackGameWorld::GetKills(uint32_t player) const {
+  auto it = m_kills.find(player);
+  return it == m_kills.end() ? 0 : it->second;
+}
+
+// ---- players ----
+
+CGameUser* LoopbackGameWorld::AddPlayer(const LoopbackRole& role, float x, float y) {
+  if (!m_started) return nullptr;
+  const uint32_t id = LoopbackUserObjectId(role);
+  if (CGameUser* old = m_world->FindUser(id)) {
+    LOOPBACK_INFO("loopback: world: player %u enters again\n", id);
+    RemovePlayer(static_cast<uint32_t>(old->GetObjectId()));
+  }
+  CGameObject* object = m_world->CreateObject(USER_CLASS_ID, id, 0, 0);
+  if (!object || !object->IsKindOf(&CGameUser::ms_classType)) {
+    LOOPBACK_ERROR("loopback: world: no player object for '%s'\n", role.name.c_str());
+    if (object) m_world->DestroyObject(object, true);
+    return nullptr;
+  }
+  CGameUser* user = static_cast<CGameUser*>(object);
+  user->m_dbid = role.dbid;
+  SCreData& d = user->GetData();
+  d.m_name = role.name;
+  d.m_faction = static_cast<uint8_t>(role.faction);
+  d.m_party = static_cast<uint8_t>(role.party);
+  d.m_level = static_cast<int16_t>(role.level);
+  d.m_sex = static_cast<uint8_t>((role.appearance >> 6) & 1);
+  // What the user record told the client; the data change after entry
+  // carries the world's own values from there.
+  d.m_maxHp = SCreValue{100, 0, 100};
+  d.m_maxMp = SCreValue{100, 0, 100};
+  d.m_hp = role.life;
+  d.m_mp = 100;
+  d.m_energy = static_cast<uint8_t>(role.energy);
+  user->OnEnterWorld();
+  for (const std::pair<int, int>& s : role.skills)
+    if (CSkillContainer* skills = user->GetSkills()) skills->FindOrAddSkill(s.first, s.second > 0 ? s.second : 1);
+  {
+    ev_base::EvMemPacket scratch;
+    scratch.BeginWrite();
+    user->SerializeCreData(scratch);
+  }
+  const int32_t life = m_playerLife > 0 ? m_playerLife : 100 * (role.level > 0 ? role.level : 1);
+  d.m_maxHp = SCreValue{life, 0, 100};
+  d.UpdateMaxHp();
+  d.m_hp = life;
+  d.UpdateMaxHp();
+  user->EnterScene(m_scene, x, y, 0);
+  // The sample task, held from the start as the record the client knows.
+  CUserTask* tasks = new CUserTask();
+  if (STaskInfo* task = GetTaskInfo(LOOPBACK_WOLF_TASK)) {
+    tasks->AddTask(task);
+    tasks->trackedTasks.push_back(LOOPBACK_WOLF_TASK);
+  }
+  SetUserTask(user, tasks);
+  m_tasks[id].reset(tasks);
+  m_players.push_back(id);
+  m_kills[id] = 0;
+  LOOPBACK_INFO("loopback: world: player %u '%s' enters at %.0f,%.0f with %d life\n", id, role.name.c_str(),
+                static_cast<double>(x), static_cast<double>(y), life);
+  SendDataChange(id);
+  // The others see the newcomer.
+  for (uint32_t other : m_players)
+    if (other != id) SendGridEnter(other, user);
+  return user;
+}
+
+void LoopbackGameWorld::RemovePlayer(uint32_t player) {
+  CGameUser* user = FindPlayer(player);
+  for (size_t i = 0; i < m_players.size(); ++i)
+    if (m_players[i] == player) m_players.erase(m_players.begin() + static_cast<long>(i));
+  if (!user) return;
+  SetUserTask(user, nullptr);
+  m_tasks.erase(player);
+  m_world->DestroyObject(user, true);
+  SendGridLeave(player);
+  LOOPBACK_INFO("loopback: world: player %u leaves\n", player);
+}
+
+void LoopbackGameWorld::SendDataChange(uint32_t player) {
+  CGameUser* user = FindPlayer(player);
+  if (!user) return;
+  ev_base::EvMemPacket p(1024, 64);
+  p.BeginWrite();
+  user->SerializeCreData(p);
+  const float x = user->m_position.x, y = user->m_position.y;
+  p.WriteBytes(&x, 4);
+  p.WriteBytes(&y, 4);
+  uint32_t extra = 0;
+  p.SerializeBits(&extra, 1);
+  m_out->WorldMessage(player, S2C_DATA_CHANGE, Bytes(p));
+}
+
+void LoopbackGameWorld::SendGridEnter(uint32_t to, CGameCreature* creature) {
+  ev_base::EvMemPacket p(4096, 256);
+  p.BeginWrite();
+  m_world->WriteObjectHeader(creature, p);
+  uint8_t flags = 1;  // the position block
+  p.SerializeValue(flags);
+  creature->SerializeSync(p, flags);
+  uint32_t noMarks = 0;
+  p.SerializeBits(&noMarks, 1);
+  uint8_t noAction = 0;
+  p.SerializeValue(noAction);
+  if (p.IsError()) {
+    LOOPBACK_ERROR("loopback: world: creature %d does not write\n", creature->GetObjectId());
+    return;
+  }
+  m_out->WorldCommand(to, "scene", SCENE_GRID_ENTER, Bytes(p));
+}
+
+void LoopbackGameWorld::SendGridLeave(uint32_t id) {
+  ev_base::EvMemPacket p(16, 8);
+  p.BeginWrite();
+  Put(p, uint8_t(1));
+  Put(p, id);
+  m_out->WorldCommand(0, "scene", SCENE_GRID_LEAVE, Bytes(p));
+}
+
+void LoopbackGameWorld::SendView(uint32_t player) {
+  if (!m_scene) return;
+  unsigned count = 0;
+  for (uint32_t id : m_scene->GetObjectIds()) {
+    CGameCreature* c = m_world->FindCreature(id);
+    if (!c || id == player) continue;
+    SendGridEnter(player, c);
+    ++count;
+  }
+  LOOPBACK_INFO("loopback: world: player %u sees %u creatures\n", player, count);
+}
+
+void LoopbackGameWorld::SendTaskRecord(uint32_t player) {
+  CGameUser* user = FindPlayer(player);
+  CUserTask* tasks = user ? GetUserTask(user) : nullptr;
+  if (!tasks) return;
+  ev_base::EvMemPacket p(4096, 256);
+  p.BeginWrite();
+  tasks->SaveDatabase(p);
+  m_out->WorldCommand(player, "task", TASK_RECORD, Bytes(p));
+}
+
+void LoopbackGameWorld::Refuse(uint32_t player, const char* what, const char* why, const char* notice) {
+  LOOPBACK_INFO("loopback: world: %s refused: %s\n", what, why);
+  if (notice && *notice)
+    m_out->WorldEvent(player, "s2c_system_chat", {WorldC(7), LoopbackArg::Text('S', notice)}, "chat");
+}
+
+// ---- walking ----
+
+bool LoopbackGameWorld::OnMove(uint32_t player, float x, float y, int serial) {
+  CGameUser* user = FindPlayer(player);
+  if (!user) return false;
+  char what[96];
+  snprintf(what, sizeof what, "move of player %u to %.0f,%.0f", player, static_cast<double>(x), static_cast<double>(y));
+  auto putBack = [&]() {
+    // The client is put back where the server has the player.
+    ev_base::EvMemPacket p(32, 8);
+    p.BeginWrite();
+    Put(p, player);
+    const float at[2] = {user->m_position.x, user->m_position.y};
+    p.WriteBytes(at, sizeof at);
+    Put(p, uint8_t(1));
+    m_out->WorldCommand(player, "sync", SYNC_SET_POSITION, Bytes(p));
+  };
+  const char* why = !std::isfinite(x) || !std::isfinite(y)          ? "not a point"
+                    : user->IsDead()                                  ? "the player is dead"
+                    : user->GetDistance2D(x, y) > kLoopbackMoveReach ? "too far"
+                    : !IsWalkable(x, y)                               ? "blocked"
+                                                                      : nullptr;
+  CObjectAction* action = user->GetObjectAction();
+  if (!why && !action) why = "the player cannot act";
+  if (why) {
+    Refuse(player, what, why);
+    putBack();
+    return false;
+  }
+  action->SetMoveTo(x, y, static_cast<uint8_t>(serial));
+  m_walks[player] = {x, y};
+  // Every other player sees the walk.
+  for (uint32_t other : m_players)
+    if (other != player)
+      m_out->WorldEvent(other, "action_move_to",
+                        {WorldD(player), LoopbackArg::Float(user->m_position.x), LoopbackArg::Float(user->m_position.y),
+                         LoopbackArg::Float(x), LoopbackArg::Float(y), WorldC(0)},
+                        nullptr);
+  return true;
+}
+
+void LoopbackGameWorld::StepMoves() {
+  // A creature that began a walk the players have not heard of: they hear of
+  // it now (the AI's chases, patrols and returns).
+  for (const Spawned& s : m_spawnState) {
+    CGameCreature* c = s.objectId ? m_world->FindCreature(s.objectId) : nullptr;
+    CObjectAction* action = c ? c->GetObjectAction() : nullptr;
+    if (!action || c->IsDead()) continue;
+    if (action->GetActionType() != ACT_MoveTo) continue;
+    CActionMoveTo* move = static_cast<CActionMoveTo*>(action->GetAction());
+    if (!move) continue;
+    auto it = m_walks.find(s.objectId);
+    if (it != m_walks.end() && it->second.first == move->m_targetX && it->second.second == move->m_targetY) continue;
+    m_walks[s.objectId] = {move->m_targetX, move->m_targetY};
+    m_out->WorldEvent(0, "action_move_to",
+                      {WorldD(s.objectId), LoopbackArg::Float(c->m_position.x), LoopbackArg::Float(c->m_position.y),
+                       LoopbackArg::Float(move->m_targetX), LoopbackArg::Float(move->m_targetY), WorldC(0)},
+                      nullptr);
+  }
+}
+
+// ---- fighting ----
+
+void LoopbackGameWorld::OnSkillUse(uint32_t player, int32_t skillId, const std::string& targetBytes) {
+  CGameUser* user = FindPlayer(player);
+  if (!user) return;
+  char what[96];
+  snprintf(what, sizeof what, "skill %d of player %u", skillId, player);
+  auto refuse = [&](const char* why, const char* notice) {
+    Refuse(player, what, why, notice);
+    m_out->WorldEvent(player, "sev_skill_use_end", {WorldW(skillId), WorldC(USE_REFUSED), LoopbackArg::Int('b', 0)},
+                      "skill");
+  };
+  ev_base::EvMemPacket in;
+  uint8_t kind = 0;
+  uint32_t targetId = 0;
+  const bool carriesId = [&] {
+    if (targetBytes.empty() || !in.LoadFromBuffer(targetBytes.data(), static_cast<int>(targetBytes.size()))) return false;
+    in.BeginRead();
+    if (!in.ReadBytes(&kind, 1)) return false;
+    return kind == 1 || (kind >= 3 && kind <= 12);
+  }();
+  if (carriesId && !in.ReadBytes(&targetId, 4)) return refuse("bad target", nullptr);
+  if (user->IsDead()) return refuse("the player is dead", nullptr);
+  CSkillContainer* skills = user->GetSkills();
+  CSkillInstance* skill = skills ? skills->FindSkill(skillId) : nullptr;
+  if (!skill || !skill->GetClass()) return refuse("not learned", nullptr);
+  if (skills->GetRunningRelease() && skills->GetRunningRelease()->IsRunning()) return refuse("a cast is running", nullptr);
+  SReleaseTarget target;
+  target.kind = kind;
+  if (carriesId) {
+    CGameCreature* c = m_world->FindCreature(targetId);
+    if (!c || c->GetScene() != m_scene) return refuse("no such target", nullptr);
+    if (c->IsDead()) return refuse("the target is dead", LanFind("MSG_USESKILL_ERROR4"));
+    target.creature = c;
+  } else if (kind == 2) {
+    target.SetPosition(user->m_position.x, user->m_position.y, 0);
+  }
+  if (!skills->CanUseSkill(skill, &target, kLoopbackRangeSlack, 0)) {
+    const std::string message = skills->GetMessage();
+    return refuse(message.empty() ? "the use checks fail" : "the use checks fail (out of range or not ready)",
+                  message.c_str());
+  }
+  m_out->WorldEvent(0, "sev_skill_use_begin", {WorldW(skillId), LoopbackArg::Packet([&] {
+                                                 ev_base::EvMemPacket t(16, 8);
+                                                 t.BeginWrite();
+                                                 Put(t, kind);
+                                                 if (carriesId) Put(t, targetId);
+                                                 return WorldSaved(t);
+                                               }())},
+                    "skill");
+  CGsSkill* system = FindGsSkill();
+  ISkillOperator* op = system ? system->GetSkillOperator() : nullptr;
+  if (!op || !op->ReleaseSkill(user, skillId, skill->GetLevel(), target, 0, 0)) return refuse("the release does not begin", nullptr);
+  LOOPBACK_INFO("loopback: world: player %u uses skill %d on %u\n", player, skillId, targetId);
+  Flush();
+}
+
+void LoopbackGameWorld::OnStopSkill(uint32_t player) {
+  CGameUser* user = FindPlayer(player);
+  CSkillContainer* skills = user ? user->GetSkills() : nullptr;
+  CReleaseAction* release = skills ? skills->GetRunningRelease() : nullptr;
+  if (!release || !release->IsRunning()) return;
+  if (!release->Stop(RELEASE_END_STOP)) Refuse(player, "stop of a skill", "the launch runs");
+}
+
+void LoopbackGameWorld::SendDamageList(CReleaseAction* release) {
+  CGameCreature* caster = release->GetCaster();
+  const std::vector<SDamageInfo>& list = release->GetDamageList();
+  if (!caster || list.empty()) return;
+  std::string body;
+  auto put = [&body](const void* v, size_t n) { body.append(static_cast<const char*>(v), n); };
+  const uint32_t attacker = static_cast<uint32_t>(caster->GetObjectId());
+  const uint8_t listKind = 0;
+  const int8_t count = static_cast<int8_t>(list.size() > 100 ? 100 : list.size());
+  put(&attacker, 4);
+  put(&listKind, 1);
+  put(&count, 1);
+  for (int i = 0; i < count; ++i) {
+    const SDamageInfo& e = list[static_cast<size_t>(i)];
+    const uint32_t flags = e.flags | (static_cast<uint32_t>(e.hpPercent) << 16) | (static_cast<uint32_t>(e.reserved) << 24);
+    put(&e.objectId, 4);
+    put(&flags, 4);
+    put(&e.amount, 4);
+    CGameCreature* hit = m_world->FindCreature(e.objectId);
+    LOOPBACK_INFO("loopback: world: %u hits %u with skill %d for %d (%u%% life left)\n", attacker, e.objectId,
+                  release->GetSourceId(), e.amount, static_cast<unsigned>(hit ? LifePercent(hit) : 0));
+  }
+  m_out->WorldCommand(0, "skill", SKILL_DAMAGE_LIST, body);
+  for (int i = 0; i < count; ++i)
+    if (FindPlayer(list[static_cast<size_t>(i)].objectId)) m_dirtyPlayers.push_back(list[static_cast<size_t>(i)].objectId);
+}
+
+void LoopbackGameWorld::Flush() {
+  while (!m_deaths.empty()) {
+    const std::pair<uint32_t, uint32_t> death = m_deaths.front();
+    m_deaths.erase(m_deaths.begin());
+    OnDeath(m_world->FindCreature(death.first), m_world->FindCreature(death.second));
+  }
+  while (!m_levelUps.empty()) {
+    const uint32_t id = m_levelUps.front();
+    m_levelUps.erase(m_levelUps.begin());
+    CGameCreature* c = m_world->FindCreature(id);
+    if (!c) continue;
+    LOOPBACK_INFO("loopback: world: player %u reaches level %d\n", id, static_cast<int>(c->GetData().m_level));
+    m_out->WorldEvent(0, "level_up", {WorldD(id), WorldC(c->GetData().m_level)}, nullptr);
+    m_dirtyPlayers.push_back(id);
+  }
+  std::vector<uint32_t> dirty;
+  dirty.swap(m_dirtyPlayers);
+  std::sort(dirty.begin(), dirty.end());
+  dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
+  for (uint32_t id : dirty) SendDataChange(id);
+}
+
+void LoopbackGameWorld::OnDeath(CGameCreature* dead, CGameCreature* killer) {
+  if (!dead) return;
+  const uint32_t id = static_cast<uint32_t>(dead->GetObjectId());
+  const uint32_t killerId = killer ? static_cast<uint32_t>(killer->GetObjectId()) : 0u;
+  m_out->WorldEvent(0, "sev_cre_die",
+                    {WorldD(id), WorldD(killerId), WorldC(0), LoopbackArg::Int('i', dead->m_deathTime),
+                     LoopbackArg::Int('i', dead->m_reviveTime), LoopbackArg::Int('b', 0), LoopbackArg::Int('b', 0),
+                     LoopbackArg::Int('b', 0)},
+                    nullptr);
+  if (dead->IsUser()) {
+    LOOPBACK_INFO("loopback: world: player %u dies, killed by %u\n", id, killerId);
+    m_dirtyPlayers.push_back(id);
+    return;
+  }
+  CGameNpc* npc = dead->IsKindOf(&CGameNpc::ms_classType) ? static_cast<CGameNpc*>(dead) : nullptr;
+  if (!npc) return;
+  LOOPBACK_INFO("loopback: world: NPC %d (object %u) dies, killed by %u\n", npc->GetNpcResId(), id, killerId);
+  CGameUser* user = killer && killer->IsUser() ? static_cast<CGameUser*>(killer) : nullptr;
+  if (!user) return;
+  FillLoot(npc, user);
+  if (SNpc* row = npc->GetNpcRes()) {
+    if (row->Exp > 0) {
+      user->AddExp(row->Exp, true);
+      LOOPBACK_INFO("loopback: world: player %u gains %d experience\n", static_cast<unsigned>(user->GetObjectId()),
+                    row->Exp);
+    }
+  }
+  CountKill(user, npc);
+  m_dirtyPlayers.push_back(static_cast<uint32_t>(user->GetObjectId()));
+  // The corpse with its loot, as the players now see it.
+  for (uint32_t p : m_players) SendGridEnter(p, npc);
+  Flush();
+}
+
+uint32_t LoopbackGameWorld::NextRandom() {
+  // A small generator of our own: the same seed gives the same drops.
+  m_random = m_random * 1103515245u + 12345u;
+  return (m_random >> 8) & 0xFFFFFF;
+}
+
+bool LoopbackGameWorld::Roll(float rate) { return rate > 0 && static_cast<float>(NextRandom()) / 16777216.0f < rate; }
+
+void LoopbackGameWorld::FillLoot(CGameNpc* npc, CGameUser* killer) {
+  SLootBody* loot = npc->GetLoot();
+  SNpc* row = npc->GetNpcRes();
+  if (!loot || !row) return;
+  loot->AddOwner(killer);
+  std::string told;
+  if (row->Gold > 0 && Roll(row->GoldRate)) {
+    SDropItem* money = new SDropItem();
+    money->m_kind = DROP_KIND_MONEY;
+    money->m_amount = row->Gold;
+    loot->AddItem(money);
+    told += " money " + std::to_string(row->Gold);
+  }
+  CGsItem* items = FindGameSystemAs<CGsItem>("item");
+  for (const SNpcDropSlot& slot : row->DropSlots) {
+    if (slot.bags.empty() || !Roll(slot.rate)) continue;
+    const int rolls = slot.count > 0 ? slot.count : 1;
+    for (int r = 0; r < rolls; ++r) {
+      const SItemDropBag* bag = GetItemDropBag(slot.bags[NextRandom() % slot.bags.size()]);
+      if (!bag) continue;
+      for (size_t i = 0; i < bag->items.size(); ++i) {
+        const float rate = i < bag->rates.size() ? bag->rates[i] : 1.0f;
+        if (!Roll(rate)) continue;
+        CItemInstance* item = items ? items->CreateItem(static_cast<uint16_t>(bag->items[i]), 0, bag->bind, 0) : nullptr;
+        if (!item) {
+          LOOPBACK_ERROR("loopback: world: drop bag %d names item %d, which cannot be made\n", bag->ID, bag->items[i]);
+          continue;
+        }
+        SDropItem* entry = new SDropItem();
+        entry->m_kind = DROP_KIND_ITEM;
+        entry->m_pItem = item;
+        loot->AddItem(entry);
+        told += " item " + std::to_string(bag->items[i]);
+        if (!bag->multi) break;
+      }
+    }
+  }
+  LOOPBACK_INFO("loopback: world: the corpse of %u holds %d entries:%s\n", static_cast<unsigned>(npc->GetObjectId()),
+                loot->m_itemCount, told.empty() ? " nothing" : told.c_str());
+}
+
+void LoopbackGameWorld::CountKill(CGameUser* user, CGameNpc* npc) {
+  CUserTask* tasks = GetUserTask(user);
+  if (!tasks) return;
+  const uint32_t player = static_cast<uint32_t>(user->GetObjectId());
+  for (SUserTaskInfo& slot : tasks->slots) {
+    if (!slot.used || !slot.info || slot.IsDone() || slot.IsFailed()) continue;
+    const STaskInfo* task = slot.info;
+    for (size_t i = 0; i < task->killNpcId.size() && i < slot.killCount.size(); ++i) {
+      if (task->killNpcId[i] != npc->GetNpcResId()) continue;
+      const int32_t need = i < task->killNpcNum.size() ? task->killNpcNum[i] : 0;
+      if (slot.killCount[i] >= need) continue;
+      ++slot.killCount[i];
+      m_kills[player] = slot.killCount[i];
+      m_out->WorldEvent(player, "sev_task_upt_progress",
+                        {WorldD(slot.taskId), WorldD(TASK_PROGRESS_KILL), WorldD(npc->GetNpcResId()),
+                         LoopbackArg::Int('i', static_cast<int64_t>(i)), LoopbackArg::Int('i', 1)},
+                        "task");
+      LOOPBACK_INFO("loopback: world: task %d of player %u: %d kills of %d counted\n", slot.taskId, player,
+                    slot.killCount[i], need);
+      if (slot.killCount[i] == need)
+        LOOPBACK_INFO("loopback: world: task %d of player %u: %d kills, ready to hand in\n", slot.taskId, player, need);
+    }
+  }
+}
+
+// ---- corpses ----
+
+void LoopbackGameWorld::OnViewLoot(uint32_t player, uint32_t body) {
+  CGameUser* user = FindPlayer(player);
+  CGameCreature* c = m_world->FindCreature(body);
+  CGameNpc* npc = c && c->IsKindOf(&CGameNpc::ms_classType) ? static_cast<CGameNpc*>(c) : nullptr;
+  char what[96];
+  snprintf(what, sizeof what, "the loot of %u for player %u", body, player);
+  if (!user) return;
+  if (!npc || !npc->IsDead() || !npc->GetLoot()) return Refuse(player, what, "no corpse there");
+  SLootBody* loot = npc->GetLoot();
+  if (!loot->CanLoot(user)) return Refuse(player, what, "another player's corpse", LanFind("msg_loot_not_owner"));
+  if (user->GetDistance2D(npc->m_position.x, npc->m_position.y) > kLoopbackLootReach)
+    return Refuse(player, what, "too far from the corpse");
+  ev_base::EvMemPacket bag(8192, 256);
+  bag.BeginWrite();
+  Put(bag, static_cast<int8_t>(loot->m_items.size()));
+  for (const std::unique_ptr<SDropItem>& entry : loot->m_items) entry->Serialize(bag);
+  if (bag.IsError()) return Refuse(player, what, "the bag does not write");
+  LOOPBACK_INFO("loopback: world: player %u opens the corpse of %u, %u entries\n", player, body,
+                static_cast<unsigned>(loot->m_items.size()));
+  m_out->WorldEvent(player, "EV_S2C_ViewDropItem", {WorldD(body), LoopbackArg::Packet(WorldSaved(bag))}, "drop");
+}
+
+void LoopbackGameWorld::OnLootOne(uint32_t player, uint32_t body, int32_t entryId) {
+  CGameUser* user = FindPlayer(player);
+  CGameCreature* c = m_world->FindCreature(body);
+  CGameNpc* npc = c && c->IsKindOf(&CGameNpc::ms_classType) ? static_cast<CGameNpc*>(c) : nullptr;
+  char what[96];
+  snprintf(what, sizeof what, "entry %d of %u for player %u", entryId, body, player);
+  if (!user) return;
+  if (!npc || !npc->IsDead() || !npc->GetLoot()) return Refuse(player, what, "no corpse there");
+  SLootBody* loot = npc->GetLoot();
+  if (!loot->CanLoot(user)) return Refuse(player, what, "another player's corpse", LanFind("msg_loot_not_owner"));
+  SDropItem* entry = loot->FindItem(entryId);
+  if (!entry) return Refuse(player, what, "no such entry");
+  const int kind = entry->m_kind;
+  const int amount = entry->m_amount;
+  const int itemId = entry->m_pItem ? entry->m_pItem->m_ItemId : 0;
+  const int code = loot->Pick(user, entryId);
+  if (code != PICK_TAKEN && code != PICK_ONE_COPY) {
+    static const char* const kWhy[] = {"", "", "no such entry", "the bags are full", "the entry is locked", "not an owner"};
+    return Refuse(player, what, code >= 0 && code <= 5 ? kWhy[code] : "not taken");
+  }
+  if (kind == DROP_KIND_MONEY)
+    LOOPBACK_INFO("loopback: world: player %u loots %d money from %u\n", player, amount, body);
+  else
+    LOOPBACK_INFO("loopback: world: player %u loots item %d from %u\n", player, itemId, body);
+  m_out->WorldEvent(player, "EV_S2C_LootBody_One", {WorldD(body), WorldD(entryId)}, "drop");
+  m_dirtyPlayers.push_back(player);
+  Flush();
+}
+
+// ---- tasks and life ----
+
+void LoopbackGameWorld::OnTaskFinish(uint32_t player, int32_t taskId, uint32_t npcObject) {
+  CGameUser* user = FindPlayer(player);
+  if (!user) return;
+  char what[96];
+  snprintf(what, sizeof what, "finish of task %d by player %u", taskId, player);
+  CUserTask* tasks = GetUserTask(user);
+  SUserTaskInfo* slot = tasks ? tasks->FindTask(taskId) : nullptr;
+  CGameCreature* c = m_world->FindCreature(npcObject);
+  CGameNpc* npc = c && c->IsKindOf(&CGameNpc::ms_classType) ? static_cast<CGameNpc*>(c) : nullptr;
+  CGameSystemTask* system = FindGameSystemAs<CGameSystemTask>("task");
+  if (!slot || !slot->info) return Refuse(player, what, "the task is not held");
+  if (!npc) return Refuse(player, what, "no such NPC");
+  if (!npc->IsInInteractRange(user)) return Refuse(player, what, "too far from the NPC");
+  if (!system || !system->CanFinish(slot->info, user, true, npc->GetNpcResId()))
+    return Refuse(player, what, "the task is not finished", LanFind("msg_task_not_finish"));
+  STaskInfo* task = slot->info;
+  const int32_t expBefore = user->GetData().m_exp, levelBefore = user->GetData().m_level;
+  const uint32_t moneyBefore = static_cast<uint32_t>(user->GetData().m_money + user->GetData().m_bindMoney);
+  CGameExpression* expressions = GetGameExpression();
+  for (const TaskList<EvTaskExpr*>* list : {&task->rewardFixExpr, &task->rewardFixExpExpr})
+    for (EvTaskExpr* expr : *list) {
+      SExprContent content(user);
+      expressions->Execute(expr, &content, 0, false);
+    }
+  tasks->RemoveTask(taskId);
+  tasks->SetTaskFinished(taskId);
+  for (size_t i = 0; i < tasks->trackedTasks.size(); ++i)
+    if (tasks->trackedTasks[i] == taskId) tasks->trackedTasks.erase(tasks->trackedTasks.begin() + static_cast<long>(i));
+  system->OnTaskFinished(user, taskId);
+  LOOPBACK_INFO("loopback: world: task %d finished by player %u at NPC %d\n", taskId, player, npc->GetNpcResId());
+  LOOPBACK_INFO("loopback: world: reward given to player %u: %d experience, %u money, level %d to %d\n", player,
+                levelBefore == user->GetData().m_level ? user->GetData().m_exp - expBefore : user->GetData().m_exp,
+                static_cast<unsigned>(static_cast<uint32_t>(user->GetData().m_money + user->GetData().m_bindMoney) - moneyBefore), levelBefore, user->GetData().m_level);
+  const uint32_t id = static_cast<uint32_t>(taskId);
+  m_out->WorldCommand(player, "task", TASK_FINISHED, std::string(reinterpret_cast<const char*>(&id), 4));
+  SendTaskRecord(player);
+  m_dirtyPlayers.push_back(player);
+  Flush();
+}
+
+bool LoopbackGameWorld::CanHandIn(uint32_t player, int32_t taskId, uint32_t npcObject) const {
+  CGameUser* user = FindPlayer(player);
+  CUserTask* tasks = user ? GetUserTask(user) : nullptr;
+  SUserTaskInfo* slot = tasks ? tasks->FindTask(taskId) : nullptr;
+  CGameCreature* c = m_world ? m_world->FindCreature(npcObject) : nullptr;
+  CGameNpc* npc = c && c->IsKindOf(&CGameNpc::ms_classType) ? static_cast<CGameNpc*>(c) : nullptr;
+  CGameSystemTask* system = FindGameSystemAs<CGameSystemTask>("task");
+  return slot && slot->info && npc && system && npc->IsInInteractRange(user) &&
+         system->CanFinish(slot->info, user, true, npc->GetNpcResId());
+}
+
+void LoopbackGameWorld::OnRevive(uint32_t player) {
+  CGameUser* user = FindPlayer(player);
+  if (!user) return;
+  if (!user->IsDead()) return Refuse(player, "revival", "the player is alive");
+  user->m_reviveTime = 0;
+  user->Revive(user, 1);
+  if (user->IsDead()) return Refuse(player, "revival", "the player may not revive yet");
+  if (CObjectAction* action = user->GetObjectAction()) action->Set(ACT_Clear, 0);
+  user->SetPosition(kLoopbackReviveX, kLoopbackReviveY);
+  LOOPBACK_INFO("loopback: world: player %u revives at %.0f,%.0f\n", player, static_cast<double>(kLoopbackReviveX),
+                static_cast<double>(kLoopbackReviveY));
+  m_out->WorldEvent(0, "revive",
+                    {WorldD(player), WorldC(1), LoopbackArg::Float(kLoopbackReviveX), LoopbackArg::Float(kLoopbackReviveY),
+                     WorldD(player)},
+                    nullptr);
+  m_dirtyPlayers.push_back(player);
+  Flush();
+}
+
+// ---- the clock ----
+
+void LoopbackGameWorld::Update(int elapsedMs) {
+  if (!m_started || elapsedMs <= 0) return;
+  EvNowTick += static_cast<uint32_t>(elapsedMs);
+  m_elapsedMs += static_cast<uint32_t>(elapsedMs);
+  while (m_elapsedMs >= 1000) {
+    m_elapsedMs -= 1000;
+    ++EvNowTime;
+  }
+  CGameObject::TickAllTimers(elapsedMs);
+  m_world->Tick(elapsedMs);
+  m_systems->Update(elapsedMs);
+  Flush();
+  StepMoves();
+  StepRespawns();
+  m_world->CompletePendingDestructions();
+}
+
+void LoopbackGameWorld::StepRespawns() {
+  for (Spawned& s : m_spawnState) {
+    CGameCreature* c = s.objectId ? m_world->FindCreature(s.objectId) : nullptr;
+    const bool gone = s.objectId && (!c || (c->GetFlags() & CGameObject::FLAG_DESTROYED));
+    if (gone) {
+      // The body time is over: the corpse leaves every view.
+      LOOPBACK_INFO("loopback: world: the corpse of %u is gone\n", s.objectId);
+      SendGridLeave(s.objectId);
+      m_walks.erase(s.objectId);
+      s.objectId = 0;
+      s.respawnAt = EvNowTime + kLoopbackRespawnSeconds;
+    }
+    if (s.objectId == 0 && s.respawnAt && EvNowTime >= s.respawnAt) {
+      CGameNpc* npc = Place(s.spawn);
+      s.respawnAt = 0;
+      if (!npc) continue;
+      s.objectId = static_cast<uint32_t>(npc->GetObjectId());
+      LOOPBACK_INFO("loopback: world: NPC %d comes back as %u\n", s.spawn.npcId, s.objectId);
+      for (uint32_t p : m_players) SendGridEnter(p, npc);
+    }
+  }
+}

@@ -1,0 +1,199 @@
+// The loopback server's world share ("world=1"): the world of
+// loopback_world.h started with the server over the client's first scene
+// row, each player entering it after the scene (the creatures in view, the
+// learned skills, the task record, the world's attributes), and the
+// requests of play that the world answers:
+//  - "user_move_to": the walk, checked against the walk grid and the reach;
+//  - the skill system's "cev_use_a_skill" and "cev_stop_use_a_skill";
+//  - "EV_C2S_ViewDropItem" and "EV_C2S_LootBody_One" on a corpse;
+//  - "EV_C2S_Interactive" on Elder Chen: the hand-in dialogue once the task
+//    may be finished;
+//  - the task system's finish (82); its accept (84) and tracked list (85)
+//    are kept;
+//  - "user_accept_revive".
+// Everything else goes on to the scripted shares.
+#include <algorithm>
+#include <cstring>
+
+#include "base/core/ev_mem_packet.h"
+#include "loopback_args.h"
+#include "loopback_log.h"
+#include "net/ev_net_client_tcp.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_npc/game_npc.h"
+#include "shared/gs_task/gs_task.h"
+#include "shared/misc/game_system.h"
+#include "support/loopback/loopback_messages.h"
+#include "support/loopback/loopback_server.h"
+#include "support/loopback/loopback_user.h"
+
+namespace {
+enum { WORLD_TASK_DIALOG = 86, WORLD_REQ_FINISH = 82, WORLD_REQ_ACCEPT = 84, WORLD_REQ_TRACKED = 85 };
+}  // namespace
+
+class LoopbackServer::WorldOut : public LoopbackWorldOut {
+ public:
+  explicit WorldOut(LoopbackServer* owner) : m_owner(owner) {}
+  void WorldEvent(uint32_t to, const std::string& event, const std::vector<LoopbackArg>& args,
+                  const char* system) override {
+    for (EV_NetClientTcp* s : Targets(to)) {
+      if (system && m_owner->m_clientData.FindSystemId(system) <= 0) continue;  // a client without it still plays
+      if (!m_owner->SendEventTo(s, event, args, system)) Drop(s);
+    }
+  }
+  void WorldCommand(uint32_t to, const char* system, int command, const std::string& body) override {
+    for (EV_NetClientTcp* s : Targets(to))
+      if (!m_owner->SendSystemCommandTo(s, system, command, body)) Drop(s);
+  }
+  void WorldMessage(uint32_t to, int message, const std::string& body) override {
+    for (EV_NetClientTcp* s : Targets(to)) {
+      m_owner->m_out->BeginWrite();
+      m_owner->m_out->WriteU16(static_cast<uint16_t>(message));
+      if (!body.empty()) m_owner->m_out->WriteBytes(body.data(), static_cast<int>(body.size()));
+      if (!m_owner->Send(s)) Drop(s);
+    }
+  }
+  // Sessions whose send failed; the server closes them after the step.
+  std::vector<EV_NetClientTcp*> dropped;
+
+ private:
+  std::vector<EV_NetClientTcp*> Targets(uint32_t to) const {
+    std::vector<EV_NetClientTcp*> out;
+    for (auto& entry : m_owner->m_sessions)
+      if (entry.second.state == IN_GAME && entry.second.worldPlayer && (to == 0 || entry.second.worldPlayer == to))
+        out.push_back(entry.first);
+    return out;
+  }
+  void Drop(EV_NetClientTcp* s) { dropped.push_back(s); }
+  LoopbackServer* m_owner;
+};
+
+bool LoopbackServer::StartWorld() {
+  if (m_clientData.GetSceneId() <= 0 || m_clientData.GetSceneFile().empty()) {
+    LOOPBACK_ERROR("loopback: world: the client names no scene\n");
+    return false;
+  }
+  m_worldOut.reset(new WorldOut(this));
+  m_world.reset(new LoopbackGameWorld(m_worldOut.get()));
+  m_world->SetPlayerLife(m_scenario.worldLife);
+  if (!m_world->Start(m_clientData.GetSceneFile(), m_clientData.GetSceneId(), m_scenario.worldSeed)) {
+    m_world.reset();
+    return false;
+  }
+  return true;
+}
+
+bool LoopbackServer::EnterWorld(EV_NetClientTcp* s, Session& state, const LoopbackRole& role) {
+  CGameUser* user = m_world->AddPlayer(role, kLoopbackSceneX, kLoopbackSceneY);
+  if (!user) return false;
+  state.worldPlayer = static_cast<uint32_t>(user->GetObjectId());
+  LOOPBACK_INFO("loopback: game session %s: '%s' is player %u of the world\n", s->GetName(), role.name.c_str(),
+                state.worldPlayer);
+  m_world->SendDataChange(state.worldPlayer);
+  m_world->SendView(state.worldPlayer);
+  m_world->SendTaskRecord(state.worldPlayer);
+  // The skill book learns the role's skills (the skill share sends them too).
+  if (!m_scenario.skills && !SendSkillsAdded(s, state)) return false;
+  return true;
+}
+
+void LoopbackServer::StepWorld(int elapsedMs) {
+  if (!m_world) return;
+  // Players of sessions that went leave the world.
+  std::vector<uint32_t> live;
+  for (auto& entry : m_sessions)
+    if (entry.second.worldPlayer && entry.second.state == IN_GAME) live.push_back(entry.second.worldPlayer);
+  for (auto& entry : m_sessions)
+    if (entry.second.worldPlayer && entry.second.state != IN_GAME) entry.second.worldPlayer = 0;
+  for (uint32_t id : m_world->Players())
+    if (std::find(live.begin(), live.end(), id) == live.end()) m_world->RemovePlayer(id);
+  m_world->Update(elapsedMs);
+  std::vector<EV_NetClientTcp*> dropped;
+  dropped.swap(static_cast<WorldOut*>(m_worldOut.get())->dropped);
+  for (EV_NetClientTcp* s : dropped)
+    if (m_sessions.count(s)) Close(s, "a world message could not be sent");
+}
+
+bool LoopbackServer::OnWorldRequest(EV_NetClientTcp* s, Session& state, int id, const LoopbackReceived& got,
+                                    bool* handled) {
+  *handled = false;
+  const uint32_t player = state.worldPlayer;
+  const std::string name = got.event.def ? got.event.def->name : std::string();
+  const std::vector<LoopbackArg>& a = got.event.args;
+  auto done = [&]() {
+    *handled = true;
+    std::vector<EV_NetClientTcp*> dropped;
+    dropped.swap(static_cast<WorldOut*>(m_worldOut.get())->dropped);
+    for (EV_NetClientTcp* d : dropped)
+      if (d == s) return false;  // this session closes with its answer unsent
+    for (EV_NetClientTcp* d : dropped)
+      if (m_sessions.count(d)) Close(d, "a world message could not be sent");
+    return true;
+  };
+  if ((id == C2S_EVENT || id == C2S_SYS_EVENT) && got.event.def) {
+    if (name == "user_move_to" && a.size() >= 3) {
+      const float x = a[0].v[0], y = a[1].v[0];
+      if (m_world->OnMove(player, x, y, static_cast<int>(a[2].number)))
+        LOOPBACK_INFO("loopback: game session %s: the player walks to %.0f,%.0f\n", s->GetName(),
+                      static_cast<double>(x), static_cast<double>(y));
+      return done();
+    }
+    if (name == "cev_use_a_skill" && a.size() >= 3) {
+      m_world->OnSkillUse(player, static_cast<int32_t>(a[0].number & 0xFFFF), a[2].text);
+      return done();
+    }
+    if (name == "cev_stop_use_a_skill") {
+      m_world->OnStopSkill(player);
+      return done();
+    }
+    if (name == "EV_C2S_ViewDropItem" && !a.empty()) {
+      m_world->OnViewLoot(player, static_cast<uint32_t>(a[0].number));
+      return done();
+    }
+    if (name == "EV_C2S_LootBody_One" && a.size() >= 2) {
+      m_world->OnLootOne(player, static_cast<uint32_t>(a[0].number), static_cast<int32_t>(a[1].number));
+      return done();
+    }
+    if (name == "user_accept_revive") {
+      m_world->OnRevive(player);
+      return done();
+    }
+    if (name == "EV_C2S_Interactive" && !a.empty() &&
+        static_cast<uint32_t>(a[0].number) == static_cast<uint32_t>(LOOPBACK_SAMPLE_NPC_OBJECT_ID)) {
+      if (m_world->CanHandIn(player, LOOPBACK_WOLF_TASK, LOOPBACK_SAMPLE_NPC_OBJECT_ID)) {
+        // The hand-in dialogue: the task, kind 3, the NPC and its text.
+        ev_base::EvMemPacket d(1024, 8);
+        d.BeginWrite();
+        loopback_args::Put(d, uint32_t(LOOPBACK_WOLF_TASK));
+        loopback_args::Put(d, uint8_t(3));
+        loopback_args::Put(d, uint32_t(LOOPBACK_SAMPLE_NPC_OBJECT_ID));
+        d.WriteString(kLoopbackTaskDialogText);
+        LOOPBACK_INFO("loopback: world: player %u may hand in task %d at Elder Chen\n", player, LOOPBACK_WOLF_TASK);
+        if (!SendSystemCommandTo(s, "task", WORLD_TASK_DIALOG, loopback_args::Bytes(d))) return false;
+      } else {
+        LOOPBACK_INFO("loopback: world: player %u talks to Elder Chen\n", player);
+      }
+      return done();
+    }
+    return true;
+  }
+  if (id == C2S_GAME_SYSTEM && got.systemName == "task") {
+    uint32_t v[3] = {0, 0, 0};
+    memcpy(v, got.body.data(), got.body.size() < sizeof v ? got.body.size() : sizeof v);
+    if (got.command == WORLD_REQ_FINISH) {
+      if (got.body.size() < 8) {
+        LOOPBACK_INFO("loopback: world: a task finish of %u bytes refused: cut short\n",
+                      static_cast<unsigned>(got.body.size()));
+      } else {
+        m_world->OnTaskFinish(player, static_cast<int32_t>(v[0]), v[1]);
+      }
+      return done();
+    }
+    if (got.command == WORLD_REQ_ACCEPT) {
+      LOOPBACK_INFO("loopback: world: task %u accept refused: the world offers no other task\n", v[0]);
+      return done();
+    }
+    if (got.command == WORLD_REQ_TRACKED) return done();
+  }
+  return true;
+}

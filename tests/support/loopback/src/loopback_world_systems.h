@@ -1,0 +1,69 @@
+// The loopback world's server halves of the shared game systems: the
+// abstract creature, skill, NPC and pet systems with the frame update and
+// the server's choices (the skill operator releases with effects on; the
+// NPC system makes, initialises and ticks the AI manager), named by the
+// world's own system list.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "shared/gs_creature/gs_creature.h"
+#include "shared/gs_npc/gs_npc.h"
+#include "shared/gs_npc/gs_npc_pet.h"
+#include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/gs_skill_release.h"
+
+class CGsCreatureLoopback : public CGsCreature {
+  EV_OBJECT_DECLARE(CGsCreatureLoopback)
+
+ public:
+  void Update(int32_t elapsed) override { (void)elapsed; }
+  int32_t Query(int32_t a, int32_t b) override { return (void)a, (void)b, 0; }
+};
+
+// What the world hears of a running release: its stages as they begin and
+// end, and the damage list of each launch.
+class ILoopbackReleaseWatch {
+ public:
+  virtual ~ILoopbackReleaseWatch() = default;
+  virtual void OnStage(CReleaseAction* release, const char* event) = 0;
+  virtual void OnDamageList(CReleaseAction* release) = 0;
+  virtual void OnEnd(CReleaseAction* release, CGameCreature* caster, int32_t skillId, bool done) = 0;
+};
+
+// Releases the skill on the server: the use checks, then the caster's own
+// release with effects on, its stages told to the watch.
+class CLoopbackSkillOperator : public ISkillOperator {
+ public:
+  bool ReleaseSkill(CGameCreature* caster, int32_t skillId, int32_t level, const SReleaseTarget& target,
+                    int32_t check, int32_t unused) override;
+  ILoopbackReleaseWatch* watch = nullptr;
+};
+
+class CGsSkillLoopback : public CGsSkill {
+  EV_OBJECT_DECLARE(CGsSkillLoopback)
+
+ public:
+  void Update(int32_t elapsed) override { (void)elapsed; }
+  ISkillOperator* GetSkillOperator() override { return &m_operator; }
+  CLoopbackSkillOperator m_operator;
+};
+
+class CGsNpcLoopback : public CGsNpc {
+  EV_OBJECT_DECLARE(CGsNpcLoopback)
+
+ public:
+  // The shared tables, then the AI manager with the AI script.
+  bool Init(ev_base::EvIni* ini) override;
+  void Update(int32_t elapsed) override { (void)elapsed; }
+  int32_t Query(int32_t a, int32_t b) override { return (void)a, (void)b, 0; }
+};
+
+class CGameSystemPetLoopback : public CGameSystemPet {
+  EV_OBJECT_DECLARE(CGameSystemPetLoopback)
+
+ public:
+  void Exit() override {}
+  int32_t Query(int32_t a, int32_t b) override { return (void)a, (void)b, 0; }
+};
