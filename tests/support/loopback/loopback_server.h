@@ -166,7 +166,7 @@ struct LoopbackScenario {
   // revivals are answered by the world instead of the scripted shares. Off
   // by default: the scripted shares' tests ask for their own answers.
   bool world = false;
-  // The world share's player life (0: 100 a level) and drop seed.
+  // The world share's player life (0: 1000 a level) and drop seed.
   int32_t worldLife = 0;
   uint32_t worldSeed = 1;
 

@@ -67,6 +67,9 @@ enum : int32_t { kLoopbackRangeSlack = 30 };
 constexpr float kLoopbackLootReach = 300.0f;
 // A monster comes back this long after its corpse went.
 enum : uint32_t { kLoopbackRespawnSeconds = 5 };
+// A player's life by level: enough to take the three wolves of the task
+// together (a wolf's pack answers its call).
+enum : int32_t { kLoopbackLifePerLevel = 1000 };
 
 class LoopbackGameWorld {
  public:
@@ -77,7 +80,8 @@ class LoopbackGameWorld {
 
   // The systems, the world, the scene (its client row's file) and its NPCs.
   bool Start(const std::string& sceneFile, int32_t sceneId, uint32_t seed = 1);
-  // The players' greatest life (0: 100 a level), for those who enter next.
+  // The players' greatest life (0: kLoopbackLifePerLevel a level), for those
+  // who enter next.
   void SetPlayerLife(int32_t life) { m_playerLife = life; }
   void Stop();
   bool IsStarted() const { return m_started; }

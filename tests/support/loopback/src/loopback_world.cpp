@@ -225,7 +225,7 @@ bool LoopbackGameWorld::Start(const std::string& sceneFile, int32_t sceneId, uin
     return false;
   }
   m_scene = static_cast<CGameScene*>(object);
-  if (!m_scene->LoadScene(sceneFile.c_str(), false, false, sceneId)) {
+  if (!m_scene->LoadScene(sceneFile.c_str(), true, true, sceneId)) {
     LOOPBACK_ERROR("loopback: world: the scene '%s' does not open\n", sceneFile.c_str());
     return false;
   }
@@ -299,7 +299,11 @@ CGameNpc* LoopbackGameWorld::Place(const LoopbackSpawn& spawn) {
   CGameNpc* npc = static_cast<CGameNpc*>(object);
   npc->OnEnterWorld();
   npc->EnterScene(m_scene, spawn.x, spawn.y, 0);
-  if (CAIObject* ai = npc->m_pAi) ai->RecordHome();
+  // The AI takes its owner where it stands: that is its spawn point and home.
+  if (CAIObject* ai = npc->m_pAi) {
+    if (ai->GetOwner() != npc) ai->Attach(npc);
+    ai->RecordHome();
+  }
   LOOPBACK_INFO("loopback: world: NPC %d '%s' (object %u) stands at %.0f,%.0f\n", spawn.npcId,
                 npc->GetData().m_name.c_str(), id, static_cast<double>(spawn.x), static_cast<double>(spawn.y));
   return npc;
@@ -368,7 +372,7 @@ CGameUser* LoopbackGameWorld::AddPlayer(const LoopbackRole& role, float x, float
     scratch.BeginWrite();
     user->SerializeCreData(scratch);
   }
-  const int32_t life = m_playerLife > 0 ? m_playerLife : 100 * (role.level > 0 ? role.level : 1);
+  const int32_t life = m_playerLife > 0 ? m_playerLife : kLoopbackLifePerLevel * (role.level > 0 ? role.level : 1);
   d.m_maxHp = SCreValue{life, 0, 100};
   d.UpdateMaxHp();
   d.m_hp = life;
@@ -573,8 +577,8 @@ void LoopbackGameWorld::OnSkillUse(uint32_t player, int32_t skillId, const std::
   }
   if (!skills->CanUseSkill(skill, &target, kLoopbackRangeSlack, 0)) {
     const std::string message = skills->GetMessage();
-    return refuse(message.empty() ? "the use checks fail" : "the use checks fail (out of range or not ready)",
-                  message.c_str());
+    const std::string why = "the use checks fail: " + (message.empty() ? std::string("no reason given") : message);
+    return refuse(why.c_str(), message.c_str());
   }
   m_out->WorldEvent(0, "sev_skill_use_begin", {WorldW(skillId), LoopbackArg::Packet([&] {
                                                  ev_base::EvMemPacket t(16, 8);
@@ -586,8 +590,8 @@ void LoopbackGameWorld::OnSkillUse(uint32_t player, int32_t skillId, const std::
                     "skill");
   CGsSkill* system = FindGsSkill();
   ISkillOperator* op = system ? system->GetSkillOperator() : nullptr;
-  if (!op || !op->ReleaseSkill(user, skillId, skill->GetLevel(), target, 0, 0)) return refuse("the release does not begin", nullptr);
   LOOPBACK_INFO("loopback: world: player %u uses skill %d on %u\n", player, skillId, targetId);
+  if (!op || !op->ReleaseSkill(user, skillId, skill->GetLevel(), target, 0, 0)) return refuse("the release does not begin", nullptr);
   Flush();
 }
 
