@@ -29,6 +29,9 @@
 
 #include "support/loopback/loopback_events.h"
 
+namespace ev_base {
+class EvMemPacket;
+}
 class CGameCreature;
 class CGameNpc;
 class CGameUser;
@@ -45,6 +48,9 @@ class LoopbackWorldOut {
                           const char* system) = 0;
   // A game-system command (message 1) with its body's bytes.
   virtual void WorldCommand(uint32_t to, const char* system, int command, const std::string& body) = 0;
+  // The same with a body that holds bits as well as bytes (creature
+  // records, task records): both go into the message.
+  virtual void WorldCommandPacket(uint32_t to, const char* system, int command, const ev_base::EvMemPacket& body) = 0;
   // A stage message with its body's bytes (the data change, 110).
   virtual void WorldMessage(uint32_t to, int message, const std::string& body) = 0;
 };

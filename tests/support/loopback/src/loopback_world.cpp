@@ -438,7 +438,7 @@ void LoopbackGameWorld::SendGridEnter(uint32_t to, CGameCreature* creature) {
     LOOPBACK_ERROR("loopback: world: creature %d does not write\n", creature->GetObjectId());
     return;
   }
-  m_out->WorldCommand(to, "scene", SCENE_GRID_ENTER, Bytes(p));
+  m_out->WorldCommandPacket(to, "scene", SCENE_GRID_ENTER, p);
 }
 
 void LoopbackGameWorld::SendGridLeave(uint32_t id) {
@@ -468,7 +468,7 @@ void LoopbackGameWorld::SendTaskRecord(uint32_t player) {
   ev_base::EvMemPacket p(4096, 256);
   p.BeginWrite();
   tasks->SaveDatabase(p);
-  m_out->WorldCommand(player, "task", TASK_RECORD, Bytes(p));
+  m_out->WorldCommandPacket(player, "task", TASK_RECORD, p);
 }
 
 void LoopbackGameWorld::Refuse(uint32_t player, const char* what, const char* why, const char* notice) {

@@ -45,6 +45,20 @@ class LoopbackServer::WorldOut : public LoopbackWorldOut {
     for (EV_NetClientTcp* s : Targets(to))
       if (!m_owner->SendSystemCommandTo(s, system, command, body)) Drop(s);
   }
+  void WorldCommandPacket(uint32_t to, const char* system, int command, const ev_base::EvMemPacket& body) override {
+    const int id = m_owner->m_clientData.FindSystemId(system);
+    if (id <= 0 || id > 255) return;  // a client without that system still plays
+    for (EV_NetClientTcp* s : Targets(to)) {
+      ev_base::EvMemPacket written;
+      written.LoadRaw(body.GetByteBuffer(), body.GetBytePosition(), body.GetBitBuffer(), body.GetBitPosition());
+      m_owner->m_out->BeginWrite();
+      m_owner->m_out->WriteU16(S2C_GAME_SYSTEM);
+      m_owner->m_out->WriteByte(id);
+      m_owner->m_out->WriteU16(static_cast<uint16_t>(command));
+      m_owner->m_out->AppendRemaining(written);
+      if (!m_owner->Send(s)) Drop(s);
+    }
+  }
   void WorldMessage(uint32_t to, int message, const std::string& body) override {
     for (EV_NetClientTcp* s : Targets(to)) {
       m_owner->m_out->BeginWrite();
