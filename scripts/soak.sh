@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Plays the loopback loop over and over for MINUTES (default 10): the built
-# loopback server and the headless client, the client's key script entering
-# the game and then repeating tests/support/loopback/soak_loop.keys until
-# the time is up. Prints the client's resident memory at entry, after the
+# loopback server running the sample world and the headless client, the
+# client's key script entering the game and walking out to the wolves (the
+# road of tests/support/loopback/fight.keys) and then repeating
+# tests/support/loopback/soak_loop.keys until the time is up. Prints the client's resident memory at entry, after the
 # first loop and at the end, the frame time's median and worst, and every
 # ERRO line of both logs. Exits non-zero when a program fails or an ERRO
 # line was written.
@@ -38,7 +39,7 @@ done
 # The server as ./run.sh --loopback starts it.
 build/bin/loopback_server --events tests/support/loopback/server_client_events.txt \
   --data tests/support/loopback/loopback_accounts.txt --client client --ports-file "$work/ports" \
-  chatnotice=1 shortcut=1 itemdlg=1 shop=1 skills=1 task=1 guild=1 >"$work/server.log" 2>&1 &
+  world=1 chatnotice=1 shortcut=1 itemdlg=1 shop=1 skills=1 task=1 guild=1 >"$work/server.log" 2>&1 &
 server_pid=$!
 for _ in $(seq 100); do
   [ -f "$work/ports" ] && grep -q '^list=' "$work/ports" && break
@@ -47,7 +48,8 @@ done
 list_port=$(sed -n 's/^list=//p' "$work/ports")
 [ -n "$list_port" ] || { echo "soak: the loopback server gave no ports" >&2; cat "$work/server.log" >&2; exit 1; }
 
-# The road into the game, then the loop as often as the minutes hold it
+# The road into the game and out to the wolves, then the loop as often as
+# the minutes hold it
 # (each loop ends on a wait that the client's output marks), then quit.
 loop=tests/support/loopback/soak_loop.keys
 loop_ms=$(awk '$1 == "sleep" { s += $2 } END { print s + 0 }' "$loop")
@@ -55,8 +57,7 @@ loop_ms=$(awk '$1 == "sleep" { s += $2 } END { print s + 0 }' "$loop")
 loops=$(( (minutes * 60000 + loop_ms - 1) / loop_ms ))
 [ "$loops" -ge 2 ] || loops=2
 {
-  sed -n '1,/^wait stage gs_game/p' tests/support/loopback/enter_game.keys
-  echo "sleep 2000"
+  sed -n '/^key TAB/q;p' tests/support/loopback/fight.keys
   for _ in $(seq "$loops"); do
     cat "$loop"
     echo "wait widget layWorld.frSystemButton 10000"

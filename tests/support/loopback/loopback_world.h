@@ -27,11 +27,9 @@
 #include <string>
 #include <vector>
 
+#include "base/core/ev_mem_packet.h"
 #include "support/loopback/loopback_events.h"
 
-namespace ev_base {
-class EvMemPacket;
-}
 class CGameCreature;
 class CGameNpc;
 class CGameUser;
@@ -49,10 +47,22 @@ class LoopbackWorldOut {
   // A game-system command (message 1) with its body's bytes.
   virtual void WorldCommand(uint32_t to, const char* system, int command, const std::string& body) = 0;
   // The same with a body that holds bits as well as bytes (creature
-  // records, task records): both go into the message.
-  virtual void WorldCommandPacket(uint32_t to, const char* system, int command, const ev_base::EvMemPacket& body) = 0;
+  // records, task records): both go into the message. An out that keeps
+  // bytes only (a recording test) gets the bytes.
+  virtual void WorldCommandPacket(uint32_t to, const char* system, int command, const ev_base::EvMemPacket& body) {
+    WorldCommand(to, system, command, BodyBytes(body));
+  }
   // A stage message with its body's bytes (the data change, 110).
   virtual void WorldMessage(uint32_t to, int message, const std::string& body) = 0;
+  // The same with a body that holds bits as well as bytes (the data change).
+  virtual void WorldMessagePacket(uint32_t to, int message, const ev_base::EvMemPacket& body) {
+    WorldMessage(to, message, BodyBytes(body));
+  }
+
+ private:
+  static std::string BodyBytes(const ev_base::EvMemPacket& body) {
+    return std::string(reinterpret_cast<const char*>(body.GetByteBuffer()), static_cast<size_t>(body.GetBytePosition()));
+  }
 };
 
 // Where the three monsters stand: south of the walled yard's gate.

@@ -420,7 +420,7 @@ void LoopbackGameWorld::SendDataChange(uint32_t player) {
   p.WriteBytes(&y, 4);
   uint32_t extra = 0;
   p.SerializeBits(&extra, 1);
-  m_out->WorldMessage(player, S2C_DATA_CHANGE, Bytes(p));
+  m_out->WorldMessagePacket(player, S2C_DATA_CHANGE, p);
 }
 
 void LoopbackGameWorld::SendGridEnter(uint32_t to, CGameCreature* creature) {

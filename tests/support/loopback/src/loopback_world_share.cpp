@@ -59,6 +59,16 @@ class LoopbackServer::WorldOut : public LoopbackWorldOut {
       if (!m_owner->Send(s)) Drop(s);
     }
   }
+  void WorldMessagePacket(uint32_t to, int message, const ev_base::EvMemPacket& body) override {
+    for (EV_NetClientTcp* s : Targets(to)) {
+      ev_base::EvMemPacket written;
+      written.LoadRaw(body.GetByteBuffer(), body.GetBytePosition(), body.GetBitBuffer(), body.GetBitPosition());
+      m_owner->m_out->BeginWrite();
+      m_owner->m_out->WriteU16(static_cast<uint16_t>(message));
+      m_owner->m_out->AppendRemaining(written);
+      if (!m_owner->Send(s)) Drop(s);
+    }
+  }
   void WorldMessage(uint32_t to, int message, const std::string& body) override {
     for (EV_NetClientTcp* s : Targets(to)) {
       m_owner->m_out->BeginWrite();
