@@ -692,6 +692,48 @@ TEST_F(RoadProcessTest, OutsideTheYardTabAndTheActionBarFightAGreyWolfThatFights
   EXPECT_GT(px[0] + px[1] + px[2], 3 * 150) << "the target's life bar";
 }
 
+TEST_F(RoadProcessTest, TheWolvesKillAPlayerOfLittleLifeTheDeathDialogShowsAndHeRevivesBesideElderChen) {
+  // A player of 40 life among the wolves.
+  kill(m_server, SIGTERM);
+  WaitFor(m_server, 5000);
+  m_listPort = 0;
+  std::vector<std::string> switches = kWorldSwitches;
+  switches.push_back("life=40");
+  StartServer(switches);
+  const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
+  const size_t tab = fight.find("key TAB");
+  ASSERT_NE(tab, std::string::npos);
+  const std::string road = fight.substr(0, tab) +
+                           "key TAB\nsleep 300\nkey 1\n"
+                           "wait widget layWorld.frmMessage 30000\n"
+                           "sleep 3000\nquit\n";
+  fs::path died;
+  ASSERT_EQ(RunClient("died", road, &died), 0) << ReadAll(m_dir / "died.out");
+  const std::string out = ReadAll(m_dir / "died.out");
+  EXPECT_NE(out.find("widget layWorld.frmMessage shown"), std::string::npos) << out;
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  ASSERT_EQ(kill(m_server, SIGTERM), 0);
+  EXPECT_EQ(WaitFor(m_server, 5000), 0);
+  m_server = -1;
+  const std::string server = ReadAll(m_dir / "server.log");
+  const size_t death = server.find(" dies, killed by 9002");
+  ASSERT_NE(death, std::string::npos) << server;
+  EXPECT_NE(server.find(" revives at 2550,2450", death), std::string::npos) << server;
+  const std::string log = LogOf(died);
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_EQ(text->find("ERRO"), std::string::npos) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+  // Back beside Elder Chen with his life: the player frame's bar is lit to
+  // its end and the death dialog is gone.
+  const Picture after = ReadJpeg(ShotOf(died));
+  ASSERT_EQ(after.width, 1024);
+  const Rect hp = LayoutRect("frmMainChar", "pbCharHP");
+  ASSERT_GT(hp.w, 0);
+  const unsigned char* px = &after.rgb[(static_cast<size_t>(hp.y + hp.h / 2) * after.width + hp.x + hp.w * 85 / 100) * 3];
+  EXPECT_GT(px[0] + px[1] + px[2], 3 * 150) << "the player's life bar";
+}
+
 TEST_F(RoadProcessTest, AMissingOrMalformedKeyScriptIsOneLineAndTheClientRunsWithoutIt) {
   const struct {
     const char* name;
