@@ -397,11 +397,13 @@ void CPresentEvent::OnEvent_SkillBuffRemoved(CGameCreature* pGameCre, uint32_t d
   // A creature that has left the world lets its buffs go with it; there is
   // nobody left to show their end to (the player's own going among them).
   if (pGameCre && !pGameCre->IsInWorld()) return;
-  NEED(m_pPresent, "m_pPresent", kOp);
+  // Only the player's own buffs float a line: another creature's buff that
+  // goes (a monster's, as the world empties at shutdown) asks for nothing.
   CGameUser* pUser = GetUser();
+  if (pUser && pGameCre != static_cast<CGameCreature*>(pUser)) return;
+  NEED(m_pPresent, "m_pPresent", kOp);
   NEED(pUser, "pUser", kOp);
   NEED(dwBuffId, "dwBuffId", kOp);
-  if (pGameCre != static_cast<CGameCreature*>(pUser)) return;
   const CBuffClass* pBuffClass = GetGsSkill()->GetBuffClass(static_cast<int32_t>(dwBuffId));
   NEED(pBuffClass, "pBuffClass", kOp);
   CPresentCreature* own = m_pPresent->FindPresentCreature(IdOf(pUser));

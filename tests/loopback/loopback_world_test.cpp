@@ -24,6 +24,7 @@
 #include "pack/ev_pack_manager.h"
 #include "sdk/base/base_test_support.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/object_action.h"
 #include "shared/gs_npc/ai_object.h"
 #include "shared/gs_npc/game_npc.h"
 #include "shared/gs_npc/gs_npc.h"
@@ -45,6 +46,7 @@ struct Sent {
   std::string name;  // the event, "system/command" or the message id
   std::vector<LoopbackArg> args;
   std::string body;
+  std::string bits;
 };
 
 class RecordingOut : public LoopbackWorldOut {
@@ -52,13 +54,14 @@ class RecordingOut : public LoopbackWorldOut {
   void WorldEvent(uint32_t to, const std::string& event, const std::vector<LoopbackArg>& args,
                   const char* system) override {
     (void)system;
-    sent.push_back({to, "event", event, args, ""});
+    sent.push_back({to, "event", event, args, "", ""});
   }
-  void WorldCommand(uint32_t to, const char* system, int command, const std::string& body) override {
-    sent.push_back({to, "command", std::string(system) + "/" + std::to_string(command), {}, body});
+  void WorldCommand(uint32_t to, const char* system, int command, const std::string& body,
+                    const std::string& bits) override {
+    sent.push_back({to, "command", std::string(system) + "/" + std::to_string(command), {}, body, bits});
   }
-  void WorldMessage(uint32_t to, int message, const std::string& body) override {
-    sent.push_back({to, "message", std::to_string(message), {}, body});
+  void WorldMessage(uint32_t to, int message, const std::string& body, const std::string& bits) override {
+    sent.push_back({to, "message", std::to_string(message), {}, body, bits});
   }
   std::vector<Sent> sent;
 };
@@ -81,6 +84,8 @@ class WorldTest : public ::testing::Test {
         << evBaseError;
     EvGetBase()->GetRootLog()->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(
         new evtest::LineCapture(&lines, evtest::LineCapture::WITH_PRIORITY)));
+    EvGetBase()->GetRootLog()->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(
+        new evtest::LineCapture(&history, evtest::LineCapture::WITH_PRIORITY, "history")));
     world.reset(new LoopbackGameWorld(&out));
     world->SetPlayerLife(life);
     ASSERT_TRUE(world->Start(kSceneFile, 1, 1)) << All();
@@ -92,7 +97,8 @@ class WorldTest : public ::testing::Test {
   }
   void TearDown() override {
     // WORLD_TEST_LOG=1 shows what the world logged.
-    if (getenv("WORLD_TEST_LOG")) fputs(All().c_str(), stdout);
+    if (getenv("WORLD_TEST_LOG"))
+      for (const std::string& l : history) fputs(l.c_str(), stdout);
     world.reset();
     evBaseExit();
     ASSERT_EQ(chdir(m_start.c_str()), 0);
@@ -157,6 +163,16 @@ class WorldTest : public ::testing::Test {
     }
     return false;
   }
+  // One walk to the point, run until the player stands there.
+  bool WalkTo(uint32_t player, float x, float y) {
+    if (!world->OnMove(player, x, y, 1)) return false;
+    CGameUser* u = world->FindPlayer(player);
+    const bool ok = RunUntil([&] { return u->GetDistance2D(x, y) < 30.0f; }, 30000);
+    if (!ok)
+      printf("walk to %.0f,%.0f ends at %.0f,%.0f (speed %d, action %d)\n", x, y, u->m_position.x, u->m_position.y,
+             CreValue_Calc(u->GetData().m_moveSpeed), u->GetObjectAction() ? u->GetObjectAction()->GetActionType() : -1);
+    return ok;
+  }
   // Attacks until the creature is dead: the basic attack, the strike when
   // it is ready.
   bool Kill(uint32_t player, uint32_t id) {
@@ -176,6 +192,7 @@ class WorldTest : public ::testing::Test {
   std::unique_ptr<LoopbackGameWorld> world;
   LoopbackRole role;
   std::vector<std::string> lines;
+  std::vector<std::string> history;  // every line, never emptied
   std::string m_start;
 };
 
@@ -252,4 +269,243 @@ TEST_F(WorldTest, AKillIsCountedTheCorpseHoldsItsDropBagsAndTheWolfFightsBack) {
     else EXPECT_TRUE(entry->m_pItem && dropped.count(entry->m_pItem->m_ItemId)) << entry->m_kind;
   }
 }
+
+TEST_F(WorldTest, BadRequestsAreRefusedWithALineAndChangeNothing) {
+  const uint32_t player = Enter(kLoopbackSceneX, kLoopbackSceneY);
+  ASSERT_NE(player, 0u);
+  CGameUser* user = world->FindPlayer(player);
+  // A second player whose corpse this one may not loot.
+  LoopbackRole other = role;
+  other.dbid = 1002;
+  other.name = "other";
+  CGameUser* second = world->AddPlayer(other, world->GetSpawns()[1].x - 60.0f, world->GetSpawns()[1].y);
+  ASSERT_NE(second, nullptr);
+  const uint32_t secondId = static_cast<uint32_t>(second->GetObjectId());
+  const uint32_t wolf = world->Monsters()[0];
+  ASSERT_TRUE(Kill(secondId, wolf)) << All();
+  const uint32_t alive = world->Monsters()[1];
+  // The yard's wall (tile line 100 of the first block) and a point far off.
+  ASSERT_FALSE(world->IsWalkable(2400.0f, 2000.0f));
+  struct Case {
+    const char* name;
+    std::function<void()> request;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"a move into the wall", [&] { world->OnMove(player, 2400.0f, 2000.0f, 1); }, "refused: blocked"},
+      {"a move far away", [&] { world->OnMove(player, 9000.0f, 9000.0f, 1); }, "refused: too far"},
+      {"a move to no point", [&] { world->OnMove(player, NAN, 10.0f, 1); }, "refused: not a point"},
+      {"an attack on the dead wolf", [&] { world->OnSkillUse(player, 1, Target(wolf)); }, "refused: the target is dead"},
+      {"an attack out of range", [&] { world->OnSkillUse(player, 1, Target(alive)); }, "refused: the use checks fail"},
+      {"an attack with an unlearned skill", [&] { world->OnSkillUse(player, 99, Target(alive)); }, "refused: not learned"},
+      {"an attack on nobody", [&] { world->OnSkillUse(player, 1, Target(123)); }, "refused: no such target"},
+      {"an attack with a cut target", [&] { world->OnSkillUse(player, 1, std::string("\x01", 1)); }, "refused: bad target"},
+      {"a look into another's corpse", [&] { world->OnViewLoot(player, wolf); }, "refused: another player's corpse"},
+      {"a take from another's corpse", [&] { world->OnLootOne(player, wolf, 1); }, "refused: another player's corpse"},
+      {"a look into a living wolf", [&] { world->OnViewLoot(player, alive); }, "refused: no corpse there"},
+      {"a finish of the unfinished task",
+       [&] { world->OnTaskFinish(player, LOOPBACK_WOLF_TASK, LOOPBACK_SAMPLE_NPC_OBJECT_ID); },
+       "refused: the task is not finished"},
+      {"a finish of a task not held", [&] { world->OnTaskFinish(player, 2, LOOPBACK_SAMPLE_NPC_OBJECT_ID); },
+       "refused: the task is not held"},
+      {"a revival of the living", [&] { world->OnRevive(player); }, "refused: the player is alive"},
+  };
+  const CGameCreature* target = world->Find(alive);
+  for (const Case& c : cases) {
+    lines.clear();
+    const size_t before = out.sent.size();
+    const EvVector3 at = user->m_position;
+    const int32_t hp = target->GetData().m_hp, exp = user->GetData().m_exp;
+    c.request();
+    EXPECT_TRUE(Logged(c.line)) << c.name << "\n" << All();
+    EXPECT_EQ(Count("command", "skill/114", before), 0) << c.name;
+    EXPECT_EQ(Count("command", "task/83", before), 0) << c.name;
+    EXPECT_EQ(Count("event", "EV_S2C_ViewDropItem", before), 0) << c.name;
+    EXPECT_EQ(target->GetData().m_hp, hp) << c.name;
+    EXPECT_EQ(user->GetData().m_exp, exp) << c.name;
+    EXPECT_EQ(user->m_position.x, at.x) << c.name;
+    EXPECT_EQ(world->GetKills(player), 0) << c.name;
+  }
+  // A refused move puts the client back where the server has the player.
+  lines.clear();
+  const size_t before = out.sent.size();
+  world->OnMove(player, 2400.0f, 2000.0f, 1);
+  EXPECT_EQ(Count("command", "sync/124", before), 1);
+  // The corpse's own killer may look into it.
+  world->OnViewLoot(secondId, wolf);
+  EXPECT_EQ(Count("event", "EV_S2C_ViewDropItem", before), 1) << All();
+}
+
+TEST_F(WorldTest, ACorpseGoesAfterItsBodyTimeAndTheWolfComesBack) {
+  const uint32_t wolf = world->Monsters()[0];
+  CGameCreature* w = world->Find(wolf);
+  const float homeX = world->GetSpawns()[1].x, homeY = world->GetSpawns()[1].y;
+  const uint32_t player = Enter(w->m_position.x - 100.0f, w->m_position.y);
+  ASSERT_TRUE(Kill(player, wolf)) << All();
+  const int32_t body = GetNpcData(LOOPBACK_WOLF_NPC_ID)->BodyDuration;
+  ASSERT_GT(body, 0);
+  // Not before its body time.
+  Run((body - 2) * 1000, 250);
+  EXPECT_EQ(world->Monsters()[0], wolf);
+  EXPECT_NE(world->Find(wolf), nullptr);
+  const size_t before = out.sent.size();
+  ASSERT_TRUE(RunUntil([&] { return world->Monsters()[0] != 0 && world->Monsters()[0] != wolf; },
+                       (4 + static_cast<int>(kLoopbackRespawnSeconds) + 2) * 1000))
+      << All();
+  EXPECT_EQ(world->Find(wolf), nullptr);
+  EXPECT_GE(Count("command", "scene/104", before), 1);
+  EXPECT_GE(Count("command", "scene/102", before), 1);
+  CGameCreature* back = world->Find(world->Monsters()[0]);
+  ASSERT_NE(back, nullptr);
+  EXPECT_FALSE(back->IsDead());
+  EXPECT_EQ(back->GetData().m_hp, back->GetData().GetMaxHp());
+  EXPECT_FLOAT_EQ(back->m_position.x, homeX);
+  EXPECT_FLOAT_EQ(back->m_position.y, homeY);
+  EXPECT_TRUE(Logged("comes back as " + std::to_string(world->Monsters()[0]))) << All();
+}
+
+TEST_F(WorldTest, ThreeKillsFinishTheTaskAtElderChenWithItsReward) {
+  const uint32_t player = Enter(world->GetSpawns()[1].x - 100.0f, world->GetSpawns()[1].y);
+  CGameUser* user = world->FindPlayer(player);
+  for (int i = 0; i < 3; ++i) {
+    const uint32_t wolf = world->Monsters()[static_cast<size_t>(i)];
+    ASSERT_TRUE(Kill(player, wolf)) << i << "\n" << All();
+  }
+  EXPECT_EQ(world->GetKills(player), 3);
+  EXPECT_TRUE(Logged("3 kills, ready to hand in")) << All();
+  // Elder Chen is far from the wolves: too far to hand in there.
+  lines.clear();
+  world->OnTaskFinish(player, LOOPBACK_WOLF_TASK, LOOPBACK_SAMPLE_NPC_OBJECT_ID);
+  EXPECT_TRUE(Logged("refused: too far from the NPC")) << All();
+  // The walk back through the yard's gate to him.
+  ASSERT_TRUE(WalkTo(player, 2600.0f, 3400.0f)) << All();
+  ASSERT_TRUE(WalkTo(player, 2600.0f, 3100.0f)) << All();
+  ASSERT_TRUE(Approach(player, LOOPBACK_SAMPLE_NPC_OBJECT_ID, 100.0f)) << All();
+  ASSERT_TRUE(world->CanHandIn(player, LOOPBACK_WOLF_TASK, LOOPBACK_SAMPLE_NPC_OBJECT_ID));
+  const int32_t level = user->GetData().m_level, exp = user->GetData().m_exp;
+  const int64_t money = static_cast<int64_t>(user->GetMoney(MONEY_KIND_TOTAL));
+  lines.clear();
+  const size_t before = out.sent.size();
+  world->OnTaskFinish(player, LOOPBACK_WOLF_TASK, LOOPBACK_SAMPLE_NPC_OBJECT_ID);
+  EXPECT_TRUE(Logged("task 1 finished by player")) << All();
+  EXPECT_TRUE(Logged("reward given to player")) << All();
+  EXPECT_EQ(Count("command", "task/83", before), 1);
+  EXPECT_EQ(Count("command", "task/81", before), 1);
+  EXPECT_GE(Count("message", std::to_string(S2C_DATA_CHANGE), before), 1);
+  // AddMoney(500) and AddExp(300) of the task's row.
+  EXPECT_EQ(static_cast<int64_t>(user->GetMoney(MONEY_KIND_TOTAL)), money + 500);
+  EXPECT_TRUE(user->GetData().m_level > level || user->GetData().m_exp == exp + 300);
+  CUserTask* tasks = GetUserTask(user);
+  ASSERT_NE(tasks, nullptr);
+  EXPECT_EQ(tasks->FindTask(LOOPBACK_WOLF_TASK), nullptr);
+  EXPECT_TRUE(tasks->IsTaskFinishedBit(LOOPBACK_WOLF_TASK));
+  // Once only.
+  lines.clear();
+  world->OnTaskFinish(player, LOOPBACK_WOLF_TASK, LOOPBACK_SAMPLE_NPC_OBJECT_ID);
+  EXPECT_TRUE(Logged("refused: the task is not held")) << All();
+  // The whole play logs no error, the wolves' chases included.
+  for (const std::string& l : history) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
+class WeakPlayerWorldTest : public WorldTest {
+ protected:
+  WeakPlayerWorldTest() { life = 120; }
+};
+
+TEST_F(WeakPlayerWorldTest, TheWolvesKillThePlayerWhoRevivesInTheYard) {
+  const uint32_t wolf = world->Monsters()[0];
+  CGameCreature* w = world->Find(wolf);
+  const uint32_t player = Enter(w->m_position.x - 60.0f, w->m_position.y);
+  CGameUser* user = world->FindPlayer(player);
+  ASSERT_TRUE(Approach(player, wolf));
+  world->OnSkillUse(player, 1, Target(wolf));
+  ASSERT_TRUE(RunUntil([&] { return user->IsDead(); }, 60000)) << All();
+  const Sent* die = Last("event", "sev_cre_die");
+  ASSERT_NE(die, nullptr);
+  EXPECT_EQ(die->args[0].number, player);
+  EXPECT_TRUE(Logged("player " + std::to_string(player) + " dies")) << All();
+  // The dead neither walk nor fight.
+  lines.clear();
+  world->OnMove(player, user->m_position.x + 40.0f, user->m_position.y, 2);
+  EXPECT_TRUE(Logged("refused: the player is dead")) << All();
+  world->OnRevive(player);
+  EXPECT_FALSE(user->IsDead());
+  EXPECT_GT(user->GetData().m_hp, 0);
+  EXPECT_FLOAT_EQ(user->m_position.x, kLoopbackReviveX);
+  EXPECT_FLOAT_EQ(user->m_position.y, kLoopbackReviveY);
+  const Sent* revive = Last("event", "revive");
+  ASSERT_NE(revive, nullptr);
+  EXPECT_EQ(revive->args[0].number, player);
+  EXPECT_TRUE(Logged("revives at")) << All();
+}
+
+
+TEST_F(WorldTest, TheKillerLootsHisCorpseAndTheMoneyAndItemReachHim) {
+  // The first drop seed whose first wolf leaves an item as well as money.
+  uint32_t player = 0, wolf = 0;
+  CGameNpc* corpse = nullptr;
+  auto holds = [](CGameNpc* npc, int kind) {
+    for (const std::unique_ptr<SDropItem>& e : npc->GetLoot()->m_items)
+      if (e->m_kind == kind) return true;
+    return false;
+  };
+  for (uint32_t seed = 1; seed < 40 && !corpse; ++seed) {
+    world.reset(new LoopbackGameWorld(&out));
+    world->SetPlayerLife(life);
+    ASSERT_TRUE(world->Start(kSceneFile, 1, seed)) << All();
+    wolf = world->Monsters()[0];
+    CGameCreature* w = world->Find(wolf);
+    player = Enter(w->m_position.x - 60.0f, w->m_position.y);
+    ASSERT_TRUE(Kill(player, wolf)) << All();
+    CGameNpc* npc = static_cast<CGameNpc*>(world->Find(wolf));
+    if (holds(npc, DROP_KIND_ITEM) && holds(npc, DROP_KIND_MONEY)) corpse = npc;
+  }
+  ASSERT_NE(corpse, nullptr) << "no seed below 40 drops an item and money";
+  CGameUser* user = world->FindPlayer(player);
+  ASSERT_TRUE(Approach(player, wolf, 100.0f));
+  const size_t before = out.sent.size();
+  world->OnViewLoot(player, wolf);
+  const Sent* view = Last("event", "EV_S2C_ViewDropItem");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->to, player);
+  EXPECT_EQ(view->args[0].number, wolf);
+  const int64_t money = static_cast<int64_t>(user->GetMoney(MONEY_KIND_TOTAL));
+  std::vector<int32_t> entries;
+  for (const std::unique_ptr<SDropItem>& e : corpse->GetLoot()->m_items) entries.push_back(e->m_id);
+  for (int32_t entry : entries) world->OnLootOne(player, wolf, entry);
+  EXPECT_EQ(Count("event", "EV_S2C_LootBody_One", before), static_cast<int>(entries.size()));
+  EXPECT_EQ(Count("event", "sev_bag_item_added", before), 1) << All();
+  EXPECT_EQ(static_cast<int64_t>(user->GetMoney(MONEY_KIND_TOTAL)),
+            money + GetNpcData(LOOPBACK_WOLF_NPC_ID)->Gold);
+  EXPECT_TRUE(Logged("loots item ")) << All();
+  EXPECT_TRUE(corpse->GetLoot()->m_items.empty());
+  // Taken is taken.
+  lines.clear();
+  world->OnLootOne(player, wolf, entries.front());
+  EXPECT_TRUE(Logged("refused: the corpse is empty")) << All();
+}
+
+
+TEST_F(WorldTest, AWolfNoticesAPlayerWhoComesNearAndAttacksHim) {
+  const uint32_t wolf = world->Monsters()[0];
+  CGameCreature* w = world->Find(wolf);
+  // Far off first: the wolf stays where it is.
+  const uint32_t player = Enter(kLoopbackSceneX, kLoopbackSceneY);
+  CGameUser* user = world->FindPlayer(player);
+  Run(15000);
+  EXPECT_EQ(user->GetData().m_hp, user->GetData().GetMaxHp());
+  EXPECT_TRUE(w->m_hateList.empty());
+  // Then within its view, without a blow of his own.
+  world->RemovePlayer(player);
+  const uint32_t near = Enter(w->m_position.x - 150.0f, w->m_position.y);
+  user = world->FindPlayer(near);
+  ASSERT_TRUE(RunUntil([&] { return user->GetData().m_hp < user->GetData().GetMaxHp(); }, 30000)) << All();
+  EXPECT_TRUE(Logged(std::to_string(wolf) + " hits " + std::to_string(near))) << All();
+  // The walk it took to reach him was shown to the players.
+  bool walked = false;
+  for (const Sent& m : out.sent) walked = walked || (m.name == "action_move_to" && m.args[0].number == wolf);
+  EXPECT_TRUE(walked);
+  for (const std::string& l : history) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
 }  // namespace

@@ -84,6 +84,9 @@ bool MoveTo_Begin(CGameCreature* cre, CActionMoveTo* a) {
   ToTile(scene, cre->m_position.x, cre->m_position.y, &sx, &sy);
   ToTile(scene, a->m_targetX, a->m_targetY, &tx, &ty);
   a->m_pathNode = 0;
+  // Already on the target's tile (an AI going home from home, a click under
+  // the feet): there is nothing to walk, which is no fault.
+  if (sx == tx && sy == ty) return false;
   const int distance = a->m_nSerial == ACTION_SERIAL_LONG_SEARCH ? 60 : 20;
   a->m_pPath = scene->FindPath(sx, sy, tx, ty, distance, 0, 1, 255);
   int x0, y0, x1, y1;

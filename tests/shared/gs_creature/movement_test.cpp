@@ -93,6 +93,21 @@ TEST_F(MovementTest, AWalkIntoABlockedTileFailsWithALineAndStaysPut) {
   EXPECT_FLOAT_EQ(cre->m_position.x, Centre(2));
 }
 
+TEST_F(MovementTest, AWalkToTheTileUnderTheFeetEndsAtOnceWithoutAFaultLine) {
+  CGameCreature* cre = Standing(Centre(4), Centre(4));
+  // Another point of the same tile.
+  ASSERT_NE(cre->GetObjectAction()->SetMoveTo(Centre(4) + 5.0f, Centre(4) - 5.0f, 0), nullptr);
+  cre->GetObjectAction()->Tick(10);
+  EXPECT_EQ(cre->GetObjectAction()->GetActionType(), ACT_None);
+  EXPECT_FALSE(LoggedPart("LOG_PROCESS_ERROR")) << All();
+  EXPECT_FLOAT_EQ(cre->m_position.x, Centre(4));
+  EXPECT_FLOAT_EQ(cre->m_position.y, Centre(4));
+  // The next tile still walks.
+  ASSERT_NE(cre->GetObjectAction()->SetMoveTo(Centre(5), Centre(4), 0), nullptr);
+  cre->GetObjectAction()->Tick(10);
+  EXPECT_EQ(cre->GetObjectAction()->GetActionType(), ACT_MoveTo);
+}
+
 TEST_F(MovementTest, ALongSearchSerialReachesSixtyTiles) {
   world->DestroyObject(world->GetFirstCreature(), true);
   delete scene;

@@ -24,10 +24,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "base/core/ev_mem_packet.h"
 #include "support/loopback/loopback_events.h"
 
 class CGameCreature;
@@ -44,25 +44,13 @@ class LoopbackWorldOut {
   // A network event (1113), or through the named game system (1114).
   virtual void WorldEvent(uint32_t to, const std::string& event, const std::vector<LoopbackArg>& args,
                           const char* system) = 0;
-  // A game-system command (message 1) with its body's bytes.
-  virtual void WorldCommand(uint32_t to, const char* system, int command, const std::string& body) = 0;
-  // The same with a body that holds bits as well as bytes (creature
-  // records, task records): both go into the message. An out that keeps
-  // bytes only (a recording test) gets the bytes.
-  virtual void WorldCommandPacket(uint32_t to, const char* system, int command, const ev_base::EvMemPacket& body) {
-    WorldCommand(to, system, command, BodyBytes(body));
-  }
+  // A game-system command (message 1) with its body's bytes, then its bits
+  // ('0' and '1' in order) for a body whose writer packs bits.
+  virtual void WorldCommand(uint32_t to, const char* system, int command, const std::string& body,
+                            const std::string& bits = std::string()) = 0;
   // A stage message with its body's bytes (the data change, 110).
-  virtual void WorldMessage(uint32_t to, int message, const std::string& body) = 0;
-  // The same with a body that holds bits as well as bytes (the data change).
-  virtual void WorldMessagePacket(uint32_t to, int message, const ev_base::EvMemPacket& body) {
-    WorldMessage(to, message, BodyBytes(body));
-  }
-
- private:
-  static std::string BodyBytes(const ev_base::EvMemPacket& body) {
-    return std::string(reinterpret_cast<const char*>(body.GetByteBuffer()), static_cast<size_t>(body.GetBytePosition()));
-  }
+  virtual void WorldMessage(uint32_t to, int message, const std::string& body,
+                            const std::string& bits = std::string()) = 0;
 };
 
 // Where the three monsters stand: south of the walled yard's gate.
@@ -74,6 +62,8 @@ struct LoopbackSpawn {
 enum : int32_t { LOOPBACK_WOLF_NPC_ID = 201, LOOPBACK_ELDER_NPC_ID = 101, LOOPBACK_WOLF_TASK = 1 };
 // Farther than this from the player no move is taken (map units).
 constexpr float kLoopbackMoveReach = 2000.0f;
+// A player and a creature this near see each other.
+constexpr float kLoopbackViewReach = 640.0f;
 // Where a player who died comes back: the yard, beside Elder Chen.
 constexpr float kLoopbackReviveX = 2550.0f;
 constexpr float kLoopbackReviveY = 2450.0f;
@@ -168,6 +158,9 @@ class LoopbackGameWorld {
   void CountKill(CGameUser* user, CGameNpc* npc);
   void StepMoves();
   void StepRespawns();
+  // Players and creatures near each other see each other (the view pairs
+  // the monsters' search reads); far apart they do not.
+  void StepViews();
 
   LoopbackWorldOut* m_out;
   bool m_started = false;
@@ -190,4 +183,5 @@ class LoopbackGameWorld {
   std::vector<uint32_t> m_levelUps;
   std::vector<uint32_t> m_dirtyPlayers;
   std::map<uint32_t, std::unique_ptr<CUserTask>> m_tasks;
+  std::set<std::pair<uint32_t, uint32_t>> m_views;  // (player, creature)
 };

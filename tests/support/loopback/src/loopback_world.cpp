@@ -79,12 +79,13 @@ enum {
 // The sample NPC stands where the old scripted share put it, so the task
 // dialogue's NPC id stays the same.
 const LoopbackSpawn kElder = {LOOPBACK_ELDER_NPC_ID, kLoopbackSampleNpcX, kLoopbackSampleNpcY};
-// South of the yard's gate (the gate is the gap at x 2500..2700 of the wall
-// along y 3200), on the open meadow.
+// South of the yard's gate (the gap at x 2500..2700 of the wall along
+// y 3200), on the open meadow in line with it: a wolf that chases a player
+// into the yard finds its way through the gate.
 const LoopbackSpawn kWolves[] = {
-    {LOOPBACK_WOLF_NPC_ID, 2480.0f, 3460.0f},
-    {LOOPBACK_WOLF_NPC_ID, 2640.0f, 3560.0f},
-    {LOOPBACK_WOLF_NPC_ID, 2800.0f, 3440.0f},
+    {LOOPBACK_WOLF_NPC_ID, 2540.0f, 3520.0f},
+    {LOOPBACK_WOLF_NPC_ID, 2660.0f, 3620.0f},
+    {LOOPBACK_WOLF_NPC_ID, 2760.0f, 3500.0f},
 };
 
 // ---- the scene library as the shared scene asks for it ----
@@ -117,6 +118,21 @@ uint8_t* WorldTileAttr(void* doc, int32_t tx, int32_t ty) { return static_cast<T
 uint8_t* WorldTileAttrAt(void* doc, float x, float y) { return static_cast<TslScene*>(doc)->FindTileAttrAt(x, y); }
 
 std::string WorldSaved(ev_base::EvMemPacket& p) { return Saved(p); }
+
+// The bits a writer packed, '0' and '1' in order (read back from a copy).
+std::string WorldBits(ev_base::EvMemPacket& p) {
+  const std::string saved = Saved(p);
+  ev_base::EvMemPacket copy;
+  if (saved.empty() || !copy.LoadFromBuffer(saved.data(), static_cast<int>(saved.size()))) return std::string();
+  copy.BeginRead();
+  std::string bits;
+  for (int i = 0; i < copy.GetBitLimit(); ++i) {
+    uint32_t v = 0;
+    copy.SerializeBits(&v, 1);
+    bits += v ? '1' : '0';
+  }
+  return bits;
+}
 
 LoopbackArg WorldW(int v) { return LoopbackArg::Int('w', v); }
 LoopbackArg WorldC(int v) { return LoopbackArg::Int('c', v); }
@@ -420,7 +436,7 @@ void LoopbackGameWorld::SendDataChange(uint32_t player) {
   p.WriteBytes(&y, 4);
   uint32_t extra = 0;
   p.SerializeBits(&extra, 1);
-  m_out->WorldMessagePacket(player, S2C_DATA_CHANGE, p);
+  m_out->WorldMessage(player, S2C_DATA_CHANGE, Bytes(p), WorldBits(p));
 }
 
 void LoopbackGameWorld::SendGridEnter(uint32_t to, CGameCreature* creature) {
@@ -438,7 +454,7 @@ void LoopbackGameWorld::SendGridEnter(uint32_t to, CGameCreature* creature) {
     LOOPBACK_ERROR("loopback: world: creature %d does not write\n", creature->GetObjectId());
     return;
   }
-  m_out->WorldCommandPacket(to, "scene", SCENE_GRID_ENTER, p);
+  m_out->WorldCommand(to, "scene", SCENE_GRID_ENTER, Bytes(p), WorldBits(p));
 }
 
 void LoopbackGameWorld::SendGridLeave(uint32_t id) {
@@ -468,7 +484,7 @@ void LoopbackGameWorld::SendTaskRecord(uint32_t player) {
   ev_base::EvMemPacket p(4096, 256);
   p.BeginWrite();
   tasks->SaveDatabase(p);
-  m_out->WorldCommandPacket(player, "task", TASK_RECORD, p);
+  m_out->WorldCommand(player, "task", TASK_RECORD, Bytes(p));
 }
 
 void LoopbackGameWorld::Refuse(uint32_t player, const char* what, const char* why, const char* notice) {
@@ -501,11 +517,26 @@ bool LoopbackGameWorld::OnMove(uint32_t player, float x, float y, int serial) {
                                                                       : nullptr;
   CObjectAction* action = user->GetObjectAction();
   if (!why && !action) why = "the player cannot act";
+  // The walk's own search, as the move will run it: a point it cannot reach
+  // is refused here instead of failing in the walk.
+  bool here = false;
+  if (!why) {
+    IWalkGrid* grid = m_scene->GetWalkGrid();
+    int sx = 0, sy = 0, tx = 0, ty = 0;
+    grid->WorldToTile(user->m_position.x, user->m_position.y, &sx, &sy);
+    grid->WorldToTile(x, y, &tx, &ty);
+    here = sx == tx && sy == ty;
+    const int reach = (serial & 0xFF) == ACTION_SERIAL_LONG_SEARCH ? 60 : 20;
+    WalkPathPtr path = here ? WalkPathPtr() : m_scene->FindPath(sx, sy, tx, ty, reach, 0, 1, 255);
+    if (!here && (!path.Get() || path->m_points.size() < 2)) why = "no path there";
+  }
   if (why) {
     Refuse(player, what, why);
     putBack();
     return false;
   }
+  // Already on that tile: nothing to walk.
+  if (here) return true;
   action->SetMoveTo(x, y, static_cast<uint8_t>(serial));
   m_walks[player] = {x, y};
   // Every other player sees the walk.
@@ -550,15 +581,16 @@ void LoopbackGameWorld::OnSkillUse(uint32_t player, int32_t skillId, const std::
     m_out->WorldEvent(player, "sev_skill_use_end", {WorldW(skillId), WorldC(USE_REFUSED), LoopbackArg::Int('b', 0)},
                       "skill");
   };
+  // The target as the client wrote it: a kind byte, then an object id for
+  // the creature and object kinds.
   ev_base::EvMemPacket in;
   uint8_t kind = 0;
   uint32_t targetId = 0;
-  const bool carriesId = [&] {
-    if (targetBytes.empty() || !in.LoadFromBuffer(targetBytes.data(), static_cast<int>(targetBytes.size()))) return false;
-    in.BeginRead();
-    if (!in.ReadBytes(&kind, 1)) return false;
-    return kind == 1 || (kind >= 3 && kind <= 12);
-  }();
+  if (targetBytes.empty() || !in.LoadFromBuffer(targetBytes.data(), static_cast<int>(targetBytes.size())))
+    return refuse("bad target", nullptr);
+  in.BeginRead();
+  if (!in.ReadBytes(&kind, 1)) return refuse("bad target", nullptr);
+  const bool carriesId = kind == 1 || (kind >= 3 && kind <= 12);
   if (carriesId && !in.ReadBytes(&targetId, 4)) return refuse("bad target", nullptr);
   if (user->IsDead()) return refuse("the player is dead", nullptr);
   CSkillContainer* skills = user->GetSkills();
@@ -793,12 +825,15 @@ void LoopbackGameWorld::OnLootOne(uint32_t player, uint32_t body, int32_t entryI
   if (!user) return;
   if (!npc || !npc->IsDead() || !npc->GetLoot()) return Refuse(player, what, "no corpse there");
   SLootBody* loot = npc->GetLoot();
+  if (loot->m_items.empty()) return Refuse(player, what, "the corpse is empty");
   if (!loot->CanLoot(user)) return Refuse(player, what, "another player's corpse", LanFind("msg_loot_not_owner"));
   SDropItem* entry = loot->FindItem(entryId);
   if (!entry) return Refuse(player, what, "no such entry");
   const int kind = entry->m_kind;
   const int amount = entry->m_amount;
-  const int itemId = entry->m_pItem ? entry->m_pItem->m_ItemId : 0;
+  CItemInstance* item = entry->m_pItem;
+  const int itemId = item ? item->m_ItemId : 0;
+  const uint32_t serial = item ? item->m_Serial : 0;
   const int code = loot->Pick(user, entryId);
   if (code != PICK_TAKEN && code != PICK_ONE_COPY) {
     static const char* const kWhy[] = {"", "", "no such entry", "the bags are full", "the entry is locked", "not an owner"};
@@ -809,6 +844,26 @@ void LoopbackGameWorld::OnLootOne(uint32_t player, uint32_t body, int32_t entryI
   else
     LOOPBACK_INFO("loopback: world: player %u loots item %d from %u\n", player, itemId, body);
   m_out->WorldEvent(player, "EV_S2C_LootBody_One", {WorldD(body), WorldD(entryId)}, "drop");
+  // The taken item in the player's bag, where the bags put it.
+  int bag = 0, row = 0, column = 0;
+  CItemContainer* bags = user->GetBag();
+  CItemInstance* taken = nullptr;
+  if (kind == DROP_KIND_ITEM && bags) {
+    // Merged into a stack of the same item, the stack is what changed.
+    CItemInstance* stack = bags->FindItemByResId(static_cast<uint16_t>(itemId));
+    if (bags->FindItemPos(serial, &bag, &row, &column) ||
+        (stack && bags->FindItemPos(stack->m_Serial, &bag, &row, &column)))
+      taken = bags->GetItem(bag, row, column);
+    if (!taken) LOOPBACK_ERROR("loopback: world: item %d taken by player %u is in no bag\n", itemId, player);
+  }
+  if (taken) {
+    ev_base::EvMemPacket record(4096, 256);
+    record.BeginWrite();
+    taken->Serialize(record);
+    m_out->WorldEvent(player, "sev_bag_item_added",
+                      {WorldC(0), WorldC(bag), WorldC(row), WorldC(column), LoopbackArg::Packet(WorldSaved(record))},
+                      "item");
+  }
   m_dirtyPlayers.push_back(player);
   Flush();
 }
@@ -832,7 +887,7 @@ void LoopbackGameWorld::OnTaskFinish(uint32_t player, int32_t taskId, uint32_t n
     return Refuse(player, what, "the task is not finished", LanFind("msg_task_not_finish"));
   STaskInfo* task = slot->info;
   const int32_t expBefore = user->GetData().m_exp, levelBefore = user->GetData().m_level;
-  const uint32_t moneyBefore = static_cast<uint32_t>(user->GetData().m_money + user->GetData().m_bindMoney);
+  const uint32_t moneyBefore = user->GetMoney(MONEY_KIND_TOTAL);
   CGameExpression* expressions = GetGameExpression();
   for (const TaskList<EvTaskExpr*>* list : {&task->rewardFixExpr, &task->rewardFixExpExpr})
     for (EvTaskExpr* expr : *list) {
@@ -847,7 +902,7 @@ void LoopbackGameWorld::OnTaskFinish(uint32_t player, int32_t taskId, uint32_t n
   LOOPBACK_INFO("loopback: world: task %d finished by player %u at NPC %d\n", taskId, player, npc->GetNpcResId());
   LOOPBACK_INFO("loopback: world: reward given to player %u: %d experience, %u money, level %d to %d\n", player,
                 levelBefore == user->GetData().m_level ? user->GetData().m_exp - expBefore : user->GetData().m_exp,
-                static_cast<unsigned>(static_cast<uint32_t>(user->GetData().m_money + user->GetData().m_bindMoney) - moneyBefore), levelBefore, user->GetData().m_level);
+                static_cast<unsigned>(user->GetMoney(MONEY_KIND_TOTAL) - moneyBefore), levelBefore, user->GetData().m_level);
   const uint32_t id = static_cast<uint32_t>(taskId);
   m_out->WorldCommand(player, "task", TASK_FINISHED, std::string(reinterpret_cast<const char*>(&id), 4));
   SendTaskRecord(player);
@@ -899,9 +954,38 @@ void LoopbackGameWorld::Update(int elapsedMs) {
   m_world->Tick(elapsedMs);
   m_systems->Update(elapsedMs);
   Flush();
+  StepViews();
   StepMoves();
   StepRespawns();
   m_world->CompletePendingDestructions();
+}
+
+void LoopbackGameWorld::StepViews() {
+  // Pairs whose creature or player went are forgotten (the world dropped them).
+  for (auto it = m_views.begin(); it != m_views.end();) {
+    CGameCreature* a = m_world->FindCreature(it->first);
+    CGameCreature* b = m_world->FindCreature(it->second);
+    if (!a || !b || (b->GetFlags() & CGameObject::FLAG_DESTROYED)) it = m_views.erase(it);
+    else ++it;
+  }
+  for (uint32_t player : m_players) {
+    CGameUser* user = FindPlayer(player);
+    if (!user) continue;
+    for (uint32_t id : m_scene->GetObjectIds()) {
+      CGameCreature* c = m_world->FindCreature(id);
+      if (!c || c == user || (c->GetFlags() & CGameObject::FLAG_DESTROYED)) continue;
+      const bool near = user->GetDistance2D(c->m_position.x, c->m_position.y) <= kLoopbackViewReach;
+      const std::pair<uint32_t, uint32_t> key(player, id);
+      const bool seen = m_views.count(key) != 0;
+      if (near && !seen) {
+        CGameCreature::AddViewPair(user, c, 0, false);
+        m_views.insert(key);
+      } else if (!near && seen) {
+        CGameCreature::RemoveViewPair(user, c, 0, false, false);
+        m_views.erase(key);
+      }
+    }
+  }
 }
 
 void LoopbackGameWorld::StepRespawns() {

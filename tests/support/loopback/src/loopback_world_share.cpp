@@ -41,39 +41,33 @@ class LoopbackServer::WorldOut : public LoopbackWorldOut {
       if (!m_owner->SendEventTo(s, event, args, system)) Drop(s);
     }
   }
-  void WorldCommand(uint32_t to, const char* system, int command, const std::string& body) override {
-    for (EV_NetClientTcp* s : Targets(to))
-      if (!m_owner->SendSystemCommandTo(s, system, command, body)) Drop(s);
-  }
-  void WorldCommandPacket(uint32_t to, const char* system, int command, const ev_base::EvMemPacket& body) override {
+  void WorldCommand(uint32_t to, const char* system, int command, const std::string& body,
+                    const std::string& bits) override {
     const int id = m_owner->m_clientData.FindSystemId(system);
     if (id <= 0 || id > 255) return;  // a client without that system still plays
     for (EV_NetClientTcp* s : Targets(to)) {
-      ev_base::EvMemPacket written;
-      written.LoadRaw(body.GetByteBuffer(), body.GetBytePosition(), body.GetBitBuffer(), body.GetBitPosition());
-      m_owner->m_out->BeginWrite();
-      m_owner->m_out->WriteU16(S2C_GAME_SYSTEM);
-      m_owner->m_out->WriteByte(id);
-      m_owner->m_out->WriteU16(static_cast<uint16_t>(command));
-      m_owner->m_out->AppendRemaining(written);
+      ev_base::EvMemPacket& out = *m_owner->m_out;
+      out.BeginWrite();
+      out.WriteU16(S2C_GAME_SYSTEM);
+      out.WriteByte(id);
+      out.WriteU16(static_cast<uint16_t>(command));
+      if (!body.empty()) out.WriteBytes(body.data(), static_cast<int>(body.size()));
+      for (char bit : bits) {
+        uint32_t value = bit == '1' ? 1 : 0;
+        out.SerializeBits(&value, 1);
+      }
       if (!m_owner->Send(s)) Drop(s);
     }
   }
-  void WorldMessagePacket(uint32_t to, int message, const ev_base::EvMemPacket& body) override {
-    for (EV_NetClientTcp* s : Targets(to)) {
-      ev_base::EvMemPacket written;
-      written.LoadRaw(body.GetByteBuffer(), body.GetBytePosition(), body.GetBitBuffer(), body.GetBitPosition());
-      m_owner->m_out->BeginWrite();
-      m_owner->m_out->WriteU16(static_cast<uint16_t>(message));
-      m_owner->m_out->AppendRemaining(written);
-      if (!m_owner->Send(s)) Drop(s);
-    }
-  }
-  void WorldMessage(uint32_t to, int message, const std::string& body) override {
+  void WorldMessage(uint32_t to, int message, const std::string& body, const std::string& bits) override {
     for (EV_NetClientTcp* s : Targets(to)) {
       m_owner->m_out->BeginWrite();
       m_owner->m_out->WriteU16(static_cast<uint16_t>(message));
       if (!body.empty()) m_owner->m_out->WriteBytes(body.data(), static_cast<int>(body.size()));
+      for (char bit : bits) {
+        uint32_t value = bit == '1' ? 1 : 0;
+        m_owner->m_out->SerializeBits(&value, 1);
+      }
       if (!m_owner->Send(s)) Drop(s);
     }
   }
