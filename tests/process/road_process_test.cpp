@@ -148,6 +148,13 @@ double ChangedShare(const Picture& a, const Picture& b) {
 }
 
 
+// Whether a log holds a line written at the error level: the client's
+// "[date time ERRO category]" and the server's "[loopback ERRO]". A refusal
+// logged lower (a walk with no way there) does not count, whatever it says.
+bool HasErrorLine(const std::string& log) {
+  return log.find(" ERRO ") != std::string::npos || log.find(" ERRO]") != std::string::npos;
+}
+
 // A widget's rectangle in screen pixels as the sample world layout places
 // it: the "Location" of the first element named `name` after the element
 // named `parent` (empty: from the start), offset by the parent's own. The
@@ -676,7 +683,7 @@ TEST_F(RoadProcessTest, OutsideTheYardTabAndTheActionBarFightAGreyWolfThatFights
   // The client made the wolves from the server's records.
   EXPECT_NE(log.find("CGsSceneClt: Grey Wolf "), std::string::npos) << log;
   for (const std::string* text : {&log, &server}) {
-    EXPECT_EQ(text->find("ERRO"), std::string::npos) << *text;
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
     EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
   }
   EXPECT_NE(log.find("object leak 0\n"), std::string::npos) << log;
@@ -721,7 +728,7 @@ TEST_F(RoadProcessTest, TheWolvesKillAPlayerOfLittleLifeTheDeathDialogShowsAndHe
   EXPECT_NE(server.find(" revives at 2550,2450", death), std::string::npos) << server;
   const std::string log = LogOf(died);
   for (const std::string* text : {&log, &server}) {
-    EXPECT_EQ(text->find("ERRO"), std::string::npos) << *text;
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
     EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
   }
   // Back beside Elder Chen with his life: the player frame's bar is lit to
