@@ -109,13 +109,18 @@ if [ -s "$work/frames.txt" ]; then
   sort -n "$work/frames.txt" | awk '{ v[NR] = $1 } END {
     printf "frame time: %d frames, median %.1f ms, worst %.1f ms\n", NR, v[int((NR + 1) / 2)] / 1000, v[NR] / 1000 }'
 fi
-errors=$( (cat "$work"/client/log/*.log 2>/dev/null | iconv -f GBK -t UTF-8 -c; cat "$work/server.log") | grep "ERRO" || true)
+# Lines written at the error level: the client's "[date time ERRO ...]" and
+# the server's "[loopback ERRO]".
+errors=$( (cat "$work"/client/log/*.log 2>/dev/null | iconv -f GBK -t UTF-8 -c; cat "$work/server.log") |
+  grep -a -E " ERRO[] ]" || true)
+warnings=$( (cat "$work"/client/log/*.log 2>/dev/null; cat "$work/server.log") | grep -a -c -E " WARN[] ]" || true)
 if [ -n "$errors" ]; then
   echo "ERRO lines:"
   echo "$errors"
 else
   echo "ERRO lines: none"
 fi
+echo "WARN lines: $warnings"
 echo "soak: the runs are kept in $work"
 trap - EXIT
 [ "$client_status" = 0 ] && [ "$server_status" = 0 ] && [ -z "$errors" ] && [ "$played" = "$loops" ]
