@@ -103,4 +103,37 @@ TEST_F(ProgramTest, BadArgumentsAndFilesEndItWithAFailure) {
   }
 }
 
+TEST_F(ProgramTest, TheWorldShareWorksInTheClientFolderAndWritesItsPortsWhereItWasStarted) {
+  // A relative ports file: the program changes to the client folder, the
+  // file is still written beside the test.
+  const std::string ports = "loopback_world_ports_" + std::to_string(getpid()) + ".txt";
+  remove(ports.c_str());
+  pid_t pid = Spawn({"--events", LOOPBACK_EVENT_LIST, "--data", lbtest::FixtureDir() + "/accounts.txt", "--client",
+                     EV_CLIENT_DIR, "--ports-file", ports, "world=1"});
+  ASSERT_GT(pid, 0);
+  int list = 0;
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(nettest::kWaitMs);
+  while (std::chrono::steady_clock::now() < end && !list) {
+    std::ifstream in(ports);
+    std::string a;
+    if (in >> a && sscanf(a.c_str(), "list=%d", &list) == 1) break;
+    list = 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GT(list, 0);
+  ScriptedClient c;
+  ASSERT_TRUE(c.Open(m_device, list));
+  ASSERT_TRUE(PumpUntil([&] { return !c.connects.empty(); }));
+  ASSERT_TRUE(c.Send(nettest::Bytes{LOOPBACK_LIST_REQUEST}));
+  ASSERT_TRUE(PumpUntil([&] { return !c.messages.empty(); }));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitFor(pid), 0);
+  remove(ports.c_str());
+  // A client folder without a scene to simulate ends it with a failure.
+  pid = Spawn({"--events", LOOPBACK_EVENT_LIST, "--data", lbtest::FixtureDir() + "/accounts.txt", "--client",
+               lbtest::FixtureDir() + "/client", "world=1"});
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitFor(pid), 1);
+}
+
 }  // namespace

@@ -441,26 +441,27 @@ TEST_F(WeakPlayerWorldTest, TheWolvesKillThePlayerWhoRevivesInTheYard) {
 
 
 TEST_F(WorldTest, TheKillerLootsHisCorpseAndTheMoneyAndItemReachHim) {
-  // The first drop seed whose first wolf leaves an item as well as money.
-  uint32_t player = 0, wolf = 0;
-  CGameNpc* corpse = nullptr;
-  auto holds = [](CGameNpc* npc, int kind) {
-    for (const std::unique_ptr<SDropItem>& e : npc->GetLoot()->m_items)
-      if (e->m_kind == kind) return true;
-    return false;
-  };
-  for (uint32_t seed = 1; seed < 40 && !corpse; ++seed) {
-    world.reset(new LoopbackGameWorld(&out));
-    world->SetPlayerLife(life);
-    ASSERT_TRUE(world->Start(kSceneFile, 1, seed)) << All();
-    wolf = world->Monsters()[0];
-    CGameCreature* w = world->Find(wolf);
-    player = Enter(w->m_position.x - 60.0f, w->m_position.y);
-    ASSERT_TRUE(Kill(player, wolf)) << All();
-    CGameNpc* npc = static_cast<CGameNpc*>(world->Find(wolf));
-    if (holds(npc, DROP_KIND_ITEM) && holds(npc, DROP_KIND_MONEY)) corpse = npc;
+  // Drop seed 20 is the first whose first wolf leaves an item as well as
+  // money (each world start numbers its game systems anew from a process
+  // counter, so the test starts one more world, not one per seed).
+  const uint32_t kItemSeed = 20;
+  world.reset(new LoopbackGameWorld(&out));
+  world->SetPlayerLife(life);
+  ASSERT_TRUE(world->Start(kSceneFile, 1, kItemSeed)) << All();
+  const uint32_t wolf = world->Monsters()[0];
+  CGameCreature* w = world->Find(wolf);
+  const uint32_t player = Enter(w->m_position.x - 60.0f, w->m_position.y);
+  ASSERT_TRUE(Kill(player, wolf)) << All();
+  CGameNpc* corpse = static_cast<CGameNpc*>(world->Find(wolf));
+  ASSERT_NE(corpse, nullptr);
+  ASSERT_NE(corpse->GetLoot(), nullptr);
+  int items = 0, money = 0;
+  for (const std::unique_ptr<SDropItem>& e : corpse->GetLoot()->m_items) {
+    items += e->m_kind == DROP_KIND_ITEM;
+    money += e->m_kind == DROP_KIND_MONEY;
   }
-  ASSERT_NE(corpse, nullptr) << "no seed below 40 drops an item and money";
+  ASSERT_EQ(items, 1) << All();
+  ASSERT_EQ(money, 1) << All();
   CGameUser* user = world->FindPlayer(player);
   ASSERT_TRUE(Approach(player, wolf, 100.0f));
   const size_t before = out.sent.size();
@@ -469,14 +470,14 @@ TEST_F(WorldTest, TheKillerLootsHisCorpseAndTheMoneyAndItemReachHim) {
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->to, player);
   EXPECT_EQ(view->args[0].number, wolf);
-  const int64_t money = static_cast<int64_t>(user->GetMoney(MONEY_KIND_TOTAL));
+  const int64_t before_money = static_cast<int64_t>(user->GetMoney(MONEY_KIND_TOTAL));
   std::vector<int32_t> entries;
   for (const std::unique_ptr<SDropItem>& e : corpse->GetLoot()->m_items) entries.push_back(e->m_id);
   for (int32_t entry : entries) world->OnLootOne(player, wolf, entry);
   EXPECT_EQ(Count("event", "EV_S2C_LootBody_One", before), static_cast<int>(entries.size()));
   EXPECT_EQ(Count("event", "sev_bag_item_added", before), 1) << All();
   EXPECT_EQ(static_cast<int64_t>(user->GetMoney(MONEY_KIND_TOTAL)),
-            money + GetNpcData(LOOPBACK_WOLF_NPC_ID)->Gold);
+            before_money + GetNpcData(LOOPBACK_WOLF_NPC_ID)->Gold);
   EXPECT_TRUE(Logged("loots item ")) << All();
   EXPECT_TRUE(corpse->GetLoot()->m_items.empty());
   // Taken is taken.
@@ -506,6 +507,92 @@ TEST_F(WorldTest, AWolfNoticesAPlayerWhoComesNearAndAttacksHim) {
   for (const Sent& m : out.sent) walked = walked || (m.name == "action_move_to" && m.args[0].number == wolf);
   EXPECT_TRUE(walked);
   for (const std::string& l : history) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
+
+TEST_F(WorldTest, AnotherPlayerSeesTheNewcomerAndHisWalksButNotHisOwnEcho) {
+  const uint32_t first = Enter(kLoopbackSceneX, kLoopbackSceneY);
+  LoopbackRole other = role;
+  other.dbid = 1002;
+  other.name = "other";
+  const size_t before = out.sent.size();
+  CGameUser* second = world->AddPlayer(other, kLoopbackSceneX + 40.0f, kLoopbackSceneY);
+  ASSERT_NE(second, nullptr);
+  const uint32_t secondId = static_cast<uint32_t>(second->GetObjectId());
+  // The first player is shown the newcomer.
+  bool shown = false;
+  for (size_t i = before; i < out.sent.size(); ++i)
+    shown = shown || (out.sent[i].name == "scene/102" && out.sent[i].to == first);
+  EXPECT_TRUE(shown);
+  // A walk of the newcomer: the first player is told, the walker is not.
+  const size_t walk = out.sent.size();
+  ASSERT_TRUE(world->OnMove(secondId, kLoopbackSceneX + 140.0f, kLoopbackSceneY, 3));
+  int toFirst = 0, toSecond = 0;
+  for (size_t i = walk; i < out.sent.size(); ++i) {
+    if (out.sent[i].name != "action_move_to") continue;
+    EXPECT_EQ(out.sent[i].args[0].number, secondId);
+    toFirst += out.sent[i].to == first;
+    toSecond += out.sent[i].to == secondId;
+  }
+  EXPECT_EQ(toFirst, 1);
+  EXPECT_EQ(toSecond, 0);
+  // Gone, he leaves every view.
+  const size_t gone = out.sent.size();
+  world->RemovePlayer(secondId);
+  EXPECT_EQ(Count("command", "scene/104", gone), 1);
+  EXPECT_EQ(world->FindPlayer(secondId), nullptr);
+  EXPECT_EQ(world->Players(), std::vector<uint32_t>{first});
+}
+
+
+class NearLevelWorldTest : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    // 9500 of level 10's 10000: the kills stay below it, the reward passes it.
+    world->SetPlayerExp(9500);
+  }
+};
+
+TEST_F(NearLevelWorldTest, TheTasksRewardRaisesThePlayerALevelAndTellsEveryone) {
+  const uint32_t player = Enter(world->GetSpawns()[1].x - 100.0f, world->GetSpawns()[1].y);
+  CGameUser* user = world->FindPlayer(player);
+  EXPECT_EQ(user->GetData().m_exp, 9500);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Kill(player, world->Monsters()[static_cast<size_t>(i)])) << All();
+  EXPECT_EQ(user->GetData().m_level, 10);
+  ASSERT_TRUE(WalkTo(player, 2600.0f, 3400.0f)) << All();
+  ASSERT_TRUE(WalkTo(player, 2600.0f, 3100.0f)) << All();
+  ASSERT_TRUE(Approach(player, LOOPBACK_SAMPLE_NPC_OBJECT_ID, 100.0f)) << All();
+  const size_t before = out.sent.size();
+  world->OnTaskFinish(player, LOOPBACK_WOLF_TASK, LOOPBACK_SAMPLE_NPC_OBJECT_ID);
+  EXPECT_EQ(user->GetData().m_level, 11);
+  EXPECT_EQ(user->GetData().m_exp, 9500 + 3 * GetNpcData(LOOPBACK_WOLF_NPC_ID)->Exp + 300 - 10000);
+  const Sent* up = Last("event", "level_up");
+  ASSERT_NE(up, nullptr);
+  EXPECT_EQ(up->to, 0u);
+  EXPECT_EQ(up->args[0].number, player);
+  EXPECT_EQ(up->args[1].number, 11);
+  EXPECT_GE(Count("message", std::to_string(S2C_DATA_CHANGE), before), 1);
+  EXPECT_TRUE(Logged("reaches level 11")) << All();
+  EXPECT_TRUE(Logged("level 10 to 11")) << All();
+}
+
+
+TEST_F(WorldTest, AWalkStartsFromTheClientsPlaceOnlyWhenItIsNearTheServersOwn) {
+  const uint32_t player = Enter(kLoopbackSceneX, kLoopbackSceneY);
+  CGameUser* user = world->FindPlayer(player);
+  // Near: taken.
+  const float near[2] = {kLoopbackSceneX + 40.0f, kLoopbackSceneY};
+  ASSERT_TRUE(world->OnMove(player, kLoopbackSceneX + 200.0f, kLoopbackSceneY, 1, near));
+  EXPECT_FLOAT_EQ(user->m_position.x, near[0]);
+  // Far (or not a number): the server's own place stands.
+  const EvVector3 at = user->m_position;
+  const float far[2] = {kLoopbackSceneX + 600.0f, kLoopbackSceneY};
+  ASSERT_TRUE(world->OnMove(player, kLoopbackSceneX + 200.0f, kLoopbackSceneY + 40.0f, 2, far));
+  EXPECT_FLOAT_EQ(user->m_position.x, at.x);
+  const float bad[2] = {NAN, kLoopbackSceneY};
+  ASSERT_TRUE(world->OnMove(player, kLoopbackSceneX + 200.0f, kLoopbackSceneY, 3, bad));
+  EXPECT_FLOAT_EQ(user->m_position.x, at.x);
 }
 
 }  // namespace

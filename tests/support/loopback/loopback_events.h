@@ -73,6 +73,10 @@ class LoopbackEventList {
   // The event's id, then its arguments; only server-to-client events.
   bool Write(ev_base::EvMemPacket& packet, const std::string& name,
              const std::vector<LoopbackArg>& args) const;
+  // The same for a client-to-server event, as a client writes it: what the
+  // tests' scripted clients send.
+  bool WriteAsClient(ev_base::EvMemPacket& packet, const std::string& name,
+                     const std::vector<LoopbackArg>& args) const;
   // Reads one event sent by a client (only client-to-server events).
   bool Read(ev_base::EvMemPacket& packet, LoopbackEvent* out) const;
   // The init packet: set name, u16 count and, in the full form, each name

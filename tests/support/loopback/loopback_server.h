@@ -9,7 +9,9 @@
 // with the tokens of the last redirect, lists the account's roles, creates,
 // deletes and renames them and enters the game with 1103 and the set's
 // count. Scenario switches bend the road (PIN, security password, queue,
-// refusals, temporary account, maintenance, close reason, silent list).
+// refusals, temporary account, maintenance, close reason, silent list) and
+// choose what play is answered with: scripted shares, or with "world=1" the
+// simulated sample world of loopback_world.h.
 //
 // Failure rule: a truncated, unknown or out-of-order message, or a frame the
 // session rejects, closes that one session with one log line on the
@@ -166,8 +168,10 @@ struct LoopbackScenario {
   // revivals are answered by the world instead of the scripted shares. Off
   // by default: the scripted shares' tests ask for their own answers.
   bool world = false;
-  // The world share's player life (0: 1000 a level) and drop seed.
+  // The world share's player life (0: 1000 a level), the experience the
+  // player starts with toward his next level, and the drop seed.
   int32_t worldLife = 0;
+  int32_t worldExp = 0;
   uint32_t worldSeed = 1;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate, refusetext, temp,
@@ -175,7 +179,7 @@ struct LoopbackScenario {
   // npctalk, gm, items, seeequip, shop, skillstudy, skills, skillrefuse, community, team, raid,
   // task, dungeon, ectype, ordcal, guild, war, battle, attrib, lootpet, soul, mail, itemdlg,
   // dead, question,
-  // healslot, world, life, seed); texts are UTF-8.
+  // healslot, world, life, exp, seed); texts are UTF-8.
   bool Set(const std::string& option);
 };
 

@@ -69,7 +69,8 @@ constexpr float kLoopbackReviveX = 2550.0f;
 constexpr float kLoopbackReviveY = 2450.0f;
 // The slack of a skill's range check (map units), and how near a corpse
 // must be to be looted.
-enum : int32_t { kLoopbackRangeSlack = 30 };
+enum : int32_t { kLoopbackRangeSlack = 100 };
+constexpr float kLoopbackMoveSlack = 100.0f;
 constexpr float kLoopbackLootReach = 300.0f;
 // A monster comes back this long after its corpse went.
 enum : uint32_t { kLoopbackRespawnSeconds = 5 };
@@ -89,6 +90,8 @@ class LoopbackGameWorld {
   // The players' greatest life (0: kLoopbackLifePerLevel a level), for those
   // who enter next.
   void SetPlayerLife(int32_t life) { m_playerLife = life; }
+  // The experience toward the next level those who enter next start with.
+  void SetPlayerExp(int32_t exp) { m_playerExp = exp; }
   void Stop();
   bool IsStarted() const { return m_started; }
   // The clock moves on; AI passes, walks, releases and respawns run.
@@ -106,8 +109,9 @@ class LoopbackGameWorld {
   void SendTaskRecord(uint32_t player);
 
   // ---- requests (each answered or refused; never fails the session) ----
-  // True when the walk is taken.
-  bool OnMove(uint32_t player, float x, float y, int serial);
+  // True when the walk is taken. The point the client says the player
+  // stands at is taken when it is near the server's own (kLoopbackMoveSlack).
+  bool OnMove(uint32_t player, float x, float y, int serial, const float* from = nullptr);
   // A skill use with the target as the client wrote it (kind byte, id).
   void OnSkillUse(uint32_t player, int32_t skillId, const std::string& target);
   void OnStopSkill(uint32_t player);
@@ -178,7 +182,9 @@ class LoopbackGameWorld {
   uint32_t m_random = 1;
   uint32_t m_nextNpcId = 0;
   int32_t m_playerLife = 0;
+  int32_t m_playerExp = 0;
   bool m_ownRegistrations = false;
+  bool m_localized = false;
   std::vector<std::pair<uint32_t, uint32_t>> m_deaths;  // (dead, killer)
   std::vector<uint32_t> m_levelUps;
   std::vector<uint32_t> m_dirtyPlayers;

@@ -136,8 +136,15 @@ int main(int argc, char** argv) {
       signal(SIGTERM, OnSignal);
       signal(SIGINT, OnSignal);
       const int kStepMs = 5;
+      // Each update is given the time that really passed, so the world's
+      // clock (body times, cool-downs, walks) keeps pace with the client's.
+      auto last = std::chrono::steady_clock::now();
       while (!g_stop) {
-        server.Update(kStepMs);
+        const auto now = std::chrono::steady_clock::now();
+        const long long passed = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
+        const int step = static_cast<int>(passed < 1 ? 0 : (passed > 1000 ? 1000 : passed));
+        last += std::chrono::milliseconds(step);
+        if (step > 0) server.Update(step);
         std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
       }
       root->Info("loopback: stopped\n");

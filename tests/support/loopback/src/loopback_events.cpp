@@ -277,6 +277,16 @@ bool LoopbackEventList::Write(EvMemPacket& packet, const std::string& name,
   return ok;
 }
 
+bool LoopbackEventList::WriteAsClient(EvMemPacket& packet, const std::string& name,
+                                      const std::vector<LoopbackArg>& args) const {
+  const LoopbackEventDef* def = Find(name);
+  if (!def || !(def->flags & LOOPBACK_TO_SERVER) || args.size() != def->format.size()) return false;
+  bool ok = packet.WriteU16(static_cast<uint16_t>(def->id));
+  for (size_t i = 0; ok && i < args.size(); ++i)
+    ok = (args[i].type == 0 || args[i].type == def->format[i]) && WriteArg(packet, def->format[i], args[i]);
+  return ok;
+}
+
 bool LoopbackEventList::Read(EvMemPacket& packet, LoopbackEvent* out) const {
   uint16_t id = 0;
   if (!packet.ReadBytes(&id, 2)) {

@@ -15,6 +15,7 @@
 #include "loopback_world_systems.h"
 #include "scene/tslb_scene.h"
 #include "shared/gs_creature/cre_events.h"
+#include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
@@ -48,29 +49,19 @@ using loopback_args::Saved;
 
 namespace {
 
-// The systems the world runs, in the client's order.
-const char kWorldSystems[] =
-    "[game system]\n"
-    "creature = \"CGsCreatureLoopback\"\n"
-    "item = \"CGsItem\"\n"
-    "skill = \"CGsSkillLoopback\"\n"
-    "npc = \"CGsNpcLoopback\"\n"
-    "pet = \"CGameSystemPetLoopback\"\n"
-    "task = \"CGameSystemTask\"\n";
 
 enum {
   WORLD_SCENE_CLASS = 1003,
-  SCENE_GRID_ENTER = 102,
-  SCENE_GRID_LEAVE = 104,
-  SYNC_SHOW_ATTRIB = 107,
-  SYNC_SET_POSITION = 124,
-  SKILL_DAMAGE_LIST = 114,
-  TASK_RECORD = 81,
-  TASK_FINISHED = 83,
-  TASK_PROGRESS_KILL = 1,
-  USE_REFUSED = 0,
-  USE_DONE = 1,
-  RELEASE_KIND = 1,
+  WORLD_SCENE_GRID_ENTER = 102,
+  WORLD_SCENE_GRID_LEAVE = 104,
+  WORLD_SYNC_SET_POSITION = 124,
+  WORLD_SKILL_DAMAGE_LIST = 114,
+  WORLD_TASK_RECORD = 81,
+  WORLD_TASK_FINISHED = 83,
+  WORLD_TASK_PROGRESS_KILL = 1,
+  WORLD_USE_REFUSED = 0,
+  WORLD_USE_DONE = 1,
+  WORLD_RELEASE_KIND = 1,
   // The first object ids of the placed NPCs; a monster that comes back takes
   // the next free one.
   WORLD_NPC_ID_BASE = 900201,
@@ -78,11 +69,11 @@ enum {
 
 // The sample NPC stands where the old scripted share put it, so the task
 // dialogue's NPC id stays the same.
-const LoopbackSpawn kElder = {LOOPBACK_ELDER_NPC_ID, kLoopbackSampleNpcX, kLoopbackSampleNpcY};
+const LoopbackSpawn kWorldElder = {LOOPBACK_ELDER_NPC_ID, kLoopbackSampleNpcX, kLoopbackSampleNpcY};
 // South of the yard's gate (the gap at x 2500..2700 of the wall along
 // y 3200), on the open meadow in line with it: a wolf that chases a player
 // into the yard finds its way through the gate.
-const LoopbackSpawn kWolves[] = {
+const LoopbackSpawn kWorldWolves[] = {
     {LOOPBACK_WOLF_NPC_ID, 2540.0f, 3520.0f},
     {LOOPBACK_WOLF_NPC_ID, 2660.0f, 3620.0f},
     {LOOPBACK_WOLF_NPC_ID, 2760.0f, 3500.0f},
@@ -138,7 +129,7 @@ LoopbackArg WorldW(int v) { return LoopbackArg::Int('w', v); }
 LoopbackArg WorldC(int v) { return LoopbackArg::Int('c', v); }
 LoopbackArg WorldD(int64_t v) { return LoopbackArg::Int('d', v); }
 
-uint8_t LifePercent(CGameCreature* c) {
+uint8_t WorldLifePercent(CGameCreature* c) {
   const int32_t max = c->GetData().GetMaxHp();
   if (max <= 0 || c->GetData().m_hp <= 0) return 0;
   const int64_t p = static_cast<int64_t>(c->GetData().m_hp) * 100 / max;
@@ -164,7 +155,7 @@ class LoopbackGameWorld::Listener : public CGameObject, public ILoopbackReleaseW
   }
   void OnStage(CReleaseAction* release, const char* event) override {
     if (!m_world || !release->GetCaster()) return;
-    m_world->m_out->WorldEvent(0, event, {WorldC(RELEASE_KIND), WorldW(release->GetSourceId())}, "skill");
+    m_world->m_out->WorldEvent(0, event, {WorldC(WORLD_RELEASE_KIND), WorldW(release->GetSourceId())}, "skill");
     (void)event;
   }
   void OnDamageList(CReleaseAction* release) override {
@@ -174,7 +165,7 @@ class LoopbackGameWorld::Listener : public CGameObject, public ILoopbackReleaseW
     (void)release;
     if (!m_world || !caster) return;
     m_world->m_out->WorldEvent(caster->IsUser() ? static_cast<uint32_t>(caster->GetObjectId()) : 0u,
-                               "sev_skill_use_end", {WorldW(skillId), WorldC(done ? USE_DONE : USE_REFUSED),
+                               "sev_skill_use_end", {WorldW(skillId), WorldC(done ? WORLD_USE_DONE : WORLD_USE_REFUSED),
                                                      LoopbackArg::Int('b', 0)},
                                "skill");
   }
@@ -188,6 +179,8 @@ void LoopbackGameWorld::RegisterClasses() {
   (void)&CGsSkillLoopback::ms_classType;
   (void)&CGsNpcLoopback::ms_classType;
   (void)&CGameSystemPetLoopback::ms_classType;
+  (void)&CGsItemLoopback::ms_classType;
+  (void)&CGameSystemTaskLoopback::ms_classType;
 }
 
 LoopbackGameWorld::LoopbackGameWorld(LoopbackWorldOut* out) : m_out(out) {}
@@ -208,6 +201,7 @@ bool LoopbackGameWorld::Start(const std::string& sceneFile, int32_t sceneId, uin
     LOOPBACK_ERROR("loopback: world: the localisation does not start\n");
     return false;
   }
+  m_localized = true;
   m_world = new CGameWorld();
   SetGameWorld(m_world);
   if (!m_world->Init(nullptr)) {
@@ -218,7 +212,7 @@ bool LoopbackGameWorld::Start(const std::string& sceneFile, int32_t sceneId, uin
   m_systems = new CGameSystemMgr();
   CGameSystemMgr::SetCurrent(m_systems);
   ev_base::EvIni list;
-  if (!list.LoadString(kWorldSystems) || !m_systems->Init(&list)) {
+  if (!list.LoadString(kLoopbackWorldSystems) || !m_systems->Init(&list)) {
     LOOPBACK_ERROR("loopback: world: the game systems do not start\n");
     return false;
   }
@@ -246,8 +240,8 @@ bool LoopbackGameWorld::Start(const std::string& sceneFile, int32_t sceneId, uin
     return false;
   }
   m_spawns.clear();
-  m_spawns.push_back(kElder);
-  for (const LoopbackSpawn& w : kWolves) m_spawns.push_back(w);
+  m_spawns.push_back(kWorldElder);
+  for (const LoopbackSpawn& w : kWorldWolves) m_spawns.push_back(w);
   m_spawnState.clear();
   uint32_t nextId = WORLD_NPC_ID_BASE;
   for (const LoopbackSpawn& s : m_spawns) {
@@ -295,9 +289,11 @@ void LoopbackGameWorld::Stop() {
     delete registrations;
     m_ownRegistrations = false;
   }
-  if (m_started) {
+  // A start that failed half-way is undone as far as it went.
+  if (m_localized) {
     CGsLocalize::GetInstance()->Exit();
     CGsLocalize::DestroyInstance();
+    m_localized = false;
   }
   m_started = false;
   m_players.clear();
@@ -393,6 +389,7 @@ CGameUser* LoopbackGameWorld::AddPlayer(const LoopbackRole& role, float x, float
   d.UpdateMaxHp();
   d.m_hp = life;
   d.UpdateMaxHp();
+  if (m_playerExp > 0) d.m_exp = m_playerExp;
   user->EnterScene(m_scene, x, y, 0);
   // The sample task, held from the start as the record the client knows.
   CUserTask* tasks = new CUserTask();
@@ -454,7 +451,7 @@ void LoopbackGameWorld::SendGridEnter(uint32_t to, CGameCreature* creature) {
     LOOPBACK_ERROR("loopback: world: creature %d does not write\n", creature->GetObjectId());
     return;
   }
-  m_out->WorldCommand(to, "scene", SCENE_GRID_ENTER, Bytes(p), WorldBits(p));
+  m_out->WorldCommand(to, "scene", WORLD_SCENE_GRID_ENTER, Bytes(p), WorldBits(p));
 }
 
 void LoopbackGameWorld::SendGridLeave(uint32_t id) {
@@ -462,7 +459,7 @@ void LoopbackGameWorld::SendGridLeave(uint32_t id) {
   p.BeginWrite();
   Put(p, uint8_t(1));
   Put(p, id);
-  m_out->WorldCommand(0, "scene", SCENE_GRID_LEAVE, Bytes(p));
+  m_out->WorldCommand(0, "scene", WORLD_SCENE_GRID_LEAVE, Bytes(p));
 }
 
 void LoopbackGameWorld::SendView(uint32_t player) {
@@ -484,7 +481,7 @@ void LoopbackGameWorld::SendTaskRecord(uint32_t player) {
   ev_base::EvMemPacket p(4096, 256);
   p.BeginWrite();
   tasks->SaveDatabase(p);
-  m_out->WorldCommand(player, "task", TASK_RECORD, Bytes(p));
+  m_out->WorldCommand(player, "task", WORLD_TASK_RECORD, Bytes(p));
 }
 
 void LoopbackGameWorld::Refuse(uint32_t player, const char* what, const char* why, const char* notice) {
@@ -495,9 +492,14 @@ void LoopbackGameWorld::Refuse(uint32_t player, const char* what, const char* wh
 
 // ---- walking ----
 
-bool LoopbackGameWorld::OnMove(uint32_t player, float x, float y, int serial) {
+bool LoopbackGameWorld::OnMove(uint32_t player, float x, float y, int serial, const float* from) {
   CGameUser* user = FindPlayer(player);
   if (!user) return false;
+  // The two sides walk the same path at the same speed; the client's own
+  // place, when near the server's, keeps them together.
+  if (from && std::isfinite(from[0]) && std::isfinite(from[1]) && !user->IsDead() &&
+      user->GetDistance2D(from[0], from[1]) <= kLoopbackMoveSlack && IsWalkable(from[0], from[1]))
+    user->SetPosition(from[0], from[1]);
   char what[96];
   snprintf(what, sizeof what, "move of player %u to %.0f,%.0f", player, static_cast<double>(x), static_cast<double>(y));
   auto putBack = [&]() {
@@ -508,7 +510,7 @@ bool LoopbackGameWorld::OnMove(uint32_t player, float x, float y, int serial) {
     const float at[2] = {user->m_position.x, user->m_position.y};
     p.WriteBytes(at, sizeof at);
     Put(p, uint8_t(1));
-    m_out->WorldCommand(player, "sync", SYNC_SET_POSITION, Bytes(p));
+    m_out->WorldCommand(player, "sync", WORLD_SYNC_SET_POSITION, Bytes(p));
   };
   const char* why = !std::isfinite(x) || !std::isfinite(y)          ? "not a point"
                     : user->IsDead()                                  ? "the player is dead"
@@ -578,7 +580,7 @@ void LoopbackGameWorld::OnSkillUse(uint32_t player, int32_t skillId, const std::
   snprintf(what, sizeof what, "skill %d of player %u", skillId, player);
   auto refuse = [&](const char* why, const char* notice) {
     Refuse(player, what, why, notice);
-    m_out->WorldEvent(player, "sev_skill_use_end", {WorldW(skillId), WorldC(USE_REFUSED), LoopbackArg::Int('b', 0)},
+    m_out->WorldEvent(player, "sev_skill_use_end", {WorldW(skillId), WorldC(WORLD_USE_REFUSED), LoopbackArg::Int('b', 0)},
                       "skill");
   };
   // The target as the client wrote it: a kind byte, then an object id for
@@ -655,9 +657,9 @@ void LoopbackGameWorld::SendDamageList(CReleaseAction* release) {
     put(&e.amount, 4);
     CGameCreature* hit = m_world->FindCreature(e.objectId);
     LOOPBACK_INFO("loopback: world: %u hits %u with skill %d for %d (%u%% life left)\n", attacker, e.objectId,
-                  release->GetSourceId(), e.amount, static_cast<unsigned>(hit ? LifePercent(hit) : 0));
+                  release->GetSourceId(), e.amount, static_cast<unsigned>(hit ? WorldLifePercent(hit) : 0));
   }
-  m_out->WorldCommand(0, "skill", SKILL_DAMAGE_LIST, body);
+  m_out->WorldCommand(0, "skill", WORLD_SKILL_DAMAGE_LIST, body);
   for (int i = 0; i < count; ++i)
     if (FindPlayer(list[static_cast<size_t>(i)].objectId)) m_dirtyPlayers.push_back(list[static_cast<size_t>(i)].objectId);
 }
@@ -781,7 +783,7 @@ void LoopbackGameWorld::CountKill(CGameUser* user, CGameNpc* npc) {
       ++slot.killCount[i];
       m_kills[player] = slot.killCount[i];
       m_out->WorldEvent(player, "sev_task_upt_progress",
-                        {WorldD(slot.taskId), WorldD(TASK_PROGRESS_KILL), WorldD(npc->GetNpcResId()),
+                        {WorldD(slot.taskId), WorldD(WORLD_TASK_PROGRESS_KILL), WorldD(npc->GetNpcResId()),
                          LoopbackArg::Int('i', static_cast<int64_t>(i)), LoopbackArg::Int('i', 1)},
                         "task");
       LOOPBACK_INFO("loopback: world: task %d of player %u: %d kills of %d counted\n", slot.taskId, player,
@@ -900,11 +902,15 @@ void LoopbackGameWorld::OnTaskFinish(uint32_t player, int32_t taskId, uint32_t n
     if (tasks->trackedTasks[i] == taskId) tasks->trackedTasks.erase(tasks->trackedTasks.begin() + static_cast<long>(i));
   system->OnTaskFinished(user, taskId);
   LOOPBACK_INFO("loopback: world: task %d finished by player %u at NPC %d\n", taskId, player, npc->GetNpcResId());
-  LOOPBACK_INFO("loopback: world: reward given to player %u: %d experience, %u money, level %d to %d\n", player,
-                levelBefore == user->GetData().m_level ? user->GetData().m_exp - expBefore : user->GetData().m_exp,
-                static_cast<unsigned>(user->GetMoney(MONEY_KIND_TOTAL) - moneyBefore), levelBefore, user->GetData().m_level);
+  // The experience gained counts the levels crossed on the way.
+  int64_t gained = static_cast<int64_t>(user->GetData().m_exp) - expBefore;
+  for (int level = levelBefore; level < user->GetData().m_level; ++level)
+    if (const SExpInfo* row = GetExpRes(level)) gained += row->exp;
+  LOOPBACK_INFO("loopback: world: reward given to player %u: %lld experience, %u money, level %d to %d\n", player,
+                static_cast<long long>(gained), static_cast<unsigned>(user->GetMoney(MONEY_KIND_TOTAL) - moneyBefore),
+                levelBefore, user->GetData().m_level);
   const uint32_t id = static_cast<uint32_t>(taskId);
-  m_out->WorldCommand(player, "task", TASK_FINISHED, std::string(reinterpret_cast<const char*>(&id), 4));
+  m_out->WorldCommand(player, "task", WORLD_TASK_FINISHED, std::string(reinterpret_cast<const char*>(&id), 4));
   SendTaskRecord(player);
   m_dirtyPlayers.push_back(player);
   Flush();

@@ -13,6 +13,7 @@
 //  - "user_accept_revive".
 // Everything else goes on to the scripted shares.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/core/ev_mem_packet.h"
@@ -21,6 +22,8 @@
 #include "net/ev_net_client_tcp.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_npc/game_npc.h"
+#include "shared/gs_npc/gs_npc.h"
+#include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_task/gs_task.h"
 #include "shared/misc/game_system.h"
 #include "support/loopback/loopback_messages.h"
@@ -94,6 +97,7 @@ bool LoopbackServer::StartWorld() {
   m_worldOut.reset(new WorldOut(this));
   m_world.reset(new LoopbackGameWorld(m_worldOut.get()));
   m_world->SetPlayerLife(m_scenario.worldLife);
+  m_world->SetPlayerExp(m_scenario.worldExp);
   if (!m_world->Start(m_clientData.GetSceneFile(), m_clientData.GetSceneId(), m_scenario.worldSeed)) {
     m_world.reset();
     return false;
@@ -151,7 +155,8 @@ bool LoopbackServer::OnWorldRequest(EV_NetClientTcp* s, Session& state, int id, 
   if ((id == C2S_EVENT || id == C2S_SYS_EVENT) && got.event.def) {
     if (name == "user_move_to" && a.size() >= 3) {
       const float x = a[0].v[0], y = a[1].v[0];
-      if (m_world->OnMove(player, x, y, static_cast<int>(a[2].number)))
+      const float from[2] = {a.size() >= 5 ? a[3].v[0] : NAN, a.size() >= 5 ? a[4].v[0] : NAN};
+      if (m_world->OnMove(player, x, y, static_cast<int>(a[2].number), from))
         LOOPBACK_INFO("loopback: game session %s: the player walks to %.0f,%.0f\n", s->GetName(),
                       static_cast<double>(x), static_cast<double>(y));
       return done();
@@ -189,7 +194,29 @@ bool LoopbackServer::OnWorldRequest(EV_NetClientTcp* s, Session& state, int id, 
         LOOPBACK_INFO("loopback: world: player %u may hand in task %d at Elder Chen\n", player, LOOPBACK_WOLF_TASK);
         if (!SendSystemCommandTo(s, "task", WORLD_TASK_DIALOG, loopback_args::Bytes(d))) return false;
       } else {
+        // The NPC's own words, as the dialogue of plain data: no names, no
+        // XML of the client's; the NPC's object id and the rich text.
+        const SNpc* row = GetNpcData(LOOPBACK_ELDER_NPC_ID);
+        std::string text;
+        for (char ch : row ? row->DefTalk : std::string()) {
+          if (ch == '&') text += "&amp;";
+          else if (ch == '<') text += "&lt;";
+          else if (ch == '>') text += "&gt;";
+          else if (ch == '"') text += "&quot;";
+          else if (ch != '\r' && ch != '\n') text += ch;
+        }
+        const std::string rich = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><UiRichText><Line><Items><Item text=\"" +
+                                 text + "\"/></Items></Line></UiRichText>";
+        m_out->BeginWrite();
+        m_out->WriteU16(S2C_GHTTP);
+        uint32_t no = 0;
+        m_out->SerializeBits(&no, 1);
+        m_out->SerializeBits(&no, 1);
+        const uint32_t npc = LOOPBACK_SAMPLE_NPC_OBJECT_ID;
+        m_out->WriteBytes(&npc, 4);
+        m_out->WriteString(rich.c_str());
         LOOPBACK_INFO("loopback: world: player %u talks to Elder Chen\n", player);
+        if (!Send(s)) return false;
       }
       return done();
     }

@@ -22,6 +22,24 @@ EV_OBJECT_IMPLEMENT(CGsCreatureLoopback, CGsCreature, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CGsSkillLoopback, CGsSkill, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CGsNpcLoopback, CGsNpc, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CGameSystemPetLoopback, CGameSystemPet, 0, nullptr)
+EV_OBJECT_IMPLEMENT(CGsItemLoopback, CGsItem, 0, nullptr)
+EV_OBJECT_IMPLEMENT(CGameSystemTaskLoopback, CGameSystemTask, 0, nullptr)
+
+const char kLoopbackWorldSystems[] =
+    "[game system]\n"
+    "creature = \"CGsCreatureLoopback\"\n"
+    "item = \"CGsItemLoopback\"\n"
+    "skill = \"CGsSkillLoopback\"\n"
+    "npc = \"CGsNpcLoopback\"\n"
+    "pet = \"CGameSystemPetLoopback\"\n"
+    "task = \"CGameSystemTaskLoopback\"\n";
+
+uint32_t LoopbackWorldSystemId(const std::string& name) {
+  static const char* const kOrder[] = {"creature", "item", "skill", "npc", "pet", "task"};
+  for (uint32_t i = 0; i < sizeof kOrder / sizeof kOrder[0]; ++i)
+    if (name == kOrder[i]) return i + 1;
+  return 0;
+}
 
 namespace {
 
@@ -81,6 +99,7 @@ bool CLoopbackSkillOperator::ReleaseSkill(CGameCreature* caster, int32_t skillId
 }
 
 bool CGsNpcLoopback::Init(ev_base::EvIni* ini) {
+  SetSystemId(LoopbackWorldSystemId(GetSystemName()));
   if (!CGsNpc::Init(ini)) return false;
   m_pAIMgr = new CAIMgr();
   // The client's data carries no AI start-up script: the AI script is made

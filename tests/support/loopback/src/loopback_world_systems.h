@@ -7,17 +7,32 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "shared/gs_creature/gs_creature.h"
 #include "shared/gs_npc/gs_npc.h"
 #include "shared/gs_npc/gs_npc_pet.h"
+#include "shared/gs_item/gs_item.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/gs_skill_release.h"
+#include "shared/gs_task/gs_task.h"
+
+// The world's systems in the order of its list, "name = class" lines.
+extern const char kLoopbackWorldSystems[];
+// The id a world system takes: its place in that list (1, 2, ...). The
+// manager numbers systems on from every manager the process made before,
+// and a creature keeps a system's data in the slot of its id: a process
+// that starts many worlds (a test program) would run out of slots.
+uint32_t LoopbackWorldSystemId(const std::string& name);
 
 class CGsCreatureLoopback : public CGsCreature {
   EV_OBJECT_DECLARE(CGsCreatureLoopback)
 
  public:
+  bool Init(ev_base::EvIni* ini) override {
+    SetSystemId(LoopbackWorldSystemId(GetSystemName()));
+    return CGsCreature::Init(ini);
+  }
   void Update(int32_t elapsed) override { (void)elapsed; }
   int32_t Query(int32_t a, int32_t b) override { return (void)a, (void)b, 0; }
 };
@@ -45,6 +60,11 @@ class CGsSkillLoopback : public CGsSkill {
   EV_OBJECT_DECLARE(CGsSkillLoopback)
 
  public:
+  using CGsSkill::Init;
+  bool Init(ev_base::EvIni* ini) override {
+    SetSystemId(LoopbackWorldSystemId(GetSystemName()));
+    return CGsSkill::Init(ini);
+  }
   void Update(int32_t elapsed) override { (void)elapsed; }
   ISkillOperator* GetSkillOperator() override { return &m_operator; }
   CLoopbackSkillOperator m_operator;
@@ -64,6 +84,32 @@ class CGameSystemPetLoopback : public CGameSystemPet {
   EV_OBJECT_DECLARE(CGameSystemPetLoopback)
 
  public:
+  bool Init(ev_base::EvIni* ini) override {
+    SetSystemId(LoopbackWorldSystemId(GetSystemName()));
+    return CGameSystemPet::Init(ini);
+  }
   void Exit() override {}
   int32_t Query(int32_t a, int32_t b) override { return (void)a, (void)b, 0; }
+};
+
+class CGsItemLoopback : public CGsItem {
+  EV_OBJECT_DECLARE(CGsItemLoopback)
+
+ public:
+  using CGsItem::Init;
+  bool Init(ev_base::EvIni* ini) override {
+    SetSystemId(LoopbackWorldSystemId(GetSystemName()));
+    return CGsItem::Init(ini);
+  }
+};
+
+class CGameSystemTaskLoopback : public CGameSystemTask {
+  EV_OBJECT_DECLARE(CGameSystemTaskLoopback)
+
+ public:
+  using CGameSystemTask::Init;
+  bool Init(ev_base::EvIni* ini) override {
+    SetSystemId(LoopbackWorldSystemId(GetSystemName()));
+    return CGameSystemTask::Init(ini);
+  }
 };

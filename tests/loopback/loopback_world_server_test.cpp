@@ -1,0 +1,214 @@
+// The world share through the server's messages: the loopback server with
+// "world=1" over the sample client, a scripted client that logs in, enters
+// the game and sends what the client sends (walks, a skill use, a loot click,
+// a task hand-in), and the server's answers and log lines.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_log.h"
+#include "base/data/ev_file.h"
+#include "base/data/ev_ini.h"
+#include "loopback_test_support.h"
+#include "net/ev_net_device.h"
+#include "pack/ev_pack_manager.h"
+
+namespace {
+
+using lbtest::Message;
+using lbtest::ScriptedClient;
+using lbtest::Wire;
+
+const char kServerEngines[] =
+    "+[base.engine]\nscript = \"local,EvScriptMgr\"\nscene = \"local,TslSceneMgr\"\n"
+    "[base]\nName = loopback_world_server_test\n[script]\nlanguage = \"lua\"\nlog = false\n";
+
+class WorldServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    m_start = here;
+    ASSERT_EQ(chdir(EV_CLIENT_DIR), 0);
+    CEvPackManager* packs = new CEvPackManager();
+    packs->OpenPack("game.evp", false, false);
+    ASSERT_TRUE(
+        evBaseInit(kServerEngines, new CEvPackAndAnsiManager(packs, ev_base::EvFileAnsi::GetDefault()), nullptr))
+        << evBaseError;
+    EvGetBase()->GetRootLog()->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(
+        new evtest::LineCapture(&lines, evtest::LineCapture::WITH_PRIORITY)));
+    m_device = new EV_NetDeviceStd();
+    ev_base::EvIni unused;
+    ASSERT_TRUE(m_device->Init(unused));
+    m_server.reset(new LoopbackServer(m_device));
+    ASSERT_TRUE(m_server->GetEvents().LoadFile(LOOPBACK_EVENT_LIST));
+    ASSERT_TRUE(m_server->GetData().LoadFile(EV_CLIENT_DIR "/../tests/support/loopback/loopback_accounts.txt"));
+    m_server->GetClientData().Load(".");
+    ASSERT_TRUE(m_server->GetScenario().Set("world=1"));
+    ASSERT_TRUE(m_server->Start(LoopbackServer::Config())) << All();
+  }
+  void TearDown() override {
+    m_clients.clear();
+    m_server.reset();
+    if (m_device) {
+      m_device->Shutdown();
+      delete m_device;
+    }
+    evBaseExit();
+    ASSERT_EQ(chdir(m_start.c_str()), 0);
+  }
+
+  std::string All() const {
+    std::string s;
+    for (const std::string& l : lines) s += l;
+    return s;
+  }
+  bool Logged(const std::string& part) const {
+    for (const std::string& l : lines)
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+  void Step() {
+    m_device->Tick(10);
+    m_server->Update(10);
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  bool Until(const std::function<bool()>& done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(nettest::kWaitMs);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      Step();
+    }
+    return true;
+  }
+  ScriptedClient* Connect(int port) {
+    m_clients.emplace_back(new ScriptedClient());
+    ScriptedClient* c = m_clients.back().get();
+    EXPECT_TRUE(c->Open(m_device, port));
+    EXPECT_TRUE(Until([&] { return !c->connects.empty(); }));
+    return c;
+  }
+  bool Next(ScriptedClient* c, size_t seen) {
+    return Until([&] { return c->messages.size() > seen; });
+  }
+  // The login road into the game with the sample role.
+  ScriptedClient* EnterGame() {
+    ScriptedClient* login = Connect(m_server->GetLoginPort());
+    if (!Next(login, 0)) return nullptr;
+    login->Send(Wire().U16(C2A_LOGIN).Str("loopback").Str(lbtest::Md5Hex("loopback")).b);
+    if (!Next(login, 1)) return nullptr;
+    login->Send(Wire().U16(C2A_SELECT_WORLD).U64(m_server->GetData().GetWorlds()[0].key).b);
+    if (!Next(login, 2)) return nullptr;
+    login->Close();
+    uint32_t t1 = 0, t2 = 0;
+    uint64_t t3 = 0;
+    m_server->GetLastTokens(&t1, &t2, &t3);
+    ScriptedClient* game = Connect(m_server->GetGamePort());
+    game->Send(Wire().U16(C2S_LOGIN).U32(t1).U32(t2).U64(t3).b);
+    if (!Next(game, 0)) return nullptr;
+    game->Send(Wire().U16(C2S_ENTER_GAME).U64(1001).Str("").b);
+    if (!Until([&] { return Logged("sees 4 creatures"); })) return nullptr;
+    return game;
+  }
+  // A network event as the client sends it, through a game system or not.
+  bool SendEvent(ScriptedClient* c, const char* system, const std::string& name, const std::vector<LoopbackArg>& args) {
+    ev_base::EvMemPacket p(ev_base::EvMemPacket::MAX_BYTES, ev_base::EvMemPacket::MAX_BITS);
+    p.BeginWrite();
+    if (system) {
+      p.WriteU16(C2S_SYS_EVENT);
+      p.WriteByte(m_server->GetClientData().FindSystemId(system));
+    } else {
+      p.WriteU16(C2S_EVENT);
+    }
+    return m_server->GetEvents().WriteAsClient(p, name, args) && c->session && c->session->SendPacket(&p);
+  }
+  // A game-system command as the client sends it.
+  bool SendCommand(ScriptedClient* c, const char* system, int command, const lbtest::Bytes& body) {
+    return c->Send(Wire().U16(C2S_GAME_SYSTEM).U8(static_cast<unsigned>(m_server->GetClientData().FindSystemId(system)))
+                       .U16(static_cast<unsigned>(command))
+                       .Raw(body)
+                       .b);
+  }
+  // How many messages of that game system's command the client got.
+  int Commands(ScriptedClient* c, const char* system, int command, size_t from = 0) const {
+    const int id = m_server->GetClientData().FindSystemId(system);
+    int n = 0;
+    for (size_t i = from; i < c->messages.size(); ++i) {
+      const lbtest::Bytes& b = c->messages[i].bytes;
+      n += b.size() >= 5 && nettest::GetU16(b.data()) == S2C_GAME_SYSTEM && b[2] == id &&
+           nettest::GetU16(b.data() + 3) == command;
+    }
+    return n;
+  }
+
+  EV_NetDeviceStd* m_device = nullptr;
+  std::unique_ptr<LoopbackServer> m_server;
+  std::vector<std::unique_ptr<ScriptedClient>> m_clients;
+  std::vector<std::string> lines;
+  std::string m_start;
+};
+
+TEST_F(WorldServerTest, ThePlayersRequestsReachTheWorldAndItsAnswersReachHim) {
+  ScriptedClient* c = EnterGame();
+  ASSERT_NE(c, nullptr) << All();
+  LoopbackGameWorld* world = m_server->GetWorld();
+  ASSERT_NE(world, nullptr);
+  ASSERT_EQ(world->Players().size(), 1u);
+  const uint32_t player = world->Players()[0];
+  // The entry: the world's creatures in view, the task record.
+  EXPECT_TRUE(Until([&] { return Commands(c, "scene", 102) >= 4 && Commands(c, "task", 81) == 1; }));
+
+  // A walk onto the grass: taken, logged as the process tests read it.
+  size_t seen = c->messages.size();
+  const float x = kLoopbackSceneX + 100.0f, y = kLoopbackSceneY;
+  ASSERT_TRUE(SendEvent(c, nullptr, "user_move_to",
+                        {LoopbackArg::Float(x), LoopbackArg::Float(y), LoopbackArg::Int('c', 1),
+                         LoopbackArg::Float(kLoopbackSceneX), LoopbackArg::Float(kLoopbackSceneY)}));
+  ASSERT_TRUE(Until([&] { return Logged("the player walks to 2650,2450"); })) << All();
+  // Into the yard's wall: refused, and the client is put back (sync 124).
+  ASSERT_TRUE(SendEvent(c, nullptr, "user_move_to",
+                        {LoopbackArg::Float(2400.0f), LoopbackArg::Float(2000.0f), LoopbackArg::Int('c', 2),
+                         LoopbackArg::Float(x), LoopbackArg::Float(y)}));
+  ASSERT_TRUE(Until([&] { return Commands(c, "sync", 124, seen) == 1; })) << All();
+  EXPECT_TRUE(Logged("refused: blocked")) << All();
+
+  // A skill use on a wolf far off: refused, its end told at once.
+  seen = c->messages.size();
+  ev_base::EvMemPacket target(16, 8);
+  target.BeginWrite();
+  const uint8_t kind = 1;
+  const uint32_t wolf = world->Monsters()[0];
+  target.WriteBytes(&kind, 1);
+  target.WriteBytes(&wolf, 4);
+  std::string saved(static_cast<size_t>(target.GetSaveSize()), '\0');
+  int size = static_cast<int>(saved.size());
+  ASSERT_TRUE(target.SaveToBuffer(&saved[0], &size));
+  saved.resize(static_cast<size_t>(size));
+  ASSERT_TRUE(SendEvent(c, "skill", "cev_use_a_skill",
+                        {LoopbackArg::Int('w', 1), LoopbackArg::Int('c', 1), LoopbackArg::Packet(saved),
+                         LoopbackArg::Int('c', 5), LoopbackArg::Int('c', 0)}));
+  ASSERT_TRUE(Until([&] { return Logged("skill 1 of player " + std::to_string(player) + " refused"); })) << All();
+  ASSERT_TRUE(Next(c, seen));
+
+  // A loot click on a living wolf and a hand-in of the unfinished task at
+  // Elder Chen: refused, nothing sent back for them.
+  ASSERT_TRUE(SendEvent(c, "drop", "EV_C2S_ViewDropItem", {LoopbackArg::Int('d', wolf)}));
+  ASSERT_TRUE(Until([&] { return Logged("refused: no corpse there"); })) << All();
+  seen = c->messages.size();
+  ASSERT_TRUE(SendCommand(c, "task", 82, Wire().U32(LOOPBACK_WOLF_TASK).U32(LOOPBACK_SAMPLE_NPC_OBJECT_ID).U32(0).b));
+  ASSERT_TRUE(Until([&] { return Logged("refused: the task is not finished"); })) << All();
+  EXPECT_EQ(Commands(c, "task", 83, seen), 0);
+
+  // The session goes: so does the player.
+  c->Close();
+  ASSERT_TRUE(Until([&] { return world->Players().empty(); })) << All();
+  for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
+}  // namespace
