@@ -16,7 +16,9 @@ if [ "${1:-}" = "--scene" ]; then
   exec ../build/bin/scene_view "$@"
 fi
 
-# --loopback: the client talks to the loopback test server on 127.0.0.1.
+# --loopback: the client talks to the loopback test server on 127.0.0.1,
+# which runs the sample world (world=1): wolves that fight back, loot, the
+# task's kills and its reward.
 loopback=0
 if [ "${1:-}" = "--loopback" ]; then
   loopback=1
@@ -33,7 +35,7 @@ marker=tamrivel
 if [ $loopback = 1 ]; then
   ports=$(mktemp -u /tmp/loopback_ports.XXXXXX)
   build/bin/loopback_server --events tests/support/loopback/server_client_events.txt \
-    --data tests/support/loopback/loopback_accounts.txt --client client --ports-file "$ports" chatnotice=1 shortcut=1 itemdlg=1 shop=1 skills=1 task=1 guild=1 &
+    --data tests/support/loopback/loopback_accounts.txt --client client --ports-file "$ports" world=1 chatnotice=1 shortcut=1 itemdlg=1 shop=1 skills=1 task=1 guild=1 &
   server_pid=$!
   trap 'kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; rm -f "$ports"' EXIT
   for _ in $(seq 100); do
@@ -51,8 +53,9 @@ if [ -z "${DISPLAY:-}" ]; then
   export EVPLAT_WINDOW=null
   if [ $loopback = 1 ]; then
     # Headless, the key script types the login, picks the world, enters the
-    # game and closes the window; the frame limit only stops a run gone astray.
-    export EVPLAT_KEY_SCRIPT="${EVPLAT_KEY_SCRIPT:-$PWD/../tests/support/loopback/enter_game.keys}"
+    # game, walks out to the wolves and fights one, and closes the window;
+    # the frame limit only stops a run gone astray.
+    export EVPLAT_KEY_SCRIPT="${EVPLAT_KEY_SCRIPT:-$PWD/../tests/support/loopback/fight.keys}"
     export EV_CLIENT_FRAME_LIMIT="${EV_CLIENT_FRAME_LIMIT:-10000}"
   else
     # Headless, nobody closes the window: the client quits after these frames.

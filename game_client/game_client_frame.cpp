@@ -3,6 +3,9 @@
 #include <evplat/win32/kernel.h>
 #include <evplat/win32/user.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/core/ev_base.h"
@@ -27,6 +30,36 @@ float g_fTickRemainder = 0.0f;
 uint32_t g_dwSlowestTick = 0;
 uint32_t g_dwFramesRun = 0;
 
+// EV_CLIENT_FRAME_TIMES names a file that gets the time from one frame's
+// tick to the next, in microseconds, one a line: the soak script reads it.
+class CFrameTimes {
+ public:
+  void Tick() {
+    if (!m_bOpened) {
+      m_bOpened = true;
+      const char* path = getenv("EV_CLIENT_FRAME_TIMES");
+      if (path && *path) m_pFile = fopen(path, "w");
+    }
+    if (!m_pFile) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_bHasLast)
+      fprintf(m_pFile, "%lld\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now - m_last).count()));
+    m_last = now;
+    m_bHasLast = true;
+  }
+  ~CFrameTimes() {
+    if (m_pFile) fclose(m_pFile);
+  }
+
+ private:
+  FILE* m_pFile = nullptr;
+  bool m_bOpened = false;
+  bool m_bHasLast = false;
+  std::chrono::steady_clock::time_point m_last;
+};
+CFrameTimes g_frameTimes;
+
 }  // namespace
 
 void ResetClientTickState() {
@@ -37,6 +70,7 @@ void ResetClientTickState() {
 
 void CGameClient::Tick(float seconds) {
   if (!m_bInitialized) return;
+  g_frameTimes.Tick();
   uint32_t ms = static_cast<uint32_t>(seconds * 1000.0f);
   g_fTickRemainder += seconds - static_cast<float>(ms) / 1000.0f;
   if (g_fTickRemainder > 0.01f) {

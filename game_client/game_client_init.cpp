@@ -23,6 +23,9 @@
 #include "gs_loginsession/game_stage_select_char.h"
 #include "gs_loginsession/game_stage_start.h"
 #include "gs_npc/creature_operator_clt.h"
+#include "gs_scene/gs_scene_clt.h"
+#include "local_user.h"
+#include "shared/gs_creature/game_user.h"
 #include "gs_world_event/gs_world_event_clt.h"
 #include "net/ev_net_device.h"
 #include "present/present.h"
@@ -174,8 +177,28 @@ bool CGameClient::DoInit() {
   return true;
 }
 
+namespace {
+// A player still in the world leaves it before anything that answers the
+// going of creatures (the present system, the panels) is taken down: his
+// scene with its creatures, then he himself, as when the server takes him
+// out. The world then ends with nothing left in it, and no buff or
+// equipment of his is let go after the presentation has gone.
+void LeaveWorldAtExit() {
+  CGameWorld* world = GetGameWorld();
+  CGameUser* user = GetUser();
+  if (CGsSceneClt* scene = GetGsSceneClt()) {
+    if (user) user->LeaveScene();
+    scene->UnloadScene();
+  }
+  if (world && user) world->DestroyObject(user, false);
+  SetUser(nullptr);
+  if (world) world->CompletePendingDestructions();
+}
+}  // namespace
+
 void CGameClient::Shutdown() {
   m_bInitialized = false;
+  LeaveWorldAtExit();
   WorldEventClientStop();
   AnswerKeyScript(false);
   m_roles.clear();

@@ -31,6 +31,8 @@
 // A description whose first statement is "skin KIND NAME" describes a
 // stand-alone skin file: the whole file is the block, and a skel skin names
 // the actor description whose bones it binds to with "skeleton FILE".
+// Written to a name ending in ".kom", such a description gives the skin's
+// material library alone: a stand-alone library that a skin takes by name.
 // A description whose first statement is "effect KIND" describes a
 // stand-alone effect file instead (KIND emitter, ribbon, dynribbon,
 // projector or blur); its statements are the kind's field names with their
@@ -60,6 +62,7 @@
 #include "actor/effect/ev_effect_projector.h"
 #include "actor/effect/ev_effect_ribbon.h"
 #include "actor/ev_actor.h"
+#include "actor/ev_material.h"
 #include "base/core/ev_base.h"
 #include "base/data/ev_archive.h"
 #include "actor_build_skin.h"
@@ -580,15 +583,22 @@ int BuildSkinFile(const char* description, const char* output) {
   }
   std::unique_ptr<EV_Skin> skin(tool::BuildSkin(text, context));
   if (!skin) return 1;
+  const std::string out = output;
+  const bool library = out.size() > 4 && out.compare(out.size() - 4, 4, ".kom") == 0;
+  if (library && !skin->m_pMaterialLibrary) return Fail(description, text.number, "the skin has no material"), 1;
+  ev_base::EvObject& written = library ? static_cast<ev_base::EvObject&>(*skin->m_pMaterialLibrary)
+                                       : static_cast<ev_base::EvObject&>(*skin);
   ev_base::EvMemoryArchive first;
-  if (!ObjectBytes(*skin, first)) {
+  if (!ObjectBytes(written, first)) {
     std::fprintf(stderr, "%s: the writer failed\n", description);
     return 1;
   }
   ev_base::EvMemoryArchive in2(first.GetBuffer(), first.GetSize());
   std::unique_ptr<ev_base::EvObject> again(in2.ReadObject(nullptr));
   ev_base::EvMemoryArchive second;
-  const bool ok = again && dynamic_cast<EV_Skin*>(again.get()) && ObjectBytes(*again, second) &&
+  const bool kind = library ? dynamic_cast<EV_MaterialLib*>(again.get()) != nullptr
+                             : dynamic_cast<EV_Skin*>(again.get()) != nullptr;
+  const bool ok = again && kind && ObjectBytes(*again, second) &&
                   second.GetSize() == first.GetSize() &&
                   std::memcmp(second.GetBuffer(), first.GetBuffer(), static_cast<size_t>(first.GetSize())) == 0;
   if (!ok) {

@@ -196,7 +196,7 @@ void CUiItem::TryOnItem(const SModel* pModel, CItemInstance* item) {
   auto held = m_mapPreviewSkin.find(type);
   if (held != m_mapPreviewSkin.end()) m_preview.m_pRole->RemoveSkin(held->second.c_str());
   const std::string skin = ResolveRoleEffectName(user, "other", item->GetModelName(true).c_str());
-  if (m_preview.m_pRole->AddSkin(skin.c_str()))
+  if (IsRoleEffectFileName(skin) && m_preview.m_pRole->AddSkin(skin.c_str()))
     m_mapPreviewSkin[type] = skin;
   else if (held != m_mapPreviewSkin.end())
     m_mapPreviewSkin.erase(held);

@@ -183,8 +183,11 @@ bool CRoleView::Dress(CGameCreature* creature, const SModel* row) {
   const std::string* defaults[3] = {&row->bodySkin, &row->handSkin, &row->footSkin};
   for (int slot = 3; slot <= 5; ++slot) {
     CItemInstance* item = worn(slot);
-    const std::string skin = item ? ResolveRoleEffectName(creature, "other", item->GetModelName(true).c_str())
-                                  : *defaults[slot - 3];
+    std::string skin = item ? ResolveRoleEffectName(creature, "other", item->GetModelName(true).c_str())
+                            : *defaults[slot - 3];
+    // An item without an entry for this wearer shows the model's own skin,
+    // as the creature in the world does.
+    if (item && !IsRoleEffectFileName(skin)) skin = *defaults[slot - 3];
     if (!skin.empty()) m_pRole->AddSkin(skin.c_str());
   }
   const int32_t party = creature->GetData().m_party, sex = creature->GetData().m_sex;

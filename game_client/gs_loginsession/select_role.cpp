@@ -307,7 +307,7 @@ void CGameStageSelectChar::DressRole(SSelectRole* slot, const SModel* model) {
     if (item) {
       const std::string skin = ResolveRoleEffectName(&wearer, "other", item->GetModelName(true).c_str());
       // A descriptor without an entry for this wearer names no file.
-      if (!skin.empty() && skin != "param error" && skin != "unknown") slot->pRole->AddSkin(skin.c_str());
+      if (IsRoleEffectFileName(skin)) slot->pRole->AddSkin(skin.c_str());
     } else if (!modelSkins[part - 3]->empty()) {
       slot->pRole->AddSkin(modelSkins[part - 3]->c_str());
     }

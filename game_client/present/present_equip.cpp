@@ -87,6 +87,10 @@ const SEquipEffectRecord* FindEquipRecord(const std::vector<SEquipEffectRecord>&
   return nullptr;
 }
 
+bool IsRoleEffectFileName(const std::string& name) {
+  return !name.empty() && name != "param error" && name != "unknown";
+}
+
 std::string ResolveRoleEffectName(const CGameCreature* creature, const char* kind, const char* descriptor) {
   if (!creature || !creature->IsUser()) return "unknown";
   std::vector<SEquipEffectRecord> records;

@@ -47,6 +47,9 @@ const SEquipEffectRecord* FindEquipRecord(const std::vector<SEquipEffectRecord>&
 // for an unknown kind or no match, "unknown" for a creature that is not a
 // player (or none).
 std::string ResolveRoleEffectName(const CGameCreature* creature, const char* kind, const char* descriptor);
+// Whether a name ResolveRoleEffectName gave names a file: its two answers
+// for no entry ("param error", "unknown") and the empty name do not.
+bool IsRoleEffectFileName(const std::string& name);
 // 1 with the matching entry's fields copied out; 0 for an empty descriptor,
 // a refused parse or no match.
 int32_t AddArmetEquipEffect(int32_t party, int32_t sex, const char* descriptor, std::string& effect,

@@ -392,6 +392,9 @@ void CPresentEvent::OnEvent_SkillBuffAdded(uint32_t dwCreatureId, CBuffClass* pB
 
 void CPresentEvent::OnEvent_SkillBuffRemoved(CGameCreature* pGameCre, uint32_t dwBuffId) {
   static const char kOp[] = "CPresentEvent::OnEvent_SkillBuffRemoved";
+  // A creature that has left the world lets its buffs go with it; there is
+  // nobody left to show their end to (the player's own going among them).
+  if (pGameCre && !pGameCre->IsInWorld()) return;
   // Only the player's own buffs float a line: another creature's buff that
   // goes (a monster's, as the world empties at shutdown) asks for nothing.
   CGameUser* pUser = GetUser();

@@ -188,7 +188,7 @@ TEST_F(ShortcutProgramTest, TheSavedBarLoadsAKeyFiresItAndTheTimerSendsTheChange
   CUiShortcut* bar = GetUiShortcut();
   ASSERT_TRUE(select->EnterGame()) << All();
   ASSERT_TRUE(Pump([&] { return Current("gs_game") && bar->GetMainSlot(0, 2)->data.kind == 4; })) << All();
-  EXPECT_EQ(bar->GetMainSlot(0, 0)->data.value, 18u);
+  EXPECT_EQ(bar->GetMainSlot(0, 0)->data.value, 1u);
   EXPECT_EQ(bar->GetMainSlot(0, 1)->data.value2, 3001u);
   EXPECT_EQ(bar->GetGridSlot(0, 0)->data.kind, 4);
   EXPECT_FALSE(bar->IsDirty());
@@ -213,11 +213,11 @@ TEST_F(ShortcutProgramTest, TheSavedBarLoadsAKeyFiresItAndTheTimerSendsTheChange
   bar->OnProcTimerTick(bar->GetSaveTimer(), 1, SHORTCUT_SAVE_MS);
   EXPECT_FALSE(bar->IsDirty()) << All();
   std::string want = LoopbackShortcutSavedBlock();
-  // Slot 194's record becomes slot 197's, which sorts after 195.
+  // Slot 194's record becomes slot 197's, which sorts after 195 and 196.
   const std::string item = want.substr(2 + 2 * 16, 16);
   want.erase(2 + 2 * 16, 16);
   want += item;
-  want[2 + 3 * 16] = static_cast<char>(197);
+  want[2 + 4 * 16] = static_cast<char>(197);
   ev_base::EvMemPacket* sent = GetNetPacket();
   ASSERT_NE(sent, nullptr);
   const std::string bytes(reinterpret_cast<const char*>(sent->GetByteBuffer()), static_cast<size_t>(sent->GetBytePosition()));

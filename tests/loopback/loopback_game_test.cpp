@@ -258,7 +258,7 @@ TEST_F(GameTest, TheSavedBarFollowsTheEntryAndTheClientsBlockIsKeptAsSent) {
   ScriptedClient* c = AtGame("tester", &m);
   EXPECT_EQ(Entered(Ask(c, Wire().U16(C2S_ENTER_GAME).U64(1001).Str("").b)), EnterGameAnswer(1001));
   const std::string block = LoopbackShortcutBlock();
-  ASSERT_EQ(block.size(), 2u + 6 * 16);
+  ASSERT_EQ(block.size(), 2u + 7 * 16);
   Bytes expected = Wire().U16(S2C_SHORTCUT).U16(static_cast<unsigned>(block.size())).b;
   expected.insert(expected.end(), block.begin(), block.end());
   EXPECT_EQ(After(c, 2).bytes, expected);

@@ -148,6 +148,13 @@ double ChangedShare(const Picture& a, const Picture& b) {
 }
 
 
+// Whether a log holds a line written at the error level: the client's
+// "[date time ERRO category]" and the server's "[loopback ERRO]". A refusal
+// logged lower (a walk with no way there) does not count, whatever it says.
+bool HasErrorLine(const std::string& log) {
+  return log.find(" ERRO ") != std::string::npos || log.find(" ERRO]") != std::string::npos;
+}
+
 // A widget's rectangle in screen pixels as the sample world layout places
 // it: the "Location" of the first element named `name` after the element
 // named `parent` (empty: from the start), offset by the parent's own. The
@@ -631,10 +638,113 @@ TEST_F(RoadProcessTest, AClickOnTheGrassBelowTheTrackedTaskWalksThePlayerAndTheC
   EXPECT_EQ(log.find(".koa.koa]"), std::string::npos) << log;
   EXPECT_EQ(log.find(".koa.eva]"), std::string::npos) << log;
   EXPECT_EQ(log.find("TslObject::StaticShutdown"), std::string::npos) << log;
+  // Every file the run asked for is there (the worn gloves' skin named by
+  // its descriptor, the buff icons, the sky's own material), and the world
+  // ends empty: the player left it before the presentation went.
+  EXPECT_EQ(log.find("Can't find file ["), std::string::npos) << log;
+  EXPECT_EQ(log.find("Cannot found '"), std::string::npos) << log;
+  EXPECT_NE(log.find("load glove1.kos ok"), std::string::npos) << log;
+  EXPECT_NE(log.find("load _sky_mtl.kom ok"), std::string::npos) << log;
+  EXPECT_NE(log.find("object leak 0\n"), std::string::npos) << log;
   for (const std::string* text : {&log, &server}) {
     EXPECT_EQ(text->find("ERRO"), std::string::npos) << *text;
     EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
   }
+}
+
+// The sample world on the server's side, as ./run.sh --loopback starts it.
+const std::vector<std::string> kWorldSwitches = {"world=1", "chatnotice=1", "shortcut=1", "itemdlg=1", "shop=1",
+                                                 "skills=1",  "task=1",       "guild=1"};
+
+TEST_F(RoadProcessTest, OutsideTheYardTabAndTheActionBarFightAGreyWolfThatFightsBack) {
+  kill(m_server, SIGTERM);
+  WaitFor(m_server, 5000);
+  m_listPort = 0;
+  StartServer(kWorldSwitches);
+  // The committed fight of ./run.sh --loopback, and the same road stopped
+  // right after the entry.
+  const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
+  const size_t entered = fight.find("wait stage gs_game");
+  ASSERT_NE(entered, std::string::npos);
+  const std::string entry = fight.substr(0, fight.find('\n', entered) + 1) + "sleep 2000\nquit\n";
+  fs::path atEntry, fought;
+  ASSERT_EQ(RunClient("entry", entry, &atEntry), 0) << ReadAll(m_dir / "entry.out");
+  ASSERT_EQ(RunClient("fight", fight, &fought), 0) << ReadAll(m_dir / "fight.out");
+  const std::string out = ReadAll(m_dir / "fight.out");
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  ASSERT_EQ(kill(m_server, SIGTERM), 0);
+  EXPECT_EQ(WaitFor(m_server, 5000), 0);
+  m_server = -1;
+
+  // The player's attack reached the world and struck a wolf (their object
+  // ids start at 900201), and the wolves struck back.
+  const std::string server = ReadAll(m_dir / "server.log");
+  const std::string log = LogOf(fought);
+  const size_t said = log.find("user_enter_game: '");
+  ASSERT_NE(said, std::string::npos) << log;
+  const std::string player = std::to_string(strtoul(log.c_str() + log.find("' (", said) + 3, nullptr, 10));
+  EXPECT_NE(server.find("loopback: world: player " + player + " uses skill 1 on 9002"), std::string::npos) << server;
+  EXPECT_NE(server.find("loopback: world: " + player + " hits 9002"), std::string::npos) << server;
+  EXPECT_NE(server.find(" hits " + player + " with skill "), std::string::npos) << server;
+  // The client made the wolves from the server's records.
+  EXPECT_NE(log.find("CGsSceneClt: Grey Wolf "), std::string::npos) << log;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+  EXPECT_NE(log.find("object leak 0\n"), std::string::npos) << log;
+
+  // The fight stands somewhere else than the entry: most of the picture moved.
+  const Picture before = ReadJpeg(ShotOf(atEntry)), after = ReadJpeg(ShotOf(fought));
+  ASSERT_EQ(before.width, 1024);
+  EXPECT_GT(ChangedShare(before, after), 0.05);
+  // The target frame holds the wolf: its life bar at the top is lit.
+  const Rect hp = LayoutRect("frmTarget", "pbHP");
+  ASSERT_GT(hp.w, 0);
+  const unsigned char* px = &after.rgb[(static_cast<size_t>(hp.y + hp.h / 2) * after.width + hp.x + hp.w / 5) * 3];
+  EXPECT_GT(px[0] + px[1] + px[2], 3 * 150) << "the target's life bar";
+}
+
+TEST_F(RoadProcessTest, TheWolvesKillAPlayerOfLittleLifeTheDeathDialogShowsAndHeRevivesBesideElderChen) {
+  // A player of 40 life among the wolves.
+  kill(m_server, SIGTERM);
+  WaitFor(m_server, 5000);
+  m_listPort = 0;
+  std::vector<std::string> switches = kWorldSwitches;
+  switches.push_back("life=40");
+  StartServer(switches);
+  const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
+  const size_t tab = fight.find("key TAB");
+  ASSERT_NE(tab, std::string::npos);
+  const std::string road = fight.substr(0, tab) +
+                           "key TAB\nsleep 300\nkey 1\n"
+                           "wait widget layWorld.frmMessage 30000\n"
+                           "sleep 3000\nquit\n";
+  fs::path died;
+  ASSERT_EQ(RunClient("died", road, &died), 0) << ReadAll(m_dir / "died.out");
+  const std::string out = ReadAll(m_dir / "died.out");
+  EXPECT_NE(out.find("widget layWorld.frmMessage shown"), std::string::npos) << out;
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  ASSERT_EQ(kill(m_server, SIGTERM), 0);
+  EXPECT_EQ(WaitFor(m_server, 5000), 0);
+  m_server = -1;
+  const std::string server = ReadAll(m_dir / "server.log");
+  const size_t death = server.find(" dies, killed by 9002");
+  ASSERT_NE(death, std::string::npos) << server;
+  EXPECT_NE(server.find(" revives at 2550,2450", death), std::string::npos) << server;
+  const std::string log = LogOf(died);
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+  // Back beside Elder Chen with his life: the player frame's bar is lit to
+  // its end and the death dialog is gone.
+  const Picture after = ReadJpeg(ShotOf(died));
+  ASSERT_EQ(after.width, 1024);
+  const Rect hp = LayoutRect("frmMainChar", "pbCharHP");
+  ASSERT_GT(hp.w, 0);
+  const unsigned char* px = &after.rgb[(static_cast<size_t>(hp.y + hp.h / 2) * after.width + hp.x + hp.w * 85 / 100) * 3];
+  EXPECT_GT(px[0] + px[1] + px[2], 3 * 150) << "the player's life bar";
 }
 
 TEST_F(RoadProcessTest, AMissingOrMalformedKeyScriptIsOneLineAndTheClientRunsWithoutIt) {

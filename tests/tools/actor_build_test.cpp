@@ -24,6 +24,7 @@ namespace {
 
 const std::string kActors = std::string(EV_CLIENT_DIR) + "/packed/model/actor/";
 const std::string kTextures = std::string(EV_CLIENT_DIR) + "/packed/texture/";
+const std::string kMaterials = std::string(EV_CLIENT_DIR) + "/packed/model/material/";
 
 class ActorBuildTest : public ActorEngineTest {
  protected:
@@ -282,8 +283,23 @@ TEST(ActorBuildPictures, EveryTextureOfEverySampleSkinIsBuilt) {
         EXPECT_TRUE(std::filesystem::exists(kTextures + name)) << entry.path() << ": " << name;
     }
   }
+  // A stand-alone material library is the materials of its description's
+  // skin block.
+  for (const auto& entry : std::filesystem::directory_iterator(kMaterials)) {
+    const std::string bytes = evtest::ReadFileBytes(entry.path().c_str());
+    ev_base::EvMemoryArchive in(bytes.data(), static_cast<int>(bytes.size()));
+    std::unique_ptr<ev_base::EvObject> object(in.ReadObject(nullptr));
+    auto* library = dynamic_cast<EV_MaterialLib*>(object.get());
+    ASSERT_NE(library, nullptr) << entry.path();
+    ++skins;
+    const std::vector<std::string> names = TextureNames(*library);
+    EXPECT_FALSE(names.empty()) << entry.path();
+    for (const std::string& name : names)
+      EXPECT_TRUE(std::filesystem::exists(kTextures + name)) << entry.path() << ": " << name;
+  }
   // One skin for every "skin" statement of the descriptions (embedded
-  // blocks and stand-alone skin files alike): none was left out.
+  // blocks, stand-alone skin files and material libraries alike): none was
+  // left out.
   int described = 0;
   for (const auto& entry : std::filesystem::directory_iterator(std::string(EV_CLIENT_DIR) + "/actor_src")) {
     std::istringstream lines(evtest::ReadFileBytes(entry.path().c_str()));

@@ -24,6 +24,10 @@ struct Player {
   EvPlatKeyScriptResolver resolver = nullptr;
   // Modifiers the played lines hold down, let go when the script ends.
   std::vector<int> held;
+  // Whether the played lines hold the left button down, and where the
+  // pointer stands.
+  bool pressed = false;
+  int x = 0, y = 0;
 };
 
 Player& P() {
@@ -143,6 +147,22 @@ bool ParseLine(const std::string& raw, int number, EvPlatKeyCommand* cmd, std::s
     cmd->name = w[1];
     return true;
   }
+  if (verb == "press" || verb == "move") {
+    cmd->kind = verb == "press" ? EvPlatKeyCommand::PRESS : EvPlatKeyCommand::MOVE;
+    long x = 0, y = 0;
+    const size_t comma = w.size() == 2 ? w[1].find(',') : std::string::npos;
+    if (comma == std::string::npos || !Number(w[1].substr(0, comma), 32767, &x) ||
+        !Number(w[1].substr(comma + 1), 32767, &y))
+      return *reason = verb + " needs X,Y", false;
+    cmd->x = static_cast<int>(x);
+    cmd->y = static_cast<int>(y);
+    return true;
+  }
+  if (verb == "lift") {
+    cmd->kind = EvPlatKeyCommand::LIFT;
+    if (w.size() != 1) return *reason = "lift takes nothing", false;
+    return true;
+  }
   if (verb == "wait") {
     if (w.size() < 3 || w.size() > 4) return *reason = "wait needs 'stage' or 'widget', a name and maybe milliseconds", false;
     if (w[1] == "stage") cmd->kind = EvPlatKeyCommand::WAIT_STAGE;
@@ -175,6 +195,8 @@ void ReleaseHeld(HWND hwnd) {
   Player& p = P();
   for (auto k = p.held.rbegin(); k != p.held.rend(); ++k) EvPlatNullKey(hwnd, *k, false);
   p.held.clear();
+  if (p.pressed) EvPlatNullMouseButton(hwnd, 0, false, p.x, p.y);
+  p.pressed = false;
 }
 
 void Say(const EvPlatKeyCommand& cmd, const std::string& what) {
@@ -226,6 +248,7 @@ bool EvPlatKeyScriptParse(const std::string& text, std::vector<EvPlatKeyCommand>
   // Which modifiers the lines so far hold: a hold twice or a release of a
   // key not held is a slip in the script, told by its line.
   std::vector<std::string> held;
+  bool pressed = false;
   for (std::string raw; std::getline(in, raw);) {
     ++number;
     if (raw.size() > EVPLAT_KEY_SCRIPT_LINE_MAX) {
@@ -250,6 +273,14 @@ bool EvPlatKeyScriptParse(const std::string& text, std::vector<EvPlatKeyCommand>
       }
       if (hold) held.push_back(key);
       else held.erase(at);
+    }
+    if (cmd.kind == EvPlatKeyCommand::PRESS || cmd.kind == EvPlatKeyCommand::LIFT) {
+      const bool press = cmd.kind == EvPlatKeyCommand::PRESS;
+      if (press == pressed) {
+        if (error) *error = "line " + std::to_string(number) + (press ? ": the button is down already" : ": the button is not down");
+        return false;
+      }
+      pressed = press;
     }
     out.push_back(cmd);
   }
@@ -292,6 +323,7 @@ void EvPlatKeyScriptReset() {
   p.loaded = false;
   p.resolver = nullptr;
   p.held.clear();
+  p.pressed = false;
 }
 
 void EvPlatKeyScriptStep(HWND hwnd) {
@@ -334,6 +366,26 @@ void EvPlatKeyScriptStep(HWND hwnd) {
         break;
       case EvPlatKeyCommand::CLICK_AT:
         Click(hwnd, cmd.x, cmd.y);
+        input = true;
+        break;
+      case EvPlatKeyCommand::PRESS:
+        EvPlatNullAdvanceTime(GetDoubleClickTime() + 1);
+        EvPlatNullMouseMove(hwnd, cmd.x, cmd.y);
+        EvPlatNullMouseButton(hwnd, 0, true, cmd.x, cmd.y);
+        p.pressed = true;
+        p.x = cmd.x;
+        p.y = cmd.y;
+        input = true;
+        break;
+      case EvPlatKeyCommand::MOVE:
+        EvPlatNullMouseMove(hwnd, cmd.x, cmd.y);
+        p.x = cmd.x;
+        p.y = cmd.y;
+        input = true;
+        break;
+      case EvPlatKeyCommand::LIFT:
+        EvPlatNullMouseButton(hwnd, 0, false, p.x, p.y);
+        p.pressed = false;
         input = true;
         break;
       case EvPlatKeyCommand::CLICK_ON: {

@@ -93,7 +93,10 @@ bool MoveTo_Begin(CGameCreature* cre, CActionMoveTo* a) {
   CWalkPath* path = a->m_pPath.Get();
   if (!path || !path->IsValid() || !path->NextPoint(&x0, &y0) || !path->NextPoint(&x1, &y1)) {
     cre->OnMoveToFailed(sx, sy, tx, ty);
-    CreLogProcessError("pMoveto->m_pPath", __LINE__, kInit);
+    // No way there (a blocked point, a wall between): the walk is refused,
+    // which clicks and approaches meet in play; it is no program error.
+    if (ev_base::EvLog* log = cre_internal::RootLog())
+      log->Warn("LOG_PROCESS_ERROR(%s) at line %d in %s.\n", "pMoveto->m_pPath", __LINE__, kInit);
     return false;
   }
   a->m_segStartX = cre->m_position.x;

@@ -121,6 +121,13 @@ TEST(KeyScriptParseTest, ABadLineIsRefusedWithItsNumberAndReason) {
       {"hold CTRL\nrelease CONTROL\nrelease CTRL", "line 5: CONTROL is not held"},
       {"hold SHIFT\nhold SHIFT", "line 4: SHIFT is held already"},
       {"hold ALT\nrelease SHIFT", "line 4: SHIFT is not held"},
+      {"press", "line 3: press needs X,Y"},
+      {"press 5", "line 3: press needs X,Y"},
+      {"move 5,y", "line 3: move needs X,Y"},
+      {"lift now", "line 3: lift takes nothing"},
+      {"lift", "line 3: the button is not down"},
+      {"press 1,2\npress 3,4", "line 4: the button is down already"},
+      {"press 1,2\nlift\nlift", "line 5: the button is not down"},
       {std::string(EVPLAT_KEY_SCRIPT_LINE_MAX + 1, 'x'), "line 3: longer than 1024"},
   };
   for (const auto& k : cases) {
@@ -280,6 +287,24 @@ TEST_F(KeyScriptPlayTest, AModifierStillHeldIsLetGoWhenTheScriptEndsOrStops) {
       EXPECT_FALSE(AsyncDown(vk)) << k.what << " " << vk;
     }
   }
+}
+
+TEST_F(KeyScriptPlayTest, APressedButtonStaysDownThroughMovesUntilItsLift) {
+  std::string said;
+  ASSERT_TRUE(Load(Write("press 5,6\nmove 7,8\nsleep 40\nlift\npress 9,10\n"), &said)) << said;
+  PumpSome();
+  EXPECT_EQ(Input(), (std::vector<std::string>{"WM_MOUSEMOVE 0 60005", "WM_LBUTTONDOWN 1 60005",
+                                               "WM_MOUSEMOVE 1 80007"}));
+  EXPECT_TRUE(Down(VK_LBUTTON));
+  Seen().clear();
+  usleep(60 * 1000);
+  // The lift comes where the pointer moved to; the last press is let go
+  // when the script ends.
+  PumpSome(6);
+  EXPECT_EQ(Input(), (std::vector<std::string>{"WM_LBUTTONUP 0 80007", "WM_MOUSEMOVE 0 A0009",
+                                               "WM_LBUTTONDOWN 1 A0009", "WM_LBUTTONUP 0 A0009"}));
+  EXPECT_FALSE(EvPlatKeyScriptRunning());
+  EXPECT_FALSE(Down(VK_LBUTTON));
 }
 
 TEST_F(KeyScriptPlayTest, AWaitThatIsNotMetInTimeEndsTheScript) {

@@ -25,10 +25,11 @@ void Record(std::string& out, uint16_t id, uint16_t kind, uint32_t value, uint32
 
 std::string LoopbackShortcutBlock() {
   std::string b;
-  U16(b, 6);
-  Record(b, 193, 1, 18, 0, 1);     // main slot 1: a skill
+  U16(b, 7);
+  Record(b, 193, 1, 1, 0, 1);      // main slot 1: the basic attack
   Record(b, 194, 2, 5001, 3001, 0);  // main slot 2: an item by serial and template
   Record(b, 195, 4, 1, 0, 0);      // main slot 3: sit
+  Record(b, 196, 1, 20, 0, 1);     // main slot 4: the fireball
   Record(b, 1, 4, 3, 0, 0);        // grid line 1, column 1: no grid bar shows it
   Record(b, 0, 1, 7, 0, 1);        // no slot
   Record(b, 229, 1, 8, 0, 1);      // no slot
@@ -37,11 +38,12 @@ std::string LoopbackShortcutBlock() {
 
 std::string LoopbackShortcutSavedBlock() {
   std::string b;
-  U16(b, 4);
+  U16(b, 5);
   Record(b, 1, 4, 3, 0, 0);
-  Record(b, 193, 1, 18, 0, 1);
+  Record(b, 193, 1, 1, 0, 1);
   Record(b, 194, 2, 5001, 3001, 0);
   Record(b, 195, 4, 1, 0, 0);
+  Record(b, 196, 1, 20, 0, 1);
   return b;
 }
 

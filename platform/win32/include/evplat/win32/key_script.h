@@ -18,13 +18,18 @@
 //                       or a hold of one already held, is a malformed line
 //   click X,Y           the pointer moves to client position X,Y, the left button clicks
 //   click NAME          the same at the centre of what the resolver places under NAME
+//   press X,Y           the pointer moves to X,Y and the left button goes down and
+//                       stays down; a press while one is down is a malformed line
+//   move X,Y            the pointer moves to X,Y (with the button held, a drag)
+//   lift                the left button goes up where the pointer is; a lift with
+//                       no press before it is a malformed line
 //   wait stage NAME [MS]   until the resolver says stage NAME is current
 //   wait widget NAME [MS]  until the resolver says NAME is shown
 //   sleep MS            the lines after it wait MS milliseconds
 //   quit                the window's close button
 //
-// Keys still held when the script ends, or when it stops, are let go then:
-// a run never goes on with a modifier stuck down.
+// Keys and the button still held when the script ends, or when it stops,
+// are let go then: a run never goes on with a modifier stuck down.
 //
 // A wait gives up after MS milliseconds (EVPLAT_KEY_SCRIPT_WAIT_MS when not
 // given). Each met wait and the script's end are one line on stderr
@@ -52,12 +57,12 @@ enum {
 
 // One command of a key script.
 struct EvPlatKeyCommand {
-  enum Kind { TYPE, KEY, HOLD, RELEASE, CLICK_AT, CLICK_ON, WAIT_STAGE, WAIT_WIDGET, SLEEP, QUIT };
+  enum Kind { TYPE, KEY, HOLD, RELEASE, CLICK_AT, CLICK_ON, WAIT_STAGE, WAIT_WIDGET, SLEEP, QUIT, PRESS, MOVE, LIFT };
   Kind kind = QUIT;
   int line = 0;             // 1-based line in the file
   std::u16string text;      // TYPE
   int vk = 0;               // KEY, HOLD, RELEASE
-  int x = 0, y = 0;         // CLICK_AT
+  int x = 0, y = 0;         // CLICK_AT, PRESS, MOVE
   std::string name;         // CLICK_ON, WAIT_STAGE, WAIT_WIDGET
   DWORD ms = 0;             // WAIT_*, SLEEP
 };
