@@ -645,15 +645,14 @@ void CGsSkillClt::Update(int32_t elapsed) {
   CGameUser* user = GetUser();
   CSkillContainer* skills = user ? user->GetSkills() : nullptr;
   if (!skills) return;
-  // The bar follows the user's release (the skill window's update does this
-  // once it exists).
+  // The bar follows the user's release through all three stages: the
+  // launch, too, moves its mode on (so the next pre-action shows afresh)
+  // and keeps a box's candidates cycling.
   if (CReleaseAction* release = UserStageRelease()) {
-    if (release->state == RELEASE_STATE_PREACT || release->state == RELEASE_STATE_LOADING) {
-      CSkillInstance* using_ = skills->GetUsingSkill();
-      CSkillClass* c = using_ ? using_->GetClass() : nullptr;
-      GetCastBar()->SetStage(release->state, c ? c->Name.c_str() : "");
-      GetCastBar()->SetProgress(release->GetProgress());
-    }
+    CSkillInstance* using_ = skills->GetUsingSkill();
+    CSkillClass* c = using_ ? using_->GetClass() : nullptr;
+    GetCastBar()->SetStage(release->state, c ? c->Name.c_str() : "");
+    GetCastBar()->SetProgress(release->GetProgress());
   }
   if (m_pUiSkill) m_pUiSkill->Update(static_cast<uint32_t>(elapsed));
   if (m_pUiTalent) m_pUiTalent->Update(static_cast<uint32_t>(elapsed));

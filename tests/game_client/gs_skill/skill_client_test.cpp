@@ -418,6 +418,33 @@ TEST_F(SkillClientTest, ALocalReleaseSendsItsRequestAndWaitsForTheServersEndOfTh
   EXPECT_FALSE(system->GetCastBar()->IsShown()) << "reason 1 hides the bar";
 }
 
+TEST_F(SkillClientTest, TheBarFollowsTheReleaseIntoItsLaunchSoTheNextPreActionShowsAfresh) {
+  PreActionSkill(311);
+  CSkillContainer* skills = user->GetSkills();
+  ASSERT_TRUE(system->GetOperator()->ReleaseSkill(user, 311, 1, Self(), 0, 0));
+  CReleaseAction* release = skills->GetRunningRelease();
+  ASSERT_NE(release, nullptr);
+  CUiProgress* bar = system->GetCastBar();
+  system->Update(16);
+  ASSERT_EQ(bar->GetMode(), CUiProgress::MODE_PREACT);
+  ASSERT_TRUE(bar->IsShown());
+  // The launch: the bar's mode moves on, the frame stays as the stage left it.
+  release->state = RELEASE_STATE_LAUNCH;
+  system->Update(16);
+  EXPECT_EQ(bar->GetMode(), CUiProgress::MODE_LAUNCH);
+  EXPECT_TRUE(bar->IsShown());
+  // A following pre-action (no use end between) shows its stage again.
+  release->state = RELEASE_STATE_PREACT;
+  system->Update(16);
+  EXPECT_EQ(bar->GetMode(), CUiProgress::MODE_PREACT);
+  EXPECT_TRUE(bar->IsShown());
+  release->state = RELEASE_STATE_END;
+  system->Update(16);
+  EXPECT_EQ(bar->GetMode(), CUiProgress::MODE_PREACT) << "an ended release leaves the bar to the use end";
+  system->Event_SkillUseEnd(311, 1, 0);
+  EXPECT_EQ(bar->GetMode(), CUiProgress::MODE_NONE);
+}
+
 TEST_F(SkillClientTest, TheChargesLaunchLocksThePlayersMovesUntilItsUseEnds) {
   const uint32_t savedTick = EvNowTick;
   EvNowTick = 70000;
