@@ -1054,6 +1054,14 @@ void CGsSkillClt::OnBuffAdded(void* owner, void* buffPointer, int32_t, bool) {
   release->params[0] = buff->GetParam(0);
   release->params[1] = buff->GetParam(1);
   release->FinishNow();
+  // The ride buff mounts its owner: the item's id and level ride in its
+  // parameters. A serial already known stays (the flag 1 stands in for it
+  // until the mount item's use end names it).
+  if (c->m_Type == CBuffClass::BUFF_TYPE_RIDER) {
+    if (creature->m_rideItemSerial == 0) creature->m_rideItemSerial = 1;
+    creature->m_rideItemValue = buff->GetParam(1);
+    creature->m_rideValue = buff->GetParam(0);
+  }
 }
 
 void CGsSkillClt::OnBuffRemoved(void* owner, int32_t buffId) {
@@ -1090,6 +1098,9 @@ void CGsSkillClt::OnCreActionBegin(void* creature, void* actionPointer) {
   CItemContainer* bag = user->GetBag();
   CGsItemClt* items = bag && bag->GetUsingItem() ? FindGsItemClt() : nullptr;
   if (items && items->GetItemOperator()) items->GetItemOperator()->StopUseRelease(user, 3);
+  // A running compose stops too (the operator asks only while one runs).
+  if (CGsItemClt* itemClient = FindGsItemClt())
+    if (CItemOperator_Clt* op = itemClient->GetItemOperator()) op->RequestStopCompose();
   GetCastBar()->Hide();
 }
 
