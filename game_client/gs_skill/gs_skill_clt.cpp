@@ -43,9 +43,11 @@
 #include "gs_skill/gs_skill_talent_clt_ui_study.h"
 #include "gs_skill/gs_skill_talent_clt_ui_talent.h"
 #include "ui/evui_desktop.h"
+#include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_events.h"
 #include "gs_item/gs_item_clt.h"
+#include "gs_skill/gs_skill_talent_clt_ui_hint.h"
 #include "gs_item/gs_item_compose_ui.h"
 #include "gs_item/item_operator_clt.h"
 #include "shared/gs_creature/action.h"
@@ -1117,6 +1119,15 @@ void CGsSkillClt::OnShortcut(int32_t trigger, int32_t kind, void* record, void* 
   CSkillInstance* skill = skills && GetSkillClass(skillId) ? skills->FindSkill(skillId) : nullptr;
   if (!skill) {
     if (widget) static_cast<ui::EvUiWidget*>(widget)->SetHintText("");
+    return;
+  }
+  if (trigger == 5) {
+    // Pointing at the slot: the skill's tooltip at the level learned.
+    if (widget) {
+      ui::EvUiRichText hint;
+      BuildSkillTooltip(&hint, user, skillId, skill->GetLevel());
+      static_cast<ui::EvUiWidget*>(widget)->SetHintRichText(hint);
+    }
     return;
   }
   if (trigger != 1 && trigger != 2 && trigger != 6) return;

@@ -39,6 +39,7 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
+#include "ui/ui_shortcut.h"
 #include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_label.h"
@@ -705,6 +706,29 @@ TEST_F(SkillWorldEventsTest, AClickOnThePlayersPortraitGivesTheWaitingSkillThePl
   EXPECT_EQ(aimedAt(102), -1);
   EXPECT_EQ(op->m_nCreatureSkillId, 102);
   EXPECT_EQ(layer->GetCharacterFrames().GetTargetId(), static_cast<uint32_t>(user->GetObjectId()));
+}
+
+TEST_F(SkillWorldEventsTest, PointingAtAnActionBarSkillShowsItsTooltipAndAnUnlearnedOneNone) {
+  CUiShortcut* bar = GetUiShortcut();
+  ASSERT_NE(bar, nullptr);
+  SUiShortcut* slot = bar->GetMainSlot(0, 0);
+  ASSERT_NE(slot, nullptr);
+  ui::EvUiWidget* button = slot->pBtnShortcut;
+  ASSERT_NE(button, nullptr) << "the action bar's first button";
+  slot->data.kind = 1;
+  slot->data.value = 101;
+  button->m_OnHint.Fire(button, nullptr);
+  const ui::EvUiRichText& hint = button->GetHintRichText();
+  ASSERT_GT(hint.GetLineCount(), 0);
+  ASSERT_FALSE(hint.GetLine(0)->items.empty());
+  EXPECT_EQ(hint.GetLine(0)->items[0].text, "Attack") << "the skill's title line";
+  // A skill the player has not learned empties the hint.
+  slot->data.value = 999;
+  button->SetHintText("stale");
+  button->m_OnHint.Fire(button, nullptr);
+  EXPECT_EQ(button->GetHintText(), "");
+  slot->data.kind = 0;
+  slot->data.value = 0;
 }
 
 TEST_F(SkillWorldEventsTest, ThePointerTurnsToTheAttackCursorOverACreatureThePlayerMayAttack) {
