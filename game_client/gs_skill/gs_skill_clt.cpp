@@ -43,9 +43,11 @@
 #include "gs_skill/gs_skill_talent_clt_ui_study.h"
 #include "gs_skill/gs_skill_talent_clt_ui_talent.h"
 #include "ui/evui_desktop.h"
+#include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_events.h"
 #include "gs_item/gs_item_clt.h"
+#include "gs_skill/gs_skill_talent_clt_ui_hint.h"
 #include "gs_item/gs_item_compose_ui.h"
 #include "gs_item/item_operator_clt.h"
 #include "shared/gs_creature/action.h"
@@ -645,15 +647,14 @@ void CGsSkillClt::Update(int32_t elapsed) {
   CGameUser* user = GetUser();
   CSkillContainer* skills = user ? user->GetSkills() : nullptr;
   if (!skills) return;
-  // The bar follows the user's release (the skill window's update does this
-  // once it exists).
+  // The bar follows the user's release through all three stages: the
+  // launch, too, moves its mode on (so the next pre-action shows afresh)
+  // and keeps a box's candidates cycling.
   if (CReleaseAction* release = UserStageRelease()) {
-    if (release->state == RELEASE_STATE_PREACT || release->state == RELEASE_STATE_LOADING) {
-      CSkillInstance* using_ = skills->GetUsingSkill();
-      CSkillClass* c = using_ ? using_->GetClass() : nullptr;
-      GetCastBar()->SetStage(release->state, c ? c->Name.c_str() : "");
-      GetCastBar()->SetProgress(release->GetProgress());
-    }
+    CSkillInstance* using_ = skills->GetUsingSkill();
+    CSkillClass* c = using_ ? using_->GetClass() : nullptr;
+    GetCastBar()->SetStage(release->state, c ? c->Name.c_str() : "");
+    GetCastBar()->SetProgress(release->GetProgress());
   }
   if (m_pUiSkill) m_pUiSkill->Update(static_cast<uint32_t>(elapsed));
   if (m_pUiTalent) m_pUiTalent->Update(static_cast<uint32_t>(elapsed));
@@ -1055,6 +1056,14 @@ void CGsSkillClt::OnBuffAdded(void* owner, void* buffPointer, int32_t, bool) {
   release->params[0] = buff->GetParam(0);
   release->params[1] = buff->GetParam(1);
   release->FinishNow();
+  // The ride buff mounts its owner: the item's id and level ride in its
+  // parameters. A serial already known stays (the flag 1 stands in for it
+  // until the mount item's use end names it).
+  if (c->m_Type == CBuffClass::BUFF_TYPE_RIDER) {
+    if (creature->m_rideItemSerial == 0) creature->m_rideItemSerial = 1;
+    creature->m_rideItemValue = buff->GetParam(1);
+    creature->m_rideValue = buff->GetParam(0);
+  }
 }
 
 void CGsSkillClt::OnBuffRemoved(void* owner, int32_t buffId) {
@@ -1091,6 +1100,9 @@ void CGsSkillClt::OnCreActionBegin(void* creature, void* actionPointer) {
   CItemContainer* bag = user->GetBag();
   CGsItemClt* items = bag && bag->GetUsingItem() ? GetGsItemClt() : nullptr;
   if (items && items->GetItemOperator()) items->GetItemOperator()->StopUseRelease(user, 3);
+  // A running compose stops too (the operator asks only while one runs).
+  if (CGsItemClt* itemClient = FindGsItemClt())
+    if (CItemOperator_Clt* op = itemClient->GetItemOperator()) op->RequestStopCompose();
   GetCastBar()->Hide();
 }
 
@@ -1107,6 +1119,15 @@ void CGsSkillClt::OnShortcut(int32_t trigger, int32_t kind, void* record, void* 
   CSkillInstance* skill = skills && GetSkillClass(skillId) ? skills->FindSkill(skillId) : nullptr;
   if (!skill) {
     if (widget) static_cast<ui::EvUiWidget*>(widget)->SetHintText("");
+    return;
+  }
+  if (trigger == 5) {
+    // Pointing at the slot: the skill's tooltip at the level learned.
+    if (widget) {
+      ui::EvUiRichText hint;
+      BuildSkillTooltip(&hint, user, skillId, skill->GetLevel());
+      static_cast<ui::EvUiWidget*>(widget)->SetHintRichText(hint);
+    }
     return;
   }
   if (trigger != 1 && trigger != 2 && trigger != 6) return;

@@ -118,6 +118,7 @@ void CUiProgress::SetStage(int32_t state, const char* name) {
     std::snprintf(m_szName, sizeof m_szName, "%s", name);
     if (m_pName) m_pName->SetText(name);
   }
+  if (state != MODE_PREACT && state != MODE_LOADING) return;
   m_bShown = true;
   m_bFailed = false;
   Show(m_pFrame, true);

@@ -93,7 +93,7 @@ class CUiGamblingUi : public ui::IUiEventReceiver {
 
 class CUiProgress : public ev_base::EvObject {
  public:
-  enum { MODE_NONE = 0, MODE_PREACT = 1, MODE_LOADING = 2 };
+  enum { MODE_NONE = 0, MODE_PREACT = 1, MODE_LOADING = 2, MODE_LAUNCH = 3 };
   // The skill whose launch locks the player's moves, and for how long (game
   // clock ms); its use end lifts the lock.
   enum { SKILL_MOVE_LOCK = 306, MOVE_LOCK_MS = 2000 };
@@ -106,8 +106,9 @@ class CUiProgress : public ev_base::EvObject {
   // Finds the widgets (when the desktop runs) and subscribes the stage
   // handlers. True.
   bool Init();
-  // State 1 pre-action, 2 loading; the name when given. The same state again
-  // changes nothing.
+  // State 1 pre-action, 2 loading, 3 launch; the name when given. The
+  // launch shows no bar of its own: the frame stays as the last stage left
+  // it. The same state again changes nothing.
   void SetStage(int32_t state, const char* name);
   void SetProgress(float fraction);
   // Mode 0; the frame hides unless it is kept shown.

@@ -13,8 +13,10 @@
 #include "base/core/ev_log.h"
 #include "client_events.h"
 #include "game_client.h"
+#include "game_cursor.h"
 #include "gs_npc/gs_pet_clt.h"
 #include "gs_npc/ui_pet_view.h"
+#include "gs_skill/gs_skill_clt.h"
 #include "local_user.h"
 #include "present/present_creature.h"
 #include "shared/gs_chat/gs_chat.h"
@@ -863,6 +865,21 @@ void CUiCharacter::PopMenu(uint32_t id, const std::string& name, int32_t kind) {
 }
 
 void CUiCharacter::OnCharHeadClick(ui::EvUiWidget*, ui::SUiEvent*) {
+  // A skill waiting for its creature is used on the player instead.
+  CGameCursor* cursor = GetGameCursor();
+  if (cursor && cursor->GetCurrentKind() == game_cursor_skilloncre) {
+    CGsSkillClt* skills = FindGsSkillClt();
+    CSkillOperator_Clt* op = skills ? skills->GetOperator() : nullptr;
+    CGameUser* user = GetUser();
+    if (!op || !user) return;
+    SReleaseTarget self;
+    self.kind = 1;
+    self.creature = user;
+    op->UseSkill(op->m_nCreatureSkillId, op->m_nCreatureLevel, self, 1);
+    op->m_nCreatureSkillId = 0;
+    cursor->SetCursor(game_cursor_normal, nullptr, 0);
+    return;
+  }
   if (ev_base::EvEventBroadcast* events = GetEventBroadcast()) events->BroadcastEvent1(&g_evTargetSelf, EvArg('i', 4));
 }
 

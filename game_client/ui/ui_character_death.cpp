@@ -8,6 +8,7 @@
 #include "base/core/ev_event.h"
 #include "base/core/ev_log.h"
 #include "game_client.h"
+#include "gs_skill/gs_skill_talent_clt_ui_hint.h"
 #include "local_user.h"
 #include "shared/gs_battle/gs_battle.h"
 #include "shared/gs_chat/gs_chat.h"
@@ -27,6 +28,7 @@
 #include "shared/gs_skill/gs_skill_release.h"
 #include "shared/misc/typed_formatter.h"
 #include "ui/evui_desktop.h"
+#include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
 #include "ui/evui_widgetfactory.h"
 #include "ui/ui_common.h"
@@ -227,13 +229,10 @@ void CUiCharacter::OnBuffHint(ui::EvUiWidget* widget, ui::SUiEvent*) {
   }
   CSkillContainer* skills = creature ? creature->GetSkills() : nullptr;
   CBuffInstance* buff = skills ? skills->FindBuff(static_cast<int32_t>(widget->getParam1())) : nullptr;
-  if (!buff || !buff->GetClass()) return;
-  // The buff's name and its remaining time, until the skill client builds
-  // the full tooltip.
-  std::string text = buff->GetClass()->Name;
-  const std::string time = BuffTimeText(buff->m_remainTime);
-  if (!time.empty()) text += " " + time;
-  widget->SetHintTextString(text);
+  if (!buff) return;
+  ui::EvUiRichText text;
+  BuildBuffTooltip(&text, creature, buff);
+  widget->SetHintRichText(text);
 }
 
 void CUiCharacter::OnBuffRightClick(ui::EvUiWidget* widget, ui::SUiEvent*) {

@@ -309,6 +309,49 @@ TEST_F(SkillClientTest, TheServersBuffsReachThePlayerAreUpdatedAndRemoved) {
   EXPECT_EQ(user->GetSkills()->FindBuff(45), nullptr);
 }
 
+TEST_F(SkillClientTest, TheServersRideBuffMountsThePlayerWhoThenMayUseNoSkillUntilItGoes) {
+  CBuffClass& horse = items.AddBuff(46);
+  horse.m_BuffMaxLevel = 1;
+  horse.Name = "Horse";
+  horse.m_Type = CBuffClass::BUFF_TYPE_RIDER;
+  horse.Release.HasLoading = true;
+  horse.Release.LoadingTime = GetGameExpression()->Compile("60000");
+  PreActionSkill(340);
+  CSkillInstance* skill = user->GetSkills()->FindSkill(340);
+  ASSERT_NE(skill, nullptr);
+  ASSERT_TRUE(system->GetOperator()->CheckUseSkill(skill, 1, Self(), CSkillOperator_Clt::CHECK_RANGE_SLACK))
+      << user->GetSkills()->GetMessage();
+  // The buff's parameters: the mount item's level, then its id.
+  CBuffInstance* made = CGsSkill::CreateBuffInstance(46, 1, user, 2, 3, 310);
+  ASSERT_NE(made, nullptr);
+  made->m_remainTime = 60000;
+  ev_base::EvMemPacket record;
+  record.BeginWrite();
+  ASSERT_TRUE(made->SerializeNet(record));
+  CGsSkill::DeleteBuffInstance(&made);
+  ReceiveServerEvent(sent, system, g_evSevSkillBuffAdded, [&](ev_base::EvMemPacket& out) {
+    PutBlock(out, record);
+    out.WriteByte(1);
+    const int32_t unread = 0;
+    out.WriteBytes(&unread, 4);
+  });
+  ASSERT_NE(user->GetSkills()->FindBuff(46), nullptr) << All();
+  EXPECT_TRUE(user->IsRide());
+  EXPECT_EQ(user->m_rideItemValue, 310);
+  EXPECT_EQ(user->m_rideValue, 3);
+  EXPECT_FALSE(system->GetOperator()->CheckUseSkill(skill, 1, Self(), CSkillOperator_Clt::CHECK_RANGE_SLACK));
+  EXPECT_EQ(user->GetSkills()->GetMessage(), LanFind("MSG_RIDE_OPERROR"));
+  // The server takes the buff away: the player is on foot again.
+  ReceiveServerEvent(sent, system, g_evSevSkillBuffRemoved, [](ev_base::EvMemPacket& out) {
+    const int32_t id = 46;
+    out.WriteBytes(&id, 4);
+  });
+  user->GetSkills()->Tick(16);
+  EXPECT_EQ(user->GetSkills()->FindBuff(46), nullptr);
+  EXPECT_FALSE(user->IsRide());
+  EXPECT_TRUE(system->GetOperator()->CheckUseSkill(skill, 1, Self(), CSkillOperator_Clt::CHECK_RANGE_SLACK));
+}
+
 TEST_F(SkillClientTest, TheServerSetsThePlayersModifiersDebugSwitchesAndThePetsCoolDowns) {
   PreActionSkill(360);
   SSkillModifier modifier;
@@ -416,6 +459,33 @@ TEST_F(SkillClientTest, ALocalReleaseSendsItsRequestAndWaitsForTheServersEndOfTh
   EXPECT_EQ(system->GetCastBar()->GetLocalEnd(), 0u);
   system->Event_SkillUseEnd(310, 1, 0);
   EXPECT_FALSE(system->GetCastBar()->IsShown()) << "reason 1 hides the bar";
+}
+
+TEST_F(SkillClientTest, TheBarFollowsTheReleaseIntoItsLaunchSoTheNextPreActionShowsAfresh) {
+  PreActionSkill(311);
+  CSkillContainer* skills = user->GetSkills();
+  ASSERT_TRUE(system->GetOperator()->ReleaseSkill(user, 311, 1, Self(), 0, 0));
+  CReleaseAction* release = skills->GetRunningRelease();
+  ASSERT_NE(release, nullptr);
+  CUiProgress* bar = system->GetCastBar();
+  system->Update(16);
+  ASSERT_EQ(bar->GetMode(), CUiProgress::MODE_PREACT);
+  ASSERT_TRUE(bar->IsShown());
+  // The launch: the bar's mode moves on, the frame stays as the stage left it.
+  release->state = RELEASE_STATE_LAUNCH;
+  system->Update(16);
+  EXPECT_EQ(bar->GetMode(), CUiProgress::MODE_LAUNCH);
+  EXPECT_TRUE(bar->IsShown());
+  // A following pre-action (no use end between) shows its stage again.
+  release->state = RELEASE_STATE_PREACT;
+  system->Update(16);
+  EXPECT_EQ(bar->GetMode(), CUiProgress::MODE_PREACT);
+  EXPECT_TRUE(bar->IsShown());
+  release->state = RELEASE_STATE_END;
+  system->Update(16);
+  EXPECT_EQ(bar->GetMode(), CUiProgress::MODE_PREACT) << "an ended release leaves the bar to the use end";
+  system->Event_SkillUseEnd(311, 1, 0);
+  EXPECT_EQ(bar->GetMode(), CUiProgress::MODE_NONE);
 }
 
 TEST_F(SkillClientTest, TheChargesLaunchLocksThePlayersMovesUntilItsUseEnds) {

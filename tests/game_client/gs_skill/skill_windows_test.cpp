@@ -37,7 +37,9 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
+#include "ui/ui_shortcut.h"
 #include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_label.h"
@@ -669,6 +671,64 @@ TEST_F(SkillWorldEventsTest, AClickCompletesTheSkillWaitingForATargetAndARightCl
   mouse(CPresent::MOUSE_RIGHT_UP, 2, &ground);
   EXPECT_EQ(op->m_nGroundSkillId, 0);
   EXPECT_EQ(op->m_nCreatureSkillId, 0);
+}
+
+TEST_F(SkillWorldEventsTest, AClickOnThePlayersPortraitGivesTheWaitingSkillThePlayerAndOtherwiseSelectsHim) {
+  UiLayerWorld* layer = GetUiLayerWorld();
+  ASSERT_NE(layer, nullptr);
+  ui::EvUiWidget* head = layer->GetCharacterFrames().GetFrame(CUiCharacter::KIND_USER).head;
+  ASSERT_NE(head, nullptr) << "the player's frame has its portrait";
+  CSkillClass& heal = Skill(102, 1, 1, "Heal");
+  heal.Release.TargetType = 1;
+  heal.Release.Benefit = 1;
+  Learn(102, 1);
+  auto aimedAt = [this](int32_t skillId) -> int64_t {
+    for (const SAiCommand* c : user->GetObjectAi()->GetCommands())
+      if (c->kind == AI_Attack && static_cast<const SACAttack*>(c)->id == skillId)
+        return static_cast<const SACAttack*>(c)->targetId;
+    for (const SActionCache& r : GetUserOperation()->GetActionCache())
+      if (r.nSkillId == skillId) return r.dwTargetId;
+    return -1;
+  };
+  CSkillOperator_Clt* op = system->GetOperator();
+  op->m_nCreatureSkillId = 102;
+  op->m_nCreatureLevel = 1;
+  GetGameCursor()->SetCursor(game_cursor_skilloncre, nullptr, 0);
+  Click(head);
+  EXPECT_EQ(aimedAt(102), int64_t(user->GetObjectId())) << "the waiting skill goes to the player";
+  EXPECT_EQ(op->m_nCreatureSkillId, 0);
+  EXPECT_EQ(Cursor(), game_cursor_normal);
+  // With the normal cursor the click selects the player and uses nothing.
+  Forget();
+  op->m_nCreatureSkillId = 102;
+  ASSERT_NE(layer->GetCharacterFrames().GetTargetId(), static_cast<uint32_t>(user->GetObjectId()));
+  Click(head);
+  EXPECT_EQ(aimedAt(102), -1);
+  EXPECT_EQ(op->m_nCreatureSkillId, 102);
+  EXPECT_EQ(layer->GetCharacterFrames().GetTargetId(), static_cast<uint32_t>(user->GetObjectId()));
+}
+
+TEST_F(SkillWorldEventsTest, PointingAtAnActionBarSkillShowsItsTooltipAndAnUnlearnedOneNone) {
+  CUiShortcut* bar = GetUiShortcut();
+  ASSERT_NE(bar, nullptr);
+  SUiShortcut* slot = bar->GetMainSlot(0, 0);
+  ASSERT_NE(slot, nullptr);
+  ui::EvUiWidget* button = slot->pBtnShortcut;
+  ASSERT_NE(button, nullptr) << "the action bar's first button";
+  slot->data.kind = 1;
+  slot->data.value = 101;
+  button->m_OnHint.Fire(button, nullptr);
+  const ui::EvUiRichText& hint = button->GetHintRichText();
+  ASSERT_GT(hint.GetLineCount(), 0);
+  ASSERT_FALSE(hint.GetLine(0)->items.empty());
+  EXPECT_EQ(hint.GetLine(0)->items[0].text, "Attack") << "the skill's title line";
+  // A skill the player has not learned empties the hint.
+  slot->data.value = 999;
+  button->SetHintText("stale");
+  button->m_OnHint.Fire(button, nullptr);
+  EXPECT_EQ(button->GetHintText(), "");
+  slot->data.kind = 0;
+  slot->data.value = 0;
 }
 
 TEST_F(SkillWorldEventsTest, ThePointerTurnsToTheAttackCursorOverACreatureThePlayerMayAttack) {

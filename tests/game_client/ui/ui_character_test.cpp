@@ -521,6 +521,33 @@ TEST_F(UiCharacterBuffTest, RightClickingOwnBuffAsksTheServerAndTargetIconsDoNot
   EXPECT_TRUE(Shown(own));
 }
 
+TEST_F(UiCharacterBuffTest, PointingAtABuffShowsItsTooltipTitleAndDescriptionLines) {
+  CBuffInstance* buff = AddBuff(0x21, 60000, 0);
+  m_classes[0x21].Desc = "Guards the bearer\nfor a while";
+  Broadcast2(&g_evSkillBuffRemoved, EvArg('p', user), EvArg('d', 0u));
+  ASSERT_NE(buff, nullptr);
+  ui::EvUiWidget* icon = Frame(CUiCharacter::KIND_USER).buffIcons[0];
+  ASSERT_TRUE(Shown(icon));
+  icon->m_OnHint.Fire(icon, nullptr);
+  const ui::EvUiRichText& hint = icon->GetHintRichText();
+  std::vector<std::string> lines;
+  for (int i = 0; i < hint.GetLineCount(); ++i) {
+    std::string text;
+    for (const ui::SUiRichTextItem& item : hint.GetLine(i)->items) text += item.text;
+    lines.push_back(text);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"Buff33", "Guards the bearer", "for a while"}));
+  ASSERT_FALSE(hint.GetLine(0)->items.empty());
+  EXPECT_EQ(hint.GetLine(0)->items[0].color, 0xFF77AA00u) << "the buff title's colour";
+  // A target row's icon reads the target's buffs: without a target, no hint.
+  ui::EvUiWidget* target = Frame(CUiCharacter::KIND_TARGET).buffIcons[0];
+  ASSERT_NE(target, nullptr);
+  target->SetParam1(0x21);
+  target->SetParam2(CUiCharacter::KIND_TARGET);
+  target->m_OnHint.Fire(target, nullptr);
+  EXPECT_EQ(target->GetHintRichText().GetLineCount(), 0);
+}
+
 // ---- the death dialog ----------------------------------------------------------
 
 class UiCharacterDeathTest : public UiCharacterTest {
