@@ -416,6 +416,10 @@ CGsItemClt* GetGsItemClt() {
 
 CGsItemClt* FindGsItemClt() { return GetGsItemClt(); }
 
+bool CGsItemClt::EquipItem(uint32_t serial, int part) {
+  return m_pItemOperator && m_pItemOperator->RequestEquipItem(serial, part);
+}
+
 bool CGsItemClt::CanUseItem(CItemInstance* item) {
   CGameUser* user = GetUser();
   CItemClass* itemClass = item ? item->GetItemClass() : nullptr;

@@ -101,6 +101,10 @@ class CGsItemClt : public CGsItem, public ui::IUiEventReceiver {
   // Fills the comparison frames with the worn counterparts of the item; the
   // number of frames filled (0..2).
   int ShowEquipCompareHints(int32_t itemId);
+  // Asks the server to put on the bag item with that serial (part -1: the
+  // first free fitting part) through the item operator; false when nothing
+  // was sent (the same part within half a second, or a refusal noticed).
+  bool EquipItem(uint32_t serial, int part);
 
   // ---- listeners ----
   void OnSetUser(void* creature);

@@ -47,7 +47,7 @@ namespace {
 // Whether an NPC shop window is open in sell mode.
 bool ShopSelling() {
   CGameSystemBusiness* shop = GetGsBusiness();
-  return shop && shop->IsSelling();
+  return shop && shop->IsShopOpen();
 }
 
 enum : uint32_t {

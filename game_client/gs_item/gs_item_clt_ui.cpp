@@ -710,8 +710,9 @@ void CUiItem::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   if (!item || !items) return;
   // While a shop buys, the hint says what it pays.
   CGameSystemBusiness* shop = GetGsBusiness();
-  const uint32_t price = shop && shop->IsSelling() ? shop->GetSellPrice(item) : 0;
-  items->ShowItemHintOn(sender, item, shop && shop->IsSelling() ? &price : nullptr);
+  const bool open = shop && shop->IsShopOpen();
+  const uint32_t price = open ? shop->GetShopBuyPrice(item) : 0;
+  items->ShowItemHintOn(sender, item, open ? &price : nullptr);
 }
 
 void CUiItem::OnEquipHint(ui::EvUiWidget* sender, ui::SUiEvent*) {

@@ -698,7 +698,7 @@ bool CUiItem::ClickInCursorMode(int bag, int row, int column) {
       return true;
     }
     case game_cusor_cancel_datelimite:
-      if (!usable || !bags->CheckCancelDateLimit(m_ToolSerial, target->m_Serial)) return true;
+      if (!usable || !bags->CanCancelDateLimit(m_ToolSerial, target->m_Serial)) return true;
       m_ToolTargetSerial = target->m_Serial;
       CancelDrag();
       SetCursorKind(game_cursor_normal);
@@ -706,7 +706,7 @@ bool CUiItem::ClickInCursorMode(int bag, int row, int column) {
       return true;
     case game_cursor_randomSFAttrib:
       if (!usable) return true;
-      if (!bags->CheckRandomSFAttrib(target->m_Serial, m_ToolSerial)) {
+      if (!bags->CheckRandomSfAttrib(target->m_Serial, m_ToolSerial)) {
         CancelDrag();
         Notice(bags->GetLastError().c_str());
         return true;

@@ -218,43 +218,45 @@ void CItemOperator_Clt::RequestUseItemBySerial(uint32_t serial, int32_t kind, ui
   RequestUseItem(item, target, order);
 }
 
-void CItemOperator_Clt::RequestEquipItem(uint32_t serial, int part) {
+bool CItemOperator_Clt::RequestEquipItem(uint32_t serial, int part) {
   const uint32_t now = s_pfnClock();
-  if (m_bEquipSent && now - m_dwLastEquipTime < EQUIP_GUARD_MS && part == m_nLastEquipPart) return;
+  if (m_bEquipSent && now - m_dwLastEquipTime < EQUIP_GUARD_MS && part == m_nLastEquipPart) return false;
   CGameUser* user = GetUser();
   CItemContainer* bags = UserBags();
   int bag, row, column;
-  if (!user || !bags || !bags->FindItemPos(serial, &bag, &row, &column)) return;
+  if (!user || !bags || !bags->FindItemPos(serial, &bag, &row, &column)) return false;
   CItemInstance* item = bags->GetItem(bag, row, column);
   CItemClass* itemClass = item ? item->GetItemClass() : nullptr;
-  if (!itemClass) return;
+  if (!itemClass) return false;
   CGsItemClt* system = GetGsItemClt();
   if (itemClass->m_Type == TYPE_SOUL_FLASH) {
     CSoulFlash* flash = user->m_pSoulFlash;
     if (flash && flash->CanEquip(item)) {
-      if (system) system->ProcessRemoteEvent1(0, &g_evCevEquipSoulflash, EvArg('d', serial));
-    } else if (flash) {
-      OperatorNotice(flash->GetError().c_str());
+      if (!system) return false;
+      system->ProcessRemoteEvent1(0, &g_evCevEquipSoulflash, EvArg('d', serial));
+      return true;
     }
-    return;
+    if (flash) OperatorNotice(flash->GetError().c_str());
+    return false;
   }
-  if (itemClass->m_UseType != 1) return;
+  if (itemClass->m_UseType != 1) return false;
   CCreatureEquipments* equipment = user->GetEquipments();
-  if (!equipment) return;
+  if (!equipment) return false;
   if (!equipment->CanEquip(item)) {
     OperatorNotice(equipment->GetError().c_str());
-    return;
+    return false;
   }
   if (part == -1) part = equipment->FindFreePart(item);
-  if (part > MAX_EQUIP_PART) return;
-  if (HasBuffOfSpecial(user, 7)) return;
-  if (!system) return;
+  if (part > MAX_EQUIP_PART) return false;
+  if (HasBuffOfSpecial(user, 7)) return false;
+  if (!system) return false;
   system->ProcessRemoteEvent5(0, &g_evCevEquipAItem, EvArg('c', static_cast<int32_t>(bag)),
                               EvArg('c', static_cast<int32_t>(row)), EvArg('c', static_cast<int32_t>(column)),
                               EvArg('c', static_cast<int32_t>(part)), EvArg('d', serial));
   m_bEquipSent = true;
   m_dwLastEquipTime = now;
   m_nLastEquipPart = part;
+  return true;
 }
 
 bool CItemOperator_Clt::CanUseItemOnTarget(CItemInstance* item, const STargetInfo& target, int32_t rangeSlack,

@@ -35,7 +35,8 @@ class CItemOperator_Clt : public ItemOperator, public CItemLockGrid {
 
   void RequestUseItem(CItemInstance* item, STargetInfo target, bool order);
   void RequestUseItemBySerial(uint32_t serial, int32_t kind, uint32_t w1, uint32_t w2, uint32_t w3, bool order);
-  void RequestEquipItem(uint32_t serial, int part);
+  // True when a request went to the server.
+  bool RequestEquipItem(uint32_t serial, int part);
   bool CanUseItemOnTarget(CItemInstance* item, const STargetInfo& target, int32_t rangeSlack, uint32_t cdSlack);
   bool CanBeginGroundTarget(CItemInstance* item);
   bool StopUseRelease(CGameCreature* creature, int32_t reason);

@@ -144,6 +144,8 @@ class CPresentCreature : public TslObjAgentShadow, public EV_PoseNotify {
   EvVector3 GetBodyPos(float ratio, bool useHitBox);
   bool IsRiding() const;
   bool IsInAir() const;
+  // Flying along an air route on a mount.
+  bool IsAirRiding() const { return IsInAir(); }
   static void ApproachValue(float& current, float target, uint32_t elapsed);
 
   // ---- effects ----

@@ -286,7 +286,7 @@ int32_t CUserOperation::_EndKeepWalk() {
   CGameUser* user = GetUser();
   if (!user) return 1;
   CPresentCreature* creature = m_pPresent->FindPresentCreature(static_cast<uint32_t>(user->GetObjectId()));
-  if (!creature || creature->IsInAir()) return 1;
+  if (!creature || creature->IsAirRiding()) return 1;
   m_bKeepWalk = 0;
   SetCursorKind(game_cursor_normal);
   if (CObjectAction* action = user->GetObjectAction()) action->Set(ACT_Clear, 0);

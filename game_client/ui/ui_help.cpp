@@ -43,6 +43,7 @@
 #include "shared/gs_npc/npc_events.h"
 #include "shared/gs_npc/gs_npc_pet.h"
 #include "ui/ui_main.h"
+#include "gs_item/gs_item_clt.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_listbox.h"
 #include "ui/widgets/evui_modelview.h"
@@ -116,6 +117,21 @@ int Lua_SetPromptFile(lua_State* L) {
   EvLua_PushBool(L, g_pUiHelp && g_pUiHelp->SetPromptFile(StringArg(L)));
   return 1;
 }
+// The small pet's panel toggles as its button would when the pet is there.
+int Lua_OpenSmallPetUi(lua_State*) {
+  CGameSystemPet* pets = GetGameSystemPet();
+  const SPetInfo* small = pets && User() ? pets->GetPetInfo(User(), PET_SLOT_SMALL) : nullptr;
+  if (small && small->state != 0) Broadcast1(&g_evTogglePet, 4);
+  return 0;
+}
+// The advice's equipment links put the item on, the part left to the client.
+int Lua_SetEquipPart(lua_State* L) {
+  CGsItemClt* items = GetGsItemClt();
+  const bool sent = items && EvLua_IsNumber(L, 1) &&
+                    items->EquipItem(static_cast<uint32_t>(EvLua_ToNumber(L, 1)), -1);
+  EvLua_PushBool(L, sent);
+  return 1;
+}
 int Lua_OpenUihelp(lua_State*) {
   if (g_pUiHelp) g_pUiHelp->OpenUihelp();
   return 0;
@@ -128,7 +144,8 @@ const struct {
     {"GetUserLevel", &Lua_GetUserLevel},   {"GetUserParty", &Lua_GetUserParty},
     {"GetUserFaction", &Lua_GetUserFaction}, {"LanFind", &Lua_LanFind},
     {"SetPromptMsg", &Lua_SetPromptMsg},   {"SetPromptRichMsg", &Lua_SetPromptRichMsg},
-    {"SetPromptFile", &Lua_SetPromptFile}, {"OpenUihelp", &Lua_OpenUihelp},
+    {"SetPromptFile", &Lua_SetPromptFile}, {"OpenSmallPetUi", &Lua_OpenSmallPetUi},
+    {"SetEquipPart", &Lua_SetEquipPart},   {"OpenUihelp", &Lua_OpenUihelp},
 };
 
 // ---- the advice document ----

@@ -37,10 +37,14 @@ class CUiSecurityPwd;
 class CBulletinManager;
 class CGameCreature;
 
+struct SDragSlot;
+
 class UiMain : public ev_base::EvObject {
   EV_OBJECT_DECLARE(UiMain)
 
  public:
+  // What the cursor carries (GetDragSlot, SetDragSlot).
+  using DragSlot = SDragSlot;
   enum { LAYER_LOGIN = 1, LAYER_SELECT = 2, LAYER_CREATE = 3, LAYER_WORLD = 4, LAYER_SLOTS = 5 };
   // Makes the layer of a slot; slots without a maker stay empty until their
   // layer exists.

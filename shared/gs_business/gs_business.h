@@ -82,6 +82,9 @@ class CGameSystemBusiness : public CGameSystemImp {
   // Whether a sell window is open; what an NPC pays for the item.
   virtual bool IsSelling() { return false; }
   virtual uint32_t GetSellPrice(CItemInstance* item) { return (void)item, 0; }
+  // The item windows' names for the two.
+  bool IsShopOpen() { return IsSelling(); }
+  uint32_t GetShopBuyPrice(CItemInstance* item) { return GetSellPrice(item); }
 
   // ---- the point shop ----
   virtual bool OnPointShopChanged(SPointShop* shop) { return (void)shop, false; }

@@ -43,5 +43,5 @@ struct SCreateItem {
 
 // The whole create string of the records with the output flag; false for an
 // empty list or at the first record that is not valid (the text then holds
-// what was written before it).
+// what was written before it). The same as CGsItem::MakeCreateString.
 bool BuildCreateString(const std::vector<SCreateItem>& records, std::string* out, int flag);

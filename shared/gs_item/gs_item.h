@@ -100,6 +100,10 @@ class CGsItem : public CGameSystemImp {
   // A whole create string: one record appended per clause (records before
   // a failing clause stay); the flag is 1 unless the header sets "b".
   bool AnalyseCreateString(const char* text, std::vector<SCreateItem>& out, int& flag);
+  // The whole create string of the records (header "v=1;s=<count>;b=<flag>;|",
+  // then one clause and "|" per record); false for an empty list or at the
+  // first record that does not write.
+  static bool MakeCreateString(const std::vector<SCreateItem>& records, std::string* out, int flag);
   // The network form (brief clear) or the brief form; null for a null packet,
   // one not in read mode, or a record that does not read.
   CItemInstance* CreateItemFromPacket(ev_base::EvMemPacket* packet, bool brief);

@@ -174,6 +174,9 @@ class CItemAttribTable {
   // chance (the engine generator); null for a party above 6, a type of 200
   // or more, a colour outside 1..6 or an empty list.
   SAttribAddtion* PickRandom(uint32_t party, uint32_t type, uint32_t colour);
+  SAttribAddtion* PickRandomAttrib(uint32_t party, uint32_t type, uint32_t colour) {
+    return PickRandom(party, type, colour);
+  }
   const std::vector<SAttribAddtion*>& GetIndexList(uint32_t party, uint32_t type, uint32_t colour) const;
 
  private:

@@ -111,8 +111,17 @@ class CItemContainer : public CItemBags {
   bool CheckEnchant(uint32_t itemSerial, uint32_t firstSerial, uint32_t secondSerial);
   bool CheckEnchantClear(uint32_t itemSerial, uint32_t removerSerial);
   bool CheckRandomSFAttrib(uint32_t soulFlashSerial, uint32_t scrollSerial);
+  bool CheckRandomSfAttrib(uint32_t targetSerial, uint32_t toolSerial) {
+    return CheckRandomSFAttrib(targetSerial, toolSerial);
+  }
   // Sets no text in any case.
   bool CheckCancelDateLimit(uint32_t toolSerial, uint32_t targetSerial);
+  bool CanCancelDateLimit(uint32_t toolSerial, uint32_t targetSerial) {
+    return CheckCancelDateLimit(toolSerial, targetSerial);
+  }
+  // Whether the bag is a leased one whose lease has run out: the client
+  // keeps no leases, so never.
+  bool IsBagLeaseOver(int /*bag*/) const { return false; }
   bool CheckSmithing(uint32_t itemSerial, uint32_t gemSerial, uint32_t luckStoneSerial, uint32_t material1,
                      uint32_t material2, uint32_t material3);
 

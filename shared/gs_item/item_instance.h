@@ -106,6 +106,8 @@ class alignas(64) CItemInstance final {
   bool Serialize(ev_base::EvMemPacket& packet);
   bool SerializeDatabase(ev_base::EvMemPacket& packet);
   bool SerializeBrief(ev_base::EvMemPacket& packet);
+  // The look form other players' worn items travel in: the brief form.
+  bool SerializeLook(ev_base::EvMemPacket& packet) { return SerializeBrief(packet); }
   // Makes this record the one a brief read of these two fields makes: every
   // other field as a new record holds it, the tick as its serial and the
   // template found. A look form read at a later tick turns the worn item it
@@ -126,6 +128,9 @@ class alignas(64) CItemInstance final {
   SAttribAddtion* GetAttrib() const;
   // Gem n = 1..3; null for another n.
   SAttribAddtion* GetGemAttrib(int n) const;
+  SAttribAddtion* GetGemAttrib1() const { return GetGemAttrib(1); }
+  SAttribAddtion* GetGemAttrib2() const { return GetGemAttrib(2); }
+  SAttribAddtion* GetGemAttrib3() const { return GetGemAttrib(3); }
   int GetColor() const;
   int GetNeedLevel() const;
   int GetItemLevel() const;

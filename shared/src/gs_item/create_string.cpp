@@ -144,6 +144,10 @@ bool SCreateItem::SaveToString(std::string* out) const {
 }
 
 bool BuildCreateString(const std::vector<SCreateItem>& records, std::string* out, int flag) {
+  return CGsItem::MakeCreateString(records, out, flag);
+}
+
+bool CGsItem::MakeCreateString(const std::vector<SCreateItem>& records, std::string* out, int flag) {
   out->clear();
   if (records.empty()) return false;
   char header[64];

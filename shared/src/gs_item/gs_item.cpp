@@ -288,7 +288,7 @@ bool CGsItem::RollAttrib(CItemInstance* item, int colour) {
   const CItemClass* c = item->GetItemClass();
   if (!c) return false;
   SAttribAddtion* attrib =
-      m_pAttribTable->PickRandom(static_cast<uint32_t>(c->m_Party), static_cast<uint32_t>(c->m_Type),
+      m_pAttribTable->PickRandomAttrib(static_cast<uint32_t>(c->m_Party), static_cast<uint32_t>(c->m_Type),
                                  static_cast<uint32_t>(colour));
   if (!attrib) return false;
   ApplyAttrib(item, attrib);

@@ -314,7 +314,10 @@ bool CCreatureEquipments::CanEquip(CItemInstance* item) {
     return false;
   }
   if (IsItemExpired(item)) return refuse("MSG_ITEM_TIMELIMIT");
-  // A leased bag never runs out on the client: its lease test answers false.
+  if (m_pOwner->IsUser() && bag) {
+    const SItemPos pos = bag->GetItemPos(item->m_Serial);
+    if (pos.bag >= 0 && bag->IsBagLeaseOver(pos.bag)) return refuse("msg_leasing_over");
+  }
   if (!c->m_EquipCondition.empty()) {
     SExprContent content(m_pOwner);
     int failed = -1;

@@ -37,6 +37,17 @@
 #include "gs_item/gs_item_soulflash_ui.h"
 #include "gs_item/gs_item_smithing_ui.h"
 #include "ui/ui_main.h"
+#include "local_user.h"
+#include "ui/ui_help.h"
+#include "ui/ui_events.h"
+#include "shared/gs_npc/gs_npc_pet.h"
+#include "gs_npc/gs_pet_clt.h"
+#include "shared/gs_npc/pet_info.h"
+#include "ui/ui_layer_world.h"
+#include "ui/ui_system_menu.h"
+#include "script/ev_lua.h"
+#include "script/ev_script.h"
+#include "script/ev_lua_bind.h"
 #include "ui/ui_message_box.h"
 #include "gs_skill/gs_skill_clt.h"
 #include "gs_skill/gs_skill_talent_clt_ui_progress.h"
@@ -292,6 +303,105 @@ TEST_F(ItemClientCoreTest, GetInventoryItemAnswersTheItemWornInTheSlotDraggedInt
     ASSERT_TRUE(s->DoString("R = GetInventoryItem(E)")) << s->GetError();
     EXPECT_EQ(static_cast<uint32_t>(s->GetScriptVar("R").GetNumber()), c.serial) << c.type;
   }
+}
+
+// The help's level-up advice links each better item to "SetEquipPart" of
+// its serial: the help script asks the item client to put it on, the part
+// left to the client.
+TEST_F(ItemClientCoreTest, TheHelpAdvicesEquipmentLinkAsksTheServerToPutTheItemOn) {
+  CItemInstance* helm = Give(HELM, 0, 0, 1);
+  CItemInstance* potion = Give(POTION, 0, 0, 2);
+  ASSERT_TRUE(helm && potion);
+  UiLayerWorld* world = GetUiLayerWorld();
+  ASSERT_NE(world, nullptr);
+  CUiHelp& help = world->GetSystemMenu().GetHelp();
+  if (!help.GetScript()) {
+    WriteClientFiles();
+    ASSERT_TRUE(help.Init(world)) << All();
+  }
+  help.OnLink("script:run?name=SetEquipPart(" + std::to_string(helm->m_Serial) + ")");
+  ASSERT_EQ(SentNames(), std::vector<std::string>{"cev_equip_a_item"}) << All();
+  // The body: bag, row, column, the part the client chose, serial.
+  const std::vector<uint8_t>& body = sender.sent.back().body;
+  ASSERT_GE(body.size(), 8u);
+  EXPECT_EQ(body[2], 1);
+  EXPECT_EQ(static_cast<int>(body[3]), user->GetEquipments()->FindFreePart(helm));
+  uint32_t serial = 0;
+  memcpy(&serial, &body[4], 4);
+  EXPECT_EQ(serial, helm->m_Serial);
+  // The function's answer: whether a request went out.
+  lua_State* L = help.GetScript()->GetLuaState();
+  struct {
+    std::string call;
+    bool sent;
+  } cases[] = {
+      {"SetEquipPart(" + std::to_string(potion->m_Serial) + ")", false},  // no equipment
+      {"SetEquipPart(987654)", false},                                   // not in the bags
+      {"SetEquipPart('helm')", false},
+      {"SetEquipPart()", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    ASSERT_TRUE(help.GetScript()->DoString(("R = " + c.call).c_str())) << All();
+    EvLua_GetGlobal(L, "R");
+    EXPECT_EQ(EvLua_ToBool(L, -1), c.sent);
+    EvLua_Pop(L, 1);
+  }
+  EXPECT_EQ(sender.sent.size(), 1u);
+}
+
+namespace {
+
+class TogglePetListener : public ev_base::EvObject {
+  EV_OBJECT_DECLARE(TogglePetListener)
+
+ public:
+  ~TogglePetListener() override { FreeAllSubscriptions(this); }
+  void OnToggle(int32_t value) { values.push_back(value); }
+  std::vector<int32_t> values;
+};
+EV_OBJECT_IMPLEMENT(TogglePetListener, ev_base::EvObject, 0, nullptr)
+
+// The client's item and pet systems under the world layer with its help.
+class HelpSmallPetTest : public ItemClientTest {
+ protected:
+  void SetUp() override {
+    ItemClientTest::SetUp();
+    moreSystems = "pet = CGameSystemPetClt\n";
+    ASSERT_NE(StartItems(), nullptr) << All();
+    MakeLocalUser();
+  }
+};
+
+}  // namespace
+
+// The help script's "OpenSmallPetUi" toggles the pet panel as the pet
+// button does, only while the small pet's slot is in use.
+TEST_F(HelpSmallPetTest, TheHelpScriptOpensThePetPanelOnlyWithASmallPet) {
+  CGameSystemPet* pets = GetGameSystemPet();
+  ASSERT_NE(pets, nullptr) << All();
+  // The player's pet list, as the player's entry into the world makes it.
+  if (!pets->GetPetInfo(user, PET_SLOT_SMALL)) static_cast<CGameSystemPetClt*>(pets)->OnCreEnterWorld(user);
+  SPetInfo* small = pets->GetPetInfo(user, PET_SLOT_SMALL);
+  ASSERT_NE(small, nullptr);
+  UiLayerWorld* world = GetUiLayerWorld();
+  ASSERT_NE(world, nullptr);
+  CUiHelp& help = world->GetSystemMenu().GetHelp();
+  if (!help.GetScript()) {
+    WriteClientFiles();
+    ASSERT_TRUE(help.Init(world)) << All();
+  }
+  TogglePetListener listener;
+  GetEventBroadcast()->Subscribe(&g_evTogglePet, &listener, EV_HANDLER(&TogglePetListener::OnToggle));
+  small->state = 0;
+  ASSERT_TRUE(help.GetScript()->DoString("OpenSmallPetUi()")) << All();
+  EXPECT_TRUE(listener.values.empty()) << "no small pet";
+  small->state = 1;
+  ASSERT_TRUE(help.GetScript()->DoString("OpenSmallPetUi()")) << All();
+  EXPECT_EQ(listener.values, std::vector<int32_t>{4});
+  SetUser(nullptr);
+  ASSERT_TRUE(help.GetScript()->DoString("OpenSmallPetUi()")) << All();
+  EXPECT_EQ(listener.values.size(), 1u) << "no player";
 }
 
 TEST(ItemTargetType, TheTargetIsCompletedFromTheReleaseKind) {

@@ -17,6 +17,8 @@
 #include "gs_item/gs_item_clt_ui.h"
 #include "gs_item/gs_item_soulflash_ui.h"
 #include "ui/widgets/evui_progressbar.h"
+#include "ui/evui_richtext.h"
+#include "shared/misc/gs_localize.h"
 
 namespace itemclt {
 namespace {
@@ -162,6 +164,49 @@ TEST_F(SoulFlashDialogTest, APracticeWaitsAMinuteAfterSuccessAndItsBarMovesOnlyW
   // A creature entering the world ends both displays.
   items->OnCreEnterWorld(user);
   EXPECT_EQ(practice->m_StartTime, 0u);
+  EXPECT_FALSE(BarShown());
+}
+
+}  // namespace itemclt
+
+namespace itemclt {
+
+// With no weapon worn the birth's weapon slot gets no hint at all, the
+// practice's weapon and stone slots their empty texts; a worn weapon gives
+// its item hint. The hints come as the desktop asks for them.
+TEST_F(SoulFlashDialogTest, WithoutAWeaponTheSlotHintsFollowTheirEmptyRules) {
+  GetLanDictionary()->Add("MSG_SF_PRAC_HINT1", "Wear a weapon");
+  GetLanDictionary()->Add("MSG_SF_PRAC_HINT2", "No soul flash held");
+  auto hint = [](ui::EvUiWidget* button) {
+    button->SetHintRichText(ui::EvUiRichText());
+    ui::SUiEvent event(ui::UIEVENT_HINT);
+    button->m_OnHint.Fire(button, &event);
+    std::string text;
+    const ui::EvUiRichText& doc = button->GetHintRichText();
+    for (int i = 0; i < doc.GetLineCount(); ++i)
+      for (const ui::SUiRichTextItem& item : doc.GetLine(i)->items) text += item.text;
+    return text;
+  };
+  EXPECT_EQ(hint(birth->Weapon()), "");
+  EXPECT_EQ(hint(practice->Weapon()), "Wear a weapon");
+  EXPECT_EQ(hint(practice->Stone()), "No soul flash held");
+  CItemInstance* sword = NewItem(SWORD);
+  ASSERT_NE(sword, nullptr);
+  sword->m_Mark = 1;
+  ASSERT_TRUE(user->GetEquipments()->EquipAt(sword, 0, false, 0));
+  EXPECT_NE(hint(birth->Weapon()).find(sword->GetName()), std::string::npos);
+  EXPECT_NE(hint(practice->Weapon()).find(sword->GetName()), std::string::npos);
+}
+
+// The two dialogs share one bar: the birth's end hides it even while the
+// practice is the one using it.
+TEST_F(SoulFlashDialogTest, TheBirthsEndHidesTheSharedBarWhateverUsesIt) {
+  ASSERT_EQ(birth->Progress(), practice->Progress());
+  items->Event_SfPracticeBegin();
+  s_flashNow += 5000;
+  practice->Update(16);
+  ASSERT_TRUE(BarShown());
+  items->Event_SfBirthEnd(true);
   EXPECT_FALSE(BarShown());
 }
 
