@@ -243,7 +243,7 @@ void CUiPetView::HideAllPetForm() {
 
 void CUiPetView::RefreshEntry(bool resetSelection) {
   if (resetSelection) m_nSelectedButton = 0;
-  Refresh();
+  RefreshIfShown();
 }
 
 void CUiPetView::ClearSelection() {
