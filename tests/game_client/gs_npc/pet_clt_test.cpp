@@ -341,6 +341,54 @@ TEST_F(PetCltTest, APetListMessageFillsTheSlotsAndRefusesASlotOutsideTheList) {
   EXPECT_EQ(view->GetSelectedButton(), 0);
 }
 
+// The pet list message: the control bar is a puppet master's with an active
+// pet; the pet bar shows that pet unless it is marked hidden or no pet
+// creature is out.
+TEST_F(PetCltTest, TheControlBarNeedsAPuppetMasterAndAnActivePetAndAHiddenPetKeepsThePetBarDown) {
+  CUiPet* bar = &GetUiLayerWorld()->GetPetPanel();
+  CUiCtrlPet* ctrl = pets->GetCtrlPet();
+  ASSERT_NE(ctrl, nullptr);
+  SPetInfo record;
+  record.npcId = kSmallNpc;
+  record.state = 1;
+  record.data.m_name = "Rex";
+  auto list = [&](uint8_t state, uint8_t hidden) {
+    record.state = state;
+    record.dead = hidden;
+    Cmd(201, [&](ev_base::EvMemPacket& w) {
+      int32_t slot = 0;
+      w.SerializeValue(slot);
+      record.Serialize(w, PET_SEC_ALL);
+    });
+  };
+  struct Case {
+    int party;
+    uint8_t state, hidden;
+    bool creature, ctrlShown, barShown;
+    const char* why;
+  };
+  const Case cases[] = {
+      {3, 1, 0, true, false, false, "another class gets no control bar"},
+      {4, 1, 0, true, true, true, "a puppet master's active pet"},
+      {4, 1, 1, true, true, false, "a pet marked hidden keeps the pet bar down"},
+      {4, 1, 0, false, true, false, "no pet creature keeps the pet bar down"},
+      {4, 0, 0, true, false, false, "no active pet: no control bar"},
+  };
+  CGameNpc* pet = NewPet(true, false);
+  ASSERT_NE(pet, nullptr);
+  for (const Case& c : cases) {
+    user->GetData().m_party = static_cast<uint8_t>(c.party);
+    user->SetPetId(c.creature ? pet->GetObjectId() : 0);
+    ctrl->Show();
+    bar->Hide();
+    list(c.state, c.hidden);
+    EXPECT_EQ(ctrl->IsShown(), c.ctrlShown) << c.why;
+    if (c.ctrlShown) {
+      EXPECT_EQ(bar->IsShown(), c.barShown) << c.why;
+    }
+  }
+}
+
 TEST_F(PetCltTest, AListedPuppetIsNoStoredPetToSelect) {
   // Slot 0 is carried (state 1); slot 3 holds a puppet left in its slot.
   Cmd(201, [&](ev_base::EvMemPacket& w) {
