@@ -27,6 +27,7 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_popmenu.h"
+#include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_progressbar.h"
 
 // The team client with a fixed data slot: the manager's numbering passes the
@@ -455,6 +456,81 @@ TEST_F(TeamCltTest, TheMenuOffersWhatTheUsersRoleAllows) {
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, expected) << c.what;
   }
+}
+
+// The pick forms open while the master's pointer is over their menu item,
+// checked at the team's setting; a pick button sends its kind and value and
+// closes the pick level form, the mode form stays until the pointer leaves.
+TEST_F(TeamCltTest, PickFormsOpenForTheMasterAndAPickButtonSendsItsKindAndValue) {
+  CTeamUi& ui = team->GetUi();
+  ui::EvUiWidget* modeForm = ui.GetPickForm(CTeamUi::PICK_MODE_FORM);
+  ui::EvUiWidget* levelForm = ui.GetPickForm(CTeamUi::PICK_LEVEL_FORM);
+  ASSERT_NE(modeForm, nullptr);
+  ASSERT_NE(levelForm, nullptr);
+  EXPECT_FALSE(modeForm->getVisible());
+  EXPECT_FALSE(levelForm->getVisible());
+  SPopmenuObject self;
+  self.strName = "Me";
+  self.dwObjId = ME + 500;
+  self.nKind = SPopmenuObject::KIND_PLAYER;
+  self.bOnline = true;
+  // Without a team, and for a member who does not lead, nothing opens.
+  ui.OnPopmenuChangePickMode(&self, CUIPopmenu::mode_enter, "");
+  EXPECT_FALSE(modeForm->getVisible());
+  GiveTeam({Member(2, "B"), Member(ME, "Me")});
+  ui.OnPopmenuChangePickMode(&self, CUIPopmenu::mode_enter, "");
+  EXPECT_FALSE(modeForm->getVisible()) << "only the master picks";
+
+  GiveTeam({Member(ME, "Me"), Member(2, "B")});
+  team->OnSetAttribute(TEAM_ATTRIB_DIVIDE_MODE, 3);
+  team->OnSetAttribute(TEAM_ATTRIB_DIVIDE_LEVEL, 2);
+  sender.sent.clear();
+  ui.OnPopmenuChangePickMode(&self, CUIPopmenu::mode_select, "");
+  EXPECT_FALSE(modeForm->getVisible()) << "a choice of the item itself opens nothing";
+  ui.OnPopmenuChangePickMode(&self, CUIPopmenu::mode_enter, "");
+  ui.OnPopmenuChangePickLevel(&self, CUIPopmenu::mode_enter, "");
+  ASSERT_TRUE(modeForm->getVisible());
+  ASSERT_TRUE(levelForm->getVisible());
+  auto checked = [&](int first) {
+    std::vector<bool> out;
+    for (int i = 0; i < 3; ++i) {
+      auto* check = dynamic_cast<ui::EvUiCheckButton*>(ui.GetPickForm(first + i));
+      out.push_back(check && check->GetChecked());
+    }
+    return out;
+  };
+  EXPECT_EQ(checked(CTeamUi::PICK_FREE), (std::vector<bool>{false, false, true}));
+  EXPECT_EQ(checked(CTeamUi::PICK_GREEN), (std::vector<bool>{false, true, false}));
+
+  struct Case {
+    int button;
+    int32_t kind, value;
+  };
+  const Case cases[] = {{CTeamUi::PICK_RANDOM, TEAM_ATTRIB_DIVIDE_MODE, 2},
+                        {CTeamUi::PICK_FREE, TEAM_ATTRIB_DIVIDE_MODE, 1},
+                        {CTeamUi::PICK_GOLD, TEAM_ATTRIB_DIVIDE_LEVEL, 3}};
+  for (const Case& c : cases) {
+    sender.sent.clear();
+    levelForm->Show();
+    ui.OnPickButton(ui.GetPickForm(c.button), nullptr);
+    ASSERT_EQ(sender.sent.size(), 1u) << c.button;
+    EXPECT_EQ(sender.sent[0].name, "ev_team_c2s_set_attrib");
+    const std::vector<uint8_t>& body = sender.sent[0].body;
+    ASSERT_GE(body.size(), 8u);
+    int32_t kind = 0, value = 0;
+    memcpy(&kind, body.data() + body.size() - 8, 4);
+    memcpy(&value, body.data() + body.size() - 4, 4);
+    EXPECT_EQ(kind, c.kind) << c.button;
+    EXPECT_EQ(value, c.value) << c.button;
+    EXPECT_FALSE(levelForm->getVisible()) << "a pick closes the level form";
+    EXPECT_TRUE(modeForm->getVisible()) << "the mode form stays while the pointer is on its item";
+  }
+  EXPECT_EQ(team->GetUserTeam()->GetAttrib(TEAM_ATTRIB_DIVIDE_MODE), 3) << "the server's answer changes it";
+  ui.OnPopmenuChangePickMode(&self, CUIPopmenu::mode_leave, "");
+  EXPECT_FALSE(modeForm->getVisible());
+  ui.OnPopmenuChangePickLevel(&self, CUIPopmenu::mode_enter, "");
+  ui.OnPopmenuChangePickLevel(&self, CUIPopmenu::mode_hide, "");
+  EXPECT_FALSE(levelForm->getVisible()) << "the menu's close hides it";
 }
 
 TEST_F(TeamCltTest, ARaidFillsItsPlacesAndADropOnAnEmptyPlaceSendsItsTeam) {
