@@ -394,6 +394,30 @@ TEST_F(TeamCltTest, TheFramesShowTheOtherMembersWithTheUserFirst) {
   EXPECT_FALSE(ui.GetTeamFrame(3).form->getVisible());
 }
 
+// The second bar of a member frame: parties 0 and 3 show the resource bar,
+// every other party the MP bar.
+TEST_F(TeamCltTest, PartiesZeroAndThreeShowTheResourceBarInsteadOfMp) {
+  struct Case {
+    uint8_t party;
+    bool resource;
+  };
+  const Case cases[] = {{0, true}, {1, false}, {3, true}, {5, false}};
+  for (const Case& c : cases) {
+    CTeamMbr other = Member(2, "B");
+    other.m_party = c.party;
+    GiveTeam({Member(ME, "Me"), other});
+    const CTeamUi::SMemberFrame& frame = team->GetUi().GetTeamFrame(1);
+    ASSERT_NE(frame.mp, nullptr);
+    ASSERT_NE(frame.resource, nullptr);
+    ui::EvUiProgressBar* shown = c.resource ? frame.resource : frame.mp;
+    ui::EvUiProgressBar* hidden = c.resource ? frame.mp : frame.resource;
+    EXPECT_TRUE(shown->getVisible()) << int(c.party);
+    EXPECT_FALSE(hidden->getVisible()) << int(c.party);
+    EXPECT_EQ(shown->getText(), std::string("10/40")) << int(c.party);
+    EXPECT_DOUBLE_EQ(shown->GetValue(), 0.25) << int(c.party);
+  }
+}
+
 TEST_F(TeamCltTest, TheMenuOffersWhatTheUsersRoleAllows) {
   struct Case {
     const char* what;
