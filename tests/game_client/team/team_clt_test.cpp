@@ -593,6 +593,44 @@ TEST_F(TeamCltTest, ARaidFillsItsPlacesAndADropOnAnEmptyPlaceSendsItsTeam) {
   EXPECT_TRUE(sender.sent.empty()) << "a move inside one team is not sent";
 }
 
+// The raid panel's switch comes with the raid; a drop on a member of
+// another team sends that team and that member; an ordinary member's places
+// take no drag.
+TEST_F(TeamCltTest, TheRaidSwitchComesWithTheRaidAndADropOnAnotherTeamsMemberSendsBoth) {
+  CTeamUi& ui = team->GetUi();
+  GiveTeam({Member(ME, "Me"), Member(2, "B")});
+  EXPECT_FALSE(ui.GetBigTeamSwitch()->getVisible()) << "a plain team has no raid switch";
+  EXPECT_FALSE(ui.GetBigTeamForm()->getVisible());
+  team->OnElevateRaid();
+  ASSERT_NE(dynamic_cast<CRaid*>(team->GetUserTeam()), nullptr);
+  EXPECT_TRUE(ui.GetBigTeamSwitch()->getVisible());
+  EXPECT_TRUE(ui.GetBigTeamSwitch()->getEnable());
+  EXPECT_FALSE(ui.GetBigTeamForm()->getVisible()) << "the raid form stays closed";
+
+  // Six members: the sixth stands in the second team's first place.
+  GiveTeam({Member(ME, "Me"), Member(2, "B"), Member(3, "C"), Member(4, "D"), Member(5, "E"), Member(6, "F")},
+           TEAM_KIND_RAID);
+  ASSERT_EQ(ui.GetRaidFrame(5).name->getText(), std::string("F"));
+  ui.OnRaidDragOut(ui.GetRaidFrame(1).form, nullptr);
+  ui.OnRaidDragIn(ui.GetRaidFrame(5).form, nullptr);
+  ASSERT_EQ(sender.sent.size(), 1u);
+  EXPECT_EQ(sender.sent[0].name, "ev_team_c2s_swap_mbr");
+  const std::vector<uint8_t>& args = sender.sent[0].body;
+  ASSERT_EQ(args.size(), 20u);
+  uint64_t moved = 0, other = 0;
+  int32_t index = -1;
+  memcpy(&moved, args.data(), 8);
+  memcpy(&index, args.data() + 8, 4);
+  memcpy(&other, args.data() + 12, 8);
+  EXPECT_EQ(moved, 2u);
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(other, 6u);
+
+  GiveTeam({Member(2, "B"), Member(ME, "Me"), Member(3, "C")}, TEAM_KIND_RAID);
+  for (int place : {0, 1, 2, 12})
+    EXPECT_EQ(ui.GetRaidFrame(place).form->getFlag() & (ui::UIFLAG_DRAGIN | ui::UIFLAG_DRAGOUT_MOVE), 0u) << place;
+}
+
 TEST_F(TeamCltTest, TargetTeammateNeedsTheKeyDownAndAShownMember) {
   GiveTeam({Member(ME, "Me"), Member(2, "B")});
   CTeamUi& ui = team->GetUi();
