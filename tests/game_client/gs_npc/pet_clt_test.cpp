@@ -583,6 +583,59 @@ TEST_F(PetCltTest, TheDefaultRecordOfANewPetItemIsWrittenOnceAndReadsBack) {
   CGsItem::DeleteItem(item);
 }
 
+// A food the server adds to the bags is fed to the small pet at once when
+// automatic feeding is on and the pet is at most 1 happy, and only a food its
+// NPC likes.
+TEST_F(PetCltTest, AFoodTheServerAddsFeedsOnlyAHungrySmallPetThatLikesIt) {
+  AddTemplate(601, CGameSystemPetClt::PET_FOOD_TYPE);
+  AddTemplate(602, CGameSystemPetClt::PET_FOOD_TYPE);
+  AddTemplate(603, 1);
+  CPetList* list = pets->GetPetList(user);
+  SPetInfo* small = list->GetRecord(PET_SLOT_SMALL);
+  small->npcId = kSmallNpc;
+  small->key = 321;
+  small->state = 1;
+  pets->Event_PetFeedAuto(2, 601);
+  struct Case {
+    int32_t happiness;
+    uint16_t item;
+    bool feeds;
+    const char* why;
+  };
+  const Case cases[] = {
+      {1, 601, true, "hungry, a liked food"},
+      {0, 601, true, "starving, a liked food"},
+      {2, 601, false, "not hungry enough"},
+      {1, 602, false, "a food the pet does not like"},
+      {1, 603, false, "not a food"},
+  };
+  int column = 0;
+  for (const Case& c : cases) {
+    small->enjoyRate = c.happiness;
+    small->state = 1;
+    CItemInstance* food = NewItem(c.item);
+    ev_base::EvMemPacket record;
+    Record(food, record);
+    CGsItem::DeleteItem(food);
+    sender.sent.clear();
+    items->Event_BagItemAdded(1, 0, 2, column++, &record);
+    EXPECT_EQ(Names(), c.feeds ? std::vector<std::string>{"EV_C2S_FeedPet"} : std::vector<std::string>{}) << c.why;
+    if (c.feeds && !sender.sent.empty()) {
+      EXPECT_EQ(U32(sender.sent[0].body, 4), 321u) << c.why;
+    }
+  }
+  // With automatic feeding off nothing is fed.
+  pets->GetSmallPetView()->SetFoodId(0);
+  small->enjoyRate = 0;
+  CItemInstance* food = NewItem(601);
+  ev_base::EvMemPacket record;
+  Record(food, record);
+  CGsItem::DeleteItem(food);
+  sender.sent.clear();
+  items->Event_BagItemAdded(1, 0, 3, 0, &record);
+  EXPECT_TRUE(sender.sent.empty());
+}
+
 TEST_F(PetCltTest, ACallBackReportsHungerOnlyForHappinessZeroOrOne) {
   GetEventBroadcast()->SubscribeFunction(&g_evPetCallBack, &OnCallBack);
   CPetList* list = pets->GetPetList(user);
