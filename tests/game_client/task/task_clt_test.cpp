@@ -42,21 +42,23 @@ namespace task_clt_test {
 namespace {
 // The tasks of the test, one CSV for every fixture.
 const char kTaskRows[] =
-    "ID,name,force,lev,dif,accept_party,kill_npc_id,kill_npc_num,reward_select,related_type,quest_info,period_type,day_num,day_rate\n"
-    "1,One,1,10,0,all,,,,,,,,\n"
-    "2,Two,1,10,0,all,,,,,,,,\n"
-    "3,Three,1,10,0,all,,,,,,,,\n"
-    "4,Four,1,10,0,all,,,,,,,,\n"
-    "5,Five,1,10,0,all,,,,,,,,\n"
-    "6,Six,1,10,0,all,,,,,,,,\n"
-    "7,Seven,1,10,0,all,,,,,,,,\n"
-    "9,Hunt,1,10,0,all,77,5,,,,,,\n"
-    "10,Choose,1,10,0,all,,,gift one;gift two,,,,,\n"
-    "20,Quiz,1,10,0,all,,,,5,1;10;2,,,\n"
-    "40,Daily,1,10,0,all,,,,,,0,5,\n"
-    "41,Rated,1,10,0,all,,,,,,0,,2\n"
-    "42,OneOff,1,10,0,all,,,,,,1,5,\n"
-    "43,Period,1,10,0,all,,,,,,3,5,\n";
+    "ID,name,force,lev,dif,accept_party,kill_npc_id,kill_npc_num,reward_select,related_type,quest_info,period_type,"
+    "day_num,day_rate,get_item_id,get_item_num\n"
+    "1,One,1,10,0,all,,,,,,,,,,\n"
+    "2,Two,1,10,0,all,,,,,,,,,,\n"
+    "3,Three,1,10,0,all,,,,,,,,,,\n"
+    "4,Four,1,10,0,all,,,,,,,,,,\n"
+    "5,Five,1,10,0,all,,,,,,,,,,\n"
+    "6,Six,1,10,0,all,,,,,,,,,,\n"
+    "7,Seven,1,10,0,all,,,,,,,,,,\n"
+    "9,Hunt,1,10,0,all,77,5,,,,,,,,\n"
+    "10,Choose,1,10,0,all,,,gift one;gift two,,,,,,,\n"
+    "20,Quiz,1,10,0,all,,,,5,1;10;2,,,,,\n"
+    "40,Daily,1,10,0,all,,,,,,0,5,,,\n"
+    "41,Rated,1,10,0,all,,,,,,0,,2,,\n"
+    "42,OneOff,1,10,0,all,,,,,,1,5,,,\n"
+    "43,Period,1,10,0,all,,,,,,3,5,,,\n"
+    "50,Gather,1,10,0,all,,,,,,,,,500,2\n";
 // The texts the notices are made of.
 const char kMessages[] =
     "STRID,LAN\nmsg_task_accept_task,ACCEPTED\nmsg_task_req_kill,kill \nmsg_task_finished, (done)\n"
@@ -81,7 +83,7 @@ class CGameSystemTaskCltTest : public CGameSystemTaskClt {
     const std::pair<int32_t, const char*> names[] = {{1, "One"},  {2, "Two"},   {3, "Three"},   {4, "Four"},
                                                      {5, "Five"}, {6, "Six"},   {7, "Seven"},   {9, "Hunt"},
                                                      {10, "Choose"}, {20, "Quiz"},  {40, "Daily"}, {41, "Rated"},
-                                                     {42, "OneOff"}, {43, "Period"}};
+                                                     {42, "OneOff"}, {43, "Period"}, {50, "Gather"}};
     for (const auto& n : names)
       if (STaskInfo* task = GetTaskInfo(n.first)) task->SetText(task->name, n.second);
     return true;
@@ -512,6 +514,39 @@ class TaskDialogueTest : public TaskCltTest {
     }
   }
 };
+
+// Items the server adds to the bags tell the progress of a task that wants
+// them, up to the number it needs: the notice says when the task can be
+// handed in; past the number nothing is said.
+TEST_F(TaskDialogueTest, AddedTaskItemsTellTheirProgressUpToTheNumberNeeded) {
+  Hold({50});
+  CGsItemClt* items = FindGsItemClt();
+  ASSERT_NE(items, nullptr);
+  const char* expected[] = {"chat sysmsg 7 17  Gather: Sword 1/2", "chat sysmsg 7 17  Gather: Sword 2/2 (done)", nullptr};
+  int column = 0;
+  for (const char* line : expected) {
+    CItemInstance* sword = items->CreateItem(itemclt::SWORD, 0, 0, 0);
+    ASSERT_NE(sword, nullptr);
+    ev_base::EvMemPacket record;
+    ItemClientTest::Record(sword, record);
+    CGsItem::DeleteItem(sword);
+    CallLog().clear();
+    items->Event_BagItemAdded(1, 0, 0, column++, &record);
+    if (line)
+      EXPECT_EQ(Chat(), std::vector<std::string>{line});
+    else
+      EXPECT_TRUE(Chat().empty()) << "more than needed: no notice";
+  }
+  // An item no task wants says nothing.
+  CItemInstance* helm = items->CreateItem(itemclt::HELM, 0, 0, 0);
+  ASSERT_NE(helm, nullptr);
+  ev_base::EvMemPacket record;
+  ItemClientTest::Record(helm, record);
+  CGsItem::DeleteItem(helm);
+  CallLog().clear();
+  items->Event_BagItemAdded(1, 0, 1, 0, &record);
+  EXPECT_TRUE(Chat().empty());
+}
 
 // A finish dialogue: the "$...$" spans are worked out, a click on a picture
 // below the title of the selectable rewards picks its line (one above it
