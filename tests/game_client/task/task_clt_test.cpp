@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -854,6 +855,49 @@ class TaskBookTest : public TaskCltTest {
     slot->used = false;
   }
 };
+
+// The acceptable lists of the book: the near-level box keeps tasks within 3
+// levels of the player; the daily heading lists only tasks with a day rate.
+TEST_F(TaskBookTest, TheAcceptableListsKeepNearLevelsWhenAskedAndTheDailyOneTasksWithADayRate) {
+  const std::pair<int32_t, int32_t> levels[] = {{1, 10}, {2, 14}, {3, 13}, {4, 6}, {5, 7}};
+  for (const auto& l : levels) {
+    STaskInfo* task = GetTaskInfo(l.first);
+    ASSERT_NE(task, nullptr);
+    task->lev = l.second;
+    task->acceptNpc = 1;
+    task->finishNpc = 1;
+    task->acceptFaction = 2;
+    task->acceptMinLev = 0;
+    task->acceptMaxLev = 100;
+  }
+  GetTaskInfo(5)->dayRate = 2;
+  tasks->RebuildTaskTree();
+  auto heading = [&](int id) {
+    for (ui::SUiTreeItem* item = tasks->GetTree()->GetFirstItem(); item; item = item->Next)
+      if (item->Data == id) return item;
+    return static_cast<ui::SUiTreeItem*>(nullptr);
+  };
+  auto page = [&](int id, bool nearLevel) {
+    auto* check = dynamic_cast<ui::EvUiCheckButton*>(tasks->GetAcceptFilter());
+    if (check) check->SetChecked(nearLevel);
+    tasks->GetTree()->SetSelectedItem(heading(id));
+    tasks->RefreshTaskText();
+    std::set<std::string> names;
+    ui::EvUiEditBox* text = tasks->GetBookText();
+    for (int32_t l = 0; l < text->GetLineCount(); ++l)
+      for (const ui::SUiRichTextItem& item : text->GetLine(l)->items)
+        for (const char* name : {"One", "Two", "Three", "Four", "Five"})
+          if (item.text == std::string("  ") + name || item.text.rfind(std::string("  ") + name + " ", 0) == 0)
+            names.insert(name);
+    return names;
+  };
+  ASSERT_NE(heading(-100), nullptr);
+  ASSERT_NE(heading(-101), nullptr);
+  ASSERT_NE(tasks->GetAcceptFilter(), nullptr);
+  EXPECT_EQ(page(-100, false), (std::set<std::string>{"One", "Two", "Three", "Four", "Five"}));
+  EXPECT_EQ(page(-100, true), (std::set<std::string>{"One", "Three", "Five"})) << "4 levels away are left out";
+  EXPECT_EQ(page(-101, false), (std::set<std::string>{"Five"})) << "only a task with a day rate";
+}
 
 TEST_F(TaskBookTest, TaskNodesCarryThePeriodMarkOfTheirCounts) {
   Hold({40, 41, 42, 43});
