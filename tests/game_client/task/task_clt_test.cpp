@@ -637,6 +637,25 @@ TEST_F(TaskCltTest, ADialogueForAnObjectThatIsNoNpcStillOpens) {
   scene->RemoveObject(&thing);
 }
 
+// Another creature coming into the world leaves the player's task record as
+// it is; the player's own entry starts a new one.
+TEST_F(TaskCltTest, OnlyThePlayersOwnEntryIntoTheWorldMakesANewTaskRecord) {
+  Hold({1});
+  CUserTask* before = Record();
+  CTaskTestNpc* npc = NewNpc("Passer-by");
+  ASSERT_NE(npc, nullptr);
+  CGameUser* other = GetGameWorld()->CreateUser();
+  ASSERT_NE(other, nullptr);
+  other->GetData().m_name = "Other";
+  other->OnEnterWorld();
+  EXPECT_EQ(Record(), before);
+  ASSERT_NE(Record()->FindTask(1), nullptr) << "the held task stays";
+  EXPECT_EQ(GetUserTask(other), nullptr) << "no record for another player";
+  me->OnEnterWorld();
+  ASSERT_NE(Record(), nullptr);
+  EXPECT_EQ(Record()->FindTask(1), nullptr) << "the player's entry starts afresh";
+}
+
 TEST_F(TaskCltTest, TheTrackingPanelShowsTrackedTasksInSlotOrder) {
   Hold({1, 2, 3, 4});
   Record()->trackedTasks = {4, 2};
