@@ -119,7 +119,7 @@ int32_t CGameSystemMail_Clt::OnRecv_MailUpdateOne(ev_base::EvMemPacket* packet) 
   if (!list || !packet) return 0;
   uint32_t op = 0;
   packet->SerializeValue(op);
-  SMailInfo received;
+  SMailRecord received;
   if (packet->IsError() || !received.Serialize(*packet)) {
     LogError("CGameSystemMail_Clt::OnRecv_MailUpdateOne: the mail does not read\n");
     return 0;

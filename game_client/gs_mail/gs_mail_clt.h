@@ -25,6 +25,9 @@ class CGameCreature;
 class CUiMail;
 struct SGurl;
 
+// The mail client's name for one mail of the shared list.
+using SMailRecord = SMailInfo;
+
 class CGameSystemMail_Clt : public CGameSystemMail {
   EV_OBJECT_DECLARE(CGameSystemMail_Clt)
 

@@ -210,11 +210,11 @@ void CGameSystemPetClt::RefreshPanel(bool resetSelection) {
 }
 
 void CGameSystemPetClt::RefreshCombatPage() {
-  if (m_pCombatPetView) m_pCombatPetView->Refresh();
+  if (m_pCombatPetView) m_pCombatPetView->RefreshIfShown();
 }
 
 void CGameSystemPetClt::RefreshSmallPage() {
-  if (m_pSmallPetView) m_pSmallPetView->Refresh();
+  if (m_pSmallPetView) m_pSmallPetView->RefreshIfShown();
 }
 
 void CGameSystemPetClt::ShowPetBar(SPetInfo* pet, bool show) {
@@ -236,7 +236,7 @@ int32_t CGameSystemPetClt::RC_UpdatePet(ev_base::EvMemPacket* packet) {
   CPetList* pets = PlayerPets();
   if (!user || !pets || !packet) return -1;
   // Slot numbers outside the list and lying records stop the read with a line.
-  pets->ReadCombatPets(*packet);
+  pets->ReadSlots(*packet);
   RefreshPanel(false);
   SPetInfo* active = pets->GetActivePet();
   if (user->GetData().m_party == CLASS_PUPPET_MASTER && active) {
@@ -304,7 +304,7 @@ int32_t CGameSystemPetClt::RC_UpdatePuppet(ev_base::EvMemPacket* packet) {
   if (!GetUiLayerWorld() || !user || !pets || !packet) return -1;
   int32_t present = 0;
   if (!Read(packet, present)) return -1;
-  if (present != 0 && !pets->ReadSpecialPet(*packet)) return -1;
+  if (present != 0 && !pets->ReadSpecial(*packet)) return -1;
   uint32_t id = 0;
   if (!Read(packet, id)) return -1;
   CGameCreature* puppet = FindWorldCreature(id);

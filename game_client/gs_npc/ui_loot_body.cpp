@@ -388,7 +388,8 @@ void CUiLootBody::OpenCaptainMenu(int k) {
   CTeamBase* group = nullptr;
   if (!user || !GetCreatureTeam(user, &group) || !group) return;
   const uint64_t me = TeamKeyOf(user).m_roleId;
-  if (me == 0 || group->GetMasterRecord().m_roleId != me) return;
+  CGameCreature* leader = GetTeamLeaderUser(user, group);
+  if (me == 0 || !leader || TeamKeyOf(leader).m_roleId != me) return;
   CGameNpc* npc = BodyWithBag();
   if (!npc) return;
   SLootBody* bag = npc->GetLoot();

@@ -243,7 +243,7 @@ void CUiPetView::HideAllPetForm() {
 
 void CUiPetView::RefreshEntry(bool resetSelection) {
   if (resetSelection) m_nSelectedButton = 0;
-  Refresh();
+  RefreshIfShown();
 }
 
 void CUiPetView::ClearSelection() {
@@ -598,7 +598,7 @@ void CUiSmallPetView::SetFoodId(uint16_t id) {
 // table has no row for the level (the text is a single space then and the
 // bar keeps its value).
 bool CUiSmallPetView::SetExperience(int32_t level, int32_t experience) {
-  const SSmallPetExp* row = GetSmallPetExp(level);
+  const SSmallPetExp* row = GetSmallPetExpRes(level);
   if (!row) {
     if (m_pExp) m_pExp->SetTextString(" ");
     return false;
@@ -877,7 +877,7 @@ void CUiCombatPetView::RefreshCombat() {
   for (int i = 0; i < SKILLS; ++i) SetSkillButton(i, nullptr);
   SNpc* npcRow = pet->GetNpcRes();
   if (CSkillContainer* skills = pet->GetSkills()) {
-    const SPetTypeData* type = npcRow ? GetPetTypeData(npcRow->TameType) : nullptr;
+    const SPetTypeData* type = npcRow ? GetPetSkillTable(npcRow->TameType) : nullptr;
     const int32_t basicId = pet->GetNormalAttackSkill();
     int place = 0;
     for (const auto& entry : skills->GetSkills()) {

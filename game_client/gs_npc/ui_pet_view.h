@@ -38,6 +38,7 @@ class CUiPetBaseView : public ui::IUiEventReceiver, public IUiGameWidget {
   bool Init() override { return false; }
   // Refresh is the page's refresh when it is shown.
   void Refresh() override {}
+  void RefreshIfShown() { Refresh(); }
   void Show() override {}
   void Hide() override {}
   bool IsVisible() const override { return false; }

@@ -214,7 +214,8 @@ bool CSceneCache::BuildBlockNpcIndex() {
   }
   CGsScene* scenes = FindGsScene();
   if (scenes) {
-    for (const SSceneData* row : scenes->GetSceneRows()) {
+    for (auto it = scenes->GetSceneRowsBegin(); it != scenes->GetSceneRowsEnd(); ++it) {
+      const SSceneData* row = *it;
       if (!BuildScene(static_cast<uint32_t>(row->id), row->monsterFile, row->file)) return false;
     }
   }

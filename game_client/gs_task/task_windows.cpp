@@ -458,7 +458,7 @@ std::string CGameSystemTaskClt::TaskNameWithDif(const STaskInfo* task) const {
 std::string CGameSystemTaskClt::PeriodNote(const STaskInfo* task, CUserTask* tasks, size_t size) const {
   // Period kinds 1 and 3 (the one-off flag) carry their own mark.
   if (task->oneOff || !tasks) return std::string();
-  const int32_t count = tasks->GetFinishCount(task->id);
+  const int32_t count = tasks->GetPeriodCount(task->id);
   char text[2048];
   if (task->dayNum != 0)
     snprintf(text, size, " (%d/%d)", count, task->dayNum);
@@ -603,9 +603,9 @@ void CGameSystemTaskClt::RefreshTaskText(ui::EvUiWidget*, ui::SUiEvent*) {
     TitleLine(page, LanFind("msg_task_title_talk"));
     ColouredLine(page, task->talkPre.str(), kBodyColour);
     RichText_EmptyLine(page);
-    GetTaskProgressText(page, slot, user, TASK_TEXT_WINDOW);
+    AppendRequirementText(page, slot, user, TASK_TEXT_WINDOW);
     RichText_EmptyLine(page);
-    GetTaskRewardText(page, task, user, TASK_TEXT_WINDOW);
+    AppendRewardText(page, task, user, TASK_TEXT_WINDOW);
     RichText_End(page);
   } else if (node && node->Data == TASK_NODE_CAN_ACCEPT) {
     BuildAcceptableList(page, user, 0, 0, nearLevel);
@@ -759,7 +759,7 @@ void CGameSystemTaskClt::RefreshTrackPanel() {
     if (CanFinishById(slot.taskId, user, false, 0)) line += LanFind("msg_task_finished");
     GameMarkupToRichLine(text, XmlText(line), TaskLevelColour(slot.info->lev, user->GetData().m_level), nullptr, 0,
                          0, 0, nullptr);
-    GetTaskProgressText(text, &slot, user, TASK_TEXT_TRACK);
+    AppendRequirementText(text, &slot, user, TASK_TEXT_TRACK);
     ++shown;
   }
   RichText_End(text);

@@ -80,29 +80,11 @@ std::string TeamBoundedText(std::string text, size_t size) {
   return text;
 }
 
-CTeamMbr TeamKeyByRole(uint64_t roleId) {
-  CTeamMbr key;
-  key.m_roleId = roleId;
-  key.m_objectId = ~0u;
-  key.SetName(std::string(1, '\0'));
-  return key;
-}
+CTeamMbr TeamKeyByRole(uint64_t roleId) { return CTeamMbr::CTeamMbr_ById(roleId); }
 
-CTeamMbr TeamKeyByName(const std::string& name) {
-  CTeamMbr key;
-  key.m_roleId = ~0ull;
-  key.m_objectId = ~0u;
-  key.SetName(name);
-  return key;
-}
+CTeamMbr TeamKeyByName(const std::string& name) { return CTeamMbr::CTeamMbr_ByName(name); }
 
-CTeamMbr TeamKeyByObject(uint32_t objectId) {
-  CTeamMbr key;
-  key.m_roleId = ~0ull;
-  key.m_objectId = objectId;
-  key.SetName(std::string(1, '\0'));
-  return key;
-}
+CTeamMbr TeamKeyByObject(uint32_t objectId) { return CTeamMbr::CTeamMbr_ByObjectId(objectId); }
 
 namespace {
 // A 64-bit event argument: the argument buffer keeps it at 4-byte alignment.
@@ -156,7 +138,7 @@ CTeamBase* CGameSystemTeamClt::GetUserTeam() const {
 }
 
 void CGameSystemTeamClt::SetUserTeam(CTeamBase* team) {
-  if (CGameUser* user = User()) CTeamMbr::CTeamMbr_FromCreature(user).SetCreatureTeam(team);
+  if (CGameUser* user = User()) CTeamMbr::CTeamMbr_FromCreature(user).SetTeam(team);
 }
 
 void CGameSystemTeamClt::DeleteUserTeam() {
@@ -230,7 +212,7 @@ void CGameSystemTeamClt::OnJoinMember(const uint64_t* leaderId, ev_base::EvMemPa
   if (!team) {
     CGameUser* user = User();
     if (!user || !leaderId || EventId(leaderId) != me || me == 0) return;
-    team = new CTeam(CTeamMbr::CTeamMbr_FromCreature(user));
+    team = CTeam::CTeam_FromMember(CTeamMbr::CTeamMbr_FromCreature(user));
     SetUserTeam(team);
   }
   uint32_t code = team->AddMember(member);
@@ -311,7 +293,7 @@ void CGameSystemTeamClt::OnSetAttribute(int32_t kind, int32_t value) {
 void CGameSystemTeamClt::OnUpdateMembersInfo(ev_base::EvMemPacket* record) {
   CTeamBase* team = GetUserTeam();
   if (!team || !record) return;
-  if (!team->ReadChanges(*record)) {
+  if (!team->ReadMembersInfo(*record)) {
     if (ev_base::EvLog* log = RootLog()) log->Error("ev_team_s2c_update_mbrs_info: the member records do not read\n");
   }
   m_ui.Refresh();
@@ -321,7 +303,7 @@ void CGameSystemTeamClt::OnElevateRaid() {
   CTeamBase* team = GetUserTeam();
   CTeam* plain = dynamic_cast<CTeam*>(team);
   if (!plain) return;
-  CRaid* raid = new CRaid(plain);
+  CRaid* raid = CRaid::CRaid_FromTeam(plain);
   SetUserTeam(raid);
   m_ui.Refresh();
   Notify(0x544D000A, nullptr);

@@ -40,6 +40,10 @@ SNpc* GetNpcData(int32_t id);
 SForce* GetForceData(int32_t id);
 SPetTypeData* GetPetTypeData(int32_t id);
 SSmallPetExp* GetSmallPetExp(int32_t id);
+// The pet pages' names: a pet kind's skill table (each skill's close-rate
+// requirement) and the small pet's experience row of a level.
+inline SPetTypeData* GetPetSkillTable(int32_t key) { return GetPetTypeData(key); }
+inline SSmallPetExp* GetSmallPetExpRes(int32_t level) { return GetSmallPetExp(level); }
 // Null also for a bag whose "prop" is not 0.
 SItemDropBag* GetItemDropBag(int32_t id);
 

@@ -113,4 +113,6 @@ struct SLootBody {
   int16_t m_pickLevel = 0;
   bool m_bReceived = false;
 };
+// The drop client's name for a corpse's loot record.
+using SDropBag = SLootBody;
 

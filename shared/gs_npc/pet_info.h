@@ -130,6 +130,9 @@ class CPetList {
   bool ReadCombatPets(ev_base::EvMemPacket& packet);
   bool WriteSpecialPet(ev_base::EvMemPacket& packet);
   bool ReadSpecialPet(ev_base::EvMemPacket& packet);
+  // The pet client's names for the two reads.
+  bool ReadSlots(ev_base::EvMemPacket& packet) { return ReadCombatPets(packet); }
+  bool ReadSpecial(ev_base::EvMemPacket& packet) { return ReadSpecialPet(packet); }
 
   int Size() const { return static_cast<int>(m_slots.size()); }
 

@@ -81,6 +81,9 @@ class CGsScene : public CGameSystemImp {
   int32_t GetSceneIdByText(const char* text) const;
   // The rows in id order.
   const std::vector<const SSceneData*>& GetSceneRows() const { return m_rows; }
+  // The scene table's rows walked as a range (the client's scene cache).
+  std::vector<const SSceneData*>::const_iterator GetSceneRowsBegin() const { return m_rows.begin(); }
+  std::vector<const SSceneData*>::const_iterator GetSceneRowsEnd() const { return m_rows.end(); }
 
   uint32_t GetWorldSceneId() const { return m_worldSceneId; }
   bool IsPathNodeEnabled() const { return m_bPathNodeEnable; }

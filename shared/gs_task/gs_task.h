@@ -82,6 +82,14 @@ class CGameSystemTask : public CGameSystemImp {
   void GetTaskReqText(std::string& out, STaskInfo* task, CGameCreature* user, int style);
   void GetTaskProgressText(std::string& out, SUserTaskInfo* slot, CGameCreature* user, int style);
   void GetTaskRewardText(std::string& out, STaskInfo* task, CGameCreature* user, int style);
+  // The task windows' names: a held task's requirement and progress lines,
+  // and a task's reward lines.
+  void AppendRequirementText(std::string& out, SUserTaskInfo* slot, CGameCreature* user, int style) {
+    GetTaskProgressText(out, slot, user, style);
+  }
+  void AppendRewardText(std::string& out, STaskInfo* task, CGameCreature* user, int style) {
+    GetTaskRewardText(out, task, user, style);
+  }
 
   const std::string& GetLastError() const { return m_lastError; }
   EvLuaBase* GetTaskScript() const { return m_pTaskScript; }

@@ -94,6 +94,8 @@ class CUserTask {
   void PurgeStaleRecords();
   void AddFinishRecord(STaskInfo* task);
   uint8_t GetFinishCount(int32_t taskId);
+  // How often the task was done in its current period.
+  uint8_t GetPeriodCount(int32_t taskId) { return GetFinishCount(taskId); }
   bool CanDoAgain(int32_t taskId, int32_t dayNum);
 
   // The saved form. Loading refuses (false, the packet's error flag set, a

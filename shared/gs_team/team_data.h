@@ -91,6 +91,7 @@ class CTeamMbr : public CTeamData {
   static CTeamMbr CTeamMbr_FromCreature(CGameCreature* creature);
   static CTeamMbr CTeamMbr_ById(uint64_t roleId);
   static CTeamMbr CTeamMbr_ByName(const std::string& name);
+  static CTeamMbr CTeamMbr_ByObjectId(uint32_t objectId);
 
   // Refreshes from the member's creature, found by role id; the change mask
   // says what changed (pending setter changes merged in).
@@ -112,6 +113,7 @@ class CTeamMbr : public CTeamData {
   // The group of the member's creature, when online and in the world.
   CTeamBase* GetTeam() const;
   void SetCreatureTeam(CTeamBase* group) const;
+  void SetTeam(CTeamBase* group) const { SetCreatureTeam(group); }
   CGameCreature* FindCreature() const;
 
   uint64_t m_roleId = 0;
@@ -171,6 +173,8 @@ class CTeamBase : public CTeamData {
   void RefreshAllMembers();
   void WriteChanges(ev_base::EvMemPacket& packet, uint32_t mask);
   bool ReadChanges(ev_base::EvMemPacket& packet);
+  // The server's member update: the changed members merged in.
+  bool ReadMembersInfo(ev_base::EvMemPacket& packet) { return ReadChanges(packet); }
 
   std::map<int32_t, int32_t> m_extraValues;
   std::map<int32_t, int32_t> m_attribs;
@@ -192,6 +196,8 @@ class CTeam : public CTeamBase {
   CTeam();
   explicit CTeam(CRaid* raid);
   explicit CTeam(const CTeamMbr& member);
+  // A new team of the member, who is its master.
+  static CTeam* CTeam_FromMember(const CTeamMbr& member) { return new CTeam(member); }
   ~CTeam() override;
 
   void WriteTo(ev_base::EvMemPacket& packet) override;
@@ -221,6 +227,7 @@ class CRaid : public CTeamBase {
  public:
   CRaid();
   explicit CRaid(CTeam* team);  // takes the team
+  static CRaid* CRaid_FromTeam(CTeam* team) { return new CRaid(team); }
   ~CRaid() override;
 
   void WriteTo(ev_base::EvMemPacket& packet) override;
@@ -256,6 +263,10 @@ CTeam* ResolveCreatureTeam(CGameCreature* creature, CTeamBase* group);
 int32_t GetTeamAttrib(CGameCreature* creature, int32_t key, CTeamBase* group);
 bool SetTeamAttrib(CGameCreature* creature, int32_t key, int32_t value, CTeamBase* group);
 CGameCreature* GetTeamMasterCreature(CGameCreature* creature, CTeamBase* group);
+// The team leader's user creature, found by the leader's database id.
+inline CGameCreature* GetTeamLeaderUser(CGameCreature* creature, CTeamBase* group) {
+  return GetTeamMasterCreature(creature, group);
+}
 // A record that matches the creature's member entry: its role id, object
 // id and name, nothing else read from it.
 CTeamMbr TeamKeyOf(CGameCreature* creature);

@@ -143,6 +143,14 @@ CTeamMbr CTeamMbr::CTeamMbr_ByName(const std::string& name) {
   return member;
 }
 
+CTeamMbr CTeamMbr::CTeamMbr_ByObjectId(uint32_t objectId) {
+  CTeamMbr member;
+  member.m_roleId = ~0ull;
+  member.m_objectId = objectId;
+  member.m_name = std::string(1, '\0');
+  return member;
+}
+
 CGameCreature* CTeamMbr::FindCreature() const { return FindByRole(m_roleId); }
 
 void CTeamMbr::UpdateFromCreature() {

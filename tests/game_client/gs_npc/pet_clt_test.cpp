@@ -341,6 +341,54 @@ TEST_F(PetCltTest, APetListMessageFillsTheSlotsAndRefusesASlotOutsideTheList) {
   EXPECT_EQ(view->GetSelectedButton(), 0);
 }
 
+// The pet list message: the control bar is a puppet master's with an active
+// pet; the pet bar shows that pet unless it is marked hidden or no pet
+// creature is out.
+TEST_F(PetCltTest, TheControlBarNeedsAPuppetMasterAndAnActivePetAndAHiddenPetKeepsThePetBarDown) {
+  CUiPet* bar = &GetUiLayerWorld()->GetPetPanel();
+  CUiCtrlPet* ctrl = pets->GetCtrlPet();
+  ASSERT_NE(ctrl, nullptr);
+  SPetInfo record;
+  record.npcId = kSmallNpc;
+  record.state = 1;
+  record.data.m_name = "Rex";
+  auto list = [&](uint8_t state, uint8_t hidden) {
+    record.state = state;
+    record.dead = hidden;
+    Cmd(201, [&](ev_base::EvMemPacket& w) {
+      int32_t slot = 0;
+      w.SerializeValue(slot);
+      record.Serialize(w, PET_SEC_ALL);
+    });
+  };
+  struct Case {
+    int party;
+    uint8_t state, hidden;
+    bool creature, ctrlShown, barShown;
+    const char* why;
+  };
+  const Case cases[] = {
+      {3, 1, 0, true, false, false, "another class gets no control bar"},
+      {4, 1, 0, true, true, true, "a puppet master's active pet"},
+      {4, 1, 1, true, true, false, "a pet marked hidden keeps the pet bar down"},
+      {4, 1, 0, false, true, false, "no pet creature keeps the pet bar down"},
+      {4, 0, 0, true, false, false, "no active pet: no control bar"},
+  };
+  CGameNpc* pet = NewPet(true, false);
+  ASSERT_NE(pet, nullptr);
+  for (const Case& c : cases) {
+    user->GetData().m_party = static_cast<uint8_t>(c.party);
+    user->SetPetId(c.creature ? pet->GetObjectId() : 0);
+    ctrl->Show();
+    bar->Hide();
+    list(c.state, c.hidden);
+    EXPECT_EQ(ctrl->IsShown(), c.ctrlShown) << c.why;
+    if (c.ctrlShown) {
+      EXPECT_EQ(bar->IsShown(), c.barShown) << c.why;
+    }
+  }
+}
+
 TEST_F(PetCltTest, AListedPuppetIsNoStoredPetToSelect) {
   // Slot 0 is carried (state 1); slot 3 holds a puppet left in its slot.
   Cmd(201, [&](ev_base::EvMemPacket& w) {
@@ -533,6 +581,59 @@ TEST_F(PetCltTest, TheDefaultRecordOfANewPetItemIsWrittenOnceAndReadsBack) {
   EXPECT_FALSE(CGameSystemPetClt::LoadItemRecord(item, &untouched));
   EXPECT_EQ(untouched.npcId, 5);
   CGsItem::DeleteItem(item);
+}
+
+// A food the server adds to the bags is fed to the small pet at once when
+// automatic feeding is on and the pet is at most 1 happy, and only a food its
+// NPC likes.
+TEST_F(PetCltTest, AFoodTheServerAddsFeedsOnlyAHungrySmallPetThatLikesIt) {
+  AddTemplate(601, CGameSystemPetClt::PET_FOOD_TYPE);
+  AddTemplate(602, CGameSystemPetClt::PET_FOOD_TYPE);
+  AddTemplate(603, 1);
+  CPetList* list = pets->GetPetList(user);
+  SPetInfo* small = list->GetRecord(PET_SLOT_SMALL);
+  small->npcId = kSmallNpc;
+  small->key = 321;
+  small->state = 1;
+  pets->Event_PetFeedAuto(2, 601);
+  struct Case {
+    int32_t happiness;
+    uint16_t item;
+    bool feeds;
+    const char* why;
+  };
+  const Case cases[] = {
+      {1, 601, true, "hungry, a liked food"},
+      {0, 601, true, "starving, a liked food"},
+      {2, 601, false, "not hungry enough"},
+      {1, 602, false, "a food the pet does not like"},
+      {1, 603, false, "not a food"},
+  };
+  int column = 0;
+  for (const Case& c : cases) {
+    small->enjoyRate = c.happiness;
+    small->state = 1;
+    CItemInstance* food = NewItem(c.item);
+    ev_base::EvMemPacket record;
+    Record(food, record);
+    CGsItem::DeleteItem(food);
+    sender.sent.clear();
+    items->Event_BagItemAdded(1, 0, 2, column++, &record);
+    EXPECT_EQ(Names(), c.feeds ? std::vector<std::string>{"EV_C2S_FeedPet"} : std::vector<std::string>{}) << c.why;
+    if (c.feeds && !sender.sent.empty()) {
+      EXPECT_EQ(U32(sender.sent[0].body, 4), 321u) << c.why;
+    }
+  }
+  // With automatic feeding off nothing is fed.
+  pets->GetSmallPetView()->SetFoodId(0);
+  small->enjoyRate = 0;
+  CItemInstance* food = NewItem(601);
+  ev_base::EvMemPacket record;
+  Record(food, record);
+  CGsItem::DeleteItem(food);
+  sender.sent.clear();
+  items->Event_BagItemAdded(1, 0, 3, 0, &record);
+  EXPECT_TRUE(sender.sent.empty());
 }
 
 TEST_F(PetCltTest, ACallBackReportsHungerOnlyForHappinessZeroOrOne) {

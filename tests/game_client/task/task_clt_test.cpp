@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -42,21 +43,23 @@ namespace task_clt_test {
 namespace {
 // The tasks of the test, one CSV for every fixture.
 const char kTaskRows[] =
-    "ID,name,force,lev,dif,accept_party,kill_npc_id,kill_npc_num,reward_select,related_type,quest_info,period_type,day_num,day_rate\n"
-    "1,One,1,10,0,all,,,,,,,,\n"
-    "2,Two,1,10,0,all,,,,,,,,\n"
-    "3,Three,1,10,0,all,,,,,,,,\n"
-    "4,Four,1,10,0,all,,,,,,,,\n"
-    "5,Five,1,10,0,all,,,,,,,,\n"
-    "6,Six,1,10,0,all,,,,,,,,\n"
-    "7,Seven,1,10,0,all,,,,,,,,\n"
-    "9,Hunt,1,10,0,all,77,5,,,,,,\n"
-    "10,Choose,1,10,0,all,,,gift one;gift two,,,,,\n"
-    "20,Quiz,1,10,0,all,,,,5,1;10;2,,,\n"
-    "40,Daily,1,10,0,all,,,,,,0,5,\n"
-    "41,Rated,1,10,0,all,,,,,,0,,2\n"
-    "42,OneOff,1,10,0,all,,,,,,1,5,\n"
-    "43,Period,1,10,0,all,,,,,,3,5,\n";
+    "ID,name,force,lev,dif,accept_party,kill_npc_id,kill_npc_num,reward_select,related_type,quest_info,period_type,"
+    "day_num,day_rate,get_item_id,get_item_num\n"
+    "1,One,1,10,0,all,,,,,,,,,,\n"
+    "2,Two,1,10,0,all,,,,,,,,,,\n"
+    "3,Three,1,10,0,all,,,,,,,,,,\n"
+    "4,Four,1,10,0,all,,,,,,,,,,\n"
+    "5,Five,1,10,0,all,,,,,,,,,,\n"
+    "6,Six,1,10,0,all,,,,,,,,,,\n"
+    "7,Seven,1,10,0,all,,,,,,,,,,\n"
+    "9,Hunt,1,10,0,all,77,5,,,,,,,,\n"
+    "10,Choose,1,10,0,all,,,gift one;gift two,,,,,,,\n"
+    "20,Quiz,1,10,0,all,,,,5,1;10;2,,,,,\n"
+    "40,Daily,1,10,0,all,,,,,,0,5,,,\n"
+    "41,Rated,1,10,0,all,,,,,,0,,2,,\n"
+    "42,OneOff,1,10,0,all,,,,,,1,5,,,\n"
+    "43,Period,1,10,0,all,,,,,,3,5,,,\n"
+    "50,Gather,1,10,0,all,,,,,,,,,500,2\n";
 // The texts the notices are made of.
 const char kMessages[] =
     "STRID,LAN\nmsg_task_accept_task,ACCEPTED\nmsg_task_req_kill,kill \nmsg_task_finished, (done)\n"
@@ -81,7 +84,7 @@ class CGameSystemTaskCltTest : public CGameSystemTaskClt {
     const std::pair<int32_t, const char*> names[] = {{1, "One"},  {2, "Two"},   {3, "Three"},   {4, "Four"},
                                                      {5, "Five"}, {6, "Six"},   {7, "Seven"},   {9, "Hunt"},
                                                      {10, "Choose"}, {20, "Quiz"},  {40, "Daily"}, {41, "Rated"},
-                                                     {42, "OneOff"}, {43, "Period"}};
+                                                     {42, "OneOff"}, {43, "Period"}, {50, "Gather"}};
     for (const auto& n : names)
       if (STaskInfo* task = GetTaskInfo(n.first)) task->SetText(task->name, n.second);
     return true;
@@ -513,6 +516,39 @@ class TaskDialogueTest : public TaskCltTest {
   }
 };
 
+// Items the server adds to the bags tell the progress of a task that wants
+// them, up to the number it needs: the notice says when the task can be
+// handed in; past the number nothing is said.
+TEST_F(TaskDialogueTest, AddedTaskItemsTellTheirProgressUpToTheNumberNeeded) {
+  Hold({50});
+  CGsItemClt* items = FindGsItemClt();
+  ASSERT_NE(items, nullptr);
+  const char* expected[] = {"chat sysmsg 7 17  Gather: Sword 1/2", "chat sysmsg 7 17  Gather: Sword 2/2 (done)", nullptr};
+  int column = 0;
+  for (const char* line : expected) {
+    CItemInstance* sword = items->CreateItem(itemclt::SWORD, 0, 0, 0);
+    ASSERT_NE(sword, nullptr);
+    ev_base::EvMemPacket record;
+    ItemClientTest::Record(sword, record);
+    CGsItem::DeleteItem(sword);
+    CallLog().clear();
+    items->Event_BagItemAdded(1, 0, 0, column++, &record);
+    if (line)
+      EXPECT_EQ(Chat(), std::vector<std::string>{line});
+    else
+      EXPECT_TRUE(Chat().empty()) << "more than needed: no notice";
+  }
+  // An item no task wants says nothing.
+  CItemInstance* helm = items->CreateItem(itemclt::HELM, 0, 0, 0);
+  ASSERT_NE(helm, nullptr);
+  ev_base::EvMemPacket record;
+  ItemClientTest::Record(helm, record);
+  CGsItem::DeleteItem(helm);
+  CallLog().clear();
+  items->Event_BagItemAdded(1, 0, 1, 0, &record);
+  EXPECT_TRUE(Chat().empty());
+}
+
 // A finish dialogue: the "$...$" spans are worked out, a click on a picture
 // below the title of the selectable rewards picks its line (one above it
 // keeps the choice), the chosen line is drawn with the two highlight
@@ -599,6 +635,25 @@ TEST_F(TaskCltTest, ADialogueForAnObjectThatIsNoNpcStillOpens) {
   EXPECT_EQ(tasks->GetDialogNpc(), 4711u);
   EXPECT_EQ(GetUiLayerWorld()->GetNpcDialog().GetCurrentNpc(), 4711u);
   scene->RemoveObject(&thing);
+}
+
+// Another creature coming into the world leaves the player's task record as
+// it is; the player's own entry starts a new one.
+TEST_F(TaskCltTest, OnlyThePlayersOwnEntryIntoTheWorldMakesANewTaskRecord) {
+  Hold({1});
+  CUserTask* before = Record();
+  CTaskTestNpc* npc = NewNpc("Passer-by");
+  ASSERT_NE(npc, nullptr);
+  CGameUser* other = GetGameWorld()->CreateUser();
+  ASSERT_NE(other, nullptr);
+  other->GetData().m_name = "Other";
+  other->OnEnterWorld();
+  EXPECT_EQ(Record(), before);
+  ASSERT_NE(Record()->FindTask(1), nullptr) << "the held task stays";
+  EXPECT_EQ(GetUserTask(other), nullptr) << "no record for another player";
+  me->OnEnterWorld();
+  ASSERT_NE(Record(), nullptr);
+  EXPECT_EQ(Record()->FindTask(1), nullptr) << "the player's entry starts afresh";
 }
 
 TEST_F(TaskCltTest, TheTrackingPanelShowsTrackedTasksInSlotOrder) {
@@ -819,6 +874,49 @@ class TaskBookTest : public TaskCltTest {
     slot->used = false;
   }
 };
+
+// The acceptable lists of the book: the near-level box keeps tasks within 3
+// levels of the player; the daily heading lists only tasks with a day rate.
+TEST_F(TaskBookTest, TheAcceptableListsKeepNearLevelsWhenAskedAndTheDailyOneTasksWithADayRate) {
+  const std::pair<int32_t, int32_t> levels[] = {{1, 10}, {2, 14}, {3, 13}, {4, 6}, {5, 7}};
+  for (const auto& l : levels) {
+    STaskInfo* task = GetTaskInfo(l.first);
+    ASSERT_NE(task, nullptr);
+    task->lev = l.second;
+    task->acceptNpc = 1;
+    task->finishNpc = 1;
+    task->acceptFaction = 2;
+    task->acceptMinLev = 0;
+    task->acceptMaxLev = 100;
+  }
+  GetTaskInfo(5)->dayRate = 2;
+  tasks->RebuildTaskTree();
+  auto heading = [&](int id) {
+    for (ui::SUiTreeItem* item = tasks->GetTree()->GetFirstItem(); item; item = item->Next)
+      if (item->Data == id) return item;
+    return static_cast<ui::SUiTreeItem*>(nullptr);
+  };
+  auto page = [&](int id, bool nearLevel) {
+    auto* check = dynamic_cast<ui::EvUiCheckButton*>(tasks->GetAcceptFilter());
+    if (check) check->SetChecked(nearLevel);
+    tasks->GetTree()->SetSelectedItem(heading(id));
+    tasks->RefreshTaskText();
+    std::set<std::string> names;
+    ui::EvUiEditBox* text = tasks->GetBookText();
+    for (int32_t l = 0; l < text->GetLineCount(); ++l)
+      for (const ui::SUiRichTextItem& item : text->GetLine(l)->items)
+        for (const char* name : {"One", "Two", "Three", "Four", "Five"})
+          if (item.text == std::string("  ") + name || item.text.rfind(std::string("  ") + name + " ", 0) == 0)
+            names.insert(name);
+    return names;
+  };
+  ASSERT_NE(heading(-100), nullptr);
+  ASSERT_NE(heading(-101), nullptr);
+  ASSERT_NE(tasks->GetAcceptFilter(), nullptr);
+  EXPECT_EQ(page(-100, false), (std::set<std::string>{"One", "Two", "Three", "Four", "Five"}));
+  EXPECT_EQ(page(-100, true), (std::set<std::string>{"One", "Three", "Five"})) << "4 levels away are left out";
+  EXPECT_EQ(page(-101, false), (std::set<std::string>{"Five"})) << "only a task with a day rate";
+}
 
 TEST_F(TaskBookTest, TaskNodesCarryThePeriodMarkOfTheirCounts) {
   Hold({40, 41, 42, 43});

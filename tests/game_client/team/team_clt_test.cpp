@@ -27,6 +27,7 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_popmenu.h"
+#include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_progressbar.h"
 
 // The team client with a fixed data slot: the manager's numbering passes the
@@ -393,6 +394,30 @@ TEST_F(TeamCltTest, TheFramesShowTheOtherMembersWithTheUserFirst) {
   EXPECT_FALSE(ui.GetTeamFrame(3).form->getVisible());
 }
 
+// The second bar of a member frame: parties 0 and 3 show the resource bar,
+// every other party the MP bar.
+TEST_F(TeamCltTest, PartiesZeroAndThreeShowTheResourceBarInsteadOfMp) {
+  struct Case {
+    uint8_t party;
+    bool resource;
+  };
+  const Case cases[] = {{0, true}, {1, false}, {3, true}, {5, false}};
+  for (const Case& c : cases) {
+    CTeamMbr other = Member(2, "B");
+    other.m_party = c.party;
+    GiveTeam({Member(ME, "Me"), other});
+    const CTeamUi::SMemberFrame& frame = team->GetUi().GetTeamFrame(1);
+    ASSERT_NE(frame.mp, nullptr);
+    ASSERT_NE(frame.resource, nullptr);
+    ui::EvUiProgressBar* shown = c.resource ? frame.resource : frame.mp;
+    ui::EvUiProgressBar* hidden = c.resource ? frame.mp : frame.resource;
+    EXPECT_TRUE(shown->getVisible()) << int(c.party);
+    EXPECT_FALSE(hidden->getVisible()) << int(c.party);
+    EXPECT_EQ(shown->getText(), std::string("10/40")) << int(c.party);
+    EXPECT_DOUBLE_EQ(shown->GetValue(), 0.25) << int(c.party);
+  }
+}
+
 TEST_F(TeamCltTest, TheMenuOffersWhatTheUsersRoleAllows) {
   struct Case {
     const char* what;
@@ -457,6 +482,81 @@ TEST_F(TeamCltTest, TheMenuOffersWhatTheUsersRoleAllows) {
   }
 }
 
+// The pick forms open while the master's pointer is over their menu item,
+// checked at the team's setting; a pick button sends its kind and value and
+// closes the pick level form, the mode form stays until the pointer leaves.
+TEST_F(TeamCltTest, PickFormsOpenForTheMasterAndAPickButtonSendsItsKindAndValue) {
+  CTeamUi& ui = team->GetUi();
+  ui::EvUiWidget* modeForm = ui.GetPickForm(CTeamUi::PICK_MODE_FORM);
+  ui::EvUiWidget* levelForm = ui.GetPickForm(CTeamUi::PICK_LEVEL_FORM);
+  ASSERT_NE(modeForm, nullptr);
+  ASSERT_NE(levelForm, nullptr);
+  EXPECT_FALSE(modeForm->getVisible());
+  EXPECT_FALSE(levelForm->getVisible());
+  SPopmenuObject self;
+  self.strName = "Me";
+  self.dwObjId = ME + 500;
+  self.nKind = SPopmenuObject::KIND_PLAYER;
+  self.bOnline = true;
+  // Without a team, and for a member who does not lead, nothing opens.
+  ui.OnPopmenuChangePickMode(&self, CUIPopmenu::mode_enter, "");
+  EXPECT_FALSE(modeForm->getVisible());
+  GiveTeam({Member(2, "B"), Member(ME, "Me")});
+  ui.OnPopmenuChangePickMode(&self, CUIPopmenu::mode_enter, "");
+  EXPECT_FALSE(modeForm->getVisible()) << "only the master picks";
+
+  GiveTeam({Member(ME, "Me"), Member(2, "B")});
+  team->OnSetAttribute(TEAM_ATTRIB_DIVIDE_MODE, 3);
+  team->OnSetAttribute(TEAM_ATTRIB_DIVIDE_LEVEL, 2);
+  sender.sent.clear();
+  ui.OnPopmenuChangePickMode(&self, CUIPopmenu::mode_select, "");
+  EXPECT_FALSE(modeForm->getVisible()) << "a choice of the item itself opens nothing";
+  ui.OnPopmenuChangePickMode(&self, CUIPopmenu::mode_enter, "");
+  ui.OnPopmenuChangePickLevel(&self, CUIPopmenu::mode_enter, "");
+  ASSERT_TRUE(modeForm->getVisible());
+  ASSERT_TRUE(levelForm->getVisible());
+  auto checked = [&](int first) {
+    std::vector<bool> out;
+    for (int i = 0; i < 3; ++i) {
+      auto* check = dynamic_cast<ui::EvUiCheckButton*>(ui.GetPickForm(first + i));
+      out.push_back(check && check->GetChecked());
+    }
+    return out;
+  };
+  EXPECT_EQ(checked(CTeamUi::PICK_FREE), (std::vector<bool>{false, false, true}));
+  EXPECT_EQ(checked(CTeamUi::PICK_GREEN), (std::vector<bool>{false, true, false}));
+
+  struct Case {
+    int button;
+    int32_t kind, value;
+  };
+  const Case cases[] = {{CTeamUi::PICK_RANDOM, TEAM_ATTRIB_DIVIDE_MODE, 2},
+                        {CTeamUi::PICK_FREE, TEAM_ATTRIB_DIVIDE_MODE, 1},
+                        {CTeamUi::PICK_GOLD, TEAM_ATTRIB_DIVIDE_LEVEL, 3}};
+  for (const Case& c : cases) {
+    sender.sent.clear();
+    levelForm->Show();
+    ui.OnPickButton(ui.GetPickForm(c.button), nullptr);
+    ASSERT_EQ(sender.sent.size(), 1u) << c.button;
+    EXPECT_EQ(sender.sent[0].name, "ev_team_c2s_set_attrib");
+    const std::vector<uint8_t>& body = sender.sent[0].body;
+    ASSERT_GE(body.size(), 8u);
+    int32_t kind = 0, value = 0;
+    memcpy(&kind, body.data() + body.size() - 8, 4);
+    memcpy(&value, body.data() + body.size() - 4, 4);
+    EXPECT_EQ(kind, c.kind) << c.button;
+    EXPECT_EQ(value, c.value) << c.button;
+    EXPECT_FALSE(levelForm->getVisible()) << "a pick closes the level form";
+    EXPECT_TRUE(modeForm->getVisible()) << "the mode form stays while the pointer is on its item";
+  }
+  EXPECT_EQ(team->GetUserTeam()->GetAttrib(TEAM_ATTRIB_DIVIDE_MODE), 3) << "the server's answer changes it";
+  ui.OnPopmenuChangePickMode(&self, CUIPopmenu::mode_leave, "");
+  EXPECT_FALSE(modeForm->getVisible());
+  ui.OnPopmenuChangePickLevel(&self, CUIPopmenu::mode_enter, "");
+  ui.OnPopmenuChangePickLevel(&self, CUIPopmenu::mode_hide, "");
+  EXPECT_FALSE(levelForm->getVisible()) << "the menu's close hides it";
+}
+
 TEST_F(TeamCltTest, ARaidFillsItsPlacesAndADropOnAnEmptyPlaceSendsItsTeam) {
   GiveTeam({Member(ME, "Me"), Member(2, "B", true, 1), Member(3, "C")}, TEAM_KIND_RAID);
   CTeamUi& ui = team->GetUi();
@@ -491,6 +591,44 @@ TEST_F(TeamCltTest, ARaidFillsItsPlacesAndADropOnAnEmptyPlaceSendsItsTeam) {
   ui.OnRaidDragOut(ui.GetRaidFrame(1).form, nullptr);
   ui.OnRaidDragIn(ui.GetRaidFrame(2).form, nullptr);
   EXPECT_TRUE(sender.sent.empty()) << "a move inside one team is not sent";
+}
+
+// The raid panel's switch comes with the raid; a drop on a member of
+// another team sends that team and that member; an ordinary member's places
+// take no drag.
+TEST_F(TeamCltTest, TheRaidSwitchComesWithTheRaidAndADropOnAnotherTeamsMemberSendsBoth) {
+  CTeamUi& ui = team->GetUi();
+  GiveTeam({Member(ME, "Me"), Member(2, "B")});
+  EXPECT_FALSE(ui.GetBigTeamSwitch()->getVisible()) << "a plain team has no raid switch";
+  EXPECT_FALSE(ui.GetBigTeamForm()->getVisible());
+  team->OnElevateRaid();
+  ASSERT_NE(dynamic_cast<CRaid*>(team->GetUserTeam()), nullptr);
+  EXPECT_TRUE(ui.GetBigTeamSwitch()->getVisible());
+  EXPECT_TRUE(ui.GetBigTeamSwitch()->getEnable());
+  EXPECT_FALSE(ui.GetBigTeamForm()->getVisible()) << "the raid form stays closed";
+
+  // Six members: the sixth stands in the second team's first place.
+  GiveTeam({Member(ME, "Me"), Member(2, "B"), Member(3, "C"), Member(4, "D"), Member(5, "E"), Member(6, "F")},
+           TEAM_KIND_RAID);
+  ASSERT_EQ(ui.GetRaidFrame(5).name->getText(), std::string("F"));
+  ui.OnRaidDragOut(ui.GetRaidFrame(1).form, nullptr);
+  ui.OnRaidDragIn(ui.GetRaidFrame(5).form, nullptr);
+  ASSERT_EQ(sender.sent.size(), 1u);
+  EXPECT_EQ(sender.sent[0].name, "ev_team_c2s_swap_mbr");
+  const std::vector<uint8_t>& args = sender.sent[0].body;
+  ASSERT_EQ(args.size(), 20u);
+  uint64_t moved = 0, other = 0;
+  int32_t index = -1;
+  memcpy(&moved, args.data(), 8);
+  memcpy(&index, args.data() + 8, 4);
+  memcpy(&other, args.data() + 12, 8);
+  EXPECT_EQ(moved, 2u);
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(other, 6u);
+
+  GiveTeam({Member(2, "B"), Member(ME, "Me"), Member(3, "C")}, TEAM_KIND_RAID);
+  for (int place : {0, 1, 2, 12})
+    EXPECT_EQ(ui.GetRaidFrame(place).form->getFlag() & (ui::UIFLAG_DRAGIN | ui::UIFLAG_DRAGOUT_MOVE), 0u) << place;
 }
 
 TEST_F(TeamCltTest, TargetTeammateNeedsTheKeyDownAndAShownMember) {

@@ -191,6 +191,16 @@ TEST_F(TeamTest, KeysByNameOrRoleFindOnlyTheirOwnMember) {
   EXPECT_EQ(team.FindMember(CTeamMbr::CTeamMbr_ById(3))->GetName(), "C");
   EXPECT_EQ(team.FindMember(CTeamMbr::CTeamMbr_ByName("Z")), nullptr);
   EXPECT_EQ(team.FindMember(CTeamMbr::CTeamMbr_ById(9)), nullptr);
+  // By object id: a member without a name is not matched by the key's name.
+  CTeamMbr nameless = Member(4, "");
+  nameless.m_objectId = 77;
+  team.AddMember(nameless);
+  const uint32_t objectC = team.FindMember(CTeamMbr::CTeamMbr_ById(3))->m_objectId;
+  ASSERT_NE(team.FindMember(CTeamMbr::CTeamMbr_ByObjectId(objectC)), nullptr);
+  EXPECT_EQ(team.FindMember(CTeamMbr::CTeamMbr_ByObjectId(objectC))->GetName(), "C");
+  ASSERT_NE(team.FindMember(CTeamMbr::CTeamMbr_ByObjectId(77)), nullptr);
+  EXPECT_EQ(team.FindMember(CTeamMbr::CTeamMbr_ByObjectId(77))->GetRoleId(), 4u);
+  EXPECT_EQ(team.FindMember(CTeamMbr::CTeamMbr_ByObjectId(78)), nullptr) << "the nameless member is not found";
   EXPECT_EQ(team.ChangeMaster("C"), "C");
   EXPECT_EQ(team.ElevateCaptain("C", "A"), "A");
 }
