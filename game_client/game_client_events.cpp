@@ -34,6 +34,17 @@ class CQuitConfirm : public ui::IUiEventReceiver {
 };
 CQuitConfirm g_quitConfirm;
 
+// The box that asks, one for the root: a second request while it shows
+// adds no second box, and a later one shows the same box again.
+ui::EvUiMessageBox* QuitBox() {
+  static ui::EvUiMessageBox* s_box = nullptr;
+  if (!g_pUiMain) return nullptr;
+  bool owned = false;
+  for (size_t i = 0; i < g_pUiMain->GetMessageBoxCount() && !owned; ++i) owned = g_pUiMain->GetMessageBox(i) == s_box;
+  if (!owned) s_box = g_pUiMain->CreateMessageBox();
+  return s_box;
+}
+
 }  // namespace
 
 void CGameClient::OnQuitRequest() {
@@ -54,7 +65,8 @@ void CGameClient::OnQuitRequest() {
   const int32_t worldScene = FindGsScene() ? static_cast<int32_t>(GetWorldSceneId()) : 0;
   const char* key = QuitConfirmKey(g_creSettings.illusionEnable, illusionItem, held, scene ? scene->GetSceneId() : 0,
                                    worldScene, scene != nullptr);
-  ui::EvUiMessageBox* box = g_pUiMain ? g_pUiMain->CreateMessageBox() : nullptr;
+  ui::EvUiMessageBox* box = QuitBox();
+  if (box && box->IsFormVisible()) return;
   if (!box) {
     // Nothing to ask with: the player's request stands.
     PostQuitMessage(0);

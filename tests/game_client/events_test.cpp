@@ -217,10 +217,12 @@ TEST_F(PlayerShellTest, InTheWorldTheCloseButtonWaitsForTheBoxsOkAndCancelStays)
   box->GetCancelButton()->m_OnLClick.Fire(box->GetCancelButton(), nullptr);
   EXPECT_FALSE(box->IsFormVisible());
   EXPECT_FALSE(QuitPosted());
-  // Asked again, OK ends the message loop.
+  // Asked again, the same box asks; a second close while it shows adds
+  // none. OK ends the message loop once.
   GetEventBroadcast()->BroadcastEvent0(&g_evWndClose);
-  box = QuitBox(boxes);
-  ASSERT_NE(box, nullptr);
+  GetEventBroadcast()->BroadcastEvent0(&g_evWndClose);
+  EXPECT_EQ(g_pUiMain->GetMessageBoxCount(), boxes + 1);
+  ASSERT_EQ(QuitBox(boxes), box);
   ASSERT_TRUE(box->IsFormVisible());
   box->GetOkButton()->m_OnLClick.Fire(box->GetOkButton(), nullptr);
   EXPECT_TRUE(QuitPosted());
