@@ -16,7 +16,36 @@
 #include "shared/gs_creature/game_world.h"
 #include "local_user.h"
 #include "shared/gs_chat/gs_chat.h"
+#include "shared/gs_creature/gs_creature.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_scene/game_scene.h"
+#include "shared/gs_scene/gs_scene.h"
 #include "shared/misc/gs_localize.h"
+#include "ui/evui_event.h"
+#include "ui/ui_main.h"
+#include "ui/ui_message_box.h"
+
+namespace {
+
+// The quit box's OK: the message loop ends.
+class CQuitConfirm : public ui::IUiEventReceiver {
+ public:
+  void OnOk(ui::EvUiWidget*, ui::SUiEvent*) { PostQuitMessage(0); }
+};
+CQuitConfirm g_quitConfirm;
+
+// The box that asks, one for the root: a second request while it shows
+// adds no second box, and a later one shows the same box again.
+ui::EvUiMessageBox* QuitBox() {
+  static ui::EvUiMessageBox* s_box = nullptr;
+  if (!g_pUiMain) return nullptr;
+  bool owned = false;
+  for (size_t i = 0; i < g_pUiMain->GetMessageBoxCount() && !owned; ++i) owned = g_pUiMain->GetMessageBox(i) == s_box;
+  if (!owned) s_box = g_pUiMain->CreateMessageBox();
+  return s_box;
+}
+
+}  // namespace
 
 void CGameClient::OnQuitRequest() {
   CGameUser* user = GetUser();
@@ -24,11 +53,27 @@ void CGameClient::OnQuitRequest() {
     PostQuitMessage(0);
     return;
   }
-  // In the world the player is asked first (the battle notice, then the box
-  // whose text QuitConfirmKey picks). The headless runs end with the close
-  // button inside the world and nobody answers a box there, so until their
-  // key scripts confirm it the quit goes ahead.
-  PostQuitMessage(0);
+  if (user->m_bInBattle) {
+    if (FindGameSystemChat()) ChatSystemMessage(LanFind("msg_exit_game_err1"), CHAT_MSG_CENTER, CHANNEL_SYSTEM, nullptr, nullptr);
+    return;
+  }
+  // The box's text says what the player leaves behind: the illusion item
+  // of the bags and where the player stands.
+  const uint16_t illusionItem = user->m_illItem;
+  const int32_t held = illusionItem && user->GetBag() ? user->GetBag()->GetItemCount(illusionItem) : 0;
+  const CGameScene* scene = user->GetScene();
+  const int32_t worldScene = FindGsScene() ? static_cast<int32_t>(GetWorldSceneId()) : 0;
+  const char* key = QuitConfirmKey(g_creSettings.illusionEnable, illusionItem, held, scene ? scene->GetSceneId() : 0,
+                                   worldScene, scene != nullptr);
+  ui::EvUiMessageBox* box = QuitBox();
+  if (box && box->IsFormVisible()) return;
+  if (!box) {
+    // Nothing to ask with: the player's request stands.
+    PostQuitMessage(0);
+    return;
+  }
+  box->m_okHandlers.Add(ui::UiHandler(&CQuitConfirm::OnOk, &g_quitConfirm));
+  box->Show(LanFind(key), "", true, true);
 }
 
 void CGameClient::OnConfigChange(const char* text) {

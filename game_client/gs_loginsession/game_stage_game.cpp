@@ -508,7 +508,8 @@ int32_t CGameStageGame::OnCheckSecurityPwdRet(ev_base::EvMemPacket* packet) {
   if ((kind == 2 || kind == 3) && result == 0 && g_pUiMain) {
     if (ui::EvUiMessageBox* box = g_pUiMain->CreateMessageBox()) {
       const char* text = LanFind("msg_security_pwd_error");
-      box->Show(text ? text : "msg_security_pwd_error", "", true, false);
+      // A notice, not a question: the world stays usable while it shows.
+      box->ShowMessage(text ? text : "msg_security_pwd_error", "", true, false);
     }
   }
   return 0;

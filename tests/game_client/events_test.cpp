@@ -26,6 +26,7 @@
 #include "local_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/gs_creature.h"
 #include "game_client/gs_chat/chat_sink.h"
 #include "ui/ui_message_box.h"
 #include "ui/ui_main.h"
@@ -145,12 +146,14 @@ TEST_F(ShellTest, ClassRecordsNameTheirBases) {
   EXPECT_NE(EvClassType::FindByName("CGameStageSelectChar")->FindHandler(&g_evProcTimerTick), nullptr);
 }
 
-// A client with a local player and a chat sink.
+// A client with a local player, a chat sink and the quit texts.
 class PlayerShellTest : public clienttest::ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
-    Put("local/chs/language/message.csv", "STRID,LAN\nmsg_snapshot_success,Picture taken\n");
+    Put("local/chs/language/message.csv",
+        "STRID,LAN\nmsg_exit_game4,Leave now?\nmsg_exit_game2,Leave without the charm?\n"
+        "msg_exit_game_err1,Not while fighting\nmsg_snapshot_success,Picture taken\n");
     clienttest::UseChatSink();
     ASSERT_TRUE(StartClient()) << All();
     ASSERT_NE(g_pUiMain, nullptr);
@@ -164,13 +167,81 @@ class PlayerShellTest : public clienttest::ClientTest {
     DrainMessages();
     ClientTest::TearDown();
   }
-  static void DrainMessages() {
+  static bool QuitPosted() {
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
+    bool quit = false;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) quit = quit || msg.message == WM_QUIT;
+    return quit;
+  }
+  static void DrainMessages() { QuitPosted(); }
+  // The box the last quit request opened, or null.
+  ui::EvUiMessageBox* QuitBox(size_t before) const {
+    return g_pUiMain->GetMessageBoxCount() > before ? g_pUiMain->GetMessageBox(g_pUiMain->GetMessageBoxCount() - 1)
+                                                    : nullptr;
   }
   CGameUser* user = nullptr;
 };
+
+TEST_F(PlayerShellTest, InBattleTheQuitRequestOnlySaysWhyAndAfterTheBattleItAsks) {
+  user->m_bInBattle = 1;
+  const size_t boxes = g_pUiMain->GetMessageBoxCount();
+  GetEventBroadcast()->BroadcastEvent0(&g_evRequestQuitGame);
+  EXPECT_FALSE(QuitPosted());
+  EXPECT_EQ(g_pUiMain->GetMessageBoxCount(), boxes);
+  ASSERT_NE(clienttest::GetChatSink(), nullptr);
+  ASSERT_EQ(clienttest::GetChatSink()->shown.size(), 1u);
+  EXPECT_EQ(clienttest::GetChatSink()->shown[0], clienttest::SystemNotice("Not while fighting", 17));
+  // The same request after the battle opens the box.
+  user->m_bInBattle = 0;
+  GetEventBroadcast()->BroadcastEvent0(&g_evRequestQuitGame);
+  EXPECT_FALSE(QuitPosted());
+  ui::EvUiMessageBox* box = QuitBox(boxes);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->IsFormVisible());
+  EXPECT_EQ(clienttest::GetChatSink()->shown.size(), 1u);
+  box->Close();
+}
+
+TEST_F(PlayerShellTest, InTheWorldTheCloseButtonWaitsForTheBoxsOkAndCancelStays) {
+  const size_t boxes = g_pUiMain->GetMessageBoxCount();
+  GetEventBroadcast()->BroadcastEvent0(&g_evWndClose);
+  EXPECT_FALSE(QuitPosted()) << "the player is asked first";
+  ui::EvUiMessageBox* box = QuitBox(boxes);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->IsFormVisible());
+  EXPECT_EQ(box->GetMessage()->getText(), "Leave now?");
+  EXPECT_EQ(box->GetForm()->getText(), "");
+  EXPECT_TRUE(box->GetOkButton()->getVisible());
+  EXPECT_TRUE(box->GetCancelButton()->getVisible());
+  // Cancel: the box goes, the game goes on.
+  box->GetCancelButton()->m_OnLClick.Fire(box->GetCancelButton(), nullptr);
+  EXPECT_FALSE(box->IsFormVisible());
+  EXPECT_FALSE(QuitPosted());
+  // Asked again, the same box asks; a second close while it shows adds
+  // none. OK ends the message loop once.
+  GetEventBroadcast()->BroadcastEvent0(&g_evWndClose);
+  GetEventBroadcast()->BroadcastEvent0(&g_evWndClose);
+  EXPECT_EQ(g_pUiMain->GetMessageBoxCount(), boxes + 1);
+  ASSERT_EQ(QuitBox(boxes), box);
+  ASSERT_TRUE(box->IsFormVisible());
+  box->GetOkButton()->m_OnLClick.Fire(box->GetOkButton(), nullptr);
+  EXPECT_TRUE(QuitPosted());
+  EXPECT_TRUE(clienttest::GetChatSink()->shown.empty());
+}
+
+TEST_F(PlayerShellTest, WithIllusionsOnTheBoxNamesTheIllusionItemTheBagsLack) {
+  const bool enabled = g_creSettings.illusionEnable;
+  g_creSettings.illusionEnable = true;
+  user->m_illItem = 77;
+  const size_t boxes = g_pUiMain->GetMessageBoxCount();
+  GetEventBroadcast()->BroadcastEvent0(&g_evRequestQuitGame);
+  g_creSettings.illusionEnable = enabled;
+  ui::EvUiMessageBox* box = QuitBox(boxes);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetMessage()->getText(), "Leave without the charm?");
+  box->Close();
+  EXPECT_FALSE(QuitPosted()) << "a box closed by the root is no OK";
+}
 
 TEST_F(PlayerShellTest, AScreenshotTellsThePlayerItWasTaken) {
   CCallLogGraphDevice device;

@@ -37,6 +37,9 @@ extern "C" {
 #include "ui/ui_key_setting.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_widgetcontainer.h"
+#include "shared/misc/gs_localize.h"
 
 using cretest::Bytes;
 
@@ -521,6 +524,40 @@ TEST_F(GameStageTest, SecurityQuestionsOfKindsTwoAndThreeOpenTheirWindow) {
     const size_t before = asking();
     EXPECT_EQ(Handle(1128, Bytes().u16(c.kind).str()), 0);
     EXPECT_EQ(asking() - before, c.opened);
+  }
+}
+
+TEST_F(GameStageTest, AWrongSecurityPasswordOfKindsTwoAndThreeShowsANoticeThatHoldsNothingBack) {
+  ASSERT_NE(g_pUiMain, nullptr);
+  ui::EvUiWidgetContainer* modal = ui::EvUiGetDesktop().GetModalWidgets();
+  ASSERT_NE(modal, nullptr);
+  const struct {
+    uint32_t kind;
+    uint16_t result;
+    bool shown;
+  } cases[] = {{2, 0, true}, {3, 0, true}, {2, 1, false}, {1, 0, false}, {4, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind * 10 + c.result);
+    const size_t boxes = g_pUiMain->GetMessageBoxCount();
+    size_t visible = 0;
+    for (size_t i = 0; i < boxes; ++i) visible += g_pUiMain->GetMessageBox(i)->IsFormVisible();
+    const int modals = modal->GetCount();
+    EXPECT_EQ(Handle(1129, Bytes().u32(c.kind).u16(c.result).str()), 0);
+    size_t now = 0;
+    ui::EvUiMessageBox* shown = nullptr;
+    for (size_t i = 0; i < g_pUiMain->GetMessageBoxCount(); ++i)
+      if (g_pUiMain->GetMessageBox(i)->IsFormVisible()) {
+        ++now;
+        shown = g_pUiMain->GetMessageBox(i);
+      }
+    EXPECT_EQ(now, visible + (c.shown ? 1u : 0u));
+    EXPECT_EQ(modal->GetCount(), modals) << "the notice is not modal";
+    if (c.shown && shown) {
+      EXPECT_EQ(shown->GetMessage()->getText(), LanFind("msg_security_pwd_error"));
+      EXPECT_TRUE(shown->GetOkButton()->getVisible());
+      EXPECT_FALSE(shown->GetCancelButton()->getVisible());
+      shown->Close();
+    }
   }
 }
 

@@ -310,6 +310,37 @@ TEST_F(LoginStartTest, ShortLoginMessagesAnswer1AndTheCloseReasonIsPassedOn) {
   EXPECT_EQ(client->GetCurrentStage(), stage);
 }
 
+TEST_F(LoginStartTest, WithTheSkipLoginSwitchNoQueryRunsAndTheLoginAnswerStaysWithTheStartStage) {
+  Put("local/chs/config/client_user_common.ini", "[network]\nServerIp = \"127.0.0.1\"\nskiplogin = 1\n");
+  UseOwnUiFolder();
+  clienttest::PutBoxesUi();
+  ASSERT_EQ(symlink(EV_CLIENT_DIR "/packed/ui/theme", "ui/theme"), 0);
+  ASSERT_TRUE(StartClient()) << All();
+  ASSERT_TRUE(StartDesktopAt("ui/start.xml")) << All();
+  CreateNetPacket();
+  GetEventBroadcast()->SubscribeFunction(&g_evGetServerListFail, OnListFail);
+  struct Reset {
+    ~Reset() { GetClientSwitches().iSkipLogin = 0; }
+  } reset;
+  EXPECT_EQ(GetClientSwitches().iSkipLogin, 1);
+  stage = dynamic_cast<CGameStageStart*>(client->GetCurrentStage());
+  ASSERT_NE(stage, nullptr);
+  EXPECT_EQ(CGameStageStart::GetGateList(), nullptr) << "no list-server query";
+  // The submit connects without an address from the list server.
+  Submit("loopback", "loopback");
+  EXPECT_TRUE(Seen().empty()) << Seen().front();
+  // A successful answer followed by a world list the selection stage would
+  // read: the stage changes, the list stays unread.
+  ev_base::EvMemPacket packet = Packet({0, 0, 0, 0, 0, 1, 0});
+  client->SetSessionText(CGameClient::SESSION_ACCOUNT, "loopback");
+  EXPECT_TRUE(stage->OnCmd(5001, &packet));
+  EXPECT_STREQ(client->GetCurrentStage()->GetName(), "gs_select_char");
+  EXPECT_EQ(packet.GetBytePosition(), 4) << "the rest of the answer is not handed on";
+  auto* select = dynamic_cast<CGameStageSelectChar*>(client->GetCurrentStage());
+  ASSERT_NE(select, nullptr);
+  EXPECT_TRUE(select->GetServerList().empty());
+}
+
 TEST(AccountFolderTest, OnlyOneFolderNameUnderTheAccountsIsAccepted) {
   struct Case {
     const char* name;

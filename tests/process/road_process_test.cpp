@@ -44,6 +44,9 @@ const int kRunMs = 50000;
 const int kServerStartMs = 10000;
 // The frame limit of a run that its key script ends.
 const int kScriptedFrames = 20000;
+// In the world the close button asks first: the answer a player gives, the
+// box's OK (one line of text, both buttons, at (432, 302)).
+const std::string kAnswerQuit = "sleep 500\nclick 432,302\n";
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -379,7 +382,7 @@ TEST_F(RoadProcessTest, TheInstanceReadyBoxEntersWithTheServersEnterValue) {
   ASSERT_NE(entered, std::string::npos);
   // The ready box (one line of text, both buttons) stands 100 pixels above
   // the screen's middle: its confirm button's centre is at (432, 302).
-  road = road.substr(0, road.find('\n', entered) + 1) + "sleep 2000\nclick 432,302\nsleep 1500\nquit\n";
+  road = road.substr(0, road.find('\n', entered) + 1) + "sleep 2000\nclick 432,302\nsleep 1500\nquit\n" + kAnswerQuit;
   fs::path game;
   ASSERT_EQ(RunClient("ectype", road, &game), 0) << ReadAll(m_dir / "ectype.out");
   // The server's log is whole once it has ended.
@@ -409,7 +412,7 @@ TEST_F(RoadProcessTest, TheSecondAccountsDuelInvitationIsAnsweredInItsBox) {
   ASSERT_NE(entered, std::string::npos);
   // The invitation box (one line, both buttons) stands where the instance
   // ready box does: its confirm button's centre is at (432, 302).
-  road = road.substr(0, road.find('\n', entered) + 1) + "sleep 2000\nclick 432,302\nsleep 1500\nquit\n";
+  road = road.substr(0, road.find('\n', entered) + 1) + "sleep 2000\nclick 432,302\nsleep 1500\nquit\n" + kAnswerQuit;
   fs::path game;
   ASSERT_EQ(RunClient("duel", road, &game), 0) << ReadAll(m_dir / "duel.out");
   ASSERT_EQ(kill(m_server, SIGTERM), 0);
@@ -442,13 +445,14 @@ TEST_F(RoadProcessTest, AKeyReboundInTheKeySettingWindowStillWorksAfterARestart)
                              "key F6\n"
                              "click layWorld.frmKeySetting.btOK\n"
                              "sleep 500\n"
-                             "quit\n";
+                             "quit\n" +
+                             kAnswerQuit;
   // The second start: Enter no longer opens the chat ("no" is lost), F6
   // does ("hello" reaches the server).
   const std::string restart = road +
                               "key ENTER\ntype no\nkey ENTER\nsleep 300\n"
                               "key F6\ntype hello\nkey ENTER\n"
-                              "sleep 1000\nquit\n";
+                              "sleep 1000\nquit\n" + kAnswerQuit;
   fs::path first, second;
   ASSERT_EQ(RunClient("rebind", rebind, &first), 0) << ReadAll(m_dir / "rebind.out");
   const std::string firstOut = ReadAll(m_dir / "rebind.out");
@@ -535,8 +539,8 @@ TEST_F(RoadProcessTest, AltAndTheHealsSlotCastOnThePlayerTheBarShowsThenHidesAnd
                            "click layWorld.frSystemButton.lbActBar0.btMainShortcut4\n"
                            "release ALT\n";
   fs::path casting, healed;
-  ASSERT_EQ(RunClient("casting", cast + "sleep 700\nquit\n", &casting), 0) << ReadAll(m_dir / "casting.out");
-  ASSERT_EQ(RunClient("healed", cast + "sleep 5000\nquit\n", &healed), 0) << ReadAll(m_dir / "healed.out");
+  ASSERT_EQ(RunClient("casting", cast + "sleep 700\nquit\n" + kAnswerQuit, &casting), 0) << ReadAll(m_dir / "casting.out");
+  ASSERT_EQ(RunClient("healed", cast + "sleep 5000\nquit\n" + kAnswerQuit, &healed), 0) << ReadAll(m_dir / "healed.out");
   ASSERT_EQ(kill(m_server, SIGTERM), 0);
   EXPECT_EQ(WaitFor(m_server, 5000), 0);
   m_server = -1;
@@ -619,7 +623,7 @@ TEST_F(RoadProcessTest, AClickOnTheGrassBelowTheTrackedTaskWalksThePlayerAndTheC
   // With the tracked task on the screen, a click on the grass right of the
   // player, below the task's lines.
   road = road.substr(0, road.find('\n', entered) + 1) +
-         "wait widget layWorld.lbTrackTask.ebTask 30000\nsleep 500\nclick 800,250\nsleep 2000\nquit\n";
+         "wait widget layWorld.lbTrackTask.ebTask 30000\nsleep 500\nclick 800,250\nsleep 2000\nquit\n" + kAnswerQuit;
   fs::path game;
   ASSERT_EQ(RunClient("walk", road, &game), 0) << ReadAll(m_dir / "walk.out");
   const std::string out = ReadAll(m_dir / "walk.out");

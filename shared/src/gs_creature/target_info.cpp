@@ -7,6 +7,7 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/gs_item.h"
+#include "shared/misc/game_expression.h"
 
 using ev_base::EvDict;
 using ev_base::EvDictValue;
@@ -151,36 +152,17 @@ bool SItemExpSession::Serialize(EvMemPacket& packet) {
 
 // ---- item parameter expressions ----
 
-namespace {
-// The game's expression service as far as item parameters need it: every
-// name an item text calls is unknown here, so unknown names compile.
-ev_base::EvExprManager& ItemExprManager() {
-  static ev_base::EvExprManager* manager = [] {
-    ev_base::EvExprManager* m = new ev_base::EvExprManager();
-    m->GetAnalyser()->SetStrictNames(false);
-    return m;
-  }();
-  return *manager;
-}
-}  // namespace
-
 int32_t EvalItemExpr(int32_t itemId, CGameCreature* creature) {
   if (!creature) return 0;
   const CItemClass* item = GetGsItem()->FindItemClass(static_cast<uint32_t>(itemId));
   if (!item || item->m_OtherParam.empty()) return 0;
-  ev_base::EvExprManager& manager = ItemExprManager();
-  ev_base::ev_expr::EvExprInst* expr = manager.Compile(item->m_OtherParam.c_str(), nullptr);
+  // The game's own expression host, so that an item's text reaches the game
+  // functions; compiled anew each call, as the text is read rarely.
+  CGameExpression* host = GetGameExpression();
+  CGameExpression::EvExprInst* expr = host->Compile(item->m_OtherParam.c_str());
   if (!expr) return 0;
-  // The context's self and target are both the creature.
-  CGameCreature* context[2] = {creature, creature};
-  ev_base::ev_expr::EvExprValue* value = manager.Evaluate(expr, reinterpret_cast<uintptr_t>(context));
-  int32_t result = 0;
-  if (value) {
-    if (value->m_iTag == ev_base::ev_expr::ET_INTEGER) result = value->m_i;
-    else if (value->m_iTag == ev_base::ev_expr::ET_FLOAT) result = static_cast<int32_t>(value->m_f);
-    else if (value->m_iTag == ev_base::ev_expr::ET_BOOL) result = value->m_b;
-    else if (value->m_iTag == ev_base::ev_expr::ET_CHAR) result = value->m_c;
-  }
-  manager.FreeExpr(expr);
+  SExprContent content(creature);
+  const int32_t result = host->GetExprInteger(expr, &content, 0);
+  host->FreeExpr(expr);
   return result > 0 ? result : 0;
 }

@@ -113,6 +113,13 @@ TEST_F(TargetInfoTest, AnItemExpressionBelowOneGivesZero) {
   EXPECT_EQ(EvalItemExpr(6, c), 0);
   item.m_OtherParam = "((";
   EXPECT_EQ(EvalItemExpr(5, c), 0);
+  // The text reaches the game's functions, with the creature as self and
+  // as target.
+  c->GetData().m_level = 7;
+  item.m_OtherParam = "GetLev * 10 + selfGetLev";
+  EXPECT_EQ(EvalItemExpr(5, c), 77);
+  item.m_OtherParam = "NoSuchFunction(1)";
+  EXPECT_EQ(EvalItemExpr(5, c), 0);
 }
 
 }  // namespace
