@@ -670,7 +670,7 @@ TEST_F(RoadProcessTest, OutsideTheYardTabAndTheActionBarFightAGreyWolfThatFights
   const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
   const size_t entered = fight.find("wait stage gs_game");
   ASSERT_NE(entered, std::string::npos);
-  const std::string entry = fight.substr(0, fight.find('\n', entered) + 1) + "sleep 2000\nquit\n";
+  const std::string entry = fight.substr(0, fight.find('\n', entered) + 1) + "sleep 2000\nquit\n" + kAnswerQuit;
   fs::path atEntry, fought;
   ASSERT_EQ(RunClient("entry", entry, &atEntry), 0) << ReadAll(m_dir / "entry.out");
   ASSERT_EQ(RunClient("fight", fight, &fought), 0) << ReadAll(m_dir / "fight.out");
@@ -723,7 +723,7 @@ TEST_F(RoadProcessTest, TheWolvesKillAPlayerOfLittleLifeTheDeathDialogShowsAndHe
   const std::string road = fight.substr(0, tab) +
                            "key TAB\nsleep 300\nkey 1\n"
                            "wait widget layWorld.frmMessage 30000\n"
-                           "sleep 3000\nquit\n";
+                           "sleep 3000\nquit\n" + kAnswerQuit;
   fs::path died;
   ASSERT_EQ(RunClient("died", road, &died), 0) << ReadAll(m_dir / "died.out");
   const std::string out = ReadAll(m_dir / "died.out");
