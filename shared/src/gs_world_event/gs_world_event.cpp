@@ -22,7 +22,7 @@ CGSWorldEvent* GetGsWorldEvent() { return g_pWorldEvent; }
 CGSWorldEvent::CGSWorldEvent() : m_nOpenFlag(1), m_pScript(nullptr) { g_pWorldEvent = this; }
 
 CGSWorldEvent::~CGSWorldEvent() {
-  CGSWorldEvent::Exit();
+  ExitShared();
   if (g_pWorldEvent == this) g_pWorldEvent = nullptr;
 }
 

@@ -680,6 +680,45 @@ TEST_F(GuildConfigTest, TerritoryRowsNeedEightSlotsOfFourNumbers) {
   }
 }
 
+// A second file laid over the tables reads no cell of a territory and no
+// cell of a building; the building's length checks still hold on the record
+// already there.
+TEST_F(GuildConfigTest, AnOverlayFileReadsNoCellsOfEitherTable) {
+  const std::string base = std::string(kTerritoryTitles) + "9,1,Vale,1," + kSlots + ",7;10;20;30\n";
+  const std::string over = std::string(kTerritoryTitles) + "9,0,Other,4,,,,,,,,\n";
+  CGameResTable_GuildTerritory territories;
+  ASSERT_TRUE(territories.LoadFromMemory("t.csv", base.data(), static_cast<int>(base.size()), false, nullptr, nullptr))
+      << All();
+  lines.clear();
+  EXPECT_TRUE(territories.LoadFromMemory("t2.csv", over.data(), static_cast<int>(over.size()), true, nullptr, nullptr))
+      << "empty slot cells pass in overlay mode" << All();
+  EXPECT_FALSE(Logged("ERRO 公会领地9错误!\n")) << All();
+  const CGuildTerritoryClass* t = territories.Find(9);
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->m_open);
+  EXPECT_EQ(t->m_name, "Vale");
+  EXPECT_EQ(t->m_faction, 1);
+  ASSERT_NE(t->FindSlot(8), nullptr);
+  EXPECT_EQ(t->FindSlot(8)->classId, 7);
+
+  const std::string building = std::string(kBuildingTitles) + "1,Hall,,1,,,1,,4,3,,10;20,,\n";
+  const std::string buildingOver = std::string(kBuildingTitles) + "1,Other,,2,,2;3,1,,4,1,,10;20;30;40,,\n";
+  CGameResTable_GuildBuilding buildings;
+  ASSERT_TRUE(buildings.LoadFromMemory("b.csv", building.data(), static_cast<int>(building.size()), false, nullptr,
+                                       nullptr))
+      << All();
+  lines.clear();
+  EXPECT_TRUE(buildings.LoadFromMemory("b2.csv", buildingOver.data(), static_cast<int>(buildingOver.size()), true,
+                                       nullptr, nullptr))
+      << "the record already there passes its checks" << All();
+  const CGuildBuildingClass* b = buildings.Find(1);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->m_name, "Hall");
+  EXPECT_EQ(b->m_maxLevel, 3);
+  EXPECT_EQ(b->m_money, (std::vector<int32_t>{10, 20, 0}));
+  EXPECT_TRUE(b->m_requiredBuildings.empty());
+}
+
 TEST_F(GuildConfigTest, TheShippedScriptLoads) {
   for (const char* file : {"local/common/config/guild.lua", "local/chs/guild/guild_building.csv",
                            "local/chs/guild/guild_building_pos.csv", "local/chs/npc/guild_pet.csv"})

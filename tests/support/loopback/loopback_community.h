@@ -1,8 +1,9 @@
 // The loopback server's community share ("community=1"): after game entry a
 // ranking error code, a school notice, a quiz with four small pictures and a
 // lock; then answers to ranking queries (a page of three lines one version
-// up), school refreshes and talk pages, a new quiz on the change-picture
-// request and the unlock on an answer.
+// up), school refreshes and talk pages, the teacher-request board (two
+// lines), an error code to a student invitation, a new quiz on the
+// change-picture request and the unlock on an answer.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,8 @@
 enum : uint32_t { LOOPBACK_QUIZ_ID = 4242, LOOPBACK_QUIZ_SECONDS = 90, LOOPBACK_LOCK_SECONDS = 3725 };
 // The rank error code sent at entry.
 enum : int32_t { LOOPBACK_RANK_ERROR = 7 };
+// The school error code that answers a student invitation.
+enum : int32_t { LOOPBACK_SCHOOL_ERROR = 3 };
 // The question and its four texts.
 extern const char* const kLoopbackQuizTexts[5];
 // A 24-bit picture file of 8 x 8 pixels of one colour (0xRRGGBB).

@@ -140,6 +140,20 @@ bool LoopbackServer::OnCommunityRequest(EV_NetClientTcp* s, const LoopbackEvent&
     if (!page.Serialize(&p)) return false;
     return SendEventTo(s, "sev_view_school_talk", {LoopbackArg::Packet(Saved(p)), S(a[0].text)}, "school");
   }
+  if (name == "cev_get_request_teacher_list") {
+    auto board = std::make_unique<SReqTeacherPage>();
+    board->count = 2;
+    for (int i = 0; i < 2; ++i) {
+      board->lines[i].roleId = 7001 + static_cast<uint64_t>(i);
+      std::snprintf(board->lines[i].name, sizeof(board->lines[i].name), "Seeker%d", i + 1);
+      board->lines[i].values[0] = 10 + i;
+    }
+    ev_base::EvMemPacket p(64000, 2040);
+    p.BeginWrite();
+    if (!board->Serialize(&p)) return false;
+    return SendEventTo(s, "sev_school_refresh_teacher_list", {LoopbackArg::Packet(Saved(p))}, "school");
+  }
+  if (name == "cev_invite_student") return SendEventTo(s, "sev_school_error_code", {I(LOOPBACK_SCHOOL_ERROR)}, "school");
   if (name == "CEV_ATTI_ROBOT_GETCODE")
     return SendEventTo(s, "SEV_ANTI_ROBOT_SENDCODE", {S("new pictures")}, "antirobot") && SendQuiz(s);
   if (name == "cev_ar_answer") return SendEventTo(s, "sev_ar_unlock_user", {}, "antirobot");
