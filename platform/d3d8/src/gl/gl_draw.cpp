@@ -566,8 +566,10 @@ HRESULT GlBackend::Draw(const DrawArgs& d) {
         a.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ring);
         m_boundIndexBuffer = m_ring;
       }
-      a.DrawElementsBaseVertex(mode, count, isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                               reinterpret_cast<const void*>(ioff), first);
+      // The index range is known, so GL need not scan the indices for it.
+      a.DrawRangeElementsBaseVertex(mode, d.lowIndex, d.highIndex, count,
+                                    isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                    reinterpret_cast<const void*>(ioff), first);
     } else {
       g_gl11.glDrawArrays(mode, first, count);
     }
@@ -587,8 +589,9 @@ HRESULT GlBackend::Draw(const DrawArgs& d) {
         m_boundIndexBuffer = ib;
       }
       bool wide = st.indices->format == D3DFMT_INDEX32;
-      a.DrawElementsBaseVertex(mode, count, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                               reinterpret_cast<const void*>(size_t(d.startIndex) * (wide ? 4 : 2)), d.baseVertex);
+      a.DrawRangeElementsBaseVertex(mode, d.lowIndex, d.highIndex, count, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                    reinterpret_cast<const void*>(size_t(d.startIndex) * (wide ? 4 : 2)),
+                                    d.baseVertex);
     } else {
       g_gl11.glDrawArrays(mode, GLint(d.startVertex), count);
     }
