@@ -596,6 +596,14 @@ HRESULT GlBackend::Draw(const DrawArgs& d) {
       g_gl11.glDrawArrays(mode, GLint(d.startVertex), count);
     }
   }
+  // A software rasteriser bins a whole frame before it draws any of it; sent
+  // on in parts, the binned triangles are drawn while they are still in the
+  // cache.
+  m_primitivesUnflushed += d.primCount;
+  if (m_primitivesUnflushed >= kFlushPrimitives) {
+    m_primitivesUnflushed = 0;
+    g_gl11.glFlush();
+  }
   return D3D_OK;
 }
 
