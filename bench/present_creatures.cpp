@@ -11,11 +11,14 @@
 // (and below it). The device's own counters give the draw calls per
 // creature of the creature frame. Both end a frame with glFinish; times are
 // real time and the share is taken from the medians of the repetitions.
+// --frame=PREFIX also writes one frame of each kind as pictures (add
+// --benchmark_filter=none to write them alone).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "actor/ev_material_instance.h"
@@ -121,6 +124,71 @@ void BM_DeviceOnlyFrame(benchmark::State& state) {
   Frames(state, device, &gl, [&] { DeviceOnly(device, p, param); });
 }
 
+// The back buffer as a binary PPM at `path`; false when it cannot be read or
+// written.
+bool WriteFrame(ev_graph_dx8::EvgDeviceD3D8* device, const std::string& path) {
+  IDirect3DDevice8* d = static_cast<IDirect3DDevice8*>(device->GetPlatformDevice());
+  IDirect3DSurface8* bb = nullptr;
+  IDirect3DSurface8* copy = nullptr;
+  bool ok = false;
+  if (d && SUCCEEDED(d->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb))) {
+    D3DSURFACE_DESC desc;
+    bb->GetDesc(&desc);
+    D3DLOCKED_RECT lr{};
+    if (SUCCEEDED(d->CreateImageSurface(desc.Width, desc.Height, desc.Format, &copy)) &&
+        SUCCEEDED(d->CopyRects(bb, nullptr, 0, copy, nullptr)) &&
+        SUCCEEDED(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
+      if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fprintf(f, "P6\n%u %u\n255\n", desc.Width, desc.Height);
+        std::vector<unsigned char> row(size_t(desc.Width) * 3);
+        for (UINT y = 0; y < desc.Height; ++y) {
+          const DWORD* px = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(lr.pBits) + y * UINT(lr.Pitch));
+          for (UINT x = 0; x < desc.Width; ++x) {
+            row[3 * x] = static_cast<unsigned char>(px[x] >> 16);
+            row[3 * x + 1] = static_cast<unsigned char>(px[x] >> 8);
+            row[3 * x + 2] = static_cast<unsigned char>(px[x]);
+          }
+          std::fwrite(row.data(), 1, row.size(), f);
+        }
+        ok = std::fclose(f) == 0;
+      }
+      copy->UnlockRect();
+    }
+  }
+  if (copy) copy->Release();
+  if (bb) bb->Release();
+  return ok;
+}
+
+// Not black, so that unlit bodies show against it.
+constexpr uint32_t kBackground = 0xFF406080u;
+
+// --frame=PREFIX: one frame of the crowd one tick after it was made, drawn
+// as the creature frame draws it (PREFIX.creatures.ppm) and as the baseline
+// draws it (PREFIX.device.ppm), so that two builds can be compared pixel for
+// pixel.
+bool WriteFrames(ev_graph_dx8::EvgDeviceD3D8* device, const std::string& prefix) {
+  Gl gl;
+  if (!device || !gl.Load()) return false;
+  View(device);
+  TickCrowd();
+  device->Clear(false, true, true, kBackground, 1.0f, 0);
+  device->BeginScene();
+  DrawCrowd(device);
+  device->EndScene();
+  Frame(&gl);
+  if (!WriteFrame(device, prefix + ".creatures.ppm")) return false;
+  Prepared p = Prepare(Bodies());
+  EV_SkinInstance* s = static_cast<EV_SkinInstance*>(g_crowd->creatures[0]->GetActor()->GetSkins()[0]);
+  ev_graph::EvRenderParam param = s->GetMaterials()->m_instances[0]->GetRenderParam();
+  device->Clear(false, true, true, kBackground, 1.0f, 0);
+  device->BeginScene();
+  DeviceOnly(device, p, param);
+  device->EndScene();
+  Frame(&gl);
+  return WriteFrame(device, prefix + ".device.ppm");
+}
+
 BENCHMARK(BM_PresentCreatureFrame)->Unit(benchmark::kMillisecond)->Repetitions(7)->UseRealTime();
 BENCHMARK(BM_DeviceOnlyFrame)->Unit(benchmark::kMillisecond)->Repetitions(7)->UseRealTime();
 
@@ -131,7 +199,12 @@ int main(int argc, char** argv) {
   g_crowd = &crowd;
   // --creatures=N, taken out before the benchmark library reads the rest.
   int kept = 1;
+  std::string framePrefix;
   for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--frame=", 8) == 0) {
+      framePrefix = argv[i] + 8;
+      continue;
+    }
     if (std::strncmp(argv[i], "--creatures=", 12) == 0) {
       crowd.count = std::atoi(argv[i] + 12);
       if (crowd.count < 1 || crowd.count > 100000) {
@@ -146,7 +219,18 @@ int main(int argc, char** argv) {
   argv[argc] = nullptr;
   return device_bench::Main(
       argc, argv, 1024, 768, "[base.log]\nPriority = 3\n",
-      [&](ev_graph_dx8::EvgDeviceD3D8*) { return crowd.Build(); }, "the present creatures could not be made",
+      [&](ev_graph_dx8::EvgDeviceD3D8* device) {
+        if (!crowd.Build()) return false;
+        if (framePrefix.empty()) return true;
+        if (!WriteFrames(device, framePrefix)) {
+          std::fprintf(stderr, "the frames could not be written to %s.*.ppm\n", framePrefix.c_str());
+          return false;
+        }
+        std::printf("frames written to %s.creatures.ppm and %s.device.ppm\n", framePrefix.c_str(),
+                    framePrefix.c_str());
+        return true;
+      },
+      "the present creatures could not be made",
       [&](RealTimeReporter& reporter) {
         const double frame = reporter.Median("BM_PresentCreatureFrame"), device = reporter.Median("BM_DeviceOnlyFrame");
         if (frame > 0 && device > 0)

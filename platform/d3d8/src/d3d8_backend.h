@@ -25,6 +25,9 @@ struct DrawArgs {
   UINT startVertex = 0;  // non-indexed
   UINT minIndex = 0, numVertices = 0, startIndex = 0;  // indexed
   INT baseVertex = 0;
+  // Indexed: the smallest and largest index the draw reads, before
+  // baseVertex, as the front end found them checking the indices.
+  UINT lowIndex = 0, highIndex = 0;
   // User-pointer draws.
   const void* upVertices = nullptr;
   UINT upStride = 0;

@@ -9,29 +9,26 @@ namespace evd3d {
 
 namespace {
 
-// Largest index in [first, first + count) of 16- or 32-bit indices.
-UINT MaxIndex(const void* data, UINT first, UINT count, bool wide) {
-  UINT m = 0;
-  if (wide) {
-    const uint32_t* p = static_cast<const uint32_t*>(data) + first;
-    for (UINT i = 0; i < count; ++i) m = p[i] > m ? p[i] : m;
-  } else {
-    const uint16_t* p = static_cast<const uint16_t*>(data) + first;
-    for (UINT i = 0; i < count; ++i) m = p[i] > m ? p[i] : m;
+// Smallest and largest index in [first, first + count) of 16- or 32-bit
+// indices, in one pass.
+template <class I>
+void IndexRange(const I* p, UINT count, UINT* lo, UINT* hi) {
+  UINT a = 0xFFFFFFFFu, b = 0;
+  for (UINT i = 0; i < count; ++i) {
+    const UINT v = p[i];
+    a = v < a ? v : a;
+    b = v > b ? v : b;
   }
-  return m;
+  *lo = a;
+  *hi = b;
 }
 
-UINT MinIndex(const void* data, UINT first, UINT count, bool wide) {
-  UINT m = 0xFFFFFFFFu;
+void IndexRange(const void* data, UINT first, UINT count, bool wide, UINT* lo, UINT* hi) {
   if (wide) {
-    const uint32_t* p = static_cast<const uint32_t*>(data) + first;
-    for (UINT i = 0; i < count; ++i) m = p[i] < m ? p[i] : m;
+    IndexRange(static_cast<const uint32_t*>(data) + first, count, lo, hi);
   } else {
-    const uint16_t* p = static_cast<const uint16_t*>(data) + first;
-    for (UINT i = 0; i < count; ++i) m = p[i] < m ? p[i] : m;
+    IndexRange(static_cast<const uint16_t*>(data) + first, count, lo, hi);
   }
-  return m;
 }
 
 }  // namespace
@@ -78,7 +75,9 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT 
   if ((uint64_t(startIndex) + ic) * isize > ib->length)
     EVD3D_RET(Fail(D3DERR_INVALIDCALL, "DrawIndexedPrimitive", "%u indices from %u do not lie in %s", ic, startIndex,
                    ObjName("ib", ib).c_str()));
-  uint64_t top = uint64_t(m_st.baseVertex) + MaxIndex(ib->mem.data(), startIndex, ic, wide);
+  UINT lo = 0, hi = 0;
+  IndexRange(ib->mem.data(), startIndex, ic, wide, &lo, &hi);
+  uint64_t top = uint64_t(m_st.baseVertex) + hi;
   if (top * s.stride + need > s.vb->length)
     EVD3D_RET(Fail(D3DERR_INVALIDCALL, "DrawIndexedPrimitive", "index %llu reads past the end of %s",
                    (unsigned long long)top, ObjName("vb", s.vb).c_str()));
@@ -90,6 +89,8 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT 
   a.numVertices = numVertices;
   a.startIndex = startIndex;
   a.baseVertex = INT(m_st.baseVertex);
+  a.lowIndex = lo;
+  a.highIndex = hi;
   return DrawCommon(cs_, "DrawIndexedPrimitive", a);
 }
 
@@ -119,7 +120,8 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertex, UI
       (ifmt != D3DFMT_INDEX16 && ifmt != D3DFMT_INDEX32) || ic == 0)
     EVD3D_RET(Fail(D3DERR_INVALIDCALL, "DrawIndexedPrimitiveUP", "arguments"));
   bool wide = ifmt == D3DFMT_INDEX32;
-  UINT lo = MinIndex(indices, 0, ic, wide), hi = MaxIndex(indices, 0, ic, wide);
+  UINT lo = 0, hi = 0;
+  IndexRange(indices, 0, ic, wide, &lo, &hi);
   if (lo < minVertex || uint64_t(hi) >= uint64_t(minVertex) + numVertices)
     EVD3D_RET(Fail(D3DERR_INVALIDCALL, "DrawIndexedPrimitiveUP", "indices %u..%u leave vertices %u..%u", lo, hi,
                    minVertex, minVertex + numVertices - 1));
@@ -133,6 +135,8 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertex, UI
   a.upStride = stride;
   a.upIndices = indices;
   a.upIndexFormat = ifmt;
+  a.lowIndex = lo;
+  a.highIndex = hi;
   HRESULT hr = DrawCommon(cs_, "DrawIndexedPrimitiveUP", a);
   ApplyStream(0, nullptr, 0);
   ApplyIndices(nullptr, 0);

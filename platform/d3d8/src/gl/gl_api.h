@@ -59,6 +59,7 @@ namespace evd3d {
   X(PFNGLBINDVERTEXBUFFERPROC, BindVertexBuffer)                           \
   X(PFNGLVERTEXATTRIB4FPROC, VertexAttrib4f)                               \
   X(PFNGLDRAWELEMENTSBASEVERTEXPROC, DrawElementsBaseVertex)               \
+  X(PFNGLDRAWRANGEELEMENTSBASEVERTEXPROC, DrawRangeElementsBaseVertex)     \
   X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                             \
   X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                       \
   X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                             \

@@ -155,6 +155,10 @@ class GlBackend final : public Backend {
   bool m_enabled[8] = {};
   int m_shadow[32];
   unsigned long long m_stateCalls = 0;
+  // Primitives drawn since the last flush; a flush follows every
+  // kFlushPrimitives of them.
+  static constexpr UINT kFlushPrimitives = 8192;
+  UINT m_primitivesUnflushed = 0;
   uint32_t m_psSerialId = 0;
   // Stage states behind each sampler object's parameters.
   static constexpr UINT kSamplerStates = 8;

@@ -566,8 +566,10 @@ HRESULT GlBackend::Draw(const DrawArgs& d) {
         a.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ring);
         m_boundIndexBuffer = m_ring;
       }
-      a.DrawElementsBaseVertex(mode, count, isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                               reinterpret_cast<const void*>(ioff), first);
+      // The index range is known, so GL need not scan the indices for it.
+      a.DrawRangeElementsBaseVertex(mode, d.lowIndex, d.highIndex, count,
+                                    isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                    reinterpret_cast<const void*>(ioff), first);
     } else {
       g_gl11.glDrawArrays(mode, first, count);
     }
@@ -587,11 +589,20 @@ HRESULT GlBackend::Draw(const DrawArgs& d) {
         m_boundIndexBuffer = ib;
       }
       bool wide = st.indices->format == D3DFMT_INDEX32;
-      a.DrawElementsBaseVertex(mode, count, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                               reinterpret_cast<const void*>(size_t(d.startIndex) * (wide ? 4 : 2)), d.baseVertex);
+      a.DrawRangeElementsBaseVertex(mode, d.lowIndex, d.highIndex, count, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                    reinterpret_cast<const void*>(size_t(d.startIndex) * (wide ? 4 : 2)),
+                                    d.baseVertex);
     } else {
       g_gl11.glDrawArrays(mode, GLint(d.startVertex), count);
     }
+  }
+  // A software rasteriser bins a whole frame before it draws any of it; sent
+  // on in parts, the binned triangles are drawn while they are still in the
+  // cache.
+  m_primitivesUnflushed += d.primCount;
+  if (m_primitivesUnflushed >= kFlushPrimitives) {
+    m_primitivesUnflushed = 0;
+    g_gl11.glFlush();
   }
   return D3D_OK;
 }

@@ -1,5 +1,6 @@
 // Lighting, texture stages, fog, ps.1.x shaders, dynamic buffers, render
 // targets and compressed textures on the GL back end.
+#include <cstring>
 #include <vector>
 
 #include "gl_test_util.h"
@@ -364,6 +365,50 @@ TEST_F(GlPipelineTest, DynamicBuffersAppendAndDiscardAcrossFrames) {
     for (int q = 0; q < 4; ++q)
       EXPECT_TRUE(Near(Pixel(q * 16 + 8, frame * 16 + 8), colours[(q + frame) % 4], 0)) << frame << "," << q;
     ASSERT_EQ(m_dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  }
+  ASSERT_EQ(m_dev->SetStreamSource(0, nullptr, 0), D3D_OK);
+  ASSERT_EQ(m_dev->SetIndices(nullptr, 0), D3D_OK);
+  EXPECT_EQ(vb->Release(), 0u);
+  EXPECT_EQ(ib->Release(), 0u);
+}
+
+// Indexed draws hand GL the range of indices they read; indices that start
+// past vertex 0, with a vertex count the caller states too widely, still draw
+// their own vertices, from a buffer and from user memory.
+TEST_F(GlPipelineTest, IndexedDrawsWhoseIndicesStartPastZeroDrawTheirOwnVertices) {
+  const DWORD red = 0xFFFF0000, green = 0xFF00FF00;
+  // Vertices 0..3: a red quad on the left; 4..7: a green quad on the right.
+  const TLVertex v[8] = {{0, 0, 0.5f, 1, red},   {16, 0, 0.5f, 1, red},   {16, 16, 0.5f, 1, red},
+                         {0, 16, 0.5f, 1, red},  {32, 0, 0.5f, 1, green}, {48, 0, 0.5f, 1, green},
+                         {48, 16, 0.5f, 1, green}, {32, 16, 0.5f, 1, green}};
+  const WORD idx[6] = {4, 5, 6, 4, 6, 7};
+  IDirect3DVertexBuffer8* vb = nullptr;
+  IDirect3DIndexBuffer8* ib = nullptr;
+  ASSERT_EQ(m_dev->CreateVertexBuffer(sizeof v, D3DUSAGE_WRITEONLY, kTLFvf, D3DPOOL_MANAGED, &vb), D3D_OK);
+  ASSERT_EQ(m_dev->CreateIndexBuffer(sizeof idx, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib), D3D_OK);
+  BYTE* p = nullptr;
+  ASSERT_EQ(vb->Lock(0, sizeof v, &p, 0), D3D_OK);
+  std::memcpy(p, v, sizeof v);
+  ASSERT_EQ(vb->Unlock(), D3D_OK);
+  ASSERT_EQ(ib->Lock(0, sizeof idx, &p, 0), D3D_OK);
+  std::memcpy(p, idx, sizeof idx);
+  ASSERT_EQ(ib->Unlock(), D3D_OK);
+  ASSERT_EQ(m_dev->SetVertexShader(kTLFvf), D3D_OK);
+  for (int user = 0; user < 2; ++user) {
+    ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(m_dev->BeginScene(), D3D_OK);
+    if (user) {
+      ASSERT_EQ(m_dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 4, 4, 2, idx, D3DFMT_INDEX16, v, sizeof(TLVertex)),
+                D3D_OK);
+    } else {
+      ASSERT_EQ(m_dev->SetStreamSource(0, vb, sizeof(TLVertex)), D3D_OK);
+      ASSERT_EQ(m_dev->SetIndices(ib, 0), D3D_OK);
+      ASSERT_EQ(m_dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 8, 0, 2), D3D_OK);
+    }
+    ASSERT_EQ(m_dev->EndScene(), D3D_OK);
+    ExpectNoGlError();
+    EXPECT_TRUE(Near(Pixel(40, 8), green, 0)) << user;
+    EXPECT_TRUE(Near(Pixel(8, 8), 0xFF000000, 0)) << user;
   }
   ASSERT_EQ(m_dev->SetStreamSource(0, nullptr, 0), D3D_OK);
   ASSERT_EQ(m_dev->SetIndices(nullptr, 0), D3D_OK);
