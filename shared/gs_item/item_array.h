@@ -61,6 +61,14 @@ class CItemArray {
     for (size_t i = 0; i < n; ++i) to[i] = values[i];
     m_size += static_cast<uint32_t>(n);
   }
+  // Room for n more elements at the end, counted in the size; the caller
+  // writes them.
+  T* extend(size_t n) {
+    if (m_size + n > Capacity()) reserve(m_size + n > m_size * 2 ? m_size + n : m_size * 2);
+    T* to = data() + m_size;
+    m_size += static_cast<uint32_t>(n);
+    return to;
+  }
   void assign(size_t n, const T& v) {
     clear();
     reserve(n);

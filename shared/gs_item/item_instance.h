@@ -44,6 +44,9 @@ class CItemBinParams {
   // False, and nothing kept, for an empty block or one over 255 bytes.
   bool Append(const void* data, int size);
   void Clear() { m_bytes.clear(); }
+  // The blocks as they are kept, each after its length byte.
+  const uint8_t* Stored() const { return m_bytes.data(); }
+  int StoredSize() const { return static_cast<int>(m_bytes.size()); }
   bool operator==(const CItemBinParams& o) const { return m_bytes == o.m_bytes; }
 
  private:
@@ -220,6 +223,9 @@ class alignas(64) CItemInstance final {
 
   friend class CGsItem;
   bool WriteNet(ev_base::EvMemPacket& packet, bool withSerial);
+  // The bind byte and the fields the mask names, from at on; the room was
+  // checked.
+  void WriteTail(uint8_t* at, uint16_t mask) const;
   // The readers with the item system already found: bag lists read items by
   // the hundred.
   bool ReadNet(ev_base::EvMemPacket& packet, CGsItem* system);

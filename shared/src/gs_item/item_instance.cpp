@@ -59,9 +59,10 @@ size_t CItemBinParams::Offset(int index) const {
 
 bool CItemBinParams::Append(const void* data, int size) {
   if (size <= 0 || size > MAX_BLOCK) return false;
-  const uint8_t length = static_cast<uint8_t>(size);
-  m_bytes.append(&length, 1);
-  m_bytes.append(static_cast<const uint8_t*>(data), static_cast<size_t>(size));
+  // The length byte and the block in one growth.
+  uint8_t* to = m_bytes.extend(1 + static_cast<size_t>(size));
+  to[0] = static_cast<uint8_t>(size);
+  memcpy(to + 1, data, static_cast<size_t>(size));
   return true;
 }
 
@@ -227,15 +228,37 @@ bool CItemInstance::WriteNet(EvMemPacket& p, bool withSerial) {
   if (params) memcpy(w.at, m_Param.data(), params * 4);
   w.at += params * 4;
   w.Out(static_cast<uint8_t>(blocks));
+  const int tail = TailSize(mask);
+  // The blocks go out as a u16 length and the bytes, one byte longer each
+  // than kept: when they and the tail fit as well, the record is one run.
+  const int blockBytes = m_BinParam.StoredSize() + blocks;
+  if (Room(p, head + blockBytes + tail)) {
+    const uint8_t* from = m_BinParam.Stored();
+    for (int i = 0; i < blocks; ++i) {
+      const uint16_t size = from[0];
+      w.Out(size);
+      memcpy(w.at, from + 1, size);
+      w.at += size;
+      from += 1 + size;
+    }
+    WriteTail(w.at, mask);
+    Skip(p, head + blockBytes + tail);
+    return !p.IsError();
+  }
   Skip(p, head);
   for (int i = 0; i < blocks; ++i) p.WriteBlock(m_BinParam.Data(i), m_BinParam.Size(i));
-  const int tail = TailSize(mask);
   run = p.IsError() ? nullptr : Room(p, tail);
   if (!run) {
     Refuse(p);
     return false;
   }
-  w.at = run;
+  WriteTail(run, mask);
+  Skip(p, tail);
+  return !p.IsError();
+}
+
+void CItemInstance::WriteTail(uint8_t* at, uint16_t mask) const {
+  SRun w{at};
   w.Out(static_cast<uint8_t>(m_Bind));
   if (mask & MASK_EXPIRE) w.Out(m_ExpireTime);
   if (mask & MASK_ATTRIB) w.Out(m_AttribId), w.Out(m_AttribNum), w.Out(m_AttribDelta);
@@ -251,8 +274,6 @@ bool CItemInstance::WriteNet(EvMemPacket& p, bool withSerial) {
   if (mask & MASK_MARK) w.Out(m_Mark);
   if (mask & MASK_HISTORY) w.Out(m_SmithingMax), w.Out(m_SmithingFailOnHistory), w.Out(m_SmithingFailScript);
   w.Out(m_UnlockRequestTime);
-  Skip(p, tail);
-  return !p.IsError();
 }
 
 bool CItemInstance::ReadNet(EvMemPacket& p, CGsItem* system) {
@@ -284,6 +305,16 @@ bool CItemInstance::ReadNet(EvMemPacket& p, CGsItem* system) {
   count = 0;
   p.SerializeValue(count);
   for (int i = 0; i < count; ++i) {
+    // A whole block in the bytes that remain is taken straight from them.
+    if (const uint8_t* run = Room(p, 2)) {
+      uint16_t length;
+      memcpy(&length, run, 2);
+      if (length <= CItemBinParams::MAX_BLOCK && Room(p, 2 + length)) {
+        if (length > 0) m_BinParam.Append(run + 2, length);
+        Skip(p, 2 + length);
+        continue;
+      }
+    }
     const void* data = nullptr;
     int size = 0;
     // A block over 255 bytes cannot be kept with its one-byte length: the
