@@ -62,6 +62,15 @@ struct SItemGem {
   uint32_t value = 0;   // stored and sent as it stands
 };
 
+inline bool CItemBinParams::Append(const void* data, int size) {
+  if (size <= 0 || size > MAX_BLOCK) return false;
+  // The length byte and the block in one growth.
+  uint8_t* to = m_bytes.extend(1 + static_cast<size_t>(size));
+  to[0] = static_cast<uint8_t>(size);
+  memcpy(to + 1, data, static_cast<size_t>(size));
+  return true;
+}
+
 // Aligned to a cache line: its first line holds the leading block of fields
 // (see the fields below).
 class alignas(64) CItemInstance final {

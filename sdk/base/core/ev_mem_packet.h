@@ -90,6 +90,16 @@ class EvMemPacket {
   void GetPositions(int* bytePosition, int* bitPosition) const;
   // Refused (false, error flag) unless each position lies within its limit.
   bool SetPositions(int bytePosition, int bitPosition);
+  // Moves the byte position past n bytes; refused the same way when fewer
+  // than n remain or n is negative.
+  bool SkipBytes(int n) {
+    if (n < 0 || n > m_iByteLimit - m_iBytePos) {
+      m_bError = true;
+      return false;
+    }
+    m_iBytePos += n;
+    return true;
+  }
 
   // Saved form: u16 byte count, the bytes, u16 bit count, the bit bytes.
   int GetSaveSize() const;

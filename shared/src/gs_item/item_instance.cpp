@@ -57,14 +57,6 @@ size_t CItemBinParams::Offset(int index) const {
   return at;
 }
 
-bool CItemBinParams::Append(const void* data, int size) {
-  if (size <= 0 || size > MAX_BLOCK) return false;
-  // The length byte and the block in one growth.
-  uint8_t* to = m_bytes.extend(1 + static_cast<size_t>(size));
-  to[0] = static_cast<uint8_t>(size);
-  memcpy(to + 1, data, static_cast<size_t>(size));
-  return true;
-}
 
 // ---- life ----
 
@@ -199,7 +191,7 @@ struct SRun {
 uint8_t* Room(EvMemPacket& p, int n) {
   return n <= p.GetByteLimit() - p.GetBytePosition() ? p.GetByteBuffer() + p.GetBytePosition() : nullptr;
 }
-void Skip(EvMemPacket& p, int n) { p.SetPositions(p.GetBytePosition() + n, p.GetBitPosition()); }
+void Skip(EvMemPacket& p, int n) { p.SkipBytes(n); }
 
 }  // namespace
 
@@ -285,12 +277,7 @@ bool CItemInstance::ReadNet(EvMemPacket& p, CGsItem* system) {
   m_ItemId = itemId;
   m_Param.clear();
   if (const uint8_t* run = Room(p, count * 4)) {
-    m_Param.reserve(count);
-    for (int i = 0; i < count; ++i) {
-      int32_t value;
-      memcpy(&value, run + i * 4, 4);
-      m_Param.push_back(value);
-    }
+    if (count) memcpy(m_Param.extend(count), run, size_t{count} * 4);
     Skip(p, count * 4);
   } else {
     // Fewer than announced: what is there, then the packet's error.
