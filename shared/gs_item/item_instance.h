@@ -67,7 +67,7 @@ inline bool CItemBinParams::Append(const void* data, int size) {
   // The length byte and the block in one growth.
   uint8_t* to = m_bytes.extend(1 + static_cast<size_t>(size));
   to[0] = static_cast<uint8_t>(size);
-  memcpy(to + 1, data, static_cast<size_t>(size));
+  CopyShortBytes(to + 1, data, static_cast<size_t>(size));
   return true;
 }
 

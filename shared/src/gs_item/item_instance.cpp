@@ -217,7 +217,7 @@ bool CItemInstance::WriteNet(EvMemPacket& p, bool withSerial) {
   w.Out(mask);
   w.Out(m_ItemId);
   w.Out(static_cast<uint8_t>(params));
-  if (params) memcpy(w.at, m_Param.data(), params * 4);
+  if (params) CopyShortBytes(w.at, m_Param.data(), params * 4);
   w.at += params * 4;
   w.Out(static_cast<uint8_t>(blocks));
   const int tail = TailSize(mask);
@@ -229,7 +229,7 @@ bool CItemInstance::WriteNet(EvMemPacket& p, bool withSerial) {
     for (int i = 0; i < blocks; ++i) {
       const uint16_t size = from[0];
       w.Out(size);
-      memcpy(w.at, from + 1, size);
+      CopyShortBytes(w.at, from + 1, size);
       w.at += size;
       from += 1 + size;
     }
@@ -277,7 +277,7 @@ bool CItemInstance::ReadNet(EvMemPacket& p, CGsItem* system) {
   m_ItemId = itemId;
   m_Param.clear();
   if (const uint8_t* run = Room(p, count * 4)) {
-    if (count) memcpy(m_Param.extend(count), run, size_t{count} * 4);
+    if (count) CopyShortBytes(m_Param.extend(count), run, size_t{count} * 4);
     Skip(p, count * 4);
   } else {
     // Fewer than announced: what is there, then the packet's error.
