@@ -11,6 +11,18 @@
 #include <initializer_list>
 #include <type_traits>
 
+// A copy of a few bytes (a record's parameters and binary blocks) in fixed
+// moves of 8, 4, 2 and 1: a copy of unknown length inlined as a string move
+// takes longer to start than these short runs take to copy.
+inline void CopyShortBytes(void* to, const void* from, size_t n) {
+  auto* d = static_cast<unsigned char*>(to);
+  auto* s = static_cast<const unsigned char*>(from);
+  for (; n >= 8; n -= 8, d += 8, s += 8) memcpy(d, s, 8);
+  if (n & 4) memcpy(d, s, 4), d += 4, s += 4;
+  if (n & 2) memcpy(d, s, 2), d += 2, s += 2;
+  if (n & 1) *d = *s;
+}
+
 template <class T, size_t N>
 class CItemArray {
   static_assert(std::is_trivially_copyable<T>::value, "elements are moved as bytes");
@@ -60,6 +72,14 @@ class CItemArray {
     T* to = data() + m_size;
     for (size_t i = 0; i < n; ++i) to[i] = values[i];
     m_size += static_cast<uint32_t>(n);
+  }
+  // Room for n more elements at the end, counted in the size; the caller
+  // writes them.
+  T* extend(size_t n) {
+    if (m_size + n > Capacity()) reserve(m_size + n > m_size * 2 ? m_size + n : m_size * 2);
+    T* to = data() + m_size;
+    m_size += static_cast<uint32_t>(n);
+    return to;
   }
   void assign(size_t n, const T& v) {
     clear();

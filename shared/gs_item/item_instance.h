@@ -44,6 +44,9 @@ class CItemBinParams {
   // False, and nothing kept, for an empty block or one over 255 bytes.
   bool Append(const void* data, int size);
   void Clear() { m_bytes.clear(); }
+  // The blocks as they are kept, each after its length byte.
+  const uint8_t* Stored() const { return m_bytes.data(); }
+  int StoredSize() const { return static_cast<int>(m_bytes.size()); }
   bool operator==(const CItemBinParams& o) const { return m_bytes == o.m_bytes; }
 
  private:
@@ -58,6 +61,15 @@ struct SItemGem {
   uint16_t attrib = 0;  // 0: an empty slot
   uint32_t value = 0;   // stored and sent as it stands
 };
+
+inline bool CItemBinParams::Append(const void* data, int size) {
+  if (size <= 0 || size > MAX_BLOCK) return false;
+  // The length byte and the block in one growth.
+  uint8_t* to = m_bytes.extend(1 + static_cast<size_t>(size));
+  to[0] = static_cast<uint8_t>(size);
+  CopyShortBytes(to + 1, data, static_cast<size_t>(size));
+  return true;
+}
 
 // Aligned to a cache line: its first line holds the leading block of fields
 // (see the fields below).
@@ -225,6 +237,9 @@ class alignas(64) CItemInstance final {
 
   friend class CGsItem;
   bool WriteNet(ev_base::EvMemPacket& packet, bool withSerial);
+  // The bind byte and the fields the mask names, from at on; the room was
+  // checked.
+  void WriteTail(uint8_t* at, uint16_t mask) const;
   // The readers with the item system already found: bag lists read items by
   // the hundred.
   bool ReadNet(ev_base::EvMemPacket& packet, CGsItem* system);

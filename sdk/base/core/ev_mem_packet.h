@@ -9,6 +9,8 @@
 #include <string>
 #include <type_traits>
 
+#include "base/core/ev_assert.h"
+
 namespace ev_base {
 
 class EvMemPacket {
@@ -88,6 +90,16 @@ class EvMemPacket {
   void GetPositions(int* bytePosition, int* bitPosition) const;
   // Refused (false, error flag) unless each position lies within its limit.
   bool SetPositions(int bytePosition, int bitPosition);
+  // Moves the byte position past n bytes; refused the same way when fewer
+  // than n remain or n is negative.
+  bool SkipBytes(int n) {
+    if (n < 0 || n > m_iByteLimit - m_iBytePos) {
+      m_bError = true;
+      return false;
+    }
+    m_iBytePos += n;
+    return true;
+  }
 
   // Saved form: u16 byte count, the bytes, u16 bit count, the bit bytes.
   int GetSaveSize() const;
@@ -185,6 +197,72 @@ inline void EvMemPacket::SerializeRecord(T&... fields) {
     return;
   }
   (Serialize(&fields, static_cast<int>(sizeof(T))), ...);
+}
+
+// The bit transfers and the positions are inline as well: a bag list reads
+// a presence bit and moves past a record's run for every item.
+inline bool EvMemPacket::ReadBitsRaw(uint32_t* value, int count) {
+  EV_ASSERT(count >= 0 && count <= 32);
+  if (count == 0) return true;
+  if (m_iBitPos >= m_iBitLimit) {
+    m_bError = true;
+    return false;
+  }
+  // The bits up to the limit arrive whole bytes at a time: at most five
+  // bytes hold 32 bits from any position, and none past the last bit read
+  // is touched.
+  const int n = count < m_iBitLimit - m_iBitPos ? count : m_iBitLimit - m_iBitPos;
+  const int first = m_iBitPos >> 3, last = (m_iBitPos + n - 1) >> 3;
+  uint64_t window = 0;
+  for (int b = last; b >= first; --b) window = window << 8 | m_pBits[b];
+  window >>= m_iBitPos & 7;
+  *value = static_cast<uint32_t>(n == 32 ? window : window & ((uint64_t(1) << n) - 1));
+  m_iBitPos += n;
+  if (n < count) {
+    m_bError = true;
+    return false;
+  }
+  return true;
+}
+
+inline bool EvMemPacket::WriteBitsRaw(uint32_t value, int count) {
+  EV_ASSERT(count >= 0 && count <= 32);
+  // The bits that fit below the limit are OR-ed in, whole bytes at a time:
+  // only bytes that get a one bit are touched.
+  const int room = m_iBitLimit - m_iBitPos;
+  const int n = count < room ? count : (room > 0 ? room : 0);
+  if (n > 0) {
+    uint64_t window = (n == 32 ? uint64_t(value) : uint64_t(value) & ((uint64_t(1) << n) - 1)) << (m_iBitPos & 7);
+    for (int b = m_iBitPos >> 3; window; window >>= 8, ++b) m_pBits[b] |= static_cast<uint8_t>(window);
+    m_iBitPos += n;
+  }
+  if (n < count) {
+    m_bError = true;
+    return false;
+  }
+  return true;
+}
+
+inline bool EvMemPacket::SerializeBits(uint32_t* value, int count) {
+  if (m_iMode == MODE_READ) return ReadBitsRaw(value, count);
+  return WriteBitsRaw(*value, count);
+}
+
+inline void EvMemPacket::GetPositions(int* bytePosition, int* bitPosition) const {
+  if (bytePosition) *bytePosition = m_iBytePos;
+  if (bitPosition) *bitPosition = m_iBitPos;
+}
+
+inline bool EvMemPacket::SetPositions(int bytePosition, int bitPosition) {
+  // A position outside its part would let the next transfer leave the buffer.
+  if (bytePosition < 0 || bytePosition > m_iByteLimit || bitPosition < 0 ||
+      bitPosition > m_iBitLimit) {
+    m_bError = true;
+    return false;
+  }
+  m_iBytePos = bytePosition;
+  m_iBitPos = bitPosition;
+  return true;
 }
 
 }  // namespace ev_base

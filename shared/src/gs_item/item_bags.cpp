@@ -256,6 +256,13 @@ bool CItemBag::SerializeRecord(EvMemPacket& p, bool database) {
   }
   CGsItem* system = nullptr;  // found once, at the first item
   const int slots = m_rows * m_columns;
+  // The row and column of the slot, kept beside it: a division only when
+  // a step passes the end of a row.
+  int row = 0, column = 0;
+  auto step = [&](int k) {
+    column += k;
+    if (column >= m_columns) row += column / m_columns, column %= m_columns;
+  };
   for (int slot = 0; slot < slots;) {
     // The presence bits of up to 32 slots at once, never past the last bit
     // there is: with none left, the one bit read fails at this slot, as it
@@ -269,19 +276,22 @@ bool CItemBag::SerializeRecord(EvMemPacket& p, bool database) {
     if (p.IsError()) return false;
     if (bits == 0) {
       slot += n;
+      step(n);
       continue;
     }
     const int first = __builtin_ctz(bits);
     if (first + 1 < n) p.SetPositions(bytePos, bitPos + first + 1);
     slot += first;
+    step(first);
     if (!system) system = GetGsItem();
     CItemInstance* item =
         database ? system->CreateItemFromDatabasePacket(&p) : system->CreateItemFromPacket(&p, false);
     if (!item) return false;
-    Slot(slot / m_columns, slot % m_columns) = item;
+    Slot(row, column) = item;
     ++m_used;
     if (p.IsError()) return false;
     ++slot;
+    step(1);
   }
   return true;
 }

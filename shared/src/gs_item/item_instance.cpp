@@ -57,13 +57,6 @@ size_t CItemBinParams::Offset(int index) const {
   return at;
 }
 
-bool CItemBinParams::Append(const void* data, int size) {
-  if (size <= 0 || size > MAX_BLOCK) return false;
-  const uint8_t length = static_cast<uint8_t>(size);
-  m_bytes.append(&length, 1);
-  m_bytes.append(static_cast<const uint8_t*>(data), static_cast<size_t>(size));
-  return true;
-}
 
 // ---- life ----
 
@@ -198,7 +191,7 @@ struct SRun {
 uint8_t* Room(EvMemPacket& p, int n) {
   return n <= p.GetByteLimit() - p.GetBytePosition() ? p.GetByteBuffer() + p.GetBytePosition() : nullptr;
 }
-void Skip(EvMemPacket& p, int n) { p.SetPositions(p.GetBytePosition() + n, p.GetBitPosition()); }
+void Skip(EvMemPacket& p, int n) { p.SkipBytes(n); }
 
 }  // namespace
 
@@ -224,18 +217,40 @@ bool CItemInstance::WriteNet(EvMemPacket& p, bool withSerial) {
   w.Out(mask);
   w.Out(m_ItemId);
   w.Out(static_cast<uint8_t>(params));
-  if (params) memcpy(w.at, m_Param.data(), params * 4);
+  if (params) CopyShortBytes(w.at, m_Param.data(), params * 4);
   w.at += params * 4;
   w.Out(static_cast<uint8_t>(blocks));
+  const int tail = TailSize(mask);
+  // The blocks go out as a u16 length and the bytes, one byte longer each
+  // than kept: when they and the tail fit as well, the record is one run.
+  const int blockBytes = m_BinParam.StoredSize() + blocks;
+  if (Room(p, head + blockBytes + tail)) {
+    const uint8_t* from = m_BinParam.Stored();
+    for (int i = 0; i < blocks; ++i) {
+      const uint16_t size = from[0];
+      w.Out(size);
+      CopyShortBytes(w.at, from + 1, size);
+      w.at += size;
+      from += 1 + size;
+    }
+    WriteTail(w.at, mask);
+    Skip(p, head + blockBytes + tail);
+    return !p.IsError();
+  }
   Skip(p, head);
   for (int i = 0; i < blocks; ++i) p.WriteBlock(m_BinParam.Data(i), m_BinParam.Size(i));
-  const int tail = TailSize(mask);
   run = p.IsError() ? nullptr : Room(p, tail);
   if (!run) {
     Refuse(p);
     return false;
   }
-  w.at = run;
+  WriteTail(run, mask);
+  Skip(p, tail);
+  return !p.IsError();
+}
+
+void CItemInstance::WriteTail(uint8_t* at, uint16_t mask) const {
+  SRun w{at};
   w.Out(static_cast<uint8_t>(m_Bind));
   if (mask & MASK_EXPIRE) w.Out(m_ExpireTime);
   if (mask & MASK_ATTRIB) w.Out(m_AttribId), w.Out(m_AttribNum), w.Out(m_AttribDelta);
@@ -251,8 +266,6 @@ bool CItemInstance::WriteNet(EvMemPacket& p, bool withSerial) {
   if (mask & MASK_MARK) w.Out(m_Mark);
   if (mask & MASK_HISTORY) w.Out(m_SmithingMax), w.Out(m_SmithingFailOnHistory), w.Out(m_SmithingFailScript);
   w.Out(m_UnlockRequestTime);
-  Skip(p, tail);
-  return !p.IsError();
 }
 
 bool CItemInstance::ReadNet(EvMemPacket& p, CGsItem* system) {
@@ -264,12 +277,7 @@ bool CItemInstance::ReadNet(EvMemPacket& p, CGsItem* system) {
   m_ItemId = itemId;
   m_Param.clear();
   if (const uint8_t* run = Room(p, count * 4)) {
-    m_Param.reserve(count);
-    for (int i = 0; i < count; ++i) {
-      int32_t value;
-      memcpy(&value, run + i * 4, 4);
-      m_Param.push_back(value);
-    }
+    if (count) CopyShortBytes(m_Param.extend(count), run, size_t{count} * 4);
     Skip(p, count * 4);
   } else {
     // Fewer than announced: what is there, then the packet's error.
@@ -284,6 +292,16 @@ bool CItemInstance::ReadNet(EvMemPacket& p, CGsItem* system) {
   count = 0;
   p.SerializeValue(count);
   for (int i = 0; i < count; ++i) {
+    // A whole block in the bytes that remain is taken straight from them.
+    if (const uint8_t* run = Room(p, 2)) {
+      uint16_t length;
+      memcpy(&length, run, 2);
+      if (length <= CItemBinParams::MAX_BLOCK && Room(p, 2 + length)) {
+        if (length > 0) m_BinParam.Append(run + 2, length);
+        Skip(p, 2 + length);
+        continue;
+      }
+    }
     const void* data = nullptr;
     int size = 0;
     // A block over 255 bytes cannot be kept with its one-byte length: the

@@ -374,6 +374,11 @@ TEST_F(ItemBagsTest, ARecordsPresenceBitsAreTheSlotBySlotFormsWhateverTheEmptyRu
       {"every other slot", 6, 6, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34}},
       {"one slot, full", 1, 1, {0}},
       {"one slot, empty", 1, 1, {}},
+      // Rows shorter than the grid's stride: each item lands in its own row
+      // and column, also after a run of empty slots that passes rows.
+      {"one column", 6, 1, {0, 3, 5}},
+      {"five columns", 6, 5, {4, 5, 9, 10, 29}},
+      {"after a run of 32 empty slots", 6, 6, {33, 35}},
   };
   for (bool database : {false, true}) {
     for (const auto& c : cases) {
@@ -404,8 +409,9 @@ TEST_F(ItemBagsTest, ARecordsPresenceBitsAreTheSlotBySlotFormsWhateverTheEmptyRu
         const CItemInstance* item = back.GetItem(slot / c.columns, slot % c.columns);
         const bool wanted = std::find(c.items.begin(), c.items.end(), slot) != c.items.end();
         ASSERT_EQ(item != nullptr, wanted) << what << ", slot " << slot;
-        if (item && database) {
-          EXPECT_EQ(item->m_DbId, 100 + static_cast<uint64_t>(slot)) << what;
+        // The database id travels in both forms: it tells the item's slot.
+        if (item) {
+          EXPECT_EQ(item->m_DbId, 100 + static_cast<uint64_t>(slot)) << what << ", slot " << slot;
         }
       }
       for (size_t cut = 0; cut < bits.size(); ++cut) {

@@ -948,3 +948,33 @@ TEST_F(ItemRecordTest, TheRatingWeighsGemsAndAttributeByLevelAndSmithing) {
 }
 
 }  // namespace
+
+TEST_F(ItemRecordTest, BlocksOfEverySizeTravelAsLengthAndBytesWhetherTheRecordFitsOrNot) {
+  CItemInstance item;
+  item.m_ItemId = 5;
+  // A block the record keeps inside, one that needs the heap, the longest.
+  const std::string blocks[] = {"q", std::string(23, 'a'), std::string(40, 'b'), std::string(255, 'c')};
+  Bytes expected;
+  expected.u16(0x4800).u16(5).u8(0).u8(4);
+  for (const std::string& b : blocks) {
+    ASSERT_TRUE(item.m_BinParam.Append(b.data(), static_cast<int>(b.size())));
+    expected.block(b);
+  }
+  expected.u8(0).u8(0).u32(0);
+  const std::string bytes = WriteNet(item);
+  EXPECT_EQ(bytes, expected.str());
+  CItemInstance back;
+  ASSERT_TRUE(ReadNet(bytes, back));
+  ASSERT_EQ(back.m_BinParam.Count(), 4);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.m_BinParam.Data(i)), back.m_BinParam.Size(i)),
+              blocks[i]);
+  // Written into less room than the record takes: refused at every size,
+  // never a record cut short that reads as a whole one.
+  for (int room = 0; room < static_cast<int>(bytes.size()); ++room) {
+    EvMemPacket p(room, 8);
+    p.BeginWrite();
+    EXPECT_FALSE(item.Serialize(p)) << room;
+    EXPECT_TRUE(p.IsError()) << room;
+  }
+}

@@ -1195,3 +1195,28 @@ TEST(EvMemPacket, RecordsFollowEachOtherToTheLimit) {
 }
 
 }  // namespace
+
+TEST(EvMemPacket, SkippingBytesStaysWithinTheLimitAndAStepPastItIsRefused) {
+  EvMemPacket p(8, 8);
+  p.BeginWrite();
+  EXPECT_TRUE(p.SkipBytes(3));
+  EXPECT_EQ(p.GetBytePosition(), 3);
+  EXPECT_TRUE(p.SkipBytes(5));
+  EXPECT_EQ(p.GetBytePosition(), 8);
+  EXPECT_FALSE(p.IsError());
+  struct Case {
+    const char* what;
+    int n;
+  } cases[] = {{"one past the end", 1}, {"a negative step", -1}, {"a huge step", 0x7fffffff}};
+  for (const Case& c : cases) {
+    p.BeginWrite();
+    ASSERT_TRUE(p.SkipBytes(4));
+    if (c.n > 0) {
+      ASSERT_TRUE(p.SkipBytes(4));
+    }
+    const int at = p.GetBytePosition();
+    EXPECT_FALSE(p.SkipBytes(c.n)) << c.what;
+    EXPECT_TRUE(p.IsError()) << c.what;
+    EXPECT_EQ(p.GetBytePosition(), at) << c.what;
+  }
+}
