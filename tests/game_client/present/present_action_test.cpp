@@ -11,6 +11,7 @@
 #include "actor/ev_actor_instance.h"
 #include "game_client/present/present_action_test_support.h"
 #include "present/area_effect.h"
+#include "present/path_weapon.h"
 #include "present/present_tables.h"
 #include "present_creature_test_support.h"
 #include "sdk/actor/actor_test_support.h"
@@ -349,6 +350,52 @@ TEST_F(PresentActionTest, ATrackMissileOfARangeReleaseCarriesTheHitToTheTarget) 
   EXPECT_LT(ticks, 70);
 }
 
+
+// A release without a missile whose record names a fly path: the caster's
+// magic weapon starts on the start path with the attack pose, flies at the
+// emit event carrying the results, and shows the hit itself at its own hit
+// event; nothing joins the scene.
+TEST_F(PresentActionTest, ARangeReleaseWithoutAMissileFliesOnlyTheHeldMagicWeapon) {
+  auto writePath = [](const char* name, const std::vector<SPose>& poses) {
+    EV_Actor def;
+    def.m_frameCount = 60;
+    def.m_bones.push_back(actortest::MakeBone("root", "NULL", {}));
+    def.m_bones.push_back(actortest::MakeBone("w1", "root", {}));
+    for (int f = 0; f < 60; ++f) def.m_frameBoxes.push_back({EvVector3(5, 5, 5), EvVector3(0, 0, 5)});
+    for (const SPose& pose : poses) def.m_poses.Set(pose.m_name.c_str(), pose);
+    def.Build();
+    actortest::WriteBytes(std::string("m/") + name + ".koa", actortest::ActorFileBytes(def));
+  };
+  writePath("path_idle", {Pose("effect", 0, 9), Pose("wait", 10, 19), Pose("walk", 20, 29)});
+  writePath("path_start", {Pose("effect", 0, 9)});
+  writePath("path_fly", {Pose("effect", 0, 9, {"hit"})});
+  WriteActor("blade", {Pose("wait", 0, 9)});
+  CPathWeapon* weapon = new CPathWeapon(1, {"w1"}, "path_idle");
+  ASSERT_EQ(weapon->Init(&m_present, m_scene, caster, "blade", nullptr), 1) << All();
+  ASSERT_EQ(caster->m_apWeapon[weapon_equip_main_hand], nullptr);
+  caster->m_apWeapon[weapon_equip_main_hand] = weapon;  // the creature owns it now
+
+  graph->graph_MissileType = 0;
+  graph->graph_StartPath = "path_start";
+  graph->graph_FlyMWPath = "path_fly";
+  CActionRange* game = Release<CActionRange>(ACT_Range);
+  game->m_bStarted = true;
+  CRangeAction* action = Start<CRangeAction>(game);
+  ASSERT_NE(action, nullptr) << All();
+  caster->Tick(16);
+  ASSERT_EQ(action->GetCurStep(), CRangeAction::STEP_ATTACK);
+  EXPECT_EQ(weapon->m_nState, CPathWeapon::STATE_START);
+  const SPoseEvent emit = Event("emit");
+  caster->OnPoseEvent(caster->m_pGraph->GetCurrentPose(), &emit);
+  ASSERT_EQ(action->GetCurStep(), CRangeAction::STEP_LAUNCH);
+  EXPECT_EQ(weapon->m_nState, CPathWeapon::STATE_FLY);
+  EXPECT_EQ(weapon->m_listHit.size(), 1u) << "the weapon took the results";
+  EXPECT_TRUE(action->m_listResult.empty());
+  EXPECT_TRUE(m_scene->GetSceneObjects().empty()) << "no missile";
+  const int32_t before = HitId();
+  weapon->m_pPath->Update(200);
+  EXPECT_EQ(HitId(), before + 1) << All();
+}
 // ---- lead, pre-pose ------------------------------------------------------------------
 
 TEST_F(PresentActionTest, ALeadChannelsLaunchesAVolleyAtEveryEmitAndEndsThroughItsEndPose) {
