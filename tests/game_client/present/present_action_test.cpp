@@ -107,6 +107,32 @@ class PresentActionTest : public PresentCreatureTest {
     EXPECT_EQ(caster->SetPresentAction(action), 1);
     return action;
   }
+  // A magic weapon on the caster's main hand, idle on its path; the
+  // creature owns it. Its start, loading, loading-end and fly paths.
+  CPathWeapon* HoldPathWeapon() {
+    auto writePath = [](const char* name, const std::vector<SPose>& poses) {
+      EV_Actor def;
+      def.m_frameCount = 60;
+      def.m_bones.push_back(actortest::MakeBone("root", "NULL", {}));
+      def.m_bones.push_back(actortest::MakeBone("w1", "root", {}));
+      for (int f = 0; f < 60; ++f) def.m_frameBoxes.push_back({EvVector3(5, 5, 5), EvVector3(0, 0, 5)});
+      for (const SPose& pose : poses) def.m_poses.Set(pose.m_name.c_str(), pose);
+      def.Build();
+      actortest::WriteBytes(std::string("m/") + name + ".koa", actortest::ActorFileBytes(def));
+    };
+    writePath("path_idle", {Pose("effect", 0, 9), Pose("wait", 10, 19), Pose("walk", 20, 29)});
+    for (const char* name : {"path_start", "path_loading", "path_loading_end"}) writePath(name, {Pose("effect", 0, 9)});
+    writePath("path_fly", {Pose("effect", 0, 9, {"hit"})});
+    WriteActor("blade", {Pose("wait", 0, 9)});
+    if (caster->m_apWeapon[weapon_equip_main_hand]) return nullptr;
+    CPathWeapon* weapon = new CPathWeapon(1, {"w1"}, "path_idle");
+    if (!weapon->Init(&m_present, m_scene, caster, "blade", nullptr)) {
+      delete weapon;
+      return nullptr;
+    }
+    caster->m_apWeapon[weapon_equip_main_hand] = weapon;
+    return weapon;
+  }
   // The id of the latest hit effect on the target: each hit shown adds one.
   int32_t HitId() { return target->GetEffect("eff", 0).id; }
   std::string Current(CPresentCreature* creature) {
@@ -356,24 +382,8 @@ TEST_F(PresentActionTest, ATrackMissileOfARangeReleaseCarriesTheHitToTheTarget) 
 // emit event carrying the results, and shows the hit itself at its own hit
 // event; nothing joins the scene.
 TEST_F(PresentActionTest, ARangeReleaseWithoutAMissileFliesOnlyTheHeldMagicWeapon) {
-  auto writePath = [](const char* name, const std::vector<SPose>& poses) {
-    EV_Actor def;
-    def.m_frameCount = 60;
-    def.m_bones.push_back(actortest::MakeBone("root", "NULL", {}));
-    def.m_bones.push_back(actortest::MakeBone("w1", "root", {}));
-    for (int f = 0; f < 60; ++f) def.m_frameBoxes.push_back({EvVector3(5, 5, 5), EvVector3(0, 0, 5)});
-    for (const SPose& pose : poses) def.m_poses.Set(pose.m_name.c_str(), pose);
-    def.Build();
-    actortest::WriteBytes(std::string("m/") + name + ".koa", actortest::ActorFileBytes(def));
-  };
-  writePath("path_idle", {Pose("effect", 0, 9), Pose("wait", 10, 19), Pose("walk", 20, 29)});
-  writePath("path_start", {Pose("effect", 0, 9)});
-  writePath("path_fly", {Pose("effect", 0, 9, {"hit"})});
-  WriteActor("blade", {Pose("wait", 0, 9)});
-  CPathWeapon* weapon = new CPathWeapon(1, {"w1"}, "path_idle");
-  ASSERT_EQ(weapon->Init(&m_present, m_scene, caster, "blade", nullptr), 1) << All();
-  ASSERT_EQ(caster->m_apWeapon[weapon_equip_main_hand], nullptr);
-  caster->m_apWeapon[weapon_equip_main_hand] = weapon;  // the creature owns it now
+  CPathWeapon* weapon = HoldPathWeapon();
+  ASSERT_NE(weapon, nullptr) << All();
 
   graph->graph_MissileType = 0;
   graph->graph_StartPath = "path_start";
@@ -429,6 +439,38 @@ TEST_F(PresentActionTest, ALeadChannelsLaunchesAVolleyAtEveryEmitAndEndsThroughI
   EXPECT_EQ(Current(caster), "wait");
   caster->Tick(16);
   EXPECT_EQ(caster->m_pPresentAction, nullptr);
+}
+
+// The held magic weapon follows the channel: the start path with the start
+// pose, the loading path with the channel, the loading-end path with the end
+// pose, each aimed at the first target; the action's end leaves it idle.
+TEST_F(PresentActionTest, ALeadTakesTheHeldMagicWeaponThroughItsStartLoadingAndEndPaths) {
+  CPathWeapon* weapon = HoldPathWeapon();
+  ASSERT_NE(weapon, nullptr) << All();
+  graph->graph_StartPose = "attack";
+  graph->graph_LoadingPose = "long";
+  graph->graph_EndPose = "hurt";
+  graph->graph_StartPath = "path_start";
+  graph->graph_LoadingPath = "path_loading";
+  graph->graph_LoadingEndPath = "path_loading_end";
+  CActionLead* game = Release<CActionLead>(ACT_Lead);
+  game->m_targetX = 1300;  // a point beside the target: the target's place wins
+  game->m_targetY = 1000;
+  game->m_bStarted = true;
+  CLeadAction* action = Start<CLeadAction>(game);
+  ASSERT_NE(action, nullptr) << All();
+  caster->Tick(16);
+  ASSERT_EQ(action->GetCurStep(), CLeadAction::STEP_START);
+  EXPECT_EQ(weapon->m_nState, CPathWeapon::STATE_START);
+  EXPECT_FLOAT_EQ(action->m_vTargetPos.x, target->m_vPos.x);
+  caster->OnPoseEnd(caster->m_pGraph->GetCurrentPose());
+  ASSERT_EQ(action->GetCurStep(), CLeadAction::STEP_CHANNEL);
+  EXPECT_EQ(weapon->m_nState, CPathWeapon::STATE_LOADING);
+  action->End();
+  ASSERT_EQ(action->GetCurStep(), CLeadAction::STEP_END);
+  EXPECT_EQ(weapon->m_nState, CPathWeapon::STATE_LOADING_END);
+  caster->ClearPresentAction();
+  EXPECT_EQ(weapon->m_nState, CPathWeapon::STATE_IDLE);
 }
 
 TEST_F(PresentActionTest, ALeadEndedFromTheChannelEndsAtTheFirstTickOfItsEndStep) {
