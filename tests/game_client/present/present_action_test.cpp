@@ -12,6 +12,7 @@
 #include "game_client/present/present_action_test_support.h"
 #include "present/area_effect.h"
 #include "present/path_weapon.h"
+#include "present/user_operation.h"
 #include "present/present_tables.h"
 #include "present_creature_test_support.h"
 #include "sdk/actor/actor_test_support.h"
@@ -812,6 +813,51 @@ TEST_F(PresentActionTest, AWalkPlaysAtTheSpeedTheCreatureMovesAndKeepsWalkingInt
   game.m_nNextKind = ACT_MoveTo;
   walker->ClearPresentAction();
   EXPECT_EQ(walker->m_pGraph->GetCurrentPose()->m_name, "walk");
+}
+
+// A segment's end stops the walk, except for the player's own creature
+// while the user operation keeps walking.
+TEST_F(PresentActionTest, OnlyThePlayerInKeepWalkModeKeepsWalkingWhenASegmentEnds) {
+  CGameUser* user = new CGameUser();
+  user->SetObjectId(1);
+  user->m_pModel = &Row();
+  user->m_position.Set(1000, 1000, 50);
+  m_creatures.push_back(user);
+  SetUser(user);
+  CPresentCreature* own = new CPresentCreature();
+  ASSERT_TRUE(own->Init(&m_present, m_scene, user)) << All();
+  m_presents.push_back(own);
+  CPresentCreature* other = MakePresent(&Row(), 9);
+  ASSERT_NE(other, nullptr) << All();
+  const struct {
+    const char* what;
+    bool player;
+    int32_t keepWalk;
+    bool walking;
+  } cases[] = {
+      {"the player keeping the walk", true, 1, true},
+      {"the player", true, 0, false},
+      {"another creature while the player keeps walking", false, 1, false},
+  };
+  CUserOperation* operation = GetUserOperation();
+  const int32_t saved = operation->m_bKeepWalk;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CPresentCreature* walker = c.player ? own : other;
+    operation->m_bKeepWalk = c.keepWalk;
+    CActionMoveTo game;
+    game.Init(ACT_MoveTo, 4);
+    game.m_bAlive = game.m_bStarted = true;
+    CMoveToAction* action = new CMoveToAction();
+    ASSERT_EQ(action->Init(&m_present, m_scene, walker, &game), 1);
+    ASSERT_EQ(walker->SetPresentAction(action), 1);
+    walker->Tick(16);
+    ASSERT_EQ(Current(walker), "walk");
+    game.m_nNextKind = ACT_Clear;
+    walker->ClearPresentAction();
+    EXPECT_EQ(Current(walker) == "walk", c.walking);
+  }
+  operation->m_bKeepWalk = saved;
 }
 
 // Each walking tick takes the speed of the game creature its present
