@@ -12,6 +12,8 @@
 #include "game_client/present/present_action_test_support.h"
 #include "present/area_effect.h"
 #include "present/path_weapon.h"
+#include "shared/gs_item/gs_item.h"
+#include "shared/gs_item/soul_flash_class.h"
 #include "present/user_operation.h"
 #include "present/present_tables.h"
 #include "present_creature_test_support.h"
@@ -980,6 +982,80 @@ TEST_F(PresentActionTest, AGameActionThatNeverStartsKeepsTheActionWaitingUntilIt
   caster->Tick(16);
   EXPECT_EQ(caster->m_pPresentAction, nullptr);
   EXPECT_EQ(HitId(), before + 1) << "its hits are still shown";
+}
+
+// ---- soul flash practice ------------------------------------------------------------
+
+class FlashTable : public CGameResTableSoulFlash {
+ public:
+  CSoulFlashClass& Add(int32_t id) {
+    CSoulFlashClass*& slot = m_idIndex[id];
+    if (!slot) slot = new CSoulFlashClass();
+    slot->m_ID = id;
+    return *slot;
+  }
+};
+
+// The template's practice pose and effect, the effect at the practice link
+// of the player's party and sex; End forgets the pose, and a pose that then
+// replaces it, or a second at the latest, brings "wait". A template the
+// table lacks keeps the action waiting without a line.
+TEST_F(PresentActionTest, PractisingWithASoulFlashShowsItsTemplatesPoseAndEffectUntilEnded) {
+  auto* flashes = new FlashTable();
+  m_items.system->SetSoulFlashTable(flashes);
+  CSoulFlashClass& cls = flashes->Add(6);
+  cls.m_CrePracticePose = "long";
+  cls.m_PracticeEffect = "eff";
+  ReadSoulFlashLinks("root&hit", cls.m_PracticeLinks);
+  caster->m_pGameCre->GetData().m_party = 0;
+  caster->m_pGameCre->GetData().m_sex = 1;
+  for (bool replaced : {true, false}) {
+    SCOPED_TRACE(replaced ? "ended, then another pose" : "ended, then a second");
+    CActionSoulFlashPractice game;
+    game.Init(ACT_SoulFlashPractice, 5);
+    game.m_soulFlashId = 6;
+    game.m_bAlive = true;
+    CSoulFlashPracticeAction* action = new CSoulFlashPracticeAction();
+    ASSERT_EQ(action->Init(&m_present, m_scene, caster, &game), 1) << All();
+    ASSERT_EQ(caster->SetPresentAction(action), 1);
+    caster->Tick(16);
+    EXPECT_EQ(action->GetCurStep(), CSoulFlashPracticeAction::STEP_WAIT) << "the game side has not started";
+    game.m_bStarted = true;
+    caster->Tick(16);
+    ASSERT_EQ(action->GetCurStep(), CSoulFlashPracticeAction::STEP_PRACTISE) << All();
+    EXPECT_EQ(Current(caster), "long");
+    const CPresentCreature::SEffectData effect = caster->GetEffect("eff", 0);
+    ASSERT_NE(effect.pGraph, nullptr) << All();
+    EXPECT_EQ(effect.pGraph->GetLinkName(), "hit") << "party 0, sex 1";
+    EXPECT_EQ(action->m_strPracticeEffect, "eff");
+    action->End();
+    EXPECT_EQ(action->GetCurStep(), CSoulFlashPracticeAction::STEP_ENDING);
+    EXPECT_EQ(action->m_pAction, nullptr);
+    if (replaced) {
+      caster->PlayPose("attack", 0, 1.0f, false);
+      caster->Tick(16);
+    } else {
+      caster->Tick(900);
+      EXPECT_EQ(caster->m_pPresentAction, action);
+      caster->Tick(200);
+    }
+    EXPECT_EQ(caster->m_pPresentAction, nullptr) << "finished in \"wait\"";
+    EXPECT_EQ(Current(caster), "wait");
+  }
+  CActionSoulFlashPractice unknown;
+  unknown.Init(ACT_SoulFlashPractice, 6);
+  unknown.m_soulFlashId = 99;
+  unknown.m_bAlive = unknown.m_bStarted = true;
+  CSoulFlashPracticeAction* waiting = new CSoulFlashPracticeAction();
+  ASSERT_EQ(waiting->Init(&m_present, m_scene, caster, &unknown), 1);
+  ASSERT_EQ(caster->SetPresentAction(waiting), 1);
+  m_lines.clear();
+  for (int i = 0; i < 3; ++i) caster->Tick(16);
+  EXPECT_EQ(caster->m_pPresentAction, waiting);
+  EXPECT_EQ(waiting->GetCurStep(), CSoulFlashPracticeAction::STEP_WAIT);
+  EXPECT_EQ(Count("LOG_PROCESS_ERROR"), 0) << All();
+  caster->ClearPresentAction();
+  m_items.system->SetSoulFlashTable(nullptr);
 }
 
 }  // namespace
