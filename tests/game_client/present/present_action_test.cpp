@@ -1042,6 +1042,20 @@ TEST_F(PresentActionTest, PractisingWithASoulFlashShowsItsTemplatesPoseAndEffect
     EXPECT_EQ(caster->m_pPresentAction, nullptr) << "finished in \"wait\"";
     EXPECT_EQ(Current(caster), "wait");
   }
+  // The birth of a soul flash plays the same template from its own action.
+  CActionSoulFlashBirth birth;
+  birth.Init(ACT_SoulFlashBirth, 7);
+  birth.m_soulFlashId = 6;
+  birth.m_bAlive = birth.m_bStarted = true;
+  CSoulFlashBirthAction* born = new CSoulFlashBirthAction();
+  ASSERT_EQ(born->Init(&m_present, m_scene, caster, &birth), 1) << All();
+  ASSERT_EQ(caster->SetPresentAction(born), 1);
+  caster->Tick(16);
+  EXPECT_EQ(born->GetCurStep(), CSoulFlashPracticeAction::STEP_PRACTISE) << All();
+  EXPECT_EQ(Current(caster), "long");
+  caster->ClearPresentAction();
+  EXPECT_EQ(caster->GetEffect("eff", 0).pGraph == nullptr || caster->GetEffect("eff", 0).pGraph->IsShuttingDown(), true)
+      << "its effect told to finish";
   CActionSoulFlashPractice unknown;
   unknown.Init(ACT_SoulFlashPractice, 6);
   unknown.m_soulFlashId = 99;
