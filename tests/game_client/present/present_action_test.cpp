@@ -276,6 +276,59 @@ TEST_F(PresentActionTest, AMeleeWithASceneEffectLeavesAnAreaEffectThatReportsAtI
   EXPECT_EQ(area->m_nReported, 1);
 }
 
+// The record's two switches place the area effect: facing away from the
+// caster, and standing at the caster on the ground point's height.
+TEST_F(PresentActionTest, TheAreaEffectFacesAwayFromTheCasterOrStandsAtItAsTheRecordSays) {
+  graph->graph_SceneEff = "area";
+  // The release plays in a sloped scene, so the two points' heights differ.
+  ASSERT_TRUE(presenttest::StartSceneEngine());
+  CPresentScene* sloped = presenttest::MakeSlopedScene();
+  CPresentScene* const plain = m_scene;
+  float groundZ = 0.0f, casterZ = 0.0f;
+  sloped->GetGroundHeight(1100.0f, 1000.0f, groundZ, true);
+  sloped->GetGroundHeight(1000.0f, 1000.0f, casterZ, true);
+  EXPECT_NE(groundZ, casterZ);
+  const struct {
+    const char* what;
+    int dir, pos;
+    float x, targetX;
+  } cases[] = {
+      {"at the ground point, facing the caster", 0, 0, 1100.0f, 1000.0f},
+      {"facing away", 1, 0, 1100.0f, 1200.0f},
+      {"at the caster", 0, 1, 1000.0f, 1000.0f},
+      {"at the caster, facing away from it", 1, 1, 1000.0f, 1200.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    graph->graph_SceneEffDir = c.dir;
+    graph->graph_SceneEffPos = c.pos;
+    CActionMelee* game = Release<CActionMelee>(ACT_Melee);
+    game->m_bStarted = true;
+    game->m_targetX = 1100;
+    game->m_targetY = 1000;
+    m_scene = sloped;
+    CMeleeAction* action = Start<CMeleeAction>(game);
+    m_scene = plain;
+    ASSERT_NE(action, nullptr) << All();
+    caster->Tick(16);
+    caster->OnPoseEnd(caster->m_pGraph->GetCurrentPose());
+    // Each release adds its own; the scene is closed once at the end, as
+    // closing it drops its ground too.
+    ASSERT_EQ(sloped->GetSceneObjects().size(), static_cast<size_t>(&c - cases + 1)) << All();
+    CAreaEffect* area = dynamic_cast<CAreaEffect*>(sloped->GetSceneObjects().back());
+    ASSERT_NE(area, nullptr);
+    EXPECT_FLOAT_EQ(area->m_vPos.x, c.x);
+    EXPECT_FLOAT_EQ(area->m_vPos.y, 1000.0f);
+    EXPECT_FLOAT_EQ(area->m_vPos.z, groundZ) << "the ground point's height";
+    EXPECT_FLOAT_EQ(area->m_vTarget.x, c.targetX);
+    EXPECT_FLOAT_EQ(area->m_vTarget.z, groundZ);
+    caster->ClearPresentAction();
+  }
+  sloped->Close();
+  presenttest::DestroyScene(sloped);
+  presenttest::StopSceneEngine();
+}
+
 TEST_F(PresentActionTest, UnknownSkillsAndUnknownStepsAreRefusedWithALine) {
   CActionMelee* game = Release<CActionMelee>(ACT_Melee);
   game->m_sourceId = 9999;
