@@ -11,6 +11,10 @@
 #include "actor/ev_actor_instance.h"
 #include "game_client/present/present_action_test_support.h"
 #include "present/area_effect.h"
+#include "present/path_weapon.h"
+#include "shared/gs_item/gs_item.h"
+#include "shared/gs_item/soul_flash_class.h"
+#include "present/user_operation.h"
 #include "present/present_tables.h"
 #include "present_creature_test_support.h"
 #include "sdk/actor/actor_test_support.h"
@@ -105,6 +109,32 @@ class PresentActionTest : public PresentCreatureTest {
     }
     EXPECT_EQ(caster->SetPresentAction(action), 1);
     return action;
+  }
+  // A magic weapon on the caster's main hand, idle on its path; the
+  // creature owns it. Its start, loading, loading-end and fly paths.
+  CPathWeapon* HoldPathWeapon() {
+    auto writePath = [](const char* name, const std::vector<SPose>& poses) {
+      EV_Actor def;
+      def.m_frameCount = 60;
+      def.m_bones.push_back(actortest::MakeBone("root", "NULL", {}));
+      def.m_bones.push_back(actortest::MakeBone("w1", "root", {}));
+      for (int f = 0; f < 60; ++f) def.m_frameBoxes.push_back({EvVector3(5, 5, 5), EvVector3(0, 0, 5)});
+      for (const SPose& pose : poses) def.m_poses.Set(pose.m_name.c_str(), pose);
+      def.Build();
+      actortest::WriteBytes(std::string("m/") + name + ".koa", actortest::ActorFileBytes(def));
+    };
+    writePath("path_idle", {Pose("effect", 0, 9), Pose("wait", 10, 19), Pose("walk", 20, 29)});
+    for (const char* name : {"path_start", "path_loading", "path_loading_end"}) writePath(name, {Pose("effect", 0, 9)});
+    writePath("path_fly", {Pose("effect", 0, 9, {"hit"})});
+    WriteActor("blade", {Pose("wait", 0, 9)});
+    if (caster->m_apWeapon[weapon_equip_main_hand]) return nullptr;
+    CPathWeapon* weapon = new CPathWeapon(1, {"w1"}, "path_idle");
+    if (!weapon->Init(&m_present, m_scene, caster, "blade", nullptr)) {
+      delete weapon;
+      return nullptr;
+    }
+    caster->m_apWeapon[weapon_equip_main_hand] = weapon;
+    return weapon;
   }
   // The id of the latest hit effect on the target: each hit shown adds one.
   int32_t HitId() { return target->GetEffect("eff", 0).id; }
@@ -246,6 +276,59 @@ TEST_F(PresentActionTest, AMeleeWithASceneEffectLeavesAnAreaEffectThatReportsAtI
   EXPECT_EQ(area->m_nReported, 1);
 }
 
+// The record's two switches place the area effect: facing away from the
+// caster, and standing at the caster on the ground point's height.
+TEST_F(PresentActionTest, TheAreaEffectFacesAwayFromTheCasterOrStandsAtItAsTheRecordSays) {
+  graph->graph_SceneEff = "area";
+  // The release plays in a sloped scene, so the two points' heights differ.
+  ASSERT_TRUE(presenttest::StartSceneEngine());
+  CPresentScene* sloped = presenttest::MakeSlopedScene();
+  CPresentScene* const plain = m_scene;
+  float groundZ = 0.0f, casterZ = 0.0f;
+  sloped->GetGroundHeight(1100.0f, 1000.0f, groundZ, true);
+  sloped->GetGroundHeight(1000.0f, 1000.0f, casterZ, true);
+  EXPECT_NE(groundZ, casterZ);
+  const struct {
+    const char* what;
+    int dir, pos;
+    float x, targetX;
+  } cases[] = {
+      {"at the ground point, facing the caster", 0, 0, 1100.0f, 1000.0f},
+      {"facing away", 1, 0, 1100.0f, 1200.0f},
+      {"at the caster", 0, 1, 1000.0f, 1000.0f},
+      {"at the caster, facing away from it", 1, 1, 1000.0f, 1200.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    graph->graph_SceneEffDir = c.dir;
+    graph->graph_SceneEffPos = c.pos;
+    CActionMelee* game = Release<CActionMelee>(ACT_Melee);
+    game->m_bStarted = true;
+    game->m_targetX = 1100;
+    game->m_targetY = 1000;
+    m_scene = sloped;
+    CMeleeAction* action = Start<CMeleeAction>(game);
+    m_scene = plain;
+    ASSERT_NE(action, nullptr) << All();
+    caster->Tick(16);
+    caster->OnPoseEnd(caster->m_pGraph->GetCurrentPose());
+    // Each release adds its own; the scene is closed once at the end, as
+    // closing it drops its ground too.
+    ASSERT_EQ(sloped->GetSceneObjects().size(), static_cast<size_t>(&c - cases + 1)) << All();
+    CAreaEffect* area = dynamic_cast<CAreaEffect*>(sloped->GetSceneObjects().back());
+    ASSERT_NE(area, nullptr);
+    EXPECT_FLOAT_EQ(area->m_vPos.x, c.x);
+    EXPECT_FLOAT_EQ(area->m_vPos.y, 1000.0f);
+    EXPECT_FLOAT_EQ(area->m_vPos.z, groundZ) << "the ground point's height";
+    EXPECT_FLOAT_EQ(area->m_vTarget.x, c.targetX);
+    EXPECT_FLOAT_EQ(area->m_vTarget.z, groundZ);
+    caster->ClearPresentAction();
+  }
+  sloped->Close();
+  presenttest::DestroyScene(sloped);
+  presenttest::StopSceneEngine();
+}
+
 TEST_F(PresentActionTest, UnknownSkillsAndUnknownStepsAreRefusedWithALine) {
   CActionMelee* game = Release<CActionMelee>(ACT_Melee);
   game->m_sourceId = 9999;
@@ -349,6 +432,36 @@ TEST_F(PresentActionTest, ATrackMissileOfARangeReleaseCarriesTheHitToTheTarget) 
   EXPECT_LT(ticks, 70);
 }
 
+
+// A release without a missile whose record names a fly path: the caster's
+// magic weapon starts on the start path with the attack pose, flies at the
+// emit event carrying the results, and shows the hit itself at its own hit
+// event; nothing joins the scene.
+TEST_F(PresentActionTest, ARangeReleaseWithoutAMissileFliesOnlyTheHeldMagicWeapon) {
+  CPathWeapon* weapon = HoldPathWeapon();
+  ASSERT_NE(weapon, nullptr) << All();
+
+  graph->graph_MissileType = 0;
+  graph->graph_StartPath = "path_start";
+  graph->graph_FlyMWPath = "path_fly";
+  CActionRange* game = Release<CActionRange>(ACT_Range);
+  game->m_bStarted = true;
+  CRangeAction* action = Start<CRangeAction>(game);
+  ASSERT_NE(action, nullptr) << All();
+  caster->Tick(16);
+  ASSERT_EQ(action->GetCurStep(), CRangeAction::STEP_ATTACK);
+  EXPECT_EQ(weapon->m_nState, CPathWeapon::STATE_START);
+  const SPoseEvent emit = Event("emit");
+  caster->OnPoseEvent(caster->m_pGraph->GetCurrentPose(), &emit);
+  ASSERT_EQ(action->GetCurStep(), CRangeAction::STEP_LAUNCH);
+  EXPECT_EQ(weapon->m_nState, CPathWeapon::STATE_FLY);
+  EXPECT_EQ(weapon->m_listHit.size(), 1u) << "the weapon took the results";
+  EXPECT_TRUE(action->m_listResult.empty());
+  EXPECT_TRUE(m_scene->GetSceneObjects().empty()) << "no missile";
+  const int32_t before = HitId();
+  weapon->m_pPath->Update(200);
+  EXPECT_EQ(HitId(), before + 1) << All();
+}
 // ---- lead, pre-pose ------------------------------------------------------------------
 
 TEST_F(PresentActionTest, ALeadChannelsLaunchesAVolleyAtEveryEmitAndEndsThroughItsEndPose) {
@@ -382,6 +495,38 @@ TEST_F(PresentActionTest, ALeadChannelsLaunchesAVolleyAtEveryEmitAndEndsThroughI
   EXPECT_EQ(Current(caster), "wait");
   caster->Tick(16);
   EXPECT_EQ(caster->m_pPresentAction, nullptr);
+}
+
+// The held magic weapon follows the channel: the start path with the start
+// pose, the loading path with the channel, the loading-end path with the end
+// pose, each aimed at the first target; the action's end leaves it idle.
+TEST_F(PresentActionTest, ALeadTakesTheHeldMagicWeaponThroughItsStartLoadingAndEndPaths) {
+  CPathWeapon* weapon = HoldPathWeapon();
+  ASSERT_NE(weapon, nullptr) << All();
+  graph->graph_StartPose = "attack";
+  graph->graph_LoadingPose = "long";
+  graph->graph_EndPose = "hurt";
+  graph->graph_StartPath = "path_start";
+  graph->graph_LoadingPath = "path_loading";
+  graph->graph_LoadingEndPath = "path_loading_end";
+  CActionLead* game = Release<CActionLead>(ACT_Lead);
+  game->m_targetX = 1300;  // a point beside the target: the target's place wins
+  game->m_targetY = 1000;
+  game->m_bStarted = true;
+  CLeadAction* action = Start<CLeadAction>(game);
+  ASSERT_NE(action, nullptr) << All();
+  caster->Tick(16);
+  ASSERT_EQ(action->GetCurStep(), CLeadAction::STEP_START);
+  EXPECT_EQ(weapon->m_nState, CPathWeapon::STATE_START);
+  EXPECT_FLOAT_EQ(action->m_vTargetPos.x, target->m_vPos.x);
+  caster->OnPoseEnd(caster->m_pGraph->GetCurrentPose());
+  ASSERT_EQ(action->GetCurStep(), CLeadAction::STEP_CHANNEL);
+  EXPECT_EQ(weapon->m_nState, CPathWeapon::STATE_LOADING);
+  action->End();
+  ASSERT_EQ(action->GetCurStep(), CLeadAction::STEP_END);
+  EXPECT_EQ(weapon->m_nState, CPathWeapon::STATE_LOADING_END);
+  caster->ClearPresentAction();
+  EXPECT_EQ(weapon->m_nState, CPathWeapon::STATE_IDLE);
 }
 
 TEST_F(PresentActionTest, ALeadEndedFromTheChannelEndsAtTheFirstTickOfItsEndStep) {
@@ -725,6 +870,51 @@ TEST_F(PresentActionTest, AWalkPlaysAtTheSpeedTheCreatureMovesAndKeepsWalkingInt
   EXPECT_EQ(walker->m_pGraph->GetCurrentPose()->m_name, "walk");
 }
 
+// A segment's end stops the walk, except for the player's own creature
+// while the user operation keeps walking.
+TEST_F(PresentActionTest, OnlyThePlayerInKeepWalkModeKeepsWalkingWhenASegmentEnds) {
+  CGameUser* user = new CGameUser();
+  user->SetObjectId(1);
+  user->m_pModel = &Row();
+  user->m_position.Set(1000, 1000, 50);
+  m_creatures.push_back(user);
+  SetUser(user);
+  CPresentCreature* own = new CPresentCreature();
+  ASSERT_TRUE(own->Init(&m_present, m_scene, user)) << All();
+  m_presents.push_back(own);
+  CPresentCreature* other = MakePresent(&Row(), 9);
+  ASSERT_NE(other, nullptr) << All();
+  const struct {
+    const char* what;
+    bool player;
+    int32_t keepWalk;
+    bool walking;
+  } cases[] = {
+      {"the player keeping the walk", true, 1, true},
+      {"the player", true, 0, false},
+      {"another creature while the player keeps walking", false, 1, false},
+  };
+  CUserOperation* operation = GetUserOperation();
+  const int32_t saved = operation->m_bKeepWalk;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CPresentCreature* walker = c.player ? own : other;
+    operation->m_bKeepWalk = c.keepWalk;
+    CActionMoveTo game;
+    game.Init(ACT_MoveTo, 4);
+    game.m_bAlive = game.m_bStarted = true;
+    CMoveToAction* action = new CMoveToAction();
+    ASSERT_EQ(action->Init(&m_present, m_scene, walker, &game), 1);
+    ASSERT_EQ(walker->SetPresentAction(action), 1);
+    walker->Tick(16);
+    ASSERT_EQ(Current(walker), "walk");
+    game.m_nNextKind = ACT_Clear;
+    walker->ClearPresentAction();
+    EXPECT_EQ(Current(walker) == "walk", c.walking);
+  }
+  operation->m_bKeepWalk = saved;
+}
+
 // Each walking tick takes the speed of the game creature its present
 // creature holds then, whichever that is: another one, none (a line, the
 // pose rate kept), the first again. Equal speed values are not taken again,
@@ -845,6 +1035,94 @@ TEST_F(PresentActionTest, AGameActionThatNeverStartsKeepsTheActionWaitingUntilIt
   caster->Tick(16);
   EXPECT_EQ(caster->m_pPresentAction, nullptr);
   EXPECT_EQ(HitId(), before + 1) << "its hits are still shown";
+}
+
+// ---- soul flash practice ------------------------------------------------------------
+
+class FlashTable : public CGameResTableSoulFlash {
+ public:
+  CSoulFlashClass& Add(int32_t id) {
+    CSoulFlashClass*& slot = m_idIndex[id];
+    if (!slot) slot = new CSoulFlashClass();
+    slot->m_ID = id;
+    return *slot;
+  }
+};
+
+// The template's practice pose and effect, the effect at the practice link
+// of the player's party and sex; End forgets the pose, and a pose that then
+// replaces it, or a second at the latest, brings "wait". A template the
+// table lacks keeps the action waiting without a line.
+TEST_F(PresentActionTest, PractisingWithASoulFlashShowsItsTemplatesPoseAndEffectUntilEnded) {
+  auto* flashes = new FlashTable();
+  m_items.system->SetSoulFlashTable(flashes);
+  CSoulFlashClass& cls = flashes->Add(6);
+  cls.m_CrePracticePose = "long";
+  cls.m_PracticeEffect = "eff";
+  ReadSoulFlashLinks("root&hit", cls.m_PracticeLinks);
+  caster->m_pGameCre->GetData().m_party = 0;
+  caster->m_pGameCre->GetData().m_sex = 1;
+  for (bool replaced : {true, false}) {
+    SCOPED_TRACE(replaced ? "ended, then another pose" : "ended, then a second");
+    CActionSoulFlashPractice game;
+    game.Init(ACT_SoulFlashPractice, 5);
+    game.m_soulFlashId = 6;
+    game.m_bAlive = true;
+    CSoulFlashPracticeAction* action = new CSoulFlashPracticeAction();
+    ASSERT_EQ(action->Init(&m_present, m_scene, caster, &game), 1) << All();
+    ASSERT_EQ(caster->SetPresentAction(action), 1);
+    caster->Tick(16);
+    EXPECT_EQ(action->GetCurStep(), CSoulFlashPracticeAction::STEP_WAIT) << "the game side has not started";
+    game.m_bStarted = true;
+    caster->Tick(16);
+    ASSERT_EQ(action->GetCurStep(), CSoulFlashPracticeAction::STEP_PRACTISE) << All();
+    EXPECT_EQ(Current(caster), "long");
+    const CPresentCreature::SEffectData effect = caster->GetEffect("eff", 0);
+    ASSERT_NE(effect.pGraph, nullptr) << All();
+    EXPECT_EQ(effect.pGraph->GetLinkName(), "hit") << "party 0, sex 1";
+    EXPECT_EQ(action->m_strPracticeEffect, "eff");
+    action->End();
+    EXPECT_EQ(action->GetCurStep(), CSoulFlashPracticeAction::STEP_ENDING);
+    EXPECT_EQ(action->m_pAction, nullptr);
+    if (replaced) {
+      caster->PlayPose("attack", 0, 1.0f, false);
+      caster->Tick(16);
+    } else {
+      caster->Tick(900);
+      EXPECT_EQ(caster->m_pPresentAction, action);
+      caster->Tick(200);
+    }
+    EXPECT_EQ(caster->m_pPresentAction, nullptr) << "finished in \"wait\"";
+    EXPECT_EQ(Current(caster), "wait");
+  }
+  // The birth of a soul flash plays the same template from its own action.
+  CActionSoulFlashBirth birth;
+  birth.Init(ACT_SoulFlashBirth, 7);
+  birth.m_soulFlashId = 6;
+  birth.m_bAlive = birth.m_bStarted = true;
+  CSoulFlashBirthAction* born = new CSoulFlashBirthAction();
+  ASSERT_EQ(born->Init(&m_present, m_scene, caster, &birth), 1) << All();
+  ASSERT_EQ(caster->SetPresentAction(born), 1);
+  caster->Tick(16);
+  EXPECT_EQ(born->GetCurStep(), CSoulFlashPracticeAction::STEP_PRACTISE) << All();
+  EXPECT_EQ(Current(caster), "long");
+  caster->ClearPresentAction();
+  EXPECT_EQ(caster->GetEffect("eff", 0).pGraph == nullptr || caster->GetEffect("eff", 0).pGraph->IsShuttingDown(), true)
+      << "its effect told to finish";
+  CActionSoulFlashPractice unknown;
+  unknown.Init(ACT_SoulFlashPractice, 6);
+  unknown.m_soulFlashId = 99;
+  unknown.m_bAlive = unknown.m_bStarted = true;
+  CSoulFlashPracticeAction* waiting = new CSoulFlashPracticeAction();
+  ASSERT_EQ(waiting->Init(&m_present, m_scene, caster, &unknown), 1);
+  ASSERT_EQ(caster->SetPresentAction(waiting), 1);
+  m_lines.clear();
+  for (int i = 0; i < 3; ++i) caster->Tick(16);
+  EXPECT_EQ(caster->m_pPresentAction, waiting);
+  EXPECT_EQ(waiting->GetCurStep(), CSoulFlashPracticeAction::STEP_WAIT);
+  EXPECT_EQ(Count("LOG_PROCESS_ERROR"), 0) << All();
+  caster->ClearPresentAction();
+  m_items.system->SetSoulFlashTable(nullptr);
 }
 
 }  // namespace
