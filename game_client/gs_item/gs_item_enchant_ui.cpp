@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/ui_common.h"
 #include "base/core/ev_base.h"
 #include "client_events.h"
 #include "gs_item/gs_item_clt.h"
@@ -250,15 +251,7 @@ void CUiItemEnchant::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   const char* key = sender == W(EW_TARGET)    ? "MSG_ENCHANT_ITEM1"
                     : sender == W(EW_CENTER1) ? "MSG_ENCHANT_ITEM2"
                                               : "MSG_ENCHANT_ITEM3";
-  ui::SUiRichTextItem text;
-  text.text = LanFind(key);
-  text.font = LanFind("font_title");
-  text.fontSize = atoi(LanFind("font_s_18"));
-  ui::SUiRichTextLine line;
-  line.items.push_back(text);
-  ui::EvUiRichText hint;
-  hint.AddLine(line);
-  sender->SetHintRichText(hint);
+  SetTitleHint(sender, LanFind(key));
 }
 
 void CUiItemEnchant::OnPreviewHint(ui::EvUiWidget* sender, ui::SUiEvent*) { HintOfItem(sender, m_pPreview); }

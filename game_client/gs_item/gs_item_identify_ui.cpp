@@ -219,15 +219,7 @@ void CUiItemIdentify::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
     sender->SetHintRichText(hint);
     return;
   }
-  ui::SUiRichTextItem text;
-  text.text = LanFind(sender == W(IW_ITEM) ? "MSG_IDENTIFY_HINT_ITEM" : "MSG_IDENTIFY_HINT_GEM");
-  text.font = LanFind("font_title");
-  text.fontSize = atoi(LanFind("font_s_18"));
-  ui::SUiRichTextLine line;
-  line.items.push_back(text);
-  ui::EvUiRichText hint;
-  hint.AddLine(line);
-  sender->SetHintRichText(hint);
+  SetTitleHint(sender, LanFind(sender == W(IW_ITEM) ? "MSG_IDENTIFY_HINT_ITEM" : "MSG_IDENTIFY_HINT_GEM"));
 }
 
 void CUiItemIdentify::OnBagItemUpdate(void*, int32_t bag, int32_t row, int32_t column) {

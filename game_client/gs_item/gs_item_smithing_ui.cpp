@@ -528,15 +528,7 @@ void CUiItemSmithing::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   const char* key = sender == W(WID_TARGET)  ? "MSG_SMITHING_HINT_ITEM"
                     : sender == W(WID_STONE) ? "MSG_SMITHING_HINT_GEM"
                                            : "MSG_SMITHING_HINT_LUCK";
-  ui::SUiRichTextItem text;
-  text.text = LanFind(key);
-  text.font = LanFind("font_title");
-  text.fontSize = atoi(LanFind("font_s_18"));
-  ui::SUiRichTextLine line;
-  line.items.push_back(text);
-  ui::EvUiRichText hint;
-  hint.AddLine(line);
-  sender->SetHintRichText(hint);
+  SetTitleHint(sender, LanFind(key));
 }
 
 // ---- requests ----

@@ -138,15 +138,7 @@ void CUiSFDialog::SlotHint(ui::EvUiWidget* button, CItemInstance* item, const ch
     return;
   }
   if (!emptyKey) return;
-  ui::SUiRichTextItem text;
-  text.text = LanFind(emptyKey);
-  text.font = LanFind("font_title");
-  text.fontSize = atoi(LanFind("font_s_18"));
-  ui::SUiRichTextLine line;
-  line.items.push_back(text);
-  ui::EvUiRichText hint;
-  hint.AddLine(line);
-  button->SetHintRichText(hint);
+  SetTitleHint(button, LanFind(emptyKey));
 }
 
 // ---- birth ----

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/ui_common.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "evplat/win32/user.h"
@@ -194,15 +195,7 @@ void GeneratetItemHint(ui::EvUiWidget* widget, unsigned serial, int part) {
     items->ShowItemHintOn(widget, item, nullptr);
     return;
   }
-  ui::SUiRichTextItem text;
-  text.text = GetEquipPartName(part);
-  text.font = LanFind("font_title");
-  text.fontSize = atoi(LanFind("font_s_18"));
-  ui::SUiRichTextLine line;
-  line.items.push_back(text);
-  ui::EvUiRichText hint;
-  hint.AddLine(line);
-  widget->SetHintRichText(hint);
+  SetTitleHint(widget, GetEquipPartName(part));
 }
 int GetItemById(lua_State* L) {
   EvScriptVar serialVar;

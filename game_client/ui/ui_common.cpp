@@ -1,6 +1,10 @@
 #include "ui/ui_common.h"
 
+#include <cstdlib>
+
 #include "base/core/ev_base.h"
+#include "shared/misc/gs_localize.h"
+#include "ui/evui_richtext.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
@@ -32,4 +36,17 @@ void ReleaseWidget(ui::EvUiWidget*& widget) {
 void BindWidget(const std::string& path, ui::EvUiWidget** out) {
   *out = nullptr;
   UiFindWidget(path.c_str(), out);
+}
+
+void SetTitleHint(ui::EvUiWidget* widget, const std::string& text) {
+  if (!widget) return;
+  ui::SUiRichTextItem item;
+  item.text = text;
+  item.font = LanFind("font_title");
+  item.fontSize = atoi(LanFind("font_s_18"));
+  ui::SUiRichTextLine line;
+  line.items.push_back(item);
+  ui::EvUiRichText hint;
+  hint.AddLine(line);
+  widget->SetHintRichText(hint);
 }

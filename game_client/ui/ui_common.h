@@ -24,3 +24,6 @@ void ReleaseWidget(ui::EvUiWidget*& widget);
 // The widget at the dotted path with one reference (UiFindWidget), null
 // when the path is missing.
 void BindWidget(const std::string& path, ui::EvUiWidget** out);
+// A hint of one line, the text in the title font at its larger size: what
+// an empty slot or a missing item says under the pointer.
+void SetTitleHint(ui::EvUiWidget* widget, const std::string& text);
