@@ -184,6 +184,7 @@ class LoopbackGameWorld {
   int32_t m_playerLife = 0;
   int32_t m_playerExp = 0;
   bool m_ownRegistrations = false;
+  bool m_ownClock = false;  // the server clock is this world's
   bool m_localized = false;
   std::vector<std::pair<uint32_t, uint32_t>> m_deaths;  // (dead, killer)
   std::vector<uint32_t> m_levelUps;
