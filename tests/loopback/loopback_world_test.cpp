@@ -89,6 +89,7 @@ class WorldTest : public ::testing::Test {
         new evtest::LineCapture(&history, evtest::LineCapture::WITH_PRIORITY, "history")));
     world.reset(new LoopbackGameWorld(&out));
     world->SetPlayerLife(life);
+    world->SetMonsterLife(monsterLife);
     ASSERT_TRUE(world->Start(kSceneFile, 1, 1)) << All();
     role.dbid = 1001;
     role.name = "tester";
@@ -189,6 +190,7 @@ class WorldTest : public ::testing::Test {
   }
 
   int32_t life = 100000;  // the player outlives any fight here unless a test says
+  int32_t monsterLife = 0;  // the wolves' rows unless a test says
   RecordingOut out;
   std::unique_ptr<LoopbackGameWorld> world;
   LoopbackRole role;
@@ -406,6 +408,29 @@ TEST_F(WorldTest, ThreeKillsFinishTheTaskAtElderChenWithItsReward) {
   EXPECT_TRUE(Logged("refused: the task is not held")) << All();
   // The whole play logs no error, the wolves' chases included.
   for (const std::string& l : history) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
+class ShortFightWorldTest : public WorldTest {
+ protected:
+  ShortFightWorldTest() { monsterLife = 30; }
+};
+
+TEST_F(ShortFightWorldTest, TheTestServersWolfLifeStandsForTheRowsAndAKillCountsAsEver) {
+  for (uint32_t id : world->Monsters()) {
+    CGameCreature* c = world->Find(id);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetData().GetMaxHp(), 30);
+    EXPECT_EQ(c->GetData().m_hp, 30);
+  }
+  // Elder Chen keeps his row's life.
+  CGameCreature* elder = world->Find(LOOPBACK_SAMPLE_NPC_OBJECT_ID);
+  ASSERT_NE(elder, nullptr);
+  EXPECT_EQ(elder->GetData().GetMaxHp(), GetNpcData(LOOPBACK_ELDER_NPC_ID)->HP);
+  const uint32_t wolf = world->Monsters()[0];
+  CGameCreature* w = world->Find(wolf);
+  const uint32_t player = Enter(w->m_position.x - 200.0f, w->m_position.y);
+  ASSERT_TRUE(Kill(player, wolf)) << All();
+  EXPECT_EQ(world->GetKills(player), 1);
 }
 
 class WeakPlayerWorldTest : public WorldTest {

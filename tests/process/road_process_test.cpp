@@ -719,11 +719,17 @@ TEST_F(RoadProcessTest, TheWolvesKillAPlayerOfLittleLifeTheDeathDialogShowsAndHe
   const std::string road = fight.substr(0, tab) +
                            "key TAB\nsleep 300\nkey 1\n"
                            "wait widget layWorld.frmMessage 30000\n"
+                           // Still dead four seconds on, the revive button
+                           // offered: the player clicks it.
+                           "sleep 4000\n"
+                           "wait widget layWorld.frmMessage.btRewardOk 1000\n"
+                           "click layWorld.frmMessage.btRewardOk\n"
                            "sleep 3000\nquit\n";
   fs::path died;
   ASSERT_EQ(RunClient("died", road, &died), 0) << ReadAll(m_dir / "died.out");
   const std::string out = ReadAll(m_dir / "died.out");
   EXPECT_NE(out.find("widget layWorld.frmMessage shown"), std::string::npos) << out;
+  EXPECT_NE(out.find("widget layWorld.frmMessage.btRewardOk shown"), std::string::npos) << out;
   EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
   ASSERT_EQ(kill(m_server, SIGTERM), 0);
   EXPECT_EQ(WaitFor(m_server, 5000), 0);
@@ -737,13 +743,16 @@ TEST_F(RoadProcessTest, TheWolvesKillAPlayerOfLittleLifeTheDeathDialogShowsAndHe
     EXPECT_FALSE(HasErrorLine(*text)) << *text;
     EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
   }
-  // Back beside Elder Chen with his life: the player frame's bar is lit to
-  // its end and the death dialog is gone.
+  // The world's own life reached the client: no walk was asked from a
+  // place the client took wrongly.
+  EXPECT_EQ(log.find("pMoveto->m_pPath"), std::string::npos) << log;
+  // Back beside Elder Chen with half his life: the player frame's bar is
+  // lit below its middle and the death dialog is gone.
   const Picture after = ReadJpeg(ShotOf(died));
   ASSERT_EQ(after.width, 1024);
   const Rect hp = LayoutRect("frmMainChar", "pbCharHP");
   ASSERT_GT(hp.w, 0);
-  const unsigned char* px = &after.rgb[(static_cast<size_t>(hp.y + hp.h / 2) * after.width + hp.x + hp.w * 85 / 100) * 3];
+  const unsigned char* px = &after.rgb[(static_cast<size_t>(hp.y + hp.h / 2) * after.width + hp.x + hp.w * 30 / 100) * 3];
   EXPECT_GT(px[0] + px[1] + px[2], 3 * 150) << "the player's life bar";
 }
 

@@ -325,6 +325,12 @@ CGameNpc* LoopbackGameWorld::Place(const LoopbackSpawn& spawn) {
   CGameNpc* npc = static_cast<CGameNpc*>(object);
   npc->OnEnterWorld();
   npc->EnterScene(m_scene, spawn.x, spawn.y, 0);
+  if (m_monsterLife > 0 && spawn.npcId != LOOPBACK_ELDER_NPC_ID) {
+    SCreData& d = npc->GetData();
+    d.m_maxHp = SCreValue{m_monsterLife, 0, 100};
+    d.m_hp = m_monsterLife;
+    d.UpdateMaxHp();
+  }
   // The AI takes its owner where it stands: that is its spawn point and home.
   if (CAIObject* ai = npc->m_pAi) {
     if (ai->GetOwner() != npc) ai->Attach(npc);
