@@ -128,6 +128,8 @@ class WorldTest : public ::testing::Test {
   }
   uint32_t Enter(float x, float y) {
     CGameUser* user = world->AddPlayer(role, x, y);
+    // As the server's game entry does, once the session knows the player.
+    if (user) world->SendDataChange(static_cast<uint32_t>(user->GetObjectId()));
     return user ? static_cast<uint32_t>(user->GetObjectId()) : 0;
   }
   void Run(int ms, int step = 50) {

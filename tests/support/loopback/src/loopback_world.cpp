@@ -423,7 +423,8 @@ CGameUser* LoopbackGameWorld::AddPlayer(const LoopbackRole& role, float x, float
   m_kills[id] = 0;
   LOOPBACK_INFO("loopback: world: player %u '%s' enters at %.0f,%.0f with %d life\n", id, role.name.c_str(),
                 static_cast<double>(x), static_cast<double>(y), life);
-  SendDataChange(id);
+  // The data change is the caller's to send once the player's session knows
+  // him: one sent before would mark the change as told and tell no one.
   // The others see the newcomer.
   for (uint32_t other : m_players)
     if (other != id) SendGridEnter(other, user);
