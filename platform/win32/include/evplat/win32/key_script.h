@@ -57,12 +57,12 @@ enum {
 
 // One command of a key script.
 struct EvPlatKeyCommand {
-  enum Kind { TYPE, KEY, HOLD, RELEASE, CLICK_AT, CLICK_ON, WAIT_STAGE, WAIT_WIDGET, SLEEP, QUIT, PRESS, MOVE, LIFT };
+  enum Kind { TYPE, KEY, HOLD, RELEASE, CLICK_AT, CLICK_ON, WAIT_STAGE, WAIT_WIDGET, SLEEP, QUIT, PRESS, MOVE, LIFT, RCLICK_AT };
   Kind kind = QUIT;
   int line = 0;             // 1-based line in the file
   std::u16string text;      // TYPE
   int vk = 0;               // KEY, HOLD, RELEASE
-  int x = 0, y = 0;         // CLICK_AT, PRESS, MOVE
+  int x = 0, y = 0;         // CLICK_AT, RCLICK_AT, PRESS, MOVE
   std::string name;         // CLICK_ON, WAIT_STAGE, WAIT_WIDGET
   DWORD ms = 0;             // WAIT_*, SLEEP
 };
