@@ -686,6 +686,9 @@ TEST_F(RoadProcessTest, OutsideTheYardTabAndTheActionBarFightAGreyWolfThatFights
   EXPECT_NE(server.find("loopback: world: player " + player + " uses skill 1 on 9002"), std::string::npos) << server;
   EXPECT_NE(server.find("loopback: world: " + player + " hits 9002"), std::string::npos) << server;
   EXPECT_NE(server.find(" hits " + player + " with skill "), std::string::npos) << server;
+  // Key 4's fireball: the class gauge the world gave reached the client,
+  // which let the cast go out.
+  EXPECT_NE(server.find("loopback: world: player " + player + " uses skill 20 on 9002"), std::string::npos) << server;
   // The client made the wolves from the server's records.
   EXPECT_NE(log.find("CGsSceneClt: Grey Wolf "), std::string::npos) << log;
   for (const std::string* text : {&log, &server}) {
