@@ -18,6 +18,7 @@
 //                       or a hold of one already held, is a malformed line
 //   click X,Y           the pointer moves to client position X,Y, the left button clicks
 //   click NAME          the same at the centre of what the resolver places under NAME
+//   rclick X,Y          the same with the right button (talking to an NPC, a loot)
 //   press X,Y           the pointer moves to X,Y and the left button goes down and
 //                       stays down; a press while one is down is a malformed line
 //   move X,Y            the pointer moves to X,Y (with the button held, a drag)
