@@ -412,6 +412,51 @@ TEST_F(GameStageTest, DataChangeWithExtra0ReadsTheRecordChangeEightBytesAndOneBi
   EXPECT_EQ(events.Last("Cre ShowAttrib Changed")[1], 7u);
 }
 
+TEST_F(GameStageTest, ADataChangeAfterTheFullRecordChangesOnlyWhatItCarries) {
+  // The player's record as the full form at entry gave it; the sent copy
+  // never saw it.
+  CGameUser* user = NewUser(100, 100);
+  SCreData& held = user->GetData();
+  held.m_name = "hero";
+  held.m_party = 1;
+  held.m_sex = 1;
+  held.m_level = 10;
+  held.m_maxHp = SCreValue{100, 0, 100};
+  held.m_hp = 100;
+  held.m_mp = 80;
+  const SCreData entry = held;
+  // The server knew that record and changed the life and its maximum.
+  CGameCreature* source = NewCreature(0, 0);
+  source->GetData() = entry;
+  source->m_sentData = entry;
+  source->GetData().m_maxHp = SCreValue{10000, 0, 100};
+  source->GetData().m_hp = 10000;
+  ev_base::EvMemPacket w(1024, ev_base::EvMemPacket::MAX_BITS);
+  w.BeginWrite();
+  ASSERT_TRUE(source->SerializeCreData(w));
+  float x = 2550.0f, y = 2450.0f;
+  w.SerializeValue(x);
+  w.SerializeValue(y);
+  uint32_t extra = 0;
+  w.SerializeBits(&extra, 1);
+  ASSERT_FALSE(w.IsError());
+  ASSERT_TRUE(packet.LoadRaw(w.GetByteBuffer(), w.GetBytePosition(), w.GetBitBuffer(), w.GetBitPosition()));
+  EXPECT_EQ(CGameStageGame::OnDataChange(&packet), 0);
+  EXPECT_FALSE(packet.IsError());
+  const SCreData& now = user->GetData();
+  EXPECT_EQ(now.GetMaxHp(), 10000);
+  EXPECT_EQ(now.m_hp, 10000);
+  // What the change did not carry stays as the full record said.
+  EXPECT_EQ(now.m_name, "hero");
+  EXPECT_EQ(now.m_party, 1);
+  EXPECT_EQ(now.m_sex, 1);
+  EXPECT_EQ(now.m_level, 10);
+  EXPECT_EQ(now.m_mp, 80);
+  EXPECT_FLOAT_EQ(user->m_entryPosition.x, 2550.0f);
+  EXPECT_FLOAT_EQ(user->m_entryPosition.y, 2450.0f);
+  EXPECT_FALSE(user->m_sentData.DiffersForSync(now));
+}
+
 TEST_F(GameStageTest, DataChangeWithExtra1SkipsFourWordsAndAShortBodyKeepsValuesButStillNotifies) {
   CGameUser* user = NewUser(100, 100);
   events.Listen<&g_evCreShowAttribChanged>();

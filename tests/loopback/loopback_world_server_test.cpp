@@ -18,6 +18,8 @@
 #include "loopback_test_support.h"
 #include "net/ev_net_device.h"
 #include "pack/ev_pack_manager.h"
+#include "shared/gs_creature/game_user.h"
+#include "support/loopback/loopback_world.h"
 
 namespace {
 
@@ -163,6 +165,44 @@ TEST_F(WorldServerTest, ThePlayersRequestsReachTheWorldAndItsAnswersReachHim) {
   const uint32_t player = world->Players()[0];
   // The entry: the world's creatures in view, the task record.
   EXPECT_TRUE(Until([&] { return Commands(c, "scene", 102) >= 4 && Commands(c, "task", 81) == 1; }));
+  // The first data change reaches him and carries the world's life, which
+  // the user record before it did not know.
+  const Message* change = nullptr;
+  for (const Message& m : c->messages)
+    if (m.Id() == S2C_DATA_CHANGE) {
+      change = &m;
+      break;
+    }
+  ASSERT_NE(change, nullptr);
+  {
+    CGameUser* user = world->FindPlayer(player);
+    ASSERT_NE(user, nullptr);
+    const SCreData server = user->GetData();
+    SCreData known = server;
+    known.m_maxHp = SCreValue{100, 0, 100};
+    known.m_hp = 100;
+    user->GetData() = known;
+    user->m_sentData = known;
+    ev_base::EvMemPacket bits(16, ev_base::EvMemPacket::MAX_BITS);
+    bits.BeginWrite();
+    for (int b : change->bits) {
+      uint32_t v = static_cast<uint32_t>(b);
+      bits.SerializeBits(&v, 1);
+    }
+    ev_base::EvMemPacket r;
+    ASSERT_TRUE(r.LoadRaw(change->bytes.data() + 2, static_cast<int>(change->bytes.size()) - 2, bits.GetBitBuffer(),
+                          bits.GetBitPosition()));
+    EXPECT_TRUE(user->SerializeCreData(r));
+    float at[2] = {0, 0};
+    EXPECT_TRUE(r.ReadBytes(at, sizeof at));
+    EXPECT_EQ(user->GetData().GetMaxHp(), server.GetMaxHp());
+    EXPECT_EQ(user->GetData().m_hp, server.m_hp);
+    EXPECT_NE(server.GetMaxHp(), 100);
+    EXPECT_FLOAT_EQ(at[0], kLoopbackSceneX);
+    EXPECT_FLOAT_EQ(at[1], kLoopbackSceneY);
+    user->GetData() = server;
+    user->m_sentData = server;
+  }
 
   // A walk onto the grass: taken, logged as the process tests read it.
   size_t seen = c->messages.size();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <set>
 #include <string>
@@ -88,6 +89,7 @@ class WorldTest : public ::testing::Test {
         new evtest::LineCapture(&history, evtest::LineCapture::WITH_PRIORITY, "history")));
     world.reset(new LoopbackGameWorld(&out));
     world->SetPlayerLife(life);
+    world->SetMonsterLife(monsterLife);
     ASSERT_TRUE(world->Start(kSceneFile, 1, 1)) << All();
     role.dbid = 1001;
     role.name = "tester";
@@ -126,6 +128,8 @@ class WorldTest : public ::testing::Test {
   }
   uint32_t Enter(float x, float y) {
     CGameUser* user = world->AddPlayer(role, x, y);
+    // As the server's game entry does, once the session knows the player.
+    if (user) world->SendDataChange(static_cast<uint32_t>(user->GetObjectId()));
     return user ? static_cast<uint32_t>(user->GetObjectId()) : 0;
   }
   void Run(int ms, int step = 50) {
@@ -188,6 +192,7 @@ class WorldTest : public ::testing::Test {
   }
 
   int32_t life = 100000;  // the player outlives any fight here unless a test says
+  int32_t monsterLife = 0;  // the wolves' rows unless a test says
   RecordingOut out;
   std::unique_ptr<LoopbackGameWorld> world;
   LoopbackRole role;
@@ -407,6 +412,29 @@ TEST_F(WorldTest, ThreeKillsFinishTheTaskAtElderChenWithItsReward) {
   for (const std::string& l : history) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
 }
 
+class ShortFightWorldTest : public WorldTest {
+ protected:
+  ShortFightWorldTest() { monsterLife = 30; }
+};
+
+TEST_F(ShortFightWorldTest, TheTestServersWolfLifeStandsForTheRowsAndAKillCountsAsEver) {
+  for (uint32_t id : world->Monsters()) {
+    CGameCreature* c = world->Find(id);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetData().GetMaxHp(), 30);
+    EXPECT_EQ(c->GetData().m_hp, 30);
+  }
+  // Elder Chen keeps his row's life.
+  CGameCreature* elder = world->Find(LOOPBACK_SAMPLE_NPC_OBJECT_ID);
+  ASSERT_NE(elder, nullptr);
+  EXPECT_EQ(elder->GetData().GetMaxHp(), GetNpcData(LOOPBACK_ELDER_NPC_ID)->HP);
+  const uint32_t wolf = world->Monsters()[0];
+  CGameCreature* w = world->Find(wolf);
+  const uint32_t player = Enter(w->m_position.x - 200.0f, w->m_position.y);
+  ASSERT_TRUE(Kill(player, wolf)) << All();
+  EXPECT_EQ(world->GetKills(player), 1);
+}
+
 class WeakPlayerWorldTest : public WorldTest {
  protected:
   WeakPlayerWorldTest() { life = 120; }
@@ -423,6 +451,12 @@ TEST_F(WeakPlayerWorldTest, TheWolvesKillThePlayerWhoRevivesInTheYard) {
   const Sent* die = Last("event", "sev_cre_die");
   ASSERT_NE(die, nullptr);
   EXPECT_EQ(die->args[0].number, player);
+  // Stamped with the server's seconds, the clock the client was given at
+  // login: its death dialog counts the five minutes down from them.
+  const int64_t now = static_cast<int64_t>(time(nullptr));
+  EXPECT_LE(std::llabs(die->args[3].number - now), 5) << die->args[3].number;
+  EXPECT_GE(die->args[4].number, die->args[3].number);
+  EXPECT_LE(die->args[4].number - die->args[3].number, 300);
   EXPECT_TRUE(Logged("player " + std::to_string(player) + " dies")) << All();
   // The dead neither walk nor fight.
   lines.clear();
@@ -593,6 +627,104 @@ TEST_F(WorldTest, AWalkStartsFromTheClientsPlaceOnlyWhenItIsNearTheServersOwn) {
   const float bad[2] = {NAN, kLoopbackSceneY};
   ASSERT_TRUE(world->OnMove(player, kLoopbackSceneX + 200.0f, kLoopbackSceneY, 3, bad));
   EXPECT_FLOAT_EQ(user->m_position.x, at.x);
+}
+
+
+// The data change as the world writes it, read back in the order the
+// client's handler reads it: the record's change through the creature, the
+// entry position, the extra bit. Every field must land where it was written.
+struct ReadDataChange {
+  float x = 0, y = 0;
+  bool changed = false, error = true, consumed = false;
+};
+ReadDataChange ReadBack(const Sent& m, CGameCreature* into) {
+  ev_base::EvMemPacket bits(16, ev_base::EvMemPacket::MAX_BITS);
+  bits.BeginWrite();
+  for (char b : m.bits) {
+    uint32_t v = b == '1' ? 1u : 0u;
+    bits.SerializeBits(&v, 1);
+  }
+  ev_base::EvMemPacket r;
+  ReadDataChange got;
+  if (!r.LoadRaw(m.body.data(), static_cast<int>(m.body.size()), bits.GetBitBuffer(), bits.GetBitPosition()))
+    return got;
+  got.changed = into->SerializeCreData(r);
+  r.ReadBytes(&got.x, 4);
+  r.ReadBytes(&got.y, 4);
+  uint32_t extra = 1;
+  r.SerializeBits(&extra, 1);
+  got.error = r.IsError() || extra != 0;
+  got.consumed = r.GetBytePosition() == static_cast<int>(m.body.size()) &&
+                 r.GetBitPosition() == static_cast<int>(m.bits.size());
+  return got;
+}
+
+TEST_F(WorldTest, TheDataChangeTheWorldWritesReadsBackWithEveryFieldInStep) {
+  const uint32_t player = Enter(kLoopbackSceneX, kLoopbackSceneY);
+  CGameUser* user = world->FindPlayer(player);
+  ASSERT_NE(user, nullptr);
+  // At entry: the world's life and the entry place, after a change of the
+  // maximum that the user record did not know.
+  const Sent* entry = Last("message", std::to_string(S2C_DATA_CHANGE));
+  ASSERT_NE(entry, nullptr);
+  const SCreData server = user->GetData();
+  {
+    SCreData known = server;
+    known.m_maxHp = SCreValue{100, 0, 100};
+    known.m_hp = 100;
+    user->GetData() = known;
+    user->m_sentData = known;
+    const ReadDataChange got = ReadBack(*entry, user);
+    EXPECT_TRUE(got.changed);
+    EXPECT_FALSE(got.error);
+    EXPECT_TRUE(got.consumed);
+    EXPECT_FLOAT_EQ(got.x, kLoopbackSceneX);
+    EXPECT_FLOAT_EQ(got.y, kLoopbackSceneY);
+    EXPECT_EQ(user->GetData().GetMaxHp(), life);
+    EXPECT_EQ(user->GetData().m_hp, life);
+    user->GetData() = server;
+    user->m_sentData = server;
+  }
+  // Later: many fields at once, the late ones (life, money, the rates) too.
+  const struct {
+    const char* what;
+    std::function<void(SCreData&)> change;
+  } cases[] = {
+      {"life only", [](SCreData& d) { d.m_hp -= 123; }},
+      {"level and experience", [](SCreData& d) { d.m_level = 12; d.m_exp = 4567; }},
+      {"everything at once", [](SCreData& d) {
+         d.m_str.base += 3; d.m_dex.bonus += 4; d.m_wit.percent = 120; d.m_maxHp.base += 50; d.m_maxMp.bonus = 7;
+         d.m_moveSpeed.base += 10; d.m_dps += 2; d.m_dmg[4].base = 9; d.m_armor[2].percent = 90;
+         d.m_cHitRate[1] = 0.25f; d.m_deltaDmg[3] = -5; d.m_useMpRate = 0.5f; d.m_exp += 77; d.m_money += 1000;
+         d.m_hp -= 9; d.m_mp = 33; d.m_energy = 50; d.m_pk = 3; d.m_healCHitRateAll = 0.125f; d.m_ultraTalentPoint = 4;
+       }},
+  };
+  for (const auto& c : cases) {
+    const SCreData before = user->GetData();
+    c.change(user->GetData());
+    const SCreData wanted = user->GetData();
+    const size_t sent = out.sent.size();
+    world->SendDataChange(player);
+    ASSERT_EQ(Count("message", std::to_string(S2C_DATA_CHANGE), sent), 1) << c.what;
+    // The reader starts from what the client held before.
+    user->GetData() = before;
+    user->m_sentData = before;
+    const ReadDataChange got = ReadBack(*Last("message", std::to_string(S2C_DATA_CHANGE)), user);
+    EXPECT_TRUE(got.changed) << c.what;
+    EXPECT_FALSE(got.error) << c.what;
+    EXPECT_TRUE(got.consumed) << c.what;
+    EXPECT_FLOAT_EQ(got.x, user->m_position.x) << c.what;
+    EXPECT_FLOAT_EQ(got.y, user->m_position.y) << c.what;
+    const SCreData& read = user->GetData();
+    EXPECT_FALSE(read.DiffersForSync(wanted)) << c.what;
+    EXPECT_EQ(read.m_hp, wanted.m_hp) << c.what;
+    EXPECT_EQ(read.m_money, wanted.m_money) << c.what;
+    EXPECT_EQ(read.GetMaxHp(), wanted.GetMaxHp()) << c.what;
+    EXPECT_EQ(read.m_ultraTalentPoint, wanted.m_ultraTalentPoint) << c.what;
+    user->GetData() = wanted;
+    user->m_sentData = wanted;
+  }
+  for (const std::string& l : history) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
 }
 
 }  // namespace

@@ -226,7 +226,7 @@ class RoadProcessTest : public ::testing::Test {
   // exit status, with the run's folder in `folder`. A later run in the same
   // folder (`in`) starts the client again over what the earlier one wrote.
   int RunClient(const std::string& name, const std::string& script, fs::path* folder, int frames = kScriptedFrames,
-                bool writeScript = true, const std::string& in = "") {
+                bool writeScript = true, const std::string& in = "", int runMs = kRunMs) {
     const fs::path work = m_dir / (in.empty() ? name : in);
     if (!fs::exists(work)) {
       fs::create_directories(work);
@@ -253,7 +253,7 @@ class RoadProcessTest : public ::testing::Test {
                        std::string("EVPLAT_NULL_VSYNC=") + (frames == kScriptedFrames ? "1" : "0")},
                       work, m_dir / (name + ".out"));
     if (pid <= 0) return -2;
-    return WaitFor(pid, kRunMs);
+    return WaitFor(pid, runMs);
   }
 
   static std::string LogOf(const fs::path& folder) {
@@ -690,6 +690,9 @@ TEST_F(RoadProcessTest, OutsideTheYardTabAndTheActionBarFightAGreyWolfThatFights
   EXPECT_NE(server.find("loopback: world: player " + player + " uses skill 1 on 9002"), std::string::npos) << server;
   EXPECT_NE(server.find("loopback: world: " + player + " hits 9002"), std::string::npos) << server;
   EXPECT_NE(server.find(" hits " + player + " with skill "), std::string::npos) << server;
+  // Key 4's fireball: the class gauge the world gave reached the client,
+  // which let the cast go out.
+  EXPECT_NE(server.find("loopback: world: player " + player + " uses skill 20 on 9002"), std::string::npos) << server;
   // The client made the wolves from the server's records.
   EXPECT_NE(log.find("CGsSceneClt: Grey Wolf "), std::string::npos) << log;
   for (const std::string* text : {&log, &server}) {
@@ -723,11 +726,17 @@ TEST_F(RoadProcessTest, TheWolvesKillAPlayerOfLittleLifeTheDeathDialogShowsAndHe
   const std::string road = fight.substr(0, tab) +
                            "key TAB\nsleep 300\nkey 1\n"
                            "wait widget layWorld.frmMessage 30000\n"
+                           // Still dead four seconds on, the revive button
+                           // offered: the player clicks it.
+                           "sleep 4000\n"
+                           "wait widget layWorld.frmMessage.btRewardOk 1000\n"
+                           "click layWorld.frmMessage.btRewardOk\n"
                            "sleep 3000\nquit\n" + kAnswerQuit;
   fs::path died;
   ASSERT_EQ(RunClient("died", road, &died), 0) << ReadAll(m_dir / "died.out");
   const std::string out = ReadAll(m_dir / "died.out");
   EXPECT_NE(out.find("widget layWorld.frmMessage shown"), std::string::npos) << out;
+  EXPECT_NE(out.find("widget layWorld.frmMessage.btRewardOk shown"), std::string::npos) << out;
   EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
   ASSERT_EQ(kill(m_server, SIGTERM), 0);
   EXPECT_EQ(WaitFor(m_server, 5000), 0);
@@ -741,14 +750,74 @@ TEST_F(RoadProcessTest, TheWolvesKillAPlayerOfLittleLifeTheDeathDialogShowsAndHe
     EXPECT_FALSE(HasErrorLine(*text)) << *text;
     EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
   }
-  // Back beside Elder Chen with his life: the player frame's bar is lit to
-  // its end and the death dialog is gone.
+  // The world's own life reached the client: no walk was asked from a
+  // place the client took wrongly.
+  EXPECT_EQ(log.find("pMoveto->m_pPath"), std::string::npos) << log;
+  // Back beside Elder Chen with half his life: the player frame's bar is
+  // lit below its middle and the death dialog is gone.
   const Picture after = ReadJpeg(ShotOf(died));
   ASSERT_EQ(after.width, 1024);
   const Rect hp = LayoutRect("frmMainChar", "pbCharHP");
   ASSERT_GT(hp.w, 0);
-  const unsigned char* px = &after.rgb[(static_cast<size_t>(hp.y + hp.h / 2) * after.width + hp.x + hp.w * 85 / 100) * 3];
+  const unsigned char* px = &after.rgb[(static_cast<size_t>(hp.y + hp.h / 2) * after.width + hp.x + hp.w * 30 / 100) * 3];
   EXPECT_GT(px[0] + px[1] + px[2], 3 * 150) << "the player's life bar";
+}
+
+TEST_F(RoadProcessTest, ThePlayerKillsTheThreeWolvesOfTheTaskAndTheServerCountsEachKill) {
+  // Wolves of 15 life fall to two or three basic attacks.
+  kill(m_server, SIGTERM);
+  WaitFor(m_server, 5000);
+  m_listPort = 0;
+  std::vector<std::string> switches = kWorldSwitches;
+  switches.push_back("wolflife=15");
+  StartServer(switches);
+  const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
+  const size_t tab = fight.find("key TAB");
+  ASSERT_NE(tab, std::string::npos);
+  const size_t entered = fight.find("wait stage gs_game");
+  ASSERT_NE(entered, std::string::npos);
+  const std::string entry = fight.substr(0, fight.find('\n', entered) + 1) + "sleep 2000\nquit\n" + kAnswerQuit;
+  // Outside the yard: Tab picks the nearest living wolf, key 1 strikes it
+  // until it falls, three times.
+  std::string road = fight.substr(0, tab);
+  for (int wolf = 0; wolf < 3; ++wolf) road += "key TAB\nsleep 300\nkey 1\nsleep 1800\nkey 1\nsleep 1800\nkey 1\nsleep 1800\n";
+  road += "sleep 1000\nquit\n" + kAnswerQuit;
+  fs::path atEntry, fought;
+  ASSERT_EQ(RunClient("entry", entry, &atEntry), 0) << ReadAll(m_dir / "entry.out");
+  ASSERT_EQ(RunClient("wolves", road, &fought, kScriptedFrames, true, "", 2 * kRunMs), 0) << ReadAll(m_dir / "wolves.out");
+  const std::string out = ReadAll(m_dir / "wolves.out");
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  ASSERT_EQ(kill(m_server, SIGTERM), 0);
+  EXPECT_EQ(WaitFor(m_server, 5000), 0);
+  m_server = -1;
+
+  const std::string server = ReadAll(m_dir / "server.log");
+  const std::string log = LogOf(fought);
+  const size_t said = log.find("user_enter_game: '");
+  ASSERT_NE(said, std::string::npos) << log;
+  const std::string player = std::to_string(strtoul(log.c_str() + log.find("' (", said) + 3, nullptr, 10));
+  // Each wolf dies by the player's hand and is counted, in turn.
+  size_t at = 0;
+  for (int kills = 1; kills <= 3; ++kills) {
+    at = server.find("task 1 of player " + player + ": " + std::to_string(kills) + " kills", at);
+    ASSERT_NE(at, std::string::npos) << kills << "\n" << server;
+  }
+  EXPECT_NE(server.find("task 1 of player " + player + ": 3 kills, ready to hand in"), std::string::npos) << server;
+  size_t deaths = 0;
+  for (size_t d = server.find(" dies, killed by " + player); d != std::string::npos;
+       d = server.find(" dies, killed by " + player, d + 1))
+    ++deaths;
+  EXPECT_EQ(deaths, 3u) << server;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+  // The client held the world's place and life: no walk from a wrong place.
+  EXPECT_EQ(log.find("pMoveto->m_pPath"), std::string::npos) << log;
+  EXPECT_NE(log.find("object leak 0\n"), std::string::npos) << log;
+  const Picture before = ReadJpeg(ShotOf(atEntry)), after = ReadJpeg(ShotOf(fought));
+  ASSERT_EQ(before.width, 1024);
+  EXPECT_GT(ChangedShare(before, after), 0.05);
 }
 
 TEST_F(RoadProcessTest, AMissingOrMalformedKeyScriptIsOneLineAndTheClientRunsWithoutIt) {

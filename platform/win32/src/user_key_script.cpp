@@ -147,6 +147,18 @@ bool ParseLine(const std::string& raw, int number, EvPlatKeyCommand* cmd, std::s
     cmd->name = w[1];
     return true;
   }
+  if (verb == "rclick") {
+    // The right button: what a player does to talk to an NPC or loot a corpse.
+    cmd->kind = EvPlatKeyCommand::RCLICK_AT;
+    long x = 0, y = 0;
+    const size_t comma = w.size() == 2 ? w[1].find(',') : std::string::npos;
+    if (comma == std::string::npos || !Number(w[1].substr(0, comma), 32767, &x) ||
+        !Number(w[1].substr(comma + 1), 32767, &y))
+      return *reason = "rclick needs X,Y", false;
+    cmd->x = static_cast<int>(x);
+    cmd->y = static_cast<int>(y);
+    return true;
+  }
   if (verb == "press" || verb == "move") {
     cmd->kind = verb == "press" ? EvPlatKeyCommand::PRESS : EvPlatKeyCommand::MOVE;
     long x = 0, y = 0;
@@ -230,11 +242,11 @@ bool WaitDone(HWND hwnd, const EvPlatKeyCommand& cmd, bool met, const std::strin
   return false;
 }
 
-void Click(HWND hwnd, int x, int y) {
+void Click(HWND hwnd, int x, int y, int button = 0) {
   // Far enough from any click before it never to make a double click.
   EvPlatNullAdvanceTime(GetDoubleClickTime() + 1);
   EvPlatNullMouseMove(hwnd, x, y);
-  EvPlatNullClick(hwnd, 0, x, y);
+  EvPlatNullClick(hwnd, button, x, y);
 }
 
 }  // namespace
@@ -366,6 +378,10 @@ void EvPlatKeyScriptStep(HWND hwnd) {
         break;
       case EvPlatKeyCommand::CLICK_AT:
         Click(hwnd, cmd.x, cmd.y);
+        input = true;
+        break;
+      case EvPlatKeyCommand::RCLICK_AT:
+        Click(hwnd, cmd.x, cmd.y, 1);
         input = true;
         break;
       case EvPlatKeyCommand::PRESS:

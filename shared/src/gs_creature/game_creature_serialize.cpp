@@ -146,7 +146,14 @@ void CGameCreature::SerializeSync(EvMemPacket& p, uint32_t flags) {
 
 bool CGameCreature::SerializeCreData(EvMemPacket& p) {
   const bool changed = SerializeFlag(p, !Reading(p) && m_data.DiffersForSync(m_sentData));
-  if (changed) m_data.SerializeDelta(p, m_sentData);
+  if (changed && Reading(p)) {
+    // A field the change does not carry keeps what the reader holds: the
+    // full record it read at entry never passed through the sent copy.
+    const SCreData held = m_data;
+    m_data.SerializeDelta(p, held);
+  } else if (changed) {
+    m_data.SerializeDelta(p, m_sentData);
+  }
   m_sentData = m_data;
   return changed && !p.IsError();
 }

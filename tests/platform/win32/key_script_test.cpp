@@ -125,6 +125,9 @@ TEST(KeyScriptParseTest, ABadLineIsRefusedWithItsNumberAndReason) {
       {"press 5", "line 3: press needs X,Y"},
       {"move 5,y", "line 3: move needs X,Y"},
       {"lift now", "line 3: lift takes nothing"},
+      {"rclick", "line 3: rclick needs X,Y"},
+      {"rclick 5,y", "line 3: rclick needs X,Y"},
+      {"rclick 1,2 3", "line 3: rclick needs X,Y"},
       {"lift", "line 3: the button is not down"},
       {"press 1,2\npress 3,4", "line 4: the button is down already"},
       {"press 1,2\nlift\nlift", "line 5: the button is not down"},
@@ -192,7 +195,7 @@ class KeyScriptPlayTest : public usertest::UserTest {
   std::vector<std::string> Input() const {
     std::vector<std::string> out;
     for (const std::string& s : Seen())
-      if (s.rfind("WM_CHAR", 0) == 0 || s.rfind("WM_KEY", 0) == 0 || s.rfind("WM_SYSKEY", 0) == 0 || s.rfind("WM_LBUTTON", 0) == 0 ||
+      if (s.rfind("WM_CHAR", 0) == 0 || s.rfind("WM_KEY", 0) == 0 || s.rfind("WM_SYSKEY", 0) == 0 || s.rfind("WM_LBUTTON", 0) == 0 || s.rfind("WM_RBUTTON", 0) == 0 ||
           s.rfind("WM_MOUSEMOVE", 0) == 0 || s.rfind("WM_SYSCOMMAND", 0) == 0)
         out.push_back(s);
     return out;
@@ -305,6 +308,17 @@ TEST_F(KeyScriptPlayTest, APressedButtonStaysDownThroughMovesUntilItsLift) {
                                                "WM_LBUTTONDOWN 1 A0009", "WM_LBUTTONUP 0 A0009"}));
   EXPECT_FALSE(EvPlatKeyScriptRunning());
   EXPECT_FALSE(Down(VK_LBUTTON));
+}
+
+TEST_F(KeyScriptPlayTest, ARightClickPressesAndLetsGoOfTheRightButtonWhereItPoints) {
+  std::string said;
+  ASSERT_TRUE(Load(Write("rclick 5,6\nclick 7,8\n"), &said)) << said;
+  PumpSome(6);
+  EXPECT_EQ(Input(), (std::vector<std::string>{"WM_MOUSEMOVE 0 60005", "WM_RBUTTONDOWN 2 60005", "WM_RBUTTONUP 0 60005",
+                                               "WM_MOUSEMOVE 0 80007", "WM_LBUTTONDOWN 1 80007",
+                                               "WM_LBUTTONUP 0 80007"}));
+  EXPECT_FALSE(EvPlatKeyScriptRunning());
+  EXPECT_FALSE(Down(VK_RBUTTON));
 }
 
 TEST_F(KeyScriptPlayTest, AWaitThatIsNotMetInTimeEndsTheScript) {

@@ -169,9 +169,11 @@ struct LoopbackScenario {
   // by default: the scripted shares' tests ask for their own answers.
   bool world = false;
   // The world share's player life (0: 1000 a level), the experience the
-  // player starts with toward his next level, and the drop seed.
+  // player starts with toward his next level, the monsters' life and the
+  // drop seed.
   int32_t worldLife = 0;
   int32_t worldExp = 0;
+  int32_t worldMonsterLife = 0;  // the monsters' life (0: their rows')
   uint32_t worldSeed = 1;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate, refusetext, temp,
@@ -179,7 +181,7 @@ struct LoopbackScenario {
   // npctalk, gm, items, seeequip, shop, skillstudy, skills, skillrefuse, community, team, raid,
   // task, dungeon, ectype, ordcal, guild, war, battle, attrib, lootpet, soul, mail, itemdlg,
   // dead, question,
-  // healslot, world, life, exp, seed); texts are UTF-8.
+  // healslot, world, life, exp, wolflife, seed); texts are UTF-8.
   bool Set(const std::string& option);
 };
 

@@ -92,6 +92,9 @@ class LoopbackGameWorld {
   void SetPlayerLife(int32_t life) { m_playerLife = life; }
   // The experience toward the next level those who enter next start with.
   void SetPlayerExp(int32_t exp) { m_playerExp = exp; }
+  // The monsters' life (0: their rows'), for those placed next: a test
+  // server's short fights.
+  void SetMonsterLife(int32_t life) { m_monsterLife = life; }
   void Stop();
   bool IsStarted() const { return m_started; }
   // The clock moves on; AI passes, walks, releases and respawns run.
@@ -183,7 +186,9 @@ class LoopbackGameWorld {
   uint32_t m_nextNpcId = 0;
   int32_t m_playerLife = 0;
   int32_t m_playerExp = 0;
+  int32_t m_monsterLife = 0;
   bool m_ownRegistrations = false;
+  bool m_ownClock = false;  // the server clock is this world's
   bool m_localized = false;
   std::vector<std::pair<uint32_t, uint32_t>> m_deaths;  // (dead, killer)
   std::vector<uint32_t> m_levelUps;

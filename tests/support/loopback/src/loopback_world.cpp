@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_clock.h"
@@ -14,6 +15,7 @@
 #include "loopback_log.h"
 #include "loopback_world_systems.h"
 #include "scene/tslb_scene.h"
+#include "shared/misc/server_time.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
@@ -187,9 +189,17 @@ LoopbackGameWorld::LoopbackGameWorld(LoopbackWorldOut* out) : m_out(out) {}
 
 LoopbackGameWorld::~LoopbackGameWorld() { Stop(); }
 
+// The server's own seconds, the clock it sends the client at login: deaths
+// are stamped with it, and the client counts the death dialog down from it.
+static uint32_t WorldServerTime() { return static_cast<uint32_t>(time(nullptr)); }
+
 bool LoopbackGameWorld::Start(const std::string& sceneFile, int32_t sceneId, uint32_t seed) {
   if (m_started) return true;
   RegisterClasses();
+  if (!GetServerTimeSource()) {
+    SetServerTimeSource(&WorldServerTime);
+    m_ownClock = true;
+  }
   m_random = seed ? seed : 1;
   if (!GetGameScriptRegMgr()) {
     CGameScriptRegMgr* registrations = new CGameScriptRegMgr();
@@ -283,6 +293,10 @@ void LoopbackGameWorld::Stop() {
     m_scene = nullptr;
   }
   m_listener.reset();
+  if (m_ownClock) {
+    if (GetServerTimeSource() == &WorldServerTime) SetServerTimeSource(nullptr);
+    m_ownClock = false;
+  }
   if (m_ownRegistrations) {
     CGameScriptRegMgr* registrations = GetGameScriptRegMgr();
     SetGameScriptRegMgr(nullptr);
@@ -311,6 +325,12 @@ CGameNpc* LoopbackGameWorld::Place(const LoopbackSpawn& spawn) {
   CGameNpc* npc = static_cast<CGameNpc*>(object);
   npc->OnEnterWorld();
   npc->EnterScene(m_scene, spawn.x, spawn.y, 0);
+  if (m_monsterLife > 0 && spawn.npcId != LOOPBACK_ELDER_NPC_ID) {
+    SCreData& d = npc->GetData();
+    d.m_maxHp = SCreValue{m_monsterLife, 0, 100};
+    d.m_hp = m_monsterLife;
+    d.UpdateMaxHp();
+  }
   // The AI takes its owner where it stands: that is its spawn point and home.
   if (CAIObject* ai = npc->m_pAi) {
     if (ai->GetOwner() != npc) ai->Attach(npc);
@@ -403,7 +423,8 @@ CGameUser* LoopbackGameWorld::AddPlayer(const LoopbackRole& role, float x, float
   m_kills[id] = 0;
   LOOPBACK_INFO("loopback: world: player %u '%s' enters at %.0f,%.0f with %d life\n", id, role.name.c_str(),
                 static_cast<double>(x), static_cast<double>(y), life);
-  SendDataChange(id);
+  // The data change is the caller's to send once the player's session knows
+  // him: one sent before would mark the change as told and tell no one.
   // The others see the newcomer.
   for (uint32_t other : m_players)
     if (other != id) SendGridEnter(other, user);
@@ -425,7 +446,10 @@ void LoopbackGameWorld::RemovePlayer(uint32_t player) {
 void LoopbackGameWorld::SendDataChange(uint32_t player) {
   CGameUser* user = FindPlayer(player);
   if (!user) return;
-  ev_base::EvMemPacket p(1024, 64);
+  // The record's delta takes a change bit per carried field (over a
+  // hundred): the bit part must hold them all, or the bits past its end are
+  // lost while their bytes still go out and the client reads out of step.
+  ev_base::EvMemPacket p(1024, ev_base::EvMemPacket::MAX_BITS);
   p.BeginWrite();
   user->SerializeCreData(p);
   const float x = user->m_position.x, y = user->m_position.y;
@@ -433,6 +457,10 @@ void LoopbackGameWorld::SendDataChange(uint32_t player) {
   p.WriteBytes(&y, 4);
   uint32_t extra = 0;
   p.SerializeBits(&extra, 1);
+  if (p.IsError()) {
+    LOOPBACK_ERROR("loopback: world: the data change of player %u does not fit its packet\n", player);
+    return;
+  }
   m_out->WorldMessage(player, S2C_DATA_CHANGE, Bytes(p), WorldBits(p));
 }
 

@@ -18,6 +18,7 @@
 //                       or a hold of one already held, is a malformed line
 //   click X,Y           the pointer moves to client position X,Y, the left button clicks
 //   click NAME          the same at the centre of what the resolver places under NAME
+//   rclick X,Y          the same with the right button (talking to an NPC, a loot)
 //   press X,Y           the pointer moves to X,Y and the left button goes down and
 //                       stays down; a press while one is down is a malformed line
 //   move X,Y            the pointer moves to X,Y (with the button held, a drag)
@@ -57,12 +58,12 @@ enum {
 
 // One command of a key script.
 struct EvPlatKeyCommand {
-  enum Kind { TYPE, KEY, HOLD, RELEASE, CLICK_AT, CLICK_ON, WAIT_STAGE, WAIT_WIDGET, SLEEP, QUIT, PRESS, MOVE, LIFT };
+  enum Kind { TYPE, KEY, HOLD, RELEASE, CLICK_AT, CLICK_ON, WAIT_STAGE, WAIT_WIDGET, SLEEP, QUIT, PRESS, MOVE, LIFT, RCLICK_AT };
   Kind kind = QUIT;
   int line = 0;             // 1-based line in the file
   std::u16string text;      // TYPE
   int vk = 0;               // KEY, HOLD, RELEASE
-  int x = 0, y = 0;         // CLICK_AT, PRESS, MOVE
+  int x = 0, y = 0;         // CLICK_AT, RCLICK_AT, PRESS, MOVE
   std::string name;         // CLICK_ON, WAIT_STAGE, WAIT_WIDGET
   DWORD ms = 0;             // WAIT_*, SLEEP
 };
