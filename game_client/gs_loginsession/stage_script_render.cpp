@@ -9,6 +9,7 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "actor/actor_sys.h"
+#include "audio/ev_music.h"
 #include "base/math/ev_ligth.h"
 #include "base/math/ev_math.h"
 #include "graph/evg_device.h"
@@ -269,10 +270,18 @@ int L_RenderText(lua_State* L) {
   return 0;
 }
 
-// No music engine is built into the client: the scene plays no music and
-// these two only keep the scripts that call them running.
-int L_PlayMusic(lua_State*) { return 0; }
-int L_StopMusic(lua_State*) { return 0; }
+// The scene's music loops until the script or the next piece stops it.
+int L_PlayMusic(lua_State* L) {
+  const char* name = ArgS(L, 1);
+  ev_audio::EvMusic* music = ev_audio::EvMusic::GetInstance();
+  if (g_pCurStageScriptRender && music && name) music->Play(name, true);
+  return 0;
+}
+int L_StopMusic(lua_State*) {
+  ev_audio::EvMusic* music = ev_audio::EvMusic::GetInstance();
+  if (g_pCurStageScriptRender && music) music->Stop();
+  return 0;
+}
 
 struct SFunction {
   const char* name;

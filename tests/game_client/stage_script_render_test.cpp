@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "actor/actor_sys.h"
+#include "audio/ev_music.h"
 #include "base/math/ev_ligth.h"
 #include "base/math/ev_math.h"
 #include "client_test_support.h"
@@ -19,6 +20,7 @@
 #include "support/graph/call_log_graph_device.h"
 #include "script/ev_lua.h"
 #include "script/ev_lua_bind.h"
+#include "sdk/audio/tiny_wav.h"
 
 namespace {
 
@@ -362,6 +364,38 @@ TEST_F(StageScriptRenderTest, TheRenderFunctionsDriveTheDeviceOfTheFrame) {
   render->Stop();
   Run("RenderEnableFog(true) return 0");
   EXPECT_EQ(device.Take(), "");
+}
+
+TEST_F(StageScriptRenderTest, PlayMusicStartsThePieceStopMusicEndsItAndBothNeedACurrentRenderer) {
+  ev_audio::EvMusic music;
+  {
+    audiotest::DummyAudioDriver driver;
+    ev_base::EvIni none;
+    ASSERT_TRUE(music.Init(none));
+  }
+  ASSERT_TRUE(music.HasDevice());
+  Put("music/theme.wav", audiotest::TinyWav());
+  ASSERT_TRUE(Load(kRecorder)) << All();
+  // Not current yet: nothing starts.
+  EXPECT_EQ(Run("PlayMusic('theme.wav') return 0"), 0);
+  EXPECT_EQ(music.GetPlayCount(), 0);
+  render->Start();
+  EXPECT_EQ(Run("PlayMusic('theme.wav') return 0"), 0);
+  EXPECT_EQ(music.GetPlayCount(), 1);
+  EXPECT_EQ(music.GetCurrent(), "theme.wav");
+  EXPECT_TRUE(music.IsPlaying());
+  for (const char* odd : {"PlayMusic() return 0", "PlayMusic(5) return 0", "PlayMusic('none.wav') return 0"})
+    EXPECT_EQ(Run(odd), 0) << odd;
+  EXPECT_EQ(music.GetPlayCount(), 1) << "nothing new started";
+  EXPECT_EQ(Run("PlayMusic('theme.wav') StopMusic() return 0"), 0);
+  EXPECT_FALSE(music.IsPlaying());
+  EXPECT_EQ(music.GetCurrent(), "");
+  // After Stop the renderer is no longer current: the script's calls are idle.
+  render->Stop();
+  EXPECT_EQ(Run("PlayMusic('theme.wav') return 0"), 0);
+  EXPECT_EQ(music.GetPlayCount(), 2);
+  EXPECT_FALSE(music.IsPlaying());
+  music.Shutdown();
 }
 
 TEST_F(StageScriptRenderTest, RenderAppliesCameraZeroAndTakesTheAspectFromTheDeviceOnce) {

@@ -5,6 +5,7 @@
 
 #include "base/core/ev_mem_packet.h"
 #include "cre_internal.h"
+#include "shared/gs_battle/gs_battle.h"
 #include "shared/gs_npc/ai_mgr.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_events.h"
@@ -104,8 +105,12 @@ int32_t CGameCreature::ReceiveDamage(int32_t damage, int32_t kind, CGameCreature
 }
 
 void CGameCreature::DuelEnd(int32_t how, CGameCreature* opponent, CGameCreature* loser) {
-  (void)how;
-  // The battle system ends the duel: both sides forget their opponent.
+  // The battle system ends the duel and tells its listeners; without one
+  // both sides still forget their opponent.
+  if (CGsBattle* battle = FindGsBattle()) {
+    battle->OnDuelEnd(static_cast<uint8_t>(how), opponent, loser);
+    return;
+  }
   if (loser) loser->m_pDuelOpponent = nullptr;
   if (opponent) opponent->m_pDuelOpponent = nullptr;
 }
