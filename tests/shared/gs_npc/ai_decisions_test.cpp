@@ -69,6 +69,46 @@ TEST_F(AiDecisionTest, AnAiScriptsSkillUseAimsAtTheCreatureTheHateMadeItsTarget)
   scripts->DestroyScript(script);
 }
 
+TEST_F(AiDecisionTest, TableSkillsGoByTargetKindAndRestASecondAfterTheLast) {
+  SNpc& row = Monster(100);
+  CTestAiNpc* m = Fighter(100, 100);
+  CAIObject* ai = Give(m, "monster");
+  CGameUser* foe = Foe(130, 100);
+  m->m_bCooldownSwitch = 0;
+  m->ChangeSpecialState(SS_ATTACK, true, false);
+  foe->ChangeSpecialState(5, true, false);
+  auto skill = [&](int32_t id, const char* targets) {
+    CSkillClass& c = items.AddSkill(id);
+    c.SkillType = 1;
+    c.SkillMaxLevel = 1;
+    c.IsPassive = false;
+    c.Release.HasLaunch = true;
+    c.Release.Benefit = 0;
+    c.Release.TargetType = 0;  // about the caster
+    c.Release.MaxTargetRange = GetGameExpression()->Compile("200");
+    c.Release.TargetCount = GetGameExpression()->Compile(targets);
+    ASSERT_NE(m->GetSkills()->FindOrAddSkill(id, 1), nullptr);
+  };
+  skill(71, "1");  // a single target about the caster is no table choice
+  skill(72, "3");
+  row.Skills = {{71, 1.0f}, {72, 1.0f}};
+  const struct {
+    uint32_t last;  // the last table skill, seconds before now; 0 none
+    bool skill;
+  } cases[] = {{0, true}, {1, false}, {2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.last);
+    ai->m_lastSkillTime = c.last ? static_cast<uint32_t>(EvNowTime) - c.last : 0;
+    ai->SelectAttackMode(foe, false);
+    if (c.skill) {
+      EXPECT_EQ(ai->m_attackMode, AIATK_SKILL) << m->GetSkills()->GetMessage();
+      EXPECT_EQ(ai->m_skillId, 72);
+    } else {
+      EXPECT_NE(ai->m_attackMode, AIATK_SKILL);
+    }
+  }
+}
+
 TEST_F(AiDecisionTest, TheCurrentTargetStaysUnlessTheTopHateIsClearlyHigher) {
   Monster(100);
   // Both stand out of reach, so the mode is "close in" and the factor 1.3.

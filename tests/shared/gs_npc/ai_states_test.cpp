@@ -51,6 +51,32 @@ class AiStatesTest : public AiTest {
   CAIObject* ai = nullptr;
 };
 
+TEST_F(AiStatesTest, AnNpcThatMayNotWanderTurnsBackToItsPlacedFacingWheneverItIsIdle) {
+  mgr->m_moveRate = 100;  // every idle pass would wander if the row let it
+  const EvVector3 placed(0.0f, 1.0f, 0.0f);
+  npc->m_bornDir = placed;
+  const struct {
+    int32_t range;
+    bool turnsBack;
+  } cases[] = {{0, true}, {-5, true}, {60, false}};  // only a range of 0 also keeps it from walking
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.range);
+    npc->GetNpcRes()->MoveRange = c.range;
+    npc->SetDirection(EvVector3(1.0f, 0.0f, 0.0f));
+    Enter("Wait");
+    Enter("Idle");
+    const EvVector3 facing = c.turnsBack ? placed : EvVector3(1.0f, 0.0f, 0.0f);
+    EXPECT_EQ(npc->m_direction.x, facing.x);
+    EXPECT_EQ(npc->m_direction.y, facing.y);
+    if (c.range != 0) continue;
+    for (int i = 0; i < 5; ++i) Pass();
+    CObjectAction* action = npc->GetObjectAction();
+    EXPECT_FALSE(action && action->GetActionType() == ACT_MoveTo) << "an NPC without a move range never wanders";
+    EXPECT_EQ(npc->m_position.x, 200.0f);
+    EXPECT_EQ(npc->m_position.y, 200.0f);
+  }
+}
+
 TEST_F(AiStatesTest, SpecialRunsItsScriptOnceAndHoldsTheNpcUntilTheScriptLetsGo) {
   Enter("Special");
   Pass();

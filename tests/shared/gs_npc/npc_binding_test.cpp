@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "ai_test_support.h"
+#include "base/data/ev_ini.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_task/gs_task.h"
+#include "shared/gs_task/task_events.h"
 #include "shared/gs_task/task_info.h"
 #include "shared/gs_task/task_test_support.h"
 #include "shared/gs_task/user_task.h"
@@ -137,6 +139,65 @@ TEST_F(NpcBindingTest, TamingMakesTheNpcTheUsersCombatPetWithNoFightLeft) {
   EXPECT_EQ(npc->FindEnemy(user->GetObjectId()), nullptr);
   EXPECT_EQ(user->FindEnemy(npc->GetObjectId()), nullptr);
   EXPECT_EQ(Disappeared(), std::vector<int32_t>{npc->GetObjectId()});
+}
+
+TEST_F(NpcBindingTest, EscortUsersComeWithTheEscortTaskAndTheLastToCancelTakesTheNpcAway) {
+  ev_base::EvIni ini;
+  ASSERT_TRUE(EvIniParser::Parse(ini, "[preload file]\n[ai]\n"));
+  ASSERT_TRUE(mgr->Init(&ini)) << All();
+  CTestAiNpc* npc = Npc(7, 120, 100);
+  ASSERT_NE(npc, nullptr);
+  CGameUser* second = User(110, 100);
+  CGameUser* stranger = User(130, 100);
+  ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
+  auto raise = [&](EvEvent& ev, CGameUser* who, int32_t task) {
+    broadcast->BroadcastEvent2(&ev, EvArg('p', static_cast<CGameCreature*>(who)), EvArg('i', task));
+  };
+  user->m_interactTarget = second->m_interactTarget = npc->GetObjectId();
+  raise(g_evAcceptTask, user, 42);
+  raise(g_evAcceptTask, second, 42);
+  EXPECT_EQ(npc->GetEscortInfo().task, static_cast<const void*>(GetTaskInfo(42)));
+  EXPECT_EQ(npc->GetEscortInfo().users, (std::list<int32_t>{user->GetObjectId(), second->GetObjectId()}));
+  ASSERT_NE(user->FindEscortTask(42), nullptr);
+  EXPECT_EQ(user->FindEscortTask(42)->npcId, npc->GetObjectId());
+  npc->AddEscortUser(user->GetObjectId());
+  EXPECT_EQ(npc->GetEscortInfo().users.size(), 2u) << "a user is listed once";
+
+  raise(g_evCancelTask, user, 42);
+  EXPECT_EQ(user->FindEscortTask(42), nullptr);
+  EXPECT_EQ(npc->GetEscortInfo().users, std::list<int32_t>{second->GetObjectId()});
+  // A user the NPC does not list takes nothing away, not even from the last one left.
+  npc->RemoveEscortUser(stranger->GetObjectId());
+  EXPECT_TRUE(Disappeared().empty());
+  EXPECT_EQ(npc->GetFlags() & CGameObject::FLAG_DESTROYED, 0u);
+
+  raise(g_evCancelTask, second, 42);
+  EXPECT_EQ(Disappeared(), std::vector<int32_t>{npc->GetObjectId()});
+  EXPECT_NE(npc->GetFlags() & CGameObject::FLAG_DESTROYED, 0u);
+}
+
+TEST_F(NpcBindingTest, ACaptureByAnNpcOnlyMakesAnUnderlingAndANewKindFreesIt) {
+  CTestAiNpc* npc = Npc(7, 120, 100);
+  CTestAiNpc* boss = Npc(9, 140, 100);
+  ASSERT_NE(npc, nullptr);
+  ASSERT_NE(boss, nullptr);
+  npc->OnCaptured(boss);
+  EXPECT_TRUE(Disappeared().empty());
+  EXPECT_EQ(npc->m_nCapturerId, 0);
+  ASSERT_NE(npc->m_pAi, nullptr);
+  EXPECT_EQ(npc->m_pAi->GetAIType(), "underling");
+  EXPECT_EQ(npc->m_pMaster, boss);
+  EXPECT_EQ(boss->m_servants.size(), 1u);
+
+  npc->SetAI("monster", nullptr);
+  EXPECT_EQ(npc->m_pMaster, nullptr);
+  EXPECT_TRUE(boss->m_servants.empty());
+  ASSERT_NE(npc->m_pAi, nullptr);
+  EXPECT_EQ(npc->m_pAi->GetAIType(), "monster");
+
+  npc->OnCaptured(user);
+  EXPECT_EQ(Disappeared(), std::vector<int32_t>{npc->GetObjectId()});
+  EXPECT_EQ(npc->m_pMaster, user);
 }
 
 }  // namespace
