@@ -156,6 +156,8 @@ ui::EvUiWidget* CUiItem::PreviewItem(CItemInstance* item) {
       delete flash;
       return nullptr;
     }
+    // Init hides it for a rider or a sitter; the preview always shows it.
+    flash->Show();
     m_preview.m_pSoulFlash = flash;
   } else {
     tryOnRow = userRow;

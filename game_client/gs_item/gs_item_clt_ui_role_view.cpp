@@ -213,6 +213,7 @@ bool CRoleView::Dress(CGameCreature* creature, const SModel* row) {
       DropSoulFlash();
       CPresentSoulFlash* made = new CPresentSoulFlash(static_cast<uint32_t>(flashClass->m_ID));
       if (made->Init(present, scene, m_pPresentOwner, model.c_str(), nullptr)) {
+        made->Show();
         m_pSoulFlash = made;
       } else {
         made->Shutdown(0);
@@ -245,6 +246,8 @@ void CRoleView::DressWeapon(CItemInstance* weapon, const SModel* row) {
       CPathWeapon* path = new CPathWeapon(weaponClass->m_iPathNum, weaponClass->m_vstrPathLinks,
                                           weaponClass->m_strInitPath);
       if (path->Init(present, scene, m_pPresentOwner, model.c_str(), nullptr)) {
+        // Init hides it for a rider or a sitter; the page always shows it.
+        path->Show();
         m_apWeapon[0] = path;
       } else {
         path->Shutdown(0);

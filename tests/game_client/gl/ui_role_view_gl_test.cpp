@@ -28,10 +28,15 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/gs_item_equipment.h"
 #include "shared/gs_item/item_test_system.h"
+#include "shared/gs_item/soul_flash_class.h"
 #include "shared/gs_npc/gs_npc.h"
 #include "shared/gs_npc/npc_tables.h"
 #include "scene/tsl_obj.h"
+#include "present/present.h"
+#include "present/present_scene.h"
 #include "present/present_tables.h"
+#include "present/present_soulflash.h"
+#include "present/present_weapon.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_item/gs_item_clt_ui.h"
 #include "gs_item/gs_item_clt_ui_role_view.h"
@@ -459,6 +464,76 @@ TEST_F(RoleViewGlTest, AHelmetThatHidesTheHairTakesTheHairSkinOff) {
   }
   EXPECT_EQ(Count("helm_b"), 1u);
   tables.SetHairRow(0, 0, 2, saved);
+}
+
+// In the world a rider's path weapon is hidden; the character page shows
+// the player's weapon whatever the player is doing.
+TEST_F(RoleViewGlTest, ARidersPathWeaponIsShownOnThePage) {
+  CPresentScene scene;
+  CPresentScene* savedScene = GetPresent()->GetScene();
+  GetPresent()->SetScene(&scene);
+  const uint16_t id = m_nextItem++;
+  CItemClass& c = items.AddClass(id, 1);
+  for (auto& model : c.m_Models) model = "helm_a";
+  c.m_iPathNum = 1;
+  c.m_vstrPathLinks = {"root"};
+  c.m_strInitPath = "helm_b";
+  CItemInstance* item = items.system->CreateItem(id, 0, 0, 0);
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(m_user->GetEquipments()->EquipAt(item, 0, false, 0));
+  view->SetCamera(ui::SUiRect(0, 0, 99, 99));
+  for (bool riding : {false, true}) {
+    m_user->m_rideItemSerial = riding ? 5 : 0;
+    view->DropFigure();
+    ASSERT_TRUE(view->Build(m_user));
+    ASSERT_NE(view->m_apWeapon[0], nullptr) << "riding " << riding;
+    EXPECT_TRUE(view->m_apWeapon[0]->IsShown()) << "riding " << riding;
+    EXPECT_EQ(view->m_apWeapon[1], nullptr) << "a path weapon has one hand only";
+  }
+  m_user->m_rideItemSerial = 0;
+  view->DropFigure();
+  GetPresent()->SetScene(savedScene);
+}
+
+class PreviewFlashTable : public CGameResTableSoulFlash {
+ public:
+  CSoulFlashClass& Add(int32_t id) {
+    CSoulFlashClass*& slot = m_idIndex[id];
+    if (!slot) slot = new CSoulFlashClass();
+    slot->m_ID = id;
+    return *slot;
+  }
+};
+
+TEST_F(RoleViewGlTest, ATriedOnSoulFlashIsShownWhileThePlayerRides) {
+  CPresentScene scene;
+  CPresentScene* savedScene = GetPresent()->GetScene();
+  GetPresent()->SetScene(&scene);
+  m_user->m_pModel = GetModelRes(1);
+  ASSERT_NE(m_user->m_pModel, nullptr);
+  SetUser(m_user);
+  auto* flashes = new PreviewFlashTable();
+  items.system->SetSoulFlashTable(flashes);
+  flashes->Add(6).m_Model = "helm_a";
+  CItemClass& goods = items.AddClass(805, 19, ITEM_PARTY_ANY);
+  goods.m_InitValue = "6";
+  CItemInstance* item = items.system->CreateItem(805, 0, 0, 0);
+  ASSERT_NE(item, nullptr);
+  CUiItem inventory;
+  CRoleView& preview = inventory.GetPreview();
+  for (bool riding : {false, true}) {
+    m_user->m_rideItemSerial = riding ? 5 : 0;
+    inventory.ClearPreview();
+    inventory.PreviewItem(item);
+    ASSERT_NE(preview.m_pSoulFlash, nullptr) << "riding " << riding;
+    EXPECT_EQ(preview.m_pSoulFlash->m_nSoulFlashId, 6u);
+    EXPECT_TRUE(preview.m_pSoulFlash->IsShown()) << "riding " << riding;
+  }
+  inventory.ClearPreview();
+  m_user->m_rideItemSerial = 0;
+  CGsItem::DeleteItem(item);
+  SetUser(nullptr);
+  GetPresent()->SetScene(savedScene);
 }
 
 // Creature goods (item kind 50) show the NPC their value names on the

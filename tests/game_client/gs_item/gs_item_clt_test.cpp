@@ -675,6 +675,46 @@ TEST_F(ItemClientCoreTest, CallFriendWaitsAsAReminderAndAnswersWithWhatTheReques
   EXPECT_EQ(sender.sent.size(), 1u);
 }
 
+TEST_F(ItemClientCoreTest, TheServersQuestionsArriveAsItsMessagesAndTheAnswersCarryTheirValues) {
+  // Set home: value 4321 (little-endian) asked at once; OK sends it back.
+  const size_t boxes = g_pUiMain->GetMessageBoxCount();
+  DeliverItemEvent(g_evSevItemSethomeRequest, {0xE1, 0x10, 0, 0});
+  ASSERT_EQ(g_pUiMain->GetMessageBoxCount(), boxes + 1);
+  g_pUiMain->GetMessageBox(g_pUiMain->GetMessageBoxCount() - 1)->ConfirmOk();
+  ASSERT_EQ(SentNames(), std::vector<std::string>{"cev_item_sethome_response"});
+  uint32_t value = 0;
+  ASSERT_GE(sender.sent[0].body.size(), 4u);
+  memcpy(&value, sender.sent[0].body.data(), 4);
+  EXPECT_EQ(value, 4321u);
+  sender.sent.clear();
+  // Call friend: "Bo", 7, x 1.5, y -2.5 wait on the reminder bar; refused
+  // from there, the answer carries the same name, value and place.
+  CGameSystemMiscClt* misc = GetGameSystemMiscClt();
+  ASSERT_NE(misc, nullptr);
+  const size_t reminders = misc->GetReminders().size();
+  DeliverItemEvent(g_evSevItemCallfriendRequest, {3, 0, 'B', 'o', 0, 7, 0, 0, 0, 0, 0, 0xC0, 0x3F, 0, 0, 0x20, 0xC0});
+  ASSERT_EQ(misc->GetReminders().size(), reminders + 1);
+  EXPECT_TRUE(sender.sent.empty());
+  EXPECT_TRUE(misc->OpenReminder(misc->GetReminders().size() - 1));
+  ui::EvUiMessageBox* box = g_pUiMain->GetMessageBox(g_pUiMain->GetMessageBoxCount() - 1);
+  ASSERT_NE(box, nullptr);
+  box->GetCancelButton()->m_OnLClick.Fire(box->GetCancelButton(), nullptr);
+  ASSERT_EQ(SentNames(), std::vector<std::string>{"cev_item_callfriend_response"});
+  const std::vector<uint8_t>& body = sender.sent[0].body;
+  // The name as the network writes texts: its length with the terminator, then the bytes.
+  ASSERT_GE(body.size(), 2u + 3u + 4u + 8u);
+  EXPECT_EQ(body[0], 3u);
+  EXPECT_EQ(std::string(body.begin() + 2, body.begin() + 4), "Bo");
+  uint32_t item = 0;
+  float x = 0, y = 0;
+  memcpy(&item, &body[5], 4);
+  memcpy(&x, &body[9], 4);
+  memcpy(&y, &body[13], 4);
+  EXPECT_EQ(item, 7u);
+  EXPECT_FLOAT_EQ(x, 1.5f);
+  EXPECT_FLOAT_EQ(y, -2.5f);
+}
+
 class ItemClientWithoutMiscTest : public ItemClientTest {
  protected:
   void SetUp() override {
