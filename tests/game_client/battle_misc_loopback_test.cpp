@@ -1,7 +1,8 @@
 // The battle and misc share end to end with the loopback server ("battle=1"):
 // at game entry the second account's role invites the player to a duel and
 // the answer given in the invitation box reaches the server as
-// "cev_duel_response"; "sev_pkmode_changed" sets the player's PK mode and a
+// "cev_duel_response", and the accepted duel's "sev_duel_begin" and
+// "sev_duel_end" pair and part the duellers; "sev_pkmode_changed" sets the player's PK mode and a
 // PK-mode request is answered; "s2c_user_born" lays the class's default bar
 // out (its twelfth entry on page 2); the sample NPC's static talk is said as
 // speech over it.
@@ -20,8 +21,10 @@
 #include "loopback_client_support.h"
 #include "scene/tslb_scene.h"
 #include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_battle/battle_events.h"
 #include "shared/gs_battle/gs_battle.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
 #include "shared/gs_misc/gs_misc.h"
 #include "shared/gs_skill/skill_container.h"
 #include "support/loopback/loopback_battle.h"
@@ -41,6 +44,42 @@ struct SSpeech {
   std::string text;
 };
 std::vector<SSpeech> g_speech;
+
+// The local duel events as the battle system raised them: the two duellers
+// and whether each was paired with the other round their midpoint at the
+// start; the result and the two at the end.
+class DuelListener : public ev_base::EvObject {
+  EV_OBJECT_DECLARE(DuelListener)
+
+ public:
+  void OnBegin(CGameCreature* first, CGameCreature* second) {
+    ++begins;
+    a = first;
+    b = second;
+    if (!first || !second) return;
+    const float cx = (first->m_position.x + second->m_position.x) * 0.5f;
+    const float cy = (first->m_position.y + second->m_position.y) * 0.5f;
+    centred = first->m_pDuelOpponent == second && second->m_pDuelOpponent == first;
+    for (const CGameCreature* c : {first, second})
+      centred = centred && c->m_duelCentre[0] == cx && c->m_duelCentre[1] == cy &&
+                c->m_duelCentre[2] == first->m_position.z;
+  }
+  void OnEnd(int32_t value, CGameCreature* first, CGameCreature* second) {
+    ++ends;
+    result = value;
+    endA = first;
+    endB = second;
+  }
+  const CGameCreature* a = nullptr;
+  const CGameCreature* b = nullptr;
+  const CGameCreature* endA = nullptr;
+  const CGameCreature* endB = nullptr;
+  bool centred = false;
+  int32_t result = -1;
+  int begins = 0;
+  int ends = 0;
+};
+EV_OBJECT_IMPLEMENT(DuelListener, ev_base::EvObject, 0, nullptr)
 
 class BattleMiscLoopbackTest : public clienttest::LoopbackClientTest {
  protected:
@@ -92,6 +131,9 @@ TEST_F(BattleMiscLoopbackTest, TheDuelIsAnsweredTheBarFilledAndTheNpcSpeaks) {
   GetEventBroadcast()->SubscribeFunction(&g_evChatPlainText, [](uintptr_t id, uintptr_t text) {
     g_speech.push_back({static_cast<uint32_t>(id), text ? reinterpret_cast<const char*>(text) : ""});
   });
+  DuelListener duel;
+  GetEventBroadcast()->Subscribe(&g_evCreDuelBegin, &duel, EV_HANDLER(&DuelListener::OnBegin));
+  GetEventBroadcast()->Subscribe(&g_evCreDuelEnd, &duel, EV_HANDLER(&DuelListener::OnEnd));
   CGsBattleClt* battle = GetGsBattleClt();
   CGameSystemMiscClt* misc = GetGameSystemMiscClt();
   CGameSystemImp* npcs = CGameSystemMgr::GetCurrent()->FindByName("npc");
@@ -119,6 +161,24 @@ TEST_F(BattleMiscLoopbackTest, TheDuelIsAnsweredTheBarFilledAndTheNpcSpeaks) {
   EXPECT_EQ(answer->event.args[0].number, LOOPBACK_DUEL_RIVAL_OBJECT);
   EXPECT_EQ(answer->event.args[1].number, 1);
   EXPECT_EQ(answer->systemName, "battle");
+
+  // The accepted duel: "sev_duel_begin" pairs the player with the sample NPC
+  // round the midpoint, "sev_duel_end" parts them again.
+  ASSERT_TRUE(Pump([&] { return duel.ends > 0; })) << All();
+  CGameCreature* rival = FindWorldCreature(LOOPBACK_SAMPLE_NPC_OBJECT_ID);
+  ASSERT_NE(rival, nullptr);
+  const CGameCreature* me = GetUser();
+  EXPECT_EQ(duel.begins, 1);
+  EXPECT_EQ(duel.a, me);
+  EXPECT_EQ(duel.b, rival);
+  EXPECT_TRUE(duel.centred);
+  EXPECT_EQ(duel.ends, 1);
+  EXPECT_EQ(duel.result, LOOPBACK_DUEL_RESULT);
+  EXPECT_EQ(duel.endA, me);
+  EXPECT_EQ(duel.endB, rival);
+  EXPECT_EQ(GetUser()->m_pDuelOpponent, nullptr);
+  EXPECT_EQ(rival->m_pDuelOpponent, nullptr);
+  EXPECT_EQ(GetDuelCountdown(), 0);
 
   // The PK mode the server set, then the next one asked for and answered.
   CGameUser* user = GetUser();

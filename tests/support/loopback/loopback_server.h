@@ -443,7 +443,7 @@ class LoopbackServer {
   bool SendGuildPetInfo(EV_NetClientTcp* s);
   // The battle and misc share (loopback_battle.h).
   bool SendBattleShare(EV_NetClientTcp* s);
-  bool OnBattleRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
+  bool OnBattleRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
   // The attribute panel's share.
   bool OnAttribRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
   // The character frames' share (loopback_character_share.cpp): the target

@@ -22,13 +22,20 @@ bool LoopbackServer::SendBattleShare(EV_NetClientTcp* s) {
   return true;
 }
 
-bool LoopbackServer::OnBattleRequest(EV_NetClientTcp* s, const LoopbackEvent& request) {
+bool LoopbackServer::OnBattleRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request) {
   const std::string& name = request.def->name;
   if (name == "cev_duel_response" && request.args.size() >= 2) {
     const long long inviter = static_cast<long long>(request.args[0].number);
     const int accept = request.args[1].number ? 1 : 0;
     LOOPBACK_INFO("loopback: game session %s: cev_duel_response %lld %d\n", s->GetName(), inviter, accept);
-    return true;
+    const uint32_t player = PlayerObjectId(state);
+    if (!accept || !player) return true;
+    // The rival is not in the player's view: the sample NPC stands in for it,
+    // so the pairing and its end reach creatures the client holds.
+    const LoopbackArg me = LoopbackArg::Int('d', player);
+    const LoopbackArg rival = LoopbackArg::Int('d', LOOPBACK_SAMPLE_NPC_OBJECT_ID);
+    return SendEventTo(s, "sev_duel_begin", {me, rival}, "battle") &&
+           SendEventTo(s, "sev_duel_end", {LoopbackArg::Int('b', LOOPBACK_DUEL_RESULT), me, rival}, "battle");
   }
   if (name == "cev_pkmode_change" && !request.args.empty()) {
     const long long mode = static_cast<long long>(request.args[0].number);

@@ -488,7 +488,7 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
       (got.systemName == "calendar" || got.systemName == "achieve" || got.systemName == "order"))
     return OnOrdCalRequest(s, got.event);
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.battle && got.systemName == "battle")
-    return OnBattleRequest(s, got.event);
+    return OnBattleRequest(s, state, got.event);
   return true;
 }
 
