@@ -701,10 +701,13 @@ TEST_F(RoadProcessTest, OutsideTheYardTabAndTheActionBarFightAGreyWolfThatFights
   }
   EXPECT_NE(log.find("object leak 0\n"), std::string::npos) << log;
 
-  // The fight stands somewhere else than the entry: most of the picture moved.
+  // The fight stands somewhere else than the entry. Grass meets grass, so
+  // only the yard's walls, the creatures and the frames tell the two apart:
+  // some 4 % of the picture on a busy machine, where a still scene stays
+  // under 1 %.
   const Picture before = ReadJpeg(ShotOf(atEntry)), after = ReadJpeg(ShotOf(fought));
   ASSERT_EQ(before.width, 1024);
-  EXPECT_GT(ChangedShare(before, after), 0.05);
+  EXPECT_GT(ChangedShare(before, after), 0.02);
   // The target frame holds the wolf: its life bar at the top is lit.
   const Rect hp = LayoutRect("frmTarget", "pbHP");
   ASSERT_GT(hp.w, 0);
@@ -815,9 +818,10 @@ TEST_F(RoadProcessTest, ThePlayerKillsTheThreeWolvesOfTheTaskAndTheServerCountsE
   // The client held the world's place and life: no walk from a wrong place.
   EXPECT_EQ(log.find("pMoveto->m_pPath"), std::string::npos) << log;
   EXPECT_NE(log.find("object leak 0\n"), std::string::npos) << log;
+  // Away from the entry (see the fight's test for the bound).
   const Picture before = ReadJpeg(ShotOf(atEntry)), after = ReadJpeg(ShotOf(fought));
   ASSERT_EQ(before.width, 1024);
-  EXPECT_GT(ChangedShare(before, after), 0.05);
+  EXPECT_GT(ChangedShare(before, after), 0.02);
 }
 
 TEST_F(RoadProcessTest, AMissingOrMalformedKeyScriptIsOneLineAndTheClientRunsWithoutIt) {
