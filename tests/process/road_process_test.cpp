@@ -202,6 +202,21 @@ class RoadProcessTest : public ::testing::Test {
     else if (!m_dir.empty()) fprintf(stderr, "road_process_test: the runs are kept in %s\n", m_dir.c_str());
   }
 
+  // The server again, with these switches.
+  void RestartServer(const std::vector<std::string>& switches) {
+    kill(m_server, SIGTERM);
+    WaitFor(m_server, 5000);
+    m_listPort = 0;
+    StartServer(switches);
+  }
+  // Stops the server, which must end cleanly, and answers its log.
+  std::string StopServerLog() {
+    EXPECT_EQ(kill(m_server, SIGTERM), 0);
+    EXPECT_EQ(WaitFor(m_server, 5000), 0);
+    m_server = -1;
+    return ReadAll(m_dir / "server.log");
+  }
+
   void StartServer(const std::vector<std::string>& switches = {}) {
     const fs::path ports = m_dir / "ports.txt";
     fs::remove(ports);
@@ -348,10 +363,7 @@ TEST_F(RoadProcessTest, TheKeyScriptCarriesAPlayerFromTheLoginIntoTheGame) {
 
 TEST_F(RoadProcessTest, ADroppedConnectionInTheGameAsksAndTheAnswerEndsTheClient) {
   // A server that drops the game session two seconds after entry.
-  kill(m_server, SIGTERM);
-  WaitFor(m_server, 5000);
-  m_listPort = 0;
-  StartServer({"dropafter=2000"});
+  RestartServer({"dropafter=2000"});
   std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
   const size_t entered = road.find("wait stage gs_game");
   ASSERT_NE(entered, std::string::npos);
@@ -373,10 +385,7 @@ TEST_F(RoadProcessTest, ADroppedConnectionInTheGameAsksAndTheAnswerEndsTheClient
 
 TEST_F(RoadProcessTest, TheInstanceReadyBoxEntersWithTheServersEnterValue) {
   // A server that queues the player for instance 101 and reports it ready at entry.
-  kill(m_server, SIGTERM);
-  WaitFor(m_server, 5000);
-  m_listPort = 0;
-  StartServer({"ectype=1"});
+  RestartServer({"ectype=1"});
   std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
   const size_t entered = road.find("wait stage gs_game");
   ASSERT_NE(entered, std::string::npos);
@@ -386,10 +395,7 @@ TEST_F(RoadProcessTest, TheInstanceReadyBoxEntersWithTheServersEnterValue) {
   fs::path game;
   ASSERT_EQ(RunClient("ectype", road, &game), 0) << ReadAll(m_dir / "ectype.out");
   // The server's log is whole once it has ended.
-  ASSERT_EQ(kill(m_server, SIGTERM), 0);
-  EXPECT_EQ(WaitFor(m_server, 5000), 0);
-  m_server = -1;
-  const std::string server = ReadAll(m_dir / "server.log");
+  const std::string server = StopServerLog();
   EXPECT_NE(server.find("instance share sent"), std::string::npos) << server;
   // The share's enter value (LOOPBACK_ECTYPE_ENTER_VALUE) comes back.
   EXPECT_NE(server.find("ev_ectype_c2s_enter 515151"), std::string::npos)
@@ -403,10 +409,7 @@ TEST_F(RoadProcessTest, TheInstanceReadyBoxEntersWithTheServersEnterValue) {
 TEST_F(RoadProcessTest, TheSecondAccountsDuelInvitationIsAnsweredInItsBox) {
   // A server whose second account invites the player to a duel at entry,
   // with the PK mode, the birth notice and the NPC's talk.
-  kill(m_server, SIGTERM);
-  WaitFor(m_server, 5000);
-  m_listPort = 0;
-  StartServer({"battle=1"});
+  RestartServer({"battle=1"});
   std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
   const size_t entered = road.find("wait stage gs_game");
   ASSERT_NE(entered, std::string::npos);
@@ -415,10 +418,7 @@ TEST_F(RoadProcessTest, TheSecondAccountsDuelInvitationIsAnsweredInItsBox) {
   road = road.substr(0, road.find('\n', entered) + 1) + "sleep 2000\nclick 432,302\nsleep 1500\nquit\n" + kAnswerQuit;
   fs::path game;
   ASSERT_EQ(RunClient("duel", road, &game), 0) << ReadAll(m_dir / "duel.out");
-  ASSERT_EQ(kill(m_server, SIGTERM), 0);
-  EXPECT_EQ(WaitFor(m_server, 5000), 0);
-  m_server = -1;
-  const std::string server = ReadAll(m_dir / "server.log");
+  const std::string server = StopServerLog();
   EXPECT_NE(server.find("battle share sent"), std::string::npos) << server;
   // The inviter (LOOPBACK_DUEL_RIVAL_OBJECT) and the acceptance come back.
   EXPECT_NE(server.find("cev_duel_response 880601 1"), std::string::npos) << server;
@@ -464,10 +464,7 @@ TEST_F(RoadProcessTest, AKeyReboundInTheKeySettingWindowStillWorksAfterARestart)
   const std::string secondOut = ReadAll(m_dir / "restart.out");
   EXPECT_NE(secondOut.find("evplat: key script: played to its end"), std::string::npos) << secondOut;
   // The server's log is complete once it has ended.
-  ASSERT_EQ(kill(m_server, SIGTERM), 0);
-  EXPECT_EQ(WaitFor(m_server, 5000), 0);
-  m_server = -1;
-  const std::string server = ReadAll(m_dir / "server.log");
+  const std::string server = StopServerLog();
   const size_t echoed = server.find("chat line of 5 bytes echoed");
   EXPECT_NE(echoed, std::string::npos) << server;
   EXPECT_EQ(server.find("chat line of 5 bytes echoed", echoed + 1), std::string::npos) << server;
@@ -492,10 +489,7 @@ TEST_F(RoadProcessTest, TheSelectionScreenShowsTheRoleInTheRobeOfItsSavedRecord)
     if (line.rfind("equip ", 0) != 0) plain += line + "\n";
   ASSERT_NE(plain.size(), data.size());
   std::ofstream(m_dir / "plain_accounts.txt") << plain;
-  kill(m_server, SIGTERM);
-  WaitFor(m_server, 5000);
-  m_listPort = 0;
-  StartServer({"--data", (m_dir / "plain_accounts.txt").string()});
+  RestartServer({"--data", (m_dir / "plain_accounts.txt").string()});
   ASSERT_EQ(RunClient("bare", toSelection, &bare), 0) << ReadAll(m_dir / "bare.out");
   EXPECT_NE(LogOf(dressed).find("load robe1.kos ok"), std::string::npos) << LogOf(dressed);
   EXPECT_EQ(LogOf(bare).find("robe1.kos"), std::string::npos) << LogOf(bare);
@@ -523,10 +517,7 @@ TEST_F(RoadProcessTest, TheSelectionScreenShowsTheRoleInTheRobeOfItsSavedRecord)
 TEST_F(RoadProcessTest, AltAndTheHealsSlotCastOnThePlayerTheBarShowsThenHidesAndLifeFollowsTheDamageList) {
   // The role's skills, the heal on the main bar's fifth slot and a player
   // entering with 40 of 100 life.
-  kill(m_server, SIGTERM);
-  WaitFor(m_server, 5000);
-  m_listPort = 0;
-  StartServer({"skills=1", "healslot=1"});
+  RestartServer({"skills=1", "healslot=1"});
   std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
   const size_t entered = road.find("wait stage gs_game");
   ASSERT_NE(entered, std::string::npos);
@@ -613,10 +604,7 @@ TEST_F(RoadProcessTest, AltAndTheHealsSlotCastOnThePlayerTheBarShowsThenHidesAnd
 TEST_F(RoadProcessTest, AClickOnTheGrassBelowTheTrackedTaskWalksThePlayerAndTheClientsLogStaysClean) {
   // The server as ./run.sh --loopback starts it: the task share puts the
   // tracked task at the right edge of the screen.
-  kill(m_server, SIGTERM);
-  WaitFor(m_server, 5000);
-  m_listPort = 0;
-  StartServer({"chatnotice=1", "shortcut=1", "itemdlg=1", "shop=1", "skills=1", "task=1", "guild=1"});
+  RestartServer({"chatnotice=1", "shortcut=1", "itemdlg=1", "shop=1", "skills=1", "task=1", "guild=1"});
   std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
   const size_t entered = road.find("wait stage gs_game");
   ASSERT_NE(entered, std::string::npos);
@@ -661,10 +649,7 @@ const std::vector<std::string> kWorldSwitches = {"world=1", "chatnotice=1", "sho
                                                  "skills=1",  "task=1",       "guild=1"};
 
 TEST_F(RoadProcessTest, OutsideTheYardTabAndTheActionBarFightAGreyWolfThatFightsBack) {
-  kill(m_server, SIGTERM);
-  WaitFor(m_server, 5000);
-  m_listPort = 0;
-  StartServer(kWorldSwitches);
+  RestartServer(kWorldSwitches);
   // The committed fight of ./run.sh --loopback, and the same road stopped
   // right after the entry.
   const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
@@ -717,12 +702,9 @@ TEST_F(RoadProcessTest, OutsideTheYardTabAndTheActionBarFightAGreyWolfThatFights
 
 TEST_F(RoadProcessTest, TheWolvesKillAPlayerOfLittleLifeTheDeathDialogShowsAndHeRevivesBesideElderChen) {
   // A player of 40 life among the wolves.
-  kill(m_server, SIGTERM);
-  WaitFor(m_server, 5000);
-  m_listPort = 0;
   std::vector<std::string> switches = kWorldSwitches;
   switches.push_back("life=40");
-  StartServer(switches);
+  RestartServer(switches);
   const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
   const size_t tab = fight.find("key TAB");
   ASSERT_NE(tab, std::string::npos);
@@ -741,10 +723,7 @@ TEST_F(RoadProcessTest, TheWolvesKillAPlayerOfLittleLifeTheDeathDialogShowsAndHe
   EXPECT_NE(out.find("widget layWorld.frmMessage shown"), std::string::npos) << out;
   EXPECT_NE(out.find("widget layWorld.frmMessage.btRewardOk shown"), std::string::npos) << out;
   EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
-  ASSERT_EQ(kill(m_server, SIGTERM), 0);
-  EXPECT_EQ(WaitFor(m_server, 5000), 0);
-  m_server = -1;
-  const std::string server = ReadAll(m_dir / "server.log");
+  const std::string server = StopServerLog();
   const size_t death = server.find(" dies, killed by 9002");
   ASSERT_NE(death, std::string::npos) << server;
   EXPECT_NE(server.find(" revives at 2550,2450", death), std::string::npos) << server;
@@ -768,12 +747,9 @@ TEST_F(RoadProcessTest, TheWolvesKillAPlayerOfLittleLifeTheDeathDialogShowsAndHe
 
 TEST_F(RoadProcessTest, ThePlayerKillsTheThreeWolvesOfTheTaskAndTheServerCountsEachKill) {
   // Wolves of 15 life fall to two or three basic attacks.
-  kill(m_server, SIGTERM);
-  WaitFor(m_server, 5000);
-  m_listPort = 0;
   std::vector<std::string> switches = kWorldSwitches;
   switches.push_back("wolflife=15");
-  StartServer(switches);
+  RestartServer(switches);
   const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
   const size_t tab = fight.find("key TAB");
   ASSERT_NE(tab, std::string::npos);
@@ -790,11 +766,7 @@ TEST_F(RoadProcessTest, ThePlayerKillsTheThreeWolvesOfTheTaskAndTheServerCountsE
   ASSERT_EQ(RunClient("wolves", road, &fought, kScriptedFrames, true, "", 2 * kRunMs), 0) << ReadAll(m_dir / "wolves.out");
   const std::string out = ReadAll(m_dir / "wolves.out");
   EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
-  ASSERT_EQ(kill(m_server, SIGTERM), 0);
-  EXPECT_EQ(WaitFor(m_server, 5000), 0);
-  m_server = -1;
-
-  const std::string server = ReadAll(m_dir / "server.log");
+  const std::string server = StopServerLog();
   const std::string log = LogOf(fought);
   const size_t said = log.find("user_enter_game: '");
   ASSERT_NE(said, std::string::npos) << log;
