@@ -63,6 +63,9 @@ loops=$(( (minutes * 60000 + loop_ms - 1) / loop_ms ))
     echo "wait widget layWorld.frSystemButton 10000"
   done
   echo "quit"
+  # In the world the client asks first; its box's OK stands at (432, 302).
+  echo "sleep 500"
+  echo "click 432,302"
 } >"$work/soak.keys"
 
 start=$(date +%s)

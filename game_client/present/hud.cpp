@@ -615,8 +615,11 @@ bool CHud::RefreshName() {
   static const char kMethod[] = "CHud::RefreshName";
   CGameUser* user = GetUser();
   if (!user) return LogError("pUser", __LINE__, kMethod), false;
+  // A creature that has just left the world keeps its display until the
+  // presentation drops it: its name timer then has nothing to name.
   CGameCreature* creature = _GameCre();
-  if (!creature || !m_pEd_Name) return LogError("pGameCre", __LINE__, kMethod), false;
+  if (!creature) return false;
+  if (!m_pEd_Name) return LogError("m_pEd_Name", __LINE__, kMethod), false;
   _BuildNameText();
   // The box keeps its corner and fits its text, never wider than 240.
   const std::string font = m_pEd_Name->GetFontName();

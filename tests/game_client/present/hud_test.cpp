@@ -721,6 +721,21 @@ TEST_F(HudTest, ADisplayThatGoesLeavesNeitherItsImagesNorItsClicksOnThePooledWid
   }
 }
 
+// A creature that has just left the world keeps its display for a moment;
+// its name refresh then names nothing and is no error.
+TEST_F(HudTest, TheNameRefreshOfACreatureThatLeftTheWorldIsQuiet) {
+  NewUser(0, 0);
+  CPresentCreature* shown = Enter(NewPlayer(0, 20, "gone"));
+  ASSERT_NE(shown, nullptr) << All();
+  ASSERT_TRUE(shown->m_pHud->RefreshName());
+  CGameCreature* creature = shown->m_pGameCre;
+  shown->m_pGameCre = nullptr;
+  EXPECT_FALSE(shown->m_pHud->RefreshName());
+  shown->m_pGameCre = creature;
+  EXPECT_FALSE(LoggedError("pGameCre", "CHud::RefreshName")) << All();
+  EXPECT_TRUE(shown->m_pHud->RefreshName());
+}
+
 TEST_F(HudTest, AFailedInitGivesEveryWidgetBackAndLogs) {
   NewUser(0, 0);
   CPresentCreature* shown = Enter(NewPlayer(0, 20, "p"));
