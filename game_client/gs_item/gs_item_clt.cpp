@@ -420,10 +420,9 @@ bool CGsItemClt::EquipItem(uint32_t serial, int part) {
   return m_pItemOperator && m_pItemOperator->RequestEquipItem(serial, part);
 }
 
-bool CGsItemClt::CanUseItem(CItemInstance* item) {
-  CGameUser* user = GetUser();
+bool ItemUseConditionsHold(CGameUser* user, CItemInstance* item) {
   CItemClass* itemClass = item ? item->GetItemClass() : nullptr;
-  if (!user || !itemClass || IsItemExpired(item)) return false;
+  if (!user || !itemClass) return false;
   if (itemClass->m_UseCondition.empty()) return true;
   CGameExpression* expressions = GetGameExpression();
   if (!expressions) return false;
@@ -434,4 +433,11 @@ bool CGsItemClt::CanUseItem(CItemInstance* item) {
   for (ItemExpr* condition : itemClass->m_UseCondition)
     if (!condition || !expressions->GetExprBool(condition, &content, 0)) return false;
   return true;
+}
+
+bool CGsItemClt::CanUseItem(CItemInstance* item) {
+  CGameUser* user = GetUser();
+  CItemClass* itemClass = item ? item->GetItemClass() : nullptr;
+  if (!user || !itemClass || IsItemExpired(item)) return false;
+  return ItemUseConditionsHold(user, item);
 }

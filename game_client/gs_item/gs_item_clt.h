@@ -29,6 +29,7 @@ class EvUiWidget;
 class EvUiRichText;
 struct SUiRichTextItem;
 }
+class CGameUser;
 class CUiItem;
 class CUiItemIdentify;
 class CUiItemSmithing;
@@ -224,6 +225,10 @@ class CGsItemClt : public CGsItem, public ui::IUiEventReceiver {
   std::map<const void*, SCallFriend> m_callFriendBoxes;
   void AnswerCallFriend(ui::SUiEvent* event, bool accept);
 };
+
+// Whether the item class's use conditions all hold for the user, as the
+// user's own expression context (self and target) with the item.
+bool ItemUseConditionsHold(CGameUser* user, CItemInstance* item);
 
 // The system named "item" as the client's, or null when the item system is
 // not the client's or missing.

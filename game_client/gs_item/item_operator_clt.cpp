@@ -282,16 +282,7 @@ bool CItemOperator_Clt::CanBeginGroundTarget(CItemInstance* item) {
   if (CGameWorld* world = GetGameWorld())
     if (CGameObject* selected = world->FindObject(GetSelectedObjectId()))
       if (!PkModeAllows(itemClass, selected)) return false;
-  if (itemClass->m_UseCondition.empty()) return true;
-  CGameExpression* expressions = GetGameExpression();
-  if (!expressions) return false;
-  SExprContent content(user);
-  content.self = user;
-  content.target = user;
-  content.item = item;
-  for (ItemExpr* condition : itemClass->m_UseCondition)
-    if (!condition || !expressions->GetExprBool(condition, &content, 0)) return false;
-  return true;
+  return ItemUseConditionsHold(user, item);
 }
 
 bool CItemOperator_Clt::StopUseRelease(CGameCreature* creature, int32_t reason) {
