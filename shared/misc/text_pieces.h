@@ -26,6 +26,59 @@ void ForEachTextPiece(const char* text, const char* delimiters, bool skipEmpty, 
   } while (offset < length);
 }
 
+// ForEachTextPiece for a single delimiter character: the same pieces, found
+// by a plain scan instead of a library search for each piece.
+template <class F>
+void ForEachPieceOf(const char* text, char delimiter, bool skipEmpty, F&& piece) {
+  if (!text) return;
+  const char* p = text;
+  for (;;) {
+    const char* start = p;
+    while (*p && *p != delimiter) ++p;
+    if (!(skipEmpty && p == start)) piece(start, p);
+    // No empty piece after a last delimiter.
+    if (!*p || !*++p) return;
+  }
+}
+
+// The number EvStrSplitInt reads from the piece from begin to end: one to
+// nine digits here, anything else atoi's of the piece as a text of its own.
+inline int PieceAtoi(const char* begin, const char* end);
+
+// Appends to out the numbers EvStrSplitInt(text, {delimiter}, ..) gives, the
+// pieces counted first so the list grows once.
+template <class V>
+void AppendPieceInts(const char* text, char delimiter, bool skipEmpty, V& out) {
+  size_t count = 0;
+  ForEachPieceOf(text, delimiter, skipEmpty, [&count](const char*, const char*) { ++count; });
+  if (!count) return;
+  out.reserve(out.size() + count);
+  ForEachPieceOf(text, delimiter, skipEmpty, [&out](const char* b, const char* e) {
+    out.push_back(static_cast<typename V::value_type>(PieceAtoi(b, e)));
+  });
+}
+
+// Appends to out the texts EvStrSplit(text, {delimiter}, ..) gives, the list
+// grown once.
+template <class V>
+void AppendPieceTexts(const char* text, char delimiter, bool skipEmpty, V& out) {
+  size_t count = 0;
+  ForEachPieceOf(text, delimiter, skipEmpty, [&count](const char*, const char*) { ++count; });
+  if (!count) return;
+  out.reserve(out.size() + count);
+  ForEachPieceOf(text, delimiter, skipEmpty,
+                 [&out](const char* b, const char* e) { out.emplace_back(b, static_cast<size_t>(e - b)); });
+}
+
+// A text set from a cell; an empty cell empties it in place (most cells of
+// a row are empty, and the library's assignment costs a call each).
+inline void AssignCell(std::string& text, const char* cell) {
+  if (*cell)
+    text.assign(cell);
+  else
+    text.clear();
+}
+
 // Runs read(text) on the piece from begin to end as a text of its own (the
 // number readers look past the piece's end otherwise): short pieces are
 // copied to the stack, so no memory is taken.
@@ -40,6 +93,21 @@ auto ReadTextPiece(const char* begin, const char* end, R&& read) -> decltype(rea
   }
   const std::string copy(begin, n);
   return read(copy.c_str());
+}
+
+inline int PieceAtoi(const char* begin, const char* end) {
+  const size_t length = static_cast<size_t>(end - begin);
+  if (length >= 1 && length <= 9) {
+    unsigned value = 0;
+    size_t n = 0;
+    for (; n < length; ++n) {
+      const unsigned digit = static_cast<unsigned>(begin[n]) - '0';
+      if (digit > 9) break;
+      value = value * 10 + digit;
+    }
+    if (n == length) return static_cast<int>(value);
+  }
+  return ReadTextPiece(begin, end, [](const char* piece) { return atoi(piece); });
 }
 
 // atoi's value of a text. A cell of at most nine digits is read here (atoi

@@ -24,8 +24,9 @@ EV_CELL_INLINE int Int(CRowCells& cell, const char* title) { return CellAtoi(cel
 EV_CELL_INLINE int16_t Short(CRowCells& cell, const char* title) { return static_cast<int16_t>(Int(cell, title)); }
 EV_CELL_INLINE bool Flag(CRowCells& cell, const char* title) { return Int(cell, title) != 0; }
 EV_CELL_INLINE float Float(CRowCells& cell, const char* title) {
-  return static_cast<float>(strtod(cell(title), nullptr));
+  return static_cast<float>(CellStrtod(cell(title), nullptr));
 }
+EV_CELL_INLINE void Text(CRowCells& cell, const char* title, std::string& text) { AssignCell(text, cell(title)); }
 EV_CELL_INLINE ItemExpr* One(CRowCells& cell, const char* title) { return GetGameExpression()->Compile(cell(title)); }
 EV_CELL_INLINE void List(CRowCells& cell, const char* title, std::vector<ItemExpr*>& list) {
   GetGameExpression()->CompileList(cell(title), list);
@@ -45,10 +46,7 @@ void List(const EvTableRow& row, const char* title, std::vector<ItemExpr*>& list
 // A list of numbers with empty parts kept (each 0), read only from a
 // cell that is not empty.
 void NumbersIfAny(const char* cell, std::vector<int32_t>& out) {
-  if (!*cell) return;
-  std::vector<int> numbers;
-  EvStrSplitInt(cell, ";", numbers, false);
-  out.insert(out.end(), numbers.begin(), numbers.end());
+  if (*cell) AppendPieceInts(cell, ';', false, out);
 }
 
 bool Error(const char* text) {
@@ -70,13 +68,16 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     c->m_Type = Short(cell, "m_Type");
     c->m_Party = Int(cell, "m_Party");
     c->m_WeaponType = Int(cell, "m_WeaponType");
-    static thread_local std::vector<int> levels;
-    levels.clear();
-    EvStrSplitInt(cell("m_ItemLevel"), ";", levels, false);
-    if (levels.size() == 1) {
+    int levels[2] = {};
+    size_t levelCount = 0;
+    ForEachPieceOf(cell("m_ItemLevel"), ';', false, [&](const char* b, const char* e) {
+      if (levelCount < 2) levels[levelCount] = PieceAtoi(b, e);
+      ++levelCount;
+    });
+    if (levelCount == 1) {
       c->m_MinLevel = levels[0];
       c->m_MaxLevel = 99;
-    } else if (levels.size() == 2) {
+    } else if (levelCount == 2) {
       c->m_MinLevel = levels[0];
       c->m_MaxLevel = levels[1];
     } else {
@@ -93,19 +94,19 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     c->m_bSingle = Flag(cell, "m_bSingle");
     c->m_UseType = Int(cell, "m_UseType");
     List(cell, "m_EquipCondition", c->m_EquipCondition);
-    c->m_Icon = cell("Icon");
+    Text(cell, "Icon", c->m_Icon);
     c->m_ModelDiff = Int(cell, "ModelDiff");
     static const char* const kModels[ITEM_MODEL_COUNT] = {"Model",  "Model_Ultra1",  "Model_Ultra2",  "Model_Ultra3",
                                                           "Model2", "Model2_Ultra1", "Model2_Ultra2", "Model2_Ultra3"};
-    for (int i = 0; i < ITEM_MODEL_COUNT; ++i) c->m_Models[i] = cell(kModels[i]);
-    c->m_WeaponLink = cell("weaponLink");
-    c->m_WeaponLink2 = cell("weaponLink2");
-    c->m_Weapon1DrawInLink = cell("weapon1DrawInLink");
-    c->m_Weapon1DrawInLink2 = cell("weapon1DrawInLink2");
+    for (int i = 0; i < ITEM_MODEL_COUNT; ++i) Text(cell, kModels[i], c->m_Models[i]);
+    Text(cell, "weaponLink", c->m_WeaponLink);
+    Text(cell, "weaponLink2", c->m_WeaponLink2);
+    Text(cell, "weapon1DrawInLink", c->m_Weapon1DrawInLink);
+    Text(cell, "weapon1DrawInLink2", c->m_Weapon1DrawInLink2);
     c->m_bBothHand = Flag(cell, "m_bBothHand");
     c->m_iPathNum = Int(cell, "m_iPathNum");
-    c->m_strInitPath = cell("m_strInitPath");
-    c->m_Sound = cell("m_Sound");
+    Text(cell, "m_strInitPath", c->m_strInitPath);
+    Text(cell, "m_Sound", c->m_Sound);
     c->m_InitCount = Short(cell, "m_InitCount");
     c->m_MaxCount = Short(cell, "m_MaxCount");
     c->m_bConsume = Flag(cell, "m_bConsume");
@@ -120,13 +121,13 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     NumbersIfAny(cell("DefaultAttrib"), c->m_DefaultAttrib);
     c->m_DefaultAttribNum = static_cast<uint8_t>(Int(cell, "DefaultAttribNum"));
     c->m_AttribDelta = static_cast<int8_t>(Int(cell, "AttribDelta"));
-    c->m_InitValue = cell("InitValue");
-    c->m_OtherParam = cell("OtherParam");
-    c->m_OtherParam2 = cell("OtherParam2");
-    c->m_OtherParam3 = cell("OtherParam3");
+    Text(cell, "InitValue", c->m_InitValue);
+    Text(cell, "OtherParam", c->m_OtherParam);
+    Text(cell, "OtherParam2", c->m_OtherParam2);
+    Text(cell, "OtherParam3", c->m_OtherParam3);
     c->m_GemmyLevel = Int(cell, "GemmyLevel");
     NumbersIfAny(cell("GemmyType"), c->m_GemmyType);
-    EvStrSplit(cell("m_vstrPathLinks"), ";", c->m_vstrPathLinks, true);
+    AppendPieceTexts(cell("m_vstrPathLinks"), ';', true, c->m_vstrPathLinks);
     if (static_cast<int32_t>(c->m_vstrPathLinks.size()) != c->m_iPathNum) return false;
     List(cell, "m_pPickAction", c->m_pPickAction);
     List(cell, "m_pEquipAction", c->m_pEquipAction);
@@ -141,21 +142,19 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     if (!c->m_ReleaseParam.LoadFromLine(row, true)) return false;
     c->m_DefaultSkill = Int(cell, "DefaultSkill");
     c->m_bCache = Flag(cell, "bcache");
-    static thread_local std::vector<int> numbers;
-    numbers.clear();
-    EvStrSplitInt(cell("Skills"), ";", numbers, true);
-    c->m_Skills.assign(numbers.begin(), numbers.end());
-    numbers.clear();
-    EvStrSplitInt(cell("KeyItem"), ";", numbers, true);
-    c->m_KeyItem.assign(numbers.begin(), numbers.end());
+    c->m_Skills.clear();
+    AppendPieceInts(cell("Skills"), ';', true, c->m_Skills);
+    c->m_KeyItem.clear();
+    AppendPieceInts(cell("KeyItem"), ';', true, c->m_KeyItem);
     c->m_DropBag = Int(cell, "DropBag");
   } else {
-    c->m_Name = cell("Name");
-    c->m_Desc = cell("Desc");
-    c->m_EquipConditionErrors.clear();
-    c->m_EquipConditionErrors.push_back(cell("EquipConditionError1"));
-    c->m_EquipConditionErrors.push_back(cell("EquipConditionError2"));
-    c->m_EquipConditionErrors.push_back(cell("EquipConditionError3"));
+    Text(cell, "Name", c->m_Name);
+    Text(cell, "Desc", c->m_Desc);
+    std::vector<std::string>& errors = c->m_EquipConditionErrors;
+    errors.resize(3);
+    AssignCell(errors[0], cell("EquipConditionError1"));
+    AssignCell(errors[1], cell("EquipConditionError2"));
+    AssignCell(errors[2], cell("EquipConditionError3"));
     ConditionErrorList& targetErrors = c->m_ReleaseParam.TargetConditionErrors;
     targetErrors.clear();
     targetErrors.push_back(cell("TargetConditionError1"));

@@ -49,26 +49,26 @@ void Free(std::vector<SReleaseParam::Expr*>& list, bool release) {
 }
 
 void Texts(const char* cell, std::vector<std::string>& out) {
-  if (*cell) EvStrSplit(cell, ";", out, false);
+  if (*cell) AppendPieceTexts(cell, ';', false, out);
 }
 
 void ReadPresentation(CRowCells& cell, SSkillPresentParam& p) {
-  p.graph_PreStartPose = cell("graph_PreStartPose");
-  p.graph_PreStartEff = cell("graph_PreStartEff");
-  p.graph_PreStartEffLink = cell("graph_PreStartEffLink");
-  p.graph_PreStartWMPath = cell("graph_PreStartWMPath");
-  p.graph_PrePose = cell("graph_PrePose");
-  p.graph_PreEff = cell("graph_PreEff");
-  p.graph_PreEffLink = cell("graph_PreEffLink");
-  p.graph_PreMWPath = cell("graph_PreMWPath");
+  AssignCell(p.graph_PreStartPose, cell("graph_PreStartPose"));
+  AssignCell(p.graph_PreStartEff, cell("graph_PreStartEff"));
+  AssignCell(p.graph_PreStartEffLink, cell("graph_PreStartEffLink"));
+  AssignCell(p.graph_PreStartWMPath, cell("graph_PreStartWMPath"));
+  AssignCell(p.graph_PrePose, cell("graph_PrePose"));
+  AssignCell(p.graph_PreEff, cell("graph_PreEff"));
+  AssignCell(p.graph_PreEffLink, cell("graph_PreEffLink"));
+  AssignCell(p.graph_PreMWPath, cell("graph_PreMWPath"));
   Texts(cell("graph_PreMWEff"), p.graph_PreMWEff);
   Texts(cell("graph_PreMWEffLink"), p.graph_PreMWEffLink);
-  p.graph_StartPose = cell("graph_StartPose");
-  p.graph_StartEff = cell("graph_StartEff");
-  p.graph_StartEffLink = cell("graph_StartEffLink");
-  p.graph_StartPath = cell("graph_StartPath");
+  AssignCell(p.graph_StartPose, cell("graph_StartPose"));
+  AssignCell(p.graph_StartEff, cell("graph_StartEff"));
+  AssignCell(p.graph_StartEffLink, cell("graph_StartEffLink"));
+  AssignCell(p.graph_StartPath, cell("graph_StartPath"));
   p.graph_bLoadingStartScale = Flag(cell, "graph_bLoadingStartScale");
-  p.graph_FlyEff = cell("graph_FlyEff");
+  AssignCell(p.graph_FlyEff, cell("graph_FlyEff"));
   p.graph_MissileType = static_cast<uint8_t>(Int(cell, "graph_MissileType"));
   // Read on every row, so that the titles keep one order.
   const char* missile = cell("graph_MissileParam");
@@ -82,27 +82,27 @@ void ReadPresentation(CRowCells& cell, SSkillPresentParam& p) {
     }
     m[0] /= 1000.0f;
   }
-  p.graph_SceneEff = cell("graph_SceneEff");
-  p.graph_FlyMWPath = cell("graph_FlyMWPath");
+  AssignCell(p.graph_SceneEff, cell("graph_SceneEff"));
+  AssignCell(p.graph_FlyMWPath, cell("graph_FlyMWPath"));
   Texts(cell("graph_FlyMWEff"), p.graph_FlyMWEff);
   Texts(cell("graph_FlyMWEffLink"), p.graph_FlyMWEffLink);
   p.graph_bFlyMWScale = Flag(cell, "graph_bFlyMWScale");
-  p.graph_LoadingPose = cell("graph_LoadingPose");
-  p.graph_LoadingEff = cell("graph_LoadingEff");
-  p.graph_LoadingEffLink = cell("graph_LoadingEffLink");
+  AssignCell(p.graph_LoadingPose, cell("graph_LoadingPose"));
+  AssignCell(p.graph_LoadingEff, cell("graph_LoadingEff"));
+  AssignCell(p.graph_LoadingEffLink, cell("graph_LoadingEffLink"));
   p.graph_LoadingEffTick = Int(cell, "graph_LoadingEffTick");
-  p.graph_LoadingPath = cell("graph_LoadingPath");
+  AssignCell(p.graph_LoadingPath, cell("graph_LoadingPath"));
   p.graph_bLoadingScale = Flag(cell, "graph_bLoadingScale");
-  p.graph_EndPose = cell("graph_EndPose");
-  p.graph_EndEff = cell("graph_EndEff");
-  p.graph_EndEffLink = cell("graph_EndEffLink");
-  p.graph_LoadingEndPath = cell("graph_LoadingEndPath");
+  AssignCell(p.graph_EndPose, cell("graph_EndPose"));
+  AssignCell(p.graph_EndEff, cell("graph_EndEff"));
+  AssignCell(p.graph_EndEffLink, cell("graph_EndEffLink"));
+  AssignCell(p.graph_LoadingEndPath, cell("graph_LoadingEndPath"));
   p.graph_bLoadingEndScale = Flag(cell, "graph_bLoadingEndScale");
   p.graph_Param2 = Int(cell, "graph_Param2");
   // 4 and 5 name move modes that no longer exist.
   if (p.graph_Param2 == 4 || p.graph_Param2 == 5) p.graph_Param2 = 0;
-  p.graph_HitEff = cell("graph_HitEff");
-  p.graph_HitEffLink = cell("graph_HitEffLink");
+  AssignCell(p.graph_HitEff, cell("graph_HitEff"));
+  AssignCell(p.graph_HitEffLink, cell("graph_HitEffLink"));
   p.bcache = Flag(cell, "bcache");
   p.bPrePoseDrawInWeapon = Flag(cell, "bPrePoseDrawInWeapon");
   p.bLaunchHideWeapon = Flag(cell, "bLaunchHideWeapon");

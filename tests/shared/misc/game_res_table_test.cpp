@@ -430,6 +430,43 @@ TEST(TextPieces, PiecesAreThoseOfTheSplitter) {
   EXPECT_EQ(calls, 0);
 }
 
+// The one-delimiter readers give what the splitters give, appended after
+// what the list held, for plain, empty, malformed and long pieces.
+TEST(TextPieces, OneDelimiterReadersAreTheSplitters) {
+  const std::string longPiece(100, '7');
+  const std::string texts[] = {"",      "1",      "1;2",     "1;",      ";1",       ";;",         "1;;2",
+                               "a;b;c;", ";",     "  ;x",    "1;2;",    "x;;",      "12;-3;+4",   " 5 ; 6",
+                               "12abc;0x10;99999999999;2147483648;-2147483649", "007;1234567890;123456789",
+                               "4;  ;" + longPiece, longPiece + ";" + longPiece};
+  for (bool skip : {false, true})
+    for (const std::string& t : texts) {
+      const char* text = t.c_str();
+      SCOPED_TRACE(t + (skip ? " skip" : ""));
+      std::vector<std::string> wantTexts = {"kept"};
+      EvStrSplit(text, ";", wantTexts, skip);
+      std::vector<std::string> gotTexts = {"kept"};
+      AppendPieceTexts(text, ';', skip, gotTexts);
+      EXPECT_EQ(gotTexts, wantTexts);
+      std::vector<std::string> pieces;
+      ForEachPieceOf(text, ';', skip,
+                     [&pieces](const char* b, const char* e) { pieces.emplace_back(b, static_cast<size_t>(e - b)); });
+      EXPECT_EQ(pieces, std::vector<std::string>(wantTexts.begin() + 1, wantTexts.end()));
+      std::vector<int> wantInts = {-1};
+      EvStrSplitInt(text, ";", wantInts, skip);
+      std::vector<int32_t> gotInts = {-1};
+      AppendPieceInts(text, ';', skip, gotInts);
+      EXPECT_EQ(gotInts, std::vector<int32_t>(wantInts.begin(), wantInts.end()));
+    }
+  int calls = 0;
+  ForEachPieceOf(nullptr, ';', false, [&calls](const char*, const char*) { ++calls; });
+  EXPECT_EQ(calls, 0);
+  std::string text = "old";
+  AssignCell(text, "");
+  EXPECT_EQ(text, "");
+  AssignCell(text, "a longer text than fits in place");
+  EXPECT_EQ(text, "a longer text than fits in place");
+}
+
 TEST(TextPieces, CellNumbersAreAtoisAndPiecesEndWhereTheyEnd) {
   const char* const texts[] = {"",          "0",           "7",           "123456789",  "1234567890",
                                "2147483647", "2147483648",  "99999999999", "-5",         "+5",
