@@ -22,6 +22,7 @@
 #include "base/data/ev_expression.h"
 #include "shared/misc/game_res_table.h"
 #include "shared/misc/game_system.h"
+#include "shared/misc/pointer_set.h"
 
 class CGameCreature;
 class EvLuaBase;
@@ -113,7 +114,7 @@ class CGameResTableEctype : public CGameResTable<SEctypeInfo> {
 
  private:
   std::vector<SEctypeInfo*> m_list;
-  std::unordered_set<const SEctypeInfo*> m_listed;  // a repeated ID reads into a listed one
+  CPointerSet m_listed;  // a repeated ID reads into a listed one
   // The requirement expressions, owned here by their text: rows naming the
   // same requirement share its compiled form.
   std::unordered_map<std::string, ev_base::ev_expr::EvExprInst*> m_compiled;

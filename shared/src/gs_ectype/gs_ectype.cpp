@@ -39,7 +39,7 @@ CGsEctype* s_pGsEctype = nullptr;
 CGameResTableEctype* s_pTable = nullptr;
 // Definitions alive now: a script object is only trusted while its
 // definition is one of them.
-std::unordered_set<const SEctypeInfo*> s_live;
+CPointerSet s_live;
 
 CGsEctype* FindGsEctype() {
   if (s_pGsEctype) return s_pGsEctype;
@@ -59,6 +59,10 @@ int32_t ParseIntWhile(const char* p, More more) {
   uint64_t value = 0;
   bool saturated = false;
   const uint64_t limit = negative ? uint64_t(1) << 63 : (uint64_t(1) << 63) - 1;
+  // Eighteen digits stay below either limit: only longer numbers need the
+  // check for each digit.
+  for (int digits = 0; digits < 18 && more(p) && *p >= '0' && *p <= '9'; ++p, ++digits)
+    value = value * 10 + static_cast<uint64_t>(*p - '0');
   for (; more(p) && *p >= '0' && *p <= '9'; ++p) {
     const uint64_t digit = static_cast<uint64_t>(*p - '0');
     if (saturated || value > (limit - digit) / 10) {
@@ -71,7 +75,16 @@ int32_t ParseIntWhile(const char* p, More more) {
   const uint64_t bits = negative ? ~value + 1 : value;
   return static_cast<int32_t>(static_cast<uint32_t>(bits));
 }
-int32_t ParseInt(const char* p) {
+inline __attribute__((always_inline)) int32_t ParseInt(const char* p) {
+  // Most cells are one to nine digits and nothing else.
+  uint32_t value = 0;
+  int n = 0;
+  for (; n < 10; ++n) {
+    const unsigned digit = static_cast<unsigned>(p[n]) - '0';
+    if (digit > 9) break;
+    value = value * 10 + digit;
+  }
+  if (n >= 1 && n <= 9) return static_cast<int32_t>(value);
   // The NUL stops every step by itself.
   return ParseIntWhile(p, [](const char*) { return true; });
 }
@@ -167,13 +180,17 @@ class CRowCells {
     m_bValid = table && table == s_columns.table && s_columns.titleRowValid && line >= 0 &&
                line < table->GetLineCount();
   }
-  const char* Text(EColumn c) const {
+  __attribute__((always_inline)) const char* Text(EColumn c) const {
     const int column = m_columns->columns[c];
     if (!m_bValid || column < 0) return "";
-    const char* cell = m_row.GetTable()->GetCell(m_row.GetLine(), column);
-    return cell ? cell : "";
+    // The line is within the table and the column within its widest line
+    // (both checked): the cell is read from the grid in place.
+    const ev_base::EvTable* table = m_row.GetTable();
+    const uint32_t at = table->m_pCells[static_cast<size_t>(m_row.GetLine()) * static_cast<size_t>(table->GetMaxRow()) +
+                                        static_cast<size_t>(column)];
+    return at ? table->m_pContent + (at - 1) : "";
   }
-  int32_t Int(EColumn c) const { return ParseInt(Text(c)); }
+  __attribute__((always_inline)) int32_t Int(EColumn c) const { return ParseInt(Text(c)); }
 
  private:
   struct SColumns {
@@ -207,13 +224,22 @@ class CRowCells {
 // helper cuts them (a text ending in a delimiter has no empty last piece).
 template <class F>
 void ForEachPiece(const char* text, const char* delimiters, bool skipEmpty, F&& f) {
-  const size_t length = strlen(text);
-  size_t offset = 0;
-  do {
-    const size_t c = strcspn(text + offset, delimiters);
-    if (!(skipEmpty && c == 0)) f(text + offset, c);
-    offset += c + 1;
-  } while (offset < length);
+  // strcspn's stop, by a plain scan: the delimiter sets are a character or two.
+  const auto stop = [delimiters](char ch) {
+    if (!ch) return true;
+    for (const char* d = delimiters; *d; ++d)
+      if (*d == ch) return true;
+    return false;
+  };
+  const char* p = text;
+  for (;;) {
+    const char* start = p;
+    while (!stop(*p)) ++p;
+    const size_t c = static_cast<size_t>(p - start);
+    if (!(skipEmpty && c == 0)) f(start, c);
+    // No empty piece after a last delimiter.
+    if (!*p || !*++p) return;
+  }
 }
 
 int32_t Clamp32(int64_t value) {
@@ -223,6 +249,21 @@ int32_t Clamp32(int64_t value) {
 // One "%d" of a scanf format: optional blanks, a sign and digits. The value
 // saturates instead of overflowing; false when no digit follows.
 bool ScanInt(const char*& p, int32_t* out) {
+  // Plain numbers of up to nine digits cannot pass the 32-bit limits.
+  {
+    int32_t value = 0;
+    int n = 0;
+    for (; n < 10; ++n) {
+      const unsigned digit = static_cast<unsigned>(p[n]) - '0';
+      if (digit > 9) break;
+      value = value * 10 + static_cast<int32_t>(digit);
+    }
+    if (n >= 1 && n <= 9) {
+      p += n;
+      *out = value;
+      return true;
+    }
+  }
   while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') ++p;
   const char* q = p;
   bool negative = false;
@@ -517,7 +558,7 @@ bool CGameResTableEctype::ReadRow(const EvTableRow& row, SEctypeInfo* info, bool
   info->m_scriptFile = cells.Text(COL_SCRIPT_FILE);
   if (!info->m_scriptFile.empty() && !LoadScript(info)) return false;
 
-  if (m_listed.insert(info).second) m_list.push_back(info);
+  if (m_listed.insert(info)) m_list.push_back(info);
   return true;
 }
 
