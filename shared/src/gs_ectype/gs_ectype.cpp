@@ -29,6 +29,7 @@
 #include "shared/misc/game_script_reg_mgr.h"
 #include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
+#include "shared/misc/text_pieces.h"
 #include "shared/misc/typed_formatter.h"
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(CGsEctype, CGameSystemImp, 0, nullptr)
@@ -89,6 +90,17 @@ inline __attribute__((always_inline)) int32_t ParseInt(const char* p) {
   return ParseIntWhile(p, [](const char*) { return true; });
 }
 int32_t ParseInt(const char* p, const char* end) {
+  // A piece of one to nine digits and nothing else is its own value.
+  if (end - p >= 1 && end - p <= 9) {
+    uint32_t value = 0;
+    const char* q = p;
+    for (; q < end; ++q) {
+      const unsigned digit = static_cast<unsigned>(*q) - '0';
+      if (digit > 9) break;
+      value = value * 10 + digit;
+    }
+    if (q == end) return static_cast<int32_t>(value);
+  }
   return ParseIntWhile(p, [end](const char* at) { return at < end; });
 }
 
@@ -225,10 +237,14 @@ class CRowCells {
 template <class F>
 void ForEachPiece(const char* text, const char* delimiters, bool skipEmpty, F&& f) {
   // strcspn's stop, by a plain scan: the delimiter sets are a character or two.
-  const auto stop = [delimiters](char ch) {
-    if (!ch) return true;
-    for (const char* d = delimiters; *d; ++d)
-      if (*d == ch) return true;
+  const char first = delimiters[0];
+  const char second = first ? delimiters[1] : '\0';
+  const bool more = second && delimiters[2];
+  const auto stop = [=](char ch) {
+    if (!ch || ch == first || (second && ch == second)) return true;
+    if (more)
+      for (const char* d = delimiters + 2; *d; ++d)
+        if (*d == ch) return true;
     return false;
   };
   const char* p = text;
@@ -287,6 +303,21 @@ int ScanInts(const char* text, const char* separators, int32_t* out, int count) 
       if (*p != separators[i - 1]) break;
       ++p;
     }
+    // One to eight digits straight away; anything else as scanf reads it.
+    unsigned digit = static_cast<unsigned>(*p) - '0';
+    if (digit <= 9) {
+      int32_t value = static_cast<int32_t>(digit);
+      const char* q = p + 1;
+      while (q - p < 8 && (digit = static_cast<unsigned>(*q) - '0') <= 9) {
+        value = value * 10 + static_cast<int32_t>(digit);
+        ++q;
+      }
+      if (static_cast<unsigned>(*q) - '0' > 9) {
+        p = q;
+        out[read++] = value;
+        continue;
+      }
+    }
     int32_t value = 0;
     if (!ScanInt(p, &value)) break;
     out[read++] = value;
@@ -301,7 +332,7 @@ bool ReadPointPair(const char* text, SEctypePoint (&points)[2]) {
   if (read < 3) return false;
   if (read < 6) v[3] = v[0], v[4] = v[1], v[5] = v[2];
   // Grid cells to world units; a huge cell saturates rather than wrapping.
-  for (int i = 0; i < 6; ++i) v[i] = Clamp32(static_cast<int64_t>(static_cast<double>(v[i]) * 20.0));
+  for (int i = 0; i < 6; ++i) v[i] = Clamp32(static_cast<int64_t>(v[i]) * 20);
   points[0] = {v[0], v[1], v[2]};
   points[1] = {v[3], v[4], v[5]};
   return true;
@@ -483,7 +514,7 @@ bool CGameResTableEctype::ReadRow(const EvTableRow& row, SEctypeInfo* info, bool
   info->m_sceneId = cells.Int(COL_SCENE_RES_ID);
   info->m_type = cells.Int(COL_TYPE);
   info->m_bOpen = cells.Int(COL_B_OPEN);
-  info->m_name = cells.Text(COL_NAME);
+  AssignCell(info->m_name, cells.Text(COL_NAME));
   info->m_reqFaction = cells.Int(COL_REQ_FACTION);
   info->m_reqLev = cells.Int(COL_REQ_LEV);
   info->m_levBound = cells.Int(COL_LEV_BOUND);
@@ -512,7 +543,7 @@ bool CGameResTableEctype::ReadRow(const EvTableRow& row, SEctypeInfo* info, bool
   }
   ScanInts(cells.Text(COL_REQ_ITEM), ",,,,", info->m_reqItems, ECTYPE_REQ_ITEMS);
 
-  info->m_exitScene = cells.Text(COL_EXIT_SCENE);
+  AssignCell(info->m_exitScene, cells.Text(COL_EXIT_SCENE));
   info->m_limit = Clamp32(static_cast<int64_t>(cells.Int(COL_LIMIT)) * 60);
   info->m_runMinTime = Clamp32(static_cast<int64_t>(cells.Int(COL_RUN_MIN_TIME)) * 60);
   info->m_minChr = cells.Int(COL_MIN_CHR);
@@ -522,7 +553,8 @@ bool CGameResTableEctype::ReadRow(const EvTableRow& row, SEctypeInfo* info, bool
   info->m_eventBits = 0;
   ForEachPiece(cells.Text(COL_EVENT), ";", true, [info](const char* piece, size_t length) {
     const auto is = [piece, length](const char* name) {
-      return strlen(name) == length && memcmp(piece, name, length) == 0;
+      // The name's own length, known where the literal is: an inline compare.
+      return strlen(name) == length && memcmp(piece, name, strlen(name)) == 0;
     };
     if (is("OnEnterBattle")) info->m_eventBits |= ECTYPE_EV_ENTER_BATTLE;
     else if (is("OnLeaveBattle")) info->m_eventBits |= ECTYPE_EV_LEAVE_BATTLE;
@@ -549,13 +581,12 @@ bool CGameResTableEctype::ReadRow(const EvTableRow& row, SEctypeInfo* info, bool
     }
   }
   static_assert(COL_REQ_OTHER6 - COL_REQ_OTHER1 + 1 == ECTYPE_REQ_TEXTS, "one column per text");
-  info->m_reqOtherTexts.clear();
-  info->m_reqOtherTexts.reserve(ECTYPE_REQ_TEXTS);
+  info->m_reqOtherTexts.resize(ECTYPE_REQ_TEXTS);
   for (int c = COL_REQ_OTHER1; c <= COL_REQ_OTHER6; ++c)
-    info->m_reqOtherTexts.push_back(cells.Text(static_cast<EColumn>(c)));
+    AssignCell(info->m_reqOtherTexts[static_cast<size_t>(c - COL_REQ_OTHER1)], cells.Text(static_cast<EColumn>(c)));
 
   info->m_queueSty = cells.Int(COL_QUEUE_STY);
-  info->m_scriptFile = cells.Text(COL_SCRIPT_FILE);
+  AssignCell(info->m_scriptFile, cells.Text(COL_SCRIPT_FILE));
   if (!info->m_scriptFile.empty() && !LoadScript(info)) return false;
 
   if (m_listed.insert(info)) m_list.push_back(info);
