@@ -139,6 +139,16 @@ TEST_F(EctypeTest, RowsReadTheirPointsTimesListsAndEvents) {
       // A cell far past any map saturates instead of wrapping around.
       {"huge cells saturate", "99999999999,-99999999999,0", "1,1,0", ",,,,,,,,,", true,
        {2147483647, -2147483647 - 1, 0}, {2147483647, -2147483647 - 1, 0}, 0, 0, {}},
+      // Runs of eight, nine and ten digits, blanks, signs and a stray letter
+      // read as scanf reads them: a blank before a separator ends the list.
+      {"long digit runs", "12345678,123456789,1234567890", "1,1,0", ",,,,,,,,,", true,
+       {246913560, 2147483647, 2147483647}, {246913560, 2147483647, 2147483647}, 0, 0, {}},
+      {"blanks and signs", " 1, -2,+3;00004,5 ,6", "1,1,0", ",,,,,,,,,", true, {20, -40, 60}, {20, -40, 60}, 0, 0,
+       {}},
+      {"a letter ends the list", "1,2,3x;4,5,6", "1,1,0", ",,,,,,,,,", true, {20, 40, 60}, {20, 40, 60}, 0, 0, {}},
+      {"a separator out of place", "1;2,3", "1,1,0", ",,,,,,,,,", false, {}, {}, 0, 0, {}},
+      {"items past eight digits", "1,1,0", "1,1,0", ",,,\"123456789,7 ,-8\",,,,,,", true, {20, 20, 0}, {20, 20, 0}, 0,
+       0, {123456789, 7, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     const std::string row = std::string("1,7,seven,1,1,,2,\"") + c.born + "\",\"" + c.exit + "\"," + c.rest + "\n";
