@@ -2,7 +2,8 @@
 // one of its benchmarks against its baseline, with the aim beside it. A
 // ratio is the median CPU time of the benchmark's repetitions over the median
 // of the baseline's, so one slow repetition on a shared machine does not move
-// it. Three repetitions run unless the command line asks for another number;
+// it. Three repetitions (or the program's own number) run unless the command
+// line asks for another number;
 // with --benchmark_report_aggregates_only the medians Google Benchmark
 // reports are used instead of the single runs. A program may ask for its
 // repetitions to run interleaved, and may print lines of its own from the
@@ -74,6 +75,10 @@ struct RunOptions {
   // change in the machine's load falls on a benchmark and its baseline
   // alike; a flag given on the command line still wins.
   bool interleave = false;
+  // The repetitions run when the command line names none (three when 0).
+  // A program that wants more sets them here rather than on each benchmark,
+  // so the command line can still ask for another number.
+  int repetitions = 0;
   // Called after the ratios, to print the program's own lines from the
   // reporter's medians.
   std::function<void(const RatioReporter&)> notes;

@@ -316,12 +316,12 @@ void BM_ContainerDatabase(benchmark::State& state) { Container(state, true); }
 void BM_PlainNetwork(benchmark::State& state) { Plain(state, false); }
 void BM_PlainDatabase(benchmark::State& state) { Plain(state, true); }
 
-BENCHMARK(BM_ContainerNetwork)->Unit(benchmark::kMicrosecond)->Repetitions(9);
-BENCHMARK(BM_PlainNetwork)->Unit(benchmark::kMicrosecond)->Repetitions(9);
-BENCHMARK(BM_ContainerDatabase)->Unit(benchmark::kMicrosecond)->Repetitions(9);
-BENCHMARK(BM_PlainDatabase)->Unit(benchmark::kMicrosecond)->Repetitions(9);
-BENCHMARK(BM_ContainerSaveLoad)->Unit(benchmark::kMicrosecond)->Repetitions(9);
-BENCHMARK(BM_PlainSaveLoad)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_ContainerNetwork)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainNetwork)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ContainerDatabase)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainDatabase)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ContainerSaveLoad)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainSaveLoad)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -329,6 +329,7 @@ int main(int argc, char** argv) {
   // Interleaved, so the load of a shared machine falls on both sides alike.
   ev_bench::RunOptions options;
   options.interleave = true;
+  options.repetitions = 9;
   return game_bench::Main(argc, argv,
                           {{"full container, network form written and read / plain loop", "BM_ContainerNetwork",
                             "BM_PlainNetwork", 2.0},

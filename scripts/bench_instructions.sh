@@ -17,6 +17,24 @@ command -v valgrind >/dev/null || { echo "$0: valgrind is not installed" >&2; ex
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# A benchmark's name as the program lists it: a benchmark that fixes its own
+# repetitions is listed with "/repeats:N", and the command line's number of
+# repetitions no longer reaches it, so the two runs below could not differ.
+for name in "$2" "$3"; do
+  listed=$("$program" --benchmark_list_tests=true --benchmark_filter="^$name(/repeats:[0-9]+)?\$" 2>/dev/null |
+    grep -E "^$name(/repeats:[0-9]+)?\$" || true)
+  if [ -z "$listed" ]; then
+    echo "$0: $program has no benchmark $name" >&2
+    exit 1
+  fi
+  case "$listed" in
+    */repeats:*)
+      echo "$0: $name fixes its repetitions ($listed): set them in the program (RunOptions::repetitions) instead" >&2
+      exit 1
+      ;;
+  esac
+done
+
 # Collected instructions of a benchmark function over the given repetitions.
 collect() {
   valgrind --tool=callgrind --toggle-collect="*$1(benchmark::State*" --callgrind-out-file="$work/$1.$2.out" \

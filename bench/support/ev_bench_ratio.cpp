@@ -120,8 +120,10 @@ int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios, const
   bool repetitionsGiven = false;
   for (int i = 1; i < argc; ++i)
     if (strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitionsGiven = true;
-  static char kThree[] = "--benchmark_repetitions=3";
-  if (!repetitionsGiven) args.insert(args.begin() + 1, kThree);
+  static char kRepetitions[48];
+  snprintf(kRepetitions, sizeof kRepetitions, "--benchmark_repetitions=%d",
+           options.repetitions > 0 ? options.repetitions : 3);
+  if (!repetitionsGiven) args.insert(args.begin() + 1, kRepetitions);
   static char kInterleave[] = "--benchmark_enable_random_interleaving=true";
   if (options.interleave) args.insert(args.begin() + 1, kInterleave);
   int count = static_cast<int>(args.size());
