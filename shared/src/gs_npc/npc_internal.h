@@ -75,10 +75,10 @@ inline int32_t Int(const EvTableRow& row, const char* title) { return ParseInt(C
 inline float Float(const EvTableRow& row, const char* title) { return ParseFloat(Cell(row, title)); }
 inline bool Flag(const EvTableRow& row, const char* title) { return Int(row, title) != 0; }
 // The same through a reader's own columns.
-inline const char* Cell(CRowCells& cells, const char* title) { return cells(title); }
-inline int32_t Int(CRowCells& cells, const char* title) { return ParseInt(cells(title)); }
-inline float Float(CRowCells& cells, const char* title) { return ParseFloat(cells(title)); }
-inline bool Flag(CRowCells& cells, const char* title) { return Int(cells, title) != 0; }
+__attribute__((always_inline)) inline const char* Cell(CRowCells& cells, const char* title) { return cells(title); }
+__attribute__((always_inline)) inline int32_t Int(CRowCells& cells, const char* title) { return ParseInt(cells(title)); }
+__attribute__((always_inline)) inline float Float(CRowCells& cells, const char* title) { return ParseFloat(cells(title)); }
+__attribute__((always_inline)) inline bool Flag(CRowCells& cells, const char* title) { return Int(cells, title) != 0; }
 
 // The cell cut at any of the delimiters; empty parts kept or dropped.
 std::vector<std::string> Split(const char* text, const char* delimiters, bool skipEmpty);

@@ -263,7 +263,7 @@ bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
   }
   npc->ModelID = SplitList(Cell(cell, "ModelID"), "; ");
   if (!npc->ModelID.empty()) npc->DefaultModel = static_cast<uint16_t>(npc->ModelID[0]);
-  npc->Name = Cell(cell, "Name");
+  AssignCell(npc->Name, Cell(cell, "Name"));
   npc->TameType = Int(cell, "TameType");
   npc->ResourceType = Int(cell, "ResourceType");
   npc->title = static_cast<uint8_t>(Int(cell, "title"));
@@ -271,7 +271,7 @@ bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
   npc->EliteRate1 = Float(cell, "EliteRate1");
   npc->EliteRate2 = Float(cell, "EliteRate2");
   npc->AttackFlag = Int(cell, "AttackFlag");
-  npc->Comment = Cell(cell, "Comment");
+  AssignCell(npc->Comment, Cell(cell, "Comment"));
   npc->BodyDuration = Int(cell, "BodyDuration");
   npc->Lev = Int(cell, "Lev");
   npc->HP = Int(cell, "HP");
@@ -376,10 +376,10 @@ bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
   });
   npc->Select = Int(cell, "Select");
   npc->LeaveViewUncache = Flag(cell, "LeaveViewUncache");
-  npc->AIType = Cell(cell, "AIType");
-  npc->AIScript = Cell(cell, "AIScript");
+  AssignCell(npc->AIType, Cell(cell, "AIType"));
+  AssignCell(npc->AIScript, Cell(cell, "AIScript"));
   npc->Circle = Int(cell, "Circle");
-  npc->Date = Cell(cell, "Date");
+  AssignCell(npc->Date, Cell(cell, "Date"));
   npc->Faction = Int(cell, "Faction");
   npc->IsPatrol = Flag(cell, "IsPatrol");
   npc->IsActive = Flag(cell, "IsActive");
