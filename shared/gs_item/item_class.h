@@ -14,6 +14,7 @@
 
 #include "shared/gs_skill/release_param.h"
 #include "shared/misc/game_res_table.h"
+#include "shared/misc/inline_list.h"
 
 namespace ev_base {
 namespace ev_expr {
@@ -94,7 +95,9 @@ class CItemClass {
   bool m_bNoDBID;
   int32_t m_DecomposeId;
   int32_t m_WorstColor;
-  std::vector<int32_t> m_DefaultAttrib;
+  // Short lists, held in the record: a table load would take a block for
+  // each of them.
+  CInlineList<int32_t, 4> m_DefaultAttrib;
   uint8_t m_DefaultAttribNum;
   int8_t m_AttribDelta;
   std::string m_InitValue;
@@ -117,13 +120,13 @@ class CItemClass {
   SReleaseParam m_ReleaseParam;
   int32_t m_DefaultSkill;
   bool m_bCache;
-  std::vector<int32_t> m_Skills;
-  std::vector<int32_t> m_KeyItem;
+  CInlineList<int32_t, 4> m_Skills;
+  CInlineList<int32_t, 4> m_KeyItem;
   int32_t m_DropBag;
   // From the overlay of texts.
   std::string m_Name;
   std::string m_Desc;
-  std::vector<std::string> m_EquipConditionErrors;
+  CInlineList<std::string, 3> m_EquipConditionErrors;
   // The suit that lists the template, set by the suit table; not owned.
   const SItemSuit* m_pSuit;
 };

@@ -45,7 +45,8 @@ void List(const EvTableRow& row, const char* title, std::vector<ItemExpr*>& list
 
 // A list of numbers with empty parts kept (each 0), read only from a
 // cell that is not empty.
-void NumbersIfAny(const char* cell, std::vector<int32_t>& out) {
+template <class List>
+void NumbersIfAny(const char* cell, List& out) {
   if (*cell) AppendPieceInts(cell, ';', false, out);
 }
 
@@ -150,7 +151,7 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
   } else {
     Text(cell, "Name", c->m_Name);
     Text(cell, "Desc", c->m_Desc);
-    std::vector<std::string>& errors = c->m_EquipConditionErrors;
+    auto& errors = c->m_EquipConditionErrors;
     errors.resize(3);
     AssignCell(errors[0], cell("EquipConditionError1"));
     AssignCell(errors[1], cell("EquipConditionError2"));

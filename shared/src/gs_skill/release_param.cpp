@@ -52,52 +52,82 @@ void Texts(const char* cell, std::vector<std::string>& out) {
   if (*cell) AppendPieceTexts(cell, ';', false, out);
 }
 
-void ReadPresentation(CRowCells& cell, SSkillPresentParam& p) {
-  AssignCell(p.graph_PreStartPose, cell("graph_PreStartPose"));
-  AssignCell(p.graph_PreStartEff, cell("graph_PreStartEff"));
-  AssignCell(p.graph_PreStartEffLink, cell("graph_PreStartEffLink"));
-  AssignCell(p.graph_PreStartWMPath, cell("graph_PreStartWMPath"));
-  AssignCell(p.graph_PrePose, cell("graph_PrePose"));
-  AssignCell(p.graph_PreEff, cell("graph_PreEff"));
-  AssignCell(p.graph_PreEffLink, cell("graph_PreEffLink"));
-  AssignCell(p.graph_PreMWPath, cell("graph_PreMWPath"));
-  Texts(cell("graph_PreMWEff"), p.graph_PreMWEff);
-  Texts(cell("graph_PreMWEffLink"), p.graph_PreMWEffLink);
-  AssignCell(p.graph_StartPose, cell("graph_StartPose"));
-  AssignCell(p.graph_StartEff, cell("graph_StartEff"));
-  AssignCell(p.graph_StartEffLink, cell("graph_StartEffLink"));
-  AssignCell(p.graph_StartPath, cell("graph_StartPath"));
-  p.graph_bLoadingStartScale = Flag(cell, "graph_bLoadingStartScale");
-  AssignCell(p.graph_FlyEff, cell("graph_FlyEff"));
-  p.graph_MissileType = static_cast<uint8_t>(Int(cell, "graph_MissileType"));
-  // Read on every row, so that the titles keep one order.
-  const char* missile = cell("graph_MissileParam");
-  if (p.graph_MissileType != 0) {
-    float* m = p.graph_MissileParam;
-    if (sscanf(missile, "%f;%f;%f;%f;%f;%f", &m[0], &m[1], &m[2], &m[3], &m[4],
-               &m[5]) < SSkillPresentParam::MISSILE_PARAMS) {
-      if (g_pEvBase)
-        if (ev_base::EvLog* log = g_pEvBase->GetRootLog())
-          log->Error("SReleaseParam::LoadFromLine: parse 子弹参数 error.\n");
-    }
-    m[0] /= 1000.0f;
+// The presentation's groups of columns, each in the order the reader asks
+// for its titles. A table that has none of a group's columns would read ""
+// into every one of them, which leaves a new record as it is made.
+const char* const kPreStartColumns[] = {"graph_PreStartPose", "graph_PreStartEff", "graph_PreStartEffLink",
+                                        "graph_PreStartWMPath"};
+const char* const kPreColumns[] = {"graph_PrePose",   "graph_PreEff",   "graph_PreEffLink",
+                                   "graph_PreMWPath", "graph_PreMWEff", "graph_PreMWEffLink"};
+const char* const kStartColumns[] = {"graph_StartPose", "graph_StartEff", "graph_StartEffLink", "graph_StartPath",
+                                     "graph_bLoadingStartScale"};
+const char* const kFlyColumns[] = {"graph_FlyEff",    "graph_MissileType", "graph_MissileParam", "graph_SceneEff",
+                                   "graph_FlyMWPath", "graph_FlyMWEff",    "graph_FlyMWEffLink", "graph_bFlyMWScale"};
+const char* const kLoadingPoseColumns[] = {"graph_LoadingPose",    "graph_LoadingEff",  "graph_LoadingEffLink",
+                                           "graph_LoadingEffTick", "graph_LoadingPath", "graph_bLoadingScale"};
+const char* const kEndColumns[] = {"graph_EndPose", "graph_EndEff", "graph_EndEffLink", "graph_LoadingEndPath",
+                                   "graph_bLoadingEndScale"};
+
+// Reads into a record just made (every text empty, every number 0).
+void ReadPresentation(const EvTableRow& row, CRowCells& cell, SSkillPresentParam& p) {
+  static thread_local SColumnGroup s_preStart, s_pre, s_start, s_fly, s_loadingPose, s_end;
+  if (s_preStart.AnyIn(row, kPreStartColumns)) {
+    AssignCell(p.graph_PreStartPose, cell("graph_PreStartPose"));
+    AssignCell(p.graph_PreStartEff, cell("graph_PreStartEff"));
+    AssignCell(p.graph_PreStartEffLink, cell("graph_PreStartEffLink"));
+    AssignCell(p.graph_PreStartWMPath, cell("graph_PreStartWMPath"));
   }
-  AssignCell(p.graph_SceneEff, cell("graph_SceneEff"));
-  AssignCell(p.graph_FlyMWPath, cell("graph_FlyMWPath"));
-  Texts(cell("graph_FlyMWEff"), p.graph_FlyMWEff);
-  Texts(cell("graph_FlyMWEffLink"), p.graph_FlyMWEffLink);
-  p.graph_bFlyMWScale = Flag(cell, "graph_bFlyMWScale");
-  AssignCell(p.graph_LoadingPose, cell("graph_LoadingPose"));
-  AssignCell(p.graph_LoadingEff, cell("graph_LoadingEff"));
-  AssignCell(p.graph_LoadingEffLink, cell("graph_LoadingEffLink"));
-  p.graph_LoadingEffTick = Int(cell, "graph_LoadingEffTick");
-  AssignCell(p.graph_LoadingPath, cell("graph_LoadingPath"));
-  p.graph_bLoadingScale = Flag(cell, "graph_bLoadingScale");
-  AssignCell(p.graph_EndPose, cell("graph_EndPose"));
-  AssignCell(p.graph_EndEff, cell("graph_EndEff"));
-  AssignCell(p.graph_EndEffLink, cell("graph_EndEffLink"));
-  AssignCell(p.graph_LoadingEndPath, cell("graph_LoadingEndPath"));
-  p.graph_bLoadingEndScale = Flag(cell, "graph_bLoadingEndScale");
+  if (s_pre.AnyIn(row, kPreColumns)) {
+    AssignCell(p.graph_PrePose, cell("graph_PrePose"));
+    AssignCell(p.graph_PreEff, cell("graph_PreEff"));
+    AssignCell(p.graph_PreEffLink, cell("graph_PreEffLink"));
+    AssignCell(p.graph_PreMWPath, cell("graph_PreMWPath"));
+    Texts(cell("graph_PreMWEff"), p.graph_PreMWEff);
+    Texts(cell("graph_PreMWEffLink"), p.graph_PreMWEffLink);
+  }
+  if (s_start.AnyIn(row, kStartColumns)) {
+    AssignCell(p.graph_StartPose, cell("graph_StartPose"));
+    AssignCell(p.graph_StartEff, cell("graph_StartEff"));
+    AssignCell(p.graph_StartEffLink, cell("graph_StartEffLink"));
+    AssignCell(p.graph_StartPath, cell("graph_StartPath"));
+    p.graph_bLoadingStartScale = Flag(cell, "graph_bLoadingStartScale");
+  }
+  if (s_fly.AnyIn(row, kFlyColumns)) {
+    AssignCell(p.graph_FlyEff, cell("graph_FlyEff"));
+    p.graph_MissileType = static_cast<uint8_t>(Int(cell, "graph_MissileType"));
+    // Read on every row, so that the titles keep one order.
+    const char* missile = cell("graph_MissileParam");
+    if (p.graph_MissileType != 0) {
+      float* m = p.graph_MissileParam;
+      if (sscanf(missile, "%f;%f;%f;%f;%f;%f", &m[0], &m[1], &m[2], &m[3], &m[4],
+                 &m[5]) < SSkillPresentParam::MISSILE_PARAMS) {
+        if (g_pEvBase)
+          if (ev_base::EvLog* log = g_pEvBase->GetRootLog())
+            log->Error("SReleaseParam::LoadFromLine: parse 子弹参数 error.\n");
+      }
+      m[0] /= 1000.0f;
+    }
+    AssignCell(p.graph_SceneEff, cell("graph_SceneEff"));
+    AssignCell(p.graph_FlyMWPath, cell("graph_FlyMWPath"));
+    Texts(cell("graph_FlyMWEff"), p.graph_FlyMWEff);
+    Texts(cell("graph_FlyMWEffLink"), p.graph_FlyMWEffLink);
+    p.graph_bFlyMWScale = Flag(cell, "graph_bFlyMWScale");
+  }
+  if (s_loadingPose.AnyIn(row, kLoadingPoseColumns)) {
+    AssignCell(p.graph_LoadingPose, cell("graph_LoadingPose"));
+    AssignCell(p.graph_LoadingEff, cell("graph_LoadingEff"));
+    AssignCell(p.graph_LoadingEffLink, cell("graph_LoadingEffLink"));
+    p.graph_LoadingEffTick = Int(cell, "graph_LoadingEffTick");
+    AssignCell(p.graph_LoadingPath, cell("graph_LoadingPath"));
+    p.graph_bLoadingScale = Flag(cell, "graph_bLoadingScale");
+  }
+  if (s_end.AnyIn(row, kEndColumns)) {
+    AssignCell(p.graph_EndPose, cell("graph_EndPose"));
+    AssignCell(p.graph_EndEff, cell("graph_EndEff"));
+    AssignCell(p.graph_EndEffLink, cell("graph_EndEffLink"));
+    AssignCell(p.graph_LoadingEndPath, cell("graph_LoadingEndPath"));
+    p.graph_bLoadingEndScale = Flag(cell, "graph_bLoadingEndScale");
+  }
   p.graph_Param2 = Int(cell, "graph_Param2");
   // 4 and 5 name move modes that no longer exist.
   if (p.graph_Param2 == 4 || p.graph_Param2 == 5) p.graph_Param2 = 0;
@@ -262,7 +292,7 @@ bool SReleaseParam::LoadFromLine(const EvTableRow& row, bool withPresentation) {
   }
   Special = Int(cell, "Special");
   if (withPresentation) {
-    ReadPresentation(cell, PresentParams.emplace_back());
+    ReadPresentation(row, cell, PresentParams.emplace_back());
   }
   if (Special < 0 || Special >= SPECIAL_COUNT) {
     if (g_pEvBase)
