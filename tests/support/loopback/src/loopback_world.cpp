@@ -368,20 +368,26 @@ int32_t LoopbackGameWorld::GetKills(uint32_t player) const {
 
 // ---- players ----
 
-CGameUser* LoopbackGameWorld::AddPlayer(const LoopbackRole& role, float x, float y) {
+CGameUser* LoopbackGameWorld::AddPlayer(const LoopbackRole& role, float x, float y, uint64_t accountId,
+                                        const std::string& accountName) {
   if (!m_started) return nullptr;
   const uint32_t id = LoopbackUserObjectId(role);
   if (CGameUser* old = m_world->FindUser(id)) {
     LOOPBACK_INFO("loopback: world: player %u enters again\n", id);
-    RemovePlayer(static_cast<uint32_t>(old->GetObjectId()));
+    RemovePlayer(static_cast<uint32_t>(old->GetObjectId()), LOOPBACK_LEAVE_REPLACED);
   }
-  CGameObject* object = m_world->CreateObject(USER_CLASS_ID, id, 0, 0);
-  if (!object || !object->IsKindOf(&CGameUser::ms_classType)) {
+  // The other halves name the player by the id its record carries.
+  CGameUser* user = m_world->CreateUser(id);
+  if (!user) {
     LOOPBACK_ERROR("loopback: world: no player object for '%s'\n", role.name.c_str());
-    if (object) m_world->DestroyObject(object, true);
     return nullptr;
   }
-  CGameUser* user = static_cast<CGameUser*>(object);
+  if (accountId) {
+    SAccount* account = new SAccount();
+    account->id = accountId;
+    account->name = accountName;
+    user->m_account.Reset(account);
+  }
   user->m_dbid = role.dbid;
   SCreData& d = user->GetData();
   d.m_name = role.name;
@@ -431,16 +437,26 @@ CGameUser* LoopbackGameWorld::AddPlayer(const LoopbackRole& role, float x, float
   return user;
 }
 
-void LoopbackGameWorld::RemovePlayer(uint32_t player) {
+uint32_t LoopbackGameWorld::PlayerOfAccount(uint64_t accountId) const {
+  CGameUser* user = m_world && accountId ? m_world->FindUserByAccountId(accountId) : nullptr;
+  return user ? static_cast<uint32_t>(user->GetObjectId()) : 0;
+}
+
+uint32_t LoopbackGameWorld::PlayerOfAccount(const std::string& accountName) const {
+  CGameUser* user = m_world && !accountName.empty() ? m_world->FindUserByAccountName(accountName.c_str()) : nullptr;
+  return user ? static_cast<uint32_t>(user->GetObjectId()) : 0;
+}
+
+void LoopbackGameWorld::RemovePlayer(uint32_t player, int32_t reason) {
   CGameUser* user = FindPlayer(player);
   for (size_t i = 0; i < m_players.size(); ++i)
     if (m_players[i] == player) m_players.erase(m_players.begin() + static_cast<long>(i));
   if (!user) return;
   SetUserTask(user, nullptr);
   m_tasks.erase(player);
-  m_world->DestroyObject(user, true);
+  m_world->DestroyObjectWithReason(user, reason);
   SendGridLeave(player);
-  LOOPBACK_INFO("loopback: world: player %u leaves\n", player);
+  LOOPBACK_INFO("loopback: world: player %u leaves (reason %d)\n", player, reason);
 }
 
 void LoopbackGameWorld::SendDataChange(uint32_t player) {
