@@ -144,7 +144,10 @@ void LoopbackServer::StepWorld(int elapsedMs) {
   std::vector<std::pair<EV_NetClientTcp*, const char*>> replaced;
   for (auto& entry : m_sessions)
     if (entry.second.closeWhy) replaced.emplace_back(entry.first, entry.second.closeWhy);
-  for (const auto& r : replaced) Close(r.first, r.second);
+  for (const auto& r : replaced) {
+    LOOPBACK_INFO("loopback: game session %s: %s, closing\n", r.first->GetName(), r.second);
+    Close(r.first, nullptr);
+  }
   // Players of sessions that went leave the world.
   std::vector<uint32_t> live;
   for (auto& entry : m_sessions)
