@@ -764,3 +764,27 @@ TEST_F(WorldTest, APlayerIsMadeByTheRegistryWithHisAccountAndLeavesWithAReason) 
   EXPECT_EQ(world->PlayerOfAccount(uint64_t{0}), 0u);
   EXPECT_EQ(world->PlayerOfAccount(std::string()), 0u);
 }
+
+// The world keeps each player's record as he leaves (the database a server
+// has) and loads it when he enters again: what he gained stays his.
+TEST_F(WorldTest, APlayerWhoComesBackLoadsTheRecordSavedAsHeLeft) {
+  const uint32_t player = Enter(kLoopbackSceneX, kLoopbackSceneY);
+  CGameUser* user = world->FindPlayer(player);
+  ASSERT_NE(user, nullptr);
+  EXPECT_FALSE(Logged("comes back")) << "a first entry has no record";
+  SCreData& d = user->GetData();
+  d.m_level = 12;
+  d.m_exp = 345;
+  d.m_money = 678;
+  world->RemovePlayer(player);
+  const uint32_t again = Enter(kLoopbackSceneX, kLoopbackSceneY);
+  ASSERT_EQ(again, player);
+  user = world->FindPlayer(again);
+  ASSERT_NE(user, nullptr);
+  EXPECT_TRUE(Logged("player " + std::to_string(player) + " comes back at level 12 with 345 experience")) << All();
+  EXPECT_EQ(user->GetData().m_level, 12);
+  EXPECT_EQ(user->GetData().m_exp, 345);
+  EXPECT_EQ(user->GetData().m_money, 678);
+  EXPECT_EQ(user->GetData().m_name, role.name);
+  for (const std::string& l : history) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "base/data/ev_dict.h"
 #include "support/loopback/loopback_events.h"
 
 class CGameCreature;
@@ -207,4 +208,6 @@ class LoopbackGameWorld {
   std::vector<uint32_t> m_dirtyPlayers;
   std::map<uint32_t, std::unique_ptr<CUserTask>> m_tasks;
   std::set<std::pair<uint32_t, uint32_t>> m_views;  // (player, creature)
+  // The players' records as they left, by database id.
+  std::map<int64_t, ev_base::EvDict> m_records;
 };
