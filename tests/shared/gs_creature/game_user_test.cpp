@@ -470,15 +470,16 @@ TEST_F(DeathTest, RevivalsGoToTheRevivalPointOrTheRebornPosition) {
   EXPECT_FLOAT_EQ(user->m_position.x, 140);
   EXPECT_EQ(user->m_revivePoint.x, 0) << "cleared after the revival";
   // In an instance, at its entry point of the user's faction: the table
-  // gives walk tiles, the definition world units.
+  // gives walk tiles, the definition world units, the revival the centre of
+  // that tile.
   std::unique_ptr<CGsEctype> ectypes = ectypetest::StartEctype(ectypetest::EctypeRow(1, 5, 1, "10,11,0"));
   ASSERT_NE(ectypes, nullptr) << All();
   Kill();
   user->SetInstance(9);
   user->m_instanceKind = 5;
   user->Revive(user, 3);
-  EXPECT_FLOAT_EQ(user->m_position.x, 200);
-  EXPECT_FLOAT_EQ(user->m_position.y, 220);
+  EXPECT_FLOAT_EQ(user->m_position.x, 210);
+  EXPECT_FLOAT_EQ(user->m_position.y, 230);
   scene->SetEventTarget(nullptr);
 }
 
