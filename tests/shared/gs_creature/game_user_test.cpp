@@ -89,6 +89,24 @@ TEST_F(GameUserTest, RelationsFollowFactionPkModeSidesAndOverrides) {
   EXPECT_EQ(alone->GetRelation(123456), 0);
 }
 
+// The dungeon's sides decide in an instance whose record is a dungeon,
+// whatever its id; an instance of id 3 that is no dungeon keeps the rules.
+TEST_F(GameUserTest, InADungeonInstanceTheDungeonsSidesDecide) {
+  std::unique_ptr<CGsEctype> ectypes =
+      ectypetest::StartEctype(ectypetest::EctypeRow(1, 5, ECTYPE_TYPE_DUNGEON) + ectypetest::EctypeRow(2, 3, 1));
+  ASSERT_NE(ectypes, nullptr) << All();
+  CGameUser* a = NewUser(100, 100, "A");
+  CGameUser* b = NewUser(120, 100, "B");
+  a->m_dungeonSide = 1;
+  b->m_dungeonSide = 2;
+  EXPECT_EQ(a->GetRelation(b->GetObjectId()), 2) << "outside any instance: same faction, mode 0";
+  a->SetInstance(9);
+  a->m_instanceKind = 5;
+  EXPECT_EQ(a->GetRelation(b->GetObjectId()), 1) << "the dungeon's opposite sides";
+  a->m_instanceKind = 3;
+  EXPECT_EQ(a->GetRelation(b->GetObjectId()), 2) << "instance 3 is no dungeon";
+}
+
 TEST_F(GameUserTest, TeamAndGuildDecidePkModesTwoAndThree) {
   CGameUser* a = NewUser(100, 100, "A");
   CGameUser* b = NewUser(120, 100, "B");
