@@ -15,6 +15,8 @@
 #include "graph/evg_texture.h"
 #include "gs_loginsession/get_gate_list.h"
 #include "game_main.h"
+#include "shared/gs_creature/cre_data.h"
+#include "shared/gs_creature/game_creature.h"
 #include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 
@@ -229,6 +231,11 @@ bool CGameClient::LoadVersionAndSpecial() {
   if (ReadReal(m_specialSettings, "game", "ConvertToBindMoneyRate", &rate)) s.fConvertToBindMoneyRate = static_cast<float>(rate);
   if (s.fConvertToBindMoneyRate < 1.0f) s.fConvertToBindMoneyRate = 1.0f;
   if (s.fConvertToBindMoneyRate > 1.5f) s.fConvertToBindMoneyRate = 1.5f;
+  // The shared creature rules read these three where the money, experience
+  // and nimbus rules run (and the bind-money dialogue shows the rate).
+  g_bHealthyPlay = s.bHealthyPlay;
+  g_fConvertToBindMoneyRate = s.fConvertToBindMoneyRate;
+  g_fNimbusMaxRate = static_cast<float>(s.dNimbusMaxRate);
   ReadInt(m_specialSettings, "game", "ForbidTradeInterval", &s.iForbidTradeInterval);
   const char* name = m_specialSettings.GetString("game", "name");
   m_astrSession[SESSION_GAME_NAME] = name ? name : "";

@@ -154,8 +154,7 @@ void CGsBattleClt::Event_PkModeChanged(int8_t mode) {
   }
   CGameUser* user = GetUser();
   if (!user) return;
-  user->m_pkMode = mode;
-  user->OnPkModeChanged();
+  user->SetPkMode(mode);
   BattleNotice(GetPkModeText(static_cast<uint32_t>(mode)));
 }
 

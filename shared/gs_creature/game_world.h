@@ -41,6 +41,9 @@ class CGameWorld : public CGameObject {
   // Reads nothing of the world: a server writes it for objects of its own.
   static void WriteObjectHeader(CGameObject* object, ev_base::EvMemPacket& packet);
   CGameUser* CreateUser();
+  // The same with an id of the caller's (0: the next one): a server whose
+  // other halves already name the player by a fixed id.
+  CGameUser* CreateUser(uint32_t objectId);
   void DestroyObject(CGameObject* object, bool immediate);
   void DestroyObjectWithReason(CGameObject* object, int32_t reason);
   CGameObject* FindObject(uint32_t objectId) const;

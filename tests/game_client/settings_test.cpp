@@ -13,6 +13,8 @@
 #include "graph/evg_device.h"
 #include "graph/evg_graph.h"
 #include "graph/evg_texture.h"
+#include "shared/gs_creature/cre_data.h"
+#include "shared/gs_creature/game_creature.h"
 #include "shared/misc/gs_localize.h"
 #include "support/graph/call_log_graph_device.h"
 
@@ -181,6 +183,32 @@ TEST_F(SettingsTest, TheConversionRateIsClampedBetweenOneAndOneAndAHalf) {
     ASSERT_TRUE(client->LoadVersionAndSpecial());
     EXPECT_FLOAT_EQ(GetClientSwitches().fConvertToBindMoneyRate, c.rate);
   }
+}
+
+// The creature rules run on the switches the start-up read: the fatigue rule,
+// the bind-money rate (the conversion and its dialogue) and the nimbus factor.
+TEST_F(SettingsTest, TheCreatureRulesTakeTheSpecialSwitches) {
+  const bool healthy = g_bHealthyPlay;
+  const float rate = g_fConvertToBindMoneyRate, nimbus = g_fNimbusMaxRate;
+  GetClientSwitches() = SClientSwitches();
+  Put("local/chs/game_special.ini",
+      "[game]\nHealthyPlay = true\nConvertToBindMoneyRate = 1.25\nNimbusMaxRate = 1.5\n");
+  ASSERT_TRUE(client->LoadVersionAndSpecial());
+  EXPECT_TRUE(g_bHealthyPlay);
+  EXPECT_FLOAT_EQ(g_fConvertToBindMoneyRate, 1.25f);
+  EXPECT_FLOAT_EQ(g_fNimbusMaxRate, 1.5f);
+  CGameCreature creature;
+  creature.GetData().m_money = 1000;
+  EXPECT_EQ(creature.ConvertMoney(400, 1), 500);
+  EXPECT_EQ(creature.GetMoney(MONEY_KIND_BOUND), 500u);
+  GetClientSwitches() = SClientSwitches();
+  Put("local/chs/game_special.ini", "[game]\n");
+  ASSERT_TRUE(client->LoadVersionAndSpecial());
+  EXPECT_FALSE(g_bHealthyPlay);
+  EXPECT_FLOAT_EQ(g_fConvertToBindMoneyRate, 1.0f);
+  g_bHealthyPlay = healthy;
+  g_fConvertToBindMoneyRate = rate;
+  g_fNimbusMaxRate = nimbus;
 }
 
 TEST_F(SettingsTest, SpecialSwitchesKeepTheirValuesWhenTheKeysAreMissing) {

@@ -251,4 +251,32 @@ TEST_F(WorldServerTest, ThePlayersRequestsReachTheWorldAndItsAnswersReachHim) {
   for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
 }
 
+// The account plays from its newest login: a second login takes the player of
+// the first out of the world (the registry finds him by the account's name),
+// his session closes, and the new entry brings the account's player back.
+TEST_F(WorldServerTest, ASecondLoginOfTheAccountTakesItsPlayerOutOfTheWorld) {
+  ScriptedClient* first = EnterGame();
+  ASSERT_NE(first, nullptr) << All();
+  LoopbackGameWorld* world = m_server->GetWorld();
+  ASSERT_NE(world, nullptr);
+  ASSERT_EQ(world->Players().size(), 1u);
+  const uint32_t player = world->Players()[0];
+  EXPECT_EQ(world->PlayerOfAccount(std::string("loopback")), player);
+  EXPECT_EQ(world->PlayerOfAccount(uint64_t{1}), player) << "the first account of the file";
+  ASSERT_NE(world->FindPlayer(player), nullptr);
+  EXPECT_NE(world->FindPlayer(player)->FindTimer(102), nullptr);
+  lines.clear();
+  ScriptedClient* second = EnterGame();
+  ASSERT_NE(second, nullptr) << All();
+  const std::string id = std::to_string(player);
+  EXPECT_TRUE(Logged("'loopback' logs in again; its player " + id + " leaves the world")) << All();
+  EXPECT_TRUE(Logged("player " + id + " leaves (reason 2)")) << All();
+  EXPECT_TRUE(Logged("its account logged in again, closing")) << All();
+  ASSERT_EQ(world->Players().size(), 1u);
+  EXPECT_EQ(world->PlayerOfAccount(std::string("loopback")), world->Players()[0]);
+  for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+  second->Close();
+  ASSERT_TRUE(Until([&] { return world->Players().empty(); })) << All();
+}
+
 }  // namespace

@@ -24,6 +24,7 @@
 #include "base/data/ev_file.h"
 #include "pack/ev_pack_manager.h"
 #include "sdk/base/base_test_support.h"
+#include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_npc/ai_object.h"
@@ -728,3 +729,62 @@ TEST_F(WorldTest, TheDataChangeTheWorldWritesReadsBackWithEveryFieldInStep) {
 }
 
 }  // namespace
+
+namespace {
+// The reasons players left the world with, as their creatures saw them.
+std::vector<int> g_leaveReasons;
+void RecordLeaveReason(uintptr_t creature, uintptr_t) {
+  CGameCreature* c = reinterpret_cast<CGameCreature*>(creature);
+  if (c && c->IsUser()) g_leaveReasons.push_back(c->GetDict().GetInt("LeaveWorldReason", -1));
+}
+}  // namespace
+
+TEST_F(WorldTest, APlayerIsMadeByTheRegistryWithHisAccountAndLeavesWithAReason) {
+  g_leaveReasons.clear();
+  ev_base::EvEventBroadcast::GetGlobal()->SubscribeFunction(&g_evCreLeaveWorld, &RecordLeaveReason);
+  CGameUser* user = world->AddPlayer(role, kLoopbackSceneX, kLoopbackSceneY, 7, "acc");
+  ASSERT_NE(user, nullptr);
+  const uint32_t player = static_cast<uint32_t>(user->GetObjectId());
+  EXPECT_EQ(player, LoopbackUserObjectId(role)) << "the id the user record carries";
+  // The player timers the registry starts for its users run on him.
+  for (int id : {102, 103, 104, 105, 106, 107, 108, 111, 112, 113}) EXPECT_NE(user->FindTimer(id), nullptr) << id;
+  EXPECT_EQ(world->PlayerOfAccount(uint64_t{7}), player);
+  EXPECT_EQ(world->PlayerOfAccount(std::string("acc")), player);
+  EXPECT_EQ(world->PlayerOfAccount(std::string("ACC")), 0u) << "account names compare exactly";
+  EXPECT_EQ(world->PlayerOfAccount(uint64_t{8}), 0u);
+  // Entering again replaces him; the session's end takes the new one out.
+  CGameUser* again = world->AddPlayer(role, kLoopbackSceneX, kLoopbackSceneY, 7, "acc");
+  ASSERT_NE(again, nullptr);
+  world->RemovePlayer(player);
+  EXPECT_EQ(g_leaveReasons, (std::vector<int>{LOOPBACK_LEAVE_REPLACED, LOOPBACK_LEAVE_SESSION_GONE}));
+  EXPECT_EQ(world->PlayerOfAccount(std::string("acc")), 0u);
+  // A player without an account record is found by none.
+  const uint32_t bare = Enter(kLoopbackSceneX, kLoopbackSceneY);
+  EXPECT_NE(world->FindPlayer(bare), nullptr);
+  EXPECT_EQ(world->PlayerOfAccount(uint64_t{0}), 0u);
+  EXPECT_EQ(world->PlayerOfAccount(std::string()), 0u);
+}
+
+// The world keeps each player's record as he leaves (the database a server
+// has) and loads it when he enters again: what he gained stays his.
+TEST_F(WorldTest, APlayerWhoComesBackLoadsTheRecordSavedAsHeLeft) {
+  const uint32_t player = Enter(kLoopbackSceneX, kLoopbackSceneY);
+  CGameUser* user = world->FindPlayer(player);
+  ASSERT_NE(user, nullptr);
+  EXPECT_FALSE(Logged("comes back")) << "a first entry has no record";
+  SCreData& d = user->GetData();
+  d.m_level = 12;
+  d.m_exp = 345;
+  d.m_money = 678;
+  world->RemovePlayer(player);
+  const uint32_t again = Enter(kLoopbackSceneX, kLoopbackSceneY);
+  ASSERT_EQ(again, player);
+  user = world->FindPlayer(again);
+  ASSERT_NE(user, nullptr);
+  EXPECT_TRUE(Logged("player " + std::to_string(player) + " comes back at level 12 with 345 experience")) << All();
+  EXPECT_EQ(user->GetData().m_level, 12);
+  EXPECT_EQ(user->GetData().m_exp, 345);
+  EXPECT_EQ(user->GetData().m_money, 678);
+  EXPECT_EQ(user->GetData().m_name, role.name);
+  for (const std::string& l : history) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}

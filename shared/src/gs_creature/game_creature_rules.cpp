@@ -215,12 +215,17 @@ bool CGameCreature::SetModel(int modelId) {
   return true;
 }
 
+// The looks and marks below change nothing for a value they already hold: a
+// second freeze or order mark must not stack another state removal that one
+// thaw or clearing would then leave in place.
 void CGameCreature::SetScale(float scale, bool notify) {
+  if (scale == m_scale) return;
   m_scale = scale;
   if (notify) Fire(g_evCreScaleChanged, P(this));
 }
 
 void CGameCreature::SetFrozen(bool on, bool notify) {
+  if ((m_bFrozen != 0) == on) return;
   m_bFrozen = on ? 1 : 0;
   ChangeSpecialState(SS_MOVE, !on, notify);
   ChangeSpecialState(SS_ATTACK, !on, notify);
@@ -234,17 +239,20 @@ void CGameCreature::SetForceColor(bool on, const float (&colour)[3], bool notify
 }
 
 void CGameCreature::SetTitle(uint16_t title) {
+  if (title == m_title) return;
   m_title = title;
   Fire(g_evCreTitleChanged, P(this));
   NotifyRareShowAttribChanged(RARE_TITLE);
 }
 
 void CGameCreature::LockPose(uint16_t poseId) {
+  if (poseId == m_lockedPose) return;
   m_lockedPose = poseId;
   NotifyRareShowAttribChanged(RARE_TITLE);
 }
 
 void CGameCreature::SetOrderMark(int32_t value) {
+  if (value == m_orderMark) return;
   m_orderMark = value;
   if (value != 0) {
     ChangeSpecialState(SS_ATTACK, false, true);
@@ -257,6 +265,7 @@ void CGameCreature::SetOrderMark(int32_t value) {
 }
 
 void CGameCreature::SetPkMode(int32_t mode) {
+  if (mode == m_pkMode) return;
   m_pkMode = mode;
   OnPkModeChanged();
 }

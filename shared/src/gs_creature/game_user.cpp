@@ -222,7 +222,9 @@ int32_t CGameUser::GetRelation(int32_t objectId) {
   CGameCreature* target = FindWorldCreature(static_cast<uint32_t>(objectId));
   if (!target) return 0;
   if (target->GetController() == GetController()) return 2;
-  if (m_instanceKind == 3) return GetDungeonRelation(GetObjectId(), objectId);
+  // In a dungeon, that is an instance whose record is of the dungeon kind
+  // (the instance kind is the record's key), the dungeon's sides decide.
+  if (IsInDungeonEctype()) return GetDungeonRelation(GetObjectId(), objectId);
   if (!target->IsUser() && !target->IsUserPet()) {
     // A master of itself is no master: the NPC speaks for itself.
     if (target->m_masterId && target->m_masterId != objectId && m_pScene &&

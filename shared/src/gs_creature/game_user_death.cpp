@@ -15,6 +15,9 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_team/team_data.h"
+#include "shared/gs_scene/game_scene.h"
+#include "shared/gs_scene/gs_scene.h"
+#include "shared/gs_scene/walk_grid.h"
 #include "shared/gs_sync/gs_sync.h"
 
 using namespace cre_internal;
@@ -126,11 +129,20 @@ int32_t CGameUser::ApplyDeadPunish(double expRate, double nimbusRate, double mon
 
 int32_t CGameUser::GetRebornPos(EvVector3* position, EvVector3* direction) {
   if (!m_pScene || !m_pScene->GetEventTarget()) return 1;
-  // The instance's entry point of the user's faction, already in world units.
+  // The instance's entry point of the user's faction: its walk tile (the
+  // definition holds world units), placed at that tile's centre as the
+  // scene's walk grid places tiles.
   const SEctypeInfo* info = m_instanceId ? GetEctypeInfo(m_instanceKind) : nullptr;
   if (info && m_data.m_faction < 2) {
     const SEctypePoint& point = info->m_bornPos[m_data.m_faction];
-    if (position) *position = EvVector3(static_cast<float>(point.x), static_cast<float>(point.y), 0);
+    const int32_t tileX = static_cast<int32_t>(static_cast<float>(point.x) / 20.0f);
+    const int32_t tileY = static_cast<int32_t>(static_cast<float>(point.y) / 20.0f);
+    float x = 0, y = 0;
+    if (IWalkGrid* grid = m_pScene->GetWalkGrid())
+      grid->TileToWorld(tileX, tileY, &x, &y);
+    else
+      GridToWorld(tileX, tileY, &x, &y);
+    if (position) *position = EvVector3(x, y, 0);
     return 1;
   }
   const EvArg args[] = {P(this), P(&m_position), P(position), P(direction)};

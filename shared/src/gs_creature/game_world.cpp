@@ -155,8 +155,10 @@ void CGameWorld::WriteObjectHeader(CGameObject* object, ev_base::EvMemPacket& pa
   SerializeVarInt(packet, &b);
 }
 
-CGameUser* CGameWorld::CreateUser() {
-  CGameObject* object = CreateObject(CGameUser::ms_classType.GetClassTypeID(), 0, 0, 0);
+CGameUser* CGameWorld::CreateUser() { return CreateUser(0); }
+
+CGameUser* CGameWorld::CreateUser(uint32_t objectId) {
+  CGameObject* object = CreateObject(CGameUser::ms_classType.GetClassTypeID(), objectId, 0, 0);
   if (!object) return nullptr;
   for (const auto& timer : kUserTimers) object->SetTimer(timer[0], timer[1]);
   return static_cast<CGameUser*>(object);

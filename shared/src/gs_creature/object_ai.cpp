@@ -440,8 +440,12 @@ void CObjectAi::TickAttack(SACAttack* c) {
         }
       } else if (c->sourceKind == 1) {
         if (!m_pGameCre->GetBag()) EvAssertFailed("m_pGameCre->m_pItems", __FILE__, __LINE__);
+        // The bags' own use check, with the same allowance as a skill's: a dead
+        // owner, an item already in use or one whose rules refuse this target
+        // ends the attack unused.
         CItemInstance* item = m_pGameCre->GetBag()->GetItemBySerial(c->id);
-        if (!item) {
+        SReleaseTarget checked = ToReleaseTarget(target);
+        if (!item || !m_pGameCre->GetBag()->CheckUseItem(item, &checked, 120, 0)) {
           c->state = 2;
           c->active = false;
           return;

@@ -30,6 +30,9 @@ class CreRulesTest : public cretest::CreTest {
     events.Listen<&g_evCreGridChanged>();
     events.Listen<&g_evCreStallSloganChanged>();
     events.Listen<&g_evCreSetBinder>();
+    events.Listen<&g_evCreFreezeChanged>();
+    events.Listen<&g_evCreScaleChanged>();
+    events.Listen<&g_evCrePkModeChanged>();
   }
   int32_t Word(const std::string& name, int i) const {
     return static_cast<int32_t>(static_cast<uint32_t>(events.Last(name).at(i)));
@@ -225,6 +228,38 @@ TEST_F(CreRulesTest, FreezingStallsAndOrderMarksSwitchTheirStates) {
   cre->SetStallSlogan("buy");
   cre->SetStallSlogan("buy");
   EXPECT_EQ(events.Fired("cre_stall_slogan_changed"), 1);
+}
+
+// A look or mark set to the value it holds changes nothing: a repeated freeze
+// or order mark used to stack a second removal that one thaw left in place.
+TEST_F(CreRulesTest, ALookOrMarkSetToTheValueItHoldsChangesNothing) {
+  CGameCreature* cre = NewCreature(10, 10);
+  cre->SetFrozen(true, true);
+  cre->SetFrozen(true, true);
+  EXPECT_EQ(events.Fired("Cre Freeze Changed"), 1);
+  cre->SetFrozen(false, true);
+  EXPECT_TRUE(cre->IsStateOn(SS_MOVE));
+  EXPECT_TRUE(cre->IsStateOn(SS_ATTACK));
+  cre->SetOrderMark(5);
+  cre->SetOrderMark(5);
+  cre->SetOrderMark(0);
+  EXPECT_TRUE(cre->IsStateOn(SS_ATTACK));
+  EXPECT_TRUE(cre->IsStateOn(SS_USE_ITEM));
+  EXPECT_EQ(events.Fired("Cre RareShowAttrib Changed"), 2);
+  cre->SetTitle(4);
+  cre->SetTitle(4);
+  cre->LockPose(7);
+  cre->LockPose(7);
+  EXPECT_EQ(events.Fired("Cre Title Changed"), 1);
+  EXPECT_EQ(events.Fired("Cre RareShowAttrib Changed"), 4);
+  cre->SetScale(2.0f, true);
+  cre->SetScale(2.0f, true);
+  EXPECT_EQ(events.Fired("Cre Scale Changed"), 1);
+  EXPECT_FLOAT_EQ(cre->m_scale, 2.0f);
+  cre->SetPkMode(3);
+  cre->SetPkMode(3);
+  EXPECT_EQ(events.Fired("event_cre_pkmode_changed"), 1);
+  EXPECT_EQ(cre->m_pkMode, 3);
 }
 
 TEST_F(CreRulesTest, TheModelComesFromTheTableAndAMissingOneIsLogged) {

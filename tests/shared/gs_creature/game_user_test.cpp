@@ -89,6 +89,24 @@ TEST_F(GameUserTest, RelationsFollowFactionPkModeSidesAndOverrides) {
   EXPECT_EQ(alone->GetRelation(123456), 0);
 }
 
+// The dungeon's sides decide in an instance whose record is a dungeon,
+// whatever its id; an instance of id 3 that is no dungeon keeps the rules.
+TEST_F(GameUserTest, InADungeonInstanceTheDungeonsSidesDecide) {
+  std::unique_ptr<CGsEctype> ectypes =
+      ectypetest::StartEctype(ectypetest::EctypeRow(1, 5, ECTYPE_TYPE_DUNGEON) + ectypetest::EctypeRow(2, 3, 1));
+  ASSERT_NE(ectypes, nullptr) << All();
+  CGameUser* a = NewUser(100, 100, "A");
+  CGameUser* b = NewUser(120, 100, "B");
+  a->m_dungeonSide = 1;
+  b->m_dungeonSide = 2;
+  EXPECT_EQ(a->GetRelation(b->GetObjectId()), 2) << "outside any instance: same faction, mode 0";
+  a->SetInstance(9);
+  a->m_instanceKind = 5;
+  EXPECT_EQ(a->GetRelation(b->GetObjectId()), 1) << "the dungeon's opposite sides";
+  a->m_instanceKind = 3;
+  EXPECT_EQ(a->GetRelation(b->GetObjectId()), 2) << "instance 3 is no dungeon";
+}
+
 TEST_F(GameUserTest, TeamAndGuildDecidePkModesTwoAndThree) {
   CGameUser* a = NewUser(100, 100, "A");
   CGameUser* b = NewUser(120, 100, "B");
@@ -470,15 +488,16 @@ TEST_F(DeathTest, RevivalsGoToTheRevivalPointOrTheRebornPosition) {
   EXPECT_FLOAT_EQ(user->m_position.x, 140);
   EXPECT_EQ(user->m_revivePoint.x, 0) << "cleared after the revival";
   // In an instance, at its entry point of the user's faction: the table
-  // gives walk tiles, the definition world units.
+  // gives walk tiles, the definition world units, the revival the centre of
+  // that tile.
   std::unique_ptr<CGsEctype> ectypes = ectypetest::StartEctype(ectypetest::EctypeRow(1, 5, 1, "10,11,0"));
   ASSERT_NE(ectypes, nullptr) << All();
   Kill();
   user->SetInstance(9);
   user->m_instanceKind = 5;
   user->Revive(user, 3);
-  EXPECT_FLOAT_EQ(user->m_position.x, 200);
-  EXPECT_FLOAT_EQ(user->m_position.y, 220);
+  EXPECT_FLOAT_EQ(user->m_position.x, 210);
+  EXPECT_FLOAT_EQ(user->m_position.y, 230);
   scene->SetEventTarget(nullptr);
 }
 

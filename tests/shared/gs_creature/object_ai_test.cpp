@@ -138,7 +138,10 @@ TEST_F(ObjectAiTest, AnItemAttackUsesTheItemThroughTheItemSystemsOperatorOnItsTa
   CGameCreature* target = Walker(130, 100);
   SItemTestSystem items;
   ASSERT_TRUE(items.Start());
-  items.AddClass(60, 1);
+  // An item whose use the bags' check allows (used by releasing it).
+  CItemClass& usable = items.AddClass(60, 1);
+  usable.m_UseType = 2;
+  usable.m_Party = ITEM_PARTY_ANY;
   CItemInstance* item = items.system->CreateItem(60, 0, 0, 0);
   ASSERT_NE(item, nullptr);
   const uint32_t serial = item->m_Serial;
@@ -148,14 +151,17 @@ TEST_F(ObjectAiTest, AnItemAttackUsesTheItemThroughTheItemSystemsOperatorOnItsTa
   struct Case {
     const char* what;
     uint32_t serial;
+    bool dead;  // the bags refuse any use of a dead owner
     size_t uses;
   } cases[] = {
-      {"an item not in the bags is not used", serial + 1000, 0},
-      {"the item in the bags is used once", serial, 1},
+      {"an item not in the bags is not used", serial + 1000, false, 0},
+      {"an item the bags' use check refuses is not used", serial, true, 0},
+      {"the item in the bags is used once", serial, false, 1},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     items.system->m_operator.uses.clear();
+    c->m_bDead = k.dead ? 1 : 0;
     SACAttack* a = static_cast<SACAttack*>(c->GetObjectAi()->AddCommand(AI_Attack));
     ASSERT_NE(a, nullptr);
     a->sourceKind = 1;
@@ -166,7 +172,7 @@ TEST_F(ObjectAiTest, AnItemAttackUsesTheItemThroughTheItemSystemsOperatorOnItsTa
     Run(200);
     EXPECT_EQ(c->GetObjectAi()->GetCommandCount(), 0);
     const std::vector<SItemUse>& uses = items.system->m_operator.uses;
-    ASSERT_EQ(uses.size(), k.uses);
+    ASSERT_EQ(uses.size(), k.uses) << c->GetBag()->GetLastError();
     if (uses.empty()) continue;
     EXPECT_EQ(uses[0].userId, c->GetObjectId());
     EXPECT_EQ(uses[0].bag, bag);

@@ -61,6 +61,7 @@ struct LoopbackRole {
 
 struct LoopbackAccount {
   enum Kind { TYPED, TOKEN };
+  uint64_t id = 0;           // 1, 2, ... in the file's order
   std::string name;          // GBK
   Kind kind = TYPED;
   std::string secretMd5;     // lowercase hex of the password or token

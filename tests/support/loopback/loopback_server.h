@@ -352,6 +352,9 @@ class LoopbackServer {
     bool dead = false;
     // The world share's player (its object id); 0 outside the world.
     uint32_t worldPlayer = 0;
+    // Set when the session's player was taken out of the world by a newer
+    // login of its account: the session closes at the next world step.
+    const char* closeWhy = nullptr;
   };
   struct Redirect {
     bool valid = false;
@@ -476,6 +479,9 @@ class LoopbackServer {
   friend class WorldOut;
   bool StartWorld();
   bool EnterWorld(EV_NetClientTcp* s, Session& state, const LoopbackRole& role);
+  // The account's player, when one is in the world, leaves it for a newer
+  // login or entry of the account; the session that had it closes.
+  void ReplaceWorldPlayer(uint32_t player, const char* why);
   bool OnWorldRequest(EV_NetClientTcp* s, Session& state, int id, const LoopbackReceived& got, bool* handled);
   void StepWorld(int elapsedMs);
   const char* ListenerName(Listener l) const;

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "base/data/ev_dict.h"
 #include "support/loopback/loopback_events.h"
 
 class CGameCreature;
@@ -59,6 +60,11 @@ struct LoopbackSpawn {
   float x = 0, y = 0;
 };
 
+// Why a player leaves the world (the reason its creature leaves with).
+enum : int32_t {
+  LOOPBACK_LEAVE_SESSION_GONE = 1,  // its game session ended
+  LOOPBACK_LEAVE_REPLACED = 2,      // its account logged in or entered again
+};
 enum : int32_t { LOOPBACK_WOLF_NPC_ID = 201, LOOPBACK_ELDER_NPC_ID = 101, LOOPBACK_WOLF_TASK = 1 };
 // Farther than this from the player no move is taken (map units).
 constexpr float kLoopbackMoveReach = 2000.0f;
@@ -104,8 +110,15 @@ class LoopbackGameWorld {
   // The role's player in the scene at that point (its object id is the one
   // the user record carries), holding the sample task; its life and level
   // are the world's from here on.
-  CGameUser* AddPlayer(const LoopbackRole& role, float x, float y);
-  void RemovePlayer(uint32_t player);
+  // The player carries the account's record (id and name; none for id 0)
+  // and is made by the world registry with the player timers running.
+  CGameUser* AddPlayer(const LoopbackRole& role, float x, float y, uint64_t accountId = 0,
+                       const std::string& accountName = std::string());
+  // The player leaves the world for that reason (LOOPBACK_LEAVE_...).
+  void RemovePlayer(uint32_t player, int32_t reason = LOOPBACK_LEAVE_SESSION_GONE);
+  // The player of the account in the world, by account id or name; 0: none.
+  uint32_t PlayerOfAccount(uint64_t accountId) const;
+  uint32_t PlayerOfAccount(const std::string& accountName) const;
   // The grid records of every other creature in the scene, to that player.
   void SendView(uint32_t player);
   // The player's task record (the task system's 81).
@@ -195,4 +208,6 @@ class LoopbackGameWorld {
   std::vector<uint32_t> m_dirtyPlayers;
   std::map<uint32_t, std::unique_ptr<CUserTask>> m_tasks;
   std::set<std::pair<uint32_t, uint32_t>> m_views;  // (player, creature)
+  // The players' records as they left, by database id.
+  std::map<int64_t, ev_base::EvDict> m_records;
 };

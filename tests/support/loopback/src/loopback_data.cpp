@@ -262,6 +262,7 @@ bool LoopbackData::LoadText(const std::string& text, const char* name) {
       LoopbackAccount account;
       ok = ParseAccount(words, &account);
       for (const LoopbackAccount& a : accounts) ok = ok && a.name != account.name;
+      account.id = accounts.size() + 1;
       if (ok) accounts.push_back(account);
     } else if (words[0] == "role" && words.size() >= 2) {
       LoopbackRole role;

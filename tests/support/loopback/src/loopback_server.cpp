@@ -356,6 +356,14 @@ bool LoopbackServer::OnLogin(EV_NetClientTcp* s, Session& state, int id, EvMemPa
       return SendLoginRefusal(s, code) && code == LOOPBACK_REFUSE_KEEP;
     }
     state.account = a->name;
+    // A login of an account whose player is in the world takes him out: the
+    // account plays from the newest login only.
+    if (m_world)
+      if (const uint32_t old = m_world->PlayerOfAccount(a->name)) {
+        LOOPBACK_INFO("loopback: login session %s: '%s' logs in again; its player %u leaves the world\n",
+                      s->GetName(), account, old);
+        ReplaceWorldPlayer(old, "its account logged in again");
+      }
     uint32_t temp = m_scenario.tempSeconds ? m_scenario.tempSeconds : a->tempSeconds;
     int pinKind = m_scenario.pinKind ? m_scenario.pinKind : (a->pinMd5.empty() ? 0 : 1);
     m_out->BeginWrite();

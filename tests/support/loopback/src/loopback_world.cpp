@@ -368,20 +368,26 @@ int32_t LoopbackGameWorld::GetKills(uint32_t player) const {
 
 // ---- players ----
 
-CGameUser* LoopbackGameWorld::AddPlayer(const LoopbackRole& role, float x, float y) {
+CGameUser* LoopbackGameWorld::AddPlayer(const LoopbackRole& role, float x, float y, uint64_t accountId,
+                                        const std::string& accountName) {
   if (!m_started) return nullptr;
   const uint32_t id = LoopbackUserObjectId(role);
   if (CGameUser* old = m_world->FindUser(id)) {
     LOOPBACK_INFO("loopback: world: player %u enters again\n", id);
-    RemovePlayer(static_cast<uint32_t>(old->GetObjectId()));
+    RemovePlayer(static_cast<uint32_t>(old->GetObjectId()), LOOPBACK_LEAVE_REPLACED);
   }
-  CGameObject* object = m_world->CreateObject(USER_CLASS_ID, id, 0, 0);
-  if (!object || !object->IsKindOf(&CGameUser::ms_classType)) {
+  // The other halves name the player by the id its record carries.
+  CGameUser* user = m_world->CreateUser(id);
+  if (!user) {
     LOOPBACK_ERROR("loopback: world: no player object for '%s'\n", role.name.c_str());
-    if (object) m_world->DestroyObject(object, true);
     return nullptr;
   }
-  CGameUser* user = static_cast<CGameUser*>(object);
+  if (accountId) {
+    SAccount* account = new SAccount();
+    account->id = accountId;
+    account->name = accountName;
+    user->m_account.Reset(account);
+  }
   user->m_dbid = role.dbid;
   SCreData& d = user->GetData();
   d.m_name = role.name;
@@ -404,12 +410,27 @@ CGameUser* LoopbackGameWorld::AddPlayer(const LoopbackRole& role, float x, float
     scratch.BeginWrite();
     user->SerializeCreData(scratch);
   }
-  const int32_t life = m_playerLife > 0 ? m_playerLife : kLoopbackLifePerLevel * (role.level > 0 ? role.level : 1);
+  // A player who was here before comes back as he left: the record the world
+  // saved at his leaving is loaded (level, experience, money and the rest);
+  // the first data change tells the client.
+  bool loaded = false;
+  auto saved = m_records.find(role.dbid);
+  if (saved != m_records.end()) {
+    loaded = user->Load(saved->second);
+    if (loaded)
+      LOOPBACK_INFO("loopback: world: player %u comes back at level %d with %d experience\n", id, d.m_level, d.m_exp);
+    else
+      LOOPBACK_ERROR("loopback: world: the saved record of player %u does not load\n", id);
+    user->m_dbid = role.dbid;
+    d.m_name = role.name;
+  }
+  const int level = loaded ? d.m_level : role.level;
+  const int32_t life = m_playerLife > 0 ? m_playerLife : kLoopbackLifePerLevel * (level > 0 ? level : 1);
   d.m_maxHp = SCreValue{life, 0, 100};
   d.UpdateMaxHp();
   d.m_hp = life;
   d.UpdateMaxHp();
-  if (m_playerExp > 0) d.m_exp = m_playerExp;
+  if (m_playerExp > 0 && !loaded) d.m_exp = m_playerExp;
   user->EnterScene(m_scene, x, y, 0);
   // The sample task, held from the start as the record the client knows.
   CUserTask* tasks = new CUserTask();
@@ -431,16 +452,39 @@ CGameUser* LoopbackGameWorld::AddPlayer(const LoopbackRole& role, float x, float
   return user;
 }
 
-void LoopbackGameWorld::RemovePlayer(uint32_t player) {
+uint32_t LoopbackGameWorld::PlayerOfAccount(uint64_t accountId) const {
+  CGameUser* user = m_world && accountId ? m_world->FindUserByAccountId(accountId) : nullptr;
+  return user ? static_cast<uint32_t>(user->GetObjectId()) : 0;
+}
+
+uint32_t LoopbackGameWorld::PlayerOfAccount(const std::string& accountName) const {
+  CGameUser* user = m_world && !accountName.empty() ? m_world->FindUserByAccountName(accountName.c_str()) : nullptr;
+  return user ? static_cast<uint32_t>(user->GetObjectId()) : 0;
+}
+
+void LoopbackGameWorld::RemovePlayer(uint32_t player, int32_t reason) {
   CGameUser* user = FindPlayer(player);
   for (size_t i = 0; i < m_players.size(); ++i)
     if (m_players[i] == player) m_players.erase(m_players.begin() + static_cast<long>(i));
   if (!user) return;
+  // The world keeps what a database would: the record of the player as he
+  // leaves, loaded when he enters again.
+  ev_base::EvDict record;
+  if (user->Save(record)) {
+    // The database's own column beside those the record writes.
+    ev_base::EvDictValue* dbid = record.GetOrAdd("dbid");
+    dbid->Clear();
+    dbid->m_iType = ev_base::EVDICT_INT64;
+    dbid->m_data.i64 = user->m_dbid;
+    m_records[user->m_dbid] = record;
+  } else {
+    LOOPBACK_ERROR("loopback: world: player %u cannot be saved\n", player);
+  }
   SetUserTask(user, nullptr);
   m_tasks.erase(player);
-  m_world->DestroyObject(user, true);
+  m_world->DestroyObjectWithReason(user, reason);
   SendGridLeave(player);
-  LOOPBACK_INFO("loopback: world: player %u leaves\n", player);
+  LOOPBACK_INFO("loopback: world: player %u leaves (reason %d)\n", player, reason);
 }
 
 void LoopbackGameWorld::SendDataChange(uint32_t player) {

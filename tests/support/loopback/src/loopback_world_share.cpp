@@ -106,8 +106,26 @@ bool LoopbackServer::StartWorld() {
   return true;
 }
 
+void LoopbackServer::ReplaceWorldPlayer(uint32_t player, const char* why) {
+  if (!m_world || !player) return;
+  for (auto& entry : m_sessions)
+    if (entry.second.worldPlayer == player) {
+      entry.second.worldPlayer = 0;
+      entry.second.closeWhy = why;
+    }
+  m_world->RemovePlayer(player, LOOPBACK_LEAVE_REPLACED);
+}
+
 bool LoopbackServer::EnterWorld(EV_NetClientTcp* s, Session& state, const LoopbackRole& role) {
-  CGameUser* user = m_world->AddPlayer(role, kLoopbackSceneX, kLoopbackSceneY);
+  // One player an account: one of this account still in the world (another
+  // session entered and stays) leaves before this one comes in.
+  const LoopbackAccount* account = AccountOf(state);
+  const uint64_t accountId = account ? account->id : 0;
+  if (const uint32_t old = m_world->PlayerOfAccount(accountId)) {
+    LOOPBACK_INFO("loopback: game session %s: the account's player %u leaves for this entry\n", s->GetName(), old);
+    ReplaceWorldPlayer(old, "its account entered the game again");
+  }
+  CGameUser* user = m_world->AddPlayer(role, kLoopbackSceneX, kLoopbackSceneY, accountId, state.account);
   if (!user) return false;
   state.worldPlayer = static_cast<uint32_t>(user->GetObjectId());
   LOOPBACK_INFO("loopback: game session %s: '%s' is player %u of the world\n", s->GetName(), role.name.c_str(),
@@ -122,6 +140,14 @@ bool LoopbackServer::EnterWorld(EV_NetClientTcp* s, Session& state, const Loopba
 
 void LoopbackServer::StepWorld(int elapsedMs) {
   if (!m_world) return;
+  // Sessions whose player a newer login of the account took away.
+  std::vector<std::pair<EV_NetClientTcp*, const char*>> replaced;
+  for (auto& entry : m_sessions)
+    if (entry.second.closeWhy) replaced.emplace_back(entry.first, entry.second.closeWhy);
+  for (const auto& r : replaced) {
+    LOOPBACK_INFO("loopback: game session %s: %s, closing\n", r.first->GetName(), r.second);
+    Close(r.first, nullptr);
+  }
   // Players of sessions that went leave the world.
   std::vector<uint32_t> live;
   for (auto& entry : m_sessions)
