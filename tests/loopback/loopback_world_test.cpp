@@ -776,6 +776,7 @@ TEST_F(WorldTest, APlayerWhoComesBackLoadsTheRecordSavedAsHeLeft) {
   d.m_level = 12;
   d.m_exp = 345;
   d.m_money = 678;
+  d.m_energy = 3;
   world->RemovePlayer(player);
   const uint32_t again = Enter(kLoopbackSceneX, kLoopbackSceneY);
   ASSERT_EQ(again, player);
@@ -786,5 +787,6 @@ TEST_F(WorldTest, APlayerWhoComesBackLoadsTheRecordSavedAsHeLeft) {
   EXPECT_EQ(user->GetData().m_exp, 345);
   EXPECT_EQ(user->GetData().m_money, 678);
   EXPECT_EQ(user->GetData().m_name, role.name);
+  EXPECT_EQ(user->GetData().m_energy, role.energy) << "the gauge the entry gives";
   for (const std::string& l : history) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
 }

@@ -423,6 +423,9 @@ CGameUser* LoopbackGameWorld::AddPlayer(const LoopbackRole& role, float x, float
       LOOPBACK_ERROR("loopback: world: the saved record of player %u does not load\n", id);
     user->m_dbid = role.dbid;
     d.m_name = role.name;
+    // The record carries no class gauge: each entry brings the one the
+    // entry gives (the world's fighters come in with a full gauge).
+    d.m_energy = static_cast<uint8_t>(role.energy);
   }
   const int level = loaded ? d.m_level : role.level;
   const int32_t life = m_playerLife > 0 ? m_playerLife : kLoopbackLifePerLevel * (level > 0 ? level : 1);
