@@ -373,6 +373,10 @@ class CGameCreature : public CGameObject {
   void RemoveHate(CGameCreature* other);
   CGameCreature* GetFirstHated();
   void ClearHate();
+  // The hate list as the NPC script functions name it.
+  void RemoveFromHateList(CGameCreature* other) { RemoveHate(other); }
+  CGameCreature* GetTopHateTarget() { return GetFirstHated(); }
+  void ClearHateList() { ClearHate(); }
   int32_t GetHate(int32_t id) const;
   void AddDmgPreReceive(int32_t amount);
   void ClearDmgPreReceive() { m_shield = 0; }

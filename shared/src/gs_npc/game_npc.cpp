@@ -295,7 +295,7 @@ void CGameNpc::OnReturnHome() {
   for (bool& fired : m_hpLowerFired) fired = false;
   m_bFirstBeAttackedFired = false;
   if (!IsInDungeonEctype() && m_pNpc && m_pNpc->Recover) {
-    m_data.FillHpMp();
+    m_data.Refill();
     NotifyShowAttribChanged(4);
     SetModel(m_pNpc->DefaultModel);
     if (m_pSkills) {
