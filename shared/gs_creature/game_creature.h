@@ -395,6 +395,10 @@ class CGameCreature : public CGameObject {
   // The creatures of A's visible pairs (A first when asked; users only when
   // asked), in a shared array valid until the next call.
   static CGameCreature** GetViewCreatures(CGameCreature* a, int32_t* count, bool includeSelf, bool usersOnly);
+  // The creatures this one sees, as the NPC code asks for them.
+  CGameCreature** CollectViewUsers(int32_t* count, bool includeSelf, bool usersOnly) {
+    return GetViewCreatures(this, count, includeSelf, usersOnly);
+  }
   // Whether the NPC rules let this creature be damaged now.
   virtual bool IsDamageable() { return true; }
 

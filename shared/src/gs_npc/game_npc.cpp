@@ -314,7 +314,7 @@ void CGameNpc::OnReturnHome() {
 
 void CGameNpc::Say(const char* text) {
   int32_t count = 0;
-  CGameCreature** seen = GetViewCreatures(this, &count, false, true);
+  CGameCreature** seen = CollectViewUsers(&count, false, true);
   for (int32_t i = 0; seen && i < count; ++i)
     if (seen[i] && seen[i]->IsUser()) SendChatMsg(seen[i], text, CHANNEL_NPC_SPEECH, nullptr, this, 0);
 }

@@ -774,7 +774,7 @@ uint32_t FindFarUserInView(uint32_t id, float distance) {
   CGameCreature* c = CreatureCheck(id);
   if (!c) return 0;
   int32_t count = 0;
-  CGameCreature** users = CGameCreature::GetViewCreatures(c, &count, false, true);
+  CGameCreature** users = c->CollectViewUsers(&count, false, true);
   CGameCreature* best = nullptr;
   float bestDistance = 0;
   for (int32_t i = 0; users && i < count; ++i) {
