@@ -16,6 +16,7 @@
 #include "local_user.h"
 #include "world_creature.h"
 #include "gs_scene/scene_cache.h"
+#include "scene/tslb_block.h"
 #include "shared/gs_scene/scene_walk_grid.h"
 #include "present/present.h"
 #include "present/present_creature.h"
@@ -92,6 +93,15 @@ bool ReadBlockGrid(void* doc, int32_t* width, int32_t* height, int32_t* originX,
 }
 uint8_t* FindTileAttr(void* doc, int32_t tx, int32_t ty) { return static_cast<TslScene*>(doc)->FindTileAttr(tx, ty); }
 uint8_t* FindTileAttrAt(void* doc, float x, float y) { return static_cast<TslScene*>(doc)->FindTileAttrAt(x, y); }
+// The block number of the block map keys the path nodes of its block.
+bool ReadBlockTiles(void* doc, int32_t tx, int32_t ty, CGameScene::SBlockInfo* info) {
+  const TslBlock* block = static_cast<const TslScene*>(doc)->GetBlockTiles(tx, ty, nullptr, nullptr);
+  if (!block) return false;
+  const TslBlockMap* map = block->GetBlockMap();
+  info->hasPathMap = map != nullptr;
+  info->pathKey = map ? map->m_id : 0;
+  return true;
+}
 }  // namespace
 
 void InstallSceneDocLoader() {
@@ -99,6 +109,7 @@ void InstallSceneDocLoader() {
   CGameScene::SetBlockGridReader(&ReadBlockGrid);
   CGameScene::SetTileAttrFinders(&FindTileAttr, &FindTileAttrAt);
   CGameScene::SetWalkGridMaker(&MakeSceneWalkGrid);
+  CGameScene::SetBlockTilesReader(&ReadBlockTiles);
 }
 
 namespace {

@@ -51,6 +51,7 @@ struct SCreData {
   int32_t UpdateMaxHp();
   int32_t UpdateMaxMp();
   void FillHpMp();
+  void Refill() { FillHpMp(); }
   void ClampClassGauge();
   // The class's main attribute over "MATTR2DMG".
   float GetMainAttrDmg() const;

@@ -373,6 +373,10 @@ class CGameCreature : public CGameObject {
   void RemoveHate(CGameCreature* other);
   CGameCreature* GetFirstHated();
   void ClearHate();
+  // The hate list as the NPC script functions name it.
+  void RemoveFromHateList(CGameCreature* other) { RemoveHate(other); }
+  CGameCreature* GetTopHateTarget() { return GetFirstHated(); }
+  void ClearHateList() { ClearHate(); }
   int32_t GetHate(int32_t id) const;
   void AddDmgPreReceive(int32_t amount);
   void ClearDmgPreReceive() { m_shield = 0; }
@@ -391,6 +395,10 @@ class CGameCreature : public CGameObject {
   // The creatures of A's visible pairs (A first when asked; users only when
   // asked), in a shared array valid until the next call.
   static CGameCreature** GetViewCreatures(CGameCreature* a, int32_t* count, bool includeSelf, bool usersOnly);
+  // The creatures this one sees, as the NPC code asks for them.
+  CGameCreature** CollectViewUsers(int32_t* count, bool includeSelf, bool usersOnly) {
+    return GetViewCreatures(this, count, includeSelf, usersOnly);
+  }
   // Whether the NPC rules let this creature be damaged now.
   virtual bool IsDamageable() { return true; }
 

@@ -67,6 +67,12 @@ class CGameScene : public CGameObject {
   // and deletes it when the document closes.
   typedef IWalkGrid* (*WalkGridMaker)(void* doc);
   static void SetWalkGridMaker(WalkGridMaker maker);
+  // The loaded block under a terrain tile of the document: whether it has
+  // its block map and the map's block number, which keys the path nodes
+  // serving it; false outside the grid or where no block is loaded.
+  struct SBlockInfo;
+  typedef bool (*BlockTilesReader)(void* doc, int32_t tx, int32_t ty, SBlockInfo* info);
+  static void SetBlockTilesReader(BlockTilesReader reader);
 
   // Callbacks of the enumerations: (creature, accepted so far, value, user
   // data); false stops at once.
@@ -202,9 +208,12 @@ class CGameScene : public CGameObject {
     bool hasPathMap = true;
     int32_t pathKey = 0;
   };
+  // A scene has its terrain once its document is open; a scene without one
+  // (tests, programs without documents) may be told it has.
   void SetTslScene(bool present) { m_bTslScene = present; }
-  bool HasTslScene() const { return m_bTslScene; }
-  // Blocks by tile coordinates halved.
+  bool HasTslScene() const { return m_bTslScene || m_pSceneData != nullptr; }
+  // Blocks by tile coordinates halved (terrain tiles). Blocks given here
+  // stand in for the document's.
   void SetBlock(int bx, int by, const SBlockInfo& info) { m_blocks[{bx, by}] = info; }
   const SBlockInfo* GetBlockTiles(int bx, int by) const;
   int32_t GetSceneValue() const { return m_sceneValue; }
@@ -272,5 +281,7 @@ class CGameScene : public CGameObject {
   bool m_bOwnsWalkGrid = false;
   bool m_bTslScene = false;
   std::map<std::pair<int, int>, SBlockInfo> m_blocks;
+  // The document's block of the last GetBlockTiles.
+  mutable SBlockInfo m_docBlock;
   int32_t m_sceneValue;
 };

@@ -80,6 +80,7 @@ class CSkillContainer : public ev_base::EvObject {
   CSkillInstance* FindOrAddSkill(int32_t id, int32_t level);
   bool RemoveSkill(int32_t id);
   bool RemoveSkillsByType(bool first, bool second, bool third);
+  bool RemoveSkillsByKind(bool first, bool second, bool third) { return RemoveSkillsByType(first, second, third); }
   bool ClearTalents();
   const SkillMap& GetSkills() const { return m_skills; }
   // The first learned skill, in id order, whose definition has that name.

@@ -121,6 +121,10 @@ struct RawMethod {
 
 }  // namespace gsbind
 
+// The native closure of one method signature of class T.
+template <class T, class M>
+using ScriptMethodInvoker = gsbind::MethodInvoker<T, M>;
+
 template <class T>
 void RegisterScriptClass(lua_State* L) {
   RegisterScriptClass(L, ScriptClass<T>::Name(), ScriptClass<T>::Base());
@@ -129,8 +133,8 @@ void RegisterScriptClass(lua_State* L) {
 // Adds a member (or a free function taking T* first) as method name of T.
 template <class T, class M>
 void AddScriptMethod(lua_State* L, const char* name, M member) {
-  AddScriptMethodClosure(L, ScriptClass<T>::Name(), ScriptClass<T>::Base(), name, &gsbind::MethodInvoker<T, M>::Entry, &member,
-                         sizeof member);
+  AddScriptMethodClosure(L, ScriptClass<T>::Name(), ScriptClass<T>::Base(), name, &ScriptMethodInvoker<T, M>::Entry,
+                         &member, sizeof member);
 }
 
 template <class T>

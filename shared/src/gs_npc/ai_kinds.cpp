@@ -261,7 +261,12 @@ void CAIUnderling::CombatUpdate() {
   }
 }
 
-void CAIUnderling::FollowEnter() { m_pOwner->OnReturnHome(); }
+// A servant hurries after its master.
+void CAIUnderling::FollowEnter() {
+  m_pOwner->OnReturnHome();
+  m_pOwner->GetData().m_moveSpeed.percent = 130;
+  m_pOwner->NotifyRareShowAttribChanged(4);
+}
 
 void CAIUnderling::FollowUpdate() {
   if (SearchTarget()) {
@@ -785,8 +790,11 @@ void CAIGuildPet::IdleUpdate() {
   if (!m_pOwner || !IsInState(m_stIdle)) return;
   const SNpc* row = Row();
   if (row && AISecondsIn(m_stIdle) > 120 &&
-      m_pOwner->GetDistance2D(m_spawnPos[0], m_spawnPos[1]) > static_cast<float>(row->MoveRange))
-    m_pOwner->SetPosition(m_spawnPos[0], m_spawnPos[1]);
+      m_pOwner->GetDistance2D(m_spawnPos[0], m_spawnPos[1]) > static_cast<float>(row->MoveRange)) {
+    // Put back by a set-position action, which the viewers see.
+    CObjectAction* action = m_pOwner->GetObjectAction();
+    if (!action || !action->SetPos(m_spawnPos[0], m_spawnPos[1], 0)) m_pOwner->SetPosition(m_spawnPos[0], m_spawnPos[1]);
+  }
   const int32_t energy = GuildEnergy();
   if (energy >= 0 && energy <= GUILD_PET_SLEEP_ENERGY) ChangeState(&m_stSleep);
 }

@@ -295,7 +295,7 @@ void CGameNpc::OnReturnHome() {
   for (bool& fired : m_hpLowerFired) fired = false;
   m_bFirstBeAttackedFired = false;
   if (!IsInDungeonEctype() && m_pNpc && m_pNpc->Recover) {
-    m_data.FillHpMp();
+    m_data.Refill();
     NotifyShowAttribChanged(4);
     SetModel(m_pNpc->DefaultModel);
     if (m_pSkills) {
@@ -314,7 +314,7 @@ void CGameNpc::OnReturnHome() {
 
 void CGameNpc::Say(const char* text) {
   int32_t count = 0;
-  CGameCreature** seen = GetViewCreatures(this, &count, false, true);
+  CGameCreature** seen = CollectViewUsers(&count, false, true);
   for (int32_t i = 0; seen && i < count; ++i)
     if (seen[i] && seen[i]->IsUser()) SendChatMsg(seen[i], text, CHANNEL_NPC_SPEECH, nullptr, this, 0);
 }

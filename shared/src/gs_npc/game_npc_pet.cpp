@@ -171,7 +171,7 @@ void CGameNpc::RecomputeAttr() {
 
 void CGameNpc::LearnNpcSkills() {
   if (!m_pSkills) m_pSkills = new CSkillContainer(this);
-  m_pSkills->RemoveSkillsByType(true, true, true);
+  m_pSkills->RemoveSkillsByKind(true, true, true);
   if (!m_pNpc) return;
   if (m_pNpc->DefaultAttack) m_pSkills->FindOrAddSkill(m_pNpc->DefaultAttack, 1);
   for (const SNpcSkill& s : m_pNpc->PetSkills)
@@ -235,7 +235,7 @@ void CGameNpc::AddExp(int32_t amount, bool notify) {
     exp -= row->exp;
     m_data.m_exp = static_cast<int32_t>(exp);
     OnLevelUp();
-    m_data.FillHpMp();
+    m_data.Refill();
     gained = true;
     row = GetExpRes(m_data.m_level);
   }

@@ -429,7 +429,7 @@ void TopToHateList(int32_t id, int32_t target, int32_t hate) {
   // Any hate a script gives: the sum stays at the top of the int range.
   int64_t amount = hate > 0 ? static_cast<int64_t>(hate) + 1 : 1;
   if (!npc->m_hateList.empty()) amount += npc->m_hateList.front().hate;
-  npc->RemoveHate(other);
+  npc->RemoveFromHateList(other);
   npc->AddHate(other, static_cast<int32_t>(std::min<int64_t>(amount, INT32_MAX)), 2);
 }
 
@@ -448,7 +448,7 @@ void CopyHateList_Ex(int32_t id, int32_t creature, bool shuffle) {
     std::stable_sort(other->m_hateList.begin(), other->m_hateList.end(),
                      [](const SHateEntry& a, const SHateEntry& b) { return a.hate > b.hate; });
   }
-  npc->SetTarget(npc->GetFirstHated());
+  npc->SetTarget(npc->GetTopHateTarget());
 }
 void CopyHateList(int32_t id, int32_t creature) { CopyHateList_Ex(id, creature, false); }
 
@@ -774,7 +774,7 @@ uint32_t FindFarUserInView(uint32_t id, float distance) {
   CGameCreature* c = CreatureCheck(id);
   if (!c) return 0;
   int32_t count = 0;
-  CGameCreature** users = CGameCreature::GetViewCreatures(c, &count, false, true);
+  CGameCreature** users = c->CollectViewUsers(&count, false, true);
   CGameCreature* best = nullptr;
   float bestDistance = 0;
   for (int32_t i = 0; users && i < count; ++i) {
@@ -844,11 +844,11 @@ void SetNpcAbilityRate(uint32_t id, float rate) {
   d.m_dps = static_cast<int16_t>(static_cast<int32_t>(d.m_dps * rate));
   d.m_dpsMinAdd = static_cast<int16_t>(static_cast<int32_t>(d.m_dpsMinAdd * rate));
   d.m_dpsMaxAdd = static_cast<int16_t>(static_cast<int32_t>(d.m_dpsMaxAdd * rate));
-  d.FillHpMp();
+  d.Refill();
 }
 
 void RecoverCreature(uint32_t id) {
-  if (CGameCreature* c = CreatureCheck(id)) c->GetData().FillHpMp();
+  if (CGameCreature* c = CreatureCheck(id)) c->GetData().Refill();
 }
 
 void SetNpcSyncDistance(int32_t id, int32_t distance) {
@@ -883,7 +883,7 @@ int32_t NpcForgetSkill(int32_t id, int32_t skill) {
   return 1;
 }
 int32_t NpcForgetAllSkill(int32_t id) {
-  if (CSkillContainer* skills = NpcSkills(id)) skills->RemoveSkillsByType(true, false, true);
+  if (CSkillContainer* skills = NpcSkills(id)) skills->RemoveSkillsByKind(true, false, true);
   return 1;
 }
 

@@ -27,6 +27,7 @@ CGameScene::TileAttrFinder s_tileAttr = nullptr;
 CGameScene::TileAttrFinderAt s_tileAttrAt = nullptr;
 CGameScene::BlockGridReader s_blockGrid = nullptr;
 CGameScene::WalkGridMaker s_walkGridMaker = nullptr;
+CGameScene::BlockTilesReader s_blockTiles = nullptr;
 
 // The far-sync work tables, shared by every scene.
 CGameCreature* s_farLeft[SCENE_FAR_SYNC_MAX * SCENE_FAR_SYNC_MAX];
@@ -90,6 +91,8 @@ void CGameScene::SetTileAttrFinders(TileAttrFinder byTile, TileAttrFinderAt byPo
 void CGameScene::SetBlockGridReader(BlockGridReader reader) { s_blockGrid = reader; }
 
 void CGameScene::SetWalkGridMaker(WalkGridMaker maker) { s_walkGridMaker = maker; }
+
+void CGameScene::SetBlockTilesReader(BlockTilesReader reader) { s_blockTiles = reader; }
 
 void CGameScene::SetWalkGrid(IWalkGrid* grid) {
   if (m_bOwnsWalkGrid) delete m_pWalkGrid;
@@ -778,5 +781,8 @@ WalkPathPtr CGameScene::FindPath(int fromX, int fromY, int toX, int toY, int dis
 
 const CGameScene::SBlockInfo* CGameScene::GetBlockTiles(int bx, int by) const {
   auto it = m_blocks.find({bx, by});
-  return it == m_blocks.end() ? nullptr : &it->second;
+  if (it != m_blocks.end()) return &it->second;
+  if (!m_pSceneData || !s_blockTiles) return nullptr;
+  m_docBlock = SBlockInfo();
+  return s_blockTiles(m_pSceneData, bx, by, &m_docBlock) ? &m_docBlock : nullptr;
 }

@@ -17,6 +17,7 @@
 
 #include "actor/actor_sys.h"
 #include "base/core/ev_base.h"
+#include "base/core/ev_event.h"
 #include "base/core/ev_mem_packet.h"
 #include "base/core/ev_process.h"
 #include "base/math/ev_camera.h"
@@ -29,6 +30,8 @@
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "present/present_scene.h"
+#include "present/user_operation.h"
+#include "scene/tslb_path_find.h"
 #include "present/hud.h"
 #include "sample_client_gl_support.h"
 #include "sdk/scene/scene_camera_support.h"
@@ -37,6 +40,8 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
+#include "shared/gs_scene/game_scene.h"
+#include "shared/gs_scene/gs_scene.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/packet_bytes.h"
 
@@ -369,6 +374,74 @@ TEST_F(SceneEntryGlTest, BeforeTheStoneWallTheFollowCameraIsPulledInAndThePlayer
   EXPECT_GE(left, int(std::floor(x0)) - margin);
   EXPECT_LE(right, int(std::ceil(x1)) + margin);
   EXPECT_GT(bottom - top, 0.6 * (y1 - y0)) << "rows " << top << "-" << bottom << " of " << y0 << "-" << y1;
+}
+
+}  // namespace
+
+}  // namespace scene_entry_gl_test
+
+namespace scene_entry_gl_test {
+
+namespace {
+
+// Keeps the events the client would send to the server, by name with
+// their arguments' bytes.
+class SentEvents : public ev_base::EvEventRemoteSender {
+ public:
+  ev_base::EvMemPacket* GetPacket(uintptr_t, const EvEvent*) override {
+    m_packet.BeginWrite();
+    return &m_packet;
+  }
+  bool Send(uintptr_t, const EvEvent* ev, ev_base::EvMemPacket* packet) override {
+    m_sent.push_back({ev->GetName(), Bytes(packet)});
+    return true;
+  }
+  static std::vector<uint8_t> Bytes(ev_base::EvMemPacket* packet) {
+    return std::vector<uint8_t>(packet->GetByteBuffer(), packet->GetByteBuffer() + packet->GetBytePosition());
+  }
+  ev_base::EvMemPacket m_packet;
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> m_sent;
+};
+
+// The sample's waypoints came with its scene table: a walk too far for the
+// grid search from the yard goes to the server by the yard's own waypoint,
+// found under the number of the block the player stands in.
+TEST_F(SceneEntryGlTest, AFarWalkFromTheYardGoesByTheSampleScenesWaypointOfTheYardsBlock) {
+  auto graph = g_mapPathNodeMgr.find(1);
+  ASSERT_NE(graph, g_mapPathNodeMgr.end()) << "the sample scene's waypoints were not loaded";
+  ASSERT_NE(graph->second, nullptr);
+  ASSERT_NE(graph->second->FindNode(9), nullptr);
+  EXPECT_EQ(graph->second->GetNextNode(1, 9), nullptr) << "the client keeps no route table";
+  const std::vector<EvPathNode*>* yard = graph->second->GetNodesOfKey(1);
+  ASSERT_NE(yard, nullptr);
+  EXPECT_EQ(yard->size(), 3u);
+
+  ASSERT_EQ(EnterScene(m_file), 0);
+  CGameScene* scene = m_system->GetGameScene();
+  ASSERT_NE(scene, nullptr);
+  ASSERT_TRUE(scene->HasTslScene());
+  int32_t tx = 0, ty = 0;
+  WorldToGrid(kEnterX, kEnterY, &tx, &ty);
+  const CGameScene::SBlockInfo* block = scene->GetBlockTiles(tx / 2, ty / 2);
+  ASSERT_NE(block, nullptr);
+  EXPECT_TRUE(block->hasPathMap);
+  EXPECT_EQ(block->pathKey, 1) << "the yard's block is the first the scene lists";
+
+  SentEvents sender;
+  ev_base::EvEventRemoteSender* was = m_client->m_pRemoteSender;
+  m_client->m_pRemoteSender = &sender;
+  // West of the yard's wall: no straight line, and the gate is too far for
+  // the short search.
+  const float farX = 600, farY = kEnterY;
+  GetEventBroadcast()->BroadcastEvent2(&g_evUserAutoWalkTo, EvArg('f', farX), EvArg('f', farY));
+  m_client->m_pRemoteSender = was;
+  ASSERT_EQ(sender.m_sent.size(), 1u);
+  EXPECT_EQ(sender.m_sent[0].first, "user_auto_walk");
+  ev_base::EvMemPacket expected;
+  expected.BeginWrite();
+  const EvArg args[] = {EvArg('i', 1), EvArg('f', farX), EvArg('f', farY)};
+  ASSERT_TRUE(EvEvent::WriteToPacket(&expected, EvEvent::Find("user_auto_walk"), 3, args));
+  EXPECT_EQ(sender.m_sent[0].second, SentEvents::Bytes(&expected)) << "the yard's waypoint 1";
 }
 
 }  // namespace

@@ -146,6 +146,9 @@ TEST_F(AiGuildPetTest, TwoMinutesIdleAwayFromHomePutsItBack) {
   EXPECT_GT(pet->GetDistance2D(300, 100), 100.0f) << "not yet";
   Pass(61);
   Pass();
+  // Put back by a set-position action, carried out by the pet's action tick.
+  ASSERT_EQ(pet->GetObjectAction()->GetActionType(), ACT_SetPos);
+  pet->GetObjectAction()->Tick(50);
   EXPECT_LT(pet->GetDistance2D(ai->m_spawnPos[0], ai->m_spawnPos[1]), 1.0f);
 }
 

@@ -432,6 +432,25 @@ TEST_F(AiTest, AFollowingPetKeepsItsMastersPaceAndGivesItBackWhenItStopsFollowin
   EXPECT_EQ(ai->m_petSpeedDelta, 0);
 }
 
+// A servant that starts following its master goes at 130 percent and says so.
+TEST_F(AiTest, AnUnderlingThatStartsFollowingHurriesAfterItsMaster) {
+  Monster(100);
+  CTestAiNpc* boss = Npc(100, 200, 200);
+  CTestAiNpc* servant = Npc(100, 260, 200);
+  servant->GetData().m_moveSpeed.percent = 100;
+  servant->SetAI("underling", boss);
+  ASSERT_NE(servant->m_pAi, nullptr);
+  CAIObject* ai = servant->m_pAi;
+  ai->m_freezeUntil = 0;
+  cretest::CEventRecorder recorder;
+  recorder.Listen<&g_evCreRareShowAttribChanged>();
+  for (int i = 0; i < 3 && std::string(ai->GetState()) != "Follow"; ++i) Pass();
+  ASSERT_STREQ(ai->GetState(), "Follow");
+  EXPECT_EQ(servant->GetData().m_moveSpeed.percent, 130);
+  ASSERT_EQ(recorder.Fired("Cre RareShowAttrib Changed"), 1);
+  EXPECT_EQ(recorder.Last("Cre RareShowAttrib Changed").at(1), 4u);
+}
+
 TEST_F(AiTest, ADeadBossLeavesItsServantsAsMonstersTheKillerForgetsIt) {
   Monster(100);
   CTestAiNpc* boss = Npc(100, 200, 200);

@@ -2,7 +2,7 @@
 -- world units) of the world and of instances, the far-sync block of NPCs,
 -- and how many scene models load per frame once a scene has been shown.
 WorldSceneId = 1
-PathNodeEnable = false
+PathNodeEnable = true
 WorldSceneGridSize = 300
 EctypeGridSize = 300
 BuildNpcSyncGridSize = 3

@@ -14,6 +14,7 @@
 #include "loopback_args.h"
 #include "loopback_log.h"
 #include "loopback_world_systems.h"
+#include "scene/tslb_block.h"
 #include "scene/tslb_scene.h"
 #include "shared/misc/server_time.h"
 #include "shared/gs_creature/cre_events.h"
@@ -109,6 +110,14 @@ bool WorldBlockGrid(void* doc, int32_t* w, int32_t* h, int32_t* ox, int32_t* oy)
 }
 uint8_t* WorldTileAttr(void* doc, int32_t tx, int32_t ty) { return static_cast<TslScene*>(doc)->FindTileAttr(tx, ty); }
 uint8_t* WorldTileAttrAt(void* doc, float x, float y) { return static_cast<TslScene*>(doc)->FindTileAttrAt(x, y); }
+// The block number of a loaded block keys the waypoints serving it.
+bool WorldBlockTiles(void* doc, int32_t tx, int32_t ty, CGameScene::SBlockInfo* info) {
+  const TslBlock* block = static_cast<const TslScene*>(doc)->GetBlockTiles(tx, ty, nullptr, nullptr);
+  if (!block) return false;
+  info->hasPathMap = block->GetBlockMap() != nullptr;
+  info->pathKey = block->GetBlockMap() ? block->GetBlockMap()->m_id : 0;
+  return true;
+}
 
 std::string WorldSaved(ev_base::EvMemPacket& p) { return Saved(p); }
 
@@ -239,6 +248,7 @@ bool LoopbackGameWorld::Start(const std::string& sceneFile, int32_t sceneId, uin
   CGameScene::SetBlockGridReader(&WorldBlockGrid);
   CGameScene::SetTileAttrFinders(&WorldTileAttr, &WorldTileAttrAt);
   CGameScene::SetWalkGridMaker(&MakeSceneWalkGrid);
+  CGameScene::SetBlockTilesReader(&WorldBlockTiles);
   CGameObject* object = m_world->CreateObject(WORLD_SCENE_CLASS, LOOPBACK_SCENE_OBJECT_ID, 0, 0);
   if (!object || !object->IsKindOf(&CGameScene::ms_classType)) {
     LOOPBACK_ERROR("loopback: world: no scene object\n");
