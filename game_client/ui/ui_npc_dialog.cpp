@@ -315,7 +315,7 @@ void CUiNpcDialog::OnRefreshClick(ui::EvUiWidget*, ui::SUiEvent*) {
     return;
   }
   // The task system's own sender: the server hears it as the task system's.
-  if (CGameSystemTask* tasks = GetGsTask())
+  if (CGameSystemTask* tasks = FindGameSystemAs<CGameSystemTask>("task"))
     tasks->ProcessRemoteEvent1(0, &g_evC2SUseGroupTaskItem, EvArg('d', static_cast<int32_t>(m_dwCurrentNpc)));
   Hide();
 }
