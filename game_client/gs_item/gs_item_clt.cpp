@@ -352,7 +352,8 @@ void CGsItemClt::UpdateSuitEffect(CGameCreature* creature) {
   CPresentCreature* shown = present ? present->FindPresentCreature(static_cast<uint32_t>(creature->GetObjectId()))
                                     : nullptr;
   if (!shown) return;
-  std::string& remembered = m_suitEffects[creature->GetObjectId()];
+  // The shown figure remembers its own suit effect, so it goes with it.
+  std::string& remembered = shown->m_strSuitEffect;
   if (chosen) {
     const bool woman = creature->GetData().m_sex == 1;
     remembered = woman ? chosen->AppearenceEffect_Women : chosen->AppearenceEffect;

@@ -214,8 +214,6 @@ class CGsItemClt : public CGsItem, public ui::IUiEventReceiver {
   void RefreshSoulFlash();
   void SetSoulFlashCombat(bool on);
   bool m_bSubscribed = false;
-  // The suit effect each shown creature wears, by object id.
-  std::map<int32_t, std::string> m_suitEffects;
   // The open call-friend boxes with what their answer sends.
   struct SCallFriend {
     std::string user;

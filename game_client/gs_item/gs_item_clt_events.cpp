@@ -407,7 +407,7 @@ void CGsItemClt::Event_ItemComposeList(uint32_t skill, ev_base::EvMemPacket* rec
 }
 
 void CGsItemClt::Event_ItemComposeBegin(uint32_t recipe) {
-  if (CGsSkillClt* skills = FindGsSkillClt()) skills->GetCastBar()->Hide();
+  if (CGsSkillClt* skills = FindGsSkillClt()) skills->GetCastBar()->Reset("");
   if (!m_pUiItemCompose) return;
   m_pUiItemCompose->m_wComposingRecipe = static_cast<uint16_t>(recipe);
   m_pUiItemCompose->m_dwComposeStart = timeGetTime();

@@ -32,6 +32,10 @@
 #include "ui/ui_events.h"
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_button.h"
+#include "gs_bank/gs_bank_clt.h"
+#include "shared/gs_bank/bank_events.h"
+#include "ui/ui_layer_world.h"
+#include "ui/ui_shortcut.h"
 
 EV_OBJECT_IMPLEMENT(CUiItem, IUiGameWidget, 0, nullptr)
 
@@ -280,13 +284,14 @@ bool CUiItem::Init() {
   if (!m_bSubscribed) {
     if (ev_base::EvEventBroadcast* events = GetEventBroadcast()) {
       events->Subscribe(&g_evToggleItem, this, EV_HANDLER(&CUiItem::OnToggleItem));
-      events->Subscribe(&g_evSetUser, this, EV_HANDLER(&CUiItem::OnSetUser));
-      events->Subscribe(&g_evItemUseBegin, this, EV_HANDLER(&CUiItem::OnItemUseBegin));
-      events->Subscribe(&g_evItemUseEnd, this, EV_HANDLER(&CUiItem::OnItemUseEnd));
       events->Subscribe(&g_evOnShortcut, this, EV_HANDLER(&CUiItem::OnShortcut));
+      events->Subscribe(&g_evCreShowAttribChanged, this, EV_HANDLER(&CUiItem::OnShowAttribChanged));
+      events->Subscribe(&g_evSetUser, this, EV_HANDLER(&CUiItem::OnSetUser));
       events->Subscribe(&g_evSoulFlashEquiped, this, EV_HANDLER(&CUiItem::OnSoulFlashEquiped));
       events->Subscribe(&g_evSoulFlashUnequiped, this, EV_HANDLER(&CUiItem::OnSoulFlashUnequiped));
       events->Subscribe(&g_evSoulFlashChanged, this, EV_HANDLER(&CUiItem::OnSoulFlashChanged));
+      events->Subscribe(&g_evItemUseBegin, this, EV_HANDLER(&CUiItem::OnItemUseBegin));
+      events->Subscribe(&g_evItemUseEnd, this, EV_HANDLER(&CUiItem::OnItemUseEnd));
       events->Subscribe(&g_evCreEnterScene, this, EV_HANDLER(&CUiItem::OnCreEnterScene));
       events->Subscribe(&g_evCreModelChanged, this, EV_HANDLER(&CUiItem::OnCreModelChanged));
       events->Subscribe(&g_evCreatureDataChange, this, EV_HANDLER(&CUiItem::OnCreatureDataChange));
@@ -294,6 +299,11 @@ bool CUiItem::Init() {
       events->Subscribe(&g_evEquipmentItemUnequiped, this, EV_HANDLER(&CUiItem::OnEquipmentItemUnequiped));
       m_bSubscribed = true;
     }
+  }
+  // Escape hides the window and the split dialog (the split is then cancelled).
+  if (UiLayerWorld* world = GetUiLayerWorld()) {
+    world->AddEscapeWindow(m_pFrmItem);
+    world->AddEscapeWindow(m_pFrmItemBreak);
   }
   if (GetUser()) SetPage(true);
   SetTimer(TIMER_REFRESH, 5000);
@@ -512,6 +522,8 @@ int CUiItem::FindEquipSlotOfWidget(const ui::EvUiWidget* widget) const {
 
 void CUiItem::CancelDrag() {
   if (DesktopRunning()) ui::EvUiGetDesktop().SetDragWidget(nullptr);
+  // The action bar dims a button while its item is carried.
+  if (CUiShortcut* bar = GetUiShortcut()) bar->RefreshGrid();
 }
 
 void CUiItem::SetDragItem(CItemInstance* item, ui::EvUiWidget* source) {
@@ -586,7 +598,17 @@ void CUiItem::OnSlotDragIn(ui::EvUiWidget* sender, ui::SUiEvent* event) {
   if (bags->IsValidGrid(sb, sr, sc)) {
     if (dragged == sender || GridLocked(sb, sr, sc) || GridLocked(bag, row, column)) return;
     SendItemRequest(&g_evCevMoveItems, {sb, sr, sc, bag, row, column});
+    return;
   }
+  // A warehouse slot (its main grid or the extra bag's) dropped here comes
+  // out of the warehouse. The guild warehouse claims its own drops through
+  // the drag-in event above.
+  CGsBankClt* bank = FindGsBankClt();
+  CGameUser* user = GetUser();
+  const SItemPos from = bank ? bank->GetSlotPos(dragged) : SItemPos();
+  if (from.bag >= 0 && user && user->m_pBank && user->m_pBank->IsValidGrid(from.bag, from.row, from.column))
+    SendItemRequest(&g_evCevUpdateBankItem, {CGsBankClt::CONTAINER_BANK, from.bag, from.row, from.column,
+                                             CGsBankClt::CONTAINER_BAGS, bag, row, column});
 }
 
 void CUiItem::OnAnyDrop(ui::EvUiWidget*, ui::SUiEvent*) { CancelSplit(); }

@@ -142,6 +142,11 @@ void CUiProgress::Hide() {
   HideFrame();
 }
 
+void CUiProgress::Reset(const char* label) {
+  Hide();
+  std::snprintf(m_szName, sizeof m_szName, "%s", label ? label : "");
+}
+
 void CUiProgress::HideFrame() {
   if (m_bKeepShown) return;
   m_bShown = false;

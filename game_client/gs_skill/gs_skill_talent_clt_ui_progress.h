@@ -113,6 +113,8 @@ class CUiProgress : public ev_base::EvObject {
   void SetProgress(float fraction);
   // Mode 0; the frame hides unless it is kept shown.
   void Hide();
+  // A fresh start: as Hide, with the given label (null: empty).
+  void Reset(const char* label);
   // Mode 0 and the fail bar; then the frame hides as in Hide.
   void ShowFailed();
   // A bar kept shown stays on the screen through Hide and ShowFailed (the

@@ -254,6 +254,8 @@ class CPresentCreature : public TslObjAgentShadow, public EV_PoseNotify {
   uint32_t m_dwPoseChangeTime;
   int32_t m_nNextEffectId;
   std::multimap<std::string, SEffectData> m_mapEffect;
+  // The appearance effect of the complete suit it wears; empty: none.
+  std::string m_strSuitEffect;
   CPresentAction* m_pPresentAction;
   uint32_t m_dwGraphTimer;
   uint32_t m_dwIdleTime;

@@ -47,6 +47,15 @@
 #include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_listbox.h"
 #include "ui/widgets/evui_modelview.h"
+#include "shared/gs_item/gs_item_equipment.h"
+#include "shared/gs_item/item_class.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_item/item_instance.h"
+#include "shared/gs_item/item_names.h"
+#include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/skill_class.h"
+#include "shared/gs_skill/skill_container.h"
+#include "shared/gs_skill/skill_records.h"
 
 EV_OBJECT_IMPLEMENT(CUiHelp, CGameObject, 0, nullptr)
 
@@ -531,6 +540,9 @@ void CUiHelp::OnReturnToSelChar() {
 void CUiHelp::SetTalentFlicker(bool on) {
   ui::EvUiWidget* talent = m_pWorld ? m_pWorld->GetButton(UiLayerWorld::BTN_TALENT) : nullptr;
   if (!talent) return;
+  // Lit up: a red highlight held on, and the flicker.
+  if (on) talent->SetHighlightColor(0xFFE01111u);
+  talent->SetHighlightLocked(on);
   talent->SetFlicker(on, talent->GetFlickerImage(), talent->GetFlickerCycle(), talent->GetFlickerTime());
 }
 
@@ -614,6 +626,48 @@ void CUiHelp::Event_CreatureEnterWorld(CGameCreature* creature) {
   m_bEnterWorldPending = false;
 }
 
+void CUiHelp::CollectAdvice(CGameUser* user, SHelpAdvice& advice) {
+  const int32_t level = advice.nLevel;
+  CSkillContainer* skills = user->GetSkills();
+  // Skills of the player's party that can be studied now, from level 10 on.
+  CGsSkill* skillSystem = FindGsSkill();
+  CGameResTable<CSkillClass>* table = skillSystem ? skillSystem->GetSkillTable() : nullptr;
+  if (level >= 10 && skills && table) {
+    for (const auto& entry : table->GetIdIndex()) {
+      const CSkillClass* skill = entry.second;
+      if (!skill || skill->SkillParty != user->GetData().m_party || skill->IsTalent) continue;
+      const CSkillInstance* known = skills->FindSkill(skill->ID);
+      for (int32_t i = 1; i <= skill->SkillMaxLevel; ++i) {
+        if (skill->GetStudyNeedLevel(i) > level + 9) break;
+        if (known && known->GetLevel() >= i) continue;
+        if (skills->CanStudySkill(skill->ID, i)) advice.skills.push_back({skill->Name, i});
+      }
+    }
+  }
+  if (skills) advice.nFreeTalentPoints = skills->GetFreeTalentPoints();
+  // Equipment in the bags that the player can wear from this level on and
+  // that beats what the first fitting part holds.
+  CItemContainer* bags = user->GetBag();
+  CCreatureEquipments* worn = user->GetEquipments();
+  for (int b = 0; bags && b < bags->GetBagCount(); ++b) {
+    CItemBag* bag = bags->GetBag(b);
+    for (int r = 0; bag && r < bag->GetRows(); ++r)
+      for (int c = 0; c < bag->GetColumns(); ++c) {
+        CItemInstance* item = bag->GetItem(r, c);
+        CItemClass* itemClass = item ? item->GetItemClass() : nullptr;
+        if (!itemClass || itemClass->m_UseType != 1 || itemClass->m_MinLevel != level) continue;
+        const int party = item->GetParty();
+        if (party != ITEM_PARTY_ANY && party != user->GetData().m_party) continue;
+        std::vector<int> parts;
+        if (!CCreatureEquipments::GetEquipParts(itemClass->m_Type, parts) || parts.empty()) continue;
+        CItemInstance* current = worn ? worn->GetEquip(parts.front()) : nullptr;
+        CItemClass* currentClass = current ? current->GetItemClass() : nullptr;
+        if (current && (!currentClass || currentClass->m_MinLevel >= itemClass->m_MinLevel)) continue;
+        advice.equipment.push_back({item->GetName(), GetItemColorARGB(item->GetColor()), item->m_Serial});
+      }
+  }
+}
+
 void CUiHelp::Event_CreatureLevelUp(void* creature) {
   if (!creature) return LogError("pGameCre", 540, "CUiHelp::Event_CreatureLevelUp");
   if (!m_pScript) return LogError("m_pScript", 541, "CUiHelp::Event_CreatureLevelUp");
@@ -623,6 +677,7 @@ void CUiHelp::Event_CreatureLevelUp(void* creature) {
   // they come; the skill master is looked for only when a skill is listed.
   SHelpAdvice advice;
   advice.nLevel = user->GetData().m_level;
+  CollectAdvice(user, advice);
   if (advice.nLevel <= 12 && !advice.skills.empty()) {
     if (const SNpcNearby* master = FindNearestSkillMaster()) {
       advice.bMasterFound = true;

@@ -123,6 +123,9 @@ class CUiHelp : public ui::IUiEventReceiver, public CGameObject {
   // and only while the faction's first task may still be taken.
   void Event_CreatureEnterWorld(CGameCreature* creature);
   void Event_CreatureLevelUp(void* creature);
+  // The skills to study, the free talent points and the equipment to wear
+  // that the level-up advice lists.
+  void CollectAdvice(CGameUser* user, SHelpAdvice& advice);
   void OnToggleNpcNearby(int32_t value);
   void OnToggleTalent(int32_t value);
   void OnTogglePet(int32_t value);

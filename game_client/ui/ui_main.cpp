@@ -332,6 +332,7 @@ ui::EvUiWidget* UiMain::CreateItemSlotButton() {
   button->SetHighlightImage(m_apSlotImages[1]);
   button->SetPushedImage(m_apSlotImages[2]);
   button->SetBorderImage(m_apSlotImages[3]);
+  button->SetBorderMargins(3, 3, 3, 3);
   return button;
 }
 

@@ -18,6 +18,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/item_bags.h"
 #include "shared/gs_task/gs_task.h"
+#include "shared/gs_npc/npc_events.h"
 #include "shared/misc/game_expression.h"
 #include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
@@ -313,10 +314,9 @@ void CUiNpcDialog::OnRefreshClick(ui::EvUiWidget*, ui::SUiEvent*) {
     user->SendSysMsg(LanFind("msg_not_fount_item_zhuannian"));
     return;
   }
-  if (const EvEvent* event = EvEvent::Find("EV_C2S_UseGroupTaskItem")) {
-    const EvArg arg('d', static_cast<int32_t>(m_dwCurrentNpc));
-    if (CGameClient* client = GetGameClient()) client->ProcessRemoteEventArgs(0, event, 1, &arg);
-  }
+  // The task system's own sender: the server hears it as the task system's.
+  if (CGameSystemTask* tasks = FindGameSystemAs<CGameSystemTask>("task"))
+    tasks->ProcessRemoteEvent1(0, &g_evC2SUseGroupTaskItem, EvArg('d', static_cast<int32_t>(m_dwCurrentNpc)));
   Hide();
 }
 

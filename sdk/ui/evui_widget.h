@@ -368,6 +368,12 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
     NoteChange();
   }
   bool IsHighlightLocked() const { return m_bHighlightLocked; }
+  void SetHighlightColor(uint32_t colour) {
+    m_dwHighlightColor = colour;
+    m_bHasHighlightColor = true;
+    NoteChange();
+  }
+  uint32_t GetHighlightColor() const { return m_dwHighlightColor; }
   void SetCoverImage(EvUiImageSequence* sequence);
   void SetCoverModel(IUiModel* model);
   void SetBorderImage(IUiImage* image);

@@ -127,7 +127,7 @@ TEST_F(NpcDialogLoopbackTest, TheServersTalkOpensTheDialogueAndTheClientsRequest
   // The game's notices go to the chat system; the pointer reaches the skill
   // system; the NPC's marks ask the task system.
   clienttest::PutSampleTaskTables();
-  Put("client_game.ini", "[game system]\nloginsession = \"CGsLoginSessionClt\"\nchat = \"CChatSinkClt\"\nskill = \"CGsSkillCltTest\"\ntask = \"CGameSystemTask\"\n");
+  Put("client_game.ini", "[game system]\nloginsession = \"CGsLoginSessionClt\"\nchat = \"CChatSinkClt\"\nskill = \"CGsSkillCltTest\"\ntask = \"CGameSystemTaskClt\"\n");
   CGetGateList::SetClock(&StillClock);
   ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
   ASSERT_TRUE(server.GetClientData().Load("./"));
@@ -194,6 +194,7 @@ TEST_F(NpcDialogLoopbackTest, TheServersTalkOpensTheDialogueAndTheClientsRequest
   operation->Event_Mouse(CPresent::MOUSE_LEFT_DOWN, 2, &ground);
   operation->Event_Mouse(CPresent::MOUSE_LEFT_UP, 2, &ground);
   // The refresh button with the item in the bags.
+  CGameSystemMgr* clientSystems = CGameSystemMgr::GetCurrent();
   SItemTestSystem items;
   ASSERT_TRUE(items.Start(false));
   items.AddClass(900, 1);
@@ -202,6 +203,8 @@ TEST_F(NpcDialogLoopbackTest, TheServersTalkOpensTheDialogueAndTheClientsRequest
   CItemInstance* item = items.system->CreateItem(900, 0, 0, 0);
   ASSERT_NE(item, nullptr);
   ASSERT_TRUE(user->GetBag()->AddItem(item, false, 0));
+  // The request goes out through the client's task system.
+  CGameSystemMgr::SetCurrent(clientSystems);
   dialog.OnRefreshClick(nullptr, nullptr);
   EXPECT_FALSE(dialog.IsVisible());
   ASSERT_TRUE(Pump([&] {

@@ -257,10 +257,39 @@ TEST_F(ShopLoopbackTest, TheWarehouseOpensWithItsDataAndADragMovesAnItemIn) {
   EXPECT_EQ(user->m_pBank->GetItem(0, 1, 1)->m_Serial, sword);
   EXPECT_EQ(bags->GetItem(0, 0, 0), nullptr);
   EXPECT_EQ(Received("cev_update_bank_item"), 1);
+  // Dropped from its warehouse slot on an empty bag slot, it comes back
+  // there; on an occupied slot the drop is still asked for.
+  {
+    CUiItem* inventory = items->GetUiItem();
+    ui::SUiEvent drop(0);
+    drop.Arg1 = reinterpret_cast<uintptr_t>(bank->GetSlotButton(1, 1));
+    inventory->OnSlotDragIn(inventory->GetSlotButton(0, 3, 4), &drop);
+    ASSERT_TRUE(Pump([&] { return bags->GetItem(0, 3, 4) != nullptr; })) << All();
+    EXPECT_EQ(bags->GetItem(0, 3, 4)->m_Serial, sword);
+    EXPECT_EQ(user->m_pBank->GetItem(0, 1, 1), nullptr);
+    const LoopbackReceived* asked = Last("cev_update_bank_item");
+    ASSERT_NE(asked, nullptr);
+    ASSERT_EQ(asked->event.args.size(), 8u);
+    const int64_t expected[8] = {1, 0, 1, 1, 0, 0, 3, 4};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(asked->event.args[i].number, expected[i]) << i;
+    // The slot is empty now; the position is still the warehouse's, so the
+    // drop is asked for and the server decides.
+    inventory->OnSlotDragIn(inventory->GetSlotButton(0, 3, 5), &drop);
+    ASSERT_TRUE(Pump([&] { return Received("cev_update_bank_item") == 3; })) << All();
+    // Put it back for what follows.
+    SDragSlot back;
+    back.kind = 2;
+    back.value1 = static_cast<int32_t>(sword);
+    SetDragSlot(back, nullptr);
+    bank->OnSlotDragIn(bank->GetSlotButton(1, 1), nullptr);
+    SetDragSlot(SDragSlot(), nullptr);
+    ASSERT_TRUE(Pump([&] { return user->m_pBank->GetItem(0, 1, 1) != nullptr; })) << All();
+  }
+  EXPECT_EQ(Received("cev_update_bank_item"), 4);
   // An item whose class may not be stored is refused before anything goes out.
   EXPECT_FALSE(bank->RequestMoveItem(CGsBankClt::CONTAINER_BAGS, SItemPos(0, 0, 2), CGsBankClt::CONTAINER_BANK,
                                      SItemPos()));
-  EXPECT_EQ(Received("cev_update_bank_item"), 1);
+  EXPECT_EQ(Received("cev_update_bank_item"), 4);
   // Money: a withdrawal above the balance is refused; a deposit of more
   // than is carried too.
   EXPECT_FALSE(bank->RequestMoney(false, LOOPBACK_BANK_MONEY + 1));

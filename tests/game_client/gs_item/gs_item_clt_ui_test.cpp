@@ -13,6 +13,7 @@
 #include "shared/gs_item/item_events.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_layer_world.h"
 
 namespace itemclt {
 namespace {
@@ -214,6 +215,26 @@ TEST_F(UiItemTest, TheRightClickOnAnEquipmentSlotUnequipsUnlessLocked) {
   op->LockEquip(1);
   inventory->OnEquipRClick(inventory->GetEquipButton(1), nullptr);
   EXPECT_EQ(sender.sent.size(), 1u);
+}
+
+// Escape in the world layer hides the inventory and the split dialog; the
+// split hidden that way is cancelled and its slot unlocked.
+TEST_F(UiItemTest, EscapeHidesTheWindowAndCancelsAnOpenSplit) {
+  UiLayerWorld* world = GetUiLayerWorld();
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(world->GetEscapeWindows().count(inventory->GetBreakDialog()), 1u);
+  ASSERT_NE(Give(POTION, 0, 0, 0, 5), nullptr);
+  inventory->Show();
+  ASSERT_TRUE(inventory->IsShown());
+  CUiItem::s_pfnShiftDown = &ShiftHeld;
+  inventory->OnSlotLClick(Slot(0, 0, 0), nullptr);
+  ASSERT_TRUE(inventory->GetBreakDialog()->getVisible());
+  ASSERT_TRUE(op->IsGridLocked(0, 0, 0));
+  world->OnKeyDown(27);
+  EXPECT_FALSE(inventory->IsShown());
+  EXPECT_FALSE(inventory->GetBreakDialog()->getVisible());
+  EXPECT_EQ(inventory->m_BreakSerial, 0u);
+  EXPECT_FALSE(op->IsGridLocked(0, 0, 0));
 }
 
 }  // namespace itemclt

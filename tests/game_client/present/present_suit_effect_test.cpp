@@ -92,9 +92,11 @@ TEST_F(SuitEffectTest, AnotherPlayersCompletedSuitShowsItsEffectAndABrokenOneTak
   SendEquipment(other, {{1, HELM}, {2, ARMOUR}});
   if (HasFatalFailure()) return;
   EXPECT_NE(shown->GetEffect("eff_suit", 0).pGraph, nullptr) << All();
+  EXPECT_EQ(shown->m_strSuitEffect, "eff_suit") << "the figure remembers its suit effect";
   SendEquipment(other, {{2, ARMOUR}});
   if (HasFatalFailure()) return;
   EXPECT_EQ(shown->GetEffect("eff_suit", 0).pGraph, nullptr);
+  EXPECT_EQ(shown->m_strSuitEffect, "");
   other->GetEquipments()->UnequipAll(true, false, 0);
   global->SetScene(nullptr);
 }

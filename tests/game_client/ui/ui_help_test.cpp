@@ -31,6 +31,12 @@
 #include "ui/evui_richtext.h"
 #include "ui/ui_events.h"
 #include "ui/ui_help.h"
+#include "shared/gs_item/item_class.h"
+#include "shared/gs_item/item_instance.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_item/gs_item_equipment.h"
+#include "shared/gs_item/item_test_system.h"
+#include "shared/gs_skill/gs_skill.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_editbox.h"
@@ -485,6 +491,81 @@ TEST_F(UiHelpTest, ALevelUpCallsTheScriptAndLogsWithoutACreature) {
   EXPECT_EQ(ScriptGlobal("Y"), "10");
   help->Event_CreatureLevelUp(nullptr);
   EXPECT_NE(All().find("LOG_PROCESS_ERROR(pGameCre)"), std::string::npos) << All();
+}
+
+// A level-up with a free talent point: the advice the script gets lists the
+// talent line, and the talent button lights up (red highlight held, flicker)
+// until "ToggleTalent"; without a free point neither.
+TEST_F(UiHelpTest, ALevelUpWithAFreeTalentPointAdvisesItAndLightsTheTalentButton) {
+  ASSERT_TRUE(help->GetScript()->DoString("D = ''; function OnNewSkill(doc) D = doc end"));
+  ui::EvUiWidget* talent = world->GetButton(UiLayerWorld::BTN_TALENT);
+  ASSERT_NE(talent, nullptr);
+  SSkillSettings& settings = GetSkillSettings();
+  const int32_t savedStart = settings.StudyTalent_StartLevel;
+  const struct {
+    int startLevel;
+    bool lit;
+  } cases[] = {{30, false}, {5, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.startLevel);
+    settings.StudyTalent_StartLevel = c.startLevel;
+    user->GetData().m_level = 8;
+    ASSERT_TRUE(help->GetScript()->DoString("D = ''"));
+    GetEventBroadcast()->BroadcastEvent1(&g_evCreLevelUp, EvArg('p', static_cast<CGameCreature*>(user)));
+    const std::string doc = ScriptGlobal("D");
+    EXPECT_EQ(doc.find("ToggleTalentUi()") != std::string::npos, c.lit) << doc;
+    EXPECT_EQ(talent->IsFlickerShown(), c.lit);
+    EXPECT_EQ(talent->IsHighlightLocked(), c.lit);
+    if (c.lit) {
+      EXPECT_EQ(talent->GetHighlightColor(), 0xFFE01111u);
+    }
+  }
+  GetEventBroadcast()->BroadcastEvent1(&g_evToggleTalent, EvArg('i', 1));
+  EXPECT_FALSE(talent->IsFlickerShown());
+  EXPECT_FALSE(talent->IsHighlightLocked());
+  settings.StudyTalent_StartLevel = savedStart;
+}
+
+// The advice lists a bag item the new level lets the player wear in place
+// of a lower one, with its put-on link; an item of another level, or one
+// whose part holds an item as high, is left out.
+TEST_F(UiHelpTest, ALevelUpAdvisesTheBagEquipmentOfTheNewLevel) {
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start(false));
+  ASSERT_TRUE(help->GetScript()->DoString("D = ''; function OnNewSkill(doc) D = doc end"));
+  GetSkillSettings().StudyTalent_StartLevel = 1000;
+  user->GetData().m_level = 8;
+  const struct {
+    uint16_t id;
+    int type, minLevel;
+  } classes[] = {{701, 1, 8}, {702, 1, 7}, {703, 4, 8}, {704, 4, 8}};
+  for (const auto& c : classes) {
+    CItemClass& row = items.AddClass(c.id, c.type, ITEM_PARTY_ANY);
+    row.m_UseType = 1;
+    row.m_MinLevel = c.minLevel;
+    row.m_Name = "I" + std::to_string(c.id);
+  }
+  CItemInstance* sword = items.system->CreateItem(701, 0, 0, 0);
+  CItemInstance* low = items.system->CreateItem(702, 0, 0, 0);
+  CItemInstance* armour = items.system->CreateItem(703, 0, 0, 0);
+  CItemInstance* worn = items.system->CreateItem(704, 0, 0, 0);
+  ASSERT_TRUE(sword && low && armour && worn);
+  sword->m_Serial = 41;
+  ASSERT_TRUE(user->GetBag()->AddItem(sword, false, 0));
+  ASSERT_TRUE(user->GetBag()->AddItem(low, false, 0));
+  ASSERT_TRUE(user->GetBag()->AddItem(armour, false, 0));
+  std::vector<int> parts;
+  ASSERT_TRUE(CCreatureEquipments::GetEquipParts(4, parts) && !parts.empty());
+  ASSERT_TRUE(user->GetEquipments()->EquipAt(worn, parts.front(), false, 0));
+  GetEventBroadcast()->BroadcastEvent1(&g_evCreLevelUp, EvArg('p', static_cast<CGameCreature*>(user)));
+  const std::string doc = ScriptGlobal("D");
+  EXPECT_NE(doc.find("  I701"), std::string::npos) << doc;
+  EXPECT_NE(doc.find("SetEquipPart(41)"), std::string::npos) << doc;
+  EXPECT_EQ(doc.find("I702"), std::string::npos) << "another level";
+  EXPECT_EQ(doc.find("I703"), std::string::npos) << "the part holds one as high";
+  user->GetEquipments()->UnequipAll(true, false, 0);
+  user->GetBag()->Destroy();
+  GetSkillSettings().StudyTalent_StartLevel = 0;
 }
 
 TEST_F(UiHelpTest, AcceptedAndFinishedTasksOfThePlayerReachTheScript) {

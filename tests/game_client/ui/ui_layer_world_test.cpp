@@ -170,6 +170,12 @@ TEST_F(UiLayerWorldTest, StartsItsPanelsInOrderAndBindsTheSampleLayout) {
   EXPECT_EQ(g_pUiMain->GetSlotImage(2)->m_dwColor, 0xFF22CC44u);
   EXPECT_EQ(g_pUiMain->GetSlotImage(2)->m_offset[2], -2);
   EXPECT_EQ(g_pUiMain->GetSlotImage(4)->m_rcSource.right, 122);
+  // The large slot button takes set 1 and a border of 3 on each side.
+  ui::EvUiWidget* slot = g_pUiMain->CreateItemSlotButton();
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->GetType(), ui::UITYPE_BUTTON);
+  for (int side = 0; side < 4; ++side) EXPECT_EQ(slot->GetBorderMargin(side), 3) << side;
+  slot->Release();
   EXPECT_NE(g_pUiMain->GetBulletins(), nullptr);
 }
 

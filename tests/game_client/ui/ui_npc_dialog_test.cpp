@@ -369,11 +369,15 @@ TEST_F(UiNpcDialogTest, RefreshWithoutTheItemSaysSoAndWithItSendsTheNpc) {
   npc->m_row.SortItem = 900;
   npc->m_row.GroupTask = {5};
   static_cast<CDialogTaskSystem*>(GetGsTask())->acceptable[user] = {51};
+  // The request goes out through the task system's sender, not the client's.
+  DialogRecordingSender taskSender;
+  GetGsTask()->m_pRemoteSender = &taskSender;
   Talk(Id(npc), Doc("<Item text=\"x\"/>"));
   ASSERT_TRUE(dialog.GetRefreshButton()->getVisible());
   chat->shown.clear();
   clienttest::ClickUiWidget("layWorld.frm_Dailoger.btnRefresh");
   EXPECT_TRUE(sender.names.empty());
+  EXPECT_TRUE(taskSender.names.empty());
   ASSERT_FALSE(chat->shown.empty());
   EXPECT_EQ(chat->shown.back().text, "NO ITEM");
   EXPECT_TRUE(dialog.IsVisible());
@@ -383,10 +387,12 @@ TEST_F(UiNpcDialogTest, RefreshWithoutTheItemSaysSoAndWithItSendsTheNpc) {
   ASSERT_NE(item, nullptr);
   ASSERT_TRUE(user->GetBag()->AddItem(item, false, 0));
   clienttest::ClickUiWidget("layWorld.frm_Dailoger.btnRefresh");
-  EXPECT_EQ(sender.names, std::vector<std::string>{"EV_C2S_UseGroupTaskItem"});
+  EXPECT_TRUE(sender.names.empty());
+  EXPECT_EQ(taskSender.names, std::vector<std::string>{"EV_C2S_UseGroupTaskItem"});
   const EvArg arg('d', npc->GetObjectId());
-  ASSERT_EQ(sender.bytes.size(), 1u);
-  EXPECT_EQ(sender.bytes[0], DialogRecordingSender::Expected(EvEvent::Find("EV_C2S_UseGroupTaskItem"), 1, &arg));
+  ASSERT_EQ(taskSender.bytes.size(), 1u);
+  EXPECT_EQ(taskSender.bytes[0], DialogRecordingSender::Expected(EvEvent::Find("EV_C2S_UseGroupTaskItem"), 1, &arg));
+  GetGsTask()->m_pRemoteSender = nullptr;
   EXPECT_FALSE(dialog.IsVisible());
   EXPECT_EQ(dialog.GetCurrentNpc(), 0u);
   user->GetBag()->Destroy();

@@ -448,7 +448,10 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.soul && got.systemName == "item" &&
       got.event.def->name.compare(0, 9, "cev_soul_") == 0)
     return OnSoulRequest(s, got.event);
-  if (id == C2S_SYS_EVENT && got.event.def && m_scenario.items && got.systemName == "item")
+  // The inventory asks for a warehouse item through the item system; the
+  // warehouse share answers it.
+  if (id == C2S_SYS_EVENT && got.event.def && m_scenario.items && got.systemName == "item" &&
+      !(m_scenario.shop && got.event.def->name == "cev_update_bank_item"))
     return OnItemRequest(s, state, got.event);
   if (id == C2S_SYS_EVENT && got.event.def && (m_scenario.skills || m_scenario.skillStudy) &&
       got.systemName == "skill")

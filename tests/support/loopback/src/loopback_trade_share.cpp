@@ -242,7 +242,28 @@ bool LoopbackServer::OnTradeRequest(EV_NetClientTcp* s, Session& state, const Lo
   if (name == "cev_update_bank_item" && a.size() >= 8) {
     int v[8];
     for (int i = 0; i < 8; ++i) v[i] = static_cast<int>(static_cast<int32_t>(a[size_t(i)].number));
-    // From the bags (0) into the warehouse (1) only.
+    // Out of the warehouse (1) into the bags (0): a free bag slot, or the
+    // first one for -1.
+    if (v[0] == 1 && v[4] == 0 && !state.bank.empty()) {
+      if (v[1] < 0 || static_cast<size_t>(v[1]) >= state.bank.size()) return refuse("no such warehouse bag");
+      auto& held = state.bank[size_t(v[1])].items;
+      auto it = held.find({v[2], v[3]});
+      if (it == held.end()) return refuse("no item");
+      int tb = v[5], tr = v[6], tc = v[7];
+      if (tb < 0 && !items.FreeSlot(&tb, &tr, &tc)) return refuse("the bags are full");
+      if (tb < 0 || static_cast<size_t>(tb) >= items.bags.size() || tr < 0 || tc < 0 ||
+          tr >= items.bags[size_t(tb)].rows || tc >= items.bags[size_t(tb)].columns || items.At(tb, tr, tc))
+        return refuse("no free bag slot");
+      const LoopbackItem moved = it->second;
+      held.erase(it);
+      items.bags[size_t(tb)].items[{tr, tc}] = moved;
+      return SendEventTo(s, "sev_bank_item_removed",
+                         {LoopbackArg::Int('i', v[1]), LoopbackArg::Int('i', v[2]), LoopbackArg::Int('i', v[3])},
+                         "bank") &&
+             SendEventTo(s, "sev_bag_item_added", {C(0), C(tb), C(tr), C(tc), LoopbackArg::Packet(LoopbackItemRecord(moved))},
+                         "item");
+    }
+    // From the bags (0) into the warehouse (1).
     if (v[0] != 0 || v[4] != 1 || state.bank.empty()) return refuse("not a move into the warehouse");
     LoopbackItem* item = items.At(v[1], v[2], v[3]);
     if (!item) return refuse("no item");
