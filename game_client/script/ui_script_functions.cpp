@@ -236,14 +236,9 @@ int GetItemByDbId(lua_State* L) {
   CGameUser* user = Player();
   CItemInstance* item = nullptr;
   if (user && idVar.GetKind() == EV_SCRIPTVAR_NUMBER) {
+    // The bags' own look-up: an item not yet stored (id 0) is never found.
     if (CItemContainer* bags = user->GetBag())
-      for (int b = 0; b < bags->GetBagCount() && !item; ++b)
-        if (const CItemBag* bag = bags->GetBag(b))
-          for (int r = 0; r < bag->GetRows() && !item; ++r)
-            for (int c = 0; c < bag->GetColumns() && !item; ++c) {
-              CItemInstance* held = bag->GetItem(r, c);
-              if (held && held->m_DbId == dbId) item = held;
-            }
+      item = bags->FindItemByDbId(static_cast<uint32_t>(dbId), static_cast<uint32_t>(dbId >> 32));
     if (!item && user->GetEquipments())
       item = user->GetEquipments()->GetEquip(user->GetEquipments()->GetSlotByDbId(dbId));
   }

@@ -370,6 +370,12 @@ TEST_F(ScriptRegCltTest, UiFunctionsFindThePlayersWornItems) {
   hat->m_Serial = 502;
   ASSERT_TRUE(user->GetEquipments()->EquipAt(ring, 10, false, 0));
   ASSERT_TRUE(user->GetBag()->AddItem(hat, false, 0));
+  // A bag item the server has not stored yet: its database id is 0.
+  CItemInstance* fresh = items.system->CreateItem(1002, 0, 0, 0);
+  ASSERT_NE(fresh, nullptr);
+  fresh->m_DbId = 0;
+  fresh->m_Serial = 504;
+  ASSERT_TRUE(user->GetBag()->AddItem(fresh, false, 0));
   EvLuaBase* s = UiScript();
   const struct {
     const char* call;

@@ -13,6 +13,9 @@
 #include "graph/evg_device.h"
 #include "graph/evg_graph.h"
 #include "graph/evg_texture.h"
+#include "shared/gs_creature/cre_data.h"
+#include "shared/gs_creature/game_creature.h"
+#include "shared/gs_creature/game_user.h"
 #include "shared/misc/gs_localize.h"
 #include "support/graph/call_log_graph_device.h"
 
@@ -196,6 +199,35 @@ TEST_F(SettingsTest, SpecialSwitchesKeepTheirValuesWhenTheKeysAreMissing) {
   EXPECT_EQ(client->GetSessionText(CGameClient::SESSION_RES_VERSION), "0");
   EXPECT_EQ(client->GetSessionText(CGameClient::SESSION_MAJOR_VERSION), "1");
   EXPECT_EQ(client->GetSessionText(CGameClient::SESSION_MINOR_VERSION), "2");
+}
+
+// The shared rules read their own copies of four switches: the fatigue
+// rule, the nimbus cap, the bound-money conversion and the trade ban.
+TEST_F(SettingsTest, TheSpecialSwitchesReachTheSharedGameRules) {
+  const bool healthy = g_bHealthyPlay;
+  const float nimbus = g_fNimbusMaxRate;
+  const float bind = g_fConvertToBindMoneyRate;
+  const int32_t ban = g_nForbidTradeInterval;
+  GetClientSwitches() = SClientSwitches();
+  Put("local/chs/game_special.ini",
+      "[game]\nHealthyPlay = true\nNimbusMaxRate = 1.75\nConvertToBindMoneyRate = 1.2\nForbidTradeInterval = 25\n");
+  ASSERT_TRUE(client->LoadVersionAndSpecial());
+  EXPECT_TRUE(g_bHealthyPlay);
+  EXPECT_FLOAT_EQ(g_fNimbusMaxRate, 1.75f);
+  EXPECT_FLOAT_EQ(g_fConvertToBindMoneyRate, 1.2f);
+  EXPECT_EQ(g_nForbidTradeInterval, 25);
+  // Keys that are missing leave the rules at the settings' defaults.
+  GetClientSwitches() = SClientSwitches();
+  Put("local/chs/game_special.ini", "[game]\n");
+  ASSERT_TRUE(client->LoadVersionAndSpecial());
+  EXPECT_FALSE(g_bHealthyPlay);
+  EXPECT_FLOAT_EQ(g_fNimbusMaxRate, 1.0f);
+  EXPECT_FLOAT_EQ(g_fConvertToBindMoneyRate, 1.0f);
+  EXPECT_EQ(g_nForbidTradeInterval, 10);
+  g_bHealthyPlay = healthy;
+  g_fNimbusMaxRate = nimbus;
+  g_fConvertToBindMoneyRate = bind;
+  g_nForbidTradeInterval = ban;
 }
 
 TEST_F(SettingsTest, TheVersionTagKeepsTheLineBreakOfItsFirstLine) {
