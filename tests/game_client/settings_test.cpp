@@ -31,6 +31,20 @@ class SettingsTest : public clienttest::ClientTest {
     ASSERT_TRUE(CGsLocalize::GetInstance()->Init(nullptr));
     client = new CGameClient();
   }
+  void TearDown() override {
+    // The switches and the shared rules' copies are the process's: later
+    // suites start from what they were.
+    GetClientSwitches() = SClientSwitches();
+    g_bHealthyPlay = m_bHealthy;
+    g_fNimbusMaxRate = m_fNimbus;
+    g_fConvertToBindMoneyRate = m_fBind;
+    g_nForbidTradeInterval = m_nBan;
+    ClientTest::TearDown();
+  }
+  const bool m_bHealthy = g_bHealthyPlay;
+  const float m_fNimbus = g_fNimbusMaxRate;
+  const float m_fBind = g_fConvertToBindMoneyRate;
+  const int32_t m_nBan = g_nForbidTradeInterval;
   void Common(const std::string& text) { Put("local/chs/config/client_user_common.ini", text); }
 };
 
@@ -204,10 +218,6 @@ TEST_F(SettingsTest, SpecialSwitchesKeepTheirValuesWhenTheKeysAreMissing) {
 // The shared rules read their own copies of four switches: the fatigue
 // rule, the nimbus cap, the bound-money conversion and the trade ban.
 TEST_F(SettingsTest, TheSpecialSwitchesReachTheSharedGameRules) {
-  const bool healthy = g_bHealthyPlay;
-  const float nimbus = g_fNimbusMaxRate;
-  const float bind = g_fConvertToBindMoneyRate;
-  const int32_t ban = g_nForbidTradeInterval;
   GetClientSwitches() = SClientSwitches();
   Put("local/chs/game_special.ini",
       "[game]\nHealthyPlay = true\nNimbusMaxRate = 1.75\nConvertToBindMoneyRate = 1.2\nForbidTradeInterval = 25\n");
@@ -224,10 +234,6 @@ TEST_F(SettingsTest, TheSpecialSwitchesReachTheSharedGameRules) {
   EXPECT_FLOAT_EQ(g_fNimbusMaxRate, 1.0f);
   EXPECT_FLOAT_EQ(g_fConvertToBindMoneyRate, 1.0f);
   EXPECT_EQ(g_nForbidTradeInterval, 10);
-  g_bHealthyPlay = healthy;
-  g_fNimbusMaxRate = nimbus;
-  g_fConvertToBindMoneyRate = bind;
-  g_nForbidTradeInterval = ban;
 }
 
 TEST_F(SettingsTest, TheVersionTagKeepsTheLineBreakOfItsFirstLine) {
