@@ -14,10 +14,14 @@
 struct lua_State;
 class EvLuaBase;
 class CItemInstance;
+class CGameCreature;
 
 void RegisterUiScriptFunctions(EvLuaBase* script);
 
 // Builds (or finds again) the class "CItemInstance" in the state.
 void RegisterItemInstanceClass(lua_State* L);
-// Pushes an item as a script object of class "CItemInstance"; nil for null.
-void PushItemInstance(lua_State* L, CItemInstance* item);
+// Pushes an item of the owner's bags or equipment as a script object of
+// class "CItemInstance"; nil for null. The object holds the item's serial
+// and the owner's object id and finds the item again on every call, so an
+// object kept after its item has gone answers as a null item.
+void PushItemInstance(lua_State* L, CItemInstance* item, CGameCreature* owner);
