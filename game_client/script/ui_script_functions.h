@@ -4,11 +4,8 @@
 // raises a script error except the self checks of the item methods. A
 // function that gives an object returns nil for a missing one, one that
 // gives a text returns the empty text.
-//
-// The player's bags and equipment, the item client, the drag slot, the
-// message boxes of the in-world UI and the key-binding window are not part
-// of the client yet: item queries answer nothing and the requests to those
-// neighbours go to their seams (the stand-in call log).
+// Without a local player the item queries answer nil, 0, false or the
+// empty text and do nothing else.
 #pragma once
 
 struct lua_State;
