@@ -17,6 +17,7 @@
 #include "game_main.h"
 #include "shared/gs_creature/cre_data.h"
 #include "shared/gs_creature/game_creature.h"
+#include "shared/gs_creature/game_user.h"
 #include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 
@@ -231,12 +232,13 @@ bool CGameClient::LoadVersionAndSpecial() {
   if (ReadReal(m_specialSettings, "game", "ConvertToBindMoneyRate", &rate)) s.fConvertToBindMoneyRate = static_cast<float>(rate);
   if (s.fConvertToBindMoneyRate < 1.0f) s.fConvertToBindMoneyRate = 1.0f;
   if (s.fConvertToBindMoneyRate > 1.5f) s.fConvertToBindMoneyRate = 1.5f;
-  // The shared creature rules read these three where the money, experience
-  // and nimbus rules run (and the bind-money dialogue shows the rate).
-  g_bHealthyPlay = s.bHealthyPlay;
-  g_fConvertToBindMoneyRate = s.fConvertToBindMoneyRate;
-  g_fNimbusMaxRate = static_cast<float>(s.dNimbusMaxRate);
   ReadInt(m_specialSettings, "game", "ForbidTradeInterval", &s.iForbidTradeInterval);
+  // The shared game rules (fatigue, nimbus cap, bound-money conversion, the
+  // trade ban after entering the world) read their own copies of these.
+  g_bHealthyPlay = s.bHealthyPlay;
+  g_fNimbusMaxRate = static_cast<float>(s.dNimbusMaxRate);
+  g_fConvertToBindMoneyRate = s.fConvertToBindMoneyRate;
+  g_nForbidTradeInterval = s.iForbidTradeInterval;
   const char* name = m_specialSettings.GetString("game", "name");
   m_astrSession[SESSION_GAME_NAME] = name ? name : "";
   // The window caption's own texts: caption, region and suffix.

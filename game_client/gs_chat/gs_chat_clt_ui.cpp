@@ -9,6 +9,7 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "client_events.h"
+#include "game_client.h"
 #include "graph/window.h"
 #include "gs_chat/gs_chat_clt.h"
 #include "gs_chat/gs_chat_clt_ui_sys_info.h"
@@ -282,15 +283,8 @@ bool CChatUi::Init() {
   ShowPageFilters(m_CurrentPage);
   SetSendChannel(GetChannel(1));
   MarkPageBoxes();
-  {
-    ev_base::EvIni special;
-    int32_t faces = 100;
-    if (special.LoadFile((GetLanguageDir() + "game_special.ini").c_str())) {
-      int value = 0;
-      if (special.FindItem("game", "ChatImageNum") && special.GetInt("game", "ChatImageNum", value)) faces = value;
-    }
-    m_nMaxFaces = faces;
-  }
+  // The client's start-up read it from the special settings.
+  m_nMaxFaces = GetClientSwitches().iChatImageNum;
   delete g_pUiSysInfo;
   g_pUiSysInfo = new CUiSysInfo();
   if (!g_pUiSysInfo->Init()) {

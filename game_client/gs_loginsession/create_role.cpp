@@ -115,24 +115,24 @@ void CGameStageCreateChar::BuildRole(int faction, int party, int gender) {
   role.sex = static_cast<uint8_t>(gender);
   role.hair = 0;
   role.face = 0;
-  EV_ASSERT(m_Roles[faction][slot].body == 0);
+  EV_ASSERT(m_Roles[faction][slot].pRole == 0);
   const SNewRoleModel& model = m_aModels[party * MAX_SEX + gender];
   ev_base::EvLog* log = RootLog();
   if (log) log->Info("创建角色 %s : \n", model.act.c_str());
-  role.body = MakeActorInstance(model.act.c_str());
-  if (!role.body || !role.body->GetActor() || !role.body->GetActor()->LoadRelatedActFiles(0) ||
-      !role.body->Create(GetGraphDevice(), nullptr)) {
+  role.pRole = MakeActorInstance(model.act.c_str());
+  if (!role.pRole || !role.pRole->GetActor() || !role.pRole->GetActor()->LoadRelatedActFiles(0) ||
+      !role.pRole->Create(GetGraphDevice(), nullptr)) {
     // An unbuilt body is neither named nor registered; nothing of it stays.
-    DestroyActorInstance(role.body);
+    DestroyActorInstance(role.pRole);
     return;
   }
-  role.body->SetPoseNotify(&role);
+  role.pRole->SetPoseNotify(&role);
   for (const std::string* skin : {&model.bodySkin, &model.handSkin, &model.footSkin})
-    if (!skin->empty()) role.body->AddSkin(skin->c_str());
+    if (!skin->empty()) role.pRole->AddSkin(skin->c_str());
   if (const SHairInfo* hair = CreationHair(party, gender, 0))
-    if (!hair->strSkinCreate.empty()) role.body->AddSkin(hair->strSkinCreate.c_str());
+    if (!hair->strSkinCreate.empty()) role.pRole->AddSkin(hair->strSkinCreate.c_str());
   if (const SHeadInfo* face = CreationFace(party, gender, 0))
-    if (!face->strSkinCreate.empty()) role.body->AddSkin(face->strSkinCreate.c_str());
+    if (!face->strSkinCreate.empty()) role.pRole->AddSkin(face->strSkinCreate.c_str());
 
   if (model.wpathNum <= 0) {
     const std::string* weapons[2][2] = {{&model.weapon1, &model.weapon1OutLink}, {&model.weapon2, &model.weapon2OutLink}};
@@ -147,7 +147,7 @@ void CGameStageCreateChar::BuildRole(int faction, int party, int gender) {
       }
       role.parts[w] = MakeOnDevice(files[0]);
       if (!role.parts[w]) continue;
-      role.parts[w]->LinkTo(role.body, links[0].c_str());
+      role.parts[w]->LinkTo(role.pRole, links[0].c_str());
       role.parts[w]->PlayPose("effect", true, 1.0f, false, true, false);
       if (log) log->Info("  该角色装备武器 %s ，链接在 %s \n", files[0].c_str(), links[0].c_str());
     }
@@ -163,7 +163,7 @@ void CGameStageCreateChar::BuildRole(int faction, int party, int gender) {
       if (log) log->Warn("Role model %d/%d: %zu path weapons clipped to %zu\n", party, gender, count, usable);
       count = usable;
     }
-    if (role.path && role.path->Create(EvGraph_GetDevice(), nullptr) && role.path->LinkTo(role.body, "root")) {
+    if (role.path && role.path->Create(EvGraph_GetDevice(), nullptr) && role.path->LinkTo(role.pRole, "root")) {
       for (size_t k = 0; k < count; ++k) {
         role.parts[k] = MakeOnDevice(files[k]);
         if (!role.parts[k]) continue;
@@ -180,8 +180,8 @@ void CGameStageCreateChar::BuildRole(int faction, int party, int gender) {
 void CGameStageCreateChar::ReleaseRoles() {
   for (auto& faction : m_Roles) {
     for (SCreateRole& role : faction) {
-      if (role.body) role.body->SetPoseNotify(nullptr);
-      DestroyActorInstance(role.body);
+      if (role.pRole) role.pRole->SetPoseNotify(nullptr);
+      DestroyActorInstance(role.pRole);
       DestroyActorInstance(role.path);
       for (EV_ActorInstance*& part : role.parts) DestroyActorInstance(part);
     }
@@ -193,14 +193,14 @@ void CGameStageCreateChar::ReleaseRoles() {
 void CGameStageCreateChar::PlayWaitSelect() {
   for (auto& faction : m_Roles)
     for (SCreateRole& role : faction)
-      if (role.body) role.body->PlayPose("wait_select", true, 1.0f, false, false, false);
+      if (role.pRole) role.pRole->PlayPose("wait_select", true, 1.0f, false, false, false);
 }
 
 void CGameStageCreateChar::OnProcTimer(int32_t, int32_t userValue, int32_t) {
   if (userValue != TIMER_USER_VALUE) return;
   for (auto& faction : m_Roles)
     for (SCreateRole& role : faction)
-      if (role.body && !role.body->GetCurrentPose()) role.body->PlayPose("wait_select", true, 1.0f, false, true, false);
+      if (role.pRole && !role.pRole->GetCurrentPose()) role.pRole->PlayPose("wait_select", true, 1.0f, false, true, false);
 }
 
 void CGameStageCreateChar::OnProcTimerStart(int32_t, int32_t) {}
@@ -210,29 +210,29 @@ void CGameStageCreateChar::OnProcTimerEnd(int32_t, int32_t) {}
 
 int8_t CGameStageCreateChar::SetHair(int8_t variant) {
   SCreateRole* role = m_pSelectRole;
-  if (!role || !role->body) return -1;
+  if (!role || !role->pRole) return -1;
   if (role->hair >= 0 && role->hair < MAX_HAIR)
     if (const SHairInfo* old = CreationHair(role->party, role->sex, role->hair))
-      if (!old->strSkinCreate.empty()) role->body->RemoveSkin(old->strSkinCreate.c_str());
+      if (!old->strSkinCreate.empty()) role->pRole->RemoveSkin(old->strSkinCreate.c_str());
   role->hair = variant;
   if (variant < 0 || variant >= MAX_HAIR) return -1;
   if (const SHairInfo* hair = CreationHair(role->party, role->sex, variant))
-    if (!hair->strSkinCreate.empty()) role->body->AddSkin(hair->strSkinCreate.c_str());
-  role->body->PlayPose("wait_select", true, 1.0f, false, true, false);
+    if (!hair->strSkinCreate.empty()) role->pRole->AddSkin(hair->strSkinCreate.c_str());
+  role->pRole->PlayPose("wait_select", true, 1.0f, false, true, false);
   return variant;
 }
 
 int8_t CGameStageCreateChar::SetFace(int8_t variant) {
   SCreateRole* role = m_pSelectRole;
-  if (!role || !role->body) return -1;
+  if (!role || !role->pRole) return -1;
   if (role->face >= 0 && role->face < MAX_HEAD)
     if (const SHeadInfo* old = CreationFace(role->party, role->sex, role->face))
-      if (!old->strSkinCreate.empty()) role->body->RemoveSkin(old->strSkinCreate.c_str());
+      if (!old->strSkinCreate.empty()) role->pRole->RemoveSkin(old->strSkinCreate.c_str());
   role->face = variant;
   if (variant < 0 || variant >= MAX_HEAD) return -1;
   if (const SHeadInfo* face = CreationFace(role->party, role->sex, variant))
-    if (!face->strSkinCreate.empty()) role->body->AddSkin(face->strSkinCreate.c_str());
-  role->body->PlayPose("wait_select", true, 1.0f, false, true, false);
+    if (!face->strSkinCreate.empty()) role->pRole->AddSkin(face->strSkinCreate.c_str());
+  role->pRole->PlayPose("wait_select", true, 1.0f, false, true, false);
   return variant;
 }
 
@@ -284,12 +284,12 @@ void SCreateRole::HandlePoseEvent(const char* eventName, const char* param) {
   effect->Create(EvGraph_GetDevice(), nullptr);
   effect->PlayPose("effect", false, 1.0f, false, true, false);
   effects.push_back(effect);
-  if (!body) return;
+  if (!pRole) return;
   if (follow) {
-    effect->LinkTo(body, nullptr);
+    effect->LinkTo(pRole, nullptr);
   } else {
-    const EvVector3 scale = body->GetWorldScale();
+    const EvVector3 scale = pRole->GetWorldScale();
     effect->SetScale(scale.x, scale.y, scale.z);
-    effect->GetPlacementMatrix() = body->GetPlacementMatrix();
+    effect->GetPlacementMatrix() = pRole->GetPlacementMatrix();
   }
 }

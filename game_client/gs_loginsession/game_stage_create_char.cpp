@@ -169,7 +169,7 @@ void CGameStageCreateChar::Tick(uint32_t elapsedMs) {
 }
 
 void CGameStageCreateChar::Render(ev_graph::EvgDevice* device) {
-  if (m_pSelectRole && m_pSelectRole->body) m_pSelectRole->body->SetRotation(0.0f, 0.0f, m_fTurnAngle);
+  if (m_pSelectRole && m_pSelectRole->pRole) m_pSelectRole->pRole->SetRotation(0.0f, 0.0f, m_fTurnAngle);
   m_render.Render(device);
 }
 
@@ -264,9 +264,9 @@ SCreateRole* CGameStageCreateChar::PickNearest(const EvVector3& from, const EvVe
   SCreateRole* best = nullptr;
   float bestT = 0.0f;
   for (SCreateRole& role : m_Roles[m_cCurSelFaction]) {
-    if (!role.body || !role.linked) continue;
+    if (!role.pRole || !role.linked) continue;
     float t = 0.0f;
-    if (!CGameStageSelectChar::HitsBody(*role.body, from, to, &t)) continue;
+    if (!CGameStageSelectChar::HitsBody(*role.pRole, from, to, &t)) continue;
     // Strictly nearer only, so an exact tie keeps the lower slot.
     if (!best || t < bestT) {
       best = &role;
@@ -327,7 +327,7 @@ SCreateRole* CGameStageCreateChar::SelectRole(int32_t party, int32_t gender) {
   for (SCreateRole& role : m_Roles[m_cCurSelFaction]) {
     // Only built records carry a combination; unbuilt ones keep party 0,
     // gender 0 and no body.
-    if (role.body && role.party == party && role.sex == gender) {
+    if (role.pRole && role.party == party && role.sex == gender) {
       found = &role;
       break;
     }

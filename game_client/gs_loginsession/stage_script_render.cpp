@@ -142,7 +142,7 @@ int L_ActorLink(lua_State* L) {
   const float scale = ArgF(L, 4);
   role->linked = 1;
   role->scale = scale;
-  if (EV_ActorInstance* body = role->body) {
+  if (EV_ActorInstance* body = role->pRole) {
     body->SetScale(scale, scale, scale);
     body->LinkTo(actor->instance, ArgS(L, 3));
     body->PlayPose("wait", true, 1.0f, false, false, false);
@@ -165,7 +165,7 @@ int L_ActorUnLink(lua_State* L) {
   SCreateRole* role = RoleArg(L, 1);
   if (!role || !ActorArg(L, 2)) return 0;
   role->linked = 0;
-  if (role->body) role->body->Unlink();
+  if (role->pRole) role->pRole->Unlink();
   return 0;
 }
 
@@ -194,7 +194,7 @@ void PlayOnBody(EV_ActorInstance* body, lua_State* L) {
 }
 
 int L_RolePlayPose(lua_State* L) {
-  if (SCreateRole* role = RoleArg(L, 1)) PlayOnBody(role->body, L);
+  if (SCreateRole* role = RoleArg(L, 1)) PlayOnBody(role->pRole, L);
   return 0;
 }
 
@@ -504,7 +504,7 @@ void CStageScriptRender::RoleAdd(const char* name, SCreateRole* role) {
   role->name = key;
   m_roles[key] = role;
   if (ev_base::EvLog* log = RootLog())
-    log->Info("    RoleAdd:  %s  %d\n", key.c_str(), static_cast<int>(reinterpret_cast<uintptr_t>(role->body)));
+    log->Info("    RoleAdd:  %s  %d\n", key.c_str(), static_cast<int>(reinterpret_cast<uintptr_t>(role->pRole)));
 }
 
 SCreateRole* CStageScriptRender::FindRole(const std::string& name) const {
@@ -626,8 +626,8 @@ void CStageScriptRender::RenderRoles() {
   EvEngineActor* engine = EvEngineActor_Get();
   for (auto& entry : m_roles) {
     SCreateRole* role = entry.second;
-    if (!role->linked || !role->body) continue;
-    for (int kind : {2, 1}) RenderInstance(role->body, kind);
+    if (!role->linked || !role->pRole) continue;
+    for (int kind : {2, 1}) RenderInstance(role->pRole, kind);
     for (EV_ActorInstance* part : role->parts)
       if (part)
         for (int kind : {2, 1}) RenderInstance(part, kind);

@@ -179,7 +179,7 @@ struct SCreateRole : public EV_PoseNotify {
   std::string name;
   uint8_t linked = 0;
   float scale = 1.0f;
-  EV_ActorInstance* body = nullptr;
+  EV_ActorInstance* pRole = nullptr;  // the body model
   EV_ActorInstance* parts[PARTS] = {nullptr, nullptr, nullptr, nullptr};
   std::vector<EV_ActorInstance*> effects;
 };

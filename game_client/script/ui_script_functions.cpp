@@ -50,13 +50,32 @@ const char kItemClass[] = "CItemInstance";
 
 // ---- the item class ----
 
-// The first word of field 0 of the script object at index 1; raises the
+// What an item object holds: the item's serial and the creature whose bags
+// or equipment held it. A script may keep the object after the item has
+// gone, so every call finds the item again; a gone item answers as null.
+struct SItemRef {
+  uint32_t serial;
+  uint32_t owner;
+};
+
+CItemInstance* FindHeldItem(const SItemRef& ref) {
+  if (ref.serial == 0) return nullptr;
+  CGameWorld* world = GetGameWorld();
+  CGameCreature* owner = world ? world->FindCreature(ref.owner) : nullptr;
+  if (!owner) return nullptr;
+  CItemInstance* item = owner->GetBag() ? owner->GetBag()->GetItemBySerial(ref.serial) : nullptr;
+  if (!item && owner->GetEquipments()) item = owner->GetEquipments()->FindBySerial(ref.serial);
+  return item;
+}
+
+// The item of field 0 of the script object at index 1, or null; raises the
 // script error for anything that is no item object.
 CItemInstance* CheckSelf(lua_State* L) {
   if (!lua_istable(L, 1)) EvLua_TypeError(L, 1, "table");
   lua_rawgeti(L, 1, 0);
-  if (!lua_isuserdata(L, -1) || !lua_touserdata(L, -1)) EvLua_TypeError(L, 1, kItemClass);
-  CItemInstance* item = *static_cast<CItemInstance**>(lua_touserdata(L, -1));
+  if (!lua_isuserdata(L, -1) || !lua_touserdata(L, -1) || lua_objlen(L, -1) < sizeof(SItemRef))
+    EvLua_TypeError(L, 1, kItemClass);
+  CItemInstance* item = FindHeldItem(*static_cast<const SItemRef*>(lua_touserdata(L, -1)));
   lua_pop(L, 1);
   lua_remove(L, 1);
   return item;
@@ -91,11 +110,13 @@ int ItemGetIndex(lua_State* L) {
   return 1;
 }
 
-// The held address of an item object, null for anything else.
+// The item an item object stands for now, null for anything else.
 void* HeldAddress(lua_State* L) {
   if (!lua_istable(L, 1)) return nullptr;
   lua_rawgeti(L, 1, 0);
-  void* p = lua_isuserdata(L, -1) && lua_touserdata(L, -1) ? *static_cast<void**>(lua_touserdata(L, -1)) : nullptr;
+  void* p = lua_isuserdata(L, -1) && lua_touserdata(L, -1) && lua_objlen(L, -1) >= sizeof(SItemRef)
+                ? FindHeldItem(*static_cast<const SItemRef*>(lua_touserdata(L, -1)))
+                : nullptr;
   lua_pop(L, 1);
   return p;
 }
@@ -202,11 +223,20 @@ int GetItemById(lua_State* L) {
   gsbind::TakeArg(L, &serialVar);
   const uint32_t serial = gsbind::Arg<uint32_t>::From(serialVar);
   lua_settop(L, 0);
-  PushItemInstance(L, PlayerItemBySerial(serial));
+  PushItemInstance(L, PlayerItemBySerial(serial), Player());
   return 1;
 }
-bool CanSelfEquipToPart(CItemInstance* item, int part) {
-  return item && IsEquipPartOfType(item->GetItemType(), part);
+// CanSelfEquipToPart (item object, part): the object's item is found again,
+// so a kept object of a gone item answers false.
+int CanSelfEquipToPart(lua_State* L) {
+  EvScriptVar partVar;
+  CItemInstance* item = static_cast<CItemInstance*>(HeldAddress(L));
+  if (lua_gettop(L) >= 1) lua_remove(L, 1);
+  gsbind::TakeArg(L, &partVar);
+  const int part = gsbind::Arg<int>::From(partVar);
+  lua_settop(L, 0);
+  EvLua_PushBool(L, item && IsEquipPartOfType(item->GetItemType(), part) ? 1 : 0);
+  return 1;
 }
 // GetInvEquipment (part, character name or nil): the worn item of the named
 // player, or of the player itself.
@@ -223,7 +253,7 @@ int GetInvEquipment(lua_State* L) {
     who = world ? world->FindUserByName(name) : nullptr;
   }
   CCreatureEquipments* equipment = who ? who->GetEquipments() : nullptr;
-  PushItemInstance(L, equipment ? equipment->GetEquip(part) : nullptr);
+  PushItemInstance(L, equipment ? equipment->GetEquip(part) : nullptr, who);
   return 1;
 }
 // GetItemByDbId (database id): the player's bag item with that id, else the
@@ -236,18 +266,13 @@ int GetItemByDbId(lua_State* L) {
   CGameUser* user = Player();
   CItemInstance* item = nullptr;
   if (user && idVar.GetKind() == EV_SCRIPTVAR_NUMBER) {
+    // The bags' own look-up: an item not yet stored (id 0) is never found.
     if (CItemContainer* bags = user->GetBag())
-      for (int b = 0; b < bags->GetBagCount() && !item; ++b)
-        if (const CItemBag* bag = bags->GetBag(b))
-          for (int r = 0; r < bag->GetRows() && !item; ++r)
-            for (int c = 0; c < bag->GetColumns() && !item; ++c) {
-              CItemInstance* held = bag->GetItem(r, c);
-              if (held && held->m_DbId == dbId) item = held;
-            }
+      item = bags->FindItemByDbId(static_cast<uint32_t>(dbId), static_cast<uint32_t>(dbId >> 32));
     if (!item && user->GetEquipments())
       item = user->GetEquipments()->GetEquip(user->GetEquipments()->GetSlotByDbId(dbId));
   }
-  PushItemInstance(L, item);
+  PushItemInstance(L, item, user);
   return 1;
 }
 void UnEquipment(int part) {
@@ -350,14 +375,15 @@ void RegisterItemInstanceClass(lua_State* L) {
   lua_pop(L, 2);
 }
 
-void PushItemInstance(lua_State* L, CItemInstance* item) {
-  if (!item) {
+void PushItemInstance(lua_State* L, CItemInstance* item, CGameCreature* owner) {
+  if (!item || !owner) {
     lua_pushnil(L);
     return;
   }
   lua_newtable(L);
-  void* block = lua_newuserdata(L, sizeof item);
-  *static_cast<CItemInstance**>(block) = item;
+  SItemRef* block = static_cast<SItemRef*>(lua_newuserdata(L, sizeof(SItemRef)));
+  block->serial = item->m_Serial;
+  block->owner = static_cast<uint32_t>(owner->GetObjectId());
   lua_rawseti(L, -2, 0);
   luaL_getmetatable(L, kItemClass);
   lua_setmetatable(L, -2);
@@ -382,7 +408,8 @@ void RegisterUiScriptFunctions(EvLuaBase* script) {
   Publish(L, "GeneratetItemHint", &GeneratetItemHint);
   lua_pushcfunction(L, GetItemById);
   lua_setglobal(L, "GetItemById");
-  Publish(L, "CanSelfEquipToPart", &CanSelfEquipToPart);
+  lua_pushcfunction(L, CanSelfEquipToPart);
+  lua_setglobal(L, "CanSelfEquipToPart");
   Publish(L, "UnEquipment", &UnEquipment);
   lua_pushcfunction(L, GetItemByDbId);
   lua_setglobal(L, "GetItemByDbId");

@@ -109,7 +109,7 @@ TEST_F(CreateCharTest, WithoutTheCreatePartySectionNothingMayBeCreated) {
   int mode = 0;
   for (int party = 0; party < MAX_PARTY; ++party) EXPECT_FALSE(stage->GetPartyGenders(party, &mode)) << party;
   Enter();
-  for (int slot = 0; slot < CGameStageCreateChar::ROLE_SLOTS; ++slot) EXPECT_EQ(stage->GetRole(0, slot).body, nullptr);
+  for (int slot = 0; slot < CGameStageCreateChar::ROLE_SLOTS; ++slot) EXPECT_EQ(stage->GetRole(0, slot).pRole, nullptr);
   stage->SetStep(1, 0);
   EXPECT_EQ(stage->SelectRole(0, 0), nullptr) << "a record never built is never selected";
 }
@@ -159,11 +159,11 @@ TEST_F(CreateCharTest, EnterBuildsOneNamedModelPerOpenCombinationAndLeaveRelease
         SCreateRole& role = stage->GetRole(faction, gender == 0 ? party : party + 6);
         const std::string name = std::string(faction ? "m" : "x") + char('0' + party) + (gender ? "_nv" : "_nan");
         if (!Open(party, gender)) {
-          EXPECT_EQ(role.body, nullptr);
+          EXPECT_EQ(role.pRole, nullptr);
           EXPECT_EQ(stage->GetRender().FindRole(name), nullptr);
           continue;
         }
-        ASSERT_NE(role.body, nullptr) << All();
+        ASSERT_NE(role.pRole, nullptr) << All();
         EXPECT_EQ(role.name, name);
         EXPECT_EQ(stage->GetRender().FindRole(name), &role);
         EXPECT_EQ(role.faction, faction);
@@ -177,13 +177,13 @@ TEST_F(CreateCharTest, EnterBuildsOneNamedModelPerOpenCombinationAndLeaveRelease
   EXPECT_FALSE(stage->IsBuilt());
   EXPECT_EQ(stage->GetCurFaction(), -1);
   for (int slot = 0; slot < CGameStageCreateChar::ROLE_SLOTS; ++slot) {
-    EXPECT_EQ(stage->GetRole(0, slot).body, nullptr);
-    EXPECT_EQ(stage->GetRole(1, slot).body, nullptr);
+    EXPECT_EQ(stage->GetRole(0, slot).pRole, nullptr);
+    EXPECT_EQ(stage->GetRole(1, slot).pRole, nullptr);
   }
   EXPECT_EQ(stage->GetRender().FindRole("x0_nan"), nullptr);
   // A second visit builds the showcase anew with hair and face 0.
   Enter();
-  ASSERT_NE(stage->GetRole(1, 0).body, nullptr);
+  ASSERT_NE(stage->GetRole(1, 0).pRole, nullptr);
   EXPECT_EQ(stage->GetRole(1, 0).hair, 0);
 }
 
@@ -262,24 +262,24 @@ TEST_F(CreateCharTest, APickSegmentSelectsTheModelItEntersFirstAndTheLowerSlotOn
   stage->SetStep(1, 0);
   SCreateRole& a = stage->GetRole(0, 1);
   SCreateRole& b = stage->GetRole(0, 4);
-  ASSERT_TRUE(a.body && b.body);
+  ASSERT_TRUE(a.pRole && b.pRole);
   a.linked = b.linked = 1;
-  a.body->SetPosition(0.0f, 0.0f, 0.0f);
-  b.body->SetPosition(0.0f, 0.0f, 0.0f);
-  a.body->UpdateMatrices();
-  b.body->UpdateMatrices();
+  a.pRole->SetPosition(0.0f, 0.0f, 0.0f);
+  b.pRole->SetPosition(0.0f, 0.0f, 0.0f);
+  a.pRole->UpdateMatrices();
+  b.pRole->UpdateMatrices();
   auto centre = [](EV_ActorInstance* body) {
     EvVector3 c;
     EvVector3_MulMatrix43(c, body->GetHitBox().m_centre, body->GetWorldMatrix());
     return c;
   };
-  const EvVector3 c = centre(a.body);
+  const EvVector3 c = centre(a.pRole);
   const EvVector3 left(c.x - 1000.0f, c.y, c.z), right(c.x + 1000.0f, c.y, c.z);
   EXPECT_EQ(stage->PickNearest(left, right), &a) << "same place, same t: the lower slot";
   EXPECT_EQ(stage->PickNearest(right, left), &a);
   // Moved along x, b is entered first from the right and a from the left.
-  b.body->SetPosition(300.0f, 0.0f, 0.0f);
-  b.body->UpdateMatrices();
+  b.pRole->SetPosition(300.0f, 0.0f, 0.0f);
+  b.pRole->UpdateMatrices();
   EXPECT_EQ(stage->PickNearest(left, right), &a);
   EXPECT_EQ(stage->PickNearest(EvVector3(c.x + 2000.0f, c.y, c.z), EvVector3(c.x - 1000.0f, c.y, c.z)), &b);
   // An unlinked model is not in the scene and cannot be picked.
@@ -361,7 +361,7 @@ TEST_F(CreateCharTest, TheCloseReasonIsPassedOnAndAShortOneAnswersOne) {
 TEST_F(CreateCharTest, SpawnEventsMakeEffectsForTheRightGenderAndAnEmptyParameterIsLogged) {
   Enter();
   SCreateRole& male = stage->GetRole(0, 0);
-  ASSERT_NE(male.body, nullptr);
+  ASSERT_NE(male.pRole, nullptr);
   struct Case {
     const char* name;
     const char* param;
@@ -379,7 +379,7 @@ TEST_F(CreateCharTest, SpawnEventsMakeEffectsForTheRightGenderAndAnEmptyParamete
     lines.clear();
     male.HandlePoseEvent(c.name, c.param);
     ASSERT_EQ(male.effects.size(), c.effects) << All();
-    EXPECT_EQ(male.effects.back()->GetParent() == male.body, c.linked);
+    EXPECT_EQ(male.effects.back()->GetParent() == male.pRole, c.linked);
     EXPECT_EQ(Count("INFO PoseEvent: spawn effect param error()"), *c.param ? 0 : 1) << All();
   }
 }

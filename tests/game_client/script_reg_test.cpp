@@ -195,21 +195,42 @@ TEST_F(ScriptRegCltTest, TheTogglesFlipTheirSwitchesAndTwiceRestoresThem) {
 
 TEST_F(ScriptRegCltTest, TheItemClassChecksItsSelfAndAnswersForNullItems) {
   ASSERT_TRUE(StartClient()) << All();
+  CGameSystemMgr* client = CGameSystemMgr::GetCurrent();
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start(false));
+  items.AddClass(5, 2);
+  CGameUser* user = GetGameWorld()->CreateUser();
+  ASSERT_NE(user, nullptr);
+  SetUser(user);
+  CItemInstance* item = items.system->CreateItem(5, 0, 0, 0);
+  ASSERT_NE(item, nullptr);
+  item->m_Serial = 77;
+  item->m_DbId = 0x0000000300000002ull;
+  ASSERT_TRUE(user->GetBag()->AddItem(item, false, 0));
   EvLuaBase* s = UiScript();
   lua_State* L = s->GetLuaState();
-  CItemInstance item;
-  item.m_Serial = 77;
-  item.m_ItemId = 5;
-  item.m_DbId = 0x0000000300000002ull;
-  PushItemInstance(L, &item);
+  PushItemInstance(L, item, user);
   EvLua_SetGlobal(L, "ITEM");
   EXPECT_EQ(Eval(s, "ITEM:GetId()"), "77");
   EXPECT_EQ(Eval(s, "ITEM:GetIndex()"), "5");
   // The database id comes as the number whose bits are the id.
   ASSERT_TRUE(s->DoString("DBID = ITEM:GetDbId()"));
-  EXPECT_EQ(EvScript_NumberToBits(s->GetScriptVar("DBID").GetNumber()), item.m_DbId);
+  EXPECT_EQ(EvScript_NumberToBits(s->GetScriptVar("DBID").GetNumber()), item->m_DbId);
   EXPECT_EQ(Eval(s, "ITEM:isnull()"), "false");
   EXPECT_EQ(Eval(s, "string.sub(tostring(ITEM), 1, 15)"), "CItemInstance (");
+  // An object the script keeps after its item has gone answers as a null
+  // item: it never reaches the freed item.
+  ASSERT_TRUE(s->DoString("KEPT = GetItemById(77)"));
+  EXPECT_EQ(Eval(s, "KEPT:GetId()"), "77");
+  ASSERT_TRUE(user->GetBag()->RemoveItemBySerial(77, true, 0));
+  item = nullptr;
+  lines.clear();
+  EXPECT_EQ(Eval(s, "KEPT:isnull()"), "true");
+  EXPECT_EQ(Eval(s, "KEPT:tostring()"), "CItemInstance (null)");
+  EXPECT_EQ(Eval(s, "select('#', KEPT:GetId())"), "0");
+  EXPECT_EQ(Eval(s, "CanSelfEquipToPart(KEPT, 2)"), "false");
+  EXPECT_TRUE(Logged("ERRO attempt to access null pointer(type: CItemInstance)\n")) << All();
+  lines.clear();
   // A null object: the text ends in "(null)" and a method logs and returns nothing.
   void** block = static_cast<void**>(EvLua_NewUserData(L, sizeof(void*)));
   *block = nullptr;
@@ -223,6 +244,10 @@ TEST_F(ScriptRegCltTest, TheItemClassChecksItsSelfAndAnswersForNullItems) {
   EXPECT_FALSE(s->DoString("ITEM.GetId(5)"));
   EXPECT_FALSE(s->DoString("ITEM.GetId({})"));
   EXPECT_FALSE(s->DoString("ITEM.GetId()"));
+  SetUser(nullptr);
+  GetGameWorld()->DestroyObject(user, true);
+  items.Stop();
+  CGameSystemMgr::SetCurrent(client);
 }
 
 TEST_F(ScriptRegCltTest, UiFunctionsAnswerDefaultsForBadArguments) {
@@ -370,6 +395,12 @@ TEST_F(ScriptRegCltTest, UiFunctionsFindThePlayersWornItems) {
   hat->m_Serial = 502;
   ASSERT_TRUE(user->GetEquipments()->EquipAt(ring, 10, false, 0));
   ASSERT_TRUE(user->GetBag()->AddItem(hat, false, 0));
+  // A bag item the server has not stored yet: its database id is 0.
+  CItemInstance* fresh = items.system->CreateItem(1002, 0, 0, 0);
+  ASSERT_NE(fresh, nullptr);
+  fresh->m_DbId = 0;
+  fresh->m_Serial = 504;
+  ASSERT_TRUE(user->GetBag()->AddItem(fresh, false, 0));
   EvLuaBase* s = UiScript();
   const struct {
     const char* call;

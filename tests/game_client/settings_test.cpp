@@ -15,6 +15,7 @@
 #include "graph/evg_texture.h"
 #include "shared/gs_creature/cre_data.h"
 #include "shared/gs_creature/game_creature.h"
+#include "shared/gs_creature/game_user.h"
 #include "shared/misc/gs_localize.h"
 #include "support/graph/call_log_graph_device.h"
 
@@ -30,6 +31,20 @@ class SettingsTest : public clienttest::ClientTest {
     ASSERT_TRUE(CGsLocalize::GetInstance()->Init(nullptr));
     client = new CGameClient();
   }
+  void TearDown() override {
+    // The switches and the shared rules' copies are the process's: later
+    // suites start from what they were.
+    GetClientSwitches() = SClientSwitches();
+    g_bHealthyPlay = m_bHealthy;
+    g_fNimbusMaxRate = m_fNimbus;
+    g_fConvertToBindMoneyRate = m_fBind;
+    g_nForbidTradeInterval = m_nBan;
+    ClientTest::TearDown();
+  }
+  const bool m_bHealthy = g_bHealthyPlay;
+  const float m_fNimbus = g_fNimbusMaxRate;
+  const float m_fBind = g_fConvertToBindMoneyRate;
+  const int32_t m_nBan = g_nForbidTradeInterval;
   void Common(const std::string& text) { Put("local/chs/config/client_user_common.ini", text); }
 };
 
@@ -185,32 +200,6 @@ TEST_F(SettingsTest, TheConversionRateIsClampedBetweenOneAndOneAndAHalf) {
   }
 }
 
-// The creature rules run on the switches the start-up read: the fatigue rule,
-// the bind-money rate (the conversion and its dialogue) and the nimbus factor.
-TEST_F(SettingsTest, TheCreatureRulesTakeTheSpecialSwitches) {
-  const bool healthy = g_bHealthyPlay;
-  const float rate = g_fConvertToBindMoneyRate, nimbus = g_fNimbusMaxRate;
-  GetClientSwitches() = SClientSwitches();
-  Put("local/chs/game_special.ini",
-      "[game]\nHealthyPlay = true\nConvertToBindMoneyRate = 1.25\nNimbusMaxRate = 1.5\n");
-  ASSERT_TRUE(client->LoadVersionAndSpecial());
-  EXPECT_TRUE(g_bHealthyPlay);
-  EXPECT_FLOAT_EQ(g_fConvertToBindMoneyRate, 1.25f);
-  EXPECT_FLOAT_EQ(g_fNimbusMaxRate, 1.5f);
-  CGameCreature creature;
-  creature.GetData().m_money = 1000;
-  EXPECT_EQ(creature.ConvertMoney(400, 1), 500);
-  EXPECT_EQ(creature.GetMoney(MONEY_KIND_BOUND), 500u);
-  GetClientSwitches() = SClientSwitches();
-  Put("local/chs/game_special.ini", "[game]\n");
-  ASSERT_TRUE(client->LoadVersionAndSpecial());
-  EXPECT_FALSE(g_bHealthyPlay);
-  EXPECT_FLOAT_EQ(g_fConvertToBindMoneyRate, 1.0f);
-  g_bHealthyPlay = healthy;
-  g_fConvertToBindMoneyRate = rate;
-  g_fNimbusMaxRate = nimbus;
-}
-
 TEST_F(SettingsTest, SpecialSwitchesKeepTheirValuesWhenTheKeysAreMissing) {
   Put("local/chs/game_special.ini", "[game]\nChatImageNum = 40\nHealthyPlay = true\nname = \"g\"\n");
   ASSERT_TRUE(client->LoadVersionAndSpecial());
@@ -224,6 +213,39 @@ TEST_F(SettingsTest, SpecialSwitchesKeepTheirValuesWhenTheKeysAreMissing) {
   EXPECT_EQ(client->GetSessionText(CGameClient::SESSION_RES_VERSION), "0");
   EXPECT_EQ(client->GetSessionText(CGameClient::SESSION_MAJOR_VERSION), "1");
   EXPECT_EQ(client->GetSessionText(CGameClient::SESSION_MINOR_VERSION), "2");
+}
+
+// The shared rules read their own copies of four switches: the fatigue
+// rule, the nimbus cap, the bound-money conversion (and its dialogue) and
+// the trade ban.
+TEST_F(SettingsTest, TheSpecialSwitchesReachTheSharedGameRules) {
+  const bool healthy = g_bHealthyPlay;
+  const float rate = g_fConvertToBindMoneyRate, nimbus = g_fNimbusMaxRate;
+  const int32_t interval = g_nForbidTradeInterval;
+  GetClientSwitches() = SClientSwitches();
+  Put("local/chs/game_special.ini",
+      "[game]\nHealthyPlay = true\nNimbusMaxRate = 1.75\nConvertToBindMoneyRate = 1.2\nForbidTradeInterval = 25\n");
+  ASSERT_TRUE(client->LoadVersionAndSpecial());
+  EXPECT_TRUE(g_bHealthyPlay);
+  EXPECT_FLOAT_EQ(g_fNimbusMaxRate, 1.75f);
+  EXPECT_FLOAT_EQ(g_fConvertToBindMoneyRate, 1.2f);
+  EXPECT_EQ(g_nForbidTradeInterval, 25);
+  CGameCreature creature;
+  creature.GetData().m_money = 1000;
+  EXPECT_EQ(creature.ConvertMoney(400, 1), 480);
+  EXPECT_EQ(creature.GetMoney(MONEY_KIND_BOUND), 480u);
+  // Keys that are missing leave the rules at the settings' defaults.
+  GetClientSwitches() = SClientSwitches();
+  Put("local/chs/game_special.ini", "[game]\n");
+  ASSERT_TRUE(client->LoadVersionAndSpecial());
+  EXPECT_FALSE(g_bHealthyPlay);
+  EXPECT_FLOAT_EQ(g_fNimbusMaxRate, 1.0f);
+  EXPECT_FLOAT_EQ(g_fConvertToBindMoneyRate, 1.0f);
+  EXPECT_EQ(g_nForbidTradeInterval, 10);
+  g_bHealthyPlay = healthy;
+  g_fConvertToBindMoneyRate = rate;
+  g_fNimbusMaxRate = nimbus;
+  g_nForbidTradeInterval = interval;
 }
 
 TEST_F(SettingsTest, TheVersionTagKeepsTheLineBreakOfItsFirstLine) {

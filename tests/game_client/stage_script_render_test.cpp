@@ -538,8 +538,8 @@ TEST_F(StageScriptRenderTest, RolesAreLinkedToActorsPosedAndResetByStartAndStop)
     return body;
   };
   SCreateRole role;
-  role.body = make("login");
-  ASSERT_NE(role.body, nullptr);
+  role.pRole = make("login");
+  ASSERT_NE(role.pRole, nullptr);
   render->RoleAdd("x2_nan", &role);
   EXPECT_EQ(role.name, "x2_nan");
   EXPECT_EQ(Count("INFO     RoleAdd:  x2_nan  "), 1) << All();
@@ -554,22 +554,22 @@ TEST_F(StageScriptRenderTest, RolesAreLinkedToActorsPosedAndResetByStartAndStop)
   // Unknown names change nothing.
   Run("ActorLink('nobody', 'login', 'Box01', 2) ActorLink('x2_nan', 'nobody', 'Box01', 2) return 0");
   EXPECT_EQ(role.linked, 0);
-  EXPECT_NE(role.body->GetParent(), stage);
+  EXPECT_NE(role.pRole->GetParent(), stage);
   // Linked: flagged, scaled, hung at the stand and waiting.
   Run("ActorLink('x2_nan', 'login', 'Box02', 2) return 0");
   EXPECT_EQ(role.linked, 1);
   EXPECT_FLOAT_EQ(role.scale, 2.0f);
-  EXPECT_EQ(role.body->GetParent(), stage);
-  EXPECT_EQ(role.body->GetLinkName(), "Box02");
-  EXPECT_EQ(pose(role.body), "wait");
-  EXPECT_TRUE(role.body->IsLooping());
+  EXPECT_EQ(role.pRole->GetParent(), stage);
+  EXPECT_EQ(role.pRole->GetLinkName(), "Box02");
+  EXPECT_EQ(pose(role.pRole), "wait");
+  EXPECT_TRUE(role.pRole->IsLooping());
   render->m_cRenderStep = 0;
   render->Render(nullptr);
   // Poses on the roles of both stages; unknown roles are ignored.
   Run("RolePlayPose('x2_nan', 'scene', false) RolePlayPose2('m2_nv', 'idle', true) RolePlayPose('m2_nv', 'walk')"
       " return 0");
-  EXPECT_EQ(pose(role.body), "scene");
-  EXPECT_FALSE(role.body->IsLooping());
+  EXPECT_EQ(pose(role.pRole), "scene");
+  EXPECT_FALSE(role.pRole->IsLooping());
   EXPECT_EQ(pose(shown.pRole), "idle");
   // Actor under actor; an actor is never linked under itself.
   Run("ActorLink2('hat', 'login', 'Box03', 0.5) ActorLink2('login', 'login', 'Box01', 1) return 0");
@@ -580,13 +580,13 @@ TEST_F(StageScriptRenderTest, RolesAreLinkedToActorsPosedAndResetByStartAndStop)
   // Unlinked: back under the engine's root.
   Run("ActorUnLink('x2_nan', 'login') return 0");
   EXPECT_EQ(role.linked, 0);
-  EXPECT_EQ(role.body->GetParent(), engine->GetUpdateRoot());
+  EXPECT_EQ(role.pRole->GetParent(), engine->GetUpdateRoot());
   // Stop and Start reset the roles.
   Run("ActorLink('x2_nan', 'login', 'Box01', 3) return 0");
   render->Stop();
   EXPECT_EQ(role.linked, 0);
   EXPECT_FLOAT_EQ(role.scale, 1.0f);
-  engine->DestroyInstance(role.body);
+  engine->DestroyInstance(role.pRole);
   engine->DestroyInstance(shown.pRole);
   EXPECT_EQ(Count("ERRO"), 0) << All();
 }

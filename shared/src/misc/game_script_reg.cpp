@@ -14,20 +14,23 @@
 #include "shared/gs_war/gs_war.h"
 
 namespace {
+// In the order the manager applies them: a later publication of a name
+// replaces an earlier one. The creature system's methods go with its
+// functions.
 const GameScriptRegFunc kFuncs[] = {
     &RegisterCreatureScriptFunctions,
     &RegisterCreatureMethods,
-    &RegisterItemScriptFunctions,
-    &RegisterChatScriptFunctions,
-    &RegisterTrafficScriptFunctions,
     &RegisterSkillScriptFunctions,
+    &RegisterItemScriptFunctions,
+    &RegisterSceneScriptFunctions,
+    &RegisterNpcScriptFunctions,
+    &RegisterChatScriptFunctions,
+    &RegisterWarScriptFunctions,
+    &RegisterTaskScriptFunctions,
     &RegisterEctypeScriptFunctions,
     &RegisterGuildScriptFunctions,
-    &RegisterSceneScriptFunctions,
+    &RegisterTrafficScriptFunctions,
     &RegisterBattleScriptFunctions,
-    &RegisterNpcScriptFunctions,
-    &RegisterTaskScriptFunctions,
-    &RegisterWarScriptFunctions,
 };
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "chat_client_fixture.h"
 #include "client_events.h"
+#include "game_client.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_ectype/gs_ectype.h"
@@ -44,6 +45,16 @@ TEST_F(ChatClientTest, StartsOverTheSampleLayoutWithFivePagesAndSayAsTheSendChan
   EXPECT_EQ(ui.GetShortcuts().size(), 3u);
   EXPECT_EQ(ui.GetShortcuts().at("/ww"), "world");
   EXPECT_EQ(ui.GetCenterLabels().size(), 3u);
+}
+
+// The faces a line may carry: the chat image count of the special settings
+// as the client's start-up read it.
+TEST_F(ChatClientTest, TheFaceLimitIsTheChatImageCountOfTheSettings) {
+  const int32_t saved = GetClientSwitches().iChatImageNum;
+  GetClientSwitches().iChatImageNum = 7;
+  ASSERT_NE(StartChat(), nullptr) << All();
+  EXPECT_EQ(chat->GetChatUi().GetMaxFaces(), 7);
+  GetClientSwitches().iChatImageNum = saved;
 }
 
 TEST_F(ChatClientTest, InitFailsWithALineForEachMissingTable) {

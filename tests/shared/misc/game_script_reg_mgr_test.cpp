@@ -9,12 +9,25 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_clock.h"
 #include "script/ev_lua.h"
 #include "script/ev_script.h"
 #include "script/ev_script_var.h"
+#include "shared/gs_battle/gs_battle.h"
+#include "shared/gs_chat/gs_chat.h"
+#include "shared/gs_creature/cre_script.h"
+#include "shared/gs_ectype/gs_ectype.h"
+#include "shared/gs_guild/gs_guild.h"
+#include "shared/gs_item/gs_item.h"
+#include "shared/gs_scene/scene_script.h"
+#include "shared/gs_npc/npc_script.h"
+#include "shared/gs_skill/skill_script.h"
+#include "shared/gs_task/task_script.h"
+#include "shared/gs_task/traffic_manager.h"
+#include "shared/gs_war/gs_war.h"
 #include "shared/misc/game_expression.h"
 #include "shared/misc/game_script_bind.h"
 #include "shared/misc/gs_localize.h"
@@ -99,6 +112,21 @@ TEST_F(ScriptRegTest, AFunctionAddedLateReachesOnlyTheStatesRegisteredAfterIt) {
   }
   EXPECT_EQ(reg.GetFunctions().front(), &RegisterCommonScriptFunctions);
   reg.RegisterAll(nullptr);  // a null state is skipped
+}
+
+// The shared list: the manager's own functions first, then the game
+// systems' in their fixed order (a later publication of a name wins).
+TEST_F(ScriptRegTest, TheSharedRegistrationFunctionsComeInTheirFixedOrder) {
+  CGameScriptRegMgr reg;
+  ASSERT_TRUE(reg.Init());
+  const std::vector<GameScriptRegisterFunction> expected = {
+      &RegisterCommonScriptFunctions, &RegisterCreatureScriptFunctions, &RegisterCreatureMethods,
+      &RegisterSkillScriptFunctions,  &RegisterItemScriptFunctions,     &RegisterSceneScriptFunctions,
+      &RegisterNpcScriptFunctions,    &RegisterChatScriptFunctions,     &RegisterWarScriptFunctions,
+      &RegisterTaskScriptFunctions,   &RegisterEctypeScriptFunctions,   &RegisterGuildScriptFunctions,
+      &RegisterTrafficScriptFunctions, &RegisterBattleScriptFunctions};
+  ASSERT_EQ(reg.GetFunctions().size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(reg.GetFunctions()[i], expected[i]) << "place " << i;
 }
 
 // ---- the binding convention ----
@@ -361,3 +389,4 @@ TEST_F(ScriptRegTest, LanReplaceSubstitutesEveryKeyOrAnswersTheEmptyText) {
 }
 
 }  // namespace
+
