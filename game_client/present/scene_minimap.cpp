@@ -397,7 +397,7 @@ void CSceneMinimap::_UpdateHint() {
   for (const auto& mark : m_marks) {
     if (!mark->hint.empty() && mark->hitHalfW >= 0 && mark->HitTest(mouseX, mouseY)) AddHintLine(*mark);
   }
-  _ShowHint();
+  ShowHint();
 }
 
 void CSceneMinimap::Render(ev_graph::EvgDevice* device, const int32_t rect[4], float viewWidth, float playerX,
@@ -548,7 +548,7 @@ void CSceneMinimap::AddHintLine(const SMinimapMark& mark) {
   m_hintText.AddLine(line);
 }
 
-void CSceneMinimap::_ShowHint() {
+void CSceneMinimap::ShowHint() {
   if (!m_pHintPanel) return;
   ui::EvUiWidget* edit = m_pHintPanel->GetHintEdit();
   if (m_hintText.GetLineCount() > 0 && edit) {
