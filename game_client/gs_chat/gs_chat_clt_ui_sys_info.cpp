@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "base/core/ev_base.h"
+#include "client_events.h"
+#include "graph/window.h"
 #include "ui/ui_damage_stat.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
@@ -38,8 +41,16 @@ bool CUiSysInfo::Init() {
   image->Release();
   if (m_pScrollBar) m_pScrollBar->m_OnScroll.Add(ui::UiHandler(&CUiSysInfo::OnScroll, this));
   if (m_pJumpButton) m_pJumpButton->m_OnLClick.Add(ui::UiHandler(&CUiSysInfo::OnJumpToEnd, this));
+  if (ev_base::EvEventBroadcast* events = GetEventBroadcast()) {
+    events->Subscribe(&g_evConfigChange, this, EV_HANDLER(&CUiSysInfo::OnConfigChange));
+    events->Subscribe(&g_evWindowSize, this, EV_HANDLER(&CUiSysInfo::OnWindowSize));
+  }
   return true;
 }
+
+void CUiSysInfo::OnConfigChange(const char*) {}
+
+void CUiSysInfo::OnWindowSize(void*, int32_t, int32_t) {}
 
 bool CUiSysInfo::UpdateScrollRange() {
   ui::EvUiEditBox* box = Box();
@@ -83,6 +94,7 @@ void CUiSysInfo::OnJumpToEnd(ui::EvUiWidget* widget, ui::SUiEvent* event) {
 }
 
 void CUiSysInfo::Exit() {
+  FreeAllSubscriptions(this);
   if (m_pScrollBar) m_pScrollBar->m_OnScroll.Remove(ui::UiHandler(&CUiSysInfo::OnScroll, this));
   if (m_pJumpButton) m_pJumpButton->m_OnLClick.Remove(ui::UiHandler(&CUiSysInfo::OnJumpToEnd, this));
   if (m_pScrollBarWidget) m_pScrollBarWidget->Release();

@@ -26,6 +26,10 @@ class CUiSysInfo : public ev_base::EvObject, public ui::IUiEventReceiver {
   bool UpdateScrollRange();
   void OnScroll(ui::EvUiWidget* widget, ui::SUiEvent* event);
   void OnJumpToEnd(ui::EvUiWidget* widget, ui::SUiEvent* event);
+  // The box lays itself out: a settings change or a new window size asks
+  // nothing of the pane.
+  void OnConfigChange(const char* section);
+  void OnWindowSize(void* window, int32_t width, int32_t height);
   // Gives the two widgets back.
   void Exit();
 

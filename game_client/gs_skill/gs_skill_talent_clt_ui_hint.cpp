@@ -296,7 +296,7 @@ void BuildTalentTooltip(ui::EvUiRichText* out, CGameCreature* creature, CSkillCl
   CGameUser* user = GetUser();
   CSkillInstance* learned = skills->FindSkill(talent->ID);
   const int32_t current = learned ? learned->GetLevel() : 0;
-  const bool usable = talent->IsTalent && !talent->IsPassive && !talent->OverlaidSkill;
+  const bool usable = talent->IsUsableTalent();
 
   HintAddLine(*out, {TitleItem(talent->Name, COLOUR_SKILL_TITLE)});
   {

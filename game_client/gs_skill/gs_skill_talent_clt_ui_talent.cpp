@@ -61,8 +61,6 @@ ui::IUiImage* NewImage(const char* file, const ui::SUiRect& source, double trans
   return image;
 }
 
-// A talent used like a skill: neither passive nor laid over another skill.
-bool IsUsableTalent(const CSkillClass* c) { return c->IsTalent && !c->IsPassive && !c->OverlaidSkill; }
 
 // The two layout switches a made widget needs that have no setter: text
 // drawn past the rectangle, and the border image drawn inside it.
@@ -339,7 +337,7 @@ void CUiTalentPanel::UpdateTalentButton(int32_t index) {
     const bool below = s->GetLevel() < c->m_TalentMaxLevel;
     label->SetTextString(std::to_string(below ? s->GetLevel() : c->m_TalentMaxLevel));
     label->SetTextColorValue(below ? LEVEL_COLOUR : MAX_COLOUR);
-    if (IsUsableTalent(c) && !c->IsPassive)
+    if (c->IsUsableTalent())
       button->ModifyFlag(ui::UIFLAG_DRAGOUT_MOVE, 0);
     else
       button->ModifyFlag(0, ui::UIFLAG_DRAGOUT_MOVE);

@@ -349,7 +349,7 @@ void CPathWeapon::OnPoseEvent(const SPose*, const SPoseEvent* event) {
   if (m_nState == STATE_FLY && event && (event->m_name == "hit" || event->m_name == "shit")) _OnPose();
 }
 
-void CPathWeapon::OnPoseChange(const SPose*, const SPose*) { PresentLogInfo("Path weapon pose has been broken."); }
+void CPathWeapon::OnPoseChange(const SPose*, const SPose*) { PresentLogErrorText("Path weapon pose has been broken.\n"); }
 
 int32_t CPathWeapon::OnPlayPose(const char* pcszName, bool, float) {
   if (!PRESENT_CHECK(pcszName, "pcszName", "CPathWeapon::OnPlayPose")) return 0;

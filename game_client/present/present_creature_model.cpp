@@ -104,7 +104,7 @@ int32_t CPresentCreature::_OnModelChange() {
   }
   m_pGraph->SetPoseNotify(this);
   SetVisible(1.0f);
-  m_fScale = m_fScaleTarget = m_pGameCre->m_scale * row->modelScale[0];
+  m_fScale = m_fScaleTarget = m_pGameCre->GetDisplayScale();
   if (deadModel) {
     m_nDieState = 3;
     return 1;

@@ -350,8 +350,7 @@ void CPresentEvent::Event_CreatureScaleChanged(CGameCreature* pGameCre) {
   NEED(m_pPresent, "m_pPresent", kOp);
   CPresentCreature* pPresentCre = m_pPresent->FindPresentCreature(IdOf(pGameCre));
   NEED(pPresentCre, "pPresentCre", kOp);
-  const SModel* row = pGameCre->GetModel();
-  pPresentCre->m_fScaleTarget = pGameCre->m_scale * (row ? row->modelScale[0] : 1.0f);
+  pPresentCre->m_fScaleTarget = pGameCre->GetDisplayScale();
 }
 
 void CPresentEvent::Event_CreatureFreezeStateChanged(CGameCreature* pGameCre) {

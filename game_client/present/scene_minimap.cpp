@@ -14,6 +14,7 @@
 #include "graph/evg_device.h"
 #include "local_user.h"
 #include "present/camera.h"
+#include "present/hud.h"
 #include "present/present.h"
 #include "present/present_damage.h"
 #include "present/present_internal.h"
@@ -23,6 +24,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_ectype/gs_ectype.h"
+#include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_team/team_data.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_desktop.h"
@@ -88,6 +90,32 @@ const SEctypePoint* EctypePoint(int32_t kind, int32_t faction, bool entry) {
 
 }  // namespace
 
+uint32_t* MinimapColours();
+
+namespace {
+
+// A task giver: a task the player may take now colours it; one the player
+// may hand in here colours it more strongly, enlarges it and decides. The
+// NPC's tasks are its accept list, then its hand-in list, in table order.
+void MarkNpcTasks(SMinimapMark& mark, CGameCreature* npc, CGameCreature* player) {
+  const SNpc* row = npc->GetNpcRes();
+  CGameUser* user = dynamic_cast<CGameUser*>(player);
+  if (!row || !user) return;
+  const SHudNpcQueries& queries = HudNpcQueries();
+  std::vector<int32_t> tasks = row->AcceptTask;
+  tasks.insert(tasks.end(), row->FinishTask.begin(), row->FinishTask.end());
+  for (int32_t task : tasks) {
+    if (queries.canAcceptTask && queries.canAcceptTask(task, user)) mark.colour = MinimapColours()[11];
+    if (queries.canFinishTask && queries.canFinishTask(task, user, row->ID)) {
+      mark.colour = MinimapColours()[10];
+      mark.width = mark.height = 12.0f;
+      break;
+    }
+  }
+}
+
+}  // namespace
+
 uint32_t* MinimapColours() {
   static uint32_t s_colours[MINIMAP_COLOURS];
   static bool s_set = false;
@@ -146,6 +174,7 @@ std::shared_ptr<SMinimapMark> SMinimapMark::FromCreature(CGameCreature* creature
         mark->colour = colours[6 + relation];
       else
         mark->visible = false;
+      if (mark->visible && (creature->GetInteractFlags(playerId) & 0x40)) MarkNpcTasks(*mark, creature, player);
     }
   } else if (creature->GetCreType() == 5 && (creature->GetInteractFlags(playerId) & 8)) {
     // A pick-up object keeps the first colour and size.
@@ -368,7 +397,7 @@ void CSceneMinimap::_UpdateHint() {
   for (const auto& mark : m_marks) {
     if (!mark->hint.empty() && mark->hitHalfW >= 0 && mark->HitTest(mouseX, mouseY)) AddHintLine(*mark);
   }
-  _ShowHint();
+  ShowHint();
 }
 
 void CSceneMinimap::Render(ev_graph::EvgDevice* device, const int32_t rect[4], float viewWidth, float playerX,
@@ -519,7 +548,7 @@ void CSceneMinimap::AddHintLine(const SMinimapMark& mark) {
   m_hintText.AddLine(line);
 }
 
-void CSceneMinimap::_ShowHint() {
+void CSceneMinimap::ShowHint() {
   if (!m_pHintPanel) return;
   ui::EvUiWidget* edit = m_pHintPanel->GetHintEdit();
   if (m_hintText.GetLineCount() > 0 && edit) {

@@ -145,7 +145,7 @@ class CSceneMinimap : public ui::IUiEventReceiver {
   void AddHintLine(const SMinimapMark& mark);
   // The hint of the marks under the desktop's pointer, shown or hidden.
   void _UpdateHint();
-  void _ShowHint();
+  void ShowHint();
 
   ev_graph::EvgDevice* m_pDevice = nullptr;
   int32_t m_nBlocksWide = 0, m_nBlocksHigh = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "actor/actor_sys.h"
 #include "present/actor_instance.h"
@@ -50,7 +51,8 @@ int32_t CSceneObject::Init(CPresent* pPresent, CPresentScene* pScene, CPresentCr
   m_dwLauncherId = pPresentCre->m_dwCreId;
   m_pGraph = MakeActorInstance(pcszActFileName);
   if (!m_pGraph) {
-    PresentLogInfo("Can not find the act file %s.", pcszActFileName);
+    const std::string line = std::string("Can not find the act file ") + pcszActFileName + ".\n";
+    PresentLogErrorText(line.c_str());
     return 0;
   }
   if (!m_pGraph->Create(EvGraph_GetDevice(), nullptr)) {

@@ -521,7 +521,7 @@ bool CUiCharacterAttrib::BuildAttribHint(int attrib, ui::EvUiRichText& out) cons
       break;
     case A_HIT: {
       combatLine("msg_hit", d.m_hit, d.m_hitRateAll);
-      const double chance = GetBaseHitChance(L) + HitToRate(CreValue_Calc(d.m_hit), L) + d.m_hitRateAll;
+      const double chance = HitRateBase(L) + HitRateFactor(CreValue_Calc(d.m_hit), L) + d.m_hitRateAll;
       AddLine(hint, Lan("MSG_HIT_HINT").I(L).F(std::min(std::fabs(chance * 100.0), 100.0)).str(), kExplainColour);
       break;
     }

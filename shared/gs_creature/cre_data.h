@@ -57,6 +57,7 @@ struct SCreData {
   float GetMainAttrDmg() const;
   int32_t GetMaxHp() const { return CreValue_Calc(m_maxHp); }
   int32_t GetMaxMp() const { return CreValue_Calc(m_maxMp); }
+  uint8_t GetEnergy() const { return m_energy; }
   // Chance accessors at the level the caller judges them at (normally the
   // opponent's); the armour rate is capped at 0.8.
   double GetHitRate(int level) const;

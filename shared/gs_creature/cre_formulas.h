@@ -39,6 +39,9 @@ double DodgeToRate(double rating, int level);
 double CHitToRate(double rating, int level);
 double ToughToRate(double rating, int level);
 double ParryToRate(double rating, int level);
+// The hit chance of a level before ratings, and what a hit rating adds to it.
+inline double HitRateBase(int level) { return GetBaseHitChance(level); }
+inline double HitRateFactor(double hit, int level) { return HitToRate(hit, level); }
 int32_t RateToHit(double rate, int level);
 int32_t RateToDodge(double rate, int level);
 int32_t RateToCHit(double rate, int level);

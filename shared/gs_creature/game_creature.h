@@ -275,6 +275,8 @@ class CGameCreature : public CGameObject {
   void FaceTo(float x, float y);
   void SetDirection(const EvVector3& direction) { m_direction = direction; }
   float GetRadius() const;
+  // The creature's scale times its model row's, as it is drawn.
+  float GetDisplayScale() const;
   float GetDistance2D(float x, float y) const;
   void ToRelative(float x, float y, int16_t* dx, int16_t* dy) const;
   void FromRelative(int16_t dx, int16_t dy, float* x, float* y) const;

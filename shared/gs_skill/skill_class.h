@@ -94,6 +94,9 @@ class CSkillClass {
   std::string Icon;
   std::string TalentDesc;
 
+  // A talent used like a skill: neither passive nor laid over a skill.
+  bool IsUsableTalent() const { return IsTalent && !IsPassive && !OverlaidSkill; }
+
  private:
   void FreeKeptLists();
 };

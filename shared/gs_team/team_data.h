@@ -115,6 +115,8 @@ class CTeamMbr : public CTeamData {
   void SetCreatureTeam(CTeamBase* group) const;
   void SetTeam(CTeamBase* group) const { SetCreatureTeam(group); }
   CGameCreature* FindCreature() const;
+  // The member's user in the game world, by its database id.
+  CGameCreature* GetCreature() const { return FindCreature(); }
 
   uint64_t m_roleId = 0;
   uint32_t m_objectId = 0;

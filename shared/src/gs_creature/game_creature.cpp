@@ -285,6 +285,8 @@ void CGameCreature::FaceTo(float x, float y) {
 
 float CGameCreature::GetRadius() const { return m_pModel ? m_pModel->modelRadius * m_scale : 20.0f; }
 
+float CGameCreature::GetDisplayScale() const { return m_scale * (m_pModel ? m_pModel->modelScale[0] : 1.0f); }
+
 float CGameCreature::GetDistance2D(float x, float y) const {
   const float dx = x - m_position.x, dy = y - m_position.y;
   return std::sqrt(dx * dx + dy * dy);

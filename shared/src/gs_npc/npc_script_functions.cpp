@@ -914,7 +914,7 @@ short DataGetLev(SCreData* d) { return static_cast<short>(ScriptGetLev(d)); }
 unsigned DataGetExp(SCreData* d) { return static_cast<unsigned>(d->m_exp); }
 int DataGetHp(SCreData* d) { return ScriptGetHp(d); }
 int DataGetMp(SCreData* d) { return ScriptGetMp(d); }
-int DataGetEnergy(SCreData* d) { return d->m_energy; }
+int DataGetEnergy(SCreData* d) { return d->GetEnergy(); }
 char DataGetSex(SCreData* d) { return static_cast<char>(d->m_sex); }
 unsigned DataGetMoney(SCreData* d) { return static_cast<unsigned>(d->m_money); }
 int DataGetDpsMin(SCreData* d) { return CreData_GetDpsMin(*d); }

@@ -179,9 +179,11 @@ int L_AddBuffEx_Team_ByName(lua_State* L) {
   CTeamBase* group = nullptr;
   const int kind = GetCreatureTeam(user, &group);
   if (kind != 0 && kind == teamKind && group) {
-    std::vector<CGameCreature*> members;
-    group->GetCreatures(members);
-    for (CGameCreature* member : members) AddBuffEx(member, buffId, level, caster, count, p0, p1);
+    std::vector<CTeamMbr*> members;
+    CollectTeamMembers(group, members);
+    for (const CTeamMbr* member : members)
+      if (CGameCreature* creature = member ? member->GetCreature() : nullptr)
+        AddBuffEx(creature, buffId, level, caster, count, p0, p1);
     return 0;
   }
   AddBuffEx(user, buffId, level, caster, count, p0, p1);

@@ -41,8 +41,10 @@ class CPresentTestNpc : public CGameCreature {
   bool IsNpc() const override { return true; }
   int32_t GetCreType() const override { return m_creType; }
   SNpc* GetNpcRes() override { return &m_npcRow; }
+  int32_t GetInteractFlags(int32_t) override { return m_interactFlags; }
   SNpc m_npcRow;
   int32_t m_creType = 2;
+  int32_t m_interactFlags = 1;
 };
 
 namespace presenttest {

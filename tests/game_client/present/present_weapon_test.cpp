@@ -211,6 +211,87 @@ TEST_F(WeaponTest, APathWeaponShutDownBeforeItsFlightStrikesDropsTheHits) {
   path = nullptr;
 }
 
+// The root log's lines with their levels while it lives.
+struct LevelCapture {
+  LevelCapture() {
+    EvGetBase()->GetRootLog()->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(
+        new evtest::LineCapture(&lines, evtest::LineCapture::WITH_PRIORITY, "levels")));
+  }
+  ~LevelCapture() { EvGetBase()->GetRootLog()->RemoveOutput("levels"); }
+  std::vector<std::string> lines;
+};
+
+TEST_F(WeaponTest, APathWeaponIgnoresThePreparationFromLoadingAndAnAimAtTheOrigin) {
+  WriteActor("path_loading", {Pose("effect", 0, 9)}, {"w1", "w2"});
+  WriteActor("path_pre", {Pose("effect", 0, 9)}, {"w1", "w2"});
+  graph.graph_LoadingPath = "path_loading";
+  graph.graph_PreMWPath = "path_pre";
+  ASSERT_NE(MakePath(), nullptr) << All();
+  ASSERT_EQ(path->SetPath(CPathWeapon::STATE_LOADING, &release, &graph, nullptr, 0, nullptr), 1) << All();
+  EV_ActorInstance* loading = path->m_pPath;
+  EXPECT_EQ(path->SetPath(CPathWeapon::STATE_PREPARE, &release, &graph, nullptr, 0, nullptr), 1);
+  EXPECT_EQ(path->m_nState, CPathWeapon::STATE_LOADING) << "ignored";
+  EXPECT_EQ(path->m_pPath, loading);
+  EXPECT_EQ(Count("SetPath Called Start: prepose"), 1) << All();
+  // Loading loops: its pose never ends, the state stays.
+  owner->m_bShow = 1;
+  path->m_pPath->Update(5000);
+  EXPECT_EQ(path->Tick(16), 1);
+  EXPECT_EQ(path->m_nState, CPathWeapon::STATE_LOADING);
+  const EvVector3 far(owner->m_vPos.x + 300, owner->m_vPos.y, owner->m_vPos.z);
+  ASSERT_EQ(path->SetTargetPos(far.x, far.y, far.z, 0), 1);
+  EXPECT_EQ(path->SetTargetPos(0, 0, 70, 1), 0);
+  EXPECT_FLOAT_EQ(path->m_vTargetPos.x, far.x);
+  EXPECT_FLOAT_EQ(path->m_vTargetPos.z, far.z);
+  EXPECT_FLOAT_EQ(path->m_fPathScale, 1.0f);
+}
+
+TEST_F(WeaponTest, AnIdlePathRepicksWaitAboutFourFifthsOfTheTimeAndRestsWhileItsOwnerIsNotActive) {
+  ASSERT_NE(MakePath(), nullptr) << All();
+  owner->m_bShow = 1;
+  int waits = 0, waitings = 0;
+  for (int i = 0; i < 1000; ++i) {
+    path->m_pPath->Update(2000);
+    ASSERT_EQ(path->Tick(16), 1);
+    const std::string pose = Current(path->m_pPath);
+    if (pose == "wait") ++waits;
+    else if (pose == "waiting") ++waitings;
+  }
+  EXPECT_EQ(waits + waitings, 1000);
+  EXPECT_GT(waits, 740);
+  EXPECT_LT(waits, 880);
+  path->m_pPath->Update(2000);
+  owner->m_bShow = 0;
+  EXPECT_EQ(path->Tick(16), 1);
+  EXPECT_EQ(Current(path->m_pPath), "(none)") << "nothing picked for an owner not shown";
+  EXPECT_EQ(path->m_nState, CPathWeapon::STATE_IDLE);
+}
+
+TEST_F(WeaponTest, APathWeaponsReplacedPoseIsAnErrorAndItsOwnersPosesHideAndShowIt) {
+  LevelCapture capture;
+  const std::vector<std::string>& lines = capture.lines;
+  ASSERT_NE(MakePath(), nullptr) << All();
+  ASSERT_EQ(path->SetPath(CPathWeapon::STATE_WALK, nullptr, nullptr, nullptr, 0, nullptr), 1);
+  int broken = 0;
+  for (const std::string& line : lines)
+    if (line.find("Path weapon pose has been broken.") != std::string::npos) {
+      ++broken;
+      EXPECT_EQ(line.rfind("ERRO ", 0), 0u) << line;
+    }
+  EXPECT_GE(broken, 1) << All();
+  EXPECT_EQ(path->OnPlayPoseInTime("sitdown", 500, false), 1);
+  EXPECT_FALSE(path->IsShown());
+  SPose situp = Pose("situp", 0, 1), sit = Pose("sit", 0, 1), walk = Pose("walk", 0, 1);
+  path->OnOwnerPoseEnd(&situp);
+  EXPECT_TRUE(path->IsShown());
+  path->OnPlayPoseInTime("dead", 500, true);
+  EXPECT_FALSE(path->IsShown());
+  path->OnOwnerPoseChange(&sit, &walk);
+  EXPECT_TRUE(path->IsShown());
+  EXPECT_EQ(path->OnPlayPose(nullptr, false, 1.0f), 0);
+  EXPECT_EQ(Count("LOG_PROCESS_ERROR(pcszName) at line"), 1) << All();
+}
+
 struct LinkCase {
   int32_t party, sex;
   const char* link;

@@ -10,6 +10,7 @@
 #include "base/data/ev_ini.h"
 #include "game_client/present/present_test_support.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "present/hud.h"
 #include "present/scene_minimap.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_ectype/ectype_test_support.h"
@@ -266,6 +267,69 @@ TEST_F(MinimapTest, CreatureMarksFollowTheirRelationAndThePlayersArrowItsFacing)
       seenOther = true;
   }
   EXPECT_FALSE(seenOther);
+}
+
+struct TaskMarkCase {
+  const char* what;
+  int32_t flags;
+  std::vector<int32_t> acceptable, finishable;
+  int colour;  // index into the colour table; -1: the relation's
+  float size;
+};
+
+TEST_F(MinimapTest, ATaskGiversMarkShowsATaskToTakeOrAStrongerLargerOneToHandIn) {
+  CGameUser* user = NewUser(0, 0);
+  CPresentTestNpc* giver = static_cast<CPresentTestNpc*>(NewCreature(50, 0));
+  giver->m_npcRow.ID = 77;
+  giver->m_npcRow.AcceptTask = {11, 12};
+  giver->m_npcRow.FinishTask = {13};
+  SHudNpcQueries kept = HudNpcQueries();
+  const TaskMarkCase cases[] = {
+      {"no task flag", 1, {11}, {13}, -1, 9.0f},
+      {"nothing to do", 0x41, {}, {}, -1, 9.0f},
+      {"one to take", 0x41, {12}, {}, 11, 9.0f},
+      {"one to hand in", 0x41, {}, {13}, 10, 12.0f},
+      {"to hand in outranks to take", 0x41, {11, 12}, {13}, 10, 12.0f},
+      {"hand-in found first stops the walk", 0x41, {13}, {11}, 10, 12.0f},
+  };
+  for (const TaskMarkCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    giver->m_interactFlags = c.flags;
+    std::vector<int32_t> npcIds;
+    HudNpcQueries().canAcceptTask = [&](int32_t task, CGameUser* who) {
+      EXPECT_EQ(who, user);
+      return std::find(c.acceptable.begin(), c.acceptable.end(), task) != c.acceptable.end();
+    };
+    HudNpcQueries().canFinishTask = [&](int32_t task, CGameUser*, int32_t npcId) {
+      npcIds.push_back(npcId);
+      return std::find(c.finishable.begin(), c.finishable.end(), task) != c.finishable.end();
+    };
+    ASSERT_EQ(giver->GetInteractFlags(user->GetObjectId()), c.flags);
+    auto mark = SMinimapMark::FromCreature(giver, user, false);
+    ASSERT_TRUE(mark->visible);
+    const uint32_t relationColour = MinimapColours()[6 + giver->GetRelation(user->GetObjectId())];
+    EXPECT_EQ(mark->colour, c.colour < 0 ? relationColour : MinimapColours()[c.colour]);
+    EXPECT_EQ(mark->displayColour, mark->colour);
+    EXPECT_FLOAT_EQ(mark->width, c.size);
+    EXPECT_FLOAT_EQ(mark->height, c.size);
+    for (int32_t id : npcIds) EXPECT_EQ(id, 77);
+    if (c.colour == 10 && c.finishable == std::vector<int32_t>{11}) {
+      EXPECT_EQ(npcIds.size(), 1u) << "the walk ends at the first hand-in";
+    }
+  }
+  // Through the frame's tick: the giver's mark in the list is the task's.
+  giver->m_interactFlags = 0x41;
+  HudNpcQueries().canAcceptTask = [](int32_t task, CGameUser*) { return task == 12; };
+  HudNpcQueries().canFinishTask = [](int32_t, CGameUser*, int32_t) { return false; };
+  minimap.Tick();
+  int found = 0;
+  for (const auto& mark : minimap.GetMarks())
+    if (mark->x == 50.0f && mark->y == 0.0f && mark->name == giver->GetData().m_name) {
+      ++found;
+      EXPECT_EQ(mark->colour, MinimapColours()[11]);
+    }
+  EXPECT_EQ(found, 1);
+  HudNpcQueries() = kept;
 }
 
 TEST_F(MinimapTest, TeamMembersAreMarkedOnceAtTheirReportedPlaceUnlessOfflineOrInAnotherInstance) {

@@ -12,6 +12,7 @@
 #include "game_client/present/present_action_test_support.h"
 #include "present/area_effect.h"
 #include "present/present_damage.h"
+#include "present/present_event.h"
 #include "present_creature_test_support.h"
 #include "sdk/actor/actor_test_support.h"
 #include "shared/gs_creature/game_creature.h"
@@ -234,6 +235,63 @@ TEST_F(MissileTest, AParabolaWithASceneEffectLeavesAnAreaEffectAtItsLandingPoint
   m_scene->Close();
 }
 
+TEST_F(MissileTest, ATimedMissileWithAFlightTimeOfZeroReportsOnItsFirstTick) {
+  graph.graph_MissileParam[3] = 0.5f;
+  graph.graph_MissileParam[4] = 0;
+  graph.graph_MissileParam[5] = 1;
+  for (int kind = 0; kind < 2; ++kind) {
+    SCOPED_TRACE(kind ? "parabola" : "ellipse");
+    // Half a unit at a unit a millisecond: 0 ms.
+    SMissileContext context = Timed(EvVector3(1000, 1000, 50), EvVector3(1000.5f, 1000, 50), 1.0f);
+    context.listResult.push_back(result);
+    CPointingMissile* missile = kind ? static_cast<CPointingMissile*>(Launch<CParabolaMissile>(context))
+                                     : static_cast<CPointingMissile*>(Launch<CEllipseMissile>(context));
+    ASSERT_NE(missile, nullptr) << All();
+    ASSERT_EQ(missile->m_dwFlyTime, 0u);
+    const int32_t before = HitId();
+    missile->Tick(16);
+    EXPECT_EQ(missile->m_nReached, 1);
+    EXPECT_EQ(HitId(), before + 1);
+  }
+}
+
+TEST_F(MissileTest, WithoutItsLauncherAnEllipseEndsInsteadOfComingBackAndAParabolaLeavesNoGround) {
+  graph.graph_MissileParam[3] = 0.5f;
+  graph.graph_MissileParam[4] = 1;
+  graph.graph_MissileParam[5] = 1;
+  graph.graph_SceneEff = "ground";
+  SMissileContext context = Timed(EvVector3(0, 0, 10), EvVector3(100, 0, 10), 0.1f);
+  context.listResult.push_back(result);
+  CEllipseMissile* ellipse = Launch<CEllipseMissile>(context);
+  CParabolaMissile* parabola = Launch<CParabolaMissile>(context);
+  ASSERT_TRUE(ellipse && parabola) << All();
+  const int32_t before = HitId();
+  m_present.m_mapPresentCre.erase(7);
+  EXPECT_EQ(ellipse->Tick(999), 1);
+  EXPECT_EQ(ellipse->m_nActiveFlag, 1);
+  EXPECT_EQ(ellipse->Tick(1), 0) << "the turn finds no launcher";
+  EXPECT_EQ(HitId(), before + 1) << "the outbound leg reports all the same";
+  EXPECT_EQ(ellipse->m_nActiveFlag, 0);
+  EXPECT_EQ(ellipse->m_nBack, 1);
+  parabola->Tick(1000);
+  EXPECT_EQ(parabola->m_nActiveFlag, 0);
+  EXPECT_EQ(HitId(), before + 2);
+  EXPECT_TRUE(m_scene->GetSceneObjects().empty()) << All();
+  m_present.m_mapPresentCre[7] = caster;
+}
+
+TEST_F(MissileTest, AParabolaShutDownInFlightForgetsItsHitsWithoutReportingThem) {
+  SMissileContext context = Timed(EvVector3(0, 0, 10), EvVector3(100, 0, 10), 0.1f);
+  context.listResult.push_back(result);
+  CParabolaMissile* missile = Launch<CParabolaMissile>(context);
+  ASSERT_NE(missile, nullptr) << All();
+  const int32_t before = HitId();
+  missile->Tick(100);
+  EXPECT_EQ(missile->Shutdown(0), 1);
+  EXPECT_TRUE(missile->m_listHit.empty());
+  EXPECT_EQ(HitId(), before);
+}
+
 TEST_F(MissileTest, ATrackMissileStepsTowardsTheTargetAndRefreshesItsAimEvery32Ms) {
   STrackMissileContext context;
   context.pReleaseParam = &release;
@@ -407,6 +465,133 @@ TEST_F(MissileTest, ATrackMissileAtATargetNotInViewIsNotLaunched) {
   STrackMissileContext none = context;
   EXPECT_EQ(Launch<CTrackMissile>(none, "no_such_actor"), nullptr);
   EXPECT_EQ(Count("Can not find the act file no_such_actor."), 1) << All();
+}
+
+// The base every free or held object shares: the refused arguments in their
+// order, a missing actor file at error level, the clock of a finished object,
+// and which kinds leave the scene's draw list when shut down.
+// The root log's lines with their levels while it lives.
+struct LevelCapture {
+  LevelCapture() {
+    EvGetBase()->GetRootLog()->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(
+        new evtest::LineCapture(&lines, evtest::LineCapture::WITH_PRIORITY, "levels")));
+  }
+  ~LevelCapture() { EvGetBase()->GetRootLog()->RemoveOutput("levels"); }
+  std::vector<std::string> lines;
+};
+
+struct InitArgsCase {
+  bool present, scene, cre, file;
+  const char* logged;
+};
+
+TEST_F(MissileTest, ASceneObjectRefusesEachMissingInitArgumentInOrderAndStaysWithoutAModel) {
+  const InitArgsCase cases[] = {{false, false, false, false, "pPresent"},
+                                {true, false, false, false, "pScene"},
+                                {true, true, false, true, "pPresentCre"},
+                                {true, true, true, false, "pcszActFileName"}};
+  for (const InitArgsCase& c : cases) {
+    SCOPED_TRACE(c.logged);
+    const int before = Count("LOG_PROCESS_ERROR(");
+    CSceneObject object;
+    EXPECT_EQ(object.Init(c.present ? &m_present : nullptr, c.scene ? m_scene : nullptr, c.cre ? caster : nullptr,
+                          c.file ? "missile" : nullptr, nullptr),
+              0);
+    EXPECT_EQ(object.m_nActiveFlag, 0);
+    EXPECT_EQ(object.GetActor(), nullptr);
+    EXPECT_EQ(Count("LOG_PROCESS_ERROR(" + std::string(c.logged) + ") at line"), 1) << All();
+    EXPECT_EQ(Count("LOG_PROCESS_ERROR("), before + 1) << "only the first missing argument is named";
+  }
+}
+
+TEST_F(MissileTest, ASceneObjectWithAMissingActorFileSaysSoAtErrorLevel) {
+  LevelCapture capture;
+  const std::vector<std::string>& lines = capture.lines;
+  CSceneObject object;
+  EXPECT_EQ(object.Init(&m_present, m_scene, caster, "no_model_here", nullptr), 0);
+  EXPECT_EQ(object.GetActor(), nullptr);
+  EXPECT_EQ(object.m_nActiveFlag, 0);
+  int found = 0;
+  for (const std::string& line : lines)
+    if (line.find("Can not find the act file no_model_here.") != std::string::npos) {
+      ++found;
+      EXPECT_EQ(line.rfind("ERRO ", 0), 0u) << line;
+    }
+  EXPECT_EQ(found, 1) << All();
+}
+
+TEST_F(MissileTest, ASceneObjectCountsItsTimeOnlyWhileActiveAndKnowsItsLauncher) {
+  CSceneObject object;
+  ASSERT_EQ(object.Init(&m_present, m_scene, caster, "missile", nullptr), 1) << All();
+  EXPECT_EQ(object.m_dwLauncherId, 7u);
+  EXPECT_EQ(object.m_nActiveFlag, 1);
+  EXPECT_EQ(object.Tick(40), 1);
+  EXPECT_EQ(object.Tick(2), 1);
+  EXPECT_EQ(object.m_dwTotalTime, 42u);
+  object.m_nActiveFlag = 0;
+  EXPECT_EQ(object.Tick(1000), 0);
+  EXPECT_EQ(object.m_dwTotalTime, 42u);
+  EXPECT_EQ(object.m_nActiveFlag, 0);
+  EXPECT_EQ(Count("LOG_PROCESS_ERROR(m_nActiveFlag) at line"), 1) << All();
+  object.Shutdown(0);
+  EXPECT_EQ(object.GetActor(), nullptr);
+}
+
+TEST_F(MissileTest, OnlyTheHeldKindsStayInTheDrawListWhenShutDown) {
+  for (int32_t kind = CSceneObject::TYPE_OBJECT; kind <= CSceneObject::TYPE_SOUL_FLASH; ++kind) {
+    SCOPED_TRACE(kind);
+    CSceneObject object;
+    ASSERT_EQ(object.Init(&m_present, m_scene, caster, "missile", nullptr), 1) << All();
+    object.m_nType = kind;
+    m_scene->AddToDrawList(EvVector3(0, 0, 0), &object, false);
+    ASSERT_TRUE(m_scene->IsInDrawList(&object));
+    EXPECT_EQ(object.Shutdown(0), 1);
+    EXPECT_EQ(object.GetActor(), nullptr);
+    EXPECT_EQ(object.m_nActiveFlag, 0);
+    const bool held = kind == CSceneObject::TYPE_PATH_WEAPON || kind == CSceneObject::TYPE_NORMAL_WEAPON ||
+                      kind == CSceneObject::TYPE_SOUL_FLASH;
+    EXPECT_EQ(m_scene->IsInDrawList(&object), held);
+    m_scene->RemoveFromDrawList(&object);
+  }
+}
+
+TEST_F(MissileTest, EverySceneObjectClassCanBeMadeByNameUnderItsBase) {
+  const char* const names[][2] = {{"CSceneObject", "TslObjAgentShadow"}, {"CPointingMissile", "CSceneObject"},
+                                  {"CEllipseMissile", "CPointingMissile"}, {"CParabolaMissile", "CPointingMissile"},
+                                  {"CTrackMissile", "CSceneObject"},      {"CPresentWeapon", "CSceneObject"},
+                                  {"CNormalWeapon", "CPresentWeapon"},    {"CPathWeapon", "CPresentWeapon"},
+                                  {"CPresentSoulFlash", "CSceneObject"},  {"CAreaEffect", "CSceneObject"}};
+  for (const auto& pair : names) {
+    SCOPED_TRACE(pair[0]);
+    EvClassType* type = EvClassType::FindByName(pair[0]);
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->GetClassTypeID(), 0);
+    ASSERT_NE(type->GetBase(), nullptr);
+    EXPECT_STREQ(type->GetBase()->GetName(), pair[1]);
+    std::unique_ptr<ev_base::EvObject> made(EvClassType::CreateInstanceByName(pair[0]));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetClassType(), type);
+    CSceneObject* object = dynamic_cast<CSceneObject*>(made.get());
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->m_nActiveFlag, 0);
+    EXPECT_EQ(object->GetActor(), nullptr);
+  }
+}
+
+TEST_F(MissileTest, TheDisplayScaleIsTheCreaturesTimesItsModelRowsAndFollowsAScaleChange) {
+  CGameCreature* creature = caster->m_pGameCre;
+  SModel& row = Row();
+  row.modelScale[0] = 1.5f;
+  creature->m_pModel = &row;
+  creature->m_scale = 2.0f;
+  EXPECT_FLOAT_EQ(creature->GetDisplayScale(), 3.0f);
+  CPresentEvent events;
+  events.m_pPresent = &m_present;
+  events.Event_CreatureScaleChanged(creature);
+  EXPECT_FLOAT_EQ(caster->m_fScaleTarget, 3.0f);
+  creature->m_pModel = nullptr;
+  EXPECT_FLOAT_EQ(creature->GetDisplayScale(), 2.0f);
+  creature->m_pModel = &row;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "script/ev_lua.h"
@@ -18,6 +19,10 @@
 #include "shared/misc/game_script_reg.h"
 #include "../gs_creature/cre_test_support.h"
 #include "../gs_item/item_test_system.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_team/team_data.h"
+#include "shared/gs_team/team_test_support.h"
 
 namespace {
 
@@ -26,6 +31,8 @@ class SkillScriptTest : public cretest::CreTest {
   void SetUp() override {
     CreTest::SetUp();
     MakeWorld();
+    // The team system beside the skill system, for the team buff.
+    items.moreSystems = "team = CGameSystemTeamTest\n";
     ASSERT_TRUE(items.Start(false));
     mgr = static_cast<EvScriptMgr*>(g_pEvBase->FindEngine("EvScriptMgr"));
     ASSERT_NE(mgr, nullptr);
@@ -149,6 +156,39 @@ TEST_F(SkillScriptTest, WrongOrMissingArgumentsAnswerZeroOrLogAndChangeNothing) 
   Run("RemoveSkill(999999, 70)");
   EXPECT_EQ(target->GetSkills()->FindBuff(40), nullptr);
   EXPECT_EQ(target->GetSkills()->FindSkill(70), nullptr);
+}
+
+TEST_F(SkillScriptTest, ATeamBuffByNameReachesTheMembersInTheWorldOnlyForTheTeamsOwnKind) {
+  CGameUser* users[3] = {};
+  const char* names[3] = {"Lead", "Mate", "Gone"};
+  for (int i = 0; i < 3; ++i) {
+    users[i] = world->CreateUser();
+    ASSERT_NE(users[i], nullptr);
+    users[i]->GetData().m_name = names[i];
+    world->RemoveUser(users[i]);
+    users[i]->m_dbid = 4001 + i;
+    world->AddUser(users[i]);
+    users[i]->OnEnterWorld();
+    users[i]->EnterScene(scene, 100.0f + 10 * i, 100, 0);
+  }
+  CTeam team(CTeamMbr::CTeamMbr_FromCreature(users[0]));
+  ASSERT_EQ(team.AddMember(CTeamMbr::CTeamMbr_FromCreature(users[1])), 0u);
+  ASSERT_EQ(team.AddMember(CTeamMbr::CTeamMbr_FromCreature(users[2])), 0u);
+  // The third member leaves the world: its record stays, its creature is gone.
+  users[2]->GetSkills()->Destroy();
+  world->DestroyObject(users[2], true);
+  world->CompletePendingDestructions();
+  Run("AddBuffEx_Team_ByName('Mate', 40, 1, 0, 0, 0, 0, 2)");
+  EXPECT_EQ(users[0]->GetSkills()->FindBuff(40), nullptr) << "a raid's buff is not a team's";
+  EXPECT_NE(users[1]->GetSkills()->FindBuff(40), nullptr) << "the named user gets it alone";
+  Run("AddBuffEx_Team_ByName('Mate', 41, 1, 0, 0, 0, 0, 1)");
+  EXPECT_NE(users[0]->GetSkills()->FindBuff(41), nullptr);
+  EXPECT_NE(users[1]->GetSkills()->FindBuff(41), nullptr);
+  std::vector<CTeamMbr*> members;
+  CollectTeamMembers(&team, members);
+  ASSERT_EQ(members.size(), 3u);
+  EXPECT_EQ(members[0]->GetCreature(), users[0]);
+  EXPECT_EQ(members[2]->GetCreature(), nullptr);
 }
 
 TEST_F(SkillScriptTest, RemoveBuffAndRemoveSpecialBuffsStopTheBuffsReleases) {
