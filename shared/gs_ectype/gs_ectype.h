@@ -22,6 +22,7 @@
 #include "base/data/ev_expression.h"
 #include "shared/misc/game_res_table.h"
 #include "shared/misc/game_system.h"
+#include "shared/misc/inline_list.h"
 #include "shared/misc/pointer_set.h"
 
 class CGameCreature;
@@ -89,7 +90,7 @@ struct SEctypeInfo {
   int32_t m_levBound;
   int32_t m_reqItems[ECTYPE_REQ_ITEMS];
   std::vector<ev_base::ev_expr::EvExprInst*> m_reqOther;
-  std::vector<std::string> m_reqOtherTexts;
+  CInlineList<std::string, ECTYPE_REQ_TEXTS> m_reqOtherTexts;  // held in the definition
   int32_t m_queueSty;
   uint32_t m_eventBits;
   std::string m_scriptFile;

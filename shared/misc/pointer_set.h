@@ -14,7 +14,7 @@ class CPointerSet {
   bool insert(const void* p) {
     const uintptr_t key = reinterpret_cast<uintptr_t>(p);
     if (key <= kRemoved) return false;
-    if ((m_used + 1) * 4 > m_slots.size() * 3) Grow();
+    if ((m_used + 1) * 4 > m_slots.size() * 3) Grow(m_count);
     const size_t mask = m_slots.size() - 1;
     size_t free = SIZE_MAX;
     for (size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
@@ -45,6 +45,10 @@ class CPointerSet {
   size_t count(const void* p) const { return contains(p) ? 1 : 0; }
   size_t size() const { return m_count; }
   bool empty() const { return m_count == 0; }
+  // Room for n members without growing again.
+  void reserve(size_t n) {
+    if ((n + 1) * 4 > m_slots.size() * 3) Grow(n);
+  }
   void clear() {
     m_slots.clear();
     m_count = m_used = 0;
@@ -66,10 +70,12 @@ class CPointerSet {
       if (at == kEmpty) return SIZE_MAX;
     }
   }
-  // Twice the room the members need, the removed slots dropped.
-  void Grow() {
+  // Twice the room that many members need (and at least the members'),
+  // the removed slots dropped.
+  void Grow(size_t members) {
+    if (members < m_count) members = m_count;
     size_t size = 16;
-    while (size * 3 < (m_count + 1) * 8) size *= 2;
+    while (size * 3 < (members + 1) * 8) size *= 2;
     std::vector<uintptr_t> old;
     old.swap(m_slots);
     m_slots.assign(size, kEmpty);

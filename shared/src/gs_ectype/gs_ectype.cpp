@@ -507,6 +507,12 @@ bool CGameResTableEctype::ReadRow(const EvTableRow& row, SEctypeInfo* info, bool
   // is released, not leaked (its expressions stay with the table).
   info->m_reqOther.clear();
   DestroyScript(info);
+  // The first row of a table makes room for one definition a line.
+  if (m_listed.empty() && row.GetTable()) {
+    const size_t lines = static_cast<size_t>(row.GetTable()->GetLineCount());
+    m_listed.reserve(lines);
+    m_list.reserve(lines);
+  }
   ev_base::EvLog* log = RootLog();
   const CRowCells cells(row);
 

@@ -353,9 +353,15 @@ bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
   npc->RelatedTask = IdList(Cell(cell, "RelatedTask"));
   npc->SortItem = Int(cell, "SortItem");
 
-  const std::vector<int32_t> arms = IdList(Cell(cell, "elemArm"));
-  if (!arms.empty()) {
-    if (arms.size() != NPC_ELEM_ARMS) return Fail("Load NPC table ERROR! elemArm num is not right!\n");
+  // IdList's numbers, read where they stand rather than into a list.
+  int32_t arms[NPC_ELEM_ARMS] = {};
+  size_t armCount = 0;
+  EachPart(Cell(cell, "elemArm"), ";", true, [&arms, &armCount](const char* start, const char* end) {
+    if (armCount < NPC_ELEM_ARMS) arms[armCount] = ParseIntSpan(start, end);
+    ++armCount;
+  });
+  if (armCount != 0) {
+    if (armCount != NPC_ELEM_ARMS) return Fail("Load NPC table ERROR! elemArm num is not right!\n");
     for (int k = 0; k < NPC_ELEM_ARMS; ++k) npc->elemArm[k] = arms[k];
   }
   npc->TrafficStation = static_cast<uint16_t>(Int(cell, "TrafficStation"));
@@ -366,8 +372,10 @@ bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
   if (strcmp(resist, "100") == 0) {
     for (float& r : npc->EffectResist) r = 1.0f;
   } else if (*resist) {
-    for (int32_t index : SplitList(resist, ";"))
+    EachPart(resist, ";", false, [npc](const char* start, const char* end) {
+      const int32_t index = ParseIntSpan(start, end);
       if (index >= 0 && index < NPC_EFFECT_RESISTS) npc->EffectResist[index] = 1.0f;
+    });
   }
 
   size_t bound = 0;

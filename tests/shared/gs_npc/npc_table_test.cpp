@@ -106,9 +106,20 @@ const RowCase kRows[] = {
      [](const SNpc& n) {
        for (int i = 0; i < NPC_EFFECT_RESISTS; ++i) EXPECT_EQ(n.EffectResist[i], i == 1 || i == 3 ? 1.0f : 0.0f) << i;
      }},
+    // An empty piece is index 0; negative and far indices are passed over.
+    {"effect resist indices with empty, negative and far pieces", "EffectResist", "4;;-2;16;x7;5",
+     [](const SNpc& n) {
+       for (int i = 0; i < NPC_EFFECT_RESISTS; ++i)
+         EXPECT_EQ(n.EffectResist[i], i == 0 || i == 4 || i == 5 ? 1.0f : 0.0f) << i;
+     }},
     {"five element armours", "elemArm", "1;2;3;4;5",
      [](const SNpc& n) {
        for (int i = 0; i < NPC_ELEM_ARMS; ++i) EXPECT_EQ(n.elemArm[i], i + 1);
+     }},
+    {"element armours past empty pieces, signed and saturated", "elemArm", ";-1;;+2;99999999999;3;4;",
+     [](const SNpc& n) {
+       const int32_t want[NPC_ELEM_ARMS] = {-1, 2, INT32_MAX, 3, 4};
+       for (int i = 0; i < NPC_ELEM_ARMS; ++i) EXPECT_EQ(n.elemArm[i], want[i]) << i;
      }},
     {"an empty element armour cell leaves zeros", "elemArm", "",
      [](const SNpc& n) {
@@ -252,6 +263,7 @@ const RefusedCase kRefused[] = {
     {"type 0", "", "", 0, "ERRO Npc Type Erorr!\n"},
     {"type 11", "", "", 11, "ERRO Npc Type Erorr!\n"},
     {"three element armours", "elemArm", "1;2;3", 1, "ERRO Load NPC table ERROR! elemArm num is not right!\n"},
+    {"six element armours", "elemArm", "1;2;3;4;5;6", 1, "ERRO Load NPC table ERROR! elemArm num is not right!\n"},
     {"a skill without a rate", "Skills", "18", 1, "ERRO npc.csv col [Skills] error. \n"},
     {"a skill whose rate is the next part", "Skills", "\"18,;20,1\"", 1, "ERRO npc.csv col [Skills] error. \n"},
     {"a blank before a skill's comma", "Skills", "\"18 ,1\"", 1, "ERRO npc.csv col [Skills] error. \n"},

@@ -56,4 +56,18 @@ TEST(PointerSet, NullIsNeverAMemberAndClearEmptiesTheSet) {
   EXPECT_FALSE(set.contains(&b));
 }
 
+// Room made before or between insertions keeps the members and the answers.
+TEST(PointerSet, ReservingKeepsTheMembers) {
+  std::vector<int> objects(1000);
+  CPointerSet set;
+  set.reserve(10);
+  for (size_t i = 0; i < 500; ++i) EXPECT_TRUE(set.insert(&objects[i]));
+  set.reserve(2000);
+  for (size_t i = 0; i < 250; ++i) EXPECT_TRUE(set.erase(&objects[i]));
+  set.reserve(1);
+  for (size_t i = 500; i < 1000; ++i) EXPECT_TRUE(set.insert(&objects[i]));
+  EXPECT_EQ(set.size(), 750u);
+  for (size_t i = 0; i < objects.size(); ++i) EXPECT_EQ(set.contains(&objects[i]), i >= 250) << i;
+}
+
 }  // namespace
