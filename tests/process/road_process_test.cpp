@@ -160,8 +160,9 @@ bool HasErrorLine(const std::string& log) {
 
 // A widget's rectangle in screen pixels as the sample world layout places
 // it: the "Location" of the first element named `name` after the element
-// named `parent` (empty: from the start), offset by the parent's own. The
-// world layer's forms hang off the screen's corner.
+// named `parent` (empty: from the start), offset by the parent's own, in
+// the world layout or the named file of the layout beside it. The world
+// layer's forms hang off the screen's corner.
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;
 };
@@ -174,8 +175,8 @@ bool LocationAfter(const std::string& xml, size_t from, const std::string& name,
   *at = n;
   return true;
 }
-Rect LayoutRect(const std::string& parent, const std::string& name) {
-  const std::string xml = ReadAll(std::string(EV_SOURCE_DIR) + "/client/packed/ui/layout/world.xml.u8");
+Rect LayoutRect(const std::string& parent, const std::string& name, const std::string& file = "world.xml.u8") {
+  const std::string xml = ReadAll(std::string(EV_SOURCE_DIR) + "/client/packed/ui/layout/" + file);
   Rect p, r;
   size_t at = 0;
   if (!parent.empty() && !LocationAfter(xml, 0, parent, &p, &at)) return Rect();
@@ -794,6 +795,88 @@ TEST_F(RoadProcessTest, ThePlayerKillsTheThreeWolvesOfTheTaskAndTheServerCountsE
   const Picture before = ReadJpeg(ShotOf(atEntry)), after = ReadJpeg(ShotOf(fought));
   ASSERT_EQ(before.width, 1024);
   EXPECT_GT(ChangedShare(before, after), 0.02);
+}
+
+TEST_F(RoadProcessTest, ThePlayerKillsTheWolvesLootsACorpseAndHandsTheTaskInAtElderChenForItsReward) {
+  // Wolves of 15 life fall to two or three basic attacks; the drops of the
+  // first seed, whose first corpse holds money.
+  std::vector<std::string> switches = kWorldSwitches;
+  switches.push_back("wolflife=15");
+  switches.push_back("seed=1");
+  RestartServer(switches);
+  const std::string task = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/task.keys");
+  const size_t entered = task.find("wait stage gs_game");
+  ASSERT_NE(entered, std::string::npos);
+  // The entry's picture once the tracker shows the task.
+  const std::string entry = task.substr(0, task.find('\n', entered) + 1) +
+                            "wait widget layWorld.lbTrackTask.ebTask 30000\nsleep 1000\nquit\n" + kAnswerQuit;
+  fs::path atEntry, played;
+  ASSERT_EQ(RunClient("entry", entry, &atEntry), 0) << ReadAll(m_dir / "entry.out");
+  ASSERT_EQ(RunClient("task", task, &played, kScriptedFrames, true, "", 2 * kRunMs), 0) << ReadAll(m_dir / "task.out");
+  const std::string out = ReadAll(m_dir / "task.out");
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  // The pointer found a corpse to loot and Elder Chen to talk to, and the
+  // loot window and the hand-in dialogue opened.
+  EXPECT_NE(out.find(": cursor 158.cursor at "), std::string::npos) << out;
+  EXPECT_NE(out.find("widget layWorld.frmLootBody.Item1 shown"), std::string::npos) << out;
+  EXPECT_NE(out.find(": cursor 154.cursor at "), std::string::npos) << out;
+  EXPECT_NE(out.find("widget layWorld.frmTask.btAction shown"), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(played);
+  const size_t said = log.find("user_enter_game: '");
+  ASSERT_NE(said, std::string::npos) << log;
+  const std::string player = std::to_string(strtoul(log.c_str() + log.find("' (", said) + 3, nullptr, 10));
+  // The tracker's link walked him to the wolves' ground.
+  EXPECT_NE(server.find("the player walks to 2600,3400"), std::string::npos) << server;
+  // Three kills counted in turn, then the task may be handed in.
+  size_t at = 0;
+  for (int kills = 1; kills <= 3; ++kills) {
+    at = server.find("task 1 of player " + player + ": " + std::to_string(kills) + " kills", at);
+    ASSERT_NE(at, std::string::npos) << kills << "\n" << server;
+  }
+  const size_t ready = server.find("task 1 of player " + player + ": 3 kills, ready to hand in");
+  ASSERT_NE(ready, std::string::npos) << server;
+  // One corpse opened and its first entry taken into the bag.
+  const size_t opened = server.find("loopback: world: player " + player + " opens the corpse of 9002");
+  ASSERT_NE(opened, std::string::npos) << server;
+  EXPECT_NE(server.find("loopback: world: player " + player + " loots ", opened), std::string::npos) << server;
+  // The finished task's link walked him back to Elder Chen, whose hand-in
+  // dialogue finished it and paid the reward of its row: AddMoney(500),
+  // AddExp(300).
+  const size_t back = server.find("the player walks to 2600,2480", ready);
+  ASSERT_NE(back, std::string::npos) << server;
+  const size_t dialogue = server.find("player " + player + " may hand in task 1 at Elder Chen", back);
+  ASSERT_NE(dialogue, std::string::npos) << server;
+  const size_t finished = server.find("task 1 finished by player " + player + " at NPC 101", dialogue);
+  ASSERT_NE(finished, std::string::npos) << server;
+  EXPECT_NE(server.find("reward given to player " + player + ": 300 experience, 500 money", finished), std::string::npos)
+      << server;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+  EXPECT_NE(log.find("object leak 0\n"), std::string::npos) << log;
+
+  // The reward's picture is not the entry's: besides the place, the
+  // tracker's lines of the task are gone from the right of the screen (the
+  // finished task is no longer held).
+  const Picture before = ReadJpeg(ShotOf(atEntry)), after = ReadJpeg(ShotOf(played));
+  ASSERT_EQ(before.width, 1024);
+  ASSERT_EQ(after.width, 1024);
+  EXPECT_GT(ChangedShare(before, after), 0.005);
+  auto bright = [](const Picture& p, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const unsigned char* px = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+        if (px[0] > 150 && px[1] > 150) ++n;
+      }
+    return n;
+  };
+  const Rect track = LayoutRect("", "lbTrackTask", "team_task.xml.u8");
+  ASSERT_GT(track.w, 0);
+  EXPECT_GT(bright(before, track.x, track.y, track.x + 160, track.y + 30), 20) << "the task tracked at the entry";
+  EXPECT_LT(bright(after, track.x, track.y, track.x + 160, track.y + 30), 5) << "no task tracked after the reward";
 }
 
 TEST_F(RoadProcessTest, AMissingOrMalformedKeyScriptIsOneLineAndTheClientRunsWithoutIt) {

@@ -27,6 +27,8 @@ struct EvPlatIcon {
   int hotY = 0;
   std::vector<uint32_t> argb;
   bool stock = false;
+  // The file's own name, without its folders.
+  std::string source;
 };
 
 namespace evplat {
@@ -139,6 +141,8 @@ EvPlatIcon* LoadPictureFile(const std::string& path, bool stock) {
     return nullptr;
   }
   p->stock = stock;
+  const size_t slash = path.find_last_of("/\\");
+  p->source = slash == std::string::npos ? path : path.substr(slash + 1);
   std::lock_guard<std::mutex> guard(CursorLock());
   LivePictures().insert(p);
   return p;
@@ -270,3 +274,5 @@ BOOL EvPlatGetIconInfo(HICON icon, int* width, int* height, int* hotX, int* hotY
 }
 
 const uint32_t* EvPlatGetIconPixels(HICON icon) { return IsPicture(icon) ? icon->argb.data() : nullptr; }
+
+const char* EvPlatGetIconSource(HICON icon) { return IsPicture(icon) ? icon->source.c_str() : ""; }

@@ -28,6 +28,12 @@ struct Player {
   // pointer stands.
   bool pressed = false;
   int x = 0, y = 0;
+  // The seek under way: its points, the one the pointer rests on, since
+  // when and since which presented frame.
+  std::vector<POINT> seekPoints;
+  size_t seekAt = 0;
+  DWORD seekSince = 0;
+  unsigned long seekFrame = 0;
 };
 
 Player& P() {
@@ -103,6 +109,12 @@ bool Utf16(const std::string& utf8, std::u16string* out) {
   return true;
 }
 
+// "X,Y" into its two numbers.
+bool Position(const std::string& s, long* x, long* y) {
+  const size_t comma = s.find(',');
+  return comma != std::string::npos && Number(s.substr(0, comma), 32767, x) && Number(s.substr(comma + 1), 32767, y);
+}
+
 // One line into a command; the reason when it is not one.
 bool ParseLine(const std::string& raw, int number, EvPlatKeyCommand* cmd, std::string* reason) {
   const std::string line = Trim(raw);
@@ -147,6 +159,10 @@ bool ParseLine(const std::string& raw, int number, EvPlatKeyCommand* cmd, std::s
     cmd->name = w[1];
     return true;
   }
+  if (verb == "rclick" && w.size() == 2 && w[1] == "here") {
+    cmd->kind = EvPlatKeyCommand::RCLICK_HERE;
+    return true;
+  }
   if (verb == "rclick") {
     // The right button: what a player does to talk to an NPC or loot a corpse.
     cmd->kind = EvPlatKeyCommand::RCLICK_AT;
@@ -173,6 +189,24 @@ bool ParseLine(const std::string& raw, int number, EvPlatKeyCommand* cmd, std::s
   if (verb == "lift") {
     cmd->kind = EvPlatKeyCommand::LIFT;
     if (w.size() != 1) return *reason = "lift takes nothing", false;
+    return true;
+  }
+  if (verb == "seek") {
+    cmd->kind = EvPlatKeyCommand::SEEK;
+    long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (w.size() < 4 || w.size() > 5 || !Position(w[2], &x1, &y1) || !Position(w[3], &x2, &y2))
+      return *reason = "seek needs a cursor's file, X1,Y1 X2,Y2 and maybe milliseconds", false;
+    if (x2 <= x1 || y2 <= y1) return *reason = "seek: the rectangle is empty", false;
+    cmd->name = w[1];
+    cmd->x = static_cast<int>(x1);
+    cmd->y = static_cast<int>(y1);
+    cmd->x2 = static_cast<int>(x2);
+    cmd->y2 = static_cast<int>(y2);
+    cmd->ms = EVPLAT_KEY_SCRIPT_WAIT_MS;
+    if (w.size() == 5) {
+      if (!Number(w[4], 3600000, &n) || n == 0) return *reason = "seek: '" + w[4] + "' is no time in milliseconds", false;
+      cmd->ms = static_cast<DWORD>(n);
+    }
     return true;
   }
   if (verb == "wait") {
@@ -247,6 +281,59 @@ void Click(HWND hwnd, int x, int y, int button = 0) {
   EvPlatNullAdvanceTime(GetDoubleClickTime() + 1);
   EvPlatNullMouseMove(hwnd, x, y);
   EvPlatNullClick(hwnd, button, x, y);
+  P().x = x;
+  P().y = y;
+}
+
+// The points of a seek's rectangle, nearest its centre first (a thing
+// looked for usually stands near the middle of what is looked over).
+std::vector<POINT> SeekPoints(const EvPlatKeyCommand& cmd) {
+  std::vector<POINT> points;
+  const int cx = (cmd.x + cmd.x2) / 2, cy = (cmd.y + cmd.y2) / 2;
+  const int step = EVPLAT_KEY_SCRIPT_SEEK_STEP;
+  for (int y = cy - (cy - cmd.y) / step * step; y < cmd.y2; y += step)
+    for (int x = cx - (cx - cmd.x) / step * step; x < cmd.x2; x += step) points.push_back(POINT{x, y});
+  std::stable_sort(points.begin(), points.end(), [cx, cy](const POINT& a, const POINT& b) {
+    const long da = long(a.x - cx) * (a.x - cx) + long(a.y - cy) * (a.y - cy);
+    const long db = long(b.x - cx) * (b.x - cx) + long(b.y - cy) * (b.y - cy);
+    return da < db;
+  });
+  return points;
+}
+
+// Whether the seek found its cursor; moves the pointer on when the point it
+// rests on has had its time. Gives up (which stops the script) after the
+// command's time.
+bool SeekDone(HWND hwnd, const EvPlatKeyCommand& cmd) {
+  Player& p = P();
+  const DWORD now = timeGetTime();
+  const std::string what = "cursor " + cmd.name;
+  if (!p.since) {
+    p.since = now ? now : 1;
+    p.seekPoints = SeekPoints(cmd);
+    p.seekAt = 0;
+  } else if (now - p.seekSince >= EVPLAT_KEY_SCRIPT_SEEK_REST_MS && EvPlatNullPresentCount() >= p.seekFrame + 2) {
+    if (cmd.name == EvPlatGetIconSource(GetCursor())) {
+      p.x = p.seekPoints[p.seekAt].x;
+      p.y = p.seekPoints[p.seekAt].y;
+      Say(cmd, what + " at " + std::to_string(p.x) + "," + std::to_string(p.y));
+      p.seekPoints.clear();
+      return true;
+    }
+    if (now - p.since > cmd.ms) {
+      p.seekPoints.clear();
+      Stop(hwnd, cmd, what + " not shown after " + std::to_string(cmd.ms) + " ms");
+      return false;
+    }
+    p.seekAt = (p.seekAt + 1) % p.seekPoints.size();
+  } else {
+    return false;
+  }
+  const POINT& at = p.seekPoints[p.seekAt];
+  EvPlatNullMouseMove(hwnd, at.x, at.y);
+  p.seekSince = now;
+  p.seekFrame = EvPlatNullPresentCount();
+  return false;
 }
 
 }  // namespace
@@ -336,6 +423,8 @@ void EvPlatKeyScriptReset() {
   p.resolver = nullptr;
   p.held.clear();
   p.pressed = false;
+  p.x = p.y = 0;
+  p.seekPoints.clear();
 }
 
 void EvPlatKeyScriptStep(HWND hwnd) {
@@ -383,6 +472,16 @@ void EvPlatKeyScriptStep(HWND hwnd) {
       case EvPlatKeyCommand::RCLICK_AT:
         Click(hwnd, cmd.x, cmd.y, 1);
         input = true;
+        break;
+      case EvPlatKeyCommand::RCLICK_HERE:
+        Click(hwnd, p.x, p.y, 1);
+        input = true;
+        break;
+      case EvPlatKeyCommand::SEEK:
+        done = SeekDone(hwnd, cmd);
+        // A found point is one line of input of its own: the next command
+        // comes with the next pump.
+        input = done;
         break;
       case EvPlatKeyCommand::PRESS:
         EvPlatNullAdvanceTime(GetDoubleClickTime() + 1);

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -256,7 +257,14 @@ bool EvPlatNullMinimize(HWND hwnd, bool minimized) {
   return true;
 }
 
+namespace {
+std::atomic<unsigned long> g_presents{0};
+}  // namespace
+
+unsigned long EvPlatNullPresentCount() { return g_presents.load(); }
+
 void EvPlatNullPresented(HWND hwnd) {
+  ++g_presents;
   static const bool paced = [] {
     const char* want = getenv("EVPLAT_NULL_VSYNC");
     return want && strcmp(want, "1") == 0;

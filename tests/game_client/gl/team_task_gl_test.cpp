@@ -144,9 +144,9 @@ class TeamTaskGlTest : public dx8test::Dx8Test {
   GlTeamClient m_client;
 };
 
-TEST_F(TeamTaskGlTest, AMembersHpBarIsFilledToHisShareOfLife) {
-  CGameSystemTeamClt* team = FindGsTeamClt();
-  ASSERT_NE(team, nullptr) << m_client.Log();
+// The player and "Friend" (a quarter of his life) in a team, as the team
+// server's update tells it.
+void JoinFriend(CGameSystemTeamClt* team, CGameUser* user) {
   ev_base::EvMemPacket packet(8192, 64);
   {
     CTeam group;
@@ -165,11 +165,17 @@ TEST_F(TeamTaskGlTest, AMembersHpBarIsFilledToHisShareOfLife) {
     group.ChangeMaster("Me");
     packet.BeginWrite();
     group.WriteTo(packet);
-    CTeamMbr::CTeamMbr_FromCreature(m_client.me).SetCreatureTeam(nullptr);
+    CTeamMbr::CTeamMbr_FromCreature(user).SetCreatureTeam(nullptr);
   }
   std::vector<uint8_t> bytes(packet.GetByteBuffer(), packet.GetByteBuffer() + packet.GetBytePosition());
   packet.LoadForRead(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   team->OnUpdateInfo(TEAM_KIND_TEAM, &packet);
+}
+
+TEST_F(TeamTaskGlTest, AMembersHpBarIsFilledToHisShareOfLife) {
+  CGameSystemTeamClt* team = FindGsTeamClt();
+  ASSERT_NE(team, nullptr) << m_client.Log();
+  JoinFriend(team, m_client.me);
   const CTeamUi::SMemberFrame& frame = team->GetUi().GetTeamFrame(1);
   ASSERT_TRUE(frame.form->getVisible());
   ASSERT_NE(frame.hp, nullptr);
@@ -254,6 +260,32 @@ TEST_F(TeamTaskGlTest, TheTrackingPanelTakesClicksOnlyOverItsLinesAndTheGroundBe
   EXPECT_EQ(under(800, 250).find("lbTrackTask"), std::string::npos) << under(800, 250);
   record->trackedTasks.clear();
   tasks->OnTimer(TASK_CLT_TIMER);
+}
+
+TEST_F(TeamTaskGlTest, TheTeamPanelTakesClicksOnlyOverAShownMembersFrame) {
+  CGameSystemTeamClt* team = FindGsTeamClt();
+  ASSERT_NE(team, nullptr) << m_client.Log();
+  auto under = [](int x, int y) {
+    ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+    desktop.OnMouseMove(x, y);
+    ui::EvUiWidget* widget = nullptr;
+    desktop.PickWidget(&widget, nullptr, 0, nullptr, nullptr);
+    const std::string name = widget ? widget->GetFullName() : "";
+    ui::UiSafeRelease(widget);
+    return name;
+  };
+  // Alone: the panel's empty place (where the loot window opens, its
+  // first item at 68,188) is no one's but the windows' and the ground's.
+  EXPECT_EQ(under(68, 188).find("layWorld.frmTeam"), std::string::npos) << under(68, 188);
+  JoinFriend(team, m_client.me);
+  const CTeamUi::SMemberFrame& frame = team->GetUi().GetTeamFrame(1);
+  ASSERT_TRUE(frame.form->getVisible());
+  const ui::SUiRect& r = frame.form->GetRect();
+  EXPECT_EQ(under((r.left + r.right) / 2, (r.top + r.bottom) / 2).rfind("layWorld.frmTeam.frmMember", 0), 0u)
+      << under((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  // Below the one shown frame the panel still lets the pointer through.
+  EXPECT_EQ(under(68, r.bottom + 40).find("layWorld.frmTeam"), std::string::npos) << under(68, r.bottom + 40);
+  team->OnUserLeaveWorld(m_client.me);
 }
 
 }  // namespace

@@ -60,6 +60,24 @@ TEST(KeyScriptParseTest, EachCommandReadsItsArguments) {
   EXPECT_EQ(c[11].line, 14);
 }
 
+TEST(KeyScriptParseTest, ASeekReadsItsCursorAndRectangleAndARightClickCanBeWhereThePointerIs) {
+  std::vector<EvPlatKeyCommand> c;
+  std::string error;
+  ASSERT_TRUE(EvPlatKeyScriptParse("seek 158.cursor 312,184 712,584\nrclick here\nseek a.cursor 0,0 9,9 700\n", &c,
+                                   &error))
+      << error;
+  ASSERT_EQ(c.size(), 3u);
+  EXPECT_EQ(c[0].kind, EvPlatKeyCommand::SEEK);
+  EXPECT_EQ(c[0].name, "158.cursor");
+  EXPECT_EQ(c[0].x, 312);
+  EXPECT_EQ(c[0].y, 184);
+  EXPECT_EQ(c[0].x2, 712);
+  EXPECT_EQ(c[0].y2, 584);
+  EXPECT_EQ(c[0].ms, static_cast<DWORD>(EVPLAT_KEY_SCRIPT_WAIT_MS));
+  EXPECT_EQ(c[1].kind, EvPlatKeyCommand::RCLICK_HERE);
+  EXPECT_EQ(c[2].ms, 700u);
+}
+
 TEST(KeyScriptParseTest, AModifierIsHeldAndReleasedByName) {
   const struct {
     const char* name;
@@ -128,6 +146,14 @@ TEST(KeyScriptParseTest, ABadLineIsRefusedWithItsNumberAndReason) {
       {"rclick", "line 3: rclick needs X,Y"},
       {"rclick 5,y", "line 3: rclick needs X,Y"},
       {"rclick 1,2 3", "line 3: rclick needs X,Y"},
+      {"rclick there", "line 3: rclick needs X,Y"},
+      {"seek", "line 3: seek needs a cursor's file, X1,Y1 X2,Y2 and maybe milliseconds"},
+      {"seek 158.cursor 1,2", "line 3: seek needs a cursor's file, X1,Y1 X2,Y2 and maybe milliseconds"},
+      {"seek 158.cursor 1,2 x,4", "line 3: seek needs a cursor's file, X1,Y1 X2,Y2 and maybe milliseconds"},
+      {"seek 158.cursor 1,2 3,4 5 6", "line 3: seek needs a cursor's file, X1,Y1 X2,Y2 and maybe milliseconds"},
+      {"seek 158.cursor 5,5 5,9", "line 3: seek: the rectangle is empty"},
+      {"seek 158.cursor 5,9 8,2", "line 3: seek: the rectangle is empty"},
+      {"seek 158.cursor 1,2 3,4 0", "line 3: seek: '0' is no time in milliseconds"},
       {"lift", "line 3: the button is not down"},
       {"press 1,2\npress 3,4", "line 4: the button is down already"},
       {"press 1,2\nlift\nlift", "line 5: the button is not down"},
@@ -319,6 +345,90 @@ TEST_F(KeyScriptPlayTest, ARightClickPressesAndLetsGoOfTheRightButtonWhereItPoin
                                                "WM_LBUTTONUP 0 80007"}));
   EXPECT_FALSE(EvPlatKeyScriptRunning());
   EXPECT_FALSE(Down(VK_RBUTTON));
+}
+
+// A window whose cursor is `g_seekFound` while the pointer is over g_seekSpot and
+// `g_seekPlain` elsewhere, as a program sets its cursor by what lies under it.
+HCURSOR g_seekFound = nullptr, g_seekPlain = nullptr;
+RECT g_seekSpot = {0, 0, 0, 0};
+LRESULT SeekSpotProc(HWND hwnd, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_MOUSEMOVE) {
+    const int x = static_cast<short>(l & 0xFFFF), y = static_cast<short>((l >> 16) & 0xFFFF);
+    SetCursor(x >= g_seekSpot.left && x < g_seekSpot.right && y >= g_seekSpot.top && y < g_seekSpot.bottom ? g_seekFound : g_seekPlain);
+  }
+  return usertest::RecordingProc(hwnd, m, w, l);
+}
+
+class KeyScriptSeekTest : public KeyScriptPlayTest {
+ protected:
+  void SetUp() override {
+    KeyScriptPlayTest::SetUp();
+    for (const char* name : {"found.cursor", "plain.cursor"})
+      std::ofstream(m_dir + "/" + name) << "size 1 1\nhotspot 0 0\ncolor X FF000000\npixels\nX\n";
+    g_seekFound = LoadCursorFromFileA((m_dir + "/found.cursor").c_str());
+    g_seekPlain = LoadCursorFromFileA((m_dir + "/plain.cursor").c_str());
+    ASSERT_NE(g_seekFound, nullptr);
+    ASSERT_NE(g_seekPlain, nullptr);
+    SetWindowLongPtrW(m_window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&SeekSpotProc));
+  }
+  // Pumps and presents frames until the script ends or the time is up,
+  // keeping what it says.
+  std::string Play(int ms) {
+    testing::internal::CaptureStderr();
+    for (int waited = 0; EvPlatKeyScriptRunning() && waited < ms; waited += 5) {
+      Pump();
+      EvPlatNullPresented(m_window);
+      usleep(5 * 1000);
+    }
+    Pump();
+    return testing::internal::GetCapturedStderr();
+  }
+  std::vector<std::string> RightClicks() const {
+    std::vector<std::string> out;
+    for (const std::string& s : Seen())
+      if (s.rfind("WM_RBUTTON", 0) == 0) out.push_back(s);
+    return out;
+  }
+};
+
+TEST_F(KeyScriptSeekTest, ACursorLoadedFromAFileKnowsTheFilesName) {
+  EXPECT_STREQ(EvPlatGetIconSource(g_seekFound), "found.cursor");
+  EXPECT_STREQ(EvPlatGetIconSource(nullptr), "");
+}
+
+TEST_F(KeyScriptSeekTest, TheSeekStopsWhereTheCursorChangesAndTheRightClickComesThere) {
+  // Off the rectangle's centre (320,240), a step away on both axes.
+  g_seekSpot = RECT{330, 250, 342, 262};
+  std::string said;
+  ASSERT_TRUE(Load(Write("seek found.cursor 120,40 520,440 5000\nrclick here\n"), &said)) << said;
+  said = Play(8000);
+  EXPECT_FALSE(EvPlatKeyScriptRunning()) << said;
+  EXPECT_EQ(said,
+            "evplat: key script: line 1: cursor found.cursor at 336,256\n"
+            "evplat: key script: played to its end\n");
+  EXPECT_EQ(GetCursor(), g_seekFound);
+  // 336,256: lParam 0x1000150.
+  EXPECT_EQ(RightClicks(), (std::vector<std::string>{"WM_RBUTTONDOWN 2 1000150", "WM_RBUTTONUP 0 1000150"}));
+  // The pointer looked near the centre first: no point beyond the one found
+  // was visited.
+  for (const std::string& s : Seen())
+    if (s.rfind("WM_MOUSEMOVE", 0) == 0) {
+      const unsigned long l = strtoul(s.c_str() + s.rfind(' ') + 1, nullptr, 16);
+      const int x = static_cast<int>(l & 0xFFFF), y = static_cast<int>(l >> 16);
+      EXPECT_LE((x - 320) * (x - 320) + (y - 240) * (y - 240), 24 * 24 + 16 * 16) << s;
+    }
+}
+
+TEST_F(KeyScriptSeekTest, ASeekThatNeverMeetsItsCursorEndsTheScript) {
+  g_seekSpot = RECT{0, 0, 0, 0};
+  std::string said;
+  ASSERT_TRUE(Load(Write("seek found.cursor 10,10 60,60 300\nrclick here\n"), &said)) << said;
+  said = Play(3000);
+  EXPECT_FALSE(EvPlatKeyScriptRunning());
+  EXPECT_EQ(said,
+            "evplat: key script: line 1: cursor found.cursor not shown after 300 ms; the script ends and closes the "
+            "window\n");
+  EXPECT_TRUE(RightClicks().empty());
 }
 
 TEST_F(KeyScriptPlayTest, AWaitThatIsNotMetInTimeEndsTheScript) {

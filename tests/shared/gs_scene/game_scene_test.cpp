@@ -306,6 +306,7 @@ TEST_F(GameSceneTest, LoadingRefusesWithoutAnEngineAndOpensOnceWithOne) {
   EXPECT_FALSE(scene->LoadScene("scene/missing.scn", false, false, 1));
   EXPECT_TRUE(Logged("ERRO 不能打开场景文件[scene/missing.scn]\n")) << All();
   EXPECT_EQ(scene->GetSceneData(), nullptr);
+  EXPECT_FALSE(scene->HasTslScene()) << "no document, no terrain";
 
   g_nextDoc.width = 2;
   EctypeGridSize = 256;
@@ -313,12 +314,15 @@ TEST_F(GameSceneTest, LoadingRefusesWithoutAnEngineAndOpensOnceWithOne) {
   EXPECT_EQ(scene->GetFileName(), "scene/a.scn");
   EXPECT_EQ(scene->GetCellSize(), 256);
   EXPECT_EQ(scene->GetGridWidth(), 10240 / 256 + 1);
+  // The opened document is the terrain the walk and auto-walk searches ask for.
+  EXPECT_TRUE(scene->HasTslScene());
   EXPECT_FALSE(scene->LoadScene("scene/b.scn", false, false, 8));
   EXPECT_TRUE(LoggedPart("m_pSceneData==NULL")) << All();
   EXPECT_EQ(g_opened, 1);
   scene->ClearObjects();
   EXPECT_EQ(g_closed, 1);
   EXPECT_EQ(scene->GetSceneData(), nullptr);
+  EXPECT_FALSE(scene->HasTslScene()) << "the terrain went with its document";
 }
 
 TEST_F(GameSceneTest, TheWorldSceneUsesTheWorldCellSize) {

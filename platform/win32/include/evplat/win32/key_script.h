@@ -19,11 +19,20 @@
 //   click X,Y           the pointer moves to client position X,Y, the left button clicks
 //   click NAME          the same at the centre of what the resolver places under NAME
 //   rclick X,Y          the same with the right button (talking to an NPC, a loot)
+//   rclick here         the right button clicks where the pointer stands now
 //   press X,Y           the pointer moves to X,Y and the left button goes down and
 //                       stays down; a press while one is down is a malformed line
 //   move X,Y            the pointer moves to X,Y (with the button held, a drag)
 //   lift                the left button goes up where the pointer is; a lift with
 //                       no press before it is a malformed line
+//   seek CURSOR X1,Y1 X2,Y2 [MS]
+//                       the pointer looks over the rectangle, from its centre out in
+//                       steps of EVPLAT_KEY_SCRIPT_SEEK_STEP pixels, resting on each
+//                       point for two presented frames and at least
+//                       EVPLAT_KEY_SCRIPT_SEEK_REST_MS, until the window's cursor is
+//                       the one loaded from the file CURSOR ("158.cursor"); the pointer
+//                       stays there (what lies under the loot cursor, say). The
+//                       points are gone over again while the time lasts.
 //   wait stage NAME [MS]   until the resolver says stage NAME is current
 //   wait widget NAME [MS]  until the resolver says NAME is shown
 //   sleep MS            the lines after it wait MS milliseconds
@@ -32,14 +41,14 @@
 // Keys and the button still held when the script ends, or when it stops,
 // are let go then: a run never goes on with a modifier stuck down.
 //
-// A wait gives up after MS milliseconds (EVPLAT_KEY_SCRIPT_WAIT_MS when not
+// A wait or a seek gives up after MS milliseconds (EVPLAT_KEY_SCRIPT_WAIT_MS when not
 // given). Each met wait and the script's end are one line on stderr
-// ("evplat: key script: line 7: stage gs_game shown"), so a log tells how
-// far a run came.
+// ("evplat: key script: line 7: stage gs_game shown"; a seek's "cursor
+// 158.cursor at 530,402"), so a log tells how far a run came.
 //
 // Failure rule: a script that is missing or malformed is one line on stderr
 // ("evplat: key script FILE: line N: reason") and none of it runs: the
-// program goes on as if no script was given. A wait that gives up, or a
+// program goes on as if no script was given. A wait or a seek that gives up, or a
 // click on a name the resolver cannot place, is one line and ends the
 // script and the run: the window's close button, as `quit` (a headless run
 // has nobody to go on by hand).
@@ -54,18 +63,22 @@ enum {
   EVPLAT_KEY_SCRIPT_WAIT_MS = 20000,
   // Longer lines are refused: nothing a script says needs more.
   EVPLAT_KEY_SCRIPT_LINE_MAX = 1024,
+  EVPLAT_KEY_SCRIPT_SEEK_STEP = 16,
+  EVPLAT_KEY_SCRIPT_SEEK_REST_MS = 120,
 };
 
 // One command of a key script.
 struct EvPlatKeyCommand {
-  enum Kind { TYPE, KEY, HOLD, RELEASE, CLICK_AT, CLICK_ON, WAIT_STAGE, WAIT_WIDGET, SLEEP, QUIT, PRESS, MOVE, LIFT, RCLICK_AT };
+  enum Kind { TYPE, KEY, HOLD, RELEASE, CLICK_AT, CLICK_ON, WAIT_STAGE, WAIT_WIDGET, SLEEP, QUIT, PRESS, MOVE, LIFT, RCLICK_AT, RCLICK_HERE,
+              SEEK };
   Kind kind = QUIT;
   int line = 0;             // 1-based line in the file
   std::u16string text;      // TYPE
   int vk = 0;               // KEY, HOLD, RELEASE
-  int x = 0, y = 0;         // CLICK_AT, RCLICK_AT, PRESS, MOVE
-  std::string name;         // CLICK_ON, WAIT_STAGE, WAIT_WIDGET
-  DWORD ms = 0;             // WAIT_*, SLEEP
+  int x = 0, y = 0;         // CLICK_AT, RCLICK_AT, PRESS, MOVE; SEEK: the rectangle's corner
+  int x2 = 0, y2 = 0;       // SEEK: the rectangle's other corner
+  std::string name;         // CLICK_ON, WAIT_STAGE, WAIT_WIDGET; SEEK: the cursor's file
+  DWORD ms = 0;             // WAIT_*, SLEEP, SEEK
 };
 
 // Whether the thing the program calls `name` is shown now: kind "stage" (the

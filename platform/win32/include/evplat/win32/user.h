@@ -108,6 +108,9 @@ BOOL DestroyIcon(HICON icon);
 BOOL EvPlatGetIconInfo(HICON icon, int* width, int* height, int* hotX, int* hotY);
 // The 0xAARRGGBB pixels, rows top first, or null.
 const uint32_t* EvPlatGetIconPixels(HICON icon);
+// The name of the file a cursor or icon was loaded from, without its folders
+// ("158.cursor"); empty for null or a picture of no file.
+const char* EvPlatGetIconSource(HICON icon);
 HGDIOBJ GetStockObject(int index);
 
 // ---- display settings ------------------------------------------------------------

@@ -58,6 +58,8 @@ void EvPlatNullClearCallLog();
 // network draws at the display's rate instead of back to back, and tests
 // that draw frames in a row are not slowed. Returns at once otherwise.
 void EvPlatNullPresented(HWND hwnd);
+// How many frames were presented on any window so far.
+unsigned long EvPlatNullPresentCount();
 
 // Windows, classes, capture, focus and key state back to a fresh process
 // (for tests that share one process).
