@@ -154,9 +154,6 @@ bool CGameScene::LoadScene(const char* file, bool option1, bool option2, int32_t
     return false;
   }
   m_pSceneData = doc;
-  // The document is the scene's terrain: the walks and the auto-walk of
-  // the player and the AI search over it.
-  m_bTslScene = true;
   m_fileName = file;
   if (s_walkGridMaker) {
     if (IWalkGrid* grid = s_walkGridMaker(doc)) {
@@ -194,7 +191,6 @@ void CGameScene::ClearObjects() {
     if (m_bOwnsWalkGrid) SetWalkGrid(nullptr);
     if (s_docUnloader) s_docUnloader(m_pSceneData);
     m_pSceneData = nullptr;
-    m_bTslScene = false;
   }
 }
 
