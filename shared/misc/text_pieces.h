@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+
+#include "base/core/ev_text_util.h"
 
 // Calls piece(begin, end) for each piece of text between any of the
 // delimiters, in order, as EvStrSplit splits it: with skipEmpty false, empty
@@ -79,34 +82,15 @@ inline void AssignCell(std::string& text, const char* cell) {
     text.clear();
 }
 
-// Runs read(text) on the piece from begin to end as a text of its own (the
-// number readers look past the piece's end otherwise): short pieces are
-// copied to the stack, so no memory is taken.
+// Runs read(text) on the piece from begin to end as a text of its own.
 template <class R>
 auto ReadTextPiece(const char* begin, const char* end, R&& read) -> decltype(read("")) {
-  const size_t n = static_cast<size_t>(end - begin);
-  char small[64];
-  if (n < sizeof small) {
-    memcpy(small, begin, n);
-    small[n] = '\0';
-    return read(static_cast<const char*>(small));
-  }
-  const std::string copy(begin, n);
-  return read(copy.c_str());
+  return EvReadTextPiece(begin, static_cast<size_t>(end - begin), std::forward<R>(read));
 }
 
 inline int PieceAtoi(const char* begin, const char* end) {
-  const size_t length = static_cast<size_t>(end - begin);
-  if (length >= 1 && length <= 9) {
-    unsigned value = 0;
-    size_t n = 0;
-    for (; n < length; ++n) {
-      const unsigned digit = static_cast<unsigned>(begin[n]) - '0';
-      if (digit > 9) break;
-      value = value * 10 + digit;
-    }
-    if (n == length) return static_cast<int>(value);
-  }
+  int value = 0;
+  if (EvReadShortDecimal(begin, static_cast<size_t>(end - begin), value)) return value;
   return ReadTextPiece(begin, end, [](const char* piece) { return atoi(piece); });
 }
 

@@ -4,11 +4,42 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace ev_base {
 class EvArchive;
+}
+
+// ---- reading one piece of a longer text ----
+// Runs read(text) on the piece [start, start + length) as a text of its own
+// (the number readers look past the piece otherwise): a short piece is
+// copied to the stack, so reading a list of numbers takes no memory.
+template <class Read>
+auto EvReadTextPiece(const char* start, size_t length, Read&& read) -> decltype(read("")) {
+  char shortPiece[64];
+  if (length < sizeof shortPiece) {
+    memcpy(shortPiece, start, length);
+    shortPiece[length] = 0;
+    return read(static_cast<const char*>(shortPiece));
+  }
+  const std::string longPiece(start, length);
+  return read(longPiece.c_str());
+}
+
+// A piece of one to nine decimal digits as its number, read without atoi
+// (which asks the locale about each character); false for any other piece.
+inline bool EvReadShortDecimal(const char* start, size_t length, int& value) {
+  if (length < 1 || length > 9) return false;
+  unsigned number = 0;
+  for (size_t n = 0; n < length; ++n) {
+    const unsigned digit = static_cast<unsigned>(start[n]) - '0';
+    if (digit > 9) return false;
+    number = number * 10 + digit;
+  }
+  value = static_cast<int>(number);
+  return true;
 }
 
 // ---- splitting (the result vector is appended to) ----

@@ -35,20 +35,6 @@ int ForEachPart(const char* text, const char* delimiters, bool skipEmpty, Part p
   return added;
 }
 
-// A part as the NUL-ended text the number readers take: a short one is
-// copied to the stack, so reading a list of numbers allocates nothing.
-template <class Read>
-auto ReadPart(const char* start, size_t length, Read read) {
-  char shortPart[64];
-  if (length < sizeof shortPart) {
-    memcpy(shortPart, start, length);
-    shortPart[length] = 0;
-    return read(shortPart);
-  }
-  const std::string longPart(start, length);
-  return read(longPart.c_str());
-}
-
 }  // namespace
 
 int EvStrSplit(const char* text, const char* delimiters, std::vector<std::string>& out,
@@ -60,29 +46,17 @@ int EvStrSplit(const char* text, const char* delimiters, std::vector<std::string
 int EvStrSplitInt(const char* text, const char* delimiters, std::vector<int>& out,
                   bool skipEmpty) {
   return ForEachPart(text, delimiters, skipEmpty, [&](const char* start, size_t length) {
-    // A part of one to nine digits is read here (atoi asks the locale about
-    // each character); anything else is atoi's.
-    if (length >= 1 && length <= 9) {
-      unsigned value = 0;
-      size_t n = 0;
-      for (; n < length; ++n) {
-        const unsigned digit = static_cast<unsigned>(start[n]) - '0';
-        if (digit > 9) break;
-        value = value * 10 + digit;
-      }
-      if (n == length) {
-        out.push_back(static_cast<int>(value));
-        return;
-      }
-    }
-    out.push_back(ReadPart(start, length, [](const char* part) { return atoi(part); }));
+    int value = 0;
+    if (!EvReadShortDecimal(start, length, value))
+      value = EvReadTextPiece(start, length, [](const char* part) { return atoi(part); });
+    out.push_back(value);
   });
 }
 
 int EvStrSplitFloat(const char* text, const char* delimiters, std::vector<float>& out,
                     bool skipEmpty) {
   return ForEachPart(text, delimiters, skipEmpty, [&](const char* start, size_t length) {
-    out.push_back(ReadPart(start, length, [](const char* part) { return float(strtod(part, nullptr)); }));
+    out.push_back(EvReadTextPiece(start, length, [](const char* part) { return float(strtod(part, nullptr)); }));
   });
 }
 
