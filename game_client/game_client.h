@@ -118,7 +118,9 @@ class CGameClient : public ev_graph::EvFramework {
   void Tick(float seconds);
   void Render();
   // A headless run (the null window) keeps its last frame as a screenshot
-  // when its loop has ended, whatever ended it.
+  // when its loop has ended, whatever ended it; a run whose quit was asked
+  // in a box keeps the frame from before the box instead (the game the
+  // player left, not the question).
   void KeepLastFrame();
 
   // ---- stages ----------------------------------------------------------------
@@ -232,6 +234,7 @@ class CGameClient : public ev_graph::EvFramework {
   SClientDisplayMode m_displayMode;
   std::string m_strLocalTexturePath;
   uint32_t m_dwLastTickMs;
+  bool m_bQuitFrameKept = false;
 };
 
 // ---- process-wide accessors ---------------------------------------------------

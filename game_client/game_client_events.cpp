@@ -3,6 +3,8 @@
 #include <evplat/win32/kernel.h>
 #include <evplat/win32/user.h>
 
+#include <cstring>
+
 #include "base/core/ev_base.h"
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_file.h"
@@ -71,6 +73,12 @@ void CGameClient::OnQuitRequest() {
     // Nothing to ask with: the player's request stands.
     PostQuitMessage(0);
     return;
+  }
+  // Headless, the frame kept is the game as it stood when the player asked,
+  // still without the box drawn over it.
+  if (m_bInitialized && strcmp(EvPlatWindowBackend(), "null") == 0) {
+    OnSnapShot(0);
+    m_bQuitFrameKept = true;
   }
   box->m_okHandlers.Add(ui::UiHandler(&CQuitConfirm::OnOk, &g_quitConfirm));
   box->Show(LanFind(key), "", true, true);

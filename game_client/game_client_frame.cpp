@@ -154,7 +154,7 @@ void CGameClient::Render() { RenderFrame(); }
 
 void CGameClient::KeepLastFrame() {
   // The render target still holds the frame drawn last.
-  if (m_bInitialized && strcmp(EvPlatWindowBackend(), "null") == 0) OnSnapShot(0);
+  if (m_bInitialized && !m_bQuitFrameKept && strcmp(EvPlatWindowBackend(), "null") == 0) OnSnapShot(0);
 }
 
 void CGameClient::RenderFrame() {

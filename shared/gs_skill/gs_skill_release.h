@@ -96,6 +96,9 @@ class CReleaseAction : public ev_base::EvObject {
   CGameCreature* GetCaster() const { return caster; }
   int32_t GetEndedTargetKind() const { return endedTargetKind; }
   bool RemoveTarget(uint32_t objectId);
+  // A creature leaving the world is no longer aimed at nor among the
+  // targets: the launch's check then ends the cast instead of reading it.
+  void ForgetCreature(const CGameCreature* gone);
   IReleaseActionControl* GetControl() const { return control; }
   // The targets of the last search, in the order found.
   int32_t GetTargetCount() const { return targetCount; }

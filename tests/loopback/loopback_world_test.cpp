@@ -33,6 +33,8 @@
 #include "shared/gs_npc/loot_body.h"
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_npc/npc_tables.h"
+#include "shared/gs_skill/gs_skill_release.h"
+#include "shared/gs_skill/skill_container.h"
 #include "shared/gs_task/gs_task.h"
 #include "support/loopback/loopback_data.h"
 #include "support/loopback/loopback_messages.h"
@@ -788,5 +790,57 @@ TEST_F(WorldTest, APlayerWhoComesBackLoadsTheRecordSavedAsHeLeft) {
   EXPECT_EQ(user->GetData().m_money, 678);
   EXPECT_EQ(user->GetData().m_name, role.name);
   EXPECT_EQ(user->GetData().m_energy, role.energy) << "the gauge the entry gives";
+}
+
+// A session that ends mid-fight takes its player out of the world at once.
+// A wolf's fireball aimed at him then loses its target: it ends at its
+// launch's check instead of reading the player who is gone, and the world
+// plays on with the next player.
+TEST_F(WorldTest, APlayerWhoLeavesWhileAWolfsFireballIsAimedAtHimLeavesTheCastWithoutATarget) {
+  const uint32_t wolf = world->Monsters()[0];
+  CGameCreature* w = world->Find(wolf);
+  ASSERT_NE(w, nullptr);
+  const uint32_t player = Enter(w->m_position.x - 150.0f, w->m_position.y);
+  CGameUser* user = world->FindPlayer(player);
+  // Some wolf of the pack begins its fireball at him (its row draws the
+  // skill by chance); nobody strikes back, so none of them dies first.
+  CReleaseAction* cast = nullptr;
+  uint32_t caster = 0;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        for (uint32_t id : world->Monsters()) {
+          CGameCreature* c = id ? world->Find(id) : nullptr;
+          CReleaseAction* r = c && c->GetSkills() ? c->GetSkills()->GetRunningRelease() : nullptr;
+          if (r && r->IsRunning() && r->GetSourceId() == 20 && r->state == RELEASE_STATE_PREACT &&
+              r->target.GetCreature() == user) {
+            cast = r;
+            caster = id;
+            return true;
+          }
+        }
+        return false;
+      },
+      120000))
+      << All();
+  world->RemovePlayer(player);
+  ASSERT_EQ(world->Find(caster)->GetSkills()->GetRunningRelease(), cast);
+  EXPECT_EQ(cast->target.GetCreature(), nullptr);
+  for (int32_t i = 0; i < cast->GetTargetCount(); ++i) EXPECT_NE(cast->GetTarget(i), static_cast<CGameCreature*>(user));
+  // The launch comes and goes: no damage list names the player after he left.
+  const size_t left = out.sent.size();
+  Run(3000);
+  EXPECT_NE(world->Find(caster)->GetSkills()->GetRunningRelease(), cast);
+  for (size_t i = left; i < out.sent.size(); ++i) {
+    const Sent& m = out.sent[i];
+    if (m.name != "skill/114" || m.body.size() < 10) continue;
+    uint32_t hit = 0;
+    memcpy(&hit, m.body.data() + 6, 4);
+    EXPECT_NE(hit, player);
+  }
+  // The next player is fought as before.
+  const uint32_t next = Enter(w->m_position.x - 150.0f, w->m_position.y);
+  CGameUser* other = world->FindPlayer(next);
+  ASSERT_NE(other, nullptr);
+  EXPECT_TRUE(RunUntil([&] { return other->GetData().m_hp < other->GetData().GetMaxHp(); }, 30000)) << All();
   for (const std::string& l : history) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
 }

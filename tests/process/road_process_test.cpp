@@ -150,6 +150,21 @@ double ChangedShare(const Picture& a, const Picture& b) {
   return double(changed) / double(a.rgb.size() / 3);
 }
 
+// The share of the strip under the quit box's buttons (the box stands in
+// the middle of the screen, its OK at (432, 302)) that holds the box's dark
+// blue-grey panel: nearly all of it while the box shows, almost none over
+// the grass, the creatures and their numbers.
+double QuitBoxShare(const Picture& p) {
+  if (p.width < 700 || p.height < 330) return -1.0;
+  size_t panel = 0, all = 0;
+  for (int y = 318; y < 328; ++y)
+    for (int x = 330; x < 690; ++x) {
+      const unsigned char* c = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+      ++all;
+      if (std::abs(c[0] - 32) <= 15 && std::abs(c[1] - 39) <= 15 && std::abs(c[2] - 55) <= 15) ++panel;
+    }
+  return double(panel) / double(all);
+}
 
 // Whether a log holds a line written at the error level: the client's
 // "[date time ERRO category]" and the server's "[loopback ERRO]". A refusal
@@ -694,6 +709,11 @@ TEST_F(RoadProcessTest, OutsideTheYardTabAndTheActionBarFightAGreyWolfThatFights
   const Picture before = ReadJpeg(ShotOf(atEntry)), after = ReadJpeg(ShotOf(fought));
   ASSERT_EQ(before.width, 1024);
   EXPECT_GT(ChangedShare(before, after), 0.02);
+  // The fight's last picture is the game as the player left it, taken when
+  // he asked to quit: the box that asked is not drawn over it (the entry's
+  // may still hold the guild invitation, a box of the same kind).
+  EXPECT_GE(QuitBoxShare(after), 0.0);
+  EXPECT_LT(QuitBoxShare(after), 0.3);
   // The target frame holds the wolf: its life bar at the top is lit.
   const Rect hp = LayoutRect("frmTarget", "pbHP");
   ASSERT_GT(hp.w, 0);

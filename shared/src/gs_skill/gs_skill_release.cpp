@@ -353,6 +353,16 @@ bool CReleaseAction::RemoveTarget(uint32_t objectId) {
   return false;
 }
 
+void CReleaseAction::ForgetCreature(const CGameCreature* gone) {
+  if (!gone) return;
+  if (target.creature == gone) target.creature = nullptr;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < targetCount; ++i)
+    if (targets[i] != gone) targets[kept++] = targets[i];
+  for (int32_t i = kept; i < targetCount; ++i) targets[i] = nullptr;
+  targetCount = kept;
+}
+
 int32_t CReleaseAction::GetMaxTargetCount() const {
   if (kind == RELEASE_SKILL && skill && caster && caster->GetSkills())
     return caster->GetSkills()->GetSkillMaxTargetCount(skill);

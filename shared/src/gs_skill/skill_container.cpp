@@ -94,6 +94,18 @@ CSkillContainer::~CSkillContainer() {
 }
 
 void CSkillContainer::Destroy() {
+  // The casts still aimed at this creature lose it before it is freed.
+  std::vector<uint32_t> aiming;
+  aiming.swap(m_aimingCasters);
+  CGameWorld* world = m_pOwner ? GetGameWorld() : nullptr;
+  for (uint32_t id : aiming) {
+    // A caster already on its way out still ticks until it is freed.
+    CGameObject* object = world ? world->FindObject(id) : nullptr;
+    CGameCreature* caster =
+        object && object->IsKindOf(&CGameCreature::ms_classType) ? static_cast<CGameCreature*>(object) : nullptr;
+    CSkillContainer* skills = caster ? caster->GetSkills() : nullptr;
+    if (skills && skills->m_pRelease) skills->m_pRelease->ForgetCreature(m_pOwner);
+  }
   delete m_pRelease;
   m_pRelease = nullptr;
   FreeRetiredReleases();
