@@ -238,7 +238,9 @@ class CNormalPack : public CPack {
 
   bool AddWith(const char* name, bool replace, uint32_t writeTime,
                const std::function<bool(PackEntry&)>& writeBody);
-  void WriteHeaderBytes(std::string& out) const;
+  void WriteHeader(std::string& out) const;
+  static void WriteEntry(std::string& table, const PackEntry& entry);
+  void WriteTable(std::string& table, const std::vector<FreeBlock>& freeList);
   int64_t TableBytes(size_t freeCount) const;
   void ReportBad(const char* reason);
   static void ReportNoStrategy(const PackEntry& entry);

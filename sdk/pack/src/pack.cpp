@@ -420,7 +420,7 @@ void CNormalPack::SetTimeRange(uint32_t from, uint32_t to) {
   m_timeTo = to == 0xFFFFFFFFu ? NowSeconds() : to;
 }
 
-void CNormalPack::WriteHeaderBytes(std::string& out) const {
+void CNormalPack::WriteHeader(std::string& out) const {
   PutString(out, m_header.Tag);
   PutU32(out, uint32_t(kVersion));
   PutU32(out, uint32_t(m_header.TableOffset));
@@ -433,7 +433,7 @@ bool CNormalPack::InitNew() {
   m_changed = true;
   if (!m_file) return false;
   std::string header;
-  WriteHeaderBytes(header);
+  WriteHeader(header);
   const int n = m_file->Write(header.data(), int(header.size()));
   m_dataEnd = m_headerPosition + int32_t(header.size());
   return n == int(header.size());
@@ -731,6 +731,42 @@ int64_t CNormalPack::TableBytes(size_t freeCount) const {
   return n + 8 * int64_t(freeCount);
 }
 
+// One entry of the file table, as Load reads it back.
+void CNormalPack::WriteEntry(std::string& table, const PackEntry& e) {
+  PutString(table, e.Name);
+  table.push_back(char(e.Deleted));
+  PutU32(table, uint32_t(e.Offset));
+  PutU32(table, uint32_t(e.SizeInPack));
+  PutU32(table, uint32_t(e.OriginSize));
+  PutU32(table, uint32_t(e.CompressMode));
+  PutU32(table, uint32_t(e.CompressVersion));
+  PutU32(table, e.WriteTime);
+  table.append(reinterpret_cast<const char*>(e.Digest), 16);
+}
+
+// The file table's bytes: labels, time range, the entries in name order and
+// the given free list. Flush places them.
+void CNormalPack::WriteTable(std::string& table, const std::vector<FreeBlock>& freeList) {
+  const bool tracing = PackTrace().Enabled();
+  if (tracing) PackTrace() << "写入文件表开始\n" << "写文件表信息开始\n";
+  PutString(table, m_label);
+  PutString(table, m_remark);
+  PutU32(table, m_timeFrom);
+  PutU32(table, m_timeTo);
+  for (const PackEntry* entry : m_entries.Sorted()) {
+    WriteEntry(table, *entry);
+    if (tracing) PackTrace() << "包中文件信息写入[" << DumpEntry(*entry) << "]\n";
+  }
+  if (tracing) PackTrace() << "写文件表信息结束\n" << "写空余块信息写入开始\n";
+  for (const FreeBlock& b : freeList) {
+    PutU32(table, uint32_t(b.offset));
+    PutU32(table, uint32_t(b.size));
+    if (tracing)
+      PackTrace() << "空余块信息 Offset [ " << b.offset << " ]    Size [" << b.size << "]\n";
+  }
+  if (tracing) PackTrace() << "写空余块信息写入结束\n" << "写入文件表结束\n";
+}
+
 bool CNormalPack::FlushFile() { return m_file && m_file->Flush(); }
 
 bool CNormalPack::Flush() {
@@ -751,35 +787,9 @@ bool CNormalPack::Flush() {
     after = m_free;
     for (const FreeBlock& d : m_deferred) ReleaseInto(after, d.offset, d.size);
 
-    const bool tracing = PackTrace().Enabled();
-    if (tracing) PackTrace() << "写入文件表开始\n" << "写文件表信息开始\n";
     std::string table;
     table.reserve(size_t(bound));
-    PutString(table, m_label);
-    PutString(table, m_remark);
-    PutU32(table, m_timeFrom);
-    PutU32(table, m_timeTo);
-    for (const PackEntry* entry : m_entries.Sorted()) {
-      const PackEntry& e = *entry;
-      PutString(table, e.Name);
-      table.push_back(char(e.Deleted));
-      PutU32(table, uint32_t(e.Offset));
-      PutU32(table, uint32_t(e.SizeInPack));
-      PutU32(table, uint32_t(e.OriginSize));
-      PutU32(table, uint32_t(e.CompressMode));
-      PutU32(table, uint32_t(e.CompressVersion));
-      PutU32(table, e.WriteTime);
-      table.append(reinterpret_cast<const char*>(e.Digest), 16);
-      if (tracing) PackTrace() << "包中文件信息写入[" << DumpEntry(e) << "]\n";
-    }
-    if (tracing) PackTrace() << "写文件表信息结束\n" << "写空余块信息写入开始\n";
-    for (const FreeBlock& b : after) {
-      PutU32(table, uint32_t(b.offset));
-      PutU32(table, uint32_t(b.size));
-      if (tracing)
-        PackTrace() << "空余块信息 Offset [ " << b.offset << " ]    Size [" << b.size << "]\n";
-    }
-    if (tracing) PackTrace() << "写空余块信息写入结束\n" << "写入文件表结束\n";
+    WriteTable(table, after);
     // The region was sized for the free list before the released regions
     // merged into it: fill the rest, so the file always covers the region.
     table.resize(size_t(size), '\0');
@@ -792,7 +802,7 @@ bool CNormalPack::Flush() {
       m_header.FileCount = int32_t(m_entries.Size());
       m_header.FreeCount = int32_t(after.size());
       std::string header;
-      WriteHeaderBytes(header);
+      WriteHeader(header);
       ok = m_file->Seek(m_headerPosition, 0) == 0 &&
            m_file->Write(header.data(), int(header.size())) == int(header.size()) &&
            m_file->Flush();

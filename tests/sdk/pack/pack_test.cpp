@@ -93,6 +93,35 @@ TEST_F(NormalPackTest, EmptyPackLayout) {
   EXPECT_GT(U32At(bytes, 83), 1500000000u);
 }
 
+TEST_F(NormalPackTest, OneEntryTableLayout) {
+  CNormalPack* p = Create("one.evp");
+  ASSERT_TRUE(p->AddData("a\\b.txt", "hello", 5, Mode(1), 4321, false));
+  ASSERT_TRUE(m_lib->ClosePackage("one.evp"));
+  const std::string bytes = ReadAll("one.evp");
+  // The body takes 71..75; the table follows it.
+  EXPECT_EQ("hello", bytes.substr(71, 5));
+  const uint32_t table = U32At(bytes, kTableOffsetAt);
+  EXPECT_EQ(76u, table);
+  EXPECT_EQ(16u + 7u + 45u, U32At(bytes, kTableSizeAt));
+  EXPECT_EQ(1u, U32At(bytes, kFileCountAt));
+  EXPECT_EQ(0u, U32At(bytes, kFreeCountAt));
+  ASSERT_EQ(size_t(table) + 68u, bytes.size());
+  size_t at = table + 16;  // behind the labels and the time range
+  EXPECT_EQ(7u, U32At(bytes, at));
+  EXPECT_EQ("a\\b.txt", bytes.substr(at + 4, 7));
+  at += 11;
+  EXPECT_EQ(0, bytes[at]);  // not a deletion marker
+  EXPECT_EQ(71u, U32At(bytes, at + 1));
+  EXPECT_EQ(5u, U32At(bytes, at + 5));
+  EXPECT_EQ(5u, U32At(bytes, at + 9));
+  EXPECT_EQ(1u, U32At(bytes, at + 13));
+  EXPECT_EQ(0u, U32At(bytes, at + 17));
+  EXPECT_EQ(4321u, U32At(bytes, at + 21));
+  uint8_t digest[16];
+  Md5OfBuffer("hello", 5, digest);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(digest), 16), bytes.substr(at + 25, 16));
+}
+
 TEST_F(NormalPackTest, EntriesOfEveryModeRoundTrip) {
   const std::string body = Content(10000, 1);
   CNormalPack* p = Create("modes.evp");
