@@ -202,7 +202,14 @@ bool TslObjModel::SetModelId(uint32_t id) {
 }
 
 bool TslObjModel::Load() {
-  if (m_bActive) return true;
+  if (m_bActive) {
+    // A sharer draws with its owner's instance: once the owner has gone it
+    // has nothing to draw with, and loads again, as the entry's new owner.
+    const TslObjModel* owner = m_pEntry ? m_pEntry->m_pInstanceOwner : nullptr;
+    if (m_pInstance || (owner && owner != this && owner->m_pInstance)) return true;
+    --ms_loadedCount;
+    SetActive(false);
+  }
   if (m_pEntry && m_pEntry->m_nearFactor == 0.0f) return true;
   if (ms_loadsThisFrame >= ms_loadLimit) return true;
   ++ms_loadsThisFrame;
