@@ -49,6 +49,8 @@ class TslObjModel : public TslObjActor {
   void Unload();
   float GetDrawAlpha() const;
   EV_ActorInstance* GetInstance() const { return m_pInstance; }
+  // The owner of its shared entry's, for a model that has none of its own.
+  EV_ActorInstance* GetDrawInstance() const;
   // The collision meshes among the instance's marked skins: 0 the first
   // ("c": sight and picks), 1 the second ("w": the walk surface); none when
   // the model has no instance of its own or no such skin.
@@ -89,6 +91,8 @@ class TslObjModel : public TslObjActor {
   const TslLightDesc* m_pLightRefs[2] = {nullptr, nullptr};
 
  private:
+  // Puts an instance where this model stands, at its scale.
+  void PlaceInstance(EV_ActorInstance* instance) const;
   // The instance's turned box and the object's world box (bound-box switch).
   void DrawBoxes(ev_graph::EvgDevice* device);
 

@@ -131,6 +131,12 @@ void TslBlockDocGraph::OnGraphSerializeObject(ev_base::EvArchive& ar, TslBlockCe
 bool TslBlockDocGraph::SerializeObjects(ev_base::EvArchive& ar, uint32_t v) {
   TslBlockGraph* g = Graph();
   if (!g->GetObjMgr().Serialize(ar)) return false;
+  // A block streamed in again names the same cells again: its objects' cell
+  // links start afresh rather than pile up at every load.
+  if (ar.IsLoading())
+    if (TslSceneGraph* scene = g->GetSceneGraph())
+      for (const auto& entry : g->GetObjMgr().GetObjects())
+        if (std::vector<TslObjCellLink>* links = scene->FindObjectList(entry.first)) links->clear();
   for (int i = 0; i < TslBlockGraph::CELLS * TslBlockGraph::CELLS && !ar.Error(); ++i) {
     TslBlockCell& c = g->Cell(i % 16, i / 16);
     ar.Serialize(&c.min.z, 4);

@@ -131,11 +131,15 @@ void TslObjModel::Draw(const ev_base::EvCamera* view, ev_graph::EvgDevice* devic
   (void)view;
   // The use time keeps a drawn model out of the unload sweep.
   m_dwLastUsed = EvNowTick;
-  if (!m_pInstance || !device) return;
+  // A model of a shared entry has no instance of its own: drawn one by one,
+  // it draws its owner's where it stands itself.
+  EV_ActorInstance* instance = GetDrawInstance();
+  const TslObjModel* lender = instance && instance != m_pInstance ? m_pEntry->m_pInstanceOwner : nullptr;
+  if (!instance || !device) return;
   if (m_bFar) {
     if (!(passFlags & 1)) return;
     FarVertex v[4];
-    FarQuad(m_pInstance->GetBoundBox().m_centre, m_pInstance->GetBoundBox().m_half, nullptr,
+    FarQuad(instance->GetBoundBox().m_centre, instance->GetBoundBox().m_half, nullptr,
             FarColour(m_byDistanceAlpha), v);
     static const uint16_t order[6] = {0, 2, 1, 0, 3, 2};
     ev_graph::EvRenderParam param;
@@ -153,14 +157,16 @@ void TslObjModel::Draw(const ev_base::EvCamera* view, ev_graph::EvgDevice* devic
       if (ev_base::EvLog* log = tsl::Log()) log->Error("DrawIndexPrimitive失败\n");
     return;
   }
-  m_pInstance->SetAlpha(GetDrawAlpha());
+  instance->SetAlpha(GetDrawAlpha());
   // A model in the ground's shadow gets the object lights dimmed by its
   // shade level for its own draw.
   const bool shaded = m_byShade > 0 && m_pScene;
   if (shaded) m_pScene->SetObjectLights(device, static_cast<float>(255 - m_byShade) / 255.0f);
-  m_pInstance->Render(device, static_cast<int>(passFlags));
+  if (lender) PlaceInstance(instance);
+  instance->Render(device, static_cast<int>(passFlags));
+  if (lender) lender->PlaceInstance(instance);
   if (shaded) m_pScene->SetObjectLights(device, 1.0f);
-  if (m_pScene && m_pScene->m_bBoundBox) DrawBoxes(device);
+  if (m_pInstance && m_pScene && m_pScene->m_bBoundBox) DrawBoxes(device);
 }
 
 void TslObjModel::DrawBoxes(ev_graph::EvgDevice* device) {
@@ -202,7 +208,13 @@ bool TslObjModel::SetModelId(uint32_t id) {
 }
 
 bool TslObjModel::Load() {
-  if (m_bActive) return true;
+  if (m_bActive) {
+    // A sharer draws with its owner's instance: once the owner has gone it
+    // has nothing to draw with, and loads again, as the entry's new owner.
+    if (GetDrawInstance()) return true;
+    --ms_loadedCount;
+    SetActive(false);
+  }
   if (m_pEntry && m_pEntry->m_nearFactor == 0.0f) return true;
   if (ms_loadsThisFrame >= ms_loadLimit) return true;
   ++ms_loadsThisFrame;
@@ -258,21 +270,32 @@ bool TslObjModel::Load() {
   return true;
 }
 
-void TslObjModel::OnLoaded() {
-  if (!m_pInstance) return;
-  EvMatrix43& placement = m_pInstance->GetPlacementMatrix();
+void TslObjModel::PlaceInstance(EV_ActorInstance* instance) const {
+  EvMatrix43& placement = instance->GetPlacementMatrix();
   for (int r = 0; r < 3; ++r) {
     const float length = RowLength(m_matrix, r);
     const float inv = length > 0 ? 1.0f / length : 0.0f;
     placement.row[r].Set(m_matrix.m[4 * r] * inv, m_matrix.m[4 * r + 1] * inv, m_matrix.m[4 * r + 2] * inv);
   }
   placement.row[3].Set(m_matrix.m[12], m_matrix.m[13], m_matrix.m[14]);
-  m_pInstance->SetScale(RowLength(m_matrix, 0), RowLength(m_matrix, 1), RowLength(m_matrix, 2));
+  instance->SetScale(RowLength(m_matrix, 0), RowLength(m_matrix, 1), RowLength(m_matrix, 2));
+  instance->UpdateMatrices();
+}
+
+void TslObjModel::OnLoaded() {
+  if (!m_pInstance) return;
+  PlaceInstance(m_pInstance);
   m_pInstance->SetActive(true, true);
   m_pInstance->UpdateMatrices();
 }
 
 void* TslObjModel::GetDrawable() { return m_pInstance; }
+
+EV_ActorInstance* TslObjModel::GetDrawInstance() const {
+  if (m_pInstance) return m_pInstance;
+  const TslObjModel* owner = m_pEntry ? m_pEntry->m_pInstanceOwner : nullptr;
+  return owner && owner != this ? owner->m_pInstance : nullptr;
+}
 
 const EV_SkinInstance* TslObjModel::GetCollisionMesh(int which) const {
   if (!m_pInstance) return nullptr;

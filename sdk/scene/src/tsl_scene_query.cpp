@@ -423,8 +423,8 @@ void TslSceneGraph::AddToDrawList(const EvVector3& position, TslObject* object, 
   if (!object || IsInDrawList(object)) return;
   TslObjModel* model = dynamic_cast<TslObjModel*>(object);
   if (model) {
-    if (!model->GetInstance()) model->Load();
-    if (!model->GetInstance()) return;
+    if (!model->IsActive() || !model->GetDrawInstance()) model->Load();
+    if (!model->GetDrawInstance()) return;
   }
   const EvVector3 eye = CameraPosition();
   const EvVector3 p = object->GetPosition();

@@ -119,4 +119,28 @@ TEST_F(BlockGraphTest, GraphBlocksWriteAndReadTheirTerrainAndObjects) {
   EXPECT_NEAR(h, 84.0f, 0.01f);
 }
 
+TEST_F(BlockGraphTest, ABlockReadAgainLinksEachObjectToItsCellsOnce) {
+  // The scene keeps what each object stands in while the scene is open, and
+  // a block streamed out and back in reads the same cells again.
+  m_scene->SetFileName("./land.scn");
+  TslBlockMap* map = m_scene->GetBlockMapRaw(0, 0);
+  TslObjPos* marker = new TslObjPos();
+  marker->SetUid(m_block->GetObjMgr().NewUid());
+  m_block->GetObjMgr().AddObject(marker);
+  m_block->Cell(0, 0).objects.push_back(marker);
+  m_block->Cell(3, 2).objects.push_back(marker);
+  ASSERT_TRUE(map->SaveBlockMap());
+  for (int round = 1; round <= 3; ++round) {
+    map->UnloadBlock();
+    ASSERT_TRUE(map->LoadBlockMap(true, true, true, true));
+    const std::vector<TslObjCellLink>* links = m_scene->FindObjectList(0x01000001u);
+    ASSERT_NE(links, nullptr);
+    ASSERT_EQ(links->size(), 2u) << "round " << round;
+    EXPECT_EQ((*links)[0].cellX, 0);
+    EXPECT_EQ((*links)[0].cellY, 0);
+    EXPECT_EQ((*links)[1].cellX, 3);
+    EXPECT_EQ((*links)[1].cellY, 2);
+  }
+}
+
 }  // namespace

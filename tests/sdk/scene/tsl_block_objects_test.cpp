@@ -186,6 +186,36 @@ TEST_F(BlockObjectsTest, UnloadingAllThatMayGoTakesOneModelACallAndCountsWhatIsL
   EXPECT_TRUE(a->IsActive());
 }
 
+TEST_F(BlockObjectsTest, ASharerWhoseOwnerWentLoadsAnInstanceOfItsOwn) {
+  WriteStone();
+  TslObjEntry* entry = m_scene->GetCatalog().AddEntry(0, "stone", "stone");
+  entry->m_shared = 1;
+  m_scene->m_bSharedModels = 1;
+  TslObjModel* a = Model(1, 100, 100, entry);
+  TslObjModel* b = Model(2, 200, 100, entry);
+  ASSERT_NE(a->GetInstance(), nullptr);
+  ASSERT_EQ(b->GetInstance(), nullptr);
+  ASSERT_EQ(entry->m_pInstanceOwner, a);
+  const int loaded = TslObjModel::GetLoadedCount();
+  // The owner goes (its block streamed out, or unused for a while): the
+  // sharer still in view has nothing to draw with until it loads again.
+  a->Unload();
+  EXPECT_EQ(entry->m_pInstanceOwner, nullptr);
+  TslObjModel::BeginFrame();
+  ASSERT_TRUE(b->Load());
+  EXPECT_NE(b->GetInstance(), nullptr);
+  EXPECT_EQ(entry->m_pInstanceOwner, b);
+  EXPECT_TRUE(b->IsActive());
+  EXPECT_EQ(TslObjModel::GetLoadedCount(), loaded - 1);
+  // A sharer whose owner is there keeps sharing.
+  TslObjModel* c = Model(3, 300, 100, entry);
+  EXPECT_EQ(c->GetInstance(), nullptr);
+  TslObjModel::BeginFrame();
+  EXPECT_TRUE(c->Load());
+  EXPECT_EQ(c->GetInstance(), nullptr);
+  EXPECT_EQ(entry->m_pInstanceOwner, b);
+}
+
 TEST_F(BlockObjectsTest, TheViewerLoadsTheModelsOfEveryCellWithinReachWhereverInItsCellItStands) {
   WriteStone();
   TslObjEntry* entry = m_scene->GetCatalog().AddEntry(0, "stone", "stone");

@@ -1,3 +1,4 @@
+#include <algorithm>
 // Near plants of a shared catalogue entry merged into one draw: the first
 // skin of the entry's instance copied once per plant, placed by each plant's
 // matrix, its first section's indices shifted by the vertices before it and
@@ -73,6 +74,31 @@ class PlantBatchTest : public ModelSceneTest<> {
   }
 
 };
+
+TEST_F(PlantBatchTest, WithoutBatchingEachPlantOfASharedEntryDrawsTheOwnersInstanceWhereItStands) {
+  WriteBush("bush.koa", {});
+  TslObjEntry* bush = SharedEntry("bush");
+  const float xs[3] = {1000, 1040, 990};
+  std::vector<TslObjModel*> plants;
+  for (float x : xs) plants.push_back(Plant(bush, x, 1000, 0.0f));
+  ASSERT_EQ(bush->m_pInstanceOwner, plants[0]);
+  ASSERT_EQ(plants[1]->GetInstance(), nullptr);
+  m_scene->m_bPlantOpt = 0;
+  m_scene->UpdateViewer(EvVector3(1000, 1000, 0));
+  SceneRecordDevice device;
+  ASSERT_TRUE(m_scene->Render(nullptr, &device, 2));
+  ASSERT_EQ(device.draws.size(), 3u) << "one draw per plant";
+  std::vector<float> drawnAt;
+  for (const IndexedDraw& d : device.draws) drawnAt.push_back(d.world.m[12]);
+  std::sort(drawnAt.begin(), drawnAt.end());
+  EXPECT_FLOAT_EQ(drawnAt[0], 990.0f);
+  EXPECT_FLOAT_EQ(drawnAt[1], 1000.0f);
+  EXPECT_FLOAT_EQ(drawnAt[2], 1040.0f);
+  // The owner's instance stands where its own plant does again.
+  EXPECT_FLOAT_EQ(plants[0]->GetInstance()->GetWorldMatrix().row[3].x, 1000.0f);
+  // The plants go before the scene does: the frame lets go of them first.
+  m_scene->ClearFrameLists();
+}
 
 TEST_F(PlantBatchTest, NearPlantsOfASharedEntryDrawInOneCallWithTheSkinCopiedOncePerPlant) {
   WriteBush("bush.koa", {});
