@@ -1,11 +1,13 @@
 #include "ui/ui_shortcut.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
+#include "base/core/ev_command.h"
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
 #include "base/core/ev_process.h"
@@ -213,7 +215,34 @@ bool CUiShortcut::Init() {
     events->Subscribe(&g_evKeySettingChange, this, EV_HANDLER(&CUiShortcut::OnKeySettingChange));
     events->Subscribe(&g_evReturnToSelChar, this, EV_HANDLER(&CUiShortcut::OnReturnToSelChar));
   }
+  if (ev_base::EvCommandMgrInst* commands = g_pEvBase ? g_pEvBase->GetCommandMgr() : nullptr)
+    commands->RegisterCommand("shortcut", &CUiShortcut::ConsoleShortcut, "shortcut", 0);
+  SetTimer(SHORTCUT_HINT_TIMER, SHORTCUT_HINT_MS);
   return true;
+}
+
+bool CUiShortcut::ConsoleShortcut(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog>) {
+  if (!args || args->count < 1 || !args->args[0]) return true;
+  auto number = [args](int i) { return i < args->count && args->args[i] ? atoi(args->args[i]) : 0; };
+  const uint16_t id = static_cast<uint16_t>(number(1));
+  switch (args->args[0][0]) {
+    case 's': g_uiShortcut.SetSkillShortcut(id, number(2), number(3)); break;
+    case 'i': g_uiShortcut.SetItemShortcut(id, number(2), number(3)); break;
+    case 'm': g_uiShortcut.SetMiscShortcut(id, number(2), number(3)); break;
+    default: break;
+  }
+  return true;
+}
+
+void CUiShortcut::OnTimer(int32_t id) {
+  CGameObject::OnTimer(id);
+  if (id != SHORTCUT_HINT_TIMER || ui::EvUiGetDesktop().GetState() != ui::EvUiDesktop::dsRun) return;
+  // An open tooltip of a bar button follows its cool-down.
+  ui::EvUiWidget* under = ui::EvUiGetDesktop().GetHintOwner();
+  if (!under) return;
+  const std::string name = under->getShortName();
+  if (name.find("btShortcut") != std::string::npos || name.find("btMainShortcut") != std::string::npos)
+    under->RefreshHint(under);
 }
 
 void CUiShortcut::Release() {
@@ -548,9 +577,11 @@ void CUiShortcut::Tick(uint32_t, uint32_t now) {
     }
   }
   // The grid bars' alpha is RefreshGrid's.
-  for (auto& line : m_aShortcut)
-    for (SUiShortcut& slot : line)
-      if (slot.pBtnShortcut && (slot.visible || slot.data.kind != 0)) tickKind(slot);
+  for (int l = 0; l < MAX_SHORTCUT_LINE; ++l)
+    for (int c = 0; c < MAX_SHORTCUT_COLUMN; ++c) {
+      SUiShortcut& slot = m_aShortcut[l][c];
+      if (_InGridBar(l, c) && slot.pBtnShortcut && (slot.visible || slot.data.kind != 0)) tickKind(slot);
+    }
 }
 
 void CUiShortcut::_TickSkillShortcut(SUiShortcut* slot, uint32_t now) {
@@ -716,6 +747,8 @@ void CUiShortcut::LoadSettings() {
 
 void CUiShortcut::_FireShortcut(int clickType, SUiShortcut* slot) {
   if (!slot) EvAssertFailed("pUiShortcut", "ui_shortcut", 520);
+  // A key held down shows its button held down until the key comes up.
+  if (slot->pBtnShortcut) slot->pBtnShortcut->SetPushedLocked(clickType == 6);
   if (slot->data.kind == 0) return;
   if (ev_base::EvEventBroadcast* events = GetEventBroadcast())
     events->BroadcastEvent4(&g_evOnShortcut, EvArg('i', clickType), EvArg('i', static_cast<int32_t>(slot->data.kind)),

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "base/core/ev_command.h"
 #include "shared/misc/game_object.h"
 #include "ui/evui_event.h"
 
@@ -52,6 +53,8 @@ enum {
   SHORTCUT_SOURCE_TEMP = 6,
   MSG_C2S_SHORTCUT = 1120,
   SHORTCUT_SAVE_MS = 60000,
+  SHORTCUT_HINT_TIMER = 211,
+  SHORTCUT_HINT_MS = 1000,
 };
 
 // The cool-down cover of a remaining time over a cool-down length: 0 to 1;
@@ -67,6 +70,11 @@ class CUiShortcut : public CGameObject, public ui::IUiEventReceiver {
 
   bool Init();
   void Release();
+  // The hint refresh (object timer 211) of the bar button under the mouse.
+  void OnTimer(int32_t id) override;
+  // The console's "shortcut type id page index": a type beginning with "s",
+  // "i" or "m" places a skill, an item or an action; missing numbers are 0.
+  static bool ConsoleShortcut(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> output);
   // Every frame: each slot's cool-down cover, hint flag and count by its
   // kind (now: the system millisecond clock).
   void Tick(uint32_t frame, uint32_t now);

@@ -312,21 +312,31 @@ void CUiVideoSetting::GetUiValues(CValueList& out) {
 }
 
 void CUiVideoSetting::SaveValues(CValueList& values) {
+  // Only the values the list holds are written: a short list leaves the
+  // later keys as they are.
+  const size_t given = values.Size();
   const SValues v = Pop(values);
   if (ev_base::EvIni* ini = game_setting::CommonSettings()) {
-    ini->SetBool(kGraph, "FullScreen", v.fullScreen);
-    ini->SetInt(kGraph, "W", v.width);
-    ini->SetInt(kGraph, "H", v.height);
-    ini->SetInt(kGraph, "ColorBits", v.colorBits);
-    ini->SetInt(kGraph, "Refresh", v.refresh);
-    ini->SetInt(kGraph, "TextureLevel", v.textureLevel);
-    ini->SetInt(kGraph, "EffectLevel", v.effectLevel);
-    ini->SetInt(kGraph, "ShadowLevel", v.shadowLevel);
-    ini->SetBool(kGraph, "PostEffect", v.postEffect);
-    ini->SetInt(kGraph, "ScreenUserCount", v.screenUserCount);
-    ini->SetBool(kGraph, "CameraLock", v.cameraLock);
-    ini->SetInt(kGraph, "ViewDistance", v.viewDistance);
-    ini->SetInt(kGraph, "SceneDetail", v.sceneDetail);
+    size_t n = 0;
+    auto put = [&](const char* key, int value) {
+      if (n++ < given) ini->SetInt(kGraph, key, value);
+    };
+    auto putBool = [&](const char* key, bool value) {
+      if (n++ < given) ini->SetBool(kGraph, key, value);
+    };
+    putBool("FullScreen", v.fullScreen);
+    put("W", v.width);
+    put("H", v.height);
+    put("ColorBits", v.colorBits);
+    put("Refresh", v.refresh);
+    put("TextureLevel", v.textureLevel);
+    put("EffectLevel", v.effectLevel);
+    put("ShadowLevel", v.shadowLevel);
+    putBool("PostEffect", v.postEffect);
+    put("ScreenUserCount", v.screenUserCount);
+    putBool("CameraLock", v.cameraLock);
+    put("ViewDistance", v.viewDistance);
+    put("SceneDetail", v.sceneDetail);
   }
   game_setting::RaiseConfigChange(kGraph);
 }

@@ -368,6 +368,13 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
     NoteChange();
   }
   bool IsHighlightLocked() const { return m_bHighlightLocked; }
+  // A locked push draws a button held down while no mouse holds it: the
+  // look of a key kept pressed.
+  void SetPushedLocked(bool on) {
+    m_bPushedLocked = on;
+    NoteChange();
+  }
+  bool IsPushedLocked() const { return m_bPushedLocked; }
   void SetHighlightColor(uint32_t colour) {
     m_dwHighlightColor = colour;
     m_bHasHighlightColor = true;

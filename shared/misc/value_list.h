@@ -52,8 +52,10 @@ class CValueImp : public CValue<E> {
  public:
   explicit CValueImp(const T& value) : m_value(value) {}
   const std::type_info& GetType() const override { return typeid(T); }
-  virtual void GetValue(T& out) const { out = m_value; }
-  virtual void SetValue(const T& value) { m_value = value; }
+  virtual void Get(T& out) const { out = m_value; }
+  virtual void Set(const T& value) { m_value = value; }
+  void GetValue(T& out) const { Get(out); }
+  void SetValue(const T& value) { Set(value); }
 
  private:
   T m_value;
@@ -158,7 +160,7 @@ class CValueList {
     }
     const Value* front = m_values.front().Get();
     if (front->GetType() == typeid(T)) {
-      static_cast<const CValueImp<E, T>*>(front)->GetValue(out);
+      static_cast<const CValueImp<E, T>*>(front)->Get(out);
     } else {
       const std::string text =
           "[" + ValueTypeName(front->GetType()) + "] and [" + ValueTypeName(typeid(T)) + "]is not match!!";

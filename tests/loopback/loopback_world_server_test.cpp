@@ -279,4 +279,59 @@ TEST_F(WorldServerTest, ASecondLoginOfTheAccountTakesItsPlayerOutOfTheWorld) {
   ASSERT_TRUE(Until([&] { return world->Players().empty(); })) << All();
 }
 
+// A chat line of a player in the world passes the shared speaking rules
+// before it is echoed: the world channel counts his lines and, past the free
+// count, wants a horn he does not carry; the faction channel lets a plain
+// player speak once in its interval and tells him why a second line is
+// refused, through the world's own chat system.
+TEST_F(WorldServerTest, AChatLineInTheWorldPassesTheSpeakingRulesBeforeItIsEchoed) {
+  ScriptedClient* c = EnterGame();
+  ASSERT_NE(c, nullptr) << All();
+  LoopbackGameWorld* world = m_server->GetWorld();
+  ASSERT_NE(world, nullptr);
+  ASSERT_EQ(world->Players().size(), 1u);
+  const uint32_t player = world->Players()[0];
+  CGameUser* user = world->FindPlayer(player);
+  ASSERT_NE(user, nullptr);
+  const std::string id = std::to_string(player);
+  auto echoes = [&] {
+    int n = 0;
+    for (const std::string& l : lines) n += l.find("chat line of 5 bytes echoed") != std::string::npos;
+    return n;
+  };
+  auto say = [&](int channel) {
+    return SendEvent(c, "chat", "c2s_chat",
+                     {LoopbackArg::Int('i', channel), LoopbackArg::Text('s', ""), LoopbackArg::Text('S', "hello")});
+  };
+
+  // One line short of the free count: echoed, and counted.
+  user->m_worldChatCount = 99999;
+  ASSERT_TRUE(say(10));
+  ASSERT_TRUE(Until([&] { return Logged("player " + id + " speaks on channel 10 (100000 world lines)"); })) << All();
+  EXPECT_EQ(echoes(), 1);
+  // At the free count without a horn: refused, not echoed, not counted.
+  ASSERT_TRUE(say(10));
+  ASSERT_TRUE(Until([&] { return Logged("chat of player " + id + " on channel 10 refused"); })) << All();
+  EXPECT_EQ(echoes(), 1);
+  EXPECT_EQ(user->m_worldChatCount, 100000);
+  // Another channel does not count.
+  ASSERT_TRUE(say(1));
+  ASSERT_TRUE(Until([&] { return echoes() == 2; })) << All();
+  EXPECT_EQ(user->m_worldChatCount, 100000);
+
+  // The faction channel: the first line passes, the second at once is
+  // refused and its notice reaches the client on the system channel.
+  ASSERT_TRUE(say(16));
+  ASSERT_TRUE(Until([&] { return echoes() == 3; })) << All();
+  const size_t seen = c->messages.size();
+  ASSERT_TRUE(say(16));
+  ASSERT_TRUE(Until([&] { return Logged("chat of player " + id + " on channel 16 refused"); })) << All();
+  EXPECT_TRUE(Logged("loopback: world: player " + id + " is told on channel 7: ")) << All();
+  EXPECT_TRUE(Next(c, seen)) << "the refusal's notice";
+  EXPECT_EQ(echoes(), 3);
+  for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+  c->Close();
+  ASSERT_TRUE(Until([&] { return world->Players().empty(); })) << All();
+}
+
 }  // namespace

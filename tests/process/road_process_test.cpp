@@ -899,6 +899,37 @@ TEST_F(RoadProcessTest, ThePlayerKillsTheWolvesLootsACorpseAndHandsTheTaskInAtEl
   EXPECT_LT(bright(after, track.x, track.y, track.x + 160, track.y + 30), 5) << "no task tracked after the reward";
 }
 
+// Two lines typed on the world channel ("!w") by a player of the world who
+// has said all his free world lines but one: the server's speaking rules let
+// the first through (echoed, counted) and refuse the second, for he carries
+// no horn. The second is typed after the channel's own wait on the client.
+TEST_F(RoadProcessTest, TheWorldChannelLetsTheLastFreeLineThroughAndRefusesTheNextWithoutAHorn) {
+  RestartServer({"world=1", "worldchat=99999"});
+  const std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
+  const size_t entered = road.find("wait stage gs_game");
+  ASSERT_NE(entered, std::string::npos);
+  const std::string line = "key ENTER\ntype !whello\nkey ENTER\n";
+  const std::string script = road.substr(0, road.find('\n', entered) + 1) + "sleep 1000\n" + line + "sleep 6000\n" +
+                             line + "sleep 1000\nquit\n" + kAnswerQuit;
+  fs::path spoke;
+  ASSERT_EQ(RunClient("worldchat", script, &spoke), 0) << ReadAll(m_dir / "worldchat.out");
+  const std::string out = ReadAll(m_dir / "worldchat.out");
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(spoke);
+  const size_t said = log.find("user_enter_game: '");
+  ASSERT_NE(said, std::string::npos) << log;
+  const std::string player = std::to_string(strtoul(log.c_str() + log.find("' (", said) + 3, nullptr, 10));
+  const size_t first = server.find("loopback: world: player " + player + " speaks on channel 10 (100000 world lines)");
+  EXPECT_NE(first, std::string::npos) << server;
+  EXPECT_NE(server.find("chat of player " + player + " on channel 10 refused", first), std::string::npos) << server;
+  EXPECT_EQ(server.find("(100001 world lines"), std::string::npos) << server;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
 TEST_F(RoadProcessTest, AMissingOrMalformedKeyScriptIsOneLineAndTheClientRunsWithoutIt) {
   const struct {
     const char* name;

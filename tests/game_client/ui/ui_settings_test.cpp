@@ -552,6 +552,23 @@ TEST_F(VideoSettingsTest, OkWithoutAModeChangeSavesAtOnceWithEffectLevelOne) {
   EXPECT_EQ(client->GetSettings().GetStdString("Graph", "TextureLevel"), "2");
 }
 
+// A list shorter than the thirteen values writes only what it holds; the
+// later keys keep the document's values.
+TEST_F(VideoSettingsTest, AShortValueListSavesOnlyTheValuesItHolds) {
+  ASSERT_TRUE(Start(SampleModes(), kGraphDoc)) << All();
+  CValueList values;
+  values.PushBool(true).PushInt(1280).PushInt(1024);
+  video->SaveValues(values);
+  ev_base::EvIni& doc = client->GetSettings();
+  EXPECT_EQ(doc.GetStdString("Graph", "FullScreen"), "true");
+  EXPECT_EQ(doc.GetStdString("Graph", "W"), "1280");
+  EXPECT_EQ(doc.GetStdString("Graph", "H"), "1024");
+  EXPECT_EQ(doc.GetStdString("Graph", "ColorBits"), "32");
+  EXPECT_EQ(doc.GetStdString("Graph", "ScreenUserCount"), "30");
+  EXPECT_EQ(doc.GetStdString("Graph", "SceneDetail"), "1");
+  EXPECT_EQ(listener.seen, std::vector<std::string>{"ConfigChange Graph"});
+}
+
 struct RevertCase {
   const char* name;
   int answer;  // 1 OK, 2 Cancel, 3 closed by the root, 0 none

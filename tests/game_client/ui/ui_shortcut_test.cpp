@@ -248,6 +248,63 @@ TEST_F(ShortcutTest, KeysAndClicksFireTheirSlotWithTheClickType) {
   EXPECT_FALSE(CUiShortcut::IsSelfCast());
 }
 
+// A key pressed on a slot holds its button down until the key comes up; a
+// click leaves it up.
+TEST_F(ShortcutTest, APressedKeyHoldsItsButtonDownUntilItComesUp) {
+  ASSERT_TRUE(LoadBlock(Block().u16(1).rec(193, 4, 3, 0, 0).bytes));
+  UiLayerWorld* world = GetUiLayerWorld();
+  ui::EvUiWidget* first = bar->GetMainSlot(0, 0)->pBtnShortcut;
+  ui::EvUiWidget* empty = bar->GetMainSlot(0, 1)->pBtnShortcut;
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(empty, nullptr);
+  world->ExecuteEvent(1, "MainShortcut(1)");
+  EXPECT_TRUE(first->IsPushedLocked());
+  world->ExecuteEvent(2, "MainShortcut(1)");
+  EXPECT_FALSE(first->IsPushedLocked());
+  world->ExecuteEvent(1, "MainShortcut(2)");
+  EXPECT_TRUE(empty->IsPushedLocked()) << "an empty slot's button goes down too";
+  world->ExecuteEvent(1, "MainShortcut(1)");
+  clienttest::ClickUiWidget("layWorld.frSystemButton.lbActBar0.btMainShortcut0");
+  EXPECT_FALSE(first->IsPushedLocked());
+}
+
+// The console's "shortcut": s, i and m by the type's first letter, missing
+// numbers as 0, anything else ignored, nothing printed.
+TEST_F(ShortcutTest, TheConsoleCommandPlacesBySkillItemOrActionLetter) {
+  ev_base::SmartPtr<ev_base::EvLog> out = g_pEvBase->GetRootLog()->GetChild("Answers");
+  g_pEvBase->ExecuteCommand("shortcut skill 5 1 0", out);
+  g_pEvBase->ExecuteCommand("shortcut m 3 2 4", out);
+  g_pEvBase->ExecuteCommand("shortcut x 7 1 2", out);
+  g_pEvBase->ExecuteCommand("shortcut s 9", out);  // page 0: refused
+  g_pEvBase->ExecuteCommand("shortcut i 1001 1 3", out);  // not in the bags
+  g_pEvBase->ExecuteCommand("shortcut s 8 1", out);  // index 0 of page 1: taken
+  SUiShortcut* skill = bar->GetMainSlot(0, 0);
+  EXPECT_EQ(skill->data.kind, 1);
+  EXPECT_EQ(skill->data.value, 5u);
+  EXPECT_EQ(skill->data.flag, 1);
+  SUiShortcut* action = bar->GetMainSlot(1, 4);
+  EXPECT_EQ(action->data.kind, 4);
+  EXPECT_EQ(action->data.value, 3u);
+  EXPECT_EQ(bar->GetMainSlot(0, 2)->data.kind, 0);
+  EXPECT_EQ(bar->GetMainSlot(0, 3)->data.kind, 0);
+  EXPECT_TRUE(bar->IsDirty());
+}
+
+// The frame pass covers the grid bars' slots only: a slot of the grid's
+// first line (page 3 of the setters) that no bar shows keeps its cover.
+TEST_F(ShortcutTest, TheFramePassTicksOnlyTheSlotsOfTheFourGridBars) {
+  ASSERT_EQ(bar->SetSkillShortcut(5, 3, 0), 1);       // grid line 1, column 1
+  ASSERT_EQ(bar->SetSkillShortcutAt(5, 15, 0), 1);    // the bottom-left bar
+  SUiShortcut* hidden = bar->GetGridSlot(0, 0);
+  SUiShortcut* shown = bar->GetGridSlot(15, 0);
+  ASSERT_EQ(hidden->data.kind, 1);
+  hidden->pBtnShortcut->SetCooldown(0.25);
+  shown->pBtnShortcut->SetCooldown(0.25);
+  bar->Tick(0, 1000);
+  EXPECT_DOUBLE_EQ(hidden->pBtnShortcut->GetCooldown(), 0.25);
+  EXPECT_DOUBLE_EQ(shown->pBtnShortcut->GetCooldown(), 1.0) << "a skill not learned is fully covered";
+}
+
 TEST_F(ShortcutTest, DropsMoveSwapThroughTheTemporarySlotAndDeleteOntoNothing) {
   ASSERT_TRUE(LoadBlock(Block().u16(2).rec(193, 1, 5, 0, 1).rec(194, 4, 1, 0, 0).bytes));
   SUiShortcut* a = bar->GetMainSlot(0, 0);

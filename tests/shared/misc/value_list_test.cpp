@@ -127,10 +127,13 @@ TEST(ValueList, AValueCanBeReadAndReplacedThroughItsTypedClass) {
   aide::CValueImp<aide::CValueStdErr, std::string> value("a");
   EXPECT_EQ(value.GetType(), typeid(std::string));
   EXPECT_EQ(aide::ValueTypeName(value.GetType()), "std::string");
-  value.SetValue("b");
+  value.Set("b");
   std::string out;
-  value.GetValue(out);
+  value.Get(out);
   EXPECT_EQ(out, "b");
+  value.SetValue("c");
+  value.GetValue(out);
+  EXPECT_EQ(out, "c");
 }
 
 TEST(ValueList, TextsUnsignedLongsAndChannelsPopAsTheyWerePushed) {

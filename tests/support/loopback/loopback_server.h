@@ -173,6 +173,8 @@ struct LoopbackScenario {
   // drop seed.
   int32_t worldLife = 0;
   int32_t worldExp = 0;
+  // The world-channel lines the player has said already when he enters.
+  int32_t worldChatLines = 0;
   int32_t worldMonsterLife = 0;  // the monsters' life (0: their rows')
   uint32_t worldSeed = 1;
 
@@ -181,7 +183,7 @@ struct LoopbackScenario {
   // npctalk, gm, items, seeequip, shop, skillstudy, skills, skillrefuse, community, team, raid,
   // task, dungeon, ectype, ordcal, guild, war, battle, attrib, lootpet, soul, mail, itemdlg,
   // dead, question,
-  // healslot, world, life, exp, wolflife, seed); texts are UTF-8.
+  // healslot, world, life, exp, worldchat, wolflife, seed); texts are UTF-8.
   bool Set(const std::string& option);
 };
 

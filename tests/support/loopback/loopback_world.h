@@ -98,6 +98,8 @@ class LoopbackGameWorld {
   void SetPlayerLife(int32_t life) { m_playerLife = life; }
   // The experience toward the next level those who enter next start with.
   void SetPlayerExp(int32_t exp) { m_playerExp = exp; }
+  // The world-channel lines those who enter next have said already.
+  void SetPlayerWorldChat(int32_t lines) { m_playerWorldChat = lines; }
   // The monsters' life (0: their rows'), for those placed next: a test
   // server's short fights.
   void SetMonsterLife(int32_t life) { m_monsterLife = life; }
@@ -199,6 +201,7 @@ class LoopbackGameWorld {
   uint32_t m_nextNpcId = 0;
   int32_t m_playerLife = 0;
   int32_t m_playerExp = 0;
+  int32_t m_playerWorldChat = 0;
   int32_t m_monsterLife = 0;
   bool m_ownRegistrations = false;
   bool m_ownClock = false;  // the server clock is this world's

@@ -7,6 +7,8 @@
 #include "loopback_log.h"
 #include "net/ev_net_client_tcp.h"
 #include "shared/event/ghttp_server.h"
+#include "shared/gs_chat/gs_chat.h"
+#include "shared/gs_creature/game_user.h"
 #include "support/loopback/loopback_messages.h"
 #include "support/loopback/loopback_npc.h"
 #include "support/loopback/loopback_npc_talk.h"
@@ -15,6 +17,7 @@
 #include "support/loopback/loopback_present.h"
 #include "support/loopback/loopback_shortcut.h"
 #include "support/loopback/loopback_user.h"
+#include "support/loopback/loopback_world.h"
 #include "support/loopback/loopback_mail.h"
 #include "support/loopback/loopback_server.h"
 
@@ -508,12 +511,28 @@ bool LoopbackServer::EchoChat(EV_NetClientTcp* s, Session& state, const Loopback
   LoopbackAccount* a = AccountOf(state);
   const LoopbackRole* role = a ? a->FindRole(a->lastRoleId) : nullptr;
   if (!role || chat.args.size() < 3) return true;
+  const int32_t channel = static_cast<int32_t>(chat.args[0].number);
+  // In the world the shared speaking rules judge the line first, and a line
+  // said on the world channel past its free count takes a horn.
+  CGameUser* speaker = m_world && state.worldPlayer ? m_world->FindPlayer(state.worldPlayer) : nullptr;
+  if (speaker && !CheckChannelSpeak(speaker, channel)) {
+    LOOPBACK_INFO("loopback: world: chat of player %u on channel %d refused: the speaking rules (%d world lines)\n",
+                  state.worldPlayer, channel, speaker->m_worldChatCount);
+    return true;
+  }
   LOOPBACK_INFO("loopback: game session %s: chat line of %u bytes echoed\n", s->GetName(),
                 static_cast<unsigned>(chat.args[2].text.size()));
-  return SendChatEvent(s, "s2c_chat",
-                       {LoopbackArg::Int('c', chat.args[0].number), LoopbackArg::Int('c', 0x20),
-                        LoopbackArg::Int('d', static_cast<uint32_t>(role->dbid)), LoopbackArg::Text('s', role->name),
-                        LoopbackArg::Text('S', chat.args[2].text)});
+  if (!SendChatEvent(s, "s2c_chat",
+                     {LoopbackArg::Int('c', channel), LoopbackArg::Int('c', 0x20),
+                      LoopbackArg::Int('d', static_cast<uint32_t>(role->dbid)), LoopbackArg::Text('s', role->name),
+                      LoopbackArg::Text('S', chat.args[2].text)}))
+    return false;
+  if (!speaker) return true;
+  bool consumed = false;
+  ConsumeWorldChatItem(speaker, channel, &consumed);
+  LOOPBACK_INFO("loopback: world: player %u speaks on channel %d (%d world lines%s)\n", state.worldPlayer, channel,
+                speaker->m_worldChatCount, consumed ? ", a horn used" : "");
+  return true;
 }
 
 EV_NetClientTcp* LoopbackServer::InGame(const std::string& account) {

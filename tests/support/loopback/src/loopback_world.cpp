@@ -192,6 +192,7 @@ void LoopbackGameWorld::RegisterClasses() {
   (void)&CGameSystemPetLoopback::ms_classType;
   (void)&CGsItemLoopback::ms_classType;
   (void)&CGameSystemTaskLoopback::ms_classType;
+  (void)&CGameSystemChatLoopback::ms_classType;
 }
 
 LoopbackGameWorld::LoopbackGameWorld(LoopbackWorldOut* out) : m_out(out) {}
@@ -236,6 +237,7 @@ bool LoopbackGameWorld::Start(const std::string& sceneFile, int32_t sceneId, uin
     return false;
   }
   GetGameExpression()->SetLogCompileError(true);
+  if (CGameSystemChatLoopback* chat = dynamic_cast<CGameSystemChatLoopback*>(FindGameSystemChat())) chat->out = m_out;
   m_listener.reset(new Listener(this));
   if (CGsSkill* skill = FindGsSkill())
     if (ISkillOperator* op = skill->GetSkillOperator()) static_cast<CLoopbackSkillOperator*>(op)->watch = m_listener.get();
@@ -444,6 +446,7 @@ CGameUser* LoopbackGameWorld::AddPlayer(const LoopbackRole& role, float x, float
   d.m_hp = life;
   d.UpdateMaxHp();
   if (m_playerExp > 0 && !loaded) d.m_exp = m_playerExp;
+  user->m_worldChatCount = m_playerWorldChat;
   user->EnterScene(m_scene, x, y, 0);
   // The sample task, held from the start as the record the client knows.
   CUserTask* tasks = new CUserTask();

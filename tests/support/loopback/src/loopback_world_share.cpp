@@ -98,6 +98,7 @@ bool LoopbackServer::StartWorld() {
   m_world.reset(new LoopbackGameWorld(m_worldOut.get()));
   m_world->SetPlayerLife(m_scenario.worldLife);
   m_world->SetPlayerExp(m_scenario.worldExp);
+  m_world->SetPlayerWorldChat(m_scenario.worldChatLines);
   m_world->SetMonsterLife(m_scenario.worldMonsterLife);
   if (!m_world->Start(m_clientData.GetSceneFile(), m_clientData.GetSceneId(), m_scenario.worldSeed)) {
     m_world.reset();

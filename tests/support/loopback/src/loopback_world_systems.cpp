@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <string>
+#include <vector>
 
 #include "base/data/ev_ini.h"
 #include "loopback_log.h"
@@ -17,6 +18,7 @@
 #include "shared/gs_skill/skill_container.h"
 #include "shared/misc/game_script_reg_mgr.h"
 #include "shared/misc/gs_common.h"
+#include "support/loopback/loopback_world.h"
 
 EV_OBJECT_IMPLEMENT(CGsCreatureLoopback, CGsCreature, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CGsSkillLoopback, CGsSkill, 0, nullptr)
@@ -24,6 +26,7 @@ EV_OBJECT_IMPLEMENT(CGsNpcLoopback, CGsNpc, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CGameSystemPetLoopback, CGameSystemPet, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CGsItemLoopback, CGsItem, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CGameSystemTaskLoopback, CGameSystemTask, 0, nullptr)
+EV_OBJECT_IMPLEMENT(CGameSystemChatLoopback, CGameSystemChatShared, 0, nullptr)
 
 const char kLoopbackWorldSystems[] =
     "[game system]\n"
@@ -32,10 +35,11 @@ const char kLoopbackWorldSystems[] =
     "skill = \"CGsSkillLoopback\"\n"
     "npc = \"CGsNpcLoopback\"\n"
     "pet = \"CGameSystemPetLoopback\"\n"
-    "task = \"CGameSystemTaskLoopback\"\n";
+    "task = \"CGameSystemTaskLoopback\"\n"
+    "chat = \"CGameSystemChatLoopback\"\n";
 
 uint32_t LoopbackWorldSystemId(const std::string& name) {
-  static const char* const kOrder[] = {"creature", "item", "skill", "npc", "pet", "task"};
+  static const char* const kOrder[] = {"creature", "item", "skill", "npc", "pet", "task", "chat"};
   for (uint32_t i = 0; i < sizeof kOrder / sizeof kOrder[0]; ++i)
     if (name == kOrder[i]) return i + 1;
   return 0;
@@ -122,4 +126,37 @@ bool CGsNpcLoopback::Init(ev_base::EvIni* ini) {
   ev_base::EvIni settings;
   settings.LoadString("[preload file]\n[ai]\nfreezetime = 10\ntickinterval = 200\nmoverate = 10\n");
   return m_pAIMgr->Init(&settings);
+}
+
+// ---- chat ----
+
+void CGameSystemChatLoopback::ShowMessage(int32_t channel, const std::string& text, CGameCreature* target,
+                                          CGameCreature* speaker, ItemListPacket* items, int32_t flags) {
+  (void)items;
+  if (!out || !target || !target->IsUser()) return;
+  const uint32_t to = static_cast<uint32_t>(target->GetObjectId());
+  LOOPBACK_INFO("loopback: world: player %u is told on channel %d: %s\n", to, channel, text.c_str());
+  if (flags & CHAT_MSG_CENTER_BIT) {
+    out->WorldEvent(to, "s2c_system_chat_center", {LoopbackArg::Int('c', channel), LoopbackArg::Text('S', text)},
+                    "chat");
+  } else if (speaker) {
+    out->WorldEvent(to, "s2c_chat",
+                    {LoopbackArg::Int('c', channel), LoopbackArg::Int('c', 0x20),
+                     LoopbackArg::Int('d', static_cast<uint32_t>(speaker->GetObjectId())),
+                     LoopbackArg::Text('s', speaker->GetData().m_name), LoopbackArg::Text('S', text)},
+                    "chat");
+  } else {
+    out->WorldEvent(to, "s2c_system_chat", {LoopbackArg::Int('c', channel), LoopbackArg::Text('S', text)}, "chat");
+  }
+}
+
+void CGameSystemChatLoopback::BroadcastMessage(int32_t channel, const std::string& text, CGameCreature* speaker,
+                                               ItemListPacket* items, int32_t flags, const int32_t* ids,
+                                               int32_t idCount) {
+  (void)speaker, (void)items, (void)flags;
+  if (!out) return;
+  const std::vector<LoopbackArg> line = {LoopbackArg::Int('c', channel), LoopbackArg::Text('S', text)};
+  if (!ids || idCount <= 0) return out->WorldEvent(0, "s2c_system_chat", line, "chat");
+  for (int32_t i = 0; i < idCount; ++i)
+    if (ids[i] > 0) out->WorldEvent(static_cast<uint32_t>(ids[i]), "s2c_system_chat", line, "chat");
 }

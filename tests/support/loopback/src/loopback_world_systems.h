@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/gs_creature.h"
 #include "shared/gs_npc/gs_npc.h"
 #include "shared/gs_npc/gs_npc_pet.h"
@@ -112,4 +113,27 @@ class CGameSystemTaskLoopback : public CGameSystemTask {
     SetSystemId(LoopbackWorldSystemId(GetSystemName()));
     return CGameSystemTask::Init(ini);
   }
+};
+
+class LoopbackWorldOut;
+
+// The server's chat rules: what the shared rules tell a player (a refusal,
+// a notice) goes to that player's client as a system line; a server has no
+// local player, so a text without a target reaches nobody.
+class CGameSystemChatLoopback : public CGameSystemChatShared {
+  EV_OBJECT_DECLARE(CGameSystemChatLoopback)
+
+ public:
+  using CGameSystemChatShared::Init;
+  bool Init(ev_base::EvIni* ini) override {
+    SetSystemId(LoopbackWorldSystemId(GetSystemName()));
+    return CGameSystemChatShared::Init(ini);
+  }
+  int32_t Query(int32_t a, int32_t b) override { return (void)a, (void)b, 0; }
+  void ShowMessage(int32_t channel, const std::string& text, CGameCreature* target, CGameCreature* speaker,
+                   ItemListPacket* items, int32_t flags) override;
+  void BroadcastMessage(int32_t channel, const std::string& text, CGameCreature* speaker, ItemListPacket* items,
+                        int32_t flags, const int32_t* ids, int32_t idCount) override;
+  // Where the lines go; the world sets it once its systems run.
+  LoopbackWorldOut* out = nullptr;
 };
