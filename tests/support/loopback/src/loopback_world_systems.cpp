@@ -32,10 +32,11 @@ const char kLoopbackWorldSystems[] =
     "skill = \"CGsSkillLoopback\"\n"
     "npc = \"CGsNpcLoopback\"\n"
     "pet = \"CGameSystemPetLoopback\"\n"
-    "task = \"CGameSystemTaskLoopback\"\n";
+    "task = \"CGameSystemTaskLoopback\"\n"
+    "scene = \"CGsSceneLoopback\"\n";
 
 uint32_t LoopbackWorldSystemId(const std::string& name) {
-  static const char* const kOrder[] = {"creature", "item", "skill", "npc", "pet", "task"};
+  static const char* const kOrder[] = {"creature", "item", "skill", "npc", "pet", "task", "scene"};
   for (uint32_t i = 0; i < sizeof kOrder / sizeof kOrder[0]; ++i)
     if (name == kOrder[i]) return i + 1;
   return 0;

@@ -12,6 +12,7 @@
 #include "shared/gs_creature/gs_creature.h"
 #include "shared/gs_npc/gs_npc.h"
 #include "shared/gs_npc/gs_npc_pet.h"
+#include "shared/gs_scene/gs_scene.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/gs_skill_release.h"
@@ -112,4 +113,19 @@ class CGameSystemTaskLoopback : public CGameSystemTask {
     SetSystemId(LoopbackWorldSystemId(GetSystemName()));
     return CGameSystemTask::Init(ini);
   }
+};
+
+// The scene table with the scenes' waypoint graphs and their routes, as a
+// server keeps them for its players' long walks (loopback_world_walk.cpp).
+class CGsSceneLoopback : public CGsScene {
+  EV_OBJECT_DECLARE(CGsSceneLoopback)
+
+ public:
+  using CGsScene::Init;
+  bool Init(ev_base::EvIni* ini) override {
+    SetSystemId(LoopbackWorldSystemId(GetSystemName()));
+    return CGsScene::Init(ini);
+  }
+  void Update(int32_t elapsed) override { (void)elapsed; }
+  int32_t Query(int32_t a, int32_t b) override { return (void)a, (void)b, 0; }
 };
