@@ -335,3 +335,45 @@ TEST_F(WorldServerTest, AChatLineInTheWorldPassesTheSpeakingRulesBeforeItIsEchoe
 }
 
 }  // namespace
+
+namespace {
+
+// The client's long walk through the server's messages: "user_auto_walk" by
+// the yard's waypoint walks the player, whose client is told the first leg
+// (to that waypoint) as an event of its own; a walk of his own ends it.
+TEST_F(WorldServerTest, ALongWalkRequestWalksThePlayerAndHisClientHearsTheFirstLeg) {
+  ScriptedClient* c = EnterGame();
+  ASSERT_NE(c, nullptr) << All();
+  const size_t seen = c->messages.size();
+  ASSERT_TRUE(SendEvent(c, nullptr, "user_auto_walk",
+                        {LoopbackArg::Int('i', 1), LoopbackArg::Float(600.0f), LoopbackArg::Float(2450.0f)}));
+  ASSERT_TRUE(Until([&] { return Logged(" by waypoints 1 to 3 towards 600,2450"); })) << All();
+  // Waypoint 1 stands on tile 130,130: the leg goes to 2600,2600.
+  const float leg[2] = {2600.0f, 2600.0f};
+  const std::string target(reinterpret_cast<const char*>(leg), sizeof leg);
+  auto told = [&] {
+    for (size_t i = seen; i < c->messages.size(); ++i) {
+      const Message& m = c->messages[i];
+      if (m.Id() != S2C_EVENT) continue;
+      const std::string bytes(m.bytes.begin(), m.bytes.end());
+      if (bytes.find(target) != std::string::npos) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(Until(told)) << All();
+  // A bad one is refused with its line.
+  ASSERT_TRUE(SendEvent(c, nullptr, "user_auto_walk",
+                        {LoopbackArg::Int('i', 77), LoopbackArg::Float(600.0f), LoopbackArg::Float(2450.0f)}));
+  ASSERT_TRUE(Until([&] { return Logged("by waypoint 77 refused: no such waypoint"); })) << All();
+  // The refusal leaves the walk under way; a walk of his own ends it.
+  CGameUser* user = m_server->GetWorld()->FindPlayer(m_server->GetWorld()->Players()[0]);
+  ASSERT_NE(user, nullptr);
+  ASSERT_TRUE(SendEvent(c, nullptr, "user_move_to",
+                        {LoopbackArg::Float(user->m_position.x), LoopbackArg::Float(user->m_position.y + 40.0f),
+                         LoopbackArg::Int('c', 3), LoopbackArg::Float(user->m_position.x),
+                         LoopbackArg::Float(user->m_position.y)}));
+  ASSERT_TRUE(Until([&] { return Logged("leaves his long walk"); })) << All();
+  for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
+}  // namespace

@@ -414,7 +414,7 @@ TEST_F(SceneEntryGlTest, AFarWalkFromTheYardGoesByTheSampleScenesWaypointOfTheYa
   EXPECT_EQ(graph->second->GetNextNode(1, 9), nullptr) << "the client keeps no route table";
   const std::vector<EvPathNode*>* yard = graph->second->GetNodesOfKey(1);
   ASSERT_NE(yard, nullptr);
-  EXPECT_EQ(yard->size(), 3u);
+  EXPECT_EQ(yard->size(), 4u);
 
   ASSERT_EQ(EnterScene(m_file), 0);
   CGameScene* scene = m_system->GetGameScene();

@@ -140,6 +140,10 @@ class LoopbackGameWorld {
   // at that NPC.
   bool CanHandIn(uint32_t player, int32_t taskId, uint32_t npc) const;
   void OnRevive(uint32_t player);
+  // A long walk by way of the scene's waypoints, from that waypoint to the
+  // point (loopback_world_walk.cpp); a walk of the player's own ends it.
+  void OnAutoWalk(uint32_t player, int32_t startNode, float x, float y);
+  void EndAutoWalk(uint32_t player);
   // The player's attributes as the world has them now (the data change).
   void SendDataChange(uint32_t player);
 
@@ -180,6 +184,10 @@ class LoopbackGameWorld {
   void CountKill(CGameUser* user, CGameNpc* npc);
   void StepMoves();
   void StepRespawns();
+  // The long walks' legs told to the players, their ends logged.
+  void StepAutoWalks();
+  // The scene object keeps its table id (its waypoints are keyed by it).
+  void KeepSceneRecord(int32_t sceneId, const std::string& file);
   // Players and creatures near each other see each other (the view pairs
   // the monsters' search reads); far apart they do not.
   void StepViews();
@@ -196,6 +204,8 @@ class LoopbackGameWorld {
   std::map<uint32_t, int32_t> m_kills;
   // The last point each creature was told to walk to.
   std::map<uint32_t, std::pair<float, float>> m_walks;
+  // The point of each player's long walk under way.
+  std::map<uint32_t, std::pair<float, float>> m_autoWalks;
   uint32_t m_elapsedMs = 0;
   uint32_t m_random = 1;
   uint32_t m_nextNpcId = 0;

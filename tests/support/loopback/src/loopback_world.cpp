@@ -261,6 +261,7 @@ bool LoopbackGameWorld::Start(const std::string& sceneFile, int32_t sceneId, uin
     LOOPBACK_ERROR("loopback: world: the scene '%s' does not open\n", sceneFile.c_str());
     return false;
   }
+  KeepSceneRecord(sceneId, sceneFile);
   m_spawns.clear();
   m_spawns.push_back(kWorldElder);
   for (const LoopbackSpawn& w : kWorldWolves) m_spawns.push_back(w);
@@ -1050,6 +1051,7 @@ void LoopbackGameWorld::Update(int elapsedMs) {
   Flush();
   StepViews();
   StepMoves();
+  StepAutoWalks();
   StepRespawns();
   m_world->CompletePendingDestructions();
 }

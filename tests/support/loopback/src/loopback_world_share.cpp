@@ -4,6 +4,7 @@
 // learned skills, the task record, the world's attributes), and the
 // requests of play that the world answers:
 //  - "user_move_to": the walk, checked against the walk grid and the reach;
+//  - "user_auto_walk": the long walk by way of the scene's waypoints;
 //  - the skill system's "cev_use_a_skill" and "cev_stop_use_a_skill";
 //  - "EV_C2S_ViewDropItem" and "EV_C2S_LootBody_One" on a corpse;
 //  - "EV_C2S_Interactive" on Elder Chen: the hand-in dialogue once the task
@@ -184,9 +185,14 @@ bool LoopbackServer::OnWorldRequest(EV_NetClientTcp* s, Session& state, int id, 
     if (name == "user_move_to" && a.size() >= 3) {
       const float x = a[0].v[0], y = a[1].v[0];
       const float from[2] = {a.size() >= 5 ? a[3].v[0] : NAN, a.size() >= 5 ? a[4].v[0] : NAN};
+      m_world->EndAutoWalk(player);
       if (m_world->OnMove(player, x, y, static_cast<int>(a[2].number), from))
         LOOPBACK_INFO("loopback: game session %s: the player walks to %.0f,%.0f\n", s->GetName(),
                       static_cast<double>(x), static_cast<double>(y));
+      return done();
+    }
+    if (name == "user_auto_walk" && a.size() >= 3) {
+      m_world->OnAutoWalk(player, static_cast<int32_t>(a[0].number), a[1].v[0], a[2].v[0]);
       return done();
     }
     if (name == "cev_use_a_skill" && a.size() >= 3) {

@@ -36,10 +36,11 @@ const char kLoopbackWorldSystems[] =
     "npc = \"CGsNpcLoopback\"\n"
     "pet = \"CGameSystemPetLoopback\"\n"
     "task = \"CGameSystemTaskLoopback\"\n"
-    "chat = \"CGameSystemChatLoopback\"\n";
+    "chat = \"CGameSystemChatLoopback\"\n"
+    "scene = \"CGsSceneLoopback\"\n";
 
 uint32_t LoopbackWorldSystemId(const std::string& name) {
-  static const char* const kOrder[] = {"creature", "item", "skill", "npc", "pet", "task", "chat"};
+  static const char* const kOrder[] = {"creature", "item", "skill", "npc", "pet", "task", "chat", "scene"};
   for (uint32_t i = 0; i < sizeof kOrder / sizeof kOrder[0]; ++i)
     if (name == kOrder[i]) return i + 1;
   return 0;

@@ -13,6 +13,7 @@
 #include "shared/gs_creature/gs_creature.h"
 #include "shared/gs_npc/gs_npc.h"
 #include "shared/gs_npc/gs_npc_pet.h"
+#include "shared/gs_scene/gs_scene.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/gs_skill_release.h"
@@ -136,4 +137,19 @@ class CGameSystemChatLoopback : public CGameSystemChatShared {
                         int32_t flags, const int32_t* ids, int32_t idCount) override;
   // Where the lines go; the world sets it once its systems run.
   LoopbackWorldOut* out = nullptr;
+};
+
+// The scene table with the scenes' waypoint graphs and their routes, as a
+// server keeps them for its players' long walks (loopback_world_walk.cpp).
+class CGsSceneLoopback : public CGsScene {
+  EV_OBJECT_DECLARE(CGsSceneLoopback)
+
+ public:
+  using CGsScene::Init;
+  bool Init(ev_base::EvIni* ini) override {
+    SetSystemId(LoopbackWorldSystemId(GetSystemName()));
+    return CGsScene::Init(ini);
+  }
+  void Update(int32_t elapsed) override { (void)elapsed; }
+  int32_t Query(int32_t a, int32_t b) override { return (void)a, (void)b, 0; }
 };
