@@ -52,6 +52,8 @@
 #include "ui/evui_widgetcontainer.h"
 #include "ui/ui_game_hint.h"
 #include "ui/ui_main.h"
+#include "ui/ui_scene_hint.h"
+#include "ui/widgets/evui_editbox.h"
 #include "ui/ui_shortcut.h"
 #include "shared/cmd/cmd_channel.h"
 
@@ -435,6 +437,28 @@ TEST_F(WorldInputLoopbackTest, ASkillThePlayerCannotPayForIsRefusedWithItsReason
   for (const std::string& line : CallLog()) told = told || line.find("能量不足") != std::string::npos;
   EXPECT_TRUE(told) << ::testing::PrintToString(CallLog());
   bar->ClearAll();
+}
+
+// The pointer resting on the wolf the server announced shows the scene's
+// hover hint with its name first; leaving it hides the hint.
+TEST_F(WorldInputLoopbackTest, ThePointerOnTheWolfShowsItsHoverHint) {
+  EnterBesideTheWolf();
+  if (HasFatalFailure()) return;
+  CPresentCreature* shown = GetPresent()->FindPresentCreature(kWolfId);
+  ASSERT_NE(shown, nullptr);
+  CUiSceneHint& hint = GetUiLayerWorld()->GetSceneHint();
+  ASSERT_NE(hint.GetHintBox(), nullptr);
+  EXPECT_FALSE(hint.IsVisible());
+  GetPresent()->_SetMouseOnCre(shown);
+  EXPECT_TRUE(hint.IsVisible());
+  ui::EvUiEditBox* box = hint.GetHintBox();
+  ASSERT_GE(box->GetLineCount(), 2);
+  ASSERT_FALSE(box->GetLine(0)->items.empty());
+  EXPECT_EQ(box->GetLine(0)->items[0].text, wolf->GetData().m_name);
+  EXPECT_FALSE(wolf->GetData().m_name.empty());
+  EXPECT_EQ(box->GetLine(0)->items[0].color, 0xFF00FF00u);
+  GetPresent()->_SetMouseOnCre(nullptr);
+  EXPECT_FALSE(hint.IsVisible());
 }
 
 TEST_F(WorldInputLoopbackTest, ALeftClickOnTheWolfSelectsItAndARightClickAttacksIt) {
