@@ -9,6 +9,7 @@
 #include "gs_chat/gs_chat_clt.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"
+#include "shared/gs_creature/game_user.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
@@ -262,8 +263,13 @@ void UiMain::RememberWidgetPosition(const char* path) {
 std::string GetCreDisplayName(CGameCreature* creature) {
   if (!creature) return "";
   std::string text;
-  if (creature->IsUser() && creature->m_title != 0)
-    if (SUserTitle* title = GetUserTitleRes(creature->m_title)) text = title->name;
+  if (creature->IsUser()) {
+    // The GM display level is the privilege level's low byte; the privilege
+    // table (levels above 10 read as 10) holds the text shown before the name.
+    const CGameUser* user = dynamic_cast<const CGameUser*>(creature);
+    const uint8_t level = user ? static_cast<uint8_t>(user->m_privLevel) : 0;
+    if (level != 0) text = GetPrivCfg(level)->namePrefix;
+  }
   return text + creature->GetData().m_name;
 }
 

@@ -174,8 +174,9 @@ extern UiMain* g_pUiMain;
 // without a main UI.
 void RegisterSizeRestoreWidget(const char* path);
 
-// The name a frame or an overhead display shows: a player's title text, then
-// the name; "" for null.
+// The name a frame or an overhead display shows: for a player with a GM
+// display level the text of that level (level 1 "[GM]"), then the name; ""
+// for null.
 std::string GetCreDisplayName(CGameCreature* creature);
 
 // Closes the visible boxes first when asked, then a new box with its close

@@ -150,6 +150,8 @@ void CUiGmhelp::OnSubmit(ui::EvUiWidget*, ui::SUiEvent*) {
     std::string text;
     const float x = user->m_position.x, y = user->m_position.y;
     const IWalkGrid* grid = user->GetScene() ? user->GetScene()->GetWalkGrid() : nullptr;
+    // The scene's walk test answers true on passable ground, and the
+    // report carries the position exactly when it does.
     if (grid && grid->IsPassable(x, y, 255)) {
       char bx[50], by[20];
       std::snprintf(bx, sizeof bx, "%f", x);

@@ -1,10 +1,14 @@
 #include "ui/ui_message_box.h"
 
+#include <algorithm>
+
 #include "base/core/ev_clock.h"
 #include "ui/evui_desktop.h"
+#include "ui/evui_interfaces.h"
 #include "ui/evui_widget.h"
 #include "ui/evui_widgetfactory.h"
 #include "ui/widgets/evui_button.h"
+#include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_form.h"
 
 namespace ui {
@@ -72,6 +76,41 @@ void PlaceButtons(EvUiWidget* ok, EvUiWidget* cancel, bool showOk, bool showCanc
 }
 
 const int32_t kOneLineHeight = 16;
+
+// The height the input box's message takes: its line count (at least one)
+// times its font size, or its font's height when it has no size, plus its
+// line spacing.
+int32_t MessageHeight(EvUiWidget* message) {
+  int32_t lines = 1, spacing = 0;
+  if (message->GetType() == UITYPE_EDITBOX) {
+    EvUiEditBox* box = static_cast<EvUiEditBox*>(message);
+    lines = std::max(1, box->GetLineCount());
+    spacing = box->m_LineSpacing;
+  }
+  int32_t lineHeight = message->getTextSize();
+  if (lineHeight == 0) {
+    if (IUiFontManager* fonts = EvUiGetDesktop().GetFontManager())
+      lineHeight = fonts->GetFontHeight(message->GetFontName().c_str());
+  }
+  return lines * (lineHeight + spacing);
+}
+
+// The form's title bar keeps its size, centred on the form, its middle six
+// pixels above the form's top edge.
+void PlaceTitleBar(EvUiWidget* form) {
+  if (form->GetType() != UITYPE_FORM) return;
+  EvUiButton* bar = static_cast<EvUiForm*>(form)->GetTitleBar();
+  if (!bar) return;
+  const SUiRect& at = form->GetRect();
+  const SUiRect& was = bar->GetRect();
+  const int32_t w = was.right - was.left + 1, h = was.bottom - was.top + 1;
+  SUiRect rect;
+  rect.left = (at.left + at.right + 1) / 2 - w / 2;
+  rect.top = at.top - h / 2 - 6;
+  rect.right = rect.left + w - 1;
+  rect.bottom = rect.top + h - 1;
+  bar->SetRect(rect, true, false, false);
+}
 
 }  // namespace
 
@@ -308,11 +347,10 @@ void EvUiInputBox::Show(const char* message, const char*, const char* text, bool
   m_pEdit->SetText(text ? text : "");
   m_pMessage->SetRect(SUiRect(0, 0, 320, 500), false, false, false);
   m_pMessage->SetText(message ? message : "");
-  int32_t lines = 1;
-  for (const char* p = message; p && *p; ++p) lines += (*p == '\n');
-  const int32_t f = lines * kOneLineHeight;
+  const int32_t f = MessageHeight(m_pMessage);
   const SUiRect box = CentredBox(Height(m_pOk->GetRect()) + f + 83);
   m_pForm->SetRect(box, true, false, false);
+  PlaceTitleBar(m_pForm);
   m_pMessage->SetRect(SUiRect(30, 16, 349, f + 21), false, false, false);
   const int32_t centre = Width(box) / 2;
   m_pEdit->SetRect(SUiRect(centre - 100, f + 31, centre + 99, f + 54), false, false, false);

@@ -90,6 +90,7 @@ class EvUiInputBox : public IUiEventReceiver {
   EvUiWidget* GetOkButton() const { return m_pOk; }
   EvUiWidget* GetCancelButton() const { return m_pCancel; }
   EvUiWidget* GetEdit() const { return m_pEdit; }
+  EvUiWidget* GetMessage() const { return m_pMessage; }
   bool WasShown() const { return m_iShown != 0; }
   bool IsConfirmed() const { return m_bConfirmed; }
   bool IsFormVisible() const;

@@ -30,8 +30,9 @@ bool CUiSecurityPwd::Init() {
   ui::EvUiWidget* edit = m_pInputBox->GetEdit();
   if (edit && edit->GetType() == ui::UITYPE_EDITBOX) {
     ui::EvUiEditBox* line = static_cast<ui::EvUiEditBox*>(edit);
-    // The template decides the starting state; the answer is always masked.
-    if (!line->TogglePassword()) line->TogglePassword();
+    // Whatever the template says, the answer is masked and at most 32 bytes.
+    line->m_Password = true;
+    line->m_MaxChar = MAX_CHARS;
   }
   m_pInputBox->m_okHandlers.Add(ui::UiHandler(&CUiSecurityPwd::OnOk, this));
   m_pInputBox->m_hideHandlers.Add(ui::UiHandler(&CUiSecurityPwd::OnHidden, this));

@@ -20,7 +20,7 @@ class EvUiWidget;
 
 class CUiSecurityPwd : public ui::IUiEventReceiver {
  public:
-  enum { MSG_SECURITY_PWD = 1124, MODE_SELECT_CHAR = 1, MODE_NONE = -1 };
+  enum { MSG_SECURITY_PWD = 1124, MODE_SELECT_CHAR = 1, MODE_NONE = -1, MAX_CHARS = 32 };
 
   CUiSecurityPwd();
   ~CUiSecurityPwd() override;

@@ -25,6 +25,8 @@
 #include "game_client/present/present_creature_test_support.h"
 #include "game_cursor.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "gs_chat/gs_chat_clt.h"
+#include "gs_chat/gs_chat_clt_ui.h"
 #include "gs_npc/gs_npc_clt.h"
 #include "gs_scene/gs_scene_clt.h"
 #include "gs_skill/gs_skill_clt.h"
@@ -47,8 +49,11 @@
 #include "ui/ui_character.h"
 #include "ui/ui_layer_world.h"
 #include "ui/evui_desktop.h"
+#include "ui/evui_widgetcontainer.h"
 #include "ui/ui_game_hint.h"
 #include "ui/ui_main.h"
+#include "ui/ui_scene_hint.h"
+#include "ui/widgets/evui_editbox.h"
 #include "ui/ui_shortcut.h"
 #include "shared/cmd/cmd_channel.h"
 
@@ -115,7 +120,7 @@ class WorldInputLoopbackTest : public clienttest::LoopbackClientTest {
       Put(std::string("local/chs/language/") + name, clienttest::Read(data + "/local/chs/language/" + name));
     Put("client_game.ini",
         "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n"
-        "scene = \"CGsSceneClt\"\nnpc = \"CGsNpcClt\"\nskill = \"CGsSkillClt\"\nchat = \"CChatNoticeLogClt\"\n");
+        "scene = \"CGsSceneClt\"\nnpc = \"CGsNpcClt\"\nskill = \"CGsSkillClt\"\nchat = \"" + chatSystem + "\"\n");
     Put("local/common/scene/scenes.csv", "ID,Name,File\n1,yard,scene\\yard\\yard.scn\n");
     Put("local/common/scene/scene_config.lua",
         clienttest::Read(data + "/local/common/scene/scene_config.lua") + "WorldSceneId = 1\n");
@@ -257,6 +262,9 @@ class WorldInputLoopbackTest : public clienttest::LoopbackClientTest {
     return total;
   }
 
+  // The chat system the client lists: the notice log unless a test needs
+  // the client's own chat with its windows.
+  std::string chatSystem = "CChatNoticeLogClt";
   CGameUser* user = nullptr;
   CGameCreature* wolf = nullptr;
   std::vector<std::string> answers;
@@ -284,6 +292,42 @@ TEST_F(WorldInputLoopbackTest, EnteringTheWorldMakesTheGameHintTheDesktopsHintAn
   ASSERT_NE(close, nullptr);
   EXPECT_TRUE(desktop.FindTopRenderWidget(close->getId()));
   EXPECT_EQ(All().find("hint widget could not be made"), std::string::npos) << All();
+}
+
+// With the client's own chat, its filter panel, channel menu and face panel
+// join the top-render list at the world entry, before the hint form, which
+// stays last.
+TEST_F(WorldInputLoopbackTest, EnteringTheWorldDrawsTheChatWindowsLastButTheHintForm) {
+  chatSystem = "CGameSystemChatClt";
+  const std::string data = EV_CLIENT_DIR;
+  for (const char* file : {"local/common/chat/chat_config.lua", "local/common/chat/channel_info.csv",
+                           "local/common/chat/channel_page.csv", "local/common/chat/face_info.csv",
+                           "local/common/chat/emotion_replace.csv", "local/chs/banned_chat_and_name.csv",
+                           "local/chs/language/replace_text.csv", "local/chs/game_special.ini"})
+    Put(file, clienttest::Read(data + "/" + file));
+  Enter();
+  if (HasFatalFailure()) return;
+  CGameSystemChatClt* chat = GetGameSystemChatClt();
+  ASSERT_NE(chat, nullptr) << All();
+  const std::vector<ui::EvUiWidget*> windows = chat->GetChatUi().GetWindows();
+  ASSERT_EQ(windows.size(), 3u) << All();
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  ui::EvUiWidgetContainer* top = desktop.GetTopRenderWidgets();
+  ASSERT_NE(top, nullptr);
+  // Where a widget stands in the top-render list; -1 when it is not there.
+  auto place = [top](const ui::EvUiWidget* widget) {
+    for (int i = 0; i < top->GetCount(); ++i)
+      if (top->GetAt(i) == widget) return i;
+    return -1;
+  };
+  const char* const paths[] = {"layWorld.frChannelFilter", "layWorld.frChannel", "layWorld.frComic"};
+  for (size_t i = 0; i < windows.size(); ++i) {
+    EXPECT_EQ(windows[i]->GetFullName(), paths[i]);
+    EXPECT_GE(place(windows[i]), 0) << paths[i];
+  }
+  ui::EvUiWidget* hint = desktop.GetDefaultHint();
+  ASSERT_NE(hint, nullptr);
+  for (ui::EvUiWidget* window : windows) EXPECT_LT(place(window), place(hint)) << window->GetFullName();
 }
 
 TEST_F(WorldInputLoopbackTest, NetStatCountsTheServersMessagesWhileSwitchedOnAndGivesItsUsage) {
@@ -393,6 +437,28 @@ TEST_F(WorldInputLoopbackTest, ASkillThePlayerCannotPayForIsRefusedWithItsReason
   for (const std::string& line : CallLog()) told = told || line.find("能量不足") != std::string::npos;
   EXPECT_TRUE(told) << ::testing::PrintToString(CallLog());
   bar->ClearAll();
+}
+
+// The pointer resting on the wolf the server announced shows the scene's
+// hover hint with its name first; leaving it hides the hint.
+TEST_F(WorldInputLoopbackTest, ThePointerOnTheWolfShowsItsHoverHint) {
+  EnterBesideTheWolf();
+  if (HasFatalFailure()) return;
+  CPresentCreature* shown = GetPresent()->FindPresentCreature(kWolfId);
+  ASSERT_NE(shown, nullptr);
+  CUiSceneHint& hint = GetUiLayerWorld()->GetSceneHint();
+  ASSERT_NE(hint.GetHintBox(), nullptr);
+  EXPECT_FALSE(hint.IsVisible());
+  GetPresent()->_SetMouseOnCre(shown);
+  EXPECT_TRUE(hint.IsVisible());
+  ui::EvUiEditBox* box = hint.GetHintBox();
+  ASSERT_GE(box->GetLineCount(), 2);
+  ASSERT_FALSE(box->GetLine(0)->items.empty());
+  EXPECT_EQ(box->GetLine(0)->items[0].text, wolf->GetData().m_name);
+  EXPECT_FALSE(wolf->GetData().m_name.empty());
+  EXPECT_EQ(box->GetLine(0)->items[0].color, 0xFF00FF00u);
+  GetPresent()->_SetMouseOnCre(nullptr);
+  EXPECT_FALSE(hint.IsVisible());
 }
 
 TEST_F(WorldInputLoopbackTest, ALeftClickOnTheWolfSelectsItAndARightClickAttacksIt) {

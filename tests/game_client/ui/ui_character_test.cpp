@@ -273,22 +273,35 @@ TEST_F(UiCharacterTest, EnteringTheSceneShowsThePlayersFrameWithLifeAndTheClassG
   }
 }
 
-// A player with a title shows it before the name, in his own frame and as a
-// target; without a row for the title only the name shows.
-TEST_F(UiCharacterTest, APlayersTitleStandsBeforeHisNameInTheFrames) {
-  CGameResTableUserTitle titles;
-  const std::string rows = "ID,Name,File\n1,Chief ,chief.dds\n";
-  ASSERT_TRUE(titles.LoadFromMemory("user_title.csv", rows.data(), static_cast<int>(rows.size()), false, nullptr,
-                                    nullptr));
-  CGameResTableUserTitle* before = g_creTables.pUserTitle;
-  g_creTables.pUserTitle = &titles;
+// A player with a GM display level shows that level's text before his name
+// in his own frame; the level's low byte counts, levels above 10 read as 10,
+// and a title changes nothing. An NPC shows its bare name.
+TEST_F(UiCharacterTest, APlayersGmLevelTextStandsBeforeHisNameInTheFrames) {
+  SPrivCfg saved[PRIV_LEVEL_MAX + 1];
+  for (int i = 0; i <= PRIV_LEVEL_MAX; ++i) saved[i] = s_PrivCfg[i];
+  s_PrivCfg[1].namePrefix = "[GM]";
+  s_PrivCfg[3].namePrefix = "<Keeper>";
+  s_PrivCfg[10].namePrefix = "";
   const CUiCharacter::SCharFrame& f = Frame(CUiCharacter::KIND_USER);
-  for (const auto& c : {std::make_pair(1, "Chief Hero"), std::make_pair(0, "Hero"), std::make_pair(7, "Hero")}) {
-    user->m_title = static_cast<uint16_t>(c.first);
+  const struct {
+    int32_t level;
+    uint16_t title;
+    const char* shown;
+  } cases[] = {{1, 0, "[GM]Hero"}, {0, 0, "Hero"},     {3, 5, "<Keeper>Hero"},
+               {12, 0, "Hero"},    {0x103, 0, "<Keeper>Hero"}, {0x100, 0, "Hero"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    user->SetPrivLevel(c.level);
+    user->m_title = c.title;
     Broadcast2(&g_evCreEnterScene, EvArg('p', user), EvArg('p', nullptr));
-    EXPECT_EQ(f.name->getText(), c.second) << c.first;
+    EXPECT_EQ(f.name->getText(), c.shown);
+    EXPECT_EQ(GetCreDisplayName(user), c.shown);
   }
-  g_creTables.pUserTitle = before;
+  user->SetPrivLevel(0);
+  user->m_title = 0;
+  CFrameTestNpc* wolf = NewNpc("Wolf", 10, 0);
+  EXPECT_EQ(GetCreDisplayName(wolf), "Wolf");
+  for (int i = 0; i <= PRIV_LEVEL_MAX; ++i) s_PrivCfg[i] = saved[i];
   EXPECT_EQ(GetCreDisplayName(nullptr), "");
 }
 

@@ -69,6 +69,35 @@ TEST_F(UiGmCmdTest, StartsHiddenWithTheSampleButtonsBoundAndTheObserverSwitches)
   EXPECT_TRUE(panel->IsShown());
 }
 
+// The buttons are looked up in order up to the first missing name: with gm5
+// gone, gm6 and gm7 stay unbound.
+TEST_F(UiGmCmdTest, TheFirstMissingButtonEndsTheBinding) {
+  ui::EvUiWidget* form = panel->GetForm();
+  ASSERT_NE(form, nullptr);
+  ui::EvUiWidget* gm5 = panel->GetButton(5);
+  ASSERT_NE(gm5, nullptr);
+  // Held, and put back at the end: the world's own panel still points at it.
+  gm5->AddRef();
+  ASSERT_TRUE(form->RemoveChild(gm5->getId(), false));
+  CUiGmCmd fresh;
+  ASSERT_TRUE(fresh.Init(GetUiLayerWorld()));
+  const ui::SUiEventHandler click = ui::UiHandler(&CUiGmCmd::OnGmButtonClick, &fresh);
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(fresh.GetButton(i) != nullptr, i < 5);
+    ui::EvUiWidget* button = clienttest::FindUiWidget("layWorld.frmGm.gm" + std::to_string(i));
+    if (i == 5) {
+      EXPECT_EQ(button, nullptr);
+      continue;
+    }
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->m_OnLClick.Contains(click), i < 5);
+  }
+  form->AddChild(gm5);
+  gm5->Release();
+  EXPECT_EQ(clienttest::FindUiWidget("layWorld.frmGm.gm5"), gm5);
+}
+
 TEST_F(UiGmCmdTest, TableKeysBecomeButtonIndexes) {
   LoadTable("GmUiBtns = { [3.7] = { cmd = 'three' }, [-2.5] = { cmd = 'minus two' }, name = { cmd = 'zero' },\n"
             "             [6] = { other = 1 }, [7] = 'no table' }\n");

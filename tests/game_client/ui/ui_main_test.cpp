@@ -12,10 +12,14 @@
 #include "game_client.h"
 #include "gs_loginsession/gs_login_session_clt.h"
 #include "ui/evui_desktop.h"
+#include "ui/evui_interfaces.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_game_widget.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
+#include "ui/widgets/evui_button.h"
+#include "ui/widgets/evui_editbox.h"
+#include "ui/widgets/evui_form.h"
 #include "shared/misc/gs_localize.h"
 
 namespace {
@@ -349,6 +353,62 @@ TEST_F(UiMainTest, AnInputBoxAnswersOnceAndEnterFollowsTheVisibleButtons) {
     root->Update(16);
     EXPECT_EQ(root->GetInputBoxCount(), 0u);
   }
+}
+
+// The box's height follows its message: OK-button height + 83 + one line
+// height (the message's font size, else its font's height, plus its line
+// spacing) per message line; the box stands 380 wide, its buttons below the
+// text. A box that hid forgets its handlers: a second OK on it calls nothing.
+TEST_F(UiMainTest, AnInputBoxGrowsWithItsMessageLinesAndForgetsItsHandlersOnHiding) {
+  ASSERT_TRUE(StartBoxes()) << All();
+  ui::EvUiInputBox* box = root->CreateInputBox();
+  ASSERT_NE(box, nullptr);
+  Answers answers;
+  answers.Bind(box);
+  box->Show("one line", nullptr, "typed", true, true);
+  EXPECT_EQ(box->GetEdit()->getText(), "typed");
+  ui::EvUiWidget* message = box->GetMessage();
+  ASSERT_NE(message, nullptr);
+  ASSERT_EQ(message->GetType(), ui::UITYPE_EDITBOX);
+  const int32_t size = message->getTextSize();
+  const int32_t line = (size != 0 ? size : ui::EvUiGetDesktop().GetFontManager()->GetFontHeight(message->GetFontName().c_str())) +
+                       static_cast<ui::EvUiEditBox*>(message)->m_LineSpacing;
+  ASSERT_GT(line, 0);
+  const ui::SUiRect& ok = box->GetOkButton()->GetRect();
+  const int32_t okHeight = ok.bottom - ok.top + 1;
+  const ui::SUiRect one = box->GetForm()->GetRect();
+  EXPECT_EQ(one.bottom - one.top + 1, okHeight + line + 83);
+  EXPECT_EQ(one.right - one.left + 1, 380);
+  // The buttons below the text: OK's top is 66 + the text height below the box's top.
+  EXPECT_EQ(ok.top, one.top + line + 66);
+  // The title bar keeps its size, centred, its middle 6 pixels above the top.
+  ASSERT_EQ(box->GetForm()->GetType(), ui::UITYPE_FORM);
+  ui::EvUiButton* bar = static_cast<ui::EvUiForm*>(box->GetForm())->GetTitleBar();
+  ASSERT_NE(bar, nullptr);
+  const ui::SUiRect& at = bar->GetRect();
+  const int32_t barW = at.right - at.left + 1, barH = at.bottom - at.top + 1;
+  EXPECT_EQ(at.left, (one.left + one.right + 1) / 2 - barW / 2);
+  EXPECT_EQ(at.top, one.top - barH / 2 - 6);
+
+  // A single-line message keeps its first line; a multi-line one all three.
+  box->Show("three\nmessage\nlines", nullptr, "", true, true);
+  EXPECT_EQ(box->GetForm()->GetRect().bottom - box->GetForm()->GetRect().top + 1, okHeight + line + 83);
+  static_cast<ui::EvUiEditBox*>(message)->SetMultiLine(true);
+  box->Show("three\nmessage\nlines", nullptr, "", true, true);
+  const ui::SUiRect three = box->GetForm()->GetRect();
+  EXPECT_EQ(three.bottom - three.top + 1, okHeight + 3 * line + 83);
+
+  box->DoOk();
+  EXPECT_EQ(answers.ok, 1);
+  EXPECT_EQ(answers.closed, 1);
+  // Shown again without binding: the old handlers are gone.
+  box->Show("again", nullptr, "", true, true);
+  box->DoOk();
+  box->Show("again", nullptr, "", true, true);
+  box->DoCancel();
+  EXPECT_EQ(answers.ok, 1);
+  EXPECT_EQ(answers.cancel, 0);
+  EXPECT_EQ(answers.closed, 3) << "the hide handlers stay bound";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
+#include "ui/widgets/evui_editbox.h"
 
 namespace {
 
@@ -68,6 +69,11 @@ TEST_F(UiSecurityPwdTest, OkSendsTheDigestWithTheModeAndOnlyModeOneItsValue) {
     ui::EvUiInputBox* box = pwd->GetInputBox();
     ASSERT_TRUE(box->IsFormVisible());
     EXPECT_EQ(box->GetEdit()->getText(), "");
+    // The answer is masked and at most 32 bytes long.
+    ASSERT_EQ(box->GetEdit()->GetType(), ui::UITYPE_EDITBOX);
+    const auto* line = static_cast<const ui::EvUiEditBox*>(box->GetEdit());
+    EXPECT_TRUE(line->m_Password);
+    EXPECT_EQ(line->m_MaxChar, 32);
     EXPECT_TRUE(box->GetOkButton()->TestFlag(ui::UIFLAG_SHOW, false));
     EXPECT_TRUE(box->GetCancelButton()->TestFlag(ui::UIFLAG_SHOW, false));
     box->GetEdit()->SetText("123456");
