@@ -20,6 +20,7 @@
 #include "pack/ev_pack_manager.h"
 #include "shared/gs_creature/game_user.h"
 #include "support/loopback/loopback_world.h"
+#include "loopback_world_base.h"
 
 namespace {
 
@@ -27,24 +28,11 @@ using lbtest::Message;
 using lbtest::ScriptedClient;
 using lbtest::Wire;
 
-const char kServerEngines[] =
-    "+[base.engine]\nscript = \"local,EvScriptMgr\"\nscene = \"local,TslSceneMgr\"\n"
-    "[base]\nName = loopback_world_server_test\n[script]\nlanguage = \"lua\"\nlog = false\n";
 
 class WorldServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    m_start = here;
-    ASSERT_EQ(chdir(EV_CLIENT_DIR), 0);
-    CEvPackManager* packs = new CEvPackManager();
-    packs->OpenPack("game.evp", false, false);
-    ASSERT_TRUE(
-        evBaseInit(kServerEngines, new CEvPackAndAnsiManager(packs, ev_base::EvFileAnsi::GetDefault()), nullptr))
-        << evBaseError;
-    EvGetBase()->GetRootLog()->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(
-        new evtest::LineCapture(&lines, evtest::LineCapture::WITH_PRIORITY)));
+    ASSERT_TRUE(m_base.Start("loopback_world_server_test", &lines));
     m_device = new EV_NetDeviceStd();
     ev_base::EvIni unused;
     ASSERT_TRUE(m_device->Init(unused));
@@ -62,8 +50,7 @@ class WorldServerTest : public ::testing::Test {
       m_device->Shutdown();
       delete m_device;
     }
-    evBaseExit();
-    ASSERT_EQ(chdir(m_start.c_str()), 0);
+    ASSERT_TRUE(m_base.Stop());
   }
 
   std::string All() const {
@@ -153,7 +140,7 @@ class WorldServerTest : public ::testing::Test {
   std::unique_ptr<LoopbackServer> m_server;
   std::vector<std::unique_ptr<ScriptedClient>> m_clients;
   std::vector<std::string> lines;
-  std::string m_start;
+  lbtest::SampleWorldBase m_base;
 };
 
 TEST_F(WorldServerTest, ThePlayersRequestsReachTheWorldAndItsAnswersReachHim) {

@@ -41,6 +41,7 @@
 #include "support/loopback/loopback_server.h"
 #include "support/loopback/loopback_user.h"
 #include "support/loopback/loopback_world.h"
+#include "loopback_world_base.h"
 
 namespace {
 
@@ -70,24 +71,12 @@ class RecordingOut : public LoopbackWorldOut {
   std::vector<Sent> sent;
 };
 
-const char kEngines[] =
-    "+[base.engine]\nscript = \"local,EvScriptMgr\"\nscene = \"local,TslSceneMgr\"\n"
-    "[base]\nName = loopback_world_test\n[script]\nlanguage = \"lua\"\nlog = false\n";
 const char kSceneFile[] = "scene\\sample\\sample.scn";
 
 class WorldTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    m_start = here;
-    ASSERT_EQ(chdir(EV_CLIENT_DIR), 0);
-    CEvPackManager* packs = new CEvPackManager();
-    packs->OpenPack("game.evp", false, false);
-    ASSERT_TRUE(evBaseInit(kEngines, new CEvPackAndAnsiManager(packs, ev_base::EvFileAnsi::GetDefault()), nullptr))
-        << evBaseError;
-    EvGetBase()->GetRootLog()->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(
-        new evtest::LineCapture(&lines, evtest::LineCapture::WITH_PRIORITY)));
+    ASSERT_TRUE(m_base.Start("loopback_world_test", &lines));
     EvGetBase()->GetRootLog()->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(
         new evtest::LineCapture(&history, evtest::LineCapture::WITH_PRIORITY, "history")));
     world.reset(new LoopbackGameWorld(&out));
@@ -105,8 +94,7 @@ class WorldTest : public ::testing::Test {
     if (getenv("WORLD_TEST_LOG"))
       for (const std::string& l : history) fputs(l.c_str(), stdout);
     world.reset();
-    evBaseExit();
-    ASSERT_EQ(chdir(m_start.c_str()), 0);
+    ASSERT_TRUE(m_base.Stop());
   }
 
   std::string All() const {
@@ -201,7 +189,7 @@ class WorldTest : public ::testing::Test {
   LoopbackRole role;
   std::vector<std::string> lines;
   std::vector<std::string> history;  // every line, never emptied
-  std::string m_start;
+  lbtest::SampleWorldBase m_base;
 };
 
 TEST_F(WorldTest, TheSampleNpcsStandInTheSceneAsTheirRowsSay) {

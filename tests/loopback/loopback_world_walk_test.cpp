@@ -26,6 +26,7 @@
 #include "support/loopback/loopback_server.h"
 #include "support/loopback/loopback_user.h"
 #include "support/loopback/loopback_world.h"
+#include "loopback_world_base.h"
 
 namespace loopback_world_walk_test {
 
@@ -49,9 +50,6 @@ class Out : public LoopbackWorldOut {
   std::vector<Sent> sent;
 };
 
-const char kEngines[] =
-    "+[base.engine]\nscript = \"local,EvScriptMgr\"\nscene = \"local,TslSceneMgr\"\n"
-    "[base]\nName = loopback_world_walk_test\n[script]\nlanguage = \"lua\"\nlog = false\n";
 
 // West of the yard's wall, on the meadow: the grid search from the yard
 // does not reach it; the yard's waypoint 1 by its gate leads there.
@@ -60,16 +58,7 @@ constexpr float kFarX = 600.0f, kFarY = 2450.0f;
 class WorldWalkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    m_start = here;
-    ASSERT_EQ(chdir(EV_CLIENT_DIR), 0);
-    CEvPackManager* packs = new CEvPackManager();
-    packs->OpenPack("game.evp", false, false);
-    ASSERT_TRUE(evBaseInit(kEngines, new CEvPackAndAnsiManager(packs, ev_base::EvFileAnsi::GetDefault()), nullptr))
-        << evBaseError;
-    EvGetBase()->GetRootLog()->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(
-        new evtest::LineCapture(&lines, evtest::LineCapture::WITH_PRIORITY)));
+    ASSERT_TRUE(m_base.Start("loopback_world_walk_test", &lines));
     world.reset(new LoopbackGameWorld(&out));
     world->SetPlayerLife(100000);
     ASSERT_TRUE(world->Start("scene\\sample\\sample.scn", 1, 1)) << All();
@@ -84,8 +73,7 @@ class WorldWalkTest : public ::testing::Test {
     if (getenv("WORLD_TEST_LOG"))
       for (const std::string& l : lines) fputs(l.c_str(), stdout);
     world.reset();
-    evBaseExit();
-    ASSERT_EQ(chdir(m_start.c_str()), 0);
+    ASSERT_TRUE(m_base.Stop());
   }
   std::string All() const {
     std::string s;
@@ -113,7 +101,7 @@ class WorldWalkTest : public ::testing::Test {
   LoopbackRole role;
   uint32_t player = 0;
   std::vector<std::string> lines;
-  std::string m_start;
+  lbtest::SampleWorldBase m_base;
 };
 
 TEST_F(WorldWalkTest, AFarWalkGoesByTheWaypointsLegByLegAndThePlayerArrives) {
