@@ -34,6 +34,8 @@ namespace ui {
 class EvUiFontImpl_Ev : public IUiFont {
  public:
   enum { PAGE_SIZE = 512, KEY_COUNT = 65536, CELL_GAP = 2, LAYOUT_RESERVE = 400 };
+  // A glyph's page index is one byte: pages past this could not be told apart.
+  enum { PAGE_LIMIT = 256 };
 
   struct GlyphEntry {
     uint8_t cached;

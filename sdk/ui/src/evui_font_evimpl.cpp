@@ -53,9 +53,15 @@ int KeyBytes(uint16_t key, char out[2]) {
 
 EvUiFontImpl_Ev::EvUiFontImpl_Ev(const char* kind, const char* name, const char* face, int32_t size,
                                  const char* file, int32_t pageCount, FT_LibraryRec_* library)
-    : m_iPageCount(pageCount > 0 ? pageCount : 1), m_pLibrary(library) {
+    : m_iPageCount(pageCount > 0 ? (pageCount < PAGE_LIMIT ? pageCount : PAGE_LIMIT) : 1), m_pLibrary(library) {
   m_strKind = kind ? kind : "";
   m_strName = name ? name : "";
+  // A texture count read from a settings file: more pages than the glyph
+  // table can index would hand one cell to two glyphs, and a huge count
+  // would ask for its megabyte per page all at once.
+  if (pageCount > PAGE_LIMIT)
+    if (ev_base::EvLog* log = UiLog())
+      log->Warn("[UI] font '%s': %d pages asked for, %d made\n", m_strName.c_str(), pageCount, int(PAGE_LIMIT));
   m_strFace = face ? face : "";
   m_strFile = file ? file : "";
   m_iSize = size;

@@ -112,6 +112,85 @@ TEST_F(FontTest, AfterAResetTheFirstGlyphTakesCellZeroAndIsRasterisedAgain) {
   EXPECT_EQ(f->GetGlyph('a').cached, 0);
 }
 
+TEST_F(FontTest, ThePageCountIsAtLeastOneAndNoMoreThanAGlyphsPageIndexCanName) {
+  // A glyph's page index is one byte: a 257th page would share its index
+  // with the first, and a count from a settings file may be anything.
+  struct Case {
+    int32_t asked, made;
+  } cases[] = {{-5, 1}, {0, 1}, {1, 1}, {2, 2}, {255, 255}, {256, 256}, {257, 256}, {100000, 256}};
+  for (const Case& c : cases) {
+    KnownFont f(12, c.asked);
+    EXPECT_EQ(f.GetPageCount(), c.made) << c.asked;
+  }
+}
+
+// A manager whose fonts are known fonts of the asked size on the record
+// device; a size of 0 or less cannot be made.
+class KnownManager : public IUiFontManager {
+ public:
+  explicit KnownManager(RecordDevice* device) : m_device(device) {}
+  IUiFont* CreateFont(const char* name, const char* face, int32_t size, const char*, int32_t pages) override {
+    ++made;
+    KnownFont* f = new KnownFont(size, pages);
+    f->m_strName = name ? name : "";
+    f->m_strFace = face ? face : "";
+    if (!f->Create(m_device)) {
+      delete f;
+      return nullptr;
+    }
+    return f;
+  }
+  int made = 0;
+
+ private:
+  RecordDevice* m_device;
+};
+
+TEST_F(FontTest, WithoutFontsTheManagerAnswersZeroAndItsFirstFontIsTheDefault) {
+  KnownManager manager(&m_device);
+  int32_t index = 7;
+  bool doubleByte = true, edge = false;
+  for (const char* name : {"", "normal", "nosuch"}) {
+    EXPECT_EQ(manager.GetFontHeight(name), 0) << name;
+    EXPECT_EQ(manager.GetTextWidth("ab", -1, 0, name), 0) << name;
+    EXPECT_EQ(manager.GetTextHeight("ab", -1, 0, name), 0) << name;
+    EXPECT_FALSE(manager.DrawText("ab", SUiRect(0, 0, 99, 99), nullptr, false, 0, false, nullptr, 0, name));
+    EXPECT_FALSE(manager.GetCharIndexAtPoint(SUiPoint(1, 1), &index, &doubleByte, &edge, "ab",
+                                             SUiRect(0, 0, 99, 99), 0, 0, name));
+    EXPECT_FALSE(manager.GetCharIndexAtWidth(1, &index, &doubleByte, &edge, "ab", 0, 0, name));
+  }
+  EXPECT_EQ(manager.GetDefaultFont(), nullptr);
+
+  IUiFont* small = manager.LoadFont("small", "", 12, 0, "", 1);
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(manager.GetDefaultFont(), small);
+  IUiFont* big = manager.LoadFont("big", "", 20, 24, "", 1);
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(manager.GetDefaultFont(), small);
+  EXPECT_EQ(manager.GetFontHeight("big"), 24);
+  EXPECT_EQ(manager.GetFontHeight(""), 12);
+
+  // A known name gives the loaded font whatever else is asked for.
+  const int made = manager.made;
+  EXPECT_EQ(manager.LoadFont("big", "other", 30, 0, "x.ttf", 4), big);
+  EXPECT_EQ(manager.made, made);
+  EXPECT_EQ(manager.GetFontHeight("big"), 24);
+  EXPECT_EQ(manager.GetFontCount(), 2);
+
+  // An unknown name keeps the default; a known one replaces it.
+  EXPECT_FALSE(manager.SetDefaultFont("nosuch"));
+  EXPECT_EQ(manager.GetDefaultFont(), small);
+  EXPECT_TRUE(manager.SetDefaultFont("big"));
+  EXPECT_EQ(manager.GetDefaultFont(), big);
+  // A name that is not loaded measures with the default.
+  EXPECT_EQ(manager.GetFontHeight("nosuch"), 24);
+  EXPECT_EQ(manager.GetTextWidth("ab", -1, 0, "nosuch"), manager.GetTextWidth("ab", -1, 0, "big"));
+  // A font that cannot be made is not kept and changes nothing.
+  EXPECT_EQ(manager.LoadFont("zero", "", 0, 0, "", 1), nullptr);
+  EXPECT_EQ(manager.GetFontCount(), 2);
+  EXPECT_EQ(manager.GetDefaultFont(), big);
+}
+
 TEST_F(FontTest, TextIsMeasuredByItsWidestLineAndItsLineCount) {
   KnownFont* f = Known(12);
   struct Case {
