@@ -430,14 +430,25 @@ void CPresentCreature::EmitSoulAbsorb() {
 
 // ---- soul flash -------------------------------------------------------------
 
+const CSoulFlashClass* CPresentCreature::HeldSoulFlashClass() const {
+  const CSoulFlash* soulFlash = m_pGameCre ? m_pGameCre->m_pSoulFlash : nullptr;
+  CItemInstance* held = soulFlash ? soulFlash->m_pEquipment : nullptr;
+  SSoulFlashData data;
+  return held && LoadSoulFlashData(held, &data) ? data.GetClass(held->GetItemClass()) : nullptr;
+}
+
+void CPresentCreature::ShowSoulFlash() {
+  const CSoulFlashClass* cls = HeldSoulFlashClass();
+  if (m_pSoulFlash && cls && m_pSoulFlash->m_nSoulFlashId == static_cast<uint32_t>(cls->m_ID)) return;
+  RebuildSoulFlash();
+}
+
 void CPresentCreature::RebuildSoulFlash() {
   if (!m_pGameCre || !m_pModel) return;
   // The held item's record names the companion's template: its model, or
   // its active model while the soul flash is in combat.
   const CSoulFlash* soulFlash = m_pGameCre->m_pSoulFlash;
-  CItemInstance* held = soulFlash ? soulFlash->m_pEquipment : nullptr;
-  SSoulFlashData data;
-  const CSoulFlashClass* cls = held && LoadSoulFlashData(held, &data) ? data.GetClass(held->GetItemClass()) : nullptr;
+  const CSoulFlashClass* cls = HeldSoulFlashClass();
   const std::string model = cls ? (soulFlash->m_bInCombat ? cls->m_ActiveModel : cls->m_Model) : std::string();
   if (model.empty()) return;
   ReleaseSoulFlash();

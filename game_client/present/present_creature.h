@@ -35,6 +35,7 @@ class CItemInstance;
 struct SModel;
 class CPresentWeapon;
 class CPresentSoulFlash;
+class CSoulFlashClass;
 class CHud;
 class CPresentAction;
 class CBuffClass;
@@ -172,6 +173,12 @@ class CPresentCreature : public TslObjAgentShadow, public EV_PoseNotify {
   void RebuildSoulFlash();
   void RefreshSoulFlash();
   void ReleaseSoulFlash();
+  // The companion of the held soul-flash item: made when missing or of
+  // another template, kept otherwise (data changes come often).
+  void ShowSoulFlash();
+  void RemoveSoulFlash() { ReleaseSoulFlash(); }
+  // The template of the soul-flash item the creature holds, or null.
+  const CSoulFlashClass* HeldSoulFlashClass() const;
   int32_t SetPresentAction(CPresentAction* action);
   int32_t EndPresentAction();
   int32_t ClearPresentAction();

@@ -25,6 +25,7 @@
 #include "present/present_tables.h"
 #include "shared/gs_item/create_string.h"
 #include "shared/gs_item/gs_item.h"
+#include "shared/gs_item/gs_item_soulflash.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/gs_skill_release.h"
@@ -189,8 +190,10 @@ int32_t CPresentCreature::OnDataChange() {
     for (int32_t part : {1, 2})
       if (equipments->GetEquip(part)) Equip(part);
   }
-  // The soul-flash holder keeps no item yet: a companion left over goes.
-  if (m_pSoulFlash) ReleaseSoulFlash();
+  if (m_pGameCre->m_pSoulFlash && m_pGameCre->m_pSoulFlash->m_pEquipment)
+    ShowSoulFlash();
+  else if (m_pSoulFlash)
+    RemoveSoulFlash();
   _BufferRefresh();
   if (m_pGameCre->IsDead())
     PlayPose("dead", 1, 1.0f, false);
@@ -384,10 +387,23 @@ void CPresentCreature::OnPoseEvent(const SPose* pose, const SPoseEvent* event) {
     if (s_nGlideCounter > (glide ? 5 : 2) && m_pGameCre && m_pRideGraph && m_pGameCre->m_airRouteId != 0) {
       CObjectAction* slot = m_pGameCre->GetObjectAction();
       CAction* action = slot ? slot->GetAction() : nullptr;
-      if (action && action->GetKind() == 12) {
-        // The air paths are not loaded on this side yet: without the path
-        // the handler stops, as it does for an unknown path id.
-        return;
+      if (action && action->GetKind() == ACT_Air) {
+        const CActionAir* air = static_cast<const CActionAir*>(action);
+        CTrafficManager* traffic = GetTrafficManager();
+        const SAirPath* path = traffic ? traffic->GetAirPath(air->m_routeId) : nullptr;
+        if (!path) return;
+        const size_t node = air->m_pointIndex;
+        const float rise =
+            node >= 1 && node < path->m_points.size() ? path->m_points[node].z - path->m_points[node - 1].z : 0.0f;
+        if (glide) {
+          if (rise > 40.0f && EvRandRange(3, 0) == 1) {
+            s_nGlideCounter = 0;
+            PlayPose("gilde", 1, 1.0f, true);
+          }
+        } else if (rise < 0.0f || s_nGlideCounter > 4) {
+          s_nGlideCounter = 0;
+          PlayPose("walk", 1, 1.0f, true);
+        }
       }
     }
   }

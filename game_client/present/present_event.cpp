@@ -170,13 +170,14 @@ void CPresentEvent::RecvEvent_GetRacePoint(int32_t kind, int32_t amount) {
 
 void CPresentEvent::Event_UserHonorPointsChanged(CGameCreature* pCreature, int32_t delta) {
   CGameUser* pUser = GetUser();
-  if (!pUser || pCreature != static_cast<CGameCreature*>(pUser)) return;
+  // Once the presentation has shut down, nothing more is told.
+  if (!m_pPresent || !pUser || pCreature != static_cast<CGameCreature*>(pUser)) return;
   // The loss as a positive number; the widest one is held at the widest int.
   const int32_t loss = delta >= 0 ? 0 : delta == INT32_MIN ? INT32_MAX : -delta;
   const std::string line =
       delta > 0 ? Format("msg_honor_points_add", delta) : Format("msg_honor_points_remove", loss);
   pUser->SendChatMsg(pUser, line.c_str(), SYSTEM_CHANNEL, nullptr, nullptr, SYSTEM_KIND);
-  CPresentCreature* own = m_pPresent ? m_pPresent->FindPresentCreature(IdOf(pUser)) : nullptr;
+  CPresentCreature* own = m_pPresent->FindPresentCreature(IdOf(pUser));
   if (own && delta > 0) Float(own, FIF_COMBAT, kGlyph, kPurple, Format("msg_honor_points_plus", delta), 12, 15);
 }
 
@@ -239,7 +240,7 @@ void CPresentEvent::Event_SoulFlashEquiped(CGameCreature* pGameCre, int32_t) {
   NEED(m_pPresent, "m_pPresent", kOp);
   CPresentCreature* pPresentCre = m_pPresent->FindPresentCreature(IdOf(pGameCre));
   if (!pPresentCre || !pPresentCre->IsActive()) return;
-  pPresentCre->RebuildSoulFlash();
+  pPresentCre->ShowSoulFlash();
 }
 
 void CPresentEvent::Event_SoulFlashUnequiped(CGameCreature* pGameCre, int64_t, int32_t) {
@@ -248,7 +249,7 @@ void CPresentEvent::Event_SoulFlashUnequiped(CGameCreature* pGameCre, int64_t, i
   NEED(m_pPresent, "m_pPresent", kOp);
   CPresentCreature* pPresentCre = m_pPresent->FindPresentCreature(IdOf(pGameCre));
   if (!pPresentCre || !pPresentCre->IsActive()) return;
-  pPresentCre->ReleaseSoulFlash();
+  pPresentCre->RemoveSoulFlash();
 }
 
 void CPresentEvent::Event_SoulFlashChanged(CGameCreature* pGameCre, int32_t) {

@@ -7,6 +7,10 @@
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_event.h"
+#include "base/core/ev_random.h"
+#include "actor/ev_actor_instance.h"
+#include "shared/gs_creature/action.h"
+#include "shared/gs_creature/object_action.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "present_creature_test_support.h"
 #include "shared/gs_creature/game_creature.h"
@@ -27,6 +31,10 @@ using presenttest::PresentCreatureTest;
 namespace {
 
 int s_leaves = 0;
+std::string Current(const EV_ActorInstance* instance) {
+  const SPose* pose = instance ? instance->GetCurrentPose() : nullptr;
+  return pose ? pose->m_name : std::string("(none)");
+}
 void CountLeave(uintptr_t, uintptr_t) { ++s_leaves; }
 
 class PresentModelTest : public PresentCreatureTest {
@@ -85,6 +93,69 @@ TEST_F(PresentModelTest, TheFlightsRiderIsTheTrafficManagersAirRider) {
   EXPECT_EQ(creature->AirRide(), 1);
   EXPECT_EQ(Count(missing), 1) << All();
   creature->m_pGameCre->m_airValue = 0;
+  SetTrafficManager(saved);
+}
+
+// The glide events of a flight look at the climb between the flight's
+// current point and the one before it; one count serves both events.
+TEST_F(PresentModelTest, GlideEventsOfAFlightGlideOnAClimbAndFlyOnAFallOrAfterFiveEvents) {
+  CPresentCreature* creature = MakePresent(&Row());
+  ASSERT_NE(creature, nullptr) << All();
+  CTrafficManager* saved = GetTrafficManager();
+  std::unique_ptr<CTrafficManager> traffic(new CTrafficManager());
+  SetTrafficManager(traffic.get());
+  SAirRider* rider = traffic->AddAirRider(3);
+  rider->Model = "horse";
+  rider->FlyPose = "ride_wait";
+  rider->GlidePose = "ride_walk";
+  traffic->AddAirPath(5)->m_points = {EvVector3(0, 0, 100), EvVector3(0, 0, 200), EvVector3(0, 0, 150)};
+  CGameCreature* cre = creature->m_pGameCre;
+  cre->m_airValue = 3;
+  cre->m_airRouteId = 5;
+  ASSERT_EQ(creature->AirRide(), 1);
+  ASSERT_NE(creature->GetRideGraph(), nullptr) << All();
+  CActionAir* air = cre->GetObjectAction()->SetAir(5, 3, 0);
+  ASSERT_NE(air, nullptr);
+  SPose pose;
+  pose.m_name = "walk";
+  SPoseEvent glide, glideEnd;
+  glide.m_name = "air_glide";
+  glideEnd.m_name = "air_gilderet";
+  // Fire one event; whether it set the remembered pose anew.
+  auto fire = [&](const SPoseEvent& event) {
+    creature->m_LoopPose.name = "none";
+    creature->OnPoseEvent(&pose, &event);
+    return creature->m_LoopPose.name;
+  };
+  // A fall resets the shared count once it passes 2: from there it is known.
+  air->m_pointIndex = 2;
+  int tries = 0;
+  while (fire(glideEnd) != "walk" && ++tries < 10) {
+  }
+  ASSERT_LT(tries, 10) << "a fall flies on";
+  // A climb of 100: nothing for five events, then a glide one time in three.
+  air->m_pointIndex = 1;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(fire(glide), "none") << i;
+  EvSRand(11);
+  std::string glided;
+  for (tries = 0; tries < 200 && glided != "gilde"; ++tries) glided = fire(glide);
+  EXPECT_EQ(glided, "gilde");
+  EXPECT_GT(tries, 0);
+  EXPECT_EQ(Current(creature->GetRideGraph()), "ride_walk") << "the flyer's glide pose";
+  // No fall: the glide ends only after more than four events.
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(fire(glideEnd), "none") << i;
+  EXPECT_EQ(fire(glideEnd), "walk");
+  EXPECT_EQ(Current(creature->GetRideGraph()), "ride_wait");
+  // A climb of 40 or less never glides.
+  traffic->AddAirPath(5)->m_points[1].z = 140;
+  for (int i = 0; i < 60; ++i) EXPECT_EQ(fire(glide), "none") << i;
+  // An unknown path stops the handling.
+  fire(glideEnd);  // counter is past 4: resets
+  air->m_routeId = 77;
+  air->m_pointIndex = 2;
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(fire(glideEnd), "none") << i;
+  cre->m_airValue = 0;
+  cre->m_airRouteId = 0;
   SetTrafficManager(saved);
 }
 

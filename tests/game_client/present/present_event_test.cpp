@@ -181,6 +181,12 @@ TEST_F(PresentEventChatTest, AnHonourChangeTellsItsSizeInTheChatAndTheWidestLoss
     ASSERT_EQ(chat->shown.size(), 1u);
     EXPECT_EQ(chat->shown[0].text, c.line);
   }
+  // After the presentation's shutdown the change tells nothing.
+  ASSERT_TRUE(events.Shutdown());
+  chat->shown.clear();
+  events.Event_UserHonorPointsChanged(user, 5);
+  events.Event_UserHonorPointsChanged(user, -5);
+  EXPECT_TRUE(chat->shown.empty());
 }
 
 TEST_F(PresentEventTest, AfterShutdownEveryHandlerLogsTheMissingPresentSystem) {

@@ -384,4 +384,40 @@ TEST_F(WeaponTest, TheOwnersSoulFlashItemMakesTheCompanionOfItsTemplateAtItsLink
   CGsItem::DeleteItem(item);
 }
 
+TEST_F(WeaponTest, ADataChangeKeepsTheHeldSoulFlashsCompanionAndDropsItOnceTheItemIsGone) {
+  auto* flashes = new FlashTable();
+  m_items.system->SetSoulFlashTable(flashes);
+  for (int32_t id : {6, 7}) {
+    CSoulFlashClass& cls = flashes->Add(id);
+    cls.m_ItemResId = static_cast<uint16_t>(184 + id);
+    cls.m_Model = "path_idle";
+    cls.m_ActiveModel = "path_idle";
+    ReadSoulFlashLinks("root", cls.m_Links);
+    m_items.AddClass(184 + id, ITEM_TYPE_SOULFLASH).m_InitValue = std::to_string(id);
+  }
+  CItemInstance* first = m_items.system->CreateItem(190, 0, 0, 0);
+  CItemInstance* second = m_items.system->CreateItem(191, 0, 0, 0);
+  ASSERT_TRUE(first && second);
+  SSoulFlashData data;
+  ASSERT_TRUE(CSoulFlash::SaveSoulFlashToItem(first, data));
+  ASSERT_TRUE(CSoulFlash::SaveSoulFlashToItem(second, data));
+  CSoulFlash* held = owner->m_pGameCre->m_pSoulFlash;
+  held->m_pEquipment = first;
+  ASSERT_EQ(owner->OnDataChange(), 1) << All();
+  CPresentSoulFlash* flash = owner->GetSoulFlash();
+  ASSERT_NE(flash, nullptr) << "a data change shows the held soul flash" << All();
+  EXPECT_EQ(flash->m_nSoulFlashId, 6u);
+  ASSERT_EQ(owner->OnDataChange(), 1);
+  EXPECT_EQ(owner->GetSoulFlash(), flash) << "the same companion stays through a later data change";
+  held->m_pEquipment = second;
+  ASSERT_EQ(owner->OnDataChange(), 1);
+  ASSERT_NE(owner->GetSoulFlash(), nullptr);
+  EXPECT_EQ(owner->GetSoulFlash()->m_nSoulFlashId, 7u) << "another template makes a new companion";
+  held->m_pEquipment = nullptr;
+  ASSERT_EQ(owner->OnDataChange(), 1);
+  EXPECT_EQ(owner->GetSoulFlash(), nullptr) << "no item, no companion";
+  CGsItem::DeleteItem(first);
+  CGsItem::DeleteItem(second);
+}
+
 }  // namespace present_weapon_test
