@@ -180,7 +180,7 @@ class PerfWriter {
  public:
   PerfWriter(ev_base::EvArchive* ar, int format) : m_ar(ar), m_format(format) {}
 
-  void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void EvPerfPrint(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void Write(const EvPerfNode* node, int depth);
 
  private:
@@ -201,7 +201,7 @@ class PerfWriter {
 };
 
 // Everything goes out through a 1024-byte buffer of which at most 1014 bytes are written.
-void PerfWriter::Print(const char* format, ...) {
+void PerfWriter::EvPerfPrint(const char* format, ...) {
   char buffer[1024];
   va_list args;
   va_start(args, format);
@@ -216,7 +216,7 @@ void PerfWriter::Print(const char* format, ...) {
 void PerfWriter::Attribute(const char* name, const char* format, double value) {
   char text[128];
   snprintf(text, sizeof text, format, value);
-  Print(" %s=\"%s\"", name, text);
+  EvPerfPrint(" %s=\"%s\"", name, text);
 }
 
 void PerfWriter::Cell(const char* format, ...) {
@@ -225,7 +225,7 @@ void PerfWriter::Cell(const char* format, ...) {
   va_start(args, format);
   vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  Print("\"%s\",", text);
+  EvPerfPrint("\"%s\",", text);
 }
 
 void PerfWriter::LastCell(const char* format, ...) {
@@ -234,7 +234,7 @@ void PerfWriter::LastCell(const char* format, ...) {
   va_start(args, format);
   vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  Print("\"%s\"\n", text);
+  EvPerfPrint("\"%s\"\n", text);
 }
 
 void PerfWriter::Write(const EvPerfNode* node, int depth) {
@@ -258,48 +258,48 @@ void PerfWriter::WriteChildren(const EvPerfNode* node, int depth, float* missing
 
 void PerfWriter::WriteXmlElements(const EvPerfNode* node, int depth) {
   const char* name = node->m_name;
-  Print("<%s>\n", name);
-  Print("<%s>%3.3f%%</%s>\n", Name(PARENT_SHARE), node->GetPercentOfParent(), Name(PARENT_SHARE));
-  Print("<%s>%3.3f%%</%s>\n", Name(TOTAL_SHARE), EvPerfGetPercentOfTotal(node), Name(TOTAL_SHARE));
-  Print("<%s>%3.3fms</%s>\n", Name(MS_PER_CALL), node->GetMsPerCall(), Name(MS_PER_CALL));
-  Print("<%s>%3.3fs</%s>\n", Name(TOTAL_SECONDS), node->GetTotalSeconds(), Name(TOTAL_SECONDS));
-  Print("<%s>%6d</%s>\n", Name(CALLS), node->m_calls, Name(CALLS));
+  EvPerfPrint("<%s>\n", name);
+  EvPerfPrint("<%s>%3.3f%%</%s>\n", Name(PARENT_SHARE), node->GetPercentOfParent(), Name(PARENT_SHARE));
+  EvPerfPrint("<%s>%3.3f%%</%s>\n", Name(TOTAL_SHARE), EvPerfGetPercentOfTotal(node), Name(TOTAL_SHARE));
+  EvPerfPrint("<%s>%3.3fms</%s>\n", Name(MS_PER_CALL), node->GetMsPerCall(), Name(MS_PER_CALL));
+  EvPerfPrint("<%s>%3.3fs</%s>\n", Name(TOTAL_SECONDS), node->GetTotalSeconds(), Name(TOTAL_SECONDS));
+  EvPerfPrint("<%s>%6d</%s>\n", Name(CALLS), node->m_calls, Name(CALLS));
   m_written.insert(node);
   float missingParent = 100.0f;
   float missingTotal = EvPerfGetPercentOfTotal(node);
   WriteChildren(node, depth, &missingParent, &missingTotal);
   if (node->m_firstChild) {
-    Print("<%s>\n", Name(MISSING));
-    Print("<%s>%3.3f%%</%s>\n", Name(PARENT_SHARE), missingParent, Name(PARENT_SHARE));
-    Print("<%s>%3.3f%%</%s>\n", Name(TOTAL_SHARE), missingTotal, Name(TOTAL_SHARE));
-    Print("</%s>\n", Name(MISSING));
+    EvPerfPrint("<%s>\n", Name(MISSING));
+    EvPerfPrint("<%s>%3.3f%%</%s>\n", Name(PARENT_SHARE), missingParent, Name(PARENT_SHARE));
+    EvPerfPrint("<%s>%3.3f%%</%s>\n", Name(TOTAL_SHARE), missingTotal, Name(TOTAL_SHARE));
+    EvPerfPrint("</%s>\n", Name(MISSING));
   }
-  Print("</%s>\n", name);
+  EvPerfPrint("</%s>\n", name);
 }
 
 void PerfWriter::WriteXmlAttributes(const EvPerfNode* node, int depth) {
-  Print("<%s", node->m_name);
+  EvPerfPrint("<%s", node->m_name);
   Attribute(Name(PARENT_SHARE), "%3.3f %%", node->GetPercentOfParent());
   Attribute(Name(TOTAL_SHARE), "%3.3f %%", EvPerfGetPercentOfTotal(node));
   Attribute(Name(MS_PER_CALL), "%3.3fms", node->GetMsPerCall());
   Attribute(Name(TOTAL_SECONDS), "%3.3fs", node->GetTotalSeconds());
   char calls[32];
   snprintf(calls, sizeof calls, "%7d", node->m_calls);
-  Print(" %s=\"%s\"", Name(CALLS), calls);
+  EvPerfPrint(" %s=\"%s\"", Name(CALLS), calls);
   m_written.insert(node);
   if (!node->m_firstChild) {
-    Print("/>");
+    EvPerfPrint("/>");
     return;
   }
-  Print(">");
+  EvPerfPrint(">");
   float missingParent = 100.0f;
   float missingTotal = EvPerfGetPercentOfTotal(node);
   WriteChildren(node, depth, &missingParent, &missingTotal);
-  Print("<%s", Name(MISSING));
+  EvPerfPrint("<%s", Name(MISSING));
   Attribute(Name(PARENT_SHARE), "%.3f%%", missingParent);
   Attribute(Name(TOTAL_SHARE), "%.3f%%", missingTotal);
-  Print("/>");
-  Print("</%s>\n", node->m_name);
+  EvPerfPrint("/>");
+  EvPerfPrint("</%s>\n", node->m_name);
 }
 
 void PerfWriter::WriteCsv(const EvPerfNode* node, int depth) {
@@ -341,10 +341,10 @@ bool EvPerfDump(const char* path, int format) {
   if (!ar) return false;
   PerfWriter writer(ar, format);
   if (format == EV_PERF_CSV)
-    writer.Print("\"Name\",\"EatParentTime\",\"EatTotalTime\",\"EatTotalTime\",\"TimePreFrame\","
+    writer.EvPerfPrint("\"Name\",\"EatParentTime\",\"EatTotalTime\",\"EatTotalTime\",\"TimePreFrame\","
                  "\"TotalTime\",\"TotalCall\",\n");
   else
-    writer.Print("<?xml version='1.0' encoding='GB2312'?>\n");
+    writer.EvPerfPrint("<?xml version='1.0' encoding='GB2312'?>\n");
   // Scopes still open count up to this moment, and go on afterwards.
   uint64_t now = EvGetHighResTicks();
   for (EvPerfNode* n = s_current; n && n != &s_root; n = n->m_parent) n->m_ticks += now;

@@ -364,8 +364,8 @@ bool EvFile::RemoveDirTree(const char* path, bool missingIsError, bool bTree) {
 
 bool EvFile::ReadAsync(const char* pFilename, EvFileReadCallback pCBRead,
                        EvFileStatusCallback status, uintptr_t user1, uintptr_t user2, int flags) {
-  EV_ASSERT(pFilename != NULL);
-  EV_ASSERT(pCBRead != NULL);
+  EV_ASSERT(pFilename!=NULL);
+  EV_ASSERT(pCBRead!=NULL);
   if (strncasecmp(pFilename, "http://", 7) == 0 || strncasecmp(pFilename, "gttp://", 7) == 0)
     return false;
   EvArchive* ar = OpenRead(pFilename, flags);

@@ -357,7 +357,14 @@ TEST_F(FileTest, ReadAsyncCallsBackAtOnce) {
   EXPECT_FALSE(seen.called);
   EXPECT_EQ(seen.status, -1);
 
-  EXPECT_THROW(fs->ReadAsync("async.txt", nullptr, status, 0, 0, 0), const char*);
+  // The assertions name their expressions as written.
+  EXPECT_NE(evtest::Thrown([&] { fs->ReadAsync("async.txt", nullptr, status, 0, 0, 0); })
+                .find("Assert: pCBRead!=NULL\n"),
+            std::string::npos);
+  EXPECT_NE(evtest::Thrown([&] { fs->ReadAsync(nullptr, read, status, 0, 0, 0); })
+                .find("Assert: pFilename!=NULL\n"),
+            std::string::npos);
+  EXPECT_FALSE(seen.called);
 }
 
 struct RootCase {
