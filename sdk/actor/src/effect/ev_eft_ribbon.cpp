@@ -255,18 +255,24 @@ void EV_EftInstRibbon::BuildShapeRows(const EV_RibbonSection& s, int current, in
   const int64_t m = shape.m_pointsPerRow, steps = shape.m_subSteps;
   // A row of fewer than two points makes no quad.
   if (m < 2 || steps < 0) return;
+  // Only the rows the grid holds are drawn. The walk starts at the last
+  // frame and row that exist: counts read from a file may be far larger
+  // than the points behind them, and neither the walk nor a point's number
+  // may grow with them.
+  const int64_t rows = static_cast<int64_t>(shape.m_points.size()) / m;
+  if (rows == 0) return;
+  const int64_t lastFrame = std::min<int64_t>(current, (rows - 1) / (steps + 1));
   const size_t first = m_vertices.size();
   int64_t previous = -1;  // first vertex of the row written before, within the section
-  for (int F = current; F >= current - n && F >= 0; --F) {
+  for (int64_t F = lastFrame; F >= int64_t(current) - n && F >= 0; --F) {
     const int a = static_cast<int>(steps);
-    for (int r = a; r >= 0; --r) {
-      const int64_t start = ((steps + 1) * F + r) * m;
-      // Only the rows the grid holds are drawn.
-      if (start + m > static_cast<int64_t>(shape.m_points.size())) continue;
+    const int64_t base = (steps + 1) * F;
+    for (int64_t r = std::min<int64_t>(a, rows - 1 - base); r >= 0; --r) {
+      const int64_t start = (base + r) * m;
       const int64_t row = static_cast<int64_t>(m_vertices.size() - first);
       // The indices of one section are 16-bit.
       if (row + m > 0xFFFF) return;
-      const RibbonRowLook look = LookOfRow(d, s, current, F, r, a);
+      const RibbonRowLook look = LookOfRow(d, s, current, static_cast<int>(F), static_cast<int>(r), a);
       for (int64_t j = 0; j < m; ++j) {
         const EvVector3& p = shape.m_points[static_cast<size_t>(start + j)];
         const float across = Edge(static_cast<float>(j) / static_cast<float>(m - 1));

@@ -334,4 +334,50 @@ TEST_F(RibbonShapeTest, RowsBeyondTheGridsPointsAreLeftOut) {
   m_engine->DestroyInstance(owner);
 }
 
+// Counts from a hostile file: rows of two billion points and two billion
+// sub-steps a frame over the grid's 180 points. The walk keeps to the points
+// there are (the counts once made it run for billions of rows and number
+// points past the 64-bit range).
+TEST_F(RibbonShapeTest, HugeRowAndSubStepCountsStayWithinThePoints) {
+  EV_ActorInstance* owner = ShapeOwner();
+  ASSERT_NE(owner, nullptr);
+  EV_SkinSpec* blade = const_cast<EV_SkinSpec*>(
+      dynamic_cast<const EV_SkinSpec*>(owner->GetActor()->FindSkin("blade")));
+  ASSERT_NE(blade, nullptr);
+  EV_EffectRibbon def;
+  def.m_shapeSkin = "blade";
+  SRibbonKey key;
+  key.m_endFrame = 40;
+  key.m_hold = 1000;  // a trail of 37 frames: all 27 since the section opened
+  def.m_track.m_keys.push_back({1, key});
+  struct Case {
+    int32_t points, steps;
+    size_t vertices;
+    float newestX;  // x of the first point drawn: the grid's point 3 x row
+  };
+  // Frames 29 down to 2 are asked for. Sub-steps only: frame 0 alone fits,
+  // and it is older than the trail. Both huge: not one row fits. Rows of 3
+  // with 9 sub-steps: frames 5 down to 2 (rows 59 down to 20) fit, 40 rows
+  // of 3; row 59 is the grid's points 177-179, which sit at x = 29.
+  const Case cases[] = {{3, INT32_MAX, 0, 0},
+                        {4, INT32_MAX, 0, 0},
+                        {INT32_MAX, INT32_MAX, 0, 0},
+                        {3, 9, 120, 29}};
+  for (const Case& c : cases) {
+    blade->m_pointsPerRow = c.points;
+    blade->m_subSteps = c.steps;
+    EV_EftInstRibbon* r = Attach<EV_EftInstRibbon>(&def, owner);
+    r->SetFrame(0);
+    r->SetFrame(2);
+    r->SetFrame(29);
+    r->Render(nullptr, 0);
+    EXPECT_EQ(r->GetVertices().size(), c.vertices) << c.points << " " << c.steps;
+    if (!r->GetVertices().empty()) {
+      EXPECT_FLOAT_EQ(r->GetVertices()[0].x, c.newestX);
+    }
+    Destroy(r);
+  }
+  m_engine->DestroyInstance(owner);
+}
+
 }  // namespace
