@@ -164,9 +164,13 @@ bool CGsItem::MakeCreateString(const std::vector<SCreateItem>& records, std::str
 
 const char* CItemInstance::ToCreateString() {
   static std::string s_text;
+  const CItemClass* c = GetItemClass();
+  const bool countable = c && c->m_bCountable;
   SCreateItem record;
   record.itemId = m_ItemId;
-  record.count = m_Count;
+  // A single item keeps no count (0) yet is one unit: with 0 the record
+  // would not be valid and every single item would log as nothing.
+  record.count = m_Count == 0 && !countable ? 1 : m_Count;
   record.smithLevel = m_SmithLevel;
   record.bind = m_Bind;
   record.locked = m_Locked;
@@ -178,8 +182,7 @@ const char* CItemInstance::ToCreateString() {
   // making, so an item that has expired carries none.
   const uint32_t now = GetGsItem()->GetCurrentTime();
   if (m_ExpireTime != 0 && m_ExpireTime > now) record.lifetime = static_cast<int32_t>(m_ExpireTime - now);
-  const CItemClass* c = GetItemClass();
-  if (!c || !c->m_bCountable) m_Count = 1;
+  if (!countable) m_Count = 1;
   if (!record.SaveToString(&s_text)) s_text.clear();
   return s_text.c_str();
 }

@@ -121,7 +121,7 @@ bool CItemContainer::DecomposeItem(int bag, int row, int column) {
   const CSkillInstance* skill = skills ? skills->FindSkill(DECOMPOSE_SKILL) : nullptr;
   const CItemClass* c = item ? item->GetItemClass() : nullptr;
   if (!c || !skill) return false;
-  if (skill->GetLevel() * 10 < c->m_MinLevel) return Refuse("MSG_DECOMP_ERROR4");
+  if (CItemDecomposeTable::GetMaxItemLevel(skill->GetLevel()) < c->m_MinLevel) return Refuse("MSG_DECOMP_ERROR4");
   std::vector<int32_t> products;
   if (CItemDecomposeTable* table = GetGsItem()->GetDecomposeTable())
     // The roll asks only whether the skill is learned.

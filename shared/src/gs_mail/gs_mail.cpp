@@ -221,7 +221,7 @@ void SMailInfo::LogLost() {
       log->Info("Content : %s\n", content.c_str());
       if (haveaccessory) {
         if (accessory.item && accessoryState == 0)
-          log->Info("Item(%d) : %s\n", accessory.itemTaken, accessory.item->GetName().c_str());
+          log->Info("Item(%d) : %s\n", accessory.itemTaken, accessory.item->ToCreateString());
         if (accessory.money) log->Info("Money(%d): %d\n", accessory.moneyTaken, static_cast<int>(accessory.money));
       }
     }

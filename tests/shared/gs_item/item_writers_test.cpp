@@ -85,6 +85,15 @@ TEST_F(WritersTest, AnItemIsWrittenWithTheTimeItHasLeft) {
   CGsItem::DeleteItem(item);
 }
 
+TEST_F(WritersTest, ASingleItemWithoutACountIsWrittenAsOne) {
+  CItemInstance* item = items.system->CreateItem(1203, 0, 0, 0);
+  ASSERT_NE(item, nullptr);
+  item->m_Count = 0;  // what the factory leaves on a template that does not stack
+  EXPECT_STREQ(item->ToCreateString(), "i=1203;");
+  EXPECT_EQ(item->m_Count, 1);
+  CGsItem::DeleteItem(item);
+}
+
 TEST(SoulFlashLinks, CellsGiveSixPairs) {
   struct Case {
     const char* cell;

@@ -259,6 +259,7 @@ TEST_F(MailTest, ALostMailIsLoggedAndItsUntakenItemFreed) {
   m.lost = 1;
   m.haveaccessory = 1;
   m.accessory.item = Make(SWORD);
+  m.accessory.item->m_Bind = 1;
   m.accessory.money = 250;
   m.accessory.moneyTaken = 1;
   m.LogLost();
@@ -266,7 +267,8 @@ TEST_F(MailTest, ALostMailIsLoggedAndItsUntakenItemFreed) {
   std::string all = All();
   EXPECT_NE(all.find("Sender  : sender8\nRecever : me\nTitle   : title 8\n"), std::string::npos) << all;
   EXPECT_NE(all.find("Content : text of 8\n"), std::string::npos) << all;
-  EXPECT_NE(all.find("Item(0) : "), std::string::npos) << all;
+  // The item as a create string, so the log tells how to make it again.
+  EXPECT_NE(all.find("Item(0) : i=30;b=1;\n"), std::string::npos) << all;
   EXPECT_NE(all.find("Money(1): 250\n"), std::string::npos) << all;
   lines.clear();
   SMailInfo kept = Mail(9);
