@@ -201,6 +201,20 @@ bool EvUiMessageBox::Init() {
 }
 
 void EvUiMessageBox::Setup(const char* text, const char* title, bool showOk, bool showCancel) {
+  Layout(text, showOk, showCancel);
+  m_pForm->SetText(title ? title : "");
+  if (m_pForm->GetType() == UITYPE_FORM) {
+    if (EvUiButton* bar = static_cast<EvUiForm*>(m_pForm)->GetTitleBar()) bar->SetText(title ? title : "");
+  }
+  m_bCancelShown = showCancel;
+  m_bOkShown = showOk;
+  m_bOkPressed = false;
+  m_bArmed = true;
+}
+
+// The text wraps at 320 pixels; the box, its text and buttons follow its
+// wrapped lines.
+void EvUiMessageBox::Layout(const char* text, bool showOk, bool showCancel) {
   m_pForm->Show();
   m_pMessage->SetRect(SUiRect(0, 0, 320, 500), false, false, false);
   m_pMessage->SetText(text ? text : "");
@@ -211,14 +225,6 @@ void EvUiMessageBox::Setup(const char* text, const char* title, bool showOk, boo
   PlaceTitleBar(m_pForm);
   m_pMessage->SetRect(SUiRect(30, 16, 349, textHeight + 15), false, false, false);
   PlaceButtons(m_pOk, m_pCancel, showOk, showCancel, box.left, box.top + textHeight + 30);
-  m_pForm->SetText(title ? title : "");
-  if (m_pForm->GetType() == UITYPE_FORM) {
-    if (EvUiButton* bar = static_cast<EvUiForm*>(m_pForm)->GetTitleBar()) bar->SetText(title ? title : "");
-  }
-  m_bCancelShown = showCancel;
-  m_bOkShown = showOk;
-  m_bOkPressed = false;
-  m_bArmed = true;
 }
 
 void EvUiMessageBox::Show(const char* text, const char* title, bool showOk, bool showCancel) {

@@ -255,7 +255,7 @@ TEST_F(UiMainTest, UiFindWidgetGivesAFoundWidgetAndStopsWithItsLineOnAMissingOne
 
 TEST_F(UiMainTest, AMessageBoxAnswersWithExactlyOneHandlerListAndIsDeletedAfterItHides) {
   ASSERT_TRUE(StartBoxes()) << All();
-  enum Close { OK_CLICK, CANCEL_CLICK, ESCAPE, HIDE_FORM, ROOT_CLOSE };
+  enum Close { OK_CLICK, CANCEL_CLICK, ESCAPE, HIDE_FORM, ROOT_CLOSE, AUTO_CLOSE };
   struct Case {
     bool showOk, showCancel;
     Close how;
@@ -264,7 +264,7 @@ TEST_F(UiMainTest, AMessageBoxAnswersWithExactlyOneHandlerListAndIsDeletedAfterI
   const Case cases[] = {
       {true, false, HIDE_FORM, 1, 0, 0},  {true, false, ESCAPE, 1, 0, 0},    {true, true, ESCAPE, 0, 1, 0},
       {true, true, OK_CLICK, 1, 0, 0},    {true, true, CANCEL_CLICK, 0, 1, 0}, {true, true, ROOT_CLOSE, 0, 0, 1},
-      {false, false, HIDE_FORM, 0, 0, 1},
+      {false, false, HIDE_FORM, 0, 0, 1}, {true, false, AUTO_CLOSE, 1, 0, 0}, {true, true, AUTO_CLOSE, 0, 1, 0},
   };
   for (const Case& c : cases) {
     ui::EvUiMessageBox* box = root->CreateMessageBox();
@@ -282,6 +282,13 @@ TEST_F(UiMainTest, AMessageBoxAnswersWithExactlyOneHandlerListAndIsDeletedAfterI
       case ESCAPE: box->GetForm()->m_OnKeyCharList.Fire(box->GetForm(), &escape); break;
       case HIDE_FORM: box->HideForm(); break;
       case ROOT_CLOSE: EXPECT_TRUE(root->CloseMessageBoxes()); break;
+      case AUTO_CLOSE:
+        // Zero seconds: the next once-a-second check of the frame's timers.
+        box->SetAutoClose(0);
+        CGameObject::TickAllTimers(999);
+        EXPECT_TRUE(box->IsFormVisible()) << "not checked yet";
+        CGameObject::TickAllTimers(1);
+        break;
     }
     EXPECT_EQ(answers.ok, c.ok) << c.how;
     EXPECT_EQ(answers.cancel, c.cancel) << c.how;
