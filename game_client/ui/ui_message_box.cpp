@@ -75,24 +75,39 @@ void PlaceButtons(EvUiWidget* ok, EvUiWidget* cancel, bool showOk, bool showCanc
   }
 }
 
-const int32_t kOneLineHeight = 16;
-
-// The height the input box's message takes: its line count (at least one)
-// times its font size, or its font's height when it has no size, plus its
-// line spacing.
-int32_t MessageHeight(EvUiWidget* message) {
+// A text's height: its line count (at least one) times the line height
+// plus its line spacing.
+int32_t TextHeight(EvUiWidget* message, int32_t lineHeight) {
   int32_t lines = 1, spacing = 0;
   if (message->GetType() == UITYPE_EDITBOX) {
     EvUiEditBox* box = static_cast<EvUiEditBox*>(message);
     lines = std::max(1, box->GetLineCount());
     spacing = box->m_LineSpacing;
   }
-  int32_t lineHeight = message->getTextSize();
-  if (lineHeight == 0) {
-    if (IUiFontManager* fonts = EvUiGetDesktop().GetFontManager())
-      lineHeight = fonts->GetFontHeight(message->GetFontName().c_str());
-  }
   return lines * (lineHeight + spacing);
+}
+
+int32_t FontHeight(EvUiWidget* message) {
+  IUiFontManager* fonts = EvUiGetDesktop().GetFontManager();
+  return fonts ? fonts->GetFontHeight(message->GetFontName().c_str()) : 0;
+}
+
+// The input box's line: its font size, or its font's height when it has no
+// size.
+int32_t MessageHeight(EvUiWidget* message) {
+  const int32_t size = message->getTextSize();
+  return TextHeight(message, size != 0 ? size : FontHeight(message));
+}
+
+// The message box's line: its font's height scaled to its font size, else
+// the font's own height.
+int32_t ScaledLineHeight(EvUiWidget* message) {
+  int32_t lineHeight = 0;
+  IUiFontManager* fonts = EvUiGetDesktop().GetFontManager();
+  if (IUiFont* font = fonts ? fonts->PickFont(message->GetFontName().c_str()) : nullptr) {
+    if (font->m_iSize != 0) lineHeight = font->m_iLineHeight * message->getTextSize() / font->m_iSize;
+  }
+  return lineHeight != 0 ? lineHeight : FontHeight(message);
 }
 
 // The form's title bar keeps its size, centred on the form, its middle six
@@ -186,23 +201,30 @@ bool EvUiMessageBox::Init() {
 }
 
 void EvUiMessageBox::Setup(const char* text, const char* title, bool showOk, bool showCancel) {
-  m_pForm->Show();
-  m_pMessage->SetRect(SUiRect(0, 0, 320, 500), false, false, false);
-  m_pMessage->SetText(text ? text : "");
-  // One line per text line until the edit box measures its wrapped lines.
-  int32_t lines = 1;
-  for (const char* p = text; p && *p; ++p) lines += (*p == '\n');
-  const int32_t textHeight = lines * kOneLineHeight + 6;
-  const int32_t boxHeight = Height(m_pOk->GetRect()) + textHeight + 46;
-  const SUiRect box = CentredBox(boxHeight);
-  m_pForm->SetRect(box, true, false, false);
-  m_pMessage->SetRect(SUiRect(30, 16, 349, textHeight + 15), false, false, false);
-  PlaceButtons(m_pOk, m_pCancel, showOk, showCancel, box.left, box.top + textHeight + 30);
+  Layout(text, showOk, showCancel);
   m_pForm->SetText(title ? title : "");
+  if (m_pForm->GetType() == UITYPE_FORM) {
+    if (EvUiButton* bar = static_cast<EvUiForm*>(m_pForm)->GetTitleBar()) bar->SetText(title ? title : "");
+  }
   m_bCancelShown = showCancel;
   m_bOkShown = showOk;
   m_bOkPressed = false;
   m_bArmed = true;
+}
+
+// The text wraps at 320 pixels; the box, its text and buttons follow its
+// wrapped lines.
+void EvUiMessageBox::Layout(const char* text, bool showOk, bool showCancel) {
+  m_pForm->Show();
+  m_pMessage->SetRect(SUiRect(0, 0, 320, 500), false, false, false);
+  m_pMessage->SetText(text ? text : "");
+  const int32_t textHeight = TextHeight(m_pMessage, ScaledLineHeight(m_pMessage)) + 6;
+  const int32_t boxHeight = Height(m_pOk->GetRect()) + textHeight + 46;
+  const SUiRect box = CentredBox(boxHeight);
+  m_pForm->SetRect(box, true, false, false);
+  PlaceTitleBar(m_pForm);
+  m_pMessage->SetRect(SUiRect(30, 16, 349, textHeight + 15), false, false, false);
+  PlaceButtons(m_pOk, m_pCancel, showOk, showCancel, box.left, box.top + textHeight + 30);
 }
 
 void EvUiMessageBox::Show(const char* text, const char* title, bool showOk, bool showCancel) {

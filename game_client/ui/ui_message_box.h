@@ -28,6 +28,8 @@ class EvUiMessageBox : public CGameObject, public IUiEventReceiver {
   using CGameObject::Init;
   virtual bool Init();
   virtual void Setup(const char* text, const char* title, bool showOk, bool showCancel);
+  // Shows the form and places it, its text and its buttons for the text.
+  void Layout(const char* text, bool showOk, bool showCancel);
   // Setup, then the form is made modal.
   virtual void Show(const char* text, const char* title, bool showOk, bool showCancel);
   // Setup, then the form takes the focus; the rest of the screen stays

@@ -52,6 +52,7 @@
 #include "ui/evui_widgetcontainer.h"
 #include "ui/ui_game_hint.h"
 #include "ui/ui_main.h"
+#include "ui/ui_message_box.h"
 #include "ui/ui_scene_hint.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui/ui_shortcut.h"
@@ -387,6 +388,37 @@ TEST_F(WorldInputLoopbackTest, TabSelectsTheWolfTheServerAnnouncedAndTheServerHe
   Key(VK_TAB);
   EXPECT_EQ(GetSelectedObjectId(), kWolfId);
   EXPECT_EQ(Got("CEV_CRE_TargetChanged").size(), 1u);
+}
+
+// Escape through the client's own keys: an open box takes the press and
+// closes alone, the target stays; the next press reaches the world layer's
+// chain and drops the target.
+TEST_F(WorldInputLoopbackTest, EscapeClosesAnOpenBoxFirstAndThenDropsTheTarget) {
+  Enter();
+  if (HasFatalFailure()) return;
+  SendWolf(kLoopbackSceneX + 60.0f, kLoopbackSceneY + 40.0f);
+  if (HasFatalFailure()) return;
+  Key(VK_TAB);
+  ASSERT_EQ(GetSelectedObjectId(), kWolfId) << All();
+  ASSERT_NE(g_pUiMain->GetTargetCreature(), nullptr) << "the frames show the wolf";
+  ui::EvUiMessageBox* box = g_pUiMain->CreateMessageBox();
+  ASSERT_NE(box, nullptr);
+  box->Show("text", "", true, false);
+  ASSERT_TRUE(box->IsFormVisible());
+  // A press as the window sends it: key down, its character, key up.
+  auto escape = [this] {
+    client->OnKeyDown(VK_ESCAPE);
+    client->OnChar(VK_ESCAPE);
+    client->OnKeyUp(VK_ESCAPE);
+  };
+  escape();
+  EXPECT_FALSE(box->IsFormVisible());
+  EXPECT_NE(g_pUiMain->GetTargetCreature(), nullptr) << "the box took the press";
+  EXPECT_EQ(GetSelectedObjectId(), kWolfId);
+  Idle(5);
+  escape();
+  EXPECT_EQ(g_pUiMain->GetTargetCreature(), nullptr);
+  EXPECT_NE(GetSelectedObjectId(), kWolfId);
 }
 
 TEST_F(WorldInputLoopbackTest, AnActionBarKeySendsTheBasicAttackAtTheSelectedWolf) {

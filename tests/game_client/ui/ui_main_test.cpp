@@ -255,7 +255,7 @@ TEST_F(UiMainTest, UiFindWidgetGivesAFoundWidgetAndStopsWithItsLineOnAMissingOne
 
 TEST_F(UiMainTest, AMessageBoxAnswersWithExactlyOneHandlerListAndIsDeletedAfterItHides) {
   ASSERT_TRUE(StartBoxes()) << All();
-  enum Close { OK_CLICK, CANCEL_CLICK, ESCAPE, HIDE_FORM, ROOT_CLOSE };
+  enum Close { OK_CLICK, CANCEL_CLICK, ESCAPE, HIDE_FORM, ROOT_CLOSE, AUTO_CLOSE };
   struct Case {
     bool showOk, showCancel;
     Close how;
@@ -264,7 +264,7 @@ TEST_F(UiMainTest, AMessageBoxAnswersWithExactlyOneHandlerListAndIsDeletedAfterI
   const Case cases[] = {
       {true, false, HIDE_FORM, 1, 0, 0},  {true, false, ESCAPE, 1, 0, 0},    {true, true, ESCAPE, 0, 1, 0},
       {true, true, OK_CLICK, 1, 0, 0},    {true, true, CANCEL_CLICK, 0, 1, 0}, {true, true, ROOT_CLOSE, 0, 0, 1},
-      {false, false, HIDE_FORM, 0, 0, 1},
+      {false, false, HIDE_FORM, 0, 0, 1}, {true, false, AUTO_CLOSE, 1, 0, 0}, {true, true, AUTO_CLOSE, 0, 1, 0},
   };
   for (const Case& c : cases) {
     ui::EvUiMessageBox* box = root->CreateMessageBox();
@@ -282,6 +282,13 @@ TEST_F(UiMainTest, AMessageBoxAnswersWithExactlyOneHandlerListAndIsDeletedAfterI
       case ESCAPE: box->GetForm()->m_OnKeyCharList.Fire(box->GetForm(), &escape); break;
       case HIDE_FORM: box->HideForm(); break;
       case ROOT_CLOSE: EXPECT_TRUE(root->CloseMessageBoxes()); break;
+      case AUTO_CLOSE:
+        // Zero seconds: the next once-a-second check of the frame's timers.
+        box->SetAutoClose(0);
+        CGameObject::TickAllTimers(999);
+        EXPECT_TRUE(box->IsFormVisible()) << "not checked yet";
+        CGameObject::TickAllTimers(1);
+        break;
     }
     EXPECT_EQ(answers.ok, c.ok) << c.how;
     EXPECT_EQ(answers.cancel, c.cancel) << c.how;
@@ -311,6 +318,60 @@ TEST_F(UiMainTest, AMessageBoxStandsCentredA100PixelsAboveTheMiddleAndTheNoClose
   EXPECT_EQ(form.left, cx - 190);
   EXPECT_EQ(form.right - form.left + 1, 380);
   g_pUiMain = nullptr;
+}
+
+// The text's line is its font's height scaled to the message's font size,
+// else the font's own height; the text takes lines x (line + spacing) + 6,
+// the box OK height + that + 46, and the title bar sits centred, its middle
+// six pixels above the top.
+TEST_F(UiMainTest, AMessageBoxGrowsWithItsFontScaledLines) {
+  ASSERT_TRUE(StartBoxes()) << All();
+  ui::IUiFont* font = ui::EvUiGetDesktop().GetFontManager()->FindFont("normal");
+  ASSERT_NE(font, nullptr);
+  font->m_iSize = 10;
+  font->m_iLineHeight = 15;
+  struct Case {
+    int32_t textSize, spacing;
+    bool multiLine;
+    const char* text;
+    int32_t textHeight;
+  } cases[] = {
+      {20, 0, false, "one line", 30 + 6},
+      {4, 0, false, "one line", 6 + 6},
+      {0, 0, false, "one line", 15 + 6},  // no size: the font's own height
+      {20, 2, false, "one line", 32 + 6},
+      {20, 0, true, "three\nmessage\nlines", 3 * 30 + 6},
+      {20, 1, true, "three\nmessage\nlines", 3 * 31 + 6},
+  };
+  for (const Case& c : cases) {
+    ui::EvUiMessageBox* box = root->CreateMessageBox();
+    ASSERT_NE(box, nullptr);
+    ui::EvUiWidget* message = box->GetMessage();
+    ASSERT_EQ(message->GetType(), ui::UITYPE_EDITBOX);
+    ui::EvUiEditBox* edit = static_cast<ui::EvUiEditBox*>(message);
+    message->SetFontName("normal");
+    message->SetTextSize(c.textSize);
+    edit->m_LineSpacing = c.spacing;
+    edit->SetMultiLine(c.multiLine);
+    box->Show(c.text, "Title", true, true);
+    const ui::SUiRect& ok = box->GetOkButton()->GetRect();
+    const int32_t okHeight = ok.bottom - ok.top + 1;
+    const ui::SUiRect form = box->GetForm()->GetRect();
+    SCOPED_TRACE(std::string(c.text) + " size " + std::to_string(c.textSize));
+    EXPECT_EQ(form.bottom - form.top + 1, okHeight + c.textHeight + 46);
+    EXPECT_EQ(form.right - form.left + 1, 380);
+    EXPECT_EQ(ok.top, form.top + c.textHeight + 30);
+    const ui::SUiRect& text = message->GetRect();
+    EXPECT_EQ(text.bottom - text.top + 1, c.textHeight);
+    ui::EvUiButton* bar = static_cast<ui::EvUiForm*>(box->GetForm())->GetTitleBar();
+    ASSERT_NE(bar, nullptr);
+    const ui::SUiRect& at = bar->GetRect();
+    const int32_t barW = at.right - at.left + 1, barH = at.bottom - at.top + 1;
+    EXPECT_EQ(at.left, (form.left + form.right + 1) / 2 - barW / 2);
+    EXPECT_EQ(at.top, form.top - barH / 2 - 6);
+    EXPECT_EQ(bar->getText(), "Title");
+    box->Close();
+  }
 }
 
 TEST_F(UiMainTest, MissingTemplatesMakeNoBox) {
