@@ -124,6 +124,9 @@ void LoopbackGameWorld::StepAutoWalks() {
       if (move && (told == m_walks.end() || told->second.first != move->m_targetX ||
                    told->second.second != move->m_targetY)) {
         m_walks[player] = {move->m_targetX, move->m_targetY};
+        LOOPBACK_INFO("loopback: world: player %u walks a leg of his long walk from %.0f,%.0f to %.0f,%.0f\n", player,
+                      static_cast<double>(user->m_position.x), static_cast<double>(user->m_position.y),
+                      static_cast<double>(move->m_targetX), static_cast<double>(move->m_targetY));
         m_out->WorldEvent(0, "action_move_to",
                           {LoopbackArg::Int('d', player), LoopbackArg::Float(user->m_position.x),
                            LoopbackArg::Float(user->m_position.y), LoopbackArg::Float(move->m_targetX),
