@@ -107,6 +107,15 @@ void LoopbackGameWorld::EndAutoWalk(uint32_t player) {
                 static_cast<double>(user->m_position.x), static_cast<double>(user->m_position.y));
 }
 
+void LoopbackGameWorld::OnCancelAuto(uint32_t player) {
+  CGameUser* user = FindPlayer(player);
+  if (!user) return;
+  EndAutoWalk(player);
+  // The user's own rule: the AI idles, under the player's control again,
+  // and the automatic mode's flag goes.
+  user->ProcessEvent0(&g_evUserCancelAuto);
+}
+
 void LoopbackGameWorld::StepAutoWalks() {
   for (auto it = m_autoWalks.begin(); it != m_autoWalks.end();) {
     const uint32_t player = it->first;
