@@ -363,4 +363,27 @@ TEST_F(WorldServerTest, ALongWalkRequestWalksThePlayerAndHisClientHearsTheFirstL
   for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
 }
 
+// A player in automatic mode who leaves it ("user_cancel_auto") leaves his
+// long walk too: the walk ends and the mode's flag goes.
+TEST_F(WorldServerTest, LeavingTheAutomaticModeEndsTheLongWalk) {
+  ScriptedClient* c = EnterGame();
+  ASSERT_NE(c, nullptr) << All();
+  CGameUser* user = m_server->GetWorld()->FindPlayer(m_server->GetWorld()->Players()[0]);
+  ASSERT_NE(user, nullptr);
+  user->SetAutoPlay(true);
+  // Without a walk under way it only clears the mode.
+  ASSERT_TRUE(SendEvent(c, nullptr, "user_cancel_auto", {}));
+  ASSERT_TRUE(Until([&] { return !user->m_bAutoPlay; })) << All();
+  EXPECT_FALSE(Logged("leaves his long walk")) << All();
+  user->SetAutoPlay(true);
+  ASSERT_TRUE(SendEvent(c, nullptr, "user_auto_walk",
+                        {LoopbackArg::Int('i', 1), LoopbackArg::Float(600.0f), LoopbackArg::Float(2450.0f)}));
+  ASSERT_TRUE(Until([&] { return Logged(" by waypoints 1 to 3 towards 600,2450"); })) << All();
+  ASSERT_TRUE(SendEvent(c, nullptr, "user_cancel_auto", {}));
+  ASSERT_TRUE(Until([&] { return Logged("leaves his long walk"); })) << All();
+  EXPECT_FALSE(user->m_bAutoPlay);
+  EXPECT_FALSE(Logged("arrives at")) << All();
+  for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
 }  // namespace

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -897,6 +898,72 @@ TEST_F(RoadProcessTest, ThePlayerKillsTheWolvesLootsACorpseAndHandsTheTaskInAtEl
   ASSERT_GT(track.w, 0);
   EXPECT_GT(bright(before, track.x, track.y, track.x + 160, track.y + 30), 20) << "the task tracked at the entry";
   EXPECT_LT(bright(after, track.x, track.y, track.x + 160, track.y + 30), 5) << "no task tracked after the reward";
+}
+
+// The world map's button opens the map over the player's zone; a right click
+// on the map far south of the yard, beyond the pond's wall, is a walk the
+// short search does not reach. The client sends the long walk by the
+// yard's nearest waypoint, the server walks the player leg by leg by the
+// waypoints (past the wolves' ground, whose wolves may strike him) and he
+// arrives where the map was clicked.
+TEST_F(RoadProcessTest, AFarRightClickOnTheWorldMapWalksThePlayerByTheWaypointsToThePoint) {
+  RestartServer(kWorldSwitches);
+  const std::string task = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/task.keys");
+  const size_t tracked = task.find("wait widget layWorld.lbTrackTask.ebTask");
+  ASSERT_NE(tracked, std::string::npos);
+  // The zone's picture over the map's form and the map tiles it spans
+  // (left 0, top 384, right 256, bottom 128: the zone's row of the map
+  // table); the click's tile is what the map makes of the click's pixel.
+  const Rect picture = LayoutRect("frmWorldMap", "frmZone001");
+  ASSERT_EQ(picture.w, 800);
+  ASSERT_EQ(picture.h, 540);
+  const int left = 0, top = 384, right = 256, bottom = 128;
+  const int tileX = 169, tileY = 300;
+  const int sx = picture.x + (tileX - left) * picture.w / (right - left);
+  const int sy = picture.y + picture.h - (tileY - bottom) * picture.h / (top - bottom);
+  const int mx = left + (sx - picture.x) * (right - left) / picture.w;
+  const int my = bottom + (picture.y + picture.h - sy) * (top - bottom) / picture.h;
+  const std::string goal = std::to_string(mx * 20) + "," + std::to_string(my * 20);
+  const std::string script = task.substr(0, task.find('\n', tracked) + 1) +
+                             "sleep 500\nclick layWorld.frmMap.btWorldMap\nwait widget layWorld.frmWorldMap 5000\n"
+                             "sleep 500\nrclick " + std::to_string(sx) + "," + std::to_string(sy) +
+                             "\nsleep 500\nclick layWorld.btClose\nsleep 40000\nquit\n" + kAnswerQuit;
+  fs::path walked;
+  ASSERT_EQ(RunClient("farwalk", script, &walked, kScriptedFrames, true, "", 2 * kRunMs), 0)
+      << ReadAll(m_dir / "farwalk.out");
+  const std::string out = ReadAll(m_dir / "farwalk.out");
+  EXPECT_NE(out.find("widget layWorld.frmWorldMap shown"), std::string::npos) << out;
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(walked);
+  const size_t said = log.find("user_enter_game: '");
+  ASSERT_NE(said, std::string::npos) << log;
+  const std::string player = std::to_string(strtoul(log.c_str() + log.find("' (", said) + 3, nullptr, 10));
+  // The long walk from the yard's waypoint to the one of the pond's south.
+  const size_t began = server.find("loopback: world: player " + player + " walks from ");
+  ASSERT_NE(began, std::string::npos) << server;
+  const std::string walk = server.substr(began, server.find('\n', began) - began);
+  EXPECT_NE(walk.find(" by waypoints 1 to 6 towards " + goal), std::string::npos) << walk;
+  EXPECT_EQ(server.find("loopback: game session EvNet: the player walks to " + goal), std::string::npos) << server;
+  // Leg by leg: the yard's gate, the pond's wall, the point.
+  size_t legs = 0;
+  const std::string leg = "loopback: world: player " + player + " walks a leg of his long walk";
+  for (size_t at = server.find(leg, began); at != std::string::npos; at = server.find(leg, at + 1)) ++legs;
+  EXPECT_GE(legs, 3u) << server;
+  const size_t arrived = server.find("loopback: world: player " + player + " arrives at ", began);
+  ASSERT_NE(arrived, std::string::npos) << server;
+  float ax = 0, ay = 0;
+  ASSERT_EQ(sscanf(server.c_str() + arrived + ("loopback: world: player " + player + " arrives at ").size(), "%f,%f",
+                   &ax, &ay),
+            2);
+  EXPECT_LE(std::hypot(ax - mx * 20.0f, ay - my * 20.0f), 60.0f) << server;
+  EXPECT_EQ(server.find("long walk of player " + player + " to"), std::string::npos) << "refused\n" << server;
+  EXPECT_EQ(server.find("the long walk of player " + player + " ends at"), std::string::npos) << server;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+  EXPECT_NE(log.find("object leak 0\n"), std::string::npos) << log;
 }
 
 // Two lines typed on the world channel ("!w") by a player of the world who

@@ -144,6 +144,8 @@ class LoopbackGameWorld {
   // point (loopback_world_walk.cpp); a walk of the player's own ends it.
   void OnAutoWalk(uint32_t player, int32_t startNode, float x, float y);
   void EndAutoWalk(uint32_t player);
+  // The player leaves his automatic mode: the long walk under way ends too.
+  void OnCancelAuto(uint32_t player);
   // The player's attributes as the world has them now (the data change).
   void SendDataChange(uint32_t player);
 

@@ -191,6 +191,10 @@ bool LoopbackServer::OnWorldRequest(EV_NetClientTcp* s, Session& state, int id, 
                       static_cast<double>(x), static_cast<double>(y));
       return done();
     }
+    if (name == "user_cancel_auto") {
+      m_world->OnCancelAuto(player);
+      return done();
+    }
     if (name == "user_auto_walk" && a.size() >= 3) {
       m_world->OnAutoWalk(player, static_cast<int32_t>(a[0].number), a[1].v[0], a[2].v[0]);
       return done();

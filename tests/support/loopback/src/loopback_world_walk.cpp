@@ -107,6 +107,15 @@ void LoopbackGameWorld::EndAutoWalk(uint32_t player) {
                 static_cast<double>(user->m_position.x), static_cast<double>(user->m_position.y));
 }
 
+void LoopbackGameWorld::OnCancelAuto(uint32_t player) {
+  CGameUser* user = FindPlayer(player);
+  if (!user) return;
+  EndAutoWalk(player);
+  // The user's own rule: the AI idles, under the player's control again,
+  // and the automatic mode's flag goes.
+  user->ProcessEvent0(&g_evUserCancelAuto);
+}
+
 void LoopbackGameWorld::StepAutoWalks() {
   for (auto it = m_autoWalks.begin(); it != m_autoWalks.end();) {
     const uint32_t player = it->first;
@@ -124,6 +133,9 @@ void LoopbackGameWorld::StepAutoWalks() {
       if (move && (told == m_walks.end() || told->second.first != move->m_targetX ||
                    told->second.second != move->m_targetY)) {
         m_walks[player] = {move->m_targetX, move->m_targetY};
+        LOOPBACK_INFO("loopback: world: player %u walks a leg of his long walk from %.0f,%.0f to %.0f,%.0f\n", player,
+                      static_cast<double>(user->m_position.x), static_cast<double>(user->m_position.y),
+                      static_cast<double>(move->m_targetX), static_cast<double>(move->m_targetY));
         m_out->WorldEvent(0, "action_move_to",
                           {LoopbackArg::Int('d', player), LoopbackArg::Float(user->m_position.x),
                            LoopbackArg::Float(user->m_position.y), LoopbackArg::Float(move->m_targetX),
