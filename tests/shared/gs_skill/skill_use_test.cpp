@@ -501,6 +501,47 @@ TEST_F(SkillUseTest, TheEndOfAUseCountsItAndAddsTheSkillsWholeSecondsOfPreLoadin
 
 }  // namespace
 
+TEST_F(SkillUseTest, DamageRangeAndSequenceHitFollowTheOverlayAndEnhancingRules) {
+  CSkillClass& base = Skill(312);
+  base.Release.DamageMin = X("10");
+  base.Release.DamageMax = X("20");
+  base.IsSequenceHit = false;
+  CSkillClass& enhancing = items.AddSkill(313);
+  enhancing.IsTalent = true;
+  enhancing.m_bTalentOverlay = false;
+  enhancing.IsSequenceHit = true;
+  enhancing.Release.DamageMin = X("5");
+  CSkillClass& overlay = items.AddSkill(314);
+  overlay.IsTalent = true;
+  overlay.IsSequenceHit = false;
+  overlay.Release.DamageMin = X("100");
+  overlay.Release.DamageMax = X("200");
+  overlay.OverlaidSkill = &base;
+  base.EnhancingTalents = {&enhancing};
+  base.OverlayTalent = &overlay;
+  CSkillContainer* s = caster->GetSkills();
+  CSkillInstance* skill = s->FindSkill(312);
+  int32_t low = 0, high = 0;
+  s->GetSkillDamageRange(skill, &low, &high);
+  EXPECT_EQ(low, 10);
+  EXPECT_EQ(high, 20);
+  EXPECT_FALSE(s->IsSkillSequenceHit(skill));
+  s->FindOrAddSkill(313, 1);
+  s->GetOrCreateSkillModifier(312).damage = 3;
+  s->GetSkillDamageRange(skill, &low, &high);
+  EXPECT_EQ(low, 18) << "the enhancing talent's minimum and the modifier";
+  EXPECT_EQ(high, 23) << "the modifier adds to both";
+  EXPECT_TRUE(s->IsSkillSequenceHit(skill)) << "the learned enhancing talent's flag wins";
+  s->FindOrAddSkill(314, 1);
+  s->GetSkillDamageRange(skill, &low, &high);
+  EXPECT_EQ(low, 108) << "the overlay's column replaces the skill's; enhancing talents still add";
+  EXPECT_EQ(high, 203);
+  EXPECT_FALSE(s->IsSkillSequenceHit(skill)) << "the overlay's flag";
+  base.EnhancingTalents.clear();
+  base.OverlayTalent = nullptr;
+  overlay.OverlaidSkill = nullptr;
+}
+
 // ---- the target search ----
 
 namespace {
