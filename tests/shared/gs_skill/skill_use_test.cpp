@@ -558,7 +558,9 @@ TEST_F(SkillUseTest, ACircleSearchDropsTheRefusedKeepsTheSceneOrderAndCutsToTheC
   c.Release.SearchStyle = 0;
   c.Release.SearchBenefit = 2;
   c.Release.TargetRadius = X("300");
-  CGameCreature* refused = NewCreature(150, 150);  // special state 5 off
+  CGameCreature* refused = NewCreature(150, 150);
+  refused->ChangeSpecialState(5, false, false);
+  ASSERT_FALSE(refused->IsStateOn(5));
   Attackable(160, 120);
   Attackable(120, 160);
   Attackable(140, 140);
