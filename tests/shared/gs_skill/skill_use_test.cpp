@@ -655,3 +655,22 @@ TEST_F(SkillUseTest, RemoveTargetTakesTheFirstOfThatIdAndKeepsTheOrder) {
   EXPECT_FALSE(r.RemoveTarget(static_cast<uint32_t>(target->GetObjectId()))) << "already gone";
   EXPECT_EQ(r.GetTargetCount(), 2);
 }
+
+TEST_F(SkillUseTest, TheExecuteMissRateSetsTheHitFlagOfTheSearch) {
+  CSkillClass& c = Skill(343, 1);
+  struct Case {
+    const char* rate;
+    int hit;
+  } cases[] = {{"1", 0}, {"0.0000005", 1}, {"0", 1}};
+  for (const Case& k : cases) {
+    c.Release.ExecuteMissRate = X(k.rate);
+    for (int round = 0; round < 20; ++round) {
+      CReleaseAction r;
+      ASSERT_TRUE(r.Begin(RELEASE_SKILL, 343, &c.Release, caster, At(target), false));
+      r.hit = 7;
+      r.SearchTargets();
+      ASSERT_EQ(r.GetTargetCount(), 1) << "the single creature target";
+      EXPECT_EQ(r.hit, k.hit) << k.rate;
+    }
+  }
+}
