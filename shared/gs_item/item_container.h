@@ -86,6 +86,7 @@ class CItemContainer : public CItemBags {
 
   // End times in ms of the tick clock, by cool-down key.
   void SetItemCd(uint16_t itemId, uint32_t endTime);
+  void SetItemCdEndTime(uint16_t itemId, uint32_t endTime) { SetItemCd(itemId, endTime); }
   uint32_t FindItemCd(uint16_t itemId) const;
   const std::unordered_map<int32_t, uint32_t>& GetItemCds() const { return m_itemCds; }
 

@@ -564,7 +564,7 @@ void CReleaseAction::StartCoolDown() {
     CItemContainer* bags = caster->GetBag();
     if (!c || !bags) return;
     const int32_t cd = EvalInt(c->m_ReleaseParam.CDTime, caster, 0);
-    bags->SetItemCd(static_cast<uint16_t>(c->m_ID), EvNowTick + static_cast<uint32_t>(cd));
+    bags->SetItemCdEndTime(static_cast<uint16_t>(c->m_ID), EvNowTick + static_cast<uint32_t>(cd));
   }
 }
 
@@ -689,8 +689,12 @@ void CReleaseAction::SearchTargets() {
           (p.Special != 0 && c->GetSkills() && c->GetSkills()->m_immunity[p.Special] > 0.99f))
         refused.push_back(c);
     }
-    for (int32_t i = 0; i < count && targetCount < n; ++i)
-      if (std::find(refused.begin(), refused.end(), found[i]) == refused.end()) targets[targetCount++] = found[i];
+    for (int32_t i = 0; i < count; ++i) targets[targetCount++] = found[i];
+    for (CGameCreature* c : refused) RemoveTarget(static_cast<uint32_t>(c->GetObjectId()));
+    if (targetCount > n) {
+      for (int32_t i = std::max(n, 0); i < targetCount; ++i) targets[i] = nullptr;
+      targetCount = std::max(n, 0);
+    }
   } else if (target.kind == 10 || target.kind == 11) {
     CGameCreature* c = target.kind == 10 ? caster->GetOwner() : caster->GetPet();
     if (c && ConditionsHold(p, c, caster, nullptr, this, nullptr)) targets[targetCount++] = c;

@@ -3,6 +3,8 @@
 // events and control, and the container's hold of its release.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,12 @@ class SkillUseTest : public cretest::CreTest {
     r.CDTime = X("3000");
     c.UseMp = X("10");
     caster->GetSkills()->FindOrAddSkill(id, 1);
+    return c;
+  }
+  // A creature the attackable search (benefit 2) accepts: special state 5 on.
+  CGameCreature* Attackable(float x, float y) {
+    CGameCreature* c = NewCreature(x, y);
+    c->ChangeSpecialState(5, true, false);
     return c;
   }
   SReleaseTarget At(CGameCreature* c) {
@@ -492,3 +500,177 @@ TEST_F(SkillUseTest, TheEndOfAUseCountsItAndAddsTheSkillsWholeSecondsOfPreLoadin
 }
 
 }  // namespace
+
+TEST_F(SkillUseTest, DamageRangeAndSequenceHitFollowTheOverlayAndEnhancingRules) {
+  CSkillClass& base = Skill(312);
+  base.Release.DamageMin = X("10");
+  base.Release.DamageMax = X("20");
+  base.IsSequenceHit = false;
+  CSkillClass& enhancing = items.AddSkill(313);
+  enhancing.IsTalent = true;
+  enhancing.m_bTalentOverlay = false;
+  enhancing.IsSequenceHit = true;
+  enhancing.Release.DamageMin = X("5");
+  CSkillClass& overlay = items.AddSkill(314);
+  overlay.IsTalent = true;
+  overlay.IsSequenceHit = false;
+  overlay.Release.DamageMin = X("100");
+  overlay.Release.DamageMax = X("200");
+  overlay.OverlaidSkill = &base;
+  base.EnhancingTalents = {&enhancing};
+  base.OverlayTalent = &overlay;
+  CSkillContainer* s = caster->GetSkills();
+  CSkillInstance* skill = s->FindSkill(312);
+  int32_t low = 0, high = 0;
+  s->GetSkillDamageRange(skill, &low, &high);
+  EXPECT_EQ(low, 10);
+  EXPECT_EQ(high, 20);
+  EXPECT_FALSE(s->IsSkillSequenceHit(skill));
+  s->FindOrAddSkill(313, 1);
+  s->GetOrCreateSkillModifier(312).damage = 3;
+  s->GetSkillDamageRange(skill, &low, &high);
+  EXPECT_EQ(low, 18) << "the enhancing talent's minimum and the modifier";
+  EXPECT_EQ(high, 23) << "the modifier adds to both";
+  EXPECT_TRUE(s->IsSkillSequenceHit(skill)) << "the learned enhancing talent's flag wins";
+  s->FindOrAddSkill(314, 1);
+  s->GetSkillDamageRange(skill, &low, &high);
+  EXPECT_EQ(low, 108) << "the overlay's column replaces the skill's; enhancing talents still add";
+  EXPECT_EQ(high, 203);
+  EXPECT_FALSE(s->IsSkillSequenceHit(skill)) << "the overlay's flag";
+  base.EnhancingTalents.clear();
+  base.OverlayTalent = nullptr;
+  overlay.OverlaidSkill = nullptr;
+}
+
+// ---- the target search ----
+
+namespace {
+std::vector<CGameCreature*> Found(const CReleaseAction& r) {
+  std::vector<CGameCreature*> out;
+  for (int32_t i = 0; i < r.GetTargetCount(); ++i) out.push_back(r.GetTarget(i));
+  return out;
+}
+}  // namespace
+
+TEST_F(SkillUseTest, ACircleSearchDropsTheRefusedKeepsTheSceneOrderAndCutsToTheCountAfterwards) {
+  CSkillClass& c = Skill(340, 1);
+  c.Release.TargetType = 2;
+  c.Release.SearchStyle = 0;
+  c.Release.SearchBenefit = 2;
+  c.Release.TargetRadius = X("300");
+  CGameCreature* refused = NewCreature(150, 150);
+  refused->ChangeSpecialState(5, false, false);
+  ASSERT_FALSE(refused->IsStateOn(5));
+  Attackable(160, 120);
+  Attackable(120, 160);
+  Attackable(140, 140);
+  SReleaseTarget point;
+  point.kind = 2;
+  point.x = 130.7f;
+  point.y = 130.2f;
+  // What the scene returns around the point, less the caster and the refused
+  // one, in its order.
+  CGameCreature* around[CReleaseAction::MAX_TARGETS] = {};
+  const int32_t n = scene->GetCreaturesInRange(130, 130, around, 30, 300, nullptr, 15);
+  std::vector<CGameCreature*> accepted;
+  for (int32_t i = 0; i < n; ++i)
+    if (around[i] != caster && around[i] != refused) accepted.push_back(around[i]);
+  ASSERT_EQ(accepted.size(), 4u) << "the target and the three attackable ones";
+  for (int32_t count : {10, 2, 0}) {
+    c.Release.TargetCount = X(std::to_string(count).c_str());
+    CReleaseAction r;
+    ASSERT_TRUE(r.Begin(RELEASE_SKILL, 340, &c.Release, caster, point, false));
+    r.SearchTargets();
+    std::vector<CGameCreature*> expected(accepted.begin(),
+                                         accepted.begin() + std::min<size_t>(accepted.size(), count));
+    EXPECT_EQ(Found(r), expected) << count;
+  }
+}
+
+TEST_F(SkillUseTest, AFanKeepsWhatLiesWithinHalfItsAngleAcrossTheTurnOfTheCircle) {
+  CSkillClass& c = Skill(341, 1);
+  c.Release.SearchStyle = 1;
+  c.Release.SearchBenefit = 2;
+  c.Release.TargetCount = X("10");
+  c.Release.TargetRadius = X("80");  // the fixture's target, 100 away, stays out
+  const float kRad = 3.14159265f / 180.0f;
+  auto at = [&](float degrees) {
+    return std::make_pair(100 + 50 * std::cos(degrees * kRad), 100 + 50 * std::sin(degrees * kRad));
+  };
+  // Facing 179 degrees: -179 lies 2 degrees away through the turn.
+  CGameCreature* aim = Attackable(at(179).first, at(179).second);
+  CGameCreature* across = Attackable(at(-179).first, at(-179).second);
+  CGameCreature* side = Attackable(at(90).first, at(90).second);
+  CGameCreature* behind = Attackable(at(0).first, at(0).second);
+  struct Case {
+    const char* angle;
+    std::vector<CGameCreature*> kept;
+  } cases[] = {{"10", {aim, across}}, {"200", {aim, across, side}}, {"360", {aim, across, side, behind}}};
+  for (const Case& k : cases) {
+    c.Release.SearchParam1 = X(k.angle);
+    CReleaseAction r;
+    ASSERT_TRUE(r.Begin(RELEASE_SKILL, 341, &c.Release, caster, At(aim), false));
+    r.SearchTargets();
+    std::vector<CGameCreature*> found = Found(r);
+    std::sort(found.begin(), found.end());
+    std::vector<CGameCreature*> kept = k.kept;
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(found, kept) << k.angle;
+  }
+}
+
+TEST_F(SkillUseTest, AStripStartsTwentyUnitsAheadAndIsEightyWide) {
+  CSkillClass& c = Skill(342, 1);
+  c.Release.SearchStyle = 2;
+  c.Release.SearchBenefit = 2;
+  c.Release.TargetCount = X("10");
+  c.Release.SearchParam1 = X("300");
+  // Facing along +x from (100, 100); the target stands at (200, 100).
+  CGameCreature* tooNear = Attackable(110, 100);
+  CGameCreature* inside = Attackable(150, 130);
+  CGameCreature* wide = Attackable(150, 160);
+  CGameCreature* back = Attackable(60, 100);
+  CReleaseAction r;
+  ASSERT_TRUE(r.Begin(RELEASE_SKILL, 342, &c.Release, caster, At(target), false));
+  r.SearchTargets();
+  std::vector<CGameCreature*> found = Found(r);
+  auto has = [&](CGameCreature* x) { return std::find(found.begin(), found.end(), x) != found.end(); };
+  EXPECT_TRUE(has(target));
+  EXPECT_TRUE(has(inside));
+  EXPECT_FALSE(has(tooNear)) << "within 20 units in front";
+  EXPECT_FALSE(has(wide)) << "60 units aside";
+  EXPECT_FALSE(has(back));
+  EXPECT_FALSE(has(caster));
+  EXPECT_EQ(found.size(), 2u);
+}
+
+TEST_F(SkillUseTest, RemoveTargetTakesTheFirstOfThatIdAndKeepsTheOrder) {
+  CGameCreature* a = NewCreature(120, 100);
+  CGameCreature* b = NewCreature(130, 100);
+  CReleaseAction r;
+  for (CGameCreature* x : {a, target, b}) r.targets[r.targetCount++] = x;
+  EXPECT_TRUE(r.RemoveTarget(static_cast<uint32_t>(target->GetObjectId())));
+  EXPECT_EQ(Found(r), (std::vector<CGameCreature*>{a, b}));
+  EXPECT_EQ(r.targets[2], nullptr);
+  EXPECT_FALSE(r.RemoveTarget(static_cast<uint32_t>(target->GetObjectId()))) << "already gone";
+  EXPECT_EQ(r.GetTargetCount(), 2);
+}
+
+TEST_F(SkillUseTest, TheExecuteMissRateSetsTheHitFlagOfTheSearch) {
+  CSkillClass& c = Skill(343, 1);
+  struct Case {
+    const char* rate;
+    int hit;
+  } cases[] = {{"1", 0}, {"0.0000005", 1}, {"0", 1}};
+  for (const Case& k : cases) {
+    c.Release.ExecuteMissRate = X(k.rate);
+    for (int round = 0; round < 20; ++round) {
+      CReleaseAction r;
+      ASSERT_TRUE(r.Begin(RELEASE_SKILL, 343, &c.Release, caster, At(target), false));
+      r.hit = 7;
+      r.SearchTargets();
+      ASSERT_EQ(r.GetTargetCount(), 1) << "the single creature target";
+      EXPECT_EQ(r.hit, k.hit) << k.rate;
+    }
+  }
+}
