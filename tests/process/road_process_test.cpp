@@ -959,6 +959,8 @@ TEST_F(RoadProcessTest, AFarRightClickOnTheWorldMapWalksThePlayerByTheWaypointsT
   EXPECT_LE(std::hypot(ax - mx * 20.0f, ay - my * 20.0f), 60.0f) << server;
   EXPECT_EQ(server.find("long walk of player " + player + " to"), std::string::npos) << "refused\n" << server;
   EXPECT_EQ(server.find("the long walk of player " + player + " ends at"), std::string::npos) << server;
+  // The client walks the server's legs with its own player: every leg finds its way there too.
+  EXPECT_EQ(log.find("pMoveto->m_pPath"), std::string::npos) << log;
   for (const std::string* text : {&log, &server}) {
     EXPECT_FALSE(HasErrorLine(*text)) << *text;
     EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
