@@ -269,12 +269,13 @@ bool ScanInt(const char*& p, int32_t* out) {
   {
     int32_t value = 0;
     int n = 0;
-    for (; n < 10; ++n) {
+    for (; n < 9; ++n) {
       const unsigned digit = static_cast<unsigned>(p[n]) - '0';
       if (digit > 9) break;
       value = value * 10 + static_cast<int32_t>(digit);
     }
-    if (n >= 1 && n <= 9) {
+    // A tenth digit goes the long way, where the value saturates.
+    if (n >= 1 && static_cast<unsigned>(p[n]) - '0' > 9) {
       p += n;
       *out = value;
       return true;
