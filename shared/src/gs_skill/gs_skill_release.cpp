@@ -71,7 +71,9 @@ float ReleaseClamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
 
 bool RandomHit(float p) {
   if (p <= 0.0f || p < 0.000001f) return false;
-  const int r = ((std::rand() << 16) | std::rand()) % 1000000;
+  // Unsigned: the library's rand reaches 2^31 - 1, and a signed shift of it
+  // overflowed into a negative draw that always hit.
+  const unsigned r = ((static_cast<unsigned>(std::rand()) << 16) | static_cast<unsigned>(std::rand())) % 1000000u;
   return p * 1000000.0f > static_cast<float>(r);
 }
 
