@@ -114,6 +114,7 @@ class CGsScene : public CGameSystemImp {
   int32_t ViewEntry(int table, int32_t level, int32_t fallback) const;
   bool WriteSkeletons();
   void LoadPathNodes();
+  void FreePathNodes();
 
   EvLuaBase* m_pScript;
   CResTableScene* m_pSceneTable;

@@ -204,6 +204,8 @@ bool CGsScene::WriteSkeletons() {
 // file that does not load leaves that scene without one. The client keeps
 // no route table (skipped when the world is the client's).
 void CGsScene::LoadPathNodes() {
+  // A second start of the system replaces the graphs it loaded before.
+  FreePathNodes();
   CGameWorld* world = GetGameWorld();
   const bool client = world && world->IsClient();
   for (const SSceneData* row : m_rows) {
@@ -218,8 +220,8 @@ void CGsScene::LoadPathNodes() {
   }
 }
 
-void CGsScene::Exit() {
-  // Only the graphs this system loaded: a test may list its own.
+// Only the graphs this system loaded: a test may list its own.
+void CGsScene::FreePathNodes() {
   for (int32_t id : m_pathNodes) {
     auto it = g_mapPathNodeMgr.find(id);
     if (it == g_mapPathNodeMgr.end()) continue;
@@ -228,6 +230,10 @@ void CGsScene::Exit() {
     g_mapPathNodeMgr.erase(it);
   }
   m_pathNodes.clear();
+}
+
+void CGsScene::Exit() {
+  FreePathNodes();
   if (m_pScript) {
     if (EvScriptMgr* mgr = ScriptMgr()) mgr->DestroyScript(m_pScript);
     m_pScript = nullptr;
@@ -304,6 +310,17 @@ CGsScene* GetGsScene() {
 void ResetGsSceneCache() { s_pGsScene = nullptr; }
 
 std::map<int32_t, EvPathNodeMgr*> g_mapPathNodeMgr;
+
+namespace {
+// Graphs still listed when the process ends (a program that never stopped
+// its systems) go with the list; defined after it, so destroyed before it.
+struct SPathNodeListOwner {
+  ~SPathNodeListOwner() {
+    for (auto& entry : g_mapPathNodeMgr) delete entry.second;
+    g_mapPathNodeMgr.clear();
+  }
+} s_pathNodeListOwner;
+}  // namespace
 
 uint32_t GetWorldSceneId() {
   CGsScene* scene = GetGsScene();
