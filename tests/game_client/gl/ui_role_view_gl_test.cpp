@@ -495,16 +495,6 @@ TEST_F(RoleViewGlTest, ARidersPathWeaponIsShownOnThePage) {
   GetPresent()->SetScene(savedScene);
 }
 
-class PreviewFlashTable : public CGameResTableSoulFlash {
- public:
-  CSoulFlashClass& Add(int32_t id) {
-    CSoulFlashClass*& slot = m_idIndex[id];
-    if (!slot) slot = new CSoulFlashClass();
-    slot->m_ID = id;
-    return *slot;
-  }
-};
-
 TEST_F(RoleViewGlTest, ATriedOnSoulFlashIsShownWhileThePlayerRides) {
   CPresentScene scene;
   CPresentScene* savedScene = GetPresent()->GetScene();
@@ -512,7 +502,7 @@ TEST_F(RoleViewGlTest, ATriedOnSoulFlashIsShownWhileThePlayerRides) {
   m_user->m_pModel = GetModelRes(1);
   ASSERT_NE(m_user->m_pModel, nullptr);
   SetUser(m_user);
-  auto* flashes = new PreviewFlashTable();
+  auto* flashes = new CTestSoulFlashTable();
   items.system->SetSoulFlashTable(flashes);
   flashes->Add(6).m_Model = "helm_a";
   CItemClass& goods = items.AddClass(805, 19, ITEM_PARTY_ANY);

@@ -13,6 +13,7 @@
 #include "present/area_effect.h"
 #include "present/path_weapon.h"
 #include "shared/gs_item/gs_item.h"
+#include "shared/gs_item/item_test_system.h"
 #include "shared/gs_item/soul_flash_class.h"
 #include "present/user_operation.h"
 #include "present/present_tables.h"
@@ -1039,22 +1040,12 @@ TEST_F(PresentActionTest, AGameActionThatNeverStartsKeepsTheActionWaitingUntilIt
 
 // ---- soul flash practice ------------------------------------------------------------
 
-class FlashTable : public CGameResTableSoulFlash {
- public:
-  CSoulFlashClass& Add(int32_t id) {
-    CSoulFlashClass*& slot = m_idIndex[id];
-    if (!slot) slot = new CSoulFlashClass();
-    slot->m_ID = id;
-    return *slot;
-  }
-};
-
 // The template's practice pose and effect, the effect at the practice link
 // of the player's party and sex; End forgets the pose, and a pose that then
 // replaces it, or a second at the latest, brings "wait". A template the
 // table lacks keeps the action waiting without a line.
 TEST_F(PresentActionTest, PractisingWithASoulFlashShowsItsTemplatesPoseAndEffectUntilEnded) {
-  auto* flashes = new FlashTable();
+  auto* flashes = new CTestSoulFlashTable();
   m_items.system->SetSoulFlashTable(flashes);
   CSoulFlashClass& cls = flashes->Add(6);
   cls.m_CrePracticePose = "long";

@@ -14,6 +14,7 @@
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/gs_item_soulflash.h"
 #include "shared/gs_item/item_instance.h"
+#include "shared/gs_item/item_test_system.h"
 #include "shared/gs_item/soul_flash_class.h"
 
 using presenttest::PresentCreatureTest;
@@ -335,18 +336,8 @@ TEST_F(WeaponTest, ASoulFlashHidesWhileItsOwnerPractisesOrSitsAndShowsAgain) {
   flash.Shutdown(0);
 }
 
-class FlashTable : public CGameResTableSoulFlash {
- public:
-  CSoulFlashClass& Add(int32_t id) {
-    CSoulFlashClass*& slot = m_idIndex[id];
-    if (!slot) slot = new CSoulFlashClass();
-    slot->m_ID = id;
-    return *slot;
-  }
-};
-
 TEST_F(WeaponTest, TheOwnersSoulFlashItemMakesTheCompanionOfItsTemplateAtItsLinkOrInCombatItsActiveLink) {
-  auto* flashes = new FlashTable();
+  auto* flashes = new CTestSoulFlashTable();
   m_items.system->SetSoulFlashTable(flashes);
   CSoulFlashClass& cls = flashes->Add(6);
   cls.m_ItemResId = 190;
@@ -385,7 +376,7 @@ TEST_F(WeaponTest, TheOwnersSoulFlashItemMakesTheCompanionOfItsTemplateAtItsLink
 }
 
 TEST_F(WeaponTest, ADataChangeKeepsTheHeldSoulFlashsCompanionAndDropsItOnceTheItemIsGone) {
-  auto* flashes = new FlashTable();
+  auto* flashes = new CTestSoulFlashTable();
   m_items.system->SetSoulFlashTable(flashes);
   for (int32_t id : {6, 7}) {
     CSoulFlashClass& cls = flashes->Add(id);

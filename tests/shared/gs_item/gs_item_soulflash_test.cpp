@@ -10,6 +10,7 @@
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_item/gs_item_soulflash.h"
 #include "shared/gs_item/item_events.h"
+#include "shared/gs_item/item_test_system.h"
 #include "shared/gs_item/soul_flash_class.h"
 #include "shared/misc/game_expression.h"
 #include "../packet_bytes.h"
@@ -20,16 +21,6 @@ namespace {
 using namespace rulestest;
 using cretest::CEventRecorder;
 using gstest::Bytes;
-
-class CTestSoulFlashTable : public CGameResTableSoulFlash {
- public:
-  CSoulFlashClass& Add(int32_t id) {
-    CSoulFlashClass*& slot = m_idIndex[id];
-    if (!slot) slot = new CSoulFlashClass();
-    slot->m_ID = id;
-    return *slot;
-  }
-};
 
 // Experience rows: level, exp, nimbus.
 const char kExp[] =

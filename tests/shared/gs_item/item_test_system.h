@@ -13,6 +13,7 @@
 
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/item_container.h"
+#include "shared/gs_item/soul_flash_class.h"
 #include "shared/gs_skill/gs_skill.h"
 
 class CGameWorld;
@@ -32,6 +33,17 @@ class CTestResTable : public CGameResTable<T> {
     if (it == this->m_idIndex.end()) return;
     delete it->second;
     this->m_idIndex.erase(it);
+  }
+};
+
+// The soul-flash table with the classes the test adds by id.
+class CTestSoulFlashTable : public CGameResTableSoulFlash {
+ public:
+  CSoulFlashClass& Add(int32_t id) {
+    CSoulFlashClass*& slot = m_idIndex[id];
+    if (!slot) slot = new CSoulFlashClass();
+    slot->m_ID = id;
+    return *slot;
   }
 };
 
