@@ -180,6 +180,7 @@ void EvUiEditBox::LayoutLine(int32_t index, SUiPoint origin) {
         const std::string shown = Shown(item);
         w = fonts ? fonts->GetTextWidth(shown.c_str(), -1, item.fontSize, item.font.c_str()) : 0;
         h = item.fontSize >= 1 ? item.fontSize : (fonts ? fonts->GetFontHeight(item.font.c_str()) : 0);
+        h = paint::CellHeight(fonts, item.font.c_str(), h);
         int32_t right = x + w - 1;
         if (right >= m_TextRect.right && m_WordWrap && fonts && !item.text.empty()) {
           int32_t fit = 0;
@@ -225,6 +226,9 @@ void EvUiEditBox::LayoutLine(int32_t index, SUiPoint origin) {
           h = item.height;
         }
         overflow = x + w - 1 >= m_TextRect.right && m_WordWrap && w < m_TextRect.Width();
+        // A line's first item moves only where the next line starts further
+        // left: the same room again would wrap it onto new lines for ever.
+        if (n == 0 && line->continuationIndent >= line->indent) overflow = false;
         if (overflow) {
           Put(item.rect, SUiRect(x, lr.top, x - 1, lr.top - 1));
           moveFrom = n;
@@ -341,8 +345,16 @@ void EvUiEditBox::ScrollToCursor() {
   }
   if (m_TextRect.right <= m_CursorRect.left) {
     while (m_TextRect.right <= m_CursorRect.left) {
+      // A cursor that stays put (a text area narrower than the bar, or a box
+      // without input keeping its last cursor) is past what scrolling helps.
+      const int32_t before = m_CursorRect.left;
       m_ScrollX -= SCROLL_STEP;
       ShiftLines(-SCROLL_STEP, 0, 0);
+      if (m_CursorRect.left == before) {
+        m_ScrollX += SCROLL_STEP;
+        ShiftLines(SCROLL_STEP, 0, 0);
+        break;
+      }
     }
     return;
   }

@@ -205,13 +205,7 @@ void EvUiTree::DumpTree() {
 int32_t EvUiTree::LineHeight() const {
   IUiFontManager* fonts = EvUiGetDesktop().GetFontManager();
   if (!fonts) return 0;
-  int32_t lh = fonts->GetFontHeight(m_strFontName.c_str());
-  IUiFont* font = m_strFontName.empty() ? nullptr : fonts->FindFont(m_strFontName.c_str());
-  if (!font) font = fonts->GetDefaultFont();
-  if (const EvUiFontImpl_Ev* ev = dynamic_cast<const EvUiFontImpl_Ev*>(font)) {
-    if (ev->GetCellSize() != ev->m_iSize && ev->m_iSize != 0) lh = lh * ev->GetCellSize() / ev->m_iSize;
-  }
-  return lh;
+  return paint::CellHeight(fonts, m_strFontName.c_str(), fonts->GetFontHeight(m_strFontName.c_str()));
 }
 
 void EvUiTree::LayoutChain(SUiTreeItem* first, int32_t x, int32_t& y, int32_t lh, int32_t step) {

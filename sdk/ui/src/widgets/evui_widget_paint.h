@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ui/evui_desktop.h"
+#include "ui/evui_font_evimpl.h"
 #include "ui/evui_interfaces.h"
 
 namespace ui {
@@ -24,6 +25,15 @@ inline void Image(IUiImage* image, const SUiRect& rect, uint32_t placement, cons
   IUiRenderDevice* device = EvUiGetDesktop().GetRenderDevice();
   if (!device || !image) return;
   if (IUiImage* current = image->GetCurrentImage()) device->DrawImage(current, rect, placement, clip, alpha);
+}
+
+// A text height in the named font (empty or unknown: the default) scaled to
+// the font's glyph cells when they are taller than its size, as a font drawn
+// from a face of another height makes them; other fonts keep the height.
+inline int32_t CellHeight(IUiFontManager* fonts, const char* name, int32_t height) {
+  const EvUiFontImpl_Ev* font = fonts ? dynamic_cast<const EvUiFontImpl_Ev*>(fonts->PickFont(name)) : nullptr;
+  if (!font || font->m_iSize == 0 || font->GetCellSize() == font->m_iSize) return height;
+  return static_cast<int32_t>(static_cast<int64_t>(height) * font->GetCellSize() / font->m_iSize);
 }
 
 inline void Text(const std::string& text, const SUiRect& rect, uint32_t colour, bool wrap, uint32_t align,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/core/ev_unicode.h"
+#include "ui/evui_font_evimpl.h"
 #include "../ui_test_support.h"
 
 namespace uitest {
@@ -56,9 +57,37 @@ class EditFont : public TestFont {
   }
 };
 
+// An engine font whose glyph cells (16 pixels) are taller than its size
+// (12), as a system face of another height gives them; it measures like
+// EditFont and draws nothing.
+class CellFont : public EvUiFontImpl_Ev {
+ public:
+  CellFont(const char* name, int32_t size) : EvUiFontImpl_Ev("gdi", name, "cell", size, "", 1, nullptr) {
+    m_iCellSize = 16;
+  }
+  void DrawText(const char*, const SUiRect&, const uint32_t*, bool, uint32_t, bool, const SUiRect*, int32_t) override {}
+  void Flush() override {}
+  int32_t GetTextWidth(const char* text, int32_t count, int32_t) override {
+    const int32_t n = static_cast<int32_t>(strlen(text));
+    return 8 * (count < 0 || count >= n ? n : count);
+  }
+  bool GetCharIndexAtWidth(int32_t width, int32_t* index, bool* doubleByte, bool* edge, const char* text, int32_t size,
+                           int32_t spacing) override {
+    return m_measure.GetCharIndexAtWidth(width, index, doubleByte, edge, text, size, spacing);
+  }
+  bool GetCharIndexAtPoint(const SUiPoint& p, int32_t* index, bool* doubleByte, bool* edge, const char* text,
+                           const SUiRect& r, int32_t size, int32_t spacing) override {
+    return m_measure.GetCharIndexAtPoint(p, index, doubleByte, edge, text, r, size, spacing);
+  }
+
+ private:
+  EditFont m_measure;
+};
+
 class EditFontManager : public TestFontManager {
  public:
   IUiFont* CreateFont(const char* name, const char* face, int32_t size, const char* file, int32_t) override {
+    if (std::string(name) == "cell") return new CellFont(name, size);
     EditFont* f = new EditFont();
     f->m_strName = name;
     f->m_strFace = face;

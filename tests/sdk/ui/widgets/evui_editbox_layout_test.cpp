@@ -93,6 +93,88 @@ TEST_F(EditTest, APictureWiderThanTheRestMovesToTheNextLine) {
   EXPECT_EQ(box->GetCursorChar(), 1);
 }
 
+TEST_F(EditTest, APictureStartingALineMovesOnlyWhereTheNextLineStartsFurtherLeft) {
+  // A 60-pixel picture after an indent of 30 ends at 11 + 30 + 59 = 100,
+  // past 90, though narrower than the 80-pixel text area.
+  struct Case {
+    int32_t indent, continuationIndent;
+    std::vector<int32_t> itemsPerLine;
+    int32_t left;  // the picture's left edge
+  } cases[] = {
+      {30, 30, {1}, 41},     // the next line gives no more room: it stays
+      {30, 40, {1}, 41},
+      {30, 0, {0, 1}, 11},   // the continuation line starts at the edge
+  };
+  for (const Case& c : cases) {
+    EvUiEditBox* box = Box(SUiRect(10, 20, 91, 119), true, true);
+    box->Clear();
+    IUiImage* image = m_images->CreateImage("wide.tga");
+    image->SetSourceRect(SUiRect(0, 0, 59, 9));
+    SUiRichTextItem picture;
+    picture.kind = SUiRichTextItem::IMAGE;
+    picture.SetImage(image);
+    image->Release();
+    SUiRichTextLine line;
+    line.indent = c.indent;
+    line.continuationIndent = c.continuationIndent;
+    line.items.push_back(picture);
+    ASSERT_TRUE(box->InsertLine(line, -1));
+    std::vector<int32_t> counts;
+    for (int32_t i = 0; i < box->GetLineCount(); ++i) counts.push_back(box->GetLine(i)->GetItemCount());
+    EXPECT_EQ(counts, c.itemsPerLine) << c.indent << "/" << c.continuationIndent;
+    const SUiRichTextLine* last = box->GetLine(box->GetLineCount() - 1);
+    ASSERT_EQ(last->GetItemCount(), 1);
+    EXPECT_EQ(last->items[0].rect[0], c.left);
+    EXPECT_EQ(last->items[0].rect[2], c.left + 59);
+  }
+}
+
+TEST_F(EditTest, ScrollingToTheCursorEndsWhenScrollingCannotMoveIt) {
+  // A text area narrower than nothing: (11, 21) - (10, 118); the cursor of
+  // a box without lines stands at its left edge whatever the scroll.
+  EvUiEditBox* narrow = Box(SUiRect(10, 20, 11, 119));
+  narrow->Clear();
+  ASSERT_EQ(narrow->GetLineCount(), 0);
+  Type("<H>");
+  EXPECT_EQ(narrow->GetScrollX(), 0);
+  EXPECT_EQ(narrow->GetCursorRect().left, 11);
+  // A box without input keeps its cursor bar where it was (0, 0, -1, -1),
+  // right of a text area that lies left of the screen.
+  EvUiEditBox* shown = Box(SUiRect(-200, 20, -100, 119));
+  shown->SetEnableInput(false);
+  shown->SetTextString("abc");
+  shown->ScrollToCursor();
+  EXPECT_EQ(shown->GetScrollX(), 0);
+  EXPECT_EQ(shown->GetLine(0)->items[0].rect[0], -199);
+}
+
+TEST_F(EditTest, ATextItemIsAsHighAsItsFontsGlyphCellsScaledToItsSize) {
+  // The font is 12 high with 16-pixel cells: a line of its own height is
+  // 16 high, one of size 9 is 9 x 16 / 12 = 12 high; the test font, whose
+  // cells are its size, keeps 12.
+  ASSERT_NE(m_fonts->LoadFont("cell", "cell", 12, 0, "", 1), nullptr);
+  struct Case {
+    const char* font;
+    int32_t size;
+    int32_t height;
+  } cases[] = {{"cell", 0, 16}, {"cell", 9, 12}, {"cell", 12, 16}, {"normal", 0, 12}, {"", 0, 12}};
+  EvUiEditBox* box = Box(SUiRect(10, 20, 91, 119), true);
+  for (const Case& c : cases) {
+    box->Clear();
+    SUiRichTextItem text;
+    text.text = "ab";
+    text.font = c.font;
+    text.fontSize = c.size;
+    SUiRichTextLine line;
+    line.items.push_back(text);
+    ASSERT_TRUE(box->InsertLine(line, -1));
+    ASSERT_EQ(box->GetLine(0)->GetItemCount(), 1);
+    const int32_t* r = box->GetLine(0)->items[0].rect;
+    EXPECT_EQ(r[3] - r[1] + 1, c.height) << c.font << " " << c.size;
+    EXPECT_EQ(box->GetLine(0)->rect[3] - box->GetLine(0)->rect[1] + 1, c.height) << c.font << " " << c.size;
+  }
+}
+
 TEST_F(EditTest, CentreAlignmentPlacesATenPixelLineAtFortySixToFiftyFive) {
   // A text area from 0 to 99.
   EvUiEditBox* box = Box(SUiRect(-1, 20, 100, 119));
