@@ -267,3 +267,36 @@ TEST_F(TreeWidgetTest, ScriptsBindOnSelectAndTheTreeDumpsItsItems) {
 }
 
 }  // namespace
+
+#include "edit_test_support.h"
+
+namespace {
+
+using TreeFontTest = uitest::EditTest;
+
+TEST_F(TreeFontTest, ALineIsAsHighAsTheFontsGlyphCellsAndStepsByItsSize) {
+  // "cell" is 12 high with 16-pixel cells; the test font "normal" is 12
+  // high with cells of its size.
+  ASSERT_NE(m_fonts->LoadFont("cell", "cell", 12, 0, "", 1), nullptr);
+  struct Case {
+    const char* font;
+    int32_t lineHeight;
+  } cases[] = {{"cell", 16}, {"normal", 12}, {"", 12}};
+  IUiImage* plus = m_images->CreateImage("plus.tga");
+  plus->SetSourceRect(SUiRect(0, 0, 8, 8));
+  for (const Case& c : cases) {
+    EvUiTree* tree = static_cast<EvUiTree*>(Child(m_layer, UITYPE_TREE, "T", SUiRect(100, 100, 299, 299)));
+    tree->SetExpandImage(plus);
+    tree->SetFontName(c.font);
+    SUiTreeItem* a = tree->InsertItem("A", nullptr, nullptr);
+    SUiTreeItem* b = tree->InsertItem("B", nullptr, nullptr);
+    tree->Refresh();
+    EXPECT_EQ(a->LabelRect, SUiRect(113, 100, 298, 100 + c.lineHeight - 1)) << c.font;
+    // The next item follows by the font's own height (12, more than the
+    // image's 9), not by the scaled line.
+    EXPECT_EQ(b->LabelRect.top, 112) << c.font;
+  }
+  plus->Release();
+}
+
+}  // namespace
