@@ -195,6 +195,48 @@ TEST_F(EditTest, CentreAlignmentPlacesATenPixelLineAtFortySixToFiftyFive) {
   EXPECT_EQ(r[2], 55);
 }
 
+TEST_F(EditTest, APictureWiderThanTheWholeTextAreaStaysOnItsLine) {
+  EvUiEditBox* box = Box(SUiRect(10, 20, 91, 119), true, true);
+  box->SetTextString("ab");  // ends at x 26
+  IUiImage* image = m_images->CreateImage("banner.tga");
+  image->SetSourceRect(SUiRect(0, 0, 89, 9));  // 90 wide, the text area 80
+  SUiRichTextItem picture;
+  picture.kind = SUiRichTextItem::IMAGE;
+  picture.SetImage(image);
+  image->Release();
+  ASSERT_TRUE(box->InsertItem(picture));
+  ASSERT_EQ(box->GetLineCount(), 1);
+  ASSERT_EQ(box->GetLine(0)->GetItemCount(), 2);
+  // It sits on the bottom of the 12-pixel text line (21 .. 32).
+  EXPECT_EQ(Rect4(box->GetLine(0)->items[1].rect), "(27,23,116,32)");
+}
+
+TEST_F(EditTest, AlignmentShiftsTheItemsButNotTheLineRectangle) {
+  // A text area from 0 to 99 and a 10-pixel picture laid out from 0.
+  struct Case {
+    uint32_t align;
+    int32_t left;
+  } cases[] = {{UIALIGN_LEFT, 0}, {UIALIGN_CENTER, 46}, {UIALIGN_RIGHT, 91}};
+  for (const Case& c : cases) {
+    EvUiEditBox* box = Box(SUiRect(-1, 20, 100, 119));
+    box->SetTextAlign(c.align);
+    box->Clear();
+    IUiImage* image = m_images->CreateImage("dot.tga");
+    image->SetSourceRect(SUiRect(0, 0, 9, 9));
+    SUiRichTextItem picture;
+    picture.kind = SUiRichTextItem::IMAGE;
+    picture.SetImage(image);
+    image->Release();
+    SUiRichTextLine line;
+    line.items.push_back(picture);
+    box->InsertLine(line, -1);
+    EXPECT_EQ(box->GetLine(0)->items[0].rect[0], c.left) << c.align;
+    EXPECT_EQ(box->GetLine(0)->items[0].rect[2], c.left + 9) << c.align;
+    EXPECT_EQ(box->GetLine(0)->rect[0], 0) << c.align;
+    EXPECT_EQ(box->GetLine(0)->rect[2], 9) << c.align;
+  }
+}
+
 TEST_F(EditTest, TheContentScrollsSidewaysInStepsUntilTheCursorShows) {
   EvUiEditBox* box = Box();
   box->SetTextString("");
