@@ -61,12 +61,37 @@ TEST_F(LayoutTest, AnImageWithoutAFileOrThatCannotBeMadeClearsItsSlot) {
   EXPECT_EQ(Problems("image 'missing.tga' could not be made").size(), 1u);
 }
 
-TEST_F(LayoutTest, AnImageSequenceTakesTheCoverSlot) {
-  ASSERT_TRUE(Load("<Ui><Layer Name=\"L\"><Widget Name=\"w\"><ImageSequence RenderTime=\"50\">"
-                   "<Image File=\"a.tga\"/><Image File=\"missing.tga\"/><Note/></ImageSequence></Widget></Layer></Ui>"));
-  EvUiImageSequence* sequence = A::Sequence(W("L.w"));
-  ASSERT_NE(sequence, nullptr);
-  EXPECT_EQ(sequence->GetRefCount(), 1);
+TEST_F(LayoutTest, AnImageSequenceTakesTheCoverSlotWithAFrameForEachImageThatCanBeMade) {
+  struct Case {
+    const char* renderTime;
+    int32_t interval;
+  } cases[] = {{"80", 80}, {"", EvUiImageSequence::DEFAULT_INTERVAL_MS}, {"0", EvUiImageSequence::DEFAULT_INTERVAL_MS},
+               {"-5", EvUiImageSequence::DEFAULT_INTERVAL_MS}};
+  std::string xml = "<Ui><Layer Name=\"L\">";
+  int i = 0;
+  for (const Case& c : cases)
+    xml += "<Widget Name=\"w" + std::to_string(i++) + "\"><ImageSequence RenderTime=\"" + c.renderTime +
+           "\"><Image File=\"a.tga\"/><Image File=\"missing.tga\"/><Note/><Image File=\"b.tga\" "
+           "XFlip=\"true\"/></ImageSequence></Widget>";
+  xml += "</Layer></Ui>";
+  ASSERT_TRUE(Load(xml));
+  i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.renderTime);
+    EvUiImageSequence* sequence = A::Sequence(W("L.w" + std::to_string(i++)));
+    ASSERT_NE(sequence, nullptr);
+    EXPECT_EQ(sequence->GetRefCount(), 1);
+    EXPECT_EQ(sequence->GetInterval(), c.interval);
+    ASSERT_EQ(sequence->GetFrameCount(), 2);
+    EXPECT_EQ(sequence->GetFrame(0)->m_strFileName, "a.tga");
+    EXPECT_EQ(sequence->GetFrame(1)->m_strFileName, "b.tga");
+    EXPECT_EQ(sequence->GetFrame(1)->m_bMirrorH, 1);
+    EXPECT_EQ(sequence->GetFrame(0)->GetRefCount(), 1);  // the sequence's reference only
+    // Each frame lasts the interval: one interval on, the second frame shows.
+    EXPECT_EQ(sequence->GetCurrentImage(), sequence->GetFrame(0));
+    sequence->Update(static_cast<uint32_t>(c.interval));
+    EXPECT_EQ(sequence->GetCurrentImage(), sequence->GetFrame(1));
+  }
 }
 
 struct ModelCase {
