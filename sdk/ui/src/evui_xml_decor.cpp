@@ -349,7 +349,13 @@ bool EvUiXmlLoader::ReadAnimate(EvXmlNode* element, SUiLayoutAnimate* out) {
         // Two whole numbers: a fraction is cut ("1.5,2" is 1 and 2).
         const char* text = v.Text(ends[i]);
         const char* comma = strchr(text, ',');
-        if (strlen(text) >= 256 || !comma) {
+        // Each side must begin with a number ("x,2" is no pair).
+        auto number = [](const char* p) {
+          while (*p == ' ' || *p == '\t') ++p;
+          if (*p == '+' || *p == '-') ++p;
+          return *p >= '0' && *p <= '9';
+        };
+        if (strlen(text) >= 256 || !comma || !number(text) || !number(comma + 1)) {
           LogAt(false, element, "%s=\"%.64s\" is not a pair x,y: the animation is passed over", ends[i], text);
           return false;
         }

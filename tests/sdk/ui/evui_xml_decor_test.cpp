@@ -250,6 +250,14 @@ TEST_F(LayoutTest, AnimationsReadTheirValuesByKind) {
          EXPECT_EQ(a.run, 1);
        }},
       {"attrib=\"SCALE\" aniFrom=\"1.5\"", false, nullptr},
+      {"attrib=\"SCALE\" aniFrom=\"x,2\"", false, nullptr},
+      {"attrib=\"SCALE\" aniFrom=\"2,\"", false, nullptr},
+      {"attrib=\"SCALE\" aniTo=\"2,y\"", false, nullptr},
+      {"attrib=\"SCALE\" aniFrom=\" -2, +3\"", true,
+       [](const SUiLayoutAnimate& a) {
+         EXPECT_DOUBLE_EQ(a.scale[0][0], -2.0);
+         EXPECT_DOUBLE_EQ(a.scale[0][1], 3.0);
+       }},
       {"attrib=\"SCALE\" aniFrom=\"1.5,2.5\"", true,
        [](const SUiLayoutAnimate& a) {
          EXPECT_DOUBLE_EQ(a.scale[0][0], 1.0);  // whole numbers only
