@@ -78,7 +78,8 @@ TEST_F(LayoutTest, AnImageSequenceTakesTheCoverSlotWithAFrameForEachImageThatCan
   i = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.renderTime);
-    EvUiImageSequence* sequence = A::Sequence(W("L.w" + std::to_string(i++)));
+    EvUiWidget* w = W("L.w" + std::to_string(i++));
+    EvUiImageSequence* sequence = A::Sequence(w);
     ASSERT_NE(sequence, nullptr);
     EXPECT_EQ(sequence->GetRefCount(), 1);
     EXPECT_EQ(sequence->GetInterval(), c.interval);
@@ -87,9 +88,13 @@ TEST_F(LayoutTest, AnImageSequenceTakesTheCoverSlotWithAFrameForEachImageThatCan
     EXPECT_EQ(sequence->GetFrame(1)->m_strFileName, "b.tga");
     EXPECT_EQ(sequence->GetFrame(1)->m_bMirrorH, 1);
     EXPECT_EQ(sequence->GetFrame(0)->GetRefCount(), 1);  // the sequence's reference only
-    // Each frame lasts the interval: one interval on, the second frame shows.
+    // Each frame lasts the interval: one frame update of the widget that
+    // long, and the second frame shows.
+    ASSERT_TRUE(w->getVisible());
     EXPECT_EQ(sequence->GetCurrentImage(), sequence->GetFrame(0));
-    sequence->Update(static_cast<uint32_t>(c.interval));
+    w->Update(static_cast<uint32_t>(c.interval) - 1);
+    EXPECT_EQ(sequence->GetCurrentImage(), sequence->GetFrame(0));
+    w->Update(1);
     EXPECT_EQ(sequence->GetCurrentImage(), sequence->GetFrame(1));
   }
 }
