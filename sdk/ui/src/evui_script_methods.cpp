@@ -80,12 +80,7 @@ int SetBackgroundImage(lua_State* L, void* self) {
   std::string source;
   const bool hasFile = TakeText(L, &file);
   TakeText(L, &source);
-  IUiImageFactory* images = EvUiGetDesktop().GetImageFactory();
-  IUiImage* image = hasFile && images ? images->CreateImage(file.c_str()) : nullptr;
-  SUiRect rect(0, 0, 0, 0);
-  if (image && !source.empty() && UiParseRect(source.c_str(), &rect)) image->SetSourceRect(rect);
-  W(self)->SetBackgroundImageObject(image);
-  if (image) image->Release();
+  W(self)->SetBackgroundImageFile(hasFile ? file.c_str() : nullptr, source.c_str());
   return 0;
 }
 int SetBackgroundColor(lua_State* L, void* self) {
@@ -118,15 +113,7 @@ int SetParam1(lua_State* L, void* self) { return W(self)->SetParam1(TakeUInt(L))
 int Reset(lua_State*, void* self) { return W(self)->Reset(), 0; }
 int SetForegroundImage(lua_State* L, void* self) {
   std::string file;
-  if (!TakeText(L, &file)) {
-    W(self)->SetForegroundImageObject(nullptr);
-    return 0;
-  }
-  IUiImageFactory* images = EvUiGetDesktop().GetImageFactory();
-  IUiImage* image = images ? images->CreateImage(file.c_str()) : nullptr;
-  if (!image) return 0;
-  W(self)->SetForegroundImageObject(image);
-  image->Release();
+  W(self)->SetForegroundImage(TakeText(L, &file) ? file.c_str() : nullptr);
   return 0;
 }
 int SetUltraText1(lua_State* L, void* self) {

@@ -98,18 +98,14 @@ bool EvUiXmlLoader::_Process_ImageSequence(EvUiWidget* widget, EvXmlNode* elemen
   EvUiImageSequence* sequence = factory ? factory->CreateImageSequence() : nullptr;
   if (!sequence) return true;
   int32_t renderTime = 0;
-  EvUiXmlValues(this, element).Int("RenderTime", &renderTime);
-  int frames = 0;
+  if (EvUiXmlValues(this, element).Int("RenderTime", &renderTime)) sequence->SetInterval(renderTime);
+  // Every frame takes the sequence's interval.
   ForEachChild(element, "Image", [&](EvXmlNode* c) {
     IUiImage* frame = _Process_Image(c);
     if (!frame) return;
-    ++frames;
+    sequence->AddFrame(frame, 0);
     frame->Release();
   });
-  // The sequence keeps no frames until the image back end gives it frames.
-  if (frames > 0)
-    LogAt(false, element, "image sequence of %d frames (%d ms each) is set without its frames: sequences "
-          "have no frames yet", frames, renderTime > 0 ? renderTime : 0);
   widget->SetCoverImage(sequence);
   sequence->Release();
   return true;
@@ -244,11 +240,7 @@ bool EvUiXmlLoader::_Process_Flicker(EvUiWidget* widget, EvXmlNode* element) {
     if (image) image->Release();
     image = _Process_Image(c);
   });
-  widget->m_bFlickerShown = shown;
-  UiAssign(widget->m_pFlickerImage, image);
-  widget->m_dFlickerCycle = cycle;
-  widget->m_dwFlickerTime = static_cast<uint32_t>(timer);
-  widget->NoteChange();
+  widget->SetFlicker(shown, image, cycle, static_cast<uint32_t>(timer));
   if (image) image->Release();
   return true;
 }
@@ -357,7 +349,13 @@ bool EvUiXmlLoader::ReadAnimate(EvXmlNode* element, SUiLayoutAnimate* out) {
         // Two whole numbers: a fraction is cut ("1.5,2" is 1 and 2).
         const char* text = v.Text(ends[i]);
         const char* comma = strchr(text, ',');
-        if (strlen(text) >= 256 || !comma) {
+        // Each side must begin with a number ("x,2" is no pair).
+        auto number = [](const char* p) {
+          while (*p == ' ' || *p == '\t') ++p;
+          if (*p == '+' || *p == '-') ++p;
+          return *p >= '0' && *p <= '9';
+        };
+        if (strlen(text) >= 256 || !comma || !number(text) || !number(comma + 1)) {
           LogAt(false, element, "%s=\"%.64s\" is not a pair x,y: the animation is passed over", ends[i], text);
           return false;
         }

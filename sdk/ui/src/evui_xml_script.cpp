@@ -30,27 +30,26 @@ bool EvUiXmlLoader::_Process_Script(EvXmlNode* element) {
       LogAt(false, element, "Script names its file with \"file\" (lower case); this one runs nothing");
     return true;
   }
+  // One script per document: a second one, or a file that gives no
+  // thread, refuses the element and so the load.
   if (m_pCurrentScript) {
-    LogAt(true, element, "a second Script ('%s') while one is current is passed over", file);
-    return true;
+    LogAt(true, element, "a second Script ('%s') while one is current fails the layout", file);
+    return false;
   }
   EvUiScript* host = EvUiGetDesktop().GetScript();
   EvLuaThread* thread = host ? host->RunScriptFile(file) : nullptr;
   if (!thread) {
-    LogAt(true, element, "script file '%s' did not load or run; the handlers below are bound without it", file);
-    // A thread of its own all the same, so the handlers of this layout
-    // still bind: a call that needs the file's functions fails on its own.
-    EvLuaScript* main = host ? dynamic_cast<EvLuaScript*>(host->GetMainScript()) : nullptr;
-    thread = main ? main->CreateThread() : nullptr;
-    if (!thread) return true;
+    LogAt(true, element, "script file '%s' did not load or run; the layout fails", file);
+    return false;
   }
   m_pCurrentScript = thread;
   return true;
 }
 
+// The first handler that cannot be bound fails the element, and so the load.
 bool EvUiXmlLoader::_Process_Scripts(EvUiWidget* widget, EvXmlNode* element) {
   for (EvXmlNode* c = element->GetFirstChild(); c; c = c->GetNextSibling())
-    if (c->IsElement()) _Process_ScriptEvent(c->GetName(), widget, c);
+    if (c->IsElement() && !_Process_ScriptEvent(c->GetName(), widget, c)) return false;
   return true;
 }
 
@@ -58,13 +57,13 @@ bool EvUiXmlLoader::_Process_ScriptEvent(const char* name, EvUiWidget* widget, E
   EvXmlNode* first = element->GetFirstChild();
   if (!first) return true;
   if (!first->IsText()) {
-    LogAt(false, element, "handler %s of '%s' holds an element, not Lua text, and is passed over", name,
+    LogAt(false, element, "handler %s of '%s' holds an element, not Lua text", name,
           widget->GetFullName().c_str());
     return false;
   }
   lua_State* L = m_pCurrentScript ? m_pCurrentScript->GetLuaState() : nullptr;
   if (!L || !lua_checkstack(L, 4)) {
-    LogAt(true, element, "handler %s of '%s' has no Script element before it and is passed over", name,
+    LogAt(true, element, "handler %s of '%s' has no Script element before it", name,
           widget->GetFullName().c_str());
     return false;
   }
@@ -82,7 +81,7 @@ bool EvUiXmlLoader::_Process_ScriptEvent(const char* name, EvUiWidget* widget, E
   if (luaL_loadbuffer(L, text.data(), text.size(), chunk.c_str()) != 0) {
     const char* message = lua_tostring(L, -1);
     if (ev_base::EvLog* log = UiLog()) log->Error("run string error: %s\n", message ? message : "?");
-    LogAt(true, element, "handler %s of '%s' does not compile and is passed over", name,
+    LogAt(true, element, "handler %s of '%s' does not compile", name,
           widget->GetFullName().c_str());
     lua_settop(L, top);
     return false;

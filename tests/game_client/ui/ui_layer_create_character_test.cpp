@@ -162,6 +162,7 @@ TEST_F(CreateLayerTest, ALayoutWithoutABoundWidgetStopsInitWithItsLine) {
       "Size=\"12\"/></Fonts></Config>\n  <Loader><File Name=\"layout/widgets.xml\"/>"
       "<File Name=\"layout/create.xml\"/></Loader>\n</Ui>\n");
   Put("ui/layout/widgets.xml", Read(EV_TEST_FIXTURES "/ui_showcase/layout/widgets.xml.u8"));
+  Put("ui/script/widgets.lua", Read(EV_TEST_FIXTURES "/ui_showcase/script/widgets.lua.u8"));
   ASSERT_EQ(symlink(EV_CLIENT_DIR "/packed/ui/theme", "ui/theme"), 0);
   ASSERT_TRUE(StartBase());
   for (const Case& c : cases) {

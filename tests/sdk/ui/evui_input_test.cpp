@@ -417,6 +417,38 @@ TEST_F(InputTest, ChangingTheHintTextHidesTheVisibleHintButTheSameTextDoesNot) {
   EXPECT_EQ(D().GetDefaultHint()->getText(), "two");
 }
 
+// A widget's own hint form (not the default) is fitted and placed, but its
+// own handlers fill and show it; a widget without the hint flag made the
+// owner hides the form instead.
+TEST_F(InputTest, AnOwnHintFormIsFittedAndPlacedButNotFilledNorShown) {
+  EvUiWidget* own = Child(m_layer, UITYPE_WIDGET, "own", SUiRect(0, 0, 99, 39));
+  own->Hide();
+  m_button->SetHintForm(own);
+  m_button->ModifyFlag(UIFLAG_HINT, 0);
+  m_button->SetHintText("for the default only");
+  Watch(D().HintHandlers, "desk.hint");
+  Watch(m_button->m_OnHint, "hint");
+  Move(20, 20);
+  ASSERT_EQ(D().GetHintOwner(), m_button);
+  EXPECT_EQ(m_events, (std::vector<std::string>{"desk.hint:L.F.B:33", "hint:L.F.B:33"}));
+  EXPECT_FALSE(own->TestFlag(UIFLAG_SHOW, false));
+  EXPECT_EQ(own->getText(), "for the default only");  // given by the setter, not by the showing
+  EXPECT_FALSE(D().GetDefaultHint()->TestFlag(UIFLAG_SHOW, false));
+  // Fitted to its text (20 bytes of 8 pixels: 160 + 7; one line of 12 + 2,
+  // + 1), then placed above the button at (10, 10): no room, so at the top.
+  EXPECT_EQ(own->GetRect(), SUiRect(10, 0, 10 + 167, 15));
+  // Without the flag: the form is hidden when the widget becomes the owner.
+  Move(900, 700);
+  own->Show();
+  m_button->ModifyFlag(0, UIFLAG_HINT);
+  m_events.clear();
+  D().SetHintWidget(m_button);
+  EXPECT_FALSE(own->TestFlag(UIFLAG_SHOW, false));
+  EXPECT_TRUE(m_events.empty());
+  D().SetHintWidget(nullptr);
+  m_button->SetHintForm(nullptr);
+}
+
 TEST_F(InputTest, APressOutsideThePopupMenuHidesIt) {
   Move(700, 500);
   D().PopupAtCursor();

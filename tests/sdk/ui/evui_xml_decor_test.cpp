@@ -61,12 +61,42 @@ TEST_F(LayoutTest, AnImageWithoutAFileOrThatCannotBeMadeClearsItsSlot) {
   EXPECT_EQ(Problems("image 'missing.tga' could not be made").size(), 1u);
 }
 
-TEST_F(LayoutTest, AnImageSequenceTakesTheCoverSlot) {
-  ASSERT_TRUE(Load("<Ui><Layer Name=\"L\"><Widget Name=\"w\"><ImageSequence RenderTime=\"50\">"
-                   "<Image File=\"a.tga\"/><Image File=\"missing.tga\"/><Note/></ImageSequence></Widget></Layer></Ui>"));
-  EvUiImageSequence* sequence = A::Sequence(W("L.w"));
-  ASSERT_NE(sequence, nullptr);
-  EXPECT_EQ(sequence->GetRefCount(), 1);
+TEST_F(LayoutTest, AnImageSequenceTakesTheCoverSlotWithAFrameForEachImageThatCanBeMade) {
+  struct Case {
+    const char* renderTime;
+    int32_t interval;
+  } cases[] = {{"80", 80}, {"", EvUiImageSequence::DEFAULT_INTERVAL_MS}, {"0", EvUiImageSequence::DEFAULT_INTERVAL_MS},
+               {"-5", EvUiImageSequence::DEFAULT_INTERVAL_MS}};
+  std::string xml = "<Ui><Layer Name=\"L\">";
+  int i = 0;
+  for (const Case& c : cases)
+    xml += "<Widget Name=\"w" + std::to_string(i++) + "\"><ImageSequence RenderTime=\"" + c.renderTime +
+           "\"><Image File=\"a.tga\"/><Image File=\"missing.tga\"/><Note/><Image File=\"b.tga\" "
+           "XFlip=\"true\"/></ImageSequence></Widget>";
+  xml += "</Layer></Ui>";
+  ASSERT_TRUE(Load(xml));
+  i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.renderTime);
+    EvUiWidget* w = W("L.w" + std::to_string(i++));
+    EvUiImageSequence* sequence = A::Sequence(w);
+    ASSERT_NE(sequence, nullptr);
+    EXPECT_EQ(sequence->GetRefCount(), 1);
+    EXPECT_EQ(sequence->GetInterval(), c.interval);
+    ASSERT_EQ(sequence->GetFrameCount(), 2);
+    EXPECT_EQ(sequence->GetFrame(0)->m_strFileName, "a.tga");
+    EXPECT_EQ(sequence->GetFrame(1)->m_strFileName, "b.tga");
+    EXPECT_EQ(sequence->GetFrame(1)->m_bMirrorH, 1);
+    EXPECT_EQ(sequence->GetFrame(0)->GetRefCount(), 1);  // the sequence's reference only
+    // Each frame lasts the interval: one frame update of the widget that
+    // long, and the second frame shows.
+    ASSERT_TRUE(w->getVisible());
+    EXPECT_EQ(sequence->GetCurrentImage(), sequence->GetFrame(0));
+    w->Update(static_cast<uint32_t>(c.interval) - 1);
+    EXPECT_EQ(sequence->GetCurrentImage(), sequence->GetFrame(0));
+    w->Update(1);
+    EXPECT_EQ(sequence->GetCurrentImage(), sequence->GetFrame(1));
+  }
 }
 
 struct ModelCase {
@@ -225,6 +255,14 @@ TEST_F(LayoutTest, AnimationsReadTheirValuesByKind) {
          EXPECT_EQ(a.run, 1);
        }},
       {"attrib=\"SCALE\" aniFrom=\"1.5\"", false, nullptr},
+      {"attrib=\"SCALE\" aniFrom=\"x,2\"", false, nullptr},
+      {"attrib=\"SCALE\" aniFrom=\"2,\"", false, nullptr},
+      {"attrib=\"SCALE\" aniTo=\"2,y\"", false, nullptr},
+      {"attrib=\"SCALE\" aniFrom=\" -2, +3\"", true,
+       [](const SUiLayoutAnimate& a) {
+         EXPECT_DOUBLE_EQ(a.scale[0][0], -2.0);
+         EXPECT_DOUBLE_EQ(a.scale[0][1], 3.0);
+       }},
       {"attrib=\"SCALE\" aniFrom=\"1.5,2.5\"", true,
        [](const SUiLayoutAnimate& a) {
          EXPECT_DOUBLE_EQ(a.scale[0][0], 1.0);  // whole numbers only

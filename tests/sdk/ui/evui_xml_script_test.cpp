@@ -75,26 +75,34 @@ TEST_F(LayoutTest, AHandlerErrorIsLoggedWithItsChunkAndLineAndTheLayoutStaysLoad
   EXPECT_EQ(LuaValue("_G.order"), "file;before;before;");
 }
 
-TEST_F(LayoutTest, AHandlerThatDoesNotCompileIsLoggedAndTheRestIsBound) {
+TEST_F(LayoutTest, AHandlerThatDoesNotCompileFailsTheLoadAndWidgetsBeforeItStay) {
   Write("click.lua", kClickScript);
-  ASSERT_TRUE(Load("<Ui>\n"
-                   "<Script file=\"click.lua\"/>\n"
-                   "<Layer Name=\"L\">\n"
-                   "<Button Name=\"bad\">\n"
-                   "  <Scripts><OnLClick>\n"
-                   "    if then\n"
-                   "  </OnLClick><OnRClick>Note('r')</OnRClick></Scripts>\n"
-                   "</Button>\n"
-                   "<Button Name=\"good\"><Scripts><OnLoad>Note('good')</OnLoad></Scripts></Button>\n"
-                   "</Layer></Ui>\n"));
-  EXPECT_TRUE(HasLine("run string error: case.xml:6:"));
-  EXPECT_EQ(Problems("case.xml:5: handler OnLClick of 'L.bad' does not compile").size(), 1u) << AllProblems();
+  EXPECT_FALSE(Load("<Ui>\n"
+                    "<Script file=\"click.lua\"/>\n"
+                    "<Layer Name=\"L\">\n"
+                    "<Button Name=\"first\"><Scripts><OnLoad>Note('first')</OnLoad></Scripts></Button>\n"
+                    "<Button Name=\"bad\">\n"
+                    "  <Scripts><OnLClick>\n"
+                    "    if then\n"
+                    "  </OnLClick><OnRClick>Note('r')</OnRClick></Scripts>\n"
+                    "</Button>\n"
+                    "<Button Name=\"good\"><Scripts><OnLoad>Note('good')</OnLoad></Scripts></Button>\n"
+                    "</Layer></Ui>\n"));
+  EXPECT_TRUE(HasLine("run string error: case.xml:7:"));
+  EXPECT_EQ(Problems("case.xml:6: handler OnLClick of 'L.bad' does not compile").size(), 1u) << AllProblems();
+  EXPECT_TRUE(HasLine("[EvUiXmlLoader::LoadFromFile] Process file 'case.xml'error"));
+  // The load stops at the bad handler: the handlers after it in the same
+  // Scripts element and the widgets after it are never made.
+  ASSERT_NE(W("L.first"), nullptr);
+  EXPECT_TRUE(W("L.first")->HasScriptEvent("OnLoad"));
+  ASSERT_NE(W("L.bad"), nullptr);
   EXPECT_FALSE(W("L.bad")->HasScriptEvent("OnLClick"));
-  EXPECT_TRUE(W("L.bad")->HasScriptEvent("OnRClick"));
-  EXPECT_EQ(LuaValue("_G.order"), "file;good;");
+  EXPECT_FALSE(W("L.bad")->HasScriptEvent("OnRClick"));
+  EXPECT_EQ(W("L.good"), nullptr);
+  EXPECT_EQ(LuaValue("_G.order"), "file;first;");
 }
 
-TEST_F(LayoutTest, ScriptFileFailuresAreLoggedAndTheHandlersStillBind) {
+TEST_F(LayoutTest, AScriptFileThatGivesNoThreadFailsTheLoad) {
   struct Case {
     const char* name;
     const char* script;
@@ -112,12 +120,15 @@ TEST_F(LayoutTest, ScriptFileFailuresAreLoggedAndTheHandlersStillBind) {
     m_prio.clear();
     const std::string file = std::string(c.name) + ".lua";
     if (c.script) Write(file, c.script);
-    ASSERT_TRUE(Load(std::string("<Ui>\n<Script file=\"") + file +
-                     "\"/>\n<Layer Name=\"L\"><Button Name=\"b" + c.name +
-                     "\"><Scripts><OnLoad>_G.loaded = self:getShortName()</OnLoad></Scripts></Button>"
-                     "<Button Name=\"after\"/></Layer></Ui>"));
-    EXPECT_EQ(Problems("case.xml:2: script file '" + file + "' did not load or run").size(), 1u) << AllProblems();
-    EXPECT_EQ(LuaValue("_G.loaded"), std::string("b") + c.name);
+    EXPECT_FALSE(Load(std::string("<Ui>\n<Script file=\"") + file +
+                      "\"/>\n<Layer Name=\"L\"><Button Name=\"b" + c.name +
+                      "\"><Scripts><OnLoad>_G.loaded = self:getShortName()</OnLoad></Scripts></Button>"
+                      "<Button Name=\"after\"/></Layer></Ui>"));
+    EXPECT_EQ(Problems("case.xml:2: script file '" + file + "' did not load or run; the layout fails").size(), 1u)
+        << AllProblems();
+    EXPECT_TRUE(HasLine("[EvUiXmlLoader::LoadFromFile] Process file 'case.xml'error"));
+    EXPECT_EQ(W(std::string("L.b") + c.name), nullptr);
+    EXPECT_EQ(LuaValue("_G.loaded"), "nil");
     EXPECT_TRUE(HasLine(c.line));
   }
   EXPECT_EQ(LuaValue("_G.reached"), "1");
@@ -126,18 +137,22 @@ TEST_F(LayoutTest, ScriptFileFailuresAreLoggedAndTheHandlersStillBind) {
 TEST_F(LayoutTest, ScriptsThatNeverReturnAreStoppedAndNamed) {
   EvUiScript::SetInstructionBudget(200000);
   Write("spin.lua", "_G.started = true\nwhile true do end\n");
+  // A script file stopped this way gives no thread: its layout fails.
+  EXPECT_FALSE(Load("<Ui>\n<Script file=\"spin.lua\"/>\n<Layer Name=\"S\"/></Ui>\n"));
+  EXPECT_TRUE(HasLine("spin.lua\"]:2: script stopped: it ran past 200000 instructions"));
+  EXPECT_EQ(LuaValue("_G.started"), "true");
+  // A handler stopped this way is named, and the layout goes on.
+  Write("calm.lua", "_G.calm = true\n");
   ASSERT_TRUE(Load("<Ui>\n"
-                   "<Script file=\"spin.lua\"/>\n"
+                   "<Script file=\"calm.lua\"/>\n"
                    "<Layer Name=\"L\">\n"
                    "<Button Name=\"b\"><Scripts><OnLoad>\n"
                    "  while true do pcall(function() while true do end end) end\n"
                    "</OnLoad></Scripts></Button>\n"
                    "<Button Name=\"after\"/>\n"
                    "</Layer></Ui>\n"));
-  EXPECT_TRUE(HasLine("spin.lua\"]:2: script stopped: it ran past 200000 instructions"));
   EXPECT_EQ(Problems("failed: case.xml:5: script stopped").size(), 1u) << AllProblems();
   EXPECT_NE(W("L.after"), nullptr);
-  EXPECT_EQ(LuaValue("_G.started"), "true");
   // The budget holds only while the host runs a script: the states run on
   // without a hook afterwards.
   lua_State* thread = A::Script(W("L.b"))->GetLuaState();
@@ -145,23 +160,40 @@ TEST_F(LayoutTest, ScriptsThatNeverReturnAreStoppedAndNamed) {
   EXPECT_EQ(luaL_dostring(thread, "local n = 0 for i = 1, 1000000 do n = n + 1 end"), 0);
 }
 
-TEST_F(LayoutTest, HandlersWithoutAScriptAndASecondScriptArePassedOverWithALine) {
+TEST_F(LayoutTest, HandlersWithoutAScriptOrASecondScriptFailTheLoad) {
   Write("one.lua", "_G.one = true\n");
   Write("two.lua", "_G.two = true\n");
-  ASSERT_TRUE(Load("<Ui><Layer Name=\"L\">\n"
-                   "<Button Name=\"early\"><Scripts><OnLoad>_G.earlyRan = true</OnLoad></Scripts></Button>\n"
-                   "</Layer>\n"
-                   "<Script file=\"one.lua\"/>\n"
-                   "<Script file=\"two.lua\"/>\n"
-                   "<Script File=\"two.lua\"/>\n"
-                   "</Ui>\n"));
+  // A handler with no Script before it.
+  EXPECT_FALSE(Load("<Ui><Layer Name=\"L\">\n"
+                    "<Button Name=\"early\"><Scripts><OnLoad>_G.earlyRan = true</OnLoad></Scripts></Button>\n"
+                    "<Button Name=\"late\"/>\n"
+                    "</Layer>\n"
+                    "</Ui>\n"));
   EXPECT_EQ(Problems("case.xml:2: handler OnLoad of 'L.early' has no Script element before it").size(), 1u)
       << AllProblems();
-  EXPECT_EQ(Problems("case.xml:5: a second Script ('two.lua') while one is current is passed over").size(), 1u);
-  EXPECT_EQ(Problems("case.xml:6: Script names its file with \"file\" (lower case)").size(), 1u);
   EXPECT_EQ(LuaValue("_G.earlyRan"), "nil");
+  EXPECT_NE(W("L.early"), nullptr);
+  EXPECT_EQ(W("L.late"), nullptr);
+  // A second Script; a Script whose attribute is "File" runs nothing.
+  m_lines.clear();
+  m_prio.clear();
+  EXPECT_FALSE(Load("<Ui>\n"
+                    "<Script File=\"two.lua\"/>\n"
+                    "<Script file=\"one.lua\"/>\n"
+                    "<Script file=\"two.lua\"/>\n"
+                    "<Layer Name=\"M\"/>\n"
+                    "</Ui>\n"));
+  EXPECT_EQ(Problems("case.xml:2: Script names its file with \"file\" (lower case)").size(), 1u) << AllProblems();
+  EXPECT_EQ(Problems("case.xml:4: a second Script ('two.lua') while one is current fails the layout").size(), 1u)
+      << AllProblems();
+  EXPECT_TRUE(HasLine("[EvUiXmlLoader::LoadFromFile] Process file 'case.xml'error"));
   EXPECT_EQ(LuaValue("_G.one"), "true");
   EXPECT_EQ(LuaValue("_G.two"), "nil");
+  // The failed load keeps its script current; a "Ui" root forgets it.
+  EXPECT_NE(D().GetLoader()->GetCurrentScript(), nullptr);
+  EXPECT_TRUE(Load("<Ui><Script file=\"two.lua\"/></Ui>"));
+  EXPECT_EQ(LuaValue("_G.two"), "true");
+  EXPECT_EQ(D().GetLoader()->GetCurrentScript(), nullptr);
 }
 
 TEST_F(LayoutTest, GameEventHandlersTakeExtraArgumentsAndSameShortNamesShareAFunction) {

@@ -30,7 +30,7 @@ void EvUiXmlLoader::_ProcessAttrib_MoreTypes(EvUiWidget* widget, EvXmlNode* elem
 }
 
 // A list part (a combo box's list, a menu's list): the common and the list
-// box attributes, the owner's refresh, then the columns and selection image.
+// box attributes, the owner's refresh, then its children as a list box's.
 bool EvUiXmlLoader::_Process_ListPart(EvUiWidget* owner, EvUiWidget* part, EvXmlNode* element, int depth) {
   if (!part || !part->IsKindOf(&EvUiListBox::ms_classType)) {
     LogAt(true, element, "'%s' names no list box of '%s'", element->GetName(), owner->GetFullName().c_str());
@@ -39,6 +39,9 @@ bool EvUiXmlLoader::_Process_ListPart(EvUiWidget* owner, EvUiWidget* part, EvXml
   if (!_ProcessAttrib_Widget(part, element)) return false;
   _ProcessAttrib_Type(part, element);
   owner->Refresh();
+  // As for a list box element: its decorations first, then its columns.
+  Context inner{part, nullptr, element, nullptr, depth};
+  if (!_ProcessChildren(inner)) return false;
   return _Process_SubElements(part, element, depth);
 }
 

@@ -60,7 +60,8 @@ TEST_F(CompositeLayoutTest, AComboBoxsPartsAreConfiguredFromItsSubElements) {
                            "<DropdownButton PushedOffset=\"1,2\"><NormalImage File=\"arrow.tga\"/></DropdownButton>"
                            "<Editor Text=\"chosen\" TextColor=\"#FF102030\"/>"
                            "<DropdownList HoverSelect=\"true\" AutoResize=\"true\" DrawHeader=\"false\">"
-                           "<ColumnButton Width=\"80\"/><SelectImage File=\"row.tga\"/></DropdownList>"
+                           "<ColumnButton Width=\"80\"/><SelectImage File=\"row.tga\"/>"
+                           "<BackgroundImage File=\"drop.tga\"/><Border size=\"1\" color=\"#FF010203\"/></DropdownList>"
                            "</ComboBox>")))
       << AllProblems();
   EvUiComboBox* c = static_cast<EvUiComboBox*>(W("L.c"));
@@ -74,6 +75,11 @@ TEST_F(CompositeLayoutTest, AComboBoxsPartsAreConfiguredFromItsSubElements) {
   EXPECT_FALSE(list->GetDrawHeader());
   ASSERT_EQ(list->GetColumnCount(), 1);
   EXPECT_EQ(list->GetColumnWidth(0), 80);
+  // The list's own decorations are read as a list box element's.
+  ASSERT_NE(list->GetBackgroundImage(), nullptr);
+  EXPECT_EQ(list->GetBackgroundImage()->m_strFileName, "drop.tga");
+  EXPECT_EQ(list->GetBorderSize(), 1);
+  EXPECT_EQ(list->GetBorderColor(), 0xFF010203u);
   // The configured combo box still takes items and choices.
   ASSERT_TRUE(c->AddItemString("one", nullptr));
   c->Select(0);
@@ -98,7 +104,8 @@ TEST_F(CompositeLayoutTest, ATreeTakesItsThreeImages) {
 
 TEST_F(CompositeLayoutTest, AMenuListIsConfiguredAndItsHeaderCentred) {
   ASSERT_TRUE(Load(InLayer("<PopupMenu Name=\"m\"><MenuList DrawHeader=\"true\" HoverSelect=\"true\">"
-                           "<ColumnButton Text=\"Menu\" Width=\"90\"/></MenuList></PopupMenu>")))
+                           "<ColumnButton Text=\"Menu\" Width=\"90\"/><BackgroundImage File=\"menu.tga\"/></MenuList>"
+                           "</PopupMenu>")))
       << AllProblems();
   EvUiPopupMenu* m = static_cast<EvUiPopupMenu*>(W("L.m"));
   EvUiListBox* list = m->GetList();
@@ -107,6 +114,8 @@ TEST_F(CompositeLayoutTest, AMenuListIsConfiguredAndItsHeaderCentred) {
   ASSERT_EQ(list->GetColumnCount(), 1);
   EXPECT_EQ(list->GetColumnButton(0)->getText(), "Menu");
   EXPECT_EQ(list->GetColumnButton(0)->GetTextAlign(), 0x00010001u);
+  ASSERT_NE(list->GetBackgroundImage(), nullptr);
+  EXPECT_EQ(list->GetBackgroundImage()->m_strFileName, "menu.tga");
   EXPECT_TRUE(m->AddItem("Open", true));
   EXPECT_EQ(m->GetItemText(0), "Open");
 }
