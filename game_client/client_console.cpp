@@ -75,16 +75,22 @@ bool ConsolePs(EvCommandArgs*, ev_base::SmartPtr<ev_base::EvLog>) {
 
 bool ConsolePshl(EvCommandArgs*, ev_base::SmartPtr<ev_base::EvLog>) {
   if (ev_graph::EvgDevice* device = Device()) {
+    // The switch on asks the device for its post shaders again; the
+    // number is the post-effect mode its redraw runs.
     device->m_bPostEffectOn = 1;
-    device->m_bPostEffectRequest = 0;
+    device->m_bPostEffectRequest = 1;
+    device->m_iRedrawMode = 0;
   }
   return true;
 }
 
 bool ConsolePsbl(EvCommandArgs*, ev_base::SmartPtr<ev_base::EvLog>) {
   if (ev_graph::EvgDevice* device = Device()) {
+    // The switch on asks the device for its post shaders again; the
+    // number is the post-effect mode its redraw runs.
     device->m_bPostEffectOn = 1;
     device->m_bPostEffectRequest = 1;
+    device->m_iRedrawMode = 1;
   }
   return true;
 }

@@ -383,7 +383,10 @@ void CUiVideoSetting::ApplyValues(CValueList& values) {
   }
   device->m_bPostEffectOn = v.postEffect ? 1 : 0;
   if (v.postEffect) {
-    device->m_bPostEffectRequest = 0;
+    // Asked for again (the device drops the request when it cannot make
+    // its post shaders), in mode 0, the glow.
+    device->m_bPostEffectRequest = 1;
+    device->m_iRedrawMode = 0;
     if (m_iConfirmSeconds == 0) m_iConfirmSeconds = CONFIRM_SECONDS;
   }
 }

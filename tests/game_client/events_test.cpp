@@ -365,13 +365,20 @@ TEST_F(ShellTest, DisplayWritesTheDesktopMode) {
 TEST_F(ShellTest, PostEffectCommandsSetTheDeviceFields) {
   CCallLogGraphDevice device;
   client->SetDevice(&device);
+  // The device's redraw runs the mode: 1 a tint, 0 the glow; the request
+  // is what makes the device build its post shaders.
   EXPECT_TRUE(Run("psbl"));
   EXPECT_EQ(device.m_bPostEffectOn, 1);
   EXPECT_EQ(device.m_bPostEffectRequest, 1);
+  EXPECT_EQ(device.m_iRedrawMode, 1);
+  device.m_bPostEffectRequest = 0;  // as the device does when its shaders fail
   EXPECT_TRUE(Run("pshl"));
-  EXPECT_EQ(device.m_bPostEffectRequest, 0);
+  EXPECT_EQ(device.m_bPostEffectOn, 1);
+  EXPECT_EQ(device.m_bPostEffectRequest, 1) << "switching on asks again";
+  EXPECT_EQ(device.m_iRedrawMode, 0);
   EXPECT_TRUE(Run("ps"));
   EXPECT_EQ(device.m_bPostEffectOn, 0);
+  EXPECT_EQ(device.m_iRedrawMode, 0);
   client->SetDevice(nullptr);
 }
 

@@ -212,6 +212,7 @@ void EV_MtlInstance::DrawSection(EvgDevice* device) {
                                count / 3);
     device->SetVertexShader(format);
   }
+  g_actorStats.m_actorTriangles += count / 3;
   g_actorStats.m_skinTriangles += count / 3;
 }
 

@@ -343,9 +343,10 @@ void TslSceneGraph::DrawWaterKind(ev_graph::EvgDevice* device, const WaterList& 
   TslWaterTexture* water = m_pWater->GetWater(list.id);
   if (!water || list.quads.empty()) return;
   if (!m_pWater->GetSlot(list.id).setup) {
-    // A kind drawn before its textures were named gets the plain water look.
-    if (water->m_file.empty()) water->m_file = "water/watertex01.bmp";
-    if (water->m_file2.empty()) water->m_file2 = "water/sky001.bmp";
+    // Drawn without the water shader, every kind takes the plain water
+    // look and the sky over it, whatever its record named.
+    water->m_file = "water/watertex01.bmp";
+    water->m_file2 = "water/sky001.bmp";
   }
   m_pWater->SetupRenderStates(water, device, false);
   EvRenderParam param = m_pWater->GetSlot(list.id).param;

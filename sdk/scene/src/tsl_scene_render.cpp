@@ -548,8 +548,10 @@ void TslSceneGraph::HandleRenderCommand(EvCommandArgs* args, ev_base::EvLog* con
     if (std::strcmp(value, "clear") == 0) {
       m_byAttrMask = 0;
     } else {
-      int n = std::atoi(value);
-      n = n < 0 ? 0 : n > 7 ? 7 : n;
+      // The leading digits, kept to the eight bits: a number too long for
+      // an int still names the top bit.
+      const long long wide = std::strtoll(value, nullptr, 10);
+      const int n = wide < 0 ? 0 : wide > 7 ? 7 : static_cast<int>(wide);
       m_byAttrMask = static_cast<uint8_t>(m_byAttrMask ^ (1u << n));
     }
     m_bAttr = m_byAttrMask != 0 ? 1 : 0;

@@ -635,12 +635,14 @@ INSTANTIATE_TEST_SUITE_P(Answers, VideoRevertTest,
 TEST_F(VideoSettingsTest, ThePostEffectAlwaysAsksAndSelectsModeZero) {
   ASSERT_TRUE(Start(SampleModes(), kGraphDoc)) << All();
   ev_graph::EvgDevice* device = EvGraph_GetDevice();
-  device->m_bPostEffectRequest = 1;
+  device->m_bPostEffectRequest = 0;
+  device->m_iRedrawMode = 5;
   video->Show();
   Click(video->GetPostEffectBox());
   Click(video->GetOkButton());
   EXPECT_EQ(device->m_bPostEffectOn, 1);
-  EXPECT_EQ(device->m_bPostEffectRequest, 0);
+  EXPECT_EQ(device->m_bPostEffectRequest, 1) << "the device is asked for its post shaders";
+  EXPECT_EQ(device->m_iRedrawMode, 0) << "the glow";
   ASSERT_NE(video->GetConfirmBox(), nullptr);
   Click(video->GetConfirmBox()->GetCancelButton());
   EXPECT_EQ(device->m_bPostEffectOn, 0);

@@ -414,6 +414,8 @@ TEST_F(SceneGraphTest, TheRenderCommandTogglesItsSwitches) {
       {{"attr", "9"}, "render attr 0 [00]"},
       {{"attr", "-4"}, "render attr 1 [01]"},
       {{"attr", "3"}, "render attr 1 [09]"},
+      {{"attr", "99999999999999999999"}, "render attr 1 [89]"},  // past any int: still the top bit
+      {{"attr", "4294967296"}, "render attr 1 [09]"},
       {{"attr", "clear"}, "render attr 0 [00]"},
       {{"Water"}, "wireframe, boundbox, water, sky, flicker, model, plant, plantopt, terrain, icon, shadow"},
   };

@@ -521,6 +521,7 @@ void EV_EftInstEmitter::DrawQuads(EvgDevice* device) {
     SetWorld(device, id);
     DrawVertices(device, EVGPT_TRIANGLELIST, &m_quads[static_cast<size_t>(first) * 4], 4 * n,
                  sizeof(EV_EffectVertex), m_indices.data(), 6 * n, 2 * n);
+    g_actorStats.m_actorTriangles += 2 * n;
     g_actorStats.m_effectTriangles += 2 * n;
     g_actorStats.m_particleTriangles += 2 * n;
   }

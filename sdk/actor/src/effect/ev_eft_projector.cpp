@@ -281,6 +281,7 @@ void EV_EftInstProjector::Render(EvgDevice* device, int) {
   if (ni >= 3) {
     DrawVertices(device, EVGPT_TRIANGLELIST, g_groundVertices, nv, sizeof(EV_GroundVertex), g_groundIndices, ni,
                  ni / 3);
+    g_actorStats.m_actorTriangles += ni / 3;
     g_actorStats.m_effectTriangles += ni / 3;
     g_actorStats.m_projectorTriangles += ni / 3;
   }
@@ -293,6 +294,7 @@ void EV_EftInstProjector::Render(EvgDevice* device, int) {
       for (EV_ObjectInst* s : m_pOwner->GetSkins())
         if (EV_SkinInstance* skin = dynamic_cast<EV_SkinInstance*>(s)) {
           const int triangles = skin->DrawAll(device);
+          g_actorStats.m_actorTriangles += triangles;
           g_actorStats.m_effectTriangles += triangles;
           g_actorStats.m_projectorTriangles += triangles;
         }

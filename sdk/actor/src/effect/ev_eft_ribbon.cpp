@@ -93,6 +93,7 @@ void EV_EftInstRibbonBase::DrawPasses(EvgDevice* device, const EV_RibbonCommon& 
     DrawVertices(device, indices ? EVGPT_TRIANGLELIST : EVGPT_TRIANGLESTRIP, m_vertices.data(), n,
                  sizeof(EV_EffectVertex), indices, indexCount, triangles);
     RestoreBlendMode(mode, m_param, device);
+    g_actorStats.m_actorTriangles += triangles;
     g_actorStats.m_effectTriangles += triangles;
     g_actorStats.m_ribbonTriangles += triangles;
   }

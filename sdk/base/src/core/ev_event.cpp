@@ -502,9 +502,20 @@ void EvEvent::InsertQueued(EvQueuedEvent* record, EvObject* target, uintptr_t re
   record->pClass = targetClass;
   record->bBroadcast = broadcast;
   record->bRemote = remote;
-  int t = EvNow.m_milliseconds + delayMs;
-  record->dueSeconds = EvNow.m_seconds + t / 1000;
-  record->dueMilliseconds = t % 1000;
+  // Wide sums: a delay near the int limits neither wraps to a time long
+  // past nor carries the seconds out of their range.
+  const int64_t t = int64_t(EvNow.m_milliseconds) + delayMs;
+  const int64_t seconds = int64_t(EvNow.m_seconds) + t / 1000;
+  if (seconds > INT32_MAX) {
+    record->dueSeconds = INT32_MAX;
+    record->dueMilliseconds = 999;
+  } else if (seconds < INT32_MIN) {
+    record->dueSeconds = INT32_MIN;
+    record->dueMilliseconds = 0;
+  } else {
+    record->dueSeconds = static_cast<int32_t>(seconds);
+    record->dueMilliseconds = static_cast<int32_t>(t % 1000);
+  }
   // After the last record due no later than this one: equal due times keep
   // their posting order. The list is sorted, so the walk starts at the back.
   EvQueuedEvent* place = s_pendingHead.pPrev;
@@ -669,6 +680,11 @@ const EvQueuedEvent* EvEvent::GetPending(int position) {
 
 int EvSecondsToMs(float seconds) {
   float product = static_cast<float>(static_cast<double>(seconds) * 1000.0);
+  // Beyond the int range the delay is the longest (or shortest) one; no
+  // number is no delay.
+  if (!(product == product)) return 0;
+  if (product >= 2147483647.0f) return INT32_MAX;
+  if (product <= -2147483648.0f) return INT32_MIN;
   return static_cast<int>(std::nearbyint(product));
 }
 

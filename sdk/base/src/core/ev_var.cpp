@@ -302,6 +302,15 @@ EvObject* EvVar::GetPointer(const void* object) const {
   return *static_cast<EvObject* const*>(Member(object));
 }
 
+namespace {
+// The decimal value of a text, kept to the int range: a number typed too
+// long stays on its own side instead of wrapping.
+int32_t DecimalValue(const char* text) {
+  const long long v = std::strtoll(text, nullptr, 10);
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+}
+}  // namespace
+
 bool EvVar::SetFromText(const char* text, void* object) {
   if (!text) text = "";
   if (IsMember() != (object != nullptr)) return false;
@@ -310,11 +319,11 @@ bool EvVar::SetFromText(const char* text, void* object) {
       bool value;
       if (strncasecmp(text, "true", 4) == 0) value = true;
       else if (strncasecmp(text, "false", 5) == 0) value = false;
-      else value = atoi(text) != 0;
+      else value = DecimalValue(text) != 0;
       return object ? SetBool(object, value) : SetBool(value);
     }
     case VF_INT: {
-      int32_t value = atoi(text);
+      int32_t value = DecimalValue(text);
       return object ? SetInt(object, value) : SetInt(value);
     }
     case VF_FLOAT: {

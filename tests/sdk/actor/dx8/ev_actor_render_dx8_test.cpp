@@ -16,6 +16,8 @@
 #include "actor/effect/ev_effect_emitter.h"
 #include "actor/effect/ev_eft_emitter.h"
 #include "actor/effect/ev_eft_projector.h"
+#include "actor/effect/ev_eft_ribbon.h"
+#include "actor/effect/ev_effect_ribbon.h"
 #include "actor/effect/ev_effect_projector.h"
 #include "actor/ev_actor.h"
 #include "actor/ev_actor_instance.h"
@@ -438,3 +440,58 @@ TEST_F(ActorRenderDx8Test, AProjectorFallsOnTheGroundAndOnTheOwnersSkinsWhenItDr
     }
   }
 }
+
+namespace {
+
+// The last world transform set before the call at `at`, as its 16 numbers.
+std::vector<float> WorldBefore(int at) {
+  std::vector<float> m;
+  for (int i = at - 1; i >= 0 && m.empty(); --i) {
+    const std::string call = EvD3D8RecordCall(static_cast<UINT>(i));
+    float v[16];
+    if (call.rfind("SetTransform(256, [", 0) == 0 &&
+        std::sscanf(call.c_str(), "SetTransform(256, [%g %g %g %g | %g %g %g %g | %g %g %g %g | %g %g %g %g]", &v[0],
+                    &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12], &v[13],
+                    &v[14], &v[15]) == 16)
+      m.assign(v, v + 16);
+  }
+  return m;
+}
+
+TEST_F(ActorRenderDx8Test, ADynamicRibbonIsOneWorldStripThroughItsSamplesAddedToTheStatistics) {
+  EV_EffectDynRibbon* dyn = new EV_EffectDynRibbon();
+  dyn->m_kind = EV_OBJKIND_EMBEDDED;
+  dyn->m_point1 = "root";
+  dyn->m_point2 = "body";
+  EV_ActorInstance* inst = Make({Quad("quad")}, {dyn});
+  ASSERT_EQ(inst->GetEffects().size(), 1u);
+  EV_EftInstDynRibbon* ribbon = dynamic_cast<EV_EftInstDynRibbon*>(inst->GetEffects()[0]);
+  ASSERT_NE(ribbon, nullptr);
+  // A walk of four steps of 10 units: one sample each.
+  for (int i = 0; i < 4; ++i) {
+    inst->SetPosition(static_cast<float>(10 * i), 0, 0);
+    m_engine->Tick(40);
+  }
+  ASSERT_EQ(ribbon->m_samples.size(), 4u);
+  Device()->EnableFog(true);
+  Device()->SetFogColor(0xFF123456u);
+  g_actorStats = ActorStats();
+  Draw([&] { inst->Render(Device(), 3); });
+  // The strip: 8 vertices, 6 triangles, once (no second texture).
+  const std::vector<int> strips = Find("DrawPrimitive(5, ");
+  ASSERT_EQ(strips.size(), 1u) << EvD3D8RecordCallText();
+  EXPECT_NE(std::string(EvD3D8RecordCall(static_cast<UINT>(strips[0]))).find(", 6)"), std::string::npos)
+      << EvD3D8RecordCall(static_cast<UINT>(strips[0]));
+  const std::vector<float> world = WorldBefore(strips[0]);
+  ASSERT_EQ(world.size(), 16u);
+  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(world[i], i % 5 == 0 ? 1.0f : 0.0f) << "the samples are world points";
+  // Additive: the fog colour was black only while the strip was drawn.
+  EXPECT_EQ(Device()->m_dwFogColor, 0xFF123456u);
+  EXPECT_EQ(Device()->m_dwFogEnabled, 1u);
+  EXPECT_EQ(g_actorStats.m_ribbonTriangles, 6);
+  EXPECT_EQ(g_actorStats.m_effectTriangles, 6);
+  EXPECT_EQ(g_actorStats.m_skinTriangles, 2) << "the quad";
+  EXPECT_EQ(g_actorStats.m_actorTriangles, 6 + 2) << "the total counts skins and effects";
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -259,7 +261,9 @@ TEST(EventDefinition, AssertionsOfDefinitionsAndLookups) {
 
 TEST(EventDelay, SecondsBecomeMillisecondsRoundingHalvesToEven) {
   const std::pair<float, int> cases[] = {{0.25f, 250}, {0.0005f, 0}, {0.0015f, 2}, {0.0025f, 2},
-                                         {2.5f, 2500}, {-0.0015f, -2}, {0.0f, 0}};
+                                         {2.5f, 2500}, {-0.0015f, -2}, {0.0f, 0},
+                                         // Past the int range: the longest delays; no number: none.
+                                         {1e12f, INT32_MAX}, {-1e12f, INT32_MIN}, {NAN, 0}};
   for (const auto& c : cases) EXPECT_EQ(EvSecondsToMs(c.first), c.second) << c.first;
 }
 
@@ -367,6 +371,39 @@ TEST_F(EventSystemTest, DelayedEventsFireAtTheirTickInDueThenPostingOrder) {
   EvEvent::ServiceEvents();
   EXPECT_EQ(g_seen, (std::vector<std::string>{"c:ping", "a:ping", "b:ping"}));
   EXPECT_EQ(EvEvent::GetPendingCount(), 0);
+}
+
+TEST_F(EventSystemTest, DelaysAtTheIntLimitsStayFarAheadOrLongPast) {
+  g_seen.clear();
+  SetNow(100, 900);
+  EvtReceiver a("a"), b("b"), c("c");
+  ASSERT_TRUE(a.PostEventAfterMs0(&evPing, INT32_MAX));
+  ASSERT_TRUE(b.PostEventAfterSec0(&evPing, 1e30f));
+  ASSERT_TRUE(c.PostEventAfterMs0(&evPing, INT32_MIN));
+  ASSERT_EQ(EvEvent::GetPendingCount(), 3);
+  EXPECT_EQ(EvEvent::GetPending(0)->pObject, &c);
+  EXPECT_EQ(EvEvent::GetPending(1)->pObject, &a);
+  EXPECT_EQ(EvEvent::GetPending(1)->dueSeconds, 100 + 2147484);
+  EXPECT_EQ(EvEvent::GetPending(1)->dueMilliseconds, 547);
+  EXPECT_EQ(EvEvent::GetPending(2)->pObject, &b);
+  EvEvent::ServiceEvents();
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"c:ping"})) << "the far ones wait";
+  EXPECT_EQ(EvEvent::GetPendingCount(), 2);
+  SetNow(100 + 2147484, 546);
+  EvEvent::ServiceEvents();
+  EXPECT_EQ(EvEvent::GetPendingCount(), 2);
+  SetNow(100 + 2147484, 547);
+  EvEvent::ServiceEvents();
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"c:ping", "a:ping", "b:ping"}));
+
+  // Near the clock's last second the due time stops at its end.
+  SetNow(INT32_MAX - 10, 0);
+  ASSERT_TRUE(a.PostEventAfterMs0(&evPing, INT32_MAX));
+  EXPECT_EQ(EvEvent::GetPending(0)->dueSeconds, INT32_MAX);
+  EXPECT_EQ(EvEvent::GetPending(0)->dueMilliseconds, 999);
+  EvEvent::ServiceEvents();
+  EXPECT_EQ(EvEvent::GetPendingCount(), 1);
+  EvEvent::CancelQueued(&a, nullptr);
 }
 
 TEST_F(EventSystemTest, SecondsDelaysAndNegativeDelays) {

@@ -170,6 +170,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{EvVar::VF_INT, "42", "42", true}, TextCase{EvVar::VF_INT, "12abc", "12", true},
                       TextCase{EvVar::VF_INT, "abc", "0", true}, TextCase{EvVar::VF_INT, "1000", "100", true},
                       TextCase{EvVar::VF_INT, "-1000", "-100", true},
+                      // Past the int range: still above the maximum, below the minimum, non-zero.
+                      TextCase{EvVar::VF_INT, "4294967296", "100", true},
+                      TextCase{EvVar::VF_INT, "-99999999999999999999", "-100", true},
+                      TextCase{EvVar::VF_BOOL, "4294967296", "true", true},
                       TextCase{EvVar::VF_FLOAT, "0.25", "0.250", true}, TextCase{EvVar::VF_FLOAT, "x", "0.000", true},
                       TextCase{EvVar::VF_STRING, "two words", "two words", true},
                       TextCase{EvVar::VF_STRING, "", "", true}, TextCase{EvVar::VF_POINTER, "5", "?", false}));

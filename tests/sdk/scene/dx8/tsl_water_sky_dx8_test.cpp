@@ -38,7 +38,8 @@ class SceneDx8Test : public Dx8Test {
     // Textures are looked for under their directories below the path.
     for (const char* dir : {"/scene", "/scene/texture", "/scene/texture/water", "/sky"})
       ASSERT_EQ(mkdir((m_dir + dir).c_str(), 0700), 0);
-    for (const char* name : {"scene/texture/water/wave.bmp", "scene/texture/water/foam.bmp", "sky/band.bmp"}) {
+    for (const char* name : {"scene/texture/water/wave.bmp", "scene/texture/water/foam.bmp", "sky/band.bmp",
+                             "scene/texture/water/watertex01.bmp"}) {
       EvImage image;
       ASSERT_TRUE(image.Create(4, 4, true));
       ASSERT_TRUE(image.SaveBmp((m_dir + "/" + name).c_str()));
@@ -327,6 +328,9 @@ TEST_F(SceneGraphDx8Test, WaterCellsAreDrawnWithTheirKindsRenderStates) {
 
   const TslWaterManager::Slot& slot = m_scene.GetWaterManager().GetSlot(4);
   EXPECT_EQ(slot.setup, 1);
+  // Set up on its first draw with the plain water and the sky names.
+  EXPECT_EQ(w->m_file, "water/watertex01.bmp");
+  EXPECT_EQ(w->m_file2, "water/sky001.bmp");
   EXPECT_NE(slot.param.stages[0].texture, 0u);
   const std::vector<DrawCall> draws = IndexedDraws();
   ASSERT_EQ(draws.size(), 1u) << EvD3D8RecordCallText();
