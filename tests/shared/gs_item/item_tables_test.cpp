@@ -206,6 +206,31 @@ TEST_F(ItemTablesTest, ComposeDecomposeAndSmithingRows) {
   }
 }
 
+// A repeated id is reported and its row read into the first record: its
+// lists replace the first row's, so the table still loads.
+TEST_F(ItemTablesTest, ARepeatedIdsRowReplacesTheListsOfTheFirst) {
+  ASSERT_TRUE(LoadItems("7,1,0,1,0,0,0,2,a;b,12;5,0\n7,1,0,1,0,0,0,1,c,13,0\n")) << All();
+  EXPECT_TRUE(Logged("ERRO Res Table 'items.csv': ID '7' dup.\n")) << All();
+  EXPECT_EQ(table->Find(7)->m_vstrPathLinks, (std::vector<std::string>{"c"}));
+  EXPECT_EQ(table->Find(7)->m_DefaultAttrib, (std::vector<int32_t>{13}));
+
+  CGameResTableItemCompose recipes;
+  ASSERT_TRUE(LoadInto(recipes, "ID,Product,Materials,MaterialNums\n1,9,101;102,2;5\n1,9,103,4\n")) << All();
+  EXPECT_EQ(recipes.Find(1)->Materials, (std::vector<int32_t>{103}));
+  EXPECT_EQ(recipes.Find(1)->MaterialNums, (std::vector<int32_t>{4}));
+
+  CGameResTableItemDecompose rules;
+  ASSERT_TRUE(LoadInto(rules, "ID,Color,Items,Rates\n1,1,5;6,0.5;0.25\n1,2,8,0.75\n")) << All();
+  EXPECT_EQ(rules.Find(1)->Items, (std::vector<int32_t>{8}));
+  EXPECT_EQ(rules.Find(1)->Rates, (std::vector<float>{0.75f}));
+  EXPECT_EQ(rules.Find(1)->Color, 2);
+
+  CGameResTableSoulFlash flashes;
+  ASSERT_TRUE(LoadInto(flashes, "ID,AttribGrow\n3,1&2;3&4\n3,5&6\n")) << All();
+  EXPECT_EQ(flashes.Find(3)->m_GrowAttribs, (std::vector<int32_t>{5}));
+  EXPECT_EQ(flashes.Find(3)->m_GrowValues, (std::vector<int32_t>{6}));
+}
+
 TEST_F(ItemTablesTest, EachLoadFindsItsOwnColumnsWhateverTheTitleOrder) {
   const char* const texts[] = {"ID,Product,NeedSkill\n1,10,20\n", "ID,NeedSkill,Product\n1,10,20\n",
                                "ID,NeedSkill\n1,10\n", "ID,Product,NeedSkill\n1,10,20\n"};
