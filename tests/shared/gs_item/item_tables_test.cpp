@@ -231,6 +231,48 @@ TEST_F(ItemTablesTest, ARepeatedIdsRowReplacesTheListsOfTheFirst) {
   EXPECT_EQ(flashes.Find(3)->m_GrowValues, (std::vector<int32_t>{6}));
 }
 
+TEST_F(ItemTablesTest, EggRowsAddToTheirGroupsAndSuitRowsCountTheirItems) {
+  CItemEggRewardMgr eggs;
+  CGameResTableItemEgg egg(&eggs);
+  // A sum past 100 stops there; kind 1 keeps its colour chances as fractions,
+  // kind 2 none; a row without rewards still makes its group.
+  ASSERT_TRUE(LoadInto(egg, "ID,GroupId,RewardType,Items,Rates,ColorRate3\n1,7,1,11;12,80;50,25\n"
+                            "2,7,2,13,20,40\n3,9,1,,,\n")) << All();
+  const SItemEggRewardGroup* seven = eggs.FindGroup(7);
+  ASSERT_NE(seven, nullptr);
+  EXPECT_EQ(seven->m_Params, (std::vector<int32_t>{11, 12, 13}));
+  EXPECT_EQ(seven->m_Types, (std::vector<int32_t>{1, 1, 2}));
+  EXPECT_EQ(seven->m_CumRates, (std::vector<double>{80, 100, 100}));
+  EXPECT_EQ(seven->m_ColorRates[2], (std::vector<double>{0.25, 0.25, 0.0}));
+  ASSERT_NE(eggs.FindGroup(9), nullptr);
+  EXPECT_TRUE(eggs.FindGroup(9)->m_Params.empty());
+  CItemEggRewardMgr other;
+  CGameResTableItemEgg uneven(&other);
+  EXPECT_FALSE(LoadInto(uneven, "ID,GroupId,RewardType,Items,Rates\n1,7,1,1;2,60\n"));
+  EXPECT_TRUE(Logged("ERRO [CGameResTableItemEgg::LoadLine] Param count != rate count\n")) << All();
+
+  const std::string ten = "1;2;3;4;5;6;7;8;9;10";
+  const struct {
+    std::string items;
+    bool ok;
+  } suitCases[] = {{"1", false}, {"1;2", true}, {ten, true}, {ten + ";11", false}, {"", false}};
+  for (const auto& c : suitCases) {
+    CGameResTableItemSuit suits;
+    lines.clear();
+    EXPECT_EQ(LoadInto(suits, "ID,Items\n4," + c.items + "\n"), c.ok) << c.items;
+    EXPECT_EQ(Logged("ERRO [CGameResTableItemSuit::LoadLine] the suit items count is invalid\n"), !c.ok)
+        << c.items << All();
+  }
+  CGameResTableItemSuit suits;
+  ASSERT_TRUE(LoadInto(suits, "ID,Items,AppearenceEffect,EffectLink,EffectLink_Women\n4,1;2,glow,chest,back\n"));
+  const SItemSuit* suit = suits.Find(4);
+  ASSERT_NE(suit, nullptr);
+  EXPECT_EQ(suit->AppearenceEffect_Women, "glow") << "the men's effect stands in";
+  EXPECT_EQ(suit->EffectLink_Women, "back");
+  EXPECT_TRUE(suit->Name.empty()) << "no overlay row";
+  for (const std::string& hint : suit->m_ActionHints) EXPECT_TRUE(hint.empty());
+}
+
 TEST_F(ItemTablesTest, EachLoadFindsItsOwnColumnsWhateverTheTitleOrder) {
   const char* const texts[] = {"ID,Product,NeedSkill\n1,10,20\n", "ID,NeedSkill,Product\n1,10,20\n",
                                "ID,NeedSkill\n1,10\n", "ID,Product,NeedSkill\n1,10,20\n"};
