@@ -87,7 +87,7 @@ class CPresentCreature : public TslObjAgentShadow, public EV_PoseNotify {
     EV_ActorInstance* pGraph = nullptr;  // owned by the creature
     uint32_t flags = 0;                  // 1 hit effects, 4 end at a pose change, 8 buffs
     int32_t loop = 0;
-    std::string scheme;
+    std::string scheme = "none";  // the tag; "none" when the adder gave none
   };
 
   CPresentCreature();

@@ -122,6 +122,8 @@ TEST_F(PresentCreatureTest, EffectsGetIdsFromOneAreFoundByNameAndIdAndRemovedByI
   EXPECT_EQ(b, 2);
   EXPECT_EQ(creature->GetEffect("eff", 0).id, a) << "id 0 finds the first";
   EXPECT_EQ(creature->GetEffect("eff", b).loop, 1);
+  EXPECT_EQ(creature->GetEffect("eff", b).scheme, "none") << "an effect added without a tag";
+  EXPECT_EQ(creature->GetEffect("eff", a).scheme, "armet");
   EXPECT_EQ(creature->GetEffect("eff", 99).pGraph, nullptr);
   EXPECT_EQ(creature->GetEffect("eff", a).pGraph->GetParent(), creature->m_pGraph) << "linked at the bone";
   EXPECT_EQ(creature->RemoveEffect("eff", b), 1);
