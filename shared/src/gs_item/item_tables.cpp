@@ -183,7 +183,8 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
 
 bool CGameResTableAttribAddtion::ReadRow(const EvTableRow& row, SAttribAddtion* a, bool overlay) {
   (void)overlay;  // the table has no overlay file
-  a->ID = static_cast<uint16_t>(Int(row, "ID"));
+  const int32_t id = Int(row, "ID");
+  a->ID = static_cast<uint16_t>(id);
   a->ValueRate = strtod(Cell(row, "ValueRate"), nullptr);
   a->FactorColor = Int(row, "FactorColor");
   a->Param1 = Cell(row, "Param1");
@@ -219,7 +220,9 @@ bool CGameResTableAttribAddtion::ReadRow(const EvTableRow& row, SAttribAddtion* 
     }
   }
   for (int i = 0; i < SAttribAddtion::EXPR_COUNT; ++i) a->m_pExprs[i] = One(row, SAttribAddtion::kExprColumns[i]);
-  return a->ID != 0xffff;
+  // An id past 16 bits would be kept under a key no item can name, while
+  // the random pick handed out its low bits, which name another row.
+  return a->ID != 0xffff && static_cast<uint32_t>(id) <= 0xffffu;
 }
 
 // ---- compose, decompose ----

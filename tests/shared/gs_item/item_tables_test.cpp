@@ -159,6 +159,8 @@ TEST_F(ItemTablesTest, AttributeRowsWithoutAPlaceInTheIndexFailTheTable) {
     const char* line;
   } cases[] = {{"1,2,,5;200", "ERRO [Item Attrib Table] Factor Type Must < 200\n"},
                {"65535,2,,5", nullptr},
+               {"70000,2,,5", nullptr},  // past 16 bits
+               {"-1,2,,5", nullptr},
                {"1,7,,5", "ERRO [Item Attrib Table] Factor Color Must < 7\n"},
                {"1,2,0;7,5", "ERRO [Item Attrib Table] Factor Party Must < 7\n"},
                {"1,2,,5;-1", "ERRO [Item Attrib Table] Factor Type Must >= 0\n"}};
