@@ -54,7 +54,7 @@ bool Launch() {
     STrackMissileContext context;
     context.pReleaseParam = &g_release;
     context.pPresentParam = &g_graph;
-    context.Result.targetId = static_cast<int32_t>(to->m_dwCreId);
+    context.Result.targetId = static_cast<int32_t>(to->m_dwCreatureId);
     context.vStart = from->GetBodyPos(0.5f, false);
     context.fSpeed = 0.00001f;
     std::unique_ptr<CTrackMissile> missile(new CTrackMissile());

@@ -108,7 +108,7 @@ bool ConsoleSetFreeze(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> out
   CPresentCreature* creature = PlayerCreature(output);
   if (!creature) return false;
   const int freeze = static_cast<int>(atof(args->args[0]));
-  creature->m_bFreeze = freeze != 0;
+  creature->m_bFrozen = freeze != 0;
   creature->SetForceColor(freeze != 0, 0.0f, 0.0f, 255.0f);
   // The movable state is counted: each freeze takes one reference, each
   // release gives one back.

@@ -2,7 +2,6 @@
 
 #include "base/core/ev_mem_packet.h"
 #include "client_events.h"
-#include "gs_business/ui_trade.h"
 #include "gs_item/gs_item_clt.h"
 #include "local_user.h"
 #include "shared/gs_bank/bank_events.h"
@@ -15,7 +14,9 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_common.h"
+#include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
+#include "ui/ui_money_input.h"
 
 namespace {
 
@@ -30,6 +31,11 @@ const EvClassHandlerEntry kBankHandlers[] = {
 };
 
 void Notice(const char* key) { ChatSystemMessage(LanFind(key), 17, CHANNEL_SYSTEM, nullptr, nullptr); }
+
+CUiMoneyInput* MoneyInput() {
+  UiLayerWorld* world = GetUiLayerWorld();
+  return world && world->GetMoneyInput().GetForm() ? &world->GetMoneyInput() : nullptr;
+}
 
 // A signed position byte as the server writes it.
 int Pos(int32_t v) { return static_cast<int8_t>(static_cast<uint8_t>(v)); }
@@ -50,6 +56,8 @@ CGsBankClt::CGsBankClt()
 
 CGsBankClt::~CGsBankClt() {
   m_pRemoteSender = nullptr;
+  // An open money input must not call a warehouse that is gone.
+  if (CUiMoneyInput* input = MoneyInput()) input->m_confirmHandlers.Remove(ui::UiHandler(&CGsBankClt::OnMoneyConfirm, this));
   ReleaseWidgets();
 }
 
@@ -64,8 +72,7 @@ void CGsBankClt::ReleaseWidgets() {
   release(m_pMoney);
   release(m_pClose);
   for (ui::EvUiWidget*& w : m_apExtraBag) release(w);
-  for (ui::EvUiWidget** w : {&m_pSaveMoney, &m_pTakeMoney, &m_pMoneyFrame, &m_pMoneyEdit, &m_pMoneyOk, &m_pMoneyCancel})
-    release(*w);
+  for (ui::EvUiWidget** w : {&m_pSaveMoney, &m_pTakeMoney}) release(*w);
   for (auto& row : m_apSlot)
     for (ui::EvUiWidget*& w : row) release(w);
   for (auto& row : m_apExtraSlot)
@@ -93,23 +100,16 @@ bool CGsBankClt::Init(ev_base::EvIni* ini) {
     for (int c = 0; c < COLUMNS; ++c)
       if (!bind("layWorld.frmBankBag.btnSlot" + std::to_string(r * COLUMNS + c), &m_apExtraSlot[r][c])) return false;
   if (!UiFindWidget("layWorld.frmBank.btnSaveMoney", &m_pSaveMoney) ||
-      !UiFindWidget("layWorld.frmBank.btnTakeMoney", &m_pTakeMoney) ||
-      !UiFindWidget("layWorld.frmBankMoney", &m_pMoneyFrame) ||
-      !UiFindWidget("layWorld.frmBankMoney.edtMoney", &m_pMoneyEdit) ||
-      !UiFindWidget("layWorld.frmBankMoney.btnOk", &m_pMoneyOk) ||
-      !UiFindWidget("layWorld.frmBankMoney.btnCancel", &m_pMoneyCancel))
+      !UiFindWidget("layWorld.frmBank.btnTakeMoney", &m_pTakeMoney))
     return false;
   m_pSaveMoney->m_OnLClick.Add(ui::UiHandler(&CGsBankClt::OnSaveMoneyClick, this));
   m_pTakeMoney->m_OnLClick.Add(ui::UiHandler(&CGsBankClt::OnTakeMoneyClick, this));
-  m_pMoneyOk->m_OnLClick.Add(ui::UiHandler(&CGsBankClt::OnMoneyOkClick, this));
-  m_pMoneyCancel->m_OnLClick.Add(ui::UiHandler(&CGsBankClt::OnMoneyCancelClick, this));
   for (int i = 0; i < EXTRA_BAGS; ++i) {
     if (!UiFindWidget(("layWorld.frmBank.btnExtraBag" + std::to_string(i)).c_str(), &m_apExtraBag[i])) return false;
     m_apExtraBag[i]->m_OnLClick.Add(ui::UiHandler(&CGsBankClt::OnExtraBagClick, this));
   }
   m_pFrame->Hide();
   m_pExtraFrame->Hide();
-  m_pMoneyFrame->Hide();
   return true;
 }
 
@@ -128,12 +128,21 @@ bool CGsBankClt::ChooseExtraBag(int index) {
 bool CGsBankClt::IsExtraBagShown() const { return m_pExtraFrame && m_pExtraFrame->getVisible(); }
 
 void CGsBankClt::OpenMoneyDialog(bool deposit) {
+  CUiMoneyInput* input = MoneyInput();
+  if (!input) return;
   m_bMoneyDeposit = deposit;
-  if (m_pMoneyEdit) m_pMoneyEdit->SetTextString(std::string());
-  if (m_pMoneyFrame) m_pMoneyFrame->ShowAndFocus();
+  // A window left open by another caller is closed first: its hiding
+  // forgets that caller's handlers, so only ours answers the confirmation.
+  if (input->IsVisible()) input->GetForm()->Hide();
+  input->m_confirmHandlers.Add(ui::UiHandler(&CGsBankClt::OnMoneyConfirm, this));
+  input->GetForm()->ShowAndFocus();
 }
 
-bool CGsBankClt::IsMoneyDialogShown() const { return m_pMoneyFrame && m_pMoneyFrame->getVisible(); }
+bool CGsBankClt::IsMoneyDialogShown() const {
+  CUiMoneyInput* input = MoneyInput();
+  return input && input->IsVisible() &&
+         input->m_confirmHandlers.Contains(ui::UiHandler(&CGsBankClt::OnMoneyConfirm, const_cast<CGsBankClt*>(this)));
+}
 
 void CGsBankClt::OnSaveMoneyClick(ui::EvUiWidget*, ui::SUiEvent*) { OpenMoneyDialog(true); }
 
@@ -144,15 +153,10 @@ void CGsBankClt::OnExtraBagClick(ui::EvUiWidget* sender, ui::SUiEvent*) {
     if (sender && m_apExtraBag[i] == sender) ChooseExtraBag(i);
 }
 
-void CGsBankClt::OnMoneyOkClick(ui::EvUiWidget*, ui::SUiEvent*) {
-  uint32_t amount = 0;
-  if (!m_pMoneyEdit || !ParseMoneyText(m_pMoneyEdit->getText(), &amount) || !RequestMoney(m_bMoneyDeposit, amount))
-    return;
-  if (m_pMoneyFrame) m_pMoneyFrame->Hide();
-}
-
-void CGsBankClt::OnMoneyCancelClick(ui::EvUiWidget*, ui::SUiEvent*) {
-  if (m_pMoneyFrame) m_pMoneyFrame->Hide();
+// The window hides itself after the confirmation; a refused amount has
+// shown its notice.
+void CGsBankClt::OnMoneyConfirm(ui::EvUiWidget*, ui::SUiEvent*) {
+  if (CUiMoneyInput* input = MoneyInput()) RequestMoney(m_bMoneyDeposit, input->GetValue());
 }
 
 void CGsBankClt::Exit() { Hide(); }
@@ -191,7 +195,7 @@ void CGsBankClt::Show() {
 void CGsBankClt::Hide() {
   if (m_pFrame) m_pFrame->Hide();
   if (m_pExtraFrame) m_pExtraFrame->Hide();
-  if (m_pMoneyFrame) m_pMoneyFrame->Hide();
+  if (IsMoneyDialogShown()) MoneyInput()->GetForm()->Hide();
 }
 
 void CGsBankClt::Refresh() {

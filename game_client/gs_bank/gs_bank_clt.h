@@ -3,9 +3,10 @@
 // window "layWorld.frmBankBag" (2 x 6), the handlers of the server's
 // warehouse events, which keep the local player's warehouse, and the two
 // requests with the checks the client makes before it sends them. The
-// warehouse's "btnSaveMoney" and "btnTakeMoney" open the money dialog
-// "layWorld.frmBankMoney" (the amount typed in "edtMoney", "btnOk" sends
-// it); "btnExtraBag0".. choose the extra bag the extra-bag window shows.
+// warehouse's "btnSaveMoney" and "btnTakeMoney" open the world layer's
+// money input bound to a deposit or a withdrawal (its confirmation sends
+// the amount); "btnExtraBag0".. choose the extra bag the extra-bag window
+// shows.
 //
 // Failure rule: an item record that does not read or names a slot the
 // warehouse lacks changes nothing; a refused request shows its notice in
@@ -56,11 +57,11 @@ class CGsBankClt : public CGsBank, public ui::IUiEventReceiver {
   // extra-bag window; false (the window hidden) when the warehouse lacks it.
   bool ChooseExtraBag(int index);
   bool IsExtraBagShown() const;
-  // The money dialog for a deposit (true) or a withdrawal.
+  // The money input for a deposit (true) or a withdrawal.
   void OpenMoneyDialog(bool deposit);
+  // Whether the money input is open for the warehouse.
   bool IsMoneyDialogShown() const;
   bool IsMoneyDialogDeposit() const { return m_bMoneyDeposit; }
-  ui::EvUiWidget* GetMoneyEdit() const { return m_pMoneyEdit; }
   bool IsShown() const;
   void Show();
   void Hide();
@@ -88,9 +89,8 @@ class CGsBankClt : public CGsBank, public ui::IUiEventReceiver {
   void OnSaveMoneyClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnTakeMoneyClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnExtraBagClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
-  // Sends the typed amount; the dialog stays open when nothing was sent.
-  void OnMoneyOkClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
-  void OnMoneyCancelClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  // The money input's confirmation: asks for the move of the amount typed.
+  void OnMoneyConfirm(ui::EvUiWidget* sender, ui::SUiEvent* event);
   ui::EvUiWidget* GetExtraBagButton(int index) const {
     return index >= 0 && index < EXTRA_BAGS ? m_apExtraBag[index] : nullptr;
   }
@@ -111,10 +111,6 @@ class CGsBankClt : public CGsBank, public ui::IUiEventReceiver {
   ui::EvUiWidget* m_apExtraBag[EXTRA_BAGS] = {};
   ui::EvUiWidget* m_pSaveMoney = nullptr;
   ui::EvUiWidget* m_pTakeMoney = nullptr;
-  ui::EvUiWidget* m_pMoneyFrame = nullptr;
-  ui::EvUiWidget* m_pMoneyEdit = nullptr;
-  ui::EvUiWidget* m_pMoneyOk = nullptr;
-  ui::EvUiWidget* m_pMoneyCancel = nullptr;
   bool m_bMoneyDeposit = true;
   int m_nShownExtraBag;
 };

@@ -336,7 +336,7 @@ void CGsNpcDropClt::Event_GetNimbus(uint32_t deadId, ev_base::EvMemPacket* packe
     if (packet->IsError()) break;
     receivers.push_back(id);
   }
-  shown->m_lstSoulAbsorb = receivers;
+  shown->m_listSoulTarget = receivers;
   if (shown->m_bSoulAbsorbReady) shown->EmitSoulAbsorb();
 }
 

@@ -614,18 +614,18 @@ void CPresent::Event_CreatureLeaveScene(CGameCreature* pGameCre, void* pScene) {
   if (!pScene) return LogProcessError("pScene", __LINE__, kMethod);
   if (!pGameCre) return LogProcessError("pGameCre", __LINE__, kMethod);
   CPresentCreature* creature = FindPresentCreature(static_cast<uint32_t>(pGameCre->GetObjectId()));
-  if (!creature || !creature->m_bShow) return;
+  if (!creature || !creature->m_bActive) return;
   if (creature == m_pMouseOnCre) {
     creature->RemoveEffect("eff_point", 0);
     if (g_pEvBase && GetEventBroadcast())
       GetEventBroadcast()->BroadcastEvent1(&g_evMouseMoveLeaveCre, EvArg('p', pGameCre));
     m_pMouseOnCre = nullptr;
   }
-  if (present_detail::g_dwTargetMark == creature->m_dwCreId) {
+  if (present_detail::g_dwTargetMark == creature->m_dwCreatureId) {
     creature->RemoveEffect("eff_pitch", 0);
     present_detail::g_dwTargetMark = 0;
   }
   creature->RemoveEffect("eff_point", 0);
-  present_detail::g_setAreaMark.erase(creature->m_dwCreId);
+  present_detail::g_setAreaMark.erase(creature->m_dwCreatureId);
   creature->SetShow(false);
 }

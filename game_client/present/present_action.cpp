@@ -118,7 +118,7 @@ bool CPresentAction::GameActionStarted(const CAction* action, int32_t kind, uint
 }
 
 void CPresentAction::ClearKeepPose(const std::string& pose) {
-  if (m_pPresentCre && !pose.empty() && m_pPresentCre->m_LoopPose.name == pose) m_pPresentCre->m_LoopPose.name.clear();
+  if (m_pPresentCre && !pose.empty() && m_pPresentCre->m_strLoopPose == pose) m_pPresentCre->m_strLoopPose.clear();
 }
 
 CPathWeapon* CPresentAction::PathWeapon() const {

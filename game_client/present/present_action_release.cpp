@@ -182,7 +182,7 @@ int32_t CMeleeAction::SetCurStep(int32_t step) {
       } else {
         for (const SActionResult& result : m_listResult) {
           SActionResult hit = result;
-          m_pPresent->OnAction(m_pPresentCre->m_dwCreId, m_pReleaseParam, m_pPresentParam, &hit);
+          m_pPresent->OnAction(m_pPresentCre->m_dwCreatureId, m_pReleaseParam, m_pPresentParam, &hit);
         }
       }
       m_listResult.clear();

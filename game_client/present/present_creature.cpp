@@ -99,30 +99,31 @@ uint32_t MakeArgbV(const EvVector3& colour, float a) { return MakeArgbF(colour.x
 // ---- construction -----------------------------------------------------------
 
 CPresentCreature::CPresentCreature()
-    : m_nPresentType(0), m_pPresent(nullptr), m_pScene(nullptr), m_dwCreId(0), m_pGameCre(nullptr),
+    : m_nPresentType(0), m_pPresent(nullptr), m_pScene(nullptr), m_dwCreatureId(0), m_pGameCre(nullptr),
       m_pModel(nullptr), m_pGraph(nullptr), m_pRideGraph(nullptr), m_pSoulFlash(nullptr), m_pHud(nullptr),
-      m_vPos(0, 0, 0), m_vDir(0, 0, 0), m_vUp(0, 0, 1), m_bShow(0), m_fAlpha(0), m_fAlphaTarget(0),
-      m_fScale(1.0f), m_fScaleTarget(1.0f), m_bFreeze(0), m_bForceColor(0), m_vForceColor(0, 0, 0),
-      m_dwPoseChangeTime(0), m_nNextEffectId(0), m_pPresentAction(nullptr), m_dwGraphTimer(0),
-      m_dwIdleTime(static_cast<uint32_t>(std::time(nullptr))), m_nDieState(0), m_vGroundNormal(0, 0, 0),
+      m_vPos(0, 0, 0), m_vDir(0, 0, 0), m_vUp(0, 0, 1), m_bActive(0), m_fAlpha(0), m_fAlphaTarget(0),
+      m_fScale(1.0f), m_fScaleTarget(1.0f), m_bFrozen(0), m_bForceColor(0), m_vForceColor(0, 0, 0),
+      m_dwPoseChangeTime(0), m_nEffectId(0), m_pAction(nullptr), m_dwGraphTimer(0),
+      m_dwWaitPickTime(static_cast<uint32_t>(std::time(nullptr))), m_nDeadState(0), m_dwLoopPoseTime(0),
+      m_fLoopPoseSpeed(1.0f), m_dwResumeDelay(64), m_bLoopPoseLoop(0), m_vGroundNormal(0, 0, 0),
+      m_bFightStance(0), m_bPeaceStance(0),
       m_nValue(1), m_bSoulAbsorbReady(0), m_bEntered(false) {
   m_apWeapon[0] = m_apWeapon[1] = nullptr;
-  m_anStance[0] = m_anStance[1] = 0;
 }
 
 // Shutdown must have run: the instances went with Release. Whatever is left
 // (a creature deleted without Shutdown) is still given back rather than lost.
 CPresentCreature::~CPresentCreature() {
   if (m_dwGraphTimer) EvKillTimer(m_dwGraphTimer);
-  m_lstSoulAbsorb.clear();
-  m_LoopPose.name.clear();
+  m_listSoulTarget.clear();
+  m_strLoopPose.clear();
   EvEngineActor* engine = EvEngineActor_Get();
   for (auto& entry : m_mapEffect)
     if (engine && entry.second.pGraph) engine->DestroyInstance(entry.second.pGraph);
   m_mapEffect.clear();
   DestroyWeapons();
   delete m_pSoulFlash;
-  delete m_pPresentAction;
+  delete m_pAction;
   delete m_pHud;
   DestroyActorInstance(m_pGraph);
   DestroyActorInstance(m_pRideGraph);
@@ -140,7 +141,7 @@ int32_t CPresentCreature::Init(CPresent* present, CPresentScene* scene, CGameCre
   m_pPresent = present;
   m_pScene = scene;
   m_pGameCre = gameCre;
-  m_dwCreId = static_cast<uint32_t>(gameCre->GetObjectId());
+  m_dwCreatureId = static_cast<uint32_t>(gameCre->GetObjectId());
   if (!OnDataChange()) {
     PresentLogError("nOnDataChangeFlag", __LINE__, kOp);
     // What a partial build made goes now (nothing entered, so no leave is
@@ -154,8 +155,8 @@ int32_t CPresentCreature::Init(CPresent* present, CPresentScene* scene, CGameCre
     Release();
     return 0;
   }
-  if (!m_bShow) SetVisible(1.0f);
-  m_bShow = 1;
+  if (!m_bActive) SetVisible(1.0f);
+  m_bActive = 1;
   m_bEntered = true;
   Broadcast1(&g_evPresentCreatureEnterScene, EvArg('p', this));
   return 1;
@@ -165,11 +166,11 @@ int32_t CPresentCreature::Shutdown(int32_t) {
   if (m_dwGraphTimer) EvKillTimer(m_dwGraphTimer);
   m_dwGraphTimer = 0;
   if (m_pScene) m_pScene->RemoveFromDrawList(this);
-  if (m_bShow) {
+  if (m_bActive) {
     m_fAlphaTarget = 0.0f;
     m_pGameCre = nullptr;
   }
-  m_bShow = 0;
+  m_bActive = 0;
   if (m_pHud) m_pHud->Hide();
   Release();
   return 1;
@@ -185,7 +186,7 @@ int32_t CPresentCreature::Release() {
     delete m_pSoulFlash;
     m_pSoulFlash = nullptr;
   }
-  for (std::string& skin : m_astrSkin) {
+  for (std::string& skin : m_astrPartSkin) {
     if (!skin.empty() && m_pGraph) m_pGraph->RemoveSkin(skin.c_str());
     skin.clear();
   }
@@ -196,16 +197,16 @@ int32_t CPresentCreature::Release() {
   return 1;
 }
 
-bool CPresentCreature::IsFinished() const { return m_bShow == 0 && m_fAlpha == 0.0f; }
+bool CPresentCreature::IsFinished() const { return m_bActive == 0 && m_fAlpha == 0.0f; }
 
 int32_t CPresentCreature::SetShow(bool show) {
-  if (show && !m_bShow) {
+  if (show && !m_bActive) {
     SetVisible(1.0f);
-  } else if (!show && m_bShow) {
+  } else if (!show && m_bActive) {
     m_fAlphaTarget = 0.0f;
     m_pGameCre = nullptr;
   }
-  m_bShow = show ? 1 : 0;
+  m_bActive = show ? 1 : 0;
   if (!show && m_pHud) m_pHud->Hide();
   return 1;
 }
@@ -248,7 +249,7 @@ int32_t CPresentCreature::Tick(uint32_t dt) {
   static const char* const kOp = "CPresentCreature::Tick";
   const uint32_t now = timeGetTime();
   if (!PRESENT_CHECK(m_pGraph, "m_pGraph", kOp) || !PRESENT_CHECK(m_pModel, "m_pModel", kOp)) return 0;
-  if (m_bShow) {
+  if (m_bActive) {
     if (!PRESENT_CHECK(m_pGameCre, "m_pGameCre", kOp)) return 0;
     PlacedGraph()->SetScale(m_fScale, m_fScale, m_fScale);
     _MakePosDir();
@@ -267,22 +268,22 @@ int32_t CPresentCreature::Tick(uint32_t dt) {
       }
     }
     if (m_pHud) m_pHud->Tick(dt);
-    if (m_pPresentAction) {
-      m_pPresentAction->Tick(dt);
-      if (!m_pPresentAction->m_bActive) ClearPresentAction();
+    if (m_pAction) {
+      m_pAction->Tick(dt);
+      if (!m_pAction->m_bActive) ClearPresentAction();
     }
-    if (m_nDieState > 0 && m_dwPoseChangeTime) {
+    if (m_nDeadState > 0 && m_dwPoseChangeTime) {
       if (!IsCurPose("die") && !IsCurPose("dead")) {
-        if (m_pModel->vanishType == 4 && m_nDieState < 3) {
-          m_nDieState = 2;
+        if (m_pModel->vanishType == 4 && m_nDeadState < 3) {
+          m_nDeadState = 2;
         } else {
-          m_nDieState = 3;
+          m_nDeadState = 3;
           PlayPose("dead", 1, 1.0f, false);
         }
       }
       m_dwPoseChangeTime = 0;
     }
-    if (m_nDieState == 2) {
+    if (m_nDeadState == 2) {
       if (!_OnModelChange()) {
         PresentLogError("nRetCode", __LINE__, kOp);
         return 0;
@@ -290,14 +291,14 @@ int32_t CPresentCreature::Tick(uint32_t dt) {
       PlayPose("die", 0, 1.0f, false);
     }
     if (m_dwPoseChangeTime) {
-      if (m_LoopPose.name.empty()) {
+      if (m_strLoopPose.empty()) {
         m_dwPoseChangeTime = 0;
-      } else if (static_cast<int32_t>(now - (m_dwPoseChangeTime + m_LoopPose.delay)) > 0) {
-        const std::string name = m_LoopPose.name;
-        if (m_LoopPose.time)
-          PlayPoseInTime(name.c_str(), m_LoopPose.time, m_LoopPose.loop, false);
+      } else if (static_cast<int32_t>(now - (m_dwPoseChangeTime + m_dwResumeDelay)) > 0) {
+        const std::string name = m_strLoopPose;
+        if (m_dwLoopPoseTime)
+          PlayPoseInTime(name.c_str(), m_dwLoopPoseTime, m_bLoopPoseLoop, false);
         else
-          PlayPose(name.c_str(), m_LoopPose.loop, m_LoopPose.speed, false);
+          PlayPose(name.c_str(), m_bLoopPoseLoop, m_fLoopPoseSpeed, false);
         m_dwPoseChangeTime = 0;
       }
     }
@@ -309,13 +310,13 @@ int32_t CPresentCreature::Tick(uint32_t dt) {
 }
 
 bool CPresentCreature::IsNeedHitTest() {
-  return m_bShow && m_pGameCre != static_cast<CGameCreature*>(GetUser());
+  return m_bActive && m_pGameCre != static_cast<CGameCreature*>(GetUser());
 }
 
 // ---- freezing and colour ----------------------------------------------------
 
 void CPresentCreature::SetFreeze(bool on) {
-  m_bFreeze = on ? 1 : 0;
+  m_bFrozen = on ? 1 : 0;
   EV_ActorInstance* targets[2] = {m_pGraph, (IsRiding() || IsInAir()) ? m_pRideGraph : nullptr};
   for (EV_ActorInstance* instance : targets) {
     if (!instance) continue;
@@ -362,7 +363,7 @@ bool CPresentCreature::OnAction(uint32_t launcherId, const SReleaseParam* releas
   if (m_pGameCre) {
     // A beneficial release (a heal) never hurts.
     std::string pose = hit && (hit->result & 1) && releaseParam->Benefit == 0 ? "hurt" : "";
-    if ((m_pPresentAction && !m_pPresentAction->CanPlayHurtPose()) || m_pGameCre->IsDead() || IsRiding() ||
+    if ((m_pAction && !m_pAction->CanPlayHurtPose()) || m_pGameCre->IsDead() || IsRiding() ||
         m_pGameCre->m_lockedPose != 0)
       pose.clear();
     if (CObjectAction* slot = m_pGameCre->GetObjectAction())
@@ -385,16 +386,16 @@ bool CPresentCreature::OnAction(uint32_t launcherId, const SReleaseParam* releas
 }
 
 int32_t CPresentCreature::OnDie() {
-  m_nDieState = 1;
+  m_nDeadState = 1;
   PlayPose("die", 0, 1.0f, false);
   EmitSoulAbsorb();
-  Broadcast1(&g_evPresentBloodRefresh, EvArg('d', m_dwCreId));
-  Broadcast1(&g_evPresentDie, EvArg('d', m_dwCreId));
+  Broadcast1(&g_evPresentBloodRefresh, EvArg('d', m_dwCreatureId));
+  Broadcast1(&g_evPresentDie, EvArg('d', m_dwCreatureId));
   return 1;
 }
 
 int32_t CPresentCreature::OnRevive() {
-  m_nDieState = 0;
+  m_nDeadState = 0;
   RemoveEffectsByFlag(EFFECT_HIT);
   if (m_pGraph) {
     std::string pose = "wait";
@@ -406,13 +407,13 @@ int32_t CPresentCreature::OnRevive() {
 
 void CPresentCreature::EmitSoulAbsorb() {
   CGameWorld* world = GetGameWorld();
-  for (uint32_t id : m_lstSoulAbsorb) {
+  for (uint32_t id : m_listSoulTarget) {
     CGameUser* user = world ? world->FindUser(id) : nullptr;
     CPresentCreature* target = user && m_pPresent ? m_pPresent->FindPresentCreature(user->GetObjectId()) : nullptr;
     if (!target) continue;
     // No release stands behind the absorbed soul: nothing is reported.
     STrackMissileContext context;
-    context.Result.targetId = static_cast<int32_t>(target->m_dwCreId);
+    context.Result.targetId = static_cast<int32_t>(target->m_dwCreatureId);
     context.vStart = GetBodyPos(0.5f, false);
     context.fSpeed = 0.15f;
     context.fHeightFactor = 0.5f;
@@ -481,30 +482,30 @@ void CPresentCreature::ReleaseSoulFlash() {
 int32_t CPresentCreature::SetPresentAction(CPresentAction* action) {
   if (!action) return 0;
   // Handing over the running action again must not delete it under us.
-  if (action == m_pPresentAction) return 1;
+  if (action == m_pAction) return 1;
   // A creature that let its model go has nothing to play an action on.
   if (!PRESENT_CHECK(m_pGraph, "m_pGraph", "CPresentCreature::SetPresentAction")) return 0;
   ClearPresentAction();
-  m_pPresentAction = action;
+  m_pAction = action;
   return 1;
 }
 
 int32_t CPresentCreature::EndPresentAction() {
-  if (m_pPresentAction) m_pPresentAction->End();
+  if (m_pAction) m_pAction->End();
   return 1;
 }
 
 int32_t CPresentCreature::ClearPresentAction() {
-  if (m_pPresentAction) {
-    m_pPresentAction->Shutdown(0);
-    delete m_pPresentAction;
-    m_pPresentAction = nullptr;
+  if (m_pAction) {
+    m_pAction->Shutdown(0);
+    delete m_pAction;
+    m_pAction = nullptr;
   }
   return 1;
 }
 
 int32_t CPresentCreature::GetPresentActionType() const {
-  return m_pPresentAction ? m_pPresentAction->GetType() : 0;
+  return m_pAction ? m_pAction->GetType() : 0;
 }
 
 CPresentWeapon* CPresentCreature::GetWeapon(int32_t hand) const {

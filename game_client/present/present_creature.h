@@ -68,15 +68,6 @@ extern EvEvent g_evPresentCreatureLeaveScene;
 extern EvEvent g_evPresentBloodRefresh;
 extern EvEvent g_evPresentDie;
 
-// The pose to resume after a one-shot pose.
-struct SLoopPose {
-  std::string name;
-  uint32_t time = 0;  // ms when stretched to a time, else 0
-  float speed = 1.0f;
-  uint32_t delay = 64;
-  uint8_t loop = 0;
-};
-
 // MakeArgb (clamped 0..255 components) is the engine's, in base/math/ev_math.h.
 uint32_t MakeArgbF(float r, float g, float b, float a);
 uint32_t MakeArgbV(const EvVector3& colour, float a);
@@ -96,7 +87,7 @@ class CPresentCreature : public TslObjAgentShadow, public EV_PoseNotify {
     EV_ActorInstance* pGraph = nullptr;  // owned by the creature
     uint32_t flags = 0;                  // 1 hit effects, 4 end at a pose change, 8 buffs
     int32_t loop = 0;
-    std::string scheme;
+    std::string scheme = "none";  // the tag; "none" when the adder gave none
   };
 
   CPresentCreature();
@@ -136,7 +127,7 @@ class CPresentCreature : public TslObjAgentShadow, public EV_PoseNotify {
 
   // ---- life cycle and showing ----
   bool IsFinished() const;
-  bool IsActive() const { return m_bShow != 0; }
+  bool IsActive() const { return m_bActive != 0; }
   int32_t SetShow(bool show);
   int32_t Release();
   int32_t SetVisible(float alpha);
@@ -241,37 +232,43 @@ class CPresentCreature : public TslObjAgentShadow, public EV_PoseNotify {
   int32_t m_nPresentType;
   CPresent* m_pPresent;
   CPresentScene* m_pScene;
-  uint32_t m_dwCreId;
+  uint32_t m_dwCreatureId;
   CGameCreature* m_pGameCre;
   const SModel* m_pModel;
   EV_ActorInstance* m_pGraph;
   EV_ActorInstance* m_pRideGraph;
   std::string m_strRideModel;
   CPresentWeapon* m_apWeapon[weapon_equip_part_total];
-  std::string m_astrSkin[MAX_SKIN];
+  std::string m_astrPartSkin[MAX_SKIN];
   CPresentSoulFlash* m_pSoulFlash;
   CHud* m_pHud;
   EvVector3 m_vPos, m_vDir, m_vUp;
-  int32_t m_bShow;
+  int32_t m_bActive;
   float m_fAlpha, m_fAlphaTarget;
   float m_fScale, m_fScaleTarget;
-  uint8_t m_bFreeze;
+  uint8_t m_bFrozen;
   uint8_t m_bForceColor;
   EvVector3 m_vForceColor;
   uint32_t m_dwPoseChangeTime;
-  int32_t m_nNextEffectId;
+  int32_t m_nEffectId;
   std::multimap<std::string, SEffectData> m_mapEffect;
   // The appearance effect of the complete suit it wears; empty: none.
   std::string m_strSuitEffect;
-  CPresentAction* m_pPresentAction;
+  CPresentAction* m_pAction;
   uint32_t m_dwGraphTimer;
-  uint32_t m_dwIdleTime;
-  int32_t m_nDieState;
-  SLoopPose m_LoopPose;
+  uint32_t m_dwWaitPickTime;
+  int32_t m_nDeadState;
+  // The pose to resume after a one-shot pose.
+  std::string m_strLoopPose;
+  uint32_t m_dwLoopPoseTime;  // ms when stretched to a time, else 0
+  float m_fLoopPoseSpeed;
+  uint32_t m_dwResumeDelay;
+  uint8_t m_bLoopPoseLoop;
   EvVector3 m_vGroundNormal;
-  int32_t m_anStance[2];
+  int32_t m_bFightStance;  // weapons forced out
+  int32_t m_bPeaceStance;  // weapons forced in; set while riding
   int32_t m_nValue;
-  std::list<uint32_t> m_lstSoulAbsorb;
+  std::list<uint32_t> m_listSoulTarget;
   uint8_t m_bSoulAbsorbReady;
 
  protected:

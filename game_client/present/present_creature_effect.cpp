@@ -66,11 +66,11 @@ int32_t CPresentCreature::AddEffect(const char* name, int32_t loop, const char* 
   PlaceInstance(instance, EvVector3(0, 0, 1));
   instance->PlayPose("effect", loop != 0, 1.0f, false, false, false);
   // Counted unsigned so that passing the largest id wraps without overflow.
-  uint32_t next = static_cast<uint32_t>(m_nNextEffectId) + 1u;
+  uint32_t next = static_cast<uint32_t>(m_nEffectId) + 1u;
   if (next == 0) next = 1;
-  m_nNextEffectId = static_cast<int32_t>(next);
+  m_nEffectId = static_cast<int32_t>(next);
   SEffectData data;
-  data.id = m_nNextEffectId;
+  data.id = m_nEffectId;
   data.pGraph = instance;
   data.flags = flags;
   data.loop = loop & 0xFF;
@@ -134,9 +134,9 @@ int32_t CPresentCreature::RemoveEquipEffect(const char* scheme) {
   static const char* const kOp = "CPresentCreature::RemoveEquipEffect";
   if (!PRESENT_CHECK(m_pModel, "m_pModel", kOp) || !PRESENT_CHECK(m_pGraph, "m_pGraph", kOp)) return 0;
   RemoveSchemeEffect(scheme);
-  if (scheme && std::strcmp(scheme, "armet") == 0 && m_astrSkin[SKIN_HAIR].empty() && !m_pModel->hairSkin.empty()) {
+  if (scheme && std::strcmp(scheme, "armet") == 0 && m_astrPartSkin[SKIN_HAIR].empty() && !m_pModel->hairSkin.empty()) {
     if (m_pGraph->AddSkin(m_pModel->hairSkin.c_str()))
-      m_astrSkin[SKIN_HAIR] = m_pModel->hairSkin;
+      m_astrPartSkin[SKIN_HAIR] = m_pModel->hairSkin;
     else
       PresentLogInfo("Load model %d hair skin error.", m_pModel->id);
   }

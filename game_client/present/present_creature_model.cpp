@@ -84,7 +84,7 @@ int32_t CPresentCreature::_OnModelChange() {
       !PRESENT_CHECK(row, "pModel", kOp))
     goto Fail;
   if (row == m_pModel && m_pGraph &&
-      !(m_pGameCre->IsDead() && row->vanishType == 4 && m_nDieState != 3))
+      !(m_pGameCre->IsDead() && row->vanishType == 4 && m_nDeadState != 3))
     return 1;
   m_pModel = row;
   Release();
@@ -107,7 +107,7 @@ int32_t CPresentCreature::_OnModelChange() {
   SetVisible(1.0f);
   m_fScale = m_fScaleTarget = m_pGameCre->GetDisplayScale();
   if (deadModel) {
-    m_nDieState = 3;
+    m_nDeadState = 3;
     return 1;
   }
   if (!row->replaceSkin.empty() && !m_pGraph->GetSkins().empty()) {
@@ -125,7 +125,7 @@ int32_t CPresentCreature::_OnModelChange() {
     for (int i = 0; i < MAX_SKIN; ++i) {
       if (skins[i]->empty()) continue;
       if (m_pGraph->AddSkin(skins[i]->c_str()))
-        m_astrSkin[i] = *skins[i];
+        m_astrPartSkin[i] = *skins[i];
       else
         PresentLogInfo("Load model %d %s skin error.", row->id, kSkinWord[i]);
     }
@@ -158,10 +158,10 @@ int32_t CPresentCreature::_OnModelChange() {
 Fail:
   DestroyWeapons();
   RemoveAllEffects();
-  for (std::string& skin : m_astrSkin) skin.clear();
+  for (std::string& skin : m_astrPartSkin) skin.clear();
   if (m_pGraph) m_pGraph->SetPoseNotify(nullptr);
   DestroyActorInstance(m_pGraph);
-  m_bShow = 0;
+  m_bActive = 0;
   m_fAlpha = 0.0f;
   return 0;
 }
@@ -183,7 +183,7 @@ int32_t CPresentCreature::OnDataChange() {
         Equip(part);
       } else {
         const bool shown = part == 0 ? m_apWeapon[weapon_equip_main_hand] != nullptr
-                                     : !m_astrSkin[part == 3 ? SKIN_BODY : (part == 4 ? SKIN_HAND : SKIN_FOOT)].empty();
+                                     : !m_astrPartSkin[part == 3 ? SKIN_BODY : (part == 4 ? SKIN_HAND : SKIN_FOOT)].empty();
         if (shown) Unequip(part);
       }
     }
@@ -198,7 +198,7 @@ int32_t CPresentCreature::OnDataChange() {
   if (m_pGameCre->IsDead())
     PlayPose("dead", 1, 1.0f, false);
   else
-    m_nDieState = 0;
+    m_nDeadState = 0;
   return 1;
 }
 
@@ -241,8 +241,8 @@ int32_t CPresentCreature::Ride() {
   m_strRideModel = item->model;
   HideWeapons();
   if (m_pSoulFlash) m_pSoulFlash->Hide();
-  m_anStance[0] = 0;
-  m_anStance[1] = 1;
+  m_bFightStance = 0;
+  m_bPeaceStance = 1;
   PlayPose("wait", 1, 1.0f, true);
   return 1;
 }
@@ -261,10 +261,10 @@ int32_t CPresentCreature::UnRide() {
   if (m_pSoulFlash) m_pSoulFlash->Show();
   const SRideInfo* ride = GetPresentTables().GetRide(mount);
   ClearLoopPose(ride ? ride->strPoseWait.c_str() : "");
-  m_anStance[0] = m_anStance[1] = 0;
+  m_bFightStance = m_bPeaceStance = 0;
   PlayPose("wait", 0, 1.0f, false);
   ShowWeapons();
-  if (CMoveToAction* walk = dynamic_cast<CMoveToAction*>(m_pPresentAction)) walk->_PlayWalkPose();
+  if (CMoveToAction* walk = dynamic_cast<CMoveToAction*>(m_pAction)) walk->_PlayWalkPose();
   if (m_pGameCre->IsDead() && m_pGraph) {
     std::string pose = "wait";
     GetRealPoseName(pose);
@@ -296,8 +296,8 @@ int32_t CPresentCreature::AirRide() {
   if (m_pRideGraph) m_strRideModel = rider->Model;
   HideWeapons();
   if (m_pSoulFlash) m_pSoulFlash->Hide();
-  m_anStance[0] = 0;
-  m_anStance[1] = 1;
+  m_bFightStance = 0;
+  m_bPeaceStance = 1;
   PlayPose("walk", 1, 1.0f, true);
   return 1;
 }
@@ -323,7 +323,7 @@ int32_t CPresentCreature::OnBuffer(const CBuffClass* buffClass, int32_t isNew) {
     if (!link.empty()) AddEffect(buffClass->m_graph_Eff.c_str(), 1, link.c_str(), EFFECT_BUFF, true, nullptr, 1.0f);
   }
   if (isNew && g_pEvBase && GetEventBroadcast())
-    GetEventBroadcast()->BroadcastEvent3(&g_evPresentBuff, EvArg('d', m_dwCreId),
+    GetEventBroadcast()->BroadcastEvent3(&g_evPresentBuff, EvArg('d', m_dwCreatureId),
                                          EvArg('p', const_cast<CBuffClass*>(buffClass)), EvArg('i', 1));
   return 1;
 }
@@ -410,5 +410,5 @@ void CPresentCreature::OnPoseEvent(const SPose* pose, const SPoseEvent* event) {
   for (CPresentWeapon* weapon : m_apWeapon)
     if (weapon) weapon->OnOwnerPoseEvent(pose, event);
   if (m_pSoulFlash) m_pSoulFlash->OnOwnerPoseEvent(pose, event);
-  if (m_pPresentAction) m_pPresentAction->OnPoseEvent(pose, event);
+  if (m_pAction) m_pAction->OnPoseEvent(pose, event);
 }

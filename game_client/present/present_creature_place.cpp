@@ -209,9 +209,9 @@ void CPresentCreature::Render(void* frame, ev_graph::EvgDevice* device, int32_t 
       m_pSoulFlash = nullptr;
     }
   }
-  if (m_bShow && m_pPresentAction) {
-    m_pPresentAction->Render(frame, device, pass);
-    if (!m_pPresentAction->m_bActive) ClearPresentAction();
+  if (m_bActive && m_pAction) {
+    m_pAction->Render(frame, device, pass);
+    if (!m_pAction->m_bActive) ClearPresentAction();
   }
 }
 

@@ -105,7 +105,7 @@ void CPresent::Event_SkillDamageList(int32_t, CGameCreature* launcher, void* dam
     // A channelled skill has no missile: its hits land with the list.
     _SkillDamageShow(damage);
     CPresentCreature* current = FindPresentCreature(launcherId);
-    CLeadAction* lead = current ? dynamic_cast<CLeadAction*>(current->m_pPresentAction) : nullptr;
+    CLeadAction* lead = current ? dynamic_cast<CLeadAction*>(current->m_pAction) : nullptr;
     if (!PRESENT_CHECK(lead, "pLead", kOp)) return;
     if (CPresentCreature* target = FindPresentCreature(damage.dwTargetId)) {
       SActionResult hit;
@@ -213,7 +213,7 @@ int32_t CPresent::OnAction(uint32_t launcherId, const SReleaseParam* releasePara
   const uint32_t targetId = static_cast<uint32_t>(hitInfo->targetId);
   CPresentCreature* target = FindPresentCreature(targetId);
   if (!target) return 0;
-  if (!target->m_bShow) return 1;
+  if (!target->m_bActive) return 1;
   // The damage this very hit brought: same launcher, same action serial.
   std::vector<SDelayedDamage> landed;
   auto held = m_mapDelayedDamage.find(targetId);

@@ -249,14 +249,14 @@ int32_t CPresentCreature::Equip(int32_t part) {
     case 4:
     case 5: {
       const int32_t slot = part - 1;
-      if (!m_astrSkin[slot].empty()) {
-        if (m_pGraph) m_pGraph->RemoveSkin(m_astrSkin[slot].c_str());
-        m_astrSkin[slot].clear();
+      if (!m_astrPartSkin[slot].empty()) {
+        if (m_pGraph) m_pGraph->RemoveSkin(m_astrPartSkin[slot].c_str());
+        m_astrPartSkin[slot].clear();
       }
       if (!SetPartSkinFromItem(party, sex, item, slot)) {
         PresentLogInfo("The item %u model error.", itemId);
         const std::string& fallback = part == 3 ? m_pModel->bodySkin : (part == 4 ? m_pModel->handSkin : m_pModel->footSkin);
-        if (!fallback.empty() && m_pGraph && m_pGraph->AddSkin(fallback.c_str())) m_astrSkin[slot] = fallback;
+        if (!fallback.empty() && m_pGraph && m_pGraph->AddSkin(fallback.c_str())) m_astrPartSkin[slot] = fallback;
       }
       return 1;
     }
@@ -300,9 +300,9 @@ int32_t CPresentCreature::AddEquipEffect(int32_t party, int32_t sex, const char*
     const SEffectData data = GetEffect(r->name.c_str(), id);
     if (data.pGraph) {
       data.pGraph->SetScale(r->scale, r->scale, r->scale);
-      if (armet && r->hideHair && !m_astrSkin[SKIN_HAIR].empty()) {
-        m_pGraph->RemoveSkin(m_astrSkin[SKIN_HAIR].c_str());
-        m_astrSkin[SKIN_HAIR].clear();
+      if (armet && r->hideHair && !m_astrPartSkin[SKIN_HAIR].empty()) {
+        m_pGraph->RemoveSkin(m_astrPartSkin[SKIN_HAIR].c_str());
+        m_astrPartSkin[SKIN_HAIR].clear();
       }
     } else {
       PresentLogError("EffData.pGraph", __LINE__, kOp);
@@ -318,6 +318,6 @@ int32_t CPresentCreature::SetPartSkinFromItem(int32_t party, int32_t sex, const 
   ParseEquipDescriptor(item->GetModelName(true).c_str(), "other", records);
   const SEquipEffectRecord* r = FindEquipRecord(records, party, sex);
   if (!r || !m_pGraph || !m_pGraph->AddSkin(r->name.c_str())) return 0;
-  m_astrSkin[slot] = r->name;
+  m_astrPartSkin[slot] = r->name;
   return 1;
 }

@@ -50,7 +50,7 @@ void CPresent::Event_PresentBloodRefresh(uint32_t dwCreatureId) {
   static const char kMethod[] = "CPresent::Event_PresentBloodRefresh";
   if (!dwCreatureId) return LogProcessError("dwCreatureId", __LINE__, kMethod);
   CPresentCreature* pPresentCre = FindPresentCreature(dwCreatureId);
-  if (!pPresentCre || !pPresentCre->m_bShow || !pPresentCre->m_pHud) return;
+  if (!pPresentCre || !pPresentCre->m_bActive || !pPresentCre->m_pHud) return;
   if (!pPresentCre->m_pHud->RefreshBlood()) LogProcessError("nRetCode", __LINE__, kMethod);
 }
 

@@ -208,7 +208,7 @@ CPresentCreature* CPresent::_PickCreature(const EvVector3& origin, const EvVecto
 void CPresent::_SetMouseOnCre(CPresentCreature* candidate) {
   if (candidate == m_pMouseOnCre) return;
   if (CPresentCreature* old = m_pMouseOnCre) {
-    present_detail::g_setAreaMark.erase(old->m_dwCreId);
+    present_detail::g_setAreaMark.erase(old->m_dwCreatureId);
     old->RemoveEffect(kPointEffect, 0);
     if (!old->m_pGameCre)
       LogProcessError("pGameCre", __LINE__, kHitTest);
@@ -408,9 +408,9 @@ void CPresent::_TickAreaMarks() {
       const float dx = creature->m_vPos.x - point.x, dy = creature->m_vPos.y - point.y;
       const int32_t d = static_cast<int32_t>(std::sqrt(dx * dx + dy * dy));
       if (d > radius) {
-        marks.erase(creature->m_dwCreId);
+        marks.erase(creature->m_dwCreatureId);
         creature->RemoveEffect(kPointEffect, 0);
-      } else if (marks.insert(creature->m_dwCreId).second) {
+      } else if (marks.insert(creature->m_dwCreatureId).second) {
         AddPointMark(creature);
       }
     }

@@ -61,8 +61,8 @@ int32_t CPresentCreature::PlayPose(const char* name, uint8_t loop, float speed, 
   std::string r;
   if (e == "wait") {
     const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
-    if (now - m_dwIdleTime > 8) {
-      m_dwIdleTime = now;
+    if (now - m_dwWaitPickTime > 8) {
+      m_dwWaitPickTime = now;
       const int k = EvRandRange(m_pModel->waitingPoseCount + 1, 0);
       if (k == 1) e = "waiting";
       if (k == 2) e = "waiting01";
@@ -76,7 +76,7 @@ int32_t CPresentCreature::PlayPose(const char* name, uint8_t loop, float speed, 
   } else if (e == "gilde") {
     if (inAir && rider) r = rider->GlidePose;
   } else if (e == "dead" && !m_pGameCre->IsDead()) {
-    m_nDieState = 0;
+    m_nDeadState = 0;
     return 1;
   }
   if (!r.empty()) {
@@ -98,10 +98,10 @@ int32_t CPresentCreature::PlayPose(const char* name, uint8_t loop, float speed, 
     if (weapon) weapon->OnPlayPose(e.c_str(), loop != 0, speed);
   if (m_pSoulFlash) m_pSoulFlash->OnPlayPose(e.c_str(), loop != 0, speed);
   if (remember) {
-    m_LoopPose.name = e;
-    m_LoopPose.time = 0;
-    m_LoopPose.speed = speed;
-    m_LoopPose.loop = loop;
+    m_strLoopPose = e;
+    m_dwLoopPoseTime = 0;
+    m_fLoopPoseSpeed = speed;
+    m_bLoopPoseLoop = loop;
   }
   return 1;
 }
@@ -129,9 +129,9 @@ int32_t CPresentCreature::PlayPoseInTime(const char* name, uint32_t time, uint8_
     if (weapon) weapon->OnPlayPoseInTime(e.c_str(), used, loop != 0);
   if (m_pSoulFlash) m_pSoulFlash->OnPlayPoseInTime(e.c_str(), used, loop != 0);
   if (remember) {
-    m_LoopPose.name = e;
-    m_LoopPose.time = used;
-    m_LoopPose.loop = loop;
+    m_strLoopPose = e;
+    m_dwLoopPoseTime = used;
+    m_bLoopPoseLoop = loop;
   }
   return 1;
 }
@@ -171,7 +171,7 @@ int32_t CPresentCreature::StopPose(const char* name) {
 
 int32_t CPresentCreature::ClearLoopPose(const char* name) {
   const std::string given = name ? name : "";
-  if (!m_LoopPose.name.empty() && (given.empty() || StartsWith(m_LoopPose.name, given))) m_LoopPose.name.clear();
+  if (!m_strLoopPose.empty() && (given.empty() || StartsWith(m_strLoopPose, given))) m_strLoopPose.clear();
   return 1;
 }
 
@@ -181,29 +181,29 @@ void CPresentCreature::OnPoseStart(const SPose* pose) {
   for (CPresentWeapon* weapon : m_apWeapon)
     if (weapon) weapon->OnOwnerPoseStart(pose);
   if (m_pSoulFlash) m_pSoulFlash->OnOwnerPoseStart(pose);
-  if (m_pPresentAction) m_pPresentAction->OnPoseStart(pose);
+  if (m_pAction) m_pAction->OnPoseStart(pose);
 }
 
 void CPresentCreature::OnPoseEnd(const SPose* pose) {
   if (pose && StartsWith(pose->m_name, "die")) {
-    if (m_pModel && m_pModel->vanishType == 4 && m_nDieState < 3) {
-      m_nDieState = 2;
+    if (m_pModel && m_pModel->vanishType == 4 && m_nDeadState < 3) {
+      m_nDeadState = 2;
     } else {
-      m_nDieState = 3;
+      m_nDeadState = 3;
       PlayPose("dead", 1, 1.0f, false);
     }
   }
   for (CPresentWeapon* weapon : m_apWeapon)
     if (weapon) weapon->OnOwnerPoseEnd(pose);
   if (m_pSoulFlash) m_pSoulFlash->OnOwnerPoseEnd(pose);
-  if (m_pPresentAction) m_pPresentAction->OnPoseEnd(pose);
+  if (m_pAction) m_pAction->OnPoseEnd(pose);
 }
 
 void CPresentCreature::OnPoseChange(const SPose* oldPose, const SPose* newPose) {
   for (CPresentWeapon* weapon : m_apWeapon)
     if (weapon) weapon->OnOwnerPoseChange(oldPose, newPose);
   if (m_pSoulFlash) m_pSoulFlash->OnOwnerPoseChange(oldPose, newPose);
-  if (m_pPresentAction) m_pPresentAction->OnPoseChange(oldPose, newPose);
+  if (m_pAction) m_pAction->OnPoseChange(oldPose, newPose);
   RemoveEffectsByFlag(EFFECT_POSE);
   m_dwPoseChangeTime = timeGetTime();
   // 0 means "nothing pending": a change at the clock's zero still counts.
@@ -249,8 +249,8 @@ int32_t CPresentCreature::HideWeapons() {
 }
 
 int32_t CPresentCreature::SetStance(int32_t first, int32_t second, bool playWait) {
-  m_anStance[0] = first;
-  m_anStance[1] = second;
+  m_bFightStance = first;
+  m_bPeaceStance = second;
   if (playWait) PlayPose("wait", 0, 1.0f, false);
   return 1;
 }
@@ -262,10 +262,10 @@ void CPresentCreature::Dismount() {
   m_strRideModel.clear();
   if (CPresentWeapon* path = GetPathWeapon()) path->Show();
   if (m_pSoulFlash) m_pSoulFlash->Show();
-  m_anStance[0] = m_anStance[1] = 0;
+  m_bFightStance = m_bPeaceStance = 0;
   PlayPose("wait", 0, 1.0f, false);
   ShowWeapons();
-  if (CMoveToAction* walk = dynamic_cast<CMoveToAction*>(m_pPresentAction))
+  if (CMoveToAction* walk = dynamic_cast<CMoveToAction*>(m_pAction))
     walk->_PlayWalkPose();
   else
     PlayPose("wait", 1, 1.0f, true);
@@ -289,11 +289,11 @@ int32_t CPresentCreature::Unequip(int32_t part) {
   } else if (part >= 3 && part <= 5) {
     const int slot = part == 3 ? SKIN_BODY : (part == 4 ? SKIN_HAND : SKIN_FOOT);
     const std::string& fallback = part == 3 ? m_pModel->bodySkin : (part == 4 ? m_pModel->handSkin : m_pModel->footSkin);
-    if (!m_astrSkin[slot].empty()) {
-      if (m_pGraph) m_pGraph->RemoveSkin(m_astrSkin[slot].c_str());
-      m_astrSkin[slot].clear();
+    if (!m_astrPartSkin[slot].empty()) {
+      if (m_pGraph) m_pGraph->RemoveSkin(m_astrPartSkin[slot].c_str());
+      m_astrPartSkin[slot].clear();
     }
-    if (!fallback.empty() && m_pGraph && m_pGraph->AddSkin(fallback.c_str())) m_astrSkin[slot] = fallback;
+    if (!fallback.empty() && m_pGraph && m_pGraph->AddSkin(fallback.c_str())) m_astrPartSkin[slot] = fallback;
   }
   return 1;
 }

@@ -268,8 +268,8 @@ int32_t CPresentUser::_LoadAppearance() {
   if (actor->modelId != m_pModel->id) return 1;
   const SHairInfo* hairRow = GetPresentTables().GetHair(party, sex, hair);
   const SHeadInfo* headRow = GetPresentTables().GetHead(party, sex, head);
-  DressSlot(m_pGraph, m_astrSkin[SKIN_HAIR], hairRow ? hairRow->strSkin : std::string(), m_pModel->hairSkin);
-  DressSlot(m_pGraph, m_astrSkin[SKIN_HEAD], headRow ? headRow->strSkin : std::string(), m_pModel->headSkin);
+  DressSlot(m_pGraph, m_astrPartSkin[SKIN_HAIR], hairRow ? hairRow->strSkin : std::string(), m_pModel->hairSkin);
+  DressSlot(m_pGraph, m_astrPartSkin[SKIN_HEAD], headRow ? headRow->strSkin : std::string(), m_pModel->headSkin);
   return 1;
 }
 
@@ -330,7 +330,7 @@ bool CPresentUser::GetRealPoseName(std::string& name) {
     const bool battle = m_pGameCre->m_bInBattle != 0;
     if (!W) {
       if (battle) name = "wait_fight_non";
-    } else if (m_anStance[1] || (!m_anStance[0] && !battle)) {
+    } else if (m_bPeaceStance || (!m_bFightStance && !battle)) {
       if (P == 3)
         pick({{7, "wait_dao"}, {8, "wait_ci"}});
       else

@@ -48,7 +48,7 @@ int32_t CSceneObject::Init(CPresent* pPresent, CPresentScene* pScene, CPresentCr
     return 0;
   m_pPresent = pPresent;
   m_pScene = pScene;
-  m_dwLauncherId = pPresentCre->m_dwCreId;
+  m_dwLauncherId = pPresentCre->m_dwCreatureId;
   m_pGraph = MakeActorInstance(pcszActFileName);
   if (!m_pGraph) {
     const std::string line = std::string("Can not find the act file ") + pcszActFileName + ".\n";

@@ -94,6 +94,15 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     c->m_bTaskItem = Flag(cell, "m_bTaskItem");
     c->m_bSingle = Flag(cell, "m_bSingle");
     c->m_UseType = Int(cell, "m_UseType");
+    // A row read again under a repeated id replaces the lists of the first
+    // one: appended, the path links would no longer match their count.
+    c->m_EquipCondition.clear();
+    c->m_DefaultAttrib.clear();
+    c->m_GemmyType.clear();
+    c->m_vstrPathLinks.clear();
+    c->m_pPickAction.clear();
+    c->m_pEquipAction.clear();
+    c->m_UseCondition.clear();
     List(cell, "m_EquipCondition", c->m_EquipCondition);
     Text(cell, "Icon", c->m_Icon);
     c->m_ModelDiff = Int(cell, "ModelDiff");
@@ -174,7 +183,8 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
 
 bool CGameResTableAttribAddtion::ReadRow(const EvTableRow& row, SAttribAddtion* a, bool overlay) {
   (void)overlay;  // the table has no overlay file
-  a->ID = static_cast<uint16_t>(Int(row, "ID"));
+  const int32_t id = Int(row, "ID");
+  a->ID = static_cast<uint16_t>(id);
   a->ValueRate = strtod(Cell(row, "ValueRate"), nullptr);
   a->FactorColor = Int(row, "FactorColor");
   a->Param1 = Cell(row, "Param1");
@@ -210,7 +220,9 @@ bool CGameResTableAttribAddtion::ReadRow(const EvTableRow& row, SAttribAddtion* 
     }
   }
   for (int i = 0; i < SAttribAddtion::EXPR_COUNT; ++i) a->m_pExprs[i] = One(row, SAttribAddtion::kExprColumns[i]);
-  return a->ID != 0xffff;
+  // An id past 16 bits would be kept under a key no item can name, while
+  // the random pick handed out its low bits, which name another row.
+  return a->ID != 0xffff && static_cast<uint32_t>(id) <= 0xffffu;
 }
 
 // ---- compose, decompose ----
@@ -223,6 +235,9 @@ bool CGameResTableItemCompose::ReadRow(const EvTableRow& row, SItemCompose* r, b
   r->Product = Int(row, "Product");
   r->NeedSkill = Int(row, "NeedSkill");
   r->NeedSkillLev = Int(row, "NeedSkillLev");
+  // A repeated id's row replaces the lists of the first.
+  r->Materials.clear();
+  r->MaterialNums.clear();
   const char* materials = Cell(row, "Materials");
   if (atoi(materials) != 0) NumbersIfAny(materials, r->Materials);
   const char* counts = Cell(row, "MaterialNums");
@@ -244,6 +259,8 @@ bool CGameResTableItemDecompose::ReadRow(const EvTableRow& row, SItemDecompose* 
   std::vector<int> items;
   EvStrSplitInt(Cell(row, "Items"), ";", items, false);
   r->Items.assign(items.begin(), items.end());
+  // Replaced like the items, or a repeated id would fail the whole table.
+  r->Rates.clear();
   EvStrSplitFloat(Cell(row, "Rates"), ";", r->Rates, false);
   return r->Items.size() == r->Rates.size();
 }

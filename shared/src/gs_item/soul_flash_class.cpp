@@ -46,6 +46,8 @@ bool CGameResTableSoulFlash::ReadRow(const EvTableRow& row, CSoulFlashClass* r, 
   // Every part must be one attribute and its growth: an empty cell, or an
   // empty part after a trailing ';', is a broken row.
   const char* grow = FlashCell(row, "AttribGrow");
+  r->m_GrowAttribs.clear();  // a repeated id's row replaces them
+  r->m_GrowValues.clear();
   std::vector<std::string> parts;
   EvStrSplit(grow, ";", parts, false);
   const size_t length = strlen(grow);
@@ -106,7 +108,11 @@ int32_t GetSoulMakeStoneNeedNimbus(int level, int soulStoneType) {
     return SOUL_RULE_REFUSED;
   }
   if (base <= 0) return SOUL_RULE_REFUSED;
-  return static_cast<int32_t>(base * type->needSoulRate);
+  // A rate from the script file can carry the product past 32 bits (or be
+  // no number): that need is as good as out of reach.
+  const double need = base * type->needSoulRate;
+  if (!(need < 2147483647.0 && need > -2147483648.0)) return SOUL_RULE_REFUSED;
+  return static_cast<int32_t>(need);
 }
 
 int32_t FindSoulStoneByAttrib(int party, int attribId, int* type) {

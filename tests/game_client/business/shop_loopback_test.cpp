@@ -18,8 +18,11 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_test_system.h"
+#include "shared/misc/gs_localize.h"
 #include "support/loopback/loopback_trade.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_layer_world.h"
+#include "ui/ui_money_input.h"
 #include "gs_item/gs_item_clt_ui.h"
 
 // The shop system with the sample shop made in place of the table.
@@ -298,19 +301,32 @@ TEST_F(ShopLoopbackTest, TheWarehouseOpensWithItsDataAndADragMovesAnItemIn) {
   ASSERT_TRUE(Pump([&] { return Received("cev_update_bank_money") == 1; })) << All();
   ASSERT_TRUE(Pump([&] { return user->m_pBank->GetMoney() == LOOPBACK_BANK_MONEY - 10; })) << All();
 
-  // The money dialog: text that is not an amount, or more than the
-  // warehouse holds, sends nothing and keeps the dialog; a good amount goes.
-  bank->OnTakeMoneyClick(nullptr, nullptr);
-  ASSERT_TRUE(bank->IsMoneyDialogShown());
-  EXPECT_FALSE(bank->IsMoneyDialogDeposit());
-  const std::string tooMuch = std::to_string(LOOPBACK_BANK_MONEY - 10 + 1);
-  for (const std::string& bad : std::vector<std::string>{"", "12x", "-3", "4990000000", tooMuch}) {
-    bank->GetMoneyEdit()->SetTextString(bad);
-    bank->OnMoneyOkClick(nullptr, nullptr);
-    EXPECT_TRUE(bank->IsMoneyDialogShown()) << bad;
+  // The money input, opened by the warehouse's buttons: an amount of
+  // nothing, or more than the warehouse holds, sends nothing (the second
+  // with its notice); a good amount goes. Each confirmation closes it.
+  CUiMoneyInput& input = GetUiLayerWorld()->GetMoneyInput();
+  auto type = [&input](uint32_t amount) {
+    const uint32_t parts[3] = {amount / 10000, amount / 100 % 100, amount % 100};
+    for (int i = 0; i < 3; ++i) input.GetMoney().GetField(i)->SetTextString(std::to_string(parts[i]));
+  };
+  const uint32_t tooMuch = LOOPBACK_BANK_MONEY - 10 + 1;
+  const size_t saidBefore = Calls("chat sysmsg").size();
+  for (uint32_t bad : {0u, tooMuch}) {
+    clienttest::ClickUiWidget("layWorld.frmBank.btnTakeMoney");
+    ASSERT_TRUE(bank->IsMoneyDialogShown()) << bad;
+    EXPECT_FALSE(bank->IsMoneyDialogDeposit());
+    type(bad);
+    EXPECT_EQ(input.GetValue(), bad);
+    clienttest::ClickUiWidget("layWorld.frmSavemoney.btRoll");
+    EXPECT_FALSE(bank->IsMoneyDialogShown()) << bad;
   }
-  bank->GetMoneyEdit()->SetTextString("990");
-  bank->OnMoneyOkClick(nullptr, nullptr);
+  const std::vector<std::string> said = Calls("chat sysmsg");
+  ASSERT_EQ(said.size(), saidBefore + 1) << All();
+  EXPECT_NE(said.back().find(LanFind("MSG_YOUR_BANK_HAVE_NO_THAT_MONEY")), std::string::npos) << said.back();
+  EXPECT_EQ(Received("cev_update_bank_money"), 1);
+  clienttest::ClickUiWidget("layWorld.frmBank.btnTakeMoney");
+  type(990);
+  clienttest::ClickUiWidget("layWorld.frmSavemoney.btRoll");
   EXPECT_FALSE(bank->IsMoneyDialogShown());
   ASSERT_TRUE(Pump([&] { return user->m_pBank->GetMoney() == LOOPBACK_BANK_MONEY - 1000; })) << All();
   EXPECT_EQ(Received("cev_update_bank_money"), 2);
@@ -318,12 +334,15 @@ TEST_F(ShopLoopbackTest, TheWarehouseOpensWithItsDataAndADragMovesAnItemIn) {
   ASSERT_TRUE(take && take->event.args.size() == 2);
   EXPECT_EQ(take->event.args[0].number, 0);
   EXPECT_EQ(take->event.args[1].number, 990);
-  // A deposit opens the same dialog in deposit mode.
-  bank->OnSaveMoneyClick(nullptr, nullptr);
+  // A deposit opens the same window, fresh, in deposit mode; closing the
+  // warehouse closes it too.
+  clienttest::ClickUiWidget("layWorld.frmBank.btnSaveMoney");
+  EXPECT_TRUE(bank->IsMoneyDialogShown());
   EXPECT_TRUE(bank->IsMoneyDialogDeposit());
-  EXPECT_TRUE(bank->GetMoneyEdit()->getText().empty()) << "a fresh dialog";
-  bank->OnMoneyCancelClick(nullptr, nullptr);
-  EXPECT_FALSE(bank->IsMoneyDialogShown());
+  EXPECT_EQ(input.GetValue(), 0u) << "a fresh window";
+  bank->Hide();
+  EXPECT_FALSE(input.IsVisible());
+  EXPECT_TRUE(input.m_confirmHandlers.IsEmpty());
 }
 
 }  // namespace

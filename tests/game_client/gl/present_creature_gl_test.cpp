@@ -134,7 +134,7 @@ TEST_F(PresentCreatureGlTest, AFadingInCreatureBlendsItsTexelOverTheBackgroundBy
       {5, 250, 1.0f},   // 0.25 steps reach 1 after four calls and stay
   };
   for (const Case& c : cases) {
-    m_creature->m_bShow = 0;
+    m_creature->m_bActive = 0;
     m_creature->m_fAlpha = 0.0f;
     ASSERT_EQ(m_creature->SetShow(true), 1);
     ASSERT_FLOAT_EQ(m_creature->m_fAlphaTarget, 1.0f);
@@ -159,7 +159,7 @@ TEST_F(PresentCreatureGlTest, AFadingInCreatureBlendsItsTexelOverTheBackgroundBy
 
 TEST_F(PresentCreatureGlTest, AHiddenCreatureFadesOutToTheBackgroundAndIsThenFinished) {
   MakeBody(1.0f, 0.0f, 1.0f);
-  m_creature->m_bShow = 0;
+  m_creature->m_bActive = 0;
   ASSERT_EQ(m_creature->SetShow(true), 1);
   for (int i = 0; i < 4; ++i) m_creature->OnTimer(0, CPresentCreature::GRAPH_TIMER, 250);
   ASSERT_FLOAT_EQ(m_creature->m_fAlpha, 1.0f);
@@ -331,12 +331,12 @@ TEST_F(PresentCreatureGlTest, AHiddenGmIsDrawnHalfSeenAndWholeOnceShownAgain) {
   m_user->m_privLevel = 2;
   SetUser(m_user);
   m_creature->m_pGameCre = m_user;
-  m_creature->m_dwCreId = static_cast<uint32_t>(m_user->GetObjectId());
+  m_creature->m_dwCreatureId = static_cast<uint32_t>(m_user->GetObjectId());
   CPresent present;
-  present.m_mapPresentCre[m_creature->m_dwCreId] = m_creature.get();
+  present.m_mapPresentCre[m_creature->m_dwCreatureId] = m_creature.get();
   CPresentEvent events;
   events.m_pPresent = &present;
-  m_creature->m_bShow = 1;
+  m_creature->m_bActive = 1;
   m_creature->m_fAlpha = 1.0f;
 
   struct Case {

@@ -224,7 +224,7 @@ TEST_F(PresentDressGlTest, AHelmetEffectScaledByOneAndAHalfOverTheArmoursBodySki
   EXPECT_EQ(helm.scheme, "armet");
   Wear(3, "[1;0;row_body][0;0;armour_body]");
   ASSERT_EQ(m_creature->Equip(3), 1);
-  EXPECT_EQ(m_creature->m_astrSkin[2], "armour_body");
+  EXPECT_EQ(m_creature->m_astrPartSkin[2], "armour_body");
   DrawFrame();
   ExpectDressed(kArmour, kHelmetScale, "dressed");
 

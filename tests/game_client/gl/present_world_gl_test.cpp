@@ -571,7 +571,7 @@ TEST_F(PresentWorldGlTest, ACreatureTheServerRemovesFadesOutToTheScenesColoursAn
   Step(CPresentCreature::GRAPH_TIMER_MS);
   EXPECT_EQ(m_world->FindCreature(kLeaver.id), nullptr);
   ASSERT_EQ(PresentOf(kLeaver), shown);
-  EXPECT_EQ(shown->m_bShow, 0);
+  EXPECT_EQ(shown->m_bActive, 0);
   EXPECT_EQ(shown->m_pGameCre, nullptr);
   EXPECT_NEAR(shown->m_fAlpha, 1.0f - kFadeStep, 1e-4f);
 

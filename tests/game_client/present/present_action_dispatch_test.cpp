@@ -132,15 +132,15 @@ TEST_F(ActionDispatchTest, EachKindCreatesItsPresentActionAndKindsWithoutOneKeep
     present.Event_ActionBegin(cre, Action(c.kind));
     if (c.created) {
       const std::string tag = c.created;
-      ASSERT_NE(creature->m_pPresentAction, nullptr);
-      EXPECT_NE(creature->m_pPresentAction, previous);
-      EXPECT_EQ(ClassOf(creature->m_pPresentAction), tag);
+      ASSERT_NE(creature->m_pAction, nullptr);
+      EXPECT_NE(creature->m_pAction, previous);
+      EXPECT_EQ(ClassOf(creature->m_pAction), tag);
       EXPECT_EQ(creature->GetPresentActionType(), c.kind);
       // Made and tied first; then the previous one is shut down and deleted.
       const std::vector<std::string> expected = {"action::Shutdown 0", "action::Delete"};
       EXPECT_EQ(ActionCalls(), expected);
     } else {
-      EXPECT_EQ(creature->m_pPresentAction, previous);
+      EXPECT_EQ(creature->m_pAction, previous);
       EXPECT_EQ(creature->GetPresentActionType(), 42);
       EXPECT_TRUE(ActionCalls().empty());
     }
@@ -172,7 +172,7 @@ TEST_F(ActionDispatchTest, ADeadActionOrAnUnknownCreatureShowsNothingAndLogsNoth
   CAction* dead = Action(ACT_Melee);
   dead->m_bAlive = false;
   present.Event_ActionBegin(creature->m_pGameCre, dead);
-  EXPECT_EQ(creature->m_pPresentAction, previous);
+  EXPECT_EQ(creature->m_pAction, previous);
   CGameCreature* stranger = NewCreature(30, 30);
   lines.clear();  // the client's own present system, without map, saw it enter
   for (int kind : {ACT_Melee, ACT_MoveTo, ACT_Lead}) present.Event_ActionBegin(stranger, Action(kind));
@@ -206,7 +206,7 @@ TEST_F(ActionDispatchTest, BadBeginArgumentsAreLoggedAndChangeNothing) {
     EXPECT_TRUE(LoggedError(c.expression, "CPresent::Event_ActionBegin")) << All();
     EXPECT_EQ(ErrorLines(), 1u) << All();
     if (c.scene) {
-      EXPECT_EQ(creature->m_pPresentAction, previous);
+      EXPECT_EQ(creature->m_pAction, previous);
     }
   }
 }
@@ -217,7 +217,7 @@ TEST_F(ActionDispatchTest, AKindPastTheTableIsLoggedAndShowsNothing) {
   ASSERT_NE(creature, nullptr);
   for (int kind : {static_cast<int>(ACT_Max), 200, 255}) {
     present.Event_ActionBegin(creature->m_pGameCre, Action(kind));
-    EXPECT_EQ(creature->m_pPresentAction, previous);
+    EXPECT_EQ(creature->m_pAction, previous);
   }
   EXPECT_EQ(ErrorLines(), 3u) << All();
   EXPECT_TRUE(LoggedError("pAction->m_nKind < ACT_Max", "CPresent::Event_ActionBegin")) << All();
@@ -235,7 +235,7 @@ TEST_F(ActionDispatchTest, AFailedInitDeletesTheNewActionAndKeepsThePrevious) {
   EXPECT_NE(All().find("Can not find the skill 999."), std::string::npos) << All();
   EXPECT_TRUE(LoggedError("m_pReleaseParam", "CMeleeAction::Init")) << All();
   EXPECT_TRUE(LoggedError("nActionInitFlag", "CPresent::_melee_action_begin")) << All();
-  EXPECT_EQ(creature->m_pPresentAction, previous);
+  EXPECT_EQ(creature->m_pAction, previous);
 }
 
 TEST_F(ActionDispatchTest, ARefusedHandOverStopsAndDeletesTheNewActionAndKeepsThePrevious) {
@@ -251,7 +251,7 @@ TEST_F(ActionDispatchTest, ARefusedHandOverStopsAndDeletesTheNewActionAndKeepsTh
   EXPECT_TRUE(ActionCalls().empty()) << "the previous action is untouched";
   EXPECT_TRUE(LoggedError("m_pGraph", "CPresentCreature::SetPresentAction")) << All();
   EXPECT_TRUE(LoggedError("nRetCode", "CPresent::_lead_action_begin")) << All();
-  EXPECT_EQ(creature->m_pPresentAction, previous);
+  EXPECT_EQ(creature->m_pAction, previous);
 }
 
 TEST_F(ActionDispatchTest, HandingOverTheRunningActionAgainKeepsIt) {
@@ -259,10 +259,10 @@ TEST_F(ActionDispatchTest, HandingOverTheRunningActionAgainKeepsIt) {
   CPresentCreature* creature = Playing(NewCreature(10, 10), previous);
   ASSERT_NE(creature, nullptr);
   EXPECT_EQ(creature->SetPresentAction(previous), 1);
-  EXPECT_EQ(creature->m_pPresentAction, previous);
+  EXPECT_EQ(creature->m_pAction, previous);
   EXPECT_TRUE(ActionCalls().empty());
   EXPECT_EQ(creature->SetPresentAction(nullptr), 0);
-  EXPECT_EQ(creature->m_pPresentAction, previous);
+  EXPECT_EQ(creature->m_pAction, previous);
 }
 
 struct EndCase {
@@ -303,11 +303,11 @@ TEST_F(ActionDispatchTest, AnEndedActionFinishesOnlyWhenClearedWhileTheSlotIsNot
     present.Event_ActionEnd(cre, melee);
     if (c.ends) {
       EXPECT_EQ(ActionCalls(), std::vector<std::string>{"action::End"});
-      EXPECT_EQ(creature->m_pPresentAction, running);
+      EXPECT_EQ(creature->m_pAction, running);
     } else {
       const std::vector<std::string> expected = {"action::Shutdown 0", "action::Delete"};
       EXPECT_EQ(ActionCalls(), expected);
-      EXPECT_EQ(creature->m_pPresentAction, nullptr);
+      EXPECT_EQ(creature->m_pAction, nullptr);
     }
   }
 }
@@ -320,7 +320,7 @@ TEST_F(ActionDispatchTest, BadEndArgumentsAreLoggedAndWithoutSceneNothingHappens
   EXPECT_TRUE(LoggedError("pGameCre", "CPresent::Event_ActionEnd")) << All();
   present.Event_ActionEnd(creature->m_pGameCre, nullptr);
   EXPECT_TRUE(LoggedError("pAction", "CPresent::Event_ActionEnd")) << All();
-  EXPECT_EQ(creature->m_pPresentAction, previous);
+  EXPECT_EQ(creature->m_pAction, previous);
   present.SetScene(nullptr);
   lines.clear();
   CallLog().clear();

@@ -215,7 +215,7 @@ TEST_F(PresentActionTest, ARushWalksUntilArrivedAndItsAttackPoseStampsTheRushSte
   caster->Tick(16);
   ASSERT_EQ(action->GetCurStep(), CMeleeAction::STEP_RUSH);
   EXPECT_EQ(Current(caster), "walk");
-  EXPECT_EQ(caster->m_LoopPose.name, "walk");
+  EXPECT_EQ(caster->m_strLoopPose, "walk");
   caster->Tick(16);
   EXPECT_EQ(action->GetCurStep(), CMeleeAction::STEP_RUSH);
   const int32_t before = HitId();
@@ -223,7 +223,7 @@ TEST_F(PresentActionTest, ARushWalksUntilArrivedAndItsAttackPoseStampsTheRushSte
   caster->Tick(16);
   ASSERT_EQ(action->GetCurStep(), CMeleeAction::STEP_ATTACK);
   EXPECT_EQ(Current(caster), "attack");
-  EXPECT_TRUE(caster->m_LoopPose.name.empty()) << "the walk is forgotten";
+  EXPECT_TRUE(caster->m_strLoopPose.empty()) << "the walk is forgotten";
   EXPECT_EQ(HitId(), before);
   caster->Tick(16);
   EXPECT_EQ(action->GetCurStep(), CMeleeAction::STEP_HITS);
@@ -245,7 +245,7 @@ TEST_F(PresentActionTest, AMeleeCutShortInAnyStepStillShowsItsHitsOnce) {
     const int32_t before = HitId();
     caster->ClearPresentAction();
     EXPECT_EQ(HitId(), before + 1);
-    EXPECT_EQ(caster->m_pPresentAction, nullptr);
+    EXPECT_EQ(caster->m_pAction, nullptr);
   }
 }
 
@@ -349,7 +349,7 @@ TEST_F(PresentActionTest, UnknownSkillsAndUnknownStepsAreRefusedWithALine) {
   EXPECT_EQ(action->m_bActive, 0);
   EXPECT_EQ(Count("LOG_PROCESS_ERROR(false) at line"), 1) << All();
   caster->Tick(16);
-  EXPECT_EQ(caster->m_pPresentAction, nullptr) << "the creature removed it";
+  EXPECT_EQ(caster->m_pAction, nullptr) << "the creature removed it";
 }
 
 // ---- range ---------------------------------------------------------------------------
@@ -495,7 +495,7 @@ TEST_F(PresentActionTest, ALeadChannelsLaunchesAVolleyAtEveryEmitAndEndsThroughI
   EXPECT_EQ(action->m_bActive, 0);
   EXPECT_EQ(Current(caster), "wait");
   caster->Tick(16);
-  EXPECT_EQ(caster->m_pPresentAction, nullptr);
+  EXPECT_EQ(caster->m_pAction, nullptr);
 }
 
 // The held magic weapon follows the channel: the start path with the start
@@ -546,7 +546,7 @@ TEST_F(PresentActionTest, ALeadEndedFromTheChannelEndsAtTheFirstTickOfItsEndStep
   EXPECT_EQ(Current(caster), "hurt");
   caster->Tick(16);
   // The creature deletes an ended action in the tick that ends it.
-  EXPECT_EQ(caster->m_pPresentAction, nullptr) << "the end pose replaced the channel pose in step 2";
+  EXPECT_EQ(caster->m_pAction, nullptr) << "the end pose replaced the channel pose in step 2";
 }
 
 // The channel's link effect hangs from the caster's link point, is
@@ -611,12 +611,12 @@ TEST_F(PresentActionTest, ALeadLinkEffectStretchesToTheTargetAndEndsTheChannelWh
 
   // The target leaves the view: the next 32 ms check ends the channel.
   caster->Tick(16);  // a check with the target there
-  ASSERT_EQ(caster->m_pPresentAction, action);
+  ASSERT_EQ(caster->m_pAction, action);
   m_present.m_mapPresentCre.erase(kTarget);
   caster->Tick(16);
-  EXPECT_EQ(caster->m_pPresentAction, action) << "checked every 32 ms only";
+  EXPECT_EQ(caster->m_pAction, action) << "checked every 32 ms only";
   caster->Tick(16);
-  EXPECT_EQ(caster->m_pPresentAction, nullptr);
+  EXPECT_EQ(caster->m_pAction, nullptr);
 }
 
 TEST_F(PresentActionTest, ALeadLinkEffectThatCannotHangOrAimIsDroppedWithItsLine) {
@@ -652,7 +652,7 @@ TEST_F(PresentActionTest, ALeadLinkEffectThatCannotHangOrAimIsDroppedWithItsLine
     }
     // The channel goes on without its link.
     caster->Tick(40);
-    EXPECT_EQ(caster->m_pPresentAction, action);
+    EXPECT_EQ(caster->m_pAction, action);
     action->End();
     caster->Tick(16);
   }
@@ -695,7 +695,7 @@ TEST_F(PresentActionTest, APrePoseGoesThroughItsPreStartToThePreparationAndEndsB
     action->End();
     EXPECT_EQ(action->m_bActive == 0, c.endsAtOnce);
     caster->Tick(16);
-    EXPECT_EQ(caster->m_pPresentAction, nullptr) << "ended, or the end pose replaced the loop in step 2";
+    EXPECT_EQ(caster->m_pAction, nullptr) << "ended, or the end pose replaced the loop in step 2";
   }
 }
 
@@ -724,7 +724,7 @@ TEST_F(PresentActionTest, SittingDownSitsAndStandingUpEndsWithThePoseEndOrSixSec
     caster->Tick(2999);
     EXPECT_EQ(action->m_bActive, 1) << "5999 ms is not over";
     caster->Tick(1);
-    EXPECT_EQ(caster->m_pPresentAction, nullptr);
+    EXPECT_EQ(caster->m_pAction, nullptr);
   }
 }
 
@@ -807,7 +807,7 @@ TEST_F(PlayPoseTest, AThreePartPoseOnAPlainModelPlaysThePlainNameThrice) {
   action->End();
   EXPECT_EQ(action->GetCurStep(), CPlayPoseAction::STEP_END);
   caster->Tick(6000);
-  EXPECT_EQ(caster->m_pPresentAction, nullptr) << "the end pose is cut off after six seconds";
+  EXPECT_EQ(caster->m_pAction, nullptr) << "the end pose is cut off after six seconds";
 }
 
 TEST_F(PlayPoseTest, APoseTheModelLacksOrAnIdOutOfTheTableFailsWithALine) {
@@ -1034,7 +1034,7 @@ TEST_F(PresentActionTest, AGameActionThatNeverStartsKeepsTheActionWaitingUntilIt
   const int32_t before = HitId();
   game->m_nSerial = 4;
   caster->Tick(16);
-  EXPECT_EQ(caster->m_pPresentAction, nullptr);
+  EXPECT_EQ(caster->m_pAction, nullptr);
   EXPECT_EQ(HitId(), before + 1) << "its hits are still shown";
 }
 
@@ -1080,10 +1080,10 @@ TEST_F(PresentActionTest, PractisingWithASoulFlashShowsItsTemplatesPoseAndEffect
       caster->Tick(16);
     } else {
       caster->Tick(900);
-      EXPECT_EQ(caster->m_pPresentAction, action);
+      EXPECT_EQ(caster->m_pAction, action);
       caster->Tick(200);
     }
-    EXPECT_EQ(caster->m_pPresentAction, nullptr) << "finished in \"wait\"";
+    EXPECT_EQ(caster->m_pAction, nullptr) << "finished in \"wait\"";
     EXPECT_EQ(Current(caster), "wait");
   }
   // The birth of a soul flash plays the same template from its own action.
@@ -1109,7 +1109,7 @@ TEST_F(PresentActionTest, PractisingWithASoulFlashShowsItsTemplatesPoseAndEffect
   ASSERT_EQ(caster->SetPresentAction(waiting), 1);
   m_lines.clear();
   for (int i = 0; i < 3; ++i) caster->Tick(16);
-  EXPECT_EQ(caster->m_pPresentAction, waiting);
+  EXPECT_EQ(caster->m_pAction, waiting);
   EXPECT_EQ(waiting->GetCurStep(), CSoulFlashPracticeAction::STEP_WAIT);
   EXPECT_EQ(Count("LOG_PROCESS_ERROR"), 0) << All();
   caster->ClearPresentAction();

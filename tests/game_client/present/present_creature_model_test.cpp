@@ -52,7 +52,7 @@ TEST_F(PresentModelTest, ADataChangeWithTheSameRowKeepsTheModelInstance) {
   ASSERT_NE(creature, nullptr) << All();
   // Once from the build, once when the helmet effect restores the row's hair.
   EXPECT_EQ(Count("Load model " + std::to_string(row.id) + " hair skin error."), 2) << All();
-  EXPECT_TRUE(creature->m_astrSkin[CPresentCreature::SKIN_HAIR].empty());
+  EXPECT_TRUE(creature->m_astrPartSkin[CPresentCreature::SKIN_HAIR].empty());
   EXPECT_NE(creature->GetEffect("eff", 0).pGraph, nullptr) << "the row's linked effect";
   EXPECT_NE(creature->GetEffect("eff_ride", 0).pGraph, nullptr) << "the row's helmet for party 0, sex 0";
   EV_ActorInstance* body = creature->m_pGraph;
@@ -123,9 +123,9 @@ TEST_F(PresentModelTest, GlideEventsOfAFlightGlideOnAClimbAndFlyOnAFallOrAfterFi
   glideEnd.m_name = "air_gilderet";
   // Fire one event; whether it set the remembered pose anew.
   auto fire = [&](const SPoseEvent& event) {
-    creature->m_LoopPose.name = "none";
+    creature->m_strLoopPose = "none";
     creature->OnPoseEvent(&pose, &event);
-    return creature->m_LoopPose.name;
+    return creature->m_strLoopPose;
   };
   // A fall resets the shared count once it passes 2: from there it is known.
   air->m_pointIndex = 2;

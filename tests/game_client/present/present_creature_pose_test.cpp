@@ -31,12 +31,12 @@ TEST_F(PresentPoseTest, AOneShotPoseResumesTheRememberedPoseSixtyFourMillisecond
   CPresentCreature* creature = MakePresent(&Row());
   ASSERT_NE(creature, nullptr) << All();
   ASSERT_EQ(creature->PlayPose("walk", 1, 1.5f, true), 1);
-  EXPECT_EQ(creature->m_LoopPose.name, "walk");
-  EXPECT_EQ(creature->m_LoopPose.speed, 1.5f);
-  EXPECT_EQ(creature->m_LoopPose.loop, 1);
+  EXPECT_EQ(creature->m_strLoopPose, "walk");
+  EXPECT_EQ(creature->m_fLoopPoseSpeed, 1.5f);
+  EXPECT_EQ(creature->m_bLoopPoseLoop, 1);
   ASSERT_EQ(creature->PlayPose("attack", 0, 1.0f, false), 1);
   EXPECT_EQ(Current(creature->m_pGraph), "attack");
-  EXPECT_EQ(creature->m_LoopPose.name, "walk") << "a pose not remembered leaves the remembered one";
+  EXPECT_EQ(creature->m_strLoopPose, "walk") << "a pose not remembered leaves the remembered one";
   // The attack ends: the body changes pose and the creature stamps the time.
   creature->OnPoseChange(creature->m_pGraph->GetCurrentPose(), nullptr);
   ASSERT_NE(creature->m_dwPoseChangeTime, 0u);
@@ -53,7 +53,7 @@ TEST_F(PresentPoseTest, AOneShotPoseResumesTheRememberedPoseSixtyFourMillisecond
   EXPECT_EQ(creature->m_dwPoseChangeTime, 0u);
   // Without a remembered pose the stamp is just cleared.
   creature->ClearLoopPose("wa");
-  EXPECT_TRUE(creature->m_LoopPose.name.empty());
+  EXPECT_TRUE(creature->m_strLoopPose.empty());
   creature->m_dwPoseChangeTime = timeGetTime();
   creature->Tick(16);
   EXPECT_EQ(creature->m_dwPoseChangeTime, 0u);
@@ -68,13 +68,13 @@ TEST_F(PresentPoseTest, PoseRulesForDeadCreaturesMissingPosesAndTheCurrentPose) 
   EXPECT_EQ(creature->StopPose("attack"), 1) << "not current: nothing stops";
   EXPECT_EQ(Current(creature->m_pGraph), "walk");
   EXPECT_EQ(creature->PlayPose("no_such_pose", 0, 1.0f, true), 0);
-  EXPECT_TRUE(creature->m_LoopPose.name.empty()) << "a missing pose remembers nothing";
+  EXPECT_TRUE(creature->m_strLoopPose.empty()) << "a missing pose remembers nothing";
   EXPECT_EQ(creature->PlayPose(nullptr, 0, 1.0f, false), 0);
   EXPECT_EQ(Count("LOG_PROCESS_ERROR(pcszName) at line"), 1) << All();
   // "dead" on a living creature resets the die state and plays nothing.
-  creature->m_nDieState = 3;
+  creature->m_nDeadState = 3;
   EXPECT_EQ(creature->PlayPose("dead", 1, 1.0f, false), 1);
-  EXPECT_EQ(creature->m_nDieState, 0);
+  EXPECT_EQ(creature->m_nDeadState, 0);
   EXPECT_EQ(Current(creature->m_pGraph), "walk");
   // "wait" on a dead creature changes nothing.
   creature->m_pGameCre->m_bDead = 1;
@@ -94,22 +94,22 @@ TEST_F(PresentPoseTest, WaitPicksAnIdleVariantOnlyWhenEightSecondsHavePassed) {
   row.waitingPoseCount = 2;  // "waiting01" is missing from the body: "wait" again
   CPresentCreature* creature = MakePresent(&row);
   ASSERT_NE(creature, nullptr) << All();
-  const uint32_t created = creature->m_dwIdleTime;
+  const uint32_t created = creature->m_dwWaitPickTime;
   for (int i = 0; i < 20; ++i) {
     creature->m_pGraph->StopPose(false);
     creature->PlayPose("wait", 0, 1.0f, false);
     EXPECT_EQ(Current(creature->m_pGraph), "wait") << "within 8 seconds of creation";
   }
-  EXPECT_EQ(creature->m_dwIdleTime, created);
+  EXPECT_EQ(creature->m_dwWaitPickTime, created);
   int waiting = 0, wait = 0;
   for (int i = 0; i < 60; ++i) {
-    creature->m_dwIdleTime = created - 9;
+    creature->m_dwWaitPickTime = created - 9;
     creature->m_pGraph->StopPose(false);
     creature->PlayPose("wait", 0, 1.0f, false);
     const std::string pose = Current(creature->m_pGraph);
     EXPECT_TRUE(pose == "wait" || pose == "waiting") << pose;
     (pose == "waiting" ? waiting : wait)++;
-    EXPECT_GE(creature->m_dwIdleTime, created) << "the choice restarts the 8 seconds";
+    EXPECT_GE(creature->m_dwWaitPickTime, created) << "the choice restarts the 8 seconds";
   }
   EXPECT_GT(waiting, 0) << "one draw in three is 1";
   EXPECT_GT(wait, 0);
@@ -124,7 +124,7 @@ TEST_F(PresentPoseTest, WaitBlendsInWhicheverIdleVariantItPicksWhileOtherNamesDo
     ASSERT_NE(creature, nullptr) << All();
     ASSERT_EQ(creature->PlayPose("attack", 1, 1.0f, false), 1);
     ASSERT_FALSE(creature->m_pGraph->IsBlending());
-    creature->m_dwIdleTime -= 9;
+    creature->m_dwWaitPickTime -= 9;
     ASSERT_EQ(creature->PlayPose("wait", 1, 1.0f, false), 1);
     const std::string pose = Current(creature->m_pGraph);
     ASSERT_TRUE(pose == "wait" || pose == "waiting") << pose;
@@ -152,7 +152,7 @@ TEST_F(PresentPoseTest, PosesInATimeNeverOutlastTheirNaturalLength) {
   for (const Case& c : cases) {
     creature->m_pGraph->StopPose(false);
     EXPECT_EQ(creature->PlayPoseInTime("long", c.asked, 0, true), 1);
-    EXPECT_EQ(creature->m_LoopPose.time, c.used) << c.asked;
+    EXPECT_EQ(creature->m_dwLoopPoseTime, c.used) << c.asked;
     EXPECT_EQ(Current(creature->m_pGraph), "long");
   }
   EXPECT_EQ(creature->PlayPoseInTime("nothing", 400, 0, false), 0);
@@ -222,9 +222,9 @@ TEST_F(PresentPoseTest, UnequippingADynamicModelRestoresItsDefaultSkinsAndDropsW
   EXPECT_EQ(creature->GetWeapon(0), nullptr);
   EXPECT_EQ(creature->Unequip(0), 1);
   // A hand skin that is not attached stays empty when the default is missing.
-  creature->m_astrSkin[CPresentCreature::SKIN_HAND] = "glove";
+  creature->m_astrPartSkin[CPresentCreature::SKIN_HAND] = "glove";
   EXPECT_EQ(creature->Unequip(4), 1);
-  EXPECT_TRUE(creature->m_astrSkin[CPresentCreature::SKIN_HAND].empty());
+  EXPECT_TRUE(creature->m_astrPartSkin[CPresentCreature::SKIN_HAND].empty());
   // A row that is not dynamic changes nothing.
   SModel& still = Row();
   still.weapon1 = "sword";
@@ -246,7 +246,7 @@ TEST_F(PresentPoseTest, RidingPlaysTheRidePosesOnTheMountAndDismountingShowsTheW
   EXPECT_EQ(creature->m_pGraph->GetLinkName(), "BR");
   EXPECT_TRUE(creature->IsRiding());
   EXPECT_FALSE(creature->GetWeapon(0)->IsShown());
-  EXPECT_EQ(creature->m_anStance[1], 1);
+  EXPECT_EQ(creature->m_bPeaceStance, 1);
   EXPECT_EQ(Current(creature->m_pRideGraph), "ride_wait");
   creature->PlayPose("walk", 1, 1.0f, false);
   EXPECT_EQ(Current(creature->m_pRideGraph), "ride_walk");
@@ -268,7 +268,7 @@ TEST_F(PresentPoseTest, RidingPlaysTheRidePosesOnTheMountAndDismountingShowsTheW
   EV_ActorInstance* parent = creature->m_pGraph->GetParent();
   EXPECT_TRUE(parent == m_engine->GetUpdateRoot() || parent == m_engine->GetParkedRoot()) << "back under a root";
   EXPECT_TRUE(creature->GetWeapon(0)->IsShown());
-  EXPECT_EQ(creature->m_anStance[1], 0);
+  EXPECT_EQ(creature->m_bPeaceStance, 0);
   EXPECT_EQ(creature->UnRide(), 1) << "nothing to dismount";
 
   // A creature that does not ride logs and keeps no mount.

@@ -31,8 +31,8 @@ TEST_F(PresentCreatureTest, SubclassesCarryTheirPresentTypeAndStartAtTheConstruc
   EXPECT_EQ(base.m_fScale, 1.0f);
   EXPECT_EQ(base.m_fScaleTarget, 1.0f);
   EXPECT_EQ(base.m_vUp.z, 1.0f);
-  EXPECT_EQ(base.m_LoopPose.speed, 1.0f);
-  EXPECT_EQ(base.m_LoopPose.delay, 64u);
+  EXPECT_EQ(base.m_fLoopPoseSpeed, 1.0f);
+  EXPECT_EQ(base.m_dwResumeDelay, 64u);
   EXPECT_STREQ(user.GetClassType()->GetName(), "CPresentUser");
 }
 
@@ -40,9 +40,9 @@ TEST_F(PresentCreatureTest, InitFadesInOnTheGraphTimerAndHidingFadesOutUntilFini
   CPresentCreature* creature = MakePresent(&Row());
   ASSERT_NE(creature, nullptr) << All();
   EXPECT_NE(creature->m_dwGraphTimer, 0u);
-  EXPECT_EQ(creature->m_bShow, 1);
+  EXPECT_EQ(creature->m_bActive, 1);
   EXPECT_EQ(creature->m_fAlphaTarget, 1.0f);
-  EXPECT_EQ(creature->m_dwCreId, 7u);
+  EXPECT_EQ(creature->m_dwCreatureId, 7u);
   // Each 30 ms call moves 0.03; the timer reaches the creature through the
   // engine's timer event.
   float expected = 0.0f;
@@ -122,6 +122,8 @@ TEST_F(PresentCreatureTest, EffectsGetIdsFromOneAreFoundByNameAndIdAndRemovedByI
   EXPECT_EQ(b, 2);
   EXPECT_EQ(creature->GetEffect("eff", 0).id, a) << "id 0 finds the first";
   EXPECT_EQ(creature->GetEffect("eff", b).loop, 1);
+  EXPECT_EQ(creature->GetEffect("eff", b).scheme, "none") << "an effect added without a tag";
+  EXPECT_EQ(creature->GetEffect("eff", a).scheme, "armet");
   EXPECT_EQ(creature->GetEffect("eff", 99).pGraph, nullptr);
   EXPECT_EQ(creature->GetEffect("eff", a).pGraph->GetParent(), creature->m_pGraph) << "linked at the bone";
   EXPECT_EQ(creature->RemoveEffect("eff", b), 1);
@@ -138,9 +140,9 @@ TEST_F(PresentCreatureTest, EffectsGetIdsFromOneAreFoundByNameAndIdAndRemovedByI
   EXPECT_EQ(c, 4);
   EXPECT_EQ(creature->m_mapEffect.size(), 1u);
   // The largest id wraps past 0 to 1.
-  creature->m_nNextEffectId = -1;
+  creature->m_nEffectId = -1;
   EXPECT_EQ(creature->AddEffect("eff", 0, nullptr, 0, false, nullptr, 1.0f), 1);
-  creature->m_nNextEffectId = 0x7FFFFFFF;
+  creature->m_nEffectId = 0x7FFFFFFF;
   EXPECT_EQ(creature->AddEffect("eff", 0, nullptr, 0, false, nullptr, 1.0f), static_cast<int32_t>(0x80000000u));
   // Flags and release names.
   creature->AddEffect("eff", 0, nullptr, 4, false, nullptr, 1.0f);
@@ -161,7 +163,7 @@ TEST_F(PresentCreatureTest, MissingEffectFilesAndBonesLogAndLeaveTheMapUnchanged
   EXPECT_EQ(creature->AddEffect(nullptr, 0, nullptr, 0, false, nullptr, 1.0f), 0);
   EXPECT_EQ(Count("LOG_PROCESS_ERROR(pcszEffName) at line"), 1) << All();
   EXPECT_TRUE(creature->m_mapEffect.empty());
-  EXPECT_EQ(creature->m_nNextEffectId, 0) << "no id is spent on a failure";
+  EXPECT_EQ(creature->m_nEffectId, 0) << "no id is spent on a failure";
 }
 
 TEST_F(PresentCreatureTest, ANonLoopingEffectShutsDownAfterItsPoseAndALoopingOneStays) {
@@ -281,13 +283,13 @@ TEST_F(PresentCreatureTest, ADeadVanishingModelSwitchesToItsDeadModelAfterTheDie
   EV_ActorInstance* living = creature->m_pGraph;
   creature->m_pGameCre->m_bDead = 1;
   creature->OnDie();
-  EXPECT_EQ(creature->m_nDieState, 1);
+  EXPECT_EQ(creature->m_nDeadState, 1);
   ASSERT_NE(living->GetCurrentPose(), nullptr);
   EXPECT_EQ(living->GetCurrentPose()->m_name, "die");
   creature->OnPoseEnd(living->GetCurrentPose());
-  EXPECT_EQ(creature->m_nDieState, 2);
+  EXPECT_EQ(creature->m_nDeadState, 2);
   EXPECT_EQ(creature->Tick(16), 1) << All();
-  EXPECT_EQ(creature->m_nDieState, 3);
+  EXPECT_EQ(creature->m_nDeadState, 3);
   EXPECT_NE(creature->m_pGraph, nullptr);
   EXPECT_TRUE(creature->m_pGraph->FindPose("effect")) << "the dead model is shown";
   EXPECT_TRUE(creature->m_mapEffect.empty());
@@ -299,12 +301,12 @@ TEST_F(PresentCreatureTest, ADeadVanishingModelSwitchesToItsDeadModelAfterTheDie
   CPresentCreature* other = MakePresent(&broken, 12);
   ASSERT_NE(other, nullptr) << All();
   other->m_pGameCre->m_bDead = 1;
-  other->m_nDieState = 2;
+  other->m_nDeadState = 2;
   m_lines.clear();
   EXPECT_EQ(other->Tick(16), 0);
   EXPECT_EQ(Count("Can not create the model " + std::to_string(broken.id) + " 's no_dead_model"), 1) << All();
   EXPECT_EQ(other->m_pGraph, nullptr);
-  EXPECT_EQ(other->m_bShow, 0);
+  EXPECT_EQ(other->m_bActive, 0);
   other->Render(nullptr, nullptr, 1);
 }
 
@@ -339,10 +341,10 @@ TEST_F(PresentCreatureTest, ShutdownBroadcastsTheLeaveAndGivesBackEverything) {
   EXPECT_EQ(creature->Shutdown(0), 1);
   EXPECT_EQ(creature->m_dwGraphTimer, 0u);
   EXPECT_EQ(creature->m_pGraph, nullptr);
-  EXPECT_EQ(creature->m_pPresentAction, nullptr);
+  EXPECT_EQ(creature->m_pAction, nullptr);
   EXPECT_TRUE(creature->m_mapEffect.empty());
   EXPECT_EQ(Calls("action::Shutdown 0").size(), 1u);
-  EXPECT_EQ(creature->m_bShow, 0);
+  EXPECT_EQ(creature->m_bActive, 0);
   EXPECT_EQ(creature->m_fAlphaTarget, 0.0f);
   EXPECT_EQ(creature->m_pGameCre, nullptr);
 }

@@ -435,11 +435,11 @@ TEST_F(DamageTest, HoldTimesAreComparedAcrossTheClockWrap) {
     list.Add(Id(OTHER), HIT | Kind(1), 25);
     present.Event_SkillDamageList(1, user, list.Get());
     present.m_mapDelayedDie[Id(OTHER2)] = {Id(USER), c.arrived};
-    P(OTHER2)->m_nDieState = 0;
+    P(OTHER2)->m_nDeadState = 0;
     g_now = c.now;
     present._TickDelayed();
     EXPECT_EQ(Items().size(), c.damageShown ? 1u : 0u);
-    EXPECT_EQ(P(OTHER2)->m_nDieState, c.deathShown ? 1 : 0);
+    EXPECT_EQ(P(OTHER2)->m_nDeadState, c.deathShown ? 1 : 0);
     EXPECT_EQ(present.m_mapDelayedDie.size(), c.deathShown ? 0u : 1u);
   }
 }
@@ -455,7 +455,7 @@ TEST_F(DamageTest, ALeadActionShowsItsDamageAtOnceAndPlaysTheHit) {
   lead.m_sourceId = skill;
   lead.m_bAlive = true;
   present.Event_ActionBegin(user, &lead);
-  CLeadAction* action = dynamic_cast<CLeadAction*>(P(USER)->m_pPresentAction);
+  CLeadAction* action = dynamic_cast<CLeadAction*>(P(USER)->m_pAction);
   ASSERT_NE(action, nullptr);
   const size_t effects = presentScene.CountEffects();
   DamageList list;
@@ -502,7 +502,7 @@ TEST_F(DamageTest, AHeldDeathIsShownWithTheMissileHitAfterItsDamageAndTheHit) {
   EXPECT_EQ(Items()[0].text, "70");
   // The damage's refresh, then the death's own refresh and its notice.
   EXPECT_EQ(Heard(), (std::vector<std::string>{R(OTHER), R(OTHER), "d" + std::to_string(Id(OTHER))}));
-  EXPECT_EQ(P(OTHER)->m_nDieState, 1);
+  EXPECT_EQ(P(OTHER)->m_nDeadState, 1);
   EXPECT_TRUE(present.m_mapDelayedDie.empty());
 }
 
@@ -512,10 +512,10 @@ TEST_F(DamageTest, AHeldDeathIsShownAfterOneSecondWithoutHit) {
   const uint32_t held = g_now;
   g_now = held + 1000;
   present._TickDelayed();
-  EXPECT_EQ(P(OTHER)->m_nDieState, 0);
+  EXPECT_EQ(P(OTHER)->m_nDeadState, 0);
   g_now = held + 1001;
   present._TickDelayed();
-  EXPECT_EQ(P(OTHER)->m_nDieState, 1);
+  EXPECT_EQ(P(OTHER)->m_nDeadState, 1);
   EXPECT_TRUE(present.m_mapDelayedDie.empty()) << "a victim without model is forgotten too";
 }
 
@@ -539,7 +539,7 @@ TEST_F(DamageTest, LeavingTheSceneDropsWhatIsHeldSoThatNothingShowsAfterTheNextE
   present.Tick(16);
   // Neither the damage's refresh nor the death's notice.
   EXPECT_TRUE(Heard().empty()) << ::testing::PrintToString(Heard());
-  EXPECT_EQ(P(USER)->m_nDieState, 0);
+  EXPECT_EQ(P(USER)->m_nDeadState, 0);
 }
 
 // ---- bad input ----

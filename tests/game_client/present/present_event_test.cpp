@@ -85,8 +85,8 @@ TEST_F(PresentEventTest, EachHandlerChangesTheCreatureItNamesAndNoOther) {
   EXPECT_FLOAT_EQ(shownB->m_fScaleTarget, 1.0f);
   b->m_bFrozen = 1;
   events.Event_CreatureFreezeStateChanged(b);
-  EXPECT_EQ(shownB->m_bFreeze, 1);
-  EXPECT_EQ(shownA->m_bFreeze, 0);
+  EXPECT_EQ(shownB->m_bFrozen, 1);
+  EXPECT_EQ(shownA->m_bFrozen, 0);
   a->m_bForceColor = 1;
   a->m_forceColor[0] = 0.5f;
   events.Event_CreatureForceColorChanged(a);

@@ -126,7 +126,7 @@ class PresentEventsTest : public PresentTest {
   CPresentCreature* Show(CGameCreature* creature) {
     Events()->BroadcastEvent2(&g_evCreEnterScene, EvArg('p', creature), EvArg('p', scene));
     CPresentCreature* made = Find(creature);
-    if (made) made->m_bShow = 1;
+    if (made) made->m_bActive = 1;
     return made;
   }
   // A creature in the world that never entered the scene, so is not shown.
@@ -226,7 +226,7 @@ TEST_F(PresentEventsTest, ALifeChangeRefreshesTheHudOfThatCreatureOnly) {
     target->m_pHud = nullptr;
     // A display that has given its widgets back cannot set its bar.
     if (c.hud && GiveHud(target) && c.failing) target->m_pHud->Shutdown(0);
-    target->m_bShow = c.visible ? 1 : 0;
+    target->m_bActive = c.visible ? 1 : 0;
     CallLog().clear();
     presentLines.clear();
     if (c.byId)
@@ -278,8 +278,8 @@ TEST_F(PresentEventsTest, ADeathIsShownAtOnceUnlessTheKillersHitIsStillOnItsWay)
     const uint32_t before = timeGetTime();
     Events()->BroadcastEvent3(&g_evCreDie, EvArg('p', victim), EvArg('p', killer), EvArg('c', c.immediate));
     const uint32_t after = timeGetTime();
-    EXPECT_EQ(shownVictim->m_nDieState, c.shownNow ? 1 : 0);
-    EXPECT_EQ(shownBystander->m_nDieState, 0);
+    EXPECT_EQ(shownVictim->m_nDeadState, c.shownNow ? 1 : 0);
+    EXPECT_EQ(shownBystander->m_nDeadState, 0);
     EXPECT_EQ(PresentErrorCount(), 0) << PresentAll();
     if (c.shownNow) {
       EXPECT_TRUE(shown->m_mapDelayedDie.empty());
@@ -296,7 +296,7 @@ TEST_F(PresentEventsTest, ADeathIsShownAtOnceUnlessTheKillersHitIsStillOnItsWay)
     EXPECT_EQ(shown->m_mapDelayedDie.size(), 1u);
     EXPECT_EQ(shown->m_mapDelayedDie[Id(victim)].dwKillerId, Id(killer));
     EXPECT_EQ(shown->m_mapDelayedDie[Id(victim)].dwTime, held.dwTime);
-    EXPECT_EQ(shownVictim->m_nDieState, 0);
+    EXPECT_EQ(shownVictim->m_nDeadState, 0);
   }
 }
 
@@ -315,11 +315,11 @@ TEST_F(PresentEventsTest, ARevivalStandsUpThatCreatureOnly) {
   CPresentCreature* revived = Show(npc);
   CPresentCreature* stillDead = Show(other);
   ASSERT_TRUE(revived && stillDead) << All();
-  revived->m_nDieState = stillDead->m_nDieState = 1;
+  revived->m_nDeadState = stillDead->m_nDeadState = 1;
   presentLines.clear();
   Events()->BroadcastEvent3(&g_evCreRevive, EvArg('p', npc), EvArg('p', nullptr), EvArg('c', 0));
-  EXPECT_EQ(revived->m_nDieState, 0);
-  EXPECT_EQ(stillDead->m_nDieState, 1);
+  EXPECT_EQ(revived->m_nDeadState, 0);
+  EXPECT_EQ(stillDead->m_nDeadState, 1);
   EXPECT_EQ(PresentErrorCount(), 0) << PresentAll();
 }
 

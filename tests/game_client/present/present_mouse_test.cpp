@@ -110,7 +110,7 @@ class PresentMouseTest : public PresentTest {
     if (model) gameCre->m_pModel = model;
     CPresentCreature* creature = Enter(gameCre);
     if (!creature) return nullptr;
-    creature->m_bShow = 1;
+    creature->m_bActive = 1;
     creature->m_vPos.Set(x, y, 0.0f);
     EV_ActorInstance* actor = creature->GetActor();
     actor->SetPosition(x, y, 0.0f);
@@ -255,9 +255,9 @@ TEST_F(PresentMouseTest, HiddenCreaturesAreNotTested) {
   CPresentCreature* near = Place(100.0f, 0.0f);
   CPresentCreature* far = Place(400.0f, 0.0f);
   ASSERT_TRUE(near && far) << All();
-  near->m_bShow = 0;
+  near->m_bActive = 0;
   EXPECT_EQ(present._PickCreature(EvVector3(0, 0, 30), EvVector3(1, 0, 0)), far);
-  far->m_bShow = 0;
+  far->m_bActive = 0;
   EXPECT_EQ(present._PickCreature(EvVector3(0, 0, 30), EvVector3(1, 0, 0)), nullptr);
 }
 

@@ -618,13 +618,13 @@ TEST_F(PresentSceneTest, TheFreezeCommandShowsThePlayerFrozenAndCountsItsMovable
     return ConsoleSetFreeze(&args, ev_base::SmartPtr<ev_base::EvLog>());
   };
   EXPECT_TRUE(run("setfreeze 1"));
-  EXPECT_EQ(mine->m_bFreeze, 1);
+  EXPECT_EQ(mine->m_bFrozen, 1);
   EXPECT_EQ(mine->m_bForceColor, 1);
   EXPECT_FLOAT_EQ(mine->m_vForceColor.z, 255.0f);
   EXPECT_FALSE(user->GetSpecialStateBits() & movable);
   EXPECT_TRUE(run("setfreeze 1.7"));
   EXPECT_TRUE(run("setfreeze 0"));
-  EXPECT_EQ(mine->m_bFreeze, 0);
+  EXPECT_EQ(mine->m_bFrozen, 0);
   EXPECT_EQ(mine->m_bForceColor, 0);
   EXPECT_FALSE(user->GetSpecialStateBits() & movable) << "two freezes, one release: still held";
   EXPECT_TRUE(run("setfreeze 0.4"));

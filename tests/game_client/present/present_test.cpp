@@ -428,7 +428,7 @@ TEST_F(PresentTest, TheSceneEventsReachThePresentSystemThroughTheBroadcast) {
   GetEventBroadcast()->BroadcastEvent2(&g_evCreEnterScene, EvArg('p', npc), EvArg('p', scene));
   ASSERT_NE(present.FindPresentCreature(id), nullptr);
   GetEventBroadcast()->BroadcastEvent2(&g_evCreLeaveScene, EvArg('p', npc), EvArg('p', scene));
-  EXPECT_EQ(present.FindPresentCreature(id)->m_bShow, 0);
+  EXPECT_EQ(present.FindPresentCreature(id)->m_bActive, 0);
 }
 
 TEST_F(PresentTest, AnEntryThatCannotBeMadeIsLoggedAndLeavesTheMapUnchanged) {

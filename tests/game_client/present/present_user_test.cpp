@@ -334,8 +334,8 @@ TEST_F(PresentUserNpcTest, PoseNamesFollowPartyWeaponTypeDrawnBattleAndStance) {
       shown->m_apWeapon[0]->m_nDrawOut = c.drawn ? 1 : 0;
     }
     user->m_bInBattle = c.battle;
-    shown->m_anStance[0] = c.fight;
-    shown->m_anStance[1] = c.peace;
+    shown->m_bFightStance = c.fight;
+    shown->m_bPeaceStance = c.peace;
     std::string name = c.pose;
     EXPECT_TRUE(shown->GetRealPoseName(name));
     EXPECT_EQ(name, c.expected);

@@ -165,7 +165,7 @@ TEST_F(WeaponTest, APathWeaponTakesThePreStartOnlyFromIdleAndFailsWithoutRelease
   EXPECT_EQ(path->m_nState, CPathWeapon::STATE_START) << "ignored";
   // The start path's pose ends: back to idle.
   path->m_pPath->Update(1000);
-  owner->m_bShow = 1;
+  owner->m_bActive = 1;
   EXPECT_EQ(path->Tick(16), 1);
   EXPECT_EQ(path->m_nState, CPathWeapon::STATE_IDLE);
   EXPECT_EQ(path->SetPath(CPathWeapon::STATE_FLY, nullptr, &graph, nullptr, 0, nullptr), 0);
@@ -235,7 +235,7 @@ TEST_F(WeaponTest, APathWeaponIgnoresThePreparationFromLoadingAndAnAimAtTheOrigi
   EXPECT_EQ(path->m_pPath, loading);
   EXPECT_EQ(Count("SetPath Called Start: prepose"), 1) << All();
   // Loading loops: its pose never ends, the state stays.
-  owner->m_bShow = 1;
+  owner->m_bActive = 1;
   path->m_pPath->Update(5000);
   EXPECT_EQ(path->Tick(16), 1);
   EXPECT_EQ(path->m_nState, CPathWeapon::STATE_LOADING);
@@ -249,7 +249,7 @@ TEST_F(WeaponTest, APathWeaponIgnoresThePreparationFromLoadingAndAnAimAtTheOrigi
 
 TEST_F(WeaponTest, AnIdlePathRepicksWaitAboutFourFifthsOfTheTimeAndRestsWhileItsOwnerIsNotActive) {
   ASSERT_NE(MakePath(), nullptr) << All();
-  owner->m_bShow = 1;
+  owner->m_bActive = 1;
   int waits = 0, waitings = 0;
   for (int i = 0; i < 1000; ++i) {
     path->m_pPath->Update(2000);
@@ -262,7 +262,7 @@ TEST_F(WeaponTest, AnIdlePathRepicksWaitAboutFourFifthsOfTheTimeAndRestsWhileIts
   EXPECT_GT(waits, 740);
   EXPECT_LT(waits, 880);
   path->m_pPath->Update(2000);
-  owner->m_bShow = 0;
+  owner->m_bActive = 0;
   EXPECT_EQ(path->Tick(16), 1);
   EXPECT_EQ(Current(path->m_pPath), "(none)") << "nothing picked for an owner not shown";
   EXPECT_EQ(path->m_nState, CPathWeapon::STATE_IDLE);
@@ -330,7 +330,7 @@ TEST_F(WeaponTest, ASoulFlashHidesWhileItsOwnerPractisesOrSitsAndShowsAgain) {
   EXPECT_TRUE(flash.IsShown());
   EXPECT_EQ(flash.OnPlayPose(nullptr, false, 1.0f), 0);
   // Without a template the placement fails and the flash deactivates.
-  owner->m_bShow = 1;
+  owner->m_bActive = 1;
   EXPECT_EQ(flash.Tick(16), 0);
   EXPECT_EQ(flash.m_nActiveFlag, 0);
   flash.Shutdown(0);
@@ -353,7 +353,7 @@ TEST_F(WeaponTest, TheOwnersSoulFlashItemMakesTheCompanionOfItsTemplateAtItsLink
   CSoulFlash* held = owner->m_pGameCre->m_pSoulFlash;
   held->m_pEquipment = item;
   owner->m_pGameCre->GetData().m_party = 0;
-  owner->m_bShow = 1;
+  owner->m_bActive = 1;
   owner->RefreshSoulFlash();
   CPresentSoulFlash* flash = owner->GetSoulFlash();
   ASSERT_NE(flash, nullptr) << All();

@@ -159,6 +159,8 @@ TEST_F(ItemTablesTest, AttributeRowsWithoutAPlaceInTheIndexFailTheTable) {
     const char* line;
   } cases[] = {{"1,2,,5;200", "ERRO [Item Attrib Table] Factor Type Must < 200\n"},
                {"65535,2,,5", nullptr},
+               {"70000,2,,5", nullptr},  // past 16 bits
+               {"-1,2,,5", nullptr},
                {"1,7,,5", "ERRO [Item Attrib Table] Factor Color Must < 7\n"},
                {"1,2,0;7,5", "ERRO [Item Attrib Table] Factor Party Must < 7\n"},
                {"1,2,,5;-1", "ERRO [Item Attrib Table] Factor Type Must >= 0\n"}};
@@ -204,6 +206,73 @@ TEST_F(ItemTablesTest, ComposeDecomposeAndSmithingRows) {
     CGameResTableItemSmithing t;
     EXPECT_EQ(LoadInto(t, std::string("ID,Falling_Min,Falling_Max\n") + c.row + "\n"), c.ok) << c.row;
   }
+}
+
+// A repeated id is reported and its row read into the first record: its
+// lists replace the first row's, so the table still loads.
+TEST_F(ItemTablesTest, ARepeatedIdsRowReplacesTheListsOfTheFirst) {
+  ASSERT_TRUE(LoadItems("7,1,0,1,0,0,0,2,a;b,12;5,0\n7,1,0,1,0,0,0,1,c,13,0\n")) << All();
+  EXPECT_TRUE(Logged("ERRO Res Table 'items.csv': ID '7' dup.\n")) << All();
+  EXPECT_EQ(table->Find(7)->m_vstrPathLinks, (std::vector<std::string>{"c"}));
+  EXPECT_EQ(table->Find(7)->m_DefaultAttrib, (std::vector<int32_t>{13}));
+
+  CGameResTableItemCompose recipes;
+  ASSERT_TRUE(LoadInto(recipes, "ID,Product,Materials,MaterialNums\n1,9,101;102,2;5\n1,9,103,4\n")) << All();
+  EXPECT_EQ(recipes.Find(1)->Materials, (std::vector<int32_t>{103}));
+  EXPECT_EQ(recipes.Find(1)->MaterialNums, (std::vector<int32_t>{4}));
+
+  CGameResTableItemDecompose rules;
+  ASSERT_TRUE(LoadInto(rules, "ID,Color,Items,Rates\n1,1,5;6,0.5;0.25\n1,2,8,0.75\n")) << All();
+  EXPECT_EQ(rules.Find(1)->Items, (std::vector<int32_t>{8}));
+  EXPECT_EQ(rules.Find(1)->Rates, (std::vector<float>{0.75f}));
+  EXPECT_EQ(rules.Find(1)->Color, 2);
+
+  CGameResTableSoulFlash flashes;
+  ASSERT_TRUE(LoadInto(flashes, "ID,AttribGrow\n3,1&2;3&4\n3,5&6\n")) << All();
+  EXPECT_EQ(flashes.Find(3)->m_GrowAttribs, (std::vector<int32_t>{5}));
+  EXPECT_EQ(flashes.Find(3)->m_GrowValues, (std::vector<int32_t>{6}));
+}
+
+TEST_F(ItemTablesTest, EggRowsAddToTheirGroupsAndSuitRowsCountTheirItems) {
+  CItemEggRewardMgr eggs;
+  CGameResTableItemEgg egg(&eggs);
+  // A sum past 100 stops there; kind 1 keeps its colour chances as fractions,
+  // kind 2 none; a row without rewards still makes its group.
+  ASSERT_TRUE(LoadInto(egg, "ID,GroupId,RewardType,Items,Rates,ColorRate3\n1,7,1,11;12,80;50,25\n"
+                            "2,7,2,13,20,40\n3,9,1,,,\n")) << All();
+  const SItemEggRewardGroup* seven = eggs.FindGroup(7);
+  ASSERT_NE(seven, nullptr);
+  EXPECT_EQ(seven->m_Params, (std::vector<int32_t>{11, 12, 13}));
+  EXPECT_EQ(seven->m_Types, (std::vector<int32_t>{1, 1, 2}));
+  EXPECT_EQ(seven->m_CumRates, (std::vector<double>{80, 100, 100}));
+  EXPECT_EQ(seven->m_ColorRates[2], (std::vector<double>{0.25, 0.25, 0.0}));
+  ASSERT_NE(eggs.FindGroup(9), nullptr);
+  EXPECT_TRUE(eggs.FindGroup(9)->m_Params.empty());
+  CItemEggRewardMgr other;
+  CGameResTableItemEgg uneven(&other);
+  EXPECT_FALSE(LoadInto(uneven, "ID,GroupId,RewardType,Items,Rates\n1,7,1,1;2,60\n"));
+  EXPECT_TRUE(Logged("ERRO [CGameResTableItemEgg::LoadLine] Param count != rate count\n")) << All();
+
+  const std::string ten = "1;2;3;4;5;6;7;8;9;10";
+  const struct {
+    std::string items;
+    bool ok;
+  } suitCases[] = {{"1", false}, {"1;2", true}, {ten, true}, {ten + ";11", false}, {"", false}};
+  for (const auto& c : suitCases) {
+    CGameResTableItemSuit suits;
+    lines.clear();
+    EXPECT_EQ(LoadInto(suits, "ID,Items\n4," + c.items + "\n"), c.ok) << c.items;
+    EXPECT_EQ(Logged("ERRO [CGameResTableItemSuit::LoadLine] the suit items count is invalid\n"), !c.ok)
+        << c.items << All();
+  }
+  CGameResTableItemSuit suits;
+  ASSERT_TRUE(LoadInto(suits, "ID,Items,AppearenceEffect,EffectLink,EffectLink_Women\n4,1;2,glow,chest,back\n"));
+  const SItemSuit* suit = suits.Find(4);
+  ASSERT_NE(suit, nullptr);
+  EXPECT_EQ(suit->AppearenceEffect_Women, "glow") << "the men's effect stands in";
+  EXPECT_EQ(suit->EffectLink_Women, "back");
+  EXPECT_TRUE(suit->Name.empty()) << "no overlay row";
+  for (const std::string& hint : suit->m_ActionHints) EXPECT_TRUE(hint.empty());
 }
 
 TEST_F(ItemTablesTest, EachLoadFindsItsOwnColumnsWhateverTheTitleOrder) {

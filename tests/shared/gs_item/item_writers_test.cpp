@@ -161,6 +161,14 @@ TEST_F(WritersTest, SoulStoneNimbusFeesAndSearches) {
   EXPECT_EQ(GetSoulMakeStoneNeedNimbus(10, 2), 33);
   EXPECT_EQ(GetSoulMakeStoneNeedNimbus(0, 1), 2147483647) << "a result of 0";
   EXPECT_EQ(GetSoulMakeStoneNeedNimbus(10, 3), 2147483647) << "an unknown type";
+  // A rate that carries the need past 32 bits is a refusal, not a wrapped number.
+  for (double rate : {1e9, -1e9}) {
+    fire.needSoulRate = rate;
+    EXPECT_EQ(GetSoulMakeStoneNeedNimbus(10, 1), 2147483647) << rate;
+  }
+  fire.needSoulRate = -1.5;
+  EXPECT_EQ(GetSoulMakeStoneNeedNimbus(10, 1), -150) << "in range, truncated as it stands";
+  fire.needSoulRate = 1.5;
   EXPECT_EQ(GetSoulMakeStoneNeedNimbus(10, 0), 2147483647);
   EXPECT_EQ(GetSoulStonePickOffNeedMoney(10), 30);
   EXPECT_EQ(GetSoulStonePickOffNeedMoney(51), 2147483647) << "a negative fee";
