@@ -271,7 +271,11 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
   void SetParent(EvUiWidget* parent);
   bool FindChild(const std::string& fullName, EvUiWidget** out, bool recursive);
   bool FindChildById(int32_t id, EvUiWidget** out, bool recursive);
+  // Refused (false) for a widget already listed, and for this widget itself or
+  // one of its ancestors, which would close the tree into a ring.
   bool AddChild(EvUiWidget* child);
+  // True when `widget` is this widget or any widget above it (layers too).
+  bool IsSelfOrAncestor(const EvUiWidget* widget) const;
   bool AddChildren(EvUiWidgetContainer* container);
   bool RemoveChild(int32_t id, bool recursive);
   bool RemoveChildByName(const std::string& fullName, bool recursive);
@@ -617,6 +621,11 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
   uint32_t m_dwFlickerTime;
   std::vector<EvUiWidget*> m_tabWidgets;
   bool m_bGameEventBelow;
+  // Set while this widget's anchors are applied: anchors that lead back to
+  // the widget (to itself, to one of its children, or round a ring of
+  // widgets) would otherwise move it again and again without end.
+  bool m_bApplyingAnchors = false;
+  bool m_bAnchorLoopLogged = false;
   std::vector<SUiAnimate> m_animates;
 
   // Read by every draw and layout pass, so kept together in a few cache

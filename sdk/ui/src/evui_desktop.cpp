@@ -13,10 +13,14 @@
 #include "base/core/ev_unicode.h"
 #include "base/data/ev_ini.h"
 #include "base/data/ev_xml.h"
+#include "graph/evg_device.h"
+#include "graph/evg_graph.h"
+#include "graph/evg_texture.h"
 #include "ui/evui_clock.h"
 #include "ui/evui_interfaces.h"
 #include "ui/evui_language.h"
 #include "ui/evui_layer.h"
+#include "ui/evui_renderdevice_evimpl.h"
 #include "ui/evui_script.h"
 #include "ui/evui_theme.h"
 #include "ui/evui_widget.h"
@@ -197,10 +201,17 @@ bool EvUiDesktop::InitCore(IUiRenderDevice* renderDevice, IUiImageFactory* image
   AddTexturePath(texturePath ? texturePath : "");
   ev_base::EvIni ini;
   if (ini.LoadFile("local/local_and_language.ini")) {
-    const char* p = ini.GetString("path", "path");
-    // The graphics texture manager has no search list of its own to add to;
-    // the UI's image back end searches the desktop's folders.
-    if (p) AddTexturePath(std::string("local/") + p + "/texture/");
+    if (const char* p = ini.GetString("path", "path")) {
+      // The language's own textures: for the UI's images and for every
+      // texture the graphics engine loads by name.
+      const std::string folder = std::string("local/") + p + "/texture/";
+      AddTexturePath(folder);
+      ev_graph::EvgDevice* graph = nullptr;
+      if (auto* engine = dynamic_cast<EvUiRenderDeviceImpl_Ev*>(renderDevice)) graph = engine->GetDevice();
+      if (!graph) graph = EvGraph_GetDevice();
+      if (ev_graph::EvgTextureImp* textures = graph ? graph->GetTextureManager() : nullptr)
+        textures->AddSearchPath(folder.c_str());
+    }
   }
   AddPath(m_strPath);
   return true;

@@ -91,6 +91,14 @@ void EvUiWidget::MoveTo(const SUiPoint& p, bool fire, bool updateScroll) {
 }
 
 void EvUiWidget::Move(int32_t x, int32_t y, int32_t width, int32_t height, EvUiWidget* parent) {
+  // A parent inside this widget (or the widget itself) would make the tree a
+  // ring; the widget then only moves.
+  if (parent && parent->IsSelfOrAncestor(this)) {
+    if (ev_base::EvLog* log = UiLog())
+      log->Warn("[UI] Move: '%s' cannot become a child of '%s', which lies inside it\n", m_strFullName.c_str(),
+                parent->m_strFullName.c_str());
+    parent = nullptr;
+  }
   if (parent) {
     SetParent(parent);
     parent->AddChild(this);
@@ -176,6 +184,17 @@ void EvUiWidget::AddAnchor(const EvUiAnchor& anchor, EvUiWidget* relative) {
 }
 
 void EvUiWidget::ApplyAnchors(EvUiWidget* changed, SUiEvent*) {
+  if (m_bApplyingAnchors) {
+    // The anchors led back here: the placement in progress stands.
+    if (!m_bAnchorLoopLogged) {
+      m_bAnchorLoopLogged = true;
+      if (ev_base::EvLog* log = UiLog())
+        log->Warn("[UI] the anchors of '%s' lead back to it; it is placed once per move\n", m_strFullName.c_str());
+    }
+    return;
+  }
+  m_bApplyingAnchors = true;
+  AddRef();  // a handler fired by the move may let the widget go
   const int32_t width = m_iSizeW;
   const int32_t height = m_iSizeH;
   SUiRect rect(m_rcRect.left, m_rcRect.top, m_rcRect.left + width - 1, m_rcRect.top + height - 1);
@@ -259,6 +278,8 @@ void EvUiWidget::ApplyAnchors(EvUiWidget* changed, SUiEvent*) {
     }
   }
   SetRect(rect, true, true, true);
+  m_bApplyingAnchors = false;
+  Release();
 }
 
 // ---- automatic scrolling ---------------------------------------------------------------

@@ -103,8 +103,21 @@ bool EvUiWidget::FindChildById(int32_t id, EvUiWidget** out, bool recursive) {
   return m_pChildren && m_pChildren->FindById(id, out, recursive);
 }
 
+bool EvUiWidget::IsSelfOrAncestor(const EvUiWidget* widget) const {
+  for (const EvUiWidget* w = this; w; w = w->m_pParent)
+    if (w == widget) return true;
+  return false;
+}
+
 bool EvUiWidget::AddChild(EvUiWidget* child) {
-  if (!child || !m_pChildren || !m_pChildren->AddWidget(child)) return false;
+  if (!child || !m_pChildren) return false;
+  if (IsSelfOrAncestor(child)) {
+    if (ev_base::EvLog* log = UiLog())
+      log->Warn("[UI] '%s' cannot become a child of '%s', which lies inside it\n", child->m_strFullName.c_str(),
+                m_strFullName.c_str());
+    return false;
+  }
+  if (!m_pChildren->AddWidget(child)) return false;
   child->SetParent(this);
   // ClearResortMark notes the change of the child list too.
   ClearResortMark();

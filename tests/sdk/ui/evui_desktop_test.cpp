@@ -5,6 +5,7 @@
 #include "base/core/ev_unicode.h"
 #include "ui/evui_language.h"
 #include "ui/evui_theme.h"
+#include "ui_draw_support.h"
 #include "ui_test_support.h"
 
 using namespace ui;
@@ -184,6 +185,63 @@ TEST_F(DesktopStartTest, TheFoldersAreListedOnceEachAndTheLanguageTextureFolderJ
   EXPECT_EQ(D().GetSystemLayer()->GetFullName(), "$laySystem");
   EXPECT_TRUE(D().FindTopRenderWidget(D().GetDefaultHint()->getId()));
   EXPECT_TRUE(D().FindTopRenderWidget(D().GetPopupMenu()->getId()));
+}
+
+// The desktop on the engine's render device, as the UI engine starts it: the
+// language's texture folder also joins the graphics engine's texture search,
+// so textures that the scene and the effects load by name are found there.
+class DesktopOnTheEngineTest : public UiTest {
+ protected:
+  bool Start() {
+    auto* render = new EvUiRenderDeviceImpl_Ev();
+    render->SetDevice(&m_graph);
+    m_device = nullptr;
+    m_images = new TestImageFactory();
+    m_models = new TestModelFactory();
+    m_fonts = new TestFontManager();
+    EvUiDesktop& d = D();
+    if (!EvUiDesktopTestAccess::InitCore(d, render, m_images, m_models, m_fonts, "ui/", "texture/") ||
+        !EvUiDesktopTestAccess::Theme(d, "theme/")) {
+      delete render;
+      return false;
+    }
+    EvUiLayer* system = MakeLayer("$laySystem");
+    Child(system, UITYPE_SCROLLBARV, "$AutoSbv", SUiRect(0, 0, 16, 99))->HideNow();
+    Child(system, UITYPE_SCROLLBARH, "$AutoSbh", SUiRect(0, 0, 99, 16))->HideNow();
+    Child(system, UITYPE_LABEL, "$DefaultHint", SUiRect(0, 0, 99, 19))->HideNow();
+    Child(system, UITYPE_POPUPMENU, "$PopupMenu", SUiRect(0, 0, 79, 59))->HideNow();
+    system->Release();
+    if (!EvUiDesktopTestAccess::Rest(d, "start.xml")) {
+      delete render;
+      return false;
+    }
+    return true;
+  }
+  // Outlives the desktop, which the fixture's tear-down shuts down.
+  RecordDevice m_graph;
+};
+
+TEST_F(DesktopOnTheEngineTest, TheLanguageTextureFolderJoinsTheGraphicsTextureSearch) {
+  mkdir("local", 0755);
+  mkdir("local/zh_cn", 0755);
+  mkdir("local/zh_cn/texture", 0755);
+  Write("local/zh_cn/texture/flag.tga", "tga");
+  Write("local/local_and_language.ini", "[path]\npath = zh_cn\n");
+  ev_graph::EvgTextureImp* textures = m_graph.GetTextureManager();
+  ASSERT_NE(textures, nullptr);
+  EXPECT_EQ(textures->FindFile("flag"), nullptr);
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(D().GetTexturePaths(), (std::vector<std::string>{"texture/", "local/zh_cn/texture/"}));
+  const char* found = textures->FindFile("flag");
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(std::string(found), "local/zh_cn/texture/flag.tga");
+}
+
+TEST_F(DesktopOnTheEngineTest, WithoutALanguageFileTheGraphicsTextureSearchIsLeftAsItWas) {
+  mkdir("texture", 0755);
+  Write("texture/flag.tga", "tga");
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(m_graph.GetTextureManager()->FindFile("flag"), nullptr);
 }
 
 // ---- the running desktop ---------------------------------------------------------------------

@@ -481,3 +481,36 @@ TEST_F(WidgetDrawTest, EveryChangeToWhatADrawReadsMovesTheChangeCountOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The background takes the alpha it is drawn with, not the widget's own
+// (fading) alpha, which the overlay and the cooldown take; a scaled alpha
+// byte keeps the low 8 bits of the truncated product.
+TEST_F(WidgetDrawTest, TheBackgroundTakesTheIncomingAlphaAndScaledAlphaBytesWrap) {
+  m_w->SetBackgroundColorValue(0xFF102030u);
+  m_w->SetUltraText2Ex("tip", 0, 0, 0xFF405060u, 0);
+  m_w->SetCooldown(0.5);
+  m_w->SetCooldownColor(0xFF000000u);
+  struct Case {
+    const char* name;
+    float widgetAlpha, drawAlpha;
+    uint32_t fill;
+  } cases[] = {
+      {"fading widget", 0.5f, 1.0f, 0xFF102030u},
+      {"half from the parent", 1.0f, 0.5f, 0x7F102030u},
+      {"above one wraps", 1.0f, 1.01f, 0x01102030u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_w->SetAlpha(c.widgetAlpha);
+    m_device->calls.clear();
+    m_w->Draw(c.drawAlpha, nullptr, false);
+    const std::vector<std::string> fills = Calls("fill");
+    ASSERT_FALSE(fills.empty());
+    EXPECT_EQ(fills.front(), "fill " + TestRenderDevice::Rect(m_w->GetRect()) + " " + TestRenderDevice::Hex(c.fill));
+    EXPECT_FALSE(Calls("triangle").empty());
+  }
+}
+
+}  // namespace

@@ -212,3 +212,60 @@ TEST_F(GeometryTest, WithoutTheSystemTemplateAnAutomaticBarStaysWantedButAbsent)
 }
 
 }  // namespace
+
+// Anchors that lead back to their widget: to itself, from a parent to its own
+// child (the child moves with the parent), and round two widgets.
+TEST_F(GeometryTest, AnchorsThatLeadBackToTheirWidgetPlaceItOncePerMove) {
+  EvUiWidget* self = Child(m_layer, UITYPE_WIDGET, "self", SUiRect(10, 10, 29, 19));
+  self->SetSize(20, 10);
+  self->AddAnchor(Anchor(UIANCHOR_LEFT, "L.self", UIANCHOR_LEFT, 5, 0), self);
+  EXPECT_EQ(self->GetRect().left, 15);
+  self->Offset(SUiPoint(1, 0), true, true);  // moved by 1, then once by its anchor
+  EXPECT_EQ(self->GetRect(), SUiRect(21, 10, 40, 19));
+
+  EvUiWidget* p = Child(m_layer, UITYPE_WIDGET, "p", SUiRect(0, 0, 99, 99));
+  EvUiWidget* c = Child(p, UITYPE_WIDGET, "c", SUiRect(10, 10, 19, 19));
+  p->SetSize(100, 100);
+  p->AddAnchor(Anchor(UIANCHOR_LEFT, "L.p.c", UIANCHOR_LEFT), c);
+  EXPECT_EQ(p->GetRect().left, 10);
+  EXPECT_EQ(c->GetRect().left, 20);
+  p->Offset(SUiPoint(0, 3), true, true);
+  EXPECT_EQ(p->GetRect().top, 3);
+
+  EvUiWidget* a = Child(m_layer, UITYPE_WIDGET, "a", SUiRect(0, 200, 9, 209));
+  EvUiWidget* b = Child(m_layer, UITYPE_WIDGET, "b", SUiRect(50, 200, 59, 209));
+  a->SetSize(10, 10);
+  b->SetSize(10, 10);
+  a->AddAnchor(Anchor(UIANCHOR_LEFT, "L.b", UIANCHOR_RIGHT, 1, 0), b);
+  b->AddAnchor(Anchor(UIANCHOR_LEFT, "L.a", UIANCHOR_RIGHT, 1, 0), a);
+  // b goes right of a (70), which moves a right of b (80); b is then cut.
+  EXPECT_EQ(b->GetRect().left, 70);
+  EXPECT_EQ(a->GetRect().left, 80);
+  a->Offset(SUiPoint(1, 0), true, true);
+  // a (81) moves b right of it (91), which moves a right of b (101); there
+  // the ring reaches b again and stops.
+  EXPECT_EQ(b->GetRect().left, 91);
+  EXPECT_EQ(a->GetRect().left, 101);
+  EXPECT_TRUE(HasLine("the anchors of 'L.self' lead back to it"));
+}
+
+// A widget cannot be put below itself: the tree would become a ring that
+// every walk up from a widget follows for ever.
+TEST_F(GeometryTest, AWidgetIsNeverAddedBelowItself) {
+  EvUiWidget* p = Child(m_layer, UITYPE_WIDGET, "p", SUiRect(10, 10, 29, 19));
+  EvUiWidget* c = Child(p, UITYPE_WIDGET, "c", SUiRect(10, 10, 29, 19));
+  const int before = p->GetRefCount();
+  EXPECT_FALSE(c->AddChild(p));
+  EXPECT_FALSE(p->AddChild(p));
+  EXPECT_FALSE(c->AddChild(m_layer));
+  EXPECT_EQ(p->GetRefCount(), before);
+  EXPECT_EQ(p->GetParent(), m_layer);
+  EXPECT_EQ(p->GetFullName(), "L.p");
+  EXPECT_TRUE(p->getVisible());
+  EXPECT_TRUE(HasLine("'L.p' cannot become a child of 'L.p.c'"));
+  // Move with such a parent only moves the widget.
+  p->Move(0, 0, 19, 9, c);
+  EXPECT_EQ(p->GetParent(), m_layer);
+  EXPECT_EQ(p->GetRect(), SUiRect(0, 0, 19, 9));
+  EXPECT_EQ(c->GetFullName(), "L.p.c");
+}

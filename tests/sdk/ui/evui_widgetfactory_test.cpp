@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/evui_widget_classes.h"
 #include "ui_test_support.h"
 
 using namespace ui;
@@ -32,6 +33,21 @@ TEST_F(FactoryTest, SuccessiveWidgetsGetConsecutiveIdsAndTheirNames) {
   found->Release();
   a->Release();
   b->Release();
+}
+
+// Sub-widgets are made inside Create, so they take the ids after their widget's,
+// in the order the class makes them.
+TEST_F(FactoryTest, AWidgetsSubWidgetsTakeTheIdsRightAfterItsOwn) {
+  auto* form = static_cast<EvUiForm*>(Make(UITYPE_FORM, "f"));
+  ASSERT_NE(form->GetCloseButton(), nullptr);
+  ASSERT_NE(form->GetTitleBar(), nullptr);
+  EXPECT_EQ(form->GetCloseButton()->getId(), form->getId() + 1);
+  EXPECT_EQ(form->GetTitleBar()->getId(), form->getId() + 2);
+  EXPECT_EQ(form->GetCloseButton()->GetFullName(), "f.$Close");
+  EvUiWidget* next = Make(UITYPE_WIDGET, "");
+  EXPECT_EQ(next->getId(), form->getId() + 3);
+  next->Release();
+  form->Release();
 }
 
 TEST_F(FactoryTest, AReleasedWidgetIsNoLongerFound) {

@@ -264,6 +264,26 @@ TEST_F(LuaClassTest, MethodsAreFoundThroughTheBaseClassesAndTheGlobalTables) {
   EXPECT_EQ(LuaValue("EvUiCheckButton.Show == EvUiWidget.Show"), "true");
 }
 
+// A script that moves a form into its own button (or into itself) only
+// moves it: the tree stays a tree and the script goes on.
+TEST_F(LuaClassTest, MoveIntoItsOwnChildOnlyMovesTheWidget) {
+  EXPECT_EQ(Lua("local f = LoadControl('L.frm') local b = LoadControl('L.frm.btn')\n"
+                "f:Move(20, 30, 90, 40, b)\n"
+                "b:Move(1, 2, 3, 4, b)\n"
+                "_G.v = f:getVisible() and b:getVisible()\n"
+                "UnLoadControl(b) UnLoadControl(f)\n"),
+            "");
+  EXPECT_EQ(LuaValue("_G.v"), "true");
+  EvUiWidget* frm = W("L.frm");
+  EvUiWidget* btn = W("L.frm.btn");
+  ASSERT_NE(frm, nullptr);
+  ASSERT_NE(btn, nullptr);
+  EXPECT_EQ(frm->GetRect(), SUiRect(20, 30, 110, 70));
+  EXPECT_EQ(btn->GetParent(), frm);
+  EXPECT_EQ(btn->GetRect(), SUiRect(21, 32, 24, 36));
+  EXPECT_EQ(frm->GetParent()->GetType(), UITYPE_LAYER);
+}
+
 TEST_F(LuaClassTest, AScriptDrivesWidgetsThroughTheirMethods) {
   EvUiWidget* btn = W("L.frm.btn");
   const int before = btn->GetRefCount();
