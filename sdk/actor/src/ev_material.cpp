@@ -186,7 +186,6 @@ void EV_MtlStandard::CollectFiles(std::vector<FileDependency>& files) {
   AddTexture(files, m_layer2MaskTexture);
 }
 
-// Material instances are not made yet: sections draw without one.
 EV_ObjectInst* EV_MtlStandard::CreateInstance() { return new EV_MtlInstStandard(); }
 
 int32_t EV_MtlStandard::GetMainLayerMode() {

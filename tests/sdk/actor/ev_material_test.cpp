@@ -3,6 +3,12 @@
 // ups, key interpolation, and hostile or cut files.
 #include "actor/ev_material.h"
 
+#include <sys/stat.h>
+
+#include "actor/effect/ev_effect_emitter.h"
+#include "actor/ev_actor.h"
+#include "actor/ev_skin.h"
+
 #include "actor_object_bytes.h"
 #include "actor_test_support.h"
 
@@ -300,6 +306,79 @@ TEST_F(MaterialTest, LoadingCachesFoundTexturesAndLogsTheMissingOnes) {
   EXPECT_EQ(path, "here.tga");
   EXPECT_FALSE(EvMaterialFindTexture("gone.tga", path));
   EXPECT_FALSE(EvMaterialFindTexture("", path));
+}
+
+}  // namespace
+
+namespace {
+
+// A still actor wearing a skin whose embedded library has a textured
+// material, and carrying an emitter with its own texture.
+void FillTexturedActor(EV_Actor& def) {
+  FillSimpleActor(def, 2);
+  EV_VaSkin* skin = new EV_VaSkin();
+  skin->m_skinName = "coat";
+  skin->m_pMaterialLibrary = new EV_MaterialLib();
+  EV_MtlStandard* cloth = new EV_MtlStandard();
+  cloth->m_materialName = "cloth";
+  cloth->m_baseTexture = "cloth.tga";
+  skin->m_pMaterialLibrary->m_materials.push_back(cloth);
+  def.m_skins.push_back(skin);
+  EV_EffectEmitter* sparks = new EV_EffectEmitter();
+  sparks->m_texture = "spark.tga";
+  def.m_effects.push_back(sparks);
+}
+
+TEST_F(MaterialTest, AnActorLoadedByNameKeepsTheTexturesOfItsSkinsAndEffectsCachedUntilItGoes) {
+  ::mkdir("m", 0755);
+  evtest::WriteFileBytes("cloth.tga", "cloth");
+  evtest::WriteFileBytes("spark.tga", "spark");
+  m_engine->AddSearchPath("m/", EV_DATA_ACTOR);
+  {
+    EV_Actor def;
+    FillTexturedActor(def);
+    WriteBytes("m/coat.koa", ActorFileBytes(def));
+  }
+  ev_base::EvFile* files = EvGetBase()->GetFileSystem();
+  const int before = files->GetCacheFiles();
+  EV_ObjectData* data = m_engine->LoadObject("coat", EV_DATA_ACTOR);
+  ASSERT_NE(data, nullptr) << AllLines();
+  // The skin hands the load on to its library, the library to its material;
+  // the embedded emitter is told by the actor.
+  EXPECT_EQ(files->GetCacheFiles(), before + 2) << AllLines();
+  m_engine->Unload(data);
+  m_engine->FlushCache();
+  EXPECT_EQ(m_engine->FindLoaded("coat.koa"), nullptr);
+  EXPECT_EQ(files->GetCacheFiles(), before);
+}
+
+TEST_F(MaterialTest, APooledLibraryKeepsItsMaterialsTexturesCachedWhileLoaded) {
+  ::mkdir("m", 0755);
+  evtest::WriteFileBytes("gold.tga", "gold");
+  evtest::WriteFileBytes("mask.tga", "mask");
+  m_engine->AddSearchPath("m/", EV_DATA_MATERIAL_LIB);
+  {
+    EV_MaterialLib lib;
+    EV_MtlBlend* gold = new EV_MtlBlend();
+    gold->m_materialName = "gold";
+    gold->m_texture1 = "gold.tga";
+    gold->m_maskTexture = "mask.tga";
+    gold->m_texture2 = "absent.tga";
+    lib.m_materials.push_back(gold);
+    const ObjBytes bytes = ObjectBytes(lib);
+    WriteBytes("m/gold.kom", Bytes(bytes.begin(), bytes.end()));
+  }
+  ev_base::EvFile* files = EvGetBase()->GetFileSystem();
+  const int before = files->GetCacheFiles();
+  EV_ObjectData* data = m_engine->LoadObject("gold", EV_DATA_MATERIAL_LIB);
+  ASSERT_NE(data, nullptr) << AllLines();
+  ASSERT_EQ(data->GetClassType(), &EV_MaterialLib::ms_classType);
+  EXPECT_EQ(static_cast<EV_MaterialLib*>(data)->GetAt(0)->m_kind, EV_OBJKIND_EMBEDDED);
+  EXPECT_EQ(files->GetCacheFiles(), before + 2);
+  EXPECT_EQ(CountLines("absent.tga not found"), 1) << AllLines();
+  m_engine->Unload(data);
+  m_engine->FlushCache();
+  EXPECT_EQ(files->GetCacheFiles(), before);
 }
 
 }  // namespace

@@ -340,7 +340,15 @@ TEST_F(SkinInstanceTest, APooledSkinLetsGoOfTheBonesOfTheDefinitionItLinkedToWhe
   EXPECT_EQ(pooled->m_pLinkedActor, nullptr);
   for (const SkelVertex& v : pooled->m_vertices)
     for (const BoneInfluence& b : v.m_influences) EXPECT_EQ(b.m_pBone, nullptr);
-  m_engine->Tick(40);  // the second instance's update deforms nothing
+  // The second instance's update deforms nothing: its vertices stay as the
+  // last deform left them.
+  const std::vector<SkinVertex> before = Skin(second, 0)->GetVertices();
+  second->EvaluateFrame(2.0f);
+  m_engine->Tick(40);
+  const std::vector<SkinVertex>& after = Skin(second, 0)->GetVertices();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i)
+    EXPECT_EQ(std::memcmp(&after[i], &before[i], sizeof(SkinVertex)), 0) << "vertex " << i;
 
   // The definition read again links the skin anew.
   m_lines.clear();
@@ -354,6 +362,36 @@ TEST_F(SkinInstanceTest, APooledSkinLetsGoOfTheBonesOfTheDefinitionItLinkedToWhe
   ExpectAt(Skin(again, 0)->GetVertices()[0], 4, 2, 13, "on the new definition's hand");
   m_engine->DestroyInstance(again);
   m_engine->DestroyInstance(second);
+}
+
+TEST_F(SkinInstanceTest, APooledSkinFreedBeforeTheDefinitionItLinkedToIsForgottenByIt) {
+  m_engine->AddSearchPath("m/", EV_DATA_SKIN);
+  {
+    std::unique_ptr<EV_SkelSkin> arm(HandSkin(false));
+    const ObjBytes bytes = ObjectBytes(*arm);
+    WriteBytes("m/arm.kos", Bytes(bytes.begin(), bytes.end()));
+  }
+  EV_ActorInstance* inst = Make({});
+  ASSERT_NE(inst, nullptr);
+  ASSERT_TRUE(inst->AddSkin("arm"));
+  inst->EvaluateFrame(1.0f);
+  ExpectAt(Skin(inst, 0)->GetVertices()[0], 2, 2, 13, "on the hand");
+  // The skin goes first (its instance, then the cache); the definition,
+  // still in use, must not keep it among the skins it lets go of later.
+  ASSERT_TRUE(inst->RemoveSkin("arm"));
+  m_engine->FlushCache();
+  ASSERT_EQ(m_engine->FindLoaded("arm.kos"), nullptr);
+  ASSERT_NE(m_engine->FindLoaded("a.koa"), nullptr);
+  m_engine->Tick(40);
+  // Read again, the skin links to the same definition afresh.
+  m_lines.clear();
+  ASSERT_TRUE(inst->AddSkin("arm"));
+  EXPECT_EQ(CountLines("multi link"), 0) << AllLines();
+  inst->EvaluateFrame(3.0f);
+  ExpectAt(Skin(inst, 0)->GetVertices()[0], 4, 2, 13, "on the hand again");
+  m_engine->DestroyInstance(inst);
+  m_engine->FlushCache();
+  EXPECT_EQ(m_engine->FindLoaded("a.koa"), nullptr);
 }
 
 }  // namespace

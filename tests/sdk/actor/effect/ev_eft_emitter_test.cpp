@@ -156,6 +156,43 @@ TEST_F(EmitterTest, AVortexCarriesAStillParticleRoundTheEmitter) {
   EXPECT_GT(p->m_position.y, 0.0f) << "carried round, not just pulled in";
 }
 
+TEST_F(EmitterTest, ABombBurstsEachNewParticleByItsSerialAndTheBurstsDecayAfterwards) {
+  EV_EffectEmitter& def = m_def;
+  def.m_defaultRate = 3000;  // three particles in the first millisecond
+  def.m_velocityMin.Set(0, 0, 0);
+  def.m_velocityMax.Set(0, 0, 0);
+  EV_FFBomb* bomb = new EV_FFBomb();  // strength 100, decay -20
+  bomb->m_directions = 4;
+  def.m_forceFields.push_back(bomb);
+  EV_EftInstEmitter* e = Make(def);
+  e->Update(1);
+  e->m_bEmitting = false;
+  ASSERT_EQ(e->CountLive(), 3);
+  // Serials 0, 1, 2 on a circle of four: angles 0, 1.57 and 3.14, the
+  // components truncated toward zero.
+  const int want[3][3] = {{100, 0, 0}, {0, 99, 0}, {-99, 0, 0}};
+  bool seen[3] = {false, false, false};
+  for (const EV_Particle* p = e->GetLive(); p; p = p->m_pNext) {
+    ASSERT_GE(p->m_serial, 0);
+    ASSERT_LT(p->m_serial, 3);
+    seen[p->m_serial] = true;
+    EXPECT_TRUE(p->m_bBurst);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(p->m_burst[i], want[p->m_serial][i]) << "serial " << p->m_serial << " axis " << i;
+      EXPECT_NEAR(p->m_velocity[i], static_cast<float>(want[p->m_serial][i]), 1e-4f);
+    }
+  }
+  EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
+  // The next 100 ms: no second burst, the decay takes -20 / 100 x B x 0.1 s.
+  e->Update(100);
+  for (const EV_Particle* p = e->GetLive(); p; p = p->m_pNext)
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(p->m_burst[i], want[p->m_serial][i]);
+      EXPECT_NEAR(p->m_velocity[i], 0.98f * static_cast<float>(want[p->m_serial][i]), 1e-3f)
+          << "serial " << p->m_serial << " axis " << i;
+    }
+}
+
 TEST_F(EmitterTest, AParticleAgesThroughItsPhasesAndDiesOnTime) {
   EV_EffectEmitter& def = m_def;
   def.m_defaultRate = 1000;
