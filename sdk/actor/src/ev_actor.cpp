@@ -7,6 +7,7 @@
 
 #include "actor/actor_sys.h"
 #include "actor/ev_actor_instance.h"
+#include "actor/ev_material.h"
 #include "actor/ev_skin.h"
 #include "audio/ev_sound.h"
 #include "base/core/ev_base.h"
@@ -193,8 +194,12 @@ void EV_Actor::OnUnload() {
 }
 
 void EV_Actor::CollectFiles(std::vector<FileDependency>& files) {
-  // Skins hand over their material library's files, effects their own.
-  for (EV_ObjectData* skin : m_skins) skin->CollectFiles(files);
+  // A skin lists no files of its own: its material library holds the
+  // textures it is drawn with.
+  for (EV_ObjectData* data : m_skins) {
+    EV_Skin* skin = dynamic_cast<EV_Skin*>(data);
+    if (skin && skin->m_pMaterialLibrary) skin->m_pMaterialLibrary->CollectFiles(files);
+  }
   for (EV_ObjectData* effect : m_effects) effect->CollectFiles(files);
 }
 

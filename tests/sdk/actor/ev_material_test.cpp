@@ -352,6 +352,17 @@ TEST_F(MaterialTest, AnActorLoadedByNameKeepsTheTexturesOfItsSkinsAndEffectsCach
   EXPECT_EQ(files->GetCacheFiles(), before);
 }
 
+TEST(ActorFilesTest, AnActorListsItsSkinsLibraryTexturesThenItsEffectsFiles) {
+  EV_Actor def;
+  FillTexturedActor(def);
+  std::vector<FileDependency> files;
+  def.CollectFiles(files);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].m_name, "cloth.tga");
+  EXPECT_EQ(files[1].m_name, "spark.tga");
+  for (const FileDependency& f : files) EXPECT_EQ(f.m_kind, uint32_t(FileDependency::KIND_TEXTURE));
+}
+
 TEST_F(MaterialTest, APooledLibraryKeepsItsMaterialsTexturesCachedWhileLoaded) {
   ::mkdir("m", 0755);
   evtest::WriteFileBytes("gold.tga", "gold");
