@@ -398,6 +398,46 @@ TEST_F(ActorMessageTest, ARebuiltInstanceStartsItsPartsAnewAndIsParked) {
   m_engine->DestroyInstance(inst);
 }
 
+TEST_F(ActorMessageTest, ASkinInstanceRebuiltTakesANewInstanceOfItsOwnLibraryBoundToItself) {
+  EV_Actor def;
+  FillSimpleActor(def, 2);
+  def.m_skins.push_back(NewTriangleSkin("body"));
+  Put("hero.koa", def);
+  EV_ActorInstance* inst = Make("hero");
+  EV_SkinInstance* skin = dynamic_cast<EV_SkinInstance*>(inst->GetSkins()[0]);
+  ASSERT_NE(skin, nullptr);
+  EV_MtlLibInstance* before = skin->GetMaterials();
+  ASSERT_NE(before, nullptr);
+  EV_ObjectData* library = before->GetData();
+  skin->Rebuild();
+  EV_MtlLibInstance* now = skin->GetMaterials();
+  ASSERT_NE(now, nullptr);
+  EXPECT_NE(now, before);
+  EXPECT_EQ(now->GetData(), library);
+  EXPECT_EQ(now->m_pSkin, skin);
+  EXPECT_EQ(library->m_instances.size(), 1u);
+  m_engine->DestroyInstance(inst);
+  EXPECT_TRUE(library->m_instances.empty());
+}
+
+TEST_F(ActorMessageTest, ASkinAddedUnderTheFirstExtensionIsRemovedByTheSameName) {
+  m_engine->AddSearchPath("m/", EV_DATA_SKIN);
+  EV_Actor def;
+  FillSimpleActor(def, 2);
+  Put("hero.koa", def);
+  std::unique_ptr<EV_SkinSpec> cape(NewTriangleSkin("cape"));
+  PutObject("cape.kos", *cape);
+  EV_ActorInstance* inst = Make("hero");
+  ASSERT_TRUE(inst->AddSkin("cape"));
+  EV_ObjectData* capeDef = m_engine->FindLoaded("cape.kos");
+  ASSERT_NE(capeDef, nullptr);
+  EXPECT_EQ(capeDef->m_refCount, 1);
+  EXPECT_TRUE(inst->RemoveSkin("cape"));
+  EXPECT_TRUE(inst->GetSkins().empty());
+  EXPECT_EQ(capeDef->m_refCount, 0);
+  m_engine->DestroyInstance(inst);
+}
+
 // ---- slot skin lists in the file -------------------------------------------------------
 
 TEST_F(ActorMessageTest, AnEditedSlotSkinListIsWrittenBackAsItIs) {
