@@ -223,6 +223,15 @@ class EV_ActorInstance : public EV_ObjectInst {
                      const EvLightRecord* lights);
   int GetLastEvaluatedFrame() const { return m_iLastEvaluated; }
   bool IsShuttingDown() const { return m_bShuttingDown; }
+  // The instance whose effect made this one (a ghost model, a particle's
+  // actor) and that effect's definition; null for the others. The maker
+  // outlives what it made: its effects destroy their actors before it goes.
+  EV_ActorInstance* GetMadeFor() const { return m_pMadeFor; }
+  const EV_ObjectData* GetMadeByEffect() const { return m_pMadeByEffect; }
+  void SetMadeFor(EV_ActorInstance* maker, const EV_ObjectData* effect) {
+    m_pMadeFor = maker;
+    m_pMadeByEffect = effect;
+  }
 
   void AdvancePose(int ms);
   void FirePoseEvents(float from, float to, const SPose* pose);
@@ -311,4 +320,6 @@ class EV_ActorInstance : public EV_ObjectInst {
   EvMatrix43 m_worldSet;
   bool m_bActive;
   ev_graph::EvgDevice* m_pDevice;
+  EV_ActorInstance* m_pMadeFor;
+  const EV_ObjectData* m_pMadeByEffect;
 };

@@ -40,8 +40,11 @@ class EV_SkinInstance : public EV_ObjectInst {
   // Also gives back the material library instance.
   void Detach() override;
   // A new material library instance from the skin's own library, bound to
-  // the device and this instance.
+  // the graph engine's device and this instance.
   void Rebuild() override;
+  // The same, bound to the device this instance was bound to (the actor
+  // instance's ReacquireMaterials).
+  void ReacquireMaterials();
 
   // Links the skin to the owner's definition, copies its vertices, deforms a
   // hidden skin once and takes the skin's own colours.
@@ -148,7 +151,7 @@ class EV_SkinInstance : public EV_ObjectInst {
   void DrawWireFrame(ev_graph::EvgDevice* device);
   // Binds a new material library instance in place of the held one and
   // takes the normals flag from it.
-  void UseMaterials(EV_MtlLibInstance* materials);
+  void UseMaterials(EV_MtlLibInstance* materials, ev_graph::EvgDevice* device);
 };
 
 // The first triangle of the skin's sections that the ray meets, in model

@@ -130,6 +130,20 @@ const auto* EvEffectFirstKeyIn(const Track& track, int from, int to) {
   return found ? track.FindKeyAt(static_cast<uint32_t>(bestTime)) : nullptr;
 }
 
+// The actor an effect shows (a ghost model, a particle's actor), made from
+// the actor file of that name and created on the device for the owner.
+// `effect` is the showing effect's definition. An actor that would show
+// itself again without end is refused with a line on the root log (`who`
+// names the caller): one whose definition is the owner's, when the owner's
+// definition holds the effect, or the definition of an instance up the
+// chain of instances whose own effects made the owner. A file that holds no
+// actor is refused with a line as well; these and a name that is not found
+// (the pool logs it) give null. `refused`, when given, tells the refusal of
+// a self-showing actor from the other failures.
+EV_ActorInstance* EvEffectMakeActor(const std::string& name, EV_ActorInstance* owner,
+                                    const EV_ObjectData* effect, ev_graph::EvgDevice* device,
+                                    const char* who, bool* refused = nullptr);
+
 // Effect world matrix from an owner link: link × owner world, or the owner's
 // world alone when the link is missing.
 EvMatrix43 EvEffectLinkWorld(const EvMatrix43* link, const EV_ActorInstance* owner);

@@ -97,6 +97,9 @@ class EV_EftInstEmitter : public EV_EffectInstance {
   EV_ActorInstance* MakeActor(bool playFromStart);
   void DrawQuads(ev_graph::EvgDevice* device);
 
+  // The particle actor showed the actor carrying this emitter: it is not
+  // asked for again (nor logged again) until the next reset.
+  bool m_bActorRefused = false;
   EV_Particle* m_pLive;
   EV_Particle* m_pFree;
   int m_liveCount = 0;

@@ -8,6 +8,7 @@
 
 #include "actor/actor_sys.h"
 #include "base/core/ev_base.h"
+#include "graph/evg_graph.h"
 
 EV_OBJECT_IMPLEMENT(EV_ActorInstance, EV_ObjectInst, 0, nullptr)
 
@@ -136,7 +137,9 @@ EV_ActorInstance::EV_ActorInstance()
       m_pPrevSibling(nullptr),
       m_worldSet(Identity()),
       m_bActive(false),
-      m_pDevice(nullptr) {
+      m_pDevice(nullptr),
+      m_pMadeFor(nullptr),
+      m_pMadeByEffect(nullptr) {
   const SActorBox zero = {EvVector3(0, 0, 0), EvVector3(0, 0, 0)};
   m_hitBox = m_boundBox = m_worldHitBox = m_worldBoundBox = zero;
 }
@@ -312,7 +315,9 @@ void EV_ActorInstance::Rebuild() {
   // A rebuilt instance starts its skins and effects anew; its link points
   // stay where they are, since linked children point into them.
   DestroyParts();
-  Create(m_pDevice, nullptr);
+  // The graph engine's device; an instance made without one keeps its own.
+  ev_graph::EvgDevice* device = EvGraph_GetDevice();
+  Create(device ? device : m_pDevice, nullptr);
   if (m_bActive) {
     m_bActive = false;
     EvEngineActor* engine = EvEngineActor_Get();
@@ -513,7 +518,8 @@ bool EV_ActorInstance::RemoveEffect(const char* name) {
 }
 
 void EV_ActorInstance::ReacquireMaterials() {
-  for (EV_ObjectInst* inst : m_skins) inst->Rebuild();
+  for (EV_ObjectInst* inst : m_skins)
+    if (EV_SkinInstance* skin = dynamic_cast<EV_SkinInstance*>(inst)) skin->ReacquireMaterials();
 }
 
 // ---- state ----------------------------------------------------------------------

@@ -27,6 +27,21 @@ const uint32_t kMinFrame = 17;
 const uint32_t kMinSkelVertex = 25;
 const uint32_t kMinInfluence = 30;
 
+// A list count on reading. One that was read whole but cannot be that many
+// entries in what is left of the file is refused with a line naming the
+// skin and what was counted; a file cut inside the count itself fails
+// with the object reader's own line.
+bool SkinCount(Stream& io, uint32_t& n, uint32_t minSize, const char* who, const std::string& skin,
+               const char* what) {
+  if (!io.Loading()) return io.Count(n, minSize);
+  io.Value(n);
+  if (!io.Ok()) return false;
+  if (io.Fits(n, minSize)) return true;
+  io.Fail();
+  GetRootLog()->Error("%s: [%s] %u %s do not fit in the file\n", who, skin.c_str(), n, what);
+  return false;
+}
+
 void SkinFlag(Stream& io, bool& flag) {
   uint8_t b = flag ? 1 : 0;
   io.Value(b);
@@ -107,7 +122,7 @@ bool EV_Skin::Serialize(ev_base::EvArchive& ar) {
   io.Text(m_skinName);
   SkinFlag(io, m_bBillboard);
   uint32_t n = static_cast<uint32_t>(m_sections.size());
-  if (!io.Count(n, kMinSection)) return false;
+  if (!SkinCount(io, n, kMinSection, "EV_Skin::Serialize", m_skinName, "sections")) return false;
   if (io.Loading()) m_sections.assign(n, SkinSection());
   for (uint32_t i = 0; i < n && io.Ok(); ++i) {
     SkinSection& s = m_sections[i];
@@ -170,11 +185,11 @@ bool EV_VaSkin::Serialize(ev_base::EvArchive& ar) {
   SkinFlag(io, m_bFramesHaveNormals);
   SkinFlag(io, m_bFramesHaveTexCoords);
   uint32_t n = static_cast<uint32_t>(m_baseVertices.size());
-  if (!io.Count(n, kMinVertex)) return false;
+  if (!SkinCount(io, n, kMinVertex, "EV_VaSkin::Serialize", m_skinName, "vertices")) return false;
   if (io.Loading()) m_baseVertices.resize(n);
   for (uint32_t i = 0; i < n && io.Ok(); ++i) RenderVertex(io, m_baseVertices[i]);
   n = static_cast<uint32_t>(m_frames.size());
-  if (!io.Count(n, kMinFrame)) return false;
+  if (!SkinCount(io, n, kMinFrame, "EV_VaSkin::Serialize", m_skinName, "frames")) return false;
   if (io.Loading()) m_frames.assign(n, VaFrame());
   for (uint32_t i = 0; i < n && io.Ok(); ++i) {
     VaFrame& f = m_frames[i];
@@ -309,7 +324,7 @@ bool EV_SkelSkin::Serialize(ev_base::EvArchive& ar) {
   if (!EV_Skin::Serialize(ar)) return false;
   Stream io(ar);
   uint32_t n = static_cast<uint32_t>(m_vertices.size());
-  if (!io.Count(n, kMinSkelVertex)) return false;
+  if (!SkinCount(io, n, kMinSkelVertex, "EV_SkelSkin::Serialize", m_skinName, "vertices")) return false;
   if (io.Loading()) m_vertices.assign(n, SkelVertex());
   for (uint32_t i = 0; i < n && io.Ok(); ++i) {
     SkelVertex& v = m_vertices[i];
@@ -319,7 +334,7 @@ bool EV_SkelSkin::Serialize(ev_base::EvArchive& ar) {
     io.Value(flipped);
     if (io.Loading()) v.m_v = 1.0f - flipped;
     uint32_t m = static_cast<uint32_t>(v.m_influences.size());
-    if (!io.Count(m, kMinInfluence)) return false;
+    if (!SkinCount(io, m, kMinInfluence, "EV_SkelSkin::Serialize", m_skinName, "influences")) return false;
     if (io.Loading()) v.m_influences.assign(m, BoneInfluence());
     for (uint32_t j = 0; j < m && io.Ok(); ++j) {
       BoneInfluence& b = v.m_influences[j];

@@ -7,6 +7,7 @@
 #include "actor/ev_actor_instance.h"
 #include "actor/ev_material_instance.h"
 #include "base/math/evm_collision.h"
+#include "graph/evg_graph.h"
 
 EV_OBJECT_IMPLEMENT(EV_SkinInstance, EV_ObjectInst, 0, nullptr)
 
@@ -64,15 +65,23 @@ void EV_SkinInstance::ReleaseMaterials() {
   m_pMaterials = nullptr;
 }
 
-void EV_SkinInstance::UseMaterials(EV_MtlLibInstance* materials) {
+void EV_SkinInstance::UseMaterials(EV_MtlLibInstance* materials, ev_graph::EvgDevice* device) {
   ReleaseMaterials();
   m_pMaterials = materials;
   if (!m_pMaterials) return;
-  m_pMaterials->Bind(m_pDevice, this);
+  m_pMaterials->Bind(device, this);
   m_bNormals = m_pMaterials->HasContent();
 }
 
-void EV_SkinInstance::Rebuild() { UseMaterials(MakeMaterials(m_pSkin ? m_pSkin->m_pMaterialLibrary : nullptr)); }
+void EV_SkinInstance::Rebuild() {
+  // The graph engine's device; without one, the device it was bound to.
+  ev_graph::EvgDevice* device = EvGraph_GetDevice();
+  UseMaterials(MakeMaterials(m_pSkin ? m_pSkin->m_pMaterialLibrary : nullptr), device ? device : m_pDevice);
+}
+
+void EV_SkinInstance::ReacquireMaterials() {
+  UseMaterials(MakeMaterials(m_pSkin ? m_pSkin->m_pMaterialLibrary : nullptr), m_pDevice);
+}
 
 bool EV_SkinInstance::SetMaterialLib(const char* name) {
   EvEngineActor* engine = EvEngineActor_Get();
@@ -83,7 +92,7 @@ bool EV_SkinInstance::SetMaterialLib(const char* name) {
     engine->DestroyInstance(made);
     return false;
   }
-  UseMaterials(materials);
+  UseMaterials(materials, m_pDevice);
   return true;
 }
 
@@ -114,7 +123,7 @@ bool EV_SkinInstance::Bind(EV_ActorInstance* owner, ev_graph::EvgDevice* device)
     float dropped = 0;
     m_pSkin->Deform(0.0f, m_vertices, dropped, false);
   }
-  UseMaterials(MakeMaterials(m_pSkin->m_pMaterialLibrary));
+  UseMaterials(MakeMaterials(m_pSkin->m_pMaterialLibrary), m_pDevice);
   if (m_pSkin->HasVertexColours()) {
     m_pColours = m_pSkin->GetVertexColours();
     m_firstColour = 0;

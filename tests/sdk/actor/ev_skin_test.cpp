@@ -400,6 +400,58 @@ TEST_F(SkinTest, SkinsWhoseCountsDisagreeFailToLoadWithALogLine) {
   EXPECT_EQ(CountLines("index 2 beyond 2 vertices"), 1) << AllLines();
 }
 
+TEST_F(SkinTest, CountsTooLargeForTheFileAreRefusedWithALineSayingWhat) {
+  // One skeletal vertex whose normal marks where the vertex list starts:
+  // its count comes just before, the influence count 20 bytes after.
+  EV_SkelSkin skel;
+  skel.m_skinName = "arm";
+  skel.m_vertices.resize(1);
+  skel.m_vertices[0].m_normal.Set(123.5f, 0, 0);
+  skel.m_vertices[0].m_influences.resize(1);
+  const ObjBytes bytes = ObjectBytes(skel);
+  const float mark = 123.5f;
+  const uint8_t* m = reinterpret_cast<const uint8_t*>(&mark);
+  auto at = std::search(bytes.begin(), bytes.end(), m, m + 4);
+  ASSERT_NE(at, bytes.end());
+  const size_t normal = static_cast<size_t>(at - bytes.begin());
+  // The section count follows the class reference (2 + 1 + 11), the empty
+  // dictionary (8), the marker, the name (4 + 3) and the billboard flag.
+  const size_t sections = 14 + 8 + 1 + 7 + 1;
+  struct Case {
+    const char* what;
+    size_t offset;
+    uint32_t count;
+    const char* line;
+  } cases[] = {
+      {"vertices", normal - 4, 1000000u, "EV_SkelSkin::Serialize: [arm] 1000000 vertices do not fit in the file"},
+      {"influences", normal + 20, 70000u, "EV_SkelSkin::Serialize: [arm] 70000 influences do not fit in the file"},
+      {"sections", sections, 0xFFFFFFFFu, "EV_Skin::Serialize: [arm] 4294967295 sections do not fit in the file"},
+  };
+  {
+    std::unique_ptr<EV_SkelSkin> back(ReadObjectBytes<EV_SkelSkin>(bytes));
+    ASSERT_TRUE(back) << "the unspoilt skin reads";
+    ASSERT_EQ(back->m_vertices.size(), 1u);
+    ASSERT_EQ(back->m_vertices[0].m_influences.size(), 1u);
+  }
+  for (const Case& c : cases) {
+    ObjBytes spoilt = bytes;
+    ASSERT_LE(c.offset + 4, spoilt.size());
+    uint32_t was = 0;
+    std::memcpy(&was, &spoilt[c.offset], 4);
+    ASSERT_LE(was, 1u) << c.what << ": the count sits where the case says";
+    std::memcpy(&spoilt[c.offset], &c.count, 4);
+    m_lines.clear();
+    std::unique_ptr<EV_Skin> back(ReadObjectBytes<EV_Skin>(spoilt));
+    EXPECT_FALSE(back) << c.what;
+    EXPECT_EQ(CountLines(c.line), 1) << c.what << ": " << AllLines();
+  }
+  // Cut inside a count, the file fails without a count line.
+  m_lines.clear();
+  std::unique_ptr<EV_Skin> cut(ReadObjectBytes<EV_Skin>(ObjBytes(bytes.begin(), bytes.begin() + long(normal) - 2)));
+  EXPECT_FALSE(cut);
+  EXPECT_EQ(CountLines("do not fit in the file"), 0) << AllLines();
+}
+
 TEST_F(SkinTest, ASkinWhoseLibraryIsNoLibraryFails) {
   std::unique_ptr<EV_VaSkin> va(MakeVa(0));
   ObjBytes bytes = ObjectBytes(*va);

@@ -1,9 +1,12 @@
 #include "actor/effect/ev_effect_inst.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "actor/actor_sys.h"
 #include "actor/ev_actor_instance.h"
+#include "base/core/ev_base.h"
 #include "graph/evg_device.h"
 #include "graph/evg_render_stream.h"
 
@@ -197,6 +200,50 @@ void EV_EffectInstance::SetWorld(EvgDevice* device, const EvMatrix43& m) {
 // ---- the owner's side -------------------------------------------------------------
 
 #include "actor/effect/ev_eft_emitter.h"
+
+namespace {
+
+// Whether making `shown` for the effect of the owner closes a loop: up the
+// chain of makers, as long as each step was made by an effect of the
+// maker's own definition, some maker shows that definition. An effect that
+// an instance was given apart from its definition starts no loop.
+bool ShowsItself(const EV_ActorInstance* owner, const EV_ObjectData* effect, const EV_Actor* shown) {
+  for (const EV_ActorInstance* at = owner; at && effect; effect = at->GetMadeByEffect(), at = at->GetMadeFor()) {
+    const EV_Actor* def = at->GetActor();
+    if (!def || std::find(def->m_effects.begin(), def->m_effects.end(), effect) == def->m_effects.end())
+      return false;
+    if (def == shown) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+EV_ActorInstance* EvEffectMakeActor(const std::string& name, EV_ActorInstance* owner, const EV_ObjectData* effect,
+                                    EvgDevice* device, const char* who, bool* refused) {
+  if (refused) *refused = false;
+  EvEngineActor* engine = EvEngineActor_Get();
+  if (!engine || name.empty()) return nullptr;
+  EV_ObjectInst* made = engine->CreateInstance(EV_DATA_ACTOR, name.c_str());
+  if (!made) return nullptr;
+  EV_ActorInstance* actor = dynamic_cast<EV_ActorInstance*>(made);
+  if (!actor) {
+    GetRootLog()->Error("%s: [%s] holds no actor\n", who, name.c_str());
+    engine->DestroyInstance(made);
+    return nullptr;
+  }
+  // Checked before Create, which would make this actor's effects and with
+  // them, for an actor that shows itself, the same actor again.
+  if (ShowsItself(owner, effect, actor->GetActor())) {
+    GetRootLog()->Error("%s: actor [%s] shows itself in its own effect, refused\n", who, name.c_str());
+    engine->DestroyInstance(actor);
+    if (refused) *refused = true;
+    return nullptr;
+  }
+  actor->SetMadeFor(owner, effect);
+  actor->Create(device, nullptr);
+  return actor;
+}
 
 bool EvEffectInit(EV_ObjectInst* effect, EvgDevice* device, EV_ActorInstance* owner) {
   EV_EffectInstance* e = dynamic_cast<EV_EffectInstance*>(effect);

@@ -37,11 +37,9 @@ void EV_EftInstBlur::Detach() {
 void EV_EftInstBlur::OnMessage(int, uintptr_t) {
   DropModel();
   if (!m_pBlur || m_pBlur->m_ghostModel.empty()) return;
-  if (EvEngineActor* engine = EvEngineActor_Get()) {
-    m_pGhostModel = dynamic_cast<EV_ActorInstance*>(
-        engine->CreateInstance(EV_DATA_ACTOR, m_pBlur->m_ghostModel.c_str()));
-    if (m_pGhostModel) m_pGhostModel->Create(m_pDevice, nullptr);
-  }
+  // A ghost model that is the carrying actor itself is refused: the
+  // carrier is then drawn again as the ghosts, as without a model.
+  m_pGhostModel = EvEffectMakeActor(m_pBlur->m_ghostModel, m_pOwner, m_pData, m_pDevice, "EV_EftInstBlur::Reset");
 }
 
 bool EV_EftInstBlur::Init(EvgDevice* device, EV_ActorInstance* owner) {

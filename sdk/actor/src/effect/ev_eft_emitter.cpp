@@ -118,12 +118,11 @@ bool EV_EftInstEmitter::HasKeys() { return m_pEmitter && m_pEmitter->m_track.Key
 int EV_EftInstEmitter::CountLive() const { return m_liveCount; }
 
 EV_ActorInstance* EV_EftInstEmitter::MakeActor(bool playFromStart) {
-  EvEngineActor* engine = EvEngineActor_Get();
-  if (!engine || m_pEmitter->m_particleActor.empty()) return nullptr;
-  EV_ActorInstance* a = dynamic_cast<EV_ActorInstance*>(
-      engine->CreateInstance(EV_DATA_ACTOR, m_pEmitter->m_particleActor.c_str()));
+  if (m_bActorRefused || m_pEmitter->m_particleActor.empty()) return nullptr;
+  EV_ActorInstance* a =
+      EvEffectMakeActor(m_pEmitter->m_particleActor, m_pOwner, m_pData, m_pDevice, "EV_EftInstEmitter",
+                        &m_bActorRefused);
   if (!a) return nullptr;
-  a->Create(m_pDevice, nullptr);
   a->PlayPose(m_pEmitter->m_particlePose.c_str(), m_pEmitter->m_bLoopPose, 1.0f, false, false, false);
   if (playFromStart)
     if (const SPose* pose = a->GetCurrentPose()) a->SetFrame(static_cast<float>(pose->m_first));
@@ -133,6 +132,7 @@ EV_ActorInstance* EV_EftInstEmitter::MakeActor(bool playFromStart) {
 void EV_EftInstEmitter::OnMessage(int, uintptr_t) {
   if (!m_pEmitter) return;
   const EV_EffectEmitter& d = *m_pEmitter;
+  m_bActorRefused = false;
   m_rate = d.m_defaultRate;
   m_burstCount = 0;
   m_bEmitting = true;
