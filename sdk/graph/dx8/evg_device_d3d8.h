@@ -20,6 +20,7 @@
 
 #include "graph/dx8/d3dapp.h"
 #include "graph/evg_device.h"
+#include "base/core/ev_hardware_win32.h"
 
 namespace ev_base {
 class EvLog;
@@ -291,5 +292,11 @@ class EvgOverdrawScope {
   EvgDeviceD3D8* m_device;
   bool m_fog;
 };
+
+// The display facts of the machine-facts collector: the identifier and the
+// desktop mode of the last adapter of a Direct3D 8 object made for the purpose.
+// Video memory is not known here and stays 0. False without a Direct3D object.
+// The device installs it as the collector's source while it is started.
+bool EvgD3D8DisplayFacts(ev_base::EvDisplayFacts* facts);
 
 }  // namespace ev_graph_dx8

@@ -10,6 +10,7 @@
 #include "base/core/ev_event.h"
 #include "base/core/ev_object.h"
 #include "base/core/ev_performance.h"
+#include "base/core/ev_str.h"
 #include "base/data/ev_file.h"
 #include "base/data/ev_ini.h"
 #include "base/math/ev_math.h"
@@ -165,6 +166,7 @@ bool EvBase::Init(const char* config, ev_base::EvFile* fileSystem, EvWindowHandl
 
   EvUpdateNow();
   m_pTempText = s_tempText;
+  EvStr::InitStrings();
 
   m_pFileSystem = fileSystem ? fileSystem : ev_base::EvFileAnsi::GetDefault();
   m_pFileSystem->Init();
@@ -296,6 +298,7 @@ void EvBase::Shutdown() {
     m_pFileSystem = nullptr;
   }
   EvCloseCodePageConverters();
+  EvStr::ShutdownStrings();
 }
 
 // ---- commands ------------------------------------------------------------------

@@ -10,6 +10,8 @@
 #include "base/core/ev_spinlock.h"
 
 #define EV_HEAP_CHECK(expr) ((expr) ? (void)0 : EvAssertFailed(#expr, "ev_memory_2", __LINE__))
+// The same with the text the heap's reports have always used for the condition.
+#define EV_HEAP_CHECK_TEXT(expr, text) ((expr) ? (void)0 : EvAssertFailed(text, "ev_memory_2", __LINE__))
 
 struct EvHeap::Page {
   uint8_t* data;
@@ -141,7 +143,7 @@ EvHeap::EvHeap()
       m_defragSize(0) {
   memset(m_smallFree, 0, sizeof m_smallFree);
   m_smallCurPage = NewPage(m_pageSize);
-  EV_HEAP_CHECK(m_smallCurPage);
+  EV_HEAP_CHECK_TEXT(m_smallCurPage, "smallCurPage");
 }
 
 EvHeap::~EvHeap() noexcept(false) {
@@ -159,7 +161,7 @@ EvHeap::~EvHeap() noexcept(false) {
   m_smallCurPage = m_smallUsedPages = m_largePages = nullptr;
   m_mediumFirstFreePage = m_mediumLastFreePage = m_mediumUsedPages = m_swapPage = nullptr;
   m_defragBlock = nullptr;
-  EV_HEAP_CHECK(m_pagesAllocated == 0);
+  EV_HEAP_CHECK_TEXT(m_pagesAllocated == 0, "pagesAllocated == 0");
 }
 
 // ---- pages -------------------------------------------------------------------
@@ -289,7 +291,7 @@ void* EvHeap::AllocateMedium(size_t n) {
   MediumBlock* best = p->firstFree;
   EV_HEAP_CHECK(best);
   EV_HEAP_CHECK(best->size == p->largestFree);
-  EV_HEAP_CHECK(best->size >= needed);
+  EV_HEAP_CHECK_TEXT(best->size >= needed, "best->size >= sizeNeeded");
   MediumBlock* block;
   if (best->size >= needed + MEDIUM_MIN_REST) {
     // Cut from the end, so the free block keeps its place and its links.
@@ -318,8 +320,8 @@ void* EvHeap::AllocateMedium(size_t n) {
     PushFront(m_mediumUsedPages, p);
   } else if (p != m_mediumFirstFreePage) {
     // The pages before it move to the end, keeping their order.
-    EV_HEAP_CHECK(m_mediumLastFreePage);
-    EV_HEAP_CHECK(m_mediumFirstFreePage);
+    EV_HEAP_CHECK_TEXT(m_mediumLastFreePage, "mediumLastFreePage");
+    EV_HEAP_CHECK_TEXT(m_mediumFirstFreePage, "mediumFirstFreePage");
     EV_HEAP_CHECK(p->prev);
     Page* oldFirst = m_mediumFirstFreePage;
     Page* before = p->prev;
@@ -446,7 +448,9 @@ void EvHeap::FreeMedium(uint8_t* pointer) {
     e = prev;
   } else {
     e->nextFree = p->firstFree;
-    EV_HEAP_CHECK(!(e->nextFree && e->nextFree->prevFree));
+    if (e->nextFree) {
+      EV_HEAP_CHECK(!(e->nextFree->prevFree));
+    }
     e->prevFree = nullptr;
     if (p->firstFree) p->firstFree->prevFree = e;
     p->firstFree = e;

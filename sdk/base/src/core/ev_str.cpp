@@ -76,10 +76,13 @@ void EvStr::Reserve(int amount, bool keep) {
   int mod = amount % GRANULARITY;
   if (mod) newsize = amount + GRANULARITY - mod;
   char* block = new char[newsize];
-  if (keep)
+  if (keep) {
     memcpy(block, data, size_t(len) + 1);
-  else
+  } else {
+    // The text is gone: the length must say so, or indexing reads garbage.
     block[0] = 0;
+    len = 0;
+  }
   FreeData();
   data = block;
   alloced = newsize;

@@ -1329,6 +1329,7 @@ bool DefineOutputs(EvXmlNode* outputdef, OutputTable& outputs, ev_base::EvFile* 
       std::string directory = EvPathParts(path.c_str()).GetDirectory();
       if (!directory.empty()) fs->MakeDir(directory.c_str(), true);
       output = EvLogCreateFileOutput(name, path.c_str(), appending);
+      path.ReleaseBuffer();  // the expanded name is done with
       if (output.IsNull()) {
         printf("Log配置错误: 文件[%s]不能打开\n", file);
         continue;

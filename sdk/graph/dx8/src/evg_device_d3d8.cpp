@@ -15,6 +15,7 @@
 #include "base/core/ev_event.h"
 #include "base/core/ev_log.h"
 #include "base/core/ev_smartptr.h"
+#include "base/core/ev_str.h"
 #include "base/core/ev_var.h"
 #include "graph/dx8/evg_buf_mgr_d3d8.h"
 #include "graph/dx8/evg_debug_font.h"
@@ -176,6 +177,7 @@ EvgTextureDev* EvgDeviceD3D8::GetTextureDev() const { return static_cast<EvgText
 
 bool EvgDeviceD3D8::Init(ev_base::EvIni& ini) {
   if (!EvgDevice::Init(ini)) return false;
+  ev_base::EvSystemInfoImplWin32::SetDisplayFactsSource(EvgD3D8DisplayFacts);
   if (ev_base::EvEventBroadcast* b = GetEventBroadcast()) {
     b->Subscribe(&g_evWindowSetFocus, this, EV_HANDLER(&EvgDeviceD3D8::HSetFocus));
     b->Subscribe(&g_evWindowKillFocus, this, EV_HANDLER(&EvgDeviceD3D8::HKillFocus));
@@ -188,9 +190,33 @@ bool EvgDeviceD3D8::Init(ev_base::EvIni& ini) {
 }
 
 void EvgDeviceD3D8::Shutdown() {
+  ev_base::EvSystemInfoImplWin32::SetDisplayFactsSource(nullptr);
   EvgDevice::Shutdown();
   delete m_pTextures;
   m_pTextures = nullptr;
+}
+
+bool EvgD3D8DisplayFacts(ev_base::EvDisplayFacts* facts) {
+  if (!facts) return false;
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  if (!d3d) return false;
+  const UINT count = d3d->GetAdapterCount();
+  for (UINT i = 0; i < count; ++i) {
+    D3DADAPTER_IDENTIFIER8 id;
+    D3DDISPLAYMODE mode;
+    if (FAILED(d3d->GetAdapterIdentifier(i, 0, &id)) || FAILED(d3d->GetAdapterDisplayMode(i, &mode)))
+      continue;
+    // Each adapter overwrites the one before: the last one's facts remain.
+    EvStr::Copynz(facts->m_szDescription, id.Description, int(sizeof facts->m_szDescription));
+    EvStr::Copynz(facts->m_szDriver, id.Driver, int(sizeof facts->m_szDriver));
+    facts->m_iWidth = static_cast<int>(mode.Width);
+    facts->m_iHeight = static_cast<int>(mode.Height);
+    facts->m_iRefreshRate = static_cast<int>(mode.RefreshRate);
+    facts->m_iFormat = static_cast<int>(mode.Format);
+    facts->m_bHasAdapter = true;
+  }
+  d3d->Release();
+  return true;
 }
 
 void EvgDeviceD3D8::HSetFocus(ev_graph::EvWindow*, ev_graph::EvWindow*) {

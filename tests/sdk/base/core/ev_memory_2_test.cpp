@@ -285,6 +285,15 @@ TEST_F(HeapTest, RequestsBeyondAnyHeapGiveNothingAndOneLine) {
   EXPECT_EQ(Messages().size(), 1u);
 }
 
+TEST_F(HeapTest, AHeapWithoutItsFirstPageIsAnAssertion) {
+  g_limit = 1000;
+  std::string text = evtest::Thrown([] { EvHeap heap; });
+  EXPECT_NE(text.find("Assert: smallCurPage\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("ev_memory_2"), std::string::npos) << text;
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].rfind("malloc failure for ", 0), 0u) << Messages()[0];
+}
+
 TEST_F(HeapTest, TheDumpNamesEveryPageByItsUse) {
   m_heap->Allocate(40000);
   m_heap->Allocate(400);

@@ -47,6 +47,26 @@ TEST(EvStrTest, ReserveRoundsUpAndKeepsText) {
   EXPECT_TRUE(ThrownHas([&] { s.Reserve(0); }, "amount > 0"));
 }
 
+TEST(EvStrTest, ReserveWithoutKeepLeavesAnEmptyText) {
+  EvStr s("abcdef");
+  s.Reserve(40, false);
+  EXPECT_EQ(s.Capacity(), 64);
+  EXPECT_EQ(s.Length(), 0);
+  EXPECT_STREQ(s.c_str(), "");
+  EXPECT_EQ(s[0], 0);
+  // Indexing past the (now empty) text is refused.
+  EXPECT_TRUE(ThrownHas([&] { (void)s[3]; }, "( index >= 0 ) && ( index <= len )"));
+  s += "xy";
+  EXPECT_STREQ(s.c_str(), "xy");
+  EXPECT_EQ(s.Length(), 2);
+
+  // Room that is already there keeps the text.
+  EvStr kept("abc");
+  kept.Reserve(10, false);
+  EXPECT_STREQ(kept.c_str(), "abc");
+  EXPECT_EQ(kept.Length(), 3);
+}
+
 TEST(EvStrTest, ClearKeepsInlineBufferAndReleaseDropsBlock) {
   EvStr fresh;
   fresh.Clear();

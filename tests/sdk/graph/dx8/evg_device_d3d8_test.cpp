@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/core/ev_base.h"
+#include "base/core/ev_hardware_win32.h"
 #include "base/math/ev_ligth.h"
 #include "dx8_test_support.h"
 #include "graph/dx8/evg_buf_mgr_d3d8.h"
@@ -78,6 +79,45 @@ TEST_F(DeviceTest, ShuttingDownRaisesLostAndDestroyAndFreesEverything) {
   Stop();
   EXPECT_EQ(Events(), (Lines{"DeviceLost", "DeviceDestroy"}));
   EXPECT_EQ(EvD3D8LiveObjects(), before);
+}
+
+// The machine-facts collector learns the display from the started device.
+TEST_F(DeviceTest, TheStartedDeviceGivesTheCollectorItsDisplayFacts) {
+  ev_base::EvSystemInfoImplWin32 before;
+  before.Collect();
+  EXPECT_STREQ(before.GetDisplayDescription(), "Unknown");
+
+  ASSERT_TRUE(Start());
+  // What the adapters themselves say, the last one winning.
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  ASSERT_NE(d3d, nullptr);
+  ASSERT_GT(d3d->GetAdapterCount(), 0u);
+  const UINT last = d3d->GetAdapterCount() - 1;
+  D3DADAPTER_IDENTIFIER8 id;
+  D3DDISPLAYMODE mode;
+  ASSERT_EQ(d3d->GetAdapterIdentifier(last, 0, &id), D3D_OK);
+  ASSERT_EQ(d3d->GetAdapterDisplayMode(last, &mode), D3D_OK);
+  d3d->Release();
+  char expectedMode[64];
+  snprintf(expectedMode, sizeof expectedMode, "[%u*%u][%u][%d]", mode.Width, mode.Height,
+           mode.RefreshRate, int(mode.Format));
+
+  ev_base::EvSystemInfoImplWin32 info;
+  EXPECT_TRUE(info.Collect());
+  EXPECT_STREQ(info.GetDisplayDescription(), id.Description);
+  EXPECT_STREQ(info.GetDisplayDriver(), id.Driver);
+  EXPECT_STREQ(info.GetDisplayMode(), expectedMode);
+  EXPECT_EQ(info.GetVideoTotal(), 0u) << "no video-memory query here";
+  ev_base::EvSystemSummary summary;
+  info.GetSummary(&summary);
+  EXPECT_STREQ(summary.m_displayDescription, id.Description);
+
+  // Once the device is gone the collector no longer asks for it.
+  Stop();
+  ev_base::EvSystemInfoImplWin32 after;
+  after.Collect();
+  EXPECT_STREQ(after.GetDisplayDescription(), "Unknown");
+  EXPECT_FALSE(ev_graph_dx8::EvgD3D8DisplayFacts(nullptr));
 }
 
 struct StateCase {
