@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "base/core/ev_base.h"
+#include "base/core/ev_clock.h"
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
 #include "game_client.h"
@@ -428,6 +429,11 @@ void CGameSystemCalClt::DrawDayCell(int32_t day, const std::vector<SCalDayEntry>
 
 void CGameSystemCalClt::OnFilterChanged(ui::EvUiWidget*, ui::SUiEvent*) { DrawMonth(); }
 
+int32_t CGameSystemCalClt::LastCalendarYear() {
+  // The date was made as local time: broken down locally it gives its own year.
+  return EvLocalTime(static_cast<uint32_t>(EvTimeOf2026)).m_year;
+}
+
 void CGameSystemCalClt::OnMonthButton(ui::EvUiWidget* sender, ui::SUiEvent*) {
   if (!sender) return;
   const bool forward = sender->getParam1() == 0;
@@ -435,7 +441,7 @@ void CGameSystemCalClt::OnMonthButton(ui::EvUiWidget* sender, ui::SUiEvent*) {
   const int32_t year = m_shownMonth.GetSeconds() == 0 ? 0 : m_shownMonth.GetYear();
   LeaveServerTimeZone();
   if (!forward && year < 1900) return;
-  if (forward && year >= LAST_CALENDAR_YEAR) return;
+  if (forward && year >= LastCalendarYear()) return;
   ChangeMonth(forward ? MONTH_NEXT : MONTH_PREVIOUS);
 }
 

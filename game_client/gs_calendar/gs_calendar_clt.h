@@ -50,8 +50,8 @@ class CGameSystemCalClt : public CGameSystemCal, public ui::IUiEventReceiver {
  public:
   enum { TIME_TIMER = 101, TIME_TIMER_MS = 60000, DAY_CELLS = 42 };
   enum Direction { MONTH_PREVIOUS, MONTH_NEXT, MONTH_CURRENT };
-  // Paging forward stops at the engine's last calendar year.
-  enum { LAST_CALENDAR_YEAR = 2026 };
+  // Paging forward stops at the year of the engine's latest calendar date.
+  static int32_t LastCalendarYear();
 
   CGameSystemCalClt();
   ~CGameSystemCalClt() override;

@@ -14,6 +14,7 @@
 namespace {
 
 std::atomic<DWORD> g_options{SYMOPT_UNDNAME | SYMOPT_DEFERRED_LOADS};
+std::atomic<EvPlatLineLookup> g_lineLookup{nullptr};
 
 bool Lookup(DWORD64 address, Dl_info* info) {
   if (address == 0) return false;
@@ -55,12 +56,21 @@ DWORD64 SymGetModuleBase64(HANDLE process, DWORD64 address) {
 BOOL SymGetLineFromAddr64(HANDLE process, DWORD64 address, DWORD* displacement,
                           IMAGEHLP_LINE64* line) {
   (void)process;
-  (void)address;
-  (void)line;
   if (displacement) *displacement = 0;
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return FALSE;
+  EvPlatLineLookup lookup = g_lineLookup.load();
+  const char* file = nullptr;
+  DWORD number = 0;
+  if (!line || !lookup || !lookup(address, &file, &number) || !file) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  line->FileName = const_cast<char*>(file);
+  line->LineNumber = number;
+  line->Address = address;
+  return TRUE;
 }
+
+void EvPlatSetLineLookup(EvPlatLineLookup lookup) { g_lineLookup.store(lookup); }
 
 BOOL SymFromAddr(HANDLE process, DWORD64 address, DWORD64* displacement, SYMBOL_INFO* symbol) {
   (void)process;

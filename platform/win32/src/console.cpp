@@ -11,6 +11,7 @@ namespace {
 
 std::atomic<EvPlatMessageHook> g_messageHook{nullptr};
 std::atomic<int> g_messageAnswer{0};
+std::atomic<HWND> g_messageOwner{nullptr};
 
 int FirstButton(UINT type) {
   switch (type & 0xFu) {
@@ -25,7 +26,7 @@ int FirstButton(UINT type) {
 }  // namespace
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-  (void)owner;
+  g_messageOwner.store(owner);
   const char* c = caption ? caption : "";
   const char* t = text ? text : "";
   // The terminal reads UTF-8; the hook gets the texts as the caller wrote them.
@@ -39,6 +40,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 void EvPlatSetMessageBoxHook(EvPlatMessageHook hook) { g_messageHook.store(hook); }
 
 void EvPlatSetMessageBoxAnswer(int answer) { g_messageAnswer.store(answer); }
+
+HWND EvPlatLastMessageBoxOwner() { return g_messageOwner.load(); }
 
 BOOL AllocConsole() { return TRUE; }
 

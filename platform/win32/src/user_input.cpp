@@ -303,6 +303,8 @@ HWND GetFocus() { return IsLive(g_focus) ? g_focus : nullptr; }
 
 HWND GetActiveWindow() { return IsLive(g_active) ? g_active : nullptr; }
 
+HWND GetLastActivePopup(HWND hwnd) { return LiveWindow(hwnd) ? hwnd : nullptr; }
+
 HWND SetActiveWindow(HWND hwnd) {
   if (hwnd && !IsLive(hwnd)) return nullptr;
   if (hwnd) hwnd = TopLevelOf(hwnd);

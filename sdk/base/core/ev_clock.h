@@ -51,6 +51,8 @@ struct EvLocalTime {
   EvLocalTime() {}
   // Broken down from a calendar time, as SetTime does.
   explicit EvLocalTime(uint32_t t) { SetTime(t); }
+  // The same, by its other name.
+  static EvLocalTime EvLocalTimeFromTime(uint32_t t) { return EvLocalTime(t); }
 
   // All eight fields from the system's local time.
   void Update();

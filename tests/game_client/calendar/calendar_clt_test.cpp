@@ -250,6 +250,8 @@ TEST_F(CalendarCltTest, TimesAcrossMidnightAreWrittenWithTheirDates) {
 }
 
 TEST_F(CalendarCltTest, PagingStopsAtJanuaryTwentyTwentySix) {
+  // The engine's latest calendar date sets the stop.
+  EXPECT_EQ(CGameSystemCalClt::LastCalendarYear(), 2026);
   now = At(2025, 11, 20, 12);
   Respond({Daily(1, 10, 0, 60)});
   ui::EvUiWidget* next = Find("layWorld.frmCalendar.brnNext");

@@ -117,4 +117,28 @@ TEST_F(Symbols, NoLineTables) {
   EXPECT_EQ(nullptr, line.FileName);
 }
 
+BOOL OneLine(DWORD64 address, const char** file, DWORD* line) {
+  if (address != 0x1234) return FALSE;
+  *file = "src/one.cpp";
+  *line = 17;
+  return TRUE;
+}
+
+TEST_F(Symbols, LinesComeFromTheLookupGiven) {
+  EvPlatSetLineLookup(OneLine);
+  IMAGEHLP_LINE64 line = {};
+  line.SizeOfStruct = sizeof line;
+  DWORD displacement = 5;
+  BOOL found = SymGetLineFromAddr64(GetCurrentProcess(), 0x1234, &displacement, &line);
+  IMAGEHLP_LINE64 other = {};
+  BOOL foundOther = SymGetLineFromAddr64(GetCurrentProcess(), 0x1235, nullptr, &other);
+  EvPlatSetLineLookup(nullptr);
+  ASSERT_TRUE(found);
+  EXPECT_STREQ(line.FileName, "src/one.cpp");
+  EXPECT_EQ(line.LineNumber, 17u);
+  EXPECT_EQ(displacement, 0u);
+  EXPECT_FALSE(foundOther);
+  EXPECT_EQ(nullptr, other.FileName);
+}
+
 }  // namespace

@@ -37,6 +37,22 @@ TEST_F(UserTest, AVisibleWindowIsCreatedShownActivatedFocusedSizedAndMovedInThat
   EXPECT_EQ(EvPlatNullCallLog().front(), "create 640x480 at 14,43 \"t\"");
 }
 
+TEST_F(UserTest, TheLastActivePopupOfAWindowIsTheWindowItself) {
+  HWND main = Make(u"usertest", 0, 0, 320, 200);
+  HWND child = CreateWindowExW(0, u"usertest", u"c", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, main, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  Pump();
+  // Only top-level windows are ever active; what they hold is not a pop-up.
+  SetActiveWindow(child);
+  EXPECT_EQ(GetActiveWindow(), main);
+  EXPECT_EQ(GetLastActivePopup(main), main);
+  EXPECT_EQ(GetLastActivePopup(child), child);
+  DestroyWindow(main);
+  Pump();
+  EXPECT_EQ(GetLastActivePopup(main), nullptr);
+}
+
 struct KeyCase {
   const char* label;
   int vk;

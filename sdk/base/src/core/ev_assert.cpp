@@ -2,6 +2,7 @@
 
 #include <evplat/dbghelp/dbghelp.h>
 #include <evplat/win32/kernel.h>
+#include <evplat/win32/user.h>
 #include <pthread.h>
 
 #include <csignal>
@@ -67,13 +68,17 @@ int EvAssertBox(const char* expression, const char* file, int line) {
   {
     // Two threads never show two boxes at once.
     EvSpinLockGuard guard(*AssertBoxLock());
-    // The owner would be the active window's last pop-up, and a pending quit
-    // message would be held back while the box shows; there are no windows
-    // to own it here.
+    HWND active = GetActiveWindow();
+    HWND owner = active ? GetLastActivePopup(active) : nullptr;
+    // A quit already posted would close the box at once: hold it back while
+    // the box shows.
+    MSG quit;
+    bool quitPending = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
     snprintf(text, sizeof text, "%s:\n[%s]\nFile [%s]\nLine [%d]", EvGetBase()->GetName(),
              expression ? expression : "", file ? file : "", line);
-    answer = MessageBoxA(nullptr, text, "assert Failed!",
+    answer = MessageBoxA(owner, text, "assert Failed!",
                          MB_ABORTRETRYIGNORE | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
+    if (quitPending) PostQuitMessage(static_cast<int>(quit.wParam));
     if (answer != IDIGNORE) {
       // An attached debugger stops here; without one the trap goes to the
       // process's own handling.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <evplat/dbghelp/dbghelp.h>
 #include <evplat/win32/kernel.h>
+#include <evplat/win32/user.h>
 
 #include <csignal>
 #include <string>
@@ -47,6 +49,56 @@ TEST_F(AssertBoxTest, TheBoxNamesTheApplication) {
   ASSERT_EQ(rootEvents.size(), 2u);
   EXPECT_EQ(rootEvents[1].m_message,
             "assert Failed!: boxed:\n[p!=NULL]\nFile [y.cpp]\nLine [7]\n");
+}
+
+// What the box saw of the thread's queue while it showed.
+bool g_quitSeenByTheBox = false;
+void LookForQuit(const char*, const char*) {
+  MSG msg;
+  g_quitSeenByTheBox = PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+}
+
+TEST_F(AssertBoxTest, APendingQuitWaitsTillTheBoxIsGone) {
+  EvPlatSetMessageBoxAnswer(IDIGNORE);
+  EvPlatSetMessageBoxHook(LookForQuit);
+  PostQuitMessage(7);
+  g_quitSeenByTheBox = true;
+  EXPECT_EQ(EvAssertBox("a==b", "x.cpp", 10), 0);
+  EvPlatSetMessageBoxHook(nullptr);
+  EXPECT_FALSE(g_quitSeenByTheBox);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 7u);
+  // Nothing posted, nothing made up.
+  EvPlatSetMessageBoxHook(LookForQuit);
+  EvAssertBox("a==b", "x.cpp", 11);
+  EvPlatSetMessageBoxHook(nullptr);
+  EXPECT_FALSE(g_quitSeenByTheBox);
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+TEST_F(AssertBoxTest, TheActiveWindowOwnsTheBox) {
+  EvPlatSetMessageBoxAnswer(IDIGNORE);
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"assertbox";
+  RegisterClassExW(&wc);
+  HWND window = CreateWindowExW(0, u"assertbox", u"main", WS_VISIBLE | WS_CAPTION, 0, 0, 200, 100, nullptr,
+                                nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  SetActiveWindow(window);
+  ASSERT_EQ(GetActiveWindow(), window);
+  EvAssertBox("a==b", "x.cpp", 10);
+  EXPECT_EQ(EvPlatLastMessageBoxOwner(), window);
+  DestroyWindow(window);
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  ASSERT_EQ(GetActiveWindow(), nullptr);
+  EvAssertBox("a==b", "x.cpp", 12);
+  EXPECT_EQ(EvPlatLastMessageBoxOwner(), nullptr);
+  UnregisterClassW(u"assertbox", nullptr);
 }
 
 TEST(AssertBoxDeathTest, RetryStopsAtABreakpoint) {
@@ -145,6 +197,43 @@ TEST(CallStack, TextStaysWithinItsBuffer) {
   uintptr_t frames[] = {0x10, 0x20, 0x30, 0};
   EvCallStackText(frames, 3, out, sizeof out);
   EXPECT_EQ(strlen(out), 31u);
+}
+
+// A line source for the call-stack texts: each address names its file.
+struct FakeLine {
+  DWORD64 address;
+  const char* file;
+  DWORD line;
+};
+const FakeLine kFakeLines[] = {
+    {0x1000, "F:\\VS\\CRT\\SRC\\DBGHEAP.C", 1},
+    {0x2000, "f:\\sp\\vctools\\crt\\NEW.CPP", 2},
+    {0x3000, "D:\\Game\\Src\\Item.CPP", 42},
+    {0x4000, "/usr/src/glibc/malloc/malloc.c", 3},
+};
+BOOL FakeLineLookup(DWORD64 address, const char** file, DWORD* line) {
+  for (const FakeLine& f : kFakeLines)
+    if (f.address == address) {
+      *file = f.file;
+      *line = f.line;
+      return TRUE;
+    }
+  return FALSE;
+}
+
+TEST(CallStack, FramesInTheAllocatorsFilesAreLeftOut) {
+  EvPlatSetLineLookup(FakeLineLookup);
+  char out[2048];
+  uintptr_t allocatorOnly[] = {0x1000, 0x2000, 0x4000, 0};
+  std::string onlyAllocators = EvCallStackText(allocatorOnly, 5, out, sizeof out);
+  uintptr_t mixed[] = {0x1000, 0x3000, 0x2000, 0x5000, 0};
+  std::string mixedText = EvCallStackText(mixed, 5, out, sizeof out);
+  EvPlatSetLineLookup(nullptr);
+  EXPECT_EQ(onlyAllocators, "");
+  // The file is printed in lower case; an address without a line says so.
+  EXPECT_EQ(mixedText,
+            "    d:\\game\\src\\item.cpp (42): (Function name unavailable)\r\n"
+            "    0x00005000 (File and line number not available): (Function name unavailable)\r\n");
 }
 
 struct AllocatorCase {

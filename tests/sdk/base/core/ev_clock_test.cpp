@@ -134,6 +134,10 @@ TEST(LocalTime, SetTimeBreaksDownLocalTime) {
   EvLocalTime fromTime(static_cast<uint32_t>(t));
   EXPECT_EQ(fromTime.m_year, 2009);
   EXPECT_EQ(fromTime.m_second, 7);
+  EvLocalTime named = EvLocalTime::EvLocalTimeFromTime(static_cast<uint32_t>(t));
+  EXPECT_EQ(named.m_year, 2009);
+  EXPECT_EQ(named.m_weekday, 3);
+  EXPECT_EQ(named.m_minute, 6);
 }
 
 TEST(LocalTime, UpdateGivesTheCurrentDate) {

@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "base/core/ev_engine.h"
 #include "base/core/ev_event.h"
 #include "base/core/ev_mem_packet.h"
 #include "base/core/ev_object.h"
+#include "base/core/ev_process.h"
+#include "base/core/ev_var.h"
 #include "sdk/base/ev_event_test_support.h"
 
 using ev_base::EvEventBroadcast;
@@ -225,6 +228,28 @@ TEST(EventDefinition, FindsKeyCommandsOnlyWithTheirFlag) {
   EXPECT_EQ(EvEvent::FindKeyCommand("EvtKey"), &evKeyCommand);
   EXPECT_EQ(EvEvent::FindKeyCommand("EvtPing"), nullptr);
   EXPECT_EQ(EvEvent::Find("EvtNoSuchEvent"), nullptr);
+}
+
+// The base runtime's own definitions: all local and in no event set.
+TEST(EventDefinition, TheBaseRuntimesOwnEvents) {
+  struct Case {
+    const char* name;
+    const EvEvent* definition;
+    const char* format;
+  } cases[] = {
+      {"<immediateremove>", &g_evImmediateRemove, ""}, {"remove", &g_evRemove, ""},
+      {"EngineTickBegin", &g_evEngineTickBegin, ""},  {"EngineTickEnd", &g_evEngineTickEnd, ""},
+      {"VarModified", &g_evVarModified, "p"},         {"ProcTimerStart", &g_evProcTimerStart, "dd"},
+      {"ProcTimerTick", &g_evProcTimerTick, "ddd"},   {"ProcTimerEnd", &g_evProcTimerEnd, "dd"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EvEvent::Find(c.name), c.definition) << c.name;
+    EXPECT_STREQ(c.definition->GetFormat(), c.format) << c.name;
+    EXPECT_EQ(c.definition->GetFlags(), 0u) << c.name;
+    EXPECT_EQ(c.definition->GetEventSet(), nullptr) << c.name;
+    EXPECT_EQ(c.definition->GetArgCount(), static_cast<int>(strlen(c.format))) << c.name;
+    EXPECT_EQ(EvEvent::GetByIndex(c.definition->GetIndex()), c.definition) << c.name;
+  }
 }
 
 TEST(EventDefinition, TableTakesAtMost2047) {

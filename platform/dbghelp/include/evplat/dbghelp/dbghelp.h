@@ -41,6 +41,11 @@ DWORD64 SymGetModuleBase64(HANDLE process, DWORD64 address);
 BOOL SymGetLineFromAddr64(HANDLE process, DWORD64 address, DWORD* displacement,
                           IMAGEHLP_LINE64* line);
 BOOL SymFromAddr(HANDLE process, DWORD64 address, DWORD64* displacement, SYMBOL_INFO* symbol);
+// No line tables are read here: SymGetLineFromAddr64 answers from this
+// look-up when one is set (a program that has its own line source), else it
+// finds nothing. The file text must outlive the call.
+typedef BOOL (*EvPlatLineLookup)(DWORD64 address, const char** file, DWORD* line);
+void EvPlatSetLineLookup(EvPlatLineLookup lookup);
 
 // ---- crash capture -------------------------------------------------------------
 // A fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) stands for an

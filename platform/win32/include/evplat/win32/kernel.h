@@ -210,6 +210,8 @@ typedef void (*EvPlatMessageHook)(const char* caption, const char* text);
 void EvPlatSetMessageBoxHook(EvPlatMessageHook hook);
 // Answer given by MessageBoxA from now on (0 restores the first button).
 void EvPlatSetMessageBoxAnswer(int answer);
+// The owner window the last MessageBoxA of this process was given.
+HWND EvPlatLastMessageBoxOwner();
 
 // The console is the process's standard output.
 #define STD_INPUT_HANDLE ((DWORD)-10)

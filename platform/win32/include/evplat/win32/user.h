@@ -79,6 +79,11 @@ UINT GetDoubleClickTime();
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 HWND GetActiveWindow();
+// The pop-up of the window that was active last, or the window itself. Owned
+// pop-ups are not told apart from children here: every window belongs to its
+// top-level one, which is the only kind ever active, so this is the window
+// itself (null for a handle that names no live window).
+HWND GetLastActivePopup(HWND hwnd);
 HWND SetActiveWindow(HWND hwnd);
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
