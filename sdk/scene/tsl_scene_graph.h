@@ -459,8 +459,6 @@ class TslSceneGraph : public TslScene {
   void UpdateShadowMaps();
   void DrawShadowPass(ev_graph::EvgDevice* device);
   void DrawObjects(const ev_base::EvCamera* frustum, ev_graph::EvgDevice* device, uint32_t pass);
-  // Picks the two nearest light objects of a model for the device.
-  void LightModel(TslObjModel* model);
   // Block models between the focus object and the camera are drawn half
   // see-through; the others whole.
   void OccludeFocus();

@@ -225,10 +225,10 @@ void TslBlockGraph::SetCornerColorA(TslTileCorner* corner, uint32_t colour) { co
 void TslBlockGraph::SetCornerColorB(TslTileCorner* corner, uint32_t colour) { corner->pVertex->colourB = colour; }
 
 bool TslBlockGraph::TileOf(float x, float y, int32_t& tx, int32_t& ty) const {
-  const float fx = (x - m_fOriginX) / TILE, fy = (y - m_fOriginY) / TILE;
-  if (!(fx >= 0.0f) || !(fy >= 0.0f) || fx >= 128.0f || fy >= 128.0f) return false;
-  tx = static_cast<int32_t>(fx);
-  ty = static_cast<int32_t>(fy);
+  // Truncated towards zero, so the last 40 units before the block's first
+  // row and column still count as tile 0; NaN and far values are outside.
+  tx = tsl::TruncSat((x - m_fOriginX) / TILE);
+  ty = tsl::TruncSat((y - m_fOriginY) / TILE);
   return tx >= 0 && tx < TERRAIN_TILES && ty >= 0 && ty < TERRAIN_TILES;
 }
 
