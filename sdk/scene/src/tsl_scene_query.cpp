@@ -566,17 +566,21 @@ int32_t TslSceneGraph::RemoveObject(TslObject* object) {
   if (!map) return 0;
   int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
   object->GetTileRect(x0, y0, x1, y1);
-  // Tile rectangles are cells, grid-relative.
+  // Tile rectangles are cells, grid-relative. An entry refers to the object
+  // by its id: the object itself or a placeholder standing for it in a
+  // neighbouring block. Counting loads the blocks it covers; removing skips
+  // those that are not loaded.
+  const auto refers = [uid](const TslObject* o) { return o && o->GetUid() == uid; };
   int32_t count = 0;
   for (int32_t y = y0; y <= y1; ++y)
     for (int32_t x = x0; x <= x1; ++x)
-      if (TslBlockCell* cell = GetCell(x, y, false))
-        count += static_cast<int32_t>(std::count(cell->objects.begin(), cell->objects.end(), object));
+      if (TslBlockCell* cell = GetCell(x, y, true))
+        count += static_cast<int32_t>(std::count_if(cell->objects.begin(), cell->objects.end(), refers));
   if (count == 0 || !map->m_pBlock) return 0;
   for (int32_t y = y0; y <= y1; ++y)
     for (int32_t x = x0; x <= x1; ++x)
       if (TslBlockCell* cell = GetCell(x, y, false))
-        cell->objects.erase(std::remove(cell->objects.begin(), cell->objects.end(), object), cell->objects.end());
+        cell->objects.erase(std::remove_if(cell->objects.begin(), cell->objects.end(), refers), cell->objects.end());
   return count;
 }
 

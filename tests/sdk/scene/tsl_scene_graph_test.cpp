@@ -349,6 +349,24 @@ TEST_F(SceneGraphTest, RemovingAnObjectWhoseBlockIsGoneGivesZero) {
   EXPECT_TRUE(b->Cell(0, 0).objects.empty());
 }
 
+// Cell entries refer to an object by its id: a placeholder with the same id
+// goes with it, another object stays.
+TEST_F(SceneGraphTest, RemovingAnObjectTakesEveryCellEntryWithItsId) {
+  TslSceneGraph* scene = static_cast<TslSceneGraph*>(MakeScene(1, 1, 0, 0, true));
+  TslBlockGraph* b = static_cast<TslBlockGraph*>(LoadEmpty(scene, 0, 0));
+  TslObjPos o, other;
+  TslObjDummy stand;
+  o.SetPosition(100, 100, 0);
+  o.SetUid(0x01000005);
+  stand.SetUid(0x01000005);
+  other.SetUid(0x01000006);
+  b->Cell(0, 0).objects = {&o, &other, &stand};
+  EXPECT_EQ(scene->RemoveObject(&o), 2);
+  EXPECT_EQ(b->Cell(0, 0).objects, (std::vector<TslObject*>{&other}));
+  EXPECT_EQ(scene->RemoveObject(&o), 0) << "nothing left to remove";
+  b->Cell(0, 0).objects.clear();
+}
+
 TEST_F(SceneGraphTest, ANewSceneStartsWithItsDefaultEnvironmentAndSwitches) {
   TslSceneGraph scene;
   EXPECT_EQ(scene.GetViewerColumn(), -1);
