@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -79,6 +80,12 @@ struct TslLightRef {
   float key = 0;
   const TslLightDesc* desc = nullptr;
   TslObjLight* object = nullptr;
+};
+
+// One object a block pick ray hit, in a hit list that runs nearest first.
+struct TslPickNode {
+  TslObject* object = nullptr;
+  TslPickNode* next = nullptr;
 };
 
 // One cell an object stands in, as the block files list it.
@@ -339,6 +346,12 @@ class TslSceneGraph : public TslScene {
                   int32_t* ty, uint32_t flags, TslObject** object);
   int32_t PickSegment(const EvVector3& from, const EvVector3& to, float* distance, int32_t* tx, int32_t* ty,
                       uint32_t flags, TslObject** object);
+  // A cleared node of the pool that serves the block pick ray's hit lists.
+  // Nodes are never freed one by one: ResetPickNodes hands them all out
+  // again, and every scene pick starts with it.
+  TslPickNode* AllocPickNode();
+  void ResetPickNodes() { m_pickNodesUsed = 0; }
+  size_t CountPickNodes() const { return m_pickNodesUsed; }
 
   // ---- objects and lists ----
   void AddToDrawList(const EvVector3& position, TslObject* object, bool focus);
@@ -498,6 +511,8 @@ class TslSceneGraph : public TslScene {
   uint32_t m_dwTerrainShader = 0;
   ev_graph::EvRenderParam* m_pWaterState = nullptr;
   uint8_t m_bWaterBumpAnimated = 0;
+  std::deque<TslPickNode> m_pickNodes;  // a deque keeps handed-out nodes in place
+  size_t m_pickNodesUsed = 0;
   std::vector<EvVector3> m_debugLines;
   std::vector<float> m_debugValues;
   uint8_t m_bDebugRay;

@@ -222,6 +222,8 @@ void TslSceneGraph::OnClose() {
   DeleteSkies();
   m_visibleBlocks.clear();
   m_cellLinks.clear();
+  m_pickNodes.clear();
+  m_pickNodesUsed = 0;
   m_pViewerMap = nullptr;
   m_iViewerColumn = m_iViewerRow = -1;
 }

@@ -380,8 +380,16 @@ float TslSceneGraph::RayTrack(const EvVector3& from, const EvVector3& to, uint32
   return best;
 }
 
+TslPickNode* TslSceneGraph::AllocPickNode() {
+  if (m_pickNodesUsed == m_pickNodes.size()) m_pickNodes.emplace_back();
+  TslPickNode* node = &m_pickNodes[m_pickNodesUsed++];
+  *node = TslPickNode();
+  return node;
+}
+
 int32_t TslSceneGraph::PickRay(const EvVector3& origin, const EvVector3& direction, float* distance, int32_t* tx,
                                int32_t* ty, uint32_t flags, TslObject** object) {
+  ResetPickNodes();
   float best = 1e10f;
   int32_t result = 0;
   for (TslBlockGraph* g : m_visibleBlocks) {
