@@ -338,6 +338,9 @@ class TslSceneGraph : public TslScene {
   // rectangle's cells follow the terrain, each through its object's matrix.
   bool CollectGroundMesh(const EvVector3& corner0, const EvVector3& corner1, EvVector3* vertices,
                          int32_t& vertexCapacity, uint16_t* indices, int32_t& indexCapacity, float zOffset);
+  // The same for the square of a centre and a half-size in x and y.
+  bool CollectGroundMesh(const EvVector3& centre, float halfSize, EvVector3* vertices, int32_t& vertexCapacity,
+                         uint16_t* indices, int32_t& indexCapacity, float zOffset);
   // The same for an area given as a box record: half extents, then centre.
   bool CollectGroundMesh(const float* area, EvVector3* vertices, int32_t& vertexCapacity, uint16_t* indices,
                          int32_t& indexCapacity, float zOffset);

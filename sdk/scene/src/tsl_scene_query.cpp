@@ -345,6 +345,14 @@ bool TslSceneGraph::CollectGroundMesh(const EvVector3& corner0, const EvVector3&
   return true;
 }
 
+bool TslSceneGraph::CollectGroundMesh(const EvVector3& centre, float halfSize, EvVector3* vertices,
+                                      int32_t& vertexCapacity, uint16_t* indices, int32_t& indexCapacity,
+                                      float zOffset) {
+  const float h = std::fabs(halfSize);
+  const EvVector3 low(centre.x - h, centre.y - h, centre.z), high(centre.x + h, centre.y + h, centre.z);
+  return CollectGroundMesh(low, high, vertices, vertexCapacity, indices, indexCapacity, zOffset);
+}
+
 bool TslSceneGraph::CollectGroundMesh(const float* area, EvVector3* vertices, int32_t& vertexCapacity,
                                       uint16_t* indices, int32_t& indexCapacity, float zOffset) {
   if (!area) {
@@ -504,6 +512,11 @@ void TslSceneGraph::ClearFrameLists() {
   }
   m_pDrawHead = nullptr;
   m_pFocus = nullptr;
+  // The visible cells and the terrain quads with their layer lists go back
+  // too; the visible blocks stay for the picks until the next culling.
+  m_visibleCells.clear();
+  m_quads.clear();
+  m_iLayerLists = 0;
 }
 
 int32_t TslSceneGraph::AddDynamicObject(TslObject* object) {

@@ -321,6 +321,20 @@ TEST_F(SceneGraphTest, GroundMeshesCopyTileQuadsAndStopBeforeOneThatDoesNotFit) 
   ASSERT_TRUE(scene->CollectGroundMesh(EvVector3(50, 10, 0), EvVector3(90, 30, 0), v, nv, idx, ni, 0));
   EXPECT_EQ(nv, 4);
   EXPECT_EQ(ni, 6);
+  // The centre and half-size form: the square (70, 0)..(90, 30) covers the
+  // same two tiles, raised the same.
+  nv = 16;
+  ni = 24;
+  EvVector3 w[16];
+  uint16_t widx[24];
+  ASSERT_TRUE(scene->CollectGroundMesh(EvVector3(70, 15, 500), 15.0f, w, nv, widx, ni, 2.0f));
+  ASSERT_EQ(nv, 8);
+  ASSERT_EQ(ni, 12);
+  for (const Corner& c : corners) {
+    EXPECT_FLOAT_EQ(w[c.i].x, c.x) << c.i;
+    EXPECT_FLOAT_EQ(w[c.i].z, c.z) << c.i;
+  }
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(widx[i], expected[i]) << i;
   // Outside the grid nothing is produced.
   nv = 16;
   ni = 24;
