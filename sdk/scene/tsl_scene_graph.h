@@ -479,6 +479,8 @@ class TslSceneGraph : public TslScene {
   // see-through; the others whole.
   void OccludeFocus();
   void HDeviceLost(ev_graph::EvgDevice* device);
+  // A device made or reset asks nothing of the scene.
+  void HDeviceNoAction(ev_graph::EvgDevice* device);
   LayerList& NextLayerList(TslBlockGraph* block, int layer, const TslTerrainTexture* record);
 
   TslObjCatalog m_catalog;

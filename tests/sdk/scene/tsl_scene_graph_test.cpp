@@ -738,3 +738,25 @@ TEST_F(SceneGraphTest, TerrainVerticesAreWhiteWithTheLayerWeightAndColourAAsSpec
   scene->Close();
   scene->SetDevice(nullptr);
 }
+
+// Of the device's events only a lost device marks the shadow maps for
+// filling again; a device made or reset leaves them as they are.
+TEST_F(SceneGraphTest, OnlyALostDeviceMarksTheShadowMapsForFillingAgain) {
+  SceneRecordDevice device;
+  TslSceneGraph* scene = new TslSceneGraph();
+  m_own.push_back(scene);
+  scene->SetDevice(&device);
+  scene->Init(nullptr);
+  ASSERT_TRUE(scene->AllocBlockMaps(1, 1, 0, 0));
+  scene->GetBlockMapRaw(0, 0)->m_id = 1;
+  static_cast<TslBlockGraph*>(LoadEmpty(scene, 0, 0))->Build(false, true);
+  // Before the first frame no map waits for filling.
+  for (int i = 0; i < TslSceneGraph::SHADOW_SLOTS; ++i) ASSERT_EQ(scene->GetShadowSlot(i).upload, 0) << i;
+  device.FireDeviceCreate();
+  device.FireDeviceReset();
+  for (int i = 0; i < TslSceneGraph::SHADOW_SLOTS; ++i) EXPECT_EQ(scene->GetShadowSlot(i).upload, 0) << i;
+  device.FireDeviceLost();
+  for (int i = 0; i < TslSceneGraph::SHADOW_SLOTS; ++i) EXPECT_EQ(scene->GetShadowSlot(i).upload, 1) << i;
+  scene->Close();
+  scene->SetDevice(nullptr);
+}
