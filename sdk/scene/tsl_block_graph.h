@@ -17,6 +17,7 @@
 class EvFrustum;
 class TslObject;
 class TslSceneGraph;
+struct TslPickNode;
 class TslWeatherArea;
 struct TslTerrainTexture;
 class TslBlockGraph;
@@ -92,9 +93,11 @@ class TslBlockGraph : public TslBlock {
   virtual void SetCornerColorB(TslTileCorner* corner, uint32_t colour);
 
   float RayTrack(const EvVector3& start, const EvVector3& end, uint32_t flags, float* distance);
-  // 1 an object (in *object), -1 the terrain, 0 nothing.
+  // 1 an object (in *object), -1 the terrain, 0 nothing. With a hit list,
+  // every object hit is put into it (the nearest first), in nodes taken
+  // from the scene's pool.
   int PickRay(const EvVector3& start, const EvVector3& direction, float* distance, int32_t* tileX,
-              int32_t* tileY, uint32_t flags, TslObject** object, std::vector<TslObject*>* hits);
+              int32_t* tileY, uint32_t flags, TslObject** object, TslPickNode** hits);
   int PickSegment(const EvVector3& start, const EvVector3& end, float* distance, int32_t* tileX,
                   int32_t* tileY, uint32_t flags, TslObject** object);
   bool GetSurfaceHeight(const EvVector3& point, float* height, int32_t* tileX, int32_t* tileY);

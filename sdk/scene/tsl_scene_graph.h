@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -79,6 +80,12 @@ struct TslLightRef {
   float key = 0;
   const TslLightDesc* desc = nullptr;
   TslObjLight* object = nullptr;
+};
+
+// One object a block pick ray hit, in a hit list that runs nearest first.
+struct TslPickNode {
+  TslObject* object = nullptr;
+  TslPickNode* next = nullptr;
 };
 
 // One cell an object stands in, as the block files list it.
@@ -331,6 +338,9 @@ class TslSceneGraph : public TslScene {
   // rectangle's cells follow the terrain, each through its object's matrix.
   bool CollectGroundMesh(const EvVector3& corner0, const EvVector3& corner1, EvVector3* vertices,
                          int32_t& vertexCapacity, uint16_t* indices, int32_t& indexCapacity, float zOffset);
+  // The same for the square of a centre and a half-size in x and y.
+  bool CollectGroundMesh(const EvVector3& centre, float halfSize, EvVector3* vertices, int32_t& vertexCapacity,
+                         uint16_t* indices, int32_t& indexCapacity, float zOffset);
   // The same for an area given as a box record: half extents, then centre.
   bool CollectGroundMesh(const float* area, EvVector3* vertices, int32_t& vertexCapacity, uint16_t* indices,
                          int32_t& indexCapacity, float zOffset);
@@ -339,6 +349,12 @@ class TslSceneGraph : public TslScene {
                   int32_t* ty, uint32_t flags, TslObject** object);
   int32_t PickSegment(const EvVector3& from, const EvVector3& to, float* distance, int32_t* tx, int32_t* ty,
                       uint32_t flags, TslObject** object);
+  // A cleared node of the pool that serves the block pick ray's hit lists.
+  // Nodes are never freed one by one: ResetPickNodes hands them all out
+  // again, and every scene pick starts with it.
+  TslPickNode* AllocPickNode();
+  void ResetPickNodes() { m_pickNodesUsed = 0; }
+  size_t CountPickNodes() const { return m_pickNodesUsed; }
 
   // ---- objects and lists ----
   void AddToDrawList(const EvVector3& position, TslObject* object, bool focus);
@@ -459,12 +475,12 @@ class TslSceneGraph : public TslScene {
   void UpdateShadowMaps();
   void DrawShadowPass(ev_graph::EvgDevice* device);
   void DrawObjects(const ev_base::EvCamera* frustum, ev_graph::EvgDevice* device, uint32_t pass);
-  // Picks the two nearest light objects of a model for the device.
-  void LightModel(TslObjModel* model);
   // Block models between the focus object and the camera are drawn half
   // see-through; the others whole.
   void OccludeFocus();
   void HDeviceLost(ev_graph::EvgDevice* device);
+  // A device made or reset asks nothing of the scene.
+  void HDeviceNoAction(ev_graph::EvgDevice* device);
   LayerList& NextLayerList(TslBlockGraph* block, int layer, const TslTerrainTexture* record);
 
   TslObjCatalog m_catalog;
@@ -500,6 +516,8 @@ class TslSceneGraph : public TslScene {
   uint32_t m_dwTerrainShader = 0;
   ev_graph::EvRenderParam* m_pWaterState = nullptr;
   uint8_t m_bWaterBumpAnimated = 0;
+  std::deque<TslPickNode> m_pickNodes;  // a deque keeps handed-out nodes in place
+  size_t m_pickNodesUsed = 0;
   std::vector<EvVector3> m_debugLines;
   std::vector<float> m_debugValues;
   uint8_t m_bDebugRay;

@@ -225,10 +225,10 @@ void TslBlockGraph::SetCornerColorA(TslTileCorner* corner, uint32_t colour) { co
 void TslBlockGraph::SetCornerColorB(TslTileCorner* corner, uint32_t colour) { corner->pVertex->colourB = colour; }
 
 bool TslBlockGraph::TileOf(float x, float y, int32_t& tx, int32_t& ty) const {
-  const float fx = (x - m_fOriginX) / TILE, fy = (y - m_fOriginY) / TILE;
-  if (!(fx >= 0.0f) || !(fy >= 0.0f) || fx >= 128.0f || fy >= 128.0f) return false;
-  tx = static_cast<int32_t>(fx);
-  ty = static_cast<int32_t>(fy);
+  // Truncated towards zero, so the last 40 units before the block's first
+  // row and column still count as tile 0; NaN and far values are outside.
+  tx = tsl::TruncSat((x - m_fOriginX) / TILE);
+  ty = tsl::TruncSat((y - m_fOriginY) / TILE);
   return tx >= 0 && tx < TERRAIN_TILES && ty >= 0 && ty < TERRAIN_TILES;
 }
 
@@ -484,13 +484,14 @@ float TslBlockGraph::RayTrack(const EvVector3& start, const EvVector3& end, uint
 }
 
 int TslBlockGraph::PickRay(const EvVector3& start, const EvVector3& direction, float* distance, int32_t* tileX,
-                           int32_t* tileY, uint32_t flags, TslObject** object, std::vector<TslObject*>* hits) {
+                           int32_t* tileY, uint32_t flags, TslObject** object, TslPickNode** hits) {
   const float dl = direction.Length();
   if (!(dl > 0)) return 0;
   const EvVector3 dir(direction.x / dl, direction.y / dl, direction.z / dl);
   const EvVector3 end(start.x + 10000.0f * dir.x, start.y + 10000.0f * dir.y, start.z + 10000.0f * dir.z);
   float best = 1e10f;
   if (distance) *distance = 1e10f;
+  if (hits) *hits = nullptr;
   EvVector3 a, b;
   EvVector3 lo(m_fOriginX, m_fOriginY, -1e9f), hi(m_fOriginX + 5120.0f, m_fOriginY + 5120.0f, 1e9f);
   if (!EvCollision_ClipSegmentBox(start, end, lo, hi, a, b)) return 0;
@@ -547,11 +548,17 @@ int TslBlockGraph::PickRay(const EvVector3& start, const EvVector3& direction, f
         } else {
           continue;
         }
-        if (hits) {
-          if (!nearest || dist < nearestDistance)
-            hits->insert(hits->begin(), target);
-          else
-            hits->insert(hits->begin() + 1, target);
+        if (hits && scene) {
+          // A new nearest goes first, any other right after the nearest.
+          TslPickNode* node = scene->AllocPickNode();
+          node->object = target;
+          if (!*hits || !nearest || dist < nearestDistance) {
+            node->next = *hits;
+            *hits = node;
+          } else {
+            node->next = (*hits)->next;
+            (*hits)->next = node;
+          }
         }
         if (!nearest || dist < nearestDistance) {
           nearest = target;

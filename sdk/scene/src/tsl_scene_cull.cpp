@@ -383,7 +383,7 @@ void TslSceneGraph::UpdateShadowMaps() {
   }
   if (!m_pDevice) return;
   for (ShadowSlot& s : m_shadowSlots) {
-    if (!s.inUse || !s.upload || !s.texture) continue;
+    if (!s.inUse || !s.block || !s.upload || !s.texture) continue;
     m_shadowUpload.resize(static_cast<size_t>(SHADOW_SIZE) * SHADOW_SIZE);
     const uint8_t* plane = s.block->ShadowPlane(0);
     // Each byte is the darkness: alpha over black.

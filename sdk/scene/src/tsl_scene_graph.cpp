@@ -163,6 +163,8 @@ bool TslSceneGraph::OnInit() {
   if (m_pDevice) m_pDevice->SetAmbient(m_dwTerrainAmbient);
   ev_base::EvEventBroadcast* events = EvGetBase() ? EvGetBase()->GetEventBroadcast() : nullptr;
   if (!m_bDeviceEvents && events && events->IsInitialized()) {
+    events->Subscribe(&g_evDeviceCreate, this, EV_HANDLER(&TslSceneGraph::HDeviceNoAction));
+    events->Subscribe(&g_evDeviceReset, this, EV_HANDLER(&TslSceneGraph::HDeviceNoAction));
     events->Subscribe(&g_evDeviceLost, this, EV_HANDLER(&TslSceneGraph::HDeviceLost));
     events->Subscribe(&g_evDeviceDestroy, this, EV_HANDLER(&TslSceneGraph::HDeviceDestroy));
     m_bDeviceEvents = 1;
@@ -188,6 +190,8 @@ bool TslSceneGraph::OnInit() {
   if (!m_pSound) m_pSound = ev_audio::EvSound::GetInstance();
   return true;
 }
+
+void TslSceneGraph::HDeviceNoAction(ev_graph::EvgDevice*) {}
 
 void TslSceneGraph::HDeviceDestroy(ev_graph::EvgDevice*) {
   for (TslEnvSkyBox* sky : {m_pSky, m_pSky_Alpha})
@@ -222,6 +226,8 @@ void TslSceneGraph::OnClose() {
   DeleteSkies();
   m_visibleBlocks.clear();
   m_cellLinks.clear();
+  m_pickNodes.clear();
+  m_pickNodesUsed = 0;
   m_pViewerMap = nullptr;
   m_iViewerColumn = m_iViewerRow = -1;
 }

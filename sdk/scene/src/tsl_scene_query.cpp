@@ -345,6 +345,14 @@ bool TslSceneGraph::CollectGroundMesh(const EvVector3& corner0, const EvVector3&
   return true;
 }
 
+bool TslSceneGraph::CollectGroundMesh(const EvVector3& centre, float halfSize, EvVector3* vertices,
+                                      int32_t& vertexCapacity, uint16_t* indices, int32_t& indexCapacity,
+                                      float zOffset) {
+  const float h = std::fabs(halfSize);
+  const EvVector3 low(centre.x - h, centre.y - h, centre.z), high(centre.x + h, centre.y + h, centre.z);
+  return CollectGroundMesh(low, high, vertices, vertexCapacity, indices, indexCapacity, zOffset);
+}
+
 bool TslSceneGraph::CollectGroundMesh(const float* area, EvVector3* vertices, int32_t& vertexCapacity,
                                       uint16_t* indices, int32_t& indexCapacity, float zOffset) {
   if (!area) {
@@ -380,8 +388,16 @@ float TslSceneGraph::RayTrack(const EvVector3& from, const EvVector3& to, uint32
   return best;
 }
 
+TslPickNode* TslSceneGraph::AllocPickNode() {
+  if (m_pickNodesUsed == m_pickNodes.size()) m_pickNodes.emplace_back();
+  TslPickNode* node = &m_pickNodes[m_pickNodesUsed++];
+  *node = TslPickNode();
+  return node;
+}
+
 int32_t TslSceneGraph::PickRay(const EvVector3& origin, const EvVector3& direction, float* distance, int32_t* tx,
                                int32_t* ty, uint32_t flags, TslObject** object) {
+  ResetPickNodes();
   float best = 1e10f;
   int32_t result = 0;
   for (TslBlockGraph* g : m_visibleBlocks) {
@@ -496,6 +512,11 @@ void TslSceneGraph::ClearFrameLists() {
   }
   m_pDrawHead = nullptr;
   m_pFocus = nullptr;
+  // The visible cells and the terrain quads with their layer lists go back
+  // too; the visible blocks stay for the picks until the next culling.
+  m_visibleCells.clear();
+  m_quads.clear();
+  m_iLayerLists = 0;
 }
 
 int32_t TslSceneGraph::AddDynamicObject(TslObject* object) {
@@ -566,17 +587,21 @@ int32_t TslSceneGraph::RemoveObject(TslObject* object) {
   if (!map) return 0;
   int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
   object->GetTileRect(x0, y0, x1, y1);
-  // Tile rectangles are cells, grid-relative.
+  // Tile rectangles are cells, grid-relative. An entry refers to the object
+  // by its id: the object itself or a placeholder standing for it in a
+  // neighbouring block. Counting loads the blocks it covers; removing skips
+  // those that are not loaded.
+  const auto refers = [uid](const TslObject* o) { return o && o->GetUid() == uid; };
   int32_t count = 0;
   for (int32_t y = y0; y <= y1; ++y)
     for (int32_t x = x0; x <= x1; ++x)
-      if (TslBlockCell* cell = GetCell(x, y, false))
-        count += static_cast<int32_t>(std::count(cell->objects.begin(), cell->objects.end(), object));
+      if (TslBlockCell* cell = GetCell(x, y, true))
+        count += static_cast<int32_t>(std::count_if(cell->objects.begin(), cell->objects.end(), refers));
   if (count == 0 || !map->m_pBlock) return 0;
   for (int32_t y = y0; y <= y1; ++y)
     for (int32_t x = x0; x <= x1; ++x)
       if (TslBlockCell* cell = GetCell(x, y, false))
-        cell->objects.erase(std::remove(cell->objects.begin(), cell->objects.end(), object), cell->objects.end());
+        cell->objects.erase(std::remove_if(cell->objects.begin(), cell->objects.end(), refers), cell->objects.end());
   return count;
 }
 

@@ -25,9 +25,9 @@
 
 namespace {
 
-// The terrain vertex: position, normal, diffuse (white or the lighting
-// colour, with the layer weight as alpha), specular (the lighting colour),
-// one texture pair (world x and y, mapped by the layer's texture transform).
+// The terrain vertex: position, normal, diffuse (white with the layer
+// weight as alpha), specular (the vertex's colour A), one texture pair
+// (world x and y, mapped by the layer's texture transform).
 struct TerrainVertex {
   float x, y, z;
   float nx, ny, nz;
@@ -111,6 +111,9 @@ bool TslSceneGraph::Render(const ev_base::EvCamera* frustum, ev_graph::EvgDevice
   if (m_bShadow && device && !m_shadowSlots[0].texture)
     for (ShadowSlot& s : m_shadowSlots) {
       s.texture = device->CreateDynamicTexture(SHADOW_SIZE, SHADOW_SIZE, true, 0);
+      // In use and to be filled; the next culling frees the slots no near
+      // block takes.
+      s.inUse = 1;
       s.upload = 1;
     }
   NextFrame();
@@ -177,7 +180,7 @@ void TslSceneGraph::DrawTerrain(ev_graph::EvgDevice* device) {
   // who draw after.
   EvLightRecord sun = TslSceneGraph::ToLightRecord(m_sunLight, m_terrainSun);
   sun.direction = m_vSunDir;
-  device->SetLight(0, &sun);
+  device->SetLight(m_iLightIndex, &sun);
   device->SetAmbient(m_dwTerrainAmbient);
   const uint32_t lighting = device->GetRenderState(EVGRS_LIGHTING);
   device->SetRenderState(EVGRS_LIGHTING, 0);
@@ -202,8 +205,8 @@ void TslSceneGraph::DrawTerrain(ev_graph::EvgDevice* device) {
       for (int k = 0; k < 4; ++k) {
         const TslTerrainVertex* t = q.v[k];
         const uint32_t alpha = static_cast<uint32_t>(lq.w[k]) << 24;
-        v[k] = {t->pos.x, t->pos.y, q.h[k], t->normal.x, t->normal.y, t->normal.z,
-                alpha | (shaded ? 0x00FFFFFFu : (t->colourA & 0x00FFFFFFu)), t->colourA, t->pos.x, t->pos.y};
+        v[k] = {t->pos.x,    t->pos.y,        q.h[k],      t->normal.x, t->normal.y,
+                t->normal.z, alpha | 0x00FFFFFFu, t->colourA, t->pos.x,    t->pos.y};
       }
       quads.Add(v);
     }
@@ -222,7 +225,7 @@ void TslSceneGraph::DrawShadowPass(ev_graph::EvgDevice* device) {
   const int32_t batch = std::max(1, std::min(m_iQuadBatch, static_cast<int32_t>(MAX_BATCH)));
   QuadBatch<ShadowVertex> quads(device, batch);
   for (const ShadowSlot& s : m_shadowSlots) {
-    if (!s.inUse || !s.texture || s.upload) continue;
+    if (!s.inUse || !s.block || !s.texture || s.upload) continue;
     // Black with the shadow byte as alpha, over the ground.
     EvRenderParam param;
     param.blend = 1;
@@ -260,7 +263,6 @@ void TslSceneGraph::DrawObjects(const ev_base::EvCamera* frustum, ev_graph::EvgD
                              : nullptr;
     int32_t next = index + 1;
     if (model) {
-      if (!model->m_pLightRefs[0]) LightModel(model);
       EvLightRecord lights[2];
       for (int i = 0; i < 2 && model->m_pLightRefs[i]; ++i) {
         lights[i] = TslSceneGraph::ToLightRecord(*model->m_pLightRefs[i], nullptr);
@@ -299,17 +301,6 @@ void TslSceneGraph::DrawObjects(const ev_base::EvCamera* frustum, ev_graph::EvgD
     for (TslObject* o = m_pDrawHead; o; o = o->m_pDrawNext) drawOne(o);
   }
   device->SetRenderState(EVGRS_FILL_MODE, 3);
-}
-
-void TslSceneGraph::LightModel(TslObjModel* model) {
-  // The two nearest light objects that reach the model light it on the
-  // device; lights baked into its vertices (BakeModelLighting) come on top.
-  const EvVector3 p = model->GetPosition();
-  const std::vector<TslLightRef> lights = CollectLights(p, 1000.0f, 0.0f, LIGHTS_OBJECTS, nullptr);
-  model->m_pLightRefs[0] = model->m_pLightRefs[1] = nullptr;
-  int n = 0;
-  for (const TslLightRef& l : lights)
-    if (l.desc && n < 2) model->m_pLightRefs[n++] = l.desc;
 }
 
 void TslSceneGraph::OccludeFocus() {

@@ -42,7 +42,7 @@ int32_t TruncSat(float value) {
 }
 
 ev_base::EvLog* Log() {
-  if (g_sceneLog.Get()) return g_sceneLog.Get();
+  if (ev_base::EvLog* scene = TslSceneMgr::GetSceneLog()) return scene;
   if (g_pEvBase) return g_pEvBase->GetRootLog();
   return nullptr;
 }

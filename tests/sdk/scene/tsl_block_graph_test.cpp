@@ -79,8 +79,16 @@ TEST_F(BlockGraphTest, RaysAboveTheGroundAreClearAndRaysIntoItHit) {
 TEST_F(BlockGraphTest, ColoursAndShadowsAreLookedUpInsideTheBlockOnly) {
   const EvVector3 c = m_block->GetTileColor(60.0f, 10.0f);  // between red 1 and 2
   EXPECT_NEAR(c.x, 1.5f, 1e-4f);
-  EXPECT_EQ(m_block->GetTileColor(-5.0f, 0).x, 0.0f);
-  EXPECT_TRUE(Logged("取颜色错误(-5.0, 0.0)"));
+  // Tiles are found by truncation: 5 units before the block is still tile
+  // 0 (red running on from 0 towards 1 the other way), 45 units is outside.
+  EXPECT_NEAR(m_block->GetTileColor(-5.0f, 0).x, -0.125f, 1e-4f);
+  EXPECT_FALSE(Logged("取颜色错误"));
+  float h = 0;
+  EXPECT_FALSE(m_block->GetSurfaceHeight(EvVector3(-5, 10, 3000), &h, nullptr, nullptr)) << "no triangle there";
+  EXPECT_EQ(m_block->GetTileColor(-45.0f, 0).x, 0.0f);
+  EXPECT_TRUE(Logged("取颜色错误(-45.0, 0.0)"));
+  EXPECT_EQ(m_block->GetTileColor(5120.0f, 0).x, 0.0f);
+  EXPECT_TRUE(Logged("取颜色错误(5120.0, 0.0)"));
   m_block->ShadowPlane(0)[511] = 99;
   EXPECT_EQ(m_block->GetShadowColor(5119.9f, 0.0f), 99);
   m_lines.clear();

@@ -113,6 +113,28 @@ TEST_F(SceneCullTest, WithACameraEachBlockPrependsTheCellsInViewRowByRow) {
   EXPECT_EQ(linked, want);
 }
 
+// Clearing the frame lists empties the draw list and gives back the visible
+// cells, the terrain quads and their layer lists; the visible blocks stay
+// for the picks.
+TEST_F(SceneCullTest, ClearingTheFrameListsGivesBackTheCellsAndQuadsButKeepsTheBlocks) {
+  Block(0);
+  m_scene->SetEye(100.0f, 100.0f);
+  m_scene->CullNow();
+  ASSERT_FALSE(m_scene->GetVisibleCells().empty());
+  ASSERT_FALSE(m_scene->GetTerrainQuads().empty());
+  ASSERT_GT(m_scene->CountLayerLists(), 0);
+  TslObjPos marker;
+  m_scene->AddToDrawList(EvVector3(0, 0, 0), &marker, true);
+  ASSERT_EQ(m_scene->GetFocusObject(), &marker);
+  m_scene->ClearFrameLists();
+  EXPECT_TRUE(m_scene->GetVisibleCells().empty());
+  EXPECT_TRUE(m_scene->GetTerrainQuads().empty());
+  EXPECT_EQ(m_scene->CountLayerLists(), 0);
+  EXPECT_EQ(m_scene->GetDrawListHead(), nullptr);
+  EXPECT_EQ(m_scene->GetFocusObject(), nullptr);
+  EXPECT_EQ(m_scene->GetVisibleBlocks().size(), 1u);
+}
+
 TEST_F(SceneCullTest, EachCellIsCoveredByQuadsOfItsDetailLevel) {
   TslBlockGraph* block = Block(0);
   struct Case {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "../audio/tiny_wav.h"
@@ -320,6 +321,20 @@ TEST_F(SceneGraphTest, GroundMeshesCopyTileQuadsAndStopBeforeOneThatDoesNotFit) 
   ASSERT_TRUE(scene->CollectGroundMesh(EvVector3(50, 10, 0), EvVector3(90, 30, 0), v, nv, idx, ni, 0));
   EXPECT_EQ(nv, 4);
   EXPECT_EQ(ni, 6);
+  // The centre and half-size form: the square (70, 0)..(90, 30) covers the
+  // same two tiles, raised the same.
+  nv = 16;
+  ni = 24;
+  EvVector3 w[16];
+  uint16_t widx[24];
+  ASSERT_TRUE(scene->CollectGroundMesh(EvVector3(70, 15, 500), 15.0f, w, nv, widx, ni, 2.0f));
+  ASSERT_EQ(nv, 8);
+  ASSERT_EQ(ni, 12);
+  for (const Corner& c : corners) {
+    EXPECT_FLOAT_EQ(w[c.i].x, c.x) << c.i;
+    EXPECT_FLOAT_EQ(w[c.i].z, c.z) << c.i;
+  }
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(widx[i], expected[i]) << i;
   // Outside the grid nothing is produced.
   nv = 16;
   ni = 24;
@@ -346,6 +361,24 @@ TEST_F(SceneGraphTest, RemovingAnObjectWhoseBlockIsGoneGivesZero) {
   o.SetUid(0x01000001);  // block 1: its cell list loses the entry
   EXPECT_EQ(scene->RemoveObject(&o), 1);
   EXPECT_TRUE(b->Cell(0, 0).objects.empty());
+}
+
+// Cell entries refer to an object by its id: a placeholder with the same id
+// goes with it, another object stays.
+TEST_F(SceneGraphTest, RemovingAnObjectTakesEveryCellEntryWithItsId) {
+  TslSceneGraph* scene = static_cast<TslSceneGraph*>(MakeScene(1, 1, 0, 0, true));
+  TslBlockGraph* b = static_cast<TslBlockGraph*>(LoadEmpty(scene, 0, 0));
+  TslObjPos o, other;
+  TslObjDummy stand;
+  o.SetPosition(100, 100, 0);
+  o.SetUid(0x01000005);
+  stand.SetUid(0x01000005);
+  other.SetUid(0x01000006);
+  b->Cell(0, 0).objects = {&o, &other, &stand};
+  EXPECT_EQ(scene->RemoveObject(&o), 2);
+  EXPECT_EQ(b->Cell(0, 0).objects, (std::vector<TslObject*>{&other}));
+  EXPECT_EQ(scene->RemoveObject(&o), 0) << "nothing left to remove";
+  b->Cell(0, 0).objects.clear();
 }
 
 TEST_F(SceneGraphTest, ANewSceneStartsWithItsDefaultEnvironmentAndSwitches) {
@@ -629,3 +662,101 @@ TEST_F(SceneGraphTest, LightsShowTheirIconWhileTheIconSwitchIsOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records which light each device slot was given last (null when cleared).
+class LightRecordDevice : public SceneRecordDevice {
+ public:
+  bool SetLight(int32_t index, const EvLightRecord* light) override {
+    lightSet[index] = light != nullptr;
+    if (light) lights[index] = *light;
+    return true;
+  }
+  std::map<int32_t, bool> lightSet;
+  std::map<int32_t, EvLightRecord> lights;
+};
+
+}  // namespace
+
+// Terrain vertices are white with the layer weight as alpha and carry colour
+// A as their specular colour, whatever the layer's render state; the sun in
+// the terrain sunlight colour takes the light index's slot. The four shadow
+// maps are made in use and to be filled; the first culling frees those that
+// no visible block takes.
+TEST_F(SceneGraphTest, TerrainVerticesAreWhiteWithTheLayerWeightAndColourAAsSpecular) {
+  LightRecordDevice device;
+  TslSceneGraph* scene = new TslSceneGraph();
+  m_own.push_back(scene);
+  scene->SetDevice(&device);
+  scene->Init(nullptr);
+  ASSERT_TRUE(scene->AllocBlockMaps(1, 1, 0, 0));
+  scene->GetBlockMapRaw(0, 0)->m_id = 1;
+  TslBlockGraph* block = static_cast<TslBlockGraph*>(LoadEmpty(scene, 0, 0));
+  block->Build(false, true);
+  for (int y = 0; y < TslBlockGraph::VERTS; ++y)
+    for (int x = 0; x < TslBlockGraph::VERTS; ++x) block->Vertex(x, y).colourA = 0x80402010u + uint32_t(x);
+  scene->m_bSky = 0;
+  scene->m_terrainSun[0] = 0.25f;
+  scene->m_terrainSun[1] = 0.5f;
+  scene->m_terrainSun[2] = 0.75f;
+  scene->m_iLightIndex = 2;
+
+  // Only the transparent pass: no culling, so the new maps keep their marks.
+  ASSERT_TRUE(scene->Render(nullptr, &device, 1));
+  for (int i = 0; i < TslSceneGraph::SHADOW_SLOTS; ++i) {
+    EXPECT_EQ(scene->GetShadowSlot(i).inUse, 1) << i;
+    EXPECT_EQ(scene->GetShadowSlot(i).upload, 1) << i;
+    EXPECT_NE(scene->GetShadowSlot(i).texture, 0u) << i;
+  }
+
+  device.draws.clear();
+  device.lightSet.clear();
+  ASSERT_TRUE(scene->Render(nullptr, &device, 2));
+  int held = 0;
+  for (int i = 0; i < TslSceneGraph::SHADOW_SLOTS; ++i) held += scene->GetShadowSlot(i).inUse;
+  EXPECT_EQ(held, 1) << "only the one visible block keeps a map";
+
+  int terrainDraws = 0;
+  const int stride = TslSceneGraph::TERRAIN_VERTEX_SIZE;
+  for (const IndexedDraw& d : device.draws) {
+    if (d.format != uint32_t(TslSceneGraph::TERRAIN_FVF)) continue;
+    ++terrainDraws;
+    for (int k = 0; k < d.vertexCount; ++k) {
+      // Without texture layers every quad is in the default layer, weight 255.
+      EXPECT_EQ(d.Word(k, stride, 6), 0xFFFFFFFFu) << k;
+      const int column = int(d.Float(k, stride, 0) / 40.0f + 0.5f);
+      EXPECT_EQ(d.Word(k, stride, 7), 0x80402010u + uint32_t(column)) << k;
+    }
+  }
+  EXPECT_GT(terrainDraws, 0);
+  ASSERT_TRUE(device.lightSet.count(2));
+  ASSERT_TRUE(device.lightSet[2]);
+  EXPECT_FLOAT_EQ(device.lights[2].color[0], 0.25f);
+  EXPECT_FLOAT_EQ(device.lights[2].color[1], 0.5f);
+  EXPECT_FLOAT_EQ(device.lights[2].color[2], 0.75f);
+  scene->Close();
+  scene->SetDevice(nullptr);
+}
+
+// Of the device's events only a lost device marks the shadow maps for
+// filling again; a device made or reset leaves them as they are.
+TEST_F(SceneGraphTest, OnlyALostDeviceMarksTheShadowMapsForFillingAgain) {
+  SceneRecordDevice device;
+  TslSceneGraph* scene = new TslSceneGraph();
+  m_own.push_back(scene);
+  scene->SetDevice(&device);
+  scene->Init(nullptr);
+  ASSERT_TRUE(scene->AllocBlockMaps(1, 1, 0, 0));
+  scene->GetBlockMapRaw(0, 0)->m_id = 1;
+  static_cast<TslBlockGraph*>(LoadEmpty(scene, 0, 0))->Build(false, true);
+  // Before the first frame no map waits for filling.
+  for (int i = 0; i < TslSceneGraph::SHADOW_SLOTS; ++i) ASSERT_EQ(scene->GetShadowSlot(i).upload, 0) << i;
+  device.FireDeviceCreate();
+  device.FireDeviceReset();
+  for (int i = 0; i < TslSceneGraph::SHADOW_SLOTS; ++i) EXPECT_EQ(scene->GetShadowSlot(i).upload, 0) << i;
+  device.FireDeviceLost();
+  for (int i = 0; i < TslSceneGraph::SHADOW_SLOTS; ++i) EXPECT_EQ(scene->GetShadowSlot(i).upload, 1) << i;
+  scene->Close();
+  scene->SetDevice(nullptr);
+}

@@ -16,6 +16,7 @@
 #include "scene/tsl_obj_actor.h"
 #include "scene/tsl_obj_catalog.h"
 #include "scene_model_support.h"
+#include "scene_record_device.h"
 #include "sdk/actor/actor_test_support.h"
 
 namespace tsl_scene_model_test {
@@ -28,6 +29,7 @@ namespace {
 class ProbeScene : public TslSceneGraph {
  public:
   using TslSceneGraph::OccludeFocus;
+  using TslSceneGraph::DrawObjects;
   void SetEye(const EvVector3& eye) { m_vCamera = eye; }
   void OnFocusOccluded(const EvVector3& position, const EvVector3& direction, float distance) override {
     ++m_reports;
@@ -152,6 +154,65 @@ TEST_F(SceneModelTest, TheLightsReachingTheBoxAndAQuarterOfTheGroundColourLightE
   TslObjModel::BeginFrame();
   ASSERT_TRUE(m_scene->BakeModelLighting(model));
   EXPECT_EQ(model->m_colours.size(), 3u);
+}
+
+// Records which light each device slot was given last (null when cleared).
+class LightRecordDevice : public SceneRecordDevice {
+ public:
+  bool SetLight(int32_t index, const EvLightRecord* light) override {
+    lightSet[index] = light != nullptr;
+    if (light) lights[index] = *light;
+    return true;
+  }
+  std::map<int32_t, bool> lightSet;
+  std::map<int32_t, EvLightRecord> lights;
+};
+
+// The object pass hands a model's own two light references to the slots
+// after the light index and clears the slot after the last one set; it does
+// not look for lights itself, so a model just put into the draw list (its
+// first reference cleared) gets none, even with a light object in reach.
+TEST_F(SceneModelTest, AModelLightsTheSlotsAfterTheLightIndexWithItsOwnReferencesOnly) {
+  WriteLamp();
+  TslObjModel* model = PlaceModel(1000.0f, 1000.0f);
+  TslObjLight* nearLight = PlaceLight(1000.0f, 1000.0f, 100.0f, 0, 500.0f, 1.0f, 0.0f, 0.0f);
+  TslObjLight* other = PlaceLight(1100.0f, 1000.0f, 100.0f, 0, 500.0f, 0.0f, 1.0f, 0.0f);
+  m_scene->m_iLightIndex = 1;
+  m_scene->m_objectSun[0] = 0.5f;
+  TslObjModel::BeginFrame();
+  m_scene->AddToDrawList(model->GetPosition(), model, false);
+  ASSERT_TRUE(m_scene->IsInDrawList(model));
+  EXPECT_EQ(model->m_pLightRefs[0], nullptr);
+
+  LightRecordDevice device;
+  m_scene->DrawObjects(nullptr, &device, 2);
+  ASSERT_TRUE(device.lightSet[1]) << "the sun in the light index's slot";
+  EXPECT_FLOAT_EQ(device.lights[1].color[0], 0.5f);
+  ASSERT_TRUE(device.lightSet.count(2));
+  EXPECT_FALSE(device.lightSet[2]) << "no reference: the next slot is cleared";
+  EXPECT_FALSE(device.lightSet.count(3));
+  EXPECT_EQ(model->m_pLightRefs[0], nullptr) << "the pass gathers no lights of its own";
+
+  model->m_pLightRefs[0] = &nearLight->m_desc;
+  model->m_pLightRefs[1] = &other->m_desc;
+  device.lightSet.clear();
+  m_scene->DrawObjects(nullptr, &device, 1);
+  ASSERT_TRUE(device.lightSet[2]);
+  EXPECT_FLOAT_EQ(device.lights[2].color[0], 1.0f);
+  ASSERT_TRUE(device.lightSet[3]);
+  EXPECT_FLOAT_EQ(device.lights[3].color[1], 1.0f);
+  ASSERT_TRUE(device.lightSet.count(4));
+  EXPECT_FALSE(device.lightSet[4]);
+
+  // One reference: it, then the slot after it cleared.
+  model->m_pLightRefs[0] = &other->m_desc;
+  model->m_pLightRefs[1] = nullptr;
+  device.lightSet.clear();
+  m_scene->DrawObjects(nullptr, &device, 1);
+  ASSERT_TRUE(device.lightSet[2]);
+  EXPECT_FLOAT_EQ(device.lights[2].color[1], 1.0f);
+  EXPECT_FALSE(device.lightSet[3]);
+  m_scene->ClearFrameLists();
 }
 
 TEST_F(SceneModelTest, AModelWithoutAnInstanceIsNotBaked) {

@@ -377,6 +377,48 @@ TEST_F(SceneQueryTest, LookUpsOfBlocksTilesCellsColoursAndObjectLists) {
   EXPECT_EQ(m_scene->CountDebugLines(), 1u);
 }
 
+// A block pick ray that is given a hit list puts every object it hits into
+// it, nearest first, in nodes of the scene's pool; the next scene pick hands
+// the pool's nodes out again.
+TEST_F(SceneQueryTest, ABlockPickFillsAHitListNearestFirstFromTheScenesPool) {
+  TslObjPos low, high, middle;
+  low.SetPosition(1000, 1000, 100);
+  high.SetPosition(1000, 1000, 800);
+  middle.SetPosition(1000, 1000, 500);
+  TslObjPos aside;
+  aside.SetPosition(1200, 1000, 500);
+  std::vector<TslObject*>& cell = m_block->Cell(3, 3).objects;
+  cell = {&low, &high, &middle, &aside};
+  float d = 0;
+  int32_t tx = 0, ty = 0;
+  TslObject* hit = nullptr;
+  TslPickNode* hits = nullptr;
+  EXPECT_EQ(m_block->PickRay(EvVector3(1000, 1000, 3000), EvVector3(0, 0, -1), &d, &tx, &ty,
+                             TslBlockGraph::RAY_MARKERS, &hit, &hits),
+            1);
+  EXPECT_EQ(hit, &high);
+  EXPECT_GE(d, 3000 - 820 - 0.01f);  // within the top marker's box
+  EXPECT_LE(d, 3000 - 780 + 0.01f);
+  std::vector<TslObject*> order;
+  for (TslPickNode* n = hits; n && order.size() < 10; n = n->next) order.push_back(n->object);
+  EXPECT_EQ(order, (std::vector<TslObject*>{&high, &middle, &low}));
+  EXPECT_EQ(m_scene->CountPickNodes(), 3u);
+
+  // Nothing hit: an empty list, and the pool keeps its nodes.
+  EXPECT_EQ(m_block->PickRay(EvVector3(4000, 4000, 3000), EvVector3(0, 0, -1), &d, &tx, &ty,
+                             TslBlockGraph::RAY_MARKERS, &hit, &hits),
+            0);
+  EXPECT_EQ(hits, nullptr);
+  EXPECT_EQ(m_scene->CountPickNodes(), 3u);
+  m_scene->PickRay(EvVector3(1000, 1000, 3000), EvVector3(0, 0, -1), &d, &tx, &ty, TslBlockGraph::RAY_MARKERS,
+                   &hit);
+  EXPECT_EQ(m_scene->CountPickNodes(), 0u) << "a scene pick starts the pool afresh";
+  TslPickNode* node = m_scene->AllocPickNode();
+  EXPECT_EQ(node->object, nullptr);
+  EXPECT_EQ(node->next, nullptr);
+  cell.clear();
+}
+
 }  // namespace
 
 }  // namespace tsl_scene_query_test
