@@ -174,26 +174,24 @@ std::string StageOp(uint8_t op, const std::string a[3], const char* c, UINT stag
 const char* kSwz = "xyzw";
 
 // The vertex colours are the same at every vertex when no vertex carries a
-// colour and no light reads a normal: the fragment program then computes
-// them from the uniforms itself, so nothing is interpolated for them (a
-// software rasteriser pays per varying and triangle).
+// colour and no light reads a normal: they are then passed flat, so the
+// rasteriser takes them as they are instead of interpolating them (a
+// software rasteriser pays per interpolated component, triangle and pixel).
 bool ColoursUniform(const ProgramKey& k) {
   return !(k.fvf & (D3DFVF_DIFFUSE | D3DFVF_SPECULAR)) && (!k.lighting || k.lightCount == 0);
 }
 
-// The varyings a program passes: the vertex colour unless it is uniform,
-// texture coordinates of the stages in use, the specular colour and the fog
-// factor only when something reads them.
+// The varyings a program passes: texture coordinates of the stages in use,
+// the specular colour and the fog factor only when something reads them.
 struct Varyings {
   UINT stages = 0;
-  bool colours = false, specular = false, fog = false;
+  bool specular = false, fog = false;
 };
 
 Varyings VaryingsOf(const ProgramKey& k) {
   Varyings v;
   v.fog = k.fog != 0;
-  v.colours = !ColoursUniform(k);
-  v.specular = v.colours && (k.specular || k.psId);
+  v.specular = k.specular || k.psId;
   if (k.psId) {
     v.stages = 4;
     return v;
@@ -202,7 +200,7 @@ Varyings VaryingsOf(const ProgramKey& k) {
     const ProgramKey::Stage& st = k.stage[i];
     if (st.colorOp == 0 || st.colorOp == D3DTOP_DISABLE) break;
     v.stages = i + 1;
-    for (int j = 0; j < 3 && v.colours; ++j)
+    for (int j = 0; j < 3; ++j)
       v.specular = v.specular || (st.colorArg[j] & D3DTA_SELECTMASK) == D3DTA_SPECULAR ||
                    (st.alphaArg[j] & D3DTA_SELECTMASK) == D3DTA_SPECULAR;
   }
@@ -220,9 +218,8 @@ UINT TexCoordSize(const ProgramKey& k, UINT i) {
 
 std::string VaryingDecls(const ProgramKey& k, const char* dir) {
   Varyings v = VaryingsOf(k);
-  const char* flat = k.flat ? "flat " : "";
-  std::string s;
-  if (v.colours) s += Fmt("%s%s vec4 v_dif;\n", flat, dir);
+  const char* flat = k.flat || ColoursUniform(k) ? "flat " : "";
+  std::string s = Fmt("%s%s vec4 v_dif;\n", flat, dir);
   if (v.specular) s += Fmt("%s%s vec4 v_spe;\n", flat, dir);
   for (UINT i = 0; i < v.stages; ++i) s += Fmt("%s vec%u v_tc%u;\n", dir, TexCoordSize(k, i), i);
   if (v.fog) s += Fmt("%s float v_fog;\n", dir);
@@ -349,51 +346,6 @@ std::string PixelShaderBody(const PixelShader& ps, const ProgramKey& k) {
   return s;
 }
 
-// The lines that compute the vertex colours dif and spe: from the vertex,
-// or lit from the material; in the vertex program, or in the fragment
-// program when they are uniform.
-std::string ColourText(const ProgramKey& k) {
-  DWORD fvf = k.fvf;
-  bool hasD = fvf & D3DFVF_DIFFUSE, hasS = fvf & D3DFVF_SPECULAR;
-  std::string s = hasD ? "  vec4 dif = a_dif;\n" : "  vec4 dif = vec4(1.0);\n";
-  s += hasS ? "  vec4 spe = a_spe;\n" : "  vec4 spe = vec4(0.0);\n";
-  if (!k.lighting) return s;
-  auto src = [&](uint8_t which, const char* mat) -> std::string {
-    if (k.colorVertex && which == D3DMCS_COLOR1 && hasD) return "a_dif";
-    if (k.colorVertex && which == D3DMCS_COLOR2 && hasS) return "a_spe";
-    return mat;
-  };
-  s += "  vec4 md = " + src(k.diffSrc, "u_mdif") + ", ma = " + src(k.ambSrc, "u_mamb") + ", ms = " +
-       src(k.specSrc, "u_mspe") + ", me = " + src(k.emisSrc, "u_memi") + ";\n";
-  s += "  vec3 accA = vec3(0.0), accD = vec3(0.0), accS = vec3(0.0);\n  vec3 L;\n  float att, nl;\n";
-  for (UINT i = 0; i < k.lightCount; ++i) {
-    if (k.lightType[i] == D3DLIGHT_DIRECTIONAL) {
-      s += Fmt("  L = normalize(-u_ldir[%u].xyz);\n  att = 1.0;\n", i);
-    } else {
-      s += Fmt("  {\n    vec3 d = u_lpos[%u].xyz - eye;\n    float dist = length(d);\n"
-               "    L = dist > 0.0 ? d / dist : vec3(0.0, 0.0, 1.0);\n"
-               "    att = dist > u_latt[%u].w ? 0.0 : 1.0 / max(u_latt[%u].x + u_latt[%u].y * dist + "
-               "u_latt[%u].z * dist * dist, 1e-6);\n",
-               i, i, i, i, i);
-      if (k.lightType[i] == D3DLIGHT_SPOT)
-        s += Fmt("    float rho = dot(normalize(-u_ldir[%u].xyz), L);\n"
-                 "    att *= rho > u_lspot[%u].x ? 1.0 : (rho <= u_lspot[%u].y ? 0.0 : "
-                 "pow(clamp((rho - u_lspot[%u].y) / max(u_lspot[%u].x - u_lspot[%u].y, 1e-6), 0.0, 1.0), "
-                 "u_lspot[%u].z));\n",
-                 i, i, i, i, i, i, i);
-      s += "  }\n";
-    }
-    s += Fmt("  nl = max(dot(nrm, L), 0.0);\n  accA += u_lamb[%u].rgb * att;\n  accD += u_ldif[%u].rgb * nl * att;\n",
-             i, i);
-    if (k.specular)
-      s += Fmt("  if (nl > 0.0) accS += u_lspe[%u].rgb * pow(max(dot(nrm, normalize(%s + L)), 0.0), u_mpow) * att;\n",
-               i, k.localViewer ? "normalize(-eye)" : "vec3(0.0, 0.0, -1.0)");
-  }
-  s += "  dif = clamp(vec4(me.rgb + ma.rgb * (u_amb.rgb + accA) + md.rgb * accD, md.a), 0.0, 1.0);\n";
-  s += k.specular ? "  spe = vec4(clamp(ms.rgb * accS, 0.0, 1.0), spe.a);\n" : "  spe = vec4(0.0, 0.0, 0.0, spe.a);\n";
-  return s;
-}
-
 std::string VertexShaderText(const ProgramKey& k) {
   DWORD fvf = k.fvf;
   bool rhw = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
@@ -409,6 +361,8 @@ std::string VertexShaderText(const ProgramKey& k) {
        "uniform vec4 u_mdif, u_mamb, u_mspe, u_memi, u_amb, u_fogp;\nuniform float u_mpow;\n";
   Varyings vary = VaryingsOf(k);
   s += VaryingDecls(k, "out") + "void main() {\n";
+  s += hasD ? "  vec4 dif = a_dif;\n" : "  vec4 dif = vec4(1.0);\n";
+  s += hasS ? "  vec4 spe = a_spe;\n" : "  vec4 spe = vec4(0.0);\n";
   if (rhw) {
     s += "  float w = a_pos.w != 0.0 ? 1.0 / a_pos.w : 1.0;\n"
          "  vec2 ndc = ((a_pos.xy + 0.5) - u_vp.xy) / u_vp.zw * 2.0 - 1.0;\n"
@@ -423,10 +377,42 @@ std::string VertexShaderText(const ProgramKey& k) {
     s += "  vec4 c = u_wvp * p;\n  c.y = -c.y;\n  c.z = 2.0 * c.z - c.w;\n  c.xy += u_pix * c.w;\n"
          "  gl_Position = c;\n";
   }
-  if (vary.colours) {
-    s += ColourText(k);
-    s += vary.specular ? "  v_dif = dif;\n  v_spe = spe;\n" : "  v_dif = dif;\n";
+  if (k.lighting) {
+    auto src = [&](uint8_t which, const char* mat) -> std::string {
+      if (k.colorVertex && which == D3DMCS_COLOR1 && hasD) return "a_dif";
+      if (k.colorVertex && which == D3DMCS_COLOR2 && hasS) return "a_spe";
+      return mat;
+    };
+    s += "  vec4 md = " + src(k.diffSrc, "u_mdif") + ", ma = " + src(k.ambSrc, "u_mamb") + ", ms = " +
+         src(k.specSrc, "u_mspe") + ", me = " + src(k.emisSrc, "u_memi") + ";\n";
+    s += "  vec3 accA = vec3(0.0), accD = vec3(0.0), accS = vec3(0.0);\n  vec3 L;\n  float att, nl;\n";
+    for (UINT i = 0; i < k.lightCount; ++i) {
+      if (k.lightType[i] == D3DLIGHT_DIRECTIONAL) {
+        s += Fmt("  L = normalize(-u_ldir[%u].xyz);\n  att = 1.0;\n", i);
+      } else {
+        s += Fmt("  {\n    vec3 d = u_lpos[%u].xyz - eye;\n    float dist = length(d);\n"
+                 "    L = dist > 0.0 ? d / dist : vec3(0.0, 0.0, 1.0);\n"
+                 "    att = dist > u_latt[%u].w ? 0.0 : 1.0 / max(u_latt[%u].x + u_latt[%u].y * dist + "
+                 "u_latt[%u].z * dist * dist, 1e-6);\n",
+                 i, i, i, i, i);
+        if (k.lightType[i] == D3DLIGHT_SPOT)
+          s += Fmt("    float rho = dot(normalize(-u_ldir[%u].xyz), L);\n"
+                   "    att *= rho > u_lspot[%u].x ? 1.0 : (rho <= u_lspot[%u].y ? 0.0 : "
+                   "pow(clamp((rho - u_lspot[%u].y) / max(u_lspot[%u].x - u_lspot[%u].y, 1e-6), 0.0, 1.0), "
+                   "u_lspot[%u].z));\n",
+                   i, i, i, i, i, i, i);
+        s += "  }\n";
+      }
+      s += Fmt("  nl = max(dot(nrm, L), 0.0);\n  accA += u_lamb[%u].rgb * att;\n  accD += u_ldif[%u].rgb * nl * att;\n",
+               i, i);
+      if (k.specular)
+        s += Fmt("  if (nl > 0.0) accS += u_lspe[%u].rgb * pow(max(dot(nrm, normalize(%s + L)), 0.0), u_mpow) * att;\n",
+                 i, k.localViewer ? "normalize(-eye)" : "vec3(0.0, 0.0, -1.0)");
+    }
+    s += "  dif = clamp(vec4(me.rgb + ma.rgb * (u_amb.rgb + accA) + md.rgb * accD, md.a), 0.0, 1.0);\n";
+    s += k.specular ? "  spe = vec4(clamp(ms.rgb * accS, 0.0, 1.0), spe.a);\n" : "  spe = vec4(0.0, 0.0, 0.0, spe.a);\n";
   }
+  s += vary.specular ? "  v_dif = dif;\n  v_spe = spe;\n" : "  v_dif = dif;\n";
   for (UINT i = 0; i < vary.stages; ++i) {
     const ProgramKey::Stage& st = k.stage[i];
     std::string t;
@@ -479,17 +465,9 @@ std::string FragmentShaderText(const ProgramKey& k, const PixelShader* ps) {
   std::string s = "#version 330\n" + VaryingDecls(k, "in");
   s += "uniform sampler2D u_s0, u_s1, u_s2, u_s3, u_s4, u_s5, u_s6, u_s7;\n"
        "uniform vec4 u_tf, u_fogc, u_fogp;\nuniform float u_aref;\nuniform vec4 u_bump[8];\nuniform vec2 u_bumpl[8];\n"
-       "uniform vec4 u_psc[8];\n";
-  Varyings vary = VaryingsOf(k);
-  if (!vary.colours) s += "uniform vec4 u_mdif, u_mamb, u_mspe, u_memi, u_amb;\n";
-  s += "layout(location = 0) out vec4 o_color;\nvoid main() {\n";
-  if (vary.colours) {
-    s += "  vec4 dif = v_dif;\n";
-    s += vary.specular ? "  vec4 spe = v_spe;\n" : "  vec4 spe = vec4(0.0);\n";
-  } else {
-    s += ColourText(k);
-  }
-  s += "  vec4 cur = dif, tmp = vec4(0.0);\n  vec2 bump = vec2(0.0);\n  float lum = 1.0;\n";
+       "uniform vec4 u_psc[8];\nlayout(location = 0) out vec4 o_color;\nvoid main() {\n"
+       "  vec4 dif = v_dif, cur = v_dif, tmp = vec4(0.0);\n  vec2 bump = vec2(0.0);\n  float lum = 1.0;\n";
+  s += VaryingsOf(k).specular ? "  vec4 spe = v_spe;\n" : "  vec4 spe = vec4(0.0);\n";
   if (ps) {
     s += PixelShaderBody(*ps, k);
   } else {
