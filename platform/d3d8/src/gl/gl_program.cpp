@@ -173,6 +173,14 @@ std::string StageOp(uint8_t op, const std::string a[3], const char* c, UINT stag
 
 const char* kSwz = "xyzw";
 
+// The vertex colours are the same at every vertex when no vertex carries a
+// colour and no light reads a normal: they are then passed flat, so the
+// rasteriser takes them as they are instead of interpolating them (a
+// software rasteriser pays per interpolated component, triangle and pixel).
+bool ColoursUniform(const ProgramKey& k) {
+  return !(k.fvf & (D3DFVF_DIFFUSE | D3DFVF_SPECULAR)) && (!k.lighting || k.lightCount == 0);
+}
+
 // The varyings a program passes: texture coordinates of the stages in use,
 // the specular colour and the fog factor only when something reads them.
 struct Varyings {
@@ -199,12 +207,21 @@ Varyings VaryingsOf(const ProgramKey& k) {
   return v;
 }
 
+// The components of stage i's texture coordinates the fragment program
+// reads: u and v, and the divisor of a projected lookup; a pixel shader may
+// read them all.
+UINT TexCoordSize(const ProgramKey& k, UINT i) {
+  if (k.psId) return 4;
+  const ProgramKey::Stage& st = k.stage[i];
+  return st.projected && st.count > 2 ? st.count : 2;
+}
+
 std::string VaryingDecls(const ProgramKey& k, const char* dir) {
   Varyings v = VaryingsOf(k);
-  const char* flat = k.flat ? "flat " : "";
+  const char* flat = k.flat || ColoursUniform(k) ? "flat " : "";
   std::string s = Fmt("%s%s vec4 v_dif;\n", flat, dir);
   if (v.specular) s += Fmt("%s%s vec4 v_spe;\n", flat, dir);
-  for (UINT i = 0; i < v.stages; ++i) s += Fmt("%s vec4 v_tc%u;\n", dir, i);
+  for (UINT i = 0; i < v.stages; ++i) s += Fmt("%s vec%u v_tc%u;\n", dir, TexCoordSize(k, i), i);
   if (v.fog) s += Fmt("%s float v_fog;\n", dir);
   return s;
 }
@@ -420,7 +437,9 @@ std::string VertexShaderText(const ProgramKey& k) {
         }
     }
     if (st.count) t = Fmt("u_texm[%u] * %s", i, t.c_str());
-    s += Fmt("  v_tc%u = %s;\n", i, t.c_str());
+    static const char* parts[] = {"", "", ".xy", ".xyz", ""};
+    const char* part = parts[TexCoordSize(k, i)];
+    s += *part ? Fmt("  v_tc%u = (%s)%s;\n", i, t.c_str(), part) : Fmt("  v_tc%u = %s;\n", i, t.c_str());
   }
   if (k.fog) {
     if (k.fogTableMode != D3DFOG_NONE) {

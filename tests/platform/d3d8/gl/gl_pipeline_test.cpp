@@ -321,6 +321,107 @@ TEST_F(GlPipelineTest, APixelShaderOfTheSubsetComputesItsColour) {
   t1->Release();
 }
 
+// Vertices without colours, lit by no light or not lit: every vertex has
+// the same colour, which the program may compute per pixel instead.
+TEST_F(GlPipelineTest, ColoursWithoutAVertexSourceComeFromTheMaterialAndStates) {
+  IDirect3DTexture8* t = Solid(0xFF80C040);
+  ASSERT_EQ(m_dev->SetTexture(0, t), D3D_OK);
+  ASSERT_EQ(m_dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE), D3D_OK);
+  D3DMATRIX proj = Ortho();
+  ASSERT_EQ(m_dev->SetTransform(D3DTS_PROJECTION, &proj), D3D_OK);
+  D3DMATERIAL8 mat{};
+  mat.Diffuse = {1.0f, 0.5f, 0.25f, 1.0f};
+  mat.Ambient = {0.5f, 1.0f, 0.25f, 1.0f};
+  mat.Specular = {1.0f, 1.0f, 1.0f, 1.0f};
+  mat.Emissive = {0.25f, 0.0f, 0.5f, 0.0f};
+  mat.Power = 4.0f;
+  ASSERT_EQ(m_dev->SetMaterial(&mat), D3D_OK);
+  ASSERT_EQ(m_dev->SetRenderState(D3DRS_AMBIENT, 0xFF808080), D3D_OK);
+  const double tr = 0x80 / 255.0, tg = 0xC0 / 255.0, tb = 0x40 / 255.0, ga = 0x80 / 255.0;
+  const double lr = 0.25 + 0.5 * ga, lg = 1.0 * ga, lb = 0.5 + 0.25 * ga;  // emissive + ambient x global
+  const DWORD movV0[] = {D3DPS_VERSION(1, 1), D3DSIO_MOV, Dst(D3DSPR_TEMP, 0), Src(D3DSPR_INPUT, 0), D3DPS_END()};
+  struct Case {
+    const char* what;
+    BOOL lighting, specular;
+    bool shader;
+    DWORD want;
+  } cases[] = {
+      {"unlit: white times the texture", FALSE, FALSE, false, Pack(1.0, tr, tg, tb)},
+      {"lit by no light", TRUE, FALSE, false, Pack(1.0, lr * tr, lg * tg, lb * tb)},
+      {"lit by no light, with specular", TRUE, TRUE, false, Pack(1.0, lr * tr, lg * tg, lb * tb)},
+      {"lit by no light, read by a pixel shader", TRUE, FALSE, true, Pack(1.0, lr, lg, lb)},
+  };
+  struct V {
+    float x, y, z, nx, ny, nz, u, v;
+  } v[4] = {{0, 0, 5, 0, 0, -1, 0, 0}, {64, 0, 5, 0, 0, -1, 1, 0}, {64, 48, 5, 0, 0, -1, 1, 1},
+            {0, 48, 5, 0, 0, -1, 0, 1}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_LIGHTING, c.lighting), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_SPECULARENABLE, c.specular), D3D_OK);
+    DWORD h = 0;
+    if (c.shader) {
+      ASSERT_EQ(m_dev->CreatePixelShader(movV0, &h), D3D_OK);
+      ASSERT_EQ(m_dev->SetPixelShader(h), D3D_OK);
+    }
+    ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(m_dev->BeginScene(), D3D_OK);
+    ASSERT_EQ(m_dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1), D3D_OK);
+    ASSERT_EQ(m_dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(V)), D3D_OK);
+    ASSERT_EQ(m_dev->EndScene(), D3D_OK);
+    for (UINT x : {2u, 32u, 61u}) EXPECT_TRUE(Near(Pixel(x, 24), c.want)) << c.what << ", x " << x;
+    if (c.shader) {
+      ASSERT_EQ(m_dev->SetPixelShader(0), D3D_OK);
+      ASSERT_EQ(m_dev->DeletePixelShader(h), D3D_OK);
+    }
+  }
+  ASSERT_EQ(m_dev->SetRenderState(D3DRS_LIGHTING, FALSE), D3D_OK);
+  ASSERT_EQ(m_dev->SetRenderState(D3DRS_SPECULARENABLE, FALSE), D3D_OK);
+  ASSERT_EQ(m_dev->SetTexture(0, nullptr), D3D_OK);
+  t->Release();
+}
+
+// A projected lookup divides u and v by the last of the counted coordinates.
+TEST_F(GlPipelineTest, AProjectedLookupDividesByItsLastCoordinate) {
+  // Two texels: red on the left, blue on the right.
+  IDirect3DTexture8* t = nullptr;
+  ASSERT_EQ(m_dev->CreateTexture(2, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+  D3DLOCKED_RECT lr{};
+  ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+  static_cast<DWORD*>(lr.pBits)[0] = 0x00FF0000;
+  static_cast<DWORD*>(lr.pBits)[1] = 0x000000FF;
+  ASSERT_EQ(t->UnlockRect(0), D3D_OK);
+  ASSERT_EQ(m_dev->SetTexture(0, t), D3D_OK);
+  ASSERT_EQ(m_dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), D3D_OK);
+  struct V {
+    float x, y, z, rhw, u, v, q;
+  } v[4] = {{0, 0, 0.5f, 1, 0, 0, 2}, {64, 0, 0.5f, 1, 2, 0, 2}, {64, 48, 0.5f, 1, 2, 2, 2},
+            {0, 48, 0.5f, 1, 0, 2, 2}};
+  struct Case {
+    DWORD flags;
+    DWORD left, midLeft, midRight, right;
+  } cases[] = {
+      // u / q runs 0..1 across the quad: one texel each half.
+      {D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, 0xFFFF0000, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF},
+      // Undivided u runs 0..2 and wraps: the pair twice.
+      {D3DTTFF_DISABLE, 0xFFFF0000, 0xFF0000FF, 0xFFFF0000, 0xFF0000FF},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(m_dev->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, c.flags), D3D_OK);
+    ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(m_dev->BeginScene(), D3D_OK);
+    ASSERT_EQ(m_dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0)), D3D_OK);
+    ASSERT_EQ(m_dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(V)), D3D_OK);
+    ASSERT_EQ(m_dev->EndScene(), D3D_OK);
+    EXPECT_TRUE(Near(Pixel(4, 24), c.left, 0)) << c.flags;
+    EXPECT_TRUE(Near(Pixel(20, 24), c.midLeft, 0)) << c.flags;
+    EXPECT_TRUE(Near(Pixel(44, 24), c.midRight, 0)) << c.flags;
+    EXPECT_TRUE(Near(Pixel(60, 24), c.right, 0)) << c.flags;
+  }
+  ASSERT_EQ(m_dev->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE), D3D_OK);
+  ASSERT_EQ(m_dev->SetTexture(0, nullptr), D3D_OK);
+  t->Release();
+}
+
 TEST_F(GlPipelineTest, DynamicBuffersAppendAndDiscardAcrossFrames) {
   IDirect3DVertexBuffer8* vb = nullptr;
   IDirect3DIndexBuffer8* ib = nullptr;
