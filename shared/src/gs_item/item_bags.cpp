@@ -263,24 +263,38 @@ bool CItemBag::SerializeRecord(EvMemPacket& p, bool database) {
     column += k;
     if (column >= m_columns) row += column / m_columns, column %= m_columns;
   };
+  // The presence bits of up to 32 slots are read at once, never past the
+  // last bit there is: with none left, the one bit read fails at this slot,
+  // as it would alone. `rest` holds the bits of the window not yet taken,
+  // `left` how many; the packet's bit position stays past them. Before an
+  // item is read, the position goes back to the bit after its slot's, since
+  // the bits after it may belong to the item; when the item took none, the
+  // window is still good and the position goes forward again.
+  uint32_t rest = 0;
+  int left = 0;
   for (int slot = 0; slot < slots;) {
-    // The presence bits of up to 32 slots at once, never past the last bit
-    // there is: with none left, the one bit read fails at this slot, as it
-    // would alone. The bits after the first present slot's belong to its
-    // item and are read again from there.
-    int bytePos = 0, bitPos = 0;
-    p.GetPositions(&bytePos, &bitPos);
-    const int n = std::min(std::min(32, slots - slot), std::max(p.GetBitLimit() - bitPos, 1));
-    uint32_t bits = 0;
-    p.SerializeBits(&bits, n);
-    if (p.IsError()) return false;
-    if (bits == 0) {
-      slot += n;
-      step(n);
+    if (left == 0) {
+      int bytePos = 0, bitPos = 0;
+      p.GetPositions(&bytePos, &bitPos);
+      left = std::min(std::min(32, slots - slot), std::max(p.GetBitLimit() - bitPos, 1));
+      rest = 0;
+      p.SerializeBits(&rest, left);
+      if (p.IsError()) return false;
+    }
+    if (rest == 0) {
+      slot += left;
+      step(left);
+      left = 0;
       continue;
     }
-    const int first = __builtin_ctz(bits);
-    if (first + 1 < n) p.SetPositions(bytePos, bitPos + first + 1);
+    const int first = __builtin_ctz(rest);
+    const int after = left - first - 1;  // window bits past this slot's
+    int bytePos = 0, bitPos = 0;
+    if (after > 0) {
+      p.GetPositions(&bytePos, &bitPos);
+      bitPos -= after;
+      p.SetPositions(bytePos, bitPos);
+    }
     slot += first;
     step(first);
     if (!system) system = GetGsItem();
@@ -292,6 +306,16 @@ bool CItemBag::SerializeRecord(EvMemPacket& p, bool database) {
     if (p.IsError()) return false;
     ++slot;
     step(1);
+    left = 0;
+    if (after > 0) {
+      int byteNow = 0, bitNow = 0;
+      p.GetPositions(&byteNow, &bitNow);
+      if (bitNow == bitPos) {
+        p.SetPositions(byteNow, bitPos + after);
+        rest >>= first + 1;
+        left = after;
+      }
+    }
   }
   return true;
 }

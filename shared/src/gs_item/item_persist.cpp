@@ -61,8 +61,18 @@ void ItemLogError(const char* format, ...) {
 }
 
 bool StoreSavedRecord(EvDict& record, const char* key, const EvMemPacket& p) {
-  // The saved form goes straight into the value's own buffer.
+  // The saved form goes straight into the value's own buffer; a buffer the
+  // value holds already is written over when it is large enough, as every
+  // save of a character after the first finds it.
   int size = p.GetSaveSize();
+  if (EvDictValue* held = record.Find(key))
+    if (held->m_iType == ev_base::EVDICT_BUFFER && held->m_data.buffer &&
+        held->m_data.buffer->m_iCapacity >= size) {
+      ev_base::EvDictBuffer* buffer = held->m_data.buffer;
+      if (!p.SaveToBuffer(buffer->m_pData, &size)) return false;
+      buffer->m_iSize = size;
+      return true;
+    }
   auto* buffer = new ev_base::EvDictBuffer();
   buffer->m_pData = new uint8_t[static_cast<size_t>(size)];
   buffer->m_iSize = buffer->m_iCapacity = size;

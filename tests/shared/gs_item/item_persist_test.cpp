@@ -3,6 +3,8 @@
 // truncated and lying values, the network form's cool-downs and snapshots.
 #include "item_test_support.h"
 
+#include <cstring>
+
 #include "base/core/ev_clock.h"
 #include "base/data/ev_dict.h"
 
@@ -151,6 +153,48 @@ TEST_F(PersistTest, AFullContainerOfLongItemsIsSavedWhole) {
   EvDict again;
   ASSERT_TRUE(a.Save(again));
   EXPECT_EQ(BufferSize(again, "item"), BufferSize(record, "item"));
+}
+
+TEST_F(PersistTest, ASaveOverAnEarlierOneInTheSameRecordGivesWhatAFreshRecordGets) {
+  // Three items, one, then five: the second save finds a larger buffer held,
+  // the third a smaller one.
+  EvDict reused;
+  const int counts[] = {3, 1, 5};
+  for (int round = 0; round < 3; ++round) {
+    const int n = counts[round];
+    a.Destroy();
+    a.AddBag(new CItemBag(2, 3));
+    for (int i = 0; i < n; ++i) {
+      CItemInstance* item = Make(1);
+      item->m_DbId = 1000u * static_cast<uint64_t>(round + 1) + static_cast<uint64_t>(i);
+      item->m_Param.push_back(round * 10 + i);
+      ASSERT_TRUE(a.PutItemAt(item, 0, i / 3, i % 3, 0));
+    }
+    a.SetItemCd(1, EvNowTick + 5000u * static_cast<uint32_t>(round + 1));
+    EvDict fresh;
+    ASSERT_TRUE(a.Save(reused)) << All();
+    ASSERT_TRUE(a.Save(fresh)) << All();
+    for (const char* key : {"item", "itemcd"}) {
+      const void* got = nullptr;
+      const void* want = nullptr;
+      int gotSize = 0, wantSize = 0;
+      ASSERT_TRUE(reused.Find(key)->GetBuffer(&got, &gotSize));
+      ASSERT_TRUE(fresh.Find(key)->GetBuffer(&want, &wantSize));
+      ASSERT_EQ(gotSize, wantSize) << key << ", round " << round;
+      EXPECT_EQ(memcmp(got, want, static_cast<size_t>(wantSize)), 0) << key << ", round " << round;
+    }
+    b.Destroy();
+    ASSERT_TRUE(b.Load(reused)) << All();
+    ASSERT_EQ(b.GetUsedSlotCount(true, true), n) << "round " << round;
+    for (int i = 0; i < n; ++i) {
+      const CItemInstance* item = b.GetItem(0, i / 3, i % 3);
+      ASSERT_NE(item, nullptr) << "round " << round << ", item " << i;
+      EXPECT_EQ(item->m_DbId, 1000u * static_cast<uint64_t>(round + 1) + static_cast<uint64_t>(i));
+      ASSERT_EQ(item->m_Param.size(), 1u);
+      EXPECT_EQ(item->m_Param[0], round * 10 + i);
+    }
+    EXPECT_EQ(b.FindItemCd(1), EvNowTick + 5000u * static_cast<uint32_t>(round + 1)) << "round " << round;
+  }
 }
 
 TEST_F(PersistTest, BadSavedValuesFailWithTheirLineAndChangeNothingHalfway) {
