@@ -172,3 +172,8 @@ class EvStr {
 
 EvStr operator+(const char* a, const EvStr& b);
 EvStr operator+(const EvStr& a, const char* b);
+
+// The engine-wide name of EvStr::FloatsToText.
+inline const char* EvFloatArrayToString(const float* values, int count, int precision) {
+  return EvStr::FloatsToText(values, count, precision);
+}

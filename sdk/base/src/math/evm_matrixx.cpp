@@ -440,7 +440,8 @@ void EvMatrixX::Multiply(EvMatrixX& dst, const EvMatrixX& a) const {
     const float* row = mat + i * numColumns;
     float* out = dst.mat + i * n;
     for (int j = 0; j < n; ++j) {
-      float sum = row[0] * a.mat[j];
+      // An empty inner dimension gives the empty sum, without reading storage.
+      float sum = numColumns ? row[0] * a.mat[j] : 0.0f;
       for (int k = 1; k < numColumns; ++k) sum += row[k] * a.mat[k * n + j];
       out[j] = sum;
     }
@@ -453,7 +454,7 @@ void EvMatrixX::TransposeMultiply(EvMatrixX& dst, const EvMatrixX& a) const {
   for (int i = 0; i < numColumns; ++i) {
     float* out = dst.mat + i * n;
     for (int j = 0; j < n; ++j) {
-      float sum = mat[i] * a.mat[j];
+      float sum = numRows ? mat[i] * a.mat[j] : 0.0f;
       for (int k = 1; k < numRows; ++k) sum += E(k, i) * a.mat[k * n + j];
       out[j] = sum;
     }

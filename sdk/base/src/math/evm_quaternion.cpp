@@ -514,7 +514,7 @@ void EvAngles::ToAngularVelocity(EvVector3& out) const {
 }
 
 const char* EvAngles::ToString(int precision) const {
-  return EvStr::FloatsToText(&pitch, 3, precision);
+  return EvFloatArrayToString(&pitch, 3, precision);
 }
 
 // ---- EvRotation -----------------------------------------------------------

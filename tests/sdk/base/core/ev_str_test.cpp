@@ -428,6 +428,7 @@ TEST(EvStrTest, FloatsToTextTrimsZeros) {
   EXPECT_STREQ(EvStr::FloatsToText(v, 4, 3), "1.5 2 -0.25 10");
   EXPECT_STREQ(EvStr::FloatsToText(v, 2, 0), "2 2");
   EXPECT_STREQ(EvStr::FloatsToText(v, 0, 3), "");
+  EXPECT_STREQ(EvFloatArrayToString(v + 2, 2, 2), "-0.25 10");
   // Four rotating buffers: a result survives the next three calls.
   const char* first = EvStr::FloatsToText(v, 1, 1);
   EvStr::FloatsToText(v, 2, 1);

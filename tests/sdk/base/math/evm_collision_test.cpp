@@ -100,6 +100,11 @@ TEST(Collision, ClippingSegments) {
   EXPECT_EQ(EvCollision_ClipSegmentRect2D(EvVector2(2, -1), EvVector2(2, 3), rmin, rmax, c, d), 1);
   EXPECT_FLOAT_EQ(c.y, 0.0f);
   EXPECT_FLOAT_EQ(d.y, 2.0f);
+  // Passing outside the corner (0, 2): clipped at x = 0 but not rejected.
+  EXPECT_EQ(EvCollision_ClipSegmentRect2D(EvVector2(-1, 1.5f), EvVector2(1, 3.5f), rmin, rmax, c, d), 1);
+  EXPECT_FLOAT_EQ(c.x, 0.0f);
+  EXPECT_FLOAT_EQ(c.y, 2.5f);
+  EXPECT_FLOAT_EQ(d.y, 3.5f);
 }
 
 TEST(Collision, RayTriangleFrontFacesOnly) {
@@ -277,6 +282,12 @@ TEST(Collision, VectorTransformsAndPlaceholder) {
   EvVector4 v(4, -1, 2, 1);
   EvVector4_MulMatrix43(v, v, m);
   EXPECT_TRUE(Near3(EvVector3(v.x, v.y, v.z), sep.x, sep.y, sep.z, 0));
+  EXPECT_EQ(v.w, 1.0f);
+  // w scales the translation row and is kept.
+  EvVector4 h(4, -1, 2, 0.5f);
+  EvVector4_MulMatrix43(h, h, m);
+  EXPECT_TRUE(Near3(EvVector3(h.x, h.y, h.z), sep.x - 0.5f, sep.y - 1.0f, sep.z - 1.5f, 1e-6f));
+  EXPECT_EQ(h.w, 0.5f);
   EXPECT_TRUE(mtest::Asserts([] { EvCollision_NotImplemented(); }, "没有实现的函数"));
 }
 

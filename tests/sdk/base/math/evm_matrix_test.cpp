@@ -431,6 +431,12 @@ TEST_F(Matrices, AxesAndLookAt) {
   EXPECT_TRUE(Near3(EvVector3(-m.m[4], -m.m[5], -m.m[6]), 0, 1, 0, 1e-6f));
   EXPECT_TRUE(Near3(EvVector3(m.m[8], m.m[9], m.m[10]), 0, 0, 1, 1e-6f));
   EXPECT_TRUE(Near3(EvVector3(m.m[12], m.m[13], m.m[14]), 1, 2, 3, 0));
+  // The Z-up form is the same look-at with up (0, 0, 1).
+  EvMatrix4 zUp = before, general = before;
+  zUp.LookAtZUp(EvVector3(4, -3, 8));
+  general.LookAt(EvVector3(4, -3, 8), EvVector3(0, 0, 1));
+  EXPECT_TRUE(NearM4(zUp, general, 0));
+  EXPECT_FALSE(NearM4(zUp, before, 1e-3f));
   EvMatrix4 z;
   z.Zero();
   z.NormalizeAxes();

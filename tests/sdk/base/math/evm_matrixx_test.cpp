@@ -177,6 +177,18 @@ TEST(MatrixXArithmetic, ProductsAgainstEigen) {
   other[0][0] = -2;
   one.Multiply(out, other);
   EXPECT_EQ(out[0][0], -6.0f);
+  // An empty inner dimension: every element is the empty sum.
+  EvMatrixX wide(2, 0), tall(0, 3), zeros(2, 3), tzeros(2, 3);
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 3; ++j) zeros[i][j] = tzeros[i][j] = 9.0f;
+  wide.Multiply(zeros, tall);
+  EvMatrixX noRows(0, 2);
+  noRows.TransposeMultiply(tzeros, tall);
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_EQ(zeros[i][j], 0.0f);
+      EXPECT_EQ(tzeros[i][j], 0.0f);
+    }
   EvMatrixX sym;
   mxt::FromE(sym, mxt::SpdWithCondition(4, 10, 7));
   EvMatrixX vecs, tm(4, 3);
