@@ -142,6 +142,7 @@ uint16_t CItemInstance::ComputeMask(bool withSerial) const {
   if (withSerial && m_Serial) mask |= MASK_SERIAL;
   if (m_Count) mask |= MASK_COUNT;
   if (m_SmithLevel) mask |= MASK_SMITH;
+#pragma GCC unroll 3
   for (int i = 0; i < GEM_SLOTS; ++i)
     if (m_Gems[i].attrib) mask |= static_cast<uint16_t>(MASK_GEM1 << i);
   if (m_Mark) mask |= MASK_MARK;
@@ -260,6 +261,7 @@ void CItemInstance::WriteTail(uint8_t* at, uint16_t mask) const {
   if (mask & MASK_SERIAL) w.Out(m_Serial);
   if (mask & MASK_COUNT) w.Out(m_Count);
   if (mask & MASK_SMITH) w.Out(m_SmithLevel);
+#pragma GCC unroll 3
   for (int i = 0; i < GEM_SLOTS; ++i)
     if (mask & (MASK_GEM1 << i)) w.Out(m_Gems[i].attrib), w.Out(m_Gems[i].value);
   w.Out(m_Locked);
@@ -290,7 +292,7 @@ bool CItemInstance::ReadNet(EvMemPacket& p, CGsItem* system) {
   }
   m_BinParam.Clear();
   count = 0;
-  p.SerializeValue(count);
+  p.SerializeRecord(count);
   for (int i = 0; i < count; ++i) {
     // A whole block in the bytes that remain is taken straight from them.
     if (const uint8_t* run = Room(p, 2)) {
@@ -327,6 +329,7 @@ bool CItemInstance::ReadNet(EvMemPacket& p, CGsItem* system) {
     if (mask & MASK_SERIAL) r.In(m_Serial);
     if (mask & MASK_COUNT) r.In(m_Count);
     if (mask & MASK_SMITH) r.In(m_SmithLevel);
+#pragma GCC unroll 3
     for (int i = 0; i < GEM_SLOTS; ++i)
       if (mask & (MASK_GEM1 << i)) r.In(m_Gems[i].attrib), r.In(m_Gems[i].value);
     if (mask & MASK_LOCKED) r.In(m_Locked);
@@ -357,15 +360,22 @@ bool CItemInstance::ReadNet(EvMemPacket& p, CGsItem* system) {
   // An attribute's number and deviation mean nothing without its id, nor a
   // gem's value without its attribute, and the writer leaves them out: they
   // are not kept, so that what is read is what would be written.
-  if (m_AttribId == 0) m_AttribNum = 0, m_AttribDelta = 0;
-  for (SItemGem& gem : m_Gems)
-    if (gem.attrib == 0) gem.value = 0;
-  // The template now; attribute and gem records are found on first use (a
-  // read does not change the tables, so the answers are the same).
+  // The attribute and gem records of those that are kept are found on
+  // first use (a read does not change the tables, so the answers are the
+  // same). One pass for each: the gems unrolled, each a constant place.
+  if (m_AttribId)
+    m_pAttrib = nullptr;
+  else
+    m_AttribNum = 0, m_AttribDelta = 0;
+#pragma GCC unroll 3
+  for (int i = 0; i < GEM_SLOTS; ++i) {
+    if (m_Gems[i].attrib)
+      m_pGemAttribs[i] = nullptr;
+    else
+      m_Gems[i].value = 0;
+  }
+  // The template now.
   m_pClass = system->FindItemClass(m_ItemId);
-  if (m_AttribId) m_pAttrib = nullptr;
-  for (int i = 0; i < GEM_SLOTS; ++i)
-    if (m_Gems[i].attrib) m_pGemAttribs[i] = nullptr;
   if (m_pClass && m_pClass->m_bCountable && m_Count == 0) m_Count = 1;
   return !p.IsError();
 }

@@ -575,6 +575,52 @@ TEST_F(ItemRecordTest, ParameterListsPastWhatTheCountsTellAreRefusedAndPastTwent
   EXPECT_EQ(item.m_BinParam.Count(), 0);
 }
 
+// A record read over one that held an attribute number, a deviation, gem
+// values and found attribute records ends as a fresh record's read of the
+// same bytes: what means nothing without its id is dropped, the caches of
+// what is kept are found anew.
+TEST_F(ItemRecordTest, ARecordReadOverAnotherHoldsWhatAFreshReadHolds) {
+  items.AddClass(1);
+  for (uint16_t a : {9, 23, 24, 25}) items.AddAttrib(a, 3);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"no attribute, no gems", Bytes().u16(0x4800).u16(1).u8(0).u8(0).u8(0).u8(0).u32(0).str()},
+      {"attribute 0 with a number and gems of attribute 0 with values",
+       Bytes().u16(0x4f02).u16(1).u8(0).u8(0).u8(0).u16(0).u8(5).u8(0xfd).u16(0).u32(1).u16(0).u32(2).u16(0).u32(3).u8(0).u32(0).str()},
+      {"an attribute and the middle gem",
+       Bytes().u16(0x4a02).u16(1).u8(0).u8(0).u8(0).u16(9).u8(5).u8(0xfd).u16(23).u32(99).u8(0).u32(0).str()},
+      {"every gem", Bytes().u16(0x4f00).u16(1).u8(0).u8(0).u8(0).u16(23).u32(7).u16(24).u32(8).u16(25).u32(9).u8(0).u32(0).str()},
+  };
+  auto held = [](const CItemInstance& i) {
+    std::string s = std::to_string(i.m_AttribId) + "/" + std::to_string(i.m_AttribNum) + "/" +
+                    std::to_string(i.m_AttribDelta) + "/" + std::to_string(i.GetAttrib() ? i.GetAttrib()->ID : 0);
+    for (int g = 0; g < 3; ++g)
+      s += "|" + std::to_string(i.m_Gems[g].attrib) + ":" + std::to_string(i.m_Gems[g].value) + ":" +
+           std::to_string(i.GetGemAttrib(g + 1) ? i.GetGemAttrib(g + 1)->ID : 0);
+    return s;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CItemInstance fresh;
+    ASSERT_TRUE(ReadNet(c.bytes, fresh));
+    // The record before: stale numbers and values behind ids of 0, and
+    // caches pointing at records of other ids.
+    CItemInstance reused;
+    reused.m_ItemId = 1;
+    reused.m_AttribId = 24;
+    reused.m_Gems[0].attrib = 9, reused.m_Gems[1].attrib = 24, reused.m_Gems[2].attrib = 9;
+    ASSERT_NE(reused.GetAttrib(), nullptr);
+    for (int g = 1; g <= 3; ++g) ASSERT_NE(reused.GetGemAttrib(g), nullptr);
+    reused.m_AttribId = 0, reused.m_AttribNum = 4, reused.m_AttribDelta = 2;
+    for (SItemGem& gem : reused.m_Gems) gem.attrib = 0, gem.value = 77;
+    ASSERT_TRUE(ReadNet(c.bytes, reused));
+    EXPECT_EQ(held(reused), held(fresh));
+    EXPECT_EQ(WriteNet(reused), WriteNet(fresh));
+  }
+}
+
 TEST_F(ItemRecordTest, TheAttributeCacheIsClearedWhenTheIdGoes) {
   items.AddClass(70);
   items.AddAttrib(9, 3);
