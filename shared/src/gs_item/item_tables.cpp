@@ -18,11 +18,10 @@
 
 namespace {
 
-// The item template's cells, read through its own title order. Each reader
-// is one small function shared by all the row's cells: taken in place at
-// every cell, the row reader outgrew the instruction cache and ran slower
-// than the calls cost.
-#define EV_CELL_READ __attribute__((noinline))
+// The item template's cells, read through its own title order. The readers
+// are taken in place: called (as the release columns' readers are), they
+// cost more instructions per row and measured no faster.
+#define EV_CELL_READ inline __attribute__((always_inline))
 EV_CELL_READ const char* Cell(CRowCells& cell, const char* title) { return cell(title); }
 EV_CELL_READ int Int(CRowCells& cell, const char* title) { return CellAtoi(cell(title)); }
 EV_CELL_READ int16_t Short(CRowCells& cell, const char* title) { return static_cast<int16_t>(CellAtoi(cell(title))); }
