@@ -75,11 +75,11 @@ void AppendPieceTexts(const char* text, char delimiter, bool skipEmpty, V& out) 
 
 // A text set from a cell; an empty cell empties it in place (most cells of
 // a row are empty, and the library's assignment costs a call each).
+// A filled cell is appended to the emptied text: the library's general
+// replacement checks for overlaps a cell never has.
 inline void AssignCell(std::string& text, const char* cell) {
-  if (*cell)
-    text.assign(cell);
-  else
-    text.clear();
+  text.clear();
+  if (*cell) text.append(cell, strlen(cell));
 }
 
 // Runs read(text) on the piece from begin to end as a text of its own.

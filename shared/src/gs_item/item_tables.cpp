@@ -18,17 +18,20 @@
 
 namespace {
 
-// The item template's cells, read through its own title order.
-#define EV_CELL_INLINE inline __attribute__((always_inline))
-EV_CELL_INLINE int Int(CRowCells& cell, const char* title) { return CellAtoi(cell(title)); }
-EV_CELL_INLINE int16_t Short(CRowCells& cell, const char* title) { return static_cast<int16_t>(Int(cell, title)); }
-EV_CELL_INLINE bool Flag(CRowCells& cell, const char* title) { return Int(cell, title) != 0; }
-EV_CELL_INLINE float Float(CRowCells& cell, const char* title) {
+// The item template's cells, read through its own title order. The readers
+// are taken in place: called (as the release columns' readers are), they
+// cost more instructions per row and measured no faster.
+#define EV_CELL_READ inline __attribute__((always_inline))
+EV_CELL_READ const char* Cell(CRowCells& cell, const char* title) { return cell(title); }
+EV_CELL_READ int Int(CRowCells& cell, const char* title) { return CellAtoi(cell(title)); }
+EV_CELL_READ int16_t Short(CRowCells& cell, const char* title) { return static_cast<int16_t>(CellAtoi(cell(title))); }
+EV_CELL_READ bool Flag(CRowCells& cell, const char* title) { return CellAtoi(cell(title)) != 0; }
+EV_CELL_READ float Float(CRowCells& cell, const char* title) {
   return static_cast<float>(CellStrtod(cell(title), nullptr));
 }
-EV_CELL_INLINE void Text(CRowCells& cell, const char* title, std::string& text) { AssignCell(text, cell(title)); }
-EV_CELL_INLINE ItemExpr* One(CRowCells& cell, const char* title) { return GetGameExpression()->Compile(cell(title)); }
-EV_CELL_INLINE void List(CRowCells& cell, const char* title, std::vector<ItemExpr*>& list) {
+EV_CELL_READ void Text(CRowCells& cell, const char* title, std::string& text) { AssignCell(text, cell(title)); }
+EV_CELL_READ ItemExpr* One(CRowCells& cell, const char* title) { return GetGameExpression()->Compile(cell(title)); }
+EV_CELL_READ void List(CRowCells& cell, const char* title, std::vector<ItemExpr*>& list) {
   GetGameExpression()->CompileList(cell(title), list);
 }
 
@@ -71,7 +74,7 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     c->m_WeaponType = Int(cell, "m_WeaponType");
     int levels[2] = {};
     size_t levelCount = 0;
-    ForEachPieceOf(cell("m_ItemLevel"), ';', false, [&](const char* b, const char* e) {
+    ForEachPieceOf(Cell(cell, "m_ItemLevel"), ';', false, [&](const char* b, const char* e) {
       if (levelCount < 2) levels[levelCount] = PieceAtoi(b, e);
       ++levelCount;
     });
@@ -128,7 +131,7 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     c->m_bNoDBID = Flag(cell, "m_bNoDBID");
     c->m_DecomposeId = Int(cell, "DecomposeId");
     c->m_WorstColor = Int(cell, "WorstColor");
-    NumbersIfAny(cell("DefaultAttrib"), c->m_DefaultAttrib);
+    NumbersIfAny(Cell(cell, "DefaultAttrib"), c->m_DefaultAttrib);
     c->m_DefaultAttribNum = static_cast<uint8_t>(Int(cell, "DefaultAttribNum"));
     c->m_AttribDelta = static_cast<int8_t>(Int(cell, "AttribDelta"));
     Text(cell, "InitValue", c->m_InitValue);
@@ -136,8 +139,8 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     Text(cell, "OtherParam2", c->m_OtherParam2);
     Text(cell, "OtherParam3", c->m_OtherParam3);
     c->m_GemmyLevel = Int(cell, "GemmyLevel");
-    NumbersIfAny(cell("GemmyType"), c->m_GemmyType);
-    AppendPieceTexts(cell("m_vstrPathLinks"), ';', true, c->m_vstrPathLinks);
+    NumbersIfAny(Cell(cell, "GemmyType"), c->m_GemmyType);
+    AppendPieceTexts(Cell(cell, "m_vstrPathLinks"), ';', true, c->m_vstrPathLinks);
     if (static_cast<int32_t>(c->m_vstrPathLinks.size()) != c->m_iPathNum) return false;
     List(cell, "m_pPickAction", c->m_pPickAction);
     List(cell, "m_pEquipAction", c->m_pEquipAction);
@@ -153,23 +156,23 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     c->m_DefaultSkill = Int(cell, "DefaultSkill");
     c->m_bCache = Flag(cell, "bcache");
     c->m_Skills.clear();
-    AppendPieceInts(cell("Skills"), ';', true, c->m_Skills);
+    AppendPieceInts(Cell(cell, "Skills"), ';', true, c->m_Skills);
     c->m_KeyItem.clear();
-    AppendPieceInts(cell("KeyItem"), ';', true, c->m_KeyItem);
+    AppendPieceInts(Cell(cell, "KeyItem"), ';', true, c->m_KeyItem);
     c->m_DropBag = Int(cell, "DropBag");
   } else {
     Text(cell, "Name", c->m_Name);
     Text(cell, "Desc", c->m_Desc);
     auto& errors = c->m_EquipConditionErrors;
     errors.resize(3);
-    AssignCell(errors[0], cell("EquipConditionError1"));
-    AssignCell(errors[1], cell("EquipConditionError2"));
-    AssignCell(errors[2], cell("EquipConditionError3"));
+    Text(cell, "EquipConditionError1", errors[0]);
+    Text(cell, "EquipConditionError2", errors[1]);
+    Text(cell, "EquipConditionError3", errors[2]);
     ConditionErrorList& targetErrors = c->m_ReleaseParam.TargetConditionErrors;
     targetErrors.clear();
-    targetErrors.push_back(cell("TargetConditionError1"));
-    targetErrors.push_back(cell("TargetConditionError2"));
-    targetErrors.push_back(cell("TargetConditionError3"));
+    targetErrors.push_back(Cell(cell, "TargetConditionError1"));
+    targetErrors.push_back(Cell(cell, "TargetConditionError2"));
+    targetErrors.push_back(Cell(cell, "TargetConditionError3"));
   }
   // Ids 32768 and above turn negative in 16 bits.
   if (c->m_ID < 0) return false;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
@@ -14,17 +16,20 @@
 
 namespace {
 
-// The cell readers are taken in place: a call cost about as much as reading
-// a plain cell.
-#define EV_CELL_INLINE inline __attribute__((always_inline))
-EV_CELL_INLINE int Int(CRowCells& cell, const char* title) { return CellAtoi(cell(title)); }
-EV_CELL_INLINE bool Flag(CRowCells& cell, const char* title) { return Int(cell, title) != 0; }
+// The cell readers, each one small function shared by the row's cells:
+// taken in place at every cell, the row readers outgrew the instruction
+// cache and ran slower than the calls cost.
+#define EV_CELL_READ __attribute__((noinline))
+EV_CELL_READ const char* Cell(CRowCells& cell, const char* title) { return cell(title); }
+EV_CELL_READ int Int(CRowCells& cell, const char* title) { return CellAtoi(cell(title)); }
+EV_CELL_READ bool Flag(CRowCells& cell, const char* title) { return CellAtoi(cell(title)) != 0; }
+EV_CELL_READ void Text(CRowCells& cell, const char* title, std::string& text) { AssignCell(text, cell(title)); }
 
 SReleaseParam::Expr* One(const char* text) {
   CGameExpression* expressions = GetGameExpression();
   return *text ? expressions->Compile(text) : nullptr;
 }
-EV_CELL_INLINE SReleaseParam::Expr* One(CRowCells& cell, const char* title) {
+EV_CELL_READ SReleaseParam::Expr* One(CRowCells& cell, const char* title) {
   const char* text = cell(title);
   CGameExpression* expressions = GetGameExpression();
   return *text ? expressions->Compile(text) : nullptr;
@@ -33,7 +38,7 @@ EV_CELL_INLINE SReleaseParam::Expr* One(CRowCells& cell, const char* title) {
 SReleaseParam::Expr* OnePiece(const char* begin, const char* end) {
   return ReadTextPiece(begin, end, [](const char* text) { return One(text); });
 }
-EV_CELL_INLINE void List(CRowCells& cell, const char* title, std::vector<SReleaseParam::Expr*>& list) {
+EV_CELL_READ void List(CRowCells& cell, const char* title, std::vector<SReleaseParam::Expr*>& list) {
   const char* text = cell(title);
   CGameExpression* expressions = GetGameExpression();
   if (*text) expressions->CompileList(text, list);
@@ -72,31 +77,31 @@ const char* const kEndColumns[] = {"graph_EndPose", "graph_EndEff", "graph_EndEf
 void ReadPresentation(const EvTableRow& row, CRowCells& cell, SSkillPresentParam& p) {
   static thread_local SColumnGroup s_preStart, s_pre, s_start, s_fly, s_loadingPose, s_end;
   if (s_preStart.AnyIn(row, kPreStartColumns)) {
-    AssignCell(p.graph_PreStartPose, cell("graph_PreStartPose"));
-    AssignCell(p.graph_PreStartEff, cell("graph_PreStartEff"));
-    AssignCell(p.graph_PreStartEffLink, cell("graph_PreStartEffLink"));
-    AssignCell(p.graph_PreStartWMPath, cell("graph_PreStartWMPath"));
+    Text(cell, "graph_PreStartPose", p.graph_PreStartPose);
+    Text(cell, "graph_PreStartEff", p.graph_PreStartEff);
+    Text(cell, "graph_PreStartEffLink", p.graph_PreStartEffLink);
+    Text(cell, "graph_PreStartWMPath", p.graph_PreStartWMPath);
   }
   if (s_pre.AnyIn(row, kPreColumns)) {
-    AssignCell(p.graph_PrePose, cell("graph_PrePose"));
-    AssignCell(p.graph_PreEff, cell("graph_PreEff"));
-    AssignCell(p.graph_PreEffLink, cell("graph_PreEffLink"));
-    AssignCell(p.graph_PreMWPath, cell("graph_PreMWPath"));
-    Texts(cell("graph_PreMWEff"), p.graph_PreMWEff);
-    Texts(cell("graph_PreMWEffLink"), p.graph_PreMWEffLink);
+    Text(cell, "graph_PrePose", p.graph_PrePose);
+    Text(cell, "graph_PreEff", p.graph_PreEff);
+    Text(cell, "graph_PreEffLink", p.graph_PreEffLink);
+    Text(cell, "graph_PreMWPath", p.graph_PreMWPath);
+    Texts(Cell(cell, "graph_PreMWEff"), p.graph_PreMWEff);
+    Texts(Cell(cell, "graph_PreMWEffLink"), p.graph_PreMWEffLink);
   }
   if (s_start.AnyIn(row, kStartColumns)) {
-    AssignCell(p.graph_StartPose, cell("graph_StartPose"));
-    AssignCell(p.graph_StartEff, cell("graph_StartEff"));
-    AssignCell(p.graph_StartEffLink, cell("graph_StartEffLink"));
-    AssignCell(p.graph_StartPath, cell("graph_StartPath"));
+    Text(cell, "graph_StartPose", p.graph_StartPose);
+    Text(cell, "graph_StartEff", p.graph_StartEff);
+    Text(cell, "graph_StartEffLink", p.graph_StartEffLink);
+    Text(cell, "graph_StartPath", p.graph_StartPath);
     p.graph_bLoadingStartScale = Flag(cell, "graph_bLoadingStartScale");
   }
   if (s_fly.AnyIn(row, kFlyColumns)) {
-    AssignCell(p.graph_FlyEff, cell("graph_FlyEff"));
+    Text(cell, "graph_FlyEff", p.graph_FlyEff);
     p.graph_MissileType = static_cast<uint8_t>(Int(cell, "graph_MissileType"));
     // Read on every row, so that the titles keep one order.
-    const char* missile = cell("graph_MissileParam");
+    const char* missile = Cell(cell, "graph_MissileParam");
     if (p.graph_MissileType != 0) {
       float* m = p.graph_MissileParam;
       if (sscanf(missile, "%f;%f;%f;%f;%f;%f", &m[0], &m[1], &m[2], &m[3], &m[4],
@@ -107,35 +112,60 @@ void ReadPresentation(const EvTableRow& row, CRowCells& cell, SSkillPresentParam
       }
       m[0] /= 1000.0f;
     }
-    AssignCell(p.graph_SceneEff, cell("graph_SceneEff"));
-    AssignCell(p.graph_FlyMWPath, cell("graph_FlyMWPath"));
-    Texts(cell("graph_FlyMWEff"), p.graph_FlyMWEff);
-    Texts(cell("graph_FlyMWEffLink"), p.graph_FlyMWEffLink);
+    Text(cell, "graph_SceneEff", p.graph_SceneEff);
+    Text(cell, "graph_FlyMWPath", p.graph_FlyMWPath);
+    Texts(Cell(cell, "graph_FlyMWEff"), p.graph_FlyMWEff);
+    Texts(Cell(cell, "graph_FlyMWEffLink"), p.graph_FlyMWEffLink);
     p.graph_bFlyMWScale = Flag(cell, "graph_bFlyMWScale");
   }
   if (s_loadingPose.AnyIn(row, kLoadingPoseColumns)) {
-    AssignCell(p.graph_LoadingPose, cell("graph_LoadingPose"));
-    AssignCell(p.graph_LoadingEff, cell("graph_LoadingEff"));
-    AssignCell(p.graph_LoadingEffLink, cell("graph_LoadingEffLink"));
+    Text(cell, "graph_LoadingPose", p.graph_LoadingPose);
+    Text(cell, "graph_LoadingEff", p.graph_LoadingEff);
+    Text(cell, "graph_LoadingEffLink", p.graph_LoadingEffLink);
     p.graph_LoadingEffTick = Int(cell, "graph_LoadingEffTick");
-    AssignCell(p.graph_LoadingPath, cell("graph_LoadingPath"));
+    Text(cell, "graph_LoadingPath", p.graph_LoadingPath);
     p.graph_bLoadingScale = Flag(cell, "graph_bLoadingScale");
   }
   if (s_end.AnyIn(row, kEndColumns)) {
-    AssignCell(p.graph_EndPose, cell("graph_EndPose"));
-    AssignCell(p.graph_EndEff, cell("graph_EndEff"));
-    AssignCell(p.graph_EndEffLink, cell("graph_EndEffLink"));
-    AssignCell(p.graph_LoadingEndPath, cell("graph_LoadingEndPath"));
+    Text(cell, "graph_EndPose", p.graph_EndPose);
+    Text(cell, "graph_EndEff", p.graph_EndEff);
+    Text(cell, "graph_EndEffLink", p.graph_EndEffLink);
+    Text(cell, "graph_LoadingEndPath", p.graph_LoadingEndPath);
     p.graph_bLoadingEndScale = Flag(cell, "graph_bLoadingEndScale");
   }
   p.graph_Param2 = Int(cell, "graph_Param2");
   // 4 and 5 name move modes that no longer exist.
   if (p.graph_Param2 == 4 || p.graph_Param2 == 5) p.graph_Param2 = 0;
-  AssignCell(p.graph_HitEff, cell("graph_HitEff"));
-  AssignCell(p.graph_HitEffLink, cell("graph_HitEffLink"));
+  Text(cell, "graph_HitEff", p.graph_HitEff);
+  Text(cell, "graph_HitEffLink", p.graph_HitEffLink);
   p.bcache = Flag(cell, "bcache");
   p.bPrePoseDrawInWeapon = Flag(cell, "bPrePoseDrawInWeapon");
   p.bLaunchHideWeapon = Flag(cell, "bLaunchHideWeapon");
+}
+
+// Fresh presentation records in blocks of many, one per thread: a table
+// of item rows takes a record for each row, and one block for each cost
+// more than reading the row's presentation cells. A list holds its record
+// as shared (so changing it gives the list a copy of its own), and the
+// block lives while any list holds one of its records.
+struct SPresentBlockPool {
+  enum { RECORDS = 64 };
+  std::shared_ptr<std::vector<SSkillPresentParam>> block;
+  size_t used = 0;
+};
+thread_local SPresentBlockPool t_presentPool;
+
+// The list's one record, just made, for an empty list; it may be written
+// until the list is handed on.
+SSkillPresentParam& TakePooledRecord(CPresentParamList& list) {
+  SPresentBlockPool& pool = t_presentPool;
+  if (!pool.block || pool.used == pool.block->size()) {
+    pool.block = std::make_shared<std::vector<SSkillPresentParam>>(size_t(SPresentBlockPool::RECORDS));
+    pool.used = 0;
+  }
+  SSkillPresentParam* record = &(*pool.block)[pool.used++];
+  list.Share(pool.block, record, 1);
+  return *record;
 }
 
 int32_t Evaluate(SReleaseParam::Expr* expr, CGameCreature* creature) {
@@ -251,7 +281,7 @@ bool SReleaseParam::LoadFromLine(const EvTableRow& row, bool withPresentation) {
   static thread_local SColumnGroup s_stageColumns;
   if (s_stageColumns.AnyIn(row, kStageColumns))
     for (int i = 0; i < STAGE_SCRIPTS; ++i) List(cell, kStageColumns[i], StageScripts[i]);
-  const char* damage = cell("DamageMinMax");
+  const char* damage = Cell(cell, "DamageMinMax");
   if (*damage) {
     // One piece is the least, two the least and the most; more are ignored.
     const char* begin[3];
@@ -292,7 +322,8 @@ bool SReleaseParam::LoadFromLine(const EvTableRow& row, bool withPresentation) {
   }
   Special = Int(cell, "Special");
   if (withPresentation) {
-    ReadPresentation(row, cell, PresentParams.emplace_back());
+    // A row read again under a repeated id appends to the records it has.
+    ReadPresentation(row, cell, PresentParams.empty() ? TakePooledRecord(PresentParams) : PresentParams.emplace_back());
   }
   if (Special < 0 || Special >= SPECIAL_COUNT) {
     if (g_pEvBase)

@@ -97,6 +97,56 @@ TEST_F(ItemTablesTest, TheRowCarriesItsPresentationAndTheOverlayItsTexts) {
   EXPECT_EQ(table->Find(77), nullptr);
 }
 
+TEST_F(ItemTablesTest, PresentationRecordsOfManyRowsReadAsFreshOnesAndStayApart) {
+  // More rows than the records kept together in one block, and a repeated id.
+  const int rows = 150;
+  auto param2Of = [](int id) { return id % 7; };
+  std::string text;
+  for (int id = 1; id <= rows; ++id)
+    text += std::to_string(id) + ",1,0,1,0,0,0,0,,,0,1," + (id % 2 ? "1," : "0,") + std::to_string(id * 10) +
+            ";1;2;3;4;5," + std::to_string(param2Of(id)) + ",\n";
+  text += "9,1,0,1,0,0,0,0,,,0,1,0,,3,\n";
+  ASSERT_TRUE(LoadItems(text)) << All();
+  const SSkillPresentParam fresh;
+  for (int id = 1; id <= rows; ++id) {
+    SCOPED_TRACE(id);
+    const CItemClass* item = table->Find(id);
+    ASSERT_NE(item, nullptr);
+    const CPresentParamList& list = item->m_ReleaseParam.PresentParams;
+    ASSERT_EQ(list.size(), id == 9 ? 2u : 1u);
+    const SSkillPresentParam& p = list[0];
+    const int param2 = param2Of(id) == 4 || param2Of(id) == 5 ? 0 : param2Of(id);
+    EXPECT_EQ(p.graph_Param2, param2);
+    EXPECT_EQ(p.graph_MissileType, id % 2 ? 1 : 0);
+    EXPECT_FLOAT_EQ(p.graph_MissileParam[0], id % 2 ? id * 10 / 1000.0f : 0.0f);
+    EXPECT_FLOAT_EQ(p.graph_MissileParam[5], id % 2 ? 5.0f : 0.0f);
+    // What the row does not name is as in a record just made.
+    EXPECT_EQ(p.ID, fresh.ID);
+    EXPECT_EQ(p.Sex, fresh.Sex);
+    EXPECT_EQ(p.WeaponType, fresh.WeaponType);
+    EXPECT_EQ(p.graph_StartPose, fresh.graph_StartPose);
+    EXPECT_EQ(p.graph_HitEff, fresh.graph_HitEff);
+    EXPECT_EQ(p.graph_FlyMWEff, fresh.graph_FlyMWEff);
+    EXPECT_EQ(p.bcache, fresh.bcache);
+  }
+  // The repeated row added a record of its own after the first row's.
+  EXPECT_EQ(table->Find(9)->m_ReleaseParam.PresentParams[1].graph_Param2, 3);
+  EXPECT_EQ(table->Find(9)->m_ReleaseParam.PresentParams[1].graph_MissileType, 0);
+  // A record changed through one item leaves its neighbours alone.
+  CItemClass* first = table->Find(1);
+  first->m_ReleaseParam.PresentParams[0].graph_Param2 = 42;
+  first->m_ReleaseParam.PresentParams[0].graph_HitEff = "hit";
+  EXPECT_EQ(table->Find(1)->m_ReleaseParam.PresentParams[0].graph_Param2, 42);
+  EXPECT_EQ(table->Find(2)->m_ReleaseParam.PresentParams[0].graph_Param2, param2Of(2));
+  EXPECT_EQ(table->Find(2)->m_ReleaseParam.PresentParams[0].graph_HitEff, "");
+  // A list handed on outlives the table that read it.
+  const CPresentParamList kept = table->Find(3)->m_ReleaseParam.PresentParams;
+  table.reset();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].graph_Param2, param2Of(3));
+  EXPECT_FLOAT_EQ(kept[0].graph_MissileParam[0], 0.03f);
+}
+
 TEST_F(ItemTablesTest, PresentationRecordsAreFoundByIdWeaponAndSex) {
   SReleaseParam release;
   auto add = [&](int id, int weapon, int sex, int param2) {

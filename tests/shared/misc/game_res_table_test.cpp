@@ -465,6 +465,17 @@ TEST(TextPieces, OneDelimiterReadersAreTheSplitters) {
   EXPECT_EQ(text, "");
   AssignCell(text, "a longer text than fits in place");
   EXPECT_EQ(text, "a longer text than fits in place");
+  // A text read again (a repeated id's row) holds only the new cell, shorter
+  // or longer than what it held.
+  const char* const cells[] = {"", "x", "short", "a longer text than fits in place", "\xC7\xE0\xB7\xE6 1"};
+  for (const char* before : cells)
+    for (const char* cell : cells) {
+      SCOPED_TRACE(std::string(before) + " -> " + cell);
+      std::string reused = before;
+      AssignCell(reused, cell);
+      EXPECT_EQ(reused, std::string(cell));
+      EXPECT_EQ(reused.size(), strlen(cell));
+    }
 }
 
 TEST(TextPieces, CellNumbersAreAtoisAndPiecesEndWhereTheyEnd) {
