@@ -16,6 +16,7 @@
 #include "base/math/ev_ligth.h"
 #include "dx8_test_support.h"
 #include "graph/dx8/evg_buf_mgr_d3d8.h"
+#include "graph/dx8/evg_stat_d3d8.h"
 #include "graph/dx8/evg_texture_d3d8.h"
 #include "graph/evg_image.h"
 
@@ -331,7 +332,9 @@ TEST_F(DeviceTest, TheBlitStateBlockSetsItsStatesWithoutTheCache) {
   ASSERT_TRUE(Start());
   uint32_t before = Device()->GetRenderState(ev_graph::EVGRS_DEPTH_FUNC);
   uint32_t block = 0;
+  ev_graph_dx8::EvgResetCounters();
   ASSERT_TRUE(Device()->RecordBlitStateBlock(&block));
+  EXPECT_EQ(ev_graph_dx8::EvgCounter(ev_graph_dx8::EVGC_SET_STATE).count, 1);
   Platform()->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
   Device()->ApplyStateBlock(block);
   DWORD v = 0;
@@ -408,8 +411,12 @@ TEST_F(DeviceTest, DrawsCountPrimitivesAndCheckTheirLimits) {
                 .find("pVertices!=NULL && dwVerticesCount!=0"),
             std::string::npos);
   EvD3D8RecordClearCalls();
+  ev_graph_dx8::EvgResetCounters();
   EXPECT_TRUE(Device()->Clear(false, false, false, 0, 1.0f, 0));
   EXPECT_EQ(EvD3D8RecordCallCount(), 0u);
+  EXPECT_EQ(ev_graph_dx8::EvgCounter(ev_graph_dx8::EVGC_CLEAR).count, 0);  // nothing cleared, nothing timed
+  EXPECT_TRUE(Device()->Clear(false, true, false, 0, 1.0f, 0));
+  EXPECT_EQ(ev_graph_dx8::EvgCounter(ev_graph_dx8::EVGC_CLEAR).count, 1);
 }
 
 TEST_F(DeviceTest, StreamsSelectTheEntryBufferStrideAndFirstVertex) {
@@ -657,6 +664,18 @@ TEST_F(DeviceTest, FogCachesItsValuesAndTurningItOffLeavesTheModes) {
   Device()->SetFog(0xFF808080u, 10.0f, 20.0f);
   Device()->SetFog(0xFF808080u, 10.0f, 20.0f);
   EXPECT_EQ(EvD3D8RecordCallCount(), 3u);
+}
+
+TEST_F(DeviceTest, FogCallsCountAsStateCalls) {
+  ASSERT_TRUE(Start());
+  ev_graph_dx8::EvgResetCounters();
+  Device()->EnableFog(true);
+  Device()->SetFog(0xFF102030u, 5.0f, 50.0f);
+  EXPECT_EQ(ev_graph_dx8::EvgCounter(ev_graph_dx8::EVGC_SET_STATE).count, 4);
+  Device()->SetFog(0xFF102030u, 5.0f, 50.0f);  // unchanged: no call, not counted
+  Device()->EnableFog(true);
+  EXPECT_EQ(ev_graph_dx8::EvgCounter(ev_graph_dx8::EVGC_SET_STATE).count, 4);
+  EXPECT_EQ(ev_graph_dx8::EvgCounter(ev_graph_dx8::EVGC_SET_STATE_REAL).count, 0);
 }
 
 TEST_F(DeviceTest, FiltersAndAddressingGoToEveryStage) {
