@@ -98,9 +98,11 @@ class RenderParamTarget : public ev_graph::EvgRenderParamTarget {
     m_device->SetRenderState(state, value);
   }
   void SetTextureFactor(uint32_t colour) override {
+    EvgTimedSection timed(EVGC_SET_STATE);
     m_device->m_pd3dDevice->SetRenderState(D3DRS_TEXTUREFACTOR, colour);
   }
   void SetStageState(int32_t stage, ev_graph::EvgStageState state, uint32_t value) override {
+    EvgTimedSection timed(EVGC_SET_STATE);
     IDirect3DDevice8* d = m_device->m_pd3dDevice;
     const DWORD s = static_cast<DWORD>(stage);
     switch (state) {

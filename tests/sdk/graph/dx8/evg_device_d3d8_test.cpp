@@ -306,6 +306,21 @@ TEST_F(DeviceTest, TenStagesOnFourTexturesApplyFourAndNeedThreePasses) {
   EXPECT_EQ(Count("SetTexture("), 4);
 }
 
+TEST_F(DeviceTest, EveryStateCallOfARenderParameterIsCounted) {
+  ASSERT_TRUE(Start());
+  ev_graph::EvRenderParam p;
+  p.stageCount = 2;
+  p.blend = 1;
+  p.textureFactor = 0xFF336699u;
+  ev_graph_dx8::EvgResetCounters();
+  EvD3D8RecordClearCalls();
+  Device()->BeginRenderParam(p);
+  const int stateCalls = Count("SetRenderState(") + Count("SetTextureStageState(");
+  ASSERT_GT(stateCalls, 0);
+  EXPECT_EQ(ev_graph_dx8::EvgCounter(ev_graph_dx8::EVGC_SET_STATE).count, stateCalls);
+  EXPECT_EQ(ev_graph_dx8::EvgCounter(ev_graph_dx8::EVGC_SET_SHADE).count, 1);
+}
+
 TEST_F(DeviceTest, StateBlocksCaptureAndApply) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Device()->BeginStateBlock());
