@@ -557,6 +557,36 @@ TEST_F(DeviceTest, FullScreenAndBackToAWindow) {
   EXPECT_TRUE(Device()->IsWindowed());
 }
 
+TEST_F(DeviceTest, ASeparateFullScreenWindowIsShownForFullScreenAndHiddenForTheWindow) {
+  ASSERT_TRUE(Start());
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"dx8full";
+  RegisterClassExW(&wc);
+  HWND full = CreateWindowExW(0, u"dx8full", u"full", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(full, nullptr);
+  ShowWindow(full, SW_MINIMIZE);
+  HWND render = Device()->m_hRenderWnd;
+  ASSERT_NE(render, nullptr);
+  Device()->m_hRenderFullWnd = full;
+  Device()->m_bSeparateFullWnd = true;
+
+  ASSERT_TRUE(Device()->ResetDevice(true, 800, 600, 16));
+  EXPECT_EQ(Device()->m_hWnd, full);
+  EXPECT_TRUE(IsWindowVisible(full));
+  EXPECT_FALSE(IsIconic(full));  // a minimised full-screen window is restored first
+
+  ASSERT_TRUE(Device()->ResetDevice(false, 320, 240, 16));
+  EXPECT_TRUE(Device()->IsWindowed());
+  EXPECT_EQ(Device()->m_hWnd, render);
+  EXPECT_FALSE(IsWindowVisible(full));
+  EXPECT_EQ(Device()->m_d3dpp.hDeviceWindow, render);  // frames go to the render window again
+  Device()->m_hRenderFullWnd = nullptr;
+  Device()->m_bSeparateFullWnd = false;
+  DestroyWindow(full);
+}
+
 TEST_F(DeviceTest, DisplayModesListEveryRefreshRate) {
   ASSERT_TRUE(Start());
   // Record adapter: 3 sizes x 2 formats, each at 60 and 85 Hz.
