@@ -545,6 +545,28 @@ TEST_F(DeviceTest, ResetDeviceToANewWindowSizeGoesThroughLostAndReset) {
   EXPECT_EQ(Events(), Lines{});
 }
 
+TEST_F(DeviceTest, AWindowGivenANewClientSizeResetsTheDeviceToIt) {
+  ASSERT_TRUE(Start());
+  HWND render = Device()->m_hRenderWnd;
+  ASSERT_NE(render, nullptr);
+  RECT outer;
+  ASSERT_TRUE(GetWindowRect(render, &outer));
+  Events().clear();
+  // A drag of the frame ends with the window's size event, which reaches
+  // the device through the framework.
+  MoveWindow(render, outer.left, outer.top, outer.right - outer.left + 80, outer.bottom - outer.top + 60, TRUE);
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  SendMessageW(render, WM_EXITSIZEMOVE, 0, 0);
+  RECT client;
+  ASSERT_TRUE(GetClientRect(render, &client));
+  EXPECT_EQ(client.right - client.left, 400);
+  EXPECT_EQ(Device()->m_iDisplayWidth, 400);
+  EXPECT_EQ(Device()->m_iDisplayHeight, 300);
+  EXPECT_EQ(Events(), (Lines{"DeviceLost", "DeviceReset"}));
+  EXPECT_TRUE(Device()->m_bReady);
+}
+
 TEST_F(DeviceTest, FullScreenAndBackToAWindow) {
   ASSERT_TRUE(Start());
   EXPECT_TRUE(Device()->ResetDevice(true, 800, 600, 16));
