@@ -522,6 +522,50 @@ TEST_F(DeviceTest, TickMovesTheFrameOnlyWhenTimePassed) {
   EXPECT_FLOAT_EQ(Device()->GetElapsedTime(), 0.5f);
 }
 
+TEST_F(DeviceTest, TheFrameRateTextChangesAtMostOnceASecond) {
+  ASSERT_TRUE(Start());
+  const std::string before = Device()->m_strFrameStats;
+  for (double t : {100.2, 100.5, 100.9}) {
+    g_clock = t;
+    ASSERT_EQ(Device()->RenderScene(), 0);
+    EXPECT_EQ(std::string(Device()->m_strFrameStats), before) << t;
+  }
+  g_clock = 101.5;
+  ASSERT_EQ(Device()->RenderScene(), 0);
+  const std::string first = Device()->m_strFrameStats;
+  // Four frames in 1.5 seconds.
+  EXPECT_EQ(first.rfind("2.67 fps (320x240x", 0), 0u) << first;
+  g_clock = 102.4;
+  ASSERT_EQ(Device()->RenderScene(), 0);
+  EXPECT_EQ(std::string(Device()->m_strFrameStats), first);
+  g_clock = 102.6;
+  ASSERT_EQ(Device()->RenderScene(), 0);
+  EXPECT_EQ(std::string(Device()->m_strFrameStats).rfind("1.82 fps (320x240x", 0), 0u)  // 2 in 1.1 s
+      << Device()->m_strFrameStats;
+}
+
+TEST_F(DeviceTest, TheFrameRateTextCountsOnlyX8R8G8B8As32Bits) {
+  const struct {
+    D3DFORMAT desktop;
+    const char* depth;
+  } cases[] = {{D3DFMT_X8R8G8B8, "x32)"}, {D3DFMT_A8R8G8B8, "x16)"}, {D3DFMT_R5G6B5, "x16)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.desktop));
+    EvD3D8RecordReset();
+    const D3DDISPLAYMODE desktop = {1024, 768, 60, c.desktop};
+    EvD3D8RecordSetDesktopMode(0, &desktop);
+    const D3DDISPLAYMODE modes[] = {{640, 480, 60, c.desktop}, {800, 600, 60, c.desktop}};
+    EvD3D8RecordSetModes(0, modes, 2);
+    g_clock = 100.0;
+    ASSERT_TRUE(Start());
+    g_clock = 101.5;
+    ASSERT_EQ(Device()->RenderScene(), 0);
+    const std::string text = Device()->m_strFrameStats;
+    EXPECT_NE(text.find(std::string("(320x240") + c.depth), std::string::npos) << text;
+    Stop();
+  }
+}
+
 TEST_F(DeviceTest, ResetDeviceToTheSameWindowSizeTouchesNothing) {
   ASSERT_TRUE(Start());
   EvD3D8RecordClearCalls();
