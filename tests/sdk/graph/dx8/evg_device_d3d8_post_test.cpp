@@ -219,6 +219,22 @@ TEST_F(PostTest, LosingTheDeviceReleasesThePostTargetsWithTheirLines) {
   EXPECT_EQ(Device()->m_dwPostFrontId, 0u);
 }
 
+TEST_F(PostTest, TargetsStillHeldWhenTheDeviceGoesAreReleasedWithInfoLines) {
+  ASSERT_TRUE(Start());
+  TurnOn(1);
+  EventFramework::s_renderScene = RedrawInScene;
+  EXPECT_EQ(Device()->RenderScene(), 0);
+  const std::string back = std::to_string(Device()->m_dwPostBackId);
+  const std::string front = std::to_string(Device()->m_dwPostFrontId);
+  Events().clear();
+  Device()->OnDeviceDestroyed();  // without a loss first
+  EXPECT_TRUE(Logged("Info: Delete render target 'post back(" + back + ")'\n"));
+  EXPECT_TRUE(Logged("Info: Delete render target 'post front(" + front + ")'\n"));
+  EXPECT_EQ(Device()->m_dwPostBackId, 0u);
+  EXPECT_EQ(Device()->m_dwPostFrontId, 0u);
+  EXPECT_EQ(Events(), Lines{"DeviceDestroy"});
+}
+
 TEST_F(PostTest, AnOverdrawDrawStartsFromMagentaWithoutFogAndIsCounted) {
   ASSERT_TRUE(Start());
   TurnOn(8);

@@ -580,6 +580,7 @@ TEST_F(DeviceTest, ResetDeviceToANewWindowSizeGoesThroughLostAndReset) {
   ASSERT_TRUE(Start());
   Events().clear();
   EXPECT_TRUE(Device()->ResetDevice(false, 400, 300, 32));
+  EXPECT_TRUE(Logged("Device reset Window: 400x300x32\n"));
   EXPECT_EQ(Events(), (Lines{"DeviceLost", "DeviceReset"}));
   EXPECT_EQ(Device()->m_iDisplayWidth, 400);
   EXPECT_EQ(Device()->m_iDisplayHeight, 300);
@@ -787,6 +788,73 @@ TEST_F(DeviceTest, FogCallsCountAsStateCalls) {
   Device()->EnableFog(true);
   EXPECT_EQ(ev_graph_dx8::EvgCounter(ev_graph_dx8::EVGC_SET_STATE).count, 4);
   EXPECT_EQ(ev_graph_dx8::EvgCounter(ev_graph_dx8::EVGC_SET_STATE_REAL).count, 0);
+}
+
+TEST_F(DeviceTest, FiltersTheDeviceLacksFallBackInTheirOrderWithTheirLines) {
+  D3DCAPS8 caps;
+  EvD3D8RecordGetCaps(D3DDEVTYPE_HAL, &caps);
+  caps.TextureFilterCaps = 0;
+  EvD3D8RecordSetCaps(D3DDEVTYPE_HAL, &caps);
+  ASSERT_TRUE(Start());
+  const std::string all = AllLogLines();
+  const char* lines[] = {"    Unsupported D3DPTFILTERCAPS_MAGFLINEAR.\n", "    Unsupported D3DPTFILTERCAPS_MAGFPOINT.\n",
+                         "    Unsupported D3DPTFILTERCAPS_MINFLINEAR.\n", "    Unsupported D3DPTFILTERCAPS_MINFPOINT.\n",
+                         "    Unsupported D3DPTFILTERCAPS_MIPFLINEAR.\n", "    Unsupported D3DPTFILTERCAPS_MIPFPOINT.\n"};
+  size_t at = 0;
+  for (const char* line : lines) {
+    const size_t found = all.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line;
+    at = found;
+  }
+  EXPECT_EQ(Device()->m_iMagFilter, 0);
+  EXPECT_EQ(Device()->m_iMinFilter, 0);
+  EXPECT_EQ(Device()->m_iMipFilter, 0);
+  DWORD v = 7;
+  Platform()->GetTextureStageState(0, D3DTSS_MAGFILTER, &v);
+  EXPECT_EQ(v, DWORD(D3DTEXF_NONE));  // the restore applied the lowered value
+}
+
+TEST_F(DeviceTest, LinearMipFilteringEndsTheFallBacks) {
+  D3DCAPS8 caps;
+  EvD3D8RecordGetCaps(D3DDEVTYPE_HAL, &caps);
+  caps.TextureFilterCaps = D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MIPFLINEAR;
+  EvD3D8RecordSetCaps(D3DDEVTYPE_HAL, &caps);
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(Logged("    Unsupported D3DPTFILTERCAPS_MAGFLINEAR.\n"));
+  EXPECT_FALSE(Logged("    Unsupported D3DPTFILTERCAPS_MAGFPOINT.\n"));
+  EXPECT_TRUE(Logged("    Unsupported D3DPTFILTERCAPS_MINFPOINT.\n"));
+  EXPECT_FALSE(Logged("    Unsupported D3DPTFILTERCAPS_MIPFLINEAR.\n"));
+  EXPECT_EQ(Device()->m_iMagFilter, 1);
+  EXPECT_EQ(Device()->m_iMinFilter, 0);
+}
+
+TEST_F(DeviceTest, ADirect3DDeviceThatCannotBeMadeFailsTheCreation) {
+  EvD3D8RecordFailNext("CreateDevice", D3DERR_OUTOFVIDEOMEMORY, 1);
+  EXPECT_FALSE(Start());
+  EXPECT_TRUE(Logged("Create D3D Device FAILED.\n"));
+  // The framework's error text went to the log instead of a message box.
+  EXPECT_NE(AllLogLines().find("No hardware-accelerated Direct3D devices\nwere found."), std::string::npos)
+      << AllLogLines();
+}
+
+TEST_F(DeviceTest, RenderTargetAndViewportMisuseFailWithTheirTexts) {
+  ASSERT_TRUE(Start());
+  const uint32_t dynamic = Device()->CreateDynamicTexture(16, 16, true, 0);
+  ASSERT_NE(dynamic, 0u);
+  ev_graph::EvgTextureRecord* record = Device()->m_pTextures->GetRecord(dynamic);
+  ASSERT_NE(record, nullptr);
+  EXPECT_NE(Thrown([&] { Device()->SetRenderTarget(record, nullptr); }).find("D3D8::SetRenderTarget param error."),
+            std::string::npos);
+  EXPECT_FALSE(Device()->ResetRenderTarget());  // nothing was saved
+  Device()->ReleaseTexture(dynamic);
+
+  EvD3D8RecordFailNext("SetViewport", D3DERR_INVALIDCALL, 1);
+  EXPECT_EQ(Thrown([&] { Device()->PushViewport(0, 0, 8, 8, 0.0f, 1.0f); }), "PushViewport ser error");
+  // The failed push left nothing on the stack.
+  EXPECT_EQ(Thrown([&] { Device()->PopViewport(); }), "EvgDeviceD3D8::PopViewport nomatch push");
+  Device()->PushViewport(0, 0, 8, 8, 0.0f, 1.0f);
+  EvD3D8RecordFailNext("SetViewport", D3DERR_INVALIDCALL, 1);
+  EXPECT_EQ(Thrown([&] { Device()->PopViewport(); }), "PopViewport set error");
 }
 
 TEST_F(DeviceTest, FiltersAndAddressingGoToEveryStage) {
