@@ -392,11 +392,12 @@ EvHWStream* EvRenderStreamD3d::CreateStreamImpl(uint32_t size, bool bStatic) {
 }
 
 void EvRenderStreamD3d::ReleaseStreamImpl(EvHWStream* s) {
-  if (!s) EvRaiseError("EvRenderStreamD3d::ReleaseStream");
+  // A stream released twice has no buffer left; it is refused before the
+  // statistics count it out a second time.
+  if (!s || !s->pHWStream) EvRaiseError("EvRenderStreamD3d::ReleaseStream");
   --m_dwStaticStreams;
   m_dwStaticBytes -= s->dwTotalSize;
   FreeStreamEntries(s);
-  if (!s->pHWStream) EvRaiseError("EvRenderStreamD3d::ReleaseStream");
   DeviceRelease(s->pHWStream);
   Unlink(&s->link);
   s->dwTotalSize = 0;

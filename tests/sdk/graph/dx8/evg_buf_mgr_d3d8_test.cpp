@@ -242,6 +242,24 @@ TEST_F(PoolTest, ResizingAStreamOutsideTheRingOrStillInUseFailsItsAssertion) {
   EXPECT_EQ(vb->GetStreamInfo(0).dwTotalSize, 512000u);  // nothing changed
 }
 
+TEST_F(PoolTest, AStreamWithoutABufferIsRefusedAndCountedOnlyOnce) {
+  const uint32_t streams = vb->m_dwStaticStreams;
+  const uint32_t bytes = vb->m_dwStaticBytes;
+  EvHWStream* s = vb->CreateStream(96, true);
+  ASSERT_NE(s, nullptr);
+  uint32_t id = 0;
+  ASSERT_NE(vb->Lock(&id, 48, 24, nullptr, s), nullptr);
+  vb->Unlock(id);
+  vb->ReleaseStream(s);
+  EXPECT_EQ(vb->GetEntry(id), nullptr);
+  EXPECT_EQ(vb->m_dwStaticStreams, streams);
+  // Released twice: refused, and the statistics stay as they were.
+  EXPECT_EQ(Thrown([&] { vb->ReleaseStream(s); }), "EvRenderStreamD3d::ReleaseStream");
+  EXPECT_EQ(vb->m_dwStaticStreams, streams);
+  EXPECT_EQ(vb->m_dwStaticBytes, bytes);
+  EXPECT_EQ(Thrown([&] { vb->Lock(&id, 8, 4, nullptr, s); }), "EvRenderStreamD3d::Lock.Static.HDStreamIsNULL");
+}
+
 TEST_F(PoolTest, AManagerWhoseRingWasNotReleasedFailsItsAssertion) {
   auto* pool = new D3DVertexStreamManager(Device());
   const uint32_t sizes[1] = {256};
