@@ -612,6 +612,26 @@ TEST_F(DeviceTest, AWindowGivenANewClientSizeResetsTheDeviceToIt) {
   EXPECT_TRUE(Device()->m_bReady);
 }
 
+TEST_F(DeviceTest, InAFullScreenWindowLosingFocusRestoresTheDesktopAndRegainingItChangesItAgain) {
+  ASSERT_TRUE(Start());
+  HWND render = Device()->m_hRenderWnd;
+  ASSERT_NE(render, nullptr);
+  // A window losing focus in window mode changes nothing.
+  SendMessageW(render, WM_KILLFOCUS, 0, 0);
+  EXPECT_FALSE(IsIconic(render));
+  EXPECT_FALSE(Logged("ResumeDefaultDisplayMode.\n"));
+
+  Device()->SwitchDisplayMode(1, 800, 600, 16, 60);  // the fullscreen window: false by design
+  ASSERT_EQ(Device()->m_iCurrentSlot, 1);
+  LogLines().clear();
+  SendMessageW(render, WM_KILLFOCUS, 0, 0);
+  EXPECT_TRUE(Logged("ResumeDefaultDisplayMode.\n"));
+  EXPECT_TRUE(IsIconic(render));
+  LogLines().clear();
+  SendMessageW(render, WM_SETFOCUS, 0, 0);
+  EXPECT_TRUE(Logged("EvgDevice: 切换分辨率 800x600x16x60.\n"));
+}
+
 TEST_F(DeviceTest, FullScreenAndBackToAWindow) {
   ASSERT_TRUE(Start());
   EXPECT_TRUE(Device()->ResetDevice(true, 800, 600, 16));
