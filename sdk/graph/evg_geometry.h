@@ -121,6 +121,18 @@ class EvgGeometry {
   EvgMesh* CreateArrowMesh(uint32_t format, uint32_t colour, int32_t texMode);
   EvgMesh* CreateClosedConeMesh(uint32_t format, uint32_t coneColour, uint32_t baseColour, int32_t texMode);
 
+  // The builders above chosen by kind (EvgMesh::Kind). The sizes are taken in
+  // the order the kind's builder takes them (a, b, c); the arrow and the
+  // closed cone use none, only the closed cone uses the second colour. An
+  // unknown kind gives null.
+  struct MeshShape {
+    float a = 0.0f, b = 0.0f, c = 0.0f;
+    uint32_t colour = 0xFFFFFFFFu;
+    uint32_t colour2 = 0xFFFFFFFFu;
+    int32_t texMode = TEX_WRAPPED;
+  };
+  EvgMesh* CreateMesh(int32_t kind, uint32_t format, const MeshShape& shape);
+
  private:
   EvgMesh* AllocMesh(int32_t kind, uint32_t format, int32_t vertices, int32_t indices);
 

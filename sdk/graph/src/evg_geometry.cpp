@@ -330,6 +330,22 @@ EvgMesh* EvgGeometry::CreateClosedConeMesh(uint32_t format, uint32_t coneColour,
               });
 }
 
+EvgMesh* EvgGeometry::CreateMesh(int32_t kind, uint32_t format, const MeshShape& p) {
+  switch (kind) {
+    case EvgMesh::QUAD: return CreateQuadMesh(format, p.a, p.b, p.colour);
+    case EvgMesh::TRAPEZOID: return CreateTrapezoidMesh(format, p.a, p.b, p.c, p.colour);
+    case EvgMesh::BOX: return CreateBoxMesh(format, p.a, p.b, p.c, p.colour);
+    case EvgMesh::DISC: return CreateCircleMesh(format, p.a, p.colour);
+    case EvgMesh::CONE: return CreateConeMesh(format, p.a, p.b, p.colour, p.texMode);
+    case EvgMesh::CYLINDER: return CreateCylinderMesh(format, p.a, p.b, p.c, p.colour, p.texMode);
+    case EvgMesh::SPHERE: return CreateSphereMesh(format, p.a, p.colour, p.texMode);
+    case EvgMesh::TORUS: return CreateTorusMesh(format, p.a, p.b, p.colour);
+    case EvgMesh::ARROW: return CreateArrowMesh(format, p.colour, p.texMode);
+    case EvgMesh::CLOSED_CONE: return CreateClosedConeMesh(format, p.colour, p.colour2, p.texMode);
+    default: return nullptr;
+  }
+}
+
 // ---- record access ----
 
 namespace {

@@ -258,6 +258,45 @@ TEST(Geometry, TheClosedConeGivesItsBaseTheSecondColour) {
   }
 }
 
+TEST(Geometry, CreateMeshPicksTheBuilderOfEachKind) {
+  EvgGeometry g;
+  g.SetDetail(0);
+  EvgGeometry::MeshShape shape;
+  shape.a = 6.0f;
+  shape.b = 2.0f;
+  shape.c = 3.0f;
+  shape.colour = 0xFF102030u;
+  shape.colour2 = 0xFF405060u;
+  shape.texMode = EvgGeometry::TEX_PLANAR;
+  const uint32_t f = 0x1D;
+  const std::function<EvgMesh*()> direct[] = {
+      [&] { return g.CreateQuadMesh(f, 6, 2, 0xFF102030u); },
+      [&] { return g.CreateTrapezoidMesh(f, 6, 2, 3, 0xFF102030u); },
+      [&] { return g.CreateBoxMesh(f, 6, 2, 3, 0xFF102030u); },
+      [&] { return g.CreateCircleMesh(f, 6, 0xFF102030u); },
+      [&] { return g.CreateConeMesh(f, 6, 2, 0xFF102030u, EvgGeometry::TEX_PLANAR); },
+      [&] { return g.CreateCylinderMesh(f, 6, 2, 3, 0xFF102030u, EvgGeometry::TEX_PLANAR); },
+      [&] { return g.CreateSphereMesh(f, 6, 0xFF102030u, EvgGeometry::TEX_PLANAR); },
+      [&] { return g.CreateTorusMesh(f, 6, 2, 0xFF102030u); },
+      [&] { return g.CreateArrowMesh(f, 0xFF102030u, EvgGeometry::TEX_PLANAR); },
+      [&] { return g.CreateClosedConeMesh(f, 0xFF102030u, 0xFF405060u, EvgGeometry::TEX_PLANAR); },
+  };
+  for (int32_t kind = 0; kind < 10; ++kind) {
+    SCOPED_TRACE(kind);
+    MeshPtr byKind(g.CreateMesh(kind, f, shape));
+    MeshPtr byName(direct[kind]());
+    ASSERT_NE(byKind, nullptr);
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(byKind->kind, kind);
+    ASSERT_EQ(byKind->vertexCount, byName->vertexCount);
+    ASSERT_EQ(byKind->indexCount, byName->indexCount);
+    EXPECT_EQ(std::memcmp(byKind->vertices, byName->vertices, size_t(byKind->vertexCount) * EvgVertexSize(f)), 0);
+    EXPECT_EQ(std::memcmp(byKind->indices, byName->indices, size_t(byKind->indexCount) * 2), 0);
+  }
+  EXPECT_EQ(g.CreateMesh(10, f, shape), nullptr);
+  EXPECT_EQ(g.CreateMesh(-1, f, shape), nullptr);
+}
+
 TEST(Geometry, AShortBufferIsRefusedAndLeftUntouched) {
   EvgGeometry g;
   std::vector<uint8_t> vb(24 * 36, 0xAB);

@@ -392,11 +392,12 @@ EvHWStream* EvRenderStreamD3d::CreateStreamImpl(uint32_t size, bool bStatic) {
 }
 
 void EvRenderStreamD3d::ReleaseStreamImpl(EvHWStream* s) {
-  if (!s) EvRaiseError("EvRenderStreamD3d::ReleaseStream");
+  // A stream released twice has no buffer left; it is refused before the
+  // statistics count it out a second time.
+  if (!s || !s->pHWStream) EvRaiseError("EvRenderStreamD3d::ReleaseStream");
   --m_dwStaticStreams;
   m_dwStaticBytes -= s->dwTotalSize;
   FreeStreamEntries(s);
-  if (!s->pHWStream) EvRaiseError("EvRenderStreamD3d::ReleaseStream");
   DeviceRelease(s->pHWStream);
   Unlink(&s->link);
   s->dwTotalSize = 0;
@@ -481,6 +482,9 @@ bool D3DVertexStreamManager::UnlockHWStream(EvHWStream* pStream) {
 bool D3DVertexStreamManager::ResizeFixedStream(uint32_t dwBufferID, uint32_t newSize) {
   EvgLogD3D8(EVG_LOG_WARN, "Vertex buffer not enough, resize buffer %d to %d\n", static_cast<int>(dwBufferID),
              static_cast<int>(newSize));
+  // The index is unsigned: only the upper bound can fail.
+  if (dwBufferID >= m_dwTotalStream)
+    EvAssertFailed("dwBufferID<m_dwTotalStream && dwBufferID>=0", __FILE__, __LINE__);
   EvStreamInfo* pBuffer = dwBufferID < m_dwTotalStream ? &m_StreamInfo[dwBufferID] : nullptr;
   EV_ASSERT(pBuffer!=NULL);
   EV_ASSERT(pBuffer->dwUsedEntry==0);
@@ -513,6 +517,9 @@ bool D3DIndexStreamManager::UnlockHWStream(EvHWStream* pStream) {
 bool D3DIndexStreamManager::ResizeFixedStream(uint32_t dwBufferID, uint32_t newSize) {
   EvgLogD3D8(EVG_LOG_WARN, "Index buffer not enough, resize buffer %d to %d\n", static_cast<int>(dwBufferID),
              static_cast<int>(newSize));
+  // The index is unsigned: only the upper bound can fail.
+  if (dwBufferID >= m_dwTotalStream)
+    EvAssertFailed("dwBufferID<m_dwTotalStream && dwBufferID>=0", __FILE__, __LINE__);
   EvStreamInfo* pStreamInfo = dwBufferID < m_dwTotalStream ? &m_StreamInfo[dwBufferID] : nullptr;
   EV_ASSERT(pStreamInfo!=NULL);
   EV_ASSERT(pStreamInfo->dwUsedEntry==0);

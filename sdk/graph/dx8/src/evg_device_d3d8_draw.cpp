@@ -39,7 +39,6 @@ int32_t EvgDeviceD3D8::EndScene() { return m_pd3dDevice ? m_pd3dDevice->EndScene
 
 bool EvgDeviceD3D8::Clear(bool stencil, bool colour, bool depth, uint32_t colourValue, float depthValue,
                           uint32_t stencilValue) {
-  EvgTimedSection timed(EVGC_CLEAR);
   DWORD flags = 0;
   if (stencil) flags |= D3DCLEAR_STENCIL;
   if (colour) flags |= D3DCLEAR_TARGET;
@@ -47,6 +46,7 @@ bool EvgDeviceD3D8::Clear(bool stencil, bool colour, bool depth, uint32_t colour
     flags |= D3DCLEAR_ZBUFFER;
   if (!flags) return true;
   if (!m_pd3dDevice) return false;
+  EvgTimedSection timed(EVGC_CLEAR);
   HRESULT hr = m_pd3dDevice->Clear(0, nullptr, flags, colourValue, depthValue, stencilValue);
   if (FAILED(hr)) {
     ReportFrameworkError(hr, MSGERR_APPMUSTEXIT);
@@ -242,6 +242,7 @@ bool EvgDeviceD3D8::CaptureStateBlock(uint32_t handle) {
 }
 
 bool EvgDeviceD3D8::RecordBlitStateBlock(uint32_t* handle) {
+  EvgTimedSection timed(EVGC_SET_STATE);
   if (!handle || !m_pd3dDevice || FAILED(m_pd3dDevice->BeginStateBlock())) return false;
   IDirect3DDevice8* d = m_pd3dDevice;
   d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);

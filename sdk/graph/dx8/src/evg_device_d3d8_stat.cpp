@@ -73,8 +73,6 @@ void EvgDeviceD3D8::AddStatisticsText() {
     f.fileCacheBytes = static_cast<uint32_t>(files->GetCacheBytes());
     f.fileCacheFiles = files->GetCacheFiles();
   }
-  // Looked up by name until it exists; its line shows from then on.
-  if (!m_pOpeningFilesVar && base) m_pOpeningFilesVar = EvBase::GetVarRoot().FindTop("opening_files");
   if (m_pOpeningFilesVar) {
     f.openingKnown = true;
     f.openingFiles = m_pOpeningFilesVar->GetInt();
@@ -92,6 +90,8 @@ void EvgDeviceD3D8::AddStatisticsText() {
     }
   }
   EvgBuildStatText(m_abStatSwitches, f, *m_pDebugLines);
+  // Looked up by name until it exists; its line shows from the next frame on.
+  if (!m_pOpeningFilesVar && base) m_pOpeningFilesVar = EvBase::GetVarRoot().FindTop("opening_files");
   // The overdraw frame's colour key beside its line: one "0" per count, in
   // the view's colours with red and blue exchanged.
   if (f.overdraw && m_abStatSwitches[EVGSTAT_FPS]) {

@@ -98,9 +98,11 @@ class RenderParamTarget : public ev_graph::EvgRenderParamTarget {
     m_device->SetRenderState(state, value);
   }
   void SetTextureFactor(uint32_t colour) override {
+    EvgTimedSection timed(EVGC_SET_STATE);
     m_device->m_pd3dDevice->SetRenderState(D3DRS_TEXTUREFACTOR, colour);
   }
   void SetStageState(int32_t stage, ev_graph::EvgStageState state, uint32_t value) override {
+    EvgTimedSection timed(EVGC_SET_STATE);
     IDirect3DDevice8* d = m_device->m_pd3dDevice;
     const DWORD s = static_cast<DWORD>(stage);
     switch (state) {
@@ -451,6 +453,7 @@ void EvgDeviceD3D8::ReleaseRenderParamTextures(ev_graph::EvRenderParam& param) {
 
 void EvgDeviceD3D8::EnableFog(bool on) {
   if ((m_dwFogEnabled != 0) == on || !m_pd3dDevice) return;
+  EvgTimedSection timed(EVGC_SET_STATE);
   m_dwFogEnabled = on ? 1 : 0;
   m_pd3dDevice->SetRenderState(D3DRS_FOGENABLE, on ? TRUE : FALSE);
   if (on) {
@@ -461,18 +464,21 @@ void EvgDeviceD3D8::EnableFog(bool on) {
 
 void EvgDeviceD3D8::SetFogColor(uint32_t colour) {
   if (colour == m_dwFogColor || !m_pd3dDevice) return;
+  EvgTimedSection timed(EVGC_SET_STATE);
   m_dwFogColor = colour;
   m_pd3dDevice->SetRenderState(D3DRS_FOGCOLOR, colour);
 }
 
 void EvgDeviceD3D8::SetFogStart(float start) {
   if (start == m_fFogStart || !m_pd3dDevice) return;
+  EvgTimedSection timed(EVGC_SET_STATE);
   m_fFogStart = start;
   m_pd3dDevice->SetRenderState(D3DRS_FOGSTART, FloatBits(start));
 }
 
 void EvgDeviceD3D8::SetFogEnd(float end) {
   if (end == m_fFogEnd || !m_pd3dDevice) return;
+  EvgTimedSection timed(EVGC_SET_STATE);
   m_fFogEnd = end;
   m_pd3dDevice->SetRenderState(D3DRS_FOGEND, FloatBits(end));
 }

@@ -229,6 +229,37 @@ TEST_F(PoolTest, MisusedStreamsFailWithTheirTexts) {
   EXPECT_EQ(vb->m_dwStaticStreams, 0u);  // the failed stream is not counted
 }
 
+TEST_F(PoolTest, ResizingAStreamOutsideTheRingOrStillInUseFailsItsAssertion) {
+  for (EvRenderStreamD3d* pool : {static_cast<EvRenderStreamD3d*>(vb), static_cast<EvRenderStreamD3d*>(ib)}) {
+    std::string text = Thrown([&] { pool->ResizeFixedStream(4, 1024); });
+    EXPECT_NE(text.find("dwBufferID<m_dwTotalStream && dwBufferID>=0"), std::string::npos) << text;
+  }
+  uint32_t id = 0;
+  ASSERT_NE(vb->Lock(&id, 64, 16, nullptr, nullptr), nullptr);
+  vb->Unlock(id);
+  std::string text = Thrown([&] { vb->ResizeFixedStream(0, 1024); });
+  EXPECT_NE(text.find("pBuffer->dwUsedEntry==0"), std::string::npos) << text;
+  EXPECT_EQ(vb->GetStreamInfo(0).dwTotalSize, 512000u);  // nothing changed
+}
+
+TEST_F(PoolTest, AStreamWithoutABufferIsRefusedAndCountedOnlyOnce) {
+  const uint32_t streams = vb->m_dwStaticStreams;
+  const uint32_t bytes = vb->m_dwStaticBytes;
+  EvHWStream* s = vb->CreateStream(96, true);
+  ASSERT_NE(s, nullptr);
+  uint32_t id = 0;
+  ASSERT_NE(vb->Lock(&id, 48, 24, nullptr, s), nullptr);
+  vb->Unlock(id);
+  vb->ReleaseStream(s);
+  EXPECT_EQ(vb->GetEntry(id), nullptr);
+  EXPECT_EQ(vb->m_dwStaticStreams, streams);
+  // Released twice: refused, and the statistics stay as they were.
+  EXPECT_EQ(Thrown([&] { vb->ReleaseStream(s); }), "EvRenderStreamD3d::ReleaseStream");
+  EXPECT_EQ(vb->m_dwStaticStreams, streams);
+  EXPECT_EQ(vb->m_dwStaticBytes, bytes);
+  EXPECT_EQ(Thrown([&] { vb->Lock(&id, 8, 4, nullptr, s); }), "EvRenderStreamD3d::Lock.Static.HDStreamIsNULL");
+}
+
 TEST_F(PoolTest, AManagerWhoseRingWasNotReleasedFailsItsAssertion) {
   auto* pool = new D3DVertexStreamManager(Device());
   const uint32_t sizes[1] = {256};

@@ -78,6 +78,24 @@ TEST_F(PostTest, ATintFrameGoesIntoPostBackAndRedrawDrawsOneShadedQuad) {
   EXPECT_EQ(Device()->m_iRenderTargetStackSize, 0);
 }
 
+TEST_F(PostTest, WhileTheFrameRendersIntoPostBackOnlyTheDebugLinesAreDrawn) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Device()->EnableStat("fps", true));
+  TurnOn(2);  // no Redraw: post back stays the target to the end of the frame
+  Device()->AddStatLine("AB");
+  EvD3D8RecordClearCalls();
+  EXPECT_EQ(Device()->RenderScene(), 0);
+  EXPECT_EQ(Device()->m_iRenderTargetStackSize, 1);
+  // The one debug line, as a shadow and in colour; no frame-rate line.
+  EXPECT_EQ(Count("DrawPrimitive(4, 0, "), 2) << Calls();
+  EXPECT_EQ(Count("DrawPrimitive(4, 0, 4)"), 2) << Calls();
+  Device()->PopRenderTarget();
+  Device()->m_bPostEffectOn = 0;
+  EvD3D8RecordClearCalls();
+  EXPECT_EQ(Device()->RenderScene(), 0);
+  EXPECT_EQ(Count("DrawPrimitive(4, 0, "), 2) << "only the frame-rate line: " << Calls();
+}
+
 TEST_F(PostTest, EachTintModeSetsItsColourAsConstantOne) {
   ASSERT_TRUE(Start());
   const float tints[8][4] = {{}, {1, 1, 1, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0},
@@ -199,6 +217,22 @@ TEST_F(PostTest, LosingTheDeviceReleasesThePostTargetsWithTheirLines) {
   EXPECT_TRUE(Logged("Delete render target 'post front(" + front + ")'\n"));
   EXPECT_EQ(Device()->m_dwPostBackId, 0u);
   EXPECT_EQ(Device()->m_dwPostFrontId, 0u);
+}
+
+TEST_F(PostTest, TargetsStillHeldWhenTheDeviceGoesAreReleasedWithInfoLines) {
+  ASSERT_TRUE(Start());
+  TurnOn(1);
+  EventFramework::s_renderScene = RedrawInScene;
+  EXPECT_EQ(Device()->RenderScene(), 0);
+  const std::string back = std::to_string(Device()->m_dwPostBackId);
+  const std::string front = std::to_string(Device()->m_dwPostFrontId);
+  Events().clear();
+  Device()->OnDeviceDestroyed();  // without a loss first
+  EXPECT_TRUE(Logged("Info: Delete render target 'post back(" + back + ")'\n"));
+  EXPECT_TRUE(Logged("Info: Delete render target 'post front(" + front + ")'\n"));
+  EXPECT_EQ(Device()->m_dwPostBackId, 0u);
+  EXPECT_EQ(Device()->m_dwPostFrontId, 0u);
+  EXPECT_EQ(Events(), Lines{"DeviceDestroy"});
 }
 
 TEST_F(PostTest, AnOverdrawDrawStartsFromMagentaWithoutFogAndIsCounted) {

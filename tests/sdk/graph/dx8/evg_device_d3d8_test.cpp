@@ -16,6 +16,7 @@
 #include "base/math/ev_ligth.h"
 #include "dx8_test_support.h"
 #include "graph/dx8/evg_buf_mgr_d3d8.h"
+#include "graph/dx8/evg_stat_d3d8.h"
 #include "graph/dx8/evg_texture_d3d8.h"
 #include "graph/evg_image.h"
 
@@ -305,6 +306,21 @@ TEST_F(DeviceTest, TenStagesOnFourTexturesApplyFourAndNeedThreePasses) {
   EXPECT_EQ(Count("SetTexture("), 4);
 }
 
+TEST_F(DeviceTest, EveryStateCallOfARenderParameterIsCounted) {
+  ASSERT_TRUE(Start());
+  ev_graph::EvRenderParam p;
+  p.stageCount = 2;
+  p.blend = 1;
+  p.textureFactor = 0xFF336699u;
+  ev_graph_dx8::EvgResetCounters();
+  EvD3D8RecordClearCalls();
+  Device()->BeginRenderParam(p);
+  const int stateCalls = Count("SetRenderState(") + Count("SetTextureStageState(");
+  ASSERT_GT(stateCalls, 0);
+  EXPECT_EQ(ev_graph_dx8::EvgCounter(ev_graph_dx8::EVGC_SET_STATE).count, stateCalls);
+  EXPECT_EQ(ev_graph_dx8::EvgCounter(ev_graph_dx8::EVGC_SET_SHADE).count, 1);
+}
+
 TEST_F(DeviceTest, StateBlocksCaptureAndApply) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Device()->BeginStateBlock());
@@ -331,7 +347,9 @@ TEST_F(DeviceTest, TheBlitStateBlockSetsItsStatesWithoutTheCache) {
   ASSERT_TRUE(Start());
   uint32_t before = Device()->GetRenderState(ev_graph::EVGRS_DEPTH_FUNC);
   uint32_t block = 0;
+  ev_graph_dx8::EvgResetCounters();
   ASSERT_TRUE(Device()->RecordBlitStateBlock(&block));
+  EXPECT_EQ(ev_graph_dx8::EvgCounter(ev_graph_dx8::EVGC_SET_STATE).count, 1);
   Platform()->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
   Device()->ApplyStateBlock(block);
   DWORD v = 0;
@@ -408,8 +426,12 @@ TEST_F(DeviceTest, DrawsCountPrimitivesAndCheckTheirLimits) {
                 .find("pVertices!=NULL && dwVerticesCount!=0"),
             std::string::npos);
   EvD3D8RecordClearCalls();
+  ev_graph_dx8::EvgResetCounters();
   EXPECT_TRUE(Device()->Clear(false, false, false, 0, 1.0f, 0));
   EXPECT_EQ(EvD3D8RecordCallCount(), 0u);
+  EXPECT_EQ(ev_graph_dx8::EvgCounter(ev_graph_dx8::EVGC_CLEAR).count, 0);  // nothing cleared, nothing timed
+  EXPECT_TRUE(Device()->Clear(false, true, false, 0, 1.0f, 0));
+  EXPECT_EQ(ev_graph_dx8::EvgCounter(ev_graph_dx8::EVGC_CLEAR).count, 1);
 }
 
 TEST_F(DeviceTest, StreamsSelectTheEntryBufferStrideAndFirstVertex) {
@@ -500,6 +522,50 @@ TEST_F(DeviceTest, TickMovesTheFrameOnlyWhenTimePassed) {
   EXPECT_FLOAT_EQ(Device()->GetElapsedTime(), 0.5f);
 }
 
+TEST_F(DeviceTest, TheFrameRateTextChangesAtMostOnceASecond) {
+  ASSERT_TRUE(Start());
+  const std::string before = Device()->m_strFrameStats;
+  for (double t : {100.2, 100.5, 100.9}) {
+    g_clock = t;
+    ASSERT_EQ(Device()->RenderScene(), 0);
+    EXPECT_EQ(std::string(Device()->m_strFrameStats), before) << t;
+  }
+  g_clock = 101.5;
+  ASSERT_EQ(Device()->RenderScene(), 0);
+  const std::string first = Device()->m_strFrameStats;
+  // Four frames in 1.5 seconds.
+  EXPECT_EQ(first.rfind("2.67 fps (320x240x", 0), 0u) << first;
+  g_clock = 102.4;
+  ASSERT_EQ(Device()->RenderScene(), 0);
+  EXPECT_EQ(std::string(Device()->m_strFrameStats), first);
+  g_clock = 102.6;
+  ASSERT_EQ(Device()->RenderScene(), 0);
+  EXPECT_EQ(std::string(Device()->m_strFrameStats).rfind("1.82 fps (320x240x", 0), 0u)  // 2 in 1.1 s
+      << Device()->m_strFrameStats;
+}
+
+TEST_F(DeviceTest, TheFrameRateTextCountsOnlyX8R8G8B8As32Bits) {
+  const struct {
+    D3DFORMAT desktop;
+    const char* depth;
+  } cases[] = {{D3DFMT_X8R8G8B8, "x32)"}, {D3DFMT_A8R8G8B8, "x16)"}, {D3DFMT_R5G6B5, "x16)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.desktop));
+    EvD3D8RecordReset();
+    const D3DDISPLAYMODE desktop = {1024, 768, 60, c.desktop};
+    EvD3D8RecordSetDesktopMode(0, &desktop);
+    const D3DDISPLAYMODE modes[] = {{640, 480, 60, c.desktop}, {800, 600, 60, c.desktop}};
+    EvD3D8RecordSetModes(0, modes, 2);
+    g_clock = 100.0;
+    ASSERT_TRUE(Start());
+    g_clock = 101.5;
+    ASSERT_EQ(Device()->RenderScene(), 0);
+    const std::string text = Device()->m_strFrameStats;
+    EXPECT_NE(text.find(std::string("(320x240") + c.depth), std::string::npos) << text;
+    Stop();
+  }
+}
+
 TEST_F(DeviceTest, ResetDeviceToTheSameWindowSizeTouchesNothing) {
   ASSERT_TRUE(Start());
   EvD3D8RecordClearCalls();
@@ -514,6 +580,7 @@ TEST_F(DeviceTest, ResetDeviceToANewWindowSizeGoesThroughLostAndReset) {
   ASSERT_TRUE(Start());
   Events().clear();
   EXPECT_TRUE(Device()->ResetDevice(false, 400, 300, 32));
+  EXPECT_TRUE(Logged("Device reset Window: 400x300x32\n"));
   EXPECT_EQ(Events(), (Lines{"DeviceLost", "DeviceReset"}));
   EXPECT_EQ(Device()->m_iDisplayWidth, 400);
   EXPECT_EQ(Device()->m_iDisplayHeight, 300);
@@ -521,6 +588,48 @@ TEST_F(DeviceTest, ResetDeviceToANewWindowSizeGoesThroughLostAndReset) {
   Events().clear();
   EXPECT_EQ(Device()->OnWindowResized(), 0);
   EXPECT_EQ(Events(), Lines{});
+}
+
+TEST_F(DeviceTest, AWindowGivenANewClientSizeResetsTheDeviceToIt) {
+  ASSERT_TRUE(Start());
+  HWND render = Device()->m_hRenderWnd;
+  ASSERT_NE(render, nullptr);
+  RECT outer;
+  ASSERT_TRUE(GetWindowRect(render, &outer));
+  Events().clear();
+  // A drag of the frame ends with the window's size event, which reaches
+  // the device through the framework.
+  MoveWindow(render, outer.left, outer.top, outer.right - outer.left + 80, outer.bottom - outer.top + 60, TRUE);
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  SendMessageW(render, WM_EXITSIZEMOVE, 0, 0);
+  RECT client;
+  ASSERT_TRUE(GetClientRect(render, &client));
+  EXPECT_EQ(client.right - client.left, 400);
+  EXPECT_EQ(Device()->m_iDisplayWidth, 400);
+  EXPECT_EQ(Device()->m_iDisplayHeight, 300);
+  EXPECT_EQ(Events(), (Lines{"DeviceLost", "DeviceReset"}));
+  EXPECT_TRUE(Device()->m_bReady);
+}
+
+TEST_F(DeviceTest, InAFullScreenWindowLosingFocusRestoresTheDesktopAndRegainingItChangesItAgain) {
+  ASSERT_TRUE(Start());
+  HWND render = Device()->m_hRenderWnd;
+  ASSERT_NE(render, nullptr);
+  // A window losing focus in window mode changes nothing.
+  SendMessageW(render, WM_KILLFOCUS, 0, 0);
+  EXPECT_FALSE(IsIconic(render));
+  EXPECT_FALSE(Logged("ResumeDefaultDisplayMode.\n"));
+
+  Device()->SwitchDisplayMode(1, 800, 600, 16, 60);  // the fullscreen window: false by design
+  ASSERT_EQ(Device()->m_iCurrentSlot, 1);
+  LogLines().clear();
+  SendMessageW(render, WM_KILLFOCUS, 0, 0);
+  EXPECT_TRUE(Logged("ResumeDefaultDisplayMode.\n"));
+  EXPECT_TRUE(IsIconic(render));
+  LogLines().clear();
+  SendMessageW(render, WM_SETFOCUS, 0, 0);
+  EXPECT_TRUE(Logged("EvgDevice: 切换分辨率 800x600x16x60.\n"));
 }
 
 TEST_F(DeviceTest, FullScreenAndBackToAWindow) {
@@ -533,6 +642,36 @@ TEST_F(DeviceTest, FullScreenAndBackToAWindow) {
   EXPECT_EQ(EvD3D8RecordCallCount(), 0u);
   EXPECT_TRUE(Device()->ToggleFullscreen());
   EXPECT_TRUE(Device()->IsWindowed());
+}
+
+TEST_F(DeviceTest, ASeparateFullScreenWindowIsShownForFullScreenAndHiddenForTheWindow) {
+  ASSERT_TRUE(Start());
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"dx8full";
+  RegisterClassExW(&wc);
+  HWND full = CreateWindowExW(0, u"dx8full", u"full", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(full, nullptr);
+  ShowWindow(full, SW_MINIMIZE);
+  HWND render = Device()->m_hRenderWnd;
+  ASSERT_NE(render, nullptr);
+  Device()->m_hRenderFullWnd = full;
+  Device()->m_bSeparateFullWnd = true;
+
+  ASSERT_TRUE(Device()->ResetDevice(true, 800, 600, 16));
+  EXPECT_EQ(Device()->m_hWnd, full);
+  EXPECT_TRUE(IsWindowVisible(full));
+  EXPECT_FALSE(IsIconic(full));  // a minimised full-screen window is restored first
+
+  ASSERT_TRUE(Device()->ResetDevice(false, 320, 240, 16));
+  EXPECT_TRUE(Device()->IsWindowed());
+  EXPECT_EQ(Device()->m_hWnd, render);
+  EXPECT_FALSE(IsWindowVisible(full));
+  EXPECT_EQ(Device()->m_d3dpp.hDeviceWindow, render);  // frames go to the render window again
+  Device()->m_hRenderFullWnd = nullptr;
+  Device()->m_bSeparateFullWnd = false;
+  DestroyWindow(full);
 }
 
 TEST_F(DeviceTest, DisplayModesListEveryRefreshRate) {
@@ -657,6 +796,85 @@ TEST_F(DeviceTest, FogCachesItsValuesAndTurningItOffLeavesTheModes) {
   Device()->SetFog(0xFF808080u, 10.0f, 20.0f);
   Device()->SetFog(0xFF808080u, 10.0f, 20.0f);
   EXPECT_EQ(EvD3D8RecordCallCount(), 3u);
+}
+
+TEST_F(DeviceTest, FogCallsCountAsStateCalls) {
+  ASSERT_TRUE(Start());
+  ev_graph_dx8::EvgResetCounters();
+  Device()->EnableFog(true);
+  Device()->SetFog(0xFF102030u, 5.0f, 50.0f);
+  EXPECT_EQ(ev_graph_dx8::EvgCounter(ev_graph_dx8::EVGC_SET_STATE).count, 4);
+  Device()->SetFog(0xFF102030u, 5.0f, 50.0f);  // unchanged: no call, not counted
+  Device()->EnableFog(true);
+  EXPECT_EQ(ev_graph_dx8::EvgCounter(ev_graph_dx8::EVGC_SET_STATE).count, 4);
+  EXPECT_EQ(ev_graph_dx8::EvgCounter(ev_graph_dx8::EVGC_SET_STATE_REAL).count, 0);
+}
+
+TEST_F(DeviceTest, FiltersTheDeviceLacksFallBackInTheirOrderWithTheirLines) {
+  D3DCAPS8 caps;
+  EvD3D8RecordGetCaps(D3DDEVTYPE_HAL, &caps);
+  caps.TextureFilterCaps = 0;
+  EvD3D8RecordSetCaps(D3DDEVTYPE_HAL, &caps);
+  ASSERT_TRUE(Start());
+  const std::string all = AllLogLines();
+  const char* lines[] = {"    Unsupported D3DPTFILTERCAPS_MAGFLINEAR.\n", "    Unsupported D3DPTFILTERCAPS_MAGFPOINT.\n",
+                         "    Unsupported D3DPTFILTERCAPS_MINFLINEAR.\n", "    Unsupported D3DPTFILTERCAPS_MINFPOINT.\n",
+                         "    Unsupported D3DPTFILTERCAPS_MIPFLINEAR.\n", "    Unsupported D3DPTFILTERCAPS_MIPFPOINT.\n"};
+  size_t at = 0;
+  for (const char* line : lines) {
+    const size_t found = all.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line;
+    at = found;
+  }
+  EXPECT_EQ(Device()->m_iMagFilter, 0);
+  EXPECT_EQ(Device()->m_iMinFilter, 0);
+  EXPECT_EQ(Device()->m_iMipFilter, 0);
+  DWORD v = 7;
+  Platform()->GetTextureStageState(0, D3DTSS_MAGFILTER, &v);
+  EXPECT_EQ(v, DWORD(D3DTEXF_NONE));  // the restore applied the lowered value
+}
+
+TEST_F(DeviceTest, LinearMipFilteringEndsTheFallBacks) {
+  D3DCAPS8 caps;
+  EvD3D8RecordGetCaps(D3DDEVTYPE_HAL, &caps);
+  caps.TextureFilterCaps = D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MIPFLINEAR;
+  EvD3D8RecordSetCaps(D3DDEVTYPE_HAL, &caps);
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(Logged("    Unsupported D3DPTFILTERCAPS_MAGFLINEAR.\n"));
+  EXPECT_FALSE(Logged("    Unsupported D3DPTFILTERCAPS_MAGFPOINT.\n"));
+  EXPECT_TRUE(Logged("    Unsupported D3DPTFILTERCAPS_MINFPOINT.\n"));
+  EXPECT_FALSE(Logged("    Unsupported D3DPTFILTERCAPS_MIPFLINEAR.\n"));
+  EXPECT_EQ(Device()->m_iMagFilter, 1);
+  EXPECT_EQ(Device()->m_iMinFilter, 0);
+}
+
+TEST_F(DeviceTest, ADirect3DDeviceThatCannotBeMadeFailsTheCreation) {
+  EvD3D8RecordFailNext("CreateDevice", D3DERR_OUTOFVIDEOMEMORY, 1);
+  EXPECT_FALSE(Start());
+  EXPECT_TRUE(Logged("Create D3D Device FAILED.\n"));
+  // The framework's error text went to the log instead of a message box.
+  EXPECT_NE(AllLogLines().find("No hardware-accelerated Direct3D devices\nwere found."), std::string::npos)
+      << AllLogLines();
+}
+
+TEST_F(DeviceTest, RenderTargetAndViewportMisuseFailWithTheirTexts) {
+  ASSERT_TRUE(Start());
+  const uint32_t dynamic = Device()->CreateDynamicTexture(16, 16, true, 0);
+  ASSERT_NE(dynamic, 0u);
+  ev_graph::EvgTextureRecord* record = Device()->m_pTextures->GetRecord(dynamic);
+  ASSERT_NE(record, nullptr);
+  EXPECT_NE(Thrown([&] { Device()->SetRenderTarget(record, nullptr); }).find("D3D8::SetRenderTarget param error."),
+            std::string::npos);
+  EXPECT_FALSE(Device()->ResetRenderTarget());  // nothing was saved
+  Device()->ReleaseTexture(dynamic);
+
+  EvD3D8RecordFailNext("SetViewport", D3DERR_INVALIDCALL, 1);
+  EXPECT_EQ(Thrown([&] { Device()->PushViewport(0, 0, 8, 8, 0.0f, 1.0f); }), "PushViewport ser error");
+  // The failed push left nothing on the stack.
+  EXPECT_EQ(Thrown([&] { Device()->PopViewport(); }), "EvgDeviceD3D8::PopViewport nomatch push");
+  Device()->PushViewport(0, 0, 8, 8, 0.0f, 1.0f);
+  EvD3D8RecordFailNext("SetViewport", D3DERR_INVALIDCALL, 1);
+  EXPECT_EQ(Thrown([&] { Device()->PopViewport(); }), "PopViewport set error");
 }
 
 TEST_F(DeviceTest, FiltersAndAddressingGoToEveryStage) {

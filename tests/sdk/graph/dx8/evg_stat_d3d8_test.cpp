@@ -273,6 +273,19 @@ TEST_F(StatDeviceTest, TheTextureSectionShowsTheTextureManagersFigures) {
   EXPECT_EQ(CallCount("DrawPrimitive(4, 0, "), 10);
 }
 
+TEST_F(StatDeviceTest, TheOpeningFilesLineJoinsTheFileSectionFromTheNextFrame) {
+  ASSERT_TRUE(Start());
+  ASSERT_NE(EvBase::GetVarRoot().FindTop("opening_files"), nullptr);
+  ASSERT_TRUE(Device()->EnableStat("file", true));
+  EvD3D8RecordClearCalls();
+  ASSERT_EQ(Device()->RenderScene(), 0);
+  // A separator and five figure lines, each drawn as a shadow and in colour.
+  EXPECT_EQ(CallCount("DrawPrimitive(4, 0, "), 12);
+  EvD3D8RecordClearCalls();
+  ASSERT_EQ(Device()->RenderScene(), 0);
+  EXPECT_EQ(CallCount("DrawPrimitive(4, 0, "), 14);  // "Opening   : %d" too
+}
+
 // ---- the debug font ----
 
 TEST_F(StatDeviceTest, TheDeviceMakesABoldTenPointFontOnA256Texture) {

@@ -216,6 +216,23 @@ TEST_F(GlTextureTest, AScreenshotReadsBackAsItWasDrawn) {
   Device()->ReleaseTexture(teal);
 }
 
+TEST_F(GlTextureTest, ASixteenBitScreenshotWidensEachChannelToTheTopOfItsByte) {
+  ASSERT_TRUE(Device()->ResetDevice(true, 640, 480, 16));
+  ASSERT_EQ(Device()->m_d3dsdBackBuffer.Format, D3DFMT_R5G6B5);
+  ASSERT_TRUE(Device()->Clear(false, true, true, 0xFFFFFFFFu, 1.0f, 0));
+  const std::string path = m_dir + "/shot16.bmp";
+  ASSERT_TRUE(Device()->SaveRenderTargetToFile(path.c_str(), false));
+  EvImage shot;
+  ASSERT_TRUE(shot.LoadFromFile(path.c_str()));
+  ASSERT_EQ(shot.m_nWidth, 640);
+  ASSERT_EQ(shot.m_nHeight, 480);
+  // 0xFFFF: 31 << 3, 63 << 2, 31 << 3.
+  const uint8_t* p = shot.GetPixels() + (size_t(240) * 640 + 320) * 4;
+  EXPECT_EQ(p[0], 248);
+  EXPECT_EQ(p[1], 252);
+  EXPECT_EQ(p[2], 248);
+}
+
 TEST_F(GlTextureTest, ViewportsNestAndAnUnmatchedPopThrows) {
   Device()->PushViewport(10, 20, 100, 50, 0.0f, 1.0f);
   D3DVIEWPORT8 vp;
