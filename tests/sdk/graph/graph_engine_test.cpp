@@ -387,3 +387,67 @@ TEST_F(GraphTest, GstatSwitchesAStatisticWithTwoArgumentsAndAlwaysPrintsItsUsage
   EXPECT_TRUE(EvGetBase()->ExecuteCommand("dumptex", out));
   EXPECT_EQ(Calls(), (Lines{"textures.Dump 1"}));
 }
+
+// The device's display slots on the null display: a switch to what is in
+// force does nothing; the full-screen window changes the desktop mode (with
+// no frequency asked for a refresh of 0) and going back restores it once.
+TEST_F(GraphTest, DisplaySlotSwitchesChangeAndRestoreTheDesktopModeOnce) {
+  ASSERT_TRUE(Start(FullIni())) << evBaseError;
+  ev_graph::EvgDevice* device = EvGraph_GetDevice();
+  ASSERT_NE(device, nullptr);
+  ASSERT_TRUE(device->GetDisplaySlot(0).valid);
+  ASSERT_TRUE(device->GetDisplaySlot(1).valid);
+  EXPECT_FALSE(device->GetDisplaySlot(2).valid);
+  EXPECT_EQ(device->GetSlotWindow(0), GetFirstWindow());
+  EXPECT_EQ(device->GetSlotWindow(7), GetFirstWindow()) << "an index outside the slots reads slot 0";
+  EXPECT_EQ(device->GetDisplaySlot(1).style, 0x92800000u);
+  HWND hwnd = GetFirstWindow()->GetHandle();
+  device->m_iDisplayWidth = 320;
+  device->m_iDisplayHeight = 200;
+  device->m_iDisplayBits = 32;
+  device->m_iDisplayRefresh = 60;
+  auto displayLines = [] {
+    Lines out;
+    for (const std::string& l : EvPlatNullCallLog())
+      if (l.rfind("display ", 0) == 0) out.push_back(l);
+    return out;
+  };
+
+  // The slot and mode in force: true, and neither the window nor the desktop moves.
+  EvPlatNullClearCallLog();
+  Calls().clear();
+  EXPECT_TRUE(device->SwitchDisplayMode(0, 320, 200, 32, 60));
+  EXPECT_TRUE(EvPlatNullCallLog().empty());
+  EXPECT_TRUE(Calls().empty());
+
+  // A slot that was never set up: nothing at all.
+  EXPECT_FALSE(device->SwitchDisplayMode(2, 800, 600, 32, 60));
+  EXPECT_EQ(device->m_iCurrentSlot, 0);
+  EXPECT_TRUE(displayLines().empty());
+
+  // To the full-screen window with a refresh of 0.
+  LogLines().clear();
+  device->SwitchDisplayMode(1, 800, 600, 32, 0);
+  EXPECT_EQ(device->m_iCurrentSlot, 1);
+  EXPECT_TRUE(Logged("EvgDevice: 切换分辨率 800x600x32x0.\n"));
+  // Without a frequency the display keeps the refresh it runs at.
+  EXPECT_EQ(displayLines(), Lines{"display 800x600x32@60"});
+  EXPECT_EQ(static_cast<uint32_t>(GetWindowLongW(hwnd, GWL_STYLE)), 0x92800000u);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  EXPECT_EQ(client.right - client.left, 800);
+  EXPECT_EQ(client.bottom - client.top, 600);
+
+  // Back to the window: the desktop mode comes back once.
+  EvPlatNullClearCallLog();
+  LogLines().clear();
+  device->SwitchDisplayMode(0, 320, 200, 32, 60);
+  EXPECT_EQ(device->m_iCurrentSlot, 0);
+  EXPECT_TRUE(Logged("ResumeDefaultDisplayMode.\n"));
+  ASSERT_EQ(displayLines().size(), 1u);
+  EvPlatNullClearCallLog();
+  LogLines().clear();
+  device->ResumeDefaultDisplayMode();
+  EXPECT_TRUE(displayLines().empty());
+  EXPECT_FALSE(Logged("ResumeDefaultDisplayMode.\n"));
+}
