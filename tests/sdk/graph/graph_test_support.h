@@ -52,6 +52,29 @@ class TestTextures : public ev_graph::EvgTextureImp {
     return it != sizes.end() ? it->second.data() : ev_graph::EvgTextureImp::GetTextureSize(id);
   }
   std::map<uint32_t, std::array<int32_t, 2>> sizes;
+  // Locks of lockId hand out lockPixels (lockWidth x lockHeight, rows
+  // lockPitch bytes apart); other ids ask the manager.
+  bool LockTexture(uint32_t id, ev_graph::EvgTextureLock& lock) override {
+    if (id != lockId || !lockPixels) return ev_graph::EvgTextureImp::LockTexture(id, lock);
+    ++locks;
+    lock.listIndex = 0;
+    lock.width = lockWidth;
+    lock.height = lockHeight;
+    lock.pitch = lockPitch;
+    lock.bits = lockPixels;
+    return true;
+  }
+  void UnlockTexture(ev_graph::EvgTextureLock& lock) override {
+    if (lock.bits && lock.bits == lockPixels) {
+      ++unlocks;
+      return;
+    }
+    ev_graph::EvgTextureImp::UnlockTexture(lock);
+  }
+  uint32_t lockId = 0;
+  void* lockPixels = nullptr;
+  int32_t lockWidth = 0, lockHeight = 0, lockPitch = 0;
+  int locks = 0, unlocks = 0;
 };
 
 // The do-nothing device with what the graph tests watch written to Calls().
