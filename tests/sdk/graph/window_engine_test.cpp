@@ -184,6 +184,37 @@ TEST_F(GraphTest, TheAbstractWindowClassMakesNothing) {
   EXPECT_TRUE(Logged("Cannot instanciate abstract class EvWindow."));
 }
 
+// The graphics classes made by name: the abstract ones make nothing and say
+// so, the others are made with their registered kind.
+TEST_F(GraphTest, TheGraphicsClassesAreKnownByNameAndTheAbstractOnesMakeNothing) {
+  ASSERT_TRUE(Start(kEngines)) << evBaseError;
+  const struct {
+    const char* name;
+    const char* base;
+    bool abstract;
+  } cases[] = {{"EvWindow", "EvObject", true},     {"EvgDevice", "EvObject", true},
+               {"EvWindowMgr", "EvEngine", false}, {"EvGraph", "EvEngine", false},
+               {"EvWin32Window", "EvWindow", false}, {"EvFramework", "EvObject", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EvClassType* type = EvClassType::FindByName(c.name);
+    ASSERT_NE(type, nullptr);
+    ASSERT_NE(type->GetBase(), nullptr);
+    EXPECT_STREQ(type->GetBase()->GetName(), c.base);
+    LogLines().clear();
+    ev_base::EvObject* object = EvClassType::CreateInstanceByName(c.name);
+    if (c.abstract) {
+      EXPECT_EQ(object, nullptr);
+      EXPECT_TRUE(Logged(std::string("Cannot instanciate abstract class ") + c.name + "."));
+    } else {
+      ASSERT_NE(object, nullptr);
+      EXPECT_STREQ(object->GetClassType()->GetName(), c.name);
+      EXPECT_TRUE(LogLines().empty());
+    }
+    delete object;
+  }
+}
+
 TEST_F(GraphTest, DisplayAdaptersAreListedWithTheirModesDepthsAndRefreshRates) {
   std::vector<EvDisplayAdapter> adapters;
   EvEnumDisplayAdapters(adapters, false);
