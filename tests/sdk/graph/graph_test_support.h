@@ -158,6 +158,9 @@ class TestFramework : public ev_graph::EvFramework {
   }
   void OnMButtonDown(int32_t x, int32_t y) override { Calls().push_back(Fmt("OnMButtonDown %d %d", x, y)); }
   void OnMButtonUp(int32_t x, int32_t y) override { Calls().push_back(Fmt("OnMButtonUp %d %d", x, y)); }
+  void OnMDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) override {
+    Calls().push_back(Fmt("OnMDrag %d %d %d %d", x, y, dx, dy));
+  }
   void OnRButtonDown(int32_t x, int32_t y) override { Calls().push_back(Fmt("OnRButtonDown %d %d", x, y)); }
   void OnRButtonUp(int32_t x, int32_t y) override { Calls().push_back(Fmt("OnRButtonUp %d %d", x, y)); }
   void OnRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) override {
