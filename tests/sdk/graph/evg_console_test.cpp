@@ -295,3 +295,24 @@ TEST_F(ConsoleTest, ThePanelGrowsFromTheLowerLeftCornerAndRepeatsAPanelTexturePe
   EXPECT_FLOAT_EQ(v[0], 10.0f);
   EXPECT_FLOAT_EQ(v[1], H - 275.0f);
 }
+
+// A logged message is formatted into the console output's 1224-byte buffer
+// before it is split into lines: what does not fit is cut.
+TEST_F(ConsoleTest, AFormattedMessageIsCutToTheOutputsBuffer) {
+  ev_base::SmartPtr<ev_base::EvLog> log = EvGetBase()->GetRootLog()->GetChild("ConsoleCut");
+  log->SetToParent(false);
+  ev_base::SmartPtr<ev_base::EvLogOutput> out(new ev_graph::CLogOutputInGameConsole("cut", m_fw));
+  // The layout doubles the message, so that a message the log accepts
+  // whole outgrows the output's buffer.
+  out->SetPatternLayout("%m%m");
+  log->AddOutput(out);
+  std::string text;
+  for (int i = 0; i < 8; ++i) text += std::string(99, char('a' + i)) + "\n";  // 800 bytes
+  log->Warn("%s", text.c_str());
+  const Lines shown = Shown();
+  // 1223 of the 1600 bytes: eight lines, four more and 23 bytes of the fifth.
+  ASSERT_EQ(shown.size(), 13u);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(shown[i], std::string(99, char('a' + i % 8))) << i;
+  EXPECT_EQ(shown[12], std::string(23, 'e'));
+  log->RemoveAllOutputs();
+}
