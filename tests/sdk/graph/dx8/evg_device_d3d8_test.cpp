@@ -719,6 +719,46 @@ TEST_F(DeviceTest, OnlyAReadableRenderTargetCanBeLocked) {
   EXPECT_TRUE(Device()->ReleaseTexture(readable));
 }
 
+// A texture made from an image fills every level: the first from the image,
+// each deeper one as the 2 x 2 average of the level above.
+TEST_F(DeviceTest, ATextureFromAnImageFillsEveryLevel) {
+  ASSERT_TRUE(Start());
+  ev_graph_dx8::EvgTextureDev* t = Device()->GetTextureDev();
+  ASSERT_TRUE(t->SelectTextureFormats(32));
+  EvImage image;
+  ASSERT_TRUE(image.Create(4, 4, true));
+  // Left half white, right half black, all opaque.
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      uint8_t* p = image.GetPixels() + (y * 4 + x) * 4;
+      const uint8_t v = x < 2 ? 0xFF : 0x00;
+      p[0] = p[1] = p[2] = v;
+      p[3] = 0xFF;
+    }
+  const uint32_t id = Device()->CreateDynamicTexture(4, 4, false, 0);
+  ev_graph::EvgTextureRecord* r = t->GetRecord(id);
+  ASSERT_NE(r, nullptr);
+  r->mipLevels = 3;
+  ASSERT_TRUE(t->CreateTextureFromImage(r, &image));
+  auto* tex = static_cast<IDirect3DTexture8*>(r->platformTexture);
+  ASSERT_NE(tex, nullptr);
+  ASSERT_EQ(tex->GetLevelCount(), 3u);
+  auto texel = [&](UINT level, int x, int y) {
+    D3DLOCKED_RECT lr;
+    EXPECT_TRUE(SUCCEEDED(tex->LockRect(level, &lr, nullptr, D3DLOCK_READONLY)));
+    const uint32_t v = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lr.pBits) + y * lr.Pitch)[x];
+    tex->UnlockRect(level);
+    return v;
+  };
+  EXPECT_EQ(texel(0, 0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(texel(0, 3, 3), 0xFF000000u);
+  EXPECT_EQ(texel(1, 0, 1), 0xFFFFFFFFu);  // 2 x 2: the halves stay apart
+  EXPECT_EQ(texel(1, 1, 0), 0xFF000000u);
+  EXPECT_EQ(texel(2, 0, 0), 0xFF7F7F7Fu);  // 1 x 1: the mean of both
+  t->DeleteTextureDev(r);
+  EXPECT_TRUE(Device()->ReleaseTexture(id));
+}
+
 TEST_F(DeviceTest, FogCachesItsValuesAndTurningItOffLeavesTheModes) {
   ASSERT_TRUE(Start());
   EvD3D8RecordClearCalls();
