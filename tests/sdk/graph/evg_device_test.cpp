@@ -510,3 +510,72 @@ TEST_F(DeviceTest, TextureFiltersGoMipMinMagInThatOrder) {
   device.SetTextureFilters(1, 2, 3);
   EXPECT_EQ(Calls(), (Lines{"mip 1", "min 2", "mag 3"}));
 }
+
+// ---- the filters nothing in the engine calls ---------------------------------------------
+
+TEST_F(DeviceTest, TheBrightenedBlurAveragesThreeChannelsAndCapsAt255) {
+  const uint8_t pixel[4] = {90, 180, 250, 7};
+  const uint8_t* nine[9];
+  for (const uint8_t*& p : nine) p = pixel;
+  uint8_t out[4] = {0, 0, 0, 42};
+  ev_graph::EvgDevice::BlurPixel3x3(nine, out);
+  EXPECT_EQ(out[0], 99);
+  EXPECT_EQ(out[1], 198);
+  EXPECT_EQ(out[2], 255);
+  EXPECT_EQ(out[3], 42) << "the fourth byte is no channel of this blur";
+
+  // On a 3 x 3 image only the centre is averaged; the border is copied whole.
+  uint8_t source[9 * 4], destination[9 * 4] = {};
+  for (int i = 0; i < 9 * 4; ++i) source[i] = uint8_t(i % 4 == 3 ? 200 : 9 * (i / 4));
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column)
+      ev_graph::EvgDevice::BlurPixelAt(row, column, 3, 3, source, destination);
+  for (int i = 0; i < 9; ++i) {
+    if (i == 4) continue;
+    EXPECT_EQ(std::memcmp(destination + 4 * i, source + 4 * i, 4), 0) << i;
+  }
+  // Centre: mean of 0, 9, ..., 72 is 36, brightened to 39.
+  EXPECT_EQ(destination[16], 39);
+  EXPECT_EQ(destination[17], 39);
+  EXPECT_EQ(destination[18], 39);
+  // Outside the image nothing is written.
+  uint8_t before[9 * 4];
+  std::memcpy(before, destination, sizeof before);
+  ev_graph::EvgDevice::BlurPixelAt(3, 0, 3, 3, source, destination);
+  EXPECT_EQ(std::memcmp(before, destination, sizeof before), 0);
+}
+
+TEST_F(DeviceTest, TheLuminanceSplitKeepsWhatLiesBelowAndThenWhatLiesAboveTheGrey) {
+  // (r, g, b) = (100, 50, 200): grey = (480 + 320 + 480) >> 4 = 80; and a grey pixel.
+  uint32_t pixels[2] = {0x006432C8u, 0x00101010u};
+  m_device.m_textures.lockId = 5;
+  m_device.m_textures.lockPixels = pixels;
+  m_device.m_textures.lockWidth = 2;
+  m_device.m_textures.lockHeight = 1;
+  m_device.m_textures.lockPitch = 8;
+  ASSERT_TRUE(m_device.SplitLuminance(5, true));
+  EXPECT_EQ(pixels[0], 30u << 8) << "only green lies below the grey, by 30";
+  EXPECT_EQ(pixels[1], 0u);
+  ASSERT_TRUE(m_device.SplitLuminance(5, false));
+  EXPECT_EQ(pixels[0], (20u << 16) | 120u) << "red 20 and blue 120 above the grey";
+  EXPECT_EQ(pixels[1], 0u);
+  EXPECT_EQ(m_device.m_textures.unlocks, 2);
+  m_device.m_textures.lockPixels = nullptr;
+  EXPECT_FALSE(m_device.SplitLuminance(5, true)) << "no lock, no split";
+}
+
+TEST_F(DeviceTest, TheGaussianKernelHasTheCentreThenSevenScaledWeightsEachWay) {
+  const float root = std::sqrt(2.0f * 3.14159265f * 4.0f);
+  EXPECT_NEAR(ev_graph::EvgDevice::GaussianWeight(0, 0, 2.0f), 1.0f / root, 1e-6f);
+  EXPECT_NEAR(ev_graph::EvgDevice::GaussianWeight(1, 1, 2.0f), std::exp(-2.0f / 8.0f) / root, 1e-6f);
+  float offsets[15], weights[15];
+  ev_graph::EvgDevice::GaussianKernel(offsets, weights, 2.0f, 3.0f);
+  EXPECT_EQ(offsets[0], 0.0f);
+  EXPECT_NEAR(weights[0], 1.0f / root, 1e-6f) << "the centre is not scaled";
+  for (int i = 1; i <= 7; ++i) {
+    EXPECT_EQ(offsets[i], float(i));
+    EXPECT_EQ(offsets[i + 7], -float(i));
+    EXPECT_NEAR(weights[i], 3.0f * std::exp(-float(i * i) / 8.0f) / root, 1e-6f) << i;
+    EXPECT_EQ(weights[i + 7], weights[i]) << i;
+  }
+}
