@@ -337,13 +337,13 @@ class EvgDevice : public ev_base::EvObject {
   void InitDisplaySlot(int32_t index, EvWindow* window, bool resizeWindow);
   EvWindow* GetSlotWindow(int32_t index) const;
   const EvgDisplaySlot& GetDisplaySlot(int32_t index) const;
-  // Switching slots and changing the desktop mode come with the display-mode
-  // work of the platform device; until then a switch reports false.
+  // Switches to a slot and mode; true only when nothing had to change or the
+  // exclusive-fullscreen path succeeded (callers ignore it).
   bool SwitchDisplayMode(int32_t slot, int32_t width, int32_t height, int32_t bits, int32_t refresh);
   int32_t ChangeDisplayMode(const EvgDisplaySlot& slot);
   void ResumeDefaultDisplayMode();
-  // Render targets come with the texture manager's records; until then no
-  // id is known and a push reports false.
+  // False for an id the texture manager does not know or a full stack; a
+  // platform refusal is logged and the entry stays pushed.
   bool PushRenderTarget(uint32_t colourId, uint32_t depthId);
 
   // ---- debug shapes and image filters ----

@@ -15,7 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "base/core/ev_engine.h"
 #include "base/core/ev_random.h"
+#include "graph/evg_console.h"
+#include "graph/evg_device.h"
+#include "graph/window.h"
 #include "client_test_support.h"
 #include "game_client.h"
 #include "game_main.h"
@@ -251,6 +255,77 @@ TEST_F(StartupTest, AMissingCursorResourceStopsStartUpWithItsAssertion) {
   }
   EXPECT_NE(thrown.find("m_ahCursor[game_cursor_none] != NULL"), std::string::npos) << thrown;
   evBaseExit();
+}
+
+// Stands last in the engine list of a run through the entry: on the first
+// frame it presses Control with the console key on the main window, then
+// notes each frame whether the client's console is open and how far its panel
+// has slid out.
+class ConsoleKeyProbe : public ev_base::EvEngine {
+  EV_OBJECT_DECLARE(ConsoleKeyProbe)
+
+ public:
+  ConsoleKeyProbe() { strcpy(m_szName, "probe"); }
+  bool Init(ev_base::EvIni&) override { return true; }
+  void Shutdown() override {}
+  bool WantsTick() override { return true; }
+  void Tick(int) override {
+    CGameClient* client = GetGameClient();
+    ev_graph::EvWindow* window = ev_graph::GetFirstWindow();
+    if (!client || !window) return;
+    if (s_frames++ == 0) {
+      const HWND hwnd = window->GetHandle();
+      EvPlatNullKey(hwnd, VK_LCONTROL, true);
+      EvPlatNullKeyPress(hwnd, 0xC0);
+      EvPlatNullKey(hwnd, VK_LCONTROL, false);
+      return;
+    }
+    s_seen.push_back(std::string(client->IsConsoleOpen() ? "open " : "closed ") +
+                     std::to_string(ev_graph::EvGetConsoleState().step));
+  }
+  static int s_frames;
+  static std::vector<std::string> s_seen;
+};
+EV_OBJECT_IMPLEMENT(ConsoleKeyProbe, ev_base::EvEngine, 0, nullptr)
+int ConsoleKeyProbe::s_frames = 0;
+std::vector<std::string> ConsoleKeyProbe::s_seen;
+
+// The console flag file decides whether Control with the console key opens
+// the console over the running client.
+TEST_F(StartupTest, TheConsoleFlagFileLetsControlWithTheConsoleKeyOpenTheConsole) {
+  std::string ini = clienttest::EngineIni(true);
+  const std::string ui = "ui = \"local,EvUi\"\n";
+  ASSERT_NE(ini.find(ui), std::string::npos);
+  ini.insert(ini.find(ui) + ui.size(), "probe = \"local,ConsoleKeyProbe\"\n");
+  for (bool flagged : {false, true}) {
+    SCOPED_TRACE(flagged ? "with the flag file" : "without it");
+    // Each run through the entry needs a fresh process state.
+    TearDown();
+    SetUp();
+    Put("client_engine.ini", ini);
+    setenv("EV_CLIENT_FRAME_LIMIT", "8", 1);
+    ev_graph::EvResetConsoleState();
+    if (flagged) Put("_hdump_cflags.txt", "");
+    ConsoleKeyProbe::s_frames = 0;
+    ConsoleKeyProbe::s_seen.clear();
+    try {
+      EXPECT_EQ(Run("tamrivel"), 0);
+    } catch (const char* text) {
+      FAIL() << text;
+    }
+    ASSERT_GE(ConsoleKeyProbe::s_seen.size(), 3u);
+    const std::string last = ConsoleKeyProbe::s_seen.back();
+    if (flagged) {
+      // Open from the frame after the key; the panel grows a step a frame.
+      EXPECT_EQ(last.compare(0, 5, "open "), 0) << last;
+      EXPECT_GT(ev_graph::EvGetConsoleState().step, 1);
+    } else {
+      EXPECT_EQ(last, "closed 0");
+      EXPECT_EQ(ev_graph::EvGetConsoleState().step, 0);
+    }
+  }
+  std::remove("_hdump_cflags.txt");
+  ev_graph::EvResetConsoleState();
 }
 
 }  // namespace

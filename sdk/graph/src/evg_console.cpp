@@ -13,6 +13,7 @@
 #include "base/core/ev_text_util.h"
 #include "graph/evg_device.h"
 #include "graph/evg_framework.h"
+#include "graph/evg_texture.h"
 
 namespace ev_graph {
 namespace {
@@ -43,6 +44,11 @@ EvConsoleState g_console = MakeInitial();
 struct PanelVertex {
   float x, y, z, rhw;
   uint32_t colour;
+};
+struct PanelTexVertex {
+  float x, y, z, rhw;
+  uint32_t colour;
+  float u, v;
 };
 
 }  // namespace
@@ -145,13 +151,30 @@ void EvFramework::ConsoleRender() {
   m_pDevice->EnableFog(false);
   m_pDevice->SetRenderState(EVGRS_LIGHTING, 0);
   m_pDevice->BeginRenderParam(c.panel);
-  // The engine sets no texture on the panel: it is drawn in plain colour.
-  const PanelVertex v[4] = {{left, top, 0.0f, 1.0f, colour},
-                            {left, bottom, 0.0f, 1.0f, colour},
-                            {right, bottom, 0.0f, 1.0f, colour},
-                            {right, top, 0.0f, 1.0f, colour}};
-  m_pDevice->SetVertexShader(EVGVF_XYZRHW | EVGVF_DIFFUSE);
-  m_pDevice->DrawPrimitive(EVGPT_TRIANGLEFAN, v, 4, 2);
+  const uint32_t texture = c.panel.stages[0].texture;
+  if (texture == 0) {
+    const PanelVertex v[4] = {{left, top, 0.0f, 1.0f, colour},
+                              {left, bottom, 0.0f, 1.0f, colour},
+                              {right, bottom, 0.0f, 1.0f, colour},
+                              {right, top, 0.0f, 1.0f, colour}};
+    m_pDevice->SetVertexShader(EVGVF_XYZRHW | EVGVF_DIFFUSE);
+    m_pDevice->DrawPrimitive(EVGPT_TRIANGLEFAN, v, 4, 2);
+  } else {
+    // A panel texture repeats at one texel per pixel from the lower left
+    // corner; a texture without a size gives no repeat rather than a
+    // division by zero.
+    const int32_t* size = m_pDevice->GetTextureManager() ? m_pDevice->GetTextureManager()->GetTextureSize(texture)
+                                                         : nullptr;
+    const float tw = size ? static_cast<float>(size[0]) : 0.0f, th = size ? static_cast<float>(size[1]) : 0.0f;
+    const float umax = tw > 0.0f ? (W - 20.0f) / tw : 0.0f;
+    const float vmax = th > 0.0f ? 265.0f / th : 0.0f;
+    const PanelTexVertex v[4] = {{left, top, 0.0f, 1.0f, colour, 0.0f, vmax},
+                                 {left, bottom, 0.0f, 1.0f, colour, 0.0f, 0.0f},
+                                 {right, bottom, 0.0f, 1.0f, colour, umax, 0.0f},
+                                 {right, top, 0.0f, 1.0f, colour, umax, vmax}};
+    m_pDevice->SetVertexShader(EVGVF_XYZRHW | EVGVF_DIFFUSE | EVGVF_TEX1);
+    m_pDevice->DrawPrimitive(EVGPT_TRIANGLEFAN, v, 4, 2);
+  }
   m_pDevice->EndRenderParam(c.panel);
   m_pDevice->EnableFog(fog);
   m_pDevice->SetRenderState(EVGRS_LIGHTING, 1);

@@ -246,3 +246,73 @@ TEST_F(ConsoleTest, AGoneFrameworkTakesItsOutputAlong) {
 }
 
 }  // namespace
+
+// The panel's corners, colour and texture coordinates as the device gets them.
+TEST_F(ConsoleTest, ThePanelGrowsFromTheLowerLeftCornerAndRepeatsAPanelTexturePerPixel) {
+  auto* device = static_cast<TestDevice*>(EvGraph_GetDevice());
+  const float W = static_cast<float>(device->m_iDisplayWidth), H = static_cast<float>(device->m_iDisplayHeight);
+  ASSERT_GT(W, 20.0f);
+  Open();
+  auto colourOf = [](float f) {
+    uint32_t c;
+    std::memcpy(&c, &f, sizeof c);
+    return c;
+  };
+  for (int32_t step = 1; step <= 5; ++step) {
+    EvGraph_GetDevice()->FireRenderEnd();
+    const float frac = static_cast<float>(step) / 5.0f;
+    const float right = 10.0f + (W - 20.0f) * frac, top = (H - 10.0f) - 265.0f * frac;
+    const std::vector<float>& v = device->m_lastDrawVertices;
+    ASSERT_EQ(device->m_lastDrawFormat, ev_graph::EVGVF_XYZRHW | ev_graph::EVGVF_DIFFUSE) << step;
+    EXPECT_EQ(device->m_lastDrawType, ev_graph::EVGPT_TRIANGLEFAN);
+    EXPECT_EQ(device->m_lastDrawPrimitives, 2);
+    ASSERT_EQ(v.size(), 20u) << step;
+    const float want[4][2] = {{10.0f, top}, {10.0f, H - 10.0f}, {right, H - 10.0f}, {right, top}};
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_FLOAT_EQ(v[k * 5 + 0], want[k][0]) << step << " corner " << k;
+      EXPECT_FLOAT_EQ(v[k * 5 + 1], want[k][1]) << step << " corner " << k;
+      EXPECT_FLOAT_EQ(v[k * 5 + 2], 0.0f);
+      EXPECT_FLOAT_EQ(v[k * 5 + 3], 1.0f);
+      EXPECT_EQ(colourOf(v[k * 5 + 4]), static_cast<uint32_t>(static_cast<int32_t>(frac * 176.0f)) << 24) << step;
+    }
+  }
+  EXPECT_EQ(colourOf(device->m_lastDrawVertices[4]), 0xB0000000u);
+
+  // A texture on the panel's first stage adds one coordinate pair.
+  device->m_textures.sizes[77] = {64, 32};
+  EvGetConsoleState().panel.stages[0].texture = 77;
+  EvGraph_GetDevice()->FireRenderEnd();
+  EvGetConsoleState().panel.stages[0].texture = 0;
+  const std::vector<float>& v = device->m_lastDrawVertices;
+  ASSERT_EQ(device->m_lastDrawFormat, ev_graph::EVGVF_XYZRHW | ev_graph::EVGVF_DIFFUSE | ev_graph::EVGVF_TEX1);
+  ASSERT_EQ(v.size(), 28u);
+  const float umax = (W - 20.0f) / 64.0f, vmax = 265.0f / 32.0f;
+  const float uv[4][2] = {{0.0f, vmax}, {0.0f, 0.0f}, {umax, 0.0f}, {umax, vmax}};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_FLOAT_EQ(v[k * 7 + 5], uv[k][0]) << "corner " << k;
+    EXPECT_FLOAT_EQ(v[k * 7 + 6], uv[k][1]) << "corner " << k;
+  }
+  EXPECT_FLOAT_EQ(v[0], 10.0f);
+  EXPECT_FLOAT_EQ(v[1], H - 275.0f);
+}
+
+// A logged message is formatted into the console output's 1224-byte buffer
+// before it is split into lines: what does not fit is cut.
+TEST_F(ConsoleTest, AFormattedMessageIsCutToTheOutputsBuffer) {
+  ev_base::SmartPtr<ev_base::EvLog> log = EvGetBase()->GetRootLog()->GetChild("ConsoleCut");
+  log->SetToParent(false);
+  ev_base::SmartPtr<ev_base::EvLogOutput> out(new ev_graph::CLogOutputInGameConsole("cut", m_fw));
+  // The layout doubles the message, so that a message the log accepts
+  // whole outgrows the output's buffer.
+  out->SetPatternLayout("%m%m");
+  log->AddOutput(out);
+  std::string text;
+  for (int i = 0; i < 8; ++i) text += std::string(99, char('a' + i)) + "\n";  // 800 bytes
+  log->Warn("%s", text.c_str());
+  const Lines shown = Shown();
+  // 1223 of the 1600 bytes: eight lines, four more and 23 bytes of the fifth.
+  ASSERT_EQ(shown.size(), 13u);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(shown[i], std::string(99, char('a' + i % 8))) << i;
+  EXPECT_EQ(shown[12], std::string(23, 'e'));
+  log->RemoveAllOutputs();
+}

@@ -302,3 +302,280 @@ TEST_F(DeviceTest, ARecordWithAnAbsurdStageCountAppliesNoMoreThanTheDeviceHas) {
   EXPECT_EQ(m_device.m_iStagesApplied, 0);
   m_device.ReleaseRenderParamTextures(p);
 }
+
+// ---- debug shapes and the texture blur ----------------------------------------------------
+
+namespace {
+
+// Position and colour of each vertex of the last draw, stride floats apart.
+struct Drawn {
+  float x, y, z;
+  uint32_t colour;
+};
+std::vector<Drawn> DrawnVertices(const TestDevice& d, size_t stride) {
+  std::vector<Drawn> out;
+  const std::vector<float>& f = d.m_lastDrawVertices;
+  for (size_t i = 0; i + stride <= f.size(); i += stride) {
+    Drawn v;
+    v.x = f[i], v.y = f[i + 1], v.z = f[i + 2];
+    std::memcpy(&v.colour, &f[i + 3], sizeof v.colour);
+    out.push_back(v);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(DeviceTest, AxesAreThreeColouredLinesAlongTheMatrixRowsAndTheFormatComesBack) {
+  EvMatrix4 m;
+  m.SetIdentity();
+  // x along world y, y along world -x, z up; origin at (5, 6, 7).
+  m.SetElement(0, 0, 0), m.SetElement(0, 1, 1);
+  m.SetElement(1, 0, -1), m.SetElement(1, 1, 0);
+  m.SetElement(3, 0, 5), m.SetElement(3, 1, 6), m.SetElement(3, 2, 7);
+  m_device.SetVertexShader(ev_graph::EVGVF_XYZRHW | ev_graph::EVGVF_DIFFUSE);
+  m_device.m_pCurrentRenderParam = nullptr;
+  m_device.DrawAxes(m, 2.0f);
+  EXPECT_EQ(m_device.m_lastDrawType, ev_graph::EVGPT_LINELIST);
+  EXPECT_EQ(m_device.m_lastDrawPrimitives, 3);
+  EXPECT_EQ(m_device.m_lastDrawFormat, ev_graph::EVGVF_XYZ | ev_graph::EVGVF_DIFFUSE);
+  EXPECT_EQ(m_device.m_pCurrentRenderParam, &m_device.m_ownRenderParam);
+  EXPECT_EQ(m_device.GetVertexShader(), ev_graph::EVGVF_XYZRHW | ev_graph::EVGVF_DIFFUSE);
+  const std::vector<Drawn> v = DrawnVertices(m_device, 4);
+  ASSERT_EQ(v.size(), 6u);
+  const float ends[3][3] = {{5, 8, 7}, {3, 6, 7}, {5, 6, 9}};
+  const uint32_t colours[3] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_FLOAT_EQ(v[2 * k].x, 5);
+    EXPECT_FLOAT_EQ(v[2 * k].y, 6);
+    EXPECT_FLOAT_EQ(v[2 * k].z, 7);
+    EXPECT_FLOAT_EQ(v[2 * k + 1].x, ends[k][0]) << k;
+    EXPECT_FLOAT_EQ(v[2 * k + 1].y, ends[k][1]) << k;
+    EXPECT_FLOAT_EQ(v[2 * k + 1].z, ends[k][2]) << k;
+    EXPECT_EQ(v[2 * k].colour, colours[k]);
+    EXPECT_EQ(v[2 * k + 1].colour, colours[k]);
+  }
+}
+
+TEST_F(DeviceTest, ABoxIsTwelveEdgesOfItsTransformedCornersAndLightingIsWrittenBack) {
+  EvMatrix4 m;
+  m.SetIdentity();
+  m.SetElement(3, 0, 10), m.SetElement(3, 1, 20), m.SetElement(3, 2, 30);
+  m_device.SetRenderState(ev_graph::EVGRS_LIGHTING, 1);
+  Calls().clear();
+  const uint32_t red = 0xFFFF0000u;
+  m_device.DrawBox(EvVector3(1, 2, 3), m, &red);
+  EXPECT_EQ(m_device.m_lastDrawType, ev_graph::EVGPT_LINELIST);
+  EXPECT_EQ(m_device.m_lastDrawPrimitives, 12);
+  EXPECT_EQ(Calls().back(), "SetRenderState 9 1") << "the lighting read before is written back last";
+  const std::vector<Drawn> v = DrawnVertices(m_device, 4);
+  ASSERT_EQ(v.size(), 24u);
+  // Every edge joins two corners that differ in exactly one axis, by its full extent.
+  int alongX = 0, alongY = 0, alongZ = 0;
+  for (int e = 0; e < 12; ++e) {
+    const Drawn &a = v[2 * e], &b = v[2 * e + 1];
+    EXPECT_EQ(a.colour, red);
+    for (const Drawn* p : {&a, &b}) {
+      EXPECT_FLOAT_EQ(std::fabs(p->x - 10), 1) << e;
+      EXPECT_FLOAT_EQ(std::fabs(p->y - 20), 2) << e;
+      EXPECT_FLOAT_EQ(std::fabs(p->z - 30), 3) << e;
+    }
+    const int changed = (a.x != b.x) + (a.y != b.y) + (a.z != b.z);
+    EXPECT_EQ(changed, 1) << e;
+    alongX += a.x != b.x, alongY += a.y != b.y, alongZ += a.z != b.z;
+  }
+  EXPECT_EQ(alongX, 4);
+  EXPECT_EQ(alongY, 4);
+  EXPECT_EQ(alongZ, 4);
+  // The first four edges lie in the face y = -h, the next four in y = +h.
+  for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(v[i].y, 18) << i;
+  for (int i = 8; i < 16; ++i) EXPECT_FLOAT_EQ(v[i].y, 22) << i;
+  // Lighting off before the box: it stays off.
+  m_device.SetRenderState(ev_graph::EVGRS_LIGHTING, 0);
+  m_device.DrawBox(EvVector3(1, 1, 1), m, nullptr);
+  EXPECT_EQ(m_device.GetRenderState(ev_graph::EVGRS_LIGHTING), 0u);
+  EXPECT_EQ(DrawnVertices(m_device, 4)[0].colour, 0xCFCF5FCFu) << "no colour draws in the default colour";
+}
+
+TEST_F(DeviceTest, AMinMaxBoxOfOnePointIsDegenerateAtThatPoint) {
+  m_device.DrawBoxMinMax(EvVector3(4, 5, 6), EvVector3(4, 5, 6), nullptr);
+  const std::vector<Drawn> v = DrawnVertices(m_device, 4);
+  ASSERT_EQ(v.size(), 24u);
+  for (const Drawn& p : v) {
+    EXPECT_FLOAT_EQ(p.x, 4);
+    EXPECT_FLOAT_EQ(p.y, 5);
+    EXPECT_FLOAT_EQ(p.z, 6);
+  }
+  // A real span: centre and half extents from the two corners.
+  m_device.DrawBoxMinMax(EvVector3(0, 0, 0), EvVector3(2, 4, 6), nullptr);
+  for (const Drawn& p : DrawnVertices(m_device, 4)) {
+    EXPECT_TRUE(p.x == 0 || p.x == 2) << p.x;
+    EXPECT_TRUE(p.y == 0 || p.y == 4) << p.y;
+    EXPECT_TRUE(p.z == 0 || p.z == 6) << p.z;
+  }
+}
+
+TEST_F(DeviceTest, LinesPointsAndTrianglesUseTheirFormatsAndOnlyTheTriangleSkipsTheRenderParameter) {
+  const uint32_t blue = 0xFF0000FFu;
+  const struct {
+    const char* what;
+    void (*draw)(ev_graph::EvgDevice&, const uint32_t*);
+    ev_graph::EvgPrimitiveType type;
+    uint32_t format;
+    int32_t primitives;
+    size_t vertices;
+    bool param;
+  } cases[] = {
+      {"line", [](ev_graph::EvgDevice& d, const uint32_t* c) { d.DrawLine(EvVector3(1, 2, 3), EvVector3(4, 5, 6), c); },
+       ev_graph::EVGPT_LINELIST, ev_graph::EVGVF_XYZ | ev_graph::EVGVF_DIFFUSE, 1, 2, true},
+      {"point", [](ev_graph::EvgDevice& d, const uint32_t* c) { d.DrawPoint(EvVector3(1, 2, 3), c); },
+       ev_graph::EVGPT_POINTLIST, ev_graph::EVGVF_XYZ | ev_graph::EVGVF_DIFFUSE | ev_graph::EVGVF_TEX1, 1, 1, true},
+      {"triangle",
+       [](ev_graph::EvgDevice& d, const uint32_t* c) {
+         d.DrawTriangle(EvVector3(1, 2, 3), EvVector3(4, 5, 6), EvVector3(7, 8, 9), c);
+       },
+       ev_graph::EVGPT_TRIANGLELIST, ev_graph::EVGVF_XYZ | ev_graph::EVGVF_DIFFUSE | ev_graph::EVGVF_TEX1, 1, 3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const uint32_t* colour : {&blue, static_cast<const uint32_t*>(nullptr)}) {
+      m_device.SetVertexShader(ev_graph::EVGVF_XYZ);
+      m_device.m_pCurrentRenderParam = nullptr;
+      c.draw(m_device, colour);
+      EXPECT_EQ(m_device.m_lastDrawType, c.type);
+      EXPECT_EQ(m_device.m_lastDrawFormat, c.format);
+      EXPECT_EQ(m_device.m_lastDrawPrimitives, c.primitives);
+      EXPECT_EQ(m_device.GetVertexShader(), ev_graph::EVGVF_XYZ);
+      EXPECT_EQ(m_device.m_pCurrentRenderParam, c.param ? &m_device.m_ownRenderParam : nullptr);
+      const size_t stride = c.format & ev_graph::EVGVF_TEX1 ? 6 : 4;
+      const std::vector<Drawn> v = DrawnVertices(m_device, stride);
+      ASSERT_EQ(v.size(), c.vertices);
+      for (size_t i = 0; i < v.size(); ++i) {
+        EXPECT_FLOAT_EQ(v[i].x, 1.0f + 3.0f * i);
+        EXPECT_EQ(v[i].colour, colour ? blue : 0xCFCF5FCFu);
+        if (stride == 6) {
+          EXPECT_FLOAT_EQ(m_device.m_lastDrawVertices[i * 6 + 4], 0.0f);
+          EXPECT_FLOAT_EQ(m_device.m_lastDrawVertices[i * 6 + 5], 0.0f);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(DeviceTest, TheTextureBlurFollowsTheBackBufferFormat) {
+  // A 3 x 3 image with one bright pixel in the middle row's left.
+  const struct {
+    int32_t format;
+    bool blurs;
+    int bytes;
+  } cases[] = {{0, true, 4}, {1, true, 4}, {5, true, 2}, {6, true, 2}, {2, false, 4}, {3, false, 2}, {7, false, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    uint32_t pixels32[9] = {};
+    uint16_t pixels16[9] = {};
+    pixels32[3] = 0xFFFFFFFFu;
+    pixels16[3] = 0xFFFF;
+    m_device.m_iDisplayFormat = c.format;
+    m_device.m_textures.lockId = 9;
+    m_device.m_textures.lockPixels = c.bytes == 4 ? static_cast<void*>(pixels32) : static_cast<void*>(pixels16);
+    m_device.m_textures.lockWidth = m_device.m_textures.lockHeight = 3;
+    m_device.m_textures.lockPitch = 3 * c.bytes;
+    m_device.m_textures.locks = m_device.m_textures.unlocks = 0;
+    m_device.BlurTexture(9);
+    EXPECT_EQ(m_device.m_textures.locks, c.blurs ? 1 : 0);
+    EXPECT_EQ(m_device.m_textures.unlocks, c.blurs ? 1 : 0);
+    const uint32_t centre = c.bytes == 4 ? pixels32[4] : pixels16[4];
+    if (!c.blurs) {
+      EXPECT_EQ(centre, 0u);
+    } else if (c.format <= 1) {
+      EXPECT_EQ(centre, 0x1C1C1C1Cu);  // 255 / 9 in every channel, alpha too
+    } else if (c.format == 5) {
+      EXPECT_EQ(centre, (0xF800u / 9 & 0xF800u) | (0x07E0u / 9 & 0x07E0u) | (0x001Fu / 9));
+    } else {
+      EXPECT_EQ(centre, (0x7C00u / 9 & 0x7C00u) | (0x03E0u / 9 & 0x03E0u) | (0x001Fu / 9));
+    }
+    // The border stays as it was.
+    EXPECT_EQ(c.bytes == 4 ? pixels32[3] : uint32_t(pixels16[3]), c.bytes == 4 ? 0xFFFFFFFFu : 0xFFFFu);
+  }
+  m_device.m_textures.lockPixels = nullptr;
+}
+
+TEST_F(DeviceTest, TextureFiltersGoMipMinMagInThatOrder) {
+  struct FilterDevice : TestDevice {
+    void SetMipFilter(int32_t f) override { Calls().push_back("mip " + std::to_string(f)); }
+    void SetMinFilter(int32_t f) override { Calls().push_back("min " + std::to_string(f)); }
+    void SetMagFilter(int32_t f) override { Calls().push_back("mag " + std::to_string(f)); }
+  } device;
+  Calls().clear();
+  device.SetTextureFilters(1, 2, 3);
+  EXPECT_EQ(Calls(), (Lines{"mip 1", "min 2", "mag 3"}));
+}
+
+// ---- the filters nothing in the engine calls ---------------------------------------------
+
+TEST_F(DeviceTest, TheBrightenedBlurAveragesThreeChannelsAndCapsAt255) {
+  const uint8_t pixel[4] = {90, 180, 250, 7};
+  const uint8_t* nine[9];
+  for (const uint8_t*& p : nine) p = pixel;
+  uint8_t out[4] = {0, 0, 0, 42};
+  ev_graph::EvgDevice::BlurPixel3x3(nine, out);
+  EXPECT_EQ(out[0], 99);
+  EXPECT_EQ(out[1], 198);
+  EXPECT_EQ(out[2], 255);
+  EXPECT_EQ(out[3], 42) << "the fourth byte is no channel of this blur";
+
+  // On a 3 x 3 image only the centre is averaged; the border is copied whole.
+  uint8_t source[9 * 4], destination[9 * 4] = {};
+  for (int i = 0; i < 9 * 4; ++i) source[i] = uint8_t(i % 4 == 3 ? 200 : 9 * (i / 4));
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column)
+      ev_graph::EvgDevice::BlurPixelAt(row, column, 3, 3, source, destination);
+  for (int i = 0; i < 9; ++i) {
+    if (i == 4) continue;
+    EXPECT_EQ(std::memcmp(destination + 4 * i, source + 4 * i, 4), 0) << i;
+  }
+  // Centre: mean of 0, 9, ..., 72 is 36, brightened to 39.
+  EXPECT_EQ(destination[16], 39);
+  EXPECT_EQ(destination[17], 39);
+  EXPECT_EQ(destination[18], 39);
+  // Outside the image nothing is written.
+  uint8_t before[9 * 4];
+  std::memcpy(before, destination, sizeof before);
+  ev_graph::EvgDevice::BlurPixelAt(3, 0, 3, 3, source, destination);
+  EXPECT_EQ(std::memcmp(before, destination, sizeof before), 0);
+}
+
+TEST_F(DeviceTest, TheLuminanceSplitKeepsWhatLiesBelowAndThenWhatLiesAboveTheGrey) {
+  // (r, g, b) = (100, 50, 200): grey = (480 + 320 + 480) >> 4 = 80; and a grey pixel.
+  uint32_t pixels[2] = {0x006432C8u, 0x00101010u};
+  m_device.m_textures.lockId = 5;
+  m_device.m_textures.lockPixels = pixels;
+  m_device.m_textures.lockWidth = 2;
+  m_device.m_textures.lockHeight = 1;
+  m_device.m_textures.lockPitch = 8;
+  ASSERT_TRUE(m_device.SplitLuminance(5, true));
+  EXPECT_EQ(pixels[0], 30u << 8) << "only green lies below the grey, by 30";
+  EXPECT_EQ(pixels[1], 0u);
+  ASSERT_TRUE(m_device.SplitLuminance(5, false));
+  EXPECT_EQ(pixels[0], (20u << 16) | 120u) << "red 20 and blue 120 above the grey";
+  EXPECT_EQ(pixels[1], 0u);
+  EXPECT_EQ(m_device.m_textures.unlocks, 2);
+  m_device.m_textures.lockPixels = nullptr;
+  EXPECT_FALSE(m_device.SplitLuminance(5, true)) << "no lock, no split";
+}
+
+TEST_F(DeviceTest, TheGaussianKernelHasTheCentreThenSevenScaledWeightsEachWay) {
+  const float root = std::sqrt(2.0f * 3.14159265f * 4.0f);
+  EXPECT_NEAR(ev_graph::EvgDevice::GaussianWeight(0, 0, 2.0f), 1.0f / root, 1e-6f);
+  EXPECT_NEAR(ev_graph::EvgDevice::GaussianWeight(1, 1, 2.0f), std::exp(-2.0f / 8.0f) / root, 1e-6f);
+  float offsets[15], weights[15];
+  ev_graph::EvgDevice::GaussianKernel(offsets, weights, 2.0f, 3.0f);
+  EXPECT_EQ(offsets[0], 0.0f);
+  EXPECT_NEAR(weights[0], 1.0f / root, 1e-6f) << "the centre is not scaled";
+  for (int i = 1; i <= 7; ++i) {
+    EXPECT_EQ(offsets[i], float(i));
+    EXPECT_EQ(offsets[i + 7], -float(i));
+    EXPECT_NEAR(weights[i], 3.0f * std::exp(-float(i * i) / 8.0f) / root, 1e-6f) << i;
+    EXPECT_EQ(weights[i + 7], weights[i]) << i;
+  }
+}

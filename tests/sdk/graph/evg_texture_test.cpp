@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <algorithm>
 #include <fstream>
@@ -396,4 +397,54 @@ TEST(DeviceBlur, OpaqueWhiteStaysOpaqueWhiteAndOddSizesStayInside) {
   ev_graph::EvgDevice::Blur16(w16.data(), 4, 6, 0, 0xF800, 0x07E0, 0x001F);
   // A zero mask yields 0: nothing above the three colour fields survives, which is all of 0xFFFF here.
   for (size_t i = 0; i < w16.size(); ++i) EXPECT_EQ(w16[i], 0xFFFF) << i;
+}
+
+// Bump maps: refused without the capability, luminance falls back to the
+// plain kind without its capability, and the texels follow the diagonal wave.
+TEST_F(TextureTest, BumpMapsNeedTheCapabilityAndAreFilledWithTheDiagonalWave) {
+  m_device.m_Ability.bBumpMap = 0;
+  EXPECT_EQ(m_textures.CreateBumpMap(8, 8, 1), 0u);
+  EXPECT_TRUE(LoggedContaining("错误: Device不支持BumpMap, 无法创建BumpMap.\n"));
+  EXPECT_EQ(m_textures.GetUsedCount(), 0);
+
+  const float pi = 3.14159265358979f;
+  const int32_t W = 8, H = 4;
+  const struct {
+    int32_t kind;
+    uint8_t luminance;
+    int format;
+    bool fallback;
+  } cases[] = {{1, 0, 4, false}, {2, 1, 5, false}, {2, 0, 4, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind * 10 + c.luminance);
+    LogLines().clear();
+    m_device.m_Ability.bBumpMap = 1;
+    m_device.m_Ability.bLuminanceBumpMap = c.luminance;
+    const uint32_t id = m_textures.CreateBumpMap(W, H, c.kind);
+    ASSERT_NE(id, 0u);
+    EvgTextureRecord* r = m_textures.GetRecord(id);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->format, c.format);
+    EXPECT_EQ(r->mipLevels, 1);
+    EXPECT_EQ(r->qualityManaged, 0);
+    EXPECT_EQ(r->kind, -4);
+    EXPECT_NE(r->platformTexture, nullptr);
+    EXPECT_EQ(LoggedContaining("自动转成使用BumpMap"), c.fallback);
+    // The lock's pixels are rows of W 32-bit words; the texels are 2 bytes each.
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(m_textures.pixels.data());
+    for (int32_t y = 0; y < H; ++y)
+      for (int32_t x = 0; x < W; ++x) {
+        const float t = ((float(y) / float(H) - 0.5f) + (float(x) / float(W) - 0.5f)) * 4.0f * pi;
+        const uint8_t* texel = bytes + y * 4 * W + 2 * x;
+        if (c.format == 4) {
+          EXPECT_EQ(int8_t(texel[0]), int8_t(std::cos(t) * 64.0f)) << x << "," << y;
+          EXPECT_EQ(int8_t(texel[1]), int8_t(std::sin(t) * 64.0f)) << x << "," << y;
+        } else {
+          const int32_t u = int32_t(std::cos(t) * 16.0f), v = int32_t(std::sin(t) * 16.0f);
+          const uint16_t want = uint16_t((u & 31) | (v & 31) << 5 | ((u + v + 32) & 63) << 10);
+          EXPECT_EQ(uint16_t(texel[0] | texel[1] << 8), want) << x << "," << y;
+        }
+      }
+    EXPECT_TRUE(m_textures.ReleaseTexture(id));
+  }
 }

@@ -387,3 +387,222 @@ TEST_F(GraphTest, GstatSwitchesAStatisticWithTwoArgumentsAndAlwaysPrintsItsUsage
   EXPECT_TRUE(EvGetBase()->ExecuteCommand("dumptex", out));
   EXPECT_EQ(Calls(), (Lines{"textures.Dump 1"}));
 }
+
+// The device's display slots on the null display: a switch to what is in
+// force does nothing; the full-screen window changes the desktop mode (with
+// no frequency asked for a refresh of 0) and going back restores it once.
+TEST_F(GraphTest, DisplaySlotSwitchesChangeAndRestoreTheDesktopModeOnce) {
+  ASSERT_TRUE(Start(FullIni())) << evBaseError;
+  ev_graph::EvgDevice* device = EvGraph_GetDevice();
+  ASSERT_NE(device, nullptr);
+  ASSERT_TRUE(device->GetDisplaySlot(0).valid);
+  ASSERT_TRUE(device->GetDisplaySlot(1).valid);
+  EXPECT_FALSE(device->GetDisplaySlot(2).valid);
+  EXPECT_EQ(device->GetSlotWindow(0), GetFirstWindow());
+  EXPECT_EQ(device->GetSlotWindow(7), GetFirstWindow()) << "an index outside the slots reads slot 0";
+  EXPECT_EQ(device->GetDisplaySlot(1).style, 0x92800000u);
+  HWND hwnd = GetFirstWindow()->GetHandle();
+  device->m_iDisplayWidth = 320;
+  device->m_iDisplayHeight = 200;
+  device->m_iDisplayBits = 32;
+  device->m_iDisplayRefresh = 60;
+  auto displayLines = [] {
+    Lines out;
+    for (const std::string& l : EvPlatNullCallLog())
+      if (l.rfind("display ", 0) == 0) out.push_back(l);
+    return out;
+  };
+
+  // The slot and mode in force: true, and neither the window nor the desktop moves.
+  EvPlatNullClearCallLog();
+  Calls().clear();
+  EXPECT_TRUE(device->SwitchDisplayMode(0, 320, 200, 32, 60));
+  EXPECT_TRUE(EvPlatNullCallLog().empty());
+  EXPECT_TRUE(Calls().empty());
+
+  // A slot that was never set up: nothing at all.
+  EXPECT_FALSE(device->SwitchDisplayMode(2, 800, 600, 32, 60));
+  EXPECT_EQ(device->m_iCurrentSlot, 0);
+  EXPECT_TRUE(displayLines().empty());
+
+  // To the full-screen window with a refresh of 0.
+  LogLines().clear();
+  device->SwitchDisplayMode(1, 800, 600, 32, 0);
+  EXPECT_EQ(device->m_iCurrentSlot, 1);
+  EXPECT_TRUE(Logged("EvgDevice: 切换分辨率 800x600x32x0.\n"));
+  // Without a frequency the display keeps the refresh it runs at.
+  EXPECT_EQ(displayLines(), Lines{"display 800x600x32@60"});
+  EXPECT_EQ(static_cast<uint32_t>(GetWindowLongW(hwnd, GWL_STYLE)), 0x92800000u);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  EXPECT_EQ(client.right - client.left, 800);
+  EXPECT_EQ(client.bottom - client.top, 600);
+
+  // Back to the window: the desktop mode comes back once.
+  EvPlatNullClearCallLog();
+  LogLines().clear();
+  device->SwitchDisplayMode(0, 320, 200, 32, 60);
+  EXPECT_EQ(device->m_iCurrentSlot, 0);
+  EXPECT_TRUE(Logged("ResumeDefaultDisplayMode.\n"));
+  ASSERT_EQ(displayLines().size(), 1u);
+  EvPlatNullClearCallLog();
+  LogLines().clear();
+  device->ResumeDefaultDisplayMode();
+  EXPECT_TRUE(displayLines().empty());
+  EXPECT_FALSE(Logged("ResumeDefaultDisplayMode.\n"));
+}
+
+namespace {
+
+// Writes the window events it hears into Calls(), with their arguments.
+class WindowEventTap : public ev_base::EvObject {
+ public:
+  explicit WindowEventTap(EvWindow* self) : m_self(self) {
+    ev_base::EvEventBroadcast* b = GetEventBroadcast();
+    b->Subscribe(&g_evWindowSetFocus, this, EV_HANDLER(&WindowEventTap::SetFocus));
+    b->Subscribe(&g_evWindowKillFocus, this, EV_HANDLER(&WindowEventTap::KillFocus));
+    b->Subscribe(&g_evWindowCopyData, this, EV_HANDLER(&WindowEventTap::CopyData));
+    b->Subscribe(&g_evWindowShowWindow, this, EV_HANDLER(&WindowEventTap::Show));
+    b->Subscribe(&g_evWindowTimer, this, EV_HANDLER(&WindowEventTap::Timer));
+    b->Subscribe(&g_evWindowEnterIdle, this, EV_HANDLER(&WindowEventTap::EnterIdle));
+    b->Subscribe(&g_evWindowMouseHover, this, EV_HANDLER(&WindowEventTap::Hover));
+    b->Subscribe(&g_evWindowMouseLeave, this, EV_HANDLER(&WindowEventTap::Leave));
+    b->Subscribe(&g_evWindowMouseEnter, this, EV_HANDLER(&WindowEventTap::Enter));
+    b->Subscribe(&g_evWindowPaint, this, EV_HANDLER(&WindowEventTap::Paint));
+  }
+  std::string Name(EvWindow* w) const {
+    if (!w) return "null";
+    if (w == m_self) return "self";
+    return Fmt("other %p", static_cast<void*>(w->GetHandle()));
+  }
+  void SetFocus(EvWindow*, EvWindow* lost) { Calls().push_back("WindowSetFocus " + Name(lost)); }
+  void KillFocus(EvWindow*, EvWindow* gets) { Calls().push_back("WindowKillFocus " + Name(gets)); }
+  void CopyData(EvWindow*, const void* data, int32_t bytes) {
+    Calls().push_back(Fmt("WindowCopyData %s %d", static_cast<const char*>(data), bytes));
+  }
+  void Show(EvWindow*, bool shown) { Calls().push_back(Fmt("WindowShowWindow %d", shown ? 1 : 0)); }
+  void Timer(EvWindow*) { Calls().push_back("WindowTimer"); }
+  void EnterIdle(EvWindow*) { Calls().push_back("WindowEnterIdle"); }
+  void Hover(EvWindow*) { Calls().push_back("WindowMouseHover"); }
+  void Leave(EvWindow*) { Calls().push_back("WindowMouseLeave"); }
+  void Enter(EvWindow*) { Calls().push_back("WindowMouseEnter"); }
+  void Paint(EvWindow*) { Calls().push_back("WindowPaint"); }
+
+ private:
+  EvWindow* m_self;
+};
+
+}  // namespace
+
+// The rows of the window procedure that scripted input does not reach: each
+// message, what it raises and what it answers.
+TEST_F(GraphTest, TheWindowProcedureTurnsEachMessageIntoItsEventAndAnswer) {
+  ASSERT_TRUE(Start(FullIni())) << evBaseError;
+  EvWindow* w = GetFirstWindow();
+  HWND hwnd = w->GetHandle();
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"procother";
+  RegisterClassExW(&wc);
+  HWND other = CreateWindowExW(0, u"procother", u"o", WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  HWND child = CreateWindowExW(0, u"procother", u"c", WS_VISIBLE | WS_CHILD, 0, 0, 10, 10, hwnd, nullptr, nullptr,
+                               nullptr);
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(child, nullptr);
+  const std::string otherName = Fmt("other %p", static_cast<void*>(other));
+  WindowEventTap tap(w);
+  COPYDATASTRUCT copy{};
+  static char payload[] = "hello";
+  copy.lpData = payload;
+  copy.cbData = 6;
+  w->m_bCursorEvent = true;
+  w->m_bActive = true;
+
+  const struct {
+    const char* what;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    Lines events;
+    int answer;  // -1: whatever the default procedure says
+  } cases[] = {
+      {"focus from nowhere", WM_SETFOCUS, 0, 0, {"WindowSetFocus null"}, -1},
+      {"focus from another window", WM_SETFOCUS, WPARAM(other), 0, {"WindowSetFocus " + otherName}, -1},
+      {"focus to nowhere", WM_KILLFOCUS, 0, 0, {"WindowKillFocus null"}, -1},
+      {"focus to another window", WM_KILLFOCUS, WPARAM(other), 0, {"WindowKillFocus " + otherName}, -1},
+      {"focus to a child of this window", WM_KILLFOCUS, WPARAM(child), 0, {}, -1},
+      {"copied data", WM_COPYDATA, 0, LPARAM(&copy), {"WindowCopyData hello 6"}, -1},
+      {"shown", WM_SHOWWINDOW, 1, 0, {"WindowShowWindow 1"}, -1},
+      {"hidden", WM_SHOWWINDOW, 0, 0, {"WindowShowWindow 0"}, -1},
+      {"timer", WM_TIMER, 1, 0, {"WindowTimer"}, -1},
+      {"idle", WM_ENTERIDLE, 0, 0, {"WindowEnterIdle"}, -1},
+      {"hover", WM_MOUSEHOVER, 0, 0, {"WindowMouseHover"}, -1},
+      {"leave", WM_MOUSELEAVE, 0, 0, {"WindowMouseLeave"}, -1},
+      {"mouse activation", WM_MOUSEACTIVATE, 0, 0, {"WindowMouseEnter"}, -1},
+      {"paint raises nothing", WM_PAINT, 0, 0, {}, 0},
+      {"background", WM_ERASEBKGND, 0, 0, {}, 0},
+      {"cursor request", WM_SETCURSOR, 0, 0, {"OnSetCursor"}, 1},
+      {"suspend query", WM_POWERBROADCAST, 0, 0, {}, 1},
+      {"suspend", WM_POWERBROADCAST, 7, 0, {}, 1},
+      {"Alt released", WM_SYSKEYUP, VK_MENU, 0, {"OnKeyUp 12"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Calls().clear();
+    const LRESULT answer = w->WindowProc(hwnd, c.message, c.wParam, c.lParam);
+    EXPECT_EQ(Calls(), c.events);
+    if (c.answer >= 0) {
+      EXPECT_EQ(answer, c.answer);
+    }
+  }
+
+  // Without the cursor switch the request passes on and raises nothing.
+  w->m_bCursorEvent = false;
+  Calls().clear();
+  w->WindowProc(hwnd, WM_SETCURSOR, 0, 0);
+  EXPECT_TRUE(Calls().empty());
+
+  // The swallowed system commands, by the switch.
+  w->m_bSysCommand = false;
+  for (WPARAM command : {WPARAM(SC_SIZE), WPARAM(SC_MOVE), WPARAM(SC_MAXIMIZE), WPARAM(SC_KEYMENU),
+                         WPARAM(SC_MONITORPOWER)})
+    EXPECT_EQ(w->WindowProc(hwnd, WM_SYSCOMMAND, command, 0), 1) << command;
+  w->m_bSysCommand = true;
+
+  // Key states follow the key messages by the code's low byte.
+  w->WindowProc(hwnd, WM_KEYDOWN, 0x141, 0);
+  EXPECT_TRUE(w->m_abKeyDown[0x41]);
+  w->WindowProc(hwnd, WM_KEYUP, 0x41, 0);
+  EXPECT_FALSE(w->m_abKeyDown[0x41]);
+
+  // Moves without the move switch raise nothing and keep the last position.
+  w->m_bMouseMoveEvent = false;
+  w->m_iLastMouseX = 3;
+  w->m_iLastMouseY = 4;
+  Calls().clear();
+  w->WindowProc(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(50, 60));
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_EQ(w->m_iLastMouseX, 3);
+
+  // One drag per move: left over middle over right; the deltas from the last position.
+  w->m_bMouseMoveEvent = true;
+  const struct {
+    WPARAM buttons;
+    const char* event;
+  } drags[] = {{MK_LBUTTON | MK_RBUTTON, "OnLDrag 13 24 10 20"},
+               {MK_MBUTTON | MK_RBUTTON, "OnMDrag 13 24 10 20"},
+               {MK_RBUTTON, "OnRDrag 13 24 10 20"},
+               {0, "OnMouseMove 13 24 10 20"}};
+  for (const auto& d : drags) {
+    w->m_iLastMouseX = 3;
+    w->m_iLastMouseY = 4;
+    Calls().clear();
+    w->WindowProc(hwnd, WM_MOUSEMOVE, d.buttons, MAKELPARAM(13, 24));
+    EXPECT_EQ(Calls(), Lines{d.event});
+    EXPECT_EQ(w->m_iLastMouseX, 13);
+    EXPECT_EQ(w->m_iLastMouseY, 24);
+  }
+  DestroyWindow(child);
+  DestroyWindow(other);
+}

@@ -106,6 +106,29 @@ class CallTarget : public ev_graph::EvgRenderParamTarget {
 
 }  // namespace
 
+bool TestDevice::DrawPrimitive(ev_graph::EvgPrimitiveType type, const void* vertices, int32_t count,
+                               int32_t primitives) {
+  m_lastDrawType = type;
+  m_lastDrawFormat = GetVertexShader();
+  m_lastDrawPrimitives = primitives;
+  // Four-byte values per vertex of the engine's vertex-format code.
+  const uint32_t f = m_lastDrawFormat;
+  size_t perVertex = (f & ev_graph::EVGVF_XYZ ? 3 : 0) + (f & ev_graph::EVGVF_XYZRHW ? 4 : 0) +
+                     (f & ev_graph::EVGVF_NORMAL ? 3 : 0) + (f & ev_graph::EVGVF_DIFFUSE ? 1 : 0) +
+                     (f & ev_graph::EVGVF_SPECULAR ? 1 : 0);
+  switch (f & 0xF0) {
+    case ev_graph::EVGVF_TEX1: perVertex += 2; break;
+    case ev_graph::EVGVF_TEX2: perVertex += 4; break;
+    case ev_graph::EVGVF_TEX3: perVertex += 6; break;
+    case ev_graph::EVGVF_TEX4: perVertex += 8; break;
+    default: break;
+  }
+  const size_t floats = perVertex * static_cast<size_t>(count > 0 ? count : 0);
+  const float* v = static_cast<const float*>(vertices);
+  m_lastDrawVertices.assign(v, v + (vertices ? floats : 0));
+  return true;
+}
+
 int32_t TestDevice::BeginRenderParam(ev_graph::EvRenderParam& param) {
   CallTarget target(this);
   return ApplyRenderParam(param, target);

@@ -9,7 +9,9 @@
 #include <evplat/win32/user_null.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,35 @@ class TestTextures : public ev_graph::EvgTextureImp {
     Calls().push_back(Fmt("textures.Use %d %u", stage, id));
     return true;
   }
+  // Sizes a test gives to ids it makes up; other ids ask the manager.
+  const int32_t* GetTextureSize(uint32_t id) override {
+    auto it = sizes.find(id);
+    return it != sizes.end() ? it->second.data() : ev_graph::EvgTextureImp::GetTextureSize(id);
+  }
+  std::map<uint32_t, std::array<int32_t, 2>> sizes;
+  // Locks of lockId hand out lockPixels (lockWidth x lockHeight, rows
+  // lockPitch bytes apart); other ids ask the manager.
+  bool LockTexture(uint32_t id, ev_graph::EvgTextureLock& lock) override {
+    if (id != lockId || !lockPixels) return ev_graph::EvgTextureImp::LockTexture(id, lock);
+    ++locks;
+    lock.listIndex = 0;
+    lock.width = lockWidth;
+    lock.height = lockHeight;
+    lock.pitch = lockPitch;
+    lock.bits = lockPixels;
+    return true;
+  }
+  void UnlockTexture(ev_graph::EvgTextureLock& lock) override {
+    if (lock.bits && lock.bits == lockPixels) {
+      ++unlocks;
+      return;
+    }
+    ev_graph::EvgTextureImp::UnlockTexture(lock);
+  }
+  uint32_t lockId = 0;
+  void* lockPixels = nullptr;
+  int32_t lockWidth = 0, lockHeight = 0, lockPitch = 0;
+  int locks = 0, unlocks = 0;
 };
 
 // The do-nothing device with what the graph tests watch written to Calls().
@@ -80,6 +111,9 @@ class TestDevice : public RecordDeviceBase {
     return true;
   }
   int32_t BeginRenderParam(ev_graph::EvRenderParam& param) override;
+  // Keeps the vertex format and the floats of the last unbuffered draw.
+  bool DrawPrimitive(ev_graph::EvgPrimitiveType type, const void* vertices, int32_t count,
+                     int32_t primitives) override;
   int32_t OnWindowResized() override {
     Calls().push_back("OnWindowResized");
     return 0;
@@ -92,6 +126,10 @@ class TestDevice : public RecordDeviceBase {
   TestTextures m_textures;
   uint32_t m_availableTextureMem = 0;
   bool m_setRenderTargetResult = true;
+  ev_graph::EvgPrimitiveType m_lastDrawType = ev_graph::EvgPrimitiveType(0);
+  uint32_t m_lastDrawFormat = 0;
+  int32_t m_lastDrawPrimitives = 0;
+  std::vector<float> m_lastDrawVertices;
 };
 
 // Writes what it gets into Calls().
@@ -120,6 +158,9 @@ class TestFramework : public ev_graph::EvFramework {
   }
   void OnMButtonDown(int32_t x, int32_t y) override { Calls().push_back(Fmt("OnMButtonDown %d %d", x, y)); }
   void OnMButtonUp(int32_t x, int32_t y) override { Calls().push_back(Fmt("OnMButtonUp %d %d", x, y)); }
+  void OnMDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) override {
+    Calls().push_back(Fmt("OnMDrag %d %d %d %d", x, y, dx, dy));
+  }
   void OnRButtonDown(int32_t x, int32_t y) override { Calls().push_back(Fmt("OnRButtonDown %d %d", x, y)); }
   void OnRButtonUp(int32_t x, int32_t y) override { Calls().push_back(Fmt("OnRButtonUp %d %d", x, y)); }
   void OnRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) override {

@@ -160,6 +160,58 @@ TEST_F(GraphTest, AWindowLibraryMakesTheWindowOnceAndAttachesWithoutATitle) {
   delete attached;
 }
 
+namespace {
+
+std::vector<UINT>& OldProcMessages() {
+  static std::vector<UINT> messages;
+  return messages;
+}
+LRESULT OldProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  OldProcMessages().push_back(message);
+  return message == WM_TIMER ? 77 : DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+// Attaching with subclassing puts the shared procedure in front of the
+// native window's own: the window's events are raised, then the message
+// goes on to the procedure it had.
+TEST_F(GraphTest, AnAttachedSubclassedWindowRaisesItsEventsAndPassesMessagesOn) {
+  ASSERT_TRUE(Start(std::string(kEngines) + WindowEngineIni())) << evBaseError;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = OldProc;
+  wc.lpszClassName = u"attachold";
+  RegisterClassExW(&wc);
+  HWND native = CreateWindowExW(0, u"attachold", u"a", WS_VISIBLE, 0, 0, 60, 40, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(native, nullptr);
+  EvWindow* first = GetFirstWindow();
+  EvWindow* attached = GetWindowMgr()->AttachWindow(native, true);
+  ASSERT_NE(attached, nullptr);
+  EXPECT_EQ(attached->GetHandle(), native);
+  EXPECT_TRUE(attached->m_bActive);
+  EXPECT_EQ(GetFirstWindow(), first) << "the attached window is listed after the main window";
+  EXPECT_EQ(first->m_link.pNext->pOwner, attached);
+  EXPECT_EQ(EvGetBase()->GetMainWindow(), first->GetHandle());
+
+  struct KeyTap : ev_base::EvObject {
+    EvWindow* seen = nullptr;
+    int key = 0;
+    void OnKey(EvWindow* w, uint8_t vk) { seen = w, key = vk; }
+  } tap;
+  GetEventBroadcast()->Subscribe(&g_evWindowKeyDown, &tap, EV_HANDLER(&KeyTap::OnKey));
+  OldProcMessages().clear();
+  SendMessageW(native, WM_KEYDOWN, 0x41, 0);
+  EXPECT_EQ(tap.seen, attached);
+  EXPECT_EQ(tap.key, 0x41);
+  EXPECT_TRUE(attached->m_abKeyDown[0x41]);
+  EXPECT_EQ(OldProcMessages(), std::vector<UINT>{WM_KEYDOWN});
+  // The old procedure's answer is the answer.
+  EXPECT_EQ(SendMessageW(native, WM_TIMER, 1, 0), 77);
+  delete attached;
+  DestroyWindow(native);
+}
+
 TEST_F(GraphTest, AWindowLibraryWithoutItsFunctionFailsStartUp) {
   const std::string ini = std::string(kEngines) + "[window.device]\nIsDynamic=1\nDynamicLib=\"" + LibraryPath() +
                           "\"\nCreateFunc=NoSuchFunction\n";
@@ -182,6 +234,37 @@ TEST_F(GraphTest, TheAbstractWindowClassMakesNothing) {
   ASSERT_TRUE(Start(kEngines)) << evBaseError;
   EXPECT_EQ(EvClassType::CreateInstanceByName("EvWindow"), nullptr);
   EXPECT_TRUE(Logged("Cannot instanciate abstract class EvWindow."));
+}
+
+// The graphics classes made by name: the abstract ones make nothing and say
+// so, the others are made with their registered kind.
+TEST_F(GraphTest, TheGraphicsClassesAreKnownByNameAndTheAbstractOnesMakeNothing) {
+  ASSERT_TRUE(Start(kEngines)) << evBaseError;
+  const struct {
+    const char* name;
+    const char* base;
+    bool abstract;
+  } cases[] = {{"EvWindow", "EvObject", true},     {"EvgDevice", "EvObject", true},
+               {"EvWindowMgr", "EvEngine", false}, {"EvGraph", "EvEngine", false},
+               {"EvWin32Window", "EvWindow", false}, {"EvFramework", "EvObject", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EvClassType* type = EvClassType::FindByName(c.name);
+    ASSERT_NE(type, nullptr);
+    ASSERT_NE(type->GetBase(), nullptr);
+    EXPECT_STREQ(type->GetBase()->GetName(), c.base);
+    LogLines().clear();
+    ev_base::EvObject* object = EvClassType::CreateInstanceByName(c.name);
+    if (c.abstract) {
+      EXPECT_EQ(object, nullptr);
+      EXPECT_TRUE(Logged(std::string("Cannot instanciate abstract class ") + c.name + "."));
+    } else {
+      ASSERT_NE(object, nullptr);
+      EXPECT_STREQ(object->GetClassType()->GetName(), c.name);
+      EXPECT_TRUE(LogLines().empty());
+    }
+    delete object;
+  }
 }
 
 TEST_F(GraphTest, DisplayAdaptersAreListedWithTheirModesDepthsAndRefreshRates) {

@@ -358,23 +358,45 @@ bool EvgTextureDev::CreateTextureFromImage(EvgTextureRecord* r, EvImage* image) 
     EvAssertFailed("pTex->GetLevelCount()==pItem->iMipMapCount", __FILE__, __LINE__);
   }
   int32_t w = image->m_nWidth, h = image->m_nHeight;
+  // The image holds one level only. Deeper levels of an uncompressed image
+  // are made here, each the 2 x 2 average of the level above, so that a
+  // minified texture shows the picture rather than empty levels.
+  std::vector<uint8_t> level, next;
+  if (!compressed) level.assign(image->m_pPixels, image->m_pPixels + int64_t(w) * h * 4);
   for (int32_t i = 0; i < levels; ++i) {
     D3DLOCKED_RECT lr;
     if (SUCCEEDED(tex->LockRect(UINT(i), &lr, nullptr, D3DLOCK_NOSYSLOCK))) {
       if (compressed) {
         // The image holds the first level's blocks; deeper levels are not in it.
         if (i == 0) std::memcpy(lr.pBits, image->m_pPixels, size_t(image->m_nSize));
-      } else if (i == 0) {
+      } else {
         std::vector<uint32_t> row(static_cast<size_t>(w));
         for (int32_t y = 0; y < h; ++y) {
-          RgbaToArgb(image->m_pPixels + int64_t(y) * w * 4, row.data(), w);
+          RgbaToArgb(level.data() + int64_t(y) * w * 4, row.data(), w);
           f->converter(w, 1, static_cast<uint8_t*>(lr.pBits) + int64_t(y) * lr.Pitch, lr.Pitch, row.data(), 4 * w);
         }
       }
       tex->UnlockRect(UINT(i));
     }
-    w = w > 1 ? w / 2 : 1;
-    h = h > 1 ? h / 2 : 1;
+    const int32_t nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
+    if (!compressed && i + 1 < levels) {
+      next.assign(size_t(nw) * size_t(nh) * 4, 0);
+      for (int32_t y = 0; y < nh; ++y)
+        for (int32_t x = 0; x < nw; ++x) {
+          // A side of 1 has no second row or column to average.
+          const int32_t x1 = w > 1 ? 2 * x + 1 : 0, y1 = h > 1 ? 2 * y + 1 : 0;
+          const int32_t xs[2] = {w > 1 ? 2 * x : 0, x1}, ys[2] = {h > 1 ? 2 * y : 0, y1};
+          for (int c = 0; c < 4; ++c) {
+            int32_t sum = 0;
+            for (int32_t sy : ys)
+              for (int32_t sx : xs) sum += level[(size_t(sy) * size_t(w) + size_t(sx)) * 4 + size_t(c)];
+            next[(size_t(y) * size_t(nw) + size_t(x)) * 4 + size_t(c)] = uint8_t(sum / 4);
+          }
+        }
+      level.swap(next);
+    }
+    w = nw;
+    h = nh;
   }
   r->platformTexture = tex;
   r->width = image->m_nWidth;

@@ -782,6 +782,122 @@ TEST_F(DeviceTest, TheTextureFormatsFollowTheColourDepth) {
   EXPECT_EQ(t->colorDepth, 16);
 }
 
+// Without dynamic textures a dynamic texture is an ordinary managed one,
+// filled through a lock of its first level.
+TEST_F(DeviceTest, ADynamicTextureWithoutDeviceSupportIsManagedAndFilledThroughALock) {
+  ASSERT_TRUE(Start());
+  ev_graph_dx8::EvgTextureDev* t = Device()->GetTextureDev();
+  for (uint8_t dynamic : {uint8_t(0), uint8_t(1)}) {
+    SCOPED_TRACE(dynamic);
+    Device()->m_Ability.bDynamicTextures = dynamic;
+    EvD3D8RecordClearCalls();
+    const uint32_t id = Device()->CreateDynamicTexture(4, 4, true, 0);
+    ASSERT_NE(id, 0u);
+    ev_graph::EvgTextureRecord* r = t->GetRecord(id);
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r->platformTexture, nullptr);
+    // Usage 0 in the managed pool, or the dynamic usage in the default pool.
+    EXPECT_EQ(Count(dynamic ? "CreateTexture(4, 4, 1, 512, " : "CreateTexture(4, 4, 1, 0, "), 1) << Calls();
+    EXPECT_EQ(r->managed, dynamic ? 0 : 1);
+    uint32_t pixels[16];
+    for (uint32_t i = 0; i < 16; ++i) pixels[i] = 0xFF000000u | (i * 0x010203u);
+    ASSERT_TRUE(Device()->UpdateTextureDynamic(id, pixels));
+    ev_graph::EvgTextureLock lock = {};
+    ASSERT_TRUE(t->LockTexture(id, lock));
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lock.bits) + y * lock.pitch)[x],
+                  pixels[y * 4 + x])
+            << x << "," << y;
+    t->UnlockTexture(lock);
+    EXPECT_TRUE(Device()->ReleaseTexture(id));
+  }
+}
+
+TEST_F(DeviceTest, ADynamicUpdateOfAnotherSizeIsRefusedAndKeepsTheOldPixels) {
+  ASSERT_TRUE(Start());
+  ev_graph_dx8::EvgTextureDev* t = Device()->GetTextureDev();
+  const uint32_t id = Device()->CreateDynamicTexture(2, 2, true, 0);
+  ASSERT_NE(id, 0u);
+  const uint32_t first[4] = {1, 2, 3, 4};
+  ASSERT_TRUE(Device()->UpdateTextureDynamic(id, first));
+  ev_graph::EvgTextureRecord* r = t->GetRecord(id);
+  ASSERT_EQ(r->dataSize, 16);
+  // The record now claims another size than its pixels were given for.
+  r->width = 4;
+  LogLines().clear();
+  const uint32_t second[16] = {};
+  EXPECT_FALSE(t->UpdateDynamicDev(r, second));
+  EXPECT_NE(AllLogLines().find("D3D8.UpdateTextureDynamic.Size error\n"), std::string::npos) << AllLogLines();
+  r->width = 2;
+  EXPECT_EQ(r->dataSize, 16);
+  EXPECT_EQ(std::memcmp(r->data, first, sizeof first), 0);
+  EXPECT_TRUE(Device()->ReleaseTexture(id));
+}
+
+TEST_F(DeviceTest, OnlyAReadableRenderTargetCanBeLocked) {
+  ASSERT_TRUE(Start());
+  ev_graph_dx8::EvgTextureDev* t = Device()->GetTextureDev();
+  const uint32_t plain = Device()->CreateRenderTargetTexture(8, 8, false);
+  const uint32_t readable = Device()->CreateRenderTargetTexture(8, 8, true);
+  ASSERT_NE(plain, 0u);
+  ASSERT_NE(readable, 0u);
+  EXPECT_EQ(t->GetRecord(plain)->surface, nullptr);
+  EXPECT_NE(t->GetRecord(readable)->surface, nullptr);
+  ev_graph::EvgTextureLock lock = {};
+  EXPECT_FALSE(t->LockTexture(plain, lock));
+  ASSERT_TRUE(t->LockTexture(readable, lock));
+  EXPECT_EQ(lock.width, 8);
+  EXPECT_EQ(lock.height, 8);
+  EXPECT_NE(lock.bits, nullptr);
+  t->UnlockTexture(lock);
+  // After the unlock the target can be locked again.
+  ASSERT_TRUE(t->LockTexture(readable, lock));
+  t->UnlockTexture(lock);
+  EXPECT_TRUE(Device()->ReleaseTexture(plain));
+  EXPECT_TRUE(Device()->ReleaseTexture(readable));
+}
+
+// A texture made from an image fills every level: the first from the image,
+// each deeper one as the 2 x 2 average of the level above.
+TEST_F(DeviceTest, ATextureFromAnImageFillsEveryLevel) {
+  ASSERT_TRUE(Start());
+  ev_graph_dx8::EvgTextureDev* t = Device()->GetTextureDev();
+  ASSERT_TRUE(t->SelectTextureFormats(32));
+  EvImage image;
+  ASSERT_TRUE(image.Create(4, 4, true));
+  // Left half white, right half black, all opaque.
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      uint8_t* p = image.GetPixels() + (y * 4 + x) * 4;
+      const uint8_t v = x < 2 ? 0xFF : 0x00;
+      p[0] = p[1] = p[2] = v;
+      p[3] = 0xFF;
+    }
+  const uint32_t id = Device()->CreateDynamicTexture(4, 4, false, 0);
+  ev_graph::EvgTextureRecord* r = t->GetRecord(id);
+  ASSERT_NE(r, nullptr);
+  r->mipLevels = 3;
+  ASSERT_TRUE(t->CreateTextureFromImage(r, &image));
+  auto* tex = static_cast<IDirect3DTexture8*>(r->platformTexture);
+  ASSERT_NE(tex, nullptr);
+  ASSERT_EQ(tex->GetLevelCount(), 3u);
+  auto texel = [&](UINT level, int x, int y) {
+    D3DLOCKED_RECT lr;
+    EXPECT_TRUE(SUCCEEDED(tex->LockRect(level, &lr, nullptr, D3DLOCK_READONLY)));
+    const uint32_t v = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lr.pBits) + y * lr.Pitch)[x];
+    tex->UnlockRect(level);
+    return v;
+  };
+  EXPECT_EQ(texel(0, 0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(texel(0, 3, 3), 0xFF000000u);
+  EXPECT_EQ(texel(1, 0, 1), 0xFFFFFFFFu);  // 2 x 2: the halves stay apart
+  EXPECT_EQ(texel(1, 1, 0), 0xFF000000u);
+  EXPECT_EQ(texel(2, 0, 0), 0xFF7F7F7Fu);  // 1 x 1: the mean of both
+  t->DeleteTextureDev(r);
+  EXPECT_TRUE(Device()->ReleaseTexture(id));
+}
+
 TEST_F(DeviceTest, FogCachesItsValuesAndTurningItOffLeavesTheModes) {
   ASSERT_TRUE(Start());
   EvD3D8RecordClearCalls();
