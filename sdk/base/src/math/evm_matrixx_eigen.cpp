@@ -33,6 +33,8 @@ bool EvMatrixX::Eigen_SolveSymmetricTriDiagonal(EvVectorX& eigenValues) {
   ScratchVector e(n);
   e.v.Zero();
   eigenValues.SetSize(n);
+  // An empty matrix has nothing to solve, and no last diagonal element to copy.
+  if (n == 0) return true;
   for (int i = 0; i < n - 1; ++i) {
     eigenValues.p[i] = E(i, i);
     e.v.p[i] = E(i + 1, i);

@@ -90,9 +90,15 @@ bool EvMatrixX::LU_UpdateRankOne(const EvVectorX& v, const EvVectorX& w, float a
                                  int* index) {
   EV_ASSERT(v.GetSize() >= numColumns);
   EV_ASSERT(w.GetSize() >= numRows);
-  ScratchVector y(v.GetSize() > numRows ? v.GetSize() : numRows), z(w.GetSize());
-  for (int i = 0; i < numRows; ++i) y.v.p[i] = alpha * v.p[index ? index[i] : i];
-  std::memcpy(z.v.p, w.p, sizeof(float) * w.GetSize());
+  // The size checks allow a non-square matrix to pass vectors shorter than its
+  // longer side: the missing entries count as zero instead of being read
+  // beyond the vector.
+  ScratchVector y(numRows), z(numColumns);
+  for (int i = 0; i < numRows; ++i) {
+    const int k = index ? index[i] : i;
+    y.v.p[i] = k < v.GetSize() ? alpha * v.p[k] : 0.0f;
+  }
+  for (int j = 0; j < numColumns; ++j) z.v.p[j] = j < w.GetSize() ? w.p[j] : 0.0f;
   const int m = numRows < numColumns ? numRows : numColumns;
   for (int i = 0; i < m; ++i) {
     const float diag = E(i, i) + y.v.p[i] * z.v.p[i];
@@ -125,7 +131,11 @@ bool EvMatrixX::LU_UpdateRowColumn(const EvVectorX& v, const EvVectorX& w, int r
   y1.v.Zero();
   z0.v.Zero();
   z1.v.Zero();
-  for (int i = 0; i < numRows; ++i) y0.v.p[i] = v.p[index ? index[i] : i];
+  // Entries beyond a short vector count as zero (see LU_UpdateRankOne).
+  for (int i = 0; i < numRows; ++i) {
+    const int k = index ? index[i] : i;
+    y0.v.p[i] = k < v.GetSize() ? v.p[k] : 0.0f;
+  }
   int c = r;
   if (index) {
     for (int i = 0; i < numRows; ++i)
@@ -136,7 +146,7 @@ bool EvMatrixX::LU_UpdateRowColumn(const EvVectorX& v, const EvVectorX& w, int r
   }
   y1.v.p[c] = 1.0f;
   z0.v.p[r] = 1.0f;
-  for (int j = 0; j < numColumns; ++j) z1.v.p[j] = w.p[j];
+  for (int j = 0; j < numColumns; ++j) z1.v.p[j] = j < w.GetSize() ? w.p[j] : 0.0f;
   float* Y0 = y0.v.p;
   float* Y1 = y1.v.p;
   float* Z0 = z0.v.p;

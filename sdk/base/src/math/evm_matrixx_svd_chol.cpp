@@ -236,7 +236,10 @@ void EvMatrixX::SVD_Solve(EvVectorX& x, const EvVectorX& b, const EvVectorX& w,
   EV_ASSERT(b.GetSize() >= numColumns);
   EV_ASSERT(w.GetSize() == numColumns);
   EV_ASSERT(V.GetNumRows() == numColumns && V.GetNumColumns() == numColumns);
-  const int m = numRows, n = numColumns;
+  const int n = numColumns;
+  // The size check lets a tall matrix pass a b shorter than its rows: the
+  // missing entries count as zero instead of being read beyond the vector.
+  const int m = b.GetSize() < numRows ? b.GetSize() : numRows;
   ScratchVector t(n);
   for (int i = 0; i < n; ++i) {
     if (w.p[i] >= kSvdZero) {

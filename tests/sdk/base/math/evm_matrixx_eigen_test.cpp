@@ -53,6 +53,13 @@ TEST(EigenSymmetric, SmallAndSpecialCases) {
     EXPECT_TRUE(Close(ToE(v), d.diagonal(), 0));
     EXPECT_TRUE(m.IsIdentity(0));
   }
+  // An empty matrix: both solvers succeed with no values and touch no element.
+  for (bool tri : {false, true}) {
+    EvMatrixX empty(0, 0);
+    EvVectorX none(3);
+    ASSERT_TRUE(tri ? empty.Eigen_SolveSymmetricTriDiagonal(none) : empty.Eigen_SolveSymmetric(none));
+    EXPECT_EQ(none.GetSize(), 0);
+  }
   EXPECT_TRUE(mtest::Asserts([&] { EvMatrixX r(2, 3); r.Eigen_SolveSymmetric(v); }, "numRows == numColumns"));
   EXPECT_TRUE(mtest::Asserts([&] { EvMatrixX r(2, 3); r.Eigen_SolveSymmetricTriDiagonal(v); },
                              "numRows == numColumns"));

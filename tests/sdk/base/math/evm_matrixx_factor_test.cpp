@@ -254,6 +254,27 @@ TEST(Svd, SolveAndPseudoInverseDropTinyValues) {
   EXPECT_LE(mxt::RelErr(ToE(y), g.fullPivLu().solve(c)), 1e-4);
   EvVectorX longW(6);
   EXPECT_TRUE(mtest::Asserts([&] { f.SVD_Solve(y, MakeV(c), longW, V); }, "w.GetSize() == numColumns"));
+  // A tall matrix may be given a b of only as many entries as it has columns
+  // (the size check asks no more): the missing entries count as zero, and
+  // whatever lies beyond the vector is not read.
+  const MD tall = mxt::Noise(8, 2, 39);
+  EvMatrixX t = Make(tall);
+  EvVectorX tw;
+  EvMatrixX tv;
+  ASSERT_TRUE(t.SVD_Factor(tw, tv));
+  alignas(16) float fenced[16];
+  for (float& e : fenced) e = 1e6f;
+  fenced[0] = 0.5f;
+  fenced[1] = -0.25f;
+  EvVectorX shortB;
+  shortB.SetData(2, fenced);
+  VD padded = VD::Zero(8);
+  padded(0) = 0.5;
+  padded(1) = -0.25;
+  EvVectorX tx(2);
+  t.SVD_Solve(tx, shortB, tw, tv);
+  const MD tf = ToE(Make(tall));
+  EXPECT_LE(mxt::RelErr(ToE(tx), tf.colPivHouseholderQr().solve(padded)), 1e-4);
   // An output too small is refused before anything is written.
   EvMatrixX small(2, 2), narrow(5, 2);
   EXPECT_TRUE(mtest::Asserts([&] { f.SVD_Inverse(small, w, V); }, "( index >= 0 ) && ( index < numRows )"));

@@ -78,6 +78,15 @@ TEST(Inverses, GaussJordanAgainstEigen) {
   EXPECT_TRUE(Close(ToE(pm), p.inverse(), 1e-5));
   EvMatrixX singular = Make(MD::Ones(3, 3));
   EXPECT_FALSE(singular.Inverse_GaussJordan());
+  // Four candidates of equal magnitude: the first in row-major order, (0, 0),
+  // is the pivot. The matrix is singular, so the state after that one step
+  // stays and shows the choice ((1, 1) or (0, 1) would leave other values).
+  EvMatrixX tie = Make(MD::Constant(2, 2, 2.0));
+  EXPECT_FALSE(tie.Inverse_GaussJordan());
+  EXPECT_EQ(tie[0][0], 0.5f);
+  EXPECT_EQ(tie[0][1], 1.0f);
+  EXPECT_EQ(tie[1][0], -1.0f);
+  EXPECT_EQ(tie[1][1], 0.0f);
   EXPECT_TRUE(mtest::Asserts([] { EvMatrixX r(2, 3); r.Inverse_GaussJordan(); }, "numRows == numColumns"));
 }
 
@@ -336,6 +345,65 @@ TEST(Lu, UpdatesMatchRefactoring) {
   ASSERT_TRUE(s.LU_Factor(index));
   const VD zero = VD::Zero(7);
   EXPECT_TRUE(s.LU_UpdateIncrement(MakeV(zero), MakeV(zero), index));
+}
+
+// A vector of n entries over caller storage whose floats past the padding hold
+// a large value, so that a read beyond the vector shows in the result.
+struct FencedVector {
+  explicit FencedVector(const VD& e) {
+    for (float& f : storage) f = 1e6f;
+    for (int i = 0; i < e.size(); ++i) storage[i] = static_cast<float>(e(i));
+    v.SetData(static_cast<int>(e.size()), storage);
+  }
+  alignas(16) float storage[16];
+  EvVectorX v;
+};
+
+TEST(Lu, ShortVectorsOfNonSquareUpdatesCountAsZero) {
+  // The size checks compare v with the columns and w with the rows, so a tall
+  // matrix may pass a v, and a wide one a w, shorter than its longer side.
+  const MD tall = mxt::Noise(6, 2, 21);
+  const VD v2 = mxt::Noise(2, 1, 22), w6 = mxt::Noise(6, 1, 23);
+  VD v6 = VD::Zero(6);
+  v6.head(2) = ToE(MakeV(v2));
+  const MD wantTall = ToE(Make(tall)) + 0.5 * v6 * ToE(MakeV(w6)).head(2).transpose();
+  for (bool pivot : {false, true}) {
+    int index[6];
+    int* idx = pivot ? index : nullptr;
+    EvMatrixX f = Make(tall);
+    ASSERT_TRUE(f.LU_Factor(idx));
+    FencedVector v(v2);
+    ASSERT_TRUE(f.LU_UpdateRankOne(v.v, MakeV(w6), 0.5f, idx));
+    EXPECT_TRUE(Close(Reconstructed(f, idx), wantTall, 1e-4)) << "pivot " << pivot;
+    EvMatrixX g = Make(tall);
+    ASSERT_TRUE(g.LU_Factor(idx));
+    VD w0 = ToE(MakeV(w6));
+    w0(1) = 0;
+    ASSERT_TRUE(g.LU_UpdateRowColumn(v.v, MakeV(w0), 1, idx));
+    MD want = ToE(Make(tall));
+    want.col(1) += v6;
+    want.row(1) += w0.head(2).transpose();
+    EXPECT_TRUE(Close(Reconstructed(g, idx), want, 1e-4)) << "pivot " << pivot;
+  }
+  const MD wide = mxt::Noise(2, 6, 24);
+  const VD v6b = mxt::Noise(6, 1, 25), w2 = mxt::Noise(2, 1, 26);
+  VD w6b = VD::Zero(6);
+  w6b.head(2) = ToE(MakeV(w2));
+  EvMatrixX f = Make(wide);
+  ASSERT_TRUE(f.LU_Factor(nullptr));
+  FencedVector w(w2);
+  ASSERT_TRUE(f.LU_UpdateRankOne(MakeV(v6b), w.v, 2.0f, nullptr));
+  EXPECT_TRUE(Close(Reconstructed(f, nullptr),
+                    ToE(Make(wide)) + 2.0 * ToE(MakeV(v6b)).head(2) * w6b.transpose(), 1e-4));
+  EvMatrixX g = Make(wide);
+  ASSERT_TRUE(g.LU_Factor(nullptr));
+  FencedVector wr(VD::Zero(2));
+  wr.v[0] = static_cast<float>(w2(0));
+  ASSERT_TRUE(g.LU_UpdateRowColumn(MakeV(v6b), wr.v, 1, nullptr));
+  MD want = ToE(Make(wide));
+  want.col(1) += ToE(MakeV(v6b)).head(2);
+  want(1, 0) += wr.v[0];
+  EXPECT_TRUE(Close(Reconstructed(g, nullptr), want, 1e-4));
 }
 
 TEST(Lu, DecrementForEveryRow) {
