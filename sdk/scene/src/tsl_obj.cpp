@@ -379,7 +379,9 @@ void TslObjMatrix::GetTileRect(int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y
 }
 
 TslObjAgent::~TslObjAgent() {
-  // Out of the scene graph's draw list before it goes.
+  // Out of the scene graph's draw list before it goes; through the scene when
+  // it has one, which also lets go of it as the list's head or focus.
+  if (m_pScene && m_bInDrawList) m_pScene->RemoveFromDrawList(this);
   if (m_pDrawPrev) m_pDrawPrev->m_pDrawNext = m_pDrawNext;
   if (m_pDrawNext) m_pDrawNext->m_pDrawPrev = m_pDrawPrev;
   m_pDrawPrev = m_pDrawNext = nullptr;

@@ -116,6 +116,44 @@ TEST_F(ObjectTest, ActiveListsAndCellsOfPositions) {
   EXPECT_FLOAT_EQ(mx.z, 1.0f);
 }
 
+// Moving visuals leave the scene's draw list as they go, as its head and its
+// focus too, so that the next walk of the list never meets them.
+TEST_F(ObjectTest, AgentsLeaveTheDrawListAsTheyAreDestroyed) {
+  struct Visual : TslObjAgentShadow {
+    void* GetDrawable() override { return nullptr; }
+    bool SerializeData(ev_base::EvArchive&) override { return true; }
+  };
+  TslSceneGraph* scene = static_cast<TslSceneGraph*>(MakeScene(1, 1, 0, 0, true));
+  struct Case {
+    bool shadowed;  // a visual of the client's kind, else a plain agent
+    bool focus;
+  } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+  uint32_t uid = 100;
+  for (const Case& c : cases) {
+    // The list runs from the farthest object: the one made first heads it.
+    TslObject* head = c.shadowed ? static_cast<TslObject*>(new Visual()) : new TslObjAgent();
+    head->SetUid(uid++);
+    head->SetScene(scene);
+    head->SetPosition(900, 0, 0);
+    TslObjAgent* other = new TslObjAgent();
+    other->SetUid(uid++);
+    other->SetScene(scene);
+    other->SetPosition(10, 0, 0);
+    scene->AddToDrawList(head->GetPosition(), head, c.focus);
+    scene->AddToDrawList(other->GetPosition(), other, false);
+    ASSERT_TRUE(scene->IsInDrawList(head));
+    ASSERT_TRUE(scene->IsInDrawList(other));
+    ASSERT_EQ(scene->GetFocusObject(), c.focus ? head : nullptr);
+    const uint32_t headUid = head->GetUid(), otherUid = other->GetUid();
+    delete head;
+    EXPECT_FALSE(scene->IsInDrawListById(headUid));
+    EXPECT_TRUE(scene->IsInDrawListById(otherUid));
+    EXPECT_EQ(scene->GetFocusObject(), nullptr);
+    delete other;
+    EXPECT_FALSE(scene->IsInDrawListById(otherUid));
+  }
+}
+
 // ---- catalogue -----------------------------------------------------------------------
 
 void FillCatalogue(TslObjCatalog& cat) {
