@@ -144,4 +144,44 @@ TEST_F(ModelCacheTest, TheSweepStartsAtTwoHundredLoadedAndTakesTheFirstModelUnus
   EXPECT_TRUE(models[5]->IsActive());
 }
 
+// Taking an entry out of the catalogue unloads the models that use it, with
+// a line, and leaves them without the entry; other models stay loaded.
+TEST_F(ModelCacheTest, RemovingAnEntryUnloadsItsModelsAndTheyLetGoOfIt) {
+  WriteActor("rock.koa", {"stone"});
+  TslObjCatalog& catalog = m_scene->GetCatalog();
+  TslObjEntry* rock = catalog.AddEntry(0, "rock", "rock");
+  TslObjEntry* boulder = catalog.AddEntry(0, "boulder", "rock");
+  const int32_t rockIdx = rock->m_idx;
+  TslObjModel* a = Model(rock);
+  TslObjModel* b = Model(rock);
+  TslObjModel* other = Model(boulder);
+  TslObjModel* unloaded = new TslObjModel();  // names the entry, never loaded
+  m_objects.push_back(unloaded);
+  unloaded->SetScene(m_scene);
+  TslObjModel::SetLoadLimit(0);
+  unloaded->SetModelId(static_cast<uint32_t>(rockIdx));
+  TslObjModel::SetLoadLimit(12345678);
+  ASSERT_EQ(unloaded->GetEntry(), rock);
+  ASSERT_EQ(TslObjModel::GetLoadedCount(), 3);
+  m_lines.clear();
+  ASSERT_TRUE(catalog.RemoveEntry(rockIdx));
+  EXPECT_EQ(a->GetInstance(), nullptr);
+  EXPECT_FALSE(a->IsActive());
+  EXPECT_FALSE(b->IsActive());
+  EXPECT_EQ(a->GetEntry(), nullptr);
+  EXPECT_EQ(unloaded->GetEntry(), nullptr);
+  EXPECT_TRUE(other->IsActive());
+  EXPECT_EQ(other->GetEntry(), boulder);
+  EXPECT_EQ(TslObjModel::GetLoadedCount(), 1);
+  EXPECT_EQ(m_lines, (std::vector<std::string>{"Unload Type, CurrentCnt=1\n"}));
+  // Without its entry the model cannot load again.
+  TslObjModel::BeginFrame();
+  EXPECT_FALSE(a->Load());
+  // An idx no loaded model uses unloads nothing and says nothing.
+  m_lines.clear();
+  TslObjModel::UnloadType(999);
+  EXPECT_TRUE(m_lines.empty());
+  EXPECT_TRUE(other->IsActive());
+}
+
 }  // namespace

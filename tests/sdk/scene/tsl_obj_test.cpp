@@ -348,6 +348,40 @@ TEST_F(ObjectTest, RemovingAnEntryWhoseIdxTwoCategoriesHoldTakesOutThatEntryAlon
   EXPECT_FALSE(cat.RemoveEntry(5));
 }
 
+TEST_F(ObjectTest, CategoriesAreRemovedOnlyWhenEmptyAndFarImagesAreRecountedOnReading) {
+  TslObjCatalog cat;
+  FillCatalogue(cat);  // trees 1 > pines 2 (holds pine); rock and lost in the root
+  TslObjCategory* empty = cat.AddCategory(1, "bushes");
+  ASSERT_EQ(empty->m_idx, 3);
+  EXPECT_TRUE(cat.RemoveCategory(77)) << "no such category";
+  EXPECT_FALSE(cat.RemoveCategory(1)) << "has a child";
+  EXPECT_FALSE(cat.RemoveCategory(2)) << "holds an entry";
+  EXPECT_TRUE(cat.RemoveCategory(3));
+  EXPECT_EQ(cat.FindCategory(3), nullptr);
+  ASSERT_EQ(cat.FindCategory(1)->m_children.size(), 1u);
+  EXPECT_EQ(cat.FindCategory(1)->m_children[0]->m_name, "pines");
+  EXPECT_EQ(cat.FindCategory(0), &cat);
+  // Own entries before the children's, depth first.
+  EXPECT_EQ(cat.FindCategoryOfEntry(2), cat.FindCategory(2));
+  EXPECT_EQ(cat.FindCategory(1)->FindCategoryOfEntry(1), nullptr);
+  EXPECT_EQ(cat.FindCategoryOfEntry(42), nullptr);
+
+  // The far-image flag follows the name, whatever it said before writing.
+  TslObjEntry* rock = cat.FindEntry(1);
+  rock->m_hasFarImage = 1;  // no far image named
+  cat.FindEntry(2)->m_hasFarImage = 0;  // names one
+  ev_base::EvMemoryArchive out;
+  out.BeginWrite(256);
+  ASSERT_TRUE(cat.Serialize(out));
+  TslObjCatalog back;
+  ev_base::EvMemoryArchive in(out.GetBuffer(), out.GetSize());
+  TslCheckedArchive checked(&in);
+  ASSERT_TRUE(back.Serialize(checked));
+  EXPECT_EQ(back.FindEntry(1)->m_hasFarImage, 0);
+  EXPECT_EQ(back.FindEntry(2)->m_hasFarImage, 1);
+  EXPECT_EQ(back.m_maxcid, 3) << "the last category idx handed out stays";
+}
+
 // ---- terrain textures ------------------------------------------------------------------
 
 TEST_F(ObjectTest, TerrainTextureListsKeepStoredIds) {
