@@ -154,6 +154,43 @@ TEST_F(ObjectTest, AgentsLeaveTheDrawListAsTheyAreDestroyed) {
   }
 }
 
+// Objects still alive at shut-down are reported once per list that holds
+// any and let go of: the lists end empty and the objects can still be
+// destroyed later.
+TEST_F(ObjectTest, ShutdownReportsEachListWithObjectsLeftAndDetachesThem) {
+  const std::string line = "TslObject::StaticShutdown: 物件未全部删除。\n";
+  auto reports = [&] {
+    int n = 0;
+    for (const std::string& l : m_lines) n += l.find(line) != std::string::npos;
+    return n;
+  };
+  ASSERT_EQ(TslObject::FirstActive(), nullptr);
+  ASSERT_EQ(TslObject::FirstInactive(), nullptr);
+  TslObject::StaticShutdown();
+  EXPECT_EQ(reports(), 0) << "nothing left, nothing said";
+
+  TslObjPos* parked = new TslObjPos();
+  TslObject::StaticShutdown();
+  EXPECT_EQ(reports(), 1);
+  EXPECT_EQ(TslObject::FirstInactive(), nullptr);
+  m_lines.clear();
+
+  TslObjPos* shown = new TslObjPos();
+  shown->SetActive(true);
+  TslObjPos* other = new TslObjPos();
+  TslObject::StaticShutdown();
+  EXPECT_EQ(reports(), 2) << "one line for each list";
+  EXPECT_EQ(TslObject::FirstActive(), nullptr);
+  EXPECT_EQ(TslObject::FirstInactive(), nullptr);
+  delete parked;
+  delete shown;
+  delete other;
+  // New objects take the lists up again.
+  TslObjPos fresh;
+  EXPECT_EQ(TslObject::FirstInactive(), &fresh);
+  EXPECT_EQ(fresh.NextInList(), nullptr);
+}
+
 // ---- catalogue -----------------------------------------------------------------------
 
 void FillCatalogue(TslObjCatalog& cat) {
