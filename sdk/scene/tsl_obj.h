@@ -23,6 +23,7 @@ class EvgDevice;
 struct EvRenderParam;
 }
 namespace ev_audio {
+class EvSound;
 class EvSoundEntity;
 }
 class TslSceneGraph;
@@ -192,6 +193,10 @@ class TslObjAudio : public TslObjBoard {
   uint8_t m_bPositional;
   uint8_t m_byVolume;
   ev_audio::EvSoundEntity* m_pEntity;
+  // The engine the entity was made by, and whether that was the process's
+  // own engine (which may shut down before the object goes).
+  ev_audio::EvSound* m_pSoundOwner;
+  uint8_t m_bGlobalOwner;
 };
 
 class TslObjMatrix : public TslObject {

@@ -230,6 +230,7 @@ class TslSceneGraph : public TslScene {
   ev_graph::EvgDevice* GetDevice() const { return m_pDevice; }
   void SetDevice(ev_graph::EvgDevice* device) { m_pDevice = device; }
   void SetSoundEngine(ev_audio::EvSound* sound) { m_pSound = sound; }
+  ev_audio::EvSound* GetSoundEngine() const { return m_pSound; }
   void SetShadow(bool on);
   void SetObjectAmbient(uint32_t argb) { m_dwObjectAmbient = argb; }
   void SetTerrainAmbient(uint32_t argb) { m_dwTerrainAmbient = argb; }

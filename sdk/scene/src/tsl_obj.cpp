@@ -289,11 +289,16 @@ bool TslObjLight::LoadIcon(ev_graph::EvgDevice* device, const char* textureName)
 }
 void TslObjLight::ReleaseIcon(ev_graph::EvgDevice* device) { ReleaseIconOf(g_lightIcon, device); }
 
-TslObjAudio::TslObjAudio() : m_bPositional(0), m_byVolume(100), m_pEntity(nullptr) { m_iKind = KIND_AUDIO; }
+TslObjAudio::TslObjAudio()
+    : m_bPositional(0), m_byVolume(100), m_pEntity(nullptr), m_pSoundOwner(nullptr), m_bGlobalOwner(0) {
+  m_iKind = KIND_AUDIO;
+}
 
 TslObjAudio::~TslObjAudio() {
-  ev_audio::EvSound* sound = ev_audio::EvSound::GetInstance();
-  if (m_pEntity && sound) sound->DestroyEntity(m_pEntity);
+  // The process's engine takes its entities with it when it shuts down
+  // first; an engine given to the scene lives as long as its objects.
+  const bool ownerAlive = !m_bGlobalOwner || ev_audio::EvSound::GetInstance() == m_pSoundOwner;
+  if (m_pEntity && m_pSoundOwner && ownerAlive) m_pSoundOwner->DestroyEntity(m_pEntity);
   m_pEntity = nullptr;
 }
 
@@ -316,16 +321,22 @@ bool TslObjAudio::LoadIcon(ev_graph::EvgDevice* device, const char* textureName)
 void TslObjAudio::ReleaseIcon(ev_graph::EvgDevice* device) { ReleaseIconOf(g_audioIcon, device); }
 
 void TslObjAudio::Update() {
-  ev_audio::EvSound* sound = ev_audio::EvSound::GetInstance();
-  if (!sound) return;
-  if (!m_pEntity) {
-    m_pEntity = sound->CreateEntity(m_file.c_str(), m_bPositional ? 2 : 1, 1, m_byVolume / 100.0f);
-    if (!m_pEntity) return;
-    m_pEntity->SetDistances(m_bPositional * 1000.0f, m_bPositional * 500.0f);
-    OnLoaded();
+  ev_audio::EvSound* global = ev_audio::EvSound::GetInstance();
+  if (m_pEntity) {
+    // Back into the engine's active list, unless the engine has gone.
+    if (!m_bGlobalOwner || global == m_pSoundOwner) m_pEntity->Activate();
     return;
   }
-  m_pEntity->Activate();
+  // The scene's engine makes the entity; an object in no scene uses the
+  // process's.
+  ev_audio::EvSound* sound = m_pScene ? m_pScene->GetSoundEngine() : global;
+  if (!sound) return;
+  m_pEntity = sound->CreateEntity(m_file.c_str(), m_bPositional ? 2 : 1, 1, m_byVolume / 100.0f);
+  if (!m_pEntity) return;
+  m_pSoundOwner = sound;
+  m_bGlobalOwner = sound == global ? 1 : 0;
+  m_pEntity->SetDistances(m_bPositional * 1000.0f, m_bPositional * 500.0f);
+  OnLoaded();
 }
 
 void TslObjAudio::Play() {
@@ -379,7 +390,9 @@ void TslObjMatrix::GetTileRect(int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y
 }
 
 TslObjAgent::~TslObjAgent() {
-  // Out of the scene graph's draw list before it goes.
+  // Out of the scene graph's draw list before it goes; through the scene when
+  // it has one, which also lets go of it as the list's head or focus.
+  if (m_pScene && m_bInDrawList) m_pScene->RemoveFromDrawList(this);
   if (m_pDrawPrev) m_pDrawPrev->m_pDrawNext = m_pDrawNext;
   if (m_pDrawNext) m_pDrawNext->m_pDrawPrev = m_pDrawPrev;
   m_pDrawPrev = m_pDrawNext = nullptr;

@@ -16,6 +16,7 @@
 #include "graph/evg_device.h"
 #include "graph/evg_render_param.h"
 #include "scene/tsl_obj_catalog.h"
+#include "scene/tsl_plant_batch.h"
 #include "scene/tsl_scene_graph.h"
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(TslObjActor, TslObjMatrix, 0, nullptr)
@@ -38,6 +39,8 @@ float RowLength(const EvMatrix4& m, int r) {
 TslObjActor::TslObjActor() : m_byShade(0), m_bIsModel(0) { m_iKind = KIND_ACTOR; }
 
 TslObjAgentShadow::~TslObjAgentShadow() {
+  // As for agents: the scene lets go of it as head or focus of its list too.
+  if (m_pScene && m_bInDrawList) m_pScene->RemoveFromDrawList(this);
   if (m_pDrawPrev) m_pDrawPrev->m_pDrawNext = m_pDrawNext;
   if (m_pDrawNext) m_pDrawNext->m_pDrawPrev = m_pDrawPrev;
   m_pDrawPrev = m_pDrawNext = nullptr;
@@ -402,12 +405,13 @@ void TslObjModel::DrawBatch(const ev_base::EvCamera* view, ev_graph::EvgDevice* 
   // around its centre placed by the model's matrix.
   std::vector<FarVertex> vertices;
   std::vector<uint16_t> indices;
+  std::vector<TslObjModel*> near;
   TslObjModel* first = nullptr;
   for (TslObjModel* m : models) {
+    if (!m) continue;
     m->m_dwLastUsed = EvNowTick;
     if (!m->m_bFar) {
-      // Near plants draw as their instance (or their owner's) draws them.
-      m->Draw(view, device, 3);
+      near.push_back(m);
       continue;
     }
     const TslObjEntry* entry = m->m_pEntry;
@@ -422,22 +426,25 @@ void TslObjModel::DrawBatch(const ev_base::EvCamera* view, ev_graph::EvgDevice* 
     for (const FarVertex& fv : v) vertices.push_back(fv);
     for (uint16_t o : order) indices.push_back(static_cast<uint16_t>(base + o));
   }
-  if (!first) return;
-  EvMatrix4 identity;
-  identity.SetIdentity();
-  ev_graph::EvRenderParam param;
-  param.blend = 1;
-  param.stageCount = 1;
-  param.stages[0].texture = first->FarTexture(device);
-  param.stages[0].alphaOp = ev_graph::EVGTOP_MODULATE;
-  device->SetTransform(ev_graph::EVGTS_WORLD, identity);
-  device->SetVertexShader(kFarFormat);
-  device->SetRenderState(ev_graph::EVGRS_LIGHTING, 0);
-  device->BeginRenderParam(param);
-  device->DrawIndexPrimitive(ev_graph::EVGPT_TRIANGLELIST, vertices.data(), static_cast<int32_t>(vertices.size()),
-                             indices.data(), static_cast<int32_t>(indices.size()),
-                             static_cast<int32_t>(indices.size() / 3));
-  device->EndRenderParam(param);
+  if (first) {
+    EvMatrix4 identity;
+    identity.SetIdentity();
+    ev_graph::EvRenderParam param;
+    param.blend = 1;
+    param.stageCount = 1;
+    param.stages[0].texture = first->FarTexture(device);
+    param.stages[0].alphaOp = ev_graph::EVGTOP_MODULATE;
+    device->SetTransform(ev_graph::EVGTS_WORLD, identity);
+    device->SetVertexShader(kFarFormat);
+    device->SetRenderState(ev_graph::EVGRS_LIGHTING, 0);
+    device->BeginRenderParam(param);
+    device->DrawIndexPrimitive(ev_graph::EVGPT_TRIANGLELIST, vertices.data(),
+                               static_cast<int32_t>(vertices.size()), indices.data(),
+                               static_cast<int32_t>(indices.size()), static_cast<int32_t>(indices.size() / 3));
+    device->EndRenderParam(param);
+  }
+  // Near ones as one mesh merged from the owner's first skin.
+  if (!near.empty()) TslPlantBatch::DrawNear(view, device, near);
 }
 
 int TslObjModel::GetModelCount() { return ms_modelCount; }

@@ -20,7 +20,6 @@
 #include "scene/tsl_obj_actor.h"
 #include "scene/tsl_block_graph.h"
 #include "scene/tsl_obj.h"
-#include "scene/tsl_plant_batch.h"
 #include "scene/tsl_scene_graph.h"
 
 namespace {
@@ -281,19 +280,17 @@ void TslSceneGraph::DrawObjects(const ev_base::EvCamera* frustum, ev_graph::EvgD
       device->SetRenderState(EVGRS_ALPHA_REF, 128);
       // Per shared entry one draw of its far pictures and one of its near
       // plants merged from the skin.
-      std::vector<TslObjModel*> far, near;
+      std::vector<TslObjModel*> group;
       std::vector<bool> done(m_plantBatch.size(), false);
       for (size_t i = 0; i < m_plantBatch.size(); ++i) {
         if (done[i]) continue;
-        far.clear();
-        near.clear();
+        group.clear();
         for (size_t j = i; j < m_plantBatch.size(); ++j)
           if (!done[j] && m_plantBatch[j]->GetEntry() == m_plantBatch[i]->GetEntry()) {
-            (m_plantBatch[j]->m_bFar ? far : near).push_back(m_plantBatch[j]);
+            group.push_back(m_plantBatch[j]);
             done[j] = true;
           }
-        if (!far.empty()) TslObjModel::DrawBatch(frustum, device, far);
-        if (!near.empty()) TslPlantBatch::DrawNear(frustum, device, near);
+        TslObjModel::DrawBatch(frustum, device, group);
       }
       device->SetRenderState(EVGRS_ALPHA_TEST, 0);
     }

@@ -217,7 +217,12 @@ void TslBlock::Build(bool relight, bool rebound) {
 bool TslBlock::Attach(TslScene* scene, TslBlockMap* map) {
   m_pScene = scene;
   m_pMap = map;
-  if (!OnAttach()) return false;
+  if (!OnAttach()) {
+    // Not registered anywhere: detached again, so that it can be deleted.
+    m_pScene = nullptr;
+    m_pMap = nullptr;
+    return false;
+  }
   if (scene) scene->OnBlockAttached(this);
   return true;
 }

@@ -116,6 +116,81 @@ TEST_F(ObjectTest, ActiveListsAndCellsOfPositions) {
   EXPECT_FLOAT_EQ(mx.z, 1.0f);
 }
 
+// Moving visuals leave the scene's draw list as they go, as its head and its
+// focus too, so that the next walk of the list never meets them.
+TEST_F(ObjectTest, AgentsLeaveTheDrawListAsTheyAreDestroyed) {
+  struct Visual : TslObjAgentShadow {
+    void* GetDrawable() override { return nullptr; }
+    bool SerializeData(ev_base::EvArchive&) override { return true; }
+  };
+  TslSceneGraph* scene = static_cast<TslSceneGraph*>(MakeScene(1, 1, 0, 0, true));
+  struct Case {
+    bool shadowed;  // a visual of the client's kind, else a plain agent
+    bool focus;
+  } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+  uint32_t uid = 100;
+  for (const Case& c : cases) {
+    // The list runs from the farthest object: the one made first heads it.
+    TslObject* head = c.shadowed ? static_cast<TslObject*>(new Visual()) : new TslObjAgent();
+    head->SetUid(uid++);
+    head->SetScene(scene);
+    head->SetPosition(900, 0, 0);
+    TslObjAgent* other = new TslObjAgent();
+    other->SetUid(uid++);
+    other->SetScene(scene);
+    other->SetPosition(10, 0, 0);
+    scene->AddToDrawList(head->GetPosition(), head, c.focus);
+    scene->AddToDrawList(other->GetPosition(), other, false);
+    ASSERT_TRUE(scene->IsInDrawList(head));
+    ASSERT_TRUE(scene->IsInDrawList(other));
+    ASSERT_EQ(scene->GetFocusObject(), c.focus ? head : nullptr);
+    const uint32_t headUid = head->GetUid(), otherUid = other->GetUid();
+    delete head;
+    EXPECT_FALSE(scene->IsInDrawListById(headUid));
+    EXPECT_TRUE(scene->IsInDrawListById(otherUid));
+    EXPECT_EQ(scene->GetFocusObject(), nullptr);
+    delete other;
+    EXPECT_FALSE(scene->IsInDrawListById(otherUid));
+  }
+}
+
+// Objects still alive at shut-down are reported once per list that holds
+// any and let go of: the lists end empty and the objects can still be
+// destroyed later.
+TEST_F(ObjectTest, ShutdownReportsEachListWithObjectsLeftAndDetachesThem) {
+  const std::string line = "TslObject::StaticShutdown: 物件未全部删除。\n";
+  auto reports = [&] {
+    int n = 0;
+    for (const std::string& l : m_lines) n += l.find(line) != std::string::npos;
+    return n;
+  };
+  ASSERT_EQ(TslObject::FirstActive(), nullptr);
+  ASSERT_EQ(TslObject::FirstInactive(), nullptr);
+  TslObject::StaticShutdown();
+  EXPECT_EQ(reports(), 0) << "nothing left, nothing said";
+
+  TslObjPos* parked = new TslObjPos();
+  TslObject::StaticShutdown();
+  EXPECT_EQ(reports(), 1);
+  EXPECT_EQ(TslObject::FirstInactive(), nullptr);
+  m_lines.clear();
+
+  TslObjPos* shown = new TslObjPos();
+  shown->SetActive(true);
+  TslObjPos* other = new TslObjPos();
+  TslObject::StaticShutdown();
+  EXPECT_EQ(reports(), 2) << "one line for each list";
+  EXPECT_EQ(TslObject::FirstActive(), nullptr);
+  EXPECT_EQ(TslObject::FirstInactive(), nullptr);
+  delete parked;
+  delete shown;
+  delete other;
+  // New objects take the lists up again.
+  TslObjPos fresh;
+  EXPECT_EQ(TslObject::FirstInactive(), &fresh);
+  EXPECT_EQ(fresh.NextInList(), nullptr);
+}
+
 // ---- catalogue -----------------------------------------------------------------------
 
 void FillCatalogue(TslObjCatalog& cat) {
@@ -308,6 +383,40 @@ TEST_F(ObjectTest, RemovingAnEntryWhoseIdxTwoCategoriesHoldTakesOutThatEntryAlon
   ASSERT_TRUE(cat.RemoveEntry(5));
   EXPECT_TRUE(cat.m_entries.empty());
   EXPECT_FALSE(cat.RemoveEntry(5));
+}
+
+TEST_F(ObjectTest, CategoriesAreRemovedOnlyWhenEmptyAndFarImagesAreRecountedOnReading) {
+  TslObjCatalog cat;
+  FillCatalogue(cat);  // trees 1 > pines 2 (holds pine); rock and lost in the root
+  TslObjCategory* empty = cat.AddCategory(1, "bushes");
+  ASSERT_EQ(empty->m_idx, 3);
+  EXPECT_TRUE(cat.RemoveCategory(77)) << "no such category";
+  EXPECT_FALSE(cat.RemoveCategory(1)) << "has a child";
+  EXPECT_FALSE(cat.RemoveCategory(2)) << "holds an entry";
+  EXPECT_TRUE(cat.RemoveCategory(3));
+  EXPECT_EQ(cat.FindCategory(3), nullptr);
+  ASSERT_EQ(cat.FindCategory(1)->m_children.size(), 1u);
+  EXPECT_EQ(cat.FindCategory(1)->m_children[0]->m_name, "pines");
+  EXPECT_EQ(cat.FindCategory(0), &cat);
+  // Own entries before the children's, depth first.
+  EXPECT_EQ(cat.FindCategoryOfEntry(2), cat.FindCategory(2));
+  EXPECT_EQ(cat.FindCategory(1)->FindCategoryOfEntry(1), nullptr);
+  EXPECT_EQ(cat.FindCategoryOfEntry(42), nullptr);
+
+  // The far-image flag follows the name, whatever it said before writing.
+  TslObjEntry* rock = cat.FindEntry(1);
+  rock->m_hasFarImage = 1;  // no far image named
+  cat.FindEntry(2)->m_hasFarImage = 0;  // names one
+  ev_base::EvMemoryArchive out;
+  out.BeginWrite(256);
+  ASSERT_TRUE(cat.Serialize(out));
+  TslObjCatalog back;
+  ev_base::EvMemoryArchive in(out.GetBuffer(), out.GetSize());
+  TslCheckedArchive checked(&in);
+  ASSERT_TRUE(back.Serialize(checked));
+  EXPECT_EQ(back.FindEntry(1)->m_hasFarImage, 0);
+  EXPECT_EQ(back.FindEntry(2)->m_hasFarImage, 1);
+  EXPECT_EQ(back.m_maxcid, 3) << "the last category idx handed out stays";
 }
 
 // ---- terrain textures ------------------------------------------------------------------

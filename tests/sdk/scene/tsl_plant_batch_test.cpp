@@ -11,6 +11,7 @@
 #include "actor/actor_sys.h"
 #include "actor/ev_material.h"
 #include "actor/ev_skin.h"
+#include "base/core/ev_clock.h"
 #include "scene/tsl_obj_actor.h"
 #include "scene/tsl_obj_catalog.h"
 #include "scene/tsl_plant_batch.h"
@@ -169,6 +170,58 @@ TEST_F(PlantBatchTest, SkinColoursKeepTheirRgbAndTakeThePlantsDrawAlpha) {
   ASSERT_TRUE(TslPlantBatch::BuildNear({whole, faded}, mesh));
   EXPECT_EQ(mesh.plants, 1);
   EXPECT_EQ(mesh.vertices.size(), 4u);
+}
+
+// The batch of one shared entry as the scene hands it over: far pictures in
+// one draw of quads, near plants in one draw of the merged skin.
+TEST_F(PlantBatchTest, DrawBatchDrawsFarPicturesAndNearPlantsOfAnEntryInOneCallEach) {
+  WriteBush("bush.koa", {});
+  TslObjEntry* bush = SharedEntry("bush");
+  struct Case {
+    float x, y;
+    bool far;
+  } cases[] = {{1000, 1000, false}, {1100, 1000, true}, {1010, 1040, false}, {1300, 1200, true},
+               {990, 980, false}};
+  std::vector<TslObjModel*> plants;
+  int nearCount = 0, farCount = 0;
+  for (const Case& c : cases) {
+    TslObjModel* p = Plant(bush, c.x, c.y, 0.0f);
+    ASSERT_NE(p->GetDrawInstance(), nullptr);
+    p->m_bFar = c.far ? 1 : 0;
+    (c.far ? farCount : nearCount) += 1;
+    p->m_dwLastUsed = 0;
+    plants.push_back(p);
+  }
+  SceneRecordDevice device;
+  const uint32_t savedTick = EvNowTick;
+  EvNowTick = 777;
+  TslObjModel::DrawBatch(nullptr, &device, plants);
+  EvNowTick = savedTick;
+  ASSERT_EQ(device.draws.size(), 2u);
+  const IndexedDraw& far = device.draws[0];
+  const IndexedDraw& near = device.draws[1];
+  EXPECT_NE(far.format, TslPlantBatch::FORMAT);
+  EXPECT_EQ(far.vertexCount, 4 * farCount);
+  EXPECT_EQ(far.indices.size(), 6u * farCount);
+  EXPECT_EQ(near.format, TslPlantBatch::FORMAT);
+  EXPECT_EQ(near.vertexCount, 4 * nearCount);
+  EXPECT_EQ(near.indices.size(), kSection.size() * nearCount);
+  // The far quads stand where their plants do, around the owner's box.
+  const EvVector3 half = bush->m_pInstanceOwner->GetInstance()->GetBoundBox().m_half;
+  const EvVector3 centre = bush->m_pInstanceOwner->GetInstance()->GetBoundBox().m_centre;
+  const int stride = SceneRecordDevice::Stride(far.format);
+  int q = 0;
+  for (const Case& c : cases) {
+    if (!c.far) continue;
+    EXPECT_NEAR(far.Float(4 * q, stride, 0), c.x + centre.x - half.x, 1e-3f) << q;
+    EXPECT_NEAR(far.Float(4 * q + 1, stride, 0), c.x + centre.x + half.x, 1e-3f) << q;
+    ++q;
+  }
+  // Every plant of the batch counts as used.
+  for (TslObjModel* p : plants) EXPECT_EQ(p->m_dwLastUsed, 777u);
+  TslObjModel::DrawBatch(nullptr, nullptr, plants);
+  TslObjModel::DrawBatch(nullptr, &device, {});
+  EXPECT_EQ(device.draws.size(), 2u);
 }
 
 TEST_F(PlantBatchTest, PlantsWithoutGeometryGiveNoMeshAndNoDraw) {

@@ -568,6 +568,43 @@ TEST_F(SceneSoundTest, TheListenerFollowsThePositionAndNearSourcesSound) {
   EXPECT_FLOAT_EQ(m_sound->GetListener().x, 150.0f);
 }
 
+// A sound source makes its sound through its scene's engine: with another
+// engine given (here one without a device) the process's engine gets no
+// entity, and a scene without an engine makes no sound at all.
+TEST_F(SceneSoundTest, SourcesSoundThroughTheirScenesEngine) {
+  ASSERT_TRUE(m_sound->HasDevice());
+  TslSceneGraph* scene = static_cast<TslSceneGraph*>(MakeScene(1, 1, 0, 0, true));
+  TslBlockGraph* block = static_cast<TslBlockGraph*>(LoadEmpty(scene, 0, 0));
+  ASSERT_EQ(scene->GetSoundEngine(), m_sound);
+  TslObjAudio* own = Source(block, 100, 100);
+  own->SetScene(scene);
+  scene->UpdateListener(EvVector3(150, 200, 30));
+  ASSERT_NE(own->GetEntity(), nullptr);
+  EXPECT_EQ(m_sound->GetEntityCount(), 1);
+  // Asked again, the entity is kept.
+  ev_audio::EvSoundEntity* entity = own->GetEntity();
+  scene->UpdateListener(EvVector3(150, 200, 30));
+  EXPECT_EQ(own->GetEntity(), entity);
+  EXPECT_EQ(m_sound->GetEntityCount(), 1);
+  block->Cell(0, 0).objects.clear();
+
+  ev_audio::EvSound silent;  // never started: it has no device
+  TslObjAudio* elsewhere = Source(block, 100, 100);
+  elsewhere->SetScene(scene);
+  scene->SetSoundEngine(&silent);
+  scene->UpdateListener(EvVector3(150, 200, 30));
+  EXPECT_EQ(elsewhere->GetEntity(), nullptr);
+  EXPECT_EQ(m_sound->GetEntityCount(), 1) << "nothing made in the process's engine";
+  scene->SetSoundEngine(nullptr);
+  elsewhere->Update();
+  EXPECT_EQ(elsewhere->GetEntity(), nullptr);
+  block->Cell(0, 0).objects.clear();
+  // The source that sounded gives its entity back to the engine that made it.
+  m_sources.erase(std::find(m_sources.begin(), m_sources.end(), own));
+  delete own;
+  EXPECT_EQ(m_sound->GetEntityCount(), 0);
+}
+
 // Set-up loads the light icon on the scene's device and closing gives it
 // back; with the switch "icon" on, lights are drawn as a 40-unit square
 // facing the camera with that texture.

@@ -174,4 +174,24 @@ TEST_F(BlockFileTest, BlockMapsLoadThroughTheSceneDirectory) {
   EXPECT_FALSE(scene->GetBlockMapRaw(0, 0)->LoadBlockMap(true, false, false, false));
 }
 
+// A block that refuses to be attached stays detached: it is in no scene and
+// can be deleted without the detach check firing.
+TEST_F(BlockFileTest, ABlockThatRefusesAttachingStaysDetached) {
+  struct Refusing : TslBlock {
+    bool OnAttach() override { return false; }
+  };
+  TslScene* scene = MakeScene(1, 1, 0, 0);
+  TslBlockMap* map = scene->GetBlockMapRaw(0, 0);
+  Refusing* block = new Refusing();
+  EXPECT_FALSE(block->Attach(scene, map));
+  EXPECT_EQ(block->GetScene(), nullptr);
+  EXPECT_EQ(block->GetBlockMap(), nullptr);
+  EXPECT_NO_THROW(delete block);
+  TslBlock* plain = new TslBlock();
+  ASSERT_TRUE(plain->Attach(scene, map));
+  EXPECT_EQ(plain->GetScene(), scene);
+  plain->Detach();
+  delete plain;
+}
+
 }  // namespace

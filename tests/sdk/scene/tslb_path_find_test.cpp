@@ -135,6 +135,47 @@ TEST_F(PathTest, StepLimitsAndTheStartOnTheTarget) {
   EXPECT_FALSE(finder.FindPath(2, 9, 2, 11, 20, 0, 1, 0xFF).IsNull());
 }
 
+// A corridor along row 0 to x 30, then down column 30: with the diagonal at
+// its bend the way to (30, m) takes 29 + m steps. Above 60 the limit is 60,
+// so 59 steps are found and 60 are not.
+TEST_F(PathTest, AStepLimitAboveSixtyIsSixty) {
+  TslPathFind& finder = m_scene->GetPathFind();
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) *m_block->TileAttr(x, y) = (y == 0 && x <= 30) || (x == 30 && y <= 40) ? 0 : 0x01;
+  struct Case {
+    int m, maxSteps;
+    bool found;
+  } cases[] = {{30, 60, true}, {30, 1000, true}, {31, 60, false}, {31, 1000, false}, {30, 59, false}, {29, 59, true}};
+  for (const Case& c : cases) {
+    ASSERT_FALSE(finder.LineClear(0, 0, 30, c.m));
+    TslPathPtr path = finder.FindPath(0, 0, 30, c.m, c.maxSteps, 0, 1, 0xFF);
+    EXPECT_EQ(!path.IsNull(), c.found) << "m " << c.m << ", limit " << c.maxSteps;
+    if (!path.IsNull()) {
+      EXPECT_EQ(path->Last()->x, 30);
+      EXPECT_EQ(path->Last()->y, c.m);
+      EXPECT_EQ(path->m_reached, 1);
+    }
+  }
+}
+
+// A wall between start and target with its gap far down: the search fills
+// the side of the start nearest the target before it turns to the gap, and
+// runs out of its 600 nodes, though a route of 54 steps exists.
+TEST_F(PathTest, ARouteNeedingMoreThanSixHundredNodesIsNotFound) {
+  TslPathFind& finder = m_scene->GetPathFind();
+  for (int y = 0; y <= 46; ++y) *m_block->TileAttr(35, y) = 0x01;
+  // The route: down to the gap at y 47, through it, and up again.
+  const int legs[4][2] = {{33, 22}, {34, 48}, {36, 48}, {40, 22}};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(finder.LineClear(legs[i][0], legs[i][1], legs[i + 1][0], legs[i + 1][1])) << i;
+    EXPECT_FALSE(finder.FindPath(legs[i][0], legs[i][1], legs[i + 1][0], legs[i + 1][1], 60, 0, 1, 0xFF).IsNull());
+  }
+  EXPECT_TRUE(finder.FindPath(33, 22, 40, 22, 60, 0, 1, 0xFF).IsNull());
+  EXPECT_EQ(finder.GetLastNodesUsed(), 600);
+  // Past the wall the greedy search needs few nodes.
+  EXPECT_FALSE(finder.FindPath(37, 48, 41, 20, 60, 0, 1, 0xFF).IsNull());
+}
+
 TEST_F(PathTest, AcceptAdjacentStopsNextToTheTarget) {
   Draw(m_block, 0, 0, {"....#", "....#", "....#", "....."});
   TslPathPtr path = m_scene->GetPathFind().FindPath(0, 0, 4, 0, 60, 1, 1, 0xFF);
