@@ -38,6 +38,7 @@
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
+#include "ui/ui_shortcut.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_ui.h"
 #include "ui/evui_widget.h"
@@ -148,6 +149,7 @@ int64_t StoppedClock() { return 0; }
 
 void ClientTest::SetUp() {
   CGetGateList::SetClock(&StoppedClock);
+  m_nextSystemId = CGameSystemMgr::PeekNextId();
   for (int i = 1; i < UiMain::LAYER_SLOTS; ++i) m_layerMakers[i] = UiMain::GetLayerMaker(i);
   m_scratch.Enter("/tmp/shell_XXXXXX");
   CallLog().clear();
@@ -158,6 +160,10 @@ void ClientTest::TearDown() {
   CGetGateList::SetClock(&StoppedClock);
   // A client dropped without its shut-down leaves its start stage's scene current.
   g_pCurStageScriptRender = nullptr;
+  // The action bar is the process's: a test's slots must not reach the next
+  // test. Its buttons, when it has any, live until the UI root goes.
+  GetUiShortcut()->ClearAll();
+  GetUiShortcut()->SetDirty(false);
   // The UI root holds widgets of the desktop: it goes first.
   delete g_pUiMain;
   g_pUiMain = nullptr;
@@ -196,6 +202,7 @@ void ClientTest::TearDown() {
   delete reg;
   ResetClientTickState();
   ResetCrashDumpForTest();
+  CGameSystemMgr::SetNextIdForTest(m_nextSystemId);
   GetCommandLineOptions().Parse("");
   GetPresent()->SetScene(nullptr);
   ResetPresentParts();
