@@ -34,6 +34,7 @@
 #include "present/present_parts_reset.h"
 #include "script/game_script_reg_mgr_clt.h"
 #include "shared/gs_task/traffic_manager.h"
+#include "local_user.h"
 #include "ui/ui_layer_login.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
@@ -190,6 +191,9 @@ void ClientTest::TearDown() {
   if (started) evBaseExit();
   started = false;
   SetGameClient(nullptr);
+  // The player goes with the world that holds him.
+  SetUser(nullptr);
+  GetUserPkAttackers() = SPkAttackers();
   delete GetGameWorld();
   SetGameWorld(nullptr);
   // The message dictionary keeps the first text of a key: a test's texts
