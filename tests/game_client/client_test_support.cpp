@@ -165,6 +165,9 @@ void ClientTest::TearDown() {
   // test. Its buttons, when it has any, live until the UI root goes.
   GetUiShortcut()->ClearAll();
   GetUiShortcut()->SetDirty(false);
+  // A system key pressed without its release would make the next test's
+  // first release open the system menu.
+  UiLayerWorld::ResetToggleMemory();
   // The UI root holds widgets of the desktop: it goes first.
   delete g_pUiMain;
   g_pUiMain = nullptr;
