@@ -87,8 +87,12 @@ class CGameSystemMgr : public CGameObject {
   // The manager every FindByName caller goes through; set by its owner.
   static CGameSystemMgr* GetCurrent();
   static void SetCurrent(CGameSystemMgr* manager);
-  // The next id to hand out; starts at 1 and is never reset.
+  // The next id to hand out; starts at 1 and the client never resets it.
   static uint32_t PeekNextId();
+  // Test programs that start many managers in one process put the counter
+  // back after each test: only the id's low byte travels, so a manager
+  // numbered past 255 would miss its messages.
+  static void SetNextIdForTest(uint32_t next);
 
  private:
   std::vector<CGameSystemImp*> m_systems;  // owned, in creation order

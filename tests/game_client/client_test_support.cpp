@@ -34,10 +34,12 @@
 #include "present/present_parts_reset.h"
 #include "script/game_script_reg_mgr_clt.h"
 #include "shared/gs_task/traffic_manager.h"
+#include "local_user.h"
 #include "ui/ui_layer_login.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
+#include "ui/ui_shortcut.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_ui.h"
 #include "ui/evui_widget.h"
@@ -148,6 +150,7 @@ int64_t StoppedClock() { return 0; }
 
 void ClientTest::SetUp() {
   CGetGateList::SetClock(&StoppedClock);
+  m_nextSystemId = CGameSystemMgr::PeekNextId();
   for (int i = 1; i < UiMain::LAYER_SLOTS; ++i) m_layerMakers[i] = UiMain::GetLayerMaker(i);
   m_scratch.Enter("/tmp/shell_XXXXXX");
   CallLog().clear();
@@ -158,6 +161,13 @@ void ClientTest::TearDown() {
   CGetGateList::SetClock(&StoppedClock);
   // A client dropped without its shut-down leaves its start stage's scene current.
   g_pCurStageScriptRender = nullptr;
+  // The action bar is the process's: a test's slots must not reach the next
+  // test. Its buttons, when it has any, live until the UI root goes.
+  GetUiShortcut()->ClearAll();
+  GetUiShortcut()->SetDirty(false);
+  // A system key pressed without its release would make the next test's
+  // first release open the system menu.
+  UiLayerWorld::ResetToggleMemory();
   // The UI root holds widgets of the desktop: it goes first.
   delete g_pUiMain;
   g_pUiMain = nullptr;
@@ -184,6 +194,9 @@ void ClientTest::TearDown() {
   if (started) evBaseExit();
   started = false;
   SetGameClient(nullptr);
+  // The player goes with the world that holds him.
+  SetUser(nullptr);
+  GetUserPkAttackers() = SPkAttackers();
   delete GetGameWorld();
   SetGameWorld(nullptr);
   // The message dictionary keeps the first text of a key: a test's texts
@@ -196,6 +209,7 @@ void ClientTest::TearDown() {
   delete reg;
   ResetClientTickState();
   ResetCrashDumpForTest();
+  CGameSystemMgr::SetNextIdForTest(m_nextSystemId);
   GetCommandLineOptions().Parse("");
   GetPresent()->SetScene(nullptr);
   ResetPresentParts();

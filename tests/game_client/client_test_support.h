@@ -94,6 +94,7 @@ class ClientTest : public ::testing::Test {
 
  private:
   evtest::ScratchDir m_scratch;
+  uint32_t m_nextSystemId = 1;
   UiMain::LayerMaker m_layerMakers[UiMain::LAYER_SLOTS] = {};
 };
 

@@ -134,6 +134,14 @@ void CopyFile(int file, const char* path) {
   close(in);
 }
 
+// One byte of the crashed thread's stack. The dump copies the raw words
+// around the stack pointer, guard zones between frames included: readable
+// memory, which the address sanitizer must not take for a bad read.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((no_sanitize_address, noinline))
+#endif
+unsigned char StackByte(const unsigned char* p) { return *p; }
+
 }  // namespace
 
 LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter) {
@@ -184,7 +192,7 @@ BOOL EvPlatWriteDumpText(int file, DWORD processId, DWORD threadId, const EXCEPT
       char line[80];
       int n = snprintf(line, sizeof line, "  +%04x", row);
       for (int i = 0; i < 16 && n < static_cast<int>(sizeof line) - 4; ++i)
-        n += snprintf(line + n, sizeof line - n, " %02x", p[row + i]);
+        n += snprintf(line + n, sizeof line - n, " %02x", StackByte(p + row + i));
       snprintf(line + n, sizeof line - n, "\n");
       WriteAll(file, line, strlen(line));
     }

@@ -31,13 +31,15 @@ void IUiObject::ReleaseLast() {
   if (m_iRefCount <= 0) EvAssertFailed("[UI] 错误的使用了引用计数，或者UiObject已经被释放", __FILE__, __LINE__);
   if (--m_iRefCount > 0) return;
   // The last reference: leave the factory's live set, then die.
-  const EvClassType* type = GetClassType();
-  if (type->IsDerivedFrom(&EvUiWidget::ms_classType))
-    EvUiWidgetFactory::UnregisterAnywhere(static_cast<EvUiWidget*>(this));
-  else if (type->IsDerivedFrom(&IUiImage::ms_classType))
-    IUiImageFactory::ReleaseFromAnyFactory(static_cast<IUiImage*>(this));
-  else if (type->IsDerivedFrom(&IUiModel::ms_classType))
-    IUiModelFactory::ReleaseFromAnyFactory(static_cast<IUiModel*>(this));
+  // By the object's own type: the class table's ranges hold only while the
+  // engine's table is built, and a container taken for a widget would be
+  // read past its end.
+  if (EvUiWidget* widget = dynamic_cast<EvUiWidget*>(this))
+    EvUiWidgetFactory::UnregisterAnywhere(widget);
+  else if (IUiImage* image = dynamic_cast<IUiImage*>(this))
+    IUiImageFactory::ReleaseFromAnyFactory(image);
+  else if (IUiModel* model = dynamic_cast<IUiModel*>(this))
+    IUiModelFactory::ReleaseFromAnyFactory(model);
   Destroy();
   delete this;
 }

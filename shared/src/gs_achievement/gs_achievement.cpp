@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -182,20 +184,42 @@ SAchieveRewardStage* SAchieveReward::FindStage(int32_t threshold) {
   return nullptr;
 }
 
+namespace {
+
+// Drops the rows a reload no longer lists; the rows kept stay where they are,
+// so pointers to them stay good.
+template <class Map>
+void KeepOnly(Map& rows, const std::set<int32_t>& ids) {
+  for (auto it = rows.begin(); it != rows.end();)
+    it = ids.count(it->first) ? std::next(it) : rows.erase(it);
+}
+
+}  // namespace
+
 bool CGsAchieve::Init(ev_base::EvIni* ini) {
   (void)ini;
   CCompiledTexts compiled(GetGameExpression());
+  // A second load gives the tables of the files as a first load would, not
+  // the old rows with the new ones over them.
+  std::set<int32_t> rewardIds, requireIds, infoIds;
+  auto loaded = [&]() {
+    KeepOnly(Rewards(), rewardIds);
+    KeepOnly(Requires(), requireIds);
+    KeepOnly(Infos(), infoIds);
+    return true;
+  };
   {
     ev_base::EvTable table(',');
     if (!table.LoadFile(GetLocalizeCommonFile("achieve\\reward.csv").c_str(), &LanFind, "table")) return false;
     const int title = TitleRow(table);
-    if (title < 0) return true;
+    if (title < 0) return loaded();
     for (int line = title + 1; line < table.GetLineCount(); ++line) {
       SAchieveReward reward;
       reward.id = atoi(Cell(table, line, "ID"));
       const std::string text = Cell(table, line, "reward");
       if (text.empty()) continue;
       if (!ParseReward(reward.id, text, &reward, &compiled)) return false;
+      rewardIds.insert(reward.id);
       Rewards()[reward.id] = std::move(reward);
     }
   }
@@ -203,7 +227,7 @@ bool CGsAchieve::Init(ev_base::EvIni* ini) {
     ev_base::EvTable table(',');
     if (!table.LoadFile("local\\common\\achieve\\require.csv", &LanFind, "table")) return false;
     const int title = TitleRow(table);
-    if (title < 0) return true;
+    if (title < 0) return loaded();
     for (int line = title + 1; line < table.GetLineCount(); ++line) {
       SAchieveRequire r;
       r.id = atoi(Cell(table, line, "ID"));
@@ -211,6 +235,7 @@ bool CGsAchieve::Init(ev_base::EvIni* ini) {
       r.desc = Cell(table, line, "desc");
       r.tarid = atoi(Cell(table, line, "tarid"));
       r.req = atoi(Cell(table, line, "req"));
+      requireIds.insert(r.id);
       Requires()[r.id] = std::move(r);
     }
   }
@@ -218,7 +243,7 @@ bool CGsAchieve::Init(ev_base::EvIni* ini) {
     ev_base::EvTable table(',');
     if (!table.LoadFile("local\\common\\achieve\\achieve.csv", &LanFind, "table")) return false;
     const int title = TitleRow(table);
-    if (title < 0) return true;
+    if (title < 0) return loaded();
     for (int line = title + 1; line < table.GetLineCount(); ++line) {
       SAchieveInfo info;
       info.id = atoi(Cell(table, line, "ID"));
@@ -247,10 +272,11 @@ bool CGsAchieve::Init(ev_base::EvIni* ini) {
       for (int32_t id : SplitInts(Cell(table, line, "rewards")))
         if (const SAchieveReward* reward = GetAchieveReward(id)) info.rewards[id] = *reward;
       info.reqItems = SplitInts(Cell(table, line, "reqItems"));
+      infoIds.insert(info.id);
       Infos()[info.id] = std::move(info);
     }
   }
-  return true;
+  return loaded();
 }
 
 CUserAchieve* CGsAchieve::GetContainer(CGameCreature* creature) const {

@@ -137,3 +137,5 @@ CGameSystemMgr* CGameSystemMgr::GetCurrent() { return g_pCurrentMgr; }
 void CGameSystemMgr::SetCurrent(CGameSystemMgr* manager) { g_pCurrentMgr = manager; }
 
 uint32_t CGameSystemMgr::PeekNextId() { return g_nextSystemId; }
+
+void CGameSystemMgr::SetNextIdForTest(uint32_t next) { g_nextSystemId = next; }

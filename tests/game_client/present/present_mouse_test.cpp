@@ -97,7 +97,11 @@ class PresentMouseTest : public PresentTest {
   void TearDown() override {
     present.SetPickPoint(nullptr, false);
     present_detail::g_setAreaMark.clear();
-    if (GetGameCursor()) GetGameCursor()->SetCursor(game_cursor_normal, nullptr, 0);
+    if (GetGameCursor()) {
+      GetGameCursor()->SetCursor(game_cursor_normal, nullptr, 0);
+      // The cursor must not keep this fixture's present system.
+      GetGameCursor()->Init(nullptr);
+    }
     present.m_pMouseOnCre = nullptr;
     present.m_pScene = nullptr;
     PresentTest::TearDown();
@@ -438,6 +442,9 @@ TEST_F(PresentMouseTest, AreaCursorsMarkTheCreaturesWithinTheirRadius) {
   const EvVector3 origin(0.0f, 0.0f, 0.0f);
   present.SetPickPoint(&origin);
   present._SetMouseOnCre(hovered);
+  // The cursor keeps the radius it is given only over a shown scene: it
+  // works on this present system, as the client's does on its own.
+  ASSERT_EQ(GetGameCursor()->Init(&present), 1);
   const int32_t radius = 100;
   GetGameCursor()->SetCursor(game_cursor_aoe, &radius, 0);
   ASSERT_EQ(GetGameCursor()->GetCurrentKind(), game_cursor_aoe);

@@ -151,6 +151,37 @@ TEST_F(AchieveTest, StagesNamingTheSameTextShareItsCompiledForm) {
   EXPECT_EQ(GetAchieveInfo(102)->rewards.at(12).stages[0].condition, twelve->stages[0].condition);
 }
 
+TEST_F(AchieveTest, ASecondLoadGivesTheNewTablesAndKeepsTheRowsThatStay) {
+  ASSERT_TRUE(Start(kRewards)) << All();
+  const SAchieveInfo* wolves = GetAchieveInfo(100);
+  const SAchieveReward* ten = GetAchieveReward(10);
+  const SAchieveRequire* one = GetAchieveRequire(1);
+  ASSERT_TRUE(wolves && ten && one && GetAchieveInfo(101) && GetAchieveReward(11) && GetAchieveRequire(2));
+  ASSERT_TRUE(Start("ID,reward\n10,[300;IsUser;AddExp(2)]\n", "ID,type,desc,tarid,req\n1,2,kill bears,5,3\n",
+                    "ID,type,faction,party,activeLev,name,desc,mainflag,maxprog,background,reqs,depends,rewards,"
+                    "reqItems\n100,1,2,6,1,bears,,bear.tga,100,,1,,10,\n"))
+      << All();
+  // Only the rows of the new files, as a first load of them would give.
+  EXPECT_EQ(GetAchieveInfos().size(), 1u);
+  EXPECT_EQ(GetAchieveInfo(101), nullptr);
+  EXPECT_EQ(GetAchieveReward(11), nullptr);
+  EXPECT_EQ(GetAchieveRequire(2), nullptr);
+  // A row that stays is the same row, read anew.
+  EXPECT_EQ(GetAchieveInfo(100), wolves);
+  EXPECT_EQ(wolves->name, "bears");
+  EXPECT_EQ(GetAchieveReward(10), ten);
+  ASSERT_EQ(ten->stages.size(), 1u);
+  EXPECT_EQ(ten->stages[0].threshold, 300);
+  EXPECT_EQ(GetAchieveRequire(1), one);
+  EXPECT_EQ(one->req, 3);
+  EXPECT_EQ(wolves->requirements.at(1).desc, "kill bears");
+  // Tables a load stops before come back empty, as on a first load.
+  ASSERT_TRUE(Start("ID,reward\n10,[100;IsUser;AddExp(5)]\n", "no title row\n")) << All();
+  EXPECT_NE(GetAchieveReward(10), nullptr);
+  EXPECT_EQ(GetAchieveRequire(1), nullptr);
+  EXPECT_TRUE(GetAchieveInfos().empty());
+}
+
 TEST_F(AchieveTest, BadPartyCodesAndPayoutsThatDoNotCompileFailTheStart) {
   for (const char* code : {"XL", "x", "abc"}) {
     SCOPED_TRACE(code);
