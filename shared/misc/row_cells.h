@@ -111,8 +111,8 @@ struct SColumnsOfLoad {
 };
 
 // One row's cells by column number (the place of the title in the
-// reader's list): "" for a missing title, for a cell
-// the line does not have and for a row outside its table (as GetRowCell).
+// reader's list): "" for a missing title, for a cell the line does not
+// have and for a row outside its table (as GetRowCell gives).
 template <int N>
 class CColumnCells {
  public:
