@@ -91,6 +91,57 @@ class CRowCells {
   int m_next = 0;
 };
 
+// The columns of a list of titles in the table being loaded, found again
+// only for another table or load; -1 for a title the table lacks. One per
+// list (and thread).
+template <int N>
+struct SColumnsOfLoad {
+  const ev_base::EvTable* table = nullptr;
+  uint64_t load = 0;
+  int columns[N] = {};
+
+  const int* Follow(const ev_base::EvTable* t, const char* const (&titles)[N]) {
+    if (t != table || GetResTableLoadCount() != load) {
+      table = t;
+      load = GetResTableLoadCount();
+      for (int i = 0; i < N; ++i) columns[i] = FindResTableColumn(t, t->GetTitleRow(), titles[i]);
+    }
+    return columns;
+  }
+};
+
+// One row's cells by column number (the place of the title in the
+// reader's list): "" for a missing title, for a cell the line does not
+// have and for a row outside its table (as GetRowCell gives).
+template <int N>
+class CColumnCells {
+ public:
+  CColumnCells(const EvTableRow& row, SColumnsOfLoad<N>& columns, const char* const (&titles)[N]) {
+    const ev_base::EvTable* table = row.m_pTable;
+    if (!table) return;
+    const int titleRow = table->GetTitleRow();
+    const int lines = table->GetLineCount();
+    const int line = row.m_iLine;
+    if (titleRow < 0 || titleRow >= lines || line < 0 || line >= lines) return;
+    m_columns = columns.Follow(table, titles);
+    m_content = table->m_pContent;
+    m_cells = table->m_pCells + static_cast<size_t>(line) * static_cast<size_t>(table->GetMaxRow());
+  }
+
+  __attribute__((always_inline)) const char* operator[](int c) const {
+    if (!m_cells) return "";
+    const int column = m_columns[c];
+    if (column < 0) return "";
+    const uint32_t at = m_cells[column];
+    return at ? m_content + (at - 1) : "";
+  }
+
+ private:
+  const int* m_columns = nullptr;
+  const char* m_content = nullptr;
+  const uint32_t* m_cells = nullptr;
+};
+
 // Whether the table being loaded has any column of a group of titles, found
 // once per load: a reader may pass over a group the table lacks, whose cells
 // would all read "", instead of asking for each of them. Null titles are

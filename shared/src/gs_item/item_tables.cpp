@@ -18,21 +18,50 @@
 
 namespace {
 
-// The item template's cells, read through its own title order. The readers
-// are taken in place: called (as the release columns' readers are), they
-// cost more instructions per row and measured no faster.
+// The item template's titles and its overlay's, each named once. The reader
+// finds their columns once per load (not per row and cell) and reads each
+// cell straight from its column.
+#define EV_ITEM_BASE_COLUMNS(X)                                                                                     \
+  X(ID) X(m_Type) X(m_Party) X(m_WeaponType) X(m_ItemLevel) X(m_bCanTrade) X(m_bCanShop) X(m_bCanDrop)              \
+  X(m_bCanDelete) X(m_bCanBank) X(m_bCanSmithing) X(m_bCountable) X(m_bTaskItem) X(m_bSingle) X(m_UseType)          \
+  X(m_EquipCondition) X(Icon) X(ModelDiff) X(Model) X(Model_Ultra1) X(Model_Ultra2) X(Model_Ultra3) X(Model2)       \
+  X(Model2_Ultra1) X(Model2_Ultra2) X(Model2_Ultra3) X(weaponLink) X(weaponLink2) X(weapon1DrawInLink)              \
+  X(weapon1DrawInLink2) X(m_bBothHand) X(m_iPathNum) X(m_strInitPath) X(m_Sound) X(m_InitCount) X(m_MaxCount)       \
+  X(m_bConsume) X(m_bPkDropLock) X(m_bNeedLog) X(m_MaxHardiness) X(m_Value) X(m_CardPoints) X(m_bNoDBID)            \
+  X(DecomposeId) X(WorstColor) X(DefaultAttrib) X(DefaultAttribNum) X(AttribDelta) X(InitValue) X(OtherParam)       \
+  X(OtherParam2) X(OtherParam3) X(GemmyLevel) X(GemmyType) X(m_vstrPathLinks) X(m_pPickAction) X(m_pEquipAction)    \
+  X(m_pEquipPhyArmor) X(EquipMagicArm) X(m_pEquipDps) X(m_EquipDpsRate) X(m_pEquipParry) X(m_pEquipDamageAbsorb)    \
+  X(UseCondition) X(m_IgnoreClientUseCheck) X(DefaultSkill) X(bcache) X(Skills) X(KeyItem) X(DropBag)
+#define EV_ITEM_OVERLAY_COLUMNS(X)                                                                               \
+  X(Name) X(Desc) X(EquipConditionError1) X(EquipConditionError2) X(EquipConditionError3) X(TargetConditionError1) \
+  X(TargetConditionError2) X(TargetConditionError3)
+
+#define EV_COLUMN_ENUM(title) C_##title,
+#define EV_COLUMN_TITLE(title) #title,
+enum EItemColumn { EV_ITEM_BASE_COLUMNS(EV_COLUMN_ENUM) ITEM_BASE_COLUMNS };
+enum EItemOverlayColumn { EV_ITEM_OVERLAY_COLUMNS(EV_COLUMN_ENUM) ITEM_OVERLAY_COLUMNS };
+const char* const kItemBaseTitles[ITEM_BASE_COLUMNS] = {EV_ITEM_BASE_COLUMNS(EV_COLUMN_TITLE)};
+const char* const kItemOverlayTitles[ITEM_OVERLAY_COLUMNS] = {EV_ITEM_OVERLAY_COLUMNS(EV_COLUMN_TITLE)};
+#undef EV_COLUMN_ENUM
+#undef EV_COLUMN_TITLE
+
+using CItemCells = CColumnCells<ITEM_BASE_COLUMNS>;
+using CItemOverlayCells = CColumnCells<ITEM_OVERLAY_COLUMNS>;
+
+// The cell readers stay in place: called (as the release columns' readers
+// are), they cost more instructions per row and measured no faster.
 #define EV_CELL_READ inline __attribute__((always_inline))
-EV_CELL_READ const char* Cell(CRowCells& cell, const char* title) { return cell(title); }
-EV_CELL_READ int Int(CRowCells& cell, const char* title) { return CellAtoi(cell(title)); }
-EV_CELL_READ int16_t Short(CRowCells& cell, const char* title) { return static_cast<int16_t>(CellAtoi(cell(title))); }
-EV_CELL_READ bool Flag(CRowCells& cell, const char* title) { return CellAtoi(cell(title)) != 0; }
-EV_CELL_READ float Float(CRowCells& cell, const char* title) {
-  return static_cast<float>(CellStrtod(cell(title), nullptr));
-}
-EV_CELL_READ void Text(CRowCells& cell, const char* title, std::string& text) { AssignCell(text, cell(title)); }
-EV_CELL_READ ItemExpr* One(CRowCells& cell, const char* title) { return GetGameExpression()->Compile(cell(title)); }
-EV_CELL_READ void List(CRowCells& cell, const char* title, std::vector<ItemExpr*>& list) {
-  GetGameExpression()->CompileList(cell(title), list);
+template <class Cells>
+EV_CELL_READ const char* Cell(const Cells& cell, int c) { return cell[c]; }
+EV_CELL_READ int Int(const CItemCells& cell, int c) { return CellAtoi(cell[c]); }
+EV_CELL_READ int16_t Short(const CItemCells& cell, int c) { return static_cast<int16_t>(CellAtoi(cell[c])); }
+EV_CELL_READ bool Flag(const CItemCells& cell, int c) { return CellAtoi(cell[c]) != 0; }
+EV_CELL_READ float Float(const CItemCells& cell, int c) { return static_cast<float>(CellStrtod(cell[c], nullptr)); }
+template <class Cells>
+EV_CELL_READ void Text(const Cells& cell, int c, std::string& text) { AssignCell(text, cell[c]); }
+EV_CELL_READ ItemExpr* One(const CItemCells& cell, int c) { return GetGameExpression()->Compile(cell[c]); }
+EV_CELL_READ void List(const CItemCells& cell, int c, std::vector<ItemExpr*>& list) {
+  GetGameExpression()->CompileList(cell[c], list);
 }
 
 const char* Cell(const EvTableRow& row, const char* title) { return GetRowCell(row, title); }
@@ -63,18 +92,17 @@ bool Error(const char* text) {
 // ---- templates ----
 
 bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool overlay) {
-  // The template and its overlay ask for titles of their own, each in the
-  // same order on every row.
-  static thread_local SRowTitleOrder s_baseTitles, s_overlayTitles;
-  CRowCells cell(row, overlay ? s_overlayTitles : s_baseTitles);
+  static thread_local SColumnsOfLoad<ITEM_BASE_COLUMNS> s_baseColumns;
+  static thread_local SColumnsOfLoad<ITEM_OVERLAY_COLUMNS> s_overlayColumns;
   if (!overlay) {
-    c->m_ID = Short(cell, "ID");
-    c->m_Type = Short(cell, "m_Type");
-    c->m_Party = Int(cell, "m_Party");
-    c->m_WeaponType = Int(cell, "m_WeaponType");
+    const CItemCells cell(row, s_baseColumns, kItemBaseTitles);
+    c->m_ID = Short(cell, C_ID);
+    c->m_Type = Short(cell, C_m_Type);
+    c->m_Party = Int(cell, C_m_Party);
+    c->m_WeaponType = Int(cell, C_m_WeaponType);
     int levels[2] = {};
     size_t levelCount = 0;
-    ForEachPieceOf(Cell(cell, "m_ItemLevel"), ';', false, [&](const char* b, const char* e) {
+    ForEachPieceOf(Cell(cell, C_m_ItemLevel), ';', false, [&](const char* b, const char* e) {
       if (levelCount < 2) levels[levelCount] = PieceAtoi(b, e);
       ++levelCount;
     });
@@ -87,16 +115,16 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     } else {
       return false;
     }
-    c->m_bCanTrade = Flag(cell, "m_bCanTrade");
-    c->m_bCanShop = Flag(cell, "m_bCanShop");
-    c->m_bCanDrop = Flag(cell, "m_bCanDrop");
-    c->m_bCanDelete = Flag(cell, "m_bCanDelete");
-    c->m_bCanBank = Flag(cell, "m_bCanBank");
-    c->m_bCanSmithing = Flag(cell, "m_bCanSmithing");
-    c->m_bCountable = Flag(cell, "m_bCountable");
-    c->m_bTaskItem = Flag(cell, "m_bTaskItem");
-    c->m_bSingle = Flag(cell, "m_bSingle");
-    c->m_UseType = Int(cell, "m_UseType");
+    c->m_bCanTrade = Flag(cell, C_m_bCanTrade);
+    c->m_bCanShop = Flag(cell, C_m_bCanShop);
+    c->m_bCanDrop = Flag(cell, C_m_bCanDrop);
+    c->m_bCanDelete = Flag(cell, C_m_bCanDelete);
+    c->m_bCanBank = Flag(cell, C_m_bCanBank);
+    c->m_bCanSmithing = Flag(cell, C_m_bCanSmithing);
+    c->m_bCountable = Flag(cell, C_m_bCountable);
+    c->m_bTaskItem = Flag(cell, C_m_bTaskItem);
+    c->m_bSingle = Flag(cell, C_m_bSingle);
+    c->m_UseType = Int(cell, C_m_UseType);
     // A row read again under a repeated id replaces the lists of the first
     // one: appended, the path links would no longer match their count.
     c->m_EquipCondition.clear();
@@ -106,73 +134,73 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     c->m_pPickAction.clear();
     c->m_pEquipAction.clear();
     c->m_UseCondition.clear();
-    List(cell, "m_EquipCondition", c->m_EquipCondition);
-    Text(cell, "Icon", c->m_Icon);
-    c->m_ModelDiff = Int(cell, "ModelDiff");
-    static const char* const kModels[ITEM_MODEL_COUNT] = {"Model",  "Model_Ultra1",  "Model_Ultra2",  "Model_Ultra3",
-                                                          "Model2", "Model2_Ultra1", "Model2_Ultra2", "Model2_Ultra3"};
-    for (int i = 0; i < ITEM_MODEL_COUNT; ++i) Text(cell, kModels[i], c->m_Models[i]);
-    Text(cell, "weaponLink", c->m_WeaponLink);
-    Text(cell, "weaponLink2", c->m_WeaponLink2);
-    Text(cell, "weapon1DrawInLink", c->m_Weapon1DrawInLink);
-    Text(cell, "weapon1DrawInLink2", c->m_Weapon1DrawInLink2);
-    c->m_bBothHand = Flag(cell, "m_bBothHand");
-    c->m_iPathNum = Int(cell, "m_iPathNum");
-    Text(cell, "m_strInitPath", c->m_strInitPath);
-    Text(cell, "m_Sound", c->m_Sound);
-    c->m_InitCount = Short(cell, "m_InitCount");
-    c->m_MaxCount = Short(cell, "m_MaxCount");
-    c->m_bConsume = Flag(cell, "m_bConsume");
-    c->m_bPkDropLock = Flag(cell, "m_bPkDropLock");
-    c->m_bNeedLog = Flag(cell, "m_bNeedLog");
-    c->m_MaxHardiness = Short(cell, "m_MaxHardiness");
-    c->m_Value = Int(cell, "m_Value");
-    c->m_CardPoints = Int(cell, "m_CardPoints");
-    c->m_bNoDBID = Flag(cell, "m_bNoDBID");
-    c->m_DecomposeId = Int(cell, "DecomposeId");
-    c->m_WorstColor = Int(cell, "WorstColor");
-    NumbersIfAny(Cell(cell, "DefaultAttrib"), c->m_DefaultAttrib);
-    c->m_DefaultAttribNum = static_cast<uint8_t>(Int(cell, "DefaultAttribNum"));
-    c->m_AttribDelta = static_cast<int8_t>(Int(cell, "AttribDelta"));
-    Text(cell, "InitValue", c->m_InitValue);
-    Text(cell, "OtherParam", c->m_OtherParam);
-    Text(cell, "OtherParam2", c->m_OtherParam2);
-    Text(cell, "OtherParam3", c->m_OtherParam3);
-    c->m_GemmyLevel = Int(cell, "GemmyLevel");
-    NumbersIfAny(Cell(cell, "GemmyType"), c->m_GemmyType);
-    AppendPieceTexts(Cell(cell, "m_vstrPathLinks"), ';', true, c->m_vstrPathLinks);
+    List(cell, C_m_EquipCondition, c->m_EquipCondition);
+    Text(cell, C_Icon, c->m_Icon);
+    c->m_ModelDiff = Int(cell, C_ModelDiff);
+    static_assert(C_Model2_Ultra3 - C_Model + 1 == ITEM_MODEL_COUNT, "one column per model");
+    for (int i = 0; i < ITEM_MODEL_COUNT; ++i) Text(cell, C_Model + i, c->m_Models[i]);
+    Text(cell, C_weaponLink, c->m_WeaponLink);
+    Text(cell, C_weaponLink2, c->m_WeaponLink2);
+    Text(cell, C_weapon1DrawInLink, c->m_Weapon1DrawInLink);
+    Text(cell, C_weapon1DrawInLink2, c->m_Weapon1DrawInLink2);
+    c->m_bBothHand = Flag(cell, C_m_bBothHand);
+    c->m_iPathNum = Int(cell, C_m_iPathNum);
+    Text(cell, C_m_strInitPath, c->m_strInitPath);
+    Text(cell, C_m_Sound, c->m_Sound);
+    c->m_InitCount = Short(cell, C_m_InitCount);
+    c->m_MaxCount = Short(cell, C_m_MaxCount);
+    c->m_bConsume = Flag(cell, C_m_bConsume);
+    c->m_bPkDropLock = Flag(cell, C_m_bPkDropLock);
+    c->m_bNeedLog = Flag(cell, C_m_bNeedLog);
+    c->m_MaxHardiness = Short(cell, C_m_MaxHardiness);
+    c->m_Value = Int(cell, C_m_Value);
+    c->m_CardPoints = Int(cell, C_m_CardPoints);
+    c->m_bNoDBID = Flag(cell, C_m_bNoDBID);
+    c->m_DecomposeId = Int(cell, C_DecomposeId);
+    c->m_WorstColor = Int(cell, C_WorstColor);
+    NumbersIfAny(Cell(cell, C_DefaultAttrib), c->m_DefaultAttrib);
+    c->m_DefaultAttribNum = static_cast<uint8_t>(Int(cell, C_DefaultAttribNum));
+    c->m_AttribDelta = static_cast<int8_t>(Int(cell, C_AttribDelta));
+    Text(cell, C_InitValue, c->m_InitValue);
+    Text(cell, C_OtherParam, c->m_OtherParam);
+    Text(cell, C_OtherParam2, c->m_OtherParam2);
+    Text(cell, C_OtherParam3, c->m_OtherParam3);
+    c->m_GemmyLevel = Int(cell, C_GemmyLevel);
+    NumbersIfAny(Cell(cell, C_GemmyType), c->m_GemmyType);
+    AppendPieceTexts(Cell(cell, C_m_vstrPathLinks), ';', true, c->m_vstrPathLinks);
     if (static_cast<int32_t>(c->m_vstrPathLinks.size()) != c->m_iPathNum) return false;
-    List(cell, "m_pPickAction", c->m_pPickAction);
-    List(cell, "m_pEquipAction", c->m_pEquipAction);
-    c->m_pEquipPhyArmor = One(cell, "m_pEquipPhyArmor");
-    c->m_pEquipMagicArm = One(cell, "EquipMagicArm");
-    c->m_pEquipDps = One(cell, "m_pEquipDps");
-    c->m_EquipDpsRate = Float(cell, "m_EquipDpsRate");
-    c->m_pEquipParry = One(cell, "m_pEquipParry");
-    c->m_pEquipDamageAbsorb = One(cell, "m_pEquipDamageAbsorb");
-    List(cell, "UseCondition", c->m_UseCondition);
-    c->m_IgnoreClientUseCheck = Flag(cell, "m_IgnoreClientUseCheck");
+    List(cell, C_m_pPickAction, c->m_pPickAction);
+    List(cell, C_m_pEquipAction, c->m_pEquipAction);
+    c->m_pEquipPhyArmor = One(cell, C_m_pEquipPhyArmor);
+    c->m_pEquipMagicArm = One(cell, C_EquipMagicArm);
+    c->m_pEquipDps = One(cell, C_m_pEquipDps);
+    c->m_EquipDpsRate = Float(cell, C_m_EquipDpsRate);
+    c->m_pEquipParry = One(cell, C_m_pEquipParry);
+    c->m_pEquipDamageAbsorb = One(cell, C_m_pEquipDamageAbsorb);
+    List(cell, C_UseCondition, c->m_UseCondition);
+    c->m_IgnoreClientUseCheck = Flag(cell, C_m_IgnoreClientUseCheck);
     if (!c->m_ReleaseParam.LoadFromLine(row, true)) return false;
-    c->m_DefaultSkill = Int(cell, "DefaultSkill");
-    c->m_bCache = Flag(cell, "bcache");
+    c->m_DefaultSkill = Int(cell, C_DefaultSkill);
+    c->m_bCache = Flag(cell, C_bcache);
     c->m_Skills.clear();
-    AppendPieceInts(Cell(cell, "Skills"), ';', true, c->m_Skills);
+    AppendPieceInts(Cell(cell, C_Skills), ';', true, c->m_Skills);
     c->m_KeyItem.clear();
-    AppendPieceInts(Cell(cell, "KeyItem"), ';', true, c->m_KeyItem);
-    c->m_DropBag = Int(cell, "DropBag");
+    AppendPieceInts(Cell(cell, C_KeyItem), ';', true, c->m_KeyItem);
+    c->m_DropBag = Int(cell, C_DropBag);
   } else {
-    Text(cell, "Name", c->m_Name);
-    Text(cell, "Desc", c->m_Desc);
+    const CItemOverlayCells cell(row, s_overlayColumns, kItemOverlayTitles);
+    Text(cell, C_Name, c->m_Name);
+    Text(cell, C_Desc, c->m_Desc);
     auto& errors = c->m_EquipConditionErrors;
     errors.resize(3);
-    Text(cell, "EquipConditionError1", errors[0]);
-    Text(cell, "EquipConditionError2", errors[1]);
-    Text(cell, "EquipConditionError3", errors[2]);
+    Text(cell, C_EquipConditionError1, errors[0]);
+    Text(cell, C_EquipConditionError2, errors[1]);
+    Text(cell, C_EquipConditionError3, errors[2]);
     ConditionErrorList& targetErrors = c->m_ReleaseParam.TargetConditionErrors;
     targetErrors.clear();
-    targetErrors.push_back(Cell(cell, "TargetConditionError1"));
-    targetErrors.push_back(Cell(cell, "TargetConditionError2"));
-    targetErrors.push_back(Cell(cell, "TargetConditionError3"));
+    targetErrors.push_back(Cell(cell, C_TargetConditionError1));
+    targetErrors.push_back(Cell(cell, C_TargetConditionError2));
+    targetErrors.push_back(Cell(cell, C_TargetConditionError3));
   }
   // Ids 32768 and above turn negative in 16 bits.
   if (c->m_ID < 0) return false;

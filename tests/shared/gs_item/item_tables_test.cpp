@@ -2,7 +2,10 @@
 // create-string readers.
 #include "item_rules_support.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
+#include <sstream>
 
 #include "shared/gs_creature/cre_data.h"
 #include "shared/gs_creature/item_formulas.h"
@@ -334,6 +337,226 @@ TEST_F(ItemTablesTest, EachLoadFindsItsOwnColumnsWhateverTheTitleOrder) {
     ASSERT_TRUE(LoadInto(t, texts[i])) << i;
     EXPECT_EQ(t.Find(1)->Product, products[i]) << i;
   }
+}
+
+// Every field an item row and its overlay row give, as one text.
+std::string ItemFields(const CItemClass& c) {
+  std::ostringstream o;
+  o << c.m_ID << '|' << c.m_Type << '|' << c.m_Party << '|' << c.m_WeaponType << '|' << c.m_MinLevel << '|'
+    << c.m_MaxLevel << '|' << c.m_bCanTrade << c.m_bCanShop << c.m_bCanDrop << c.m_bCanDelete << c.m_bCanBank
+    << c.m_bCanSmithing << c.m_bCountable << c.m_bTaskItem << c.m_bSingle << '|' << c.m_UseType << '|'
+    << c.m_EquipCondition.size() << '|' << c.m_Icon << '|' << c.m_ModelDiff << '|';
+  for (const std::string& m : c.m_Models) o << m << ';';
+  o << '|' << c.m_WeaponLink << '|' << c.m_WeaponLink2 << '|' << c.m_Weapon1DrawInLink << '|'
+    << c.m_Weapon1DrawInLink2 << '|' << c.m_bBothHand << '|' << c.m_iPathNum << '|' << c.m_strInitPath << '|'
+    << c.m_Sound << '|' << c.m_InitCount << '|' << c.m_MaxCount << '|' << c.m_bConsume << c.m_bPkDropLock
+    << c.m_bNeedLog << '|' << c.m_MaxHardiness << '|' << c.m_Value << '|' << c.m_CardPoints << '|' << c.m_bNoDBID
+    << '|' << c.m_DecomposeId << '|' << c.m_WorstColor << '|';
+  for (int32_t a : c.m_DefaultAttrib) o << a << ';';
+  o << '|' << int(c.m_DefaultAttribNum) << '|' << int(c.m_AttribDelta) << '|' << c.m_InitValue << '|'
+    << c.m_OtherParam << '|' << c.m_OtherParam2 << '|' << c.m_OtherParam3 << '|' << c.m_GemmyLevel << '|';
+  for (int32_t g : c.m_GemmyType) o << g << ';';
+  o << '|';
+  for (const std::string& l : c.m_vstrPathLinks) o << l << ';';
+  o << '|' << c.m_pPickAction.size() << c.m_pEquipAction.size() << '|' << !!c.m_pEquipPhyArmor
+    << !!c.m_pEquipMagicArm << !!c.m_pEquipDps << !!c.m_pEquipParry << !!c.m_pEquipDamageAbsorb << '|'
+    << c.m_EquipDpsRate << '|' << c.m_UseCondition.size() << '|' << c.m_IgnoreClientUseCheck << '|'
+    << c.m_ReleaseParam.HasLaunch << c.m_ReleaseParam.HasPreAction << '|' << c.m_ReleaseParam.Special << '|'
+    << c.m_DefaultSkill << '|' << c.m_bCache << '|';
+  for (int32_t k : c.m_Skills) o << k << ';';
+  o << '|';
+  for (int32_t k : c.m_KeyItem) o << k << ';';
+  o << '|' << c.m_DropBag << '|' << c.m_Name << '|' << c.m_Desc << '|';
+  for (const std::string& e : c.m_EquipConditionErrors) o << e << ';';
+  o << '|';
+  for (const std::string& e : c.m_ReleaseParam.TargetConditionErrors) o << e << ';';
+  return o.str();
+}
+
+// A table of columns (title, then a cell for each row), written in the
+// given order of columns, leaving out the titles named.
+std::string ColumnsText(const std::vector<std::vector<std::string>>& columns, const std::vector<size_t>& order,
+                        const std::set<std::string>& without) {
+  std::string text;
+  for (size_t line = 0; line < columns[0].size(); ++line) {
+    bool first = true;
+    for (size_t c : order) {
+      if (without.count(columns[c][0])) continue;
+      if (!first) text += ',';
+      first = false;
+      text += columns[c][line];
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+TEST_F(ItemTablesTest, RowsReadTheSameWhateverTheColumnOrderAndWithoutOptionalColumns) {
+  std::vector<std::vector<std::string>> base = {
+      {"ID", "3", "4"},
+      {"m_Type", "30", "2"},
+      {"m_Party", "2", "1"},
+      {"m_WeaponType", "4", "0"},
+      {"m_ItemLevel", "10;20", "5"},
+      {"m_bCanTrade", "1", "0"},
+      {"m_bCanShop", "0", "1"},
+      {"m_bCanDrop", "1", "1"},
+      {"m_bCanDelete", "1", "0"},
+      {"m_bCanBank", "0", "1"},
+      {"m_bCanSmithing", "0", "1"},
+      {"m_bCountable", "1", "0"},
+      {"m_bTaskItem", "1", "0"},
+      {"m_bSingle", "0", "1"},
+      {"m_UseType", "3", "7"},
+      {"m_EquipCondition", "1;2", ""},
+      {"Icon", "icon_a", "icon_b"},
+      {"ModelDiff", "2", "0"},
+      {"Model", "m.koa", "n.koa"},
+      {"Model_Ultra2", "mu2.koa", ""},
+      {"Model2_Ultra3", "", "n2u3.koa"},
+      {"weaponLink", "r_hand", "l_hand"},
+      {"weaponLink2", "back", ""},
+      {"weapon1DrawInLink", "", "hip"},
+      {"m_bBothHand", "1", "0"},
+      {"m_iPathNum", "2", "0"},
+      {"m_strInitPath", "p0", ""},
+      {"m_Sound", "snd", "snd2"},
+      {"m_InitCount", "1", "0"},
+      {"m_MaxCount", "99", "0"},
+      {"m_bConsume", "1", "0"},
+      {"m_bPkDropLock", "0", "1"},
+      {"m_bNeedLog", "0", "1"},
+      {"m_MaxHardiness", "300", "120"},
+      {"m_Value", "4500", "12"},
+      {"m_CardPoints", "7", "0"},
+      {"m_bNoDBID", "0", "1"},
+      {"DecomposeId", "11", "0"},
+      {"WorstColor", "2", "1"},
+      {"DefaultAttrib", "5;;6", "9"},
+      {"DefaultAttribNum", "3", "1"},
+      {"AttribDelta", "-2", "4"},
+      {"InitValue", "iv", ""},
+      {"OtherParam", "op", "op1"},
+      {"OtherParam3", "", "op3"},
+      {"GemmyLevel", "2", "0"},
+      {"GemmyType", "1;2", ""},
+      {"m_vstrPathLinks", "a;b", ""},
+      {"m_pPickAction", "1", ""},
+      {"m_pEquipAction", "", "2;3"},
+      {"m_pEquipPhyArmor", "10", ""},
+      {"EquipMagicArm", "", "12"},
+      {"m_pEquipDps", "3", "4"},
+      {"m_EquipDpsRate", "1.5", "0.25"},
+      {"UseCondition", "1", ""},
+      {"m_IgnoreClientUseCheck", "1", "0"},
+      {"ReleaseType", "2", "1"},
+      {"Special", "3", "0"},
+      {"DefaultSkill", "101", "0"},
+      {"bcache", "1", "0"},
+      {"Skills", "4;5", ""},
+      {"KeyItem", "", "8;9"},
+      {"DropBag", "6", "0"},
+  };
+  std::vector<std::vector<std::string>> overlay = {
+      {"ID", "3", "4"},
+      {"Name", "Axe", "Cup"},
+      {"Desc", "an axe", ""},
+      {"EquipConditionError1", "weak", ""},
+      {"EquipConditionError3", "", "young"},
+      {"TargetConditionError2", "far", ""},
+  };
+  auto inOrder = [](size_t n) {
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = i;
+    return order;
+  };
+  auto reversed = [&](size_t n) {
+    std::vector<size_t> order = inOrder(n);
+    std::reverse(order.begin(), order.end());
+    return order;
+  };
+  // Every third column moved to the front.
+  auto shuffled = [&](size_t n) {
+    std::vector<size_t> order;
+    for (size_t i = 0; i < n; i += 3) order.push_back(n - 1 - i);
+    for (size_t i = 0; i < n; ++i)
+      if (std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);
+    return order;
+  };
+  auto load = [&](const std::vector<size_t>& baseOrder, const std::vector<size_t>& overlayOrder,
+                  const std::set<std::string>& without) {
+    table.reset(new CGameResTableItem());
+    const std::string text = ColumnsText(base, baseOrder, without);
+    const std::string desc = ColumnsText(overlay, overlayOrder, without);
+    EXPECT_TRUE(table->LoadFromMemory("items.csv", text.data(), static_cast<int>(text.size()), false, nullptr, nullptr))
+        << All();
+    EXPECT_TRUE(table->LoadFromMemory("items_desc.csv", desc.data(), static_cast<int>(desc.size()), true, nullptr,
+                                      nullptr))
+        << All();
+    std::vector<std::string> rows;
+    for (int id : {3, 4}) rows.push_back(table->Find(id) ? ItemFields(*table->Find(id)) : "missing");
+    return rows;
+  };
+
+  const std::vector<std::string> natural = load(inOrder(base.size()), inOrder(overlay.size()), {});
+  const CItemClass* axe = table->Find(3);
+  ASSERT_NE(axe, nullptr);
+  EXPECT_EQ(axe->m_MinLevel, 10);
+  EXPECT_EQ(axe->m_MaxLevel, 20);
+  EXPECT_TRUE(axe->m_bTaskItem);
+  EXPECT_EQ(axe->m_Models[2], "mu2.koa");
+  EXPECT_EQ(axe->m_WeaponLink2, "back");
+  EXPECT_EQ(axe->m_MaxCount, 99);
+  EXPECT_EQ(axe->m_DefaultAttrib, (std::vector<int32_t>{5, 0, 6}));
+  EXPECT_EQ(int(axe->m_AttribDelta), -2);
+  EXPECT_EQ(axe->m_vstrPathLinks, (std::vector<std::string>{"a", "b"}));
+  EXPECT_NE(axe->m_pEquipPhyArmor, nullptr);
+  EXPECT_EQ(axe->m_pEquipMagicArm, nullptr);
+  EXPECT_FLOAT_EQ(axe->m_EquipDpsRate, 1.5f);
+  EXPECT_EQ(axe->m_ReleaseParam.Special, 3);
+  EXPECT_EQ(axe->m_Name, "Axe");
+  EXPECT_EQ(axe->m_EquipConditionErrors, (std::vector<std::string>{"weak", "", ""}));
+  EXPECT_EQ(axe->m_ReleaseParam.TargetConditionErrors, (std::vector<std::string>{"", "far", ""}));
+  const CItemClass* cup = table->Find(4);
+  ASSERT_NE(cup, nullptr);
+  EXPECT_EQ(cup->m_MaxLevel, 99);
+  EXPECT_EQ(cup->m_Models[7], "n2u3.koa");
+  EXPECT_EQ(cup->m_Weapon1DrawInLink, "hip");
+  EXPECT_EQ(cup->m_pEquipAction.size(), 2u);
+  EXPECT_EQ(cup->m_KeyItem, (std::vector<int32_t>{8, 9}));
+  EXPECT_EQ(cup->m_EquipConditionErrors, (std::vector<std::string>{"", "", "young"}));
+
+  // Other orders read the same rows, one load after another (each load
+  // finds its own columns, also after a load in the natural order).
+  const std::vector<size_t> baseOrders[] = {reversed(base.size()), shuffled(base.size()), inOrder(base.size())};
+  const std::vector<size_t> overlayOrders[] = {reversed(overlay.size()), shuffled(overlay.size()),
+                                               inOrder(overlay.size())};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(load(baseOrders[i], overlayOrders[i], {}), natural) << i;
+
+  // Without optional columns (in any order), their fields read as a fresh
+  // item's: the natural load's rows with those fields as they start.
+  const std::set<std::string> without = {"m_bTaskItem", "Model_Ultra2", "weaponLink2", "GemmyType", "KeyItem",
+                                         "EquipMagicArm", "Desc", "TargetConditionError2"};
+  std::vector<std::vector<std::string>> lessBase, lessOverlay;
+  for (const auto& column : base) {
+    lessBase.push_back(column);
+    if (without.count(column[0])) std::fill(lessBase.back().begin() + 1, lessBase.back().end(), "");
+  }
+  for (const auto& column : overlay) {
+    lessOverlay.push_back(column);
+    if (without.count(column[0])) std::fill(lessOverlay.back().begin() + 1, lessOverlay.back().end(), "");
+  }
+  std::swap(lessBase, base);
+  std::swap(lessOverlay, overlay);
+  const std::vector<std::string> emptied = load(inOrder(base.size()), inOrder(overlay.size()), {});
+  std::swap(lessBase, base);
+  std::swap(lessOverlay, overlay);
+  EXPECT_NE(emptied, natural);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(load(baseOrders[i], overlayOrders[i], without), emptied) << i;
+  EXPECT_FALSE(table->Find(3)->m_bTaskItem);
+  EXPECT_EQ(table->Find(3)->m_Models[2], "");
+  EXPECT_EQ(table->Find(3)->m_pEquipMagicArm, nullptr);
+  EXPECT_EQ(table->Find(3)->m_Desc, "");
 }
 
 // ---- the start-up from files ----
