@@ -33,6 +33,16 @@ class EvMemPacket {
   // A packet loaded from its saved form, ready for reading. A saved form that
   // does not load leaves an empty read packet with the error flag set.
   EvMemPacket(const void* saved, int size);
+  // A read-only view of a saved form kept elsewhere: the packet reads those
+  // bytes where they are, owning and copying nothing, so the memory must
+  // outlive it and stay unchanged while it is read. Everything that would
+  // put bytes into it (writes, reserves, loads, copies into it) is refused,
+  // with the error flag where the call has one; a copy of a view owns its
+  // bytes. A saved form that does not load leaves an empty read view with
+  // the error flag set.
+  struct ViewTag {};
+  static constexpr ViewTag VIEW{};
+  EvMemPacket(ViewTag, const void* saved, int size);
   EvMemPacket(const EvMemPacket& other);
   EvMemPacket& operator=(const EvMemPacket& other);
   virtual ~EvMemPacket();
@@ -113,7 +123,9 @@ class EvMemPacket {
   EvMemPacket& AssignSaved(const void* saved, int size);
 
   int GetMode() const { return m_iMode; }
+  bool IsView() const { return m_bView; }
   bool IsError() const { return m_bError; }
+  // A view's buffers are the memory it was made over: never write them.
   uint8_t* GetByteBuffer() const { return m_pBytes; }
   int GetBytePosition() const { return m_iBytePos; }
   int GetByteLimit() const { return m_iByteLimit; }
@@ -133,9 +145,16 @@ class EvMemPacket {
   bool WriteBitsRaw(uint32_t value, int count);
   bool ReadU16(uint16_t* value);
   void MakeEmptyForRead();
+  // A view turned into a packet owning a copy of the bytes it showed.
+  void OwnViewedBytes();
+  bool RefuseView() {
+    m_bError = true;
+    return false;
+  }
 
   int m_iMode;
   bool m_bError;
+  bool m_bView = false;
   uint8_t* m_pBytes;
   int m_iBytePos;
   int m_iByteLimit;
@@ -150,7 +169,7 @@ class EvMemPacket {
 // fields, and a constant width lets the copy become a plain move.
 inline bool EvMemPacket::WriteBytes(const void* data, int n) {
   // Compared as a difference so a huge n cannot wrap the sum.
-  if (n < 0 || n > m_iByteLimit - m_iBytePos) {
+  if (n < 0 || n > m_iByteLimit - m_iBytePos || m_bView) {
     m_bError = true;
     return false;
   }
@@ -189,12 +208,17 @@ inline void EvMemPacket::SerializeRecord(T&... fields) {
   const int position = m_iBytePos;
   if (kBytes <= m_iByteLimit - position) {
     uint8_t* cursor = m_pBytes + position;
-    if (m_iMode == MODE_READ)
+    if (m_iMode == MODE_READ) {
       ((memcpy(&fields, cursor, sizeof(T)), cursor += sizeof(T)), ...);
-    else
+      m_iBytePos = position + kBytes;
+      return;
+    }
+    // A view refuses it field by field below.
+    if (!m_bView) {
       ((memcpy(cursor, &fields, sizeof(T)), cursor += sizeof(T)), ...);
-    m_iBytePos = position + kBytes;
-    return;
+      m_iBytePos = position + kBytes;
+      return;
+    }
   }
   (Serialize(&fields, static_cast<int>(sizeof(T))), ...);
 }
@@ -229,6 +253,7 @@ inline bool EvMemPacket::WriteBitsRaw(uint32_t value, int count) {
   EV_ASSERT(count >= 0 && count <= 32);
   // The bits that fit below the limit are OR-ed in, whole bytes at a time:
   // only bytes that get a one bit are touched.
+  if (m_bView) return RefuseView();
   const int room = m_iBitLimit - m_iBitPos;
   const int n = count < room ? count : (room > 0 ? room : 0);
   if (n > 0) {

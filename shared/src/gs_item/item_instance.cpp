@@ -202,7 +202,8 @@ bool CItemInstance::WriteNet(EvMemPacket& p, bool withSerial) {
   if (blocks > MAX_PARAMS) LogError("[CItemInstance::Serialize] m_BinParam Size Error!\n");
   // A one-byte count cannot tell more: refuse rather than write a record
   // whose count disagrees with what follows.
-  if (params > MAX_COUNTED || blocks > MAX_COUNTED) {
+  // A read-only view's bytes are not to be written through its buffer.
+  if (params > MAX_COUNTED || blocks > MAX_COUNTED || p.IsView()) {
     Refuse(p);
     return false;
   }
