@@ -37,9 +37,10 @@ class EvMemPacket {
   // bytes where they are, owning and copying nothing, so the memory must
   // outlive it and stay unchanged while it is read. Everything that would
   // put bytes into it (writes, reserves, loads, copies into it) is refused,
-  // with the error flag where the call has one; a copy of a view owns its
-  // bytes. A saved form that does not load leaves an empty read view with
-  // the error flag set.
+  // with the error flag where the call has one; begun for writing, a view
+  // has limits of 0 until BeginRead shows its bytes again. A copy of a view
+  // owns its bytes. A saved form that does not load leaves an empty read
+  // view with the error flag set.
   struct ViewTag {};
   static constexpr ViewTag VIEW{};
   EvMemPacket(ViewTag, const void* saved, int size);
@@ -141,6 +142,9 @@ class EvMemPacket {
  private:
   bool ReserveBytes(int bytes);
   bool ReserveBits(int bits);
+  // WriteBytes for the writes that come only while writing: a view being
+  // written has limits of 0, so these need no view test of their own.
+  bool PutBytes(const void* data, int n);
   bool ReadBitsRaw(uint32_t* value, int count);
   bool WriteBitsRaw(uint32_t value, int count);
   bool ReadU16(uint16_t* value);
@@ -168,8 +172,14 @@ class EvMemPacket {
 // The byte transfers are inline: records are long runs of small fixed-width
 // fields, and a constant width lets the copy become a plain move.
 inline bool EvMemPacket::WriteBytes(const void* data, int n) {
+  // A view being read has room by its limits, but none for writing.
+  if (m_bView) return RefuseView();
+  return PutBytes(data, n);
+}
+
+inline bool EvMemPacket::PutBytes(const void* data, int n) {
   // Compared as a difference so a huge n cannot wrap the sum.
-  if (n < 0 || n > m_iByteLimit - m_iBytePos || m_bView) {
+  if (n < 0 || n > m_iByteLimit - m_iBytePos) {
     m_bError = true;
     return false;
   }
@@ -193,10 +203,11 @@ inline bool EvMemPacket::ReadBytes(void* destination, int n) {
 }
 
 inline void EvMemPacket::Serialize(void* address, int n) {
+  // Not reading: a view is then being written and has no room at all.
   if (m_iMode == MODE_READ)
     ReadBytes(address, n);
   else
-    WriteBytes(address, n);
+    PutBytes(address, n);
 }
 
 template <typename... T>
@@ -208,17 +219,12 @@ inline void EvMemPacket::SerializeRecord(T&... fields) {
   const int position = m_iBytePos;
   if (kBytes <= m_iByteLimit - position) {
     uint8_t* cursor = m_pBytes + position;
-    if (m_iMode == MODE_READ) {
+    if (m_iMode == MODE_READ)
       ((memcpy(&fields, cursor, sizeof(T)), cursor += sizeof(T)), ...);
-      m_iBytePos = position + kBytes;
-      return;
-    }
-    // A view refuses it field by field below.
-    if (!m_bView) {
+    else
       ((memcpy(cursor, &fields, sizeof(T)), cursor += sizeof(T)), ...);
-      m_iBytePos = position + kBytes;
-      return;
-    }
+    m_iBytePos = position + kBytes;
+    return;
   }
   (Serialize(&fields, static_cast<int>(sizeof(T))), ...);
 }
@@ -253,7 +259,7 @@ inline bool EvMemPacket::WriteBitsRaw(uint32_t value, int count) {
   EV_ASSERT(count >= 0 && count <= 32);
   // The bits that fit below the limit are OR-ed in, whole bytes at a time:
   // only bytes that get a one bit are touched.
-  if (m_bView) return RefuseView();
+  // Only ever called while writing, when a view has no room.
   const int room = m_iBitLimit - m_iBitPos;
   const int n = count < room ? count : (room > 0 ? room : 0);
   if (n > 0) {

@@ -202,8 +202,7 @@ bool CItemInstance::WriteNet(EvMemPacket& p, bool withSerial) {
   if (blocks > MAX_PARAMS) LogError("[CItemInstance::Serialize] m_BinParam Size Error!\n");
   // A one-byte count cannot tell more: refuse rather than write a record
   // whose count disagrees with what follows.
-  // A read-only view's bytes are not to be written through its buffer.
-  if (params > MAX_COUNTED || blocks > MAX_COUNTED || p.IsView()) {
+  if (params > MAX_COUNTED || blocks > MAX_COUNTED) {
     Refuse(p);
     return false;
   }

@@ -135,13 +135,22 @@ void EvMemPacket::BeginWrite() {
   m_iBitPos = 0;
   m_bError = false;
   m_iMode = MODE_WRITE;
-  // A view keeps the bytes it shows; its writes are refused one by one.
-  if (m_bView) return;
+  // A view has no room to be written: every write is refused by the limits
+  // until BeginRead shows its bytes again.
+  if (m_bView) {
+    m_iByteLimit = 0;
+    m_iBitLimit = 0;
+    return;
+  }
   // Bits are OR-ed in, so the bit part must start clear.
   if (m_pBits) memset(m_pBits, 0, BitBytes(m_iBitCapacity));
 }
 
 void EvMemPacket::BeginRead() {
+  if (m_bView) {
+    m_iByteLimit = m_iByteCapacity;
+    m_iBitLimit = m_iBitCapacity;
+  }
   m_iBytePos = 0;
   m_iBitPos = 0;
   m_bError = false;
@@ -388,6 +397,8 @@ void EvMemPacket::OwnViewedBytes() {
 }
 
 void EvMemPacket::MakeEmptyForRead() {
+  // A view left empty shows nothing again on a rewind either.
+  if (m_bView) m_iByteCapacity = m_iBitCapacity = 0;
   m_iMode = MODE_READ;
   m_iBytePos = 0;
   m_iByteLimit = 0;
