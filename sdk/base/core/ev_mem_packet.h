@@ -33,6 +33,17 @@ class EvMemPacket {
   // A packet loaded from its saved form, ready for reading. A saved form that
   // does not load leaves an empty read packet with the error flag set.
   EvMemPacket(const void* saved, int size);
+  // A read-only view of a saved form kept elsewhere: the packet reads those
+  // bytes where they are, owning and copying nothing, so the memory must
+  // outlive it and stay unchanged while it is read. Everything that would
+  // put bytes into it (writes, reserves, loads, copies into it) is refused,
+  // with the error flag where the call has one; begun for writing, a view
+  // has limits of 0 until BeginRead shows its bytes again. A copy of a view
+  // owns its bytes. A saved form that does not load leaves an empty read
+  // view with the error flag set.
+  struct ViewTag {};
+  static constexpr ViewTag VIEW{};
+  EvMemPacket(ViewTag, const void* saved, int size);
   EvMemPacket(const EvMemPacket& other);
   EvMemPacket& operator=(const EvMemPacket& other);
   virtual ~EvMemPacket();
@@ -113,7 +124,9 @@ class EvMemPacket {
   EvMemPacket& AssignSaved(const void* saved, int size);
 
   int GetMode() const { return m_iMode; }
+  bool IsView() const { return m_bView; }
   bool IsError() const { return m_bError; }
+  // A view's buffers are the memory it was made over: never write them.
   uint8_t* GetByteBuffer() const { return m_pBytes; }
   int GetBytePosition() const { return m_iBytePos; }
   int GetByteLimit() const { return m_iByteLimit; }
@@ -129,13 +142,23 @@ class EvMemPacket {
  private:
   bool ReserveBytes(int bytes);
   bool ReserveBits(int bits);
+  // WriteBytes for the writes that come only while writing: a view being
+  // written has limits of 0, so these need no view test of their own.
+  bool PutBytes(const void* data, int n);
   bool ReadBitsRaw(uint32_t* value, int count);
   bool WriteBitsRaw(uint32_t value, int count);
   bool ReadU16(uint16_t* value);
   void MakeEmptyForRead();
+  // A view turned into a packet owning a copy of the bytes it showed.
+  void OwnViewedBytes();
+  bool RefuseView() {
+    m_bError = true;
+    return false;
+  }
 
   int m_iMode;
   bool m_bError;
+  bool m_bView = false;
   uint8_t* m_pBytes;
   int m_iBytePos;
   int m_iByteLimit;
@@ -149,6 +172,12 @@ class EvMemPacket {
 // The byte transfers are inline: records are long runs of small fixed-width
 // fields, and a constant width lets the copy become a plain move.
 inline bool EvMemPacket::WriteBytes(const void* data, int n) {
+  // A view being read has room by its limits, but none for writing.
+  if (m_bView) return RefuseView();
+  return PutBytes(data, n);
+}
+
+inline bool EvMemPacket::PutBytes(const void* data, int n) {
   // Compared as a difference so a huge n cannot wrap the sum.
   if (n < 0 || n > m_iByteLimit - m_iBytePos) {
     m_bError = true;
@@ -174,10 +203,11 @@ inline bool EvMemPacket::ReadBytes(void* destination, int n) {
 }
 
 inline void EvMemPacket::Serialize(void* address, int n) {
+  // Not reading: a view is then being written and has no room at all.
   if (m_iMode == MODE_READ)
     ReadBytes(address, n);
   else
-    WriteBytes(address, n);
+    PutBytes(address, n);
 }
 
 template <typename... T>
@@ -229,6 +259,7 @@ inline bool EvMemPacket::WriteBitsRaw(uint32_t value, int count) {
   EV_ASSERT(count >= 0 && count <= 32);
   // The bits that fit below the limit are OR-ed in, whole bytes at a time:
   // only bytes that get a one bit are touched.
+  // Only ever called while writing, when a view has no room.
   const int room = m_iBitLimit - m_iBitPos;
   const int n = count < room ? count : (room > 0 ? room : 0);
   if (n > 0) {

@@ -126,11 +126,10 @@ bool CItemContainer::Load(EvDict& record) {
 
 bool CItemContainer::LoadSaved(const void* item, int itemSize, const void* cd, int cdSize) {
   if (!cd || cdSize <= 0) return true;
-  // One packet for each thread, loaded from the record and read: every load
-  // of a character reads two.
-  thread_local EvMemPacket p(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
+  // Both are read where the record keeps them, through views: nothing is
+  // copied and the record's bytes are left as they are.
   {
-    p.AssignSaved(cd, cdSize);
+    EvMemPacket p(EvMemPacket::VIEW, cd, cdSize);
     uint8_t version = 0;
     p.SerializeValue(version);
     if (p.IsError() || !SerializeCdDatabase(p)) {
@@ -142,7 +141,7 @@ bool CItemContainer::LoadSaved(const void* item, int itemSize, const void* cd, i
     InitBags();
     return true;
   }
-  p.AssignSaved(item, itemSize);
+  EvMemPacket p(EvMemPacket::VIEW, item, itemSize);
   uint8_t version = 0;
   p.SerializeValue(version);
   if (p.IsError() || !SerializeDatabase(p)) {

@@ -3,7 +3,12 @@
 // truncated and lying values, the network form's cool-downs and snapshots.
 #include "item_test_support.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "base/core/ev_clock.h"
 #include "base/data/ev_dict.h"
@@ -195,6 +200,87 @@ TEST_F(PersistTest, ASaveOverAnEarlierOneInTheSameRecordGivesWhatAFreshRecordGet
     }
     EXPECT_EQ(b.FindItemCd(1), EvNowTick + 5000u * static_cast<uint32_t>(round + 1)) << "round " << round;
   }
+}
+
+TEST_F(PersistTest, ALoadReadsTheSavedValuesWhereTheyLieAndLeavesThemUnchanged) {
+  a.DestroyBags();
+  a.AddBag(new CItemBag(2, 3));
+  for (int i = 0; i < 4; ++i) {
+    CItemInstance* item = Make(1 + i % 3);
+    item->m_DbId = 500u + static_cast<uint64_t>(i);
+    item->m_Param = {i, -i};
+    ASSERT_TRUE(a.PutItemAt(item, 0, i / 3, i % 3, 0));
+  }
+  a.SetItemCd(1, EvNowTick + 9000u);
+  EvDict record;
+  ASSERT_TRUE(a.Save(record)) << All();
+  // Each saved value on a read-only page of its own: a store into either
+  // while it is read ends the test with a fault.
+  struct SPage {
+    uint8_t* page = nullptr;
+    size_t size = 0;
+    const uint8_t* data = nullptr;
+    int used = 0;
+    std::vector<uint8_t> copy;
+  } pages[2];
+  const char* keys[2] = {"item", "itemcd"};
+  for (int k = 0; k < 2; ++k) {
+    const void* data = nullptr;
+    int size = 0;
+    ASSERT_TRUE(record.Find(keys[k])->GetBuffer(&data, &size));
+    SPage& p = pages[k];
+    p.size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    ASSERT_LE(static_cast<size_t>(size), p.size);
+    p.page = static_cast<uint8_t*>(mmap(nullptr, p.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(p.page, MAP_FAILED);
+    memcpy(p.page + p.size - size, data, static_cast<size_t>(size));
+    ASSERT_EQ(mprotect(p.page, p.size, PROT_READ), 0);
+    p.data = p.page + p.size - size;
+    p.used = size;
+    p.copy.assign(p.data, p.data + size);
+  }
+  ASSERT_TRUE(b.LoadSaved(pages[0].data, pages[0].used, pages[1].data, pages[1].used)) << All();
+  CItemContainer fresh{nullptr};
+  ASSERT_TRUE(fresh.Load(record)) << All();
+  ASSERT_EQ(b.GetUsedSlotCount(true, true), 4);
+  ASSERT_EQ(fresh.GetUsedSlotCount(true, true), 4);
+  for (int i = 0; i < 4; ++i) {
+    const CItemInstance* got = b.GetItem(0, i / 3, i % 3);
+    const CItemInstance* want = fresh.GetItem(0, i / 3, i % 3);
+    ASSERT_NE(got, nullptr) << i;
+    ASSERT_NE(want, nullptr) << i;
+    EXPECT_EQ(got->m_ItemId, want->m_ItemId) << i;
+    EXPECT_EQ(got->m_DbId, 500u + static_cast<uint64_t>(i)) << i;
+    EXPECT_EQ(got->m_Param, want->m_Param) << i;
+  }
+  EXPECT_EQ(b.FindItemCd(1), EvNowTick + 9000u);
+  for (SPage& p : pages) {
+    EXPECT_TRUE(std::equal(p.copy.begin(), p.copy.end(), p.data));
+    munmap(p.page, p.size);
+  }
+  fresh.Destroy();
+}
+
+TEST_F(PersistTest, AnItemIsNotWrittenIntoAReadOnlyView) {
+  CItemInstance* item = Make(1);
+  item->m_Param = {3};
+  EvMemPacket written(256, 64);
+  written.BeginWrite();
+  ASSERT_TRUE(item->Serialize(written));
+  std::vector<uint8_t> saved(static_cast<size_t>(written.GetSaveSize()));
+  int size = static_cast<int>(saved.size());
+  ASSERT_TRUE(written.SaveToBuffer(saved.data(), &size));
+  const std::vector<uint8_t> before = saved;
+  // Begun for writing, the view still has room by its limits: the item's
+  // writer must refuse it rather than store through the buffer.
+  for (bool database : {false, true}) {
+    EvMemPacket view(EvMemPacket::VIEW, saved.data(), size);
+    view.BeginWrite();
+    EXPECT_FALSE(database ? item->SerializeDatabase(view) : item->Serialize(view)) << database;
+    EXPECT_TRUE(view.IsError()) << database;
+    EXPECT_EQ(saved, before) << database;
+  }
+  delete item;
 }
 
 TEST_F(PersistTest, BadSavedValuesFailWithTheirLineAndChangeNothingHalfway) {

@@ -52,6 +52,41 @@ EvMemPacket::EvMemPacket(int byteCapacity, int bitCapacity)
 
 EvMemPacket::EvMemPacket(const void* saved, int size) : EvMemPacket() { AssignSaved(saved, size); }
 
+EvMemPacket::EvMemPacket(ViewTag, const void* saved, int size)
+    : m_iMode(MODE_READ),
+      m_bError(false),
+      m_bView(true),
+      m_pBytes(nullptr),
+      m_iBytePos(0),
+      m_iByteLimit(0),
+      m_iByteCapacity(0),
+      m_pBits(nullptr),
+      m_iBitPos(0),
+      m_iBitLimit(0),
+      m_iBitCapacity(0) {
+  // The counts are checked as a load checks them.
+  const uint8_t* in = static_cast<const uint8_t*>(saved);
+  int bytes = 0, bits = 0;
+  bool ok = in && size >= 4;
+  if (ok) {
+    bytes = LoadU16(in);
+    ok = size >= bytes + 4;
+  }
+  if (ok) {
+    bits = LoadU16(in + 2 + bytes);
+    ok = size == 4 + bytes + BitBytes(bits) && bytes <= MAX_BYTES && bits <= MAX_BITS;
+  }
+  if (!ok) {
+    m_bError = true;
+    return;
+  }
+  // Only read through while a view: every path that stores refuses one.
+  m_pBytes = bytes > 0 ? const_cast<uint8_t*>(in + 2) : nullptr;
+  m_pBits = bits > 0 ? const_cast<uint8_t*>(in + 4 + bytes) : nullptr;
+  m_iByteLimit = m_iByteCapacity = bytes;
+  m_iBitLimit = m_iBitCapacity = bits;
+}
+
 EvMemPacket::EvMemPacket(const EvMemPacket& other) : EvMemPacket() { CopyFrom(other); }
 
 EvMemPacket& EvMemPacket::operator=(const EvMemPacket& other) {
@@ -60,12 +95,13 @@ EvMemPacket& EvMemPacket::operator=(const EvMemPacket& other) {
 }
 
 EvMemPacket::~EvMemPacket() {
+  if (m_bView) return;
   delete[] m_pBytes;
   delete[] m_pBits;
 }
 
 bool EvMemPacket::ReserveBytes(int bytes) {
-  if (bytes > MAX_BYTES) return false;
+  if (bytes > MAX_BYTES || m_bView) return false;
   if (m_iByteCapacity < bytes) {
     delete[] m_pBytes;
     m_pBytes = NewZeroed(bytes);
@@ -76,7 +112,7 @@ bool EvMemPacket::ReserveBytes(int bytes) {
 }
 
 bool EvMemPacket::ReserveBits(int bits) {
-  if (bits > MAX_BITS) return false;
+  if (bits > MAX_BITS || m_bView) return false;
   if (m_iBitCapacity < bits) {
     delete[] m_pBits;
     m_pBits = NewZeroed(BitBytes(bits));
@@ -99,11 +135,22 @@ void EvMemPacket::BeginWrite() {
   m_iBitPos = 0;
   m_bError = false;
   m_iMode = MODE_WRITE;
+  // A view has no room to be written: every write is refused by the limits
+  // until BeginRead shows its bytes again.
+  if (m_bView) {
+    m_iByteLimit = 0;
+    m_iBitLimit = 0;
+    return;
+  }
   // Bits are OR-ed in, so the bit part must start clear.
   if (m_pBits) memset(m_pBits, 0, BitBytes(m_iBitCapacity));
 }
 
 void EvMemPacket::BeginRead() {
+  if (m_bView) {
+    m_iByteLimit = m_iByteCapacity;
+    m_iBitLimit = m_iBitCapacity;
+  }
   m_iBytePos = 0;
   m_iBitPos = 0;
   m_bError = false;
@@ -169,9 +216,14 @@ bool EvMemPacket::ReadString(const char** text) {
     m_bError = true;
     return false;
   }
+  // Terminate it here whatever the sender put in the last byte; a view
+  // cannot store into the bytes it shows, so it takes its own copy first,
+  // the rare case of a text sent without its NUL.
+  if (m_pBytes[m_iBytePos + length - 1] != 0) {
+    if (m_bView) OwnViewedBytes();
+    m_pBytes[m_iBytePos + length - 1] = 0;
+  }
   char* start = reinterpret_cast<char*>(m_pBytes + m_iBytePos);
-  // Terminate it here whatever the sender put in the last byte.
-  start[length - 1] = 0;
   *text = start;
   m_iBytePos += length;
   return true;
@@ -266,6 +318,7 @@ bool EvMemPacket::CopyBitsAll(const EvMemPacket& other) {
 }
 
 bool EvMemPacket::AppendRemaining(EvMemPacket& other) {
+  if (m_bView) return RefuseView();
   if (other.m_iMode != MODE_READ) return false;
   int bytes = other.m_iByteLimit - other.m_iBytePos;
   if (bytes > 0) {
@@ -331,7 +384,21 @@ bool EvMemPacket::LoadRaw(const void* bytes, int byteCount, const void* bits, in
   return true;
 }
 
+void EvMemPacket::OwnViewedBytes() {
+  uint8_t* bytes = NewZeroed(m_iByteLimit);
+  uint8_t* bits = NewZeroed(BitBytes(m_iBitLimit));
+  if (m_iByteLimit > 0) memcpy(bytes, m_pBytes, m_iByteLimit);
+  if (m_iBitLimit > 0) memcpy(bits, m_pBits, BitBytes(m_iBitLimit));
+  m_pBytes = bytes;
+  m_pBits = bits;
+  m_iByteCapacity = m_iByteLimit;
+  m_iBitCapacity = m_iBitLimit;
+  m_bView = false;
+}
+
 void EvMemPacket::MakeEmptyForRead() {
+  // A view left empty shows nothing again on a rewind either.
+  if (m_bView) m_iByteCapacity = m_iBitCapacity = 0;
   m_iMode = MODE_READ;
   m_iBytePos = 0;
   m_iByteLimit = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,9 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 using ev_base::EvMemPacket;
 
@@ -1219,4 +1223,204 @@ TEST(EvMemPacket, SkippingBytesStaysWithinTheLimitAndAStepPastItIsRefused) {
     EXPECT_TRUE(p.IsError()) << c.what;
     EXPECT_EQ(p.GetBytePosition(), at) << c.what;
   }
+}
+
+namespace {
+
+// The saved form of a packet holding a u32, a string, a block and 11 bits.
+Bytes SavedSample() {
+  EvMemPacket p(64, 64);
+  p.BeginWrite();
+  uint32_t word = 0xA1B2C3D4u;
+  p.SerializeValue(word);
+  EXPECT_TRUE(p.WriteString("hello"));
+  const uint8_t block[3] = {7, 8, 9};
+  EXPECT_TRUE(p.WriteBlock(block, 3));
+  uint32_t bits = 0x5A5;
+  EXPECT_TRUE(p.SerializeBits(&bits, 11));
+  EXPECT_FALSE(p.IsError());
+  return Saved(p);
+}
+
+// Saved bytes on a page of their own mapped read-only, so any store into
+// them through a view ends the test with a fault instead of passing unseen.
+class ReadOnlyPage {
+ public:
+  explicit ReadOnlyPage(const Bytes& bytes) {
+    m_size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    m_page = static_cast<uint8_t*>(mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    EXPECT_NE(m_page, MAP_FAILED);
+    // At the page's end: a read past the saved form faults as well.
+    m_data = m_page + m_size - bytes.size();
+    memcpy(m_data, bytes.data(), bytes.size());
+    EXPECT_EQ(mprotect(m_page, m_size, PROT_READ), 0);
+  }
+  ~ReadOnlyPage() { munmap(m_page, m_size); }
+  const uint8_t* data() const { return m_data; }
+
+ private:
+  size_t m_size = 0;
+  uint8_t* m_page = nullptr;
+  uint8_t* m_data = nullptr;
+};
+
+}  // namespace
+
+TEST(EvMemPacketView, ReadsTheSavedFormInPlaceAsALoadedPacketReadsIt) {
+  const Bytes saved = SavedSample();
+  ReadOnlyPage page(saved);
+  EvMemPacket loaded(saved.data(), static_cast<int>(saved.size()));
+  EvMemPacket view(EvMemPacket::VIEW, page.data(), static_cast<int>(saved.size()));
+  EXPECT_TRUE(view.IsView());
+  EXPECT_FALSE(loaded.IsView());
+  EXPECT_EQ(view.GetMode(), EvMemPacket::MODE_READ);
+  EXPECT_EQ(view.GetByteBuffer(), page.data() + 2) << "read where it lies, not copied";
+  for (EvMemPacket* p : {&loaded, &view}) {
+    SCOPED_TRACE(p->IsView() ? "view" : "loaded");
+    EXPECT_EQ(p->GetByteLimit(), loaded.GetByteLimit());
+    EXPECT_EQ(p->GetBitLimit(), 11);
+    uint32_t word = 0;
+    p->SerializeValue(word);
+    EXPECT_EQ(word, 0xA1B2C3D4u);
+    const char* text = nullptr;
+    ASSERT_TRUE(p->ReadString(&text));
+    EXPECT_STREQ(text, "hello");
+    const void* block = nullptr;
+    int n = 0;
+    ASSERT_TRUE(p->ReadBlock(&block, &n));
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(static_cast<const uint8_t*>(block)[2], 9);
+    uint32_t bits = 0;
+    EXPECT_TRUE(p->SerializeBits(&bits, 11));
+    EXPECT_EQ(bits, 0x5A5u);
+    EXPECT_FALSE(p->IsError());
+    // The ends hold as in any read packet.
+    uint8_t more = 0;
+    EXPECT_FALSE(p->ReadBytes(&more, 1));
+    EXPECT_FALSE(p->SerializeBits(&bits, 1));
+    EXPECT_TRUE(p->IsError());
+    p->BeginRead();
+    EXPECT_FALSE(p->IsError());
+    EXPECT_FALSE(p->SetPositions(p->GetByteLimit() + 1, 0));
+    EXPECT_TRUE(p->SetPositions(p->GetByteLimit(), 11));
+  }
+  EXPECT_TRUE(std::equal(saved.begin(), saved.end(), page.data()));
+}
+
+TEST(EvMemPacketView, AFormThatDoesNotLoadLeavesAnEmptyViewWithTheError) {
+  const Bytes saved = SavedSample();
+  struct Case {
+    const char* what;
+    const void* data;
+    int size;
+  } cases[] = {{"no bytes", nullptr, 0},
+               {"too short for the counts", saved.data(), 3},
+               {"one byte short", saved.data(), static_cast<int>(saved.size()) - 1},
+               {"one byte over", saved.data(), static_cast<int>(saved.size()) + 1}};
+  Bytes longer = saved;
+  longer.push_back(0);
+  cases[3].data = longer.data();
+  for (const Case& c : cases) {
+    EvMemPacket view(EvMemPacket::VIEW, c.data, c.size);
+    EXPECT_TRUE(view.IsError()) << c.what;
+    EXPECT_EQ(view.GetByteLimit(), 0) << c.what;
+    EXPECT_EQ(view.GetBitLimit(), 0) << c.what;
+    uint8_t b = 0;
+    EXPECT_FALSE(view.ReadBytes(&b, 1)) << c.what;
+    // A loaded packet refuses the same forms.
+    EvMemPacket loaded;
+    EXPECT_FALSE(loaded.LoadFromBuffer(c.data, c.size)) << c.what;
+  }
+}
+
+TEST(EvMemPacketView, EveryWayOfStoringIntoAViewIsRefusedAndTheBytesStayAsTheyWere) {
+  const Bytes saved = SavedSample();
+  ReadOnlyPage page(saved);
+  const int size = static_cast<int>(saved.size());
+  EvMemPacket source(16, 16);
+  source.BeginWrite();
+  source.WriteByte(1);
+  struct Case {
+    const char* what;
+    bool (*store)(EvMemPacket& view, EvMemPacket& source);
+  } cases[] = {
+      {"WriteBytes while reading", [](EvMemPacket& v, EvMemPacket&) { return v.WriteBytes("ab", 2); }},
+      {"WriteByte after BeginWrite",
+       [](EvMemPacket& v, EvMemPacket&) {
+         v.BeginWrite();
+         return v.WriteByte(3);
+       }},
+      {"WriteU16", [](EvMemPacket& v, EvMemPacket&) { return v.WriteU16(9); }},
+      {"WriteString", [](EvMemPacket& v, EvMemPacket&) { return v.WriteString("x"); }},
+      {"WriteBlock", [](EvMemPacket& v, EvMemPacket&) { return v.WriteBlock("x", 1); }},
+      {"a record after BeginWrite",
+       [](EvMemPacket& v, EvMemPacket&) {
+         v.BeginWrite();
+         uint32_t a = 1;
+         uint16_t b = 2;
+         v.SerializeRecord(a, b);
+         return !v.IsError();
+       }},
+      {"bits after BeginWrite",
+       [](EvMemPacket& v, EvMemPacket&) {
+         v.BeginWrite();
+         uint32_t bits = 0x7FF;
+         return v.SerializeBits(&bits, 11);
+       }},
+      {"a small short after BeginWrite",
+       [](EvMemPacket& v, EvMemPacket&) {
+         v.BeginWrite();
+         int16_t s = 5;
+         return v.SerializeSmallShort(&s);
+       }},
+      {"Reserve", [](EvMemPacket& v, EvMemPacket&) { return v.Reserve(4, 4); }},
+      {"CopyFrom", [](EvMemPacket& v, EvMemPacket& s) { return v.CopyFrom(s); }},
+      {"CopyBitsFrom", [](EvMemPacket& v, EvMemPacket& s) { return v.CopyBitsFrom(s); }},
+      {"LoadRaw", [](EvMemPacket& v, EvMemPacket&) { return v.LoadRaw("ab", 2, nullptr, 0); }},
+      {"AppendRemaining",
+       [](EvMemPacket& v, EvMemPacket& s) {
+         s.BeginRead();
+         return v.AppendRemaining(s);
+       }},
+  };
+  for (const Case& c : cases) {
+    EvMemPacket view(EvMemPacket::VIEW, page.data(), size);
+    EXPECT_FALSE(c.store(view, source)) << c.what;
+    EXPECT_TRUE(view.IsView()) << c.what;
+    EXPECT_TRUE(std::equal(saved.begin(), saved.end(), page.data())) << c.what;
+    // What it shows reads back whole after the refusal.
+    view.BeginRead();
+    uint32_t word = 0;
+    view.SerializeValue(word);
+    EXPECT_EQ(word, 0xA1B2C3D4u) << c.what;
+  }
+  // The packet refused only the stores: it saves and copies out as any other.
+  EvMemPacket view(EvMemPacket::VIEW, page.data(), size);
+  EXPECT_EQ(Saved(view), saved);
+  EvMemPacket copy(view);
+  EXPECT_FALSE(copy.IsView());
+  EXPECT_NE(copy.GetByteBuffer(), view.GetByteBuffer());
+  copy.BeginWrite();
+  ASSERT_TRUE(copy.WriteByte(0x55)) << "a copy owns its bytes";
+  EXPECT_TRUE(std::equal(saved.begin(), saved.end(), page.data()));
+}
+
+TEST(EvMemPacketView, AStringSentWithoutItsNulIsEndedInACopyOfTheBytes) {
+  EvMemPacket p(16, 8);
+  p.BeginWrite();
+  ASSERT_TRUE(p.WriteString("abc"));
+  Bytes saved = Saved(p);
+  saved[2 + 2 + 3] = 'd';  // the NUL replaced
+  ReadOnlyPage page(saved);
+  EvMemPacket loaded(saved.data(), static_cast<int>(saved.size()));
+  EvMemPacket view(EvMemPacket::VIEW, page.data(), static_cast<int>(saved.size()));
+  const char* fromLoaded = nullptr;
+  const char* fromView = nullptr;
+  ASSERT_TRUE(loaded.ReadString(&fromLoaded));
+  ASSERT_TRUE(view.ReadString(&fromView));
+  EXPECT_STREQ(fromView, fromLoaded);
+  EXPECT_STREQ(fromView, "abc");
+  EXPECT_FALSE(view.IsView()) << "it holds its own copy now";
+  EXPECT_EQ(view.GetBytePosition(), loaded.GetBytePosition());
+  EXPECT_TRUE(std::equal(saved.begin(), saved.end(), page.data()));
 }
