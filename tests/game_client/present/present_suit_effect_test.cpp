@@ -9,6 +9,7 @@
 #include "game_client/present/present_test_support.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_sync/gs_sync_clt.h"
+#include "local_user.h"
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "shared/gs_creature/game_user.h"
