@@ -912,6 +912,29 @@ TEST_F(ExprTest, WorldAndTaskFunctions) {
   CGameSystemMgr::SetCurrent(previous);
 }
 
+TEST_F(ExprTest, TaskQueriesWithoutATaskSystemFailWithALogLine) {
+  // The fixture's systems list no "task": each query fails its evaluation
+  // and names itself in the log, and the program goes on.
+  TestUser* u = Make<TestUser>();
+  const std::pair<const char*, const char*> cases[] = {
+      {"CheckTaskFinished(9)", "CheckTaskFinished"},
+      {"CheckTaskFinishedOne(7, 9)", "CheckTaskFinishedOne"},
+      {"CheckTaskFinishedAll(7, 9)", "CheckTaskFinishedAll"},
+      {"IsYiNianTaskFull", "IsYiNianTaskFull"},
+  };
+  for (const auto& c : cases) {
+    lines.clear();
+    EXPECT_FALSE(On(c.first, u).ok) << c.first;
+    EXPECT_NE(All().find(std::string("[CExpr_") + c.second + "] no task system"), std::string::npos)
+        << c.first << ": " << All();
+  }
+  // The argument checks come first and log nothing of the system.
+  lines.clear();
+  EXPECT_FALSE(On("CheckTaskFinished(9)", Make()).ok);
+  EXPECT_EQ(All().find("no task system"), std::string::npos) << All();
+  EXPECT_EQ(On("GetYiNianTaskBindNpc", u).i, 0);
+}
+
 TEST_F(ExprTest, GatheringNeedsTheRightResourceAndSkillLevel) {
   TestNpc* herb = Make<TestNpc>();
   herb->m_resId = 500;
