@@ -510,6 +510,9 @@ TEST_F(ExprTest, EveryFunctionSurvivesMissingAndWrongArguments) {
       "(1.5e30, -1.5e30, \"x\")", "(true, 4.7, 9)",
       "(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
   };
+  CGameWorld serials;  // numbers the items
+  items.AddClass(60, 50).m_InitValue = "x";
+  items.AddSkill(5);
   int failed = 0;
   int answered = 0;
   for (const char* name : kNames) {
@@ -518,7 +521,9 @@ TEST_F(ExprTest, EveryFunctionSurvivesMissingAndWrongArguments) {
       // Nobody; a user target; a user acted on by an NPC; then the same
       // under a skill, a buff without its instance and an item release,
       // the last one on the NPC itself.
-      for (int who = 0; who < 6; ++who) {
+      // The last adds a pet item whose stored record is garbage, in the
+      // bags of a user with a small pet and a skill.
+      for (int who = 0; who < 7; ++who) {
         for (int undo = 0; undo < 2; ++undo) {
           SExprContent ctx;
           CReleaseAction release;
@@ -535,6 +540,21 @@ TEST_F(ExprTest, EveryFunctionSurvivesMissingAndWrongArguments) {
             ctx.y = 4;
           }
           if (who == 5) ctx.target = ctx.self;
+          if (who == 6) {
+            CGameCreature* u = ctx.target;
+            CItemInstance* item = items.system->CreateItem(60, 0, 0, 0);
+            ASSERT_NE(item, nullptr);
+            const uint8_t junk[] = {0xff, 0xff, 0xff, 0x7f, 1, 2, 3};
+            ASSERT_TRUE(item->m_BinParam.Append(junk, static_cast<int>(sizeof(junk))));
+            item->m_Param = {1000};
+            ASSERT_TRUE(u->GetBag()->AddItem(item, false, 0));
+            ctx.item = item;
+            ctx.targetItemSerial = item->m_Serial;
+            release.target.kind = 13;
+            release.target.itemSerial = item->m_Serial;
+            if (SPetInfo* pet = GiveSmallPet(u)) pet->itemDbId = item->m_DbId;
+            u->GetSkills()->FindOrAddSkill(5, 1);
+          }
           SResult r;
           try {
             r = Eval(text, ctx, undo);
