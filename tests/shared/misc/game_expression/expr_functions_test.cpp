@@ -781,6 +781,46 @@ TEST_F(ExprTest, BuffFunctionsReadAndChangeTheTargetsBuffs) {
   EXPECT_EQ(s->FindBuff(92), nullptr);
 }
 
+TEST_F(ExprTest, SpecialBuffsAreFoundAndStoppedByTheirResistanceCategory) {
+  CGameCreature* t = Make(50);
+  CSkillContainer* s = t->GetSkills();
+  items.AddBuff(70).Release.Special = 3;
+  items.AddBuff(71).Release.Special = 0;
+  std::vector<CReleaseAction*> releases;
+  for (int32_t id : {70, 71}) {
+    ASSERT_TRUE(s->AddBuffById(id, 1, nullptr, 0, 0, 0, 1)) << id;
+    CReleaseAction* release = new CReleaseAction();
+    release->kind = RELEASE_BUFF;
+    release->state = 2;
+    release->running = 1;
+    release->loadingTime = 5000;
+    s->FindBuff(id)->SetRelease(release);
+    releases.push_back(release);
+  }
+  const int32_t running = releases[0]->endReason;  // not stopped yet
+  EXPECT_NE(running, 3);
+  EXPECT_EQ(On("FindSpecialBuffs(3)", t).i, 1);
+  EXPECT_EQ(On("FindSpecialBuffs(4)", t).i, 0);
+  for (const char* text : {"FindSpecialBuffs", "RemoveSpecialBuffs", "RemoveCombatPetSpecialBuffs"}) {
+    EXPECT_FALSE(On(text, t).ok) << text << " needs its value";
+    EXPECT_FALSE(On(std::string(text) + "(3)", nullptr).ok) << text << " needs a target";
+  }
+  // The value 0 names no category: the buff without one keeps running.
+  ASSERT_TRUE(On("RemoveSpecialBuffs(0)", t).ok);
+  EXPECT_EQ(releases[0]->endReason, running);
+  EXPECT_EQ(releases[1]->endReason, running);
+  // Without a pet the pet form changes nothing.
+  ASSERT_TRUE(On("RemoveCombatPetSpecialBuffs(3)", t).ok);
+  EXPECT_EQ(releases[0]->endReason, running);
+  ASSERT_TRUE(On("RemoveSpecialBuffs(3)", t).ok);
+  EXPECT_EQ(releases[0]->endReason, 3);
+  EXPECT_EQ(releases[1]->endReason, running);
+  s->Tick(0);
+  EXPECT_EQ(s->FindBuff(70), nullptr);
+  EXPECT_NE(s->FindBuff(71), nullptr);
+  EXPECT_EQ(On("FindSpecialBuffs(3)", t).i, 0);
+}
+
 TEST_F(ExprTest, ContextBuffAndReleaseFunctions) {
   CBuffInstance buff;
   buff.m_level = 4;
