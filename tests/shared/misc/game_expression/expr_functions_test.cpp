@@ -249,6 +249,14 @@ TEST_F(ExprTest, CreatureQueriesReadTheTargetOrSelf) {
   SExprContent none;
   none.target = t;
   EXPECT_FALSE(Eval("selfGetLev", none).ok);
+  // IsMe: the same creature, another one, no self, no target.
+  EXPECT_EQ(On("IsMe", t).i, 1);
+  EXPECT_EQ(Eval("IsMe", none).i, 0);
+  ASSERT_TRUE(Eval("IsMe", none).ok);
+  SExprContent selfOnly;
+  selfOnly.self = s;
+  EXPECT_FALSE(Eval("IsMe", selfOnly).ok);
+  EXPECT_FALSE(Eval("IsMe").ok) << "no target and no self are not the same creature";
 }
 
 TEST_F(ExprTest, IsBodyBackTellsWhetherSelfStandsBehindTheTarget) {
