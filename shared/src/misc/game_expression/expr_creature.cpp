@@ -137,6 +137,9 @@ GEXPR_FUNC(IsSit) {
 
 GEXPR_FUNC(IsMe) {
   SExprContent* ctx = Ctx();
+  // Without a target there is no creature to be self: the query fails as
+  // the others do, rather than calling two absent creatures the same.
+  if (!ctx->target) return false;
   SetInt(result, ctx->target == ctx->self ? 1 : 0);
   return true;
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/core/ev_base.h"
 #include "base/core/ev_clock.h"
+#include "base/core/ev_log.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_calendar/gs_calendar.h"
 #include "shared/gs_npc/gs_npc.h"
@@ -52,6 +54,16 @@ int32_t DistanceTo(float x0, float y0, float x, float y) {
 }
 
 bool TaskUser(CGameCreature* t) { return t && t->IsUser(); }
+
+// The task system, looked up without the accessor's assertion: a table row
+// asking about tasks under a configuration without them fails its
+// evaluation with a log line instead of stopping the program.
+CGameSystemTask* TaskSystem(const char* function) {
+  CGameSystemTask* system = FindGameSystemAs<CGameSystemTask>("task");
+  if (!system && g_pEvBase && g_pEvBase->GetRootLog())
+    g_pEvBase->GetRootLog()->Error("[CExpr_%s] no task system\n", function);
+  return system;
+}
 
 }  // namespace
 
@@ -179,15 +191,19 @@ GEXPR_FUNC(IsActivityActive) {
 GEXPR_FUNC(CheckTaskFinished) {
   CGameCreature* t = Target();
   if (count != 1 || !TaskUser(t)) return false;
-  SetBool(result, GetGsTask()->IsTaskFinished(ArgInt(args, 0), t));
+  CGameSystemTask* tasks = TaskSystem("CheckTaskFinished");
+  if (!tasks) return false;
+  SetBool(result, tasks->IsTaskFinished(ArgInt(args, 0), t));
   return true;
 }
 
 GEXPR_FUNC(CheckTaskFinishedOne) {
   CGameCreature* t = Target();
   if (count < 1 || !TaskUser(t)) return false;
+  CGameSystemTask* tasks = TaskSystem("CheckTaskFinishedOne");
+  if (!tasks) return false;
   bool any = false;
-  for (int i = 0; i < count && !any; ++i) any = GetGsTask()->IsTaskFinished(ArgInt(args, i), t);
+  for (int i = 0; i < count && !any; ++i) any = tasks->IsTaskFinished(ArgInt(args, i), t);
   SetBool(result, any);
   return true;
 }
@@ -195,8 +211,10 @@ GEXPR_FUNC(CheckTaskFinishedOne) {
 GEXPR_FUNC(CheckTaskFinishedAll) {
   CGameCreature* t = Target();
   if (count < 1 || !TaskUser(t)) return false;
+  CGameSystemTask* tasks = TaskSystem("CheckTaskFinishedAll");
+  if (!tasks) return false;
   bool all = true;
-  for (int i = 0; i < count && all; ++i) all = GetGsTask()->IsTaskFinished(ArgInt(args, i), t);
+  for (int i = 0; i < count && all; ++i) all = tasks->IsTaskFinished(ArgInt(args, i), t);
   SetBool(result, all);
   return true;
 }
@@ -204,7 +222,9 @@ GEXPR_FUNC(CheckTaskFinishedAll) {
 GEXPR_FUNC(IsYiNianTaskFull) {
   CGameCreature* t = Target();
   if (!TaskUser(t)) return false;
-  SetInt(result, GetGsTask()->IsYiNianTaskFull(t) ? 1 : 0);
+  CGameSystemTask* tasks = TaskSystem("IsYiNianTaskFull");
+  if (!tasks) return false;
+  SetInt(result, tasks->IsYiNianTaskFull(t) ? 1 : 0);
   return true;
 }
 

@@ -249,6 +249,14 @@ TEST_F(ExprTest, CreatureQueriesReadTheTargetOrSelf) {
   SExprContent none;
   none.target = t;
   EXPECT_FALSE(Eval("selfGetLev", none).ok);
+  // IsMe: the same creature, another one, no self, no target.
+  EXPECT_EQ(On("IsMe", t).i, 1);
+  EXPECT_EQ(Eval("IsMe", none).i, 0);
+  ASSERT_TRUE(Eval("IsMe", none).ok);
+  SExprContent selfOnly;
+  selfOnly.self = s;
+  EXPECT_FALSE(Eval("IsMe", selfOnly).ok);
+  EXPECT_FALSE(Eval("IsMe").ok) << "no target and no self are not the same creature";
 }
 
 TEST_F(ExprTest, IsBodyBackTellsWhetherSelfStandsBehindTheTarget) {
@@ -304,6 +312,100 @@ TEST_F(ExprTest, EveryModifierFamilyIsUndoneExactly) {
     EXPECT_NE(Snapshot(c), before) << text << " changed nothing";
     ASSERT_TRUE(On(text, c, 1).ok) << text;
     EXPECT_EQ(Snapshot(c), before) << text << " was not undone exactly";
+  }
+}
+
+TEST_F(ExprTest, EachModifierChangesItsOwnField) {
+  typedef std::function<double(CGameCreature*)> Field;
+  auto d = [](CGameCreature* c) -> SCreData& { return c->GetData(); };
+  // The sum over the five types, for the forms that change all of them.
+  auto all = [](std::function<double(CGameCreature*, int)> f) {
+    return [f](CGameCreature* c) {
+      double v = 0;
+      for (int i = 0; i < MAX_DMG_TYPE; ++i) v += f(c, i);
+      return v;
+    };
+  };
+  struct Case {
+    const char* text;
+    Field field;
+    double delta;
+  } cases[] = {
+      {"AddStr(7)", [&](CGameCreature* c) { return d(c).m_str.bonus; }, 7},
+      {"AddDex(7)", [&](CGameCreature* c) { return d(c).m_dex.bonus; }, 7},
+      {"AddWit(7)", [&](CGameCreature* c) { return d(c).m_wit.bonus; }, 7},
+      {"AddCon(7)", [&](CGameCreature* c) { return d(c).m_con.bonus; }, 7},
+      {"AddSpr(7)", [&](CGameCreature* c) { return d(c).m_spr.bonus; }, 7},
+      {"AddHit(4)", [&](CGameCreature* c) { return d(c).m_hit.bonus; }, 4},
+      {"AddDodge(4)", [&](CGameCreature* c) { return d(c).m_dodge.bonus; }, 4},
+      {"AddCHit(4)", [&](CGameCreature* c) { return d(c).m_cHit.bonus; }, 4},
+      {"AddTough(4)", [&](CGameCreature* c) { return d(c).m_tough.bonus; }, 4},
+      {"AddParry(4)", [&](CGameCreature* c) { return d(c).m_parry.bonus; }, 4},
+      {"AddHpReg(3)", [&](CGameCreature* c) { return d(c).m_hpReg.bonus; }, 3},
+      {"AddMpReg(3)", [&](CGameCreature* c) { return d(c).m_mpReg.bonus; }, 3},
+      {"AddUltraHeal(12)", [&](CGameCreature* c) { return d(c).m_ultraHeal; }, 12},
+      {"AddMaxHp(100)", [&](CGameCreature* c) { return d(c).m_maxHp.bonus; }, 100},
+      {"AddMaxMp(50)", [&](CGameCreature* c) { return d(c).m_maxMp.bonus; }, 50},
+      {"AddArmorAll(8)", all([&](CGameCreature* c, int i) { return d(c).m_armor[i].bonus; }), 40},
+      {"AddDps(6)", [&](CGameCreature* c) { return d(c).m_dpsMinAdd * 1000.0 + d(c).m_dpsMaxAdd; }, 6006},
+      {"AddDpsMin(2)", [&](CGameCreature* c) { return d(c).m_dpsMinAdd * 1000.0 + d(c).m_dpsMaxAdd; }, 2000},
+      {"AddDpsMax(3)", [&](CGameCreature* c) { return d(c).m_dpsMinAdd * 1000.0 + d(c).m_dpsMaxAdd; }, 3},
+      {"AddDeltaDmgAll(5)", all([&](CGameCreature* c, int i) { return d(c).m_deltaDmg[i]; }), 25},
+      {"AddEnergyStay(4)", [&](CGameCreature* c) { return d(c).m_energyStay; }, 4},
+      {"AddStrRate(0.25)", [&](CGameCreature* c) { return d(c).m_str.percent; }, 25},
+      {"AddDexRate(0.25)", [&](CGameCreature* c) { return d(c).m_dex.percent; }, 25},
+      {"AddWitRate(0.25)", [&](CGameCreature* c) { return d(c).m_wit.percent; }, 25},
+      {"AddConRate(0.25)", [&](CGameCreature* c) { return d(c).m_con.percent; }, 25},
+      {"AddSprRate(0.25)", [&](CGameCreature* c) { return d(c).m_spr.percent; }, 25},
+      {"AddMaxHpRate(0.2)", [&](CGameCreature* c) { return d(c).m_maxHp.percent; }, 20},
+      {"AddMaxMpRate(0.2)", [&](CGameCreature* c) { return d(c).m_maxMp.percent; }, 20},
+      {"AddMoveSpeedRate(0.15)", [&](CGameCreature* c) { return d(c).m_moveSpeed.percent; }, 15},
+      {"AddAttackSpeedRate(0.1)", [&](CGameCreature* c) { return d(c).m_attackSpeed.percent; }, 10},
+      {"AddEnergyRegRate(0.02)", [&](CGameCreature* c) { return d(c).m_energyRegRate; }, 2},
+      {"AddDmgRateAll(0.1)", all([&](CGameCreature* c, int i) { return d(c).m_dmg[i].percent; }), 50},
+      {"AddArmorRateAll(0.1)", all([&](CGameCreature* c, int i) { return d(c).m_armor[i].percent; }), 50},
+      {"AddBreakRatePre(0.3)", [](CGameCreature* c) { return c->GetSkills()->m_breakRatePre.added; }, 30},
+      {"AddBreakRateLoading(0.3)", [](CGameCreature* c) { return c->GetSkills()->m_breakRateLoading.added; }, 30},
+      {"AddHitRateAll(0.5)", [&](CGameCreature* c) { return d(c).m_hitRateAll; }, 0.5},
+      {"AddDodgeRateAll(0.5)", [&](CGameCreature* c) { return d(c).m_dodgeRateAll; }, 0.5},
+      {"AddCHitRateAll(0.5)", [&](CGameCreature* c) { return d(c).m_cHitRateAll; }, 0.5},
+      {"AddToughRateAll(0.5)", [&](CGameCreature* c) { return d(c).m_toughRateAll; }, 0.5},
+      {"AddParryRateAll(0.5)", [&](CGameCreature* c) { return d(c).m_parryRateAll; }, 0.5},
+      {"AddHealCHitRateAll(0.5)", [&](CGameCreature* c) { return d(c).m_healCHitRateAll; }, 0.5},
+      {"AddUltraHealRate(0.5)", [&](CGameCreature* c) { return d(c).m_ultraHealRate; }, 0.5},
+      {"AddUseMpRate(0.5)", [&](CGameCreature* c) { return d(c).m_useMpRate; }, 0.5},
+      {"AddSkillPreTimeRate(0.5)", [&](CGameCreature* c) { return d(c).m_skillPreTimeRate; }, 0.5},
+      {"AddAbsorbHpRate(0.5)", [&](CGameCreature* c) { return d(c).m_absorbHpRate; }, 0.5},
+      {"AddUltraHateRate(0.5)", [&](CGameCreature* c) { return d(c).m_ultraHateRate; }, 0.5},
+      {"AddDeltaDmgRateAll(0.5)", all([&](CGameCreature* c, int i) { return d(c).m_deltaDmgRate[i]; }), 2.5},
+      {"AddDmg(1, 9)", [&](CGameCreature* c) { return d(c).m_dmg[1].bonus; }, 9},
+      {"AddDmgRate(2, 0.3)", [&](CGameCreature* c) { return d(c).m_dmg[2].percent; }, 30},
+      {"AddArmor(3, 9)", [&](CGameCreature* c) { return d(c).m_armor[3].bonus; }, 9},
+      {"AddArmorRate(4, 0.3)", [&](CGameCreature* c) { return d(c).m_armor[4].percent; }, 30},
+      {"AddDeltaDmg(0, 9)", [&](CGameCreature* c) { return d(c).m_deltaDmg[0]; }, 9},
+      {"AddDeltaDmgRate(1, 0.25)", [&](CGameCreature* c) { return d(c).m_deltaDmgRate[1]; }, 0.25},
+      {"AddCHitRate(2, 0.25)", [&](CGameCreature* c) { return d(c).m_cHitRate[2]; }, 0.25},
+      {"AddCHitDmgRate(3, 0.25)", [&](CGameCreature* c) { return d(c).m_cHitDmgRate[3]; }, 0.25},
+  };
+  for (const Case& k : cases) {
+    CGameCreature* c = Make();
+    const std::vector<double> before = Snapshot(c);
+    const double field = k.field(c);
+    ASSERT_TRUE(On(k.text, c).ok) << k.text;
+    EXPECT_NEAR(k.field(c) - field, k.delta, 1e-6) << k.text;
+    // Nothing else moved: only that field differs (the five of a form for
+    // all types, both damage bonuses for AddDps). The rows raise, so the
+    // current HP and MP of the full creature stay.
+    const std::vector<double> after = Snapshot(c);
+    int changed = 0;
+    for (size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
+    const std::string name(k.text, std::string(k.text).find('('));
+    int expected = 1;
+    for (const char* typed :
+         {"AddArmorAll", "AddDeltaDmgAll", "AddDmgRateAll", "AddArmorRateAll", "AddDeltaDmgRateAll"})
+      if (name == typed) expected = MAX_DMG_TYPE;
+    if (name == "AddDps") expected = 2;
+    EXPECT_EQ(changed, expected) << k.text;
   }
 }
 
@@ -781,6 +883,46 @@ TEST_F(ExprTest, BuffFunctionsReadAndChangeTheTargetsBuffs) {
   EXPECT_EQ(s->FindBuff(92), nullptr);
 }
 
+TEST_F(ExprTest, SpecialBuffsAreFoundAndStoppedByTheirResistanceCategory) {
+  CGameCreature* t = Make(50);
+  CSkillContainer* s = t->GetSkills();
+  items.AddBuff(70).Release.Special = 3;
+  items.AddBuff(71).Release.Special = 0;
+  std::vector<CReleaseAction*> releases;
+  for (int32_t id : {70, 71}) {
+    ASSERT_TRUE(s->AddBuffById(id, 1, nullptr, 0, 0, 0, 1)) << id;
+    CReleaseAction* release = new CReleaseAction();
+    release->kind = RELEASE_BUFF;
+    release->state = 2;
+    release->running = 1;
+    release->loadingTime = 5000;
+    s->FindBuff(id)->SetRelease(release);
+    releases.push_back(release);
+  }
+  const int32_t running = releases[0]->endReason;  // not stopped yet
+  EXPECT_NE(running, 3);
+  EXPECT_EQ(On("FindSpecialBuffs(3)", t).i, 1);
+  EXPECT_EQ(On("FindSpecialBuffs(4)", t).i, 0);
+  for (const char* text : {"FindSpecialBuffs", "RemoveSpecialBuffs", "RemoveCombatPetSpecialBuffs"}) {
+    EXPECT_FALSE(On(text, t).ok) << text << " needs its value";
+    EXPECT_FALSE(On(std::string(text) + "(3)", nullptr).ok) << text << " needs a target";
+  }
+  // The value 0 names no category: the buff without one keeps running.
+  ASSERT_TRUE(On("RemoveSpecialBuffs(0)", t).ok);
+  EXPECT_EQ(releases[0]->endReason, running);
+  EXPECT_EQ(releases[1]->endReason, running);
+  // Without a pet the pet form changes nothing.
+  ASSERT_TRUE(On("RemoveCombatPetSpecialBuffs(3)", t).ok);
+  EXPECT_EQ(releases[0]->endReason, running);
+  ASSERT_TRUE(On("RemoveSpecialBuffs(3)", t).ok);
+  EXPECT_EQ(releases[0]->endReason, 3);
+  EXPECT_EQ(releases[1]->endReason, running);
+  s->Tick(0);
+  EXPECT_EQ(s->FindBuff(70), nullptr);
+  EXPECT_NE(s->FindBuff(71), nullptr);
+  EXPECT_EQ(On("FindSpecialBuffs(3)", t).i, 0);
+}
+
 TEST_F(ExprTest, ContextBuffAndReleaseFunctions) {
   CBuffInstance buff;
   buff.m_level = 4;
@@ -910,6 +1052,29 @@ TEST_F(ExprTest, WorldAndTaskFunctions) {
   systems->Exit();
   delete systems;
   CGameSystemMgr::SetCurrent(previous);
+}
+
+TEST_F(ExprTest, TaskQueriesWithoutATaskSystemFailWithALogLine) {
+  // The fixture's systems list no "task": each query fails its evaluation
+  // and names itself in the log, and the program goes on.
+  TestUser* u = Make<TestUser>();
+  const std::pair<const char*, const char*> cases[] = {
+      {"CheckTaskFinished(9)", "CheckTaskFinished"},
+      {"CheckTaskFinishedOne(7, 9)", "CheckTaskFinishedOne"},
+      {"CheckTaskFinishedAll(7, 9)", "CheckTaskFinishedAll"},
+      {"IsYiNianTaskFull", "IsYiNianTaskFull"},
+  };
+  for (const auto& c : cases) {
+    lines.clear();
+    EXPECT_FALSE(On(c.first, u).ok) << c.first;
+    EXPECT_NE(All().find(std::string("[CExpr_") + c.second + "] no task system"), std::string::npos)
+        << c.first << ": " << All();
+  }
+  // The argument checks come first and log nothing of the system.
+  lines.clear();
+  EXPECT_FALSE(On("CheckTaskFinished(9)", Make()).ok);
+  EXPECT_EQ(All().find("no task system"), std::string::npos) << All();
+  EXPECT_EQ(On("GetYiNianTaskBindNpc", u).i, 0);
 }
 
 TEST_F(ExprTest, GatheringNeedsTheRightResourceAndSkillLevel) {

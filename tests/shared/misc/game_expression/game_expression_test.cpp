@@ -7,6 +7,7 @@
 
 #include "base/core/ev_assert.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_skill/gs_skill_release.h"
 #include "shared/misc/game_expression/expr_test_support.h"
 
 using exprtest::ExprTest;
@@ -496,4 +497,85 @@ TEST_F(ExprTest, WrongTypedArgumentsReadAsZero) {
   CGameCreature* c = Make();
   c->GetData().m_armor[0].base = 11;
   EXPECT_EQ(On("GetArmor(\"x\")", c).i, 11);
+}
+
+// Every shared function, called as a careless data row might call it: with
+// no argument, wrong kinds, extreme values and many arguments, with and
+// without the creatures it reads, applied and undone. Each call either fails
+// the evaluation or yields a value of a known kind; none may bring the
+// process down or leave the host unusable.
+TEST_F(ExprTest, EveryFunctionSurvivesMissingAndWrongArguments) {
+  const char* const argLists[] = {
+      "", "()", "(\"\")", "(\"x\")", "(-1)", "(2147483647)", "(-2147483647, -1)",
+      "(1.5e30, -1.5e30, \"x\")", "(true, 4.7, 9)",
+      "(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
+  };
+  CGameWorld serials;  // numbers the items
+  items.AddClass(60, 50).m_InitValue = "x";
+  items.AddSkill(5);
+  int failed = 0;
+  int answered = 0;
+  for (const char* name : kNames) {
+    for (const char* args : argLists) {
+      const std::string text = std::string(name) + args;
+      // Nobody; a user target; a user acted on by an NPC; then the same
+      // under a skill, a buff without its instance and an item release,
+      // the last one on the NPC itself.
+      // The last adds a pet item whose stored record is garbage, in the
+      // bags of a user with a small pet and a skill.
+      for (int who = 0; who < 7; ++who) {
+        for (int undo = 0; undo < 2; ++undo) {
+          SExprContent ctx;
+          CReleaseAction release;
+          if (who >= 1) ctx.target = Make<exprtest::TestUser>();
+          if (who >= 2) ctx.self = Make<exprtest::TestNpc>();
+          if (who >= 3) {
+            release.kind = who == 3 ? RELEASE_SKILL : who == 4 ? RELEASE_BUFF : RELEASE_ITEM;
+            release.caster = ctx.self;
+            ctx.release = &release;
+            ctx.skillId = 5;
+            ctx.skillLevel = 2;
+            ctx.targetItemSerial = 77;
+            ctx.x = 3;
+            ctx.y = 4;
+          }
+          if (who == 5) ctx.target = ctx.self;
+          if (who == 6) {
+            CGameCreature* u = ctx.target;
+            CItemInstance* item = items.system->CreateItem(60, 0, 0, 0);
+            ASSERT_NE(item, nullptr);
+            const uint8_t junk[] = {0xff, 0xff, 0xff, 0x7f, 1, 2, 3};
+            ASSERT_TRUE(item->m_BinParam.Append(junk, static_cast<int>(sizeof(junk))));
+            item->m_Param = {1000};
+            ASSERT_TRUE(u->GetBag()->AddItem(item, false, 0));
+            ctx.item = item;
+            ctx.targetItemSerial = item->m_Serial;
+            release.target.kind = 13;
+            release.target.itemSerial = item->m_Serial;
+            if (SPetInfo* pet = GiveSmallPet(u)) pet->itemDbId = item->m_DbId;
+            u->GetSkills()->FindOrAddSkill(5, 1);
+          }
+          SResult r;
+          try {
+            r = Eval(text, ctx, undo);
+          } catch (const char* what) {
+            ADD_FAILURE() << text << " who=" << who << " undo=" << undo << ": " << what;
+            continue;
+          }
+          if (!r.ok) {
+            ++failed;
+            continue;
+          }
+          ++answered;
+          EXPECT_GE(r.tag, ev_base::ev_expr::ET_BOOL) << text;
+          EXPECT_LE(r.tag, ev_base::ev_expr::ET_STRING) << text;
+        }
+      }
+    }
+  }
+  // Both outcomes occur, and the host still evaluates afterwards.
+  EXPECT_GT(failed, 0);
+  EXPECT_GT(answered, 0);
+  EXPECT_EQ(Eval("iMax(3, 8)").i, 8);
+  EXPECT_EQ(On("GetLev", Make(33)).i, 33);
 }
