@@ -96,6 +96,15 @@ class CGameStageSelectChar : public CGameStage, public ui::IUiEventReceiver {
   bool DeleteRole();
   void ClearRoles();
   bool ReadLoginResult(ev_base::EvMemPacket* packet);
+  // The names the screens know these requests by.
+  bool SendSecurityPassword(const char* text) { return SendPin(text); }
+  bool SendEnterWorld() { return LoginGameServer(); }
+  bool DeleteSelectedRole() { return DeleteRole(); }
+  void Reset() { ClearRoles(); }
+  // The showcase turn the selection screen's turn buttons steer while held.
+  int32_t GetTurn() const { return m_nTurn; }
+  void ChangeTurn(int32_t delta) { m_nTurn += delta; }
+  void StopTurn() { m_nTurn = 0; }
 
   // ---- message bodies ----------------------------------------------------------
   bool ReadServerList(ev_base::EvMemPacket* packet);
@@ -187,6 +196,7 @@ class CGameStageSelectChar : public CGameStage, public ui::IUiEventReceiver {
   SSelectRole* m_pSelectedRole;
   int32_t m_nSelectedIndex;
   float m_fRotation;
+  int32_t m_nTurn = 0;
   int32_t m_nMouseX;
   int32_t m_nMouseY;
   uint8_t m_cForbidFaction;

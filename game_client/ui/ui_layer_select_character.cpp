@@ -88,7 +88,7 @@ bool SelectCharStageOps::SelectServer(int32_t index) {
 }
 bool SelectCharStageOps::LoginGameServer() {
   CGameStageSelectChar* stage = FindSelectStage();
-  return stage && stage->LoginGameServer();
+  return stage && stage->SendEnterWorld();
 }
 bool SelectCharStageOps::SelectRole(int32_t index) {
   CGameStageSelectChar* stage = FindSelectStage();
@@ -104,10 +104,20 @@ bool SelectCharStageOps::EnterGame() {
 }
 bool SelectCharStageOps::DeleteRole() {
   CGameStageSelectChar* stage = FindSelectStage();
-  return stage && stage->DeleteRole();
+  return stage && stage->DeleteSelectedRole();
 }
 void SelectCharStageOps::ClearRoles() {
-  if (CGameStageSelectChar* stage = FindSelectStage()) stage->ClearRoles();
+  if (CGameStageSelectChar* stage = FindSelectStage()) stage->Reset();
+}
+void SelectCharStageOps::ChangeTurn(int32_t delta) {
+  if (CGameStageSelectChar* stage = FindSelectStage()) stage->ChangeTurn(delta);
+}
+void SelectCharStageOps::StopTurn() {
+  if (CGameStageSelectChar* stage = FindSelectStage()) stage->StopTurn();
+}
+int32_t SelectCharStageOps::GetTurn() {
+  CGameStageSelectChar* stage = FindSelectStage();
+  return stage ? stage->GetTurn() : 0;
 }
 SelectCharStageOps* SelectCharStageOps::Get() { return s_pOps ? s_pOps : &s_defaultOps; }
 void SelectCharStageOps::Set(SelectCharStageOps* ops) { s_pOps = ops; }
@@ -125,7 +135,6 @@ void UiLayerSelectCharacter::ResetCreateRoleOffer() { s_bOfferCreateRole = true;
 
 UiLayerSelectCharacter::UiLayerSelectCharacter()
     : m_eState(ui_layer_select_character_hide),
-      m_nTurn(0),
       m_pLaySelectChar(nullptr),
       m_pLbServerName(nullptr),
       m_pBtSelectServer(nullptr),
@@ -653,6 +662,10 @@ void UiLayerSelectCharacter::OnDeleteOk(ui::EvUiWidget*, ui::SUiEvent*) { Select
 
 void UiLayerSelectCharacter::OnClick_Nothing(ui::EvUiWidget*, ui::SUiEvent*) {}
 
-void UiLayerSelectCharacter::OnMouseDown_TurnLeft(ui::EvUiWidget*, ui::SUiEvent*) { m_nTurn -= 1; }
-void UiLayerSelectCharacter::OnMouseDown_TurnRight(ui::EvUiWidget*, ui::SUiEvent*) { m_nTurn += 1; }
-void UiLayerSelectCharacter::OnMouseUp_Turn(ui::EvUiWidget*, ui::SUiEvent*) { m_nTurn = 0; }
+void UiLayerSelectCharacter::OnMouseDown_TurnLeft(ui::EvUiWidget*, ui::SUiEvent*) {
+  SelectCharStageOps::Get()->ChangeTurn(-1);
+}
+void UiLayerSelectCharacter::OnMouseDown_TurnRight(ui::EvUiWidget*, ui::SUiEvent*) {
+  SelectCharStageOps::Get()->ChangeTurn(1);
+}
+void UiLayerSelectCharacter::OnMouseUp_Turn(ui::EvUiWidget*, ui::SUiEvent*) { SelectCharStageOps::Get()->StopTurn(); }

@@ -43,6 +43,10 @@ class SelectCharStageOps {
   virtual bool EnterGame();
   virtual bool DeleteRole();
   virtual void ClearRoles();
+  // The stage's showcase turn: changed while a turn button is held.
+  virtual void ChangeTurn(int32_t delta);
+  virtual void StopTurn();
+  virtual int32_t GetTurn();
 
   // The set in force (never null); null puts the default back.
   static SelectCharStageOps* Get();
@@ -107,6 +111,10 @@ class UiLayerSelectCharacter : public ui::IUiEventReceiver, public IUiGameWidget
   void Event_Redirection();
   void Event_ReceiveServerInfoList(const void* key);
   void Event_ReceivePP(int32_t kind, const void* data);
+  // Opens the PIN pad for a request of `kind` (kind 2: `data` holds the
+  // three cell codes).
+  void ShowPinPad(int32_t kind, const void* data);
+  UiPinPad* GetPinPad() const { return m_pPinPad; }
   void Event_ReceiveRoleInfoList(const void* id, int32_t flag);
   void Event_ButtonEnable(int32_t id);
   void Event_GameWaitting(int32_t number);
@@ -130,7 +138,7 @@ class UiLayerSelectCharacter : public ui::IUiEventReceiver, public IUiGameWidget
   int32_t GetState() const { return m_eState; }
   // -1 while btLeft is held, +1 while btRight is, 0 otherwise; the stage
   // turns the showcase from the pressed button itself.
-  int32_t GetTurn() const { return m_nTurn; }
+  int32_t GetTurn() const { return SelectCharStageOps::Get()->GetTurn(); }
   const SSlot& GetSlot(int32_t i) const { return m_aSlots[i]; }
   ui::EvUiWidget* GetEnterButton() const { return m_pBtEnterGame; }
   // The offer to create a role on an empty list is made once per run.
@@ -147,7 +155,6 @@ class UiLayerSelectCharacter : public ui::IUiEventReceiver, public IUiGameWidget
   void StopPinTimer();
 
   int32_t m_eState;
-  int32_t m_nTurn;
   ui::EvUiWidget* m_pLaySelectChar;
   ui::EvUiWidget* m_pLbServerName;
   ui::EvUiWidget* m_pBtSelectServer;

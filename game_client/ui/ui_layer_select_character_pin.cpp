@@ -1,5 +1,6 @@
 // The PIN pad's part of the selection layer: the layer binds the form and
-// owns the pad, which answers "ReceivePP" itself and runs its own timer.
+// owns the pad, hands it the server's "ReceivePP" and the pad runs its own
+// timer.
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_select_character.h"
 #include "ui/ui_pin_pad.h"
@@ -23,5 +24,9 @@ void UiLayerSelectCharacter::StopPinTimer() {
   if (m_pPinPad) m_pPinPad->StopTimer();
 }
 
-// The pad hears "ReceivePP" on its own subscription.
-void UiLayerSelectCharacter::Event_ReceivePP(int32_t, const void*) {}
+// The server's PIN request opens the pad.
+void UiLayerSelectCharacter::Event_ReceivePP(int32_t kind, const void* data) { ShowPinPad(kind, data); }
+
+void UiLayerSelectCharacter::ShowPinPad(int32_t kind, const void* data) {
+  if (m_pPinPad) m_pPinPad->ShowPinPad(kind, static_cast<const uint8_t*>(data));
+}

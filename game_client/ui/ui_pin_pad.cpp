@@ -28,7 +28,7 @@ bool SendThroughStage(const char* digest) {
   CGameClient* client = GetGameClient();
   CGameStageSelectChar* stage =
       client ? dynamic_cast<CGameStageSelectChar*>(client->FindStage("gs_select_char")) : nullptr;
-  return stage && stage->SendPin(digest);
+  return stage && stage->SendSecurityPassword(digest);
 }
 
 UiPinPad::PasswordSender s_sender = &SendThroughStage;
@@ -119,7 +119,7 @@ bool UiPinPad::Init() {
     digit->m_OnMouseEnterList.Add(ui::UiHandler(&UiPinPad::OnMouseEnter_PinDigit, this));
     digit->m_OnMouseLeaveList.Add(ui::UiHandler(&UiPinPad::OnMouseLeave_PinDigit, this));
   }
-  GetEventBroadcast()->Subscribe(&g_evReceivePP, this, EV_HANDLER(&UiPinPad::Event_ReceivePP));
+  // "ReceivePP" is heard by the selection layer, which hands it on here.
   return true;
 }
 

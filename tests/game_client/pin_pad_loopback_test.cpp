@@ -18,6 +18,7 @@
 #include "support/loopback/loopback_data.h"
 #include "support/loopback/loopback_server.h"
 #include "ui/evui_widget.h"
+#include "ui/widgets/evui_listbox.h"
 #include "ui/ui_main.h"
 
 namespace pin_pad_loopback_test {
@@ -117,6 +118,45 @@ TEST_F(PinPadLoopbackTest, AWrongPinBringsNoWorldList) {
   ASSERT_TRUE(Pump([&] { return !clienttest::VisibleBoxTexts().empty(); })) << All();
   EXPECT_EQ(clienttest::VisibleBoxTexts(), std::vector<std::string>{"WRONG"});
   EXPECT_TRUE(select->GetServerList().empty());
+}
+
+// Past the pad, the screen's own buttons carry the road on: OK on the world
+// list redirects, the screen asks the game server for the world, the role
+// stands in its slot, and the turn buttons steer the stage's turn while held.
+TEST_F(PinPadLoopbackTest, AfterThePinTheWorldOkBringsTheRoleWhoseShowcaseTheTurnButtonsSteer) {
+  const uint8_t cells[3] = {0, 0, 0};
+  ASSERT_TRUE(Start(1, "2468", cells)) << All();
+  ASSERT_TRUE(ToPad()) << All();
+  Type("2468");
+  Click(std::string(kPad) + ".btPinOk");
+  ASSERT_TRUE(Pump([&] { return !select->GetServerList().empty(); })) << All();
+  // No world was saved, so none is chosen yet: OK then only logs.
+  ASSERT_TRUE(W("laySelectChar.frServies.btServiesOk")->getEnable());
+  Click("laySelectChar.frServies.btServiesOk");
+  EXPECT_TRUE(W("laySelectChar.frServies")->getVisible());
+  EXPECT_TRUE(W("laySelectChar.frmSelectCharacter.lbServerName")->getText().empty());
+  static_cast<ui::EvUiListBox*>(W("laySelectChar.frServies.lstServers"))->SelectRow(0);
+  Click("laySelectChar.frServies.btServiesOk");
+  EXPECT_EQ(W("laySelectChar.frmSelectCharacter.lbServerName")->getText(), select->GetServerList().front().strName);
+  ASSERT_TRUE(Pump([&] { return W("laySelectChar.ckbSelectChar00")->getVisible(); })) << All();
+  EXPECT_FALSE(W("laySelectChar.frServies")->getVisible());
+  EXPECT_EQ(W("laySelectChar.ckbSelectChar00.lbName")->getText(), client->GetRoleList().front().m_strText);
+  Click("laySelectChar.ckbSelectChar00");
+  ASSERT_NE(select->GetSelectedRole(), nullptr);
+
+  ui::EvUiWidget* left = W("laySelectChar.btLeft");
+  ui::EvUiWidget* right = W("laySelectChar.btRight");
+  ui::SUiEvent event(0);
+  struct Step {
+    ui::EvUiWidget* button;
+    bool down;
+    int turn;
+  };
+  const Step steps[] = {{left, true, -1}, {left, false, 0}, {right, true, 1}, {right, true, 2}, {right, false, 0}};
+  for (const Step& s : steps) {
+    (s.down ? s.button->m_OnMouseLDown : s.button->m_OnMouseLUp).Fire(s.button, &event);
+    EXPECT_EQ(select->GetTurn(), s.turn);
+  }
 }
 
 }  // namespace

@@ -47,6 +47,10 @@ class RecordingOps : public SelectCharStageOps {
   bool EnterGame() override { return Note("EnterGame"); }
   bool DeleteRole() override { return Note("DeleteRole"); }
   void ClearRoles() override { Note("ClearRoles"); }
+  void ChangeTurn(int32_t delta) override { turn += delta; }
+  void StopTurn() override { turn = 0; }
+  int32_t GetTurn() override { return turn; }
+  int32_t turn = 0;
 
   bool Note(const std::string& call) {
     calls.push_back(call);

@@ -175,15 +175,15 @@ TEST_F(UiPinPadTest, AnotherKindSaysErrorAndAcceptsNoDigits) {
   EXPECT_TRUE(pad->GetDigits().empty());
 }
 
-TEST_F(UiPinPadTest, TheReceivePPEventOpensThePadAndANewRequestRestartsTheEntryOnTheSameTimer) {
+TEST_F(UiPinPadTest, TheReceivePPHandlerOpensThePadAndANewRequestRestartsTheEntryOnTheSameTimer) {
   ASSERT_TRUE(Start()) << All();
   const uint8_t cells[3] = {10, 11, 12};
-  GetEventBroadcast()->BroadcastEvent2(&g_evReceivePP, EvArg('i', 2), EvArg('p', static_cast<const void*>(cells)));
+  pad->Event_ReceivePP(2, cells);
   EXPECT_TRUE(Shown(P::PW_FORM));
   EXPECT_EQ(W(P::PW_PROMPT)->getText(), "Cells (B0 B1 B2)");
   const uint32_t timer = pad->GetTimerId();
   Press(1);
-  GetEventBroadcast()->BroadcastEvent2(&g_evReceivePP, EvArg('i', 1), EvArg('p', static_cast<const void*>(nullptr)));
+  pad->Event_ReceivePP(1, nullptr);
   EXPECT_TRUE(pad->GetDigits().empty());
   EXPECT_EQ(pad->GetTimerId(), timer);
   pad->Close();
