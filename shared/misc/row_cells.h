@@ -15,24 +15,49 @@
 #include "base/data/ev_table.h"
 #include "shared/misc/game_res_table_load.h"
 
+// Which table and load a reader's kept columns belong to: they are found
+// again only for another table or another load.
+struct SLoadStamp {
+  const ev_base::EvTable* table = nullptr;
+  uint64_t load = 0;
+
+  // True, and now following t, when t or the load is another one.
+  bool Renew(const ev_base::EvTable* t) {
+    if (t == table && GetResTableLoadCount() == load) return false;
+    table = t;
+    load = GetResTableLoadCount();
+    return true;
+  }
+};
+
+// The cells of a row's line in its table, or null for a row outside it (or
+// a table without its title row).
+inline const uint32_t* LineCells(const EvTableRow& row) {
+  const ev_base::EvTable* table = row.m_pTable;
+  if (!table) return nullptr;
+  const int titleRow = table->GetTitleRow();
+  const int lines = table->GetLineCount();
+  const int line = row.m_iLine;
+  if (titleRow < 0 || titleRow >= lines || line < 0 || line >= lines) return nullptr;
+  return table->m_pCells + static_cast<size_t>(line) * static_cast<size_t>(table->GetMaxRow());
+}
+
 // The titles one reader asked for, in order, with their columns in the
 // table being loaded; one per reader (and thread), kept between rows.
 // GetRowCell keeps one per thread for the readers that ask it cell by cell.
 struct SRowTitleOrder {
   enum { TITLES = 192, LOOK_AHEAD = 4 };
-  const ev_base::EvTable* table = nullptr;
-  uint64_t load = 0;
+  SLoadStamp stamp;
   int count = 0;
   const char* titles[TITLES] = {};
   int columns[TITLES] = {};
 
-  // Forgets the columns when the table or the load is another one.
-  void Follow(const ev_base::EvTable* t) {
-    if (t != table || GetResTableLoadCount() != load) {
-      table = t;
-      load = GetResTableLoadCount();
-      count = 0;
-    }
+  // Forgets the columns when the table or the load is another one, and
+  // then answers true.
+  bool Follow(const ev_base::EvTable* t) {
+    if (!stamp.Renew(t)) return false;
+    count = 0;
+    return true;
   }
 
   // The column of a title asked at place `next` of a row, out of the kept
@@ -46,7 +71,7 @@ struct SRowTitleOrder {
         next = i + 1;
         return columns[i];
       }
-    const int column = FindResTableColumn(table, table->GetTitleRow(), title);
+    const int column = FindResTableColumn(stamp.table, stamp.table->GetTitleRow(), title);
     if (next == count && count < TITLES) {
       titles[count] = title;
       columns[count] = column;
@@ -59,16 +84,11 @@ struct SRowTitleOrder {
 class CRowCells {
  public:
   CRowCells(const EvTableRow& row, SRowTitleOrder& order) : m_order(order) {
-    const ev_base::EvTable* table = row.m_pTable;
-    if (!table) return;
+    if (!row.m_pTable) return;
     // A new load (or another table) has columns of its own.
-    order.Follow(table);
-    const int titleRow = table->GetTitleRow();
-    const int lines = table->GetLineCount();
-    const int line = row.m_iLine;
-    if (titleRow < 0 || titleRow >= lines || line < 0 || line >= lines) return;
-    m_table = table;
-    m_cells = table->m_pCells + static_cast<size_t>(line) * static_cast<size_t>(table->GetMaxRow());
+    order.Follow(row.m_pTable);
+    m_cells = LineCells(row);
+    if (m_cells) m_table = row.m_pTable;
   }
 
   // The cell under the title; titles are literals, kept by their address.
@@ -96,16 +116,12 @@ class CRowCells {
 // list (and thread).
 template <int N>
 struct SColumnsOfLoad {
-  const ev_base::EvTable* table = nullptr;
-  uint64_t load = 0;
+  SLoadStamp stamp;
   int columns[N] = {};
 
   const int* Follow(const ev_base::EvTable* t, const char* const (&titles)[N]) {
-    if (t != table || GetResTableLoadCount() != load) {
-      table = t;
-      load = GetResTableLoadCount();
+    if (stamp.Renew(t))
       for (int i = 0; i < N; ++i) columns[i] = FindResTableColumn(t, t->GetTitleRow(), titles[i]);
-    }
     return columns;
   }
 };
@@ -117,15 +133,10 @@ template <int N>
 class CColumnCells {
  public:
   CColumnCells(const EvTableRow& row, SColumnsOfLoad<N>& columns, const char* const (&titles)[N]) {
-    const ev_base::EvTable* table = row.m_pTable;
-    if (!table) return;
-    const int titleRow = table->GetTitleRow();
-    const int lines = table->GetLineCount();
-    const int line = row.m_iLine;
-    if (titleRow < 0 || titleRow >= lines || line < 0 || line >= lines) return;
-    m_columns = columns.Follow(table, titles);
-    m_content = table->m_pContent;
-    m_cells = table->m_pCells + static_cast<size_t>(line) * static_cast<size_t>(table->GetMaxRow());
+    m_cells = LineCells(row);
+    if (!m_cells) return;
+    m_columns = columns.Follow(row.m_pTable, titles);
+    m_content = row.m_pTable->m_pContent;
   }
 
   __attribute__((always_inline)) const char* operator[](int c) const {
@@ -147,16 +158,13 @@ class CColumnCells {
 // would all read "", instead of asking for each of them. Null titles are
 // skipped. One per group (and thread).
 struct SColumnGroup {
-  const ev_base::EvTable* table = nullptr;
-  uint64_t load = 0;
+  SLoadStamp stamp;
   bool any = true;
 
   template <size_t N>
   bool AnyIn(const EvTableRow& row, const char* const (&titles)[N]) {
     const ev_base::EvTable* t = row.m_pTable;
-    if (t != table || GetResTableLoadCount() != load) {
-      table = t;
-      load = GetResTableLoadCount();
+    if (stamp.Renew(t)) {
       any = false;
       if (t)
         for (const char* title : titles)

@@ -177,10 +177,7 @@ __attribute__((noinline)) const char* RowCellSlow(const ev_base::EvTable* table,
   const int lines = table->GetLineCount();
   if (titleRow < 0 || titleRow >= lines || line < 0 || line >= lines) return "";
   SRowCellState& state = t_rowCells;
-  if (state.order.table != table || state.order.load != s_loadCount) {
-    state.order.Follow(table);
-    state.line = -2;
-  }
+  if (state.order.Follow(table)) state.line = -2;
   if (state.line != line) {
     state.line = line;
     state.next = 0;
@@ -197,7 +194,7 @@ const char* GetRowCell(const EvTableRow& row, const char* title) {
   // The same table, load and line as the call before (so checked), and the
   // title expected next: the common case, in a few steps.
   const int next = state.next;
-  if (table == state.order.table && line == state.line && s_loadCount == state.order.load &&
+  if (table == state.order.stamp.table && line == state.line && s_loadCount == state.order.stamp.load &&
       next < state.order.count && state.order.titles[next] == title) {
     state.next = next + 1;
     return CellAt(table, line, state.order.columns[next]);

@@ -22,6 +22,17 @@ void StoreU16(uint8_t* p, int value) {
   p[1] = static_cast<uint8_t>((value >> 8) & 0xFF);
 }
 
+// The byte and bit counts of a saved form, each checked against the given
+// size before it is used.
+bool SavedCounts(const void* source, int size, int* bytes, int* bits) {
+  if (!source || size < 4) return false;
+  const uint8_t* in = static_cast<const uint8_t*>(source);
+  *bytes = LoadU16(in);
+  if (size < *bytes + 4) return false;
+  *bits = LoadU16(in + 2 + *bytes);
+  return size == 4 + *bytes + BitBytes(*bits);
+}
+
 }  // namespace
 
 EvMemPacket::EvMemPacket()
@@ -65,21 +76,12 @@ EvMemPacket::EvMemPacket(ViewTag, const void* saved, int size)
       m_iBitLimit(0),
       m_iBitCapacity(0) {
   // The counts are checked as a load checks them.
-  const uint8_t* in = static_cast<const uint8_t*>(saved);
   int bytes = 0, bits = 0;
-  bool ok = in && size >= 4;
-  if (ok) {
-    bytes = LoadU16(in);
-    ok = size >= bytes + 4;
-  }
-  if (ok) {
-    bits = LoadU16(in + 2 + bytes);
-    ok = size == 4 + bytes + BitBytes(bits) && bytes <= MAX_BYTES && bits <= MAX_BITS;
-  }
-  if (!ok) {
+  if (!SavedCounts(saved, size, &bytes, &bits) || bytes > MAX_BYTES || bits > MAX_BITS) {
     m_bError = true;
     return;
   }
+  const uint8_t* in = static_cast<const uint8_t*>(saved);
   // Only read through while a view: every path that stores refuses one.
   m_pBytes = bytes > 0 ? const_cast<uint8_t*>(in + 2) : nullptr;
   m_pBits = bits > 0 ? const_cast<uint8_t*>(in + 4 + bytes) : nullptr;
@@ -356,13 +358,9 @@ bool EvMemPacket::SaveToBuffer(void* destination, int* size) const {
 }
 
 bool EvMemPacket::LoadFromBuffer(const void* source, int size) {
-  // Every count is checked against the given size before it is used.
-  if (!source || size < 4) return false;
+  int bytes = 0, bits = 0;
+  if (!SavedCounts(source, size, &bytes, &bits)) return false;
   const uint8_t* in = static_cast<const uint8_t*>(source);
-  int bytes = LoadU16(in);
-  if (size < bytes + 4) return false;
-  int bits = LoadU16(in + 2 + bytes);
-  if (size != 4 + bytes + BitBytes(bits)) return false;
   return LoadRaw(in + 2, bytes, in + 4 + bytes, bits);
 }
 
