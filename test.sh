@@ -112,15 +112,16 @@ COUNTS+=("| tsan $(label_count build-tsan tsan)")
 # their objects come from the main build (EV_TEST_OBJECTS_FROM), linked with
 # the sanitized libraries they test, which are shared libraries here
 # (EV_SHARED_LIBS): about seventy programs link them.
-ASAN_UNIT=(test_shared test_base_input test_base_threads test_pack test_net test_script test_actor
-           test_scene test_game_client)
-# The client's program runs here only its suites of windows and pictures that
-# outlive what they show (bag items under open windows, menus, the number
-# ring): their faults are reads of freed memory, which only the sanitizers
-# see. Its other suites are written for a process each, as ctest runs them.
+ASAN_UNIT=(test_game_client test_shared test_base_input test_base_threads test_pack test_net test_script
+           test_actor test_scene)
+# The client's program runs whole but for one test: with the libraries
+# shared, the order in which their event definitions are constructed (and so
+# numbered) is the loader's, not the program's. It is the longest program,
+# so it runs in four shards side by side.
 declare -A ASAN_FILTER=(
-  [test_game_client]='WindowsAndChanges/BagItemWindowsTest.*:ChangesAndActions/MailSendAttachmentCase.*:MailSendAttachmentTest.*:UiPopmenuTest.*:DropCltTest.*:NumberTest.*'
+  [test_game_client]='-ClientEvents.TheFortyThreeDefinitionsStandInOrderWithTheirFormatsAndFlags'
 )
+declare -A ASAN_SHARDS=([test_game_client]=4)
 asan_build() {
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEV_SANITIZE=ON \
     -DEV_BUILD_BENCH=OFF -DEV_TEST_OBJECTS_FROM=build -DEV_SHARED_LIBS=ON >/dev/null
@@ -128,40 +129,47 @@ asan_build() {
 }
 phase build-asan asan_build
 
-# Each test program runs whole, in one process: starting a sanitized process per
-# test costs far more than the tests themselves. Half as many programs as
+# Each test program runs whole, in one process (or in its shards): starting a
+# sanitized process per test costs far more than the tests themselves. Half as many programs as
 # cores run side by side, the longest first (all eight at once cost nearly
 # twice the CPU of one after another here, four at once a third more for a
 # third of the wait); their outputs are printed in order once all ended.
 # The fuzz replays keep ctest.
 export EVPLAT_WINDOW=null EVPLAT_D3D8=record SDL_AUDIODRIVER=dummy UBSAN_OPTIONS=print_stacktrace=1
 asan_unit() {
-  local t ran failed=0 dir running=0 width=$TEST_JOBS
+  local t i n run failed=0 dir running=0 width=$TEST_JOBS runs=()
   dir=$(mktemp -d)
   for t in "${ASAN_UNIT[@]}"; do
+    n=${ASAN_SHARDS[$t]:-1}
+    for ((i = 0; i < n; i++)); do runs+=("$t.$i.$n"); done
+  done
+  for run in "${runs[@]}"; do
     if [ "$running" -ge "$width" ]; then
       wait -n || true
       running=$((running - 1))
     fi
     running=$((running + 1))
+    t=${run%%.*}
+    i=${run#*.}; n=${i#*.}; i=${i%%.*}
     (cd build-asan/tests
-     if ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=0 ./$t --gtest_brief=1 ${ASAN_FILTER[$t]:+--gtest_filter=${ASAN_FILTER[$t]}} >"$dir/$t.out" 2>&1; then
-       echo 0 >"$dir/$t.rc"
+     if GTEST_TOTAL_SHARDS=$n GTEST_SHARD_INDEX=$i \
+        ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=0 ./$t --gtest_brief=1 ${ASAN_FILTER[$t]:+--gtest_filter=${ASAN_FILTER[$t]}} >"$dir/$run.out" 2>&1; then
+       echo 0 >"$dir/$run.rc"
      else
-       echo $? >"$dir/$t.rc"
+       echo $? >"$dir/$run.rc"
      fi) &
   done
   wait
-  for t in "${ASAN_UNIT[@]}"; do
-    cat "$dir/$t.out"
-    if [ "$(cat "$dir/$t.rc")" != 0 ]; then
-      echo "== $t failed under the sanitizers"
+  for run in "${runs[@]}"; do
+    cat "$dir/$run.out"
+    if [ "$(cat "$dir/$run.rc")" != 0 ]; then
+      echo "== ${run%%.*} failed under the sanitizers"
       failed=1
       continue
     fi
-    ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' "$dir/$t.out")
+    ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' "$dir/$run.out")
     ASAN_TESTS=$((ASAN_TESTS + ${ran:-0}))
-    ASAN_PROGRAMS=$((ASAN_PROGRAMS + 1))
+    case $run in *.0.*) ASAN_PROGRAMS=$((ASAN_PROGRAMS + 1)) ;; esac
   done
   rm -rf "$dir"
   return $failed

@@ -17,6 +17,7 @@
 #include "client_events.h"
 #include "graph/evg_device.h"
 #include "graph/window.h"
+#include "present/present_number.h"
 #include "game_stage.h"
 #include "script/ev_lua.h"
 #include "script/ev_script.h"
@@ -100,6 +101,12 @@ bool CGameClient::Fail(const char* line) {
   if (ev_base::EvLog* log = RootLog()) log->Error("%s", line);
   return false;
 }
+
+// The graph engine takes its device down next. A start-up that stopped after
+// the present system took its texture never ran the client's own shut-down,
+// and the number display outlives the engine: it gives the texture back to
+// this device now rather than to a freed one on the next start.
+void CGameClient::OnShutdown() { GetDynamicNumber()->Clear(); }
 
 bool CGameClient::OnInit() {
   ev_graph::EvgDevice* device = GetDevice();

@@ -92,6 +92,7 @@ class CGameClient : public ev_graph::EvFramework {
 
   // ---- the framework's slots -----------------------------------------------
   void OnExit() override {}
+  void OnShutdown() override;
   bool OnInit() override;
   void OnKeyDown(uint8_t key) override;
   void OnKeyUp(uint8_t key) override;

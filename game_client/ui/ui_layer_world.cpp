@@ -149,6 +149,11 @@ UiLayerWorld::UiLayerWorld()
 
 UiLayerWorld::~UiLayerWorld() {
   StopTimers();
+  // The escape windows are the desktop's and may outlive this layer: their
+  // hide handlers into it go with it.
+  if (ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun)
+    for (ui::EvUiWidget* window : m_escapeWindows)
+      window->m_OnHide.Remove(ui::UiHandler(&UiLayerWorld::OnEscapeWindowHidden, this));
   m_escapeWindows.clear();
   if (m_bPanelsStarted) {
     m_characterFrames.Release();

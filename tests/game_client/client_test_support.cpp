@@ -22,6 +22,7 @@
 #include "shared/misc/gs_localize.h"
 #include "support/call_log.h"
 #include "shared/gs_creature/game_user.h"
+#include "gs_scene/gs_scene_clt.h"
 #include "shared/gs_creature/game_world.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "present/hud.h"
@@ -187,6 +188,12 @@ void ClientTest::TearDown() {
   // What a failed start-up leaves behind goes with the test, while the
   // engine's class table still answers class tests.
   if (CGameSystemMgr* systems = CGameSystemMgr::GetCurrent()) {
+    // As the client's shut-down does: the scene and its creatures go before
+    // the systems whose tables their buffs and skills point into.
+    if (CGsSceneClt* scene = GetGsSceneClt()) {
+      if (CGameUser* user = GetUser()) user->LeaveScene();
+      scene->UnloadScene();
+    }
     systems->Exit();
     delete systems;
     CGameSystemMgr::SetCurrent(nullptr);

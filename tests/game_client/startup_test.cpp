@@ -242,6 +242,21 @@ TEST_F(StartupTest, EachFailingStartUpStepLogsItsLineAndSkipsTheLoopAndTheShutDo
   }
 }
 
+// A start-up that stops after the present system took the number texture
+// never runs the client's shut-down; the texture still goes back to its
+// device before the engine takes that device down, so the next start does
+// not hand it to a freed one.
+TEST_F(StartupTest, AStartUpThatStopsLateGivesTheNumberTextureBackToItsDevice) {
+  std::remove("local/common/game_client_config.lua");
+  EXPECT_EQ(Run("tamrivel"), 0);
+  ASSERT_EQ(Boxes().size(), 1u);
+  const std::vector<std::string> made = Calls("Device::CreateTexture float_number.tga");
+  ASSERT_EQ(made.size(), 1u);
+  const std::string id = made[0].substr(made[0].rfind("-> ") + 3);
+  EXPECT_EQ(Calls("Device::ReleaseTexture " + id).size(), 1u);
+  EXPECT_TRUE(Calls("Uninit").empty());
+}
+
 TEST_F(StartupTest, AMissingCursorResourceStopsStartUpWithItsAssertion) {
   std::filesystem::create_directories("empty_res");
   // The UI engine starts on the fonts; only the cursors are missing.

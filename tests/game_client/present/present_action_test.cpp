@@ -966,6 +966,8 @@ TEST_F(PresentActionTest, AWalkReadsTheSpeedOfTheGameCreatureItsCreatureHoldsAtE
     EXPECT_EQ(Count("LOG_PROCESS_ERROR(pGameCre) at line"), c.lines) << All();
   }
   walker->m_pGameCre = own;
+  // The walk reads its game action, which lives on this stack.
+  walker->ClearPresentAction();
 }
 
 TEST_F(PresentActionTest, AMountWalksAtTheStrideOfTheRideItemsClassModel) {
@@ -1021,6 +1023,7 @@ TEST_F(PresentActionTest, AMountWalksAtTheStrideOfTheRideItemsClassModel) {
     EXPECT_FLOAT_EQ(rider->m_pGraph->GetPoseRate(), c.rate);
   }
   game->GetBag()->GetItemBySerial(game->m_rideItemSerial)->m_ItemId = 310;
+  rider->ClearPresentAction();
   GetPresentTables()._ClearRideTable();
 }
 

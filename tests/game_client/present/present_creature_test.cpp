@@ -177,9 +177,13 @@ TEST_F(PresentCreatureTest, ANonLoopingEffectShutsDownAfterItsPoseAndALoopingOne
   for (int i = 0; i < 20 && onceGraph->GetCurrentPose(); ++i) onceGraph->Update(100);
   ASSERT_EQ(onceGraph->GetCurrentPose(), nullptr);
   creature->TickEffects();
-  EXPECT_TRUE(onceGraph->IsShuttingDown());
-  for (int i = 0; i < 200 && !onceGraph->IsShutdownFinished(); ++i) onceGraph->Update(100);
-  creature->TickEffects();
+  // The tick shuts it down; one with nothing left to fade is erased (and
+  // freed) in the same tick, so it is looked up again, not read.
+  if (EV_ActorInstance* left = creature->GetEffect("eff", once).pGraph) {
+    EXPECT_TRUE(left->IsShuttingDown());
+    for (int i = 0; i < 200 && !left->IsShutdownFinished(); ++i) left->Update(100);
+    creature->TickEffects();
+  }
   EXPECT_EQ(creature->GetEffect("eff", once).pGraph, nullptr) << "erased once finished";
   EXPECT_NE(creature->GetEffect("eff", looped).pGraph, nullptr);
 }

@@ -67,8 +67,10 @@ class MinimapTest : public PresentTest {
       if (call.rfind("Device::CreateTexture ", 0) == 0) names.push_back(call.substr(22, call.find(' ', 22) - 22));
     return names;
   }
-  CSceneMinimap minimap;
+  // The map gives its tiles back to the device it drew with when it goes:
+  // the device outlives it.
   QuadDevice device;
+  CSceneMinimap minimap;
 };
 
 TEST_F(MinimapTest, TheDescriptionSizesTheMapAndNamesFourTilesABlock) {

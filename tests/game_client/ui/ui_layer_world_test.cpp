@@ -179,6 +179,23 @@ TEST_F(UiLayerWorldTest, StartsItsPanelsInOrderAndBindsTheSampleLayout) {
   EXPECT_NE(g_pUiMain->GetBulletins(), nullptr);
 }
 
+// A service window of the desktop outlives the world layer that closes it
+// with escape: the layer's hide handler goes with the layer, so hiding the
+// window later reaches no freed layer.
+TEST_F(UiLayerWorldTest, AGoneWorldLayerLeavesNoHideHandlerOnItsEscapeWindows) {
+  UiLayerWorld* world = StartRoot();
+  ASSERT_NE(world, nullptr) << All();
+  ui::EvUiWidget* form = world->GetSystemMenu().GetForm();
+  ASSERT_NE(form, nullptr);
+  const ui::SUiEventHandler handler = ui::UiHandler(&UiLayerWorld::OnEscapeWindowHidden, world);
+  ASSERT_TRUE(form->m_OnHide.Contains(handler));
+  delete g_pUiMain;
+  g_pUiMain = nullptr;
+  EXPECT_FALSE(form->m_OnHide.Contains(handler));
+  form->Show();
+  form->Hide();
+}
+
 TEST_F(UiLayerWorldTest, AFailingPanelLogsItsLineAndUndoesThePanelsBeforeItInOrder) {
   struct Case {
     bool* fail;
