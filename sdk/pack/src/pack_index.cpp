@@ -180,12 +180,6 @@ inline void PutNumber(char* at, uint64_t v, int bytes) {
   }
 }
 
-inline uint64_t GetNumber(const char* at, int bytes) {
-  uint64_t v = 0;
-  for (int k = 0; k < bytes; ++k) v = v << 7 | (uint8_t(at[k]) & 0x7F);
-  return v;
-}
-
 // The five hash bytes after a record's NUL, read as one number: it orders
 // as the hashes do.
 inline uint64_t HashKey(const char* record) {
@@ -195,9 +189,16 @@ inline uint64_t HashKey(const char* record) {
 }
 
 inline uint64_t KeyOf(uint32_t hash) {
-  uint64_t key = 0;
-  for (int k = 4; k >= 0; --k) key = key << 8 | (0x80 | ((uint64_t(hash) >> (7 * k)) & 0x7F));
-  return key;
+  const uint64_t h = hash;
+  return 0x8080808080ull | (h >> 28 & 0x7F) << 32 | (h >> 21 & 0x7F) << 24 | (h >> 14 & 0x7F) << 16 |
+         (h >> 7 & 0x7F) << 8 | (h & 0x7F);
+}
+
+// A record's name length and storage index, written out for the look-up.
+inline size_t LengthOf(const char* record) {
+  uint16_t v;
+  memcpy(&v, record + 10, sizeof v);
+  return size_t(v & 0x7F) << 7 | (v >> 8 & 0x7F);
 }
 
 // The first NUL at or after p, and the first byte that is not one; the run
@@ -388,13 +389,18 @@ inline const char* PackEntryIndex::FindRecord(std::string_view name, uint32_t ha
   for (const char* p = RecordAt(NextNul(line));; p = RecordAt(p)) {
     const uint64_t k = HashKey(p);
     if (k > key) return nullptr;
-    const size_t n = size_t(GetNumber(p + 10, 2));
+    const size_t n = LengthOf(p);
     if (k == key && n == name.size() && SameBytes(p + kRunHead, name.data(), n)) return p;
     p += kRunHead + n;
   }
 }
 
-uint32_t PackEntryIndex::RecordIndex(const char* record) { return uint32_t(GetNumber(record + 6, 4)); }
+uint32_t PackEntryIndex::RecordIndex(const char* record) {
+  uint32_t v;
+  memcpy(&v, record + 6, sizeof v);
+  v = __builtin_bswap32(v);
+  return (v >> 3 & 0x0FE00000u) | (v >> 2 & 0x001FC000u) | (v >> 1 & 0x00003F80u) | (v & 0x7Fu);
+}
 
 void PackEntryIndex::SetRecordIndex(char* record, uint32_t index) { PutNumber(record + 6, index, 4); }
 
@@ -666,7 +672,7 @@ bool PackEntryIndex::BuildRun(const uint64_t* from, size_t n, std::vector<uint32
     // one hash lie back to back, the last of them just before at.
     bool twin = false;
     for (size_t r = sameHashFrom; sameHash && r < at && !twin;) {
-      const size_t length = size_t(GetNumber(run.data + r + 10, 2));
+      const size_t length = LengthOf(run.data + r);
       twin = length == name.size() && memcmp(run.data + r + kRunHead, name.data(), length) == 0;
       r += kRunHead + length;
     }
@@ -774,7 +780,7 @@ const std::vector<PackEntry*>& PackEntryIndex::Sorted() {
       for (const char* p = RecordAt(m_run.data); p < end; p = RecordAt(p)) {
         const uint32_t index = RecordIndex(p);
         if (index != kGone) m_sorted.push_back(&At(index));
-        p += kRunHead + GetNumber(p + 10, 2);
+        p += kRunHead + LengthOf(p);
       }
     }
     std::sort(m_sorted.begin(), m_sorted.end(),
