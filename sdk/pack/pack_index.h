@@ -1,13 +1,20 @@
-// The entries of one pack, found by name with one probe of a flat hash
-// table of eight-byte slots. Entries live in a few large blocks, so a pointer to an entry stays
-// valid until that entry is erased or the index cleared, however many are
-// added; the names of a loaded file table live together in one name block.
-// An entry's name must not change while it is in the index. Large blocks
-// are asked of the system as whole mappings (with large pages
-// where it has them), so a pack of a million entries costs a handful of
-// allocations. The name order that the file table and the listings need is
-// the order of insertion as long as names come in order, and is sorted only
-// after a change out of order.
+// The entries of one pack, found by name. Entries live in a few large
+// blocks, so a pointer to an entry stays valid until that entry is erased or
+// the index cleared, however many are added. Large blocks are asked of the
+// system as whole mappings (with large pages where it has them), so a pack of
+// a million entries costs a handful of allocations.
+//
+// Entries read as a file table into an empty index are placed in a run of
+// name records sorted by hash, each record holding the hash, the entry's
+// storage index and the name, and none placed before the line its hash
+// points at. A look-up in a large pack reads that line and the next few,
+// which it asks for together: one wait for memory, where a hash slot and then
+// a name elsewhere would be two. The entries' names are the records' own.
+// Entries added one by one afterwards go to a flat hash table of eight-byte
+// slots. An entry's name must not change while it is in the index. The name
+// order that the file table and the listings need is the order of insertion
+// as long as names come in order, and is sorted only after a change out of
+// order.
 #pragma once
 
 #include <cstddef>
@@ -44,7 +51,9 @@ class PackEntryIndex {
   // Room for n entries and names of nameBytes bytes in all, taken at once.
   void Reserve(size_t n, size_t nameBytes = 0);
   // A copy of n bytes and a NUL that lives as long as the index (with room
-  // before it for the index's own use).
+  // before it for the index's own use). When every kept name is the name of
+  // an appended entry, indexing them moves the names into the index's
+  // records (each entry's Name follows) and the copies go.
   const char* KeepName(const char* text, size_t n);
   size_t Size() const { return m_count; }
   // The bytes of all names together.
@@ -56,11 +65,10 @@ class PackEntryIndex {
   static uint32_t HashName(std::string_view name);
 
  private:
-  // Eight bytes a slot, so that the table of a large pack stays in the
-  // cache: a look-up reads the slot, then one record of the name block
-  // (the entry's storage index and the name's length just before the name),
-  // and never the entry itself. Names that are not in the first name block (entries inserted
-  // one by one) are reached through their entry.
+  // Eight bytes a slot: a look-up reads the slot, then one record of the
+  // name block (the entry's storage index and the name's length just before
+  // the name), and never the entry itself. Names that are not in the first
+  // name block (entries inserted one by one) are reached through their entry.
   struct Slot {
     uint32_t hash;
     uint32_t ref;  // 0: empty; kInBlock | the name's offset in the first name block; else storage index + 1
@@ -72,7 +80,32 @@ class PackEntryIndex {
   };
   static constexpr size_t kChunkEntries = 4096;
 
+  // The records of the entries indexed from a table, sorted by hash (ties
+  // in table order). A record is a NUL, then the hash (five bytes), the
+  // storage index (four; kGone once erased) and the name's length (two),
+  // each seven bits a byte with the top bit set so that no byte is a NUL,
+  // then the name; the NUL of the next record ends it. Between records lie
+  // NULs alone. A record starts no earlier than the line (hash * lines) >> 32,
+  // so a look-up starts there, passes the end of the record it lands in, and
+  // reads on until a greater hash; a record of the greatest hash ends the run.
+  struct Run {
+    char* data = nullptr;
+    size_t bytes = 0;
+    uint64_t lines = 0;
+    size_t end = 0;  // where the closing record starts
+  };
+  static constexpr uint32_t kGone = (1u << 28) - 1;
+  static constexpr size_t kRunHead = 12;  // the NUL and the three numbers
+
   PackEntry& At(uint32_t index) const;
+  // The record of name in the run, erased or not; null when none has it.
+  const char* FindRecord(std::string_view name, uint32_t hash) const;
+  static uint32_t RecordIndex(const char* record);
+  static void SetRecordIndex(char* record, uint32_t index);
+  // Builds the run from the n appended entries in from (sorted by hash);
+  // false, nothing changed, when the run cannot be built.
+  bool BuildRun(const uint64_t* from, size_t n, std::vector<uint32_t>& dropped);
+  void FreeRun();
   std::string_view NameOf(const Slot& s) const;
   uint32_t IndexOf(const Slot& s) const;
   // The slot's ref for the entry at index, writing the index before its
@@ -92,10 +125,13 @@ class PackEntryIndex {
   std::vector<uint32_t> m_spare;  // storage indexes of erased entries
   Slot* m_table = nullptr;        // power-of-two size, at most half full
   size_t m_slots = 0;
-  size_t m_count = 0;
+  size_t m_count = 0;       // entries in the index, run and table
+  size_t m_tableCount = 0;  // entries in the slot table
+  Run m_run;
   size_t m_nameBytes = 0;
   std::vector<Block> m_names;
   size_t m_namesUsed = 0;  // bytes used in the last name block
+  size_t m_namesKept = 0;  // KeepName calls
   // True while names came in ascending order and none was erased: storage
   // order is then name order.
   bool m_appendOrder = true;
@@ -106,6 +142,8 @@ class PackEntryIndex {
   // low half.
   Block m_pending = {nullptr, 0};
   size_t m_pendingCount = 0;
+  size_t m_pendingNameBytes = 0;
+  bool m_pendingRunnable = true;  // no appended name too long or holding a NUL
   uint32_t m_pendingFrom = 0;  // storage index of the first appended entry
   std::vector<uint32_t> m_insertedWhilePending;  // storage indexes among them that Insert took
 };

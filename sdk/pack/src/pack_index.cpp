@@ -2,6 +2,10 @@
 
 #include <sys/mman.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -166,6 +170,74 @@ inline bool SameBytes(const char* a, const char* b, size_t n) {
 uint32_t PackEntryIndex::HashName(std::string_view name) { return HashBytes(name); }
 
 namespace {
+
+// Numbers in the run: seven bits a byte, most significant first, the top
+// bit of every byte set so that none is a NUL.
+inline void PutNumber(char* at, uint64_t v, int bytes) {
+  for (int k = bytes - 1; k >= 0; --k) {
+    at[k] = char(0x80 | (v & 0x7F));
+    v >>= 7;
+  }
+}
+
+// The five hash bytes after a record's NUL, read as one number: it orders
+// as the hashes do.
+inline uint64_t HashKey(const char* record) {
+  uint64_t v;
+  memcpy(&v, record + 1, sizeof v);
+  return __builtin_bswap64(v) >> 24;
+}
+
+inline uint64_t KeyOf(uint32_t hash) {
+  const uint64_t h = hash;
+  return 0x8080808080ull | (h >> 28 & 0x7F) << 32 | (h >> 21 & 0x7F) << 24 | (h >> 14 & 0x7F) << 16 |
+         (h >> 7 & 0x7F) << 8 | (h & 0x7F);
+}
+
+// A record's name length and storage index, written out for the look-up.
+inline size_t LengthOf(const char* record) {
+  uint16_t v;
+  memcpy(&v, record + 10, sizeof v);
+  return size_t(v & 0x7F) << 7 | (v >> 8 & 0x7F);
+}
+
+// The first NUL at or after p, and the first byte that is not one; the run
+// ends in NULs and padding, so sixteen bytes at a time never read past it.
+inline const char* NextNul(const char* p) {
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  for (;; p += 16) {
+    const unsigned m = unsigned(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero)));
+    if (m) return p + __builtin_ctz(m);
+  }
+#else
+  while (*p) ++p;
+  return p;
+#endif
+}
+
+inline const char* NextNonNul(const char* p) {
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  for (;; p += 16) {
+    const unsigned m = ~unsigned(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero))) & 0xFFFF;
+    if (m) return p + __builtin_ctz(m);
+  }
+#else
+  while (!*p) ++p;
+  return p;
+#endif
+}
+
+// The record starting at the NUL p, or the next one when p is among the
+// NULs between records.
+inline const char* RecordAt(const char* p) { return p[1] ? p : NextNonNul(p + 1) - 1; }
+
+constexpr size_t kRunPadding = 64;
+constexpr size_t kLongestRunName = (size_t(1) << 14) - 1;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -191,15 +263,20 @@ void PackEntryIndex::Swap(PackEntryIndex& o) noexcept {
   std::swap(m_table, o.m_table);
   std::swap(m_slots, o.m_slots);
   std::swap(m_count, o.m_count);
+  std::swap(m_tableCount, o.m_tableCount);
+  std::swap(m_run, o.m_run);
   std::swap(m_nameBytes, o.m_nameBytes);
   std::swap(m_names, o.m_names);
   std::swap(m_namesUsed, o.m_namesUsed);
+  std::swap(m_namesKept, o.m_namesKept);
   std::swap(m_appendOrder, o.m_appendOrder);
   std::swap(m_last, o.m_last);
   std::swap(m_sorted, o.m_sorted);
   std::swap(m_sortedValid, o.m_sortedValid);
   std::swap(m_pending, o.m_pending);
   std::swap(m_pendingCount, o.m_pendingCount);
+  std::swap(m_pendingNameBytes, o.m_pendingNameBytes);
+  std::swap(m_pendingRunnable, o.m_pendingRunnable);
   std::swap(m_pendingFrom, o.m_pendingFrom);
   std::swap(m_insertedWhilePending, o.m_insertedWhilePending);
 }
@@ -215,10 +292,13 @@ void PackEntryIndex::Clear() {
   m_table = nullptr;
   m_slots = 0;
   m_count = 0;
+  m_tableCount = 0;
+  FreeRun();
   m_nameBytes = 0;
   for (const Block& b : m_names) BlockFree(b.data, b.bytes);
   m_names.clear();
   m_namesUsed = 0;
+  m_namesKept = 0;
   m_appendOrder = true;
   m_last = nullptr;
   m_sorted.clear();
@@ -226,6 +306,8 @@ void PackEntryIndex::Clear() {
   BlockFree(m_pending.data, m_pending.bytes);
   m_pending = Block{nullptr, 0};
   m_pendingCount = 0;
+  m_pendingNameBytes = 0;
+  m_pendingRunnable = true;
   m_pendingFrom = 0;
   m_insertedWhilePending.clear();
 }
@@ -295,12 +377,46 @@ size_t PackEntryIndex::ProbeFor(const Slot& key) const {
   }
 }
 
-// Probe, written out for the look-up alone: a slot of another hash is passed
-// over without reading its name, and a name of the first block is compared
-// in its record, whose head gives the entry's index.
+// A record lies no earlier than its hash's line: the look-up starts there,
+// past the end of a record reaching into the line, and reads records until
+// a greater hash. The next lines are asked for at once, as the record mostly
+// reaches into them: one wait for memory.
+inline const char* PackEntryIndex::FindRecord(std::string_view name, uint32_t hash) const {
+  const uint64_t key = KeyOf(hash);
+  const char* line = m_run.data + ((uint64_t(hash) * m_run.lines) >> 32) * 64;
+  __builtin_prefetch(line + 64);
+  __builtin_prefetch(line + 128);
+  for (const char* p = RecordAt(NextNul(line));; p = RecordAt(p)) {
+    const uint64_t k = HashKey(p);
+    if (k > key) return nullptr;
+    const size_t n = LengthOf(p);
+    if (k == key && n == name.size() && SameBytes(p + kRunHead, name.data(), n)) return p;
+    p += kRunHead + n;
+  }
+}
+
+uint32_t PackEntryIndex::RecordIndex(const char* record) {
+  uint32_t v;
+  memcpy(&v, record + 6, sizeof v);
+  v = __builtin_bswap32(v);
+  return (v >> 3 & 0x0FE00000u) | (v >> 2 & 0x001FC000u) | (v >> 1 & 0x00003F80u) | (v & 0x7Fu);
+}
+
+void PackEntryIndex::SetRecordIndex(char* record, uint32_t index) { PutNumber(record + 6, index, 4); }
+
+// The run first, then the slot table; a slot of another hash is passed over
+// without reading its name, and a name of the first block is compared in its
+// record, whose head gives the entry's index.
 PackEntry* PackEntryIndex::Find(std::string_view name) const {
   if (m_count == 0) return nullptr;
   const uint32_t hash = HashBytes(name);
+  if (m_run.data) {
+    if (const char* record = FindRecord(name, hash)) {
+      const uint32_t index = RecordIndex(record);
+      if (index != kGone) return &At(index);
+    }
+  }
+  if (m_tableCount == 0) return nullptr;
   const size_t mask = m_slots - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot s = m_table[i];
@@ -359,6 +475,7 @@ const char* PackEntryIndex::KeepName(const char* text, size_t n) {
     m_names.push_back(Block{BlockAlloc(bytes), bytes});
     m_namesUsed = 0;
   }
+  ++m_namesKept;
   char* at = m_names.back().data + m_namesUsed + kRecordHead;
   const uint32_t length = uint32_t(n);
   memcpy(at - 4, &length, sizeof length);
@@ -369,12 +486,16 @@ const char* PackEntryIndex::KeepName(const char* text, size_t n) {
 }
 
 PackEntry* PackEntryIndex::Insert(PackEntry&& entry) {
-  if (2 * (m_count + 1) > m_slots) {
+  const uint32_t hash = HashName(entry.Name);
+  if (m_run.data) {
+    const char* record = FindRecord(entry.Name, hash);
+    if (record && RecordIndex(record) != kGone) return nullptr;
+  }
+  if (2 * (m_tableCount + 1) > m_slots) {
     size_t slots = m_slots ? m_slots * 2 : 16;
-    while (slots < 2 * (m_count + 1)) slots *= 2;
+    while (slots < 2 * (m_tableCount + 1)) slots *= 2;
     Grow(slots);
   }
-  const uint32_t hash = HashName(entry.Name);
   const size_t at = Probe(entry.Name, hash);
   if (m_table[at].ref) return nullptr;
   uint32_t index;
@@ -393,6 +514,7 @@ PackEntry* PackEntryIndex::Insert(PackEntry&& entry) {
   }
   m_table[at] = Slot{hash, RefFor(index, *placed)};
   ++m_count;
+  ++m_tableCount;
   m_nameBytes += placed->Name.size();
   m_last = placed;
   m_sortedValid = false;
@@ -434,51 +556,74 @@ void PackEntryIndex::Append(PackEntry&& entry) {
   reinterpret_cast<uint64_t*>(m_pending.data)[m_pendingCount++] =
       uint64_t(HashName(placed->Name)) << 32 | RefFor(index, *placed);
   m_nameBytes += placed->Name.size();
+  m_pendingNameBytes += placed->Name.size();
+  if (placed->Name.size() > kLongestRunName || memchr(placed->Name.data(), 0, placed->Name.size()))
+    m_pendingRunnable = false;
   m_sortedValid = false;
 }
 
 void PackEntryIndex::IndexAppended(const std::function<void(const PackEntry&)>& kept) {
   const size_t n = m_pendingCount;
   if (n == 0) return;
+  // Into an empty index, the entries make the run; else they go to the
+  // slot table.
+  const bool intoRun = !m_run.data && m_count == 0;
   size_t slots = m_slots ? m_slots : 16;
-  while (slots < 2 * (m_count + n)) slots *= 2;
-  if (slots != m_slots) Grow(slots);
-  const uint64_t mask = slots - 1;
-  // Stable sort by home slot, eleven bits a pass: entries of one name keep
-  // their table order, so the first of them is indexed first.
+  if (!intoRun) {
+    while (slots < 2 * (m_tableCount + n)) slots *= 2;
+    if (slots != m_slots) Grow(slots);
+  }
+  // Stable sort, eleven bits a pass, by the whole hash for the run and by
+  // home slot for the table: entries of one name keep their table order, so
+  // the first of them is taken first.
+  const uint64_t key = intoRun ? 0xFFFFFFFF00000000ull : uint64_t(slots - 1) << 32;
   uint64_t* from = reinterpret_cast<uint64_t*>(m_pending.data);
   Block other{BlockAlloc(n * sizeof(uint64_t)), n * sizeof(uint64_t)};
   uint64_t* to = reinterpret_cast<uint64_t*>(other.data);
-  for (int shift = 32; (mask << 32) >> shift; shift += 11) {
+  for (int shift = 32; shift < 64 && key >> shift; shift += 11) {
     size_t count[2049] = {};
-    for (size_t i = 0; i < n; ++i) ++count[1 + ((from[i] & (mask << 32)) >> shift & 2047)];
+    for (size_t i = 0; i < n; ++i) ++count[1 + ((from[i] & key) >> shift & 2047)];
     for (int b = 0; b < 2048; ++b) count[b + 1] += count[b];
-    for (size_t i = 0; i < n; ++i) to[count[(from[i] & (mask << 32)) >> shift & 2047]++] = from[i];
+    for (size_t i = 0; i < n; ++i) to[count[(from[i] & key) >> shift & 2047]++] = from[i];
     std::swap(from, to);
   }
-  // Slots are filled front to back; an entry or a name is read only when
-  // two hashes meet.
   std::vector<uint32_t> dropped;
-  for (size_t i = 0; i < n; ++i) {
-    const Slot slot{uint32_t(from[i] >> 32), uint32_t(from[i])};
-    const size_t at = ProbeFor(slot);
-    if (m_table[at].ref) {
-      // A later entry of a name already there: the first stays.
-      const uint32_t index = IndexOf(slot);
-      m_nameBytes -= At(index).Name.size();
-      At(index) = PackEntry();
-      m_spare.push_back(index);
-      dropped.push_back(index);
-      m_appendOrder = false;
-      continue;
+  if (!intoRun || !BuildRun(from, n, dropped)) {
+    if (intoRun) {
+      while (slots < 2 * n) slots *= 2;
+      if (slots != m_slots) Grow(slots);
     }
-    m_table[at] = slot;
-    ++m_count;
+    // Slots are filled front to back; an entry or a name is read only when
+    // two hashes meet, or when a run is there to be asked.
+    for (size_t i = 0; i < n; ++i) {
+      const Slot slot{uint32_t(from[i] >> 32), uint32_t(from[i])};
+      const size_t at = ProbeFor(slot);
+      bool taken = m_table[at].ref != 0;
+      if (!taken && m_run.data) {
+        const char* record = FindRecord(NameOf(slot), slot.hash);
+        taken = record && RecordIndex(record) != kGone;
+      }
+      if (taken) {
+        // A later entry of a name already there: the first stays.
+        const uint32_t index = IndexOf(slot);
+        m_nameBytes -= At(index).Name.size();
+        At(index) = PackEntry();
+        m_spare.push_back(index);
+        dropped.push_back(index);
+        m_appendOrder = false;
+        continue;
+      }
+      m_table[at] = slot;
+      ++m_count;
+      ++m_tableCount;
+    }
   }
   BlockFree(other.data, other.bytes);
   BlockFree(m_pending.data, m_pending.bytes);
   m_pending = Block{nullptr, 0};
   m_pendingCount = 0;
+  m_pendingNameBytes = 0;
+  m_pendingRunnable = true;
   m_last = nullptr;
   // The entries kept, in table order.
   dropped.insert(dropped.end(), m_insertedWhilePending.begin(), m_insertedWhilePending.end());
@@ -494,23 +639,122 @@ void PackEntryIndex::IndexAppended(const std::function<void(const PackEntry&)>& 
   }
 }
 
+bool PackEntryIndex::BuildRun(const uint64_t* from, size_t n, std::vector<uint32_t>& dropped) {
+  if (!m_pendingRunnable || m_stored >= kGone) return false;
+  // Every appended name once, with its record's head; a third of the lines
+  // left free, so that records mostly lie in their own line or the next.
+  const size_t bytes = n * kRunHead + m_pendingNameBytes;
+  const uint64_t lines = bytes * 3 / 128 + 1;
+  Run run;
+  run.bytes = size_t(lines) * 64 + bytes + kRunHead + kRunPadding;
+  run.data = BlockAlloc(run.bytes);
+  run.lines = lines;
+
+  // Where a pending ref's name lies: its record in the first name block, or
+  // its entry.
+  auto source = [this](uint64_t v) -> const void* {
+    const uint32_t ref = uint32_t(v);
+    if (ref & kInBlock) return m_names[0].data + (ref & ~kInBlock) - kRecordHead;
+    return &At(ref - 1);
+  };
+  size_t at = 0, sameHashFrom = 0, inBlock = 0, placed = 0;
+  for (size_t i = 0; i < n; ++i) {
+    // Names and entries are read in hash order, that is at random: ask for
+    // them a few turns ahead.
+    if (i + 16 < n) __builtin_prefetch(source(from[i + 16]));
+    if (i + 8 < n) __builtin_prefetch(&At(IndexOf(Slot{0, uint32_t(from[i + 8])})), 1);
+    const Slot slot{uint32_t(from[i] >> 32), uint32_t(from[i])};
+    if (slot.ref & kInBlock) ++inBlock;
+    const std::string_view name = NameOf(slot);
+    const uint32_t index = IndexOf(slot);
+    const bool sameHash = i > 0 && uint32_t(from[i - 1] >> 32) == slot.hash;
+    // A later entry of a name already there: the first stays. Records of
+    // one hash lie back to back, the last of them just before at.
+    bool twin = false;
+    for (size_t r = sameHashFrom; sameHash && r < at && !twin;) {
+      const size_t length = LengthOf(run.data + r);
+      twin = length == name.size() && memcmp(run.data + r + kRunHead, name.data(), length) == 0;
+      r += kRunHead + length;
+    }
+    if (twin) {
+      m_nameBytes -= name.size();
+      At(index) = PackEntry();
+      m_spare.push_back(index);
+      dropped.push_back(index);
+      m_appendOrder = false;
+      continue;
+    }
+    const size_t home = size_t((uint64_t(slot.hash) * lines) >> 32) * 64;
+    const size_t record = std::max(at, home);
+    if (!sameHash) sameHashFrom = record;
+    char* r = run.data + record;
+    PutNumber(r + 1, slot.hash, 5);
+    PutNumber(r + 6, index, 4);
+    PutNumber(r + 10, name.size(), 2);
+    memcpy(r + kRunHead, name.data(), name.size());
+    // The name's NUL is the next record's, or one of the NULs between.
+    At(index).Name.Borrow(r + kRunHead, name.size());
+    at = record + kRunHead + name.size();
+    ++placed;
+  }
+  // The closing record: the greatest hash, no name.
+  run.end = std::max(at, size_t(lines) * 64);
+  memset(run.data + run.end + 1, 0xFF, 9);
+  PutNumber(run.data + run.end + 10, 0, 2);
+  m_run = run;
+  m_count += placed;
+  // The name block held the appended names alone (each kept name is one of
+  // theirs): they are the run's now, and the block goes.
+  if (m_names.size() == 1 && inBlock == n && m_namesKept == n) {
+    BlockFree(m_names[0].data, m_names[0].bytes);
+    m_names.clear();
+    m_namesUsed = 0;
+    m_namesKept = 0;
+  }
+  // A slot table reserved for these entries is not needed.
+  if (m_tableCount == 0 && m_table) {
+    BlockFree(reinterpret_cast<char*>(m_table), m_slots * sizeof(Slot));
+    m_table = nullptr;
+    m_slots = 0;
+  }
+  return true;
+}
+
+void PackEntryIndex::FreeRun() {
+  BlockFree(m_run.data, m_run.bytes);
+  m_run = Run();
+}
+
 bool PackEntryIndex::Erase(std::string_view name) {
   if (m_count == 0) return false;
-  const size_t mask = m_slots - 1;
-  size_t i = Probe(name, HashName(name));
-  if (!m_table[i].ref) return false;
-  const uint32_t index = IndexOf(m_table[i]);
-  // Backward shift: later members of the probe run move up, so no slot
-  // needs a tombstone.
-  for (size_t j = (i + 1) & mask; m_table[j].ref; j = (j + 1) & mask) {
-    const size_t home = m_table[j].hash & mask;
-    const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
-    if (!stays) {
-      m_table[i] = m_table[j];
-      i = j;
+  const uint32_t hash = HashName(name);
+  uint32_t index = kGone;
+  if (m_run.data) {
+    if (const char* record = FindRecord(name, hash)) {
+      index = RecordIndex(record);
+      // The record stays, its name read by look-ups passing alone.
+      if (index != kGone) SetRecordIndex(const_cast<char*>(record), kGone);
     }
   }
-  m_table[i] = Slot{0, 0};
+  if (index == kGone) {
+    if (m_tableCount == 0) return false;
+    const size_t mask = m_slots - 1;
+    size_t i = Probe(name, hash);
+    if (!m_table[i].ref) return false;
+    index = IndexOf(m_table[i]);
+    // Backward shift: later members of the probe run move up, so no slot
+    // needs a tombstone.
+    for (size_t j = (i + 1) & mask; m_table[j].ref; j = (j + 1) & mask) {
+      const size_t home = m_table[j].hash & mask;
+      const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+      if (!stays) {
+        m_table[i] = m_table[j];
+        i = j;
+      }
+    }
+    m_table[i] = Slot{0, 0};
+    --m_tableCount;
+  }
   --m_count;
   m_nameBytes -= At(index).Name.size();
   At(index) = PackEntry();
@@ -531,6 +775,14 @@ const std::vector<PackEntry*>& PackEntryIndex::Sorted() {
   } else {
     for (size_t k = 0; k < m_slots; ++k)
       if (m_table[k].ref) m_sorted.push_back(&At(IndexOf(m_table[k])));
+    if (m_run.data) {
+      const char* end = m_run.data + m_run.end;
+      for (const char* p = RecordAt(m_run.data); p < end; p = RecordAt(p)) {
+        const uint32_t index = RecordIndex(p);
+        if (index != kGone) m_sorted.push_back(&At(index));
+        p += kRunHead + LengthOf(p);
+      }
+    }
     std::sort(m_sorted.begin(), m_sorted.end(),
               [](const PackEntry* a, const PackEntry* b) { return a->Name < b->Name; });
   }

@@ -191,6 +191,37 @@ TEST_F(PackManagerTest, DeleteGoesToThePackHoldingTheEntry) {
   EXPECT_TRUE(packs.Exists("b", false));
 }
 
+// A name in two packs: the first opened answers; deleting it there (by a
+// path in another case and with other separators) lets the second answer,
+// and deleting it again leaves none. Names of either pack stay found.
+TEST_F(PackManagerTest, DeletingANameInTwoPacksUncoversTheSecond) {
+  std::vector<std::pair<std::string, std::string>> one, two;
+  for (int i = 0; i < 300; ++i) {
+    one.push_back({"data\\one\\" + std::to_string(i) + ".txt", "1"});
+    two.push_back({"data\\two\\" + std::to_string(i) + ".txt", "22"});
+  }
+  one.push_back({"data\\ui\\main.xml", "from one"});
+  two.push_back({"data\\ui\\main.xml", "from two!"});
+  MakePack("one.evp", one);
+  MakePack("two.evp", two);
+  CEvPackManager packs;
+  ASSERT_TRUE(packs.OpenPack("one.evp", false, false));
+  ASSERT_TRUE(packs.OpenPack("two.evp", false, false));
+  EXPECT_EQ("from one", Read(&packs, "Data/UI/Main.xml"));
+  EXPECT_TRUE(packs.Delete("./DATA\\ui/MAIN.XML", true, false));
+  EXPECT_TRUE(packs.Exists("data\\ui\\main.xml", false));
+  EXPECT_EQ(9, packs.FileSize("data/ui/main.xml"));
+  EXPECT_EQ("from two!", Read(&packs, ".\\data\\ui\\main.xml"));
+  EXPECT_TRUE(packs.Delete("data/ui/main.xml", true, false));
+  EXPECT_FALSE(packs.Exists("data/ui/main.xml", false));
+  EXPECT_FALSE(packs.Delete("data/ui/main.xml", true, false));
+  for (int i = 0; i < 300; ++i) {
+    const std::string n = std::to_string(i) + ".TXT";
+    EXPECT_EQ(1, packs.FileSize(("Data/One/" + n).c_str())) << i;
+    EXPECT_EQ(2, packs.FileSize(("./DATA\\TWO\\" + n).c_str())) << i;
+  }
+}
+
 TEST_F(PackManagerTest, CopyIntoMemoryNeedsNoFileAfterwards) {
   const std::string big = Content(5000, 3);
   MakePack("disk.evp", {{"s.txt", "stored"}, {"l.bin", big}, {"z.bin", big}}, {"gone"});

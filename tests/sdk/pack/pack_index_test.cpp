@@ -305,3 +305,176 @@ TEST(PackEntryIndexTest, NamesOfEveryLengthMatchByteForByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// Appends the names as a file table is read (each kept in the index's name
+// block) and indexes them; the entry of name i has offset i.
+void ReadAsTable(PackEntryIndex& index, const std::vector<std::string>& names) {
+  size_t bytes = 0;
+  for (const std::string& n : names) bytes += 8 + n.size() + 1;
+  index.Reserve(names.size(), bytes);
+  for (size_t i = 0; i < names.size(); ++i) {
+    PackEntry e;
+    e.Name.Borrow(index.KeepName(names[i].data(), names[i].size()), names[i].size());
+    e.Offset = int32_t(i);
+    index.Append(std::move(e));
+  }
+  index.IndexAppended([](const PackEntry&) {});
+}
+
+// Every name of the model is found as itself with its offset, its entry's
+// name is NUL-terminated, a name one byte longer or with its last byte
+// changed is not found, and the name order and byte count agree.
+void ExpectSameAs(PackEntryIndex& index, const std::map<std::string, int32_t>& model,
+                  const std::string& what) {
+  ASSERT_EQ(index.Size(), model.size()) << what;
+  size_t bytes = 0;
+  for (const auto& kv : model) {
+    const PackEntry* e = index.Find(kv.first);
+    ASSERT_NE(e, nullptr) << what << " " << kv.first.size();
+    EXPECT_EQ(e->Offset, kv.second) << what;
+    EXPECT_EQ(e->Name, kv.first) << what;
+    EXPECT_EQ(e->Name.c_str()[e->Name.size()], '\0') << what;
+    std::string other = kv.first + "~";
+    if (!model.count(other)) {
+      EXPECT_EQ(index.Find(other), nullptr) << what;
+    }
+    if (!kv.first.empty()) {
+      other = kv.first;
+      other.back() = char(other.back() ^ 0x40);
+      if (!model.count(other)) {
+        EXPECT_EQ(index.Find(other), nullptr) << what;
+      }
+    }
+    bytes += kv.first.size();
+  }
+  EXPECT_EQ(index.NameBytes(), bytes) << what;
+  const std::vector<PackEntry*>& sorted = index.Sorted();
+  ASSERT_EQ(sorted.size(), model.size()) << what;
+  size_t i = 0;
+  for (const auto& kv : model) EXPECT_EQ(sorted[i++]->Name, kv.first) << what;
+}
+
+}  // namespace
+
+// Tables of many names as packs hold them: paths, bytes of 0x80 and up
+// (double-byte text), names from empty to hundreds of bytes, names given
+// twice. Each is found as read (the first of a name stays), and after
+// erasing a third of them and putting some back one by one, the index
+// still agrees with an ordered map, entries staying where they are.
+TEST(PackEntryIndexTest, ATableOfManyNamesMatchesAnOrderedMap) {
+  const struct {
+    const char* what;
+    std::string (*name)(uint32_t);
+    int count;
+  } cases[] = {
+      {"paths",
+       [](uint32_t k) {
+         return "data\\model\\npc_" + std::to_string(k / 8) + "\\part_" + std::to_string(k % 8) + ".dds";
+       },
+       20000},
+      {"high bytes",
+       [](uint32_t k) {
+         std::string s = "data\\";
+         for (uint32_t v = k * 2654435761u, i = 0; i < 6; ++i, v = v * 1103515245u + 12345u)
+           s.push_back(char(0x80 | (v >> 24)));
+         return s + "\\" + std::to_string(k) + ".txt";
+       },
+       5000},
+      {"every length",
+       [](uint32_t k) {
+         std::string s;
+         for (uint32_t i = 0; i < k % 300; ++i) s.push_back(char('a' + (i * 7 + k) % 26));
+         return s + (k >= 300 ? std::to_string(k) : "");
+       },
+       3000},
+      {"twice", [](uint32_t k) { return "t\\" + std::to_string(k % 1500) + ".lua"; }, 4000},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> names;
+    std::map<std::string, int32_t> model;
+    for (int i = 0; i < c.count; ++i) {
+      names.push_back(c.name(uint32_t(i)));
+      model.emplace(names.back(), i);  // the first of a name stays
+    }
+    PackEntryIndex index;
+    ReadAsTable(index, names);
+    ExpectSameAs(index, model, c.what);
+    std::map<std::string, const PackEntry*> where;
+    for (const auto& kv : model) where[kv.first] = index.Find(kv.first);
+    int k = 0;
+    std::vector<std::string> erased;
+    for (auto it = model.begin(); it != model.end(); ++k) {
+      if (k % 3) {
+        ++it;
+        continue;
+      }
+      ASSERT_TRUE(index.Erase(it->first)) << c.what;
+      EXPECT_EQ(index.Find(it->first), nullptr) << c.what;
+      EXPECT_FALSE(index.Erase(it->first)) << c.what;
+      erased.push_back(it->first);
+      where.erase(it->first);
+      it = model.erase(it);
+    }
+    ExpectSameAs(index, model, c.what);
+    for (size_t i = 0; i < erased.size(); i += 2) {
+      PackEntry* placed = index.Insert(Entry(erased[i], -int32_t(i) - 1));
+      ASSERT_NE(placed, nullptr) << c.what;
+      EXPECT_EQ(index.Insert(Entry(erased[i], 5)), nullptr) << c.what;
+      model[erased[i]] = -int32_t(i) - 1;
+      where[erased[i]] = placed;
+    }
+    ExpectSameAs(index, model, c.what);
+    for (const auto& kv : where) EXPECT_EQ(index.Find(kv.first), kv.second) << c.what;
+    // Erasing a name put back finds nothing again, also after the move of
+    // the index into another.
+    PackEntryIndex moved(std::move(index));
+    ASSERT_TRUE(moved.Erase(erased[0])) << c.what;
+    model.erase(erased[0]);
+    ExpectSameAs(moved, model, c.what);
+    EXPECT_EQ(index.Size(), 0u);
+    EXPECT_EQ(index.Find(erased[2]), nullptr);
+  }
+}
+
+// Names the record run cannot hold (one holding a NUL, one of 16,384 bytes
+// and more) still make a table that is found as read.
+TEST(PackEntryIndexTest, ATableOfUnusualNamesIsFoundAsRead) {
+  const std::vector<std::string> extra[] = {
+      {std::string("data\\a\0b.txt", 12)},
+      {std::string(16383, 'q')},
+      {std::string(16384, 'r'), std::string(70000, 's')},
+  };
+  for (const auto& unusual : extra) {
+    std::vector<std::string> names;
+    std::map<std::string, int32_t> model;
+    for (int i = 0; i < 500; ++i) names.push_back("n\\" + std::to_string(i));
+    names.insert(names.begin() + 100, unusual.begin(), unusual.end());
+    for (size_t i = 0; i < names.size(); ++i) model.emplace(names[i], int32_t(i));
+    PackEntryIndex index;
+    ReadAsTable(index, names);
+    ExpectSameAs(index, model, std::to_string(unusual[0].size()));
+    ASSERT_TRUE(index.Erase(unusual[0]));
+    EXPECT_EQ(index.Find(unusual[0]), nullptr);
+  }
+}
+
+// A second table read into an index holding one: a name of the first stays
+// as it was, the rest are found, and kept hears of those taken alone.
+TEST(PackEntryIndexTest, ASecondTableKeepsTheNamesOfTheFirst) {
+  PackEntryIndex index;
+  ReadAsTable(index, {"a", "b", "c", "d"});
+  ASSERT_TRUE(index.Erase("d"));
+  const std::vector<std::string> second = {"b", "e", "d", "a", "f", "e"};
+  for (size_t i = 0; i < second.size(); ++i) {
+    PackEntry e;
+    e.Name.Borrow(index.KeepName(second[i].data(), second[i].size()), second[i].size());
+    e.Offset = int32_t(10 + i);
+    index.Append(std::move(e));
+  }
+  std::vector<std::string> kept;
+  index.IndexAppended([&kept](const PackEntry& e) { kept.push_back(e.Name.str() + "@" + std::to_string(e.Offset)); });
+  EXPECT_EQ(kept, (std::vector<std::string>{"e@11", "d@12", "f@14"}));
+  ExpectSameAs(index, {{"a", 0}, {"b", 1}, {"c", 2}, {"d", 12}, {"e", 11}, {"f", 14}}, "second");
+}
