@@ -881,7 +881,62 @@ void* CGameResTableTask::FindRecordByStrId(const std::string& key) const {
   return found;
 }
 
+namespace {
+
+// The compiled lists of a record, which ending it gives back.
+TaskList<EvTaskExpr*> STaskInfo::*const kCompiledLists[] = {
+    &STaskInfo::acceptReqExpr, &STaskInfo::acceptExeExpr,    &STaskInfo::finishReqExpr,
+    &STaskInfo::finishReq1Expr, &STaskInfo::finishExeExpr,   &STaskInfo::rewardFixExpr,
+    &STaskInfo::rewardFixExpExpr, &STaskInfo::rewardSelectExpr, &STaskInfo::cancelExeExpr};
+
+// Asks the caches for the record's compiled lists (they lie together).
+inline void LookAheadLists(const STaskInfo* t) {
+  const char* first = reinterpret_cast<const char*>(&t->acceptReqExpr);
+  const char* last = reinterpret_cast<const char*>(&t->partyRewardExpr + 1);
+  for (const char* p = first; p < last; p += 64) __builtin_prefetch(p);
+  __builtin_prefetch(last - 1);
+}
+
+// Asks the caches for the record's compiled expressions.
+inline void LookAheadExpressions(const STaskInfo* t) {
+  for (TaskList<EvTaskExpr*> STaskInfo::*list : kCompiledLists)
+    for (EvTaskExpr* expr : t->*list) __builtin_prefetch(expr);
+  for (const STaskPartyReward& reward : t->partyRewardExpr) __builtin_prefetch(reward.expr);
+}
+
+// Gives back the compiled expressions of the records, in their order and each
+// record's in the order its end gives them back, and empties their lists.
+// They were made long before, so they lie far from the nearer caches: the
+// next records' lists and expressions are asked for ahead of their turn.
+template <class Index>
+void FreeCompiled(const Index& index, CGameExpression* expressions) {
+  const auto end = index.end();
+  auto ahead = index.begin();
+  auto further = index.begin();
+  for (int k = 0; k < 2 && further != end; ++k) LookAheadLists((further++)->second);
+  if (ahead != end) LookAheadExpressions(ahead->second);
+  for (auto it = index.begin(); it != end; ++it) {
+    if (further != end) LookAheadLists((further++)->second);
+    if (ahead != end && ++ahead != end) LookAheadExpressions(ahead->second);
+    STaskInfo* t = it->second;
+    for (TaskList<EvTaskExpr*> STaskInfo::*list : kCompiledLists) {
+      for (EvTaskExpr* expr : t->*list)
+        if (expr) expressions->FreeExpr(expr);
+      (t->*list).clear();
+    }
+    for (const STaskPartyReward& reward : t->partyRewardExpr)
+      if (reward.expr) expressions->FreeExpr(reward.expr);
+    t->partyRewardExpr.clear();
+  }
+}
+
+}  // namespace
+
 CGameResTableTask::~CGameResTableTask() {
+  if (CGameExpression* const expressions = g_pGameExpression) {
+    FreeCompiled(m_idIndex, expressions);
+    FreeCompiled(m_strIndex, expressions);
+  }
   // The base class would delete each record on its own; the blocks end them.
   m_idIndex.clear();
   m_strIndex.clear();
@@ -892,7 +947,15 @@ CGameResTableTask::~CGameResTableTask() {
   m_records.DestroyAll(CRecordBlocks<STaskInfo>::OLDEST_FIRST);
 }
 
-void* CGameResTableTask::NewRecord() { return m_records.New(); }
+void* CGameResTableTask::NewRecord() {
+  STaskInfo* record = m_records.New();
+  // The next row's record most often takes the place after this one: its
+  // lines are asked for now, a row ahead of their first writing (a hint
+  // only, which never faults, also past the end of the block).
+  const uintptr_t next = reinterpret_cast<uintptr_t>(record + 1);
+  for (size_t at = 0; at < sizeof(STaskInfo); at += 64) __builtin_prefetch(reinterpret_cast<const void*>(next + at), 1);
+  return record;
+}
 
 void CGameResTableTask::DeleteRecord(void* record) {
   // Only a new record whose row failed gets here; its place serves the next.
