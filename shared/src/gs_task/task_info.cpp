@@ -1,6 +1,7 @@
 #include "shared/gs_task/task_info.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <ostream>
@@ -519,6 +520,11 @@ void STaskInfo::SetText(STaskText& field, const char* text) {
 std::ostream& operator<<(std::ostream& out, const STaskText& text) { return out << text.str(); }
 
 STaskInfo::~STaskInfo() {
+  // Records are ended one after another in their blocks: the head of the
+  // next place, which its end reads, is asked for now (a hint only, which
+  // never faults, also past the end of a block).
+  const uintptr_t next = reinterpret_cast<uintptr_t>(this + 1);
+  for (size_t at = 0; at < offsetof(STaskInfo, group); at += 64) __builtin_prefetch(reinterpret_cast<const void*>(next + at));
   CGameExpression* const expressions = g_pGameExpression;
   if (!expressions) return;
   // List by list in the members' order, each walk written out: a loop over
@@ -837,6 +843,22 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
   return true;
 }
 
+namespace {
+
+// Asks the caches for the parts of a record that compiling its texts reads
+// and writes: the compiled lists, the text lists and the head of its store.
+inline void LookAheadTexts(const STaskInfo* t) {
+  const auto ask = [](const void* from, const void* to) {
+    for (const char* p = static_cast<const char*>(from); p < static_cast<const char*>(to); p += 64)
+      __builtin_prefetch(p, 1);
+  };
+  ask(&t->acceptReqExpr, &t->partyRewardExpr);
+  ask(&t->acceptReq, &t->partyReward + 1);
+  ask(&t->lists, reinterpret_cast<const char*>(&t->lists) + 384);
+}
+
+}  // namespace
+
 void CGameResTableTask::CompileQueued() const {
   if (m_compileQueue.empty()) return;
   // Only what a row adds is compiled: a repeated id grows its lists.
@@ -851,7 +873,11 @@ void CGameResTableTask::CompileQueued() const {
       {&STaskInfo::rewardFixExp, &STaskInfo::rewardFixExpExpr}, {&STaskInfo::rewardSelect, &STaskInfo::rewardSelectExpr},
       {&STaskInfo::cancelExe, &STaskInfo::cancelExeExpr}};
   CGameExpression* expressions = GetGameExpression();
-  for (STaskInfo* t : m_compileQueue) {
+  for (size_t k = 0; k < m_compileQueue.size(); ++k) {
+    STaskInfo* t = m_compileQueue[k];
+    // The rows of a run were read a while ago: the next record's lists and
+    // the first of its texts are asked for while this one compiles.
+    if (k + 1 < m_compileQueue.size()) LookAheadTexts(m_compileQueue[k + 1]);
     // Unrolled: each list's place in the record is then a constant.
 #pragma GCC unroll 9
     for (const SPair& p : kPairs) {
