@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shared/misc/game_res_table.h"
+#include "shared/misc/record_blocks.h"
 
 namespace ev_base {
 namespace ev_expr {
@@ -150,7 +151,18 @@ uint32_t GetNpcEventKind(const char* name);
 
 class CGameResTableNpc : public CGameResTable<SNpc> {
  public:
+  CGameResTableNpc() = default;
+  // Ends the records of both indexes and gives their blocks back.
+  ~CGameResTableNpc() override;
   bool ReadRow(const EvTableRow& row, SNpc* record, bool overlay) override;
+
+ protected:
+  // The records lie in blocks the table owns (see CRecordBlocks).
+  void* NewRecord() override;
+  void DeleteRecord(void* record) override;
+
+ private:
+  CRecordBlocks<SNpc> m_records;
 };
 
 // The NPC event script "local\common\npc\ai_main.lua": its "event" table is

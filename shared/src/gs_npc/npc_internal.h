@@ -74,14 +74,6 @@ inline const char* Cell(const EvTableRow& row, const char* title) { return GetRo
 inline int32_t Int(const EvTableRow& row, const char* title) { return ParseInt(Cell(row, title)); }
 inline float Float(const EvTableRow& row, const char* title) { return ParseFloat(Cell(row, title)); }
 inline bool Flag(const EvTableRow& row, const char* title) { return Int(row, title) != 0; }
-// The same through a reader's own columns. Called, not taken in place: the
-// row reader with every cell's reading in place outgrew the instruction
-// cache and ran slower than the calls cost.
-__attribute__((noinline)) inline const char* Cell(CRowCells& cells, const char* title) { return cells(title); }
-__attribute__((noinline)) inline int32_t Int(CRowCells& cells, const char* title) { return ParseInt(cells(title)); }
-__attribute__((noinline)) inline float Float(CRowCells& cells, const char* title) { return ParseFloat(cells(title)); }
-__attribute__((noinline)) inline bool Flag(CRowCells& cells, const char* title) { return ParseInt(cells(title)) != 0; }
-
 // The cell cut at any of the delimiters; empty parts kept or dropped.
 std::vector<std::string> Split(const char* text, const char* delimiters, bool skipEmpty);
 

@@ -153,12 +153,201 @@ bool ReadEvents(SNpc* npc) {
   return true;
 }
 
-// The ";"-separated "id,value" pairs of a skill or credit column; false at
-// the first token that does not read as two values.
+// The columns the row reader reads, the plain number cells first: those are
+// read in one loop, by their place in it.
+enum ENpcColumn {
+  C_ID,
+  C_TYPE,
+  C_BELONG_FACTION,
+  C_DETAIL_TYPE,
+  C_TAME_TYPE,
+  C_RESOURCE_TYPE,
+  C_TITLE,
+  C_FORCE,
+  C_ATTACK_FLAG,
+  C_BODY_DURATION,
+  C_LEV,
+  C_HP,
+  C_MP,
+  C_DAM,
+  C_DODGE,
+  C_ATT_RANGE,
+  C_ATT_SPEED,
+  C_MOV_SPEED,
+  C_HEARING,
+  C_HOME,
+  C_AUTO_SPEEK,
+  C_NOT_MOVE,
+  C_EXP,
+  C_NIMBUS,
+  C_GOLD,
+  C_DROP_TYPE,
+  C_HIDE_HUD,
+  C_ADD_MASTER_EFFECT,
+  C_DEFAULT_ATTACK,
+  C_SORT_ITEM,
+  C_TRAFFIC_STATION,
+  C_SELECT,
+  C_LEAVE_VIEW_UNCACHE,
+  C_CIRCLE,
+  C_FACTION,
+  C_IS_PATROL,
+  C_IS_ACTIVE,
+  C_IS_BOSS,
+  C_RECOVER_FLAG,
+  C_VIEW_RANGE,
+  C_CONTROL_RANGE,
+  C_MOVE_RANGE,
+  C_COURAGE,
+  C_IS_DEFAULT_PATROL,
+  C_ACYCLIC_PATROL,
+  C_LIFE_CYCLE,
+  NUMBER_COLUMNS,
+  C_NPC_PARTY = NUMBER_COLUMNS,
+  C_COOR,
+  C_MODEL_ID,
+  C_NAME,
+  C_ELITE_RATE1,
+  C_ELITE_RATE2,
+  C_COMMENT,
+  C_GOLD_RATE,
+  C_DEF_TALK,
+  C_FOODS,
+  C_SKILLS,
+  C_PET_SKILLS,
+  C_BUFFS,
+  C_CREDIT_REWARD,
+  C_DROP_BAGS1,
+  C_DROP_RATE1 = C_DROP_BAGS1 + NPC_DROP_SLOTS,
+  C_FUNC = C_DROP_RATE1 + NPC_DROP_SLOTS,
+  C_GROUP_TASK,
+  C_ACCEPT_TASK,
+  C_FINISH_TASK,
+  C_RELATED_TASK,
+  C_ELEM_ARM,
+  C_LIFE_SKILL,
+  C_EFFECT_RESIST,
+  C_BLOOD_COLOR_BOUND,
+  C_AI_TYPE,
+  C_AI_SCRIPT,
+  C_DATE,
+  C_PATROL_PATH,
+  C_UNDERLING,
+  C_RELATED_NPC,
+  NPC_COLUMNS
+};
+const char* const kNpcTitles[NPC_COLUMNS] = {
+    "ID",           "Type",          "BelongFaction",   "DetailType",    "TameType",       "ResourceType",
+    "title",        "Force",         "AttackFlag",      "BodyDuration",  "Lev",            "HP",
+    "MP",           "Dam",           "Dodge",           "AttRange",      "AttSpeed",       "MovSpeed",
+    "Hearing",      "Home",          "AutoSpeek",       "NotMove",       "Exp",            "Nimbus",
+    "Gold",         "DropType",      "bHideHud",        "AddMasterEffect", "DefaultAttack", "SortItem",
+    "TrafficStation", "Select",      "LeaveViewUncache", "Circle",       "Faction",        "IsPatrol",
+    "IsActive",     "IsBoss",        "RecoverFlag",     "ViewRange",     "ControlRange",   "MoveRange",
+    "Courage",      "IsDefaultPatrol", "AcyclicPatrol", "LifeCycle",     "NpcParty",       "Coor",
+    "ModelID",      "Name",          "EliteRate1",      "EliteRate2",    "Comment",        "GoldRate",
+    "DefTalk",      "Foods",         "Skills",          "PetSkills",     "Buffs",          "CreditReward",
+    "DropItemBags1", "DropItemBags2", "DropItemBags3",  "DropItemBags4", "DropItemBags5",  "DropItemBags6",
+    "DropRate1",    "DropRate2",     "DropRate3",       "DropRate4",     "DropRate5",      "DropRate6",
+    "Func",         "GroupTask",     "AcceptTask",      "FinishTask",    "RelatedTask",    "elemArm",
+    "LifeSkill",    "EffectResist",  "BloodColorBound", "AIType",        "AIScript",       "Date",
+    "PatrolPath",   "Underling",     "RelatedNpc",
+};
+static_assert(sizeof kNpcTitles / sizeof kNpcTitles[0] == NPC_COLUMNS, "a title for every column");
+
+typedef CColumnCells<NPC_COLUMNS> CNpcCells;
+
+// Items gathered on the stack and put into a list at once: a list of a row
+// is then one allocation of its size, and its cell is walked once.
+template <class T, size_t N = 16>
+class CGathered {
+ public:
+  void Add(const T& item) {
+    if (m_count == N) Flush();
+    m_items[m_count++] = item;
+  }
+  // Appends what was gathered to the list.
+  void AppendTo(std::vector<T>& out) {
+    if (m_more.empty()) {
+      out.insert(out.end(), m_items, m_items + m_count);
+    } else {
+      Flush();
+      out.insert(out.end(), m_more.begin(), m_more.end());
+    }
+    m_count = 0;
+    m_more.clear();
+  }
+  // Puts what was gathered in place of what the list held.
+  void MoveTo(std::vector<T>& out) {
+    if (m_more.empty()) {
+      out.assign(m_items, m_items + m_count);
+    } else {
+      Flush();
+      out = std::move(m_more);
+    }
+    m_count = 0;
+    m_more.clear();
+  }
+
+ private:
+  void Flush() {
+    m_more.insert(m_more.end(), m_items, m_items + m_count);
+    m_count = 0;
+  }
+  T m_items[N];
+  size_t m_count = 0;
+  std::vector<T> m_more;  // only for a list longer than N
+};
+
+// The parts between the delimiters each read as ParseIntSpan reads them, put
+// in place of the list: empty parts dropped (IdList) or read as 0 (the
+// other lists, where an empty cell gives one 0). A part of at most nine
+// digits ending at its delimiter (most of them) is read as it is walked.
+template <class IsDelimiter>
+void ReadIntParts(const char* cell, bool skipEmpty, IsDelimiter isDelimiter, std::vector<int32_t>& out) {
+  CGathered<int32_t, 32> items;
+  for (const char* at = cell;;) {
+    uint32_t value = 0;
+    int n = 0;
+    for (; n < 9; ++n) {
+      const uint32_t digit = static_cast<uint32_t>(static_cast<unsigned char>(at[n])) - '0';
+      if (digit > 9) break;
+      value = value * 10 + digit;
+    }
+    const char* end = at + n;
+    if (n > 0 && (*end == '\0' || isDelimiter(*end))) {
+      items.Add(static_cast<int32_t>(value));
+    } else {
+      // No digit is a delimiter: the part goes on past them.
+      while (*end && !isDelimiter(*end)) ++end;
+      if (end != at || !skipEmpty) items.Add(ParseIntSpan(at, end));
+    }
+    if (!*end) break;
+    at = end + 1;
+  }
+  items.MoveTo(out);
+}
+
+struct Semicolon {
+  bool operator()(char c) const { return c == ';'; }
+};
+struct SemicolonOrBlank {
+  bool operator()(char c) const { return c == ';' || c == ' '; }
+};
+
+// The non-empty ";" parts, each read as a number.
+void IdList(const char* cell, std::vector<int32_t>& out) { ReadIntParts(cell, true, Semicolon(), out); }
+
+// Every ";" part counts: an empty cell gives one 0.
+void SplitList(const char* cell, std::vector<int32_t>& out) { ReadIntParts(cell, false, Semicolon(), out); }
+
+// The ";"-separated "id,value" pairs of a skill or credit column, appended;
+// false at the first token that does not read as two values, with the
+// pairs before it appended.
 template <class Entry, class ReadToken>
 bool ReadPairs(const char* cell, std::vector<Entry>& out, ReadToken read) {
   bool ok = true;
-  out.reserve(out.size() + CountParts(cell, ";", true));
+  CGathered<Entry> entries;
   // A part is read where it lies: its readers stop at the ";" after it.
   EachPart(cell, ";", true, [&](const char* start, const char*) {
     if (!ok) return;
@@ -167,26 +356,10 @@ bool ReadPairs(const char* cell, std::vector<Entry>& out, ReadToken read) {
       ok = false;
       return;
     }
-    out.push_back(entry);
+    entries.Add(entry);
   });
+  entries.AppendTo(out);
   return ok;
-}
-
-// The non-empty ";" parts, each read as a number.
-std::vector<int32_t> IdList(const char* cell) {
-  std::vector<int32_t> out;
-  out.reserve(CountParts(cell, ";", true));
-  EachPart(cell, ";", true, [&out](const char* start, const char* end) { out.push_back(ParseIntSpan(start, end)); });
-  return out;
-}
-
-// Every part counts: an empty cell gives one 0.
-std::vector<int32_t> SplitList(const char* cell, const char* delimiters) {
-  std::vector<int32_t> out;
-  out.reserve(CountParts(cell, delimiters, false));
-  EachPart(cell, delimiters, false,
-           [&out](const char* start, const char* end) { out.push_back(ParseIntSpan(start, end)); });
-  return out;
 }
 
 // Each non-empty ";" part of the cell as a text of its own to read(text);
@@ -198,6 +371,41 @@ bool EachPartText(const char* cell, Read&& read) {
     if (ok) ok = ReadTextPiece(start, end, read);
   });
   return ok;
+}
+
+// The bit of the word from start to end (a piece of a cell, so without a
+// NUL) as FindBit gives it for the word as a text of its own.
+uint32_t FindBitOf(const SNamedBit* table, size_t count, const char* start, size_t n) {
+  for (size_t i = 0; i < count; ++i)
+    if (strncmp(table[i].name, start, n) == 0 && table[i].name[n] == '\0') return table[i].bit;
+  return 0;
+}
+
+// The "Func" keywords in cell order and the mask of their bits.
+void ReadFunc(const char* cell, SNpc* npc) {
+  struct SWord {
+    const char* start;
+    size_t n;
+  };
+  SWord words[16];
+  size_t count = 0;
+  EachPart(cell, ";", true, [&](const char* start, const char* end) {
+    if (count < 16) words[count] = SWord{start, static_cast<size_t>(end - start)};
+    ++count;
+  });
+  npc->FuncMask = 0;
+  if (count > 16) {
+    npc->Func = Split(cell, ";", true);
+    for (const std::string& keyword : npc->Func) npc->FuncMask |= GetNpcFuncBit(keyword.c_str());
+  } else {
+    npc->Func.clear();
+    npc->Func.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+      npc->Func.emplace_back(words[i].start, words[i].n);
+      npc->FuncMask |= FindBitOf(kFuncBits, sizeof kFuncBits / sizeof kFuncBits[0], words[i].start, words[i].n);
+    }
+  }
+  npc->FuncCount = static_cast<int32_t>(npc->Func.size());
 }
 
 int32_t ToMapUnits(int32_t grid) {
@@ -243,62 +451,69 @@ void ResetNpcEventScript() {
 
 bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
   (void)overlay;
-  static thread_local SRowTitleOrder s_titles;
-  CRowCells cell(row, s_titles);
-  npc->ID = static_cast<uint16_t>(Int(cell, "ID"));
+  static thread_local SColumnsOfLoad<NPC_COLUMNS> s_columns;
+  const CNpcCells cell(row, s_columns, kNpcTitles);
+  // The plain number cells, read in one loop (reading has no effects; the
+  // fields are set below in their order, so a failing row leaves a repeated
+  // id's record as it always did).
+  int32_t number[NUMBER_COLUMNS];
+  for (int c = 0; c < NUMBER_COLUMNS; ++c) number[c] = ParseInt(cell[c]);
+  const auto flag = [&number](ENpcColumn c) { return number[c] != 0; };
+
+  npc->ID = static_cast<uint16_t>(number[C_ID]);
   for (int32_t& arm : npc->elemArm) arm = 0;
-  npc->Type = Int(cell, "Type");
+  npc->Type = number[C_TYPE];
   if (npc->Type < 1 || npc->Type > 10) return Fail("Npc Type Erorr!\n");
   npc->TypeFlag = npc->Type >= 2 && npc->Type <= 4;
 
-  npc->BelongFaction = Int(cell, "BelongFaction");
-  const char* party = Cell(cell, "NpcParty");
+  npc->BelongFaction = number[C_BELONG_FACTION];
+  const char* party = cell[C_NPC_PARTY];
   npc->NpcParty = *party ? ParseInt(party) : 6;
   npc->BelongFaction = npc->BelongFaction == 1 ? 0 : npc->BelongFaction == 2 ? 1 : 2;
-  npc->DetailType = Int(cell, "DetailType");
+  npc->DetailType = number[C_DETAIL_TYPE];
   int x = 0, y = 0;
-  if (ScanIntPair(Cell(cell, "Coor"), ';', &x, &y)) {
+  if (ScanIntPair(cell[C_COOR], ';', &x, &y)) {
     npc->Coor[0] = x;
     npc->Coor[1] = y;
   }
-  npc->ModelID = SplitList(Cell(cell, "ModelID"), "; ");
+  ReadIntParts(cell[C_MODEL_ID], false, SemicolonOrBlank(), npc->ModelID);
   if (!npc->ModelID.empty()) npc->DefaultModel = static_cast<uint16_t>(npc->ModelID[0]);
-  AssignCell(npc->Name, Cell(cell, "Name"));
-  npc->TameType = Int(cell, "TameType");
-  npc->ResourceType = Int(cell, "ResourceType");
-  npc->title = static_cast<uint8_t>(Int(cell, "title"));
-  npc->Force = static_cast<uint8_t>(Int(cell, "Force"));
-  npc->EliteRate1 = Float(cell, "EliteRate1");
-  npc->EliteRate2 = Float(cell, "EliteRate2");
-  npc->AttackFlag = Int(cell, "AttackFlag");
-  AssignCell(npc->Comment, Cell(cell, "Comment"));
-  npc->BodyDuration = Int(cell, "BodyDuration");
-  npc->Lev = Int(cell, "Lev");
-  npc->HP = Int(cell, "HP");
-  npc->MP = Int(cell, "MP");
-  npc->Dam = Int(cell, "Dam");
-  npc->Dodge = Int(cell, "Dodge");
-  npc->AttRange = Int(cell, "AttRange");
-  npc->AttSpeed = Int(cell, "AttSpeed");
-  npc->MovSpeed = Int(cell, "MovSpeed");
-  npc->Hearing = Int(cell, "Hearing");
-  npc->Home = Int(cell, "Home");
-  npc->AutoSpeek = Flag(cell, "AutoSpeek");
-  npc->NotMove = Flag(cell, "NotMove");
-  npc->Exp = Int(cell, "Exp");
-  npc->Nimbus = Int(cell, "Nimbus");
-  npc->Gold = Int(cell, "Gold");
-  npc->GoldRate = Float(cell, "GoldRate");
-  npc->DropType = Int(cell, "DropType");
+  AssignCell(npc->Name, cell[C_NAME]);
+  npc->TameType = number[C_TAME_TYPE];
+  npc->ResourceType = number[C_RESOURCE_TYPE];
+  npc->title = static_cast<uint8_t>(number[C_TITLE]);
+  npc->Force = static_cast<uint8_t>(number[C_FORCE]);
+  npc->EliteRate1 = ParseFloat(cell[C_ELITE_RATE1]);
+  npc->EliteRate2 = ParseFloat(cell[C_ELITE_RATE2]);
+  npc->AttackFlag = number[C_ATTACK_FLAG];
+  AssignCell(npc->Comment, cell[C_COMMENT]);
+  npc->BodyDuration = number[C_BODY_DURATION];
+  npc->Lev = number[C_LEV];
+  npc->HP = number[C_HP];
+  npc->MP = number[C_MP];
+  npc->Dam = number[C_DAM];
+  npc->Dodge = number[C_DODGE];
+  npc->AttRange = number[C_ATT_RANGE];
+  npc->AttSpeed = number[C_ATT_SPEED];
+  npc->MovSpeed = number[C_MOV_SPEED];
+  npc->Hearing = number[C_HEARING];
+  npc->Home = number[C_HOME];
+  npc->AutoSpeek = flag(C_AUTO_SPEEK);
+  npc->NotMove = flag(C_NOT_MOVE);
+  npc->Exp = number[C_EXP];
+  npc->Nimbus = number[C_NIMBUS];
+  npc->Gold = number[C_GOLD];
+  npc->GoldRate = ParseFloat(cell[C_GOLD_RATE]);
+  npc->DropType = number[C_DROP_TYPE];
   npc->CurDropType = npc->DropType;
   npc->CurLev = npc->Lev;
 
-  const char* talk = Cell(cell, "DefTalk");
+  const char* talk = cell[C_DEF_TALK];
   npc->DefTalk = *talk ? GetFileContent(talk) : "";
-  npc->bHideHud = Flag(cell, "bHideHud");
-  npc->AddMasterEffect = Int(cell, "AddMasterEffect");
-  npc->Foods = IdList(Cell(cell, "Foods"));
-  npc->DefaultAttack = Int(cell, "DefaultAttack");
+  npc->bHideHud = flag(C_HIDE_HUD);
+  npc->AddMasterEffect = number[C_ADD_MASTER_EFFECT];
+  IdList(cell[C_FOODS], npc->Foods);
+  npc->DefaultAttack = number[C_DEFAULT_ATTACK];
 
   // "id,rate" as "%d,%f" reads it.
   auto readSkill = [](const char* token, SNpcSkill& entry) {
@@ -312,28 +527,26 @@ bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
     entry.rate = rate;
     return true;
   };
-  if (!ReadPairs(Cell(cell, "Skills"), npc->Skills, readSkill)) return Fail("npc.csv col [Skills] error. \n");
-  if (!ReadPairs(Cell(cell, "PetSkills"), npc->PetSkills, readSkill))
-    return Fail("npc.csv col [PetSkills] error. \n");
-  npc->Buffs = SplitList(Cell(cell, "Buffs"), ";");
+  if (!ReadPairs(cell[C_SKILLS], npc->Skills, readSkill)) return Fail("npc.csv col [Skills] error. \n");
+  if (!ReadPairs(cell[C_PET_SKILLS], npc->PetSkills, readSkill)) return Fail("npc.csv col [PetSkills] error. \n");
+  SplitList(cell[C_BUFFS], npc->Buffs);
   auto readCredit = [](const char* token, SNpcCredit& entry) {
     return ScanIntPair(token, ',', &entry.force, &entry.credit);
   };
-  if (!ReadPairs(Cell(cell, "CreditReward"), npc->CreditReward, readCredit))
+  if (!ReadPairs(cell[C_CREDIT_REWARD], npc->CreditReward, readCredit))
     return Fail("npc.csv CreditReward Error. \n");
 
-  static const char* const kBagTitles[NPC_DROP_SLOTS] = {"DropItemBags1", "DropItemBags2", "DropItemBags3",
-                                                         "DropItemBags4", "DropItemBags5", "DropItemBags6"};
-  static const char* const kRateTitles[NPC_DROP_SLOTS] = {"DropRate1", "DropRate2", "DropRate3",
-                                                          "DropRate4", "DropRate5", "DropRate6"};
   for (int k = 0; k < NPC_DROP_SLOTS; ++k) {
-    const char* bags = Cell(cell, kBagTitles[k]);
-    // Read on every row, so that the titles keep one order.
-    const char* rate = Cell(cell, kRateTitles[k]);
+    const char* bags = cell[C_DROP_BAGS1 + k];
+    const char* rate = cell[C_DROP_RATE1 + k];
     SNpcDropSlot& slot = npc->DropSlots[k];
-    slot = SNpcDropSlot();
-    if (!*bags) continue;
-    slot.bags = SplitList(bags, ";");
+    slot.count = 0;
+    slot.rate = 0.0f;
+    if (!*bags) {
+      slot.bags.clear();
+      continue;
+    }
+    SplitList(bags, slot.bags);
     const int32_t count = ParseInt(rate);
     if (count >= 1) {
       slot.count = count;
@@ -342,21 +555,18 @@ bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
     }
   }
 
-  npc->Func = Split(Cell(cell, "Func"), ";", true);
-  npc->FuncCount = static_cast<int32_t>(npc->Func.size());
-  npc->FuncMask = 0;
-  for (const std::string& keyword : npc->Func) npc->FuncMask |= GetNpcFuncBit(keyword.c_str());
+  ReadFunc(cell[C_FUNC], npc);
 
-  npc->GroupTask = IdList(Cell(cell, "GroupTask"));
-  npc->AcceptTask = IdList(Cell(cell, "AcceptTask"));
-  npc->FinishTask = IdList(Cell(cell, "FinishTask"));
-  npc->RelatedTask = IdList(Cell(cell, "RelatedTask"));
-  npc->SortItem = Int(cell, "SortItem");
+  IdList(cell[C_GROUP_TASK], npc->GroupTask);
+  IdList(cell[C_ACCEPT_TASK], npc->AcceptTask);
+  IdList(cell[C_FINISH_TASK], npc->FinishTask);
+  IdList(cell[C_RELATED_TASK], npc->RelatedTask);
+  npc->SortItem = number[C_SORT_ITEM];
 
   // IdList's numbers, read where they stand rather than into a list.
   int32_t arms[NPC_ELEM_ARMS] = {};
   size_t armCount = 0;
-  EachPart(Cell(cell, "elemArm"), ";", true, [&arms, &armCount](const char* start, const char* end) {
+  EachPart(cell[C_ELEM_ARM], ";", true, [&arms, &armCount](const char* start, const char* end) {
     if (armCount < NPC_ELEM_ARMS) arms[armCount] = ParseIntSpan(start, end);
     ++armCount;
   });
@@ -364,11 +574,11 @@ bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
     if (armCount != NPC_ELEM_ARMS) return Fail("Load NPC table ERROR! elemArm num is not right!\n");
     for (int k = 0; k < NPC_ELEM_ARMS; ++k) npc->elemArm[k] = arms[k];
   }
-  npc->TrafficStation = static_cast<uint16_t>(Int(cell, "TrafficStation"));
-  npc->LifeSkill = IdList(Cell(cell, "LifeSkill"));
+  npc->TrafficStation = static_cast<uint16_t>(number[C_TRAFFIC_STATION]);
+  IdList(cell[C_LIFE_SKILL], npc->LifeSkill);
 
   for (float& resist : npc->EffectResist) resist = 0.0f;
-  const char* resist = Cell(cell, "EffectResist");
+  const char* resist = cell[C_EFFECT_RESIST];
   if (strcmp(resist, "100") == 0) {
     for (float& r : npc->EffectResist) r = 1.0f;
   } else if (*resist) {
@@ -379,31 +589,31 @@ bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
   }
 
   size_t bound = 0;
-  EachPart(Cell(cell, "BloodColorBound"), ";", true, [&](const char* start, const char*) {
+  EachPart(cell[C_BLOOD_COLOR_BOUND], ";", true, [&](const char* start, const char*) {
     if (bound < NPC_BLOOD_COLOURS) npc->BloodColorBound[bound++] = ParseFloat(start);
   });
-  npc->Select = Int(cell, "Select");
-  npc->LeaveViewUncache = Flag(cell, "LeaveViewUncache");
-  AssignCell(npc->AIType, Cell(cell, "AIType"));
-  AssignCell(npc->AIScript, Cell(cell, "AIScript"));
-  npc->Circle = Int(cell, "Circle");
-  AssignCell(npc->Date, Cell(cell, "Date"));
-  npc->Faction = Int(cell, "Faction");
-  npc->IsPatrol = Flag(cell, "IsPatrol");
-  npc->IsActive = Flag(cell, "IsActive");
-  npc->IsBoss = Flag(cell, "IsBoss");
-  npc->Recover = Int(cell, "RecoverFlag") == 0;
-  npc->ViewRange = Int(cell, "ViewRange");
-  npc->ControlRange = Int(cell, "ControlRange");
-  npc->MoveRange = Int(cell, "MoveRange");
-  npc->Courage = Int(cell, "Courage");
-  npc->IsDefaultPatrol = Flag(cell, "IsDefaultPatrol");
-  npc->AcyclicPatrol = Flag(cell, "AcyclicPatrol");
-  npc->LifeCycle = Int(cell, "LifeCycle");
+  npc->Select = number[C_SELECT];
+  npc->LeaveViewUncache = flag(C_LEAVE_VIEW_UNCACHE);
+  AssignCell(npc->AIType, cell[C_AI_TYPE]);
+  AssignCell(npc->AIScript, cell[C_AI_SCRIPT]);
+  npc->Circle = number[C_CIRCLE];
+  AssignCell(npc->Date, cell[C_DATE]);
+  npc->Faction = number[C_FACTION];
+  npc->IsPatrol = flag(C_IS_PATROL);
+  npc->IsActive = flag(C_IS_ACTIVE);
+  npc->IsBoss = flag(C_IS_BOSS);
+  npc->Recover = number[C_RECOVER_FLAG] == 0;
+  npc->ViewRange = number[C_VIEW_RANGE];
+  npc->ControlRange = number[C_CONTROL_RANGE];
+  npc->MoveRange = number[C_MOVE_RANGE];
+  npc->Courage = number[C_COURAGE];
+  npc->IsDefaultPatrol = flag(C_IS_DEFAULT_PATROL);
+  npc->AcyclicPatrol = flag(C_ACYCLIC_PATROL);
+  npc->LifeCycle = number[C_LIFE_CYCLE];
 
-  const char* patrol = Cell(cell, "PatrolPath");
+  const char* patrol = cell[C_PATROL_PATH];
   if (*patrol) {
-    npc->PatrolPath.reserve(npc->PatrolPath.size() + CountParts(patrol, ";", true));
+    CGathered<SNpcPatrolPoint> points;
     int32_t seq = 0;
     const bool read = EachPartText(patrol, [&](const char* token) {
       int gx = 0, gy = 0;
@@ -412,9 +622,11 @@ bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
       point.x = ToMapUnits(gx);
       point.y = ToMapUnits(gy);
       point.seq = ++seq;
-      npc->PatrolPath.push_back(point);
+      points.Add(point);
       return true;
     });
+    // The points before a part that does not read stay, as they always did.
+    points.AppendTo(npc->PatrolPath);
     if (!read) {
       if (ev_base::EvLog* log = RootLog())
         log->Error("表npc_rebirth.csv[巡逻路径]坐标格式出错, id=%d\n", static_cast<int>(npc->ID));
@@ -427,15 +639,16 @@ bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
     npc->PatrolPath.push_back(point);
   }
 
-  const char* underling = Cell(cell, "Underling");
+  const char* underling = cell[C_UNDERLING];
   if (strlen(underling) > 1) {
-    npc->Underling.reserve(npc->Underling.size() + CountParts(underling, ";", true));
-    const bool read = EachPartText(underling, [npc](const char* token) {
+    CGathered<SNpcUnderling> pairs;
+    const bool read = EachPartText(underling, [&pairs](const char* token) {
       SNpcUnderling pair;
       if (!ScanIntPair(token, ' ', &pair.first, &pair.second)) return false;
-      npc->Underling.push_back(pair);
+      pairs.Add(pair);
       return true;
     });
+    pairs.AppendTo(npc->Underling);
     if (!read) {
       if (ev_base::EvLog* log = RootLog())
         log->Error("表npc_rebirth.csv[随从]坐标格式出错, id=%d\n", static_cast<int>(npc->ID));
@@ -444,6 +657,29 @@ bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
   }
 
   if (!ReadEvents(npc)) return false;
-  npc->RelatedNpc = SplitList(Cell(cell, "RelatedNpc"), ";");
+  SplitList(cell[C_RELATED_NPC], npc->RelatedNpc);
   return true;
+}
+
+CGameResTableNpc::~CGameResTableNpc() {
+  // The base class would delete each record on its own; the blocks end them.
+  m_idIndex.clear();
+  m_strIndex.clear();
+  // In the rows' order, as the base class ends them.
+  m_records.DestroyAll(CRecordBlocks<SNpc>::OLDEST_FIRST);
+}
+
+void* CGameResTableNpc::NewRecord() {
+  SNpc* record = m_records.New();
+  // The next row's record most often takes the place after this one: its
+  // lines are asked for now, a row ahead of their first writing (a hint
+  // only, which never faults, also past the end of the block).
+  const uintptr_t next = reinterpret_cast<uintptr_t>(record + 1);
+  for (size_t at = 0; at < sizeof(SNpc); at += 64) __builtin_prefetch(reinterpret_cast<const void*>(next + at), 1);
+  return record;
+}
+
+void CGameResTableNpc::DeleteRecord(void* record) {
+  // Only a new record whose row failed gets here; its place serves the next.
+  m_records.Delete(static_cast<SNpc*>(record));
 }

@@ -1,6 +1,7 @@
 #include "shared/gs_task/task_info.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <ostream>
@@ -519,6 +520,11 @@ void STaskInfo::SetText(STaskText& field, const char* text) {
 std::ostream& operator<<(std::ostream& out, const STaskText& text) { return out << text.str(); }
 
 STaskInfo::~STaskInfo() {
+  // Records are ended one after another in their blocks: the head of the
+  // next place, which its end reads, is asked for now (a hint only, which
+  // never faults, also past the end of a block).
+  const uintptr_t next = reinterpret_cast<uintptr_t>(this + 1);
+  for (size_t at = 0; at < offsetof(STaskInfo, group); at += 64) __builtin_prefetch(reinterpret_cast<const void*>(next + at));
   CGameExpression* const expressions = g_pGameExpression;
   if (!expressions) return;
   // List by list in the members' order, each walk written out: a loop over
@@ -837,6 +843,22 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
   return true;
 }
 
+namespace {
+
+// Asks the caches for the parts of a record that compiling its texts reads
+// and writes: the compiled lists, the text lists and the head of its store.
+inline void LookAheadTexts(const STaskInfo* t) {
+  const auto ask = [](const void* from, const void* to) {
+    for (const char* p = static_cast<const char*>(from); p < static_cast<const char*>(to); p += 64)
+      __builtin_prefetch(p, 1);
+  };
+  ask(&t->acceptReqExpr, &t->partyRewardExpr);
+  ask(&t->acceptReq, &t->partyReward + 1);
+  ask(&t->lists, reinterpret_cast<const char*>(&t->lists) + 384);
+}
+
+}  // namespace
+
 void CGameResTableTask::CompileQueued() const {
   if (m_compileQueue.empty()) return;
   // Only what a row adds is compiled: a repeated id grows its lists.
@@ -851,7 +873,11 @@ void CGameResTableTask::CompileQueued() const {
       {&STaskInfo::rewardFixExp, &STaskInfo::rewardFixExpExpr}, {&STaskInfo::rewardSelect, &STaskInfo::rewardSelectExpr},
       {&STaskInfo::cancelExe, &STaskInfo::cancelExeExpr}};
   CGameExpression* expressions = GetGameExpression();
-  for (STaskInfo* t : m_compileQueue) {
+  for (size_t k = 0; k < m_compileQueue.size(); ++k) {
+    STaskInfo* t = m_compileQueue[k];
+    // The rows of a run were read a while ago: the next record's lists and
+    // the first of its texts are asked for while this one compiles.
+    if (k + 1 < m_compileQueue.size()) LookAheadTexts(m_compileQueue[k + 1]);
     // Unrolled: each list's place in the record is then a constant.
 #pragma GCC unroll 9
     for (const SPair& p : kPairs) {
@@ -881,7 +907,62 @@ void* CGameResTableTask::FindRecordByStrId(const std::string& key) const {
   return found;
 }
 
+namespace {
+
+// The compiled lists of a record, which ending it gives back.
+TaskList<EvTaskExpr*> STaskInfo::*const kCompiledLists[] = {
+    &STaskInfo::acceptReqExpr, &STaskInfo::acceptExeExpr,    &STaskInfo::finishReqExpr,
+    &STaskInfo::finishReq1Expr, &STaskInfo::finishExeExpr,   &STaskInfo::rewardFixExpr,
+    &STaskInfo::rewardFixExpExpr, &STaskInfo::rewardSelectExpr, &STaskInfo::cancelExeExpr};
+
+// Asks the caches for the record's compiled lists (they lie together).
+inline void LookAheadLists(const STaskInfo* t) {
+  const char* first = reinterpret_cast<const char*>(&t->acceptReqExpr);
+  const char* last = reinterpret_cast<const char*>(&t->partyRewardExpr + 1);
+  for (const char* p = first; p < last; p += 64) __builtin_prefetch(p);
+  __builtin_prefetch(last - 1);
+}
+
+// Asks the caches for the record's compiled expressions.
+inline void LookAheadExpressions(const STaskInfo* t) {
+  for (TaskList<EvTaskExpr*> STaskInfo::*list : kCompiledLists)
+    for (EvTaskExpr* expr : t->*list) __builtin_prefetch(expr);
+  for (const STaskPartyReward& reward : t->partyRewardExpr) __builtin_prefetch(reward.expr);
+}
+
+// Gives back the compiled expressions of the records, in their order and each
+// record's in the order its end gives them back, and empties their lists.
+// They were made long before, so they lie far from the nearer caches: the
+// next records' lists and expressions are asked for ahead of their turn.
+template <class Index>
+void FreeCompiled(const Index& index, CGameExpression* expressions) {
+  const auto end = index.end();
+  auto ahead = index.begin();
+  auto further = index.begin();
+  for (int k = 0; k < 2 && further != end; ++k) LookAheadLists((further++)->second);
+  if (ahead != end) LookAheadExpressions(ahead->second);
+  for (auto it = index.begin(); it != end; ++it) {
+    if (further != end) LookAheadLists((further++)->second);
+    if (ahead != end && ++ahead != end) LookAheadExpressions(ahead->second);
+    STaskInfo* t = it->second;
+    for (TaskList<EvTaskExpr*> STaskInfo::*list : kCompiledLists) {
+      for (EvTaskExpr* expr : t->*list)
+        if (expr) expressions->FreeExpr(expr);
+      (t->*list).clear();
+    }
+    for (const STaskPartyReward& reward : t->partyRewardExpr)
+      if (reward.expr) expressions->FreeExpr(reward.expr);
+    t->partyRewardExpr.clear();
+  }
+}
+
+}  // namespace
+
 CGameResTableTask::~CGameResTableTask() {
+  if (CGameExpression* const expressions = g_pGameExpression) {
+    FreeCompiled(m_idIndex, expressions);
+    FreeCompiled(m_strIndex, expressions);
+  }
   // The base class would delete each record on its own; the blocks end them.
   m_idIndex.clear();
   m_strIndex.clear();
@@ -892,7 +973,15 @@ CGameResTableTask::~CGameResTableTask() {
   m_records.DestroyAll(CRecordBlocks<STaskInfo>::OLDEST_FIRST);
 }
 
-void* CGameResTableTask::NewRecord() { return m_records.New(); }
+void* CGameResTableTask::NewRecord() {
+  STaskInfo* record = m_records.New();
+  // The next row's record most often takes the place after this one: its
+  // lines are asked for now, a row ahead of their first writing (a hint
+  // only, which never faults, also past the end of the block).
+  const uintptr_t next = reinterpret_cast<uintptr_t>(record + 1);
+  for (size_t at = 0; at < sizeof(STaskInfo); at += 64) __builtin_prefetch(reinterpret_cast<const void*>(next + at), 1);
+  return record;
+}
 
 void CGameResTableTask::DeleteRecord(void* record) {
   // Only a new record whose row failed gets here; its place serves the next.

@@ -3,6 +3,7 @@
 // entries and its failures, and bad cells (missing columns, text in number
 // cells, very long cells).
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "npc_test_support.h"
@@ -317,6 +318,271 @@ TEST_F(NpcTableTest, TheDefaultTalkIsTheTextOfTheNamedFile) {
   Put("local/common/npc/talk/big.txt", std::string(10241, 'x'));
   ASSERT_TRUE(Load("DefTalk", "npc/talk/big.txt"));
   EXPECT_EQ(Row().DefTalk, "");
+}
+
+// ---- column order, repeated ids, long lists and reused places ----
+
+// Every field of a record as one text, to compare records read different ways.
+std::string Describe(const SNpc& n) {
+  std::ostringstream o;
+  const auto ints = [&o](const char* name, const std::vector<int32_t>& v) {
+    o << name << "=";
+    for (int32_t x : v) o << x << ",";
+    o << " ";
+  };
+  o << n.ID << " " << n.Type << " " << n.BelongFaction << " " << n.NpcParty << " " << n.DetailType << " "
+    << n.TypeFlag << " " << int(n.title) << " " << n.EliteRate1 << " " << n.EliteRate2 << " " << int(n.Force) << " ";
+  for (const SNpcCredit& c : n.CreditReward) o << "credit " << c.force << ":" << c.credit << " ";
+  ints("model", n.ModelID);
+  o << n.DefaultModel << " [" << n.Name << "] [" << n.Comment << "] " << n.AttackFlag << " " << n.BodyDuration << " "
+    << n.TameType << " " << n.ResourceType << " " << n.Lev << " " << n.HP << " " << n.MP << " " << n.Dam << " "
+    << n.Dodge << " ";
+  for (int32_t a : n.elemArm) o << a << ";";
+  o << " " << n.AutoSpeek << n.NotMove << " ";
+  ints("buffs", n.Buffs);
+  o << n.DefaultAttack << " ";
+  for (const SNpcSkill& k : n.Skills) o << "skill " << k.id << ":" << k.rate << " ";
+  for (const SNpcSkill& k : n.PetSkills) o << "pet " << k.id << ":" << k.rate << " ";
+  o << n.AttRange << " " << n.AttSpeed << " " << n.MovSpeed << " " << n.Hearing << " " << n.Home << " " << n.Exp << " "
+    << n.Nimbus << " " << n.Gold << " " << n.GoldRate << " " << n.AddMasterEffect << " [" << n.DefTalk << "] "
+    << n.bHideHud << " " << n.DropType << " " << n.CurDropType << " " << n.CurLev << " ";
+  for (const SNpcDropSlot& d : n.DropSlots) {
+    ints("bags", d.bags);
+    o << d.count << " " << d.rate << " ";
+  }
+  for (const std::string& f : n.Func) o << "func " << f << " ";
+  o << n.FuncCount << " " << n.FuncMask << " ";
+  ints("group", n.GroupTask);
+  o << n.SortItem << " ";
+  ints("accept", n.AcceptTask);
+  ints("finish", n.FinishTask);
+  ints("related", n.RelatedTask);
+  o << n.TrafficStation << " ";
+  ints("life", n.LifeSkill);
+  ints("foods", n.Foods);
+  for (float r : n.EffectResist) o << r << ";";
+  o << " " << n.Coor[0] << ";" << n.Coor[1] << " ";
+  for (float b : n.BloodColorBound) o << b << ";";
+  o << " " << n.Select << " " << n.LeaveViewUncache << n.AchieveMark << " ";
+  ints("achieve", n.AchieveIds);
+  o << "[" << n.AIType << "] [" << n.AIScript << "] " << n.Circle << " [" << n.Date << "] " << n.Faction << " "
+    << n.IsPatrol << n.IsDefaultPatrol << n.AcyclicPatrol << n.IsActive << n.IsBoss << n.Recover << " " << n.ViewRange
+    << " " << n.ControlRange << " " << n.MoveRange << " " << n.Courage << " " << n.LifeCycle << " ";
+  for (const SNpcUnderling& u : n.Underling) o << "underling " << u.first << ":" << u.second << " ";
+  for (const SNpcPatrolPoint& p : n.PatrolPath) o << "point " << p.x << ":" << p.y << ":" << p.seq << " ";
+  for (const SNpcEvent& e : n.Events) o << "event " << e.name << " " << e.script << " ";
+  ints("npcs", n.RelatedNpc);
+  return o.str();
+}
+
+// A row with most columns filled, as title and cell pairs.
+const std::pair<const char*, const char*> kFullRow[] = {
+    {"BelongFaction", "2"},       {"NpcParty", "3"},         {"DetailType", "4"},
+    {"title", "5"},               {"EliteRate1", "0.25"},    {"EliteRate2", "0.5"},
+    {"Force", "6"},               {"CreditReward", "\"1,10;2,20\""}, {"ModelID", "\"11 12;13\""},
+    {"Name", "Guard"},            {"Comment", "at the gate"}, {"AttackFlag", "1"},
+    {"BodyDuration", "30"},       {"TameType", "2"},         {"ResourceType", "3"},
+    {"Lev", "40"},                {"HP", "5000"},            {"MP", "600"},
+    {"Dam", "70"},                {"Dodge", "8"},            {"elemArm", "1;2;3;4;5"},
+    {"AutoSpeek", "1"},           {"NotMove", "1"},          {"Buffs", "7;8"},
+    {"DefaultAttack", "9"},       {"Skills", "\"100,0.5;101,0.25\""}, {"PetSkills", "\"102,1\""},
+    {"AttRange", "2"},            {"AttSpeed", "1500"},      {"MovSpeed", "120"},
+    {"Hearing", "100"},           {"Home", "1"},             {"Exp", "321"},
+    {"Nimbus", "4"},              {"Gold", "55"},            {"GoldRate", "0.75"},
+    {"AddMasterEffect", "1"},     {"bHideHud", "1"},         {"DropType", "3"},
+    {"DropItemBags1", "21"},      {"DropRate1", "0.5"},      {"DropItemBags3", "22;23"},
+    {"DropRate3", "2"},           {"Func", "talk;shop;x;task"}, {"GroupTask", "31;;32"},
+    {"SortItem", "2"},            {"AcceptTask", "41;42"},   {"FinishTask", "43"},
+    {"RelatedTask", "44"},        {"TrafficStation", "5"},   {"LifeSkill", "51"},
+    {"Foods", "52;53"},           {"EffectResist", "3;5"},   {"Coor", "10;20"},
+    {"BloodColorBound", "0.3;0.6"}, {"Select", "3"},         {"LeaveViewUncache", "1"},
+    {"AIType", "monster"},        {"AIScript", "ai.lua"},    {"Circle", "2"},
+    {"Date", "2020"},             {"Faction", "1"},          {"IsPatrol", "1"},
+    {"IsDefaultPatrol", "1"},     {"AcyclicPatrol", "1"},    {"IsActive", "1"},
+    {"IsBoss", "1"},              {"RecoverFlag", "1"},      {"ViewRange", "300"},
+    {"ControlRange", "600"},      {"MoveRange", "100"},      {"Courage", "1"},
+    {"LifeCycle", "9"},           {"Underling", "\"3 4;5 6\""}, {"PatrolPath", "\"10 20;11 21\""},
+    {"RelatedNpc", "61;62"},
+};
+const size_t kFullColumns = sizeof kFullRow / sizeof kFullRow[0];
+
+// The titles and cells of the full row in the given order of its columns.
+std::pair<std::string, std::string> FullRow(const std::vector<size_t>& order) {
+  std::string titles, cells;
+  for (size_t i : order) {
+    titles += std::string(titles.empty() ? "" : ",") + kFullRow[i].first;
+    cells += std::string(cells.empty() ? "" : ",") + kFullRow[i].second;
+  }
+  return {titles, cells};
+}
+
+TEST_F(NpcTableTest, ColumnsInAnotherOrderOrAmongOthersGiveTheSameRow) {
+  std::vector<size_t> order;
+  for (size_t i = 0; i < kFullColumns; ++i) order.push_back(i);
+  const auto forward = FullRow(order);
+  ASSERT_TRUE(Load(forward.first, forward.second)) << All();
+  const std::string want = Describe(Row());
+  EXPECT_EQ(Row().HP, 5000);
+  EXPECT_EQ(Row().Name, "Guard");
+  EXPECT_EQ(Row().ModelID, (std::vector<int32_t>{11, 12, 13}));
+  EXPECT_EQ(Row().DropSlots[2].bags, (std::vector<int32_t>{22, 23}));
+  EXPECT_EQ(Row().DropSlots[2].count, 2);
+  EXPECT_EQ(Row().FuncMask, 0x70u);
+  EXPECT_EQ(Row().PatrolPath.size(), 2u);
+  EXPECT_EQ(Row().Underling.size(), 2u);
+  EXPECT_FALSE(Row().Recover);
+
+  // Reversed, and every other column moved to the end.
+  std::vector<size_t> reversed(order.rbegin(), order.rend());
+  std::vector<size_t> shuffled;
+  for (size_t i = 0; i < kFullColumns; i += 2) shuffled.push_back(i);
+  for (size_t i = 1; i < kFullColumns; i += 2) shuffled.push_back(i);
+  for (const auto& other : {reversed, shuffled}) {
+    const auto row = FullRow(other);
+    ASSERT_TRUE(Load(row.first, row.second)) << All();
+    EXPECT_EQ(Describe(Row()), want);
+  }
+  // Unknown titles between the known ones are passed over.
+  std::string titles, cells;
+  for (size_t i = 0; i < kFullColumns; ++i) {
+    titles += std::string(i ? "," : "") + "Extra" + std::to_string(i) + "," + kFullRow[i].first;
+    cells += std::string(i ? "," : "") + "99," + kFullRow[i].second;
+  }
+  ASSERT_TRUE(Load(titles, cells)) << All();
+  EXPECT_EQ(Describe(Row()), want);
+  // A table without most of the columns reads them as empty cells, though
+  // the load before had them.
+  ASSERT_TRUE(Load("Lev", "12"));
+  EXPECT_EQ(Row().Lev, 12);
+  EXPECT_EQ(Row().HP, 0);
+  EXPECT_TRUE(Row().Name.empty());
+  EXPECT_EQ(Row().Buffs, std::vector<int32_t>{0});
+  EXPECT_TRUE(Row().Recover);
+}
+
+TEST_F(NpcTableTest, ARepeatedIdAddsToItsPairListsAndReplacesItsOtherLists) {
+  table.reset(new CGameResTableNpc());
+  text =
+      "ID,Type,Skills,CreditReward,PatrolPath,Underling,ModelID,Buffs,Foods,Func,DropItemBags1,DropRate1,Name\n"
+      "7,1,\"1,0.5\",\"1,10\",1 2,3 4,5;6,7,8,talk,9,2,first\n"
+      "7,2,\"2,0.25\",\"2,20\",3 4,5 6,10,,,shop,,,second\n";
+  ASSERT_TRUE(table->LoadFromMemory("npc.csv", text.data(), static_cast<int>(text.size()), false, nullptr, nullptr));
+  EXPECT_TRUE(Logged("ERRO Res Table 'npc.csv': ID '7' dup.\n")) << All();
+  const SNpc& n = Row();
+  ASSERT_EQ(n.Skills.size(), 2u);
+  EXPECT_EQ(n.Skills[1].id, 2);
+  ASSERT_EQ(n.CreditReward.size(), 2u);
+  EXPECT_EQ(n.CreditReward[1].credit, 20);
+  ASSERT_EQ(n.PatrolPath.size(), 2u);
+  EXPECT_EQ(n.PatrolPath[1].x, 60);
+  EXPECT_EQ(n.PatrolPath[1].seq, 1);
+  ASSERT_EQ(n.Underling.size(), 2u);
+  EXPECT_EQ(n.ModelID, std::vector<int32_t>{10});
+  EXPECT_EQ(n.Buffs, std::vector<int32_t>{0});
+  EXPECT_TRUE(n.Foods.empty());
+  EXPECT_EQ(n.Func, std::vector<std::string>{"shop"});
+  EXPECT_EQ(n.FuncMask, 0x20u);
+  EXPECT_TRUE(n.DropSlots[0].bags.empty());
+  EXPECT_EQ(n.DropSlots[0].count, 0);
+  EXPECT_EQ(n.Type, 2);
+  EXPECT_EQ(n.Name, "second");
+}
+
+TEST_F(NpcTableTest, LongListsReadWhole) {
+  std::string ids, skills, words, points, underlings;
+  std::vector<int32_t> wantIds;
+  for (int i = 1; i <= 70; ++i) {
+    ids += std::to_string(i * 3) + ";";
+    wantIds.push_back(i * 3);
+    skills += std::to_string(i) + ",0.5;";
+    points += std::to_string(i) + " " + std::to_string(i + 1) + ";";
+    underlings += std::to_string(i) + " 1;";
+  }
+  for (int i = 0; i < 20; ++i) words += i % 2 ? "talk;" : "shop;";
+  words += "pet";
+  ASSERT_TRUE(Load("Foods,Buffs,ModelID,Skills,CreditReward,Func,PatrolPath,Underling",
+                   ids + "," + ids + "," + ids + ",\"" + skills + "\",\"" + skills + "\"," + words + ",\"" + points +
+                       "\",\"" + underlings + "\""))
+      << All();
+  const SNpc& n = Row();
+  EXPECT_EQ(n.Foods, wantIds);
+  std::vector<int32_t> withLast = wantIds;
+  withLast.push_back(0);  // the empty part after the last ";"
+  EXPECT_EQ(n.Buffs, withLast);
+  EXPECT_EQ(n.ModelID, withLast);
+  ASSERT_EQ(n.Skills.size(), 70u);
+  ASSERT_EQ(n.CreditReward.size(), 70u);
+  EXPECT_EQ(n.Skills[69].id, 70);
+  EXPECT_EQ(n.CreditReward[69].credit, 0);
+  EXPECT_EQ(n.CreditReward[69].force, 70);
+  ASSERT_EQ(n.Func.size(), 21u);
+  EXPECT_EQ(n.Func[20], "pet");
+  EXPECT_EQ(n.FuncCount, 21);
+  EXPECT_EQ(n.FuncMask, 0x10u | 0x20u | 0x80u);
+  ASSERT_EQ(n.PatrolPath.size(), 70u);
+  EXPECT_EQ(n.PatrolPath[69].x, 1400);
+  EXPECT_EQ(n.PatrolPath[69].y, 1420);
+  EXPECT_EQ(n.PatrolPath[69].seq, 70);
+  ASSERT_EQ(n.Underling.size(), 70u);
+  EXPECT_EQ(n.Underling[69].first, 70);
+}
+
+TEST_F(NpcTableTest, ARepeatedRowThatFailsKeepsWhatItReadBeforeTheFault) {
+  std::string skills, points;
+  for (int i = 1; i <= 40; ++i) {
+    skills += std::to_string(i) + ",1;";
+    points += std::to_string(i) + " 1;";
+  }
+  table.reset(new CGameResTableNpc());
+  text = "ID,Type,Skills,PatrolPath\n7,1,\"9,1\",\n7,1,\"" + skills + "bad\",\n8,1,,\"" + points + "x\"\n";
+  EXPECT_FALSE(table->LoadFromMemory("npc.csv", text.data(), static_cast<int>(text.size()), false, nullptr, nullptr));
+  EXPECT_TRUE(Logged("ERRO npc.csv col [Skills] error. \n")) << All();
+  const SNpc& n = Row();
+  ASSERT_EQ(n.Skills.size(), 41u);
+  EXPECT_EQ(n.Skills[0].id, 9);
+  EXPECT_EQ(n.Skills[40].id, 40);
+  // The same for a patrol path, on a repeated id whose row fails there.
+  text = "ID,Type,PatrolPath\n7,1,\"" + points + "x\"\n";
+  EXPECT_FALSE(table->LoadFromMemory("npc.csv", text.data(), static_cast<int>(text.size()), false, nullptr, nullptr));
+  EXPECT_TRUE(Logged("ERRO 表npc_rebirth.csv[巡逻路径]坐标格式出错, id=7\n")) << All();
+  ASSERT_EQ(Row().PatrolPath.size(), 40u);
+  EXPECT_EQ(Row().PatrolPath[39].x, 800);
+  EXPECT_EQ(Row().PatrolPath[39].seq, 40);
+}
+
+TEST_F(NpcTableTest, ARecordMadeWhereAFailedRowWasReadsAsAFreshOne) {
+  // Enough rows for several blocks of records, then a new row that fails
+  // after most of its columns were read.
+  std::vector<size_t> order;
+  for (size_t i = 0; i < kFullColumns; ++i) order.push_back(i);
+  const auto full = FullRow(order);
+  std::string failing = full.second;
+  const std::string skills = "\"100,0.5;101,0.25\"";
+  ASSERT_NE(failing.find(skills), std::string::npos);
+  failing.replace(failing.find(skills), skills.size(), "\"1,1;bad\"");
+  table.reset(new CGameResTableNpc());
+  text = "ID,Type," + full.first + "\n";
+  for (int id = 1; id <= 150; ++id) text += std::to_string(id) + ",1," + full.second + "\n";
+  text += "151,1," + failing + "\n";
+  EXPECT_FALSE(table->LoadFromMemory("npc.csv", text.data(), static_cast<int>(text.size()), false, nullptr, nullptr));
+  EXPECT_EQ(table->Find(151), nullptr);
+  ASSERT_NE(table->Find(150), nullptr);
+  const std::string full150 = Describe(*table->Find(150));
+  // A second text into the same table: its new record takes the failed
+  // row's place and must hold only what its own row says.
+  const std::string plain = "ID,Type,Lev\n152,1,3\n";
+  ASSERT_TRUE(table->LoadFromMemory("npc.csv", plain.data(), static_cast<int>(plain.size()), false, nullptr, nullptr));
+  ASSERT_NE(table->Find(152), nullptr);
+  CGameResTableNpc fresh;
+  ASSERT_TRUE(fresh.LoadFromMemory("npc.csv", plain.data(), static_cast<int>(plain.size()), false, nullptr, nullptr));
+  ASSERT_NE(fresh.Find(152), nullptr);
+  EXPECT_EQ(Describe(*table->Find(152)), Describe(*fresh.Find(152)));
+  EXPECT_TRUE(table->Find(152)->Skills.empty());
+  EXPECT_TRUE(table->Find(152)->Name.empty());
+  // The records before stay as they were read.
+  EXPECT_EQ(Describe(*table->Find(150)), full150);
+  EXPECT_EQ(table->Find(1)->Name, "Guard");
+  EXPECT_EQ(table->GetIdIndex().size(), 151u);
 }
 
 // ---- the event script ----

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <malloc.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -358,6 +360,43 @@ TEST_F(TaskTableTest, ARepeatedIdIsReadAgainIntoTheSameRecordWhoseListsGrow) {
   EXPECT_EQ(t->finishReqExpr.size(), 2u) << "each text compiled once";
   EXPECT_EQ(GetItemNeedNum(t, 9), 4);
   EXPECT_EQ(GetItemNeedNum(t, 7), 0);
+}
+
+// Ending a table gives back every expression its rows compiled (every list,
+// the party rewards, the lists a repeated id grew, and rows in a second
+// text), once each: loading and ending the same table again and again holds
+// no more of the heap from one round to the next.
+TEST_F(TaskTableTest, EndingATableGivesBackEveryCompiledExpressionOnce) {
+  std::vector<Row> rows;
+  for (int id = 1; id <= 150; ++id)
+    rows.push_back({{"ID", std::to_string(id)},
+                    {"accept_req", "CheckTaskFinished(" + std::to_string(id) + ") == 0"},
+                    {"accept_exe", "AddMoney(1)"},
+                    {"finish_req", "1 == 1;2 == 2"},
+                    {"finish_req1", "3 == 3"},
+                    {"finish_exe", "AddExp(" + std::to_string(id) + ")\r\nAddExp(2)"},
+                    {"reward_fix", "AddMoney(3)"},
+                    {"reward_fix_exp", "AddExp(4)"},
+                    {"reward_select", "AddMoney(5);AddMoney(6)"},
+                    {"cancel_exe", "AddMoney(7)"},
+                    {"party_reward", "xj;1 + " + std::to_string(id) + "\nszr;2"}});
+  rows.push_back({{"ID", "3"}, {"finish_req", "4 == 4"}, {"party_reward", "xl;5"}});
+  const auto round = [&] {
+    CGameResTableTask* loaded = LoadTable(rows);
+    ASSERT_NE(loaded, nullptr) << All();
+    ASSERT_EQ(loaded->Find(3)->finishReqExpr.size(), 3u);
+    ASSERT_EQ(loaded->Find(3)->partyRewardExpr.size(), 3u);
+    ASSERT_EQ(loaded->Find(150)->rewardSelectExpr.size(), 2u);
+    ASSERT_EQ(loaded->Find(150)->partyRewardExpr.size(), 2u);
+    table.reset();
+    ClearTaskGroups();
+    lines.clear();
+  };
+  // The first rounds fill what the engine keeps between loads.
+  for (int i = 0; i < 3; ++i) round();
+  const size_t held = mallinfo2().uordblks;
+  for (int i = 0; i < 5; ++i) round();
+  EXPECT_EQ(mallinfo2().uordblks, held);
 }
 
 // The table makes its records in blocks of its own: across many blocks,
