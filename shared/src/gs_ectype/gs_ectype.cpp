@@ -1,5 +1,6 @@
 #include "shared/gs_ectype/gs_ectype.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -38,9 +39,83 @@ namespace {
 
 CGsEctype* s_pGsEctype = nullptr;
 CGameResTableEctype* s_pTable = nullptr;
+// A set of addresses, open-addressed with linear probing. A removal moves
+// the later members of its run back instead of leaving a mark, so runs stay
+// short however many definitions come and go (a table reloaded over and over
+// otherwise fills the array with marks that every insertion walks past).
+class CLiveSet {
+ public:
+  constexpr CLiveSet() = default;
+  CLiveSet(const CLiveSet&) = delete;
+  CLiveSet& operator=(const CLiveSet&) = delete;
+  ~CLiveSet() {
+    delete[] m_slots;
+    m_slots = nullptr;
+    m_mask = 0;
+    m_count = 0;
+  }
+  void insert(const void* p) {
+    const uintptr_t key = reinterpret_cast<uintptr_t>(p);
+    if (!key) return;
+    if (!m_slots || 2 * (m_count + 1) > m_mask + 1) Grow();
+    size_t i = Home(key);
+    for (; m_slots[i]; i = (i + 1) & m_mask)
+      if (m_slots[i] == key) return;
+    m_slots[i] = key;
+    ++m_count;
+  }
+  void erase(const void* p) {
+    size_t i = Find(reinterpret_cast<uintptr_t>(p));
+    if (i == SIZE_MAX) return;
+    // Each later member of the run whose home is not between the hole and
+    // itself moves into the hole.
+    for (size_t j = (i + 1) & m_mask; m_slots[j]; j = (j + 1) & m_mask) {
+      const size_t home = Home(m_slots[j]);
+      if (((j - home) & m_mask) >= ((j - i) & m_mask)) {
+        m_slots[i] = m_slots[j];
+        i = j;
+      }
+    }
+    m_slots[i] = 0;
+    --m_count;
+  }
+  bool contains(const void* p) const { return Find(reinterpret_cast<uintptr_t>(p)) != SIZE_MAX; }
+
+ private:
+  size_t Home(uintptr_t key) const {
+    return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> m_shift) & m_mask;
+  }
+  size_t Find(uintptr_t key) const {
+    if (!key || !m_slots) return SIZE_MAX;
+    for (size_t i = Home(key); m_slots[i]; i = (i + 1) & m_mask)
+      if (m_slots[i] == key) return i;
+    return SIZE_MAX;
+  }
+  void Grow() {
+    const size_t size = m_slots ? 2 * (m_mask + 1) : 64;
+    uintptr_t* old = m_slots;
+    const size_t oldSize = old ? m_mask + 1 : 0;
+    m_slots = new uintptr_t[size]();
+    m_mask = size - 1;
+    m_shift = 64 - __builtin_ctzll(size);
+    for (size_t i = 0; i < oldSize; ++i) {
+      if (!old[i]) continue;
+      size_t at = Home(old[i]);
+      while (m_slots[at]) at = (at + 1) & m_mask;
+      m_slots[at] = old[i];
+    }
+    delete[] old;
+  }
+
+  uintptr_t* m_slots = nullptr;  // 0 for a free slot
+  size_t m_mask = 0;
+  size_t m_count = 0;
+  int m_shift = 64;
+};
+
 // Definitions alive now: a script object is only trusted while its
 // definition is one of them.
-CPointerSet s_live;
+CLiveSet s_live;
 
 CGsEctype* FindGsEctype() {
   if (s_pGsEctype) return s_pGsEctype;
@@ -102,6 +177,52 @@ int32_t ParseInt(const char* p, const char* end) {
     if (q == end) return static_cast<int32_t>(value);
   }
   return ParseIntWhile(p, [end](const char* at) { return at < end; });
+}
+
+// Numbers read a word at a time: a loop of one step per digit costs a
+// mispredicted exit for nearly every cell, where the digits of a word are
+// counted and added up without a branch. A word is read only where its eight
+// bytes lie within the table's text (before `safeEnd`); elsewhere, and for
+// anything but a plain run of one to seven digits, the readers go the
+// bytewise way, which gives the same values.
+inline uint64_t LoadWord(const char* p) {
+  uint64_t word;
+  memcpy(&word, p, sizeof word);
+  return word;
+}
+// The word's bytes less '0' (exact up to the first byte that is not a
+// digit) and how many of its first bytes are decimal digits (0 to 8): a
+// byte below '0' borrows from the next one and one far above carries into
+// it, both past the end of the run.
+inline __attribute__((always_inline)) int LeadingDigits(uint64_t word, uint64_t* values) {
+  const uint64_t v = word - 0x3030303030303030ull;
+  const uint64_t marks = (v | (v + 0x7676767676767676ull)) & 0x8080808080808080ull;
+  *values = v;
+  return marks ? __builtin_ctzll(marks) >> 3 : 8;
+}
+// The number the first `digits` digit values (1 to 8) spell, first byte the
+// highest: pairs, fours, then eight of them combined by three products.
+inline __attribute__((always_inline)) uint32_t DigitsValue(uint64_t values, int digits) {
+  uint64_t v = values << (8 * (8 - digits));
+  v = (v * 2561) >> 8;
+  v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+  return static_cast<uint32_t>(((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
+}
+// A run of one to seven digits at p, and what follows it, read as a word:
+// the run's length (0 when the word cannot be read or holds no such run).
+inline __attribute__((always_inline)) int ShortRun(const char* p, const char* safeEnd, uint32_t* value) {
+  if (p + 8 > safeEnd) return 0;
+  uint64_t values;
+  const int digits = LeadingDigits(LoadWord(p), &values);
+  if (static_cast<unsigned>(digits - 1) > 6) return 0;
+  *value = DigitsValue(values, digits);
+  return digits;
+}
+// A number cell as atoi reads it.
+inline __attribute__((always_inline)) int32_t CellInt(const char* p, const char* safeEnd) {
+  uint32_t value;
+  if (ShortRun(p, safeEnd, &value)) return static_cast<int32_t>(value);
+  return ParseInt(p);
 }
 
 // Whether the expression host writes a line for a text that does not
@@ -183,35 +304,47 @@ const char* const kColumnTitles[COLUMN_COUNT] = {
 
 class CRowCells {
  public:
-  explicit CRowCells(const EvTableRow& row) : m_row(row) {
+  explicit CRowCells(const EvTableRow& row) {
     thread_local SColumns s_columns;
     const ev_base::EvTable* table = row.GetTable();
-    if (table && (table != s_columns.table || GetResTableLoadCount() != s_columns.load)) s_columns.Find(table);
-    m_columns = &s_columns;
+    if (table && (table != s_columns.table || GetResTableLoadCount() != s_columns.load ||
+                  table->m_pContent != s_columns.content))
+      s_columns.Find(table);
     const int line = row.GetLine();
-    m_bValid = table && table == s_columns.table && s_columns.titleRowValid && line >= 0 &&
-               line < table->GetLineCount();
+    const bool valid = table && table == s_columns.table && s_columns.titleRowValid && line >= 0 &&
+                       line < table->GetLineCount();
+    // A row outside the table reads every cell as missing.
+    m_columns = valid ? s_columns.columns : s_noColumns.columns;
+    m_safeEnd = valid ? s_columns.safeEnd : nullptr;
+    m_content = valid ? table->m_pContent : nullptr;
+    m_cells = valid ? table->m_pCells + static_cast<size_t>(line) * static_cast<size_t>(table->GetMaxRow()) : nullptr;
   }
+  // The line is within the table and the column within its widest line
+  // (both checked): the cell is read from the grid in place.
   __attribute__((always_inline)) const char* Text(EColumn c) const {
-    const int column = m_columns->columns[c];
-    if (!m_bValid || column < 0) return "";
-    // The line is within the table and the column within its widest line
-    // (both checked): the cell is read from the grid in place.
-    const ev_base::EvTable* table = m_row.GetTable();
-    const uint32_t at = table->m_pCells[static_cast<size_t>(m_row.GetLine()) * static_cast<size_t>(table->GetMaxRow()) +
-                                        static_cast<size_t>(column)];
-    return at ? table->m_pContent + (at - 1) : "";
+    const int column = m_columns[c];
+    if (column < 0) return "";
+    const uint32_t at = m_cells[column];
+    return at ? m_content + (at - 1) : "";
   }
-  __attribute__((always_inline)) int32_t Int(EColumn c) const { return ParseInt(Text(c)); }
+  __attribute__((always_inline)) int32_t Int(EColumn c) const { return CellInt(Text(c), m_safeEnd); }
+  // Where eight-byte reads of the table's text must end.
+  const char* SafeEnd() const { return m_safeEnd; }
 
  private:
   struct SColumns {
     const ev_base::EvTable* table = nullptr;
+    const char* content = nullptr;
     uint64_t load = 0;
     bool titleRowValid = false;
     int columns[COLUMN_COUNT] = {};
+    // The end of the last line's furthest cell (its NUL included): the text
+    // is one block from m_pContent on, so everything before it is the
+    // table's. Null when no line has a cell.
+    const char* safeEnd = nullptr;
     void Find(const ev_base::EvTable* t) {
       table = t;
+      content = t->m_pContent;
       load = GetResTableLoadCount();
       const int titleRow = t->GetTitleRow();
       titleRowValid = titleRow >= 0 && titleRow < t->GetLineCount();
@@ -225,12 +358,34 @@ class CRowCells {
           }
         }
       }
+      safeEnd = nullptr;
+      const size_t width = static_cast<size_t>(t->GetMaxRow());
+      for (int line = t->GetLineCount() - 1; line >= 0 && !safeEnd && t->m_pContent; --line) {
+        const uint32_t* cells = t->m_pCells + static_cast<size_t>(line) * width;
+        uint32_t furthest = 0;
+        for (size_t p = 0; p < width; ++p) furthest = std::max(furthest, cells[p]);
+        if (furthest) {
+          const char* cell = t->m_pContent + (furthest - 1);
+          safeEnd = cell + strlen(cell) + 1;
+        }
+      }
     }
   };
-  const EvTableRow& m_row;
-  const SColumns* m_columns;
-  bool m_bValid;
+  struct SNoColumns {
+    SNoColumns() {
+      for (int& column : columns) column = -1;
+    }
+    int columns[COLUMN_COUNT];
+  };
+  static const SNoColumns s_noColumns;
+
+  const int* m_columns;
+  const char* m_safeEnd;
+  const char* m_content;
+  const uint32_t* m_cells;
 };
+
+const CRowCells::SNoColumns CRowCells::s_noColumns;
 
 // The pieces of text between the delimiters, in place, as the splitting
 // helper cuts them (a text ending in a delimiter has no empty last piece).
@@ -295,15 +450,26 @@ bool ScanInt(const char*& p, int32_t* out) {
 }
 
 // Scans integers separated by the given single characters (what a scanf
-// format of "%d" and literal separators does): how many were read.
-int ScanInts(const char* text, const char* separators, int32_t* out, int count) {
+// format of "%d" and literal separators does): how many were read. The
+// count is the separators' length and one.
+// `small` is cleared when a number is not a plain run of up to seven digits.
+template <size_t kSeparators>
+inline __attribute__((always_inline)) int ScanInts(const char* text, const char (&separators)[kSeparators],
+                                                   int32_t* out, const char* safeEnd, bool* small = nullptr) {
   const char* p = text;
   int read = 0;
-  for (int i = 0; i < count; ++i) {
+  for (size_t i = 0; i < kSeparators; ++i) {
     if (i > 0) {
       if (*p != separators[i - 1]) break;
       ++p;
     }
+    uint32_t run;
+    if (const int digits = ShortRun(p, safeEnd, &run)) {
+      p += digits;
+      out[read++] = static_cast<int32_t>(run);
+      continue;
+    }
+    if (small) *small = false;
     // One to eight digits straight away; anything else as scanf reads it.
     unsigned digit = static_cast<unsigned>(*p) - '0';
     if (digit <= 9) {
@@ -327,16 +493,72 @@ int ScanInts(const char* text, const char* separators, int32_t* out, int count) 
 }
 
 // "x,y,z;x,y,z" in walk tiles into two points in world units.
-bool ReadPointPair(const char* text, SEctypePoint (&points)[2]) {
+bool ReadPointPair(const char* text, const char* safeEnd, SEctypePoint (&points)[2]) {
   int32_t v[6] = {points[0].x, points[0].y, points[0].z, points[1].x, points[1].y, points[1].z};
-  const int read = ScanInts(text, ",,;,,", v, 6);
+  bool small = true;
+  const int read = ScanInts(text, ",,;,,", v, safeEnd, &small);
   if (read < 3) return false;
   if (read < 6) v[3] = v[0], v[4] = v[1], v[5] = v[2];
-  // Grid cells to world units; a huge cell saturates rather than wrapping.
-  for (int i = 0; i < 6; ++i) v[i] = Clamp32(static_cast<int64_t>(v[i]) * 20);
+  // Grid cells to world units; a huge cell saturates rather than wrapping
+  // (seven digits cannot).
+  if (small) {
+    for (int i = 0; i < 6; ++i) v[i] *= 20;
+  } else {
+    for (int i = 0; i < 6; ++i) v[i] = Clamp32(static_cast<int64_t>(v[i]) * 20);
+  }
   points[0] = {v[0], v[1], v[2]};
   points[1] = {v[3], v[4], v[5]};
   return true;
+}
+
+// The opening window "h:m-h:m": its pieces between ':' and '-' as the
+// splitting helper cuts them, each read as atoi reads it; how many pieces
+// there are (the first four values kept).
+int ReadPeriodPieces(const char* text, const char* safeEnd, int32_t (&period)[4]) {
+  // Pieces of one to seven digits, each ended by a delimiter or the end.
+  int pieces = 0;
+  for (const char* p = text;;) {
+    uint32_t run;
+    const int digits = ShortRun(p, safeEnd, &run);
+    if (!digits) break;
+    const char next = p[digits];
+    if (next && next != ':' && next != '-') break;
+    if (pieces < 4) period[pieces] = static_cast<int32_t>(run);
+    ++pieces;
+    // No empty piece after a last delimiter.
+    if (!next || !p[digits + 1]) return pieces;
+    p += digits + 1;
+  }
+  // Anything else, from the start.
+  pieces = 0;
+  ForEachPiece(text, ":-", false, [&](const char* piece, size_t length) {
+    if (pieces < 4) period[pieces] = ParseInt(piece, piece + length);
+    ++pieces;
+  });
+  return pieces;
+}
+
+// A hash of the bytes: words mixed in, the tail read as two overlapping
+// pieces, so that no byte past the text is read.
+uint64_t TextHash(const char* p, size_t length) {
+  const uint64_t k = 0x9E3779B97F4A7C15ull;
+  uint64_t h = k ^ length;
+  const auto mix = [&h](uint64_t w) {
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  };
+  size_t n = length;
+  for (; n >= 8; n -= 8, p += 8) mix(LoadWord(p));
+  if (n >= 4) {
+    uint32_t a, b;
+    memcpy(&a, p, 4);
+    memcpy(&b, p + n - 4, 4);
+    mix(static_cast<uint64_t>(a) << 32 | b);
+  } else if (n > 0) {
+    mix(static_cast<uint64_t>(static_cast<unsigned char>(p[0])) << 16 |
+        static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 | static_cast<unsigned char>(p[n - 1]));
+  }
+  return h * k;
 }
 
 int DayOfMonth(uint32_t seconds) { return EvTime(seconds, 0).GetDay(); }
@@ -401,7 +623,7 @@ SEctypeInfo::~SEctypeInfo() {
   DestroyScript(this);
 }
 
-bool IsLiveEctypeInfo(const SEctypeInfo* info) { return info && s_live.count(info) != 0; }
+bool IsLiveEctypeInfo(const SEctypeInfo* info) { return info && s_live.contains(info); }
 
 bool SEctypeInfo::IsOpen() const {
   if (m_bOpen == 0) return false;
@@ -497,9 +719,40 @@ bool SEctypeInfo::CanEnter(CGameCreature* creature) {
 // ---- the table ---------------------------------------------------------------------------
 
 CGameResTableEctype::~CGameResTableEctype() {
-  for (auto& entry : m_idIndex) entry.second->m_reqOther.clear();
-  for (auto& entry : m_compiled)
-    if (entry.second) GetGameExpression()->FreeExpr(entry.second);
+  // The base class would delete each record on its own; the blocks end them,
+  // in their rows' order as it did.
+  m_idIndex.clear();
+  m_strIndex.clear();
+  m_records.DestroyAll(CRecordBlocks<SEctypeInfo>::OLDEST_FIRST);
+  for (SCompiled& entry : m_compiled)
+    if (entry.expr) GetGameExpression()->FreeExpr(entry.expr);
+}
+
+CGameResTableEctype::SCompiled& CGameResTableEctype::Requirement(const char* text, size_t length) {
+  const uint64_t hash = TextHash(text, length);
+  if (2 * (m_compiled.size() + 1) > m_slots.size()) {
+    // Twice the room the entries need, at least 32 slots.
+    size_t size = 32;
+    while (size < 4 * (m_compiled.size() + 1)) size *= 2;
+    m_slots.assign(size, 0);
+    for (size_t i = 0; i < m_compiled.size(); ++i) {
+      size_t s = static_cast<size_t>(m_compiled[i].hash) & (size - 1);
+      while (m_slots[s]) s = (s + 1) & (size - 1);
+      m_slots[s] = static_cast<uint32_t>(i + 1);
+    }
+  }
+  const size_t mask = m_slots.size() - 1;
+  size_t s = static_cast<size_t>(hash) & mask;
+  for (; m_slots[s]; s = (s + 1) & mask) {
+    SCompiled& entry = m_compiled[m_slots[s] - 1];
+    if (entry.hash == hash && entry.text.size() == length && memcmp(entry.text.data(), text, length) == 0)
+      return entry;
+  }
+  m_compiled.push_back(SCompiled{std::string(text, length), hash, nullptr});
+  m_slots[s] = static_cast<uint32_t>(m_compiled.size());
+  SCompiled& made = m_compiled.back();
+  made.expr = GetGameExpression()->Compile(made.text.c_str());
+  return made;
 }
 
 bool CGameResTableEctype::ReadRow(const EvTableRow& row, SEctypeInfo* info, bool overlay) {
@@ -516,6 +769,7 @@ bool CGameResTableEctype::ReadRow(const EvTableRow& row, SEctypeInfo* info, bool
   }
   ev_base::EvLog* log = RootLog();
   const CRowCells cells(row);
+  const char* const safeEnd = cells.SafeEnd();
 
   info->m_ectypeId = cells.Int(COL_ECTYPE_ID);
   info->m_sceneId = cells.Int(COL_SCENE_RES_ID);
@@ -529,26 +783,22 @@ bool CGameResTableEctype::ReadRow(const EvTableRow& row, SEctypeInfo* info, bool
   info->m_reqMaxCount = cells.Int(COL_REQ_MAX_COUNT);
 
   int32_t period[4] = {};
-  int periods = 0;
-  ForEachPiece(cells.Text(COL_OPEN_PERIOD), ":-", false, [&](const char* piece, size_t length) {
-    if (periods < 4) period[periods] = ParseInt(piece, piece + length);
-    ++periods;
-  });
-  if (periods >= 4) {
+  if (ReadPeriodPieces(cells.Text(COL_OPEN_PERIOD), safeEnd, period) >= 4) {
     for (int i = 0; i < 4; ++i) info->m_openPeriod[i] = static_cast<uint8_t>(period[i]);
   } else {
     memset(info->m_openPeriod, 0, sizeof info->m_openPeriod);
   }
 
-  if (!ReadPointPair(cells.Text(COL_BORN_POS), info->m_bornPos)) {
+  if (!ReadPointPair(cells.Text(COL_BORN_POS), safeEnd, info->m_bornPos)) {
     if (log) log->Error("CGameResTableEctype: parse 出生点 error.\n");
     return false;
   }
-  if (!ReadPointPair(cells.Text(COL_EXIT_POS), info->m_exitPos)) {
+  if (!ReadPointPair(cells.Text(COL_EXIT_POS), safeEnd, info->m_exitPos)) {
     if (log) log->Error("CGameResTableEctype: parse 退出点 error.\n");
     return false;
   }
-  ScanInts(cells.Text(COL_REQ_ITEM), ",,,,", info->m_reqItems, ECTYPE_REQ_ITEMS);
+  static_assert(ECTYPE_REQ_ITEMS == 5, "five items");
+  ScanInts(cells.Text(COL_REQ_ITEM), ",,,,", info->m_reqItems, safeEnd);
 
   AssignCell(info->m_exitScene, cells.Text(COL_EXIT_SCENE));
   info->m_limit = Clamp32(static_cast<int64_t>(cells.Int(COL_LIMIT)) * 60);
@@ -572,25 +822,28 @@ bool CGameResTableEctype::ReadRow(const EvTableRow& row, SEctypeInfo* info, bool
   // Each ";"-separated requirement compiled once per table; empty pieces and
   // those that do not compile give nothing. A text that failed is tried
   // again only where the compiler writes a line for each failure.
-  if (const char* text = cells.Text(COL_REQ_OTHER)) {
+  {
     CGameExpression* host = GetGameExpression();
-    for (const char* start = text;;) {
+    for (const char* start = cells.Text(COL_REQ_OTHER);;) {
       const char* end = strchr(start, ';');
-      const std::string piece = end ? std::string(start, end) : std::string(start);
-      auto it = m_compiled.find(piece);
-      if (it == m_compiled.end())
-        it = m_compiled.emplace(piece, host->Compile(piece.c_str())).first;
-      else if (!it->second && CompileFailuresAreLogged(host))
-        it->second = host->Compile(piece.c_str());
-      if (it->second) info->m_reqOther.push_back(it->second);
+      const size_t length = end ? static_cast<size_t>(end - start) : strlen(start);
+      const size_t known = m_compiled.size();
+      SCompiled& entry = Requirement(start, length);
+      if (m_compiled.size() == known && !entry.expr && CompileFailuresAreLogged(host))
+        entry.expr = host->Compile(entry.text.c_str());
+      if (entry.expr) info->m_reqOther.push_back(entry.expr);
       if (!end) break;
       start = end + 1;
     }
   }
+  // The six texts made in place from their cells (a repeated ID's first
+  // ones ended first).
   static_assert(COL_REQ_OTHER6 - COL_REQ_OTHER1 + 1 == ECTYPE_REQ_TEXTS, "one column per text");
-  info->m_reqOtherTexts.resize(ECTYPE_REQ_TEXTS);
-  for (int c = COL_REQ_OTHER1; c <= COL_REQ_OTHER6; ++c)
-    AssignCell(info->m_reqOtherTexts[static_cast<size_t>(c - COL_REQ_OTHER1)], cells.Text(static_cast<EColumn>(c)));
+  info->m_reqOtherTexts.clear();
+  for (int c = COL_REQ_OTHER1; c <= COL_REQ_OTHER6; ++c) {
+    const char* text = cells.Text(static_cast<EColumn>(c));
+    info->m_reqOtherTexts.emplace_back(text, strlen(text));
+  }
 
   info->m_queueSty = cells.Int(COL_QUEUE_STY);
   AssignCell(info->m_scriptFile, cells.Text(COL_SCRIPT_FILE));
