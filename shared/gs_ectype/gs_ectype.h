@@ -23,7 +23,6 @@
 #include "shared/misc/game_res_table.h"
 #include "shared/misc/game_system.h"
 #include "shared/misc/inline_list.h"
-#include "shared/misc/pointer_set.h"
 #include "shared/misc/record_blocks.h"
 
 class CGameCreature;
@@ -98,6 +97,10 @@ struct SEctypeInfo {
   EvLuaBase* m_pScript;  // owned
   bool m_events[ECTYPE_EVENT_FLAGS];
   std::string m_strLastError;
+
+ private:
+  friend class CGameResTableEctype;
+  bool m_bListed = false;  // in its table's list (a repeated ID reads into a listed one)
 };
 
 // Whether the pointer is a definition that still exists.
@@ -107,8 +110,8 @@ class CGameResTableEctype : public CGameResTable<SEctypeInfo> {
  public:
   ~CGameResTableEctype() override;
   void OnClear() override {
+    for (SEctypeInfo* info : m_list) info->m_bListed = false;
     m_list.clear();
-    m_listed.clear();
   }
   bool ReadRow(const EvTableRow& row, SEctypeInfo* record, bool overlay) override;
   // Every definition in read order.
@@ -131,7 +134,6 @@ class CGameResTableEctype : public CGameResTable<SEctypeInfo> {
 
   CRecordBlocks<SEctypeInfo> m_records;
   std::vector<SEctypeInfo*> m_list;
-  CPointerSet m_listed;  // a repeated ID reads into a listed one
   // The requirement expressions, owned here by their text: rows naming the
   // same requirement share its compiled form. Found through m_slots, an
   // open-addressed array of entry numbers plus one (0 for a free slot).

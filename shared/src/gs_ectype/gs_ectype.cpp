@@ -179,6 +179,9 @@ int32_t ParseInt(const char* p, const char* end) {
   return ParseIntWhile(p, [end](const char* at) { return at < end; });
 }
 
+// The text of a missing cell: empty, and a whole word long.
+const char kEmptyCell[8] = {};
+
 // Numbers read a word at a time: a loop of one step per digit costs a
 // mispredicted exit for nearly every cell, where the digits of a word are
 // counted and added up without a branch. A word is read only where its eight
@@ -210,8 +213,9 @@ inline __attribute__((always_inline)) uint32_t DigitsValue(uint64_t values, int 
 }
 // A run of one to seven digits at p, and what follows it, read as a word:
 // the run's length (0 when the word cannot be read or holds no such run).
+// p is a cell of the table or lies within kEmptyCell, whose word is whole.
 inline __attribute__((always_inline)) int ShortRun(const char* p, const char* safeEnd, uint32_t* value) {
-  if (p + 8 > safeEnd) return 0;
+  if (reinterpret_cast<uintptr_t>(p) + 8 > reinterpret_cast<uintptr_t>(safeEnd)) return 0;
   uint64_t values;
   const int digits = LeadingDigits(LoadWord(p), &values);
   if (static_cast<unsigned>(digits - 1) > 6) return 0;
@@ -320,12 +324,13 @@ class CRowCells {
     m_cells = valid ? table->m_pCells + static_cast<size_t>(line) * static_cast<size_t>(table->GetMaxRow()) : nullptr;
   }
   // The line is within the table and the column within its widest line
-  // (both checked): the cell is read from the grid in place.
+  // (both checked): the cell is read from the grid in place. A missing cell
+  // is an empty text whose word can be read.
   __attribute__((always_inline)) const char* Text(EColumn c) const {
     const int column = m_columns[c];
-    if (column < 0) return "";
+    if (column < 0) return kEmptyCell;
     const uint32_t at = m_cells[column];
-    return at ? m_content + (at - 1) : "";
+    return at ? m_content + (at - 1) : kEmptyCell;
   }
   __attribute__((always_inline)) int32_t Int(EColumn c) const { return CellInt(Text(c), m_safeEnd); }
   // Where eight-byte reads of the table's text must end.
@@ -453,48 +458,62 @@ bool ScanInt(const char*& p, int32_t* out) {
 // format of "%d" and literal separators does): how many were read. The
 // count is the separators' length and one.
 // `small` is cleared when a number is not a plain run of up to seven digits.
+// One number of such a list, where it is not a short run: one to eight
+// digits straight away, anything else as scanf reads it. Where the number
+// ends, null when there is none.
+struct SNumber {
+  const char* end;
+  int32_t value;
+};
+SNumber ScanNumber(const char* p) {
+  unsigned digit = static_cast<unsigned>(*p) - '0';
+  if (digit <= 9) {
+    int32_t value = static_cast<int32_t>(digit);
+    const char* q = p + 1;
+    while (q - p < 8 && (digit = static_cast<unsigned>(*q) - '0') <= 9) {
+      value = value * 10 + static_cast<int32_t>(digit);
+      ++q;
+    }
+    if (static_cast<unsigned>(*q) - '0' > 9) return {q, value};
+  }
+  int32_t value = 0;
+  if (!ScanInt(p, &value)) return {nullptr, 0};
+  return {p, value};
+}
+
+// Scans integers separated by the given single characters (what a scanf
+// format of "%d" and literal separators does): how many were read, the
+// first that many of out set. The count is the separators' length and one.
+// `small` is cleared when a number is not a plain run of up to seven
+// digits. Unrolled, so that out can be the reader's own variables.
 template <size_t kSeparators>
 inline __attribute__((always_inline)) int ScanInts(const char* text, const char (&separators)[kSeparators],
                                                    int32_t* out, const char* safeEnd, bool* small = nullptr) {
   const char* p = text;
-  int read = 0;
+#pragma GCC unroll 8
   for (size_t i = 0; i < kSeparators; ++i) {
     if (i > 0) {
-      if (*p != separators[i - 1]) break;
+      if (*p != separators[i - 1]) return static_cast<int>(i);
       ++p;
     }
     uint32_t run;
     if (const int digits = ShortRun(p, safeEnd, &run)) {
       p += digits;
-      out[read++] = static_cast<int32_t>(run);
+      out[i] = static_cast<int32_t>(run);
       continue;
     }
     if (small) *small = false;
-    // One to eight digits straight away; anything else as scanf reads it.
-    unsigned digit = static_cast<unsigned>(*p) - '0';
-    if (digit <= 9) {
-      int32_t value = static_cast<int32_t>(digit);
-      const char* q = p + 1;
-      while (q - p < 8 && (digit = static_cast<unsigned>(*q) - '0') <= 9) {
-        value = value * 10 + static_cast<int32_t>(digit);
-        ++q;
-      }
-      if (static_cast<unsigned>(*q) - '0' > 9) {
-        p = q;
-        out[read++] = value;
-        continue;
-      }
-    }
-    int32_t value = 0;
-    if (!ScanInt(p, &value)) break;
-    out[read++] = value;
+    const SNumber number = ScanNumber(p);
+    if (!number.end) return static_cast<int>(i);
+    p = number.end;
+    out[i] = number.value;
   }
-  return read;
+  return static_cast<int>(kSeparators);
 }
 
 // "x,y,z;x,y,z" in walk tiles into two points in world units.
 bool ReadPointPair(const char* text, const char* safeEnd, SEctypePoint (&points)[2]) {
-  int32_t v[6] = {points[0].x, points[0].y, points[0].z, points[1].x, points[1].y, points[1].z};
+  int32_t v[6];
   bool small = true;
   const int read = ScanInts(text, ",,;,,", v, safeEnd, &small);
   if (read < 3) return false;
@@ -502,40 +521,49 @@ bool ReadPointPair(const char* text, const char* safeEnd, SEctypePoint (&points)
   // Grid cells to world units; a huge cell saturates rather than wrapping
   // (seven digits cannot).
   if (small) {
-    for (int i = 0; i < 6; ++i) v[i] *= 20;
+    points[0] = {v[0] * 20, v[1] * 20, v[2] * 20};
+    points[1] = {v[3] * 20, v[4] * 20, v[5] * 20};
   } else {
-    for (int i = 0; i < 6; ++i) v[i] = Clamp32(static_cast<int64_t>(v[i]) * 20);
+    points[0] = {Clamp32(int64_t{v[0]} * 20), Clamp32(int64_t{v[1]} * 20), Clamp32(int64_t{v[2]} * 20)};
+    points[1] = {Clamp32(int64_t{v[3]} * 20), Clamp32(int64_t{v[4]} * 20), Clamp32(int64_t{v[5]} * 20)};
   }
-  points[0] = {v[0], v[1], v[2]};
-  points[1] = {v[3], v[4], v[5]};
   return true;
 }
 
 // The opening window "h:m-h:m": its pieces between ':' and '-' as the
-// splitting helper cuts them, each read as atoi reads it; how many pieces
-// there are (the first four values kept).
-int ReadPeriodPieces(const char* text, const char* safeEnd, int32_t (&period)[4]) {
+// splitting helper cuts them, each read as atoi reads it, the first four
+// kept as bytes; all four zero when there are fewer pieces.
+void ReadPeriod(const char* text, const char* safeEnd, uint8_t (&period)[4]) {
   // Pieces of one to seven digits, each ended by a delimiter or the end.
-  int pieces = 0;
-  for (const char* p = text;;) {
+  const char* p = text;
+  bool plain = true;
+#pragma GCC unroll 4
+  for (int i = 0; i < 4 && plain; ++i) {
     uint32_t run;
     const int digits = ShortRun(p, safeEnd, &run);
-    if (!digits) break;
-    const char next = p[digits];
-    if (next && next != ':' && next != '-') break;
-    if (pieces < 4) period[pieces] = static_cast<int32_t>(run);
-    ++pieces;
-    // No empty piece after a last delimiter.
-    if (!next || !p[digits + 1]) return pieces;
+    const char next = digits ? p[digits] : '\0';
+    const bool delimiter = next == ':' || next == '-';
+    if (!digits || (next && !delimiter)) {
+      plain = false;
+      break;
+    }
+    period[i] = static_cast<uint8_t>(run);
+    // The text ends before a fourth piece (none after a last delimiter).
+    if (i < 3 && (!next || !p[digits + 1])) {
+      memset(period, 0, sizeof period);
+      return;
+    }
     p += digits + 1;
   }
+  if (plain) return;
   // Anything else, from the start.
-  pieces = 0;
+  int32_t values[4] = {};
+  int pieces = 0;
   ForEachPiece(text, ":-", false, [&](const char* piece, size_t length) {
-    if (pieces < 4) period[pieces] = ParseInt(piece, piece + length);
+    if (pieces < 4) values[pieces] = ParseInt(piece, piece + length);
     ++pieces;
   });
-  return pieces;
+  for (int i = 0; i < 4; ++i) period[i] = pieces >= 4 ? static_cast<uint8_t>(values[i]) : 0;
 }
 
 // A hash of the bytes: words mixed in, the tail read as two overlapping
@@ -762,11 +790,7 @@ bool CGameResTableEctype::ReadRow(const EvTableRow& row, SEctypeInfo* info, bool
   info->m_reqOther.clear();
   DestroyScript(info);
   // The first row of a table makes room for one definition a line.
-  if (m_listed.empty() && row.GetTable()) {
-    const size_t lines = static_cast<size_t>(row.GetTable()->GetLineCount());
-    m_listed.reserve(lines);
-    m_list.reserve(lines);
-  }
+  if (m_list.empty() && row.GetTable()) m_list.reserve(static_cast<size_t>(row.GetTable()->GetLineCount()));
   ev_base::EvLog* log = RootLog();
   const CRowCells cells(row);
   const char* const safeEnd = cells.SafeEnd();
@@ -782,12 +806,7 @@ bool CGameResTableEctype::ReadRow(const EvTableRow& row, SEctypeInfo* info, bool
   info->m_reqTeam = cells.Int(COL_REQ_TEAM);
   info->m_reqMaxCount = cells.Int(COL_REQ_MAX_COUNT);
 
-  int32_t period[4] = {};
-  if (ReadPeriodPieces(cells.Text(COL_OPEN_PERIOD), safeEnd, period) >= 4) {
-    for (int i = 0; i < 4; ++i) info->m_openPeriod[i] = static_cast<uint8_t>(period[i]);
-  } else {
-    memset(info->m_openPeriod, 0, sizeof info->m_openPeriod);
-  }
+  ReadPeriod(cells.Text(COL_OPEN_PERIOD), safeEnd, info->m_openPeriod);
 
   if (!ReadPointPair(cells.Text(COL_BORN_POS), safeEnd, info->m_bornPos)) {
     if (log) log->Error("CGameResTableEctype: parse 出生点 error.\n");
@@ -807,8 +826,11 @@ bool CGameResTableEctype::ReadRow(const EvTableRow& row, SEctypeInfo* info, bool
   info->m_maxChr = cells.Int(COL_MAX_CHR);
   info->m_enterCountPerDay = cells.Int(COL_ENTER_COUNT_PER_DAY);
 
+  // The ";"-separated names, empty pieces skipped.
   info->m_eventBits = 0;
-  ForEachPiece(cells.Text(COL_EVENT), ";", true, [info](const char* piece, size_t length) {
+  for (const char* piece = cells.Text(COL_EVENT); *piece;) {
+    const char* end = strchr(piece, ';');
+    const size_t length = end ? static_cast<size_t>(end - piece) : strlen(piece);
     const auto is = [piece, length](const char* name) {
       // The name's own length, known where the literal is: an inline compare.
       return strlen(name) == length && memcmp(piece, name, strlen(name)) == 0;
@@ -817,7 +839,9 @@ bool CGameResTableEctype::ReadRow(const EvTableRow& row, SEctypeInfo* info, bool
     else if (is("OnLeaveBattle")) info->m_eventBits |= ECTYPE_EV_LEAVE_BATTLE;
     else if (is("OnTimer")) info->m_eventBits |= ECTYPE_EV_TIMER;
     else if (is("OnLaunchSelfScript")) info->m_eventBits |= ECTYPE_EV_LAUNCH_SELF_SCRIPT;
-  });
+    if (!end) break;
+    piece = end + 1;
+  }
 
   // Each ";"-separated requirement compiled once per table; empty pieces and
   // those that do not compile give nothing. A text that failed is tried
@@ -842,14 +866,20 @@ bool CGameResTableEctype::ReadRow(const EvTableRow& row, SEctypeInfo* info, bool
   info->m_reqOtherTexts.clear();
   for (int c = COL_REQ_OTHER1; c <= COL_REQ_OTHER6; ++c) {
     const char* text = cells.Text(static_cast<EColumn>(c));
-    info->m_reqOtherTexts.emplace_back(text, strlen(text));
+    if (*text)
+      info->m_reqOtherTexts.emplace_back(text, strlen(text));
+    else
+      info->m_reqOtherTexts.emplace_back();
   }
 
   info->m_queueSty = cells.Int(COL_QUEUE_STY);
   AssignCell(info->m_scriptFile, cells.Text(COL_SCRIPT_FILE));
   if (!info->m_scriptFile.empty() && !LoadScript(info)) return false;
 
-  if (m_listed.insert(info)) m_list.push_back(info);
+  if (!info->m_bListed) {
+    info->m_bListed = true;
+    m_list.push_back(info);
+  }
   return true;
 }
 
