@@ -90,7 +90,10 @@ struct SEctypeInfo {
   int32_t m_levBound;
   int32_t m_reqItems[ECTYPE_REQ_ITEMS];
   CInlineList<ev_base::ev_expr::EvExprInst*, 2> m_reqOther;  // owned by the table
-  CInlineList<std::string, ECTYPE_REQ_TEXTS> m_reqOtherTexts;  // held in the definition
+  // The requirement texts one after another in one text, and where each
+  // ends (read through GetReqOtherText).
+  std::string m_reqOtherTexts;
+  uint32_t m_reqOtherEnds[ECTYPE_REQ_TEXTS];
   int32_t m_queueSty;
   uint32_t m_eventBits;
   std::string m_scriptFile;

@@ -186,47 +186,44 @@ const char kEmptyCell[8] = {};
 // mispredicted exit for nearly every cell, where the digits of a word are
 // counted and added up without a branch. A word is read only where its eight
 // bytes lie within the table's text (before `safeEnd`); elsewhere, and for
-// anything but a plain run of one to seven digits, the readers go the
+// anything but a plain run of one to six digits, the readers go the
 // bytewise way, which gives the same values.
 inline uint64_t LoadWord(const char* p) {
   uint64_t word;
   memcpy(&word, p, sizeof word);
   return word;
 }
-// The word's bytes less '0' (exact up to the first byte that is not a
-// digit) and how many of its first bytes are decimal digits (0 to 8): a
-// byte below '0' borrows from the next one and one far above carries into
-// it, both past the end of the run.
-inline __attribute__((always_inline)) int LeadingDigits(uint64_t word, uint64_t* values) {
-  const uint64_t v = word - 0x3030303030303030ull;
-  const uint64_t marks = (v | (v + 0x7676767676767676ull)) & 0x8080808080808080ull;
-  *values = v;
-  return marks ? __builtin_ctzll(marks) >> 3 : 8;
-}
-// The number the first `digits` digit values (1 to 8) spell, first byte the
-// highest: pairs, fours, then eight of them combined by three products.
-inline __attribute__((always_inline)) uint32_t DigitsValue(uint64_t values, int digits) {
-  uint64_t v = values << (8 * (8 - digits));
-  v = (v * 2561) >> 8;
-  v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
-  return static_cast<uint32_t>(((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
-}
-// A run of one to seven digits at p, and what follows it, read as a word:
-// the run's length (0 when the word cannot be read or holds no such run).
-// p is a cell of the table or lies within kEmptyCell, whose word is whole.
+// A run of one to six digits at p and the byte that ends it, read as a
+// word: the run's length, its value in *value (0 when the word cannot be
+// read or holds no such run). p is a cell of the table or lies within
+// kEmptyCell, whose word is whole.
 inline __attribute__((always_inline)) int ShortRun(const char* p, const char* safeEnd, uint32_t* value) {
   if (reinterpret_cast<uintptr_t>(p) + 8 > reinterpret_cast<uintptr_t>(safeEnd)) return 0;
-  uint64_t values;
-  const int digits = LeadingDigits(LoadWord(p), &values);
-  if (static_cast<unsigned>(digits - 1) > 6) return 0;
-  *value = DigitsValue(values, digits);
+  // The bytes less '0', exact up to the first byte that is not a digit: a
+  // byte below '0' borrows from the next one and one far above carries into
+  // it, both past the end of the run.
+  const uint64_t v = LoadWord(p) - 0x3030303030303030ull;
+  // The top bit of each byte that is not a digit, and of the last byte: the
+  // first mark is the end of the run (8 * length + 7), at most the last
+  // byte's.
+  const uint64_t marks = ((v | (v + 0x7676767676767676ull)) & 0x8080808080808080ull) | (uint64_t(1) << 63);
+  const int bit = __builtin_ctzll(marks);
+  const int digits = bit >> 3;
+  if (static_cast<unsigned>(digits - 1) > 5) return 0;
+  // The run to the top of the word, the first digit the highest, then pairs,
+  // fours and eights combined by three products.
+  uint64_t x = v << (71 - bit);
+  x = (x * 2561) >> 8;
+  x = ((x & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+  *value = static_cast<uint32_t>(((x & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
   return digits;
 }
 // A number cell as atoi reads it.
+__attribute__((noinline)) int32_t CellIntBytewise(const char* p) { return ParseInt(p); }
 inline __attribute__((always_inline)) int32_t CellInt(const char* p, const char* safeEnd) {
   uint32_t value;
   if (ShortRun(p, safeEnd, &value)) return static_cast<int32_t>(value);
-  return ParseInt(p);
+  return CellIntBytewise(p);
 }
 
 // Whether the expression host writes a line for a text that does not
@@ -392,6 +389,12 @@ class CRowCells {
 
 const CRowCells::SNoColumns CRowCells::s_noColumns;
 
+// A number cell and the field it is read into.
+struct SNumberCell {
+  EColumn column;
+  int32_t SEctypeInfo::*field;
+};
+
 // The pieces of text between the delimiters, in place, as the splitting
 // helper cuts them (a text ending in a delimiter has no empty last piece).
 template <class F>
@@ -454,10 +457,6 @@ bool ScanInt(const char*& p, int32_t* out) {
   return true;
 }
 
-// Scans integers separated by the given single characters (what a scanf
-// format of "%d" and literal separators does): how many were read. The
-// count is the separators' length and one.
-// `small` is cleared when a number is not a plain run of up to seven digits.
 // One number of such a list, where it is not a short run: one to eight
 // digits straight away, anything else as scanf reads it. Where the number
 // ends, null when there is none.
@@ -484,8 +483,8 @@ SNumber ScanNumber(const char* p) {
 // Scans integers separated by the given single characters (what a scanf
 // format of "%d" and literal separators does): how many were read, the
 // first that many of out set. The count is the separators' length and one.
-// `small` is cleared when a number is not a plain run of up to seven
-// digits. Unrolled, so that out can be the reader's own variables.
+// `small` is cleared when a number is not a plain run of up to six digits.
+// Unrolled, so that out can be the reader's own variables.
 template <size_t kSeparators>
 inline __attribute__((always_inline)) int ScanInts(const char* text, const char (&separators)[kSeparators],
                                                    int32_t* out, const char* safeEnd, bool* small = nullptr) {
@@ -519,7 +518,7 @@ bool ReadPointPair(const char* text, const char* safeEnd, SEctypePoint (&points)
   if (read < 3) return false;
   if (read < 6) v[3] = v[0], v[4] = v[1], v[5] = v[2];
   // Grid cells to world units; a huge cell saturates rather than wrapping
-  // (seven digits cannot).
+  // (six digits cannot).
   if (small) {
     points[0] = {v[0] * 20, v[1] * 20, v[2] * 20};
     points[1] = {v[3] * 20, v[4] * 20, v[5] * 20};
@@ -534,7 +533,7 @@ bool ReadPointPair(const char* text, const char* safeEnd, SEctypePoint (&points)
 // splitting helper cuts them, each read as atoi reads it, the first four
 // kept as bytes; all four zero when there are fewer pieces.
 void ReadPeriod(const char* text, const char* safeEnd, uint8_t (&period)[4]) {
-  // Pieces of one to seven digits, each ended by a delimiter or the end.
+  // Pieces of one to six digits, each ended by a delimiter or the end.
   const char* p = text;
   bool plain = true;
 #pragma GCC unroll 4
@@ -639,6 +638,7 @@ SEctypeInfo::SEctypeInfo()
       m_reqLev(0),
       m_levBound(0),
       m_reqItems{},
+      m_reqOtherEnds{},
       m_queueSty(0),
       m_eventBits(0),
       m_pScript(nullptr),
@@ -664,8 +664,9 @@ bool SEctypeInfo::IsOpen() const {
 }
 
 std::string SEctypeInfo::GetReqOtherText(int index) const {
-  if (index < 0 || index >= static_cast<int>(m_reqOtherTexts.size())) return "";
-  return m_reqOtherTexts[index];
+  if (index < 0 || index >= ECTYPE_REQ_TEXTS) return "";
+  const uint32_t begin = index ? m_reqOtherEnds[index - 1] : 0;
+  return m_reqOtherTexts.substr(begin, m_reqOtherEnds[index] - begin);
 }
 
 void SEctypeInfo::RegisterEvent(int32_t n) {
@@ -795,16 +796,30 @@ bool CGameResTableEctype::ReadRow(const EvTableRow& row, SEctypeInfo* info, bool
   const CRowCells cells(row);
   const char* const safeEnd = cells.SafeEnd();
 
-  info->m_ectypeId = cells.Int(COL_ECTYPE_ID);
-  info->m_sceneId = cells.Int(COL_SCENE_RES_ID);
-  info->m_type = cells.Int(COL_TYPE);
-  info->m_bOpen = cells.Int(COL_B_OPEN);
+  // The plain number cells, one loop over them: a short body whose
+  // constants stay in registers.
+  static const SNumberCell kNumberCells[] = {
+      {COL_ECTYPE_ID, &SEctypeInfo::m_ectypeId},
+      {COL_SCENE_RES_ID, &SEctypeInfo::m_sceneId},
+      {COL_TYPE, &SEctypeInfo::m_type},
+      {COL_B_OPEN, &SEctypeInfo::m_bOpen},
+      {COL_REQ_FACTION, &SEctypeInfo::m_reqFaction},
+      {COL_REQ_LEV, &SEctypeInfo::m_reqLev},
+      {COL_LEV_BOUND, &SEctypeInfo::m_levBound},
+      {COL_REQ_TEAM, &SEctypeInfo::m_reqTeam},
+      {COL_REQ_MAX_COUNT, &SEctypeInfo::m_reqMaxCount},
+      {COL_LIMIT, &SEctypeInfo::m_limit},
+      {COL_RUN_MIN_TIME, &SEctypeInfo::m_runMinTime},
+      {COL_MIN_CHR, &SEctypeInfo::m_minChr},
+      {COL_MAX_CHR, &SEctypeInfo::m_maxChr},
+      {COL_ENTER_COUNT_PER_DAY, &SEctypeInfo::m_enterCountPerDay},
+      {COL_QUEUE_STY, &SEctypeInfo::m_queueSty},
+  };
+  for (const SNumberCell& number : kNumberCells) info->*number.field = cells.Int(number.column);
+  // Minutes to seconds.
+  info->m_limit = Clamp32(static_cast<int64_t>(info->m_limit) * 60);
+  info->m_runMinTime = Clamp32(static_cast<int64_t>(info->m_runMinTime) * 60);
   AssignCell(info->m_name, cells.Text(COL_NAME));
-  info->m_reqFaction = cells.Int(COL_REQ_FACTION);
-  info->m_reqLev = cells.Int(COL_REQ_LEV);
-  info->m_levBound = cells.Int(COL_LEV_BOUND);
-  info->m_reqTeam = cells.Int(COL_REQ_TEAM);
-  info->m_reqMaxCount = cells.Int(COL_REQ_MAX_COUNT);
 
   ReadPeriod(cells.Text(COL_OPEN_PERIOD), safeEnd, info->m_openPeriod);
 
@@ -820,11 +835,6 @@ bool CGameResTableEctype::ReadRow(const EvTableRow& row, SEctypeInfo* info, bool
   ScanInts(cells.Text(COL_REQ_ITEM), ",,,,", info->m_reqItems, safeEnd);
 
   AssignCell(info->m_exitScene, cells.Text(COL_EXIT_SCENE));
-  info->m_limit = Clamp32(static_cast<int64_t>(cells.Int(COL_LIMIT)) * 60);
-  info->m_runMinTime = Clamp32(static_cast<int64_t>(cells.Int(COL_RUN_MIN_TIME)) * 60);
-  info->m_minChr = cells.Int(COL_MIN_CHR);
-  info->m_maxChr = cells.Int(COL_MAX_CHR);
-  info->m_enterCountPerDay = cells.Int(COL_ENTER_COUNT_PER_DAY);
 
   // The ";"-separated names, empty pieces skipped.
   info->m_eventBits = 0;
@@ -860,19 +870,15 @@ bool CGameResTableEctype::ReadRow(const EvTableRow& row, SEctypeInfo* info, bool
       start = end + 1;
     }
   }
-  // The six texts made in place from their cells (a repeated ID's first
-  // ones ended first).
+  // The six texts one after another (a repeated ID's first ones dropped).
   static_assert(COL_REQ_OTHER6 - COL_REQ_OTHER1 + 1 == ECTYPE_REQ_TEXTS, "one column per text");
   info->m_reqOtherTexts.clear();
   for (int c = COL_REQ_OTHER1; c <= COL_REQ_OTHER6; ++c) {
     const char* text = cells.Text(static_cast<EColumn>(c));
-    if (*text)
-      info->m_reqOtherTexts.emplace_back(text, strlen(text));
-    else
-      info->m_reqOtherTexts.emplace_back();
+    if (*text) info->m_reqOtherTexts.append(text, strlen(text));
+    info->m_reqOtherEnds[c - COL_REQ_OTHER1] = static_cast<uint32_t>(info->m_reqOtherTexts.size());
   }
 
-  info->m_queueSty = cells.Int(COL_QUEUE_STY);
   AssignCell(info->m_scriptFile, cells.Text(COL_SCRIPT_FILE));
   if (!info->m_scriptFile.empty() && !LoadScript(info)) return false;
 
