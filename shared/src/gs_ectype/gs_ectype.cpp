@@ -210,8 +210,15 @@ inline __attribute__((always_inline)) int ShortRun(const char* p, const char* sa
   const int bit = __builtin_ctzll(marks);
   const int digits = bit >> 3;
   if (static_cast<unsigned>(digits - 1) > 5) return 0;
-  // The run to the top of the word, the first digit the highest, then pairs,
-  // fours and eights combined by three products.
+  // The run to the top of the word (or of its low half for up to four
+  // digits, the common case), the first digit the highest; then pairs,
+  // fours and eights combined by products.
+  if (digits <= 4) {
+    uint32_t x = static_cast<uint32_t>(v) << (32 - 8 * digits);
+    x = (x * 2561) >> 8;
+    *value = ((x & 0x00FF00FFu) * 6553601u) >> 16;
+    return digits;
+  }
   uint64_t x = v << (71 - bit);
   x = (x * 2561) >> 8;
   x = ((x & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
@@ -565,6 +572,15 @@ void ReadPeriod(const char* text, const char* safeEnd, uint8_t (&period)[4]) {
   for (int i = 0; i < 4; ++i) period[i] = pieces >= 4 ? static_cast<uint8_t>(values[i]) : 0;
 }
 
+// Whether the two runs of n bytes are equal; both are read only within them.
+inline bool SameBytes(const char* a, const char* b, size_t n) {
+  if (n >= 8 && n <= 16) {
+    // The first and the last eight bytes, overlapping for fewer than sixteen.
+    return LoadWord(a) == LoadWord(b) && LoadWord(a + n - 8) == LoadWord(b + n - 8);
+  }
+  return memcmp(a, b, n) == 0;
+}
+
 // A hash of the bytes: words mixed in, the tail read as two overlapping
 // pieces, so that no byte past the text is read.
 uint64_t TextHash(const char* p, size_t length) {
@@ -774,7 +790,7 @@ CGameResTableEctype::SCompiled& CGameResTableEctype::Requirement(const char* tex
   size_t s = static_cast<size_t>(hash) & mask;
   for (; m_slots[s]; s = (s + 1) & mask) {
     SCompiled& entry = m_compiled[m_slots[s] - 1];
-    if (entry.hash == hash && entry.text.size() == length && memcmp(entry.text.data(), text, length) == 0)
+    if (entry.hash == hash && entry.text.size() == length && SameBytes(entry.text.data(), text, length))
       return entry;
   }
   m_compiled.push_back(SCompiled{std::string(text, length), hash, nullptr});
