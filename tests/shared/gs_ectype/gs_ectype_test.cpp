@@ -831,6 +831,7 @@ TEST_F(EctypeTest, CellsReadTheSameAtTheEndOfTheFile) {
       const int32_t want = scaled > INT_MAX ? INT_MAX : scaled < INT_MIN ? INT_MIN : static_cast<int32_t>(scaled);
       for (int id : {1, 2}) {
         const SEctypeInfo* info = GetEctypeInfo(1000 + id);
+        ASSERT_NE(info, nullptr) << title << " '" << text << "'";
         const std::map<std::string, int32_t> got = {
             {"SceneResID", info->m_sceneId},   {"Type", info->m_type},
             {"bOpen", info->m_bOpen},          {"ReqFaction", info->m_reqFaction},
@@ -868,6 +869,7 @@ TEST_F(EctypeTest, CellsReadTheSameAtTheEndOfTheFile) {
       ASSERT_EQ(both.size(), 2u);
       const SEctypeInfo* a = GetEctypeInfo(1001);
       const SEctypeInfo* b = GetEctypeInfo(1002);
+      ASSERT_TRUE(a && b) << text;
       EXPECT_EQ(both[0].substr(both[0].find('|')), both[1].substr(both[1].find('|'))) << text;
       for (int k = 0; k < 4; ++k) EXPECT_EQ(a->m_openPeriod[k], b->m_openPeriod[k]) << text;
       for (int k = 0; k < 2; ++k) {
@@ -884,6 +886,7 @@ TEST_F(EctypeTest, CellsReadTheSameAtTheEndOfTheFile) {
       }
     }
   }
+  ASSERT_NE(GetEctypeInfo(1002), nullptr);
   EXPECT_EQ(GetEctypeInfo(1002)->m_reqItems[0], 1) << "the last list read: '1;2'";
 }
 
@@ -904,7 +907,9 @@ TEST_F(EctypeTest, ARepeatedIdReadsAsAFreshDefinition) {
   ASSERT_TRUE(StartWith(CsvTable(AllTitles(), {first, RowCells(4), later}), "")) << All();
   const std::vector<std::string> both = DumpAll();
   ASSERT_EQ(both.size(), 2u) << "listed once";
+  ASSERT_EQ(alone.size(), 1u);
   EXPECT_EQ(both[0], alone[0]);
+  ASSERT_NE(GetEctypeInfo(1004), nullptr);
   EXPECT_EQ(GetEctypeInfo(1004)->m_name, "name_4");
 }
 
@@ -933,6 +938,7 @@ TEST_F(EctypeTest, DefinitionsOfManyRowsStayApartAndLive) {
     }
     // A change to one leaves its neighbours alone.
     SEctypeInfo* middle = GetEctypeInfo(1075);
+    ASSERT_NE(middle, nullptr);
     middle->m_name.assign(200, 'm');
     middle->RegisterEvent(3);
     EXPECT_EQ(GetEctypeInfo(1074)->m_name, "name_74");
@@ -953,6 +959,7 @@ TEST_F(EctypeTest, DefinitionsOfManyRowsStayApartAndLive) {
   ASSERT_NE(GetEctypeTable(), nullptr);
   EXPECT_EQ(GetEctypeTable()->GetList().size(), 99u);
   EXPECT_EQ(GetEctypeInfo(1100), nullptr);
+  ASSERT_NE(GetEctypeInfo(1099), nullptr);
   EXPECT_EQ(GetEctypeInfo(1099)->m_name, "name_99");
   EXPECT_TRUE(IsLiveEctypeInfo(GetEctypeInfo(1099)));
 }
