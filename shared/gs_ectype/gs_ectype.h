@@ -23,7 +23,7 @@
 #include "shared/misc/game_res_table.h"
 #include "shared/misc/game_system.h"
 #include "shared/misc/inline_list.h"
-#include "shared/misc/pointer_set.h"
+#include "shared/misc/record_blocks.h"
 
 class CGameCreature;
 class EvLuaBase;
@@ -89,14 +89,21 @@ struct SEctypeInfo {
   int32_t m_reqLev;
   int32_t m_levBound;
   int32_t m_reqItems[ECTYPE_REQ_ITEMS];
-  std::vector<ev_base::ev_expr::EvExprInst*> m_reqOther;
-  CInlineList<std::string, ECTYPE_REQ_TEXTS> m_reqOtherTexts;  // held in the definition
+  CInlineList<ev_base::ev_expr::EvExprInst*, 2> m_reqOther;  // owned by the table
+  // The requirement texts one after another in one text, and where each
+  // ends (read through GetReqOtherText).
+  std::string m_reqOtherTexts;
+  uint32_t m_reqOtherEnds[ECTYPE_REQ_TEXTS];
   int32_t m_queueSty;
   uint32_t m_eventBits;
   std::string m_scriptFile;
   EvLuaBase* m_pScript;  // owned
   bool m_events[ECTYPE_EVENT_FLAGS];
   std::string m_strLastError;
+
+ private:
+  friend class CGameResTableEctype;
+  bool m_bListed = false;  // in its table's list (a repeated ID reads into a listed one)
 };
 
 // Whether the pointer is a definition that still exists.
@@ -106,19 +113,35 @@ class CGameResTableEctype : public CGameResTable<SEctypeInfo> {
  public:
   ~CGameResTableEctype() override;
   void OnClear() override {
+    for (SEctypeInfo* info : m_list) info->m_bListed = false;
     m_list.clear();
-    m_listed.clear();
   }
   bool ReadRow(const EvTableRow& row, SEctypeInfo* record, bool overlay) override;
   // Every definition in read order.
   const std::vector<SEctypeInfo*>& GetList() const { return m_list; }
 
+ protected:
+  // The definitions lie in blocks the table owns (see CRecordBlocks).
+  void* NewRecord() override { return m_records.New(); }
+  void DeleteRecord(void* record) override { m_records.Delete(static_cast<SEctypeInfo*>(record)); }
+
  private:
+  // A requirement text and its compiled form (null when it did not compile).
+  struct SCompiled {
+    std::string text;
+    uint64_t hash;
+    ev_base::ev_expr::EvExprInst* expr;
+  };
+  // The entry of the text, made (and compiled) when the table has none yet.
+  SCompiled& Requirement(const char* text, size_t length);
+
+  CRecordBlocks<SEctypeInfo> m_records;
   std::vector<SEctypeInfo*> m_list;
-  CPointerSet m_listed;  // a repeated ID reads into a listed one
   // The requirement expressions, owned here by their text: rows naming the
-  // same requirement share its compiled form.
-  std::unordered_map<std::string, ev_base::ev_expr::EvExprInst*> m_compiled;
+  // same requirement share its compiled form. Found through m_slots, an
+  // open-addressed array of entry numbers plus one (0 for a free slot).
+  std::vector<SCompiled> m_compiled;
+  std::vector<uint32_t> m_slots;
 };
 
 class CGsEctype : public CGameSystemImp {

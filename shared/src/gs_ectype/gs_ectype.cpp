@@ -1,5 +1,6 @@
 #include "shared/gs_ectype/gs_ectype.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -38,9 +39,83 @@ namespace {
 
 CGsEctype* s_pGsEctype = nullptr;
 CGameResTableEctype* s_pTable = nullptr;
+// A set of addresses, open-addressed with linear probing. A removal moves
+// the later members of its run back instead of leaving a mark, so runs stay
+// short however many definitions come and go (a table reloaded over and over
+// otherwise fills the array with marks that every insertion walks past).
+class CLiveSet {
+ public:
+  constexpr CLiveSet() = default;
+  CLiveSet(const CLiveSet&) = delete;
+  CLiveSet& operator=(const CLiveSet&) = delete;
+  ~CLiveSet() {
+    delete[] m_slots;
+    m_slots = nullptr;
+    m_mask = 0;
+    m_count = 0;
+  }
+  void insert(const void* p) {
+    const uintptr_t key = reinterpret_cast<uintptr_t>(p);
+    if (!key) return;
+    if (!m_slots || 2 * (m_count + 1) > m_mask + 1) Grow();
+    size_t i = Home(key);
+    for (; m_slots[i]; i = (i + 1) & m_mask)
+      if (m_slots[i] == key) return;
+    m_slots[i] = key;
+    ++m_count;
+  }
+  void erase(const void* p) {
+    size_t i = Find(reinterpret_cast<uintptr_t>(p));
+    if (i == SIZE_MAX) return;
+    // Each later member of the run whose home is not between the hole and
+    // itself moves into the hole.
+    for (size_t j = (i + 1) & m_mask; m_slots[j]; j = (j + 1) & m_mask) {
+      const size_t home = Home(m_slots[j]);
+      if (((j - home) & m_mask) >= ((j - i) & m_mask)) {
+        m_slots[i] = m_slots[j];
+        i = j;
+      }
+    }
+    m_slots[i] = 0;
+    --m_count;
+  }
+  bool contains(const void* p) const { return Find(reinterpret_cast<uintptr_t>(p)) != SIZE_MAX; }
+
+ private:
+  size_t Home(uintptr_t key) const {
+    return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> m_shift) & m_mask;
+  }
+  size_t Find(uintptr_t key) const {
+    if (!key || !m_slots) return SIZE_MAX;
+    for (size_t i = Home(key); m_slots[i]; i = (i + 1) & m_mask)
+      if (m_slots[i] == key) return i;
+    return SIZE_MAX;
+  }
+  void Grow() {
+    const size_t size = m_slots ? 2 * (m_mask + 1) : 64;
+    uintptr_t* old = m_slots;
+    const size_t oldSize = old ? m_mask + 1 : 0;
+    m_slots = new uintptr_t[size]();
+    m_mask = size - 1;
+    m_shift = 64 - __builtin_ctzll(size);
+    for (size_t i = 0; i < oldSize; ++i) {
+      if (!old[i]) continue;
+      size_t at = Home(old[i]);
+      while (m_slots[at]) at = (at + 1) & m_mask;
+      m_slots[at] = old[i];
+    }
+    delete[] old;
+  }
+
+  uintptr_t* m_slots = nullptr;  // 0 for a free slot
+  size_t m_mask = 0;
+  size_t m_count = 0;
+  int m_shift = 64;
+};
+
 // Definitions alive now: a script object is only trusted while its
 // definition is one of them.
-CPointerSet s_live;
+CLiveSet s_live;
 
 CGsEctype* FindGsEctype() {
   if (s_pGsEctype) return s_pGsEctype;
@@ -102,6 +177,60 @@ int32_t ParseInt(const char* p, const char* end) {
     if (q == end) return static_cast<int32_t>(value);
   }
   return ParseIntWhile(p, [end](const char* at) { return at < end; });
+}
+
+// The text of a missing cell: empty, and a whole word long.
+const char kEmptyCell[8] = {};
+
+// Numbers read a word at a time: a loop of one step per digit costs a
+// mispredicted exit for nearly every cell, where the digits of a word are
+// counted and added up without a branch. A word is read only where its eight
+// bytes lie within the table's text (before `safeEnd`); elsewhere, and for
+// anything but a plain run of one to six digits, the readers go the
+// bytewise way, which gives the same values.
+inline uint64_t LoadWord(const char* p) {
+  uint64_t word;
+  memcpy(&word, p, sizeof word);
+  return word;
+}
+// A run of one to six digits at p and the byte that ends it, read as a
+// word: the run's length, its value in *value (0 when the word cannot be
+// read or holds no such run). p is a cell of the table or lies within
+// kEmptyCell, whose word is whole.
+inline __attribute__((always_inline)) int ShortRun(const char* p, const char* safeEnd, uint32_t* value) {
+  if (reinterpret_cast<uintptr_t>(p) + 8 > reinterpret_cast<uintptr_t>(safeEnd)) return 0;
+  // The bytes less '0', exact up to the first byte that is not a digit: a
+  // byte below '0' borrows from the next one and one far above carries into
+  // it, both past the end of the run.
+  const uint64_t v = LoadWord(p) - 0x3030303030303030ull;
+  // The top bit of each byte that is not a digit, and of the last byte: the
+  // first mark is the end of the run (8 * length + 7), at most the last
+  // byte's.
+  const uint64_t marks = ((v | (v + 0x7676767676767676ull)) & 0x8080808080808080ull) | (uint64_t(1) << 63);
+  const int bit = __builtin_ctzll(marks);
+  const int digits = bit >> 3;
+  if (static_cast<unsigned>(digits - 1) > 5) return 0;
+  // The run to the top of the word (or of its low half for up to four
+  // digits, the common case), the first digit the highest; then pairs,
+  // fours and eights combined by products.
+  if (digits <= 4) {
+    uint32_t x = static_cast<uint32_t>(v) << (32 - 8 * digits);
+    x = (x * 2561) >> 8;
+    *value = ((x & 0x00FF00FFu) * 6553601u) >> 16;
+    return digits;
+  }
+  uint64_t x = v << (71 - bit);
+  x = (x * 2561) >> 8;
+  x = ((x & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+  *value = static_cast<uint32_t>(((x & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
+  return digits;
+}
+// A number cell as atoi reads it.
+__attribute__((noinline)) int32_t CellIntBytewise(const char* p) { return ParseInt(p); }
+inline __attribute__((always_inline)) int32_t CellInt(const char* p, const char* safeEnd) {
+  uint32_t value;
+  if (ShortRun(p, safeEnd, &value)) return static_cast<int32_t>(value);
+  return CellIntBytewise(p);
 }
 
 // Whether the expression host writes a line for a text that does not
@@ -183,35 +312,48 @@ const char* const kColumnTitles[COLUMN_COUNT] = {
 
 class CRowCells {
  public:
-  explicit CRowCells(const EvTableRow& row) : m_row(row) {
+  explicit CRowCells(const EvTableRow& row) {
     thread_local SColumns s_columns;
     const ev_base::EvTable* table = row.GetTable();
-    if (table && (table != s_columns.table || GetResTableLoadCount() != s_columns.load)) s_columns.Find(table);
-    m_columns = &s_columns;
+    if (table && (table != s_columns.table || GetResTableLoadCount() != s_columns.load ||
+                  table->m_pContent != s_columns.content))
+      s_columns.Find(table);
     const int line = row.GetLine();
-    m_bValid = table && table == s_columns.table && s_columns.titleRowValid && line >= 0 &&
-               line < table->GetLineCount();
+    const bool valid = table && table == s_columns.table && s_columns.titleRowValid && line >= 0 &&
+                       line < table->GetLineCount();
+    // A row outside the table reads every cell as missing.
+    m_columns = valid ? s_columns.columns : s_noColumns.columns;
+    m_safeEnd = valid ? s_columns.safeEnd : nullptr;
+    m_content = valid ? table->m_pContent : nullptr;
+    m_cells = valid ? table->m_pCells + static_cast<size_t>(line) * static_cast<size_t>(table->GetMaxRow()) : nullptr;
   }
+  // The line is within the table and the column within its widest line
+  // (both checked): the cell is read from the grid in place. A missing cell
+  // is an empty text whose word can be read.
   __attribute__((always_inline)) const char* Text(EColumn c) const {
-    const int column = m_columns->columns[c];
-    if (!m_bValid || column < 0) return "";
-    // The line is within the table and the column within its widest line
-    // (both checked): the cell is read from the grid in place.
-    const ev_base::EvTable* table = m_row.GetTable();
-    const uint32_t at = table->m_pCells[static_cast<size_t>(m_row.GetLine()) * static_cast<size_t>(table->GetMaxRow()) +
-                                        static_cast<size_t>(column)];
-    return at ? table->m_pContent + (at - 1) : "";
+    const int column = m_columns[c];
+    if (column < 0) return kEmptyCell;
+    const uint32_t at = m_cells[column];
+    return at ? m_content + (at - 1) : kEmptyCell;
   }
-  __attribute__((always_inline)) int32_t Int(EColumn c) const { return ParseInt(Text(c)); }
+  __attribute__((always_inline)) int32_t Int(EColumn c) const { return CellInt(Text(c), m_safeEnd); }
+  // Where eight-byte reads of the table's text must end.
+  const char* SafeEnd() const { return m_safeEnd; }
 
  private:
   struct SColumns {
     const ev_base::EvTable* table = nullptr;
+    const char* content = nullptr;
     uint64_t load = 0;
     bool titleRowValid = false;
     int columns[COLUMN_COUNT] = {};
+    // The end of the last line's furthest cell (its NUL included): the text
+    // is one block from m_pContent on, so everything before it is the
+    // table's. Null when no line has a cell.
+    const char* safeEnd = nullptr;
     void Find(const ev_base::EvTable* t) {
       table = t;
+      content = t->m_pContent;
       load = GetResTableLoadCount();
       const int titleRow = t->GetTitleRow();
       titleRowValid = titleRow >= 0 && titleRow < t->GetLineCount();
@@ -225,11 +367,39 @@ class CRowCells {
           }
         }
       }
+      safeEnd = nullptr;
+      const size_t width = static_cast<size_t>(t->GetMaxRow());
+      for (int line = t->GetLineCount() - 1; line >= 0 && !safeEnd && t->m_pContent; --line) {
+        const uint32_t* cells = t->m_pCells + static_cast<size_t>(line) * width;
+        uint32_t furthest = 0;
+        for (size_t p = 0; p < width; ++p) furthest = std::max(furthest, cells[p]);
+        if (furthest) {
+          const char* cell = t->m_pContent + (furthest - 1);
+          safeEnd = cell + strlen(cell) + 1;
+        }
+      }
     }
   };
-  const EvTableRow& m_row;
-  const SColumns* m_columns;
-  bool m_bValid;
+  struct SNoColumns {
+    SNoColumns() {
+      for (int& column : columns) column = -1;
+    }
+    int columns[COLUMN_COUNT];
+  };
+  static const SNoColumns s_noColumns;
+
+  const int* m_columns;
+  const char* m_safeEnd;
+  const char* m_content;
+  const uint32_t* m_cells;
+};
+
+const CRowCells::SNoColumns CRowCells::s_noColumns;
+
+// A number cell and the field it is read into.
+struct SNumberCell {
+  EColumn column;
+  int32_t SEctypeInfo::*field;
 };
 
 // The pieces of text between the delimiters, in place, as the splitting
@@ -294,49 +464,144 @@ bool ScanInt(const char*& p, int32_t* out) {
   return true;
 }
 
+// One number of such a list, where it is not a short run: one to eight
+// digits straight away, anything else as scanf reads it. Where the number
+// ends, null when there is none.
+struct SNumber {
+  const char* end;
+  int32_t value;
+};
+SNumber ScanNumber(const char* p) {
+  unsigned digit = static_cast<unsigned>(*p) - '0';
+  if (digit <= 9) {
+    int32_t value = static_cast<int32_t>(digit);
+    const char* q = p + 1;
+    while (q - p < 8 && (digit = static_cast<unsigned>(*q) - '0') <= 9) {
+      value = value * 10 + static_cast<int32_t>(digit);
+      ++q;
+    }
+    if (static_cast<unsigned>(*q) - '0' > 9) return {q, value};
+  }
+  int32_t value = 0;
+  if (!ScanInt(p, &value)) return {nullptr, 0};
+  return {p, value};
+}
+
 // Scans integers separated by the given single characters (what a scanf
-// format of "%d" and literal separators does): how many were read.
-int ScanInts(const char* text, const char* separators, int32_t* out, int count) {
+// format of "%d" and literal separators does): how many were read, the
+// first that many of out set. The count is the separators' length and one.
+// `small` is cleared when a number is not a plain run of up to six digits.
+// Unrolled, so that out can be the reader's own variables.
+template <size_t kSeparators>
+inline __attribute__((always_inline)) int ScanInts(const char* text, const char (&separators)[kSeparators],
+                                                   int32_t* out, const char* safeEnd, bool* small = nullptr) {
   const char* p = text;
-  int read = 0;
-  for (int i = 0; i < count; ++i) {
+#pragma GCC unroll 8
+  for (size_t i = 0; i < kSeparators; ++i) {
     if (i > 0) {
-      if (*p != separators[i - 1]) break;
+      if (*p != separators[i - 1]) return static_cast<int>(i);
       ++p;
     }
-    // One to eight digits straight away; anything else as scanf reads it.
-    unsigned digit = static_cast<unsigned>(*p) - '0';
-    if (digit <= 9) {
-      int32_t value = static_cast<int32_t>(digit);
-      const char* q = p + 1;
-      while (q - p < 8 && (digit = static_cast<unsigned>(*q) - '0') <= 9) {
-        value = value * 10 + static_cast<int32_t>(digit);
-        ++q;
-      }
-      if (static_cast<unsigned>(*q) - '0' > 9) {
-        p = q;
-        out[read++] = value;
-        continue;
-      }
+    uint32_t run;
+    if (const int digits = ShortRun(p, safeEnd, &run)) {
+      p += digits;
+      out[i] = static_cast<int32_t>(run);
+      continue;
     }
-    int32_t value = 0;
-    if (!ScanInt(p, &value)) break;
-    out[read++] = value;
+    if (small) *small = false;
+    const SNumber number = ScanNumber(p);
+    if (!number.end) return static_cast<int>(i);
+    p = number.end;
+    out[i] = number.value;
   }
-  return read;
+  return static_cast<int>(kSeparators);
 }
 
 // "x,y,z;x,y,z" in walk tiles into two points in world units.
-bool ReadPointPair(const char* text, SEctypePoint (&points)[2]) {
-  int32_t v[6] = {points[0].x, points[0].y, points[0].z, points[1].x, points[1].y, points[1].z};
-  const int read = ScanInts(text, ",,;,,", v, 6);
+bool ReadPointPair(const char* text, const char* safeEnd, SEctypePoint (&points)[2]) {
+  int32_t v[6];
+  bool small = true;
+  const int read = ScanInts(text, ",,;,,", v, safeEnd, &small);
   if (read < 3) return false;
   if (read < 6) v[3] = v[0], v[4] = v[1], v[5] = v[2];
-  // Grid cells to world units; a huge cell saturates rather than wrapping.
-  for (int i = 0; i < 6; ++i) v[i] = Clamp32(static_cast<int64_t>(v[i]) * 20);
-  points[0] = {v[0], v[1], v[2]};
-  points[1] = {v[3], v[4], v[5]};
+  // Grid cells to world units; a huge cell saturates rather than wrapping
+  // (six digits cannot).
+  if (small) {
+    points[0] = {v[0] * 20, v[1] * 20, v[2] * 20};
+    points[1] = {v[3] * 20, v[4] * 20, v[5] * 20};
+  } else {
+    points[0] = {Clamp32(int64_t{v[0]} * 20), Clamp32(int64_t{v[1]} * 20), Clamp32(int64_t{v[2]} * 20)};
+    points[1] = {Clamp32(int64_t{v[3]} * 20), Clamp32(int64_t{v[4]} * 20), Clamp32(int64_t{v[5]} * 20)};
+  }
   return true;
+}
+
+// The opening window "h:m-h:m": its pieces between ':' and '-' as the
+// splitting helper cuts them, each read as atoi reads it, the first four
+// kept as bytes; all four zero when there are fewer pieces.
+void ReadPeriod(const char* text, const char* safeEnd, uint8_t (&period)[4]) {
+  // Pieces of one to six digits, each ended by a delimiter or the end.
+  const char* p = text;
+  bool plain = true;
+#pragma GCC unroll 4
+  for (int i = 0; i < 4 && plain; ++i) {
+    uint32_t run;
+    const int digits = ShortRun(p, safeEnd, &run);
+    const char next = digits ? p[digits] : '\0';
+    const bool delimiter = next == ':' || next == '-';
+    if (!digits || (next && !delimiter)) {
+      plain = false;
+      break;
+    }
+    period[i] = static_cast<uint8_t>(run);
+    // The text ends before a fourth piece (none after a last delimiter).
+    if (i < 3 && (!next || !p[digits + 1])) {
+      memset(period, 0, sizeof period);
+      return;
+    }
+    p += digits + 1;
+  }
+  if (plain) return;
+  // Anything else, from the start.
+  int32_t values[4] = {};
+  int pieces = 0;
+  ForEachPiece(text, ":-", false, [&](const char* piece, size_t length) {
+    if (pieces < 4) values[pieces] = ParseInt(piece, piece + length);
+    ++pieces;
+  });
+  for (int i = 0; i < 4; ++i) period[i] = pieces >= 4 ? static_cast<uint8_t>(values[i]) : 0;
+}
+
+// Whether the two runs of n bytes are equal; both are read only within them.
+inline bool SameBytes(const char* a, const char* b, size_t n) {
+  if (n >= 8 && n <= 16) {
+    // The first and the last eight bytes, overlapping for fewer than sixteen.
+    return LoadWord(a) == LoadWord(b) && LoadWord(a + n - 8) == LoadWord(b + n - 8);
+  }
+  return memcmp(a, b, n) == 0;
+}
+
+// A hash of the bytes: words mixed in, the tail read as two overlapping
+// pieces, so that no byte past the text is read.
+uint64_t TextHash(const char* p, size_t length) {
+  const uint64_t k = 0x9E3779B97F4A7C15ull;
+  uint64_t h = k ^ length;
+  const auto mix = [&h](uint64_t w) {
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  };
+  size_t n = length;
+  for (; n >= 8; n -= 8, p += 8) mix(LoadWord(p));
+  if (n >= 4) {
+    uint32_t a, b;
+    memcpy(&a, p, 4);
+    memcpy(&b, p + n - 4, 4);
+    mix(static_cast<uint64_t>(a) << 32 | b);
+  } else if (n > 0) {
+    mix(static_cast<uint64_t>(static_cast<unsigned char>(p[0])) << 16 |
+        static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 | static_cast<unsigned char>(p[n - 1]));
+  }
+  return h * k;
 }
 
 int DayOfMonth(uint32_t seconds) { return EvTime(seconds, 0).GetDay(); }
@@ -389,6 +654,7 @@ SEctypeInfo::SEctypeInfo()
       m_reqLev(0),
       m_levBound(0),
       m_reqItems{},
+      m_reqOtherEnds{},
       m_queueSty(0),
       m_eventBits(0),
       m_pScript(nullptr),
@@ -401,7 +667,7 @@ SEctypeInfo::~SEctypeInfo() {
   DestroyScript(this);
 }
 
-bool IsLiveEctypeInfo(const SEctypeInfo* info) { return info && s_live.count(info) != 0; }
+bool IsLiveEctypeInfo(const SEctypeInfo* info) { return info && s_live.contains(info); }
 
 bool SEctypeInfo::IsOpen() const {
   if (m_bOpen == 0) return false;
@@ -414,8 +680,9 @@ bool SEctypeInfo::IsOpen() const {
 }
 
 std::string SEctypeInfo::GetReqOtherText(int index) const {
-  if (index < 0 || index >= static_cast<int>(m_reqOtherTexts.size())) return "";
-  return m_reqOtherTexts[index];
+  if (index < 0 || index >= ECTYPE_REQ_TEXTS) return "";
+  const uint32_t begin = index ? m_reqOtherEnds[index - 1] : 0;
+  return m_reqOtherTexts.substr(begin, m_reqOtherEnds[index] - begin);
 }
 
 void SEctypeInfo::RegisterEvent(int32_t n) {
@@ -497,9 +764,40 @@ bool SEctypeInfo::CanEnter(CGameCreature* creature) {
 // ---- the table ---------------------------------------------------------------------------
 
 CGameResTableEctype::~CGameResTableEctype() {
-  for (auto& entry : m_idIndex) entry.second->m_reqOther.clear();
-  for (auto& entry : m_compiled)
-    if (entry.second) GetGameExpression()->FreeExpr(entry.second);
+  // The base class would delete each record on its own; the blocks end them,
+  // in their rows' order as it did.
+  m_idIndex.clear();
+  m_strIndex.clear();
+  m_records.DestroyAll(CRecordBlocks<SEctypeInfo>::OLDEST_FIRST);
+  for (SCompiled& entry : m_compiled)
+    if (entry.expr) GetGameExpression()->FreeExpr(entry.expr);
+}
+
+CGameResTableEctype::SCompiled& CGameResTableEctype::Requirement(const char* text, size_t length) {
+  const uint64_t hash = TextHash(text, length);
+  if (2 * (m_compiled.size() + 1) > m_slots.size()) {
+    // Twice the room the entries need, at least 32 slots.
+    size_t size = 32;
+    while (size < 4 * (m_compiled.size() + 1)) size *= 2;
+    m_slots.assign(size, 0);
+    for (size_t i = 0; i < m_compiled.size(); ++i) {
+      size_t s = static_cast<size_t>(m_compiled[i].hash) & (size - 1);
+      while (m_slots[s]) s = (s + 1) & (size - 1);
+      m_slots[s] = static_cast<uint32_t>(i + 1);
+    }
+  }
+  const size_t mask = m_slots.size() - 1;
+  size_t s = static_cast<size_t>(hash) & mask;
+  for (; m_slots[s]; s = (s + 1) & mask) {
+    SCompiled& entry = m_compiled[m_slots[s] - 1];
+    if (entry.hash == hash && entry.text.size() == length && SameBytes(entry.text.data(), text, length))
+      return entry;
+  }
+  m_compiled.push_back(SCompiled{std::string(text, length), hash, nullptr});
+  m_slots[s] = static_cast<uint32_t>(m_compiled.size());
+  SCompiled& made = m_compiled.back();
+  made.expr = GetGameExpression()->Compile(made.text.c_str());
+  return made;
 }
 
 bool CGameResTableEctype::ReadRow(const EvTableRow& row, SEctypeInfo* info, bool overlay) {
@@ -509,56 +807,56 @@ bool CGameResTableEctype::ReadRow(const EvTableRow& row, SEctypeInfo* info, bool
   info->m_reqOther.clear();
   DestroyScript(info);
   // The first row of a table makes room for one definition a line.
-  if (m_listed.empty() && row.GetTable()) {
-    const size_t lines = static_cast<size_t>(row.GetTable()->GetLineCount());
-    m_listed.reserve(lines);
-    m_list.reserve(lines);
-  }
+  if (m_list.empty() && row.GetTable()) m_list.reserve(static_cast<size_t>(row.GetTable()->GetLineCount()));
   ev_base::EvLog* log = RootLog();
   const CRowCells cells(row);
+  const char* const safeEnd = cells.SafeEnd();
 
-  info->m_ectypeId = cells.Int(COL_ECTYPE_ID);
-  info->m_sceneId = cells.Int(COL_SCENE_RES_ID);
-  info->m_type = cells.Int(COL_TYPE);
-  info->m_bOpen = cells.Int(COL_B_OPEN);
+  // The plain number cells, one loop over them: a short body whose
+  // constants stay in registers.
+  static const SNumberCell kNumberCells[] = {
+      {COL_ECTYPE_ID, &SEctypeInfo::m_ectypeId},
+      {COL_SCENE_RES_ID, &SEctypeInfo::m_sceneId},
+      {COL_TYPE, &SEctypeInfo::m_type},
+      {COL_B_OPEN, &SEctypeInfo::m_bOpen},
+      {COL_REQ_FACTION, &SEctypeInfo::m_reqFaction},
+      {COL_REQ_LEV, &SEctypeInfo::m_reqLev},
+      {COL_LEV_BOUND, &SEctypeInfo::m_levBound},
+      {COL_REQ_TEAM, &SEctypeInfo::m_reqTeam},
+      {COL_REQ_MAX_COUNT, &SEctypeInfo::m_reqMaxCount},
+      {COL_LIMIT, &SEctypeInfo::m_limit},
+      {COL_RUN_MIN_TIME, &SEctypeInfo::m_runMinTime},
+      {COL_MIN_CHR, &SEctypeInfo::m_minChr},
+      {COL_MAX_CHR, &SEctypeInfo::m_maxChr},
+      {COL_ENTER_COUNT_PER_DAY, &SEctypeInfo::m_enterCountPerDay},
+      {COL_QUEUE_STY, &SEctypeInfo::m_queueSty},
+  };
+  for (const SNumberCell& number : kNumberCells) info->*number.field = cells.Int(number.column);
+  // Minutes to seconds.
+  info->m_limit = Clamp32(static_cast<int64_t>(info->m_limit) * 60);
+  info->m_runMinTime = Clamp32(static_cast<int64_t>(info->m_runMinTime) * 60);
   AssignCell(info->m_name, cells.Text(COL_NAME));
-  info->m_reqFaction = cells.Int(COL_REQ_FACTION);
-  info->m_reqLev = cells.Int(COL_REQ_LEV);
-  info->m_levBound = cells.Int(COL_LEV_BOUND);
-  info->m_reqTeam = cells.Int(COL_REQ_TEAM);
-  info->m_reqMaxCount = cells.Int(COL_REQ_MAX_COUNT);
 
-  int32_t period[4] = {};
-  int periods = 0;
-  ForEachPiece(cells.Text(COL_OPEN_PERIOD), ":-", false, [&](const char* piece, size_t length) {
-    if (periods < 4) period[periods] = ParseInt(piece, piece + length);
-    ++periods;
-  });
-  if (periods >= 4) {
-    for (int i = 0; i < 4; ++i) info->m_openPeriod[i] = static_cast<uint8_t>(period[i]);
-  } else {
-    memset(info->m_openPeriod, 0, sizeof info->m_openPeriod);
-  }
+  ReadPeriod(cells.Text(COL_OPEN_PERIOD), safeEnd, info->m_openPeriod);
 
-  if (!ReadPointPair(cells.Text(COL_BORN_POS), info->m_bornPos)) {
+  if (!ReadPointPair(cells.Text(COL_BORN_POS), safeEnd, info->m_bornPos)) {
     if (log) log->Error("CGameResTableEctype: parse 出生点 error.\n");
     return false;
   }
-  if (!ReadPointPair(cells.Text(COL_EXIT_POS), info->m_exitPos)) {
+  if (!ReadPointPair(cells.Text(COL_EXIT_POS), safeEnd, info->m_exitPos)) {
     if (log) log->Error("CGameResTableEctype: parse 退出点 error.\n");
     return false;
   }
-  ScanInts(cells.Text(COL_REQ_ITEM), ",,,,", info->m_reqItems, ECTYPE_REQ_ITEMS);
+  static_assert(ECTYPE_REQ_ITEMS == 5, "five items");
+  ScanInts(cells.Text(COL_REQ_ITEM), ",,,,", info->m_reqItems, safeEnd);
 
   AssignCell(info->m_exitScene, cells.Text(COL_EXIT_SCENE));
-  info->m_limit = Clamp32(static_cast<int64_t>(cells.Int(COL_LIMIT)) * 60);
-  info->m_runMinTime = Clamp32(static_cast<int64_t>(cells.Int(COL_RUN_MIN_TIME)) * 60);
-  info->m_minChr = cells.Int(COL_MIN_CHR);
-  info->m_maxChr = cells.Int(COL_MAX_CHR);
-  info->m_enterCountPerDay = cells.Int(COL_ENTER_COUNT_PER_DAY);
 
+  // The ";"-separated names, empty pieces skipped.
   info->m_eventBits = 0;
-  ForEachPiece(cells.Text(COL_EVENT), ";", true, [info](const char* piece, size_t length) {
+  for (const char* piece = cells.Text(COL_EVENT); *piece;) {
+    const char* end = strchr(piece, ';');
+    const size_t length = end ? static_cast<size_t>(end - piece) : strlen(piece);
     const auto is = [piece, length](const char* name) {
       // The name's own length, known where the literal is: an inline compare.
       return strlen(name) == length && memcmp(piece, name, strlen(name)) == 0;
@@ -567,36 +865,43 @@ bool CGameResTableEctype::ReadRow(const EvTableRow& row, SEctypeInfo* info, bool
     else if (is("OnLeaveBattle")) info->m_eventBits |= ECTYPE_EV_LEAVE_BATTLE;
     else if (is("OnTimer")) info->m_eventBits |= ECTYPE_EV_TIMER;
     else if (is("OnLaunchSelfScript")) info->m_eventBits |= ECTYPE_EV_LAUNCH_SELF_SCRIPT;
-  });
+    if (!end) break;
+    piece = end + 1;
+  }
 
   // Each ";"-separated requirement compiled once per table; empty pieces and
   // those that do not compile give nothing. A text that failed is tried
   // again only where the compiler writes a line for each failure.
-  if (const char* text = cells.Text(COL_REQ_OTHER)) {
+  {
     CGameExpression* host = GetGameExpression();
-    for (const char* start = text;;) {
+    for (const char* start = cells.Text(COL_REQ_OTHER);;) {
       const char* end = strchr(start, ';');
-      const std::string piece = end ? std::string(start, end) : std::string(start);
-      auto it = m_compiled.find(piece);
-      if (it == m_compiled.end())
-        it = m_compiled.emplace(piece, host->Compile(piece.c_str())).first;
-      else if (!it->second && CompileFailuresAreLogged(host))
-        it->second = host->Compile(piece.c_str());
-      if (it->second) info->m_reqOther.push_back(it->second);
+      const size_t length = end ? static_cast<size_t>(end - start) : strlen(start);
+      const size_t known = m_compiled.size();
+      SCompiled& entry = Requirement(start, length);
+      if (m_compiled.size() == known && !entry.expr && CompileFailuresAreLogged(host))
+        entry.expr = host->Compile(entry.text.c_str());
+      if (entry.expr) info->m_reqOther.push_back(entry.expr);
       if (!end) break;
       start = end + 1;
     }
   }
+  // The six texts one after another (a repeated ID's first ones dropped).
   static_assert(COL_REQ_OTHER6 - COL_REQ_OTHER1 + 1 == ECTYPE_REQ_TEXTS, "one column per text");
-  info->m_reqOtherTexts.resize(ECTYPE_REQ_TEXTS);
-  for (int c = COL_REQ_OTHER1; c <= COL_REQ_OTHER6; ++c)
-    AssignCell(info->m_reqOtherTexts[static_cast<size_t>(c - COL_REQ_OTHER1)], cells.Text(static_cast<EColumn>(c)));
+  info->m_reqOtherTexts.clear();
+  for (int c = COL_REQ_OTHER1; c <= COL_REQ_OTHER6; ++c) {
+    const char* text = cells.Text(static_cast<EColumn>(c));
+    if (*text) info->m_reqOtherTexts.append(text, strlen(text));
+    info->m_reqOtherEnds[c - COL_REQ_OTHER1] = static_cast<uint32_t>(info->m_reqOtherTexts.size());
+  }
 
-  info->m_queueSty = cells.Int(COL_QUEUE_STY);
   AssignCell(info->m_scriptFile, cells.Text(COL_SCRIPT_FILE));
   if (!info->m_scriptFile.empty() && !LoadScript(info)) return false;
 
-  if (m_listed.insert(info)) m_list.push_back(info);
+  if (!info->m_bListed) {
+    info->m_bListed = true;
+    m_list.push_back(info);
+  }
   return true;
 }
 

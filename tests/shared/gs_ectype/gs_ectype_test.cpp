@@ -4,9 +4,14 @@
 // and the sample table.
 #include <lua.hpp>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "base/core/ev_clock.h"
@@ -76,11 +81,13 @@ class EctypeTest : public CreTest {
     tzset();
   }
   // A manager with the "ectype" system on the header and these rows.
-  bool Start(const std::string& rows) {
+  bool Start(const std::string& rows) { return StartWith(kEctypeHeader, rows); }
+  // The same on a header of the test's own.
+  bool StartWith(const std::string& header, const std::string& rows) {
     Stop();
     const std::string dir = GetCommonDir() + "ectype";
     std::filesystem::create_directories(dir);
-    Put(dir + "/ectype.csv", std::string(kEctypeHeader) + rows);
+    Put(dir + "/ectype.csv", header + rows);
     m_pManager = new CGameSystemMgr();
     CGameSystemMgr::SetCurrent(m_pManager);
     ev_base::EvIni ini;
@@ -599,3 +606,384 @@ TEST_F(EctypeTest, TheSampleTableLoadsWithItsScript) {
 }
 
 }  // namespace
+
+// ---- rows read by their titles ----
+
+namespace {
+
+// Every title the row reader reads, in the order of the shipped table.
+const char* const kAllTitles[] = {
+    "ID",        "ectypeId",    "Name",      "SceneResID", "Type",     "bOpen",     "OpenPeriod", "ReqFaction",
+    "BornPos",   "ExitPos",     "ExitScene", "Limit",      "MinChr",   "MaxChr",    "enterCountPerDay",
+    "RunMinTime", "ReqMaxCount", "ReqTeam",  "ReqLev",     "LevBound", "ReqItem",   "reqOther",   "reqOther1",
+    "reqOther2", "reqOther3",   "reqOther4", "reqOther5",  "reqOther6", "QueueSty", "Event",      "ScriptFile"};
+
+// The cells of one row by title.
+typedef std::map<std::string, std::string> Cells;
+
+Cells RowCells(int id) {
+  const std::string n = std::to_string(id);
+  char period[32];
+  snprintf(period, sizeof period, "%02d:%02d-%02d:%02d", id % 24, id % 60, (id + 5) % 24, (id * 7) % 60);
+  return {{"ID", n},
+          {"ectypeId", std::to_string(1000 + id)},
+          {"Name", "name_" + n},
+          {"SceneResID", std::to_string(id * 3)},
+          {"Type", std::to_string(id % 4)},
+          {"bOpen", std::to_string(id % 2)},
+          {"OpenPeriod", period},
+          {"ReqFaction", std::to_string(id % 3)},
+          {"BornPos", std::to_string(id) + "," + std::to_string(id + 1) + ",0;" + std::to_string(id * 2) + ",7,1"},
+          {"ExitPos", std::to_string(id % 9) + ",4,2"},
+          {"ExitScene", id % 5 ? "scene_" + n : ""},
+          {"Limit", std::to_string(id % 90)},
+          {"MinChr", std::to_string(id % 6)},
+          {"MaxChr", std::to_string(10 + id % 30)},
+          {"enterCountPerDay", std::to_string(id % 4)},
+          {"RunMinTime", std::to_string(id % 11)},
+          {"ReqMaxCount", std::to_string(123456 + id)},
+          {"ReqTeam", std::to_string(id % 2)},
+          {"ReqLev", std::to_string(id % 70)},
+          {"LevBound", std::to_string(id % 20)},
+          {"ReqItem", std::to_string(300 + id) + "," + std::to_string(id % 7) + ",0"},
+          {"reqOther", std::to_string(id % 5) + " > 1;" + std::to_string(id % 3) + " < 9"},
+          {"reqOther1", "first_" + n},
+          {"reqOther2", id % 3 ? "" : "a second text longer than any short text " + n},
+          {"reqOther3", ""},
+          {"reqOther4", "fourth"},
+          {"reqOther5", ""},
+          {"reqOther6", "sixth_" + n},
+          {"QueueSty", std::to_string(id % 6)},
+          {"Event", id % 2 ? "OnTimer;OnLeaveBattle" : "OnEnterBattle"},
+          {"ScriptFile", ""}};
+}
+
+// A cell as the table writes it: quoted where it holds a separator.
+std::string CsvCell(const std::string& text) {
+  return text.find_first_of(",;") == std::string::npos ? text : "\"" + text + "\"";
+}
+
+// A header and rows in the order of the titles given; a title no row names
+// is an empty cell of every row.
+std::string CsvTable(const std::vector<std::string>& titles, const std::vector<Cells>& rows, bool lastNewline = true) {
+  std::string text;
+  for (size_t i = 0; i < titles.size(); ++i) text += (i ? "," : "") + titles[i];
+  text += "\n";
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (size_t i = 0; i < titles.size(); ++i) {
+      auto it = rows[r].find(titles[i]);
+      text += (i ? "," : "") + (it == rows[r].end() ? std::string() : CsvCell(it->second));
+    }
+    if (lastNewline || r + 1 < rows.size()) text += "\n";
+  }
+  return text;
+}
+
+std::vector<std::string> AllTitles() { return std::vector<std::string>(std::begin(kAllTitles), std::end(kAllTitles)); }
+
+// Everything a row sets in a definition, as one text.
+std::string Dump(const SEctypeInfo& i) {
+  std::ostringstream o;
+  o << i.m_ectypeId << '|' << i.m_sceneId << '|' << i.m_type << '|' << i.m_bOpen << '|' << i.m_reqFaction << '|'
+    << i.m_name << '|' << i.m_exitScene << '|' << i.m_limit << '|' << i.m_minChr << '|' << i.m_maxChr << '|'
+    << i.m_enterCountPerDay << '|' << i.m_runMinTime << '|' << i.m_reqMaxCount << '|' << i.m_reqTeam << '|'
+    << i.m_reqLev << '|' << i.m_levBound << '|' << i.m_queueSty << '|' << i.m_eventBits << '|' << i.m_scriptFile
+    << "|period";
+  for (uint8_t b : i.m_openPeriod) o << ' ' << int(b);
+  o << "|points";
+  for (const SEctypePoint& p : i.m_bornPos) o << ' ' << p.x << ',' << p.y << ',' << p.z;
+  for (const SEctypePoint& p : i.m_exitPos) o << ' ' << p.x << ',' << p.y << ',' << p.z;
+  o << "|items";
+  for (int32_t item : i.m_reqItems) o << ' ' << item;
+  o << "|requirements " << i.m_reqOther.size() << "|texts";
+  for (int k = -1; k <= ECTYPE_REQ_TEXTS; ++k) o << " [" << i.GetReqOtherText(k) << ']';
+  return o.str();
+}
+
+// The definitions of the loaded table in read order, dumped.
+std::vector<std::string> DumpAll() {
+  std::vector<std::string> all;
+  if (CGameResTableEctype* table = GetEctypeTable())
+    for (const SEctypeInfo* info : table->GetList()) all.push_back(Dump(*info));
+  return all;
+}
+
+}  // namespace
+
+TEST_F(EctypeTest, EveryColumnReadsItsCellInAnyColumnOrder) {
+  std::vector<Cells> rows;
+  for (int id = 1; id <= 40; ++id) rows.push_back(RowCells(id));
+  Stop();
+  lines.clear();
+  ASSERT_TRUE(StartWith(CsvTable(AllTitles(), rows), "")) << All();
+  const std::vector<std::string> linesInOrder = lines;
+  const std::vector<std::string> inOrder = DumpAll();
+  ASSERT_EQ(inOrder.size(), 40u);
+  // The values themselves, from the cells.
+  for (int id = 1; id <= 40; ++id) {
+    const Cells c = RowCells(id);
+    const SEctypeInfo* info = GetEctypeInfo(1000 + id);
+    ASSERT_NE(info, nullptr) << id;
+    EXPECT_EQ(info->m_sceneId, id * 3);
+    EXPECT_EQ(info->m_type, id % 4);
+    EXPECT_EQ(info->m_bOpen, id % 2);
+    EXPECT_EQ(info->m_reqFaction, id % 3);
+    EXPECT_EQ(info->m_name, c.at("Name"));
+    EXPECT_EQ(info->m_exitScene, c.at("ExitScene"));
+    EXPECT_EQ(info->m_limit, (id % 90) * 60);
+    EXPECT_EQ(info->m_runMinTime, (id % 11) * 60);
+    EXPECT_EQ(info->m_minChr, id % 6);
+    EXPECT_EQ(info->m_maxChr, 10 + id % 30);
+    EXPECT_EQ(info->m_enterCountPerDay, id % 4);
+    EXPECT_EQ(info->m_reqMaxCount, 123456 + id);
+    EXPECT_EQ(info->m_reqTeam, id % 2);
+    EXPECT_EQ(info->m_reqLev, id % 70);
+    EXPECT_EQ(info->m_levBound, id % 20);
+    EXPECT_EQ(info->m_queueSty, id % 6);
+    EXPECT_EQ(info->m_eventBits, id % 2 ? ECTYPE_EV_TIMER | ECTYPE_EV_LEAVE_BATTLE : ECTYPE_EV_ENTER_BATTLE);
+    const int period[4] = {id % 24, id % 60, (id + 5) % 24, (id * 7) % 60};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(info->m_openPeriod[k], period[k]) << id;
+    EXPECT_EQ(info->m_bornPos[0].x, id * 20);
+    EXPECT_EQ(info->m_bornPos[0].y, (id + 1) * 20);
+    EXPECT_EQ(info->m_bornPos[1].x, id * 40);
+    EXPECT_EQ(info->m_bornPos[1].z, 20);
+    EXPECT_EQ(info->m_exitPos[1].x, (id % 9) * 20) << "three values copy the first point";
+    EXPECT_EQ(info->m_reqItems[0], 300 + id);
+    EXPECT_EQ(info->m_reqItems[1], id % 7);
+    EXPECT_EQ(info->m_reqItems[3], 0);
+    EXPECT_EQ(info->m_reqOther.size(), 2u);
+    for (int k = 0; k < ECTYPE_REQ_TEXTS; ++k)
+      EXPECT_EQ(info->GetReqOtherText(k), c.at("reqOther" + std::to_string(k + 1))) << id << " text " << k;
+    EXPECT_EQ(info->GetReqOtherText(-1), "");
+    EXPECT_EQ(info->GetReqOtherText(ECTYPE_REQ_TEXTS), "");
+  }
+
+  // Reversed, with columns the reader does not know among them and the key
+  // in the middle: the same definitions and no line more.
+  const std::vector<std::string> titles = AllTitles();
+  std::vector<std::string> shuffled(titles.rbegin(), titles.rend());
+  shuffled.insert(shuffled.begin() + 3, "Note");
+  shuffled.insert(shuffled.begin(), "Comment");
+  std::swap(shuffled[0], shuffled[15]);
+  Stop();
+  lines.clear();
+  ASSERT_TRUE(StartWith(CsvTable(shuffled, rows), "")) << All();
+  EXPECT_EQ(DumpAll(), inOrder);
+  EXPECT_EQ(lines, linesInOrder) << All();
+}
+
+// A column the table does not have reads as an empty cell in every row; only
+// a missing point column fails the row.
+TEST_F(EctypeTest, AMissingColumnReadsAsAnEmptyCell) {
+  for (const char* title : kAllTitles) {
+    const std::string missing = title;
+    if (missing == "ID" || missing == "ectypeId") continue;
+    std::vector<Cells> rows, emptied;
+    for (int id = 1; id <= 12; ++id) {
+      rows.push_back(RowCells(id));
+      emptied.push_back(RowCells(id));
+      emptied.back()[missing] = "";
+    }
+    const bool loads = missing != "BornPos" && missing != "ExitPos";
+    ASSERT_EQ(StartWith(CsvTable(AllTitles(), emptied), ""), loads) << missing << All();
+    const std::vector<std::string> withEmptyCells = DumpAll();
+    std::vector<std::string> titles = AllTitles();
+    titles.erase(std::find(titles.begin(), titles.end(), missing));
+    lines.clear();
+    ASSERT_EQ(StartWith(CsvTable(titles, rows), ""), loads) << missing << All();
+    if (!loads) {
+      EXPECT_TRUE(Logged(missing == "BornPos" ? "ERRO CGameResTableEctype: parse 出生点 error.\n"
+                                              : "ERRO CGameResTableEctype: parse 退出点 error.\n"))
+          << All();
+      EXPECT_TRUE(Logged("ERRO 初始化 [ECTYPE] 表格出错\n")) << All();
+      continue;
+    }
+    EXPECT_EQ(DumpAll(), withEmptyCells) << missing;
+    EXPECT_EQ(withEmptyCells.size(), 12u);
+  }
+}
+
+// Numbers, windows and point lists read the same wherever their cells lie,
+// the last cell of the file included.
+TEST_F(EctypeTest, CellsReadTheSameAtTheEndOfTheFile) {
+  const char* const numbers[] = {"7",        "42",        "1234",       "65535",       "123456",
+                                 "1234567",  "12345678",  "123456789",  "2147483648",  "99999999999",
+                                 " 12",      "+5",        "-17",        "12x",         "x12",
+                                 "",         "0",         "007",        "3 4",         "-"};
+  const char* const numberTitles[] = {"SceneResID", "Type",     "bOpen",      "ReqFaction", "Limit",
+                                      "MinChr",     "MaxChr",   "enterCountPerDay", "RunMinTime", "ReqMaxCount",
+                                      "ReqTeam",    "ReqLev",   "LevBound",   "QueueSty"};
+  for (const char* title : numberTitles) {
+    // The column last, so that the last row's cell ends the file.
+    std::vector<std::string> titles = AllTitles();
+    titles.erase(std::find(titles.begin(), titles.end(), std::string(title)));
+    titles.push_back(title);
+    for (const char* text : numbers) {
+      std::vector<Cells> rows = {RowCells(1), RowCells(2)};
+      rows[0][title] = text;
+      rows[1][title] = text;
+      ASSERT_TRUE(StartWith(CsvTable(titles, rows, false), "")) << title << " '" << text << "'" << All();
+      const std::vector<std::string> both = DumpAll();
+      ASSERT_EQ(both.size(), 2u);
+      const int64_t value = atoi(text);
+      const bool minutes = std::string(title) == "Limit" || std::string(title) == "RunMinTime";
+      const int64_t scaled = minutes ? value * 60 : value;
+      const int32_t want = scaled > INT_MAX ? INT_MAX : scaled < INT_MIN ? INT_MIN : static_cast<int32_t>(scaled);
+      for (int id : {1, 2}) {
+        const SEctypeInfo* info = GetEctypeInfo(1000 + id);
+        ASSERT_NE(info, nullptr) << title << " '" << text << "'";
+        const std::map<std::string, int32_t> got = {
+            {"SceneResID", info->m_sceneId},   {"Type", info->m_type},
+            {"bOpen", info->m_bOpen},          {"ReqFaction", info->m_reqFaction},
+            {"Limit", info->m_limit},          {"MinChr", info->m_minChr},
+            {"MaxChr", info->m_maxChr},        {"enterCountPerDay", info->m_enterCountPerDay},
+            {"RunMinTime", info->m_runMinTime}, {"ReqMaxCount", info->m_reqMaxCount},
+            {"ReqTeam", info->m_reqTeam},      {"ReqLev", info->m_reqLev},
+            {"LevBound", info->m_levBound},    {"QueueSty", info->m_queueSty}};
+        EXPECT_EQ(got.at(title), want) << title << " '" << text << "' row " << id;
+      }
+    }
+  }
+  // Windows and lists: the row in the middle of the file and the one that
+  // ends it read alike.
+  const std::map<std::string, std::vector<const char*>> lists = {
+      {"OpenPeriod", {"08:30-22:15", "8:3-2:1", "8:30-22", "8::30-22:15", "-8:30-22:15-", "300:-1-7:99999999999",
+                      "a:b-c:d", "", "12:30-", "1234567:1-2:3"}},
+      {"BornPos", {"1,2,3;4,5,6", "1,2,3", "12345678,1,1", " 1, -2,+3;00004,5 ,6", "1,2,3x;4,5,6",
+                   "99999999999,-99999999999,0", "1234567,7654321,1;1,1,1"}},
+      {"ReqItem", {"1,2,3,4,5", "123456789,7 ,-8", "5", "", "1,2,3,4,5,6", "1;2"}},
+  };
+  for (const auto& list : lists) {
+    std::vector<std::string> titles = AllTitles();
+    titles.erase(std::find(titles.begin(), titles.end(), list.first));
+    titles.push_back(list.first);
+    for (const char* text : list.second) {
+      // Two rows alike but for their keys.
+      std::vector<Cells> rows = {RowCells(1), RowCells(1)};
+      rows[1]["ID"] = "2";
+      rows[1]["ectypeId"] = "1002";
+      rows[0][list.first] = text;
+      rows[1][list.first] = text;
+      ASSERT_TRUE(StartWith(CsvTable(titles, rows, false), "")) << list.first << " '" << text << "'" << All();
+      const std::vector<std::string> both = DumpAll();
+      ASSERT_EQ(both.size(), 2u);
+      const SEctypeInfo* a = GetEctypeInfo(1001);
+      const SEctypeInfo* b = GetEctypeInfo(1002);
+      ASSERT_TRUE(a && b) << text;
+      EXPECT_EQ(both[0].substr(both[0].find('|')), both[1].substr(both[1].find('|'))) << text;
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(a->m_openPeriod[k], b->m_openPeriod[k]) << text;
+      for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(a->m_bornPos[k].x, b->m_bornPos[k].x) << text;
+        EXPECT_EQ(a->m_bornPos[k].y, b->m_bornPos[k].y) << text;
+        EXPECT_EQ(a->m_bornPos[k].z, b->m_bornPos[k].z) << text;
+      }
+      for (int k = 0; k < ECTYPE_REQ_ITEMS; ++k) EXPECT_EQ(a->m_reqItems[k], b->m_reqItems[k]) << text;
+      if (list.first == "OpenPeriod") {
+        std::vector<int> pieces;
+        EvStrSplitInt(text, ":-", pieces, false);
+        for (int k = 0; k < 4; ++k)
+          EXPECT_EQ(b->m_openPeriod[k], pieces.size() >= 4 ? static_cast<uint8_t>(pieces[k]) : 0) << text;
+      }
+    }
+  }
+  ASSERT_NE(GetEctypeInfo(1002), nullptr);
+  EXPECT_EQ(GetEctypeInfo(1002)->m_reqItems[0], 1) << "the last list read: '1;2'";
+}
+
+// A repeated ID reads into the definition its first row made: afterwards it
+// holds what a definition made by the later row alone holds.
+TEST_F(EctypeTest, ARepeatedIdReadsAsAFreshDefinition) {
+  Cells first = RowCells(3);
+  Cells later = RowCells(8);
+  later["ID"] = "3";
+  later["ectypeId"] = first["ectypeId"];
+  later["reqOther"] = "";
+  later["reqOther1"] = "";
+  later["reqOther6"] = "";
+  later["Event"] = "";
+  later["OpenPeriod"] = "9:00";
+  ASSERT_TRUE(StartWith(CsvTable(AllTitles(), {later}), "")) << All();
+  const std::vector<std::string> alone = DumpAll();
+  ASSERT_TRUE(StartWith(CsvTable(AllTitles(), {first, RowCells(4), later}), "")) << All();
+  const std::vector<std::string> both = DumpAll();
+  ASSERT_EQ(both.size(), 2u) << "listed once";
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_EQ(both[0], alone[0]);
+  ASSERT_NE(GetEctypeInfo(1004), nullptr);
+  EXPECT_EQ(GetEctypeInfo(1004)->m_name, "name_4");
+}
+
+// Definitions made one after another in shared blocks: each holds its own
+// values, the fields no row sets start as a new definition's, and each is
+// live exactly while its table holds it.
+TEST_F(EctypeTest, DefinitionsOfManyRowsStayApartAndLive) {
+  std::vector<Cells> rows;
+  for (int id = 1; id <= 150; ++id) rows.push_back(RowCells(id));
+  const SEctypeInfo fresh;
+  std::vector<const SEctypeInfo*> made;
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(StartWith(CsvTable(AllTitles(), rows), "")) << All();
+    made.clear();
+    for (int id = 1; id <= 150; ++id) {
+      const SEctypeInfo* info = GetEctypeInfo(1000 + id);
+      ASSERT_NE(info, nullptr) << id;
+      made.push_back(info);
+      EXPECT_TRUE(IsLiveEctypeInfo(info)) << id;
+      EXPECT_EQ(info->m_name, "name_" + std::to_string(id));
+      EXPECT_EQ(info->m_reqMaxCount, 123456 + id);
+      EXPECT_EQ(info->GetReqOtherText(5), "sixth_" + std::to_string(id));
+      EXPECT_EQ(info->m_pScript, nullptr);
+      EXPECT_EQ(info->GetLastError(), fresh.GetLastError());
+      for (int n = 0; n < ECTYPE_EVENT_FLAGS; ++n) EXPECT_EQ(info->m_events[n], fresh.m_events[n]) << id;
+    }
+    // A change to one leaves its neighbours alone.
+    SEctypeInfo* middle = GetEctypeInfo(1075);
+    ASSERT_NE(middle, nullptr);
+    middle->m_name.assign(200, 'm');
+    middle->RegisterEvent(3);
+    EXPECT_EQ(GetEctypeInfo(1074)->m_name, "name_74");
+    EXPECT_EQ(GetEctypeInfo(1076)->m_name, "name_76");
+    EXPECT_FALSE(GetEctypeInfo(1076)->IsEventRegistered(3));
+    Stop();
+    for (const SEctypeInfo* info : made) EXPECT_FALSE(IsLiveEctypeInfo(info));
+  }
+  EXPECT_TRUE(IsLiveEctypeInfo(&fresh));
+  EXPECT_FALSE(IsLiveEctypeInfo(nullptr));
+
+  // A row that fails ends the load: the rows before it stay, the failed one
+  // is neither listed nor found.
+  rows[99]["BornPos"] = "1,2";
+  lines.clear();
+  EXPECT_FALSE(StartWith(CsvTable(AllTitles(), rows), ""));
+  EXPECT_TRUE(Logged("ERRO CGameResTableEctype: parse 出生点 error.\n")) << All();
+  ASSERT_NE(GetEctypeTable(), nullptr);
+  EXPECT_EQ(GetEctypeTable()->GetList().size(), 99u);
+  EXPECT_EQ(GetEctypeInfo(1100), nullptr);
+  ASSERT_NE(GetEctypeInfo(1099), nullptr);
+  EXPECT_EQ(GetEctypeInfo(1099)->m_name, "name_99");
+  EXPECT_TRUE(IsLiveEctypeInfo(GetEctypeInfo(1099)));
+}
+
+TEST_F(EctypeTest, ManyRequirementTextsAreCompiledOncePerText) {
+  std::string table = "ID,ectypeId,BornPos,ExitPos,reqOther\n";
+  for (int id = 1; id <= 120; ++id)
+    table += std::to_string(id) + "," + std::to_string(id) + ",\"1,1,0\",\"1,1,0\",\"" + std::to_string(id % 60) +
+             " > 1;" + std::to_string((id + 30) % 60) + " > 1\"\n";
+  ASSERT_TRUE(StartWith(table, "")) << All();
+  std::map<int, const void*> byNumber;
+  for (int id = 1; id <= 120; ++id) {
+    const SEctypeInfo* info = GetEctypeInfo(id);
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->m_reqOther.size(), 2u) << id;
+    for (int k = 0; k < 2; ++k) {
+      const int number = k ? (id + 30) % 60 : id % 60;
+      auto it = byNumber.emplace(number, info->m_reqOther[k]).first;
+      EXPECT_EQ(it->second, info->m_reqOther[k]) << id << " piece " << k;
+    }
+  }
+  ASSERT_EQ(byNumber.size(), 60u);
+  std::vector<const void*> distinct;
+  for (const auto& entry : byNumber) distinct.push_back(entry.second);
+  std::sort(distinct.begin(), distinct.end());
+  EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end()) << "one compiled form per text";
+}
