@@ -174,7 +174,11 @@ Platform* CreateGlPlatform(std::string* why) {
 // ---- the back end -------------------------------------------------------------------------
 
 GlBackend::GlBackend(Device* d, GlPresenter* p, const GlApi* api)
-    : m_dev(d), m_presenter(p), m_api(api), m_forceDecompress(g_forceDecompress), m_drawAllTriangles(g_drawAllTriangles) {
+    : m_dev(d),
+      m_presenter(p),
+      m_api(api),
+      m_forceDecompress(g_forceDecompress),
+      m_drawAllTriangles(g_drawAllTriangles) {
   // The heap that the software rasteriser frees into and allocates from
   // every frame is set up for the whole process (evplat/win32/process_heap.h).
   std::memset(m_keySerials, 0xFF, sizeof m_keySerials);

@@ -172,8 +172,7 @@ class GlBackend final : public Backend {
   static constexpr UINT kCullMinTriangles = 16;
   bool m_drawAllTriangles;
   unsigned long long m_trianglesCulled = 0;
-  std::vector<float> m_cullX, m_cullY;
-  std::vector<int> m_cullRange;
+  std::vector<float> m_cullXy;
   // Stage states behind each sampler object's parameters.
   static constexpr UINT kSamplerStates = 8;
   DWORD m_sampler[kMaxStages][kSamplerStates] = {};

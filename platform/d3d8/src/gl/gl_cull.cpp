@@ -9,7 +9,7 @@
 #include <cstring>
 
 #ifdef __SSE2__
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 #include "gl/gl_backend.h"
@@ -92,77 +92,104 @@ inline bool MayCoverCentre(float x0, float y0, float x1, float y1, float x2, flo
   return false;
 }
 
-// The screen points of a draw's vertices and, per vertex, the first and last
-// centre column and row within e of it (ceil(x - e), floor(x + e)); a far
-// vertex has a range wider than any tested triangle.
-struct CullPoints {
-  const float* x;
-  const float* y;
-  const int* x0;
-  const int* x1;
-  const int* y0;
-  const int* y1;
-};
-
-constexpr int kCullFarRange = 1 << 28;
-
-inline int Min3i(int a, int b, int c) {
-  int m = a < b ? a : b;
-  return m < c ? m : c;
-}
-
-inline int Max3i(int a, int b, int c) {
-  int m = a > b ? a : b;
-  return m > c ? m : c;
-}
-
-// MayCoverCentre for corners a, b, c of `pt`, with the centre ranges known.
-inline bool TriangleMayCover(const CullPoints& pt, UINT a, UINT b, UINT c, float e) {
-  const int cx0 = Min3i(pt.x0[a], pt.x0[b], pt.x0[c]), cx1 = Max3i(pt.x1[a], pt.x1[b], pt.x1[c]);
-  const int cy0 = Min3i(pt.y0[a], pt.y0[b], pt.y0[c]), cy1 = Max3i(pt.y1[a], pt.y1[b], pt.y1[c]);
-  const int nx = cx1 - cx0, ny = cy1 - cy0;
-  if (nx < 0 || ny < 0) return false;
-  if (nx > 1 || ny > 1) return MayCoverCentre(pt.x[a], pt.y[a], pt.x[b], pt.y[b], pt.x[c], pt.y[c], e);
-#ifdef __SSE2__
-  // Up to 2 x 2 candidate centres, tested at once. Every corner lies within
-  // one pixel of the candidates' box, so an edge moved by up to e at its
-  // ends changes by at most this much there.
-  const float bound = 2.0f * e * float(nx + ny + 2) + 2.0f * e * e;
-  const float bx = float(cx0), by = float(cy0);
-  const float x0 = pt.x[a] - bx, y0 = pt.y[a] - by, x1 = pt.x[b] - bx, y1 = pt.y[b] - by;
-  const float x2 = pt.x[c] - bx, y2 = pt.y[c] - by;
-  const float ax = x1 - x0, ay = y1 - y0, bxv = x2 - x1, byv = y2 - y1, cxv = x0 - x2, cyv = y0 - y2;
-  const float r0 = ay * x0 - ax * y0, r1 = byv * x1 - bxv * y1, r2 = cyv * x2 - cxv * y2;
-  const __m128 dx = _mm_setr_ps(0.0f, 1.0f, 0.0f, 1.0f), dy = _mm_setr_ps(0.0f, 0.0f, 1.0f, 1.0f);
-  const __m128 e0 = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(r0), _mm_mul_ps(_mm_set1_ps(ay), dx)),
-                               _mm_mul_ps(_mm_set1_ps(ax), dy));
-  const __m128 e1 = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(r1), _mm_mul_ps(_mm_set1_ps(byv), dx)),
-                               _mm_mul_ps(_mm_set1_ps(bxv), dy));
-  const __m128 e2 = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(r2), _mm_mul_ps(_mm_set1_ps(cyv), dx)),
-                               _mm_mul_ps(_mm_set1_ps(cxv), dy));
-  const __m128 b4 = _mm_set1_ps(bound);
-  // Inside for either winding, within the bound.
-  const __m128 in = _mm_or_ps(_mm_cmpge_ps(_mm_min_ps(_mm_min_ps(e0, e1), e2), _mm_sub_ps(_mm_setzero_ps(), b4)),
-                              _mm_cmple_ps(_mm_max_ps(_mm_max_ps(e0, e1), e2), b4));
-  // Lanes of centres past the last column or row do not count.
-  static const int kLanes[2][2] = {{0x1, 0x3}, {0x5, 0xF}};
-  return (_mm_movemask_ps(in) & kLanes[ny][nx]) != 0;
-#else
-  return MayCoverCentre(pt.x[a], pt.y[a], pt.x[b], pt.y[b], pt.x[c], pt.y[c], e);
-#endif
-}
-
+// The triangles of `in` that may cover a pixel centre, to `out`; `xy` holds
+// the screen point of vertex lo + i at xy[2i], xy[2i + 1].
 template <class I>
-UINT KeepTriangles(const I* in, UINT count, UINT lo, const CullPoints& pt, float e, I* out) {
-  UINT kept = 0;
-  for (UINT t = 0; t + 2 < count; t += 3) {
-    const I i0 = in[t], i1 = in[t + 1], i2 = in[t + 2];
-    if (!TriangleMayCover(pt, UINT(i0) - lo, UINT(i1) - lo, UINT(i2) - lo, e)) continue;
-    out[kept] = i0;
-    out[kept + 1] = i1;
-    out[kept + 2] = i2;
+UINT KeepTriangles(const I* __restrict in, UINT count, UINT lo, const float* __restrict xy, float e,
+                   I* __restrict out) {
+  UINT kept = 0, t = 0;
+  auto keep = [&](UINT at) {
+    out[kept] = in[at];
+    out[kept + 1] = in[at + 1];
+    out[kept + 2] = in[at + 2];
     kept += 3;
+  };
+  auto test = [&](UINT at) {
+    const float* a = xy + 2 * (UINT(in[at]) - lo);
+    const float* b = xy + 2 * (UINT(in[at + 1]) - lo);
+    const float* c = xy + 2 * (UINT(in[at + 2]) - lo);
+    return MayCoverCentre(a[0], a[1], b[0], b[1], c[0], c[1], e);
+  };
+#ifdef __SSE2__
+  // Four triangles at a time, each against its first 2 x 2 candidate
+  // centres; larger ones go through the general test.
+  const __m128 ve = _mm_set1_ps(e), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+  const __m128 limit = _mm_set1_ps(kCullMaxCoord), e2x = _mm_set1_ps(2.0f * e), ee = _mm_set1_ps(2.0f * e * e);
+  auto floor4 = [&](__m128 v) {
+    const __m128 f = _mm_cvtepi32_ps(_mm_cvttps_epi32(v));
+    return _mm_sub_ps(f, _mm_and_ps(_mm_cmpgt_ps(f, v), one));
+  };
+  auto ceil4 = [&](__m128 v) {
+    const __m128 f = _mm_cvtepi32_ps(_mm_cvttps_epi32(v));
+    return _mm_add_ps(f, _mm_and_ps(_mm_cmplt_ps(f, v), one));
+  };
+  // Corner k of the four triangles at `at` as x and y vectors.
+  const size_t base = lo;
+  auto at2 = [&](I index) { return reinterpret_cast<const __m64*>(xy + 2 * (size_t(index) - base)); };
+  auto corner = [&](const I* q, int k, __m128* x, __m128* y) {
+    __m128 p01 = _mm_setzero_ps(), p23 = _mm_setzero_ps();
+    p01 = _mm_loadh_pi(_mm_loadl_pi(p01, at2(q[k])), at2(q[3 + k]));
+    p23 = _mm_loadh_pi(_mm_loadl_pi(p23, at2(q[6 + k])), at2(q[9 + k]));
+    *x = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0));
+    *y = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1));
+  };
+  auto inside = [&](__m128 a, __m128 b, __m128 c, __m128 bound, __m128 nbound) {
+    // Inside for either winding, within the bound.
+    return _mm_or_ps(_mm_cmpge_ps(_mm_min_ps(_mm_min_ps(a, b), c), nbound),
+                     _mm_cmple_ps(_mm_max_ps(_mm_max_ps(a, b), c), bound));
+  };
+  for (; t + 12 <= count; t += 12) {
+    __m128 x0, y0, x1, y1, x2, y2;
+    const I* q = in + t;
+    corner(q, 0, &x0, &y0);
+    corner(q, 1, &x1, &y1);
+    corner(q, 2, &x2, &y2);
+    const __m128 minx = _mm_min_ps(_mm_min_ps(x0, x1), x2), maxx = _mm_max_ps(_mm_max_ps(x0, x1), x2);
+    const __m128 miny = _mm_min_ps(_mm_min_ps(y0, y1), y2), maxy = _mm_max_ps(_mm_max_ps(y0, y1), y2);
+    // A far corner (or NaN) makes the triangle count as covering.
+    const __m128 near = _mm_and_ps(_mm_cmplt_ps(maxx, limit), _mm_cmplt_ps(maxy, limit));
+    const __m128 cx0 = ceil4(_mm_sub_ps(_mm_and_ps(minx, near), ve));
+    const __m128 cy0 = ceil4(_mm_sub_ps(_mm_and_ps(miny, near), ve));
+    const __m128 nx = _mm_sub_ps(floor4(_mm_add_ps(_mm_and_ps(maxx, near), ve)), cx0);
+    const __m128 ny = _mm_sub_ps(floor4(_mm_add_ps(_mm_and_ps(maxy, near), ve)), cy0);
+    const __m128 empty = _mm_or_ps(_mm_cmplt_ps(nx, zero), _mm_cmplt_ps(ny, zero));
+    const __m128 big = _mm_or_ps(_mm_cmpgt_ps(nx, one), _mm_cmpgt_ps(ny, one));
+    const __m128 wx = _mm_cmpge_ps(nx, one), wy = _mm_cmpge_ps(ny, one);
+    // Every corner lies within one pixel of the candidates' box, so an edge
+    // moved by up to e at its ends changes by at most this much there.
+    const __m128 bound = _mm_add_ps(_mm_mul_ps(e2x, _mm_add_ps(_mm_add_ps(nx, ny), _mm_add_ps(one, one))), ee);
+    const __m128 nbound = _mm_sub_ps(zero, bound);
+    x0 = _mm_sub_ps(x0, cx0), x1 = _mm_sub_ps(x1, cx0), x2 = _mm_sub_ps(x2, cx0);
+    y0 = _mm_sub_ps(y0, cy0), y1 = _mm_sub_ps(y1, cy0), y2 = _mm_sub_ps(y2, cy0);
+    const __m128 ax = _mm_sub_ps(x1, x0), ay = _mm_sub_ps(y1, y0);
+    const __m128 bx = _mm_sub_ps(x2, x1), by = _mm_sub_ps(y2, y1);
+    const __m128 cx = _mm_sub_ps(x0, x2), cy = _mm_sub_ps(y0, y2);
+    // The edge functions at the first candidate; one centre to the right
+    // takes the y step off, one down adds the x step.
+    const __m128 r0 = _mm_sub_ps(_mm_mul_ps(ay, x0), _mm_mul_ps(ax, y0));
+    const __m128 r1 = _mm_sub_ps(_mm_mul_ps(by, x1), _mm_mul_ps(bx, y1));
+    const __m128 r2 = _mm_sub_ps(_mm_mul_ps(cy, x2), _mm_mul_ps(cx, y2));
+    const __m128 s0 = _mm_sub_ps(r0, ay), s1 = _mm_sub_ps(r1, by), s2 = _mm_sub_ps(r2, cy);
+    __m128 cover = inside(r0, r1, r2, bound, nbound);
+    cover = _mm_or_ps(cover, _mm_and_ps(wx, inside(s0, s1, s2, bound, nbound)));
+    const __m128 w2 = _mm_and_ps(wy, inside(_mm_add_ps(r0, ax), _mm_add_ps(r1, bx), _mm_add_ps(r2, cx), bound, nbound));
+    const __m128 w3 = _mm_and_ps(_mm_and_ps(wx, wy),
+                                 inside(_mm_add_ps(s0, ax), _mm_add_ps(s1, bx), _mm_add_ps(s2, cx), bound, nbound));
+    cover = _mm_or_ps(cover, _mm_or_ps(w2, w3));
+    const int kmask = _mm_movemask_ps(_mm_or_ps(_mm_andnot_ps(near, _mm_cmpeq_ps(zero, zero)),
+                                                _mm_andnot_ps(empty, _mm_andnot_ps(big, cover))));
+    const int bmask = _mm_movemask_ps(_mm_and_ps(near, _mm_andnot_ps(empty, big)));
+    if (kmask == 0xF) {
+      std::memcpy(out + kept, in + t, 12 * sizeof(I));
+      kept += 12;
+      continue;
+    }
+    for (int k = 0; k < 4; ++k)
+      if (((kmask >> k) & 1) || (((bmask >> k) & 1) && test(t + 3 * k))) keep(t + 3 * k);
   }
+#endif
+  for (; t + 2 < count; t += 3)
+    if (test(t)) keep(t);
   return kept;
 }
 
@@ -212,66 +239,82 @@ UINT GlBackend::CullTriangles(const DrawArgs& d, const uint8_t* vertices, UINT s
     }
     row[i] = r;
   }
-  if (m_cullX.size() < n) {
-    m_cullX.resize(n);
-    m_cullY.resize(n);
-    m_cullRange.resize(4 * size_t(n));
-  }
-  float* sx = m_cullX.data();
-  float* sy = m_cullY.data();
+  if (m_cullXy.size() < 2 * size_t(n)) m_cullXy.resize(2 * size_t(n));
+  float* xy = m_cullXy.data();
   // Far beyond kCullMaxCoord: a triangle with such a corner counts as covering.
   const float far = 1e30f;
-  float worst = 0.0f;
   const uint8_t* v = vertices + size_t(lo) * stride;
+  float worst;
+#ifdef __SSE2__
+  {
+    const __m128 r0 = _mm_loadu_ps(m), r1 = _mm_loadu_ps(m + 4), r2 = _mm_loadu_ps(m + 8), r3 = _mm_loadu_ps(m + 12);
+    const __m128 scale = _mm_setr_ps(hw, -hh, 0.0f, 0.0f), offset = _mm_setr_ps(ox, oy, 0.0f, 0.0f);
+    const __m128 sign = _mm_set1_ps(-0.0f), limit = _mm_set1_ps(kCullMaxCoord), tiny = _mm_set1_ps(1e-6f);
+    const __m128 farxy = _mm_set1_ps(far);
+    // The largest |x|, |y|, |z|, |ndc x|, |ndc y| and the smallest w of the
+    // vertices bound how far the two transforms may disagree.
+    __m128 maxp = _mm_setzero_ps(), maxn = _mm_setzero_ps(), minw = _mm_set1_ps(3e38f);
+    for (UINT i = 0; i < n; ++i, v += stride) {
+      float p[3];
+      std::memcpy(p, v, sizeof p);
+      const __m128 px = _mm_set1_ps(p[0]), py = _mm_set1_ps(p[1]), pz = _mm_set1_ps(p[2]);
+      const __m128 c =
+          _mm_add_ps(_mm_add_ps(_mm_mul_ps(px, r0), _mm_mul_ps(py, r1)), _mm_add_ps(_mm_mul_ps(pz, r2), r3));
+      const __m128 w = _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3));
+      const __m128 ndc = _mm_div_ps(c, w);
+      const __m128 q = _mm_add_ps(_mm_mul_ps(ndc, scale), offset);
+      // At or behind the eye the projection breaks down, and far points are
+      // not tested: such a vertex makes its triangles count as covering.
+      const bool ok = (_mm_movemask_ps(_mm_cmpgt_ps(w, tiny)) & 1) &&
+                      (_mm_movemask_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, q), limit)) & 3) == 3;
+      _mm_storel_pi(reinterpret_cast<__m64*>(xy + 2 * i), ok ? q : farxy);
+      if (!ok) continue;
+      maxp = _mm_max_ps(maxp, _mm_andnot_ps(sign, _mm_setr_ps(p[0], p[1], p[2], 0.0f)));
+      maxn = _mm_max_ps(maxn, _mm_andnot_ps(sign, ndc));
+      minw = _mm_min_ps(minw, w);
+    }
+    float mp[4], mn[4], mw[4];
+    _mm_storeu_ps(mp, maxp);
+    _mm_storeu_ps(mn, maxn);
+    _mm_storeu_ps(mw, minw);
+    const float terms = mp[0] * row[0] + mp[1] * row[1] + mp[2] * row[2] + row[3];
+    worst = mw[0] < 3e38f ? terms * (1.0f + (mn[0] > mn[1] ? mn[0] : mn[1])) / mw[0] : 0.0f;
+  }
+#else
+  worst = 0.0f;
   for (UINT i = 0; i < n; ++i, v += stride) {
     float p[3];
     std::memcpy(p, v, sizeof p);
     const float cx = p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12];
     const float cy = p[0] * m[1] + p[1] * m[5] + p[2] * m[9] + m[13];
     const float cw = p[0] * m[3] + p[1] * m[7] + p[2] * m[11] + m[15];
-    // At or behind the eye the projection breaks down: such a vertex makes
-    // its triangles count as covering.
+    float* q = xy + 2 * i;
     if (!(cw > 1e-6f)) {
-      sx[i] = sy[i] = far;
+      q[0] = q[1] = far;
       continue;
     }
     const float iw = 1.0f / cw, nx = cx * iw, ny = cy * iw;
-    sx[i] = ox + nx * hw;
-    sy[i] = oy - ny * hh;
-    if (!(std::fabs(sx[i]) < kCullMaxCoord && std::fabs(sy[i]) < kCullMaxCoord)) {
-      sx[i] = sy[i] = far;
+    q[0] = ox + nx * hw;
+    q[1] = oy - ny * hh;
+    if (!(std::fabs(q[0]) < kCullMaxCoord && std::fabs(q[1]) < kCullMaxCoord)) {
+      q[0] = q[1] = far;
       continue;
     }
-    // How far both transforms may disagree at this vertex, in pixels.
     const float terms = std::fabs(p[0]) * row[0] + std::fabs(p[1]) * row[1] + std::fabs(p[2]) * row[2] + row[3];
     const float ax = std::fabs(nx), ay = std::fabs(ny);
-    const float span = 1.0f + (ax > ay ? ax : ay);
-    const float err = terms * span * iw;
+    const float err = terms * (1.0f + (ax > ay ? ax : ay)) * iw;
     worst = err > worst ? err : worst;
   }
+#endif
   const float e = kCullRelError * worst * (hw > hh ? hw : hh) + kCullSnapError;
   if (!(e <= kCullMaxError)) {
     const size_t bytes = size_t(d.vertexCount) * (wide ? 4 : 2);
     std::memcpy(out, indices, bytes);
     return d.vertexCount;
   }
-  int* rx0 = m_cullRange.data();
-  int* rx1 = rx0 + n;
-  int* ry0 = rx1 + n;
-  int* ry1 = ry0 + n;
-  for (UINT i = 0; i < n; ++i) {
-    if (sx[i] == far) {
-      rx0[i] = ry0[i] = -kCullFarRange;
-      rx1[i] = ry1[i] = kCullFarRange;
-      continue;
-    }
-    rx0[i] = CeilToInt(sx[i] - e), rx1[i] = FloorToInt(sx[i] + e);
-    ry0[i] = CeilToInt(sy[i] - e), ry1[i] = FloorToInt(sy[i] + e);
-  }
-  const CullPoints pt{sx, sy, rx0, rx1, ry0, ry1};
-  UINT kept = wide ? KeepTriangles(static_cast<const uint32_t*>(indices), d.vertexCount, lo, pt, e,
+  UINT kept = wide ? KeepTriangles(static_cast<const uint32_t*>(indices), d.vertexCount, lo, xy, e,
                                    static_cast<uint32_t*>(out))
-                   : KeepTriangles(static_cast<const uint16_t*>(indices), d.vertexCount, lo, pt, e,
+                   : KeepTriangles(static_cast<const uint16_t*>(indices), d.vertexCount, lo, xy, e,
                                    static_cast<uint16_t*>(out));
   m_trianglesCulled += (d.vertexCount - kept) / 3;
   return kept;

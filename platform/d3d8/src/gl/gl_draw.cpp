@@ -596,8 +596,8 @@ HRESULT GlBackend::Draw(const DrawArgs& d) {
                       ibytes, m_ringSize / 4);
         ioff = RingAlloc(ibytes, 4);
         const uint8_t* verts = s.vb->mem.data() + size_t(d.baseVertex) * s.stride;
-        count = GLsizei(CullTriangles(d, verts, s.stride, st.indices->mem.data() + size_t(d.startIndex) * (wide ? 4 : 2),
-                                      wide, m_ringPtr + ioff));
+        const uint8_t* ix = st.indices->mem.data() + size_t(d.startIndex) * (wide ? 4 : 2);
+        count = GLsizei(CullTriangles(d, verts, s.stride, ix, wide, m_ringPtr + ioff));
         if (count == 0) return D3D_OK;
         ib = m_ring;
       }
