@@ -31,6 +31,9 @@ constexpr float kCullMaxError = 1.0f / 8.0f;
 constexpr float kCullMaxCoord = 16384.0f;
 // Larger triangles (more candidate pixel centres) are kept without a test.
 constexpr int kCullMaxCentres = 6;
+// A draw whose vertices spread over more screen than this per triangle is
+// made of large triangles (or is sparse): its triangles are not tested.
+constexpr float kCullAreaPerTriangle = 16.0f;
 
 inline int FloorToInt(float v) {
   int i = int(v);
@@ -244,7 +247,7 @@ UINT GlBackend::CullTriangles(const DrawArgs& d, const uint8_t* vertices, UINT s
   // Far beyond kCullMaxCoord: a triangle with such a corner counts as covering.
   const float far = 1e30f;
   const uint8_t* v = vertices + size_t(lo) * stride;
-  float worst;
+  float worst, spread;
 #ifdef __SSE2__
   {
     const __m128 r0 = _mm_loadu_ps(m), r1 = _mm_loadu_ps(m + 4), r2 = _mm_loadu_ps(m + 8), r3 = _mm_loadu_ps(m + 12);
@@ -254,6 +257,7 @@ UINT GlBackend::CullTriangles(const DrawArgs& d, const uint8_t* vertices, UINT s
     // The largest |x|, |y|, |z|, |ndc x|, |ndc y| and the smallest w of the
     // vertices bound how far the two transforms may disagree.
     __m128 maxp = _mm_setzero_ps(), maxn = _mm_setzero_ps(), minw = _mm_set1_ps(3e38f);
+    __m128 lowq = _mm_set1_ps(3e38f), highq = _mm_set1_ps(-3e38f);
     for (UINT i = 0; i < n; ++i, v += stride) {
       float p[3];
       std::memcpy(p, v, sizeof p);
@@ -272,16 +276,22 @@ UINT GlBackend::CullTriangles(const DrawArgs& d, const uint8_t* vertices, UINT s
       maxp = _mm_max_ps(maxp, _mm_andnot_ps(sign, _mm_setr_ps(p[0], p[1], p[2], 0.0f)));
       maxn = _mm_max_ps(maxn, _mm_andnot_ps(sign, ndc));
       minw = _mm_min_ps(minw, w);
+      lowq = _mm_min_ps(lowq, q);
+      highq = _mm_max_ps(highq, q);
     }
-    float mp[4], mn[4], mw[4];
+    float mp[4], mn[4], mw[4], ql[4], qh[4];
     _mm_storeu_ps(mp, maxp);
     _mm_storeu_ps(mn, maxn);
     _mm_storeu_ps(mw, minw);
+    _mm_storeu_ps(ql, lowq);
+    _mm_storeu_ps(qh, highq);
+    spread = ql[0] <= qh[0] ? (qh[0] - ql[0]) * (qh[1] - ql[1]) : 0.0f;
     const float terms = mp[0] * row[0] + mp[1] * row[1] + mp[2] * row[2] + row[3];
     worst = mw[0] < 3e38f ? terms * (1.0f + (mn[0] > mn[1] ? mn[0] : mn[1])) / mw[0] : 0.0f;
   }
 #else
   worst = 0.0f;
+  float lx = 3e38f, ly = 3e38f, hx = -3e38f, hy = -3e38f;
   for (UINT i = 0; i < n; ++i, v += stride) {
     float p[3];
     std::memcpy(p, v, sizeof p);
@@ -304,10 +314,13 @@ UINT GlBackend::CullTriangles(const DrawArgs& d, const uint8_t* vertices, UINT s
     const float ax = std::fabs(nx), ay = std::fabs(ny);
     const float err = terms * (1.0f + (ax > ay ? ax : ay)) * iw;
     worst = err > worst ? err : worst;
+    lx = q[0] < lx ? q[0] : lx, hx = q[0] > hx ? q[0] : hx;
+    ly = q[1] < ly ? q[1] : ly, hy = q[1] > hy ? q[1] : hy;
   }
+  spread = lx <= hx ? (hx - lx) * (hy - ly) : 0.0f;
 #endif
   const float e = kCullRelError * worst * (hw > hh ? hw : hh) + kCullSnapError;
-  if (!(e <= kCullMaxError)) {
+  if (!(e <= kCullMaxError) || spread > kCullAreaPerTriangle * float(d.primCount)) {
     const size_t bytes = size_t(d.vertexCount) * (wide ? 4 : 2);
     std::memcpy(out, indices, bytes);
     return d.vertexCount;

@@ -223,8 +223,9 @@ TEST_F(GlCullTest, OnlyTrianglesClearOfEveryCentreAreLeftOut) {
   // An edge through the centre (50, 30) and nothing else near: kept, as the
   // rasteriser's tie rule decides.
   tri(50.0f, 29.6f, 50.0f, 30.4f, 50.6f, 30.0f, 0xFF0000FF);
-  // Padding, so the draw is a mesh: cells far from the tested ones.
-  Mesh pad = Grid(7, 2, 0.0f, 40.0f, 56.0f, 8.0f, 5);
+  // Padding, so the draw is a dense mesh: pixel cells with their corners on
+  // centres (all drawn), away from the tested triangles.
+  Mesh pad = Grid(12, 8, 0.0f, 40.0f, 12.0f, 8.0f, 5);
   for (size_t i = 0; i < pad.ix.size(); ++i) m.ix.push_back(uint32_t(m.v.size() + pad.ix[i]));
   m.v.insert(m.v.end(), pad.v.begin(), pad.v.end());
   const unsigned long long before = EvD3D8GlCulledTriangleCount(m_dev);
