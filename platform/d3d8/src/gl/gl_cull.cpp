@@ -82,7 +82,7 @@ inline bool MayCoverCentre(float x0, float y0, float x1, float y1, float x2, flo
   // Their sum is twice the area: far from zero, only the winding of its
   // sign can cover a centre; near it, either can.
   const float area = r0 + r1 + r2;
-  const bool pos = area > -3.0f * bound, neg = area < 3.0f * bound;
+  const bool pos = area >= -3.0f * bound, neg = area <= 3.0f * bound;
   for (int j = 0; j <= ny; ++j) {
     float e0 = r0, e1 = r1, e2 = r2;
     for (int i = 0; i <= nx; ++i) {
