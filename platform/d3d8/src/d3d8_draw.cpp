@@ -3,6 +3,10 @@
 // outside memory.
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "d3d8_device.h"
 
 namespace evd3d {
@@ -23,11 +27,46 @@ void IndexRange(const I* p, UINT count, UINT* lo, UINT* hi) {
   *hi = b;
 }
 
+#ifdef __SSE2__
+// 16-bit indices eight at a time; SSE2 compares signed words, so the values
+// are taken with their top bit flipped.
+void IndexRange16(const uint16_t* p, UINT count, UINT* lo, UINT* hi) {
+  UINT i = 0, a = 0xFFFFFFFFu, b = 0;
+  if (count >= 8) {
+    const __m128i flip = _mm_set1_epi16(short(0x8000));
+    __m128i mn = _mm_set1_epi16(0x7FFF), mx = _mm_set1_epi16(short(0x8000));
+    for (; i + 8 <= count; i += 8) {
+      const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), flip);
+      mn = _mm_min_epi16(mn, v);
+      mx = _mm_max_epi16(mx, v);
+    }
+    alignas(16) uint16_t ln[8], lx[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ln), _mm_xor_si128(mn, flip));
+    _mm_store_si128(reinterpret_cast<__m128i*>(lx), _mm_xor_si128(mx, flip));
+    for (int k = 0; k < 8; ++k) {
+      a = ln[k] < a ? ln[k] : a;
+      b = lx[k] > b ? lx[k] : b;
+    }
+  }
+  for (; i < count; ++i) {
+    const UINT v = p[i];
+    a = v < a ? v : a;
+    b = v > b ? v : b;
+  }
+  *lo = a;
+  *hi = b;
+}
+#endif
+
 void IndexRange(const void* data, UINT first, UINT count, bool wide, UINT* lo, UINT* hi) {
   if (wide) {
     IndexRange(static_cast<const uint32_t*>(data) + first, count, lo, hi);
   } else {
+#ifdef __SSE2__
+    IndexRange16(static_cast<const uint16_t*>(data) + first, count, lo, hi);
+#else
     IndexRange(static_cast<const uint16_t*>(data) + first, count, lo, hi);
+#endif
   }
 }
 

@@ -11,6 +11,7 @@ namespace evd3d {
 namespace {
 
 bool g_forceDecompress = false;
+bool g_drawAllTriangles = false;
 GlPresenter* g_presenter = nullptr;
 // Devices share the context: the one whose view of the GL state is current.
 GlBackend* g_owner = nullptr;
@@ -173,7 +174,11 @@ Platform* CreateGlPlatform(std::string* why) {
 // ---- the back end -------------------------------------------------------------------------
 
 GlBackend::GlBackend(Device* d, GlPresenter* p, const GlApi* api)
-    : m_dev(d), m_presenter(p), m_api(api), m_forceDecompress(g_forceDecompress) {
+    : m_dev(d),
+      m_presenter(p),
+      m_api(api),
+      m_forceDecompress(g_forceDecompress),
+      m_drawAllTriangles(g_drawAllTriangles) {
   // The heap that the software rasteriser frees into and allocates from
   // every frame is set up for the whole process (evplat/win32/process_heap.h).
   std::memset(m_keySerials, 0xFF, sizeof m_keySerials);
@@ -691,4 +696,11 @@ UINT EvD3D8GlProgramCount(IDirect3DDevice8* d) {
 unsigned long long EvD3D8GlStateCallCount(IDirect3DDevice8* d) {
   evd3d::GlBackend* b = GlOf(d);
   return b ? b->StateCalls() : 0;
+}
+
+void EvD3D8GlDrawAllTriangles(bool all) { evd3d::g_drawAllTriangles = all; }
+
+unsigned long long EvD3D8GlCulledTriangleCount(IDirect3DDevice8* d) {
+  evd3d::GlBackend* b = GlOf(d);
+  return b ? b->TrianglesCulled() : 0;
 }

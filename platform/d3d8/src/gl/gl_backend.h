@@ -98,6 +98,7 @@ class GlBackend final : public Backend {
   unsigned TakeError();
   UINT ProgramCount() const { return UINT(m_programs.size()); }
   unsigned long long StateCalls() const { return m_stateCalls; }
+  unsigned long long TrianglesCulled() const { return m_trianglesCulled; }
   bool UsesS3tc() const { return m_api->s3tc && !m_forceDecompress; }
 
  private:
@@ -116,6 +117,12 @@ class GlBackend final : public Backend {
   void UploadUniforms(GlProgram* p);
   GlProgram* ProgramFor();
   size_t RingAlloc(size_t bytes, size_t align);
+  // gl_cull.cpp: whether the draw's triangles are tested for a pixel centre,
+  // and the test: the indices of the triangles that may cover one go to
+  // `out` (room for all of them); the number of indices kept.
+  bool CullsTriangles(const DrawArgs& d) const;
+  UINT CullTriangles(const DrawArgs& d, const uint8_t* vertices, UINT stride, const void* indices, bool wide,
+                     void* out);
   void Enable(GLenum cap, bool on, int slot);
   // gl_program.cpp
   void MakeKey(ProgramKey* k);
@@ -160,12 +167,21 @@ class GlBackend final : public Backend {
   static constexpr UINT kFlushPrimitives = 8192;
   UINT m_primitivesUnflushed = 0;
   uint32_t m_psSerialId = 0;
+  // Triangles that cover no pixel centre are left out of draws of at least
+  // kCullMinTriangles (gl_cull.cpp); tests can have every one drawn.
+  static constexpr UINT kCullMinTriangles = 16;
+  bool m_drawAllTriangles;
+  unsigned long long m_trianglesCulled = 0;
+  std::vector<float> m_cullXy;
   // Stage states behind each sampler object's parameters.
   static constexpr UINT kSamplerStates = 8;
   DWORD m_sampler[kMaxStages][kSamplerStates] = {};
   bool m_samplerKnown = false;
 };
 
+// gl_cull.cpp: world x view and world x view x projection of the state, as
+// row-vector matrices.
+void WorldViewProjection(const State& st, float wv[16], float wvp[16]);
 // gl_dxt.cpp: one DXT level to A8R8G8B8 rows, top row first.
 void DecompressDxt(D3DFORMAT f, UINT w, UINT h, const uint8_t* src, uint32_t* dst);
 // gl_backend.cpp: the GL format of a Direct3D format.

@@ -346,16 +346,8 @@ void GlBackend::UploadUniforms(GlProgram* p) {
   bool target = changed(kDirtyTarget);
   bool viewport = changed(kDirtyViewport);
   if (transform) {
-    const D3DMATRIX& w = st.transform[kWorld];
-    const D3DMATRIX& v = st.transform[kView];
-    const D3DMATRIX& pr = st.transform[kProjection];
-    float wv[16] = {}, wvp[16] = {};
-    for (int i = 0; i < 4; ++i)
-      for (int j = 0; j < 4; ++j)
-        for (int k = 0; k < 4; ++k) wv[i * 4 + j] += w.m[i][k] * v.m[k][j];
-    for (int i = 0; i < 4; ++i)
-      for (int j = 0; j < 4; ++j)
-        for (int k = 0; k < 4; ++k) wvp[i * 4 + j] += wv[i * 4 + k] * pr.m[k][j];
+    float wv[16], wvp[16];
+    WorldViewProjection(st, wv, wvp);
     // Row-vector matrices read as GL's column-major are their transposes,
     // so M * v in GLSL computes v * M.
     if (p->wvp >= 0) a.UniformMatrix4fv(p->wvp, 1, GL_FALSE, wvp);
@@ -540,6 +532,7 @@ HRESULT GlBackend::Draw(const DrawArgs& d) {
   }
   GLenum mode = Prim(d.type);
   GLsizei count = GLsizei(d.vertexCount);
+  const bool cull = CullsTriangles(d);
   if (d.upVertices) {
     UINT nverts = d.indexed ? d.minIndex + d.numVertices : d.vertexCount;
     size_t vbytes = size_t(nverts) * d.upStride;
@@ -548,6 +541,16 @@ HRESULT GlBackend::Draw(const DrawArgs& d) {
     if (vbytes + ibytes + 2 * d.upStride > m_ringSize / 4)
       return Fail(D3DERR_INVALIDCALL, "DrawPrimitiveUP", "%zu bytes of user data exceed the %zu-byte stream",
                   vbytes + ibytes, m_ringSize / 4);
+    size_t ioff = 0;
+    if (d.indexed) {
+      // The indices first: when no triangle is left there is nothing to copy.
+      ioff = RingAlloc(ibytes, 4);
+      count = cull ? GLsizei(CullTriangles(d, static_cast<const uint8_t*>(d.upVertices), d.upStride, d.upIndices,
+                                           isize == 4, m_ringPtr + ioff))
+                   : count;
+      if (!cull) std::memcpy(m_ringPtr + ioff, d.upIndices, ibytes);
+      if (count == 0) return D3D_OK;
+    }
     // Vertices start on a whole vertex of the ring, so the ring stays bound
     // and each draw only names its first vertex.
     size_t voff = RingAlloc(vbytes, d.upStride);
@@ -560,8 +563,6 @@ HRESULT GlBackend::Draw(const DrawArgs& d) {
     }
     GLint first = GLint(voff / d.upStride);
     if (d.indexed) {
-      size_t ioff = RingAlloc(ibytes, 4);
-      std::memcpy(m_ringPtr + ioff, d.upIndices, ibytes);
       if (m_boundIndexBuffer != m_ring) {
         a.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ring);
         m_boundIndexBuffer = m_ring;
@@ -583,15 +584,29 @@ HRESULT GlBackend::Draw(const DrawArgs& d) {
       m_boundVertexStride = GLsizei(s.stride);
     }
     if (d.indexed) {
+      bool wide = st.indices->format == D3DFMT_INDEX32;
       GLuint ib = static_cast<GlBuffer*>(st.indices->bd)->name;
+      size_t ioff = size_t(d.startIndex) * (wide ? 4 : 2);
+      if (cull) {
+        // The triangles that may cover a pixel centre go through the ring;
+        // the buffers keep a copy of their contents to read them from.
+        const size_t ibytes = size_t(d.vertexCount) * (wide ? 4 : 2);
+        if (ibytes > m_ringSize / 4)
+          return Fail(D3DERR_INVALIDCALL, "DrawIndexedPrimitive", "%zu bytes of indices exceed the %zu-byte stream",
+                      ibytes, m_ringSize / 4);
+        ioff = RingAlloc(ibytes, 4);
+        const uint8_t* verts = s.vb->mem.data() + size_t(d.baseVertex) * s.stride;
+        const uint8_t* ix = st.indices->mem.data() + size_t(d.startIndex) * (wide ? 4 : 2);
+        count = GLsizei(CullTriangles(d, verts, s.stride, ix, wide, m_ringPtr + ioff));
+        if (count == 0) return D3D_OK;
+        ib = m_ring;
+      }
       if (m_boundIndexBuffer != ib) {
         a.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib);
         m_boundIndexBuffer = ib;
       }
-      bool wide = st.indices->format == D3DFMT_INDEX32;
       a.DrawRangeElementsBaseVertex(mode, d.lowIndex, d.highIndex, count, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                                    reinterpret_cast<const void*>(size_t(d.startIndex) * (wide ? 4 : 2)),
-                                    d.baseVertex);
+                                    reinterpret_cast<const void*>(ioff), d.baseVertex);
     } else {
       g_gl11.glDrawArrays(mode, GLint(d.startVertex), count);
     }
@@ -599,7 +614,7 @@ HRESULT GlBackend::Draw(const DrawArgs& d) {
   // A software rasteriser bins a whole frame before it draws any of it; sent
   // on in parts, the binned triangles are drawn while they are still in the
   // cache.
-  m_primitivesUnflushed += d.primCount;
+  m_primitivesUnflushed += cull ? UINT(count) / 3 : d.primCount;
   if (m_primitivesUnflushed >= kFlushPrimitives) {
     m_primitivesUnflushed = 0;
     g_gl11.glFlush();

@@ -21,3 +21,9 @@ UINT EvD3D8GlProgramCount(IDirect3DDevice8* device);
 // GL calls that changed GL state since the device was created; redundant
 // Direct3D state changes must not add to it.
 unsigned long long EvD3D8GlStateCallCount(IDirect3DDevice8* device);
+// Tests have devices created afterwards draw every triangle, including those
+// that cover no pixel centre (which are otherwise left out).
+void EvD3D8GlDrawAllTriangles(bool all);
+// Triangles the device left out of its draws because they cover no pixel
+// centre.
+unsigned long long EvD3D8GlCulledTriangleCount(IDirect3DDevice8* device);

@@ -1,0 +1,336 @@
+// Triangles that cover no pixel centre, left out of indexed triangle lists
+// before GL sees them. A software rasteriser pays its whole per-triangle
+// set-up for such a triangle and then draws nothing; a crowd of small,
+// distant meshes is made mostly of them. A triangle is left out only when
+// every pixel centre near it lies outside one of its edges by more than the
+// most the rasteriser's own transform, rounding and sub-pixel snapping can
+// move that edge, so the picture is the same to the bit.
+#include <cmath>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "gl/gl_backend.h"
+
+namespace evd3d {
+
+namespace {
+
+// Worst relative difference between this transform and the rasteriser's
+// (both single precision over the same matrix): sixteen units in the last
+// place of the largest term.
+constexpr float kCullRelError = 1.0f / 1048576.0f;
+// Worst absolute difference in pixels from snapping to the rasteriser's
+// sub-pixel grid and the viewport transform's rounding, with room to spare.
+constexpr float kCullSnapError = 1.0f / 128.0f;
+// Past this, the edges are too uncertain for the test to leave anything out.
+constexpr float kCullMaxError = 1.0f / 8.0f;
+// Screen coordinates beyond this are left to GL (rounding grows with them).
+constexpr float kCullMaxCoord = 16384.0f;
+// Larger triangles (more candidate pixel centres) are kept without a test.
+constexpr int kCullMaxCentres = 6;
+// A draw whose vertices spread over more screen than this per triangle is
+// made of large triangles (or is sparse): its triangles are not tested.
+constexpr float kCullAreaPerTriangle = 16.0f;
+
+inline int FloorToInt(float v) {
+  int i = int(v);
+  return float(i) > v ? i - 1 : i;
+}
+
+inline int CeilToInt(float v) {
+  int i = int(v);
+  return float(i) < v ? i + 1 : i;
+}
+
+inline float Min3(float a, float b, float c) {
+  float m = a < b ? a : b;
+  return m < c ? m : c;
+}
+
+inline float Max3(float a, float b, float c) {
+  float m = a > b ? a : b;
+  return m > c ? m : c;
+}
+
+// Whether a triangle of screen points (pixel centres on integers) may cover
+// a pixel centre when each point may lie up to `e` pixels off in x and y.
+// Points too far out to test (the caller puts NaN and unprojectable points
+// there too) count as covering.
+inline bool MayCoverCentre(float x0, float y0, float x1, float y1, float x2, float y2, float e) {
+  const float minx = Min3(x0, x1, x2), maxx = Max3(x0, x1, x2);
+  const float miny = Min3(y0, y1, y2), maxy = Max3(y0, y1, y2);
+  if (!(maxx < kCullMaxCoord && maxy < kCullMaxCoord)) return true;
+  const int cx0 = CeilToInt(minx - e), cx1 = FloorToInt(maxx + e);
+  const int cy0 = CeilToInt(miny - e), cy1 = FloorToInt(maxy + e);
+  const int nx = cx1 - cx0, ny = cy1 - cy0;
+  if (nx < 0 || ny < 0) return false;
+  if ((nx + 1) * (ny + 1) > kCullMaxCentres) return true;
+  // Relative to the first candidate centre, so the edge terms stay small.
+  const float bx = float(cx0), by = float(cy0);
+  x0 -= bx, x1 -= bx, x2 -= bx;
+  y0 -= by, y1 -= by, y2 -= by;
+  // Moving the end points of an edge by up to e in x and y changes its edge
+  // function at a point of the box by at most this much.
+  const float bound = 2.0f * e * ((maxx - minx) + (maxy - miny) + 2.0f * e) + 2.0f * e * e;
+  const float ax = x1 - x0, ay = y1 - y0, bxv = x2 - x1, byv = y2 - y1, cxv = x0 - x2, cyv = y0 - y2;
+  // The edge functions at the first candidate; one centre to the right
+  // takes the y step off, one down adds the x step.
+  float r0 = ay * x0 - ax * y0, r1 = byv * x1 - bxv * y1, r2 = cyv * x2 - cxv * y2;
+  // Their sum is twice the area: far from zero, only the winding of its
+  // sign can cover a centre; near it, either can.
+  const float area = r0 + r1 + r2;
+  const bool pos = area >= -3.0f * bound, neg = area <= 3.0f * bound;
+  for (int j = 0; j <= ny; ++j) {
+    float e0 = r0, e1 = r1, e2 = r2;
+    for (int i = 0; i <= nx; ++i) {
+      if (pos && e0 >= -bound && e1 >= -bound && e2 >= -bound) return true;
+      if (neg && e0 <= bound && e1 <= bound && e2 <= bound) return true;
+      e0 -= ay, e1 -= byv, e2 -= cyv;
+    }
+    r0 += ax, r1 += bxv, r2 += cxv;
+  }
+  return false;
+}
+
+// The triangles of `in` that may cover a pixel centre, to `out`; `xy` holds
+// the screen point of vertex lo + i at xy[2i], xy[2i + 1].
+template <class I>
+UINT KeepTriangles(const I* __restrict in, UINT count, UINT lo, const float* __restrict xy, float e,
+                   I* __restrict out) {
+  UINT kept = 0, t = 0;
+  auto keep = [&](UINT at) {
+    out[kept] = in[at];
+    out[kept + 1] = in[at + 1];
+    out[kept + 2] = in[at + 2];
+    kept += 3;
+  };
+  auto test = [&](UINT at) {
+    const float* a = xy + 2 * (UINT(in[at]) - lo);
+    const float* b = xy + 2 * (UINT(in[at + 1]) - lo);
+    const float* c = xy + 2 * (UINT(in[at + 2]) - lo);
+    return MayCoverCentre(a[0], a[1], b[0], b[1], c[0], c[1], e);
+  };
+#ifdef __SSE2__
+  // Four triangles at a time, each against its first 2 x 2 candidate
+  // centres; larger ones go through the general test.
+  const __m128 ve = _mm_set1_ps(e), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+  const __m128 limit = _mm_set1_ps(kCullMaxCoord), e2x = _mm_set1_ps(2.0f * e), ee = _mm_set1_ps(2.0f * e * e);
+  auto floor4 = [&](__m128 v) {
+    const __m128 f = _mm_cvtepi32_ps(_mm_cvttps_epi32(v));
+    return _mm_sub_ps(f, _mm_and_ps(_mm_cmpgt_ps(f, v), one));
+  };
+  auto ceil4 = [&](__m128 v) {
+    const __m128 f = _mm_cvtepi32_ps(_mm_cvttps_epi32(v));
+    return _mm_add_ps(f, _mm_and_ps(_mm_cmplt_ps(f, v), one));
+  };
+  // Corner k of the four triangles at `at` as x and y vectors.
+  const size_t base = lo;
+  auto at2 = [&](I index) { return reinterpret_cast<const __m64*>(xy + 2 * (size_t(index) - base)); };
+  auto corner = [&](const I* q, int k, __m128* x, __m128* y) {
+    __m128 p01 = _mm_setzero_ps(), p23 = _mm_setzero_ps();
+    p01 = _mm_loadh_pi(_mm_loadl_pi(p01, at2(q[k])), at2(q[3 + k]));
+    p23 = _mm_loadh_pi(_mm_loadl_pi(p23, at2(q[6 + k])), at2(q[9 + k]));
+    *x = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0));
+    *y = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1));
+  };
+  auto inside = [&](__m128 a, __m128 b, __m128 c, __m128 bound, __m128 nbound) {
+    // Inside for either winding, within the bound.
+    return _mm_or_ps(_mm_cmpge_ps(_mm_min_ps(_mm_min_ps(a, b), c), nbound),
+                     _mm_cmple_ps(_mm_max_ps(_mm_max_ps(a, b), c), bound));
+  };
+  for (; t + 12 <= count; t += 12) {
+    __m128 x0, y0, x1, y1, x2, y2;
+    const I* q = in + t;
+    corner(q, 0, &x0, &y0);
+    corner(q, 1, &x1, &y1);
+    corner(q, 2, &x2, &y2);
+    const __m128 minx = _mm_min_ps(_mm_min_ps(x0, x1), x2), maxx = _mm_max_ps(_mm_max_ps(x0, x1), x2);
+    const __m128 miny = _mm_min_ps(_mm_min_ps(y0, y1), y2), maxy = _mm_max_ps(_mm_max_ps(y0, y1), y2);
+    // A far corner (or NaN) makes the triangle count as covering.
+    const __m128 near = _mm_and_ps(_mm_cmplt_ps(maxx, limit), _mm_cmplt_ps(maxy, limit));
+    const __m128 cx0 = ceil4(_mm_sub_ps(_mm_and_ps(minx, near), ve));
+    const __m128 cy0 = ceil4(_mm_sub_ps(_mm_and_ps(miny, near), ve));
+    const __m128 nx = _mm_sub_ps(floor4(_mm_add_ps(_mm_and_ps(maxx, near), ve)), cx0);
+    const __m128 ny = _mm_sub_ps(floor4(_mm_add_ps(_mm_and_ps(maxy, near), ve)), cy0);
+    const __m128 empty = _mm_or_ps(_mm_cmplt_ps(nx, zero), _mm_cmplt_ps(ny, zero));
+    const __m128 big = _mm_or_ps(_mm_cmpgt_ps(nx, one), _mm_cmpgt_ps(ny, one));
+    const __m128 wx = _mm_cmpge_ps(nx, one), wy = _mm_cmpge_ps(ny, one);
+    // Every corner lies within one pixel of the candidates' box, so an edge
+    // moved by up to e at its ends changes by at most this much there.
+    const __m128 bound = _mm_add_ps(_mm_mul_ps(e2x, _mm_add_ps(_mm_add_ps(nx, ny), _mm_add_ps(one, one))), ee);
+    const __m128 nbound = _mm_sub_ps(zero, bound);
+    x0 = _mm_sub_ps(x0, cx0), x1 = _mm_sub_ps(x1, cx0), x2 = _mm_sub_ps(x2, cx0);
+    y0 = _mm_sub_ps(y0, cy0), y1 = _mm_sub_ps(y1, cy0), y2 = _mm_sub_ps(y2, cy0);
+    const __m128 ax = _mm_sub_ps(x1, x0), ay = _mm_sub_ps(y1, y0);
+    const __m128 bx = _mm_sub_ps(x2, x1), by = _mm_sub_ps(y2, y1);
+    const __m128 cx = _mm_sub_ps(x0, x2), cy = _mm_sub_ps(y0, y2);
+    // The edge functions at the first candidate; one centre to the right
+    // takes the y step off, one down adds the x step.
+    const __m128 r0 = _mm_sub_ps(_mm_mul_ps(ay, x0), _mm_mul_ps(ax, y0));
+    const __m128 r1 = _mm_sub_ps(_mm_mul_ps(by, x1), _mm_mul_ps(bx, y1));
+    const __m128 r2 = _mm_sub_ps(_mm_mul_ps(cy, x2), _mm_mul_ps(cx, y2));
+    const __m128 s0 = _mm_sub_ps(r0, ay), s1 = _mm_sub_ps(r1, by), s2 = _mm_sub_ps(r2, cy);
+    __m128 cover = inside(r0, r1, r2, bound, nbound);
+    cover = _mm_or_ps(cover, _mm_and_ps(wx, inside(s0, s1, s2, bound, nbound)));
+    const __m128 w2 = _mm_and_ps(wy, inside(_mm_add_ps(r0, ax), _mm_add_ps(r1, bx), _mm_add_ps(r2, cx), bound, nbound));
+    const __m128 w3 = _mm_and_ps(_mm_and_ps(wx, wy),
+                                 inside(_mm_add_ps(s0, ax), _mm_add_ps(s1, bx), _mm_add_ps(s2, cx), bound, nbound));
+    cover = _mm_or_ps(cover, _mm_or_ps(w2, w3));
+    const int kmask = _mm_movemask_ps(_mm_or_ps(_mm_andnot_ps(near, _mm_cmpeq_ps(zero, zero)),
+                                                _mm_andnot_ps(empty, _mm_andnot_ps(big, cover))));
+    const int bmask = _mm_movemask_ps(_mm_and_ps(near, _mm_andnot_ps(empty, big)));
+    if (kmask == 0xF) {
+      std::memcpy(out + kept, in + t, 12 * sizeof(I));
+      kept += 12;
+      continue;
+    }
+    for (int k = 0; k < 4; ++k)
+      if (((kmask >> k) & 1) || (((bmask >> k) & 1) && test(t + 3 * k))) keep(t + 3 * k);
+  }
+#endif
+  for (; t + 2 < count; t += 3)
+    if (test(t)) keep(t);
+  return kept;
+}
+
+}  // namespace
+
+void WorldViewProjection(const State& st, float wv[16], float wvp[16]) {
+  const D3DMATRIX& w = st.transform[kWorld];
+  const D3DMATRIX& v = st.transform[kView];
+  const D3DMATRIX& pr = st.transform[kProjection];
+  for (int i = 0; i < 16; ++i) wv[i] = wvp[i] = 0.0f;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      for (int k = 0; k < 4; ++k) wv[i * 4 + j] += w.m[i][k] * v.m[k][j];
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      for (int k = 0; k < 4; ++k) wvp[i * 4 + j] += wv[i * 4 + k] * pr.m[k][j];
+}
+
+bool GlBackend::CullsTriangles(const DrawArgs& d) const {
+  const State& st = m_dev->state();
+  if (m_drawAllTriangles || !d.indexed || d.type != D3DPT_TRIANGLELIST) return false;
+  if ((st.fvf & D3DFVF_POSITION_MASK) != D3DFVF_XYZ || st.rs[D3DRS_FILLMODE] != D3DFILL_SOLID) return false;
+  // Worth it for meshes, and only when the vertices to transform are not
+  // many more than the triangles' corners.
+  if (d.primCount < kCullMinTriangles || d.highIndex < d.lowIndex) return false;
+  return uint64_t(d.highIndex - d.lowIndex) + 1 <= 2ull * d.vertexCount;
+}
+
+UINT GlBackend::CullTriangles(const DrawArgs& d, const uint8_t* vertices, UINT stride, const void* indices,
+                              bool wide, void* out) {
+  const State& st = m_dev->state();
+  const UINT lo = d.lowIndex, n = d.highIndex - d.lowIndex + 1;
+  float wv[16], m[16];
+  WorldViewProjection(st, wv, m);
+  const D3DVIEWPORT8& vp = st.viewport;
+  const float hw = 0.5f * float(vp.Width), hh = 0.5f * float(vp.Height);
+  const float ox = float(vp.X) + hw, oy = float(vp.Y) + hh;
+  // The largest magnitude per row of the matrix bounds the terms of every
+  // clip coordinate of a vertex.
+  float row[4];
+  for (int i = 0; i < 4; ++i) {
+    float r = 0.0f;
+    for (int j = 0; j < 4; ++j) {
+      if (j == 2) continue;  // depth does not move a pixel
+      float a = std::fabs(m[i * 4 + j]);
+      r = a > r ? a : r;
+    }
+    row[i] = r;
+  }
+  if (m_cullXy.size() < 2 * size_t(n)) m_cullXy.resize(2 * size_t(n));
+  float* xy = m_cullXy.data();
+  // Far beyond kCullMaxCoord: a triangle with such a corner counts as covering.
+  const float far = 1e30f;
+  const uint8_t* v = vertices + size_t(lo) * stride;
+  float worst, spread;
+#ifdef __SSE2__
+  {
+    const __m128 r0 = _mm_loadu_ps(m), r1 = _mm_loadu_ps(m + 4), r2 = _mm_loadu_ps(m + 8), r3 = _mm_loadu_ps(m + 12);
+    const __m128 scale = _mm_setr_ps(hw, -hh, 0.0f, 0.0f), offset = _mm_setr_ps(ox, oy, 0.0f, 0.0f);
+    const __m128 sign = _mm_set1_ps(-0.0f), limit = _mm_set1_ps(kCullMaxCoord), tiny = _mm_set1_ps(1e-6f);
+    const __m128 farxy = _mm_set1_ps(far);
+    // The largest |x|, |y|, |z|, |ndc x|, |ndc y| and the smallest w of the
+    // vertices bound how far the two transforms may disagree.
+    __m128 maxp = _mm_setzero_ps(), maxn = _mm_setzero_ps(), minw = _mm_set1_ps(3e38f);
+    __m128 lowq = _mm_set1_ps(3e38f), highq = _mm_set1_ps(-3e38f);
+    for (UINT i = 0; i < n; ++i, v += stride) {
+      float p[3];
+      std::memcpy(p, v, sizeof p);
+      const __m128 px = _mm_set1_ps(p[0]), py = _mm_set1_ps(p[1]), pz = _mm_set1_ps(p[2]);
+      const __m128 c =
+          _mm_add_ps(_mm_add_ps(_mm_mul_ps(px, r0), _mm_mul_ps(py, r1)), _mm_add_ps(_mm_mul_ps(pz, r2), r3));
+      const __m128 w = _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3));
+      const __m128 ndc = _mm_div_ps(c, w);
+      const __m128 q = _mm_add_ps(_mm_mul_ps(ndc, scale), offset);
+      // At or behind the eye the projection breaks down, and far points are
+      // not tested: such a vertex makes its triangles count as covering.
+      const bool ok = (_mm_movemask_ps(_mm_cmpgt_ps(w, tiny)) & 1) &&
+                      (_mm_movemask_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, q), limit)) & 3) == 3;
+      _mm_storel_pi(reinterpret_cast<__m64*>(xy + 2 * i), ok ? q : farxy);
+      if (!ok) continue;
+      maxp = _mm_max_ps(maxp, _mm_andnot_ps(sign, _mm_setr_ps(p[0], p[1], p[2], 0.0f)));
+      maxn = _mm_max_ps(maxn, _mm_andnot_ps(sign, ndc));
+      minw = _mm_min_ps(minw, w);
+      lowq = _mm_min_ps(lowq, q);
+      highq = _mm_max_ps(highq, q);
+    }
+    float mp[4], mn[4], mw[4], ql[4], qh[4];
+    _mm_storeu_ps(mp, maxp);
+    _mm_storeu_ps(mn, maxn);
+    _mm_storeu_ps(mw, minw);
+    _mm_storeu_ps(ql, lowq);
+    _mm_storeu_ps(qh, highq);
+    spread = ql[0] <= qh[0] ? (qh[0] - ql[0]) * (qh[1] - ql[1]) : 0.0f;
+    const float terms = mp[0] * row[0] + mp[1] * row[1] + mp[2] * row[2] + row[3];
+    worst = mw[0] < 3e38f ? terms * (1.0f + (mn[0] > mn[1] ? mn[0] : mn[1])) / mw[0] : 0.0f;
+  }
+#else
+  worst = 0.0f;
+  float lx = 3e38f, ly = 3e38f, hx = -3e38f, hy = -3e38f;
+  for (UINT i = 0; i < n; ++i, v += stride) {
+    float p[3];
+    std::memcpy(p, v, sizeof p);
+    const float cx = p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12];
+    const float cy = p[0] * m[1] + p[1] * m[5] + p[2] * m[9] + m[13];
+    const float cw = p[0] * m[3] + p[1] * m[7] + p[2] * m[11] + m[15];
+    float* q = xy + 2 * i;
+    if (!(cw > 1e-6f)) {
+      q[0] = q[1] = far;
+      continue;
+    }
+    const float iw = 1.0f / cw, nx = cx * iw, ny = cy * iw;
+    q[0] = ox + nx * hw;
+    q[1] = oy - ny * hh;
+    if (!(std::fabs(q[0]) < kCullMaxCoord && std::fabs(q[1]) < kCullMaxCoord)) {
+      q[0] = q[1] = far;
+      continue;
+    }
+    const float terms = std::fabs(p[0]) * row[0] + std::fabs(p[1]) * row[1] + std::fabs(p[2]) * row[2] + row[3];
+    const float ax = std::fabs(nx), ay = std::fabs(ny);
+    const float err = terms * (1.0f + (ax > ay ? ax : ay)) * iw;
+    worst = err > worst ? err : worst;
+    lx = q[0] < lx ? q[0] : lx, hx = q[0] > hx ? q[0] : hx;
+    ly = q[1] < ly ? q[1] : ly, hy = q[1] > hy ? q[1] : hy;
+  }
+  spread = lx <= hx ? (hx - lx) * (hy - ly) : 0.0f;
+#endif
+  const float e = kCullRelError * worst * (hw > hh ? hw : hh) + kCullSnapError;
+  if (!(e <= kCullMaxError) || spread > kCullAreaPerTriangle * float(d.primCount)) {
+    const size_t bytes = size_t(d.vertexCount) * (wide ? 4 : 2);
+    std::memcpy(out, indices, bytes);
+    return d.vertexCount;
+  }
+  UINT kept = wide ? KeepTriangles(static_cast<const uint32_t*>(indices), d.vertexCount, lo, xy, e,
+                                   static_cast<uint32_t*>(out))
+                   : KeepTriangles(static_cast<const uint16_t*>(indices), d.vertexCount, lo, xy, e,
+                                   static_cast<uint16_t*>(out));
+  m_trianglesCulled += (d.vertexCount - kept) / 3;
+  return kept;
+}
+
+}  // namespace evd3d
