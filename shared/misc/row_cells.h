@@ -119,12 +119,27 @@ struct SColumnsOfLoad {
   SLoadStamp stamp;
   int columns[N] = {};
 
-  const int* Follow(const ev_base::EvTable* t, const char* const (&titles)[N]) {
-    if (stamp.Renew(t))
+  // The columns for t; `renewed` tells whether they were found again now.
+  const int* Follow(const ev_base::EvTable* t, const char* const (&titles)[N], bool* renewed = nullptr) {
+    const bool again = stamp.Renew(t);
+    if (again)
       for (int i = 0; i < N; ++i) columns[i] = FindResTableColumn(t, t->GetTitleRow(), titles[i]);
+    if (renewed) *renewed = again;
     return columns;
   }
 };
+
+// N columns none of which a table has: the columns of a row outside its
+// table, whose cells all read "".
+template <int N>
+struct SNoColumns {
+  int columns[N];
+  constexpr SNoColumns() : columns() {
+    for (int i = 0; i < N; ++i) columns[i] = -1;
+  }
+};
+template <int N>
+inline constexpr SNoColumns<N> kNoColumns{};
 
 // One row's cells by column number (the place of the title in the
 // reader's list): "" for a missing title, for a cell the line does not
@@ -133,24 +148,37 @@ template <int N>
 class CColumnCells {
  public:
   CColumnCells(const EvTableRow& row, SColumnsOfLoad<N>& columns, const char* const (&titles)[N]) {
-    m_cells = LineCells(row);
-    if (!m_cells) return;
-    m_columns = columns.Follow(row.m_pTable, titles);
+    const uint32_t* cells = LineCells(row);
+    if (!cells) return;
+    m_columns = columns.Follow(row.m_pTable, titles, &m_renewed);
+    m_cells = cells;
     m_content = row.m_pTable->m_pContent;
   }
 
   __attribute__((always_inline)) const char* operator[](int c) const {
-    if (!m_cells) return "";
-    const int column = m_columns[c];
-    if (column < 0) return "";
-    const uint32_t at = m_cells[column];
-    return at ? m_content + (at - 1) : "";
+    const char* cell = Get(c);
+    return cell ? cell : "";
   }
+  // The cell, or null for a missing title, a cell the line does not have
+  // and a row outside its table: a reader may then skip reading "".
+  __attribute__((always_inline)) const char* Get(int c) const {
+    const int column = m_columns[c];
+    if (column < 0) return nullptr;
+    const uint32_t at = m_cells[column];
+    return at ? m_content + (at - 1) : nullptr;
+  }
+  // Whether the table has the title (false for every title of a row
+  // outside its table).
+  bool Has(int c) const { return m_columns[c] >= 0; }
+  // Whether the columns were found again for this row: the first row of a
+  // table or load (a row outside its table never is).
+  bool Renewed() const { return m_renewed; }
 
  private:
-  const int* m_columns = nullptr;
+  const int* m_columns = kNoColumns<N>.columns;
   const char* m_content = nullptr;
   const uint32_t* m_cells = nullptr;
+  bool m_renewed = false;
 };
 
 // Whether the table being loaded has any column of a group of titles, found
