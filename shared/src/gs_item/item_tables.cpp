@@ -118,6 +118,40 @@ bool Error(const char* text) {
 
 // ---- templates ----
 
+namespace {
+
+// The fields an overlay row reads and writes, which lie together from the
+// start of a template (see CItemClass).
+void AskForOverlayFields(const CItemClass* c) {
+  const char* const last = reinterpret_cast<const char*>(&c->m_ReleaseParam.TargetConditionErrors + 1);
+  for (const char* line = reinterpret_cast<const char*>(c); line < last; line += 64) __builtin_prefetch(line, 1);
+}
+
+const char* const kKeyTitle[1] = {"ID"};
+
+}  // namespace
+
+bool CGameResTableItem::ReadRow(const EvTableRow& row, CItemClass* record, bool overlay) {
+  // An overlay row writes a template read a whole table before, long out
+  // of the caches: the next line's one is asked for now, and arrives while
+  // this line is read.
+  if (overlay) AskForNextTemplate(row);
+  return LoadLine(row, record, overlay);
+}
+
+void CGameResTableItem::AskForNextTemplate(const EvTableRow& row) const {
+  static thread_local SColumnsOfLoad<1> s_key;
+  const ev_base::EvTable* table = row.m_pTable;
+  if (!LineCells(row) || row.m_iLine + 1 >= table->GetLineCount()) return;
+  const int column = s_key.Follow(table, kKeyTitle)[0];
+  if (column < 0) return;
+  const uint32_t at =
+      table->m_pCells[static_cast<size_t>(row.m_iLine + 1) * static_cast<size_t>(table->GetMaxRow()) + column];
+  if (!at) return;
+  const int32_t id = static_cast<int32_t>(CellStrtol(table->m_pContent + (at - 1), nullptr));
+  if (const CItemClass* next = id ? Find(id) : nullptr) AskForOverlayFields(next);
+}
+
 bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool overlay) {
   static thread_local SColumnsOfLoad<ITEM_BASE_COLUMNS> s_baseColumns;
   static thread_local SColumnsOfLoad<ITEM_OVERLAY_COLUMNS> s_overlayColumns;
@@ -219,10 +253,6 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     if (const char* keys = cell.Get(C_KeyItem)) ShortNumbers(keys, true, c->m_KeyItem);
     c->m_DropBag = Int(cell, C_DropBag);
   } else {
-    // The template was read a whole table ago and is out of the caches:
-    // its overlay fields lie together (see CItemClass), asked for at once.
-    const char* const last = reinterpret_cast<const char*>(&c->m_ReleaseParam.TargetConditionErrors + 1);
-    for (const char* line = reinterpret_cast<const char*>(c); line < last; line += 64) __builtin_prefetch(line, 1);
     const CItemOverlayCells cell(row, s_overlayColumns, kItemOverlayTitles);
     Text(cell, C_Name, c->m_Name);
     Text(cell, C_Desc, c->m_Desc);

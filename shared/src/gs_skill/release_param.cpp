@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "base/core/ev_base.h"
@@ -230,24 +231,38 @@ void ReadPresentation(const SReleaseColumns& columns, const CReleaseCells& cell,
 // of item rows takes a record for each row, and one block for each cost
 // more than reading the row's presentation cells. A list holds its record
 // as shared (so changing it gives the list a copy of its own), and the
-// block lives while any list holds one of its records.
-struct SPresentBlockPool {
+// block lives while any list holds one of its records. A record is made
+// when it is taken, just before it is read into, not with its block: the
+// block's memory is then written once, while it is at hand.
+class CPresentBlock {
+ public:
   enum { RECORDS = 64 };
-  std::shared_ptr<std::vector<SSkillPresentParam>> block;
-  size_t used = 0;
+  CPresentBlock() {}  // the room stays unwritten until records are taken
+  ~CPresentBlock() {
+    for (size_t i = m_made; i-- > 0;) Records()[i].~SSkillPresentParam();
+  }
+  CPresentBlock(const CPresentBlock&) = delete;
+  CPresentBlock& operator=(const CPresentBlock&) = delete;
+
+  bool Full() const { return m_made == RECORDS; }
+  // Every member has its starting value in the declaration, so a record
+  // made this way equals a value-initialised one.
+  SSkillPresentParam* Take() { return ::new (static_cast<void*>(Records() + m_made++)) SSkillPresentParam; }
+
+ private:
+  SSkillPresentParam* Records() { return reinterpret_cast<SSkillPresentParam*>(m_room); }
+  size_t m_made = 0;
+  alignas(SSkillPresentParam) unsigned char m_room[RECORDS * sizeof(SSkillPresentParam)];
 };
-thread_local SPresentBlockPool t_presentPool;
+thread_local std::shared_ptr<CPresentBlock> t_presentBlock;
 
 // The list's one record, just made, for an empty list; it may be written
 // until the list is handed on.
 SSkillPresentParam& TakePooledRecord(CPresentParamList& list) {
-  SPresentBlockPool& pool = t_presentPool;
-  if (!pool.block || pool.used == pool.block->size()) {
-    pool.block = std::make_shared<std::vector<SSkillPresentParam>>(size_t(SPresentBlockPool::RECORDS));
-    pool.used = 0;
-  }
-  SSkillPresentParam* record = &(*pool.block)[pool.used++];
-  list.Share(pool.block, record, 1);
+  std::shared_ptr<CPresentBlock>& block = t_presentBlock;
+  if (!block || block->Full()) block = std::make_shared<CPresentBlock>();
+  SSkillPresentParam* record = block->Take();
+  list.Share(block, record, 1);
   return *record;
 }
 
