@@ -14,6 +14,7 @@
 
 #include "base/data/ev_table.h"
 #include "shared/misc/game_res_table_load.h"
+#include "shared/misc/text_pieces.h"
 
 // Which table and load a reader's kept columns belong to: they are found
 // again only for another table or another load.
@@ -128,6 +129,40 @@ struct SColumnsOfLoad {
     return columns;
   }
 };
+
+// CellAtoi's value of a cell: most number cells are a few digits, read
+// here digit by digit; anything else (no digit first, ten digits or more)
+// goes to CellAtoi.
+inline int ReadCellInt(const char* text) {
+  unsigned value = static_cast<unsigned>(text[0]) - '0';
+  if (value > 9) return text[0] ? CellAtoi(text) : 0;
+#pragma GCC unroll 8
+  for (int n = 1; n < 9; ++n) {
+    const unsigned digit = static_cast<unsigned>(text[n]) - '0';
+    if (digit > 9) return static_cast<int>(value);
+    value = value * 10 + digit;
+  }
+  return static_cast<unsigned>(text[9]) - '0' > 9 ? static_cast<int>(value) : CellAtoi(text);
+}
+
+// Calls piece(begin, end, value) for each piece ForEachPieceOf(text, ';',
+// skipEmpty, ..) gives, with the number PieceAtoi reads from it: a piece
+// of one to nine digits is read in the same pass that finds its end.
+template <class F>
+void ForEachNumberPiece(const char* text, bool skipEmpty, F&& piece) {
+  const char* p = text;
+  for (;;) {
+    const char* start = p;
+    unsigned value = 0;
+    for (unsigned digit; (digit = static_cast<unsigned>(*p) - '0') <= 9; ++p) value = value * 10 + digit;
+    const bool plain = !*p || *p == ';';
+    while (*p && *p != ';') ++p;
+    if (!(skipEmpty && p == start))
+      piece(plain && p != start && p - start <= 9 ? static_cast<int>(value) : PieceAtoi(start, p));
+    // No empty piece after a last delimiter.
+    if (!*p || !*++p) return;
+  }
+}
 
 // N columns none of which a table has: the columns of a row outside its
 // table, whose cells all read "".

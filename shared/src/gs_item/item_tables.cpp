@@ -57,7 +57,7 @@ template <class Cells>
 EV_CELL_READ const char* Cell(const Cells& cell, int c) { return cell[c]; }
 EV_CELL_READ int Int(const CItemCells& cell, int c) {
   const char* text = cell.Get(c);
-  return text ? CellAtoi(text) : 0;
+  return text ? ReadCellInt(text) : 0;
 }
 EV_CELL_READ int16_t Short(const CItemCells& cell, int c) { return static_cast<int16_t>(Int(cell, c)); }
 EV_CELL_READ bool Flag(const CItemCells& cell, int c) { return Int(cell, c) != 0; }
@@ -86,9 +86,15 @@ EV_CELL_READ void List(CGameExpression* expressions, const CItemCells& cell, int
 // place, read in one pass: it grows only past its room.
 template <class V>
 EV_CELL_READ void ShortNumbers(const char* cell, bool skipEmpty, V& out) {
-  ForEachPieceOf(cell, ';', skipEmpty, [&out](const char* b, const char* e) {
-    out.push_back(static_cast<typename V::value_type>(PieceAtoi(b, e)));
-  });
+  ForEachNumberPiece(cell, skipEmpty, [&out](int value) { out.push_back(static_cast<typename V::value_type>(value)); });
+}
+// The texts EvStrSplit(cell, ";", .., true) gives appended to the path
+// links. Their count, read before, sizes the list at once when it is a
+// likely one; else the pieces are counted first.
+EV_CELL_READ void PathLinks(const char* cell, int32_t count, std::vector<std::string>& out) {
+  if (count < 1 || count > 16) return AppendPieceTexts(cell, ';', true, out);
+  out.reserve(out.size() + static_cast<size_t>(count));
+  ForEachPieceOf(cell, ';', true, [&out](const char* b, const char* e) { out.emplace_back(b, static_cast<size_t>(e - b)); });
 }
 
 const char* Cell(const EvTableRow& row, const char* title) { return GetRowCell(row, title); }
@@ -232,7 +238,8 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     Text(cell, C_OtherParam3, c->m_OtherParam3);
     c->m_GemmyLevel = Int(cell, C_GemmyLevel);
     if (const char* gemmy = cell.Get(C_GemmyType)) NumbersIfAny(gemmy, c->m_GemmyType);
-    if (const char* links = cell.Get(C_m_vstrPathLinks)) AppendPieceTexts(links, ';', true, c->m_vstrPathLinks);
+    if (const char* links = cell.Get(C_m_vstrPathLinks))
+      if (*links) PathLinks(links, c->m_iPathNum, c->m_vstrPathLinks);
     if (static_cast<int32_t>(c->m_vstrPathLinks.size()) != c->m_iPathNum) return false;
     List(expressions, cell, C_m_pPickAction, c->m_pPickAction);
     List(expressions, cell, C_m_pEquipAction, c->m_pEquipAction);

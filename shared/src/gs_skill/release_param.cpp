@@ -51,7 +51,7 @@ using CReleaseCells = CColumnCells<RELEASE_COLUMNS>;
 EV_CELL_READ const char* Cell(const CReleaseCells& cell, int c) { return cell[c]; }
 EV_CELL_READ int Int(const CReleaseCells& cell, int c) {
   const char* text = cell.Get(c);
-  return text ? CellAtoi(text) : 0;
+  return text ? ReadCellInt(text) : 0;
 }
 EV_CELL_READ bool Flag(const CReleaseCells& cell, int c) { return Int(cell, c) != 0; }
 EV_CELL_READ SReleaseParam::Expr* One(CGameExpression* expressions, const CReleaseCells& cell, int c) {
@@ -236,7 +236,9 @@ void ReadPresentation(const SReleaseColumns& columns, const CReleaseCells& cell,
 // block's memory is then written once, while it is at hand.
 class CPresentBlock {
  public:
-  enum { RECORDS = 64 };
+  // Under 64 KiB, which the allocator frees without first sorting every
+  // small block it holds.
+  enum { RECORDS = 48 };
   CPresentBlock() {}  // the room stays unwritten until records are taken
   ~CPresentBlock() {
     for (size_t i = m_made; i-- > 0;) Records()[i].~SSkillPresentParam();
@@ -254,6 +256,7 @@ class CPresentBlock {
   size_t m_made = 0;
   alignas(SSkillPresentParam) unsigned char m_room[RECORDS * sizeof(SSkillPresentParam)];
 };
+static_assert(sizeof(CPresentBlock) + 64 < 64 * 1024, "a block with its count stays under 64 KiB");
 thread_local std::shared_ptr<CPresentBlock> t_presentBlock;
 
 // The list's one record, just made, for an empty list; it may be written
