@@ -167,14 +167,14 @@ void ForEachNumberPiece(const char* text, bool skipEmpty, F&& piece) {
 // N columns none of which a table has: the columns of a row outside its
 // table, whose cells all read "".
 template <int N>
-struct SNoColumns {
+struct SAbsentColumns {
   int columns[N];
-  constexpr SNoColumns() : columns() {
+  constexpr SAbsentColumns() : columns() {
     for (int i = 0; i < N; ++i) columns[i] = -1;
   }
 };
 template <int N>
-inline constexpr SNoColumns<N> kNoColumns{};
+inline constexpr SAbsentColumns<N> kAbsentColumns{};
 
 // One row's cells by column number (the place of the title in the
 // reader's list): "" for a missing title, for a cell the line does not
@@ -210,7 +210,7 @@ class CColumnCells {
   bool Renewed() const { return m_renewed; }
 
  private:
-  const int* m_columns = kNoColumns<N>.columns;
+  const int* m_columns = kAbsentColumns<N>.columns;
   const char* m_content = nullptr;
   const uint32_t* m_cells = nullptr;
   bool m_renewed = false;
