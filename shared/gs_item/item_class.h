@@ -44,8 +44,9 @@ enum {
 // True for the equipment types 1 and 4..9.
 inline bool IsEquipType(int type) { return type == 1 || (type >= 4 && type <= 9); }
 
-// One item template. The loader reads the base table into the first group
-// of fields and the overlay of texts into the second.
+// One item template. The loader reads the base table into its fields but
+// the texts of the overlay (the name, the description and the condition
+// errors).
 class CItemClass {
  public:
   CItemClass() { Reset(); }
@@ -71,7 +72,17 @@ class CItemClass {
   bool m_bCountable;
   bool m_bTaskItem;
   bool m_bSingle;
+  int16_t m_InitCount;
+  int16_t m_MaxCount;
   int32_t m_UseType;
+  // From the overlay of texts. They lie with the fields the overlay's
+  // checks read and before the release parameters, whose target-condition
+  // texts come first: an overlay row, read long after its template, then
+  // touches a few neighbouring cache lines instead of lines all over it.
+  std::string m_Name;
+  std::string m_Desc;
+  CInlineList<std::string, 3> m_EquipConditionErrors;
+  SReleaseParam m_ReleaseParam;
   std::vector<ItemExpr*> m_EquipCondition;
   std::string m_Icon;
   int32_t m_ModelDiff;
@@ -84,8 +95,6 @@ class CItemClass {
   int32_t m_iPathNum;
   std::string m_strInitPath;
   std::string m_Sound;
-  int16_t m_InitCount;
-  int16_t m_MaxCount;
   bool m_bConsume;
   bool m_bPkDropLock;
   bool m_bNeedLog;
@@ -117,16 +126,11 @@ class CItemClass {
   ItemExpr* m_pEquipDamageAbsorb;
   std::vector<ItemExpr*> m_UseCondition;
   bool m_IgnoreClientUseCheck;
-  SReleaseParam m_ReleaseParam;
   int32_t m_DefaultSkill;
   bool m_bCache;
   CInlineList<int32_t, 4> m_Skills;
   CInlineList<int32_t, 4> m_KeyItem;
   int32_t m_DropBag;
-  // From the overlay of texts.
-  std::string m_Name;
-  std::string m_Desc;
-  CInlineList<std::string, 3> m_EquipConditionErrors;
   // The suit that lists the template, set by the suit table; not owned.
   const SItemSuit* m_pSuit;
 };

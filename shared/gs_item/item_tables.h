@@ -17,8 +17,12 @@
 
 class CGameResTableItem : public CGameResTable<CItemClass> {
  public:
-  bool ReadRow(const EvTableRow& row, CItemClass* record, bool overlay) override { return LoadLine(row, record, overlay); }
+  bool ReadRow(const EvTableRow& row, CItemClass* record, bool overlay) override;
   static bool LoadLine(const EvTableRow& row, CItemClass* record, bool overlay);
+
+ private:
+  // Asks the caches for the template the overlay's next line names.
+  void AskForNextTemplate(const EvTableRow& row) const;
 };
 
 class CGameResTableAttribAddtion : public CGameResTable<SAttribAddtion> {

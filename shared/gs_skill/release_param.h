@@ -212,6 +212,9 @@ struct SReleaseParam {
 
   SReleaseParam() { Reset(false); }
 
+  // First, so that an item's overlay row finds them beside its own texts.
+  ConditionErrorList TargetConditionErrors;
+
   // Clears every field; true hands the compiled expressions back to the
   // expression host, false only forgets them. The target-condition texts
   // and the presentation records stay.
@@ -268,6 +271,5 @@ struct SReleaseParam {
   int32_t DmgType;
   bool bNotCheckAttState;
   bool bDungeonOnly;
-  ConditionErrorList TargetConditionErrors;
   CPresentParamList PresentParams;
 };

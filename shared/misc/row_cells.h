@@ -14,6 +14,7 @@
 
 #include "base/data/ev_table.h"
 #include "shared/misc/game_res_table_load.h"
+#include "shared/misc/text_pieces.h"
 
 // Which table and load a reader's kept columns belong to: they are found
 // again only for another table or another load.
@@ -119,12 +120,61 @@ struct SColumnsOfLoad {
   SLoadStamp stamp;
   int columns[N] = {};
 
-  const int* Follow(const ev_base::EvTable* t, const char* const (&titles)[N]) {
-    if (stamp.Renew(t))
+  // The columns for t; `renewed` tells whether they were found again now.
+  const int* Follow(const ev_base::EvTable* t, const char* const (&titles)[N], bool* renewed = nullptr) {
+    const bool again = stamp.Renew(t);
+    if (again)
       for (int i = 0; i < N; ++i) columns[i] = FindResTableColumn(t, t->GetTitleRow(), titles[i]);
+    if (renewed) *renewed = again;
     return columns;
   }
 };
+
+// CellAtoi's value of a cell: most number cells are a few digits, read
+// here digit by digit; anything else (no digit first, ten digits or more)
+// goes to CellAtoi.
+inline int ReadCellInt(const char* text) {
+  unsigned value = static_cast<unsigned>(text[0]) - '0';
+  if (value > 9) return text[0] ? CellAtoi(text) : 0;
+#pragma GCC unroll 8
+  for (int n = 1; n < 9; ++n) {
+    const unsigned digit = static_cast<unsigned>(text[n]) - '0';
+    if (digit > 9) return static_cast<int>(value);
+    value = value * 10 + digit;
+  }
+  return static_cast<unsigned>(text[9]) - '0' > 9 ? static_cast<int>(value) : CellAtoi(text);
+}
+
+// Calls piece(begin, end, value) for each piece ForEachPieceOf(text, ';',
+// skipEmpty, ..) gives, with the number PieceAtoi reads from it: a piece
+// of one to nine digits is read in the same pass that finds its end.
+template <class F>
+void ForEachNumberPiece(const char* text, bool skipEmpty, F&& piece) {
+  const char* p = text;
+  for (;;) {
+    const char* start = p;
+    unsigned value = 0;
+    for (unsigned digit; (digit = static_cast<unsigned>(*p) - '0') <= 9; ++p) value = value * 10 + digit;
+    const bool plain = !*p || *p == ';';
+    while (*p && *p != ';') ++p;
+    if (!(skipEmpty && p == start))
+      piece(plain && p != start && p - start <= 9 ? static_cast<int>(value) : PieceAtoi(start, p));
+    // No empty piece after a last delimiter.
+    if (!*p || !*++p) return;
+  }
+}
+
+// N columns none of which a table has: the columns of a row outside its
+// table, whose cells all read "".
+template <int N>
+struct SAbsentColumns {
+  int columns[N];
+  constexpr SAbsentColumns() : columns() {
+    for (int i = 0; i < N; ++i) columns[i] = -1;
+  }
+};
+template <int N>
+inline constexpr SAbsentColumns<N> kAbsentColumns{};
 
 // One row's cells by column number (the place of the title in the
 // reader's list): "" for a missing title, for a cell the line does not
@@ -133,24 +183,37 @@ template <int N>
 class CColumnCells {
  public:
   CColumnCells(const EvTableRow& row, SColumnsOfLoad<N>& columns, const char* const (&titles)[N]) {
-    m_cells = LineCells(row);
-    if (!m_cells) return;
-    m_columns = columns.Follow(row.m_pTable, titles);
+    const uint32_t* cells = LineCells(row);
+    if (!cells) return;
+    m_columns = columns.Follow(row.m_pTable, titles, &m_renewed);
+    m_cells = cells;
     m_content = row.m_pTable->m_pContent;
   }
 
   __attribute__((always_inline)) const char* operator[](int c) const {
-    if (!m_cells) return "";
-    const int column = m_columns[c];
-    if (column < 0) return "";
-    const uint32_t at = m_cells[column];
-    return at ? m_content + (at - 1) : "";
+    const char* cell = Get(c);
+    return cell ? cell : "";
   }
+  // The cell, or null for a missing title, a cell the line does not have
+  // and a row outside its table: a reader may then skip reading "".
+  __attribute__((always_inline)) const char* Get(int c) const {
+    const int column = m_columns[c];
+    if (column < 0) return nullptr;
+    const uint32_t at = m_cells[column];
+    return at ? m_content + (at - 1) : nullptr;
+  }
+  // Whether the table has the title (false for every title of a row
+  // outside its table).
+  bool Has(int c) const { return m_columns[c] >= 0; }
+  // Whether the columns were found again for this row: the first row of a
+  // table or load (a row outside its table never is).
+  bool Renewed() const { return m_renewed; }
 
  private:
-  const int* m_columns = nullptr;
+  const int* m_columns = kAbsentColumns<N>.columns;
   const char* m_content = nullptr;
   const uint32_t* m_cells = nullptr;
+  bool m_renewed = false;
 };
 
 // Whether the table being loaded has any column of a group of titles, found

@@ -49,19 +49,52 @@ using CItemCells = CColumnCells<ITEM_BASE_COLUMNS>;
 using CItemOverlayCells = CColumnCells<ITEM_OVERLAY_COLUMNS>;
 
 // The cell readers stay in place: called (as the release columns' readers
-// are), they cost more instructions per row and measured no faster.
+// are), they cost more instructions per row and measured no faster. A
+// title the table lacks gives the value of an empty cell without reading
+// one.
 #define EV_CELL_READ inline __attribute__((always_inline))
 template <class Cells>
 EV_CELL_READ const char* Cell(const Cells& cell, int c) { return cell[c]; }
-EV_CELL_READ int Int(const CItemCells& cell, int c) { return CellAtoi(cell[c]); }
-EV_CELL_READ int16_t Short(const CItemCells& cell, int c) { return static_cast<int16_t>(CellAtoi(cell[c])); }
-EV_CELL_READ bool Flag(const CItemCells& cell, int c) { return CellAtoi(cell[c]) != 0; }
-EV_CELL_READ float Float(const CItemCells& cell, int c) { return static_cast<float>(CellStrtod(cell[c], nullptr)); }
+EV_CELL_READ int Int(const CItemCells& cell, int c) {
+  const char* text = cell.Get(c);
+  return text ? ReadCellInt(text) : 0;
+}
+EV_CELL_READ int16_t Short(const CItemCells& cell, int c) { return static_cast<int16_t>(Int(cell, c)); }
+EV_CELL_READ bool Flag(const CItemCells& cell, int c) { return Int(cell, c) != 0; }
+EV_CELL_READ float Float(const CItemCells& cell, int c) {
+  const char* text = cell.Get(c);
+  return text && *text ? static_cast<float>(CellStrtod(text, nullptr)) : 0.0f;
+}
 template <class Cells>
-EV_CELL_READ void Text(const Cells& cell, int c, std::string& text) { AssignCell(text, cell[c]); }
-EV_CELL_READ ItemExpr* One(const CItemCells& cell, int c) { return GetGameExpression()->Compile(cell[c]); }
-EV_CELL_READ void List(const CItemCells& cell, int c, std::vector<ItemExpr*>& list) {
-  GetGameExpression()->CompileList(cell[c], list);
+EV_CELL_READ void Text(const Cells& cell, int c, std::string& text) {
+  const char* value = cell.Get(c);
+  if (value && *value)
+    AssignCell(text, value);
+  else
+    text.clear();
+}
+// An empty cell compiles to nothing, so it is not handed to the host.
+EV_CELL_READ ItemExpr* One(CGameExpression* expressions, const CItemCells& cell, int c) {
+  const char* text = cell.Get(c);
+  return text && *text ? expressions->Compile(text) : nullptr;
+}
+EV_CELL_READ void List(CGameExpression* expressions, const CItemCells& cell, int c, std::vector<ItemExpr*>& list) {
+  const char* text = cell.Get(c);
+  if (text && *text) expressions->CompileList(text, list);
+}
+// The numbers EvStrSplitInt(cell, ";", ..) gives appended to a list held in
+// place, read in one pass: it grows only past its room.
+template <class V>
+EV_CELL_READ void ShortNumbers(const char* cell, bool skipEmpty, V& out) {
+  ForEachNumberPiece(cell, skipEmpty, [&out](int value) { out.push_back(static_cast<typename V::value_type>(value)); });
+}
+// The texts EvStrSplit(cell, ";", .., true) gives appended to the path
+// links. Their count, read before, sizes the list at once when it is a
+// likely one; else the pieces are counted first.
+EV_CELL_READ void PathLinks(const char* cell, int32_t count, std::vector<std::string>& out) {
+  if (count < 1 || count > 16) return AppendPieceTexts(cell, ';', true, out);
+  out.reserve(out.size() + static_cast<size_t>(count));
+  ForEachPieceOf(cell, ';', true, [&out](const char* b, const char* e) { out.emplace_back(b, static_cast<size_t>(e - b)); });
 }
 
 const char* Cell(const EvTableRow& row, const char* title) { return GetRowCell(row, title); }
@@ -90,6 +123,40 @@ bool Error(const char* text) {
 }  // namespace
 
 // ---- templates ----
+
+namespace {
+
+// The fields an overlay row reads and writes, which lie together from the
+// start of a template (see CItemClass).
+void AskForOverlayFields(const CItemClass* c) {
+  const char* const last = reinterpret_cast<const char*>(&c->m_ReleaseParam.TargetConditionErrors + 1);
+  for (const char* line = reinterpret_cast<const char*>(c); line < last; line += 64) __builtin_prefetch(line, 1);
+}
+
+const char* const kKeyTitle[1] = {"ID"};
+
+}  // namespace
+
+bool CGameResTableItem::ReadRow(const EvTableRow& row, CItemClass* record, bool overlay) {
+  // An overlay row writes a template read a whole table before, long out
+  // of the caches: the next line's one is asked for now, and arrives while
+  // this line is read.
+  if (overlay) AskForNextTemplate(row);
+  return LoadLine(row, record, overlay);
+}
+
+void CGameResTableItem::AskForNextTemplate(const EvTableRow& row) const {
+  static thread_local SColumnsOfLoad<1> s_key;
+  const ev_base::EvTable* table = row.m_pTable;
+  if (!LineCells(row) || row.m_iLine + 1 >= table->GetLineCount()) return;
+  const int column = s_key.Follow(table, kKeyTitle)[0];
+  if (column < 0) return;
+  const uint32_t at =
+      table->m_pCells[static_cast<size_t>(row.m_iLine + 1) * static_cast<size_t>(table->GetMaxRow()) + column];
+  if (!at) return;
+  const int32_t id = static_cast<int32_t>(CellStrtol(table->m_pContent + (at - 1), nullptr));
+  if (const CItemClass* next = id ? Find(id) : nullptr) AskForOverlayFields(next);
+}
 
 bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool overlay) {
   static thread_local SColumnsOfLoad<ITEM_BASE_COLUMNS> s_baseColumns;
@@ -134,7 +201,9 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     c->m_pPickAction.clear();
     c->m_pEquipAction.clear();
     c->m_UseCondition.clear();
-    List(cell, C_m_EquipCondition, c->m_EquipCondition);
+    // The host is made on first use, here as when every cell went to it.
+    CGameExpression* const expressions = GetGameExpression();
+    List(expressions, cell, C_m_EquipCondition, c->m_EquipCondition);
     Text(cell, C_Icon, c->m_Icon);
     c->m_ModelDiff = Int(cell, C_ModelDiff);
     static_assert(C_Model2_Ultra3 - C_Model + 1 == ITEM_MODEL_COUNT, "one column per model");
@@ -158,7 +227,9 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     c->m_bNoDBID = Flag(cell, C_m_bNoDBID);
     c->m_DecomposeId = Int(cell, C_DecomposeId);
     c->m_WorstColor = Int(cell, C_WorstColor);
-    NumbersIfAny(Cell(cell, C_DefaultAttrib), c->m_DefaultAttrib);
+    // Empty parts count (as 0), but an empty cell gives no list.
+    if (const char* attribs = cell.Get(C_DefaultAttrib))
+      if (*attribs) ShortNumbers(attribs, false, c->m_DefaultAttrib);
     c->m_DefaultAttribNum = static_cast<uint8_t>(Int(cell, C_DefaultAttribNum));
     c->m_AttribDelta = static_cast<int8_t>(Int(cell, C_AttribDelta));
     Text(cell, C_InitValue, c->m_InitValue);
@@ -166,26 +237,27 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     Text(cell, C_OtherParam2, c->m_OtherParam2);
     Text(cell, C_OtherParam3, c->m_OtherParam3);
     c->m_GemmyLevel = Int(cell, C_GemmyLevel);
-    NumbersIfAny(Cell(cell, C_GemmyType), c->m_GemmyType);
-    AppendPieceTexts(Cell(cell, C_m_vstrPathLinks), ';', true, c->m_vstrPathLinks);
+    if (const char* gemmy = cell.Get(C_GemmyType)) NumbersIfAny(gemmy, c->m_GemmyType);
+    if (const char* links = cell.Get(C_m_vstrPathLinks))
+      if (*links) PathLinks(links, c->m_iPathNum, c->m_vstrPathLinks);
     if (static_cast<int32_t>(c->m_vstrPathLinks.size()) != c->m_iPathNum) return false;
-    List(cell, C_m_pPickAction, c->m_pPickAction);
-    List(cell, C_m_pEquipAction, c->m_pEquipAction);
-    c->m_pEquipPhyArmor = One(cell, C_m_pEquipPhyArmor);
-    c->m_pEquipMagicArm = One(cell, C_EquipMagicArm);
-    c->m_pEquipDps = One(cell, C_m_pEquipDps);
+    List(expressions, cell, C_m_pPickAction, c->m_pPickAction);
+    List(expressions, cell, C_m_pEquipAction, c->m_pEquipAction);
+    c->m_pEquipPhyArmor = One(expressions, cell, C_m_pEquipPhyArmor);
+    c->m_pEquipMagicArm = One(expressions, cell, C_EquipMagicArm);
+    c->m_pEquipDps = One(expressions, cell, C_m_pEquipDps);
     c->m_EquipDpsRate = Float(cell, C_m_EquipDpsRate);
-    c->m_pEquipParry = One(cell, C_m_pEquipParry);
-    c->m_pEquipDamageAbsorb = One(cell, C_m_pEquipDamageAbsorb);
-    List(cell, C_UseCondition, c->m_UseCondition);
+    c->m_pEquipParry = One(expressions, cell, C_m_pEquipParry);
+    c->m_pEquipDamageAbsorb = One(expressions, cell, C_m_pEquipDamageAbsorb);
+    List(expressions, cell, C_UseCondition, c->m_UseCondition);
     c->m_IgnoreClientUseCheck = Flag(cell, C_m_IgnoreClientUseCheck);
     if (!c->m_ReleaseParam.LoadFromLine(row, true)) return false;
     c->m_DefaultSkill = Int(cell, C_DefaultSkill);
     c->m_bCache = Flag(cell, C_bcache);
     c->m_Skills.clear();
-    AppendPieceInts(Cell(cell, C_Skills), ';', true, c->m_Skills);
+    if (const char* skills = cell.Get(C_Skills)) ShortNumbers(skills, true, c->m_Skills);
     c->m_KeyItem.clear();
-    AppendPieceInts(Cell(cell, C_KeyItem), ';', true, c->m_KeyItem);
+    if (const char* keys = cell.Get(C_KeyItem)) ShortNumbers(keys, true, c->m_KeyItem);
     c->m_DropBag = Int(cell, C_DropBag);
   } else {
     const CItemOverlayCells cell(row, s_overlayColumns, kItemOverlayTitles);
@@ -196,11 +268,12 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     Text(cell, C_EquipConditionError1, errors[0]);
     Text(cell, C_EquipConditionError2, errors[1]);
     Text(cell, C_EquipConditionError3, errors[2]);
+    // Three texts, whatever the list held before.
     ConditionErrorList& targetErrors = c->m_ReleaseParam.TargetConditionErrors;
-    targetErrors.clear();
-    targetErrors.push_back(Cell(cell, C_TargetConditionError1));
-    targetErrors.push_back(Cell(cell, C_TargetConditionError2));
-    targetErrors.push_back(Cell(cell, C_TargetConditionError3));
+    targetErrors.resize(3);
+    Text(cell, C_TargetConditionError1, targetErrors[0]);
+    Text(cell, C_TargetConditionError2, targetErrors[1]);
+    Text(cell, C_TargetConditionError3, targetErrors[2]);
   }
   // Ids 32768 and above turn negative in 16 bits.
   if (c->m_ID < 0) return false;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "base/core/ev_base.h"
@@ -43,32 +44,33 @@ const char* const kReleaseTitles[RELEASE_COLUMNS] = {EV_RELEASE_COLUMNS(EV_COLUM
 #undef EV_COLUMN_TITLE
 using CReleaseCells = CColumnCells<RELEASE_COLUMNS>;
 
-// The cell readers, each one small function shared by the row's cells:
-// taken in place at every cell, the row readers outgrew the instruction
-// cache and ran slower than the calls cost.
-#define EV_CELL_READ __attribute__((noinline))
+// The cell readers. A title the table lacks gives the value of an empty
+// cell without reading one, and an empty cell compiles to nothing, so it is
+// not handed to the expression host.
+#define EV_CELL_READ inline __attribute__((always_inline))
 EV_CELL_READ const char* Cell(const CReleaseCells& cell, int c) { return cell[c]; }
-EV_CELL_READ int Int(const CReleaseCells& cell, int c) { return CellAtoi(cell[c]); }
-EV_CELL_READ bool Flag(const CReleaseCells& cell, int c) { return CellAtoi(cell[c]) != 0; }
-EV_CELL_READ void Text(const CReleaseCells& cell, int c, std::string& text) { AssignCell(text, cell[c]); }
+EV_CELL_READ int Int(const CReleaseCells& cell, int c) {
+  const char* text = cell.Get(c);
+  return text ? ReadCellInt(text) : 0;
+}
+EV_CELL_READ bool Flag(const CReleaseCells& cell, int c) { return Int(cell, c) != 0; }
+EV_CELL_READ SReleaseParam::Expr* One(CGameExpression* expressions, const CReleaseCells& cell, int c) {
+  const char* text = cell.Get(c);
+  return text && *text ? expressions->Compile(text) : nullptr;
+}
+EV_CELL_READ void List(CGameExpression* expressions, const CReleaseCells& cell, int c,
+                       std::vector<SReleaseParam::Expr*>& list) {
+  const char* text = cell.Get(c);
+  if (text && *text) expressions->CompileList(text, list);
+}
 
 SReleaseParam::Expr* One(const char* text) {
-  CGameExpression* expressions = GetGameExpression();
-  return *text ? expressions->Compile(text) : nullptr;
-}
-EV_CELL_READ SReleaseParam::Expr* One(const CReleaseCells& cell, int c) {
-  const char* text = cell[c];
   CGameExpression* expressions = GetGameExpression();
   return *text ? expressions->Compile(text) : nullptr;
 }
 // One of the text's pieces, compiled as a text of its own.
 SReleaseParam::Expr* OnePiece(const char* begin, const char* end) {
   return ReadTextPiece(begin, end, [](const char* text) { return One(text); });
-}
-EV_CELL_READ void List(const CReleaseCells& cell, int c, std::vector<SReleaseParam::Expr*>& list) {
-  const char* text = cell[c];
-  CGameExpression* expressions = GetGameExpression();
-  if (*text) expressions->CompileList(text, list);
 }
 
 void Free(SReleaseParam::Expr*& expr, bool release) {
@@ -80,57 +82,137 @@ void Free(std::vector<SReleaseParam::Expr*>& list, bool release) {
   list.clear();
 }
 
+// Groups of release columns many tables lack: a table that has none of a
+// group's columns would read "" into each, which leaves a list alone and
+// makes an expression null and a number 0, so the reader sets those.
+const int kTargetGroup[] = {C_TargetCondition, C_TargetRadius};
+const int kLoadingGroup[] = {C_LoadingTime, C_LoadingPeriod};
+const int kRateGroup[] = {C_CriticalRate,   C_CriticalDmgRate, C_ExecuteMissRate, C_ExpressionMissRate,
+                          C_pBreakMissExpr, C_SearchBenefit,   C_SearchStyle,     C_SearchParam1};
+const int kTimeGroup[] = {C_ForbiddenTime, C_PoseTime,    C_TypeCDId,         C_NoDamage,
+                          C_MuseAttack,    C_RealDmgTime, C_AddtionShowParam};
+const int kCheckGroup[] = {C_bNotCheckAttState, C_bDungeonOnly};
+
+// The presentation's cells by kind. A record is read just made (every text
+// empty, every number 0), where an empty cell or a missing column leaves
+// its field as it is: only the columns a table has are read.
+struct SPresentText {
+  int column;
+  std::string SSkillPresentParam::*field;
+};
+const SPresentText kPresentTexts[] = {
+    {C_graph_PreStartPose, &SSkillPresentParam::graph_PreStartPose},
+    {C_graph_PreStartEff, &SSkillPresentParam::graph_PreStartEff},
+    {C_graph_PreStartEffLink, &SSkillPresentParam::graph_PreStartEffLink},
+    {C_graph_PreStartWMPath, &SSkillPresentParam::graph_PreStartWMPath},
+    {C_graph_PrePose, &SSkillPresentParam::graph_PrePose},
+    {C_graph_PreEff, &SSkillPresentParam::graph_PreEff},
+    {C_graph_PreEffLink, &SSkillPresentParam::graph_PreEffLink},
+    {C_graph_PreMWPath, &SSkillPresentParam::graph_PreMWPath},
+    {C_graph_StartPose, &SSkillPresentParam::graph_StartPose},
+    {C_graph_StartEff, &SSkillPresentParam::graph_StartEff},
+    {C_graph_StartEffLink, &SSkillPresentParam::graph_StartEffLink},
+    {C_graph_StartPath, &SSkillPresentParam::graph_StartPath},
+    {C_graph_FlyEff, &SSkillPresentParam::graph_FlyEff},
+    {C_graph_SceneEff, &SSkillPresentParam::graph_SceneEff},
+    {C_graph_FlyMWPath, &SSkillPresentParam::graph_FlyMWPath},
+    {C_graph_LoadingPose, &SSkillPresentParam::graph_LoadingPose},
+    {C_graph_LoadingEff, &SSkillPresentParam::graph_LoadingEff},
+    {C_graph_LoadingEffLink, &SSkillPresentParam::graph_LoadingEffLink},
+    {C_graph_LoadingPath, &SSkillPresentParam::graph_LoadingPath},
+    {C_graph_EndPose, &SSkillPresentParam::graph_EndPose},
+    {C_graph_EndEff, &SSkillPresentParam::graph_EndEff},
+    {C_graph_EndEffLink, &SSkillPresentParam::graph_EndEffLink},
+    {C_graph_LoadingEndPath, &SSkillPresentParam::graph_LoadingEndPath},
+    {C_graph_HitEff, &SSkillPresentParam::graph_HitEff},
+    {C_graph_HitEffLink, &SSkillPresentParam::graph_HitEffLink},
+};
+struct SPresentTexts {
+  int column;
+  std::vector<std::string> SSkillPresentParam::*field;
+};
+const SPresentTexts kPresentLists[] = {
+    {C_graph_PreMWEff, &SSkillPresentParam::graph_PreMWEff},
+    {C_graph_PreMWEffLink, &SSkillPresentParam::graph_PreMWEffLink},
+    {C_graph_FlyMWEff, &SSkillPresentParam::graph_FlyMWEff},
+    {C_graph_FlyMWEffLink, &SSkillPresentParam::graph_FlyMWEffLink},
+};
+struct SPresentFlag {
+  int column;
+  bool SSkillPresentParam::*field;
+};
+const SPresentFlag kPresentFlags[] = {
+    {C_graph_bLoadingStartScale, &SSkillPresentParam::graph_bLoadingStartScale},
+    {C_graph_bFlyMWScale, &SSkillPresentParam::graph_bFlyMWScale},
+    {C_graph_bLoadingScale, &SSkillPresentParam::graph_bLoadingScale},
+    {C_graph_bLoadingEndScale, &SSkillPresentParam::graph_bLoadingEndScale},
+    {C_bcache, &SSkillPresentParam::bcache},
+    {C_bPrePoseDrawInWeapon, &SSkillPresentParam::bPrePoseDrawInWeapon},
+    {C_bLaunchHideWeapon, &SSkillPresentParam::bLaunchHideWeapon},
+};
+template <class T, size_t N>
+constexpr size_t Count(const T (&)[N]) {
+  return N;
+}
+
+// The release columns of the table being loaded, with what follows from
+// them for every row: the groups the table has a column of, and the
+// presentation columns it has. Found again with the columns, once per table
+// and load.
+struct SReleaseColumns {
+  SColumnsOfLoad<RELEASE_COLUMNS> columns;
+  bool target = true, loading = true, rate = true, range = true, stage = true, time = true, check = true;
+  const SPresentText* texts[Count(kPresentTexts)] = {};
+  const SPresentTexts* lists[Count(kPresentLists)] = {};
+  const SPresentFlag* flags[Count(kPresentFlags)] = {};
+  int textCount = 0, listCount = 0, flagCount = 0;
+
+  template <size_t N>
+  static bool AnyOf(const CReleaseCells& cell, const int (&group)[N]) {
+    for (int c : group)
+      if (cell.Has(c)) return true;
+    return false;
+  }
+  void Follow(const CReleaseCells& cell) {
+    target = AnyOf(cell, kTargetGroup);
+    loading = AnyOf(cell, kLoadingGroup);
+    rate = AnyOf(cell, kRateGroup);
+    range = cell.Has(C_MinTargetRange);
+    stage = false;
+    for (int i = 0; i < SReleaseParam::STAGE_SCRIPTS; ++i) stage = stage || cell.Has(C_BeforeLoadingSelf + i);
+    time = AnyOf(cell, kTimeGroup);
+    check = AnyOf(cell, kCheckGroup);
+    textCount = listCount = flagCount = 0;
+    for (const SPresentText& t : kPresentTexts)
+      if (cell.Has(t.column)) texts[textCount++] = &t;
+    for (const SPresentTexts& t : kPresentLists)
+      if (cell.Has(t.column)) lists[listCount++] = &t;
+    for (const SPresentFlag& f : kPresentFlags)
+      if (cell.Has(f.column)) flags[flagCount++] = &f;
+  }
+};
+
 void Texts(const char* cell, std::vector<std::string>& out) {
   if (*cell) AppendPieceTexts(cell, ';', false, out);
 }
 
-// The presentation's groups of columns, each in the order the reader asks
-// for its titles. A table that has none of a group's columns would read ""
-// into every one of them, which leaves a new record as it is made.
-const char* const kPreStartColumns[] = {"graph_PreStartPose", "graph_PreStartEff", "graph_PreStartEffLink",
-                                        "graph_PreStartWMPath"};
-const char* const kPreColumns[] = {"graph_PrePose",   "graph_PreEff",   "graph_PreEffLink",
-                                   "graph_PreMWPath", "graph_PreMWEff", "graph_PreMWEffLink"};
-const char* const kStartColumns[] = {"graph_StartPose", "graph_StartEff", "graph_StartEffLink", "graph_StartPath",
-                                     "graph_bLoadingStartScale"};
-const char* const kFlyColumns[] = {"graph_FlyEff",    "graph_MissileType", "graph_MissileParam", "graph_SceneEff",
-                                   "graph_FlyMWPath", "graph_FlyMWEff",    "graph_FlyMWEffLink", "graph_bFlyMWScale"};
-const char* const kLoadingPoseColumns[] = {"graph_LoadingPose",    "graph_LoadingEff",  "graph_LoadingEffLink",
-                                           "graph_LoadingEffTick", "graph_LoadingPath", "graph_bLoadingScale"};
-const char* const kEndColumns[] = {"graph_EndPose", "graph_EndEff", "graph_EndEffLink", "graph_LoadingEndPath",
-                                   "graph_bLoadingEndScale"};
-
 // Reads into a record just made (every text empty, every number 0).
-void ReadPresentation(const EvTableRow& row, const CReleaseCells& cell, SSkillPresentParam& p) {
-  static thread_local SColumnGroup s_preStart, s_pre, s_start, s_fly, s_loadingPose, s_end;
-  if (s_preStart.AnyIn(row, kPreStartColumns)) {
-    Text(cell, C_graph_PreStartPose, p.graph_PreStartPose);
-    Text(cell, C_graph_PreStartEff, p.graph_PreStartEff);
-    Text(cell, C_graph_PreStartEffLink, p.graph_PreStartEffLink);
-    Text(cell, C_graph_PreStartWMPath, p.graph_PreStartWMPath);
+void ReadPresentation(const SReleaseColumns& columns, const CReleaseCells& cell, SSkillPresentParam& p) {
+  for (int i = 0; i < columns.textCount; ++i) {
+    const SPresentText& t = *columns.texts[i];
+    const char* text = cell.Get(t.column);
+    if (text && *text) AssignCell(p.*t.field, text);
   }
-  if (s_pre.AnyIn(row, kPreColumns)) {
-    Text(cell, C_graph_PrePose, p.graph_PrePose);
-    Text(cell, C_graph_PreEff, p.graph_PreEff);
-    Text(cell, C_graph_PreEffLink, p.graph_PreEffLink);
-    Text(cell, C_graph_PreMWPath, p.graph_PreMWPath);
-    Texts(Cell(cell, C_graph_PreMWEff), p.graph_PreMWEff);
-    Texts(Cell(cell, C_graph_PreMWEffLink), p.graph_PreMWEffLink);
+  for (int i = 0; i < columns.listCount; ++i) {
+    const SPresentTexts& t = *columns.lists[i];
+    if (const char* text = cell.Get(t.column)) Texts(text, p.*t.field);
   }
-  if (s_start.AnyIn(row, kStartColumns)) {
-    Text(cell, C_graph_StartPose, p.graph_StartPose);
-    Text(cell, C_graph_StartEff, p.graph_StartEff);
-    Text(cell, C_graph_StartEffLink, p.graph_StartEffLink);
-    Text(cell, C_graph_StartPath, p.graph_StartPath);
-    p.graph_bLoadingStartScale = Flag(cell, C_graph_bLoadingStartScale);
-  }
-  if (s_fly.AnyIn(row, kFlyColumns)) {
-    Text(cell, C_graph_FlyEff, p.graph_FlyEff);
+  for (int i = 0; i < columns.flagCount; ++i) p.*columns.flags[i]->field = Flag(cell, columns.flags[i]->column);
+  if (cell.Has(C_graph_MissileType)) {
     p.graph_MissileType = static_cast<uint8_t>(Int(cell, C_graph_MissileType));
-    const char* missile = Cell(cell, C_graph_MissileParam);
     if (p.graph_MissileType != 0) {
       float* m = p.graph_MissileParam;
-      if (sscanf(missile, "%f;%f;%f;%f;%f;%f", &m[0], &m[1], &m[2], &m[3], &m[4],
+      if (sscanf(Cell(cell, C_graph_MissileParam), "%f;%f;%f;%f;%f;%f", &m[0], &m[1], &m[2], &m[3], &m[4],
                  &m[5]) < SSkillPresentParam::MISSILE_PARAMS) {
         if (g_pEvBase)
           if (ev_base::EvLog* log = g_pEvBase->GetRootLog())
@@ -138,59 +220,52 @@ void ReadPresentation(const EvTableRow& row, const CReleaseCells& cell, SSkillPr
       }
       m[0] /= 1000.0f;
     }
-    Text(cell, C_graph_SceneEff, p.graph_SceneEff);
-    Text(cell, C_graph_FlyMWPath, p.graph_FlyMWPath);
-    Texts(Cell(cell, C_graph_FlyMWEff), p.graph_FlyMWEff);
-    Texts(Cell(cell, C_graph_FlyMWEffLink), p.graph_FlyMWEffLink);
-    p.graph_bFlyMWScale = Flag(cell, C_graph_bFlyMWScale);
   }
-  if (s_loadingPose.AnyIn(row, kLoadingPoseColumns)) {
-    Text(cell, C_graph_LoadingPose, p.graph_LoadingPose);
-    Text(cell, C_graph_LoadingEff, p.graph_LoadingEff);
-    Text(cell, C_graph_LoadingEffLink, p.graph_LoadingEffLink);
-    p.graph_LoadingEffTick = Int(cell, C_graph_LoadingEffTick);
-    Text(cell, C_graph_LoadingPath, p.graph_LoadingPath);
-    p.graph_bLoadingScale = Flag(cell, C_graph_bLoadingScale);
-  }
-  if (s_end.AnyIn(row, kEndColumns)) {
-    Text(cell, C_graph_EndPose, p.graph_EndPose);
-    Text(cell, C_graph_EndEff, p.graph_EndEff);
-    Text(cell, C_graph_EndEffLink, p.graph_EndEffLink);
-    Text(cell, C_graph_LoadingEndPath, p.graph_LoadingEndPath);
-    p.graph_bLoadingEndScale = Flag(cell, C_graph_bLoadingEndScale);
-  }
+  p.graph_LoadingEffTick = Int(cell, C_graph_LoadingEffTick);
   p.graph_Param2 = Int(cell, C_graph_Param2);
   // 4 and 5 name move modes that no longer exist.
   if (p.graph_Param2 == 4 || p.graph_Param2 == 5) p.graph_Param2 = 0;
-  Text(cell, C_graph_HitEff, p.graph_HitEff);
-  Text(cell, C_graph_HitEffLink, p.graph_HitEffLink);
-  p.bcache = Flag(cell, C_bcache);
-  p.bPrePoseDrawInWeapon = Flag(cell, C_bPrePoseDrawInWeapon);
-  p.bLaunchHideWeapon = Flag(cell, C_bLaunchHideWeapon);
 }
 
 // Fresh presentation records in blocks of many, one per thread: a table
 // of item rows takes a record for each row, and one block for each cost
 // more than reading the row's presentation cells. A list holds its record
 // as shared (so changing it gives the list a copy of its own), and the
-// block lives while any list holds one of its records.
-struct SPresentBlockPool {
-  enum { RECORDS = 64 };
-  std::shared_ptr<std::vector<SSkillPresentParam>> block;
-  size_t used = 0;
+// block lives while any list holds one of its records. A record is made
+// when it is taken, just before it is read into, not with its block: the
+// block's memory is then written once, while it is at hand.
+class CPresentBlock {
+ public:
+  // Under 64 KiB, which the allocator frees without first sorting every
+  // small block it holds.
+  enum { RECORDS = 48 };
+  CPresentBlock() {}  // the room stays unwritten until records are taken
+  ~CPresentBlock() {
+    for (size_t i = m_made; i-- > 0;) Records()[i].~SSkillPresentParam();
+  }
+  CPresentBlock(const CPresentBlock&) = delete;
+  CPresentBlock& operator=(const CPresentBlock&) = delete;
+
+  bool Full() const { return m_made == RECORDS; }
+  // Every member has its starting value in the declaration, so a record
+  // made this way equals a value-initialised one.
+  SSkillPresentParam* Take() { return ::new (static_cast<void*>(Records() + m_made++)) SSkillPresentParam; }
+
+ private:
+  SSkillPresentParam* Records() { return reinterpret_cast<SSkillPresentParam*>(m_room); }
+  size_t m_made = 0;
+  alignas(SSkillPresentParam) unsigned char m_room[RECORDS * sizeof(SSkillPresentParam)];
 };
-thread_local SPresentBlockPool t_presentPool;
+static_assert(sizeof(CPresentBlock) + 64 < 64 * 1024, "a block with its count stays under 64 KiB");
+thread_local std::shared_ptr<CPresentBlock> t_presentBlock;
 
 // The list's one record, just made, for an empty list; it may be written
 // until the list is handed on.
 SSkillPresentParam& TakePooledRecord(CPresentParamList& list) {
-  SPresentBlockPool& pool = t_presentPool;
-  if (!pool.block || pool.used == pool.block->size()) {
-    pool.block = std::make_shared<std::vector<SSkillPresentParam>>(size_t(SPresentBlockPool::RECORDS));
-    pool.used = 0;
-  }
-  SSkillPresentParam* record = &(*pool.block)[pool.used++];
-  list.Share(pool.block, record, 1);
+  std::shared_ptr<CPresentBlock>& block = t_presentBlock;
+  if (!block || block->Full()) block = std::make_shared<CPresentBlock>();
+  SSkillPresentParam* record = block->Take();
+  list.Share(block, record, 1);
   return *record;
 }
 
@@ -200,21 +275,6 @@ int32_t Evaluate(SReleaseParam::Expr* expr, CGameCreature* creature) {
   content.self = content.target = creature;
   return GetGameExpression()->GetExprInteger(expr, &content, 0);
 }
-
-}  // namespace
-
-namespace {
-
-// The groups of release columns a row reader passes over when a table has
-// none of them, each in the order the reader asks for its titles.
-const char* const kTargetColumns[] = {"TargetCondition", "TargetRadius"};
-const char* const kLoadingColumns[] = {"LoadingTime", "LoadingPeriod"};
-const char* const kRateColumns[] = {"CriticalRate",   "CriticalDmgRate", "ExecuteMissRate", "ExpressionMissRate",
-                                    "pBreakMissExpr", "SearchBenefit",   "SearchStyle",     "SearchParam1"};
-const char* const kRangeColumns[] = {"MinTargetRange"};
-const char* const kTimeColumns[] = {"ForbiddenTime", "PoseTime",    "TypeCDId",        "NoDamage",
-                                    "MuseAttack",    "RealDmgTime", "AddtionShowParam"};
-const char* const kCheckColumns[] = {"bNotCheckAttState", "bDungeonOnly"};
 
 }  // namespace
 
@@ -256,8 +316,13 @@ void SReleaseParam::Reset(bool freeExpressions) {
 }
 
 bool SReleaseParam::LoadFromLine(const EvTableRow& row, bool withPresentation) {
-  static thread_local SColumnsOfLoad<RELEASE_COLUMNS> s_columns;
-  const CReleaseCells cell(row, s_columns, kReleaseTitles);
+  static thread_local SReleaseColumns s_columns;
+  const CReleaseCells cell(row, s_columns.columns, kReleaseTitles);
+  if (cell.Renewed()) s_columns.Follow(cell);
+  // A row outside its table reads "" everywhere, which every group's
+  // passing over gives as well.
+  const SReleaseColumns& has = s_columns;
+  CGameExpression* const expressions = GetGameExpression();
   switch (Int(cell, C_ReleaseType)) {
     case 1: HasPreAction = false, HasLoading = false, HasLaunch = true; break;
     case 2: HasPreAction = true, HasLoading = false, HasLaunch = true; break;
@@ -266,50 +331,43 @@ bool SReleaseParam::LoadFromLine(const EvTableRow& row, bool withPresentation) {
   }
   TargetType = Int(cell, C_TargetType);
   Benefit = Int(cell, C_Benefit);
-  // Groups of columns many tables lack are passed over when the table has
-  // none of them: each of their cells would read "", which leaves a list
-  // alone and makes an expression null and a number 0.
-  static thread_local SColumnGroup s_targetColumns, s_loadingColumns, s_rateColumns, s_rangeColumns,
-      s_timeColumns, s_checkColumns;
-  if (s_targetColumns.AnyIn(row, kTargetColumns)) {
-    List(cell, C_TargetCondition, TargetCondition);
-    TargetRadius = One(cell, C_TargetRadius);
+  if (has.target) {
+    List(expressions, cell, C_TargetCondition, TargetCondition);
+    TargetRadius = One(expressions, cell, C_TargetRadius);
   } else {
     TargetRadius = nullptr;
   }
-  PreTime = One(cell, C_PreTime);
-  if (s_loadingColumns.AnyIn(row, kLoadingColumns)) {
-    LoadingTime = One(cell, C_LoadingTime);
+  PreTime = One(expressions, cell, C_PreTime);
+  if (has.loading) {
+    LoadingTime = One(expressions, cell, C_LoadingTime);
     LoadingPeriod = Int(cell, C_LoadingPeriod);
   } else {
     LoadingTime = nullptr;
     LoadingPeriod = 0;
   }
   LaunchTime = 0;
-  if (s_rateColumns.AnyIn(row, kRateColumns)) {
-    CriticalRate = One(cell, C_CriticalRate);
-    CriticalDmgRate = One(cell, C_CriticalDmgRate);
-    ExecuteMissRate = One(cell, C_ExecuteMissRate);
-    ExpressionMissRate = One(cell, C_ExpressionMissRate);
-    pBreakMissExpr = One(cell, C_pBreakMissExpr);
+  if (has.rate) {
+    CriticalRate = One(expressions, cell, C_CriticalRate);
+    CriticalDmgRate = One(expressions, cell, C_CriticalDmgRate);
+    ExecuteMissRate = One(expressions, cell, C_ExecuteMissRate);
+    ExpressionMissRate = One(expressions, cell, C_ExpressionMissRate);
+    pBreakMissExpr = One(expressions, cell, C_pBreakMissExpr);
     SearchBenefit = Int(cell, C_SearchBenefit);
     SearchStyle = Int(cell, C_SearchStyle);
-    SearchParam1 = One(cell, C_SearchParam1);
+    SearchParam1 = One(expressions, cell, C_SearchParam1);
   } else {
     CriticalRate = CriticalDmgRate = ExecuteMissRate = ExpressionMissRate = pBreakMissExpr = nullptr;
     SearchBenefit = SearchStyle = 0;
     SearchParam1 = nullptr;
   }
-  TargetCount = One(cell, C_TargetCount);
-  MaxTargetRange = One(cell, C_MaxTargetRange);
-  MinTargetRange = s_rangeColumns.AnyIn(row, kRangeColumns) ? One(cell, C_MinTargetRange) : nullptr;
-  // Most tables have no stage script column: their cells would add nothing.
-  static thread_local SColumnGroup s_stageColumns;
+  TargetCount = One(expressions, cell, C_TargetCount);
+  MaxTargetRange = One(expressions, cell, C_MaxTargetRange);
+  MinTargetRange = has.range ? One(expressions, cell, C_MinTargetRange) : nullptr;
   static_assert(C_ReleaseEndTarget - C_BeforeLoadingSelf + 1 == STAGE_SCRIPTS, "the stage columns in order");
-  if (s_stageColumns.AnyIn(row, kStageColumns))
-    for (int i = 0; i < STAGE_SCRIPTS; ++i) List(cell, C_BeforeLoadingSelf + i, StageScripts[i]);
-  const char* damage = Cell(cell, C_DamageMinMax);
-  if (*damage) {
+  if (has.stage)
+    for (int i = 0; i < STAGE_SCRIPTS; ++i) List(expressions, cell, C_BeforeLoadingSelf + i, StageScripts[i]);
+  const char* damage = cell.Get(C_DamageMinMax);
+  if (damage && *damage) {
     // One piece is the least, two the least and the most; more are ignored.
     const char* begin[3];
     const char* end[3];
@@ -326,9 +384,9 @@ bool SReleaseParam::LoadFromLine(const EvTableRow& row, bool withPresentation) {
       if (parts == 2) DamageMax = OnePiece(begin[1], end[1]);
     }
   }
-  CDTime = One(cell, C_CDTime);
+  CDTime = One(expressions, cell, C_CDTime);
   PublicCDTime = Int(cell, C_PublicCDTime);
-  if (s_timeColumns.AnyIn(row, kTimeColumns)) {
+  if (has.time) {
     ForbiddenTime = Int(cell, C_ForbiddenTime);
     PoseTime = Int(cell, C_PoseTime);
     TypeCDId = Int(cell, C_TypeCDId);
@@ -341,7 +399,7 @@ bool SReleaseParam::LoadFromLine(const EvTableRow& row, bool withPresentation) {
     NoDamage = MuseAttack = false;
   }
   DmgType = Int(cell, C_DmgType);
-  if (s_checkColumns.AnyIn(row, kCheckColumns)) {
+  if (has.check) {
     bNotCheckAttState = Flag(cell, C_bNotCheckAttState);
     bDungeonOnly = Flag(cell, C_bDungeonOnly);
   } else {
@@ -350,7 +408,8 @@ bool SReleaseParam::LoadFromLine(const EvTableRow& row, bool withPresentation) {
   Special = Int(cell, C_Special);
   if (withPresentation) {
     // A row read again under a repeated id appends to the records it has.
-    ReadPresentation(row, cell, PresentParams.empty() ? TakePooledRecord(PresentParams) : PresentParams.emplace_back());
+    ReadPresentation(has, cell,
+                     PresentParams.empty() ? TakePooledRecord(PresentParams) : PresentParams.emplace_back());
   }
   if (Special < 0 || Special >= SPECIAL_COUNT) {
     if (g_pEvBase)

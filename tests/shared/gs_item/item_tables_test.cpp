@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "base/core/ev_text_util.h"
 #include "shared/gs_creature/cre_data.h"
 #include "shared/gs_creature/item_formulas.h"
 #include "shared/gs_item/create_string.h"
@@ -148,6 +149,125 @@ TEST_F(ItemTablesTest, PresentationRecordsOfManyRowsReadAsFreshOnesAndStayApart)
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept[0].graph_Param2, param2Of(3));
   EXPECT_FLOAT_EQ(kept[0].graph_MissileParam[0], 0.03f);
+}
+
+// Number cells and number lists read as atoi and the splitter read them,
+// whatever stands in the cell: signs, blanks, letters after digits, ten
+// digits or more, nothing.
+TEST_F(ItemTablesTest, BadNumberCellsReadAsTheCReadersReadThem) {
+  const char* const cells[] = {"",   "7",         "-3",         "12x",         "+4",  "007",
+                               "abc", "123456789", "1234567890", "99999999999", "3.9", "40000"};
+  for (const char* v : cells) {
+    SCOPED_TRACE(v);
+    const std::string list = std::string(v) + ";" + v;
+    const std::string text = std::string("ID,m_Party,m_MaxHardiness,m_bCanTrade,ModelDiff,DefaultAttrib,Skills,") +
+                             "m_ItemLevel,Special,graph_Param2,graph_LoadingEffTick\n5," + v + "," + v + "," + v + "," +
+                             v + "," + list + "," + list + ";," + v + ",0," + v + "," + v + "\n";
+    table.reset(new CGameResTableItem());
+    const int level = atoi(v);
+    ASSERT_TRUE(table->LoadFromMemory("items.csv", text.data(), static_cast<int>(text.size()), false, nullptr,
+                                      nullptr))
+        << All();
+    const CItemClass* c = table->Find(5);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->m_Party, atoi(v));
+    EXPECT_EQ(c->m_MaxHardiness, static_cast<int16_t>(atoi(v)));
+    EXPECT_EQ(c->m_bCanTrade, atoi(v) != 0);
+    EXPECT_EQ(c->m_ModelDiff, atoi(v));
+    EXPECT_EQ(c->m_MinLevel, level);
+    EXPECT_EQ(c->m_MaxLevel, 99);
+    std::vector<int> attribs, skills;
+    EvStrSplitInt(list.c_str(), ";", attribs, false);
+    EvStrSplitInt((list + ";").c_str(), ";", skills, true);
+    EXPECT_EQ(c->m_DefaultAttrib, std::vector<int32_t>(attribs.begin(), attribs.end()));
+    EXPECT_EQ(c->m_Skills, std::vector<int32_t>(skills.begin(), skills.end()));
+    const SSkillPresentParam& p = c->m_ReleaseParam.PresentParams[0];
+    const int param2 = atoi(v) == 4 || atoi(v) == 5 ? 0 : atoi(v);
+    EXPECT_EQ(p.graph_Param2, param2);
+    EXPECT_EQ(p.graph_LoadingEffTick, atoi(v));
+  }
+}
+
+// A table's presentation columns are found for each load: a load with other
+// columns reads those, and what a table lacks stays as in a record just
+// made; a missile type without its parameters is logged as before.
+TEST_F(ItemTablesTest, PresentationReadsTheColumnsEachLoadHas) {
+  const std::string first =
+      "graph_bFlyMWScale,ID,graph_StartPose,graph_FlyMWEff,graph_MissileType,bLaunchHideWeapon,graph_SceneEff\n"
+      "1,4,swing,a;b;,1,1,\n";
+  const std::string second = "ID,graph_HitEff,graph_MissileParam,graph_PreMWEffLink\n4,spark,500;1;2;3;4;5,x\n";
+  const SSkillPresentParam fresh;
+  table.reset(new CGameResTableItem());
+  ASSERT_TRUE(table->LoadFromMemory("items.csv", first.data(), static_cast<int>(first.size()), false, nullptr,
+                                    nullptr))
+      << All();
+  EXPECT_TRUE(Logged("ERRO SReleaseParam::LoadFromLine: parse 子弹参数 error.\n")) << All();
+  const SSkillPresentParam& p = table->Find(4)->m_ReleaseParam.PresentParams[0];
+  EXPECT_TRUE(p.graph_bFlyMWScale);
+  EXPECT_EQ(p.graph_StartPose, "swing");
+  EXPECT_EQ(p.graph_FlyMWEff, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(p.graph_MissileType, 1);
+  EXPECT_FLOAT_EQ(p.graph_MissileParam[0], 0.0f);
+  EXPECT_TRUE(p.bLaunchHideWeapon);
+  EXPECT_EQ(p.graph_SceneEff, fresh.graph_SceneEff);
+  EXPECT_EQ(p.graph_HitEff, fresh.graph_HitEff);
+  EXPECT_EQ(p.bcache, fresh.bcache);
+
+  lines.clear();
+  table.reset(new CGameResTableItem());
+  ASSERT_TRUE(table->LoadFromMemory("items.csv", second.data(), static_cast<int>(second.size()), false, nullptr,
+                                    nullptr))
+      << All();
+  EXPECT_FALSE(Logged("ERRO SReleaseParam::LoadFromLine: parse 子弹参数 error.\n")) << All();
+  const SSkillPresentParam& q = table->Find(4)->m_ReleaseParam.PresentParams[0];
+  EXPECT_EQ(q.graph_HitEff, "spark");
+  EXPECT_EQ(q.graph_PreMWEffLink, (std::vector<std::string>{"x"}));
+  // No missile type column: the parameters are not read.
+  EXPECT_EQ(q.graph_MissileType, 0);
+  EXPECT_FLOAT_EQ(q.graph_MissileParam[0], 0.0f);
+  EXPECT_EQ(q.graph_StartPose, fresh.graph_StartPose);
+  EXPECT_EQ(q.graph_FlyMWEff, fresh.graph_FlyMWEff);
+  EXPECT_EQ(q.graph_bFlyMWScale, fresh.graph_bFlyMWScale);
+  EXPECT_EQ(q.bLaunchHideWeapon, fresh.bLaunchHideWeapon);
+}
+
+// Overlay rows in any order, with unknown, empty and short lines among
+// them, each reach their own template (the next line's template is asked
+// for ahead of it).
+TEST_F(ItemTablesTest, OverlayRowsInAnyOrderReachTheirOwnTemplates) {
+  std::string rows;
+  for (int id = 1; id <= 20; ++id) rows += std::to_string(id) + ",1,0,1,0,0,0,0,,,0\n";
+  ASSERT_TRUE(LoadItems(rows)) << All();
+  const int order[] = {7, 3, 99, 20, 0, 1, 12, 5, 6, 19, 2};
+  std::string overlay = "Desc,ID,Name,EquipConditionError3\n";
+  for (int id : order) {
+    if (id == 0)
+      overlay += "lost,,nobody,\n";
+    else if (id == 6)
+      overlay += "short,6\n";
+    else
+      overlay += "d" + std::to_string(id) + "," + std::to_string(id) + ",n" + std::to_string(id) + ",e" +
+                 std::to_string(id) + "\n";
+  }
+  lines.clear();
+  ASSERT_TRUE(table->LoadFromMemory("items_desc.csv", overlay.data(), static_cast<int>(overlay.size()), true,
+                                    nullptr, nullptr))
+      << All();
+  EXPECT_TRUE(Logged("ERRO Res Table 'items_desc.csv': ID lan text '99' not found.\n")) << All();
+  for (int id = 1; id <= 20; ++id) {
+    SCOPED_TRACE(id);
+    const CItemClass* c = table->Find(id);
+    ASSERT_NE(c, nullptr);
+    const bool named = std::find(std::begin(order), std::end(order), id) != std::end(order) && id != 6;
+    EXPECT_EQ(c->m_Name, named ? "n" + std::to_string(id) : "");
+    EXPECT_EQ(c->m_Desc, named ? "d" + std::to_string(id) : id == 6 ? "short" : "");
+    const bool overlaid = std::find(std::begin(order), std::end(order), id) != std::end(order);
+    EXPECT_EQ(c->m_EquipConditionErrors.size(), overlaid ? 3u : 0u);
+    if (named) {
+      EXPECT_EQ(c->m_EquipConditionErrors[2], "e" + std::to_string(id));
+    }
+    EXPECT_EQ(c->m_ReleaseParam.TargetConditionErrors.size(), overlaid ? 3u : 0u);
+  }
 }
 
 TEST_F(ItemTablesTest, PresentationRecordsAreFoundByIdWeaponAndSex) {

@@ -514,6 +514,80 @@ TEST_F(ResTableTest, GetRowCellRefusesWhatIsNoCellOfATable) {
   EXPECT_STREQ(CRowCells(EvTableRow(nullptr, 0), order)("Name"), "");
 }
 
+// The row readers' own number readers give what CellAtoi and the splitter
+// give, for plain, signed, spaced, malformed, long and empty cells and
+// pieces.
+TEST(TextPieces, RowCellNumbersAreThoseOfCellAtoiAndTheSplitter) {
+  const std::string longPiece(100, '7');
+  const std::string texts[] = {"",          "0",          "7",           "42",          "123456789",
+                               "1234567890", "2147483647", "2147483648",  "99999999999", "-5",
+                               "+5",        " 12",        "12abc",       "007",         "abc",
+                               "\t9",       "0x10",       "3.9",         "1;2",         "1;",
+                               ";1",        ";;",         "1;;2",        "a;b;c;",      ";",
+                               "  ;x",      "12;-3;+4",   " 5 ; 6",      "007;1234567890;123456789",
+                               "4;  ;" + longPiece,       "12abc;0x10;99999999999;2147483648;-2147483649"};
+  for (const std::string& t : texts) {
+    const char* text = t.c_str();
+    SCOPED_TRACE(t);
+    EXPECT_EQ(ReadCellInt(text), CellAtoi(text));
+    EXPECT_EQ(ReadCellInt(text), atoi(text));
+    for (bool skip : {false, true}) {
+      std::vector<int> want;
+      EvStrSplitInt(text, ";", want, skip);
+      std::vector<int> got;
+      ForEachNumberPiece(text, skip, [&got](int value) { got.push_back(value); });
+      EXPECT_EQ(got, want) << (skip ? "skip" : "keep");
+    }
+  }
+}
+
+// A reader's cells by column: "" (or null from Get) for a title the table
+// lacks, a cell the line does not have and a row outside its table; the
+// columns are found again for the first row of each load.
+TEST_F(ResTableTest, ColumnCellsGiveTheCellsOfTheirTitlesInEachLoad) {
+  static const char* const kTitles[3] = {"Name", "Level", "Missing"};
+  struct SColumnRow {
+    std::string cells;
+    bool renewed = false;
+  };
+  class ColumnTable : public CGameResTable<SColumnRow> {
+   public:
+    bool ReadRow(const EvTableRow& row, SColumnRow* record, bool) override {
+      static SColumnsOfLoad<3> s_columns;
+      const CColumnCells<3> cell(row, s_columns, kTitles);
+      record->renewed = cell.Renewed();
+      record->cells.clear();
+      for (int c = 0; c < 3; ++c)
+        record->cells += std::string(cell[c]) + (cell.Get(c) ? "+" : "-") + (cell.Has(c) ? "h" : "") + "|";
+      return true;
+    }
+  };
+  ColumnTable table;
+  table.SetWarnOnDuplicate(false);
+  const std::string first = "ID,Name,Level\n1,a,5\n2,,\n3\n";
+  ASSERT_TRUE(table.LoadFromMemory("a.csv", first.data(), static_cast<int>(first.size()), false, nullptr, nullptr));
+  EXPECT_EQ(table.Find(1)->cells, "a+h|5+h|-|");
+  EXPECT_TRUE(table.Find(1)->renewed);
+  EXPECT_EQ(table.Find(2)->cells, "+h|+h|-|");
+  EXPECT_FALSE(table.Find(2)->renewed);
+  EXPECT_EQ(table.Find(3)->cells, "-h|-h|-|");  // the short line lacks the cells
+  // The same table again with the columns moved, and one title more.
+  const std::string second = "Missing,Level,ID,Name\nm,6,1,b\n";
+  ASSERT_TRUE(table.LoadFromMemory("a.csv", second.data(), static_cast<int>(second.size()), false, nullptr, nullptr));
+  EXPECT_EQ(table.Find(1)->cells, "b+h|6+h|m+h|");
+  EXPECT_TRUE(table.Find(1)->renewed);
+  static SColumnsOfLoad<3> outside;
+  for (const EvTableRow& row : {EvTableRow(), EvTableRow(nullptr, 0)}) {
+    const CColumnCells<3> cell(row, outside, kTitles);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_STREQ(cell[c], "");
+      EXPECT_EQ(cell.Get(c), nullptr);
+      EXPECT_FALSE(cell.Has(c));
+    }
+    EXPECT_FALSE(cell.Renewed());
+  }
+}
+
 // The number readers give the C readers' values, to the bit, and stop
 // where they stop.
 TEST(TextPieces, NumberReadersAreTheCReaders) {
