@@ -236,6 +236,8 @@ class alignas(64) CItemInstance final {
   mutable SAttribAddtion* m_pGemAttribs[GEM_SLOTS];
 
   friend class CGsItem;
+  // A bag list read reads over the records its bags held.
+  friend class CItemBag;
   bool WriteNet(ev_base::EvMemPacket& packet, bool withSerial);
   // The bind byte and the fields the mask names, from at on; the room was
   // checked.

@@ -197,6 +197,23 @@ void CItemBag::ClearItem() {
     CGsItem::DeleteItem(slot);
     --m_used;
   }
+  CheckEmptied();
+}
+
+int CItemBag::TakeItems(CItemInstance** taken) {
+  // As ClearItem, with the records handed over instead of freed.
+  int n = 0;
+  for (CItemInstance*& slot : m_slots) {
+    if (!slot) continue;
+    taken[n++] = slot;
+    slot = nullptr;
+    --m_used;
+  }
+  CheckEmptied();
+  return n;
+}
+
+void CItemBag::CheckEmptied() {
   if (m_used != 0) {
     if (g_pEvBase)
       if (ev_base::EvLog* log = g_pEvBase->GetRootLog()) log->Error("[CItemBag::ClearItem] Item Counter Error!\n");
@@ -243,17 +260,31 @@ bool CItemBag::SerializeRecord(EvMemPacket& p, bool database) {
     WriteEmptySlots(p, empty);
     return !p.IsError();
   }
-  ClearItem();
+  // The records the bag held are read over, in slot order, rather than
+  // freed and made anew; a read that fails frees the record it was reading
+  // into, and the ones not read over are freed on the way out whatever the
+  // end, so the bag ends as if it had been cleared first.
+  struct SSpares {
+    CItemInstance* items[SLOTS];
+    int count = 0, next = 0;
+    ~SSpares() {
+      for (int i = next; i < count; ++i) CGsItem::DeleteItem(items[i]);
+    }
+  } spares;
+  spares.count = TakeItems(spares.items);
   uint8_t rows = 0, columns = 0;
   p.SerializeRecord(rows, columns);
   if (p.IsError()) return false;
   // Slots read for other sizes than the writer's would take every later
   // bit for another slot: a record of sizes no bag has is refused, and the
-  // packet with it, since nothing after it can be read in step.
-  if (!SetSize(rows, columns)) {
+  // packet with it, since nothing after it can be read in step. The bag is
+  // empty now, so any sizes within the grid are good ones.
+  if (rows < 1 || rows > MAX_ROWS || columns < 1 || columns > MAX_COLUMNS) {
     p.WriteBlock(nullptr, -1);
     return false;
   }
+  m_rows = rows;
+  m_columns = columns;
   CGsItem* system = nullptr;  // found once, at the first item
   const int slots = m_rows * m_columns;
   // The row and column of the slot, kept beside it: a division only when
@@ -298,9 +329,19 @@ bool CItemBag::SerializeRecord(EvMemPacket& p, bool database) {
     slot += first;
     step(first);
     if (!system) system = GetGsItem();
-    CItemInstance* item =
-        database ? system->CreateItemFromDatabasePacket(&p) : system->CreateItemFromPacket(&p, false);
-    if (!item) return false;
+    CItemInstance* item = nullptr;
+    if (spares.next < spares.count) {
+      // A held record made new, then read as the factory reads a new one.
+      item = spares.items[spares.next++];
+      item->Reset();
+      if (!(database ? item->ReadDatabase(p, system) : item->ReadNet(p, system))) {
+        CGsItem::DeleteItem(item);
+        return false;
+      }
+    } else {
+      item = database ? system->CreateItemFromDatabasePacket(&p) : system->CreateItemFromPacket(&p, false);
+      if (!item) return false;
+    }
     Slot(row, column) = item;
     ++m_used;
     if (p.IsError()) return false;
@@ -748,17 +789,32 @@ bool CItemBags::SerializeList(EvMemPacket& p, bool database) {
       if (!(database ? bag->SerializeDatabase(p) : bag->Serialize(p))) return false;
     return !p.IsError();
   }
-  DestroyBags();
+  // The bags held are read over in list order instead of freed and made
+  // anew (a bag read holds only what it read); those not read over, and one
+  // whose read fails, are freed, so the list ends as if it had been
+  // destroyed first.
   uint8_t count = 0;
   p.SerializeValue(count);
+  size_t kept = 0;
+  bool ok = true;
   for (int i = 0; i < count && !p.IsError(); ++i) {
-    CItemBag* bag = new CItemBag(CItemBag::MAX_ROWS, CItemBag::MAX_COLUMNS);
+    const bool held = kept < m_bags.size();
+    CItemBag* bag = held ? m_bags[kept] : new CItemBag(CItemBag::MAX_ROWS, CItemBag::MAX_COLUMNS);
     if (!(database ? bag->SerializeDatabase(p) : bag->Serialize(p))) {
-      delete bag;
-      return false;
+      if (!held) delete bag;
+      ok = false;
+      break;
     }
-    // A 17th bag is read, so that what follows stays in step, and dropped.
-    if (!AddBag(bag)) delete bag;
+    if (held) {
+      ++kept;
+    } else if (AddBag(bag)) {
+      ++kept;
+    } else {
+      // A 17th bag is read, so that what follows stays in step, and dropped.
+      delete bag;
+    }
   }
-  return !p.IsError();
+  for (size_t i = kept; i < m_bags.size(); ++i) delete m_bags[i];
+  m_bags.resize(kept);
+  return ok && !p.IsError();
 }
