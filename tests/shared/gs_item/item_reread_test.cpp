@@ -335,3 +335,21 @@ TEST_F(ItemRereadTest, AFormThatFailsOverTheBagsHeldEndsAsItEndsOverNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ItemShortCopy, EveryLengthIsCopiedWholeAndNothingBesideIt) {
+  std::vector<uint8_t> from(320);
+  for (size_t i = 0; i < from.size(); ++i) from[i] = static_cast<uint8_t>(i * 37 + 11);
+  for (size_t n = 0; n <= 300; ++n)
+    for (size_t at = 0; at < 8; ++at) {
+      std::vector<uint8_t> to(n + 32, 0xEE);
+      CopyShortBytes(to.data() + 8 + at % 3, from.data() + at, n);
+      for (size_t i = 0; i < to.size(); ++i) {
+        const bool inside = i >= 8 + at % 3 && i < 8 + at % 3 + n;
+        ASSERT_EQ(to[i], inside ? from[at + i - 8 - at % 3] : 0xEE) << "length " << n << ", byte " << i;
+      }
+    }
+}
+
+}  // namespace
