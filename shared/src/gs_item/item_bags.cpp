@@ -226,6 +226,18 @@ bool CItemBag::SerializeDatabase(EvMemPacket& packet) { return SerializeRecord(p
 
 namespace {
 
+// The place in the grid of each slot counted row by row, for each number of
+// columns: a read steps through slots without dividing.
+struct SGridIndex {
+  uint8_t of[CItemBag::MAX_COLUMNS][CItemBag::SLOTS];
+  constexpr SGridIndex() : of() {
+    for (int columns = 1; columns <= CItemBag::MAX_COLUMNS; ++columns)
+      for (int slot = 0; slot < CItemBag::SLOTS; ++slot)
+        of[columns - 1][slot] = static_cast<uint8_t>(slot / columns * CItemBag::STRIDE + slot % columns);
+  }
+};
+constexpr SGridIndex kGridIndex;
+
 // Zero bits for n empty slots, at most 32 a transfer; n is zero after.
 void WriteEmptySlots(EvMemPacket& p, int& n) {
   for (; n > 0; n -= std::min(n, 32)) {
@@ -252,7 +264,7 @@ bool CItemBag::SerializeRecord(EvMemPacket& p, bool database) {
           ++empty;
           continue;
         }
-        WriteEmptySlots(p, empty);
+        if (empty) WriteEmptySlots(p, empty);
         uint32_t present = 1u;
         p.SerializeBits(&present, 1);
         if (!(database ? item->SerializeDatabase(p) : item->Serialize(p))) return false;
@@ -287,47 +299,37 @@ bool CItemBag::SerializeRecord(EvMemPacket& p, bool database) {
   m_columns = columns;
   CGsItem* system = nullptr;  // found once, at the first item
   const int slots = m_rows * m_columns;
-  // The row and column of the slot, kept beside it: a division only when
-  // a step passes the end of a row.
-  int row = 0, column = 0;
-  auto step = [&](int k) {
-    column += k;
-    if (column >= m_columns) row += column / m_columns, column %= m_columns;
-  };
+  const uint8_t* const grid = kGridIndex.of[m_columns - 1];
   // The presence bits of up to 32 slots are read at once, never past the
   // last bit there is: with none left, the one bit read fails at this slot,
   // as it would alone. `rest` holds the bits of the window not yet taken,
-  // `left` how many; the packet's bit position stays past them. Before an
-  // item is read, the position goes back to the bit after its slot's, since
-  // the bits after it may belong to the item; when the item took none, the
-  // window is still good and the position goes forward again.
+  // `left` how many. An item is read with the bit position just past its
+  // slot's, since the bits after it may belong to the item; when the item
+  // took none, the window is still good, and once it is used up the
+  // position goes to its end.
   uint32_t rest = 0;
   int left = 0;
+  int windowEnd = 0;  // the bit position past the window's bits
   for (int slot = 0; slot < slots;) {
     if (left == 0) {
-      int bytePos = 0, bitPos = 0;
-      p.GetPositions(&bytePos, &bitPos);
+      const int bitPos = p.GetBitPosition();
       left = std::min(std::min(32, slots - slot), std::max(p.GetBitLimit() - bitPos, 1));
       rest = 0;
       p.SerializeBits(&rest, left);
       if (p.IsError()) return false;
+      windowEnd = bitPos + left;
     }
     if (rest == 0) {
       slot += left;
-      step(left);
       left = 0;
+      if (p.GetBitPosition() != windowEnd) p.SetPositions(p.GetBytePosition(), windowEnd);
       continue;
     }
     const int first = __builtin_ctz(rest);
     const int after = left - first - 1;  // window bits past this slot's
-    int bytePos = 0, bitPos = 0;
-    if (after > 0) {
-      p.GetPositions(&bytePos, &bitPos);
-      bitPos -= after;
-      p.SetPositions(bytePos, bitPos);
-    }
+    const int itemBits = windowEnd - after;
+    if (p.GetBitPosition() != itemBits) p.SetPositions(p.GetBytePosition(), itemBits);
     slot += first;
-    step(first);
     if (!system) system = GetGsItem();
     CItemInstance* item = nullptr;
     if (spares.next < spares.count) {
@@ -342,20 +344,14 @@ bool CItemBag::SerializeRecord(EvMemPacket& p, bool database) {
       item = database ? system->CreateItemFromDatabasePacket(&p) : system->CreateItemFromPacket(&p, false);
       if (!item) return false;
     }
-    Slot(row, column) = item;
+    m_slots[grid[slot]] = item;
     ++m_used;
     if (p.IsError()) return false;
     ++slot;
-    step(1);
     left = 0;
-    if (after > 0) {
-      int byteNow = 0, bitNow = 0;
-      p.GetPositions(&byteNow, &bitNow);
-      if (bitNow == bitPos) {
-        p.SetPositions(byteNow, bitPos + after);
-        rest >>= first + 1;
-        left = after;
-      }
+    if (after > 0 && p.GetBitPosition() == itemBits) {
+      rest >>= first + 1;
+      left = after;
     }
   }
   return true;
