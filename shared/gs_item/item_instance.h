@@ -238,7 +238,9 @@ class alignas(64) CItemInstance final {
   friend class CGsItem;
   // A bag list read reads over the records its bags held.
   friend class CItemBag;
-  bool WriteNet(ev_base::EvMemPacket& packet, bool withSerial);
+  // The network form; with a version of 0..255, that byte first, as the
+  // database form begins.
+  bool WriteNet(ev_base::EvMemPacket& packet, bool withSerial, int version = -1);
   // The bind byte and the fields the mask names, from at on; the room was
   // checked.
   void WriteTail(uint8_t* at, uint16_t mask) const;

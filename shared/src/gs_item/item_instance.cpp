@@ -203,36 +203,45 @@ void Skip(EvMemPacket& p, int n) { p.SkipBytes(n); }
 
 }  // namespace
 
-bool CItemInstance::WriteNet(EvMemPacket& p, bool withSerial) {
+bool CItemInstance::WriteNet(EvMemPacket& p, bool withSerial, int version) {
+  const bool lead = version >= 0;
   const size_t params = m_Param.size();
   const int blocks = m_BinParam.Count();
   if (params > MAX_PARAMS) LogError("[CItemInstance::Serialize] m_Param Size Error!\n");
   if (blocks > MAX_PARAMS) LogError("[CItemInstance::Serialize] m_BinParam Size Error!\n");
+  // The version byte of the database form on its own, as it goes out ahead
+  // of a record that is refused or does not fit whole.
+  auto writeVersion = [&p, version] {
+    uint8_t v = static_cast<uint8_t>(version);
+    p.SerializeValue(v);
+  };
   // A one-byte count cannot tell more: refuse rather than write a record
   // whose count disagrees with what follows.
   if (params > MAX_COUNTED || blocks > MAX_COUNTED) {
+    if (lead) writeVersion();
     Refuse(p);
     return false;
   }
   const uint16_t mask = ItemMask(*this, withSerial);
   const int head = 5 + static_cast<int>(params) * 4 + 1;
-  uint8_t* run = Room(p, head);
-  if (!run) {
-    Refuse(p);
-    return false;
-  }
-  SRun w{run};
-  w.Out(mask);
-  w.Out(m_ItemId);
-  w.Out(static_cast<uint8_t>(params));
-  if (params) CopyShortBytes(w.at, m_Param.data(), params * 4);
-  w.at += params * 4;
-  w.Out(static_cast<uint8_t>(blocks));
   const int tail = TailSize(mask);
+  auto writeHead = [&](SRun& w) {
+    w.Out(mask);
+    w.Out(m_ItemId);
+    w.Out(static_cast<uint8_t>(params));
+    if (params) CopyShortBytes(w.at, m_Param.data(), params * 4);
+    w.at += params * 4;
+    w.Out(static_cast<uint8_t>(blocks));
+  };
   // The blocks go out as a u16 length and the bytes, one byte longer each
-  // than kept: when they and the tail fit as well, the record is one run.
+  // than kept: when they and the tail fit as well, the record (after the
+  // version byte of the database form) is one run.
   const int blockBytes = m_BinParam.StoredSize() + blocks;
-  if (Room(p, head + blockBytes + tail)) {
+  const int whole = (lead ? 1 : 0) + head + blockBytes + tail;
+  if (uint8_t* run = Room(p, whole)) {
+    SRun w{run};
+    if (lead) w.Out(static_cast<uint8_t>(version));
+    writeHead(w);
     const uint8_t* from = m_BinParam.Stored();
     for (int i = 0; i < blocks; ++i) {
       const uint16_t size = from[0];
@@ -242,9 +251,17 @@ bool CItemInstance::WriteNet(EvMemPacket& p, bool withSerial) {
       from += 1 + size;
     }
     WriteTail(w.at, mask);
-    Skip(p, head + blockBytes + tail);
+    Skip(p, whole);
     return !p.IsError();
   }
+  if (lead) writeVersion();
+  uint8_t* run = Room(p, head);
+  if (!run) {
+    Refuse(p);
+    return false;
+  }
+  SRun w{run};
+  writeHead(w);
   Skip(p, head);
   for (int i = 0; i < blocks; ++i) p.WriteBlock(m_BinParam.Data(i), m_BinParam.Size(i));
   run = p.IsError() ? nullptr : Room(p, tail);
@@ -440,11 +457,7 @@ bool CItemInstance::Serialize(EvMemPacket& p) {
 }
 
 bool CItemInstance::SerializeDatabase(EvMemPacket& p) {
-  if (p.GetMode() != EvMemPacket::MODE_READ) {
-    uint8_t version = DATABASE_VERSION;
-    p.SerializeValue(version);
-    return WriteNet(p, false);
-  }
+  if (p.GetMode() != EvMemPacket::MODE_READ) return WriteNet(p, false, DATABASE_VERSION);
   return ReadDatabase(p, GetGsItem());
 }
 
