@@ -11,16 +11,28 @@
 #include <initializer_list>
 #include <type_traits>
 
-// A copy of a few bytes (a record's parameters and binary blocks) in fixed
-// moves of 8, 4, 2 and 1: a copy of unknown length inlined as a string move
-// takes longer to start than these short runs take to copy.
+// A copy of a few bytes (a record's parameters and binary blocks) between
+// buffers that do not overlap, in fixed moves: a copy of unknown length
+// inlined as a string move takes longer to start than these short runs take
+// to copy. The last move of each width ends at the run's end and may cover
+// bytes an earlier one copied already, so a run of 1 to 16 bytes takes at
+// most two moves.
 inline void CopyShortBytes(void* to, const void* from, size_t n) {
   auto* d = static_cast<unsigned char*>(to);
   auto* s = static_cast<const unsigned char*>(from);
-  for (; n >= 8; n -= 8, d += 8, s += 8) memcpy(d, s, 8);
-  if (n & 4) memcpy(d, s, 4), d += 4, s += 4;
-  if (n & 2) memcpy(d, s, 2), d += 2, s += 2;
-  if (n & 1) *d = *s;
+  if (n >= 8) {
+    for (size_t i = 8; i < n; i += 8, d += 8, s += 8) memcpy(d, s, 8);
+    const size_t last = n - (n - 1) / 8 * 8;  // 1..8 bytes left, copied as the last 8
+    memcpy(d + last - 8, s + last - 8, 8);
+  } else if (n >= 4) {
+    memcpy(d, s, 4);
+    memcpy(d + n - 4, s + n - 4, 4);
+  } else if (n >= 2) {
+    memcpy(d, s, 2);
+    memcpy(d + n - 2, s + n - 2, 2);
+  } else if (n) {
+    *d = *s;
+  }
 }
 
 template <class T, size_t N>

@@ -79,6 +79,11 @@ class CItemBag {
   CItemInstance*& Slot(int row, int column) { return m_slots[column + row * STRIDE]; }
   CItemInstance* Slot(int row, int column) const { return m_slots[column + row * STRIDE]; }
   bool SerializeRecord(ev_base::EvMemPacket& packet, bool database);
+  // Empties the grid as ClearItem does, handing the records over (in slot
+  // order, into room for SLOTS) instead of freeing them; their number.
+  int TakeItems(CItemInstance** taken);
+  // The count check ClearItem ends with.
+  void CheckEmptied();
 
   uint8_t m_kind;
   int m_rows;

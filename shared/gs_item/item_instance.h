@@ -236,13 +236,28 @@ class alignas(64) CItemInstance final {
   mutable SAttribAddtion* m_pGemAttribs[GEM_SLOTS];
 
   friend class CGsItem;
-  bool WriteNet(ev_base::EvMemPacket& packet, bool withSerial);
+  // A bag list read reads over the records its bags held.
+  friend class CItemBag;
+  // The network form; with a version of 0..255, that byte first, as the
+  // database form begins.
+  bool WriteNet(ev_base::EvMemPacket& packet, bool withSerial, int version = -1);
   // The bind byte and the fields the mask names, from at on; the room was
   // checked.
   void WriteTail(uint8_t* at, uint16_t mask) const;
   // The readers with the item system already found: bag lists read items by
   // the hundred.
   bool ReadNet(ev_base::EvMemPacket& packet, CGsItem* system);
+  // The two halves of ReadNet before the fields are made consistent: the
+  // record read in one go when it lies whole in the packet (false, nothing
+  // read or kept, otherwise), and part by part with every shortfall told;
+  // false when the read stops there.
+  bool ReadNetWhole(ev_base::EvMemPacket& packet);
+  // ReadNet's body, inline in it and in ReadDatabase.
+  bool ReadNetFields(ev_base::EvMemPacket& packet, CGsItem* system);
+  bool ReadNetParts(ev_base::EvMemPacket& packet);
+  // The bind byte and the fields the mask names, from at on; the room was
+  // checked.
+  void ReadTail(const uint8_t* at, uint16_t mask);
   bool ReadDatabase(ev_base::EvMemPacket& packet, CGsItem* system);
   bool ReadBrief(ev_base::EvMemPacket& packet, CGsItem* system);
   void SetGemAttrib(int slot, uint16_t id);

@@ -44,6 +44,17 @@ class EvMemPacket {
   struct ViewTag {};
   static constexpr ViewTag VIEW{};
   EvMemPacket(ViewTag, const void* saved, int size);
+  // A packet written straight into a saved form being built in the caller's
+  // memory at `saved`, `size` bytes of room: its byte part is the form's
+  // bytes where they are to stay, its bit part (bitCapacity bits) its own.
+  // The room for the counts and the bits is kept aside, so the byte part
+  // holds size - 4 - (bitCapacity + 7) / 8 bytes (at most MAX_BYTES) and
+  // never grows: a larger Reserve is refused. FinishSaved completes the
+  // form. Room too small for the counts and bits, or a bit capacity outside
+  // 0..MAX_BITS, gives a packet with no room at all.
+  struct IntoSavedTag {};
+  static constexpr IntoSavedTag INTO_SAVED{};
+  EvMemPacket(IntoSavedTag, void* saved, int size, int bitCapacity);
   EvMemPacket(const EvMemPacket& other);
   EvMemPacket& operator=(const EvMemPacket& other);
   virtual ~EvMemPacket();
@@ -122,6 +133,11 @@ class EvMemPacket {
   }
   // Loads a saved form; one that does not load leaves nothing to read.
   EvMemPacket& AssignSaved(const void* saved, int size);
+  // For a packet made over a saved form (INTO_SAVED): writes the byte count
+  // before the bytes, then the bit count and the bits after them, so the
+  // memory holds what SaveToBuffer would have written for the packet; the
+  // form's size. 0, and nothing written, for any other packet.
+  int FinishSaved();
 
   int GetMode() const { return m_iMode; }
   bool IsView() const { return m_bView; }
@@ -159,6 +175,9 @@ class EvMemPacket {
   int m_iMode;
   bool m_bError;
   bool m_bView = false;
+  // The start of the saved form the byte part is written into, for a packet
+  // made over one: the bytes are the caller's, not freed with the packet.
+  uint8_t* m_pSaved = nullptr;
   uint8_t* m_pBytes;
   int m_iBytePos;
   int m_iByteLimit;

@@ -197,6 +197,23 @@ void CItemBag::ClearItem() {
     CGsItem::DeleteItem(slot);
     --m_used;
   }
+  CheckEmptied();
+}
+
+int CItemBag::TakeItems(CItemInstance** taken) {
+  // As ClearItem, with the records handed over instead of freed.
+  int n = 0;
+  for (CItemInstance*& slot : m_slots) {
+    if (!slot) continue;
+    taken[n++] = slot;
+    slot = nullptr;
+    --m_used;
+  }
+  CheckEmptied();
+  return n;
+}
+
+void CItemBag::CheckEmptied() {
   if (m_used != 0) {
     if (g_pEvBase)
       if (ev_base::EvLog* log = g_pEvBase->GetRootLog()) log->Error("[CItemBag::ClearItem] Item Counter Error!\n");
@@ -208,6 +225,18 @@ bool CItemBag::Serialize(EvMemPacket& packet) { return SerializeRecord(packet, f
 bool CItemBag::SerializeDatabase(EvMemPacket& packet) { return SerializeRecord(packet, true); }
 
 namespace {
+
+// The place in the grid of each slot counted row by row, for each number of
+// columns: a read steps through slots without dividing.
+struct SGridIndex {
+  uint8_t of[CItemBag::MAX_COLUMNS][CItemBag::SLOTS];
+  constexpr SGridIndex() : of() {
+    for (int columns = 1; columns <= CItemBag::MAX_COLUMNS; ++columns)
+      for (int slot = 0; slot < CItemBag::SLOTS; ++slot)
+        of[columns - 1][slot] = static_cast<uint8_t>(slot / columns * CItemBag::STRIDE + slot % columns);
+  }
+};
+constexpr SGridIndex kGridIndex;
 
 // Zero bits for n empty slots, at most 32 a transfer; n is zero after.
 void WriteEmptySlots(EvMemPacket& p, int& n) {
@@ -235,7 +264,7 @@ bool CItemBag::SerializeRecord(EvMemPacket& p, bool database) {
           ++empty;
           continue;
         }
-        WriteEmptySlots(p, empty);
+        if (empty) WriteEmptySlots(p, empty);
         uint32_t present = 1u;
         p.SerializeBits(&present, 1);
         if (!(database ? item->SerializeDatabase(p) : item->Serialize(p))) return false;
@@ -243,78 +272,86 @@ bool CItemBag::SerializeRecord(EvMemPacket& p, bool database) {
     WriteEmptySlots(p, empty);
     return !p.IsError();
   }
-  ClearItem();
+  // The records the bag held are read over, in slot order, rather than
+  // freed and made anew; a read that fails frees the record it was reading
+  // into, and the ones not read over are freed on the way out whatever the
+  // end, so the bag ends as if it had been cleared first.
+  struct SSpares {
+    CItemInstance* items[SLOTS];
+    int count = 0, next = 0;
+    ~SSpares() {
+      for (int i = next; i < count; ++i) CGsItem::DeleteItem(items[i]);
+    }
+  } spares;
+  spares.count = TakeItems(spares.items);
   uint8_t rows = 0, columns = 0;
   p.SerializeRecord(rows, columns);
   if (p.IsError()) return false;
   // Slots read for other sizes than the writer's would take every later
   // bit for another slot: a record of sizes no bag has is refused, and the
-  // packet with it, since nothing after it can be read in step.
-  if (!SetSize(rows, columns)) {
+  // packet with it, since nothing after it can be read in step. The bag is
+  // empty now, so any sizes within the grid are good ones.
+  if (rows < 1 || rows > MAX_ROWS || columns < 1 || columns > MAX_COLUMNS) {
     p.WriteBlock(nullptr, -1);
     return false;
   }
+  m_rows = rows;
+  m_columns = columns;
   CGsItem* system = nullptr;  // found once, at the first item
   const int slots = m_rows * m_columns;
-  // The row and column of the slot, kept beside it: a division only when
-  // a step passes the end of a row.
-  int row = 0, column = 0;
-  auto step = [&](int k) {
-    column += k;
-    if (column >= m_columns) row += column / m_columns, column %= m_columns;
-  };
+  const uint8_t* const grid = kGridIndex.of[m_columns - 1];
   // The presence bits of up to 32 slots are read at once, never past the
   // last bit there is: with none left, the one bit read fails at this slot,
   // as it would alone. `rest` holds the bits of the window not yet taken,
-  // `left` how many; the packet's bit position stays past them. Before an
-  // item is read, the position goes back to the bit after its slot's, since
-  // the bits after it may belong to the item; when the item took none, the
-  // window is still good and the position goes forward again.
+  // `left` how many. An item is read with the bit position just past its
+  // slot's, since the bits after it may belong to the item; when the item
+  // took none, the window is still good, and once it is used up the
+  // position goes to its end.
   uint32_t rest = 0;
   int left = 0;
+  int windowEnd = 0;  // the bit position past the window's bits
   for (int slot = 0; slot < slots;) {
     if (left == 0) {
-      int bytePos = 0, bitPos = 0;
-      p.GetPositions(&bytePos, &bitPos);
+      const int bitPos = p.GetBitPosition();
       left = std::min(std::min(32, slots - slot), std::max(p.GetBitLimit() - bitPos, 1));
       rest = 0;
       p.SerializeBits(&rest, left);
       if (p.IsError()) return false;
+      windowEnd = bitPos + left;
     }
     if (rest == 0) {
       slot += left;
-      step(left);
       left = 0;
+      if (p.GetBitPosition() != windowEnd) p.SetPositions(p.GetBytePosition(), windowEnd);
       continue;
     }
     const int first = __builtin_ctz(rest);
     const int after = left - first - 1;  // window bits past this slot's
-    int bytePos = 0, bitPos = 0;
-    if (after > 0) {
-      p.GetPositions(&bytePos, &bitPos);
-      bitPos -= after;
-      p.SetPositions(bytePos, bitPos);
-    }
+    const int itemBits = windowEnd - after;
+    if (p.GetBitPosition() != itemBits) p.SetPositions(p.GetBytePosition(), itemBits);
     slot += first;
-    step(first);
     if (!system) system = GetGsItem();
-    CItemInstance* item =
-        database ? system->CreateItemFromDatabasePacket(&p) : system->CreateItemFromPacket(&p, false);
-    if (!item) return false;
-    Slot(row, column) = item;
+    CItemInstance* item = nullptr;
+    if (spares.next < spares.count) {
+      // A held record made new, then read as the factory reads a new one.
+      item = spares.items[spares.next++];
+      item->Reset();
+      if (!(database ? item->ReadDatabase(p, system) : item->ReadNet(p, system))) {
+        CGsItem::DeleteItem(item);
+        return false;
+      }
+    } else {
+      item = database ? system->CreateItemFromDatabasePacket(&p) : system->CreateItemFromPacket(&p, false);
+      if (!item) return false;
+    }
+    m_slots[grid[slot]] = item;
     ++m_used;
     if (p.IsError()) return false;
     ++slot;
-    step(1);
     left = 0;
-    if (after > 0) {
-      int byteNow = 0, bitNow = 0;
-      p.GetPositions(&byteNow, &bitNow);
-      if (bitNow == bitPos) {
-        p.SetPositions(byteNow, bitPos + after);
-        rest >>= first + 1;
-        left = after;
-      }
+    if (after > 0 && p.GetBitPosition() == itemBits) {
+      rest >>= first + 1;
+      left = after;
     }
   }
   return true;
@@ -748,17 +785,32 @@ bool CItemBags::SerializeList(EvMemPacket& p, bool database) {
       if (!(database ? bag->SerializeDatabase(p) : bag->Serialize(p))) return false;
     return !p.IsError();
   }
-  DestroyBags();
+  // The bags held are read over in list order instead of freed and made
+  // anew (a bag read holds only what it read); those not read over, and one
+  // whose read fails, are freed, so the list ends as if it had been
+  // destroyed first.
   uint8_t count = 0;
   p.SerializeValue(count);
+  size_t kept = 0;
+  bool ok = true;
   for (int i = 0; i < count && !p.IsError(); ++i) {
-    CItemBag* bag = new CItemBag(CItemBag::MAX_ROWS, CItemBag::MAX_COLUMNS);
+    const bool held = kept < m_bags.size();
+    CItemBag* bag = held ? m_bags[kept] : new CItemBag(CItemBag::MAX_ROWS, CItemBag::MAX_COLUMNS);
     if (!(database ? bag->SerializeDatabase(p) : bag->Serialize(p))) {
-      delete bag;
-      return false;
+      if (!held) delete bag;
+      ok = false;
+      break;
     }
-    // A 17th bag is read, so that what follows stays in step, and dropped.
-    if (!AddBag(bag)) delete bag;
+    if (held) {
+      ++kept;
+    } else if (AddBag(bag)) {
+      ++kept;
+    } else {
+      // A 17th bag is read, so that what follows stays in step, and dropped.
+      delete bag;
+    }
   }
-  return !p.IsError();
+  for (size_t i = kept; i < m_bags.size(); ++i) delete m_bags[i];
+  m_bags.resize(kept);
+  return ok && !p.IsError();
 }

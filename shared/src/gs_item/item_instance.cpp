@@ -132,23 +132,30 @@ void CItemInstance::Reset() {
 
 // ---- forms ----
 
-uint16_t CItemInstance::ComputeMask(bool withSerial) const {
-  uint16_t mask = MASK_LOCKED | MASK_UNLOCK;
-  if (m_ExpireTime) mask |= MASK_EXPIRE;
-  if (m_AttribId) mask |= MASK_ATTRIB;
-  if (m_HoleCount) mask |= MASK_HOLES;
-  if (m_EnchantAttrib) mask |= MASK_ENCHANT;
-  if (m_DbId) mask |= MASK_DBID;
-  if (withSerial && m_Serial) mask |= MASK_SERIAL;
-  if (m_Count) mask |= MASK_COUNT;
-  if (m_SmithLevel) mask |= MASK_SMITH;
+namespace {
+
+// ComputeMask's body, inline in the writer: every item written takes one.
+inline __attribute__((always_inline)) uint16_t ItemMask(const CItemInstance& i, bool withSerial) {
+  uint16_t mask = CItemInstance::MASK_LOCKED | CItemInstance::MASK_UNLOCK;
+  if (i.m_ExpireTime) mask |= CItemInstance::MASK_EXPIRE;
+  if (i.m_AttribId) mask |= CItemInstance::MASK_ATTRIB;
+  if (i.m_HoleCount) mask |= CItemInstance::MASK_HOLES;
+  if (i.m_EnchantAttrib) mask |= CItemInstance::MASK_ENCHANT;
+  if (i.m_DbId) mask |= CItemInstance::MASK_DBID;
+  if (withSerial && i.m_Serial) mask |= CItemInstance::MASK_SERIAL;
+  if (i.m_Count) mask |= CItemInstance::MASK_COUNT;
+  if (i.m_SmithLevel) mask |= CItemInstance::MASK_SMITH;
 #pragma GCC unroll 3
-  for (int i = 0; i < GEM_SLOTS; ++i)
-    if (m_Gems[i].attrib) mask |= static_cast<uint16_t>(MASK_GEM1 << i);
-  if (m_Mark) mask |= MASK_MARK;
-  if (m_SmithingMax || m_SmithingFailOnHistory || m_SmithingFailScript) mask |= MASK_HISTORY;
+  for (int g = 0; g < CItemInstance::GEM_SLOTS; ++g)
+    if (i.m_Gems[g].attrib) mask |= static_cast<uint16_t>(CItemInstance::MASK_GEM1 << g);
+  if (i.m_Mark) mask |= CItemInstance::MASK_MARK;
+  if (i.m_SmithingMax || i.m_SmithingFailOnHistory || i.m_SmithingFailScript) mask |= CItemInstance::MASK_HISTORY;
   return mask;
 }
+
+}  // namespace
+
+uint16_t CItemInstance::ComputeMask(bool withSerial) const { return ItemMask(*this, withSerial); }
 
 namespace {
 
@@ -196,36 +203,45 @@ void Skip(EvMemPacket& p, int n) { p.SkipBytes(n); }
 
 }  // namespace
 
-bool CItemInstance::WriteNet(EvMemPacket& p, bool withSerial) {
+bool CItemInstance::WriteNet(EvMemPacket& p, bool withSerial, int version) {
+  const bool lead = version >= 0;
   const size_t params = m_Param.size();
   const int blocks = m_BinParam.Count();
   if (params > MAX_PARAMS) LogError("[CItemInstance::Serialize] m_Param Size Error!\n");
   if (blocks > MAX_PARAMS) LogError("[CItemInstance::Serialize] m_BinParam Size Error!\n");
+  // The version byte of the database form on its own, as it goes out ahead
+  // of a record that is refused or does not fit whole.
+  auto writeVersion = [&p, version] {
+    uint8_t v = static_cast<uint8_t>(version);
+    p.SerializeValue(v);
+  };
   // A one-byte count cannot tell more: refuse rather than write a record
   // whose count disagrees with what follows.
   if (params > MAX_COUNTED || blocks > MAX_COUNTED) {
+    if (lead) writeVersion();
     Refuse(p);
     return false;
   }
-  const uint16_t mask = ComputeMask(withSerial);
+  const uint16_t mask = ItemMask(*this, withSerial);
   const int head = 5 + static_cast<int>(params) * 4 + 1;
-  uint8_t* run = Room(p, head);
-  if (!run) {
-    Refuse(p);
-    return false;
-  }
-  SRun w{run};
-  w.Out(mask);
-  w.Out(m_ItemId);
-  w.Out(static_cast<uint8_t>(params));
-  if (params) CopyShortBytes(w.at, m_Param.data(), params * 4);
-  w.at += params * 4;
-  w.Out(static_cast<uint8_t>(blocks));
   const int tail = TailSize(mask);
+  auto writeHead = [&](SRun& w) {
+    w.Out(mask);
+    w.Out(m_ItemId);
+    w.Out(static_cast<uint8_t>(params));
+    if (params) CopyShortBytes(w.at, m_Param.data(), params * 4);
+    w.at += params * 4;
+    w.Out(static_cast<uint8_t>(blocks));
+  };
   // The blocks go out as a u16 length and the bytes, one byte longer each
-  // than kept: when they and the tail fit as well, the record is one run.
+  // than kept: when they and the tail fit as well, the record (after the
+  // version byte of the database form) is one run.
   const int blockBytes = m_BinParam.StoredSize() + blocks;
-  if (Room(p, head + blockBytes + tail)) {
+  const int whole = (lead ? 1 : 0) + head + blockBytes + tail;
+  if (uint8_t* run = Room(p, whole)) {
+    SRun w{run};
+    if (lead) w.Out(static_cast<uint8_t>(version));
+    writeHead(w);
     const uint8_t* from = m_BinParam.Stored();
     for (int i = 0; i < blocks; ++i) {
       const uint16_t size = from[0];
@@ -235,9 +251,17 @@ bool CItemInstance::WriteNet(EvMemPacket& p, bool withSerial) {
       from += 1 + size;
     }
     WriteTail(w.at, mask);
-    Skip(p, head + blockBytes + tail);
+    Skip(p, whole);
     return !p.IsError();
   }
+  if (lead) writeVersion();
+  uint8_t* run = Room(p, head);
+  if (!run) {
+    Refuse(p);
+    return false;
+  }
+  SRun w{run};
+  writeHead(w);
   Skip(p, head);
   for (int i = 0; i < blocks; ++i) p.WriteBlock(m_BinParam.Data(i), m_BinParam.Size(i));
   run = p.IsError() ? nullptr : Room(p, tail);
@@ -250,7 +274,7 @@ bool CItemInstance::WriteNet(EvMemPacket& p, bool withSerial) {
   return !p.IsError();
 }
 
-void CItemInstance::WriteTail(uint8_t* at, uint16_t mask) const {
+inline __attribute__((always_inline)) void CItemInstance::WriteTail(uint8_t* at, uint16_t mask) const {
   SRun w{at};
   w.Out(static_cast<uint8_t>(m_Bind));
   if (mask & MASK_EXPIRE) w.Out(m_ExpireTime);
@@ -270,7 +294,65 @@ void CItemInstance::WriteTail(uint8_t* at, uint16_t mask) const {
   w.Out(m_UnlockRequestTime);
 }
 
-bool CItemInstance::ReadNet(EvMemPacket& p, CGsItem* system) {
+inline __attribute__((always_inline)) void CItemInstance::ReadTail(const uint8_t* at, uint16_t mask) {
+  SRun r{const_cast<uint8_t*>(at)};
+  uint8_t bind;
+  r.In(bind);
+  m_Bind = bind;
+  if (mask & MASK_EXPIRE) r.In(m_ExpireTime);
+  if (mask & MASK_ATTRIB) r.In(m_AttribId), r.In(m_AttribNum), r.In(m_AttribDelta);
+  if (mask & MASK_HOLES) r.In(m_HoleCount);
+  if (mask & MASK_ENCHANT) r.In(m_EnchantAttrib);
+  if (mask & MASK_DBID) r.In(m_DbId);
+  if (mask & MASK_SERIAL) r.In(m_Serial);
+  if (mask & MASK_COUNT) r.In(m_Count);
+  if (mask & MASK_SMITH) r.In(m_SmithLevel);
+#pragma GCC unroll 3
+  for (int i = 0; i < GEM_SLOTS; ++i)
+    if (mask & (MASK_GEM1 << i)) r.In(m_Gems[i].attrib), r.In(m_Gems[i].value);
+  if (mask & MASK_LOCKED) r.In(m_Locked);
+  if (mask & MASK_MARK) r.In(m_Mark);
+  if (mask & MASK_HISTORY) r.In(m_SmithingMax), r.In(m_SmithingFailOnHistory), r.In(m_SmithingFailScript);
+  if (mask & MASK_UNLOCK) r.In(m_UnlockRequestTime);
+}
+
+inline __attribute__((always_inline)) bool CItemInstance::ReadNetWhole(EvMemPacket& p) {
+  // Only a record that lies whole in the bytes that remain, read from a
+  // packet without an error, in one pass over the bytes with one move of the
+  // position at the end. The lists are taken as they are met; a part that
+  // does not fit gives up before the fields of the tail are touched, and the
+  // reader of the parts then reads the record again from its start (lists
+  // cleared first), telling each shortfall as it meets it.
+  if (p.IsError()) return false;
+  const int room = p.GetByteLimit() - p.GetBytePosition();
+  if (room < 6) return false;
+  const uint8_t* const at = p.GetByteBuffer() + p.GetBytePosition();
+  uint16_t mask, itemId;
+  memcpy(&mask, at, 2);
+  memcpy(&itemId, at + 2, 2);
+  const int params = at[4];
+  int end = 5 + params * 4;
+  if (end >= room) return false;
+  m_Param.clear();
+  if (params) CopyShortBytes(m_Param.extend(static_cast<size_t>(params)), at + 5, static_cast<size_t>(params) * 4);
+  const int blocks = at[end++];
+  m_BinParam.Clear();
+  for (int i = 0; i < blocks; ++i) {
+    if (room - end < 2) return false;
+    const int length = at[end] | at[end + 1] << 8;
+    if (length > CItemBinParams::MAX_BLOCK || room - end - 2 < length) return false;
+    if (length > 0) m_BinParam.Append(at + end + 2, length);
+    end += 2 + length;
+  }
+  const int tail = TailSize(mask);
+  if (room - end < tail) return false;
+  m_ItemId = itemId;
+  ReadTail(at + end, mask);
+  p.SkipBytes(end + tail);
+  return true;
+}
+
+bool CItemInstance::ReadNetParts(EvMemPacket& p) {
   uint16_t mask = 0;
   uint16_t itemId = 0;
   uint8_t count = 0;
@@ -317,25 +399,7 @@ bool CItemInstance::ReadNet(EvMemPacket& p, CGsItem* system) {
   }
   if (p.IsError()) return false;
   if (const uint8_t* run = Room(p, TailSize(mask))) {
-    SRun r{const_cast<uint8_t*>(run)};
-    uint8_t bind;
-    r.In(bind);
-    m_Bind = bind;
-    if (mask & MASK_EXPIRE) r.In(m_ExpireTime);
-    if (mask & MASK_ATTRIB) r.In(m_AttribId), r.In(m_AttribNum), r.In(m_AttribDelta);
-    if (mask & MASK_HOLES) r.In(m_HoleCount);
-    if (mask & MASK_ENCHANT) r.In(m_EnchantAttrib);
-    if (mask & MASK_DBID) r.In(m_DbId);
-    if (mask & MASK_SERIAL) r.In(m_Serial);
-    if (mask & MASK_COUNT) r.In(m_Count);
-    if (mask & MASK_SMITH) r.In(m_SmithLevel);
-#pragma GCC unroll 3
-    for (int i = 0; i < GEM_SLOTS; ++i)
-      if (mask & (MASK_GEM1 << i)) r.In(m_Gems[i].attrib), r.In(m_Gems[i].value);
-    if (mask & MASK_LOCKED) r.In(m_Locked);
-    if (mask & MASK_MARK) r.In(m_Mark);
-    if (mask & MASK_HISTORY) r.In(m_SmithingMax), r.In(m_SmithingFailOnHistory), r.In(m_SmithingFailScript);
-    if (mask & MASK_UNLOCK) r.In(m_UnlockRequestTime);
+    ReadTail(run, mask);
     Skip(p, TailSize(mask));
   } else {
     // A short record: the fields that are there, one by one, then the error.
@@ -357,6 +421,11 @@ bool CItemInstance::ReadNet(EvMemPacket& p, CGsItem* system) {
     if (mask & MASK_HISTORY) p.SerializeRecord(m_SmithingMax, m_SmithingFailOnHistory, m_SmithingFailScript);
     if (mask & MASK_UNLOCK) p.SerializeValue(m_UnlockRequestTime);
   }
+  return true;
+}
+
+inline __attribute__((always_inline)) bool CItemInstance::ReadNetFields(EvMemPacket& p, CGsItem* system) {
+  if (!ReadNetWhole(p) && !ReadNetParts(p)) return false;
   // An attribute's number and deviation mean nothing without its id, nor a
   // gem's value without its attribute, and the writer leaves them out: they
   // are not kept, so that what is read is what would be written.
@@ -374,22 +443,21 @@ bool CItemInstance::ReadNet(EvMemPacket& p, CGsItem* system) {
     else
       m_Gems[i].value = 0;
   }
-  // The template now.
+  // The template now; it is asked whether it stacks only for a record read
+  // without a count.
   m_pClass = system->FindItemClass(m_ItemId);
-  if (m_pClass && m_pClass->m_bCountable && m_Count == 0) m_Count = 1;
+  if (m_Count == 0 && m_pClass && m_pClass->m_bCountable) m_Count = 1;
   return !p.IsError();
 }
+
+bool CItemInstance::ReadNet(EvMemPacket& p, CGsItem* system) { return ReadNetFields(p, system); }
 
 bool CItemInstance::Serialize(EvMemPacket& p) {
   return p.GetMode() == EvMemPacket::MODE_READ ? ReadNet(p, GetGsItem()) : WriteNet(p, true);
 }
 
 bool CItemInstance::SerializeDatabase(EvMemPacket& p) {
-  if (p.GetMode() != EvMemPacket::MODE_READ) {
-    uint8_t version = DATABASE_VERSION;
-    p.SerializeValue(version);
-    return WriteNet(p, false);
-  }
+  if (p.GetMode() != EvMemPacket::MODE_READ) return WriteNet(p, false, DATABASE_VERSION);
   return ReadDatabase(p, GetGsItem());
 }
 
@@ -402,7 +470,7 @@ bool CItemInstance::ReadDatabase(EvMemPacket& p, CGsItem* system) {
     LogError("[CItemInstance::SerializeDatabase] Invalid Item Version!\n");
     return false;
   }
-  if (!ReadNet(p, system)) return false;
+  if (!ReadNetFields(p, system)) return false;
   // A stored serial is never reused: this run numbers its own items.
   m_Serial = NewSerial();
   return true;

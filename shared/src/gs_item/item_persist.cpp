@@ -41,9 +41,61 @@ bool WriteGrowing(EvMemPacket& p, W write) {
   }
 }
 
-EvMemPacket& SavePacket() {
-  static EvMemPacket* s_packet = new EvMemPacket(CItemContainer::SAVE_BYTES, CItemContainer::SAVE_BITS);
-  return *s_packet;
+// The room a saved form is first written with, and how it grows when the
+// writer does not fit (as WriteGrowing grows a packet): kept from one save
+// to the next, so a container that once needed more starts there.
+struct SSaveRoom {
+  int bytes;
+  int bits;
+  bool Grow() {
+    if (bytes >= EvMemPacket::MAX_BYTES && bits >= EvMemPacket::MAX_BITS) return false;
+    bytes = std::min(std::max(bytes * 2, static_cast<int>(CItemContainer::SAVE_BYTES)), EvMemPacket::MAX_BYTES);
+    bits = std::min(std::max(bits * 2, static_cast<int>(CItemContainer::SAVE_BITS)), EvMemPacket::MAX_BITS);
+    return true;
+  }
+};
+
+SSaveRoom& ContainerSaveRoom() {
+  static SSaveRoom s_room{CItemContainer::SAVE_BYTES, CItemContainer::SAVE_BITS};
+  return s_room;
+}
+
+// The buffer becomes the key's byte-buffer value, the old one freed.
+void KeepSaved(EvDict& record, const char* key, uint8_t* saved, int size, int capacity) {
+  EvDictValue* value = record.GetOrAdd(key);
+  ev_base::EvDictBuffer* buffer = value->m_iType == ev_base::EVDICT_BUFFER ? value->m_data.buffer : nullptr;
+  if (!buffer) {
+    buffer = new ev_base::EvDictBuffer();
+    value->Clear();
+    value->m_iType = ev_base::EVDICT_BUFFER;
+    value->m_data.buffer = buffer;
+  }
+  delete[] buffer->m_pData;
+  buffer->m_pData = saved;
+  buffer->m_iSize = size;
+  buffer->m_iCapacity = capacity;
+}
+
+// Writes the saved form of the writer's record straight into a new buffer
+// that then becomes the key's value: no packet in between and no copy. The
+// value held is replaced only by a whole form, so a save that fails leaves
+// it as it was. Room that does not fit is grown and the writer run again.
+template <class W>
+bool SaveGrowing(EvDict& record, const char* key, SSaveRoom& room, W write) {
+  for (;;) {
+    const int capacity = 4 + room.bytes + (room.bits + 7) / 8;
+    uint8_t* saved = new uint8_t[static_cast<size_t>(capacity)];
+    {
+      EvMemPacket w(EvMemPacket::INTO_SAVED, saved, capacity, room.bits);
+      w.BeginWrite();
+      if (write(w) && !w.IsError()) {
+        KeepSaved(record, key, saved, w.FinishSaved(), capacity);
+        return true;
+      }
+    }
+    delete[] saved;
+    if (!room.Grow()) return false;
+  }
 }
 
 }  // namespace
@@ -93,22 +145,23 @@ bool FindSavedRecord(EvDict& record, const char* key, const void** data, int* si
 }
 
 bool CItemContainer::Save(EvDict& record) {
-  EvMemPacket& p = SavePacket();
-  if (!WriteGrowing(p, [this](EvMemPacket& w) {
+  if (!SaveGrowing(record, "item", ContainerSaveRoom(), [this](EvMemPacket& w) {
         uint8_t version = SAVE_VERSION;
         w.SerializeValue(version);
         return SerializeDatabase(w);
-      }) ||
-      !StoreSavedRecord(record, "item", p)) {
+      })) {
     PersistLogError("[CItemContainer::Save] Serialize Error!\n");
     return false;
   }
-  if (!WriteGrowing(p, [this](EvMemPacket& w) {
+  // The cool-downs take the version, the count and 8 bytes an entry: that
+  // room exactly, so the record keeps no more than it needs for them.
+  const size_t entries = std::min(m_itemCds.size(), static_cast<size_t>(EvMemPacket::MAX_BYTES));
+  SSaveRoom cdRoom{static_cast<int>(std::min<size_t>(3 + 8 * entries, EvMemPacket::MAX_BYTES)), 0};
+  if (!SaveGrowing(record, "itemcd", cdRoom, [this](EvMemPacket& w) {
         uint8_t version = SAVE_VERSION;
         w.SerializeValue(version);
         return SerializeCdDatabase(w);
-      }) ||
-      !StoreSavedRecord(record, "itemcd", p)) {
+      })) {
     PersistLogError("[CItemContainer::Save] Cd Serialize Error!\n");
     return false;
   }

@@ -89,6 +89,26 @@ EvMemPacket::EvMemPacket(ViewTag, const void* saved, int size)
   m_iBitLimit = m_iBitCapacity = bits;
 }
 
+EvMemPacket::EvMemPacket(IntoSavedTag, void* saved, int size, int bitCapacity)
+    : m_iMode(MODE_NONE),
+      m_bError(false),
+      m_pBytes(nullptr),
+      m_iBytePos(0),
+      m_iByteLimit(0),
+      m_iByteCapacity(0),
+      m_pBits(nullptr),
+      m_iBitPos(0),
+      m_iBitLimit(0),
+      m_iBitCapacity(0) {
+  if (!saved || bitCapacity < 0 || bitCapacity > MAX_BITS || size < 4 + BitBytes(bitCapacity)) return;
+  const int bytes = size - 4 - BitBytes(bitCapacity);
+  m_pSaved = static_cast<uint8_t*>(saved);
+  m_pBytes = m_pSaved + 2;
+  m_iByteLimit = m_iByteCapacity = bytes < MAX_BYTES ? bytes : MAX_BYTES;
+  m_pBits = NewZeroed(BitBytes(bitCapacity));
+  m_iBitLimit = m_iBitCapacity = bitCapacity;
+}
+
 EvMemPacket::EvMemPacket(const EvMemPacket& other) : EvMemPacket() { CopyFrom(other); }
 
 EvMemPacket& EvMemPacket::operator=(const EvMemPacket& other) {
@@ -98,13 +118,15 @@ EvMemPacket& EvMemPacket::operator=(const EvMemPacket& other) {
 
 EvMemPacket::~EvMemPacket() {
   if (m_bView) return;
-  delete[] m_pBytes;
+  if (!m_pSaved) delete[] m_pBytes;
   delete[] m_pBits;
 }
 
 bool EvMemPacket::ReserveBytes(int bytes) {
   if (bytes > MAX_BYTES || m_bView) return false;
   if (m_iByteCapacity < bytes) {
+    // The bytes of a saved form being built are the caller's and stay put.
+    if (m_pSaved) return false;
     delete[] m_pBytes;
     m_pBytes = NewZeroed(bytes);
     m_iByteCapacity = bytes;
@@ -116,6 +138,8 @@ bool EvMemPacket::ReserveBytes(int bytes) {
 bool EvMemPacket::ReserveBits(int bits) {
   if (bits > MAX_BITS || m_bView) return false;
   if (m_iBitCapacity < bits) {
+    // The room kept in a saved form being built is for this many bits only.
+    if (m_pSaved) return false;
     delete[] m_pBits;
     m_pBits = NewZeroed(BitBytes(bits));
     m_iBitCapacity = bits;
@@ -338,6 +362,18 @@ bool EvMemPacket::AppendRemaining(EvMemPacket& other) {
     bits -= count;
   }
   return true;
+}
+
+int EvMemPacket::FinishSaved() {
+  if (!m_pSaved) return 0;
+  const int bytes = GetUsedBytes();
+  const int bits = GetUsedBits();
+  // The byte part starts 2 bytes into the form and the room kept behind its
+  // capacity holds the bit count and every bit there may be.
+  StoreU16(m_pSaved, bytes);
+  StoreU16(m_pBytes + bytes, bits);
+  if (bits > 0) memcpy(m_pBytes + bytes + 2, m_pBits, BitBytes(bits));
+  return 4 + bytes + BitBytes(bits);
 }
 
 int EvMemPacket::GetSaveSize() const { return 4 + GetUsedBytes() + BitBytes(GetUsedBits()); }

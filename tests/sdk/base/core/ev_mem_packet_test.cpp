@@ -1424,3 +1424,179 @@ TEST(EvMemPacketView, AStringSentWithoutItsNulIsEndedInACopyOfTheBytes) {
   EXPECT_EQ(view.GetBytePosition(), loaded.GetBytePosition());
   EXPECT_TRUE(std::equal(saved.begin(), saved.end(), page.data()));
 }
+
+namespace {
+
+// Room for a saved form at the end of a page followed by one that may not be
+// touched: a store past the room faults instead of passing unseen.
+class GuardedRoom {
+ public:
+  explicit GuardedRoom(size_t room) {
+    m_page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    m_size = (room + m_page - 1) / m_page * m_page + m_page;
+    m_base = static_cast<uint8_t*>(mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    EXPECT_NE(m_base, MAP_FAILED);
+    EXPECT_EQ(mprotect(m_base + m_size - m_page, m_page, PROT_NONE), 0);
+    m_data = m_base + m_size - m_page - room;
+    memset(m_base, 0xEE, m_size - m_page);
+  }
+  ~GuardedRoom() { munmap(m_base, m_size); }
+  uint8_t* data() const { return m_data; }
+  // The bytes just before the room, left alone by every write.
+  bool LeadUntouched() const {
+    return std::all_of(m_base, m_data, [](uint8_t b) { return b == 0xEE; });
+  }
+
+ private:
+  size_t m_page = 0, m_size = 0;
+  uint8_t* m_base = nullptr;
+  uint8_t* m_data = nullptr;
+};
+
+// The same record into any packet: a byte run, a record, a string, a block
+// and bits, so both parts are used.
+void WriteSampleRecord(EvMemPacket& p, int runBytes, int bitCount) {
+  std::vector<uint8_t> run(static_cast<size_t>(runBytes));
+  for (size_t i = 0; i < run.size(); ++i) run[i] = static_cast<uint8_t>(i * 7 + 1);
+  uint16_t a = 0x1234;
+  uint32_t b = 0xCAFEF00Du;
+  p.SerializeRecord(a, b);
+  p.WriteString("saved");
+  p.WriteBlock(run.data(), runBytes);
+  for (int i = 0; i < bitCount; ++i) {
+    uint32_t bit = (i * 5 + 3) % 3 == 0 ? 1u : 0u;
+    p.SerializeBits(&bit, 1);
+  }
+}
+
+}  // namespace
+
+TEST(EvMemPacketIntoSaved, WritesTheFormSaveToBufferWritesWhereItIsToStay) {
+  struct Case {
+    const char* what;
+    int runBytes, bits;
+  } cases[] = {
+      {"a few bytes, no bits", 3, 0},
+      {"bytes and a few bits", 40, 13},
+      {"bits on a byte's end", 100, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EvMemPacket plain(4096, 256);
+    plain.BeginWrite();
+    WriteSampleRecord(plain, c.runBytes, c.bits);
+    ASSERT_FALSE(plain.IsError());
+    const Bytes want = Saved(plain);
+    // Room for exactly this form: the written bytes and bits fill it.
+    const int bitRoom = c.bits;
+    const int room = static_cast<int>(want.size()) - ((c.bits + 7) / 8) + (bitRoom + 7) / 8;
+    GuardedRoom memory(static_cast<size_t>(room));
+    EvMemPacket into(EvMemPacket::INTO_SAVED, memory.data(), room, bitRoom);
+    EXPECT_EQ(into.GetByteBuffer(), memory.data() + 2) << "the bytes go where the form keeps them";
+    EXPECT_EQ(into.GetByteCapacity(), room - 4 - (bitRoom + 7) / 8);
+    EXPECT_EQ(into.GetBitCapacity(), bitRoom);
+    into.BeginWrite();
+    WriteSampleRecord(into, c.runBytes, c.bits);
+    ASSERT_FALSE(into.IsError());
+    const int size = into.FinishSaved();
+    ASSERT_EQ(size, static_cast<int>(want.size()));
+    EXPECT_EQ(Bytes(memory.data(), memory.data() + size), want);
+    EXPECT_TRUE(memory.LeadUntouched());
+    // It reads back as a saved form.
+    EvMemPacket back(memory.data(), size);
+    EXPECT_FALSE(back.IsError());
+    EXPECT_EQ(Saved(back), want);
+  }
+}
+
+TEST(EvMemPacketIntoSaved, ItsRoomNeverGrowsAndAWriteThatDoesNotFitIsRefused) {
+  GuardedRoom memory(64);
+  EvMemPacket into(EvMemPacket::INTO_SAVED, memory.data(), 64, 16);
+  ASSERT_EQ(into.GetByteCapacity(), 64 - 4 - 2);
+  struct Case {
+    const char* what;
+    bool (*act)(EvMemPacket&);
+  } cases[] = {
+      {"bytes past the room", [](EvMemPacket& p) {
+         uint8_t run[59] = {};
+         return p.WriteBytes(run, sizeof run);
+       }},
+      {"bits past the room", [](EvMemPacket& p) {
+         uint32_t bits = 0x1FFFF;
+         return p.SerializeBits(&bits, 17);
+       }},
+      {"a larger byte part", [](EvMemPacket& p) { return p.Reserve(59, 16); }},
+      {"a larger bit part", [](EvMemPacket& p) { return p.Reserve(8, 17); }},
+      {"more bits copied in than it holds", [](EvMemPacket& p) {
+         EvMemPacket other(16, 64);
+         other.BeginWrite();
+         uint32_t bits = 0xFFFFFFFFu;
+         other.SerializeBits(&bits, 32);
+         return p.CopyBitsFrom(other);
+       }},
+      {"a load larger than the room", [](EvMemPacket& p) {
+         uint8_t bytes[59] = {};
+         return p.LoadRaw(bytes, sizeof bytes, nullptr, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    into.BeginWrite();
+    EXPECT_FALSE(c.act(into)) << c.what;
+    EXPECT_EQ(into.GetByteCapacity(), 58) << c.what;
+    EXPECT_EQ(into.GetBitCapacity(), 16) << c.what;
+    EXPECT_EQ(into.GetByteBuffer(), memory.data() + 2) << c.what;
+  }
+  // What fits still goes in, and a smaller reserve is kept as it was.
+  into.BeginWrite();
+  EXPECT_TRUE(into.Reserve(10, 8));
+  uint8_t run[58];
+  memset(run, 0x5C, sizeof run);
+  EXPECT_TRUE(into.WriteBytes(run, sizeof run));
+  uint32_t bits = 0xFFFF;
+  EXPECT_TRUE(into.SerializeBits(&bits, 16));
+  ASSERT_EQ(into.FinishSaved(), 64);
+  EvMemPacket back(memory.data(), 64);
+  EXPECT_FALSE(back.IsError());
+  EXPECT_EQ(back.GetByteLimit(), 58);
+  EXPECT_EQ(back.GetBitLimit(), 16);
+  EXPECT_TRUE(memory.LeadUntouched());
+}
+
+TEST(EvMemPacketIntoSaved, RoomThatCannotHoldAFormGivesAPacketWithNone) {
+  uint8_t memory[64];
+  struct Case {
+    const char* what;
+    void* saved;
+    int size, bits;
+  } cases[] = {
+      {"no memory", nullptr, 64, 8},
+      {"too small for the counts", memory, 3, 0},
+      {"too small for the bits", memory, 6, 32},
+      {"negative bits", memory, 64, -1},
+      {"more bits than a packet holds", memory, 64, EvMemPacket::MAX_BITS + 1},
+  };
+  for (const Case& c : cases) {
+    memset(memory, 0xAB, sizeof memory);
+    EvMemPacket into(EvMemPacket::INTO_SAVED, c.saved, c.size, c.bits);
+    EXPECT_EQ(into.GetByteCapacity(), 0) << c.what;
+    EXPECT_EQ(into.GetBitCapacity(), 0) << c.what;
+    into.BeginWrite();
+    EXPECT_FALSE(into.WriteByte(1)) << c.what;
+    EXPECT_EQ(into.FinishSaved(), 0) << c.what;
+    EXPECT_TRUE(std::all_of(memory, memory + sizeof memory, [](uint8_t b) { return b == 0xAB; })) << c.what;
+  }
+  // A packet of its own has no form to finish.
+  EvMemPacket own(16, 8);
+  own.BeginWrite();
+  own.WriteByte(3);
+  EXPECT_EQ(own.FinishSaved(), 0);
+  // Room for the counts alone holds an empty form, and the byte part of a
+  // room over the largest byte count stops there.
+  EvMemPacket empty(EvMemPacket::INTO_SAVED, memory, 4, 0);
+  empty.BeginWrite();
+  ASSERT_EQ(empty.FinishSaved(), 4);
+  EXPECT_EQ(Bytes(memory, memory + 4), Bytes({0, 0, 0, 0}));
+  std::vector<uint8_t> large(EvMemPacket::MAX_BYTES + 100);
+  EvMemPacket wide(EvMemPacket::INTO_SAVED, large.data(), static_cast<int>(large.size()), 8);
+  EXPECT_EQ(wide.GetByteCapacity(), EvMemPacket::MAX_BYTES);
+}
