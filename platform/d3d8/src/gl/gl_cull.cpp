@@ -218,6 +218,17 @@ void WorldViewProjection(const State& st, float wv[16], float wvp[16]) {
       for (int k = 0; k < 4; ++k) wvp[i * 4 + j] += wv[i * 4 + k] * pr.m[k][j];
 }
 
+void GlBackend::Transforms(const float** wv, const float** wvp) {
+  const uint32_t serial = m_dev->serial(kDirtyTransform);
+  if (!m_wvpKnown || m_wvpSerial != serial) {
+    WorldViewProjection(m_dev->state(), m_wv, m_wvp);
+    m_wvpKnown = true;
+    m_wvpSerial = serial;
+  }
+  *wv = m_wv;
+  *wvp = m_wvp;
+}
+
 bool GlBackend::CullsTriangles(const DrawArgs& d) const {
   const State& st = m_dev->state();
   if (m_drawAllTriangles || !d.indexed || d.type != D3DPT_TRIANGLELIST) return false;
@@ -232,8 +243,8 @@ UINT GlBackend::CullTriangles(const DrawArgs& d, const uint8_t* vertices, UINT s
                               bool wide, void* out) {
   const State& st = m_dev->state();
   const UINT lo = d.lowIndex, n = d.highIndex - d.lowIndex + 1;
-  float wv[16], m[16];
-  WorldViewProjection(st, wv, m);
+  const float *wv = nullptr, *m = nullptr;
+  Transforms(&wv, &m);
   const D3DVIEWPORT8& vp = st.viewport;
   const float hw = 0.5f * float(vp.Width), hh = 0.5f * float(vp.Height);
   const float ox = float(vp.X) + hw, oy = float(vp.Y) + hh;
