@@ -92,6 +92,9 @@ class EV_SkinInstance : public EV_ObjectInst {
   // when the section has no index or the device no pool.
   uint32_t FillIndices(ev_graph::EvgDevice* device, const SkinSection& section,
                        ev_graph::EvHWStream* stream = nullptr);
+  // The largest of `count` indices, 0 for none: one pass that bounds them
+  // all, for the checks that every index of a section names a vertex.
+  static uint16_t MaxIndex(const uint16_t* indices, size_t count);
   // Draws the materials of the kind (2 opaque, 3 all, others transparent);
   // a hidden skin in the second pass is a green wire frame instead.
   void Render(ev_graph::EvgDevice* device, int kind, bool firstPass);

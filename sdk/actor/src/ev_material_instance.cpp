@@ -194,13 +194,15 @@ void EV_MtlInstance::DrawSection(EvgDevice* device) {
   const std::vector<SkinVertex>& v = m_pSkin->GetVertices();
   const std::vector<uint16_t>& idx = m_pSection->m_indices;
   const int32_t count = static_cast<int32_t>(idx.size() - idx.size() % 3);
-  // Indices past the vertices would read outside the buffer.
-  for (int32_t i = 0; i < count; ++i)
-    if (idx[i] >= v.size()) {
-      GetRootLog()->Error("%s: section %d indexes vertex %u of %u\n", "EV_MtlInstance::Render", m_sectionIndex,
-                   static_cast<unsigned>(idx[i]), static_cast<unsigned>(v.size()));
-      return;
-    }
+  // Indices past the vertices would read outside the buffer. One bound for
+  // all of them; only a section that fails it is walked for the first one.
+  if (count > 0 && EV_SkinInstance::MaxIndex(idx.data(), size_t(count)) >= v.size())
+    for (int32_t i = 0; i < count; ++i)
+      if (idx[i] >= v.size()) {
+        GetRootLog()->Error("%s: section %d indexes vertex %u of %u\n", "EV_MtlInstance::Render", m_sectionIndex,
+                            static_cast<unsigned>(idx[i]), static_cast<unsigned>(v.size()));
+        return;
+      }
   if (m_pSkin->IsStreamBound()) {
     // The skin instance has bound its vertices in the layout this material
     // asks for, with the format, and this section's indices.

@@ -4,6 +4,10 @@
 // software lighting of the vertices.
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "actor/actor_sys.h"
 #include "actor/ev_actor_instance.h"
 #include "actor/ev_material_instance.h"
@@ -27,9 +31,8 @@ int ClampLayout(int32_t layout) { return layout >= 1 && layout <= 3 ? layout : 0
 
 // Every index of the section names a vertex of the instance.
 bool IndicesFit(const SkinSection& section, size_t vertexCount) {
-  for (uint16_t i : section.m_indices)
-    if (i >= vertexCount) return false;
-  return true;
+  return section.m_indices.empty() ||
+         EV_SkinInstance::MaxIndex(section.m_indices.data(), section.m_indices.size()) < vertexCount;
 }
 
 // Restores the world transform saved for a billboard when it goes.
@@ -42,6 +45,26 @@ struct WorldRestore {
 };
 
 }  // namespace
+
+uint16_t EV_SkinInstance::MaxIndex(const uint16_t* indices, size_t count) {
+  size_t i = 0;
+  uint16_t most = 0;
+#ifdef __SSE2__
+  if (count >= 8) {
+    // Eight at a time: shifted by 0x8000, unsigned order is signed order.
+    const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
+    __m128i m = _mm_set1_epi16(int16_t(0x8000));
+    for (; i + 8 <= count; i += 8)
+      m = _mm_max_epi16(m, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), flip));
+    m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+    m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+    m = _mm_max_epi16(m, _mm_shufflelo_epi16(m, _MM_SHUFFLE(2, 3, 0, 1)));
+    most = uint16_t(_mm_cvtsi128_si32(m) ^ 0x8000);
+  }
+#endif
+  for (; i < count; ++i) most = indices[i] > most ? indices[i] : most;
+  return most;
+}
 
 uint32_t EV_SkinInstance::GetFormat(int layout) const {
   const uint32_t colour = m_pColours ? uint32_t(EVGVF_DIFFUSE) : 0u;

@@ -394,4 +394,20 @@ TEST_F(SkinInstanceTest, APooledSkinFreedBeforeTheDefinitionItLinkedToIsForgotte
   EXPECT_EQ(m_engine->FindLoaded("a.koa"), nullptr);
 }
 
+TEST(SkinInstanceIndices, TheLargestIndexIsFoundWhereverItSitsAndWhateverTheCount) {
+  // Counts around the groups of eight, the largest at each place, and
+  // values on both sides of the sign bit of a 16-bit lane.
+  for (size_t count : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(9), size_t(16), size_t(23), size_t(61)})
+    for (uint16_t top : {uint16_t(1), uint16_t(0x7FFF), uint16_t(0x8000), uint16_t(0xFFFF)})
+      for (size_t at = 0; at < count; ++at) {
+        std::vector<uint16_t> indices(count);
+        for (size_t i = 0; i < count; ++i) indices[i] = uint16_t((i * 7) % (top > 1 ? top : 1));
+        indices[at] = top;
+        uint16_t want = 0;
+        for (uint16_t i : indices) want = i > want ? i : want;
+        EXPECT_EQ(EV_SkinInstance::MaxIndex(indices.data(), count), want) << count << " " << top << " " << at;
+      }
+  EXPECT_EQ(EV_SkinInstance::MaxIndex(nullptr, 0), 0u);
+}
+
 }  // namespace

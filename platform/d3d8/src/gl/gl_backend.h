@@ -173,6 +173,12 @@ class GlBackend final : public Backend {
   bool m_drawAllTriangles;
   unsigned long long m_trianglesCulled = 0;
   std::vector<float> m_cullXy;
+  // World x view and world x view x projection, made again only when a
+  // transform changed since (the uniforms and the pixel-centre test share them).
+  void Transforms(const float** wv, const float** wvp);
+  bool m_wvpKnown = false;
+  uint32_t m_wvpSerial = 0;
+  float m_wv[16] = {}, m_wvp[16] = {};
   // Stage states behind each sampler object's parameters.
   static constexpr UINT kSamplerStates = 8;
   DWORD m_sampler[kMaxStages][kSamplerStates] = {};

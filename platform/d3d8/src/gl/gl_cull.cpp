@@ -182,9 +182,16 @@ UINT KeepTriangles(const I* __restrict in, UINT count, UINT lo, const float* __r
     const int kmask = _mm_movemask_ps(_mm_or_ps(_mm_andnot_ps(near, _mm_cmpeq_ps(zero, zero)),
                                                 _mm_andnot_ps(empty, _mm_andnot_ps(big, cover))));
     const int bmask = _mm_movemask_ps(_mm_and_ps(near, _mm_andnot_ps(empty, big)));
-    if (kmask == 0xF) {
-      std::memcpy(out + kept, in + t, 12 * sizeof(I));
-      kept += 12;
+    if (bmask == 0) {
+      // Each triangle written where the next kept one goes, and counted only
+      // when kept: no branch on the outcome. The writes stay within the
+      // triangles already read, so within the output.
+      for (int k = 0; k < 4; ++k) {
+        const I* s = q + 3 * k;
+        I* o = out + kept;
+        o[0] = s[0], o[1] = s[1], o[2] = s[2];
+        kept += 3u & (0u - ((unsigned(kmask) >> k) & 1u));
+      }
       continue;
     }
     for (int k = 0; k < 4; ++k)
@@ -211,6 +218,17 @@ void WorldViewProjection(const State& st, float wv[16], float wvp[16]) {
       for (int k = 0; k < 4; ++k) wvp[i * 4 + j] += wv[i * 4 + k] * pr.m[k][j];
 }
 
+void GlBackend::Transforms(const float** wv, const float** wvp) {
+  const uint32_t serial = m_dev->serial(kDirtyTransform);
+  if (!m_wvpKnown || m_wvpSerial != serial) {
+    WorldViewProjection(m_dev->state(), m_wv, m_wvp);
+    m_wvpKnown = true;
+    m_wvpSerial = serial;
+  }
+  *wv = m_wv;
+  *wvp = m_wvp;
+}
+
 bool GlBackend::CullsTriangles(const DrawArgs& d) const {
   const State& st = m_dev->state();
   if (m_drawAllTriangles || !d.indexed || d.type != D3DPT_TRIANGLELIST) return false;
@@ -225,8 +243,8 @@ UINT GlBackend::CullTriangles(const DrawArgs& d, const uint8_t* vertices, UINT s
                               bool wide, void* out) {
   const State& st = m_dev->state();
   const UINT lo = d.lowIndex, n = d.highIndex - d.lowIndex + 1;
-  float wv[16], m[16];
-  WorldViewProjection(st, wv, m);
+  const float *wv = nullptr, *m = nullptr;
+  Transforms(&wv, &m);
   const D3DVIEWPORT8& vp = st.viewport;
   const float hw = 0.5f * float(vp.Width), hh = 0.5f * float(vp.Height);
   const float ox = float(vp.X) + hw, oy = float(vp.Y) + hh;
@@ -242,7 +260,8 @@ UINT GlBackend::CullTriangles(const DrawArgs& d, const uint8_t* vertices, UINT s
     }
     row[i] = r;
   }
-  if (m_cullXy.size() < 2 * size_t(n)) m_cullXy.resize(2 * size_t(n));
+  // Room for a last group of four.
+  if (m_cullXy.size() < 2 * size_t(n) + 8) m_cullXy.resize(2 * size_t(n) + 8);
   float* xy = m_cullXy.data();
   // Far beyond kCullMaxCoord: a triangle with such a corner counts as covering.
   const float far = 1e30f;
@@ -250,44 +269,68 @@ UINT GlBackend::CullTriangles(const DrawArgs& d, const uint8_t* vertices, UINT s
   float worst, spread;
 #ifdef __SSE2__
   {
-    const __m128 r0 = _mm_loadu_ps(m), r1 = _mm_loadu_ps(m + 4), r2 = _mm_loadu_ps(m + 8), r3 = _mm_loadu_ps(m + 12);
-    const __m128 scale = _mm_setr_ps(hw, -hh, 0.0f, 0.0f), offset = _mm_setr_ps(ox, oy, 0.0f, 0.0f);
+    // Four vertices at a time, one lane each, with the same operations in the
+    // same order as one vertex at a time: the same points and the same bound.
+    const __m128 m0 = _mm_set1_ps(m[0]), m1 = _mm_set1_ps(m[1]), m3 = _mm_set1_ps(m[3]);
+    const __m128 m4 = _mm_set1_ps(m[4]), m5 = _mm_set1_ps(m[5]), m7 = _mm_set1_ps(m[7]);
+    const __m128 m8 = _mm_set1_ps(m[8]), m9 = _mm_set1_ps(m[9]), m11 = _mm_set1_ps(m[11]);
+    const __m128 m12 = _mm_set1_ps(m[12]), m13 = _mm_set1_ps(m[13]), m15 = _mm_set1_ps(m[15]);
+    const __m128 sx = _mm_set1_ps(hw), sy = _mm_set1_ps(-hh), tx = _mm_set1_ps(ox), ty = _mm_set1_ps(oy);
     const __m128 sign = _mm_set1_ps(-0.0f), limit = _mm_set1_ps(kCullMaxCoord), tiny = _mm_set1_ps(1e-6f);
-    const __m128 farxy = _mm_set1_ps(far);
+    const __m128 farxy = _mm_set1_ps(far), huge = _mm_set1_ps(3e38f), nhuge = _mm_set1_ps(-3e38f);
     // The largest |x|, |y|, |z|, |ndc x|, |ndc y| and the smallest w of the
     // vertices bound how far the two transforms may disagree.
-    __m128 maxp = _mm_setzero_ps(), maxn = _mm_setzero_ps(), minw = _mm_set1_ps(3e38f);
-    __m128 lowq = _mm_set1_ps(3e38f), highq = _mm_set1_ps(-3e38f);
-    for (UINT i = 0; i < n; ++i, v += stride) {
-      float p[3];
-      std::memcpy(p, v, sizeof p);
-      const __m128 px = _mm_set1_ps(p[0]), py = _mm_set1_ps(p[1]), pz = _mm_set1_ps(p[2]);
-      const __m128 c =
-          _mm_add_ps(_mm_add_ps(_mm_mul_ps(px, r0), _mm_mul_ps(py, r1)), _mm_add_ps(_mm_mul_ps(pz, r2), r3));
-      const __m128 w = _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3));
-      const __m128 ndc = _mm_div_ps(c, w);
-      const __m128 q = _mm_add_ps(_mm_mul_ps(ndc, scale), offset);
+    __m128 maxx = _mm_setzero_ps(), maxy = maxx, maxz = maxx, maxnx = maxx, maxny = maxx, minw = huge;
+    __m128 lowx = huge, lowy = huge, highx = nhuge, highy = nhuge;
+    // A vertex's x, y and z with a zero after them; a last group short of
+    // four takes the last vertex again (which changes no bound).
+    auto load = [&](UINT i) {
+      const uint8_t* p = v + size_t(i < n ? i : n - 1) * stride;
+      const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p));
+      return _mm_movelh_ps(xy, _mm_load_ss(reinterpret_cast<const float*>(p + 8)));
+    };
+    for (UINT i = 0; i < n; i += 4) {
+      const __m128 a = load(i), b = load(i + 1), c = load(i + 2), d4 = load(i + 3);
+      const __m128 ab = _mm_unpacklo_ps(a, b), cd = _mm_unpacklo_ps(c, d4);
+      const __m128 px = _mm_movelh_ps(ab, cd), py = _mm_movehl_ps(cd, ab);
+      const __m128 pz = _mm_movelh_ps(_mm_unpackhi_ps(a, b), _mm_unpackhi_ps(c, d4));
+      const __m128 cx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(px, m0), _mm_mul_ps(py, m4)), _mm_add_ps(_mm_mul_ps(pz, m8), m12));
+      const __m128 cy = _mm_add_ps(_mm_add_ps(_mm_mul_ps(px, m1), _mm_mul_ps(py, m5)), _mm_add_ps(_mm_mul_ps(pz, m9), m13));
+      const __m128 w = _mm_add_ps(_mm_add_ps(_mm_mul_ps(px, m3), _mm_mul_ps(py, m7)), _mm_add_ps(_mm_mul_ps(pz, m11), m15));
+      const __m128 nx = _mm_div_ps(cx, w), ny = _mm_div_ps(cy, w);
+      const __m128 qx = _mm_add_ps(_mm_mul_ps(nx, sx), tx), qy = _mm_add_ps(_mm_mul_ps(ny, sy), ty);
       // At or behind the eye the projection breaks down, and far points are
       // not tested: such a vertex makes its triangles count as covering.
-      const bool ok = (_mm_movemask_ps(_mm_cmpgt_ps(w, tiny)) & 1) &&
-                      (_mm_movemask_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, q), limit)) & 3) == 3;
-      _mm_storel_pi(reinterpret_cast<__m64*>(xy + 2 * i), ok ? q : farxy);
-      if (!ok) continue;
-      maxp = _mm_max_ps(maxp, _mm_andnot_ps(sign, _mm_setr_ps(p[0], p[1], p[2], 0.0f)));
-      maxn = _mm_max_ps(maxn, _mm_andnot_ps(sign, ndc));
-      minw = _mm_min_ps(minw, w);
-      lowq = _mm_min_ps(lowq, q);
-      highq = _mm_max_ps(highq, q);
+      const __m128 ok = _mm_and_ps(_mm_cmpgt_ps(w, tiny), _mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, qx), limit),
+                                                                     _mm_cmplt_ps(_mm_andnot_ps(sign, qy), limit)));
+      const __m128 ox4 = _mm_or_ps(_mm_and_ps(ok, qx), _mm_andnot_ps(ok, farxy));
+      const __m128 oy4 = _mm_or_ps(_mm_and_ps(ok, qy), _mm_andnot_ps(ok, farxy));
+      _mm_storeu_ps(xy + 2 * size_t(i), _mm_unpacklo_ps(ox4, oy4));
+      _mm_storeu_ps(xy + 2 * size_t(i) + 4, _mm_unpackhi_ps(ox4, oy4));
+      maxx = _mm_max_ps(maxx, _mm_and_ps(ok, _mm_andnot_ps(sign, px)));
+      maxy = _mm_max_ps(maxy, _mm_and_ps(ok, _mm_andnot_ps(sign, py)));
+      maxz = _mm_max_ps(maxz, _mm_and_ps(ok, _mm_andnot_ps(sign, pz)));
+      maxnx = _mm_max_ps(maxnx, _mm_and_ps(ok, _mm_andnot_ps(sign, nx)));
+      maxny = _mm_max_ps(maxny, _mm_and_ps(ok, _mm_andnot_ps(sign, ny)));
+      minw = _mm_min_ps(minw, _mm_or_ps(_mm_and_ps(ok, w), _mm_andnot_ps(ok, huge)));
+      lowx = _mm_min_ps(lowx, _mm_or_ps(_mm_and_ps(ok, qx), _mm_andnot_ps(ok, huge)));
+      lowy = _mm_min_ps(lowy, _mm_or_ps(_mm_and_ps(ok, qy), _mm_andnot_ps(ok, huge)));
+      highx = _mm_max_ps(highx, _mm_or_ps(_mm_and_ps(ok, qx), _mm_andnot_ps(ok, nhuge)));
+      highy = _mm_max_ps(highy, _mm_or_ps(_mm_and_ps(ok, qy), _mm_andnot_ps(ok, nhuge)));
     }
-    float mp[4], mn[4], mw[4], ql[4], qh[4];
-    _mm_storeu_ps(mp, maxp);
-    _mm_storeu_ps(mn, maxn);
-    _mm_storeu_ps(mw, minw);
-    _mm_storeu_ps(ql, lowq);
-    _mm_storeu_ps(qh, highq);
-    spread = ql[0] <= qh[0] ? (qh[0] - ql[0]) * (qh[1] - ql[1]) : 0.0f;
-    const float terms = mp[0] * row[0] + mp[1] * row[1] + mp[2] * row[2] + row[3];
-    worst = mw[0] < 3e38f ? terms * (1.0f + (mn[0] > mn[1] ? mn[0] : mn[1])) / mw[0] : 0.0f;
+    auto most = [](__m128 x) {
+      x = _mm_max_ps(x, _mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 0, 3, 2)));
+      return _mm_cvtss_f32(_mm_max_ss(x, _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1))));
+    };
+    auto least = [](__m128 x) {
+      x = _mm_min_ps(x, _mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 0, 3, 2)));
+      return _mm_cvtss_f32(_mm_min_ss(x, _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1))));
+    };
+    const float mpx = most(maxx), mpy = most(maxy), mpz = most(maxz), mnx = most(maxnx), mny = most(maxny);
+    const float mw = least(minw), qlx = least(lowx), qly = least(lowy), qhx = most(highx), qhy = most(highy);
+    spread = qlx <= qhx ? (qhx - qlx) * (qhy - qly) : 0.0f;
+    const float terms = mpx * row[0] + mpy * row[1] + mpz * row[2] + row[3];
+    worst = mw < 3e38f ? terms * (1.0f + (mnx > mny ? mnx : mny)) / mw : 0.0f;
   }
 #else
   worst = 0.0f;

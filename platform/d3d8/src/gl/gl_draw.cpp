@@ -346,8 +346,8 @@ void GlBackend::UploadUniforms(GlProgram* p) {
   bool target = changed(kDirtyTarget);
   bool viewport = changed(kDirtyViewport);
   if (transform) {
-    float wv[16], wvp[16];
-    WorldViewProjection(st, wv, wvp);
+    const float *wv = nullptr, *wvp = nullptr;
+    Transforms(&wv, &wvp);
     // Row-vector matrices read as GL's column-major are their transposes,
     // so M * v in GLSL computes v * M.
     if (p->wvp >= 0) a.UniformMatrix4fv(p->wvp, 1, GL_FALSE, wvp);

@@ -354,6 +354,39 @@ TEST_F(ActorRenderDx8Test, ASkinAddedByNameNeverGetsStaticBuffers) {
   EXPECT_EQ(Count("SetIndices("), 2);
 }
 
+TEST_F(ActorRenderDx8Test, ASectionWithAnIndexPastTheVerticesIsNotDrawnWhereverTheIndexSits) {
+  // Eighteen indices (six triangles over the quad's five vertices), one of
+  // them past the vertices at the front, in the middle or at the end; the
+  // other section of the layered skin is drawn all the same.
+  struct Case {
+    size_t at;
+    uint16_t index;
+  } cases[] = {{0, 5}, {9, 5}, {16, 5}, {17, 5}, {7, 0xFFFF}, {17, 0x8000}};
+  for (bool layered : {false, true}) {
+    EV_VaSkin* skin =
+        layered ? Quad(layered ? "layered" : "plain", {Material("a", 0, 0), Material("b", 0, 2)}) : Quad("plain");
+    for (SkinSection& section : skin->m_sections) {
+      const std::vector<uint16_t> quad = section.m_indices;
+      for (int i = 0; i < 2; ++i) section.m_indices.insert(section.m_indices.end(), quad.begin(), quad.end());
+    }
+    EV_ActorInstance* inst = Make({skin});
+    EV_SkinInstance* s = dynamic_cast<EV_SkinInstance*>(inst->GetSkins()[0]);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->HasStaticBuffers(), !layered);
+    std::vector<uint16_t>& indices = skin->m_sections[0].m_indices;
+    const size_t sections = skin->m_sections.size();
+    for (const Case& c : cases) {
+      const uint16_t kept = indices[c.at];
+      indices[c.at] = c.index;
+      Draw([&] { inst->Render(Device(), 2); });
+      EXPECT_EQ(QuadDraws().size(), sections - 1) << layered << " " << c.at << EvD3D8RecordCallText();
+      indices[c.at] = kept;
+      Draw([&] { inst->Render(Device(), 2); });
+      EXPECT_EQ(QuadDraws().size(), sections) << layered << " " << c.at;
+    }
+  }
+}
+
 }  // namespace
 
 // The world transforms set before the quad's draws, as the x of their
