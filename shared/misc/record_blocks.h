@@ -43,6 +43,16 @@ class CRecordBlocks {
     return record;
   }
 
+  // New, with the lines of the place after the record asked for ahead: a
+  // table's next row most often takes it, a row before its first writing (a
+  // hint only, which never faults, also past the end of a block).
+  T* NewAskingAhead() {
+    T* record = New();
+    const char* next = reinterpret_cast<const char*>(record + 1);
+    for (size_t at = 0; at < sizeof(T); at += 64) __builtin_prefetch(next + at, 1);
+    return record;
+  }
+
   // Ends a record made by New; its place serves the next New.
   void Delete(T* record) {
     record->~T();

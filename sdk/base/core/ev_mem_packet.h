@@ -172,20 +172,20 @@ class EvMemPacket {
     return false;
   }
 
-  int m_iMode;
-  bool m_bError;
+  int m_iMode = MODE_NONE;
+  bool m_bError = false;
   bool m_bView = false;
   // The start of the saved form the byte part is written into, for a packet
   // made over one: the bytes are the caller's, not freed with the packet.
   uint8_t* m_pSaved = nullptr;
-  uint8_t* m_pBytes;
-  int m_iBytePos;
-  int m_iByteLimit;
-  int m_iByteCapacity;
-  uint8_t* m_pBits;
-  int m_iBitPos;
-  int m_iBitLimit;
-  int m_iBitCapacity;
+  uint8_t* m_pBytes = nullptr;
+  int m_iBytePos = 0;
+  int m_iByteLimit = 0;
+  int m_iByteCapacity = 0;
+  uint8_t* m_pBits = nullptr;
+  int m_iBitPos = 0;
+  int m_iBitLimit = 0;
+  int m_iBitCapacity = 0;
 };
 
 // The byte transfers are inline: records are long runs of small fixed-width

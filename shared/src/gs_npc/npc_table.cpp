@@ -670,13 +670,7 @@ CGameResTableNpc::~CGameResTableNpc() {
 }
 
 void* CGameResTableNpc::NewRecord() {
-  SNpc* record = m_records.New();
-  // The next row's record most often takes the place after this one: its
-  // lines are asked for now, a row ahead of their first writing (a hint
-  // only, which never faults, also past the end of the block).
-  const uintptr_t next = reinterpret_cast<uintptr_t>(record + 1);
-  for (size_t at = 0; at < sizeof(SNpc); at += 64) __builtin_prefetch(reinterpret_cast<const void*>(next + at), 1);
-  return record;
+  return m_records.NewAskingAhead();
 }
 
 void CGameResTableNpc::DeleteRecord(void* record) {

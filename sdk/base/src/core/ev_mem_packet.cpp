@@ -36,45 +36,20 @@ bool SavedCounts(const void* source, int size, int* bytes, int* bits) {
 }  // namespace
 
 EvMemPacket::EvMemPacket()
-    : m_iMode(MODE_NONE),
-      m_bError(false),
-      m_pBytes(NewZeroed(DEFAULT_BYTES)),
-      m_iBytePos(0),
+    : m_pBytes(NewZeroed(DEFAULT_BYTES)),
       m_iByteLimit(DEFAULT_BYTES),
       m_iByteCapacity(DEFAULT_BYTES),
       m_pBits(NewZeroed(BitBytes(DEFAULT_BITS))),
-      m_iBitPos(0),
       m_iBitLimit(DEFAULT_BITS),
       m_iBitCapacity(DEFAULT_BITS) {}
 
-EvMemPacket::EvMemPacket(int byteCapacity, int bitCapacity)
-    : m_iMode(MODE_NONE),
-      m_bError(false),
-      m_pBytes(nullptr),
-      m_iBytePos(0),
-      m_iByteLimit(0),
-      m_iByteCapacity(0),
-      m_pBits(nullptr),
-      m_iBitPos(0),
-      m_iBitLimit(0),
-      m_iBitCapacity(0) {
+EvMemPacket::EvMemPacket(int byteCapacity, int bitCapacity) {
   Reserve(byteCapacity, bitCapacity);
 }
 
 EvMemPacket::EvMemPacket(const void* saved, int size) : EvMemPacket() { AssignSaved(saved, size); }
 
-EvMemPacket::EvMemPacket(ViewTag, const void* saved, int size)
-    : m_iMode(MODE_READ),
-      m_bError(false),
-      m_bView(true),
-      m_pBytes(nullptr),
-      m_iBytePos(0),
-      m_iByteLimit(0),
-      m_iByteCapacity(0),
-      m_pBits(nullptr),
-      m_iBitPos(0),
-      m_iBitLimit(0),
-      m_iBitCapacity(0) {
+EvMemPacket::EvMemPacket(ViewTag, const void* saved, int size) : m_iMode(MODE_READ), m_bView(true) {
   // The counts are checked as a load checks them.
   int bytes = 0, bits = 0;
   if (!SavedCounts(saved, size, &bytes, &bits) || bytes > MAX_BYTES || bits > MAX_BITS) {
@@ -89,17 +64,7 @@ EvMemPacket::EvMemPacket(ViewTag, const void* saved, int size)
   m_iBitLimit = m_iBitCapacity = bits;
 }
 
-EvMemPacket::EvMemPacket(IntoSavedTag, void* saved, int size, int bitCapacity)
-    : m_iMode(MODE_NONE),
-      m_bError(false),
-      m_pBytes(nullptr),
-      m_iBytePos(0),
-      m_iByteLimit(0),
-      m_iByteCapacity(0),
-      m_pBits(nullptr),
-      m_iBitPos(0),
-      m_iBitLimit(0),
-      m_iBitCapacity(0) {
+EvMemPacket::EvMemPacket(IntoSavedTag, void* saved, int size, int bitCapacity) {
   if (!saved || bitCapacity < 0 || bitCapacity > MAX_BITS || size < 4 + BitBytes(bitCapacity)) return;
   const int bytes = size - 4 - BitBytes(bitCapacity);
   m_pSaved = static_cast<uint8_t*>(saved);
