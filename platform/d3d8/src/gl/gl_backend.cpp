@@ -12,6 +12,7 @@ namespace {
 
 bool g_forceDecompress = false;
 bool g_drawAllTriangles = false;
+bool g_cullSse2Only = false;
 GlPresenter* g_presenter = nullptr;
 // Devices share the context: the one whose view of the GL state is current.
 GlBackend* g_owner = nullptr;
@@ -178,7 +179,8 @@ GlBackend::GlBackend(Device* d, GlPresenter* p, const GlApi* api)
       m_presenter(p),
       m_api(api),
       m_forceDecompress(g_forceDecompress),
-      m_drawAllTriangles(g_drawAllTriangles) {
+      m_drawAllTriangles(g_drawAllTriangles),
+      m_cullAvx(!g_cullSse2Only && CpuHasAvx()) {
   // The heap that the software rasteriser frees into and allocates from
   // every frame is set up for the whole process (evplat/win32/process_heap.h).
   std::memset(m_keySerials, 0xFF, sizeof m_keySerials);
@@ -699,6 +701,13 @@ unsigned long long EvD3D8GlStateCallCount(IDirect3DDevice8* d) {
 }
 
 void EvD3D8GlDrawAllTriangles(bool all) { evd3d::g_drawAllTriangles = all; }
+
+void EvD3D8GlCullWithSse2Only(bool only) { evd3d::g_cullSse2Only = only; }
+
+bool EvD3D8GlCullsWithAvx(IDirect3DDevice8* d) {
+  evd3d::GlBackend* b = GlOf(d);
+  return b && b->CullsWithAvx();
+}
 
 unsigned long long EvD3D8GlCulledTriangleCount(IDirect3DDevice8* d) {
   evd3d::GlBackend* b = GlOf(d);

@@ -99,6 +99,7 @@ class GlBackend final : public Backend {
   UINT ProgramCount() const { return UINT(m_programs.size()); }
   unsigned long long StateCalls() const { return m_stateCalls; }
   unsigned long long TrianglesCulled() const { return m_trianglesCulled; }
+  bool CullsWithAvx() const { return m_cullAvx; }
   bool UsesS3tc() const { return m_api->s3tc && !m_forceDecompress; }
 
  private:
@@ -171,6 +172,9 @@ class GlBackend final : public Backend {
   // kCullMinTriangles (gl_cull.cpp); tests can have every one drawn.
   static constexpr UINT kCullMinTriangles = 16;
   bool m_drawAllTriangles;
+  // Eight triangles a test step (AVX) where the processor has it; tests can
+  // have four (SSE2) on any processor.
+  bool m_cullAvx;
   unsigned long long m_trianglesCulled = 0;
   std::vector<float> m_cullXy;
   // World x view and world x view x projection, made again only when a
@@ -185,6 +189,8 @@ class GlBackend final : public Backend {
   bool m_samplerKnown = false;
 };
 
+// gl_cull.cpp: whether the processor (and the system) runs AVX code.
+bool CpuHasAvx();
 // gl_cull.cpp: world x view and world x view x projection of the state, as
 // row-vector matrices.
 void WorldViewProjection(const State& st, float wv[16], float wvp[16]);

@@ -11,6 +11,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define EVD3D_CULL_AVX 1
+#endif
 
 #include "gl/gl_backend.h"
 
@@ -95,12 +99,117 @@ inline bool MayCoverCentre(float x0, float y0, float x1, float y1, float x2, flo
   return false;
 }
 
+#ifdef EVD3D_CULL_AVX
+#pragma GCC push_options
+#pragma GCC target("avx")
+// The four-triangle test below, eight triangles at a time. The operations are
+// the same ones in the same order (no fused multiply-add), and rounding to a
+// whole number is exact either way, so the two give the same kept triangles.
+// Starts at triangle 0; the index past the last one it tested is returned and
+// the kept count goes to *keptOut.
+template <class I>
+UINT KeepTrianglesAvx(const I* __restrict in, UINT count, UINT lo, const float* __restrict xy, float e,
+                      I* __restrict out, UINT* keptOut) {
+  UINT kept = 0, t = 0;
+  const __m256 ve = _mm256_set1_ps(e), one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
+  const __m256 limit = _mm256_set1_ps(kCullMaxCoord), e2x = _mm256_set1_ps(2.0f * e);
+  const __m256 ee = _mm256_set1_ps(2.0f * e * e), all = _mm256_cmp_ps(zero, zero, _CMP_EQ_OQ);
+  const size_t base = lo;
+  auto at2 = [&](I index) { return reinterpret_cast<const __m64*>(xy + 2 * (size_t(index) - base)); };
+  auto pair = [&](I a, I b) { return _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), at2(a)), at2(b)); };
+  // Corner k of the eight triangles at `q` as x and y vectors, in triangle order.
+  auto corner = [&](const I* q, int k, __m256* x, __m256* y) {
+    const __m256 a = _mm256_insertf128_ps(_mm256_castps128_ps256(pair(q[k], q[3 + k])), pair(q[12 + k], q[15 + k]), 1);
+    const __m256 b = _mm256_insertf128_ps(_mm256_castps128_ps256(pair(q[6 + k], q[9 + k])), pair(q[18 + k], q[21 + k]), 1);
+    *x = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+    *y = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+  };
+  auto inside = [&](__m256 a, __m256 b, __m256 c, __m256 bound, __m256 nbound) {
+    return _mm256_or_ps(_mm256_cmp_ps(_mm256_min_ps(_mm256_min_ps(a, b), c), nbound, _CMP_GE_OQ),
+                        _mm256_cmp_ps(_mm256_max_ps(_mm256_max_ps(a, b), c), bound, _CMP_LE_OQ));
+  };
+  for (; t + 24 <= count; t += 24) {
+    __m256 x0, y0, x1, y1, x2, y2;
+    const I* q = in + t;
+    corner(q, 0, &x0, &y0);
+    corner(q, 1, &x1, &y1);
+    corner(q, 2, &x2, &y2);
+    const __m256 minx = _mm256_min_ps(_mm256_min_ps(x0, x1), x2), maxx = _mm256_max_ps(_mm256_max_ps(x0, x1), x2);
+    const __m256 miny = _mm256_min_ps(_mm256_min_ps(y0, y1), y2), maxy = _mm256_max_ps(_mm256_max_ps(y0, y1), y2);
+    const __m256 near = _mm256_and_ps(_mm256_cmp_ps(maxx, limit, _CMP_LT_OQ), _mm256_cmp_ps(maxy, limit, _CMP_LT_OQ));
+    const __m256 cx0 = _mm256_ceil_ps(_mm256_sub_ps(_mm256_and_ps(minx, near), ve));
+    const __m256 cy0 = _mm256_ceil_ps(_mm256_sub_ps(_mm256_and_ps(miny, near), ve));
+    const __m256 nx = _mm256_sub_ps(_mm256_floor_ps(_mm256_add_ps(_mm256_and_ps(maxx, near), ve)), cx0);
+    const __m256 ny = _mm256_sub_ps(_mm256_floor_ps(_mm256_add_ps(_mm256_and_ps(maxy, near), ve)), cy0);
+    const __m256 empty = _mm256_or_ps(_mm256_cmp_ps(nx, zero, _CMP_LT_OQ), _mm256_cmp_ps(ny, zero, _CMP_LT_OQ));
+    const __m256 big = _mm256_or_ps(_mm256_cmp_ps(nx, one, _CMP_GT_OQ), _mm256_cmp_ps(ny, one, _CMP_GT_OQ));
+    const __m256 wx = _mm256_cmp_ps(nx, one, _CMP_GE_OQ), wy = _mm256_cmp_ps(ny, one, _CMP_GE_OQ);
+    const __m256 bound =
+        _mm256_add_ps(_mm256_mul_ps(e2x, _mm256_add_ps(_mm256_add_ps(nx, ny), _mm256_add_ps(one, one))), ee);
+    const __m256 nbound = _mm256_sub_ps(zero, bound);
+    x0 = _mm256_sub_ps(x0, cx0), x1 = _mm256_sub_ps(x1, cx0), x2 = _mm256_sub_ps(x2, cx0);
+    y0 = _mm256_sub_ps(y0, cy0), y1 = _mm256_sub_ps(y1, cy0), y2 = _mm256_sub_ps(y2, cy0);
+    const __m256 ax = _mm256_sub_ps(x1, x0), ay = _mm256_sub_ps(y1, y0);
+    const __m256 bx = _mm256_sub_ps(x2, x1), by = _mm256_sub_ps(y2, y1);
+    const __m256 cx = _mm256_sub_ps(x0, x2), cy = _mm256_sub_ps(y0, y2);
+    const __m256 r0 = _mm256_sub_ps(_mm256_mul_ps(ay, x0), _mm256_mul_ps(ax, y0));
+    const __m256 r1 = _mm256_sub_ps(_mm256_mul_ps(by, x1), _mm256_mul_ps(bx, y1));
+    const __m256 r2 = _mm256_sub_ps(_mm256_mul_ps(cy, x2), _mm256_mul_ps(cx, y2));
+    const __m256 s0 = _mm256_sub_ps(r0, ay), s1 = _mm256_sub_ps(r1, by), s2 = _mm256_sub_ps(r2, cy);
+    __m256 cover = inside(r0, r1, r2, bound, nbound);
+    cover = _mm256_or_ps(cover, _mm256_and_ps(wx, inside(s0, s1, s2, bound, nbound)));
+    const __m256 w2 = _mm256_and_ps(
+        wy, inside(_mm256_add_ps(r0, ax), _mm256_add_ps(r1, bx), _mm256_add_ps(r2, cx), bound, nbound));
+    const __m256 w3 =
+        _mm256_and_ps(_mm256_and_ps(wx, wy), inside(_mm256_add_ps(s0, ax), _mm256_add_ps(s1, bx),
+                                                    _mm256_add_ps(s2, cx), bound, nbound));
+    cover = _mm256_or_ps(cover, _mm256_or_ps(w2, w3));
+    const int kmask = _mm256_movemask_ps(
+        _mm256_or_ps(_mm256_andnot_ps(near, all), _mm256_andnot_ps(empty, _mm256_andnot_ps(big, cover))));
+    const int bmask = _mm256_movemask_ps(_mm256_and_ps(near, _mm256_andnot_ps(empty, big)));
+    if (bmask == 0) {
+      // As in the four-triangle loop: written where the next kept one goes.
+      for (int k = 0; k < 8; ++k) {
+        const I* s = q + 3 * k;
+        I* o = out + kept;
+        o[0] = s[0], o[1] = s[1], o[2] = s[2];
+        kept += 3u & (0u - ((unsigned(kmask) >> k) & 1u));
+      }
+      continue;
+    }
+    for (int k = 0; k < 8; ++k) {
+      const I* s = q + 3 * k;
+      bool keep = (kmask >> k) & 1;
+      if (!keep && ((bmask >> k) & 1)) {
+        const float* a = xy + 2 * (UINT(s[0]) - lo);
+        const float* b = xy + 2 * (UINT(s[1]) - lo);
+        const float* c = xy + 2 * (UINT(s[2]) - lo);
+        keep = MayCoverCentre(a[0], a[1], b[0], b[1], c[0], c[1], e);
+      }
+      if (keep) {
+        out[kept] = s[0], out[kept + 1] = s[1], out[kept + 2] = s[2];
+        kept += 3;
+      }
+    }
+  }
+  *keptOut = kept;
+  return t;
+}
+#pragma GCC pop_options
+#endif
+
 // The triangles of `in` that may cover a pixel centre, to `out`; `xy` holds
-// the screen point of vertex lo + i at xy[2i], xy[2i + 1].
+// the screen point of vertex lo + i at xy[2i], xy[2i + 1]. `avx`: eight at a
+// time where the processor can.
 template <class I>
 UINT KeepTriangles(const I* __restrict in, UINT count, UINT lo, const float* __restrict xy, float e,
-                   I* __restrict out) {
+                   I* __restrict out, bool avx) {
   UINT kept = 0, t = 0;
+#ifdef EVD3D_CULL_AVX
+  if (avx) t = KeepTrianglesAvx(in, count, lo, xy, e, out, &kept);
+#else
+  (void)avx;
+#endif
   auto keep = [&](UINT at) {
     out[kept] = in[at];
     out[kept + 1] = in[at + 1];
@@ -204,6 +313,15 @@ UINT KeepTriangles(const I* __restrict in, UINT count, UINT lo, const float* __r
 }
 
 }  // namespace
+
+bool CpuHasAvx() {
+#ifdef EVD3D_CULL_AVX
+  static const bool has = __builtin_cpu_supports("avx");
+  return has;
+#else
+  return false;
+#endif
+}
 
 void WorldViewProjection(const State& st, float wv[16], float wvp[16]) {
   const D3DMATRIX& w = st.transform[kWorld];
@@ -369,9 +487,9 @@ UINT GlBackend::CullTriangles(const DrawArgs& d, const uint8_t* vertices, UINT s
     return d.vertexCount;
   }
   UINT kept = wide ? KeepTriangles(static_cast<const uint32_t*>(indices), d.vertexCount, lo, xy, e,
-                                   static_cast<uint32_t*>(out))
+                                   static_cast<uint32_t*>(out), m_cullAvx)
                    : KeepTriangles(static_cast<const uint16_t*>(indices), d.vertexCount, lo, xy, e,
-                                   static_cast<uint16_t*>(out));
+                                   static_cast<uint16_t*>(out), m_cullAvx);
   m_trianglesCulled += (d.vertexCount - kept) / 3;
   return kept;
 }

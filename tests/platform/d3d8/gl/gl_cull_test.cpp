@@ -144,16 +144,52 @@ size_t Differing(const std::vector<DWORD>& a, const std::vector<DWORD>& b) {
 
 class GlCullTest : public GlTest {
  protected:
-  // A second device that draws every triangle.
-  IDirect3DDevice8* AllTriangles() {
-    EvD3D8GlDrawAllTriangles(true);
+  void SetUp() override {
+    GlTest::SetUp();
+    if (HasFatalFailure()) return;
+    m_sse2 = Another(false, true);
+    ASSERT_NE(m_sse2, nullptr);
+  }
+
+  void TearDown() override {
+    if (m_sse2) {
+      EXPECT_EQ(EvD3D8GlTakeError(m_sse2), 0u);
+      EXPECT_EQ(m_sse2->Release(), 0u);
+    }
+    GlTest::TearDown();
+  }
+
+  // Another device: one that draws every triangle, or one that tests them
+  // four at a time whatever the processor.
+  IDirect3DDevice8* Another(bool allTriangles, bool sse2Only) {
+    EvD3D8GlDrawAllTriangles(allTriangles);
+    EvD3D8GlCullWithSse2Only(sse2Only);
     IDirect3DDevice8* dev = nullptr;
     D3DPRESENT_PARAMETERS pp = Windowed(kWidth, kHeight, false);
     EXPECT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev), D3D_OK);
     EvD3D8GlDrawAllTriangles(false);
+    EvD3D8GlCullWithSse2Only(false);
     return dev;
   }
+  IDirect3DDevice8* AllTriangles() { return Another(true, false); }
+
+  // The devices that leave triangles out: the fixture's (eight at a time
+  // where the processor can) and the four-at-a-time one.
+  struct Path {
+    const char* name;
+    IDirect3DDevice8* dev;
+  };
+  std::vector<Path> Paths() { return {{"widest", m_dev}, {"SSE2", m_sse2}}; }
+
+  IDirect3DDevice8* m_sse2 = nullptr;
 };
+
+TEST_F(GlCullTest, TheWideFormRunsWhereTheProcessorHasItAndTheNarrowOneOnRequest) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  EXPECT_EQ(EvD3D8GlCullsWithAvx(m_dev), bool(__builtin_cpu_supports("avx")));
+#endif
+  EXPECT_FALSE(EvD3D8GlCullsWithAvx(m_sse2));
+}
 
 TEST_F(GlCullTest, MeshesOfTinyTrianglesDrawTheSamePixelsWithTheEmptyOnesLeftOut) {
   D3DMATRIX turned = Identity();
@@ -184,21 +220,24 @@ TEST_F(GlCullTest, MeshesOfTinyTrianglesDrawTheSamePixelsWithTheEmptyOnesLeftOut
   IDirect3DDevice8* all = AllTriangles();
   ASSERT_NE(all, nullptr);
   for (const Case& k : cases) {
-    const unsigned long long before = EvD3D8GlCulledTriangleCount(m_dev);
-    const std::vector<DWORD> got = Draw(m_dev, k.mesh, k.world, k.proj, k.via);
-    const unsigned long long culled = EvD3D8GlCulledTriangleCount(m_dev) - before;
     const std::vector<DWORD> want = Draw(all, k.mesh, k.world, k.proj, k.via);
-    EXPECT_EQ(Differing(got, want), 0u) << k.name;
-    if (k.culls) {
-      EXPECT_GT(culled, 0u) << k.name;
-    } else {
-      EXPECT_EQ(culled, 0u) << k.name;
+    for (const Path& path : Paths()) {
+      SCOPED_TRACE(path.name);
+      const unsigned long long before = EvD3D8GlCulledTriangleCount(path.dev);
+      const std::vector<DWORD> got = Draw(path.dev, k.mesh, k.world, k.proj, k.via);
+      const unsigned long long culled = EvD3D8GlCulledTriangleCount(path.dev) - before;
+      EXPECT_EQ(Differing(got, want), 0u) << k.name;
+      if (k.culls) {
+        EXPECT_GT(culled, 0u) << k.name;
+      } else {
+        EXPECT_EQ(culled, 0u) << k.name;
+      }
+      EXPECT_LT(culled, k.mesh.ix.size() / 3) << k.name;
+      // The picture is not empty: the mesh was drawn at all.
+      size_t background = 0;
+      for (DWORD p : got) background += p == 0xFF203040u;
+      EXPECT_LT(background, got.size() / 2) << k.name;
     }
-    EXPECT_LT(culled, k.mesh.ix.size() / 3) << k.name;
-    // The picture is not empty: the mesh was drawn at all.
-    size_t background = 0;
-    for (DWORD p : got) background += p == 0xFF203040u;
-    EXPECT_LT(background, got.size() / 2) << k.name;
   }
   EXPECT_EQ(EvD3D8GlCulledTriangleCount(all), 0u);
   EXPECT_EQ(EvD3D8GlTakeError(all), 0u);
@@ -228,19 +267,23 @@ TEST_F(GlCullTest, OnlyTrianglesClearOfEveryCentreAreLeftOut) {
   Mesh pad = Grid(12, 8, 0.0f, 40.0f, 12.0f, 8.0f, 5);
   for (size_t i = 0; i < pad.ix.size(); ++i) m.ix.push_back(uint32_t(m.v.size() + pad.ix[i]));
   m.v.insert(m.v.end(), pad.v.begin(), pad.v.end());
-  const unsigned long long before = EvD3D8GlCulledTriangleCount(m_dev);
-  const std::vector<DWORD> got = Draw(m_dev, m, Identity(), Ortho(), Via::kUserMemory16);
-  EXPECT_EQ(EvD3D8GlCulledTriangleCount(m_dev) - before, 2u);
-  auto at = [&](int x, int y) { return got[size_t(y) * kWidth + size_t(x)]; };
-  EXPECT_EQ(at(40, 10), 0xFF00FF00u);
-  for (int y = 9; y <= 12; ++y)
-    for (int x = 9; x <= 12; ++x) EXPECT_EQ(at(x, y), 0xFF203040u) << x << "," << y;
-  for (int x = 19; x <= 31; ++x) EXPECT_EQ(at(x, 20), 0xFF203040u) << x;
-  // Wireframe draws the edges even of a triangle that covers no centre, so
-  // nothing is left out.
-  const unsigned long long wire = EvD3D8GlCulledTriangleCount(m_dev);
-  Draw(m_dev, m, Identity(), Ortho(), Via::kUserMemory16, D3DFILL_WIREFRAME);
-  EXPECT_EQ(EvD3D8GlCulledTriangleCount(m_dev), wire);
+  for (const Path& path : Paths()) {
+    SCOPED_TRACE(path.name);
+    IDirect3DDevice8* dev = path.dev;
+    const unsigned long long before = EvD3D8GlCulledTriangleCount(dev);
+    const std::vector<DWORD> got = Draw(dev, m, Identity(), Ortho(), Via::kUserMemory16);
+    EXPECT_EQ(EvD3D8GlCulledTriangleCount(dev) - before, 2u);
+    auto at = [&](int x, int y) { return got[size_t(y) * kWidth + size_t(x)]; };
+    EXPECT_EQ(at(40, 10), 0xFF00FF00u);
+    for (int y = 9; y <= 12; ++y)
+      for (int x = 9; x <= 12; ++x) EXPECT_EQ(at(x, y), 0xFF203040u) << x << "," << y;
+    for (int x = 19; x <= 31; ++x) EXPECT_EQ(at(x, 20), 0xFF203040u) << x;
+    // Wireframe draws the edges even of a triangle that covers no centre, so
+    // nothing is left out.
+    const unsigned long long wire = EvD3D8GlCulledTriangleCount(dev);
+    Draw(dev, m, Identity(), Ortho(), Via::kUserMemory16, D3DFILL_WIREFRAME);
+    EXPECT_EQ(EvD3D8GlCulledTriangleCount(dev), wire);
+  }
 }
 
 TEST_F(GlCullTest, VerticesAtOrBehindTheEyeKeepTheirTriangles) {
@@ -252,9 +295,52 @@ TEST_F(GlCullTest, VerticesAtOrBehindTheEyeKeepTheirTriangles) {
   for (size_t i = 0; i < m.v.size(); ++i) m.v[i].z = m.v[i].y * 0.5f + 2.0f;  // from -8 to 12
   IDirect3DDevice8* all = AllTriangles();
   ASSERT_NE(all, nullptr);
-  const std::vector<DWORD> got = Draw(m_dev, m, Identity(), p, Via::kUserMemory16);
   const std::vector<DWORD> want = Draw(all, m, Identity(), p, Via::kUserMemory16);
-  EXPECT_EQ(Differing(got, want), 0u);
+  for (const Path& path : Paths()) {
+    SCOPED_TRACE(path.name);
+    const std::vector<DWORD> got = Draw(path.dev, m, Identity(), p, Via::kUserMemory16);
+    EXPECT_EQ(Differing(got, want), 0u);
+  }
+  EXPECT_EQ(EvD3D8GlTakeError(all), 0u);
+  EXPECT_EQ(all->Release(), 0u);
+}
+
+TEST_F(GlCullTest, BothTestFormsLeaveOutTheSameTriangles) {
+  // Grids of tiny cells shaken off their lattice, some corners pushed off the
+  // target or far out, with sizes from well under a pixel to a few pixels,
+  // so that every lane of either form sees every outcome; triangle counts
+  // that are not a whole number of eight leave tails to the narrower steps.
+  uint32_t seed = 12345;
+  auto rnd = [&]() {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1u << 24);
+  };
+  const struct {
+    int cols, rows;
+    float w, h, shake, far;
+  } cases[] = {{50, 40, 60, 45, 0.3f, 0}, {37, 29, 62, 47, 0.6f, 0.01f}, {21, 17, 64, 48, 2.0f, 0.02f},
+               {61, 43, 40, 30, 0.1f, 0.0f},  {29, 23, 48, 40, 1.5f, 0.05f}};
+  IDirect3DDevice8* all = AllTriangles();
+  ASSERT_NE(all, nullptr);
+  for (const auto& k : cases) {
+    Mesh m = Grid(k.cols, k.rows, -1.0f, -1.0f, k.w, k.h, 5);
+    for (Vertex& v : m.v) {
+      v.x += (rnd() - 0.5f) * k.shake, v.y += (rnd() - 0.5f) * k.shake;
+      if (rnd() < k.far) v.x = rnd() < 0.5f ? -30000.0f : 30000.0f;
+    }
+    const std::vector<DWORD> want = Draw(all, m, Identity(), Ortho(), Via::kUserMemory16);
+    unsigned long long culled[2] = {};
+    int i = 0;
+    for (const Path& path : Paths()) {
+      SCOPED_TRACE(path.name);
+      const unsigned long long before = EvD3D8GlCulledTriangleCount(path.dev);
+      EXPECT_EQ(Differing(Draw(path.dev, m, Identity(), Ortho(), Via::kUserMemory16), want), 0u)
+          << k.cols << "x" << k.rows;
+      culled[i++] = EvD3D8GlCulledTriangleCount(path.dev) - before;
+    }
+    EXPECT_GT(culled[1], 0u) << k.cols << "x" << k.rows;
+    EXPECT_EQ(culled[0], culled[1]) << k.cols << "x" << k.rows;
+  }
   EXPECT_EQ(EvD3D8GlTakeError(all), 0u);
   EXPECT_EQ(all->Release(), 0u);
 }

@@ -24,6 +24,12 @@ unsigned long long EvD3D8GlStateCallCount(IDirect3DDevice8* device);
 // Tests have devices created afterwards draw every triangle, including those
 // that cover no pixel centre (which are otherwise left out).
 void EvD3D8GlDrawAllTriangles(bool all);
+// Tests have devices created afterwards test triangles for a pixel centre
+// four at a time (SSE2) even where the processor runs the eight-at-a-time
+// (AVX) form, so that both are tested on one machine.
+void EvD3D8GlCullWithSse2Only(bool only);
+// Whether the device tests triangles eight at a time.
+bool EvD3D8GlCullsWithAvx(IDirect3DDevice8* device);
 // Triangles the device left out of its draws because they cover no pixel
 // centre.
 unsigned long long EvD3D8GlCulledTriangleCount(IDirect3DDevice8* device);
