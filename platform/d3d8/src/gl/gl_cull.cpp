@@ -102,6 +102,16 @@ inline bool MayCoverCentre(float x0, float y0, float x1, float y1, float x2, flo
 #ifdef EVD3D_CULL_AVX
 #pragma GCC push_options
 #pragma GCC target("avx")
+// Four indices from `s` to `d` in one move.
+inline void Copy4(const uint16_t* s, uint16_t* d) {
+  uint64_t v;
+  std::memcpy(&v, s, 8);
+  std::memcpy(d, &v, 8);
+}
+inline void Copy4(const uint32_t* s, uint32_t* d) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+}
+
 // The four-triangle test below, eight triangles at a time. The operations are
 // the same ones in the same order (no fused multiply-add), and rounding to a
 // whole number is exact either way, so the two give the same kept triangles.
@@ -114,8 +124,10 @@ UINT KeepTrianglesAvx(const I* __restrict in, UINT count, UINT lo, const float* 
   const __m256 ve = _mm256_set1_ps(e), one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
   const __m256 limit = _mm256_set1_ps(kCullMaxCoord), e2x = _mm256_set1_ps(2.0f * e);
   const __m256 ee = _mm256_set1_ps(2.0f * e * e), all = _mm256_cmp_ps(zero, zero, _CMP_EQ_OQ);
-  const size_t base = lo;
-  auto at2 = [&](I index) { return reinterpret_cast<const __m64*>(xy + 2 * (size_t(index) - base)); };
+  // Where vertex 0's point would be, so that an index addresses its point
+  // directly.
+  const uintptr_t base = uintptr_t(xy) - 8 * uintptr_t(lo);
+  auto at2 = [&](I index) { return reinterpret_cast<const __m64*>(base + 8 * uintptr_t(index)); };
   auto pair = [&](I a, I b) { return _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), at2(a)), at2(b)); };
   // Corner k of the eight triangles at `q` as x and y vectors, in triangle order.
   auto corner = [&](const I* q, int k, __m256* x, __m256* y) {
@@ -169,6 +181,16 @@ UINT KeepTrianglesAvx(const I* __restrict in, UINT count, UINT lo, const float* 
     const int bmask = _mm256_movemask_ps(_mm256_and_ps(near, _mm256_andnot_ps(empty, big)));
     if (bmask == 0) {
       // As in the four-triangle loop: written where the next kept one goes.
+      // Short of the last triangle, each is copied with the index after it
+      // in one move, which the next write covers; the moves stay within the
+      // indices read and the output's room for them.
+      if (t + 25 <= count) {
+        for (int k = 0; k < 8; ++k) {
+          Copy4(q + 3 * k, out + kept);
+          kept += 3u & (0u - ((unsigned(kmask) >> k) & 1u));
+        }
+        continue;
+      }
       for (int k = 0; k < 8; ++k) {
         const I* s = q + 3 * k;
         I* o = out + kept;
@@ -194,6 +216,86 @@ UINT KeepTrianglesAvx(const I* __restrict in, UINT count, UINT lo, const float* 
   }
   *keptOut = kept;
   return t;
+}
+// What the vertex pass finds besides the points: the largest |x|, |y|, |z|,
+// |ndc x| and |ndc y|, the smallest w, and the points' box, over the
+// vertices that project.
+struct VertexBounds {
+  float px, py, pz, nx, ny, w, lowx, lowy, highx, highy;
+};
+
+// The vertex pass eight vertices at a time: the four-at-a-time pass's
+// operations in the same order, so the same points and bounds.
+VertexBounds ProjectAvx(const uint8_t* v, UINT n, UINT stride, const float* m, float hw, float hh, float ox,
+                        float oy, float far, float* xy) {
+  const __m256 m0 = _mm256_set1_ps(m[0]), m1 = _mm256_set1_ps(m[1]), m3 = _mm256_set1_ps(m[3]);
+  const __m256 m4 = _mm256_set1_ps(m[4]), m5 = _mm256_set1_ps(m[5]), m7 = _mm256_set1_ps(m[7]);
+  const __m256 m8 = _mm256_set1_ps(m[8]), m9 = _mm256_set1_ps(m[9]), m11 = _mm256_set1_ps(m[11]);
+  const __m256 m12 = _mm256_set1_ps(m[12]), m13 = _mm256_set1_ps(m[13]), m15 = _mm256_set1_ps(m[15]);
+  const __m256 sx = _mm256_set1_ps(hw), sy = _mm256_set1_ps(-hh), tx = _mm256_set1_ps(ox), ty = _mm256_set1_ps(oy);
+  const __m256 sign = _mm256_set1_ps(-0.0f), limit = _mm256_set1_ps(kCullMaxCoord), tiny = _mm256_set1_ps(1e-6f);
+  const __m256 farxy = _mm256_set1_ps(far), huge = _mm256_set1_ps(3e38f), nhuge = _mm256_set1_ps(-3e38f);
+  __m256 maxx = _mm256_setzero_ps(), maxy = maxx, maxz = maxx, maxnx = maxx, maxny = maxx, minw = huge;
+  __m256 lowx = huge, lowy = huge, highx = nhuge, highy = nhuge;
+  auto load = [&](UINT i) {
+    const uint8_t* p = v + size_t(i < n ? i : n - 1) * stride;
+    const __m128 xy2 = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p));
+    return _mm_movelh_ps(xy2, _mm_load_ss(reinterpret_cast<const float*>(p + 8)));
+  };
+  // x, y and z of the four vertices at i, one lane each.
+  auto four = [&](UINT i, __m128* px, __m128* py, __m128* pz) {
+    const __m128 a = load(i), b = load(i + 1), c = load(i + 2), d4 = load(i + 3);
+    const __m128 ab = _mm_unpacklo_ps(a, b), cd = _mm_unpacklo_ps(c, d4);
+    *px = _mm_movelh_ps(ab, cd), *py = _mm_movehl_ps(cd, ab);
+    *pz = _mm_movelh_ps(_mm_unpackhi_ps(a, b), _mm_unpackhi_ps(c, d4));
+  };
+  auto join = [&](__m128 lo4, __m128 hi4) { return _mm256_insertf128_ps(_mm256_castps128_ps256(lo4), hi4, 1); };
+  for (UINT i = 0; i < n; i += 8) {
+    __m128 ax, ay, az, bx, by, bz;
+    four(i, &ax, &ay, &az);
+    four(i + 4, &bx, &by, &bz);
+    const __m256 px = join(ax, bx), py = join(ay, by), pz = join(az, bz);
+    const __m256 cx = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(px, m0), _mm256_mul_ps(py, m4)),
+                                    _mm256_add_ps(_mm256_mul_ps(pz, m8), m12));
+    const __m256 cy = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(px, m1), _mm256_mul_ps(py, m5)),
+                                    _mm256_add_ps(_mm256_mul_ps(pz, m9), m13));
+    const __m256 w = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(px, m3), _mm256_mul_ps(py, m7)),
+                                   _mm256_add_ps(_mm256_mul_ps(pz, m11), m15));
+    const __m256 nx = _mm256_div_ps(cx, w), ny = _mm256_div_ps(cy, w);
+    const __m256 qx = _mm256_add_ps(_mm256_mul_ps(nx, sx), tx), qy = _mm256_add_ps(_mm256_mul_ps(ny, sy), ty);
+    const __m256 ok = _mm256_and_ps(
+        _mm256_cmp_ps(w, tiny, _CMP_GT_OQ),
+        _mm256_and_ps(_mm256_cmp_ps(_mm256_andnot_ps(sign, qx), limit, _CMP_LT_OQ),
+                      _mm256_cmp_ps(_mm256_andnot_ps(sign, qy), limit, _CMP_LT_OQ)));
+    const __m256 ox8 = _mm256_or_ps(_mm256_and_ps(ok, qx), _mm256_andnot_ps(ok, farxy));
+    const __m256 oy8 = _mm256_or_ps(_mm256_and_ps(ok, qy), _mm256_andnot_ps(ok, farxy));
+    const __m256 lo8 = _mm256_unpacklo_ps(ox8, oy8), hi8 = _mm256_unpackhi_ps(ox8, oy8);
+    _mm256_storeu_ps(xy + 2 * size_t(i), _mm256_permute2f128_ps(lo8, hi8, 0x20));
+    _mm256_storeu_ps(xy + 2 * size_t(i) + 8, _mm256_permute2f128_ps(lo8, hi8, 0x31));
+    maxx = _mm256_max_ps(maxx, _mm256_and_ps(ok, _mm256_andnot_ps(sign, px)));
+    maxy = _mm256_max_ps(maxy, _mm256_and_ps(ok, _mm256_andnot_ps(sign, py)));
+    maxz = _mm256_max_ps(maxz, _mm256_and_ps(ok, _mm256_andnot_ps(sign, pz)));
+    maxnx = _mm256_max_ps(maxnx, _mm256_and_ps(ok, _mm256_andnot_ps(sign, nx)));
+    maxny = _mm256_max_ps(maxny, _mm256_and_ps(ok, _mm256_andnot_ps(sign, ny)));
+    minw = _mm256_min_ps(minw, _mm256_or_ps(_mm256_and_ps(ok, w), _mm256_andnot_ps(ok, huge)));
+    lowx = _mm256_min_ps(lowx, _mm256_or_ps(_mm256_and_ps(ok, qx), _mm256_andnot_ps(ok, huge)));
+    lowy = _mm256_min_ps(lowy, _mm256_or_ps(_mm256_and_ps(ok, qy), _mm256_andnot_ps(ok, huge)));
+    highx = _mm256_max_ps(highx, _mm256_or_ps(_mm256_and_ps(ok, qx), _mm256_andnot_ps(ok, nhuge)));
+    highy = _mm256_max_ps(highy, _mm256_or_ps(_mm256_and_ps(ok, qy), _mm256_andnot_ps(ok, nhuge)));
+  }
+  // Largest and smallest lane; neither depends on the order.
+  auto most = [&](__m256 x8) {
+    __m128 x = _mm_max_ps(_mm256_castps256_ps128(x8), _mm256_extractf128_ps(x8, 1));
+    x = _mm_max_ps(x, _mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_cvtss_f32(_mm_max_ss(x, _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1))));
+  };
+  auto least = [&](__m256 x8) {
+    __m128 x = _mm_min_ps(_mm256_castps256_ps128(x8), _mm256_extractf128_ps(x8, 1));
+    x = _mm_min_ps(x, _mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_cvtss_f32(_mm_min_ss(x, _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1))));
+  };
+  return {most(maxx), most(maxy), most(maxz), most(maxnx), most(maxny),
+          least(minw), least(lowx), least(lowy), most(highx), most(highy)};
 }
 #pragma GCC pop_options
 #endif
@@ -378,13 +480,21 @@ UINT GlBackend::CullTriangles(const DrawArgs& d, const uint8_t* vertices, UINT s
     }
     row[i] = r;
   }
-  // Room for a last group of four.
-  if (m_cullXy.size() < 2 * size_t(n) + 8) m_cullXy.resize(2 * size_t(n) + 8);
+  // Room for a last group of eight.
+  if (m_cullXy.size() < 2 * size_t(n) + 16) m_cullXy.resize(2 * size_t(n) + 16);
   float* xy = m_cullXy.data();
   // Far beyond kCullMaxCoord: a triangle with such a corner counts as covering.
   const float far = 1e30f;
   const uint8_t* v = vertices + size_t(lo) * stride;
   float worst, spread;
+#ifdef EVD3D_CULL_AVX
+  if (m_cullAvx) {
+    const VertexBounds b = ProjectAvx(v, n, stride, m, hw, hh, ox, oy, far, xy);
+    spread = b.lowx <= b.highx ? (b.highx - b.lowx) * (b.highy - b.lowy) : 0.0f;
+    const float terms = b.px * row[0] + b.py * row[1] + b.pz * row[2] + row[3];
+    worst = b.w < 3e38f ? terms * (1.0f + (b.nx > b.ny ? b.nx : b.ny)) / b.w : 0.0f;
+  } else
+#endif
 #ifdef __SSE2__
   {
     // Four vertices at a time, one lane each, with the same operations in the
