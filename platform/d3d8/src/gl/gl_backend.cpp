@@ -285,6 +285,23 @@ bool GlBackend::CreateSurface(Surface* s) {
     m_api->GenRenderbuffers(1, &g->rb);
     m_api->BindRenderbuffer(GL_RENDERBUFFER, g->rb);
     m_api->RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, GLsizei(s->width), GLsizei(s->height));
+    // The stencil starts known (at 0, which the format leaves open) so that
+    // depth clears can take it along; the depth stays as GL made it.
+    GLuint tmp = 0;
+    m_api->GenFramebuffers(1, &tmp);
+    m_api->BindFramebuffer(GL_FRAMEBUFFER, tmp);
+    m_api->FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, g->rb);
+    g_gl11.glDrawBuffer(GL_NONE);
+    g_gl11.glDisable(GL_SCISSOR_TEST);
+    g_gl11.glStencilMask(0xFF);
+    g_gl11.glClearStencil(0);
+    g_gl11.glClear(GL_STENCIL_BUFFER_BIT);
+    m_shadow[2] = -1;  // stencil write mask
+    m_api->BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    m_fboBound = true;
+    m_api->DeleteFramebuffers(1, &tmp);
+    g->stencilKnown = true;
+    g->stencil = 0;
   } else {
     int n = s->kind == Surface::BACKBUFFER ? 2 : 1;
     for (int i = 0; i < n; ++i) {
@@ -581,10 +598,21 @@ void GlBackend::BindTarget() {
   m_applied[kDirtyViewport] = ~m_dev->serial(kDirtyViewport);
 }
 
+GlSurface* GlBackend::DepthRecord() const {
+  Surface* ds = m_dev->depthStencil();
+  return ds && ds->kind != Surface::LEVEL ? static_cast<GlSurface*>(ds->bd) : nullptr;
+}
+
 HRESULT GlBackend::Clear(DWORD n, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
   Current();
   BindTarget();
   const D3DVIEWPORT8& vp = m_dev->state().viewport;
+  GlSurface* dr = DepthRecord();
+  if ((flags & D3DCLEAR_ZBUFFER) && !(flags & D3DCLEAR_STENCIL) && dr && dr->stencilKnown) {
+    // Clearing the stencil to what it holds everywhere changes nothing.
+    flags |= D3DCLEAR_STENCIL;
+    stencil = dr->stencil;
+  }
   GLbitfield bits = 0;
   if (flags & D3DCLEAR_TARGET) {
     bits |= GL_COLOR_BUFFER_BIT;
@@ -607,6 +635,8 @@ HRESULT GlBackend::Clear(DWORD n, const D3DRECT* rects, DWORD flags, D3DCOLOR co
   }
   g_gl11.glEnable(GL_SCISSOR_TEST);
   UINT count = n ? n : 1;
+  bool whole = false;  // some rectangle covered the whole depth surface
+  Surface* ds = m_dev->depthStencil();
   for (UINT i = 0; i < count; ++i) {
     LONG x1 = LONG(vp.X), y1 = LONG(vp.Y), x2 = LONG(vp.X + vp.Width), y2 = LONG(vp.Y + vp.Height);
     if (n) {
@@ -616,10 +646,16 @@ HRESULT GlBackend::Clear(DWORD n, const D3DRECT* rects, DWORD flags, D3DCOLOR co
       y2 = std::min(y2, rects[i].y2);
     }
     if (x2 <= x1 || y2 <= y1) continue;
+    whole = whole || (ds && x1 <= 0 && y1 <= 0 && x2 >= LONG(ds->width) && y2 >= LONG(ds->height));
     g_gl11.glScissor(x1, y1, x2 - x1, y2 - y1);
     g_gl11.glClear(bits);
   }
   g_gl11.glDisable(GL_SCISSOR_TEST);
+  if (dr && (flags & D3DCLEAR_STENCIL)) {
+    const uint8_t v = uint8_t(stencil & 0xFF);
+    dr->stencilKnown = whole || (dr->stencilKnown && dr->stencil == v);
+    dr->stencil = v;
+  }
   m_applied[kDirtyRs] = ~m_dev->serial(kDirtyRs);
   return g_gl11.glGetError() == GL_NO_ERROR ? D3D_OK : Fail(D3DERR_DRIVERINTERNALERROR, "Clear", "GL clear failed");
 }

@@ -36,6 +36,11 @@ struct GlSurface {
   GLuint front = 0;  // the back buffer's front half
   GLuint rb = 0;     // depth surfaces
   GlFormat fmt;
+  // A depth surface whose every stencil value is `stencil`: a depth clear
+  // clears the stencil to it too, which changes nothing and takes the
+  // rasteriser's whole-value clear instead of a masked one.
+  bool stencilKnown = false;
+  uint8_t stencil = 0;
 };
 
 struct GlBuffer {
@@ -111,6 +116,8 @@ class GlBackend final : public Backend {
   void BindReadSurface(Surface* s);
   void UploadRect(Texture* t, UINT level, const RECT& r);
   void TouchTextures();
+  // The bound depth surface's record, when it is a depth surface of its own.
+  GlSurface* DepthRecord() const;
   // gl_draw.cpp
   void ApplyFixedState();
   void ApplySamplers();

@@ -499,6 +499,9 @@ HRESULT GlBackend::Draw(const DrawArgs& d) {
     ApplyFixedState();
     m_applied[kDirtyRs] = m_dev->serial(kDirtyRs);
   }
+  // A draw with the stencil test on may write any stencil value.
+  if (st.rs[D3DRS_STENCILENABLE])
+    if (GlSurface* dr = DepthRecord()) dr->stencilKnown = false;
   if (m_applied[kDirtyViewport] != m_dev->serial(kDirtyViewport)) {
     m_applied[kDirtyViewport] = m_dev->serial(kDirtyViewport);
     const D3DVIEWPORT8& vp = st.viewport;

@@ -131,6 +131,57 @@ TEST_F(GlDrawTest, TheDepthTestKeepsTheNearerSurface) {
   EXPECT_TRUE(Near(Pixel(30, 20), 0xFF00FF00, 0));
 }
 
+// A clear of the depth alone leaves the stencil as it was, whatever drew or
+// cleared it before.
+TEST_F(GlDrawTest, DepthClearsLeaveTheStencilAsItWas) {
+  const DWORD black = 0xFF000000, red = 0xFFFF0000, green = 0xFF00FF00;
+  // A quad over the whole target that draws where the stencil equals `ref`.
+  auto where = [&](DWORD ref, DWORD colour) {
+    ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, black, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_STENCILENABLE, TRUE), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_STENCILREF, ref), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP), D3D_OK);
+    ASSERT_EQ(m_dev->BeginScene(), D3D_OK);
+    Quad(0, 0, 64, 48, 0.5f, colour);
+    ASSERT_EQ(m_dev->EndScene(), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_STENCILENABLE, FALSE), D3D_OK);
+  };
+  auto expect = [&](DWORD left, DWORD right, const char* what) {
+    EXPECT_TRUE(Near(Pixel(10, 20), left, 0)) << what << ": left";
+    EXPECT_TRUE(Near(Pixel(50, 20), right, 0)) << what << ": right";
+  };
+  // A new depth surface, its depth cleared: drawn where the stencil is 0.
+  where(0, red);
+  expect(red, red, "new surface");
+  // Stencil 1 written by a draw on the left half.
+  ASSERT_EQ(m_dev->SetRenderState(D3DRS_STENCILENABLE, TRUE), D3D_OK);
+  ASSERT_EQ(m_dev->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS), D3D_OK);
+  ASSERT_EQ(m_dev->SetRenderState(D3DRS_STENCILREF, 1), D3D_OK);
+  ASSERT_EQ(m_dev->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE), D3D_OK);
+  ASSERT_EQ(m_dev->BeginScene(), D3D_OK);
+  Quad(0, 0, 32, 48, 0.5f, red);
+  ASSERT_EQ(m_dev->EndScene(), D3D_OK);
+  where(1, green);
+  expect(green, black, "after a stencil draw");
+  where(0, green);
+  expect(black, green, "after a stencil draw, the rest");
+  // Cleared to 5 everywhere, then 7 on the left half only.
+  ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_STENCIL, black, 1.0f, 5), D3D_OK);
+  where(5, green);
+  expect(green, green, "after a whole stencil clear");
+  const D3DRECT left = {0, 0, 32, 48};
+  ASSERT_EQ(m_dev->Clear(1, &left, D3DCLEAR_STENCIL, black, 1.0f, 7), D3D_OK);
+  where(7, green);
+  expect(green, black, "after a partial stencil clear");
+  where(5, green);
+  expect(black, green, "after a partial stencil clear, the rest");
+  // Stencil and depth cleared together set the stencil everywhere.
+  ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, black, 1.0f, 3), D3D_OK);
+  where(3, green);
+  expect(green, green, "after a depth and stencil clear");
+}
+
 TEST_F(GlDrawTest, BlendModesMixSourceAndDestinationAsDirect3DDefinesThem) {
   const double dst[3] = {0x40 / 255.0, 0x80 / 255.0, 0xC0 / 255.0}, da = 1.0;
   const double src[3] = {1.0, 0.0, 0x40 / 255.0}, sa = 0x80 / 255.0;
