@@ -176,10 +176,50 @@ UINT KeepTrianglesAvx(const I* __restrict in, UINT count, UINT lo, const float* 
         _mm256_and_ps(_mm256_and_ps(wx, wy), inside(_mm256_add_ps(s0, ax), _mm256_add_ps(s1, bx),
                                                     _mm256_add_ps(s2, cx), bound, nbound));
     cover = _mm256_or_ps(cover, _mm256_or_ps(w2, w3));
-    const int kmask = _mm256_movemask_ps(
+    int kmask = _mm256_movemask_ps(
         _mm256_or_ps(_mm256_andnot_ps(near, all), _mm256_andnot_ps(empty, _mm256_andnot_ps(big, cover))));
     const int bmask = _mm256_movemask_ps(_mm256_and_ps(near, _mm256_andnot_ps(empty, big)));
-    if (bmask == 0) {
+    if (bmask != 0) {
+      // The larger triangles take the general test (MayCoverCentre) lane by
+      // lane, its operations in its order, so its answers.
+      const __m256 many = _mm256_cmp_ps(_mm256_mul_ps(_mm256_add_ps(nx, one), _mm256_add_ps(ny, one)),
+                                        _mm256_set1_ps(float(kCullMaxCentres)), _CMP_GT_OQ);
+      const __m256 gb = _mm256_add_ps(
+          _mm256_mul_ps(e2x, _mm256_add_ps(_mm256_add_ps(_mm256_sub_ps(maxx, minx), _mm256_sub_ps(maxy, miny)), e2x)),
+          ee);
+      const __m256 ngb = _mm256_sub_ps(zero, gb);
+      const __m256 area = _mm256_add_ps(_mm256_add_ps(r0, r1), r2);
+      const __m256 pos = _mm256_cmp_ps(area, _mm256_mul_ps(_mm256_set1_ps(-3.0f), gb), _CMP_GE_OQ);
+      const __m256 neg = _mm256_cmp_ps(area, _mm256_mul_ps(_mm256_set1_ps(3.0f), gb), _CMP_LE_OQ);
+      // The widest and tallest box of candidates among the lanes tested.
+      alignas(32) float wide[8], tall[8];
+      _mm256_store_ps(wide, nx);
+      _mm256_store_ps(tall, ny);
+      const int tested = bmask & ~_mm256_movemask_ps(many);
+      float most = 0.0f, mostTall = 0.0f;
+      for (int k = 0; k < 8; ++k)
+        if ((tested >> k) & 1) most = wide[k] > most ? wide[k] : most, mostTall = tall[k] > mostTall ? tall[k] : mostTall;
+      __m256 hit = many;
+      __m256 q0 = r0, q1 = r1, q2 = r2;
+      for (float j = 0.0f; j <= mostTall; j += 1.0f) {
+        __m256 e0 = q0, e1 = q1, e2 = q2;
+        const __m256 row = _mm256_cmp_ps(_mm256_set1_ps(j), ny, _CMP_LE_OQ);
+        for (float i = 0.0f; i <= most; i += 1.0f) {
+          const __m256 in = _mm256_and_ps(row, _mm256_cmp_ps(_mm256_set1_ps(i), nx, _CMP_LE_OQ));
+          const __m256 p = _mm256_and_ps(
+              pos, _mm256_and_ps(_mm256_cmp_ps(e0, ngb, _CMP_GE_OQ),
+                                 _mm256_and_ps(_mm256_cmp_ps(e1, ngb, _CMP_GE_OQ), _mm256_cmp_ps(e2, ngb, _CMP_GE_OQ))));
+          const __m256 m = _mm256_and_ps(
+              neg, _mm256_and_ps(_mm256_cmp_ps(e0, gb, _CMP_LE_OQ),
+                                 _mm256_and_ps(_mm256_cmp_ps(e1, gb, _CMP_LE_OQ), _mm256_cmp_ps(e2, gb, _CMP_LE_OQ))));
+          hit = _mm256_or_ps(hit, _mm256_and_ps(in, _mm256_or_ps(p, m)));
+          e0 = _mm256_sub_ps(e0, ay), e1 = _mm256_sub_ps(e1, by), e2 = _mm256_sub_ps(e2, cy);
+        }
+        q0 = _mm256_add_ps(q0, ax), q1 = _mm256_add_ps(q1, bx), q2 = _mm256_add_ps(q2, cx);
+      }
+      kmask |= bmask & _mm256_movemask_ps(hit);
+    }
+    {
       // As in the four-triangle loop: written where the next kept one goes.
       // Short of the last triangle, each is copied with the index after it
       // in one move, which the next write covers; the moves stay within the
@@ -196,21 +236,6 @@ UINT KeepTrianglesAvx(const I* __restrict in, UINT count, UINT lo, const float* 
         I* o = out + kept;
         o[0] = s[0], o[1] = s[1], o[2] = s[2];
         kept += 3u & (0u - ((unsigned(kmask) >> k) & 1u));
-      }
-      continue;
-    }
-    for (int k = 0; k < 8; ++k) {
-      const I* s = q + 3 * k;
-      bool keep = (kmask >> k) & 1;
-      if (!keep && ((bmask >> k) & 1)) {
-        const float* a = xy + 2 * (UINT(s[0]) - lo);
-        const float* b = xy + 2 * (UINT(s[1]) - lo);
-        const float* c = xy + 2 * (UINT(s[2]) - lo);
-        keep = MayCoverCentre(a[0], a[1], b[0], b[1], c[0], c[1], e);
-      }
-      if (keep) {
-        out[kept] = s[0], out[kept + 1] = s[1], out[kept + 2] = s[2];
-        kept += 3;
       }
     }
   }
