@@ -57,6 +57,7 @@ namespace evd3d {
   X(PFNGLVERTEXATTRIBFORMATPROC, VertexAttribFormat)                       \
   X(PFNGLVERTEXATTRIBBINDINGPROC, VertexAttribBinding)                     \
   X(PFNGLBINDVERTEXBUFFERPROC, BindVertexBuffer)                           \
+  X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                     \
   X(PFNGLVERTEXATTRIB4FPROC, VertexAttrib4f)                               \
   X(PFNGLDRAWELEMENTSBASEVERTEXPROC, DrawElementsBaseVertex)               \
   X(PFNGLDRAWRANGEELEMENTSBASEVERTEXPROC, DrawRangeElementsBaseVertex)     \

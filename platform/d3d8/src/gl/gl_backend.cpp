@@ -246,6 +246,10 @@ void GlBackend::Invalidate() {
   m_boundVertexOffset = -1;
   m_boundVertexStride = 0;
   m_boundIndexBuffer = 0;
+  m_onDefaultArrays = false;
+  m_arrayBufferZero = false;
+  m_defaultIndexRing = false;
+  m_defaultFvf = 0;
   m_fboBound = false;
   for (GLuint& b : m_boundTex) b = 0xFFFFFFFFu;
   g.BindVertexArray(m_vao);

@@ -122,6 +122,11 @@ class GlBackend final : public Backend {
   void ApplyFixedState();
   void ApplySamplers();
   void SetupVertexFormat(DWORD fvf);
+  // User-pointer draws: the attributes of `fvf` from the caller's memory at
+  // `vertices`, on the default vertex array object.
+  void ClientVertices(DWORD fvf, const void* vertices, UINT stride);
+  // Buffer draws: back on the back end's own vertex array object.
+  void OwnVertexArray();
   void UploadUniforms(GlProgram* p);
   GlProgram* ProgramFor();
   size_t RingAlloc(size_t bytes, size_t align);
@@ -165,6 +170,13 @@ class GlBackend final : public Backend {
   GLintptr m_boundVertexOffset = -1;
   GLsizei m_boundVertexStride = 0;
   GLuint m_boundIndexBuffer = 0;
+  // User-pointer draws read their vertices from the caller's memory, which
+  // GL reads during the draw call; GL takes such arrays only on the default
+  // vertex array object, whose state is tracked apart.
+  bool m_onDefaultArrays = false;
+  bool m_arrayBufferZero = false;
+  bool m_defaultIndexRing = false;
+  DWORD m_defaultFvf = 0;
   GLuint m_boundTex[kMaxStages] = {};
   // Shadow of GL state, so unchanged Direct3D values cost no GL call.
   bool m_enabled[8] = {};

@@ -311,6 +311,53 @@ void GlBackend::SetupVertexFormat(DWORD fvf) {
   m_stateCalls += 1;
 }
 
+void GlBackend::OwnVertexArray() {
+  if (!m_onDefaultArrays) return;
+  m_api->BindVertexArray(m_vao);
+  m_onDefaultArrays = false;
+}
+
+void GlBackend::ClientVertices(DWORD fvf, const void* vertices, UINT stride) {
+  const GlApi& a = *m_api;
+  if (!m_onDefaultArrays) {
+    a.BindVertexArray(0);
+    m_onDefaultArrays = true;
+  }
+  if (!m_arrayBufferZero) {
+    a.BindBuffer(GL_ARRAY_BUFFER, 0);
+    m_arrayBufferZero = true;
+  }
+  // Indices still come through the ring.
+  if (!m_defaultIndexRing) {
+    a.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ring);
+    m_defaultIndexRing = true;
+  }
+  const bool enable = m_defaultFvf != fvf;
+  m_defaultFvf = fvf;
+  const bool rhw = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+  const uint8_t* base = static_cast<const uint8_t*>(vertices);
+  GLuint off = 0;
+  auto attr = [&](GLuint idx, bool on, GLint size, GLenum type, GLboolean norm, GLuint bytes) {
+    if (!on) {
+      if (enable) a.DisableVertexAttribArray(idx);
+      return;
+    }
+    if (enable) a.EnableVertexAttribArray(idx);
+    a.VertexAttribPointer(idx, size, type, norm, GLsizei(stride), base + off);
+    off += bytes;
+  };
+  // The same layout as SetupVertexFormat's.
+  attr(0, true, rhw ? 4 : 3, GL_FLOAT, GL_FALSE, rhw ? 16 : 12);
+  attr(1, fvf & D3DFVF_NORMAL, 3, GL_FLOAT, GL_FALSE, 12);
+  attr(2, fvf & D3DFVF_DIFFUSE, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4);
+  attr(3, fvf & D3DFVF_SPECULAR, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4);
+  const UINT n = FvfTexCount(fvf);
+  for (UINT i = 0; i < kMaxStages; ++i) {
+    const UINT size = i < n ? FvfTexCoordSize(fvf, i) : 0;
+    attr(4 + i, i < n, GLint(size), GL_FLOAT, GL_FALSE, 4 * size);
+  }
+}
+
 size_t GlBackend::RingAlloc(size_t bytes, size_t align) {
   const GlApi& a = *m_api;
   size_t quarter = m_ringSize / 4;
@@ -530,6 +577,7 @@ HRESULT GlBackend::Draw(const DrawArgs& d) {
   }
   UploadUniforms(p);
   if (m_vertexFormat != st.fvf) {
+    OwnVertexArray();
     SetupVertexFormat(st.fvf);
     m_vertexFormat = st.fvf;
   }
@@ -554,22 +602,11 @@ HRESULT GlBackend::Draw(const DrawArgs& d) {
       if (!cull) std::memcpy(m_ringPtr + ioff, d.upIndices, ibytes);
       if (count == 0) return D3D_OK;
     }
-    // Vertices start on a whole vertex of the ring, so the ring stays bound
-    // and each draw only names its first vertex.
-    size_t voff = RingAlloc(vbytes, d.upStride);
-    std::memcpy(m_ringPtr + voff, d.upVertices, vbytes);
-    if (m_boundVertexBuffer != m_ring || m_boundVertexOffset != 0 || m_boundVertexStride != GLsizei(d.upStride)) {
-      a.BindVertexBuffer(0, m_ring, 0, GLsizei(d.upStride));
-      m_boundVertexBuffer = m_ring;
-      m_boundVertexOffset = 0;
-      m_boundVertexStride = GLsizei(d.upStride);
-    }
-    GLint first = GLint(voff / d.upStride);
+    // The vertices are read from the caller's memory during the draw call,
+    // with no copy.
+    ClientVertices(st.fvf, d.upVertices, d.upStride);
+    const GLint first = 0;
     if (d.indexed) {
-      if (m_boundIndexBuffer != m_ring) {
-        a.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ring);
-        m_boundIndexBuffer = m_ring;
-      }
       // The index range is known, so GL need not scan the indices for it.
       a.DrawRangeElementsBaseVertex(mode, d.lowIndex, d.highIndex, count,
                                     isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
@@ -578,6 +615,7 @@ HRESULT GlBackend::Draw(const DrawArgs& d) {
       g_gl11.glDrawArrays(mode, first, count);
     }
   } else {
+    OwnVertexArray();
     const Stream& s = st.streams[0];
     GLuint vb = static_cast<GlBuffer*>(s.vb->bd)->name;
     if (m_boundVertexBuffer != vb || m_boundVertexOffset != 0 || m_boundVertexStride != GLsizei(s.stride)) {

@@ -473,6 +473,61 @@ TEST_F(GlPipelineTest, DynamicBuffersAppendAndDiscardAcrossFrames) {
   EXPECT_EQ(ib->Release(), 0u);
 }
 
+// User-memory draws read the caller's vertices during the call; buffer draws
+// and user-memory draws of other layouts between them keep their own.
+TEST_F(GlPipelineTest, UserMemoryAndBufferDrawsInterleaveWithTheirOwnLayouts) {
+  const DWORD red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF, yellow = 0xFFFFFF00;
+  auto quad = [](TLVertex* v, float x0, float y0, DWORD c) {
+    v[0] = {x0, y0, 0.5f, 1, c}, v[1] = {x0 + 16, y0, 0.5f, 1, c};
+    v[2] = {x0 + 16, y0 + 16, 0.5f, 1, c}, v[3] = {x0, y0 + 16, 0.5f, 1, c};
+  };
+  // A wider layout: a specular colour after the diffuse one.
+  struct SpecVertex {
+    float x, y, z, rhw;
+    DWORD diffuse, specular;
+  };
+  IDirect3DVertexBuffer8* vb = nullptr;
+  ASSERT_EQ(m_dev->CreateVertexBuffer(4 * sizeof(TLVertex), D3DUSAGE_WRITEONLY, kTLFvf, D3DPOOL_MANAGED, &vb), D3D_OK);
+  BYTE* p = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &p, 0), D3D_OK);
+  quad(reinterpret_cast<TLVertex*>(p), 32, 0, blue);
+  ASSERT_EQ(vb->Unlock(), D3D_OK);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(m_dev->BeginScene(), D3D_OK);
+    ASSERT_EQ(m_dev->SetVertexShader(kTLFvf), D3D_OK);
+    TLVertex v[4];
+    quad(v, 0, 0, red);
+    ASSERT_EQ(m_dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(TLVertex)), D3D_OK);
+    // The same memory, rewritten after the call: the first quad stays red.
+    quad(v, 16, 0, green);
+    ASSERT_EQ(m_dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(TLVertex)), D3D_OK);
+    ASSERT_EQ(m_dev->SetStreamSource(0, vb, sizeof(TLVertex)), D3D_OK);
+    ASSERT_EQ(m_dev->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2), D3D_OK);
+    ASSERT_EQ(m_dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR), D3D_OK);
+    const SpecVertex w[4] = {{48, 0, 0.5f, 1, yellow, 0}, {64, 0, 0.5f, 1, yellow, 0},
+                             {64, 16, 0.5f, 1, yellow, 0}, {48, 16, 0.5f, 1, yellow, 0}};
+    const WORD idx[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_EQ(m_dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, idx, D3DFMT_INDEX16, w, sizeof(SpecVertex)),
+              D3D_OK);
+    // Back to the first layout, from a buffer and then from user memory.
+    ASSERT_EQ(m_dev->SetVertexShader(kTLFvf), D3D_OK);
+    quad(v, 0, 24, green);
+    ASSERT_EQ(m_dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, idx, D3DFMT_INDEX16, v, sizeof(TLVertex)),
+              D3D_OK);
+    ASSERT_EQ(m_dev->SetStreamSource(0, nullptr, 0), D3D_OK);
+    ASSERT_EQ(m_dev->EndScene(), D3D_OK);
+    ExpectNoGlError();
+    EXPECT_TRUE(Near(Pixel(8, 8), red, 0)) << round;
+    EXPECT_TRUE(Near(Pixel(24, 8), green, 0)) << round;
+    EXPECT_TRUE(Near(Pixel(40, 8), blue, 0)) << round;
+    EXPECT_TRUE(Near(Pixel(56, 8), yellow, 0)) << round;
+    EXPECT_TRUE(Near(Pixel(8, 32), green, 0)) << round;
+    EXPECT_TRUE(Near(Pixel(40, 32), 0xFF000000, 0)) << round;
+  }
+  EXPECT_EQ(vb->Release(), 0u);
+}
+
 // Indexed draws hand GL the range of indices they read; indices that start
 // past vertex 0, with a vertex count the caller states too widely, still draw
 // their own vertices, from a buffer and from user memory.
