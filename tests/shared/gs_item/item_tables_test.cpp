@@ -466,7 +466,7 @@ std::string ItemFields(const CItemClass& c) {
     << c.m_MaxLevel << '|' << c.m_bCanTrade << c.m_bCanShop << c.m_bCanDrop << c.m_bCanDelete << c.m_bCanBank
     << c.m_bCanSmithing << c.m_bCountable << c.m_bTaskItem << c.m_bSingle << '|' << c.m_UseType << '|'
     << c.m_EquipCondition.size() << '|' << c.m_Icon << '|' << c.m_ModelDiff << '|';
-  for (const std::string& m : c.m_Models) o << m << ';';
+  for (const CTableText& m : c.m_Models) o << m << ';';
   o << '|' << c.m_WeaponLink << '|' << c.m_WeaponLink2 << '|' << c.m_Weapon1DrawInLink << '|'
     << c.m_Weapon1DrawInLink2 << '|' << c.m_bBothHand << '|' << c.m_iPathNum << '|' << c.m_strInitPath << '|'
     << c.m_Sound << '|' << c.m_InitCount << '|' << c.m_MaxCount << '|' << c.m_bConsume << c.m_bPkDropLock
