@@ -117,7 +117,7 @@ class CItemClass {
   CTableText m_OtherParam3;
   int32_t m_GemmyLevel;
   std::vector<int32_t> m_GemmyType;
-  std::vector<std::string> m_vstrPathLinks;
+  CTableTextList m_vstrPathLinks;
   std::vector<ItemExpr*> m_pPickAction;
   std::vector<ItemExpr*> m_pEquipAction;
   ItemExpr* m_pEquipPhyArmor;

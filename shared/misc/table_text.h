@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "shared/misc/inline_list.h"
+
 class CTableText {
  public:
   CTableText() noexcept : m_text(kEmpty), m_size(0), m_owned(false) {}
@@ -187,3 +189,25 @@ class CTableTextStore {
   char* m_next = nullptr;
   size_t m_left = 0;
 };
+
+// A short list of table texts, held in place up to four; read like the
+// list of std::string it stands for.
+class CTableTextList : public CInlineList<CTableText, 4> {
+ public:
+  using CInlineList<CTableText, 4>::CInlineList;
+  using CInlineList<CTableText, 4>::operator=;
+
+  operator std::vector<std::string>() const {  // NOLINT: read where a list of texts is read
+    return std::vector<std::string>(begin(), end());
+  }
+};
+
+inline bool operator==(const CTableTextList& a, const std::vector<std::string>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+inline bool operator==(const std::vector<std::string>& a, const CTableTextList& b) { return b == a; }
+inline bool operator!=(const CTableTextList& a, const std::vector<std::string>& b) { return !(a == b); }
+inline bool operator!=(const std::vector<std::string>& a, const CTableTextList& b) { return !(b == a); }

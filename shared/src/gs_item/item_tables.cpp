@@ -102,10 +102,19 @@ EV_CELL_READ void ShortNumbers(const char* cell, bool skipEmpty, V& out) {
 // The texts EvStrSplit(cell, ";", .., true) gives appended to the path
 // links. Their count, read before, sizes the list at once when it is a
 // likely one; else the pieces are counted first.
-EV_CELL_READ void PathLinks(const char* cell, int32_t count, std::vector<std::string>& out) {
-  if (count < 1 || count > 16) return AppendPieceTexts(cell, ';', true, out);
-  out.reserve(out.size() + static_cast<size_t>(count));
-  ForEachPieceOf(cell, ';', true, [&out](const char* b, const char* e) { out.emplace_back(b, static_cast<size_t>(e - b)); });
+// With a store, the links are kept there.
+EV_CELL_READ void PathLinks(const char* cell, int32_t count, CTableTextList& out, CTableTextStore* texts) {
+  if (!texts) {
+    if (count < 1 || count > 16) return AppendPieceTexts(cell, ';', true, out);
+    out.reserve(out.size() + static_cast<size_t>(count));
+    ForEachPieceOf(cell, ';', true, [&out](const char* b, const char* e) { out.emplace_back(b, static_cast<size_t>(e - b)); });
+    return;
+  }
+  if (count >= 1 && count <= 16) out.reserve(out.size() + static_cast<size_t>(count));
+  ForEachPieceOf(cell, ';', true, [&out, texts](const char* b, const char* e) {
+    const size_t size = static_cast<size_t>(e - b);
+    out.emplace_back().SetView(texts->Add(b, size), size);
+  });
 }
 
 const char* Cell(const EvTableRow& row, const char* title) { return GetRowCell(row, title); }
@@ -258,7 +267,7 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     c->m_GemmyLevel = Int(cell, C_GemmyLevel);
     if (const char* gemmy = cell.Get(C_GemmyType)) NumbersIfAny(gemmy, c->m_GemmyType);
     if (const char* links = cell.Get(C_m_vstrPathLinks))
-      if (*links) PathLinks(links, c->m_iPathNum, c->m_vstrPathLinks);
+      if (*links) PathLinks(links, c->m_iPathNum, c->m_vstrPathLinks, texts);
     if (static_cast<int32_t>(c->m_vstrPathLinks.size()) != c->m_iPathNum) return false;
     List(expressions, cell, C_m_pPickAction, c->m_pPickAction);
     List(expressions, cell, C_m_pEquipAction, c->m_pEquipAction);

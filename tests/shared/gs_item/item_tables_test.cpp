@@ -477,7 +477,7 @@ std::string ItemFields(const CItemClass& c) {
     << c.m_OtherParam << '|' << c.m_OtherParam2 << '|' << c.m_OtherParam3 << '|' << c.m_GemmyLevel << '|';
   for (int32_t g : c.m_GemmyType) o << g << ';';
   o << '|';
-  for (const std::string& l : c.m_vstrPathLinks) o << l << ';';
+  for (const CTableText& l : c.m_vstrPathLinks) o << l << ';';
   o << '|' << c.m_pPickAction.size() << c.m_pEquipAction.size() << '|' << !!c.m_pEquipPhyArmor
     << !!c.m_pEquipMagicArm << !!c.m_pEquipDps << !!c.m_pEquipParry << !!c.m_pEquipDamageAbsorb << '|'
     << c.m_EquipDpsRate << '|' << c.m_UseCondition.size() << '|' << c.m_IgnoreClientUseCheck << '|'
