@@ -265,7 +265,7 @@ std::string CUiGuildBank::HistoryWhatText(const SGuildBankHistoryEntry& entry) {
   }
   CGsItemClt* items = GetGsItemClt();
   const CItemClass* cls = items ? items->FindItemClass(entry.itemId) : nullptr;
-  const std::string name = cls ? cls->m_Name : std::to_string(entry.itemId);
+  const std::string name = cls ? cls->m_Name.str() : std::to_string(entry.itemId);
   return name + "(" + std::to_string(entry.count) + ")";
 }
 

@@ -256,11 +256,11 @@ void CRoleView::DressWeapon(CItemInstance* weapon, const SModel* row) {
     }
   } else if (weaponClass) {
     const std::string models[2] = {weapon->GetModelName(true), weapon->GetModelName(false)};
-    const std::string links[2] = {weaponClass->m_WeaponLink.empty() ? row->weapon1Link : weaponClass->m_WeaponLink,
-                                  weaponClass->m_WeaponLink2.empty() ? row->weapon2Link : weaponClass->m_WeaponLink2};
+    const std::string links[2] = {weaponClass->m_WeaponLink.empty() ? row->weapon1Link : weaponClass->m_WeaponLink.str(),
+                                  weaponClass->m_WeaponLink2.empty() ? row->weapon2Link : weaponClass->m_WeaponLink2.str()};
     const std::string sheaths[2] = {
-        weaponClass->m_Weapon1DrawInLink.empty() ? row->weapon1DrawInLink : weaponClass->m_Weapon1DrawInLink,
-        weaponClass->m_Weapon1DrawInLink2.empty() ? row->weapon2DrawInLink : weaponClass->m_Weapon1DrawInLink2};
+        weaponClass->m_Weapon1DrawInLink.empty() ? row->weapon1DrawInLink : weaponClass->m_Weapon1DrawInLink.str(),
+        weaponClass->m_Weapon1DrawInLink2.empty() ? row->weapon2DrawInLink : weaponClass->m_Weapon1DrawInLink2.str()};
     for (int hand = 0; hand < 2; ++hand) {
       if (models[hand].empty()) continue;
       DropWeapon(hand);

@@ -348,9 +348,9 @@ void CGameStageSelectChar::AddWeapon(SSelectRole* slot, const CItemInstance* ite
   // is held in the hand, a single one hangs at the sheath.
   const struct {
     bool firstSet;
-    const std::string& handLink;
+    std::string handLink;
     const std::string& modelHandLink;
-    const std::string& sheathLink;
+    std::string sheathLink;
     const std::string& modelSheathLink;
   } hands[] = {
       {true, itemClass->m_WeaponLink, model->weapon1Link, itemClass->m_Weapon1DrawInLink, model->weapon1DrawInLink},

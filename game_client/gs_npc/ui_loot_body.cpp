@@ -430,7 +430,7 @@ void CUiLootBody::ChooseMember(const std::string& name) {
   m_nAssignItem = e->item->m_id;
   m_strAssignMember = name.substr(0, kMemberNameMax);
   CItemClass* itemClass = e->item->m_pItem ? e->item->m_pItem->GetItemClass() : nullptr;
-  const std::string itemName = itemClass ? itemClass->m_Name : std::string();
+  const std::string itemName = itemClass ? itemClass->m_Name.str() : std::string();
   ui::EvUiMessageBox* box = g_pUiMain ? g_pUiMain->CreateMessageBox() : nullptr;
   if (!box) return;
   box->m_okHandlers.Add(ui::UiHandler(&CUiLootBody::OnAssignConfirm, this));

@@ -596,9 +596,9 @@ int32_t CLeadAction::_DynamicLinkCheckTarget() {
   CPresentCreature* target = _TrackTarget();
   if (!target) return 0;
   const SSkillPresentParam& graph = *m_pPresentParam;
-  const std::string& hitLink =
-      !graph.graph_HitEffLink.empty() ? graph.graph_HitEffLink
-                                      : (target->m_pModel ? target->m_pModel->hitPoint : graph.graph_HitEffLink);
+  const std::string hitLink = !graph.graph_HitEffLink.empty()
+                                  ? graph.graph_HitEffLink.str()
+                                  : (target->m_pModel ? target->m_pModel->hitPoint : graph.graph_HitEffLink.str());
   if (!hitLink.empty() && target->m_pGraph) {
     target->m_pGraph->UpdateMatrices();
     const EvMatrix43* link = target->m_pGraph->FindLinkPoint(hitLink.c_str());

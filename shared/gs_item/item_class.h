@@ -15,6 +15,7 @@
 #include "shared/gs_skill/release_param.h"
 #include "shared/misc/game_res_table.h"
 #include "shared/misc/inline_list.h"
+#include "shared/misc/table_text.h"
 
 namespace ev_base {
 namespace ev_expr {
@@ -46,7 +47,8 @@ inline bool IsEquipType(int type) { return type == 1 || (type >= 4 && type <= 9)
 
 // One item template. The loader reads the base table into its fields but
 // the texts of the overlay (the name, the description and the condition
-// errors).
+// errors). A template of the item table views its texts where the table
+// keeps them (see CTableText); a copy of it has texts of its own.
 class CItemClass {
  public:
   CItemClass() { Reset(); }
@@ -79,22 +81,22 @@ class CItemClass {
   // checks read and before the release parameters, whose target-condition
   // texts come first: an overlay row, read long after its template, then
   // touches a few neighbouring cache lines instead of lines all over it.
-  std::string m_Name;
-  std::string m_Desc;
+  CTableText m_Name;
+  CTableText m_Desc;
   CInlineList<std::string, 3> m_EquipConditionErrors;
   SReleaseParam m_ReleaseParam;
   std::vector<ItemExpr*> m_EquipCondition;
-  std::string m_Icon;
+  CTableText m_Icon;
   int32_t m_ModelDiff;
-  std::string m_Models[ITEM_MODEL_COUNT];
-  std::string m_WeaponLink;
-  std::string m_WeaponLink2;
-  std::string m_Weapon1DrawInLink;
-  std::string m_Weapon1DrawInLink2;
+  CTableText m_Models[ITEM_MODEL_COUNT];
+  CTableText m_WeaponLink;
+  CTableText m_WeaponLink2;
+  CTableText m_Weapon1DrawInLink;
+  CTableText m_Weapon1DrawInLink2;
   bool m_bBothHand;
   int32_t m_iPathNum;
-  std::string m_strInitPath;
-  std::string m_Sound;
+  CTableText m_strInitPath;
+  CTableText m_Sound;
   bool m_bConsume;
   bool m_bPkDropLock;
   bool m_bNeedLog;
@@ -109,13 +111,13 @@ class CItemClass {
   CInlineList<int32_t, 4> m_DefaultAttrib;
   uint8_t m_DefaultAttribNum;
   int8_t m_AttribDelta;
-  std::string m_InitValue;
-  std::string m_OtherParam;
-  std::string m_OtherParam2;
-  std::string m_OtherParam3;
+  CTableText m_InitValue;
+  CTableText m_OtherParam;
+  CTableText m_OtherParam2;
+  CTableText m_OtherParam3;
   int32_t m_GemmyLevel;
   std::vector<int32_t> m_GemmyType;
-  std::vector<std::string> m_vstrPathLinks;
+  CTableTextList m_vstrPathLinks;
   std::vector<ItemExpr*> m_pPickAction;
   std::vector<ItemExpr*> m_pEquipAction;
   ItemExpr* m_pEquipPhyArmor;

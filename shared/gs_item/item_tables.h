@@ -17,10 +17,17 @@
 
 class CGameResTableItem : public CGameResTable<CItemClass> {
  public:
+  CGameResTableItem() = default;
+  ~CGameResTableItem() override;
   bool ReadRow(const EvTableRow& row, CItemClass* record, bool overlay) override;
-  static bool LoadLine(const EvTableRow& row, CItemClass* record, bool overlay);
+  // With a store, the record's texts are kept there (and read where they
+  // lie); without one, they are copies of their own.
+  static bool LoadLine(const EvTableRow& row, CItemClass* record, bool overlay, CTableTextStore* texts = nullptr);
 
  private:
+  // The texts of this table's templates, which live while the table does.
+  CTableTextStore m_texts;
+
   // Asks the caches for the template the overlay's next line names.
   void AskForNextTemplate(const EvTableRow& row) const;
 };

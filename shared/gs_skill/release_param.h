@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "shared/misc/inline_list.h"
+#include "shared/misc/table_text.h"
 
 class CGameCreature;
 class EvTableRow;
@@ -26,53 +27,55 @@ class EvExprInst;
 }
 }  // namespace ev_base
 
-// One presentation record, chosen by skill id, weapon type and sex.
+// One presentation record, chosen by skill id, weapon type and sex. A
+// record read from a table views its texts where the table keeps them (see
+// CTableText); a copy of it has texts of its own.
 struct SSkillPresentParam {
   enum { SEX_ANY = 2, MISSILE_PARAMS = 6 };
 
   int32_t ID = 0;
   int32_t WeaponType = 0;
   int32_t Sex = SEX_ANY;
-  std::string Icon;
-  std::string graph_PreStartPose;
-  std::string graph_PreStartEff;
-  std::string graph_PreStartEffLink;
-  std::string graph_PreStartWMPath;
-  std::string graph_PrePose;
-  std::string graph_PreEff;
-  std::string graph_PreEffLink;
-  std::string graph_PreMWPath;
+  CTableText Icon;
+  CTableText graph_PreStartPose;
+  CTableText graph_PreStartEff;
+  CTableText graph_PreStartEffLink;
+  CTableText graph_PreStartWMPath;
+  CTableText graph_PrePose;
+  CTableText graph_PreEff;
+  CTableText graph_PreEffLink;
+  CTableText graph_PreMWPath;
   std::vector<std::string> graph_PreMWEff;
   std::vector<std::string> graph_PreMWEffLink;
-  std::string graph_StartPose;
-  std::string graph_StartEff;
-  std::string graph_StartEffLink;
-  std::string graph_StartPath;
+  CTableText graph_StartPose;
+  CTableText graph_StartEff;
+  CTableText graph_StartEffLink;
+  CTableText graph_StartPath;
   bool graph_bLoadingStartScale = false;
-  std::string graph_FlyEff;
+  CTableText graph_FlyEff;
   uint8_t graph_MissileType = 0;  // 0: no missile
   float graph_MissileParam[MISSILE_PARAMS] = {};
-  std::string graph_SceneEff;
+  CTableText graph_SceneEff;
   int32_t graph_SceneEffPos = 0;
   int32_t graph_SceneEffDir = 0;
-  std::string graph_FlyMWPath;
+  CTableText graph_FlyMWPath;
   std::vector<std::string> graph_FlyMWEff;
   std::vector<std::string> graph_FlyMWEffLink;
   bool graph_bFlyMWScale = false;
-  std::string graph_LoadingPose;
-  std::string graph_LoadingEff;
-  std::string graph_LoadingEffLink;
+  CTableText graph_LoadingPose;
+  CTableText graph_LoadingEff;
+  CTableText graph_LoadingEffLink;
   int32_t graph_LoadingEffTick = 0;
-  std::string graph_LoadingPath;
+  CTableText graph_LoadingPath;
   bool graph_bLoadingScale = false;
-  std::string graph_EndPose;
-  std::string graph_EndEff;
-  std::string graph_EndEffLink;
-  std::string graph_LoadingEndPath;
+  CTableText graph_EndPose;
+  CTableText graph_EndEff;
+  CTableText graph_EndEffLink;
+  CTableText graph_LoadingEndPath;
   bool graph_bLoadingEndScale = false;
   int32_t graph_Param2 = 0;
-  std::string graph_HitEff;
-  std::string graph_HitEffLink;
+  CTableText graph_HitEff;
+  CTableText graph_HitEffLink;
   bool bcache = false;
   bool bPrePoseDrawInWeapon = false;
   bool bLaunchHideWeapon = false;

@@ -154,14 +154,14 @@ std::string SPointGoods::GetDisplayName() const {
   if (!name.empty() || items.empty()) return name;
   CGsItem* system = ItemSystem();
   CItemClass* itemClass = system ? system->FindItemClass(items[0].itemId) : nullptr;
-  return itemClass ? itemClass->m_Name : std::string();
+  return itemClass ? itemClass->m_Name.str() : std::string();
 }
 
 std::string SPointGoods::GetDisplayIcon() const {
   if (!icon.empty() || items.empty()) return icon;
   CGsItem* system = ItemSystem();
   CItemClass* itemClass = system ? system->FindItemClass(items[0].itemId) : nullptr;
-  return itemClass ? itemClass->m_Icon : std::string();
+  return itemClass ? itemClass->m_Icon.str() : std::string();
 }
 
 bool SPointGoods::AddItem(const SCreateItem& entry) {

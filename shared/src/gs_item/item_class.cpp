@@ -25,7 +25,7 @@ void CItemClass::Reset() {
   m_EquipCondition.clear();
   m_Icon.clear();
   m_ModelDiff = 0;
-  for (std::string& model : m_Models) model.clear();
+  for (CTableText& model : m_Models) model.clear();
   m_WeaponLink.clear();
   m_WeaponLink2.clear();
   m_Weapon1DrawInLink.clear();

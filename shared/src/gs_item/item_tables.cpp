@@ -73,6 +73,17 @@ EV_CELL_READ void Text(const Cells& cell, int c, std::string& text) {
   else
     text.clear();
 }
+// A template's text: kept in the table's store when there is one.
+template <class Cells>
+EV_CELL_READ void Text(const Cells& cell, int c, CTableText& text, CTableTextStore* texts) {
+  const char* value = cell.Get(c);
+  if (!value || !*value)
+    text.clear();
+  else if (texts)
+    texts->Set(text, value);
+  else
+    text = value;
+}
 // An empty cell compiles to nothing, so it is not handed to the host.
 EV_CELL_READ ItemExpr* One(CGameExpression* expressions, const CItemCells& cell, int c) {
   const char* text = cell.Get(c);
@@ -91,10 +102,19 @@ EV_CELL_READ void ShortNumbers(const char* cell, bool skipEmpty, V& out) {
 // The texts EvStrSplit(cell, ";", .., true) gives appended to the path
 // links. Their count, read before, sizes the list at once when it is a
 // likely one; else the pieces are counted first.
-EV_CELL_READ void PathLinks(const char* cell, int32_t count, std::vector<std::string>& out) {
-  if (count < 1 || count > 16) return AppendPieceTexts(cell, ';', true, out);
-  out.reserve(out.size() + static_cast<size_t>(count));
-  ForEachPieceOf(cell, ';', true, [&out](const char* b, const char* e) { out.emplace_back(b, static_cast<size_t>(e - b)); });
+// With a store, the links are kept there.
+EV_CELL_READ void PathLinks(const char* cell, int32_t count, CTableTextList& out, CTableTextStore* texts) {
+  if (!texts) {
+    if (count < 1 || count > 16) return AppendPieceTexts(cell, ';', true, out);
+    out.reserve(out.size() + static_cast<size_t>(count));
+    ForEachPieceOf(cell, ';', true, [&out](const char* b, const char* e) { out.emplace_back(b, static_cast<size_t>(e - b)); });
+    return;
+  }
+  if (count >= 1 && count <= 16) out.reserve(out.size() + static_cast<size_t>(count));
+  ForEachPieceOf(cell, ';', true, [&out, texts](const char* b, const char* e) {
+    const size_t size = static_cast<size_t>(e - b);
+    out.emplace_back().SetView(texts->Add(b, size), size);
+  });
 }
 
 const char* Cell(const EvTableRow& row, const char* title) { return GetRowCell(row, title); }
@@ -137,12 +157,20 @@ const char* const kKeyTitle[1] = {"ID"};
 
 }  // namespace
 
+CGameResTableItem::~CGameResTableItem() {
+  // The templates go before the store their texts lie in.
+  for (auto& item : m_idIndex) delete item.second;
+  m_idIndex.clear();
+  for (auto& item : m_strIndex) delete item.second;
+  m_strIndex.clear();
+}
+
 bool CGameResTableItem::ReadRow(const EvTableRow& row, CItemClass* record, bool overlay) {
   // An overlay row writes a template read a whole table before, long out
   // of the caches: the next line's one is asked for now, and arrives while
   // this line is read.
   if (overlay) AskForNextTemplate(row);
-  return LoadLine(row, record, overlay);
+  return LoadLine(row, record, overlay, &m_texts);
 }
 
 void CGameResTableItem::AskForNextTemplate(const EvTableRow& row) const {
@@ -158,7 +186,7 @@ void CGameResTableItem::AskForNextTemplate(const EvTableRow& row) const {
   if (const CItemClass* next = id ? Find(id) : nullptr) AskForOverlayFields(next);
 }
 
-bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool overlay) {
+bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool overlay, CTableTextStore* texts) {
   static thread_local SColumnsOfLoad<ITEM_BASE_COLUMNS> s_baseColumns;
   static thread_local SColumnsOfLoad<ITEM_OVERLAY_COLUMNS> s_overlayColumns;
   if (!overlay) {
@@ -204,18 +232,18 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     // The host is made on first use, here as when every cell went to it.
     CGameExpression* const expressions = GetGameExpression();
     List(expressions, cell, C_m_EquipCondition, c->m_EquipCondition);
-    Text(cell, C_Icon, c->m_Icon);
+    Text(cell, C_Icon, c->m_Icon, texts);
     c->m_ModelDiff = Int(cell, C_ModelDiff);
     static_assert(C_Model2_Ultra3 - C_Model + 1 == ITEM_MODEL_COUNT, "one column per model");
-    for (int i = 0; i < ITEM_MODEL_COUNT; ++i) Text(cell, C_Model + i, c->m_Models[i]);
-    Text(cell, C_weaponLink, c->m_WeaponLink);
-    Text(cell, C_weaponLink2, c->m_WeaponLink2);
-    Text(cell, C_weapon1DrawInLink, c->m_Weapon1DrawInLink);
-    Text(cell, C_weapon1DrawInLink2, c->m_Weapon1DrawInLink2);
+    for (int i = 0; i < ITEM_MODEL_COUNT; ++i) Text(cell, C_Model + i, c->m_Models[i], texts);
+    Text(cell, C_weaponLink, c->m_WeaponLink, texts);
+    Text(cell, C_weaponLink2, c->m_WeaponLink2, texts);
+    Text(cell, C_weapon1DrawInLink, c->m_Weapon1DrawInLink, texts);
+    Text(cell, C_weapon1DrawInLink2, c->m_Weapon1DrawInLink2, texts);
     c->m_bBothHand = Flag(cell, C_m_bBothHand);
     c->m_iPathNum = Int(cell, C_m_iPathNum);
-    Text(cell, C_m_strInitPath, c->m_strInitPath);
-    Text(cell, C_m_Sound, c->m_Sound);
+    Text(cell, C_m_strInitPath, c->m_strInitPath, texts);
+    Text(cell, C_m_Sound, c->m_Sound, texts);
     c->m_InitCount = Short(cell, C_m_InitCount);
     c->m_MaxCount = Short(cell, C_m_MaxCount);
     c->m_bConsume = Flag(cell, C_m_bConsume);
@@ -232,14 +260,14 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
       if (*attribs) ShortNumbers(attribs, false, c->m_DefaultAttrib);
     c->m_DefaultAttribNum = static_cast<uint8_t>(Int(cell, C_DefaultAttribNum));
     c->m_AttribDelta = static_cast<int8_t>(Int(cell, C_AttribDelta));
-    Text(cell, C_InitValue, c->m_InitValue);
-    Text(cell, C_OtherParam, c->m_OtherParam);
-    Text(cell, C_OtherParam2, c->m_OtherParam2);
-    Text(cell, C_OtherParam3, c->m_OtherParam3);
+    Text(cell, C_InitValue, c->m_InitValue, texts);
+    Text(cell, C_OtherParam, c->m_OtherParam, texts);
+    Text(cell, C_OtherParam2, c->m_OtherParam2, texts);
+    Text(cell, C_OtherParam3, c->m_OtherParam3, texts);
     c->m_GemmyLevel = Int(cell, C_GemmyLevel);
     if (const char* gemmy = cell.Get(C_GemmyType)) NumbersIfAny(gemmy, c->m_GemmyType);
     if (const char* links = cell.Get(C_m_vstrPathLinks))
-      if (*links) PathLinks(links, c->m_iPathNum, c->m_vstrPathLinks);
+      if (*links) PathLinks(links, c->m_iPathNum, c->m_vstrPathLinks, texts);
     if (static_cast<int32_t>(c->m_vstrPathLinks.size()) != c->m_iPathNum) return false;
     List(expressions, cell, C_m_pPickAction, c->m_pPickAction);
     List(expressions, cell, C_m_pEquipAction, c->m_pEquipAction);
@@ -261,8 +289,8 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     c->m_DropBag = Int(cell, C_DropBag);
   } else {
     const CItemOverlayCells cell(row, s_overlayColumns, kItemOverlayTitles);
-    Text(cell, C_Name, c->m_Name);
-    Text(cell, C_Desc, c->m_Desc);
+    Text(cell, C_Name, c->m_Name, texts);
+    Text(cell, C_Desc, c->m_Desc, texts);
     auto& errors = c->m_EquipConditionErrors;
     errors.resize(3);
     Text(cell, C_EquipConditionError1, errors[0]);

@@ -98,7 +98,7 @@ const int kCheckGroup[] = {C_bNotCheckAttState, C_bDungeonOnly};
 // its field as it is: only the columns a table has are read.
 struct SPresentText {
   int column;
-  std::string SSkillPresentParam::*field;
+  CTableText SSkillPresentParam::*field;
 };
 const SPresentText kPresentTexts[] = {
     {C_graph_PreStartPose, &SSkillPresentParam::graph_PreStartPose},
@@ -196,12 +196,19 @@ void Texts(const char* cell, std::vector<std::string>& out) {
   if (*cell) AppendPieceTexts(cell, ';', false, out);
 }
 
-// Reads into a record just made (every text empty, every number 0).
-void ReadPresentation(const SReleaseColumns& columns, const CReleaseCells& cell, SSkillPresentParam& p) {
+// Reads into a record just made (every text empty, every number 0). Its
+// texts go to the store that lives as long as the record, or with none,
+// are copies of their own.
+void ReadPresentation(const SReleaseColumns& columns, const CReleaseCells& cell, SSkillPresentParam& p,
+                      CTableTextStore* store) {
   for (int i = 0; i < columns.textCount; ++i) {
     const SPresentText& t = *columns.texts[i];
     const char* text = cell.Get(t.column);
-    if (text && *text) AssignCell(p.*t.field, text);
+    if (!text || !*text) continue;
+    if (store)
+      store->Set(p.*t.field, text);
+    else
+      p.*t.field = text;
   }
   for (int i = 0; i < columns.listCount; ++i) {
     const SPresentTexts& t = *columns.lists[i];
@@ -233,7 +240,8 @@ void ReadPresentation(const SReleaseColumns& columns, const CReleaseCells& cell,
 // as shared (so changing it gives the list a copy of its own), and the
 // block lives while any list holds one of its records. A record is made
 // when it is taken, just before it is read into, not with its block: the
-// block's memory is then written once, while it is at hand.
+// block's memory is then written once, while it is at hand. The block keeps
+// the texts its records read, so they live exactly as long as the records.
 class CPresentBlock {
  public:
   // Under 64 KiB, which the allocator frees without first sorting every
@@ -250,21 +258,24 @@ class CPresentBlock {
   // Every member has its starting value in the declaration, so a record
   // made this way equals a value-initialised one.
   SSkillPresentParam* Take() { return ::new (static_cast<void*>(Records() + m_made++)) SSkillPresentParam; }
+  CTableTextStore& Texts() { return m_texts; }
 
  private:
   SSkillPresentParam* Records() { return reinterpret_cast<SSkillPresentParam*>(m_room); }
   size_t m_made = 0;
+  CTableTextStore m_texts{4096};
   alignas(SSkillPresentParam) unsigned char m_room[RECORDS * sizeof(SSkillPresentParam)];
 };
 static_assert(sizeof(CPresentBlock) + 64 < 64 * 1024, "a block with its count stays under 64 KiB");
 thread_local std::shared_ptr<CPresentBlock> t_presentBlock;
 
-// The list's one record, just made, for an empty list; it may be written
-// until the list is handed on.
-SSkillPresentParam& TakePooledRecord(CPresentParamList& list) {
+// The list's one record, just made, for an empty list, with the store of
+// its block for its texts; it may be written until the list is handed on.
+SSkillPresentParam& TakePooledRecord(CPresentParamList& list, CTableTextStore** texts) {
   std::shared_ptr<CPresentBlock>& block = t_presentBlock;
   if (!block || block->Full()) block = std::make_shared<CPresentBlock>();
   SSkillPresentParam* record = block->Take();
+  *texts = &block->Texts();
   list.Share(block, record, 1);
   return *record;
 }
@@ -407,9 +418,12 @@ bool SReleaseParam::LoadFromLine(const EvTableRow& row, bool withPresentation) {
   }
   Special = Int(cell, C_Special);
   if (withPresentation) {
-    // A row read again under a repeated id appends to the records it has.
-    ReadPresentation(has, cell,
-                     PresentParams.empty() ? TakePooledRecord(PresentParams) : PresentParams.emplace_back());
+    // A row read again under a repeated id appends to the records it has,
+    // which are then the list's own, with texts of their own.
+    CTableTextStore* texts = nullptr;
+    SSkillPresentParam& record =
+        PresentParams.empty() ? TakePooledRecord(PresentParams, &texts) : PresentParams.emplace_back();
+    ReadPresentation(has, cell, record, texts);
   }
   if (Special < 0 || Special >= SPECIAL_COUNT) {
     if (g_pEvBase)

@@ -505,7 +505,7 @@ void SplitTexts(const std::string& text, std::vector<std::string>& out) {
 // Text fields by key; the three links that default to the root point.
 struct STextField {
   const char* key;
-  std::string SSkillPresentParam::*field;
+  CTableText SSkillPresentParam::*field;
   bool rootWhenEmpty;
 };
 const STextField kTextFields[] = {

@@ -74,7 +74,7 @@ void AppendTime(std::string& text, int32_t seconds) {
 const SNpc* Npc(int32_t id) { return id ? GetNpcData(id) : nullptr; }
 
 // The item template's name; null for an id without one or without an item system.
-const std::string* TextItemName(int32_t id) {
+const CTableText* TextItemName(int32_t id) {
   if (!id) return nullptr;
   CGsItem* items = FindGameSystemAs<CGsItem>("item");
   const CItemClass* item = items ? items->FindItemClass(static_cast<uint32_t>(id)) : nullptr;
@@ -159,13 +159,13 @@ void CGameSystemTask::GetTaskReqText(std::string& out, STaskInfo* task, CGameCre
     BodyLine(out, buffer, s.body);
   }
   for (size_t i = 0; i < task->getItemId.size() && i < task->getItemNum.size(); ++i) {
-    const std::string* name = TextItemName(task->getItemId[i]);
+    const CTableText* name = TextItemName(task->getItemId[i]);
     if (!name) continue;
     snprintf(buffer, TEXT_SCRATCH, "  %s %d\n", TextCut(*name, TEXT_NAME_MAX).c_str(), static_cast<int>(task->getItemNum[i]));
     BodyLine(out, buffer, s.body);
   }
   for (size_t i = 0; i < task->useItemId.size() && i < task->useItemNum.size(); ++i) {
-    const std::string* name = TextItemName(task->useItemId[i]);
+    const CTableText* name = TextItemName(task->useItemId[i]);
     if (!name) continue;
     snprintf(buffer, TEXT_SCRATCH, "  %s %d\n", TextCut(*name, TEXT_NAME_MAX).c_str(), static_cast<int>(task->useItemNum[i]));
     BodyLine(out, buffer, s.body);
@@ -222,7 +222,7 @@ void CGameSystemTask::GetTaskProgressText(std::string& out, SUserTaskInfo* slot,
   for (size_t i = 0; i < d->getItemId.size() && i < d->getItemNum.size(); ++i) {
     const int32_t id = d->getItemId[i];
     if (!id) continue;
-    if (const std::string* item = TextItemName(id)) {
+    if (const CTableText* item = TextItemName(id)) {
       const int held = HeldItems(user, id);
       const std::string name = TextCut(*item, TEXT_NAME_MAX);
       const int shown = std::min(held, static_cast<int>(d->getItemNum[i]));
@@ -248,7 +248,7 @@ void CGameSystemTask::GetTaskProgressText(std::string& out, SUserTaskInfo* slot,
     }
   }
   for (size_t i = 0; i < d->useItemId.size() && i < d->useItemNum.size(); ++i) {
-    const std::string* item = TextItemName(d->useItemId[i]);
+    const CTableText* item = TextItemName(d->useItemId[i]);
     if (!item) continue;
     const int16_t count = i < slot->useCount.size() ? slot->useCount[i] : 0;
     const int shown = std::min(static_cast<int>(count), static_cast<int>(d->useItemNum[i]));

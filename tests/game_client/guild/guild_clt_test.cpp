@@ -701,7 +701,7 @@ TEST_F(GuildCltTest, TheWarehouseHistoryShowsWhoMovedWhatAndAsksForTheServersOwn
   EXPECT_EQ(list->GetItemText(0, 1), "Three");
   EXPECT_EQ(list->GetItemText(0, 2), "out");
   const CItemClass* sword = GetGsItemClt()->FindItemClass(1001);
-  EXPECT_EQ(list->GetItemText(0, 3), (sword ? sword->m_Name : std::string("1001")) + "(2)");
+  EXPECT_EQ(list->GetItemText(0, 3), (sword ? sword->m_Name.str() : std::string("1001")) + "(2)");
   EXPECT_EQ(list->GetItemText(1, 2), "in");
   EXPECT_EQ(list->GetItemText(1, 3), "3g20s5c");
   EXPECT_EQ(list->GetItemText(1, 0), EvTime(money.time, 0).Format("MM-dd HH:mm"));

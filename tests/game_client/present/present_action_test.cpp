@@ -1012,7 +1012,7 @@ TEST_F(PresentActionTest, AMountWalksAtTheStrideOfTheRideItemsClassModel) {
     CItemInstance* item = game->GetBag()->GetItemBySerial(game->m_rideItemSerial);
     ASSERT_NE(item, nullptr);
     if (c.model) {
-      for (std::string& look : m_items.AddClass(310, 30).m_Models) look = c.model;
+      for (CTableText& look : m_items.AddClass(310, 30).m_Models) look = c.model;
     } else {
       item->m_ItemId = 311;  // an id the item table does not know
     }

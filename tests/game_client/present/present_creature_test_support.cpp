@@ -73,7 +73,7 @@ void PresentCreatureTest::SetUp() {
 uint32_t PresentCreatureTest::GiveRideItem(CGameCreature* creature, uint16_t itemId, int level,
                                            const std::string& model) {
   CItemClass& mount = m_items.AddClass(itemId, 30);
-  for (std::string& look : mount.m_Models) look = model;
+  for (CTableText& look : mount.m_Models) look = model;
   CItemInstance* item = m_items.system->CreateItem(itemId, 0, 0, 0);
   if (!item) return 0;
   item->m_SmithLevel = static_cast<uint8_t>(level);

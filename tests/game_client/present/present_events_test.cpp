@@ -89,7 +89,7 @@ class PresentEventsTest : public PresentTest {
     CBuffClass& plain = items.AddBuff(kPlainBuff);
     plain.m_graph_Eff = "eff";
     plain.m_graph_EffLink = "root";
-    for (std::string& look : items.AddClass(10, 30).m_Models) look = "horse";
+    for (CTableText& look : items.AddClass(10, 30).m_Models) look = "horse";
     CallLog().clear();
     lines.clear();
   }

@@ -101,6 +101,68 @@ TEST_F(ItemTablesTest, TheRowCarriesItsPresentationAndTheOverlayItsTexts) {
   EXPECT_EQ(table->Find(77), nullptr);
 }
 
+// Templates view their texts where their table keeps them: copies taken
+// from a table keep their texts when the table is reloaded and ended (a
+// dangling view shows under a memory checker, and as wrong texts).
+TEST_F(ItemTablesTest, CopiesOfTemplatesKeepTheirTextsAfterTheirTableIsReloadedAndEnded) {
+  const char titles[] = "ID,m_ItemLevel,Icon,Model,Model_Ultra1,m_iPathNum,m_vstrPathLinks,graph_StartPose,graph_HitEff\n";
+  const auto rows = [&](const std::string& tag) {
+    return titles + std::string("5,1,icon_") + tag + ",m_" + tag + ",model_" + tag +
+           "_of_more_than_sixteen.koa,2,tip_" + tag + ";root,pose_" + tag + ",hit_" + tag + "\n";
+  };
+  const auto expectTexts = [](const CItemClass& c, const std::string& tag) {
+    EXPECT_EQ(c.m_Icon, "icon_" + tag);
+    EXPECT_EQ(c.m_Models[0], "m_" + tag);
+    EXPECT_EQ(c.m_Models[1], "model_" + tag + "_of_more_than_sixteen.koa");
+    EXPECT_EQ(c.m_vstrPathLinks, (std::vector<std::string>{"tip_" + tag, "root"}));
+    EXPECT_EQ(c.m_Name, "name_" + tag);
+    // A row read again appends its record to those of the first reading.
+    ASSERT_FALSE(c.m_ReleaseParam.PresentParams.empty());
+    EXPECT_EQ(c.m_ReleaseParam.PresentParams.back().graph_StartPose, "pose_" + tag);
+    EXPECT_EQ(c.m_ReleaseParam.PresentParams.back().graph_HitEff, "hit_" + tag);
+    EXPECT_EQ(c.m_ReleaseParam.PresentParams.front().graph_StartPose, "pose_a");
+  };
+  const auto overlay = [](const std::string& tag) { return "ID,Name\n5,name_" + tag + "\n"; };
+  std::unique_ptr<CGameResTableItem> items(new CGameResTableItem());
+  ASSERT_TRUE(LoadInto(*items, rows("a"))) << All();
+  const std::string first = overlay("a");
+  ASSERT_TRUE(items->LoadFromMemory("d.csv", first.data(), static_cast<int>(first.size()), true, nullptr, nullptr));
+  // Read as constant, so that no list takes records of its own.
+  const CItemClass* const item = items->Find(5);
+  ASSERT_TRUE(item->m_Icon.IsView());
+  ASSERT_TRUE(item->m_ReleaseParam.PresentParams[0].graph_StartPose.IsView());
+  const CItemClass copy = *item;
+  const SReleaseParam release = item->m_ReleaseParam;
+  EXPECT_TRUE(release.PresentParams[0].graph_StartPose.IsView());  // shared with the template
+  const SSkillPresentParam present = item->m_ReleaseParam.PresentParams[0];
+  // Written through, a list takes records (and texts) of its own.
+  SReleaseParam changed = item->m_ReleaseParam;
+  changed.PresentParams[0].graph_StartEff = "eff_own";
+  EXPECT_FALSE(changed.PresentParams[0].graph_StartPose.IsView());
+  EXPECT_FALSE(copy.m_Icon.IsView());
+  EXPECT_FALSE(present.graph_StartPose.IsView());
+
+  // The same table read again: its template reads the new texts, the copies the old.
+  ASSERT_TRUE(LoadInto(*items, rows("b"))) << All();
+  const std::string second = overlay("b");
+  ASSERT_TRUE(items->LoadFromMemory("d.csv", second.data(), static_cast<int>(second.size()), true, nullptr, nullptr));
+  expectTexts(*item, "b");
+  EXPECT_EQ(item->m_ReleaseParam.PresentParams.size(), 2u);
+  expectTexts(copy, "a");
+  EXPECT_EQ(copy.m_ReleaseParam.PresentParams.size(), 1u);
+  const CItemClass reloaded = *item;
+  items.reset();
+  // A table churning the allocator over the freed blocks.
+  ASSERT_TRUE(LoadItems("7,1,0,1,0,0,0,0,,,0,1,0,,0\n"));
+  expectTexts(copy, "a");
+  expectTexts(reloaded, "b");
+  EXPECT_EQ(release.PresentParams[0].graph_StartPose, "pose_a");
+  EXPECT_EQ(release.PresentParams[0].graph_HitEff, "hit_a");
+  EXPECT_EQ(present.graph_StartPose, "pose_a");
+  EXPECT_EQ(changed.PresentParams[0].graph_StartPose, "pose_a");
+  EXPECT_EQ(changed.PresentParams[0].graph_StartEff, "eff_own");
+}
+
 TEST_F(ItemTablesTest, PresentationRecordsOfManyRowsReadAsFreshOnesAndStayApart) {
   // More rows than the records kept together in one block, and a repeated id.
   const int rows = 150;
@@ -466,7 +528,7 @@ std::string ItemFields(const CItemClass& c) {
     << c.m_MaxLevel << '|' << c.m_bCanTrade << c.m_bCanShop << c.m_bCanDrop << c.m_bCanDelete << c.m_bCanBank
     << c.m_bCanSmithing << c.m_bCountable << c.m_bTaskItem << c.m_bSingle << '|' << c.m_UseType << '|'
     << c.m_EquipCondition.size() << '|' << c.m_Icon << '|' << c.m_ModelDiff << '|';
-  for (const std::string& m : c.m_Models) o << m << ';';
+  for (const CTableText& m : c.m_Models) o << m << ';';
   o << '|' << c.m_WeaponLink << '|' << c.m_WeaponLink2 << '|' << c.m_Weapon1DrawInLink << '|'
     << c.m_Weapon1DrawInLink2 << '|' << c.m_bBothHand << '|' << c.m_iPathNum << '|' << c.m_strInitPath << '|'
     << c.m_Sound << '|' << c.m_InitCount << '|' << c.m_MaxCount << '|' << c.m_bConsume << c.m_bPkDropLock
@@ -477,7 +539,7 @@ std::string ItemFields(const CItemClass& c) {
     << c.m_OtherParam << '|' << c.m_OtherParam2 << '|' << c.m_OtherParam3 << '|' << c.m_GemmyLevel << '|';
   for (int32_t g : c.m_GemmyType) o << g << ';';
   o << '|';
-  for (const std::string& l : c.m_vstrPathLinks) o << l << ';';
+  for (const CTableText& l : c.m_vstrPathLinks) o << l << ';';
   o << '|' << c.m_pPickAction.size() << c.m_pEquipAction.size() << '|' << !!c.m_pEquipPhyArmor
     << !!c.m_pEquipMagicArm << !!c.m_pEquipDps << !!c.m_pEquipParry << !!c.m_pEquipDamageAbsorb << '|'
     << c.m_EquipDpsRate << '|' << c.m_UseCondition.size() << '|' << c.m_IgnoreClientUseCheck << '|'
