@@ -279,6 +279,44 @@ struct STaskInfo {
   int32_t mask;
 };
 
+// The expressions a table compiled, in the order made, in blocks that never
+// move: adding one is a store, and the list never copies itself as a vector
+// that grows does. Places are numbered from 0 in that order.
+class CTaskHeldExpressions {
+ public:
+  CTaskHeldExpressions() = default;
+  ~CTaskHeldExpressions();
+  CTaskHeldExpressions(const CTaskHeldExpressions&) = delete;
+  CTaskHeldExpressions& operator=(const CTaskHeldExpressions&) = delete;
+
+  size_t size() const { return m_blocks.size() * BLOCK - static_cast<size_t>(m_end - m_at); }
+  __attribute__((always_inline)) void push_back(EvTaskExpr* expr) {
+    if (m_at == m_end) Grow();
+    *m_at++ = expr;
+  }
+  // Nulls the count places from at (all below size()).
+  void LetGo(size_t at, size_t count);
+  // Calls f with each expression not let go, in their order.
+  template <class F>
+  void ForEach(F f) const {
+    const size_t n = size();
+    for (size_t b = 0; b < m_blocks.size(); ++b) {
+      EvTaskExpr* const* block = m_blocks[b];
+      const size_t end = b + 1 < m_blocks.size() ? size_t(BLOCK) : n - b * BLOCK;
+      for (size_t i = 0; i < end; ++i)
+        if (block[i]) f(block[i]);
+    }
+  }
+
+ private:
+  enum { BLOCK = 2048 };
+  void Grow();
+
+  std::vector<EvTaskExpr**> m_blocks;
+  EvTaskExpr** m_at = nullptr;
+  EvTaskExpr** m_end = nullptr;
+};
+
 // Follows a chain of tasks along nextTask as far as it goes: to a task with
 // no next one, or whose next one is a serial head or itself. Links that loop
 // with no serial head in the loop (the loader refuses them) end the walk once
@@ -349,7 +387,7 @@ class CGameResTableTask : public CGameResTable<STaskInfo> {
   // those given back before the table's end are null. The end gives them
   // back from here, in that order, instead of from each record's lists,
   // which by then lie far from the nearer caches.
-  mutable std::vector<EvTaskExpr*> m_compiled;
+  mutable CTaskHeldExpressions m_compiled;
   std::vector<STaskInfo*> m_loadOrder;
   CRecordBlocks<STaskInfo> m_records;
 };

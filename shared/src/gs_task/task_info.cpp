@@ -197,7 +197,23 @@ class CTaskRowCells {
       m_columns = s_columns.columns;
       m_present = &s_columns.present;
       m_content = table->m_pContent;
-      m_cells = table->m_pCells + static_cast<size_t>(line) * static_cast<size_t>(table->GetMaxRow());
+      const size_t width = static_cast<size_t>(table->GetMaxRow());
+      m_cells = table->m_pCells + static_cast<size_t>(line) * width;
+      // The rows are read in their order, each far from the nearer caches:
+      // the cells of the line after the next and the text of the next are
+      // asked for now (hints only).
+      if (line + 2 < lines) {
+        const char* ahead = reinterpret_cast<const char*>(m_cells + 2 * width);
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + width * sizeof(uint32_t) - 1);
+      }
+      if (line + 1 < lines && width) {
+        const uint32_t next = m_cells[width];
+        if (next) {
+          const char* text = m_content + (next - 1);
+          for (int k = 0; k < LOOK_AHEAD_TEXT; k += 64) __builtin_prefetch(text + k);
+        }
+      }
     }
   }
 
@@ -206,6 +222,7 @@ class CTaskRowCells {
     const int column = m_columns[c];
     return column >= 0 ? At(column) : "";
   }
+  enum { LOOK_AHEAD_TEXT = 320 };
   // The cell of a column the table has.
   __attribute__((always_inline)) const char* At(int column) const {
     const uint32_t at = m_cells[column];
@@ -472,6 +489,21 @@ STaskInfo::STaskInfo()
       teamAccept(0),
       mask(0) {}
 
+CTaskHeldExpressions::~CTaskHeldExpressions() {
+  for (EvTaskExpr** block : m_blocks) delete[] block;
+}
+
+void CTaskHeldExpressions::Grow() {
+  m_blocks.reserve(m_blocks.size() + 1);
+  m_at = new EvTaskExpr*[BLOCK];
+  m_blocks.push_back(m_at);
+  m_end = m_at + BLOCK;
+}
+
+void CTaskHeldExpressions::LetGo(size_t at, size_t count) {
+  for (size_t i = at; i < at + count; ++i) m_blocks[i / BLOCK][i % BLOCK] = nullptr;
+}
+
 CTaskListStore::~CTaskListStore() {
   while (m_blocks) {
     SBlock* next = m_blocks->next;
@@ -556,7 +588,7 @@ namespace {
 // Each expression made is also added to held when there is one.
 __attribute__((always_inline)) inline void CompileTexts(CGameExpression* expressions, const TaskList<STaskText>& texts,
                                                         TaskList<EvTaskExpr*>& compiled, CTaskListStore& store,
-                                                        std::vector<EvTaskExpr*>* held) {
+                                                        CTaskHeldExpressions* held) {
   compiled.reserve(store, compiled.size() + texts.size());
   for (const STaskText& text : texts) {
     // The length is known: the compiler need not look for the end.
@@ -619,16 +651,11 @@ __attribute__((noinline)) bool ReadQuestInfo(const char* text, STaskInfo* t, ev_
   return true;
 }
 
-// Lets go of the places of expressions given back before the table's end.
-inline void LetGo(std::vector<EvTaskExpr*>& held, uint32_t at, uint32_t count) {
-  std::fill(held.begin() + at, held.begin() + at + count, nullptr);
-}
-
-__attribute__((noinline)) bool ReadPartyRewards(STaskInfo* t, ev_base::EvLog* log, std::vector<EvTaskExpr*>& held) {
+__attribute__((noinline)) bool ReadPartyRewards(STaskInfo* t, ev_base::EvLog* log, CTaskHeldExpressions& held) {
   for (const STaskPartyReward& reward : t->partyRewardExpr)
     if (reward.expr) GetGameExpression()->FreeExpr(reward.expr);
   t->partyRewardExpr.clear();
-  LetGo(held, t->partyHeldAt, t->partyHeldCount);
+  held.LetGo(t->partyHeldAt, t->partyHeldCount);
   t->partyHeldAt = static_cast<uint32_t>(held.size());
   t->partyHeldCount = 0;
   for (const STaskText& line : t->partyReward) {
@@ -898,7 +925,7 @@ void CGameResTableTask::CompileQueued() const {
     if (k + 1 < m_compileQueue.size()) LookAheadTexts(m_compileQueue[k + 1]);
     // A repeated id compiles its grown lists again: the expressions of its
     // last run are given back below, list by list, as they always were.
-    LetGo(m_compiled, t->heldAt, t->heldCount);
+    m_compiled.LetGo(t->heldAt, t->heldCount);
     const size_t at = m_compiled.size();
     // Unrolled: each list's place in the record is then a constant.
 #pragma GCC unroll 9
@@ -935,8 +962,7 @@ CGameResTableTask::~CGameResTableTask() {
   // In the order they were made, as a plain loop that makes and frees them
   // gives them back.
   if (CGameExpression* const expressions = g_pGameExpression)
-    for (EvTaskExpr* expr : m_compiled)
-      if (expr) expressions->FreeExpr(expr);
+    m_compiled.ForEach([expressions](EvTaskExpr* expr) { expressions->FreeExpr(expr); });
   // The base class would delete each record on its own; the blocks end them.
   m_idIndex.clear();
   m_strIndex.clear();
@@ -954,8 +980,8 @@ void CGameResTableTask::GiveBackCompiled(STaskInfo* t) {
   for (const STaskPartyReward& reward : t->partyRewardExpr)
     if (reward.expr && g_pGameExpression) g_pGameExpression->FreeExpr(reward.expr);
   t->partyRewardExpr.clear();
-  LetGo(m_compiled, t->heldAt, t->heldCount);
-  LetGo(m_compiled, t->partyHeldAt, t->partyHeldCount);
+  m_compiled.LetGo(t->heldAt, t->heldCount);
+  m_compiled.LetGo(t->partyHeldAt, t->partyHeldCount);
   t->heldCount = t->partyHeldCount = 0;
 }
 
