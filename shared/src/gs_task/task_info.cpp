@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <ostream>
+#include <unordered_map>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,7 +22,9 @@ using namespace gs_task;
 namespace {
 
 CGameResTableTask* s_pTaskTable = nullptr;
-std::map<int32_t, std::vector<STaskInfo*>> s_groups;
+// By group id; only looked up, never walked in order. Hashed: a row's look-up
+// in a tree walked several cold nodes.
+std::unordered_map<int32_t, std::vector<STaskInfo*>> s_groups;
 
 const char* const kPartyCodes[] = {"xl", "xj", "ty", "mt", "zy", "szr"};
 
