@@ -87,9 +87,11 @@ class CTaskListStore {
   };
   void* TakeMore(size_t bytes, size_t align);
 
+  // The blocks first: ending a record reads them beside its other heap
+  // parts.
+  SBlock* m_blocks = nullptr;
   char* m_at;
   char* m_end;
-  SBlock* m_blocks = nullptr;
   alignas(GRAIN) char m_first[FIRST];
 };
 
@@ -196,7 +198,8 @@ bool operator!=(const std::vector<U>& a, const TaskList<T>& b) {
 
 struct STaskInfo {
   STaskInfo();
-  // Frees every compiled expression through the expression manager.
+  // Frees every compiled expression through the expression manager, unless
+  // the table that read the record gives them back (heldByTable).
   ~STaskInfo();
   STaskInfo(const STaskInfo&) = delete;
   STaskInfo& operator=(const STaskInfo&) = delete;
@@ -215,16 +218,25 @@ struct STaskInfo {
   // text up to its NUL, held in the record's store.
   void SetText(STaskText& field, const char* text);
 
+  // What ending a record of a table reads lies first, in its first 64
+  // bytes: the table gives back the compiled expressions itself, so ending
+  // its records reads one line of each.
+  std::vector<int32_t> acceptNpcList, finishNpcList;
+  // The table that read the record holds its compiled expressions (in the
+  // order it made them) and gives them back; the record's end leaves them.
+  bool heldByTable = false;
+  // Holds the TaskList items and texts of the record.
+  CTaskListStore lists;
   int32_t id;
   int32_t force;
-  // What ending a record reads lies together, from here to the head of
-  // the store: ending a table then reads fewer of each record's cache lines.
   TaskList<EvTaskExpr*> acceptReqExpr, acceptExeExpr, finishReqExpr, finishReq1Expr, finishExeExpr, rewardFixExpr,
       rewardFixExpExpr, rewardSelectExpr, cancelExeExpr;
   TaskList<STaskPartyReward> partyRewardExpr;
-  std::vector<int32_t> acceptNpcList, finishNpcList;
-  // Holds the TaskList items and texts of the record.
-  CTaskListStore lists;
+  // Where the table holds the expressions of the compiled lists and of the
+  // party rewards (each made in one run): a repeated id that compiles them
+  // again, or a failed new row, lets go of those places.
+  uint32_t heldAt = 0, heldCount = 0;
+  uint32_t partyHeldAt = 0, partyHeldCount = 0;
   int32_t group;
   STaskInfo* preTask;
   STaskInfo* nextTask;
@@ -265,6 +277,44 @@ struct STaskInfo {
   int32_t finishNpc;
   int32_t teamAccept;
   int32_t mask;
+};
+
+// The expressions a table compiled, in the order made, in blocks that never
+// move: adding one is a store, and the list never copies itself as a vector
+// that grows does. Places are numbered from 0 in that order.
+class CTaskHeldExpressions {
+ public:
+  CTaskHeldExpressions() = default;
+  ~CTaskHeldExpressions();
+  CTaskHeldExpressions(const CTaskHeldExpressions&) = delete;
+  CTaskHeldExpressions& operator=(const CTaskHeldExpressions&) = delete;
+
+  size_t size() const { return m_blocks.size() * BLOCK - static_cast<size_t>(m_end - m_at); }
+  __attribute__((always_inline)) void push_back(EvTaskExpr* expr) {
+    if (m_at == m_end) Grow();
+    *m_at++ = expr;
+  }
+  // Nulls the count places from at (all below size()).
+  void LetGo(size_t at, size_t count);
+  // Calls f with each expression not let go, in their order.
+  template <class F>
+  void ForEach(F f) const {
+    const size_t n = size();
+    for (size_t b = 0; b < m_blocks.size(); ++b) {
+      EvTaskExpr* const* block = m_blocks[b];
+      const size_t end = b + 1 < m_blocks.size() ? size_t(BLOCK) : n - b * BLOCK;
+      for (size_t i = 0; i < end; ++i)
+        if (block[i]) f(block[i]);
+    }
+  }
+
+ private:
+  enum { BLOCK = 2048 };
+  void Grow();
+
+  std::vector<EvTaskExpr**> m_blocks;
+  EvTaskExpr** m_at = nullptr;
+  EvTaskExpr** m_end = nullptr;
 };
 
 // Follows a chain of tasks along nextTask as far as it goes: to a task with
@@ -326,10 +376,18 @@ class CGameResTableTask : public CGameResTable<STaskInfo> {
   // read again, and at the load's end. The queue is emptied by a look-up
   // that finds a record, hence mutable.
   void CompileQueued() const;
+  // Gives back the compiled expressions of a record on its own (a failed new
+  // row's) and lets go of their places in m_compiled.
+  void GiveBackCompiled(STaskInfo* t);
   // Rows queued at most: their records stay in the nearer caches for the
   // run (all rows of a large table in one run read as slower).
   enum { COMPILE_BATCH = 64 };
   mutable std::vector<STaskInfo*> m_compileQueue;
+  // Every expression the table compiled, in the order made; the places of
+  // those given back before the table's end are null. The end gives them
+  // back from here, in that order, instead of from each record's lists,
+  // which by then lie far from the nearer caches.
+  mutable CTaskHeldExpressions m_compiled;
   std::vector<STaskInfo*> m_loadOrder;
   CRecordBlocks<STaskInfo> m_records;
 };

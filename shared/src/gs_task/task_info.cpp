@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <ostream>
+#include <unordered_map>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,7 +22,9 @@ using namespace gs_task;
 namespace {
 
 CGameResTableTask* s_pTaskTable = nullptr;
-std::map<int32_t, std::vector<STaskInfo*>> s_groups;
+// By group id; only looked up, never walked in order. Hashed: a row's look-up
+// in a tree walked several cold nodes.
+std::unordered_map<int32_t, std::vector<STaskInfo*>> s_groups;
 
 const char* const kPartyCodes[] = {"xl", "xj", "ty", "mt", "zy", "szr"};
 
@@ -197,7 +200,23 @@ class CTaskRowCells {
       m_columns = s_columns.columns;
       m_present = &s_columns.present;
       m_content = table->m_pContent;
-      m_cells = table->m_pCells + static_cast<size_t>(line) * static_cast<size_t>(table->GetMaxRow());
+      const size_t width = static_cast<size_t>(table->GetMaxRow());
+      m_cells = table->m_pCells + static_cast<size_t>(line) * width;
+      // The rows are read in their order, each far from the nearer caches:
+      // the cells of the line after the next and the text of the next are
+      // asked for now (hints only).
+      if (line + 2 < lines) {
+        const char* ahead = reinterpret_cast<const char*>(m_cells + 2 * width);
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + width * sizeof(uint32_t) - 1);
+      }
+      if (line + 1 < lines && width) {
+        const uint32_t next = m_cells[width];
+        if (next) {
+          const char* text = m_content + (next - 1);
+          for (int k = 0; k < LOOK_AHEAD_TEXT; k += 64) __builtin_prefetch(text + k);
+        }
+      }
     }
   }
 
@@ -206,6 +225,7 @@ class CTaskRowCells {
     const int column = m_columns[c];
     return column >= 0 ? At(column) : "";
   }
+  enum { LOOK_AHEAD_TEXT = 320 };
   // The cell of a column the table has.
   __attribute__((always_inline)) const char* At(int column) const {
     const uint32_t at = m_cells[column];
@@ -472,6 +492,21 @@ STaskInfo::STaskInfo()
       teamAccept(0),
       mask(0) {}
 
+CTaskHeldExpressions::~CTaskHeldExpressions() {
+  for (EvTaskExpr** block : m_blocks) delete[] block;
+}
+
+void CTaskHeldExpressions::Grow() {
+  m_blocks.reserve(m_blocks.size() + 1);
+  m_at = new EvTaskExpr*[BLOCK];
+  m_blocks.push_back(m_at);
+  m_end = m_at + BLOCK;
+}
+
+void CTaskHeldExpressions::LetGo(size_t at, size_t count) {
+  for (size_t i = at; i < at + count; ++i) m_blocks[i / BLOCK][i % BLOCK] = nullptr;
+}
+
 CTaskListStore::~CTaskListStore() {
   while (m_blocks) {
     SBlock* next = m_blocks->next;
@@ -521,10 +556,13 @@ std::ostream& operator<<(std::ostream& out, const STaskText& text) { return out 
 
 STaskInfo::~STaskInfo() {
   // Records are ended one after another in their blocks: the head of the
-  // next place, which its end reads, is asked for now (a hint only, which
-  // never faults, also past the end of a block).
-  const uintptr_t next = reinterpret_cast<uintptr_t>(this + 1);
-  for (size_t at = 0; at < offsetof(STaskInfo, group); at += 64) __builtin_prefetch(reinterpret_cast<const void*>(next + at));
+  // place after the next, which its end reads, is asked for now (a hint
+  // only, which never faults, also past the end of a block).
+  static_assert(offsetof(STaskInfo, lists) + sizeof(void*) <= 64, "a record's end reads its first 64 bytes");
+  const char* const ahead = reinterpret_cast<const char*>(this + 2);
+  __builtin_prefetch(ahead);
+  __builtin_prefetch(ahead + 63);
+  if (heldByTable) return;
   CGameExpression* const expressions = g_pGameExpression;
   if (!expressions) return;
   // List by list in the members' order, each walk written out: a loop over
@@ -550,14 +588,17 @@ namespace {
 
 // AnalyseString through the expression manager the caller found: a row
 // compiles several lists, most of one text (inlined for that).
+// Each expression made is also added to held when there is one.
 __attribute__((always_inline)) inline void CompileTexts(CGameExpression* expressions, const TaskList<STaskText>& texts,
-                                                        TaskList<EvTaskExpr*>& compiled, CTaskListStore& store) {
+                                                        TaskList<EvTaskExpr*>& compiled, CTaskListStore& store,
+                                                        CTaskHeldExpressions* held) {
   compiled.reserve(store, compiled.size() + texts.size());
   for (const STaskText& text : texts) {
     // The length is known: the compiler need not look for the end.
     EvTaskExpr* expr = expressions->EvExprManager::Compile(text.data(), text.data() + text.size());
     if (expr) {
       compiled.push_back(store, expr);
+      if (held) held->push_back(expr);
       continue;
     }
     // The client leaves the diagnostics of the designers' texts to the server.
@@ -613,10 +654,13 @@ __attribute__((noinline)) bool ReadQuestInfo(const char* text, STaskInfo* t, ev_
   return true;
 }
 
-__attribute__((noinline)) bool ReadPartyRewards(STaskInfo* t, ev_base::EvLog* log) {
+__attribute__((noinline)) bool ReadPartyRewards(STaskInfo* t, ev_base::EvLog* log, CTaskHeldExpressions& held) {
   for (const STaskPartyReward& reward : t->partyRewardExpr)
     if (reward.expr) GetGameExpression()->FreeExpr(reward.expr);
   t->partyRewardExpr.clear();
+  held.LetGo(t->partyHeldAt, t->partyHeldCount);
+  t->partyHeldAt = static_cast<uint32_t>(held.size());
+  t->partyHeldCount = 0;
   for (const STaskText& line : t->partyReward) {
     std::vector<std::string> pieces;
     EvStrSplit(line.c_str(), ";", pieces, true);
@@ -635,6 +679,8 @@ __attribute__((noinline)) bool ReadPartyRewards(STaskInfo* t, ev_base::EvLog* lo
       continue;
     }
     t->partyRewardExpr.push_back(t->lists, STaskPartyReward{code, expr});
+    held.push_back(expr);
+    ++t->partyHeldCount;
   }
   return true;
 }
@@ -642,7 +688,7 @@ __attribute__((noinline)) bool ReadPartyRewards(STaskInfo* t, ev_base::EvLog* lo
 }  // namespace
 
 bool AnalyseString(const TaskList<STaskText>& texts, TaskList<EvTaskExpr*>& compiled, CTaskListStore& store) {
-  CompileTexts(GetGameExpression(), texts, compiled, store);
+  CompileTexts(GetGameExpression(), texts, compiled, store, nullptr);
   return true;
 }
 
@@ -652,6 +698,8 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     ReadOverlayTexts(cell, t);
     return true;
   }
+  // Whatever this row compiles, the table holds and gives back.
+  t->heldByTable = true;
   ev_base::EvLog* log = RootLog();
   // A fresh table's first row: the index and the load order are made room
   // for every line at once instead of growing through the load, which
@@ -834,7 +882,7 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
   if (!t->partyRewardExpr.empty() || !t->partyReward.empty()) {
     // Compiled after the row's own lists, as they always were.
     CompileQueued();
-    if (!ReadPartyRewards(t, log)) return false;
+    if (!ReadPartyRewards(t, log, m_compiled)) return false;
   }
   // 17. A row that failed above left no pointer in the group index: the
   // record of a new row is ended with it and its place serves the next.
@@ -852,7 +900,7 @@ inline void LookAheadTexts(const STaskInfo* t) {
     for (const char* p = static_cast<const char*>(from); p < static_cast<const char*>(to); p += 64)
       __builtin_prefetch(p, 1);
   };
-  ask(&t->acceptReqExpr, &t->partyRewardExpr);
+  ask(&t->acceptReqExpr, &t->group);
   ask(&t->acceptReq, &t->partyReward + 1);
   ask(&t->lists, reinterpret_cast<const char*>(&t->lists) + 384);
 }
@@ -878,6 +926,10 @@ void CGameResTableTask::CompileQueued() const {
     // The rows of a run were read a while ago: the next record's lists and
     // the first of its texts are asked for while this one compiles.
     if (k + 1 < m_compileQueue.size()) LookAheadTexts(m_compileQueue[k + 1]);
+    // A repeated id compiles its grown lists again: the expressions of its
+    // last run are given back below, list by list, as they always were.
+    m_compiled.LetGo(t->heldAt, t->heldCount);
+    const size_t at = m_compiled.size();
     // Unrolled: each list's place in the record is then a constant.
 #pragma GCC unroll 9
     for (const SPair& p : kPairs) {
@@ -887,8 +939,10 @@ void CGameResTableTask::CompileQueued() const {
         FreeList(compiled);
       else if (texts.empty())
         continue;
-      CompileTexts(expressions, texts, compiled, t->lists);
+      CompileTexts(expressions, texts, compiled, t->lists, &m_compiled);
     }
+    t->heldAt = static_cast<uint32_t>(at);
+    t->heldCount = static_cast<uint32_t>(m_compiled.size() - at);
   }
   m_compileQueue.clear();
 }
@@ -907,70 +961,31 @@ void* CGameResTableTask::FindRecordByStrId(const std::string& key) const {
   return found;
 }
 
-namespace {
-
-// The compiled lists of a record, which ending it gives back.
-TaskList<EvTaskExpr*> STaskInfo::*const kCompiledLists[] = {
-    &STaskInfo::acceptReqExpr, &STaskInfo::acceptExeExpr,    &STaskInfo::finishReqExpr,
-    &STaskInfo::finishReq1Expr, &STaskInfo::finishExeExpr,   &STaskInfo::rewardFixExpr,
-    &STaskInfo::rewardFixExpExpr, &STaskInfo::rewardSelectExpr, &STaskInfo::cancelExeExpr};
-
-// Asks the caches for the record's compiled lists (they lie together).
-inline void LookAheadLists(const STaskInfo* t) {
-  const char* first = reinterpret_cast<const char*>(&t->acceptReqExpr);
-  const char* last = reinterpret_cast<const char*>(&t->partyRewardExpr + 1);
-  for (const char* p = first; p < last; p += 64) __builtin_prefetch(p);
-  __builtin_prefetch(last - 1);
-}
-
-// Asks the caches for the record's compiled expressions.
-inline void LookAheadExpressions(const STaskInfo* t) {
-  for (TaskList<EvTaskExpr*> STaskInfo::*list : kCompiledLists)
-    for (EvTaskExpr* expr : t->*list) __builtin_prefetch(expr);
-  for (const STaskPartyReward& reward : t->partyRewardExpr) __builtin_prefetch(reward.expr);
-}
-
-// Gives back the compiled expressions of the records, in their order and each
-// record's in the order its end gives them back, and empties their lists.
-// They were made long before, so they lie far from the nearer caches: the
-// next records' lists and expressions are asked for ahead of their turn.
-template <class Index>
-void FreeCompiled(const Index& index, CGameExpression* expressions) {
-  const auto end = index.end();
-  auto ahead = index.begin();
-  auto further = index.begin();
-  for (int k = 0; k < 2 && further != end; ++k) LookAheadLists((further++)->second);
-  if (ahead != end) LookAheadExpressions(ahead->second);
-  for (auto it = index.begin(); it != end; ++it) {
-    if (further != end) LookAheadLists((further++)->second);
-    if (ahead != end && ++ahead != end) LookAheadExpressions(ahead->second);
-    STaskInfo* t = it->second;
-    for (TaskList<EvTaskExpr*> STaskInfo::*list : kCompiledLists) {
-      for (EvTaskExpr* expr : t->*list)
-        if (expr) expressions->FreeExpr(expr);
-      (t->*list).clear();
-    }
-    for (const STaskPartyReward& reward : t->partyRewardExpr)
-      if (reward.expr) expressions->FreeExpr(reward.expr);
-    t->partyRewardExpr.clear();
-  }
-}
-
-}  // namespace
-
 CGameResTableTask::~CGameResTableTask() {
-  if (CGameExpression* const expressions = g_pGameExpression) {
-    FreeCompiled(m_idIndex, expressions);
-    FreeCompiled(m_strIndex, expressions);
-  }
+  // In the order they were made, as a plain loop that makes and frees them
+  // gives them back.
+  if (CGameExpression* const expressions = g_pGameExpression)
+    m_compiled.ForEach([expressions](EvTaskExpr* expr) { expressions->FreeExpr(expr); });
   // The base class would delete each record on its own; the blocks end them.
   m_idIndex.clear();
   m_strIndex.clear();
-  // In the rows' order: the compiled expressions go back to the expression
-  // manager in the order they were made. Ended the other way round, the
-  // load and the end of the next table each took markedly longer on a busy
-  // machine (the end nearly twice as long) for the same instructions.
+  // In the rows' order: each reads only the head of its record.
   m_records.DestroyAll(CRecordBlocks<STaskInfo>::OLDEST_FIRST);
+}
+
+void CGameResTableTask::GiveBackCompiled(STaskInfo* t) {
+  // In the order the record's end gave them back.
+  for (TaskList<EvTaskExpr*> STaskInfo::*list :
+       {&STaskInfo::acceptReqExpr, &STaskInfo::acceptExeExpr, &STaskInfo::finishReqExpr, &STaskInfo::finishReq1Expr,
+        &STaskInfo::finishExeExpr, &STaskInfo::rewardFixExpr, &STaskInfo::rewardFixExpExpr,
+        &STaskInfo::rewardSelectExpr, &STaskInfo::cancelExeExpr})
+    FreeList(t->*list);
+  for (const STaskPartyReward& reward : t->partyRewardExpr)
+    if (reward.expr && g_pGameExpression) g_pGameExpression->FreeExpr(reward.expr);
+  t->partyRewardExpr.clear();
+  m_compiled.LetGo(t->heldAt, t->heldCount);
+  m_compiled.LetGo(t->partyHeldAt, t->partyHeldCount);
+  t->heldCount = t->partyHeldCount = 0;
 }
 
 void* CGameResTableTask::NewRecord() {
@@ -979,7 +994,10 @@ void* CGameResTableTask::NewRecord() {
 
 void CGameResTableTask::DeleteRecord(void* record) {
   // Only a new record whose row failed gets here; its place serves the next.
-  m_records.Delete(static_cast<STaskInfo*>(record));
+  // What it compiled goes back now, as its end gave it back.
+  STaskInfo* t = static_cast<STaskInfo*>(record);
+  GiveBackCompiled(t);
+  m_records.Delete(t);
 }
 
 CGameResTableTask* GetTaskTable() { return s_pTaskTable; }

@@ -12,6 +12,7 @@
 #include <malloc.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -397,6 +398,81 @@ TEST_F(TaskTableTest, EndingATableGivesBackEveryCompiledExpressionOnce) {
   const size_t held = mallinfo2().uordblks;
   for (int i = 0; i < 5; ++i) round();
   EXPECT_EQ(mallinfo2().uordblks, held);
+}
+
+// Every expression a load compiles goes back once: a repeated id's earlier
+// ones when it compiles again, a failed new row's with its record, the rest
+// with the table. The expression pools' items in use come back to where they
+// were, and a failed new row leaves in use what the rows before it alone do.
+TEST_F(TaskTableTest, EveryCompiledExpressionGoesBackOnceWhenItsRowFailsRepeatsOrTheTableEnds) {
+  using ev_base::ev_expr::EvExprPool;
+  const auto inUse = [] {
+    return std::vector<int>{EvExprPool::InUse(EvExprPool::NODES), EvExprPool::InUse(EvExprPool::VALUES),
+                            EvExprPool::InUse(EvExprPool::TEXTS)};
+  };
+  const auto row = [](int id, const std::string& party) {
+    Row r = {{"ID", std::to_string(id)},
+             {"accept_req", "CheckTaskFinished(" + std::to_string(id) + ") == 0"},
+             {"finish_exe", "AddExp(" + std::to_string(id * 7) + ")\nAddExp(2)"},
+             {"reward_fix", "GetItemCount(3) >= " + std::to_string(id) + ";Unknown(1)"}};
+    if (!party.empty()) r["party_reward"] = party;
+    return r;
+  };
+  const auto rows = [&](int count) {
+    std::vector<Row> out;
+    for (int id = 1; id <= count; ++id)
+      out.push_back(row(id, id % 9 == 0 ? "xj;GetItemCount(" + std::to_string(id) + ") + 1\nszr;2" : ""));
+    return out;
+  };
+  struct SCase {
+    const char* what;
+    std::vector<Row> rows;
+    bool loads;
+    size_t before;  // a failed new row's place: the rows before it, alone, hold as many
+  };
+  std::vector<SCase> cases;
+  cases.push_back({"a new row fails at its party reward, its lists compiled", rows(70), false, 70});
+  cases.back().rows.push_back(row(71, "xj;GetItemCount(71) + 1\nall;2"));
+  cases.push_back({"a new row fails before it is compiled", rows(70), false, 70});
+  cases.back().rows.push_back(row(71, ""));
+  cases.back().rows.back()["kill_npc_id"] = "5";
+  cases.push_back({"a repeated id fails at its party reward", rows(70), false, 0});
+  cases.back().rows.push_back(row(9, "xl;GetItemCount(9) + 3\nqq;1"));
+  cases.push_back({"repeated ids grow their lists and party rewards", rows(130), true, 0});
+  cases.back().rows.push_back(row(3, "xl;GetItemCount(3) + 3"));
+  cases.back().rows.push_back(row(99, "mt;GetItemCount(99) + 4"));
+  cases.back().rows.push_back(row(3, ""));
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<int> start = inUse();
+    EXPECT_EQ(LoadTable(c.rows) != nullptr, c.loads) << All();
+    const std::vector<int> loaded = inUse();
+    EXPECT_GT(loaded[0], start[0]) << "the rows' trees are held";
+    if (c.before) {
+      std::unique_ptr<CGameResTableTask> failed = std::move(table);
+      ClearTaskGroups();
+      ASSERT_NE(LoadTable(std::vector<Row>(c.rows.begin(), c.rows.begin() + static_cast<ptrdiff_t>(c.before))),
+                nullptr)
+          << All();
+      EXPECT_EQ(inUse()[0] - loaded[0], loaded[0] - start[0]) << "the failed row's trees went back with it";
+      EXPECT_EQ(inUse()[1] - loaded[1], loaded[1] - start[1]);
+      table.reset();
+      ClearTaskGroups();
+      EXPECT_EQ(inUse(), loaded);
+      table = std::move(failed);
+    }
+    if (c.loads) {
+      const STaskInfo* three = table->Find(3);
+      ASSERT_NE(three, nullptr);
+      EXPECT_EQ(three->rewardFixExpr.size(), 3u) << "each text compiled once, the bad ones dropped";
+      EXPECT_EQ(three->partyRewardExpr.size(), 1u);
+      EXPECT_EQ(table->Find(99)->partyRewardExpr.size(), 3u);
+    }
+    table.reset();
+    ClearTaskGroups();
+    EXPECT_EQ(inUse(), start);
+    lines.clear();
+  }
 }
 
 // The table makes its records in blocks of its own: across many blocks,
