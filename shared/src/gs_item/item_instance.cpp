@@ -274,23 +274,27 @@ bool CItemInstance::WriteNet(EvMemPacket& p, bool withSerial, int version) {
   return !p.IsError();
 }
 
+// The tails are laid out for the fields the mask names: a field that is
+// there falls through and one left out takes a jump, where the other way a
+// field that is there took two, out and back.
 inline __attribute__((always_inline)) void CItemInstance::WriteTail(uint8_t* at, uint16_t mask) const {
   SRun w{at};
   w.Out(static_cast<uint8_t>(m_Bind));
-  if (mask & MASK_EXPIRE) w.Out(m_ExpireTime);
-  if (mask & MASK_ATTRIB) w.Out(m_AttribId), w.Out(m_AttribNum), w.Out(m_AttribDelta);
-  if (mask & MASK_HOLES) w.Out(m_HoleCount);
-  if (mask & MASK_ENCHANT) w.Out(m_EnchantAttrib);
-  if (mask & MASK_DBID) w.Out(m_DbId);
-  if (mask & MASK_SERIAL) w.Out(m_Serial);
-  if (mask & MASK_COUNT) w.Out(m_Count);
-  if (mask & MASK_SMITH) w.Out(m_SmithLevel);
+  if (__builtin_expect((mask & MASK_EXPIRE) != 0, 1)) w.Out(m_ExpireTime);
+  if (__builtin_expect((mask & MASK_ATTRIB) != 0, 1)) w.Out(m_AttribId), w.Out(m_AttribNum), w.Out(m_AttribDelta);
+  if (__builtin_expect((mask & MASK_HOLES) != 0, 1)) w.Out(m_HoleCount);
+  if (__builtin_expect((mask & MASK_ENCHANT) != 0, 1)) w.Out(m_EnchantAttrib);
+  if (__builtin_expect((mask & MASK_DBID) != 0, 1)) w.Out(m_DbId);
+  if (__builtin_expect((mask & MASK_SERIAL) != 0, 1)) w.Out(m_Serial);
+  if (__builtin_expect((mask & MASK_COUNT) != 0, 1)) w.Out(m_Count);
+  if (__builtin_expect((mask & MASK_SMITH) != 0, 1)) w.Out(m_SmithLevel);
 #pragma GCC unroll 3
   for (int i = 0; i < GEM_SLOTS; ++i)
-    if (mask & (MASK_GEM1 << i)) w.Out(m_Gems[i].attrib), w.Out(m_Gems[i].value);
+    if (__builtin_expect((mask & (MASK_GEM1 << i)) != 0, 1)) w.Out(m_Gems[i].attrib), w.Out(m_Gems[i].value);
   w.Out(m_Locked);
-  if (mask & MASK_MARK) w.Out(m_Mark);
-  if (mask & MASK_HISTORY) w.Out(m_SmithingMax), w.Out(m_SmithingFailOnHistory), w.Out(m_SmithingFailScript);
+  if (__builtin_expect((mask & MASK_MARK) != 0, 1)) w.Out(m_Mark);
+  if (__builtin_expect((mask & MASK_HISTORY) != 0, 1))
+    w.Out(m_SmithingMax), w.Out(m_SmithingFailOnHistory), w.Out(m_SmithingFailScript);
   w.Out(m_UnlockRequestTime);
 }
 
@@ -299,21 +303,22 @@ inline __attribute__((always_inline)) void CItemInstance::ReadTail(const uint8_t
   uint8_t bind;
   r.In(bind);
   m_Bind = bind;
-  if (mask & MASK_EXPIRE) r.In(m_ExpireTime);
-  if (mask & MASK_ATTRIB) r.In(m_AttribId), r.In(m_AttribNum), r.In(m_AttribDelta);
-  if (mask & MASK_HOLES) r.In(m_HoleCount);
-  if (mask & MASK_ENCHANT) r.In(m_EnchantAttrib);
-  if (mask & MASK_DBID) r.In(m_DbId);
-  if (mask & MASK_SERIAL) r.In(m_Serial);
-  if (mask & MASK_COUNT) r.In(m_Count);
-  if (mask & MASK_SMITH) r.In(m_SmithLevel);
+  if (__builtin_expect((mask & MASK_EXPIRE) != 0, 1)) r.In(m_ExpireTime);
+  if (__builtin_expect((mask & MASK_ATTRIB) != 0, 1)) r.In(m_AttribId), r.In(m_AttribNum), r.In(m_AttribDelta);
+  if (__builtin_expect((mask & MASK_HOLES) != 0, 1)) r.In(m_HoleCount);
+  if (__builtin_expect((mask & MASK_ENCHANT) != 0, 1)) r.In(m_EnchantAttrib);
+  if (__builtin_expect((mask & MASK_DBID) != 0, 1)) r.In(m_DbId);
+  if (__builtin_expect((mask & MASK_SERIAL) != 0, 1)) r.In(m_Serial);
+  if (__builtin_expect((mask & MASK_COUNT) != 0, 1)) r.In(m_Count);
+  if (__builtin_expect((mask & MASK_SMITH) != 0, 1)) r.In(m_SmithLevel);
 #pragma GCC unroll 3
   for (int i = 0; i < GEM_SLOTS; ++i)
-    if (mask & (MASK_GEM1 << i)) r.In(m_Gems[i].attrib), r.In(m_Gems[i].value);
-  if (mask & MASK_LOCKED) r.In(m_Locked);
-  if (mask & MASK_MARK) r.In(m_Mark);
-  if (mask & MASK_HISTORY) r.In(m_SmithingMax), r.In(m_SmithingFailOnHistory), r.In(m_SmithingFailScript);
-  if (mask & MASK_UNLOCK) r.In(m_UnlockRequestTime);
+    if (__builtin_expect((mask & (MASK_GEM1 << i)) != 0, 1)) r.In(m_Gems[i].attrib), r.In(m_Gems[i].value);
+  if (__builtin_expect((mask & MASK_LOCKED) != 0, 1)) r.In(m_Locked);
+  if (__builtin_expect((mask & MASK_MARK) != 0, 1)) r.In(m_Mark);
+  if (__builtin_expect((mask & MASK_HISTORY) != 0, 1))
+    r.In(m_SmithingMax), r.In(m_SmithingFailOnHistory), r.In(m_SmithingFailScript);
+  if (__builtin_expect((mask & MASK_UNLOCK) != 0, 1)) r.In(m_UnlockRequestTime);
 }
 
 inline __attribute__((always_inline)) bool CItemInstance::ReadNetWhole(EvMemPacket& p) {
