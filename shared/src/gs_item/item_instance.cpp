@@ -847,8 +847,9 @@ bool CItemBag::SerializeRecord(EvMemPacket& p, bool database) {
         if (empty) WriteEmptySlots(p, empty);
         uint32_t present = 1u;
         p.SerializeBits(&present, 1);
-        if (!(database ? item->WriteNetBody(p, false, CItemInstance::DATABASE_VERSION) : item->WriteNetBody(p, true, -1)))
-          return false;
+        const bool written = database ? item->WriteNetBody(p, false, CItemInstance::DATABASE_VERSION)
+                                      : item->WriteNetBody(p, true, -1);
+        if (!written) return false;
       }
     WriteEmptySlots(p, empty);
     return !p.IsError();
