@@ -28,6 +28,7 @@ namespace ev_base {
 class EvMemPacket;
 }
 struct SAttribAddtion;
+class CGameWorld;
 class CGsItem;
 class CSoulFlashClass;
 
@@ -241,6 +242,8 @@ class alignas(64) CItemInstance final {
   // The network form; with a version of 0..255, that byte first, as the
   // database form begins.
   bool WriteNet(ev_base::EvMemPacket& packet, bool withSerial, int version = -1);
+  // WriteNet's body, inline in it and in a bag's record.
+  bool WriteNetBody(ev_base::EvMemPacket& packet, bool withSerial, int version);
   // The bind byte and the fields the mask names, from at on; the room was
   // checked.
   void WriteTail(uint8_t* at, uint16_t mask) const;
@@ -259,6 +262,9 @@ class alignas(64) CItemInstance final {
   // checked.
   void ReadTail(const uint8_t* at, uint16_t mask);
   bool ReadDatabase(ev_base::EvMemPacket& packet, CGsItem* system);
+  // ReadDatabase with the world that numbers the record already found: a
+  // bag's record finds it once for its items.
+  bool ReadDatabaseIn(ev_base::EvMemPacket& packet, CGsItem* system, CGameWorld* world);
   bool ReadBrief(ev_base::EvMemPacket& packet, CGsItem* system);
   void SetGemAttrib(int slot, uint16_t id);
   // Every field in the first two lines as a new record holds it but the

@@ -15,6 +15,7 @@
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/item_names.h"
 #include "shared/gs_item/create_string.h"
+#include "shared/gs_item/item_bags.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/gs_skill_release.h"
@@ -34,12 +35,6 @@ void LogError(const char* text) {
 void Refuse(EvMemPacket& p) { p.WriteBlock(nullptr, -1); }
 
 uint32_t ItemNow() { return GetGsItem()->GetCurrentTime(); }
-
-// A fresh serial from the world's object-id counter; 0 without a world.
-uint32_t NewSerial() {
-  CGameWorld* world = GetGameWorld();
-  return world ? world->TakeObjectId() : 0;
-}
 
 }  // namespace
 
@@ -203,7 +198,8 @@ void Skip(EvMemPacket& p, int n) { p.SkipBytes(n); }
 
 }  // namespace
 
-bool CItemInstance::WriteNet(EvMemPacket& p, bool withSerial, int version) {
+inline __attribute__((always_inline)) bool CItemInstance::WriteNetBody(EvMemPacket& p, bool withSerial,
+                                                                       int version) {
   const bool lead = version >= 0;
   const size_t params = m_Param.size();
   const int blocks = m_BinParam.Count();
@@ -274,23 +270,31 @@ bool CItemInstance::WriteNet(EvMemPacket& p, bool withSerial, int version) {
   return !p.IsError();
 }
 
+bool CItemInstance::WriteNet(EvMemPacket& p, bool withSerial, int version) {
+  return WriteNetBody(p, withSerial, version);
+}
+
+// The tails are laid out for the fields the mask names: a field that is
+// there falls through and one left out takes a jump, where the other way a
+// field that is there took two, out and back.
 inline __attribute__((always_inline)) void CItemInstance::WriteTail(uint8_t* at, uint16_t mask) const {
   SRun w{at};
   w.Out(static_cast<uint8_t>(m_Bind));
-  if (mask & MASK_EXPIRE) w.Out(m_ExpireTime);
-  if (mask & MASK_ATTRIB) w.Out(m_AttribId), w.Out(m_AttribNum), w.Out(m_AttribDelta);
-  if (mask & MASK_HOLES) w.Out(m_HoleCount);
-  if (mask & MASK_ENCHANT) w.Out(m_EnchantAttrib);
-  if (mask & MASK_DBID) w.Out(m_DbId);
-  if (mask & MASK_SERIAL) w.Out(m_Serial);
-  if (mask & MASK_COUNT) w.Out(m_Count);
-  if (mask & MASK_SMITH) w.Out(m_SmithLevel);
+  if (__builtin_expect((mask & MASK_EXPIRE) != 0, 1)) w.Out(m_ExpireTime);
+  if (__builtin_expect((mask & MASK_ATTRIB) != 0, 1)) w.Out(m_AttribId), w.Out(m_AttribNum), w.Out(m_AttribDelta);
+  if (__builtin_expect((mask & MASK_HOLES) != 0, 1)) w.Out(m_HoleCount);
+  if (__builtin_expect((mask & MASK_ENCHANT) != 0, 1)) w.Out(m_EnchantAttrib);
+  if (__builtin_expect((mask & MASK_DBID) != 0, 1)) w.Out(m_DbId);
+  if (__builtin_expect((mask & MASK_SERIAL) != 0, 1)) w.Out(m_Serial);
+  if (__builtin_expect((mask & MASK_COUNT) != 0, 1)) w.Out(m_Count);
+  if (__builtin_expect((mask & MASK_SMITH) != 0, 1)) w.Out(m_SmithLevel);
 #pragma GCC unroll 3
   for (int i = 0; i < GEM_SLOTS; ++i)
-    if (mask & (MASK_GEM1 << i)) w.Out(m_Gems[i].attrib), w.Out(m_Gems[i].value);
+    if (__builtin_expect((mask & (MASK_GEM1 << i)) != 0, 1)) w.Out(m_Gems[i].attrib), w.Out(m_Gems[i].value);
   w.Out(m_Locked);
-  if (mask & MASK_MARK) w.Out(m_Mark);
-  if (mask & MASK_HISTORY) w.Out(m_SmithingMax), w.Out(m_SmithingFailOnHistory), w.Out(m_SmithingFailScript);
+  if (__builtin_expect((mask & MASK_MARK) != 0, 1)) w.Out(m_Mark);
+  if (__builtin_expect((mask & MASK_HISTORY) != 0, 1))
+    w.Out(m_SmithingMax), w.Out(m_SmithingFailOnHistory), w.Out(m_SmithingFailScript);
   w.Out(m_UnlockRequestTime);
 }
 
@@ -299,21 +303,22 @@ inline __attribute__((always_inline)) void CItemInstance::ReadTail(const uint8_t
   uint8_t bind;
   r.In(bind);
   m_Bind = bind;
-  if (mask & MASK_EXPIRE) r.In(m_ExpireTime);
-  if (mask & MASK_ATTRIB) r.In(m_AttribId), r.In(m_AttribNum), r.In(m_AttribDelta);
-  if (mask & MASK_HOLES) r.In(m_HoleCount);
-  if (mask & MASK_ENCHANT) r.In(m_EnchantAttrib);
-  if (mask & MASK_DBID) r.In(m_DbId);
-  if (mask & MASK_SERIAL) r.In(m_Serial);
-  if (mask & MASK_COUNT) r.In(m_Count);
-  if (mask & MASK_SMITH) r.In(m_SmithLevel);
+  if (__builtin_expect((mask & MASK_EXPIRE) != 0, 1)) r.In(m_ExpireTime);
+  if (__builtin_expect((mask & MASK_ATTRIB) != 0, 1)) r.In(m_AttribId), r.In(m_AttribNum), r.In(m_AttribDelta);
+  if (__builtin_expect((mask & MASK_HOLES) != 0, 1)) r.In(m_HoleCount);
+  if (__builtin_expect((mask & MASK_ENCHANT) != 0, 1)) r.In(m_EnchantAttrib);
+  if (__builtin_expect((mask & MASK_DBID) != 0, 1)) r.In(m_DbId);
+  if (__builtin_expect((mask & MASK_SERIAL) != 0, 1)) r.In(m_Serial);
+  if (__builtin_expect((mask & MASK_COUNT) != 0, 1)) r.In(m_Count);
+  if (__builtin_expect((mask & MASK_SMITH) != 0, 1)) r.In(m_SmithLevel);
 #pragma GCC unroll 3
   for (int i = 0; i < GEM_SLOTS; ++i)
-    if (mask & (MASK_GEM1 << i)) r.In(m_Gems[i].attrib), r.In(m_Gems[i].value);
-  if (mask & MASK_LOCKED) r.In(m_Locked);
-  if (mask & MASK_MARK) r.In(m_Mark);
-  if (mask & MASK_HISTORY) r.In(m_SmithingMax), r.In(m_SmithingFailOnHistory), r.In(m_SmithingFailScript);
-  if (mask & MASK_UNLOCK) r.In(m_UnlockRequestTime);
+    if (__builtin_expect((mask & (MASK_GEM1 << i)) != 0, 1)) r.In(m_Gems[i].attrib), r.In(m_Gems[i].value);
+  if (__builtin_expect((mask & MASK_LOCKED) != 0, 1)) r.In(m_Locked);
+  if (__builtin_expect((mask & MASK_MARK) != 0, 1)) r.In(m_Mark);
+  if (__builtin_expect((mask & MASK_HISTORY) != 0, 1))
+    r.In(m_SmithingMax), r.In(m_SmithingFailOnHistory), r.In(m_SmithingFailScript);
+  if (__builtin_expect((mask & MASK_UNLOCK) != 0, 1)) r.In(m_UnlockRequestTime);
 }
 
 inline __attribute__((always_inline)) bool CItemInstance::ReadNetWhole(EvMemPacket& p) {
@@ -462,6 +467,10 @@ bool CItemInstance::SerializeDatabase(EvMemPacket& p) {
 }
 
 bool CItemInstance::ReadDatabase(EvMemPacket& p, CGsItem* system) {
+  return ReadDatabaseIn(p, system, GetGameWorld());
+}
+
+bool CItemInstance::ReadDatabaseIn(EvMemPacket& p, CGsItem* system, CGameWorld* world) {
   uint8_t version = 0;
   p.SerializeValue(version);
   if (p.IsError()) return false;
@@ -471,8 +480,9 @@ bool CItemInstance::ReadDatabase(EvMemPacket& p, CGsItem* system) {
     return false;
   }
   if (!ReadNetFields(p, system)) return false;
-  // A stored serial is never reused: this run numbers its own items.
-  m_Serial = NewSerial();
+  // A stored serial is never reused: this run numbers its own items, from
+  // the world's object-id counter (0 without a world).
+  m_Serial = world ? world->TakeObjectId() : 0;
   return true;
 }
 
@@ -783,6 +793,150 @@ bool LoadSoulFlashData(const CItemInstance* item, SSoulFlashData* data) {
   if (p.IsError()) {
     LogError("Load SoulFalsh Error 3!\n");
     return false;
+  }
+  return true;
+}
+
+// ---- a bag's record of items ----
+// Here beside the item record's forms, whose steps it takes inline for
+// every item of the bag.
+
+bool CItemBag::Serialize(EvMemPacket& packet) { return SerializeRecord(packet, false); }
+bool CItemBag::SerializeDatabase(EvMemPacket& packet) { return SerializeRecord(packet, true); }
+
+namespace {
+
+// The place in the grid of each slot counted row by row, for each number of
+// columns: a read steps through slots without dividing.
+struct SGridIndex {
+  uint8_t of[CItemBag::MAX_COLUMNS][CItemBag::SLOTS];
+  constexpr SGridIndex() : of() {
+    for (int columns = 1; columns <= CItemBag::MAX_COLUMNS; ++columns)
+      for (int slot = 0; slot < CItemBag::SLOTS; ++slot)
+        of[columns - 1][slot] = static_cast<uint8_t>(slot / columns * CItemBag::STRIDE + slot % columns);
+  }
+};
+constexpr SGridIndex kGridIndex;
+
+// Zero bits for n empty slots, at most 32 a transfer; n is zero after.
+void WriteEmptySlots(EvMemPacket& p, int& n) {
+  for (; n > 0; n -= std::min(n, 32)) {
+    uint32_t none = 0;
+    p.SerializeBits(&none, std::min(n, 32));
+  }
+}
+
+}  // namespace
+
+bool CItemBag::SerializeRecord(EvMemPacket& p, bool database) {
+  p.Serialize(&m_kind, 1);
+  if (p.GetMode() != EvMemPacket::MODE_READ) {
+    uint8_t rows = static_cast<uint8_t>(m_rows), columns = static_cast<uint8_t>(m_columns);
+    p.SerializeRecord(rows, columns);
+    // The empty slots before an item, or before the end, go out as one run
+    // of zero bits: bits are written from the lowest up, so the run is what
+    // a bit for each slot would write, and a record's bags are mostly empty.
+    int empty = 0;
+    for (int r = 0; r < m_rows; ++r)
+      for (int c = 0; c < m_columns; ++c) {
+        CItemInstance* item = Slot(r, c);
+        if (!item) {
+          ++empty;
+          continue;
+        }
+        if (empty) WriteEmptySlots(p, empty);
+        uint32_t present = 1u;
+        p.SerializeBits(&present, 1);
+        const bool written = database ? item->WriteNetBody(p, false, CItemInstance::DATABASE_VERSION)
+                                      : item->WriteNetBody(p, true, -1);
+        if (!written) return false;
+      }
+    WriteEmptySlots(p, empty);
+    return !p.IsError();
+  }
+  // The records the bag held are read over, in slot order, rather than
+  // freed and made anew; a read that fails frees the record it was reading
+  // into, and the ones not read over are freed on the way out whatever the
+  // end, so the bag ends as if it had been cleared first.
+  struct SSpares {
+    CItemInstance* items[SLOTS];
+    int count = 0, next = 0;
+    ~SSpares() {
+      for (int i = next; i < count; ++i) CGsItem::DeleteItem(items[i]);
+    }
+  } spares;
+  spares.count = TakeItems(spares.items);
+  uint8_t rows = 0, columns = 0;
+  p.SerializeRecord(rows, columns);
+  if (p.IsError()) return false;
+  // Slots read for other sizes than the writer's would take every later
+  // bit for another slot: a record of sizes no bag has is refused, and the
+  // packet with it, since nothing after it can be read in step. The bag is
+  // empty now, so any sizes within the grid are good ones.
+  if (rows < 1 || rows > MAX_ROWS || columns < 1 || columns > MAX_COLUMNS) {
+    p.WriteBlock(nullptr, -1);
+    return false;
+  }
+  m_rows = rows;
+  m_columns = columns;
+  // Found once, at the first item.
+  CGsItem* system = nullptr;
+  CGameWorld* world = nullptr;
+  const int slots = m_rows * m_columns;
+  const uint8_t* const grid = kGridIndex.of[m_columns - 1];
+  // The presence bits of up to 32 slots are read at once, never past the
+  // last bit there is: with none left, the one bit read fails at this slot,
+  // as it would alone. `rest` holds the bits of the window not yet taken,
+  // `left` how many. An item is read with the bit position just past its
+  // slot's, since the bits after it may belong to the item; when the item
+  // took none, the window is still good, and once it is used up the
+  // position goes to its end.
+  uint32_t rest = 0;
+  int left = 0;
+  int windowEnd = 0;  // the bit position past the window's bits
+  for (int slot = 0; slot < slots;) {
+    if (left == 0) {
+      const int bitPos = p.GetBitPosition();
+      left = std::min(std::min(32, slots - slot), std::max(p.GetBitLimit() - bitPos, 1));
+      rest = 0;
+      p.SerializeBits(&rest, left);
+      if (p.IsError()) return false;
+      windowEnd = bitPos + left;
+    }
+    if (rest == 0) {
+      slot += left;
+      left = 0;
+      if (p.GetBitPosition() != windowEnd) p.SetPositions(p.GetBytePosition(), windowEnd);
+      continue;
+    }
+    const int first = __builtin_ctz(rest);
+    const int after = left - first - 1;  // window bits past this slot's
+    const int itemBits = windowEnd - after;
+    if (p.GetBitPosition() != itemBits) p.SetPositions(p.GetBytePosition(), itemBits);
+    slot += first;
+    if (!system) system = GetGsItem(), world = GetGameWorld();
+    CItemInstance* item = nullptr;
+    if (spares.next < spares.count) {
+      // A held record made new, then read as the factory reads a new one.
+      item = spares.items[spares.next++];
+      item->Reset();
+      if (!(database ? item->ReadDatabaseIn(p, system, world) : item->ReadNet(p, system))) {
+        CGsItem::DeleteItem(item);
+        return false;
+      }
+    } else {
+      item = database ? system->CreateItemFromDatabasePacket(&p) : system->CreateItemFromPacket(&p, false);
+      if (!item) return false;
+    }
+    m_slots[grid[slot]] = item;
+    ++m_used;
+    if (p.IsError()) return false;
+    ++slot;
+    left = 0;
+    if (after > 0 && p.GetBitPosition() == itemBits) {
+      rest >>= first + 1;
+      left = after;
+    }
   }
   return true;
 }
