@@ -158,8 +158,19 @@ const char* const kKeyTitle[1] = {"ID"};
 }  // namespace
 
 CGameResTableItem::~CGameResTableItem() {
-  // The templates go before the store their texts lie in.
-  for (auto& item : m_idIndex) delete item.second;
+  // The templates go before the store their texts lie in. Each one's end
+  // reads most of its lines, long out of the caches: the one a few places
+  // on is asked for while this one goes.
+  constexpr size_t kAhead = 3;
+  const auto first = m_idIndex.begin();
+  const size_t count = static_cast<size_t>(m_idIndex.end() - first);
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) {
+      const char* next = reinterpret_cast<const char*>(first[static_cast<ptrdiff_t>(i + kAhead)].second);
+      for (size_t line = 0; line < sizeof(CItemClass); line += 64) __builtin_prefetch(next + line);
+    }
+    delete first[static_cast<ptrdiff_t>(i)].second;
+  }
   m_idIndex.clear();
   for (auto& item : m_strIndex) delete item.second;
   m_strIndex.clear();
