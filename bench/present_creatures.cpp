@@ -237,10 +237,14 @@ int main(int argc, char** argv) {
           std::printf("%d-creature frame (median): %.3f ms; device-only frame (median): %.3f ms\n", crowd.count, frame,
                       device);
         // The aim of the device layer: 1,000 dressed creatures in at most
-        // 50 ms on one core.
-        if (device > 0)
-          std::printf("device-only frame per 1,000 creatures: %.3f ms (aim <= 50 ms)\n",
-                      device * 1000.0 / crowd.count);
+        // 50 ms on one core. It is given for that crowd only: scaled from
+        // another, it would count the fixed costs of a small crowd or the
+        // off-screen half of a large one.
+        if (device > 0 && crowd.count == 1000)
+          std::printf("device-only frame of 1,000 creatures: %.3f ms (aim <= 50 ms)  %s\n", device,
+                      device <= 50.0 ? "MET" : "NOT MET");
+        else if (device > 0)
+          std::printf("the device layer's aim (<= 50 ms) is for --creatures=1000\n");
         PrintShare(reporter, "present creature", "BM_PresentCreatureFrame", "BM_DeviceOnlyFrame");
       },
       [&] { crowd.Drop(); });
