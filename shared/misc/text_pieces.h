@@ -44,6 +44,23 @@ void ForEachPieceOf(const char* text, char delimiter, bool skipEmpty, F&& piece)
   }
 }
 
+// The value of the up to nine digits text starts with, and how many there
+// are (0 when it starts with none). Nine digits cannot pass 32 bits, so the
+// number readers' plain path reads them with no overflow check and leaves
+// a tenth digit, a sign or anything else to their full readers.
+__attribute__((always_inline)) inline int LeadingDigits(const char* text, uint32_t* value) {
+  uint32_t v = 0;
+  int n = 0;
+#pragma GCC unroll 9
+  for (; n < 9; ++n) {
+    const uint32_t digit = static_cast<uint32_t>(static_cast<unsigned char>(text[n])) - '0';
+    if (digit > 9) break;
+    v = v * 10 + digit;
+  }
+  *value = v;
+  return n;
+}
+
 // The number EvStrSplitInt reads from the piece from begin to end: one to
 // nine digits here, anything else atoi's of the piece as a text of its own.
 inline int PieceAtoi(const char* begin, const char* end);

@@ -437,17 +437,12 @@ int32_t Clamp32(int64_t value) {
 bool ScanInt(const char*& p, int32_t* out) {
   // Plain numbers of up to nine digits cannot pass the 32-bit limits.
   {
-    int32_t value = 0;
-    int n = 0;
-    for (; n < 9; ++n) {
-      const unsigned digit = static_cast<unsigned>(p[n]) - '0';
-      if (digit > 9) break;
-      value = value * 10 + static_cast<int32_t>(digit);
-    }
+    uint32_t value;
+    const int n = LeadingDigits(p, &value);
     // A tenth digit goes the long way, where the value saturates.
     if (n >= 1 && static_cast<unsigned>(p[n]) - '0' > 9) {
       p += n;
-      *out = value;
+      *out = static_cast<int32_t>(value);
       return true;
     }
   }

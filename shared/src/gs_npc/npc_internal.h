@@ -57,13 +57,8 @@ inline int32_t ParseIntSpan(const char* text, const char* end) {
   return ParseIntSpanFull(text, end);
 }
 __attribute__((always_inline)) inline int32_t ParseInt(const char* text) {
-  uint32_t value = 0;
-  int n = 0;
-  for (; n < 9; ++n) {
-    const uint32_t digit = static_cast<uint32_t>(static_cast<unsigned char>(text[n])) - '0';
-    if (digit > 9) break;
-    value = value * 10 + digit;
-  }
+  uint32_t value;
+  const int n = LeadingDigits(text, &value);
   if (n > 0 && (n < 9 || static_cast<uint32_t>(static_cast<unsigned char>(text[9])) - '0' > 9))
     return static_cast<int32_t>(value);
   return ParseIntSpanFull(text, nullptr);

@@ -307,13 +307,8 @@ template <class IsDelimiter>
 void ReadIntParts(const char* cell, bool skipEmpty, IsDelimiter isDelimiter, std::vector<int32_t>& out) {
   CGathered<int32_t, 32> items;
   for (const char* at = cell;;) {
-    uint32_t value = 0;
-    int n = 0;
-    for (; n < 9; ++n) {
-      const uint32_t digit = static_cast<uint32_t>(static_cast<unsigned char>(at[n])) - '0';
-      if (digit > 9) break;
-      value = value * 10 + digit;
-    }
+    uint32_t value;
+    const int n = LeadingDigits(at, &value);
     const char* end = at + n;
     if (n > 0 && (*end == '\0' || isDelimiter(*end))) {
       items.Add(static_cast<int32_t>(value));

@@ -97,14 +97,8 @@ const char* const kTaskTitles[TASK_COLUMNS] = {
 // number cells, read in a few steps. False for anything else, which the
 // full reader takes.
 __attribute__((always_inline)) inline bool PlainCellNumber(const char* text, int32_t* value) {
-  uint32_t v = 0;
-  int n = 0;
-#pragma GCC unroll 9
-  for (; n < 9; ++n) {
-    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(text[n])) - '0';
-    if (digit > 9) break;
-    v = v * 10 + digit;
-  }
+  uint32_t v;
+  const int n = LeadingDigits(text, &v);
   if (text[n] != '\0') return false;
   *value = static_cast<int32_t>(v);
   return true;
@@ -412,14 +406,8 @@ __attribute__((always_inline)) inline void AppendTexts(const char* text, char se
 __attribute__((always_inline)) inline void AppendInts(const char* text, TaskList<int32_t>& out, CTaskListStore& store) {
   const char* at = text;
   for (;;) {
-    uint32_t v = 0;
-    int n = 0;
-#pragma GCC unroll 9
-    for (; n < 9; ++n) {
-      const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(at[n])) - '0';
-      if (digit > 9) break;
-      v = v * 10 + digit;
-    }
+    uint32_t v;
+    const int n = LeadingDigits(at, &v);
     const char stop = at[n];
     if (n == 0 || (stop != ';' && stop != '\0')) break;
     out.push_back(store, static_cast<int32_t>(v));
@@ -854,14 +842,8 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     for (const char* at = cell[TC_ULTRA_COORD];;) {
       // A part of at most nine digits and nothing else (most of them) is
       // read and passed in one walk.
-      uint32_t v = 0;
-      int n = 0;
-#pragma GCC unroll 9
-      for (; n < 9; ++n) {
-        const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(at[n])) - '0';
-        if (digit > 9) break;
-        v = v * 10 + digit;
-      }
+      uint32_t v;
+      const int n = LeadingDigits(at, &v);
       if (n > 0 && (at[n] == ';' || at[n] == '\0')) {
         if (parts < 2) coords[parts] = static_cast<int>(v);
         at += n;
