@@ -101,7 +101,7 @@ struct SCmdStatRecord {
 
   uintptr_t m_key = 0;  // a message id, or the address of its name
   char m_szName[NAME_SIZE] = {};
-  int32_t m_iCount = 0;
+  int32_t m_iCount = 0;  // both sums stop at 2147483647
   int32_t m_iTotal = 0;
   int32_t m_iMin = 2147483647;
   int32_t m_iMax = 0;

@@ -1,6 +1,7 @@
 #include "shared/cmd/cmd_channel.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "base/core/ev_assert.h"
@@ -70,8 +71,11 @@ bool CCmdChannel::DispatchByName(const char* name, ev_base::EvMemPacket* argumen
 // ---- statistics records and tables ----------------------------------------------
 
 void SCmdStatRecord::Add(int32_t size, uint32_t now) {
-  m_iTotal += size;
-  m_iCount += 1;
+  // The sums stay 32-bit for their readers and stop at the ends of the range
+  // rather than wrap: past 2^31 bytes the total reads as the largest.
+  const int64_t total = static_cast<int64_t>(m_iTotal) + size;
+  m_iTotal = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(total, INT32_MIN), INT32_MAX));
+  if (m_iCount < INT32_MAX) m_iCount += 1;
   m_dwLastTime = now;
   m_iMin = std::min(m_iMin, size);
   m_iMax = std::max(m_iMax, size);

@@ -1,5 +1,6 @@
 #include "shared/gs_business/business_rule.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "base/core/ev_base.h"
@@ -30,20 +31,23 @@ CBusinessRule::~CBusinessRule() = default;
 // ---- arithmetic ----
 
 bool CBusinessRule::ScaleAmount(uint32_t amount, uint32_t& result, float factor) {
-  if (factor < 0.0f) return false;
+  // A factor that is no number (a shop's or a server's) scales nothing.
+  if (std::isnan(factor) || factor < 0.0f) return false;
   if (factor == 0.0f) {
     result = 0;
     return true;
   }
-  if (factor > 1.0f && static_cast<uint32_t>(4294967296.0 / factor) < amount) return false;
   // The factor is a float: an amount it holds exactly is scaled at its
   // precision, so 300 at 0.9 is 270 and not 269.99999; larger amounts would
-  // lose their units there.
+  // lose their units there. A product of 2^32 or more does not fit.
   if (amount <= (1u << 24)) {
     const float product = static_cast<float>(amount) * factor;
+    if (!(product < 4294967296.0f)) return false;
     result = static_cast<uint32_t>(product);
   } else {
-    result = static_cast<uint32_t>(static_cast<double>(amount) * static_cast<double>(factor));
+    const double product = static_cast<double>(amount) * static_cast<double>(factor);
+    if (!(product < 4294967296.0)) return false;
+    result = static_cast<uint32_t>(product);
   }
   return true;
 }

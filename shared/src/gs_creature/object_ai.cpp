@@ -454,7 +454,15 @@ void CObjectAi::TickAttack(SACAttack* c) {
         // The item system's operator uses it; the target descriptor goes by address.
         if (ItemOperator* op = GetGsItem()->GetItemOperator())
           op->UseItemBySerial(m_pGameCre, c->id, reinterpret_cast<intptr_t>(&target), 0);
-        if (c->repeat) cooldownEnd = m_pGameCre->GetBag()->FindItemCd(item->m_ItemId);
+        if (c->repeat) {
+          // The use may have taken the last of it: look it up again.
+          item = m_pGameCre->GetBag()->GetItemBySerial(c->id);
+          if (!item) {
+            c->active = false;
+            return;
+          }
+          cooldownEnd = m_pGameCre->GetBag()->FindItemCd(item->m_ItemId);
+        }
       } else {
         c->state = 2;
         EvAssertFailed("0", __FILE__, __LINE__);

@@ -529,7 +529,9 @@ uint32_t GetSkillStudyNeedMoney(int32_t id, int32_t level) {
   if (!c) return 0xFFFFFFFFu;
   const int32_t need = c->GetStudyNeedLevel(level);
   const SExpInfo* row = need > 1 ? GetExpRes(need) : nullptr;
-  if (!row) return 0xFFFFFFFFu;
+  // A negative experience prices nothing: the level is not for study, as
+  // one without a row.
+  if (!row || row->exp < 0) return 0xFFFFFFFFu;
   const double money = static_cast<double>(row->exp / 30) / (need / 40.0 + 1.0);
   return std::min<uint32_t>(static_cast<uint32_t>(money), 500000u);
 }

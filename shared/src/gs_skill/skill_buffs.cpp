@@ -189,10 +189,15 @@ bool CSkillContainer::AddBuff(CBuffInstance* buff, int32_t addFlag) {
       replace = true;
     }
     if (!replace) continue;
-    // A replaced buff leaves without its end scripts or removal event.
+    // A replaced buff leaves without its end scripts or removal event. Its
+    // release's stage scripts may add or remove buffs: find the node again.
     if (CReleaseAction* release = e->GetRunningRelease()) release->Stop(1);
-    CGsSkill::DeleteBuffInstance(&e);
-    m_buffs.erase(it);
+    auto at = std::find(m_buffs.begin(), m_buffs.end(), e);
+    // Gone already: whoever took it away freed it.
+    if (at != m_buffs.end()) {
+      m_buffs.erase(at);
+      CGsSkill::DeleteBuffInstance(&e);
+    }
     break;
   }
   m_buffs.push_back(buff);

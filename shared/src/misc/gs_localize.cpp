@@ -38,6 +38,9 @@ struct CLanDictionary::Impl {
   enum { BLOCK_SIZE = 256 * 1024 };
 
   std::vector<std::unique_ptr<char[]>> blocks;
+  // The block small messages are placed in and how much of it they use; a
+  // large message's own block is never this one.
+  char* smallBlock = nullptr;
   size_t blockUsed = BLOCK_SIZE;
   std::vector<Slot> slots = std::vector<Slot>(64, Slot{0, nullptr, 0});
   size_t count = 0;
@@ -63,11 +66,12 @@ struct CLanDictionary::Impl {
       blocks.emplace_back(new char[need]);
       at = blocks.back().get();
     } else {
-      if (blockUsed + need > BLOCK_SIZE) {
+      if (!smallBlock || blockUsed + need > BLOCK_SIZE) {
         blocks.emplace_back(new char[BLOCK_SIZE]);
+        smallBlock = blocks.back().get();
         blockUsed = 0;
       }
-      at = blocks.back().get() + blockUsed;
+      at = smallBlock + blockUsed;
       blockUsed += need;
     }
     memcpy(at, key.data(), key.size());

@@ -224,6 +224,34 @@ TEST_F(CmdStatTest, AnAggregatingSubTableAddsIntoItsParentRecord) {
   EXPECT_EQ(CmdStat::GetTableCount(), 3);
 }
 
+// Past 2^31 bytes under one key the total stays at the largest it can hold,
+// in the record and in the record it adds into, and still sorts first.
+TEST_F(CmdStatTest, ATotalPastTheLargestIntStaysAtItAndSortsFirst) {
+  CmdStat::SetSortMode(CmdStat::SORT_BY_SIZE);
+  const bool enabled = CmdStat::IsEnabled();
+  CmdStat::SetEnabled(true);
+  const int32_t big = 1 << 30;
+  // As the client samples each message it receives.
+  for (int i = 0; i < 3; ++i) CmdStat::Sample(1, 0, "recv", 1104, "1104", big);
+  CmdStat::Sample(1, 0, "recv", 1105, "1105", big + 1);
+  CmdStat::SetEnabled(enabled);
+  const SCmdStatRecord* r = CmdStat::GetTable(1, 0, "recv")->Find(1104);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->m_iTotal, 2147483647);
+  EXPECT_EQ(r->m_iCount, 3);
+  EXPECT_EQ(r->m_iMin, big);
+  EXPECT_EQ(r->m_iMax, big);
+  EXPECT_EQ(SortedKeys(), (std::vector<int>{1104, 1105}));
+
+  NetStatTable* aggregate = CmdStat::GetSubTable(2, 1, "send", 1117, "system events", true);
+  for (int key : {5, 6, 7}) aggregate->Record(static_cast<uintptr_t>(key), big);
+  const SCmdStatRecord* parent = CmdStat::GetTable(2, 1, "send")->Find(1117);
+  ASSERT_NE(parent, nullptr);
+  EXPECT_EQ(parent->m_iTotal, 2147483647);
+  EXPECT_EQ(parent->m_iCount, 3);
+  EXPECT_EQ(aggregate->Find(5)->m_iTotal, big);
+}
+
 TEST_F(CmdStatTest, SortingByCountMovesABusyRecordForward) {
   CmdStat::SetSortMode(CmdStat::SORT_BY_COUNT);
   NetStatTable* table = CmdStat::GetTable(1, 1, "recv");

@@ -3,6 +3,9 @@
 // fallbacks, distances, shop items and the money texts.
 #include "shared/gs_business/business_rule.h"
 
+#include <cmath>
+#include <limits>
+
 #include "shared/gs_business/gs_business.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_item/item_class.h"
@@ -54,7 +57,13 @@ TEST_F(BusinessRuleTest, ScalingRefusesNegativeAndOverflowingFactors) {
   } cases[] = {{1000, 2.5f, true, 2500},       {2000000000, 2.5f, false, 0}, {1717986918, 2.5f, true, 4294967295u},
                {1000, 0.0f, true, 0},          {1000, -0.5f, false, 0},      {3, 0.3f, true, 0},
                {4000000000u, 1.0f, true, 4000000000u}, {10, 0.95f, true, 9},
-               {300, 0.9f, true, 270},         {1000, 0.8f, true, 800}};
+               {300, 0.9f, true, 270},         {1000, 0.8f, true, 800},
+               // A product of 2^32 or more does not fit, in either precision.
+               {2147483648u, 2.0f, false, 0},  {33554432, 128.0f, false, 0}, {16777216, 256.0f, false, 0},
+               {16777215, 256.0f, true, 4294967040u},
+               // A factor that is no number scales nothing.
+               {1000, std::nanf(""), false, 0}, {0, std::nanf(""), false, 0},
+               {0, std::numeric_limits<float>::infinity(), false, 0}};
   for (const Case& c : cases) {
     uint32_t result = 12345;
     EXPECT_EQ(CBusinessRule::ScaleAmount(c.amount, result, c.factor), c.ok) << c.amount << " x " << c.factor;

@@ -4,8 +4,13 @@
 #include "shared/gs_business/gs_business.h"
 #include "shared/gs_npc/npc_entries.h"
 
+#include <cmath>
 #include <memory>
+#include <string>
 
+#include "base/core/ev_mem_packet.h"
+#include "shared/gs_business/business_rule.h"
+#include "shared/gs_business/point_shop.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_test_system.h"
@@ -19,6 +24,8 @@ class CGameSystemBusinessTest : public CGameSystemBusiness {
  public:
   void Exit() override {}
   int32_t Query(int32_t a, int32_t b) override { return (void)a, (void)b, 0; }
+  // The point shop the server's open reply makes.
+  void OpenPointShop(int32_t index) { m_pointShops.emplace_back(index); }
 };
 EV_OBJECT_IMPLEMENT(CGameSystemBusinessTest, CGameSystemBusiness, 0, nullptr)
 
@@ -58,6 +65,14 @@ class BusinessTest : public gstest::FileTest {
 
   SItemTestSystem items;
   std::unique_ptr<CGameSystemBusinessTest> shops;
+};
+
+// The price rules over the test item system, as a shop window asks them.
+class ShopRule : public CBusinessRule {
+ public:
+  explicit ShopRule(CGsItem* items) : m_items(items) {}
+  CGsItem* GetItemSystem() override { return m_items; }
+  CGsItem* m_items;
 };
 
 TEST_F(BusinessTest, EveryOwnerGetsACopyAndEmptyOrZeroOwnersNone) {
@@ -202,6 +217,75 @@ class CShopNpc : public CGameCreature {
  public:
   int32_t GetNpcResId() const override { return 77; }
 };
+
+// A shop row's agio that would price an item at 2^32 or more keeps the
+// item's own price and says so; a product of exactly 2^32 would wrap to 0.
+TEST_F(BusinessTest, AShopsAgioThatOverflowsThePriceKeepsTheUnscaledPriceWithItsLine) {
+  const struct {
+    const char* agio;
+    int32_t value;
+    uint32_t price;
+    bool logged;
+  } cases[] = {
+      {"128", 33554432, 33554432u, true},   // exactly 2^32
+      {"256", 16777216, 16777216u, true},   // exactly 2^32, held exactly by a float
+      {"256", 16777215, 4294967040u, false},
+      {"2", 1000, 2000u, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.agio) + " x " + std::to_string(c.value));
+    items.AddClass(1006, 1, OPEN).m_Value = c.value;
+    ASSERT_TRUE(Load(std::string("1,Dear,101,") + c.agio + ",,1006\n")) << All();
+    const SNpcShop* shop = shops->FindNpcShop(101);
+    ASSERT_NE(shop, nullptr);
+    ASSERT_EQ(shop->saleList.size(), 1u);
+    ShopRule rule(items.system);
+    CItemInstance* item = rule.CreateShopItem(shop->saleList[0]);
+    ASSERT_NE(item, nullptr);
+    lines.clear();
+    EXPECT_EQ(rule.GetBuyPrice(item, shop->saleAgio), c.price);
+    EXPECT_EQ(Logged("ERRO 商店出售的道具价格超过上限！item=1006 \n"), c.logged) << All();
+    rule.DestroyItem(item);
+  }
+}
+
+// The server's shop discount arrives as a float: one that is no number
+// prices the goods at their unit points, with the line of a price that
+// cannot be scaled.
+TEST_F(BusinessTest, APointShopDiscountThatIsNoNumberKeepsTheUnitPoints) {
+  shops.reset(new CGameSystemBusinessTest());
+  shops->OpenPointShop(3);
+  SPointGoods sent(7);
+  sent.salePoints = 300;
+  SCreateItem entry;
+  entry.itemId = 1001;
+  entry.count = 1;
+  ASSERT_TRUE(sent.AddItem(entry));
+  ev_base::EvMemPacket out(4096, 256);
+  out.BeginWrite();
+  sent.Serialize(out);
+  ASSERT_FALSE(out.IsError());
+  std::string saved(static_cast<size_t>(out.GetSaveSize()), '\0');
+  int size = static_cast<int>(saved.size());
+  ASSERT_TRUE(out.SaveToBuffer(&saved[0], &size));
+  ev_base::EvMemPacket in(saved.data(), size);
+  SPointGoods goods;
+  goods.Serialize(in);
+  ASSERT_FALSE(in.IsError());
+  ASSERT_EQ(goods.GetUnitPoints(), 300);
+  const struct {
+    float discount;
+    uint32_t price;
+    bool logged;
+  } cases[] = {{0.5f, 150u, false}, {std::nanf(""), 300u, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.discount);
+    shops->SetPointShopAgio(c.discount, 0);
+    lines.clear();
+    EXPECT_EQ(CBusinessRule::GetPointPrice(goods, shops->GetPointShopAgio()), c.price);
+    EXPECT_EQ(Logged("ERRO 出售的道具点数超过上限！\n"), c.logged) << All();
+  }
+}
 
 TEST_F(BusinessTest, TheShopLineLinksTheNpcsTableAndObjectIds) {
   CShopNpc npc;

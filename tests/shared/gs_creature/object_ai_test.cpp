@@ -183,6 +183,52 @@ TEST_F(ObjectAiTest, AnItemAttackUsesTheItemThroughTheItemSystemsOperatorOnItsTa
   }
 }
 
+// A repeated item attack whose use takes the last of the item ends with that
+// use; one with more of the item left goes on.
+TEST_F(ObjectAiTest, ARepeatedItemAttackEndsWithTheUseThatConsumesTheItem) {
+  CGameCreature* c = Walker(100, 100);
+  CGameCreature* target = Walker(130, 100);
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start());
+  CItemClass& usable = items.AddClass(60, 1);
+  usable.m_UseType = 2;
+  usable.m_Party = ITEM_PARTY_ANY;
+  usable.m_MaxCount = 10;
+  items.system->m_operator.consumes = true;
+  const struct {
+    int count;
+    bool goesOn;
+  } cases[] = {{1, false}, {3, true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.count);
+    c->GetObjectAi()->Clear();
+    items.system->m_operator.uses.clear();
+    CItemInstance* item = items.system->CreateItem(60, 0, 0, 0);
+    ASSERT_NE(item, nullptr);
+    item->m_Count = static_cast<uint8_t>(k.count);
+    const uint32_t serial = item->m_Serial;
+    ASSERT_TRUE(c->GetBag()->AddItem(item, false, 0));
+    SACAttack* a = static_cast<SACAttack*>(c->GetObjectAi()->AddCommand(AI_Attack));
+    ASSERT_NE(a, nullptr);
+    a->sourceKind = 1;
+    a->id = static_cast<uint16_t>(serial);
+    a->targetKind = 0;
+    a->targetId = target->GetObjectId();
+    a->range = 50;
+    a->repeat = true;
+    // Tick by tick up to the first use; the command is looked at right after.
+    for (int t = 0; t < 20 && items.system->m_operator.uses.empty(); ++t) world->Tick(16);
+    ASSERT_EQ(items.system->m_operator.uses.size(), 1u) << c->GetBag()->GetLastError();
+    CItemInstance* left = c->GetBag()->GetItemBySerial(serial);
+    EXPECT_EQ(left != nullptr, k.goesOn);
+    EXPECT_EQ(c->GetObjectAi()->GetCommandCount(), k.goesOn ? 1 : 0);
+    c->GetObjectAi()->Clear();
+    if (left) {
+      EXPECT_TRUE(c->GetBag()->RemoveItemBySerial(serial, true, 0));
+    }
+  }
+}
+
 TEST_F(ObjectAiTest, AnAttackOnAPointInReachActsAtOnceAndOneOnAVanishedTargetEnds) {
   CGameCreature* c = Walker(100, 100);
   SItemTestSystem items;

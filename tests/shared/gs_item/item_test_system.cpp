@@ -49,6 +49,7 @@ bool CRecordingItemOperator::UseItemAt(CGameCreature* creature, int bag, int row
     use.y = target->y;
   }
   uses.push_back(use);
+  if (consumes && creature && creature->GetBag()) creature->GetBag()->DecreaseCount(bag, row, column, 0);
   return true;
 }
 

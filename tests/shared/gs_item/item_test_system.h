@@ -61,6 +61,8 @@ class CRecordingItemOperator : public ItemOperator {
  public:
   bool UseItemAt(CGameCreature* creature, int bag, int row, int column, intptr_t a, int32_t b) override;
   std::vector<SItemUse> uses;
+  // Each use takes one off the item's stack, the last one away with the item.
+  bool consumes = false;
 };
 
 class CGsItemTest : public CGsItem {

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_events.h"
 #include "shared/misc/game_expression.h"
@@ -512,6 +514,51 @@ TEST_F(SkillContainerTest, ABuffOfTheSameTypeReplacesQuietlyUnlessItsReleaseRuns
   EXPECT_EQ(recorder.Fired("skill_buff_removed"), removed);
   EXPECT_EQ(recorder.Last("skill_buff_added")[3], 0u);
   EXPECT_EQ(skills->GetBuffs().back()->m_id, 13);
+}
+
+// A replaced buff's release is stopped with its effects on, as a server runs
+// it, and its end scripts add buffs of their own: one that only lengthens
+// the list, and one that replaces a buff held before the replaced one. The
+// new buff takes the replaced one's place and the scripts' changes stay.
+TEST_F(SkillContainerTest, ABuffReplacedWhileItsEndScriptsChangeTheListKeepsTheirChanges) {
+  CBuffClass& replaced = Buff(50, 7);
+  replaced.Release.HasLoading = true;
+  Buff(51, 7);  // replaces 50
+  Buff(52);     // joins
+  Buff(53, 8);  // replaces 54
+  Buff(54, 8);
+  const struct {
+    const char* what;
+    const char* endScript;
+    std::vector<int32_t> held, after;
+  } cases[] = {
+      {"the end script adds a buff", "AddBuff(52)", {50}, {52, 51}},
+      {"the end script replaces a buff held before", "AddBuff(53)", {54, 50}, {53, 51}},
+  };
+  float x = 100;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    replaced.Release.StageScripts[12].clear();
+    GetGameExpression()->CompileList(c.endScript, replaced.Release.StageScripts[12]);
+    // A creature of its own, so the list holds only what the case adds.
+    CGameCreature* creature = NewCreature(x += 20, 100);
+    CSkillContainer* s = creature->GetSkills();
+    for (int32_t id : c.held) ASSERT_TRUE(s->AddBuffById(id, 1, nullptr, 0, 0, 0, 1)) << id;
+    CReleaseAction* release = new CReleaseAction();
+    s->FindBuff(50)->SetRelease(release);
+    SReleaseTarget self;
+    self.kind = 1;
+    self.creature = creature;
+    ASSERT_TRUE(release->Begin(RELEASE_BUFF, 50, &replaced.Release, creature, self, true));
+    release->FinishNow();
+    ASSERT_EQ(release->state, RELEASE_STATE_LOADING);
+    ASSERT_TRUE(s->AddBuffById(51, 1, nullptr, 0, 0, 0, 1));
+    std::vector<int32_t> ids;
+    for (const CBuffInstance* b : s->GetBuffs()) ids.push_back(b->m_id);
+    EXPECT_EQ(ids, c.after);
+    s->RemoveAllBuffs(true);
+  }
+  replaced.Release.StageScripts[12].clear();
 }
 
 TEST_F(SkillContainerTest, TriggersRunPerFlagAndEndTheBuffWhenUsedUp) {

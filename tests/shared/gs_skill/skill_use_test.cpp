@@ -296,6 +296,45 @@ TEST_F(SkillUseTest, StudyCostsAndTalentPoints) {
   GetSkillSettings() = SSkillSettings();
 }
 
+// The experience table is read as the client reads it; a row whose
+// experience is negative prices no study: the level cannot be studied, as
+// for a level without a row.
+TEST_F(SkillUseTest, ANegativeExperienceRowMakesItsStudyLevelUnavailable) {
+  PutFixtures();
+  Put("local/creature/exp.csv",
+      "ID,lev,exp,nimbus,max_nimbus\n19,19,6000,0,0\n20,20,6000,0,0\n29,29,-6000,0,0\n30,30,-6000,0,0\n"
+      "31,31,-29,0,0\n");
+  ASSERT_TRUE(CreData_Init()) << All();
+  ASSERT_TRUE(CreTables_Load()) << All();
+  ASSERT_NE(GetExpRes(30), nullptr);
+  CSkillClass& c = items.AddSkill(330);
+  c.SkillType = 1;
+  c.SkillParty = 1;
+  c.SkillMaxLevel = 4;
+  c.IsPassive = false;
+  c.SkillStudyNeedLev = {1, 20, 30, 31};
+  CSkillContainer* s = caster->GetSkills();
+  caster->GetData().m_level = 40;
+  caster->GetData().m_nimbus = 100000;
+  caster->SetMoney(1000000);
+  const struct {
+    int32_t level;
+    uint32_t money;
+  } cases[] = {
+      {2, 133},          // 6000 / 30 / 1.5
+      {3, 4294967295u},  // -6000 / 30 / 1.75 is no price
+      {4, 4294967295u},  // -29 / 30 is 0 in whole numbers, still no price
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.level);
+    EXPECT_EQ(GetSkillStudyNeedMoney(330, k.level), k.money);
+    s->RemoveSkill(330);
+    s->FindOrAddSkill(330, k.level - 1);
+    EXPECT_EQ(s->CanStudySkill(330, k.level), k.money != 4294967295u);
+  }
+  s->RemoveSkill(330);
+}
+
 // Studying talents: a passive one comes back at each new level, a used one
 // stays at level 1, an overlaying one rises in place; each refusal leaves
 // what was learned.

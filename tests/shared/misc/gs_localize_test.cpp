@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "shared/shared_test_support.h"
 
@@ -191,6 +194,57 @@ TEST_F(LocalizeTest, CommonFilesComeFromTheLanguageFolderFirst) {
   EXPECT_EQ(GetLocalizeCommonFile("script/common.lua"), "local/common/script/common.lua");
   EXPECT_EQ(GetLocalizeCommonFile("script/none.lua"), "local/common/script/none.lua");
 }
+
+// ---- long texts ------------------------------------------------------------------------
+
+// A message of its own block (over a quarter of a block) among small ones,
+// in the order the file lists them; every text must read back as written.
+struct LongTextCase {
+  const char* name;
+  int smallBefore;  // texts of smallSize before the long one
+  size_t smallSize;
+  size_t longSize;
+  int smallAfter;
+};
+
+void PrintTo(const LongTextCase& c, std::ostream* os) { *os << c.name; }
+
+class LocalizeLongTextTest : public LocalizeTest, public ::testing::WithParamInterface<LongTextCase> {};
+
+TEST_P(LocalizeLongTextTest, SmallTextsAfterALongOneLeaveItWhole) {
+  const LongTextCase& c = GetParam();
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (int i = 0; i < c.smallBefore; ++i)
+    texts.emplace_back("K_BEFORE_" + std::to_string(i), std::string(c.smallSize, static_cast<char>('a' + i % 26)));
+  texts.emplace_back("K_LONG", std::string(c.longSize, 'L'));
+  for (int i = 0; i < c.smallAfter; ++i)
+    texts.emplace_back("K_AFTER_" + std::to_string(i), std::string(c.smallSize, static_cast<char>('A' + i % 26)));
+  std::string table = "STRID,LAN\n";
+  for (const auto& t : texts) table += t.first + "," + t.second + "\n";
+  WriteLanguage(table);
+  ASSERT_TRUE(Init()) << All();
+  // Compared whole but reported by size: the texts are too long to print.
+  for (const auto& t : texts) {
+    const std::string read = LanFind(t.first.c_str());
+    const size_t same = static_cast<size_t>(
+        std::mismatch(read.begin(), read.begin() + std::min(read.size(), t.second.size()), t.second.begin()).first -
+        read.begin());
+    EXPECT_TRUE(read == t.second) << t.first << ": " << read.size() << " bytes read back of " << t.second.size()
+                                  << ", the first " << same << " the same";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LocalizeLongTextTest,
+    ::testing::Values(
+        // The next small text would land inside the long one.
+        LongTextCase{"OneSmallThenLong", 1, 20, 70000, 3},
+        // A nearly full block before the long one: the next small text
+        // would land past its end.
+        LongTextCase{"FullBlockThenLong", 200, 1000, 70000, 1},
+        // A text just over a quarter block, the smallest that gets its own.
+        LongTextCase{"JustOverAQuarterBlock", 2, 100, 65536, 2}),
+    [](const ::testing::TestParamInfo<LongTextCase>& i) { return std::string(i.param.name); });
 
 // ---- message tables from bytes -------------------------------------------------------
 
