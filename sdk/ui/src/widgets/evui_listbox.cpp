@@ -234,6 +234,17 @@ bool EvUiListBox::InsertColumn(const std::string& text, int32_t width, uint32_t 
   button->SetTextAlign((align & 0xFFFFu) + 0x10000u);
   button->SetTextColorValue(colour);
   AddChild(button);
+  // Every row's cell is made before anything is inserted: a column whose
+  // cells cannot all be made goes again whole, so rows keep equal counts.
+  std::vector<SUiListCell> cells(m_Rows.size());
+  for (SUiListCell& cell : cells) {
+    if (CreateCell(cell)) continue;
+    for (SUiListCell& made : cells) DropCell(made);
+    const int32_t id = button->getId();
+    UiSafeRelease(button);
+    RemoveChild(id, false);
+    return false;
+  }
   SUiListColumn column;
   column.Text = text;
   column.Width = width;
@@ -242,13 +253,10 @@ bool EvUiListBox::InsertColumn(const std::string& text, int32_t width, uint32_t 
   const size_t at = index < 0 ? m_Columns.size() : static_cast<size_t>(index);
   m_Columns.insert(m_Columns.begin() + static_cast<std::ptrdiff_t>(at), column);
   m_LaidColumns.clear();
-  for (SUiListRow& row : m_Rows) {
+  for (size_t r = 0; r < m_Rows.size(); ++r) {
+    SUiListRow& row = m_Rows[r];
     const size_t cellAt = index < 0 ? row.Cells.size() : std::min(at, row.Cells.size());
-    auto it = row.Cells.insert(row.Cells.begin() + static_cast<std::ptrdiff_t>(cellAt), SUiListCell());
-    if (!CreateCell(*it)) {
-      row.Cells.erase(it);
-      return false;
-    }
+    row.Cells.insert(row.Cells.begin() + static_cast<std::ptrdiff_t>(cellAt), std::move(cells[r]));
   }
   if (refresh) Refresh();
   return true;
