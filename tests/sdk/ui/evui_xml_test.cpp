@@ -53,6 +53,46 @@ TEST_F(LayoutTest, NestedWidgetsGetDottedNamesAndRectanglesRelativeToTheirParent
   EXPECT_EQ(LuaValue("btn"), "nil");
 }
 
+// A location past the int range reads as the range's end; the form there,
+// its own title bar and close button and the children the layout gives it
+// stop at the end instead of wrapping round to the far side, and a move of
+// the form brings them back together.
+TEST_F(LayoutTest, AFormPlacedPastTheIntRangeKeepsItsChildrenAtTheEnd) {
+  const int32_t hi = INT32_MAX, lo = INT32_MIN;
+  ASSERT_TRUE(Load("<Ui><Layer Name=\"L\">"
+                   "<Form Name=\"one\" Location=\"10000000000\">"
+                   "<Button Name=\"btn\" Location=\"100,20,80,24\"/><Label Name=\"lab\" Location=\"-5,-5,30,10\"/>"
+                   "</Form>"
+                   "<Form Name=\"two\" Location=\"10000000000,-10000000000,300,200\">"
+                   "<Button Name=\"btn\" Location=\"10,20,80,24\"/><Label Name=\"lab\" Location=\"-5,-5,30,10\"/>"
+                   "</Form></Layer></Ui>"));
+  EvUiWidget* one = W("L.one");
+  EvUiWidget* two = W("L.two");
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(one->GetRect(), SUiRect(hi, 0, 0, 0));
+  EXPECT_EQ(two->GetRect(), SUiRect(hi, lo, hi, lo + 199));
+  EXPECT_EQ(W("L.one.btn")->GetRect(), SUiRect(hi, 20, hi, 43));
+  EXPECT_EQ(W("L.two.btn")->GetRect(), SUiRect(hi, lo + 20, hi, lo + 43));
+  EXPECT_EQ(W("L.two.lab")->GetRect(), SUiRect(hi - 5, lo, hi, lo + 4));
+  // Every child, the form's own included, stays at the end it was put by.
+  for (EvUiWidget* form : {one, two}) {
+    ASSERT_GE(form->GetChildren()->GetCount(), 4);
+    for (EvUiWidget* child : *form->GetChildren()) {
+      EXPECT_GT(child->GetRect().left, hi - 1000) << child->GetFullName();
+      if (form == two) {
+        EXPECT_LT(child->GetRect().top, lo + 1000) << child->GetFullName();
+      }
+    }
+  }
+  one->MoveTo(SUiPoint(100, 0), true, true);
+  EXPECT_EQ(one->GetRect().left, 100);
+  for (EvUiWidget* child : *one->GetChildren()) {
+    EXPECT_LE(child->GetRect().left, 100) << child->GetFullName();
+    EXPECT_GT(child->GetRect().left, 100 - 1000) << child->GetFullName();
+  }
+}
+
 TEST_F(LayoutTest, AButtonTakesItsAnimationSetFromTheLayout) {
   ASSERT_TRUE(Load("<Ui><Layer Name=\"L\"><Button Name=\"anim\" Animations=\"wait, idle,,\"/>"
                    "<Button Name=\"plain\"/></Layer></Ui>"));
