@@ -17,6 +17,18 @@ inline int32_t UiSaturate(int64_t v) {
 }
 inline int32_t UiAdd(int32_t a, int64_t b) { return UiSaturate(a + b); }
 inline int32_t UiSub(int32_t a, int64_t b) { return UiSaturate(a - b); }
+// The same for two ints: one add and a rarely taken branch, as a list moves
+// every shown cell on each scroll.
+inline int32_t UiAdd(int32_t a, int32_t b) {
+  int32_t r;
+  if (__builtin_expect(__builtin_add_overflow(a, b, &r), 0)) return b > 0 ? INT32_MAX : INT32_MIN;
+  return r;
+}
+inline int32_t UiSub(int32_t a, int32_t b) {
+  int32_t r;
+  if (__builtin_expect(__builtin_sub_overflow(a, b, &r), 0)) return b < 0 ? INT32_MAX : INT32_MIN;
+  return r;
+}
 
 struct SUiPoint {
   int32_t x;
