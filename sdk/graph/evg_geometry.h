@@ -49,6 +49,8 @@ struct EvgMesh {
   bool SetDiffuse(int32_t i, uint32_t colour);
   bool SetDiffuse(int32_t i, float r, float g, float b, float a);
   uint32_t GetDiffuse(int32_t i) const;
+  // Sets 0 up to the count the format's texture bits give (the first of
+  // 0x10, 0x20, 0x40, 0x80 that is set: 1 to 4 sets); any other set is false.
   bool SetTexCoord(int32_t i, int32_t set, float u, float v);
   bool GetTexCoord(int32_t i, int32_t set, float* u, float* v) const;
   bool SetIndex(int32_t position, uint16_t index);
@@ -56,7 +58,7 @@ struct EvgMesh {
   // False when the buffer holds fewer than indexCount x 2 bytes.
   bool CopyIndices(void* buffer, uint32_t bytes) const;
   // Converts into another format: position always, normal, colour and
-  // texture set k when both formats have them; the rest of the target stays.
+  // texture set k when both formats count it; the rest of the target stays.
   bool CopyVertices(uint32_t targetFormat, void* buffer, uint32_t bytes) const;
   bool CopyTo(uint32_t targetFormat, void* vertexBuffer, uint32_t vertexBytes, void* indexBuffer,
               uint32_t indexBytes) const;

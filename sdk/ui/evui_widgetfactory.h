@@ -58,6 +58,10 @@ class EvUiWidgetFactory {
   void Unregister(EvUiWidget* widget);
   int32_t NewId() { return m_iNextId++; }
   int GetLiveCount() const { return static_cast<int>(m_LiveWidgets.size()); }
+  // For tests of what callers do when a widget cannot be made: the next
+  // `made` creations succeed and every later one gives null, as a widget
+  // whose Create fails does; a negative count (the default) refuses none.
+  void RefuseAfter(int32_t made) { m_iRefuseAfter = made; }
 
   // Takes the widget out of whichever live factory lists it under its id
   // (over-run desktops have factories of their own, with ids of their own).
@@ -65,6 +69,7 @@ class EvUiWidgetFactory {
 
  private:
   int32_t m_iNextId;
+  int32_t m_iRefuseAfter = -1;
   std::unordered_map<int32_t, EvUiWidget*> m_LiveWidgets;
 };
 

@@ -1,8 +1,15 @@
 // A read-only registry holding the one key the engine reads: the first
-// processor's description, filled from /proc/cpuinfo.
+// processor's description, its texts from /proc/cpuinfo and its speed timed
+// from the time-stamp counter.
+#include <time.h>
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <x86intrin.h>
+#endif
+
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -27,29 +34,96 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-ProcessorFacts ReadProcessorFacts() {
+ULONGLONG MachineCounter() {
+#if defined(__i386__) || defined(__x86_64__)
+  return __rdtsc();
+#else
+  return 0;
+#endif
+}
+
+ULONGLONG MachineNanoseconds() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<ULONGLONG>(ts.tv_sec) * 1000000000u + static_cast<ULONGLONG>(ts.tv_nsec);
+}
+
+void MachinePause() {
+  struct timespec ms = {0, 1000000};
+  nanosleep(&ms, nullptr);
+}
+
+struct Sources {
+  ULONGLONG (*readCounter)() = MachineCounter;
+  ULONGLONG (*readNanoseconds)() = MachineNanoseconds;
+  void (*pause)() = MachinePause;
+  std::string cpuinfo = "/proc/cpuinfo";
+  std::string maxFrequency = "/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq";
+};
+
+// The counter and the clock at one moment: the counter read between two
+// clock reads, from the closest of a few tries, so a preemption between the
+// reads does not skew the pair.
+struct Reading {
+  ULONGLONG counter = 0;
+  ULONGLONG ns = 0;
+};
+
+Reading ReadTogether(const Sources& src) {
+  Reading best;
+  ULONGLONG closest = UINT64_MAX;
+  for (int i = 0; i < 5; ++i) {
+    const ULONGLONG before = src.readNanoseconds();
+    const ULONGLONG counter = src.readCounter();
+    const ULONGLONG after = src.readNanoseconds();
+    if (after >= before && after - before < closest) {
+      closest = after - before;
+      best.counter = counter;
+      best.ns = before + (after - before) / 2;
+    }
+  }
+  return best;
+}
+
+// How long the counter is timed: the reads' own cost is then a few parts
+// per million of it, and start-up waits for it once.
+const ULONGLONG kTimingNs = 20000000;
+const int kTimingPausesMax = 200;
+
+// The rate of the time-stamp counter in MHz, timed against the monotonic
+// clock; 0 without a counter that moves. "cpu MHz" of cpuinfo is not it: on a
+// machine that scales its clock that is the clock of the moment, while the
+// counter keeps its own rate, and every high-resolution timing is made of
+// counter ticks.
+DWORD TimeCounterMhz(const Sources& src) {
+  const Reading start = ReadTogether(src);
+  Reading end = start;
+  for (int i = 0; i < kTimingPausesMax && end.ns - start.ns < kTimingNs; ++i) {
+    src.pause();
+    end = ReadTogether(src);
+  }
+  if (end.ns <= start.ns || end.ns - start.ns < kTimingNs || end.counter <= start.counter) return 0;
+  const double mhz = static_cast<double>(end.counter - start.counter) * 1000.0 / static_cast<double>(end.ns - start.ns);
+  return mhz >= 1.0 && mhz < 4294967295.0 ? static_cast<DWORD>(std::lround(mhz)) : 0;
+}
+
+ProcessorFacts ReadProcessorFacts(const Sources& src) {
   ProcessorFacts f;
   std::string family, model, stepping;
-  if (FILE* in = fopen("/proc/cpuinfo", "r")) {
+  if (FILE* in = fopen(src.cpuinfo.c_str(), "r")) {
     char line[1024];
     bool firstDone = false;
     while (!firstDone && fgets(line, sizeof line, in)) {
       std::string l = line;
       if (Trim(l).empty()) {
         // The first processor's block ends at the first empty line.
-        firstDone = !f.vendor.empty() || !f.name.empty() || f.hasMhz;
+        firstDone = !f.vendor.empty() || !f.name.empty() || !family.empty();
         continue;
       }
       size_t colon = l.find(':');
       if (colon == std::string::npos) continue;
       std::string key = Trim(l.substr(0, colon)), value = Trim(l.substr(colon + 1));
-      if (key == "cpu MHz" && !f.hasMhz) {
-        double mhz = atof(value.c_str());
-        if (mhz > 0) {
-          f.mhz = static_cast<DWORD>(std::lround(mhz));
-          f.hasMhz = true;
-        }
-      } else if (key == "vendor_id" && f.vendor.empty()) {
+      if (key == "vendor_id" && f.vendor.empty()) {
         f.vendor = value;
       } else if (key == "model name" && f.name.empty()) {
         f.name = value;
@@ -63,9 +137,12 @@ ProcessorFacts ReadProcessorFacts() {
     }
     fclose(in);
   }
+  f.mhz = TimeCounterMhz(src);
+  f.hasMhz = f.mhz != 0;
   if (!f.hasMhz) {
-    // Processors that do not report a clock in cpuinfo: the frequency limit.
-    if (FILE* in = fopen("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", "r")) {
+    // Without a time-stamp counter: the frequency limit, not the clock of
+    // the moment.
+    if (FILE* in = fopen(src.maxFrequency.c_str(), "r")) {
       unsigned long khz = 0;
       if (fscanf(in, "%lu", &khz) == 1 && khz > 0) {
         f.mhz = static_cast<DWORD>((khz + 500) / 1000);
@@ -79,11 +156,27 @@ ProcessorFacts ReadProcessorFacts() {
   return f;
 }
 
-const ProcessorFacts& Facts() {
-  static std::once_flag once;
-  static ProcessorFacts facts;
-  std::call_once(once, [] { facts = ReadProcessorFacts(); });
-  return facts;
+struct FactsState {
+  std::mutex lock;
+  Sources sources;
+  bool read = false;
+  ProcessorFacts facts;
+};
+
+FactsState& State() {
+  static FactsState state;
+  return state;
+}
+
+// Read once, on the first query after start-up or after the sources change.
+ProcessorFacts Facts() {
+  FactsState& s = State();
+  std::lock_guard<std::mutex> lock(s.lock);
+  if (!s.read) {
+    s.facts = ReadProcessorFacts(s.sources);
+    s.read = true;
+  }
+  return s.facts;
 }
 
 // The open key: only the processor key exists below the predefined roots.
@@ -136,7 +229,7 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type
   (void)reserved;
   if (key != ProcessorKey()) return IsPredefined(key) ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_HANDLE;
   if (!valueName) return ERROR_FILE_NOT_FOUND;
-  const ProcessorFacts& f = Facts();
+  const ProcessorFacts f = Facts();
   if (_stricmp(valueName, "~MHz") == 0) {
     if (!f.hasMhz) return ERROR_FILE_NOT_FOUND;
     return CopyValue(REG_DWORD, &f.mhz, sizeof f.mhz, type, data, dataSize);
@@ -157,4 +250,18 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type
 LONG RegCloseKey(HKEY key) {
   if (IsPredefined(key) || key == ProcessorKey()) return ERROR_SUCCESS;
   return ERROR_INVALID_HANDLE;
+}
+
+void EvPlatSetProcessorSources(const EVPLAT_PROCESSOR_SOURCES* sources) {
+  FactsState& s = State();
+  std::lock_guard<std::mutex> lock(s.lock);
+  s.sources = Sources();
+  if (sources) {
+    if (sources->readCounter) s.sources.readCounter = sources->readCounter;
+    if (sources->readNanoseconds) s.sources.readNanoseconds = sources->readNanoseconds;
+    if (sources->pause) s.sources.pause = sources->pause;
+    if (sources->cpuinfoPath) s.sources.cpuinfo = sources->cpuinfoPath;
+    if (sources->maxFrequencyPath) s.sources.maxFrequency = sources->maxFrequencyPath;
+  }
+  s.read = false;
 }

@@ -21,8 +21,19 @@ struct FormatLayout {
   int32_t stride;
   int32_t normal;   // -1 when absent
   int32_t diffuse;  // -1 when absent
-  int32_t tex;      // offset of set 0 (sets are 8 bytes apart)
+  int32_t tex;      // offset of set 0 (sets are 8 bytes apart, as many as TexSetCount)
 };
+
+// The texture-set bits are a count, not a set of flags: the first of them
+// that is set gives the number of sets, and only that many have room in a
+// vertex. Every writer and reader of texture sets asks this count.
+int32_t TexSetCount(uint32_t code) {
+  if (code & EVGVF_TEX1) return 1;
+  if (code & EVGVF_TEX2) return 2;
+  if (code & EVGVF_TEX3) return 3;
+  if (code & EVGVF_TEX4) return 4;
+  return 0;
+}
 
 int32_t ComputeSize(uint32_t code) {
   int32_t size = 0;
@@ -30,15 +41,7 @@ int32_t ComputeSize(uint32_t code) {
   if (code & EVGVF_XYZRHW) size += 16;
   if (code & EVGVF_NORMAL) size += 12;
   if (code & EVGVF_DIFFUSE) size += 4;
-  if (code & EVGVF_TEX1)
-    size += 8;
-  else if (code & EVGVF_TEX2)
-    size += 16;
-  else if (code & EVGVF_TEX3)
-    size += 24;
-  else if (code & EVGVF_TEX4)
-    size += 32;
-  return size;
+  return size + 8 * TexSetCount(code);
 }
 
 // Filling thousands of vertices of one format works the layout out once.
@@ -89,9 +92,7 @@ bool Fits(uint32_t format, uint32_t vbBytes, uint32_t ibBytes, int64_t vertices,
          static_cast<int64_t>(ibBytes) >= indices * 2;
 }
 
-bool HasTexSet(uint32_t format, int32_t set) {
-  return set >= 0 && set < 4 && (format & (EVGVF_TEX1 << set)) != 0;
-}
+bool HasTexSet(uint32_t format, int32_t set) { return set >= 0 && set < TexSetCount(format); }
 
 }  // namespace
 

@@ -26,27 +26,27 @@ void SUiRect::Union(const SUiRect& o) {
 }
 
 void SUiRect::SetSize(int32_t width, int32_t height) {
-  right = left + width - 1;
-  bottom = top + height - 1;
+  right = UiSaturate(int64_t(left) + width - 1);
+  bottom = UiSaturate(int64_t(top) + height - 1);
 }
 
 void SUiRect::AlignIn(const SUiRect& o, int h, int v) {
-  const int32_t w = right - left;
-  const int32_t ht = bottom - top;
+  const int32_t w = UiSub(right, left);
+  const int32_t ht = UiSub(bottom, top);
   switch (h) {
     case 0: left = o.left; break;
-    case 1: left = (o.left + o.right - w) / 2; break;
-    case 2: left = o.right - w; break;
+    case 1: left = UiSaturate((int64_t(o.left) + o.right - w) / 2); break;
+    case 2: left = UiSub(o.right, w); break;
     default: break;
   }
-  right = left + w;
+  right = UiAdd(left, w);
   switch (v) {
     case 0: top = o.top; break;
-    case 1: top = (o.top + o.bottom - ht) / 2; break;
-    case 2: top = o.bottom - ht; break;
+    case 1: top = UiSaturate((int64_t(o.top) + o.bottom - ht) / 2); break;
+    case 2: top = UiSub(o.bottom, ht); break;
     default: break;
   }
-  bottom = top + ht;
+  bottom = UiAdd(top, ht);
 }
 
 // ---- text forms -------------------------------------------------------------------------

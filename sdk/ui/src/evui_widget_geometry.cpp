@@ -33,17 +33,23 @@ void EvUiWidget::SetRect(const SUiRect& r, bool absolute, bool fire, bool update
   const SUiRect previous = m_rcRect;
   const bool translate = !absolute && m_pParent && !IsLayer(m_pParent);
   if (r.Width() == previous.Width() && r.Height() == previous.Height()) {
-    SUiPoint d(r.left - previous.left, r.top - previous.top);
-    if (translate) d += SUiPoint(m_pParent->m_rcRect.left, m_pParent->m_rcRect.top);
-    Offset(d, fire, updateScroll);
+    int64_t dx = int64_t(r.left) - previous.left;
+    int64_t dy = int64_t(r.top) - previous.top;
+    if (translate) {
+      dx += m_pParent->m_rcRect.left;
+      dy += m_pParent->m_rcRect.top;
+    }
+    UiOffsetInSteps(dx, dy, [&](const SUiPoint& d) { Offset(d, fire, updateScroll); });
     return;
   }
   m_rcRect = r;
   if (translate) m_rcRect.Offset(m_pParent->m_rcRect.left, m_pParent->m_rcRect.top);
   NoteChange();
-  const SUiPoint d(m_rcRect.left - previous.left, m_rcRect.top - previous.top);
+  const int64_t dx = int64_t(m_rcRect.left) - previous.left;
+  const int64_t dy = int64_t(m_rcRect.top) - previous.top;
   ForEachChild(m_pChildren, [&](EvUiWidget* child) {
-    if (child->m_anchors.empty()) child->Offset(d, fire, updateScroll);
+    if (child->m_anchors.empty())
+      UiOffsetInSteps(dx, dy, [&](const SUiPoint& d) { child->Offset(d, fire, updateScroll); });
   });
   OnRectChanged(previous);
   if (fire && !m_OnMove.IsEmpty()) {
@@ -87,7 +93,8 @@ void EvUiWidget::OffsetRest(const SUiPoint& d, bool fire, bool updateScroll) {
 }
 
 void EvUiWidget::MoveTo(const SUiPoint& p, bool fire, bool updateScroll) {
-  Offset(SUiPoint(p.x - m_rcRect.left, p.y - m_rcRect.top), fire, updateScroll);
+  UiOffsetInSteps(int64_t(p.x) - m_rcRect.left, int64_t(p.y) - m_rcRect.top,
+                  [&](const SUiPoint& d) { Offset(d, fire, updateScroll); });
 }
 
 void EvUiWidget::Move(int32_t x, int32_t y, int32_t width, int32_t height, EvUiWidget* parent) {
@@ -103,7 +110,7 @@ void EvUiWidget::Move(int32_t x, int32_t y, int32_t width, int32_t height, EvUiW
     SetParent(parent);
     parent->AddChild(this);
   }
-  SetRect(SUiRect(x, y, x + width, y + height), false, true, true);
+  SetRect(SUiRect(x, y, UiAdd(x, width), UiAdd(y, height)), false, true, true);
 }
 
 void EvUiWidget::Refresh() {
@@ -197,7 +204,11 @@ void EvUiWidget::ApplyAnchors(EvUiWidget* changed, SUiEvent*) {
   AddRef();  // a handler fired by the move may let the widget go
   const int32_t width = m_iSizeW;
   const int32_t height = m_iSizeH;
-  SUiRect rect(m_rcRect.left, m_rcRect.top, m_rcRect.left + width - 1, m_rcRect.top + height - 1);
+  // Worked in 64 bits: a widget or an anchor at the end of the int range
+  // places this one at that end, not past it.
+  const int64_t w = width;
+  const int64_t h = height;
+  SUiRect rect(m_rcRect.left, m_rcRect.top, UiSaturate(m_rcRect.left + w - 1), UiSaturate(m_rcRect.top + h - 1));
   EvUiDesktop& desktop = EvUiGetDesktop();
   for (size_t i = 0; i < m_anchors.size(); ++i) {
     const EvUiAnchor anchor = m_anchors[i];
@@ -215,43 +226,43 @@ void EvUiWidget::ApplyAnchors(EvUiWidget* changed, SUiEvent*) {
         desktop.GetScreenRect(other);
       }
     }
-    int32_t x = 0;
-    int32_t y = 0;
+    int64_t x = 0;
+    int64_t y = 0;
     switch (anchor.relativePoint) {
       case UIANCHOR_LEFT: x = other.left; break;
       case UIANCHOR_RIGHT: x = other.right; break;
       case UIANCHOR_TOP: y = other.top; break;
       case UIANCHOR_BOTTOM: y = other.bottom; break;
-      case UIANCHOR_CENTERV: y = (other.top + other.bottom + 1) / 2; break;
-      case UIANCHOR_CENTERH: x = (other.left + other.right + 1) / 2; break;
+      case UIANCHOR_CENTERV: y = (int64_t(other.top) + other.bottom + 1) / 2; break;
+      case UIANCHOR_CENTERH: x = (int64_t(other.left) + other.right + 1) / 2; break;
       default: break;
     }
-    x += anchor.offsetX;
-    y += anchor.offsetY;
+    x = UiSaturate(x + anchor.offsetX);
+    y = UiSaturate(y + anchor.offsetY);
     switch (anchor.point) {
       case UIANCHOR_LEFT:
-        rect.left = x;
-        if (width != 0) rect.right = x + width - 1;
+        rect.left = UiSaturate(x);
+        if (w != 0) rect.right = UiSaturate(x + w - 1);
         break;
       case UIANCHOR_RIGHT:
-        rect.right = x;
-        if (width != 0) rect.left = x - width + 1;
+        rect.right = UiSaturate(x);
+        if (w != 0) rect.left = UiSaturate(x - w + 1);
         break;
       case UIANCHOR_TOP:
-        rect.top = y;
-        if (height != 0) rect.bottom = y + height - 1;
+        rect.top = UiSaturate(y);
+        if (h != 0) rect.bottom = UiSaturate(y + h - 1);
         break;
       case UIANCHOR_BOTTOM:
-        rect.bottom = y;
-        if (height != 0) rect.top = y - height + 1;
+        rect.bottom = UiSaturate(y);
+        if (h != 0) rect.top = UiSaturate(y - h + 1);
         break;
       case UIANCHOR_CENTERV:
-        rect.top = y - height / 2;
-        if (height != 0) rect.bottom = y - height / 2 + height - 1;
+        rect.top = UiSaturate(y - h / 2);
+        if (h != 0) rect.bottom = UiSaturate(y - h / 2 + h - 1);
         break;
       case UIANCHOR_CENTERH:
-        rect.left = x - width / 2;
-        if (width != 0) rect.right = x - width / 2 + width - 1;
+        rect.left = UiSaturate(x - w / 2);
+        if (w != 0) rect.right = UiSaturate(x - w / 2 + w - 1);
         break;
       default:
         break;
@@ -261,16 +272,16 @@ void EvUiWidget::ApplyAnchors(EvUiWidget* changed, SUiEvent*) {
       case UIANCHOR_RIGHT:
       case UIANCHOR_CENTERH:
         if (y != 0) {
-          rect.top = y;
-          rect.bottom = y + height - 1;
+          rect.top = UiSaturate(y);
+          rect.bottom = UiSaturate(y + h - 1);
         }
         break;
       case UIANCHOR_TOP:
       case UIANCHOR_BOTTOM:
       case UIANCHOR_CENTERV:
         if (x != 0) {
-          rect.left = x;
-          rect.right = x + width - 1;
+          rect.left = UiSaturate(x);
+          rect.right = UiSaturate(x + w - 1);
         }
         break;
       default:
@@ -378,15 +389,15 @@ void EvUiWidget::SetAutoScrollH(bool on) {
 void EvUiWidget::UpdateAutoScroll() {
   if (!m_bAutoScrollEnabled || (!m_pVScrollBar && !m_pHScrollBar)) return;
   const SUiRect b = GetChildrenBounds();
-  const int32_t extentX = AUTO_SCROLL_SIZE + b.right - std::min(m_rcRect.left, b.left) - 1;
-  const int32_t extentY = AUTO_SCROLL_SIZE + b.bottom - std::min(m_rcRect.top, b.top) - 1;
+  const int64_t extentX = int64_t(AUTO_SCROLL_SIZE) + b.right - std::min(m_rcRect.left, b.left) - 1;
+  const int64_t extentY = int64_t(AUTO_SCROLL_SIZE) + b.bottom - std::min(m_rcRect.top, b.top) - 1;
   if (m_pVScrollBar) {
-    const int32_t maximum = std::max(0, m_rcRect.top + extentY - m_rcRect.bottom);
+    const int32_t maximum = UiSaturate(std::max<int64_t>(0, m_rcRect.top + extentY - m_rcRect.bottom));
     const int32_t position = std::clamp(m_pVScrollBar->GetScrollPos(), 0, maximum);
     m_pVScrollBar->SetScrollRange(0, maximum, position, 0.0);
   }
   if (m_pHScrollBar) {
-    const int32_t maximum = std::max(0, m_rcRect.left + extentX - m_rcRect.right);
+    const int32_t maximum = UiSaturate(std::max<int64_t>(0, m_rcRect.left + extentX - m_rcRect.right));
     const int32_t position = std::clamp(m_pHScrollBar->GetScrollPos(), 0, maximum);
     m_pHScrollBar->SetScrollRange(0, maximum, position, 0.0);
   }
@@ -395,20 +406,20 @@ void EvUiWidget::UpdateAutoScroll() {
 void EvUiWidget::OnVScrollEvent(EvUiWidget*, SUiEvent* event) {
   if (!m_pVScrollBar || !event) return;
   const int32_t previous = static_cast<int32_t>(event->Arg1);
-  m_iVScrollOffset += previous - m_pVScrollBar->GetScrollPos();
+  m_iVScrollOffset = UiAdd(m_iVScrollOffset, int64_t(previous) - m_pVScrollBar->GetScrollPos());
   OnVScroll(previous);
 }
 
 void EvUiWidget::OnHScrollEvent(EvUiWidget*, SUiEvent* event) {
   if (!m_pHScrollBar || !event) return;
   const int32_t previous = static_cast<int32_t>(event->Arg1);
-  m_iHScrollOffset += previous - m_pHScrollBar->GetScrollPos();
+  m_iHScrollOffset = UiAdd(m_iHScrollOffset, int64_t(previous) - m_pHScrollBar->GetScrollPos());
   OnHScroll(previous);
 }
 
 void EvUiWidget::OnVScroll(int32_t previous) {
   if (!m_pVScrollBar || !m_pChildren) return;
-  const int32_t d = previous - m_pVScrollBar->GetScrollPos();
+  const int32_t d = UiSub(previous, m_pVScrollBar->GetScrollPos());
   const bool was = m_bAutoScrollEnabled;
   m_bAutoScrollEnabled = false;
   ForEachChild(m_pChildren, [&](EvUiWidget* child) {
@@ -420,7 +431,7 @@ void EvUiWidget::OnVScroll(int32_t previous) {
 
 void EvUiWidget::OnHScroll(int32_t previous) {
   if (!m_pHScrollBar || !m_pChildren) return;
-  const int32_t d = previous - m_pHScrollBar->GetScrollPos();
+  const int32_t d = UiSub(previous, m_pHScrollBar->GetScrollPos());
   const bool was = m_bAutoScrollEnabled;
   m_bAutoScrollEnabled = false;
   ForEachChild(m_pChildren, [&](EvUiWidget* child) {

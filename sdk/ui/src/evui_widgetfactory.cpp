@@ -102,6 +102,8 @@ EvUiWidgetFactory::~EvUiWidgetFactory() {
 }
 
 EvUiWidget* EvUiWidgetFactory::CreateWidget(int type, const std::string& name) {
+  if (m_iRefuseAfter == 0) return nullptr;
+  if (m_iRefuseAfter > 0) --m_iRefuseAfter;
   EvUiWidget* widget = Construct(type);
   widget->PostConstruct();
   widget->AddRef();

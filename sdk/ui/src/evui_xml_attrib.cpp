@@ -176,8 +176,8 @@ bool EvUiXmlValues::RectOf(const EvXmlName& name, SUiRect* out) const {
   if (count > 0) out->left = n[0];
   if (count > 1) out->top = n[1];
   if (count == 4) {
-    out->right = static_cast<int32_t>(static_cast<int64_t>(n[0]) + n[2] - 1);
-    out->bottom = static_cast<int32_t>(static_cast<int64_t>(n[1]) + n[3] - 1);
+    out->right = UiSaturate(static_cast<int64_t>(n[0]) + n[2] - 1);
+    out->bottom = UiSaturate(static_cast<int64_t>(n[1]) + n[3] - 1);
   }
   if (!clean) Bad(name, v, "a rectangle x,y,w,h");
   return true;

@@ -71,10 +71,10 @@ class EvUiLabel final : public EvUiWidget {
   inline void DrawPlainKnown(float alpha, const SUiRect* clip, IUiFontManager* fonts, IUiFont* defaultFont);
   // MoveInList(0, dy) for a label without children.
   void ShiftInList(int32_t dy) {
-    m_rcRect.top += dy;
-    m_rcRect.bottom += dy;
-    m_rcRemembered.top += dy;
-    m_rcRemembered.bottom += dy;
+    m_rcRect.top = UiAdd(m_rcRect.top, dy);
+    m_rcRect.bottom = UiAdd(m_rcRect.bottom, dy);
+    m_rcRemembered.top = UiAdd(m_rcRemembered.top, dy);
+    m_rcRemembered.bottom = UiAdd(m_rcRemembered.bottom, dy);
     NoteChange();
   }
   // Asks for the memory lines a list's layout and DrawPlain read of this

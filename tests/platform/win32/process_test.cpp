@@ -10,12 +10,17 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "evplat/win32/kernel.h"
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <x86intrin.h>
+#endif
 
 namespace {
 
@@ -204,36 +209,131 @@ TEST(ProcessFacts, GuardStdDescriptors) {
   EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
-// "cpu MHz" of the first processor, rounded, read independently; -1 when absent.
-long CpuinfoMhz() {
-  FILE* f = fopen("/proc/cpuinfo", "r");
-  if (!f) return -1;
-  char line[512];
-  long mhz = -1;
-  while (fgets(line, sizeof line, f)) {
-    double v;
-    if (sscanf(line, "cpu MHz : %lf", &v) == 1 || sscanf(line, "cpu MHz\t: %lf", &v) == 1) {
-      mhz = std::lround(v);
-      break;
-    }
-  }
-  fclose(f);
-  return mhz;
-}
-
-TEST(Registry, ProcessorSpeed) {
-  long expected = CpuinfoMhz();
-  if (expected <= 0) GTEST_SKIP() << "no cpu MHz in /proc/cpuinfo";
+DWORD QueryProcessorMhz(LONG* rc) {
   HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE,
+  EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE,
                                          "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", 0,
                                          KEY_READ, &key));
   DWORD type = 0, mhz = 0, size = sizeof mhz;
-  ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "~MHz", nullptr, &type, reinterpret_cast<BYTE*>(&mhz), &size));
-  EXPECT_EQ(REG_DWORD, type);
-  EXPECT_EQ(4u, size);
-  EXPECT_EQ(static_cast<DWORD>(expected), mhz);
+  *rc = RegQueryValueExA(key, "~MHz", nullptr, &type, reinterpret_cast<BYTE*>(&mhz), &size);
+  if (*rc == ERROR_SUCCESS) {
+    EXPECT_EQ(REG_DWORD, type);
+    EXPECT_EQ(4u, size);
+  }
   EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(key));
+  return mhz;
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+uint64_t MonotonicNs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+// The counter and the clock read together: the counter between two clock
+// reads, the closest of a few tries (a preemption between them is skipped).
+void ReadTogether(uint64_t* counter, uint64_t* ns) {
+  uint64_t best = UINT64_MAX;
+  for (int i = 0; i < 8; ++i) {
+    const uint64_t a = MonotonicNs();
+    const uint64_t c = __rdtsc();
+    const uint64_t b = MonotonicNs();
+    if (b - a < best) {
+      best = b - a;
+      *counter = c;
+      *ns = a + (b - a) / 2;
+    }
+  }
+}
+#endif
+
+// The speed is the rate the time-stamp counter runs at against the monotonic
+// clock, whatever the processor's clock is scaled to at the moment (a
+// scaled clock is off by far more than the tolerance).
+TEST(Registry, ProcessorSpeedIsTheRateOfTheTimeStampCounter) {
+#if defined(__i386__) || defined(__x86_64__)
+  LONG rc = 0;
+  const DWORD mhz = QueryProcessorMhz(&rc);
+  ASSERT_EQ(ERROR_SUCCESS, rc);
+  uint64_t c0 = 0, t0 = 0, c1 = 0, t1 = 0;
+  ReadTogether(&c0, &t0);
+  Sleep(30);
+  ReadTogether(&c1, &t1);
+  ASSERT_GT(t1, t0);
+  const double measured = static_cast<double>(c1 - c0) * 1000.0 / static_cast<double>(t1 - t0);
+  EXPECT_NEAR(static_cast<double>(mhz), measured, measured * 0.01);
+#else
+  GTEST_SKIP() << "no time-stamp counter";
+#endif
+}
+
+// A machine of our own: a clock that moves 0.25 ms at each read, a counter
+// running at a chosen rate against it, and a processor list that reports the
+// scaled clock of the moment.
+uint64_t g_fakeNs = 0;
+double g_fakeCounterMhz = 0;
+ULONGLONG FakeNs() { return g_fakeNs += 250000; }
+ULONGLONG FakeCounter() { return 777 + static_cast<ULONGLONG>(static_cast<double>(g_fakeNs) * g_fakeCounterMhz / 1000.0); }
+void FakePause() {}
+
+TEST(Registry, ProcessorSpeedTimesTheCounterNotTheScaledClock) {
+  char dir[] = "/tmp/evplat_cpu_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(dir));
+  const std::string cpuinfo = std::string(dir) + "/cpuinfo", limit = std::string(dir) + "/max_freq";
+  const std::string none = std::string(dir) + "/none";
+  const struct {
+    const char* listedMhz;  // "cpu MHz" of the processor list
+    double counterMhz;      // 0: the counter stands still
+    const char* limitKhz;   // null: no frequency limit
+    LONG rc;
+    DWORD mhz;
+  } cases[] = {
+      {"800.000", 2400.0, "3600000", ERROR_SUCCESS, 2400},
+      {"3599.998", 2900.4, nullptr, ERROR_SUCCESS, 2900},
+      {"1200.5", 1999.6, nullptr, ERROR_SUCCESS, 2000},
+      {"800.000", 0.0, "3600000", ERROR_SUCCESS, 3600},
+      {"800.000", 0.0, nullptr, ERROR_FILE_NOT_FOUND, 0},
+  };
+  for (const auto& c : cases) {
+    FILE* f = fopen(cpuinfo.c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    fprintf(f, "processor\t: 0\nvendor_id\t: FakeVendor\ncpu MHz\t\t: %s\nmodel name\t: Fake\n\n", c.listedMhz);
+    fclose(f);
+    if (c.limitKhz) {
+      f = fopen(limit.c_str(), "w");
+      ASSERT_NE(nullptr, f);
+      fprintf(f, "%s\n", c.limitKhz);
+      fclose(f);
+    }
+    g_fakeNs = 5000000000ull;
+    g_fakeCounterMhz = c.counterMhz;
+    EVPLAT_PROCESSOR_SOURCES sources = {FakeCounter, FakeNs, FakePause, cpuinfo.c_str(),
+                                        c.limitKhz ? limit.c_str() : none.c_str()};
+    EvPlatSetProcessorSources(&sources);
+    LONG rc = 0;
+    const DWORD mhz = QueryProcessorMhz(&rc);
+    EXPECT_EQ(c.rc, rc) << c.counterMhz;
+    if (rc == ERROR_SUCCESS) {
+      EXPECT_EQ(c.mhz, mhz) << c.counterMhz;
+    }
+    // The rest of the key still comes from the processor list.
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0",
+                                           0, KEY_READ, &key));
+    char vendor[32] = {0};
+    DWORD size = sizeof vendor - 1;
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "VendorIdentifier", nullptr, nullptr,
+                                              reinterpret_cast<BYTE*>(vendor), &size));
+    EXPECT_STREQ("FakeVendor", vendor);
+    RegCloseKey(key);
+  }
+  EvPlatSetProcessorSources(nullptr);
+  LONG rc = 0;
+  QueryProcessorMhz(&rc);
+  remove(cpuinfo.c_str());
+  remove(limit.c_str());
+  rmdir(dir);
 }
 
 TEST(Registry, TextsSizesAndMissingEntries) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -350,6 +351,93 @@ TEST(Geometry, RecordAccessOutsideTheMeshOrFormatWritesNothing) {
   EXPECT_EQ(m->GetIndex(99), 0);
   EXPECT_TRUE(m->SetDiffuse(1, 1.0f, 0.5f, 0.0f, 2.0f));
   EXPECT_EQ(m->GetDiffuse(1), 0xFFFF7F00u);
+}
+
+// A code names one count of texture sets; with several count bits the first
+// wins, as in the vertex size, and sets past that count do not exist.
+TEST(Geometry, TextureSetsStopAtTheCountTheVertexSizeHoldsRoomFor) {
+  const struct {
+    uint32_t code;
+    int32_t sets;
+  } cases[] = {
+      {0x01, 0}, {0x19, 1}, {0x29, 2}, {0x45, 3}, {0x81, 4}, {0x31, 1}, {0x35, 1}, {0xF1, 1}, {0xE9, 2},
+  };
+  EvgGeometry g;
+  for (const auto& c : cases) {
+    MeshPtr m(g.CreateQuadMesh(c.code, 2.0f, 1.0f, 0xFF445566u));
+    ASSERT_TRUE(m) << std::hex << c.code;
+    for (int32_t k = -1; k <= 4; ++k) {
+      const bool exists = k >= 0 && k < c.sets;
+      for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(m->SetTexCoord(i, k, 0.25f * static_cast<float>(i), static_cast<float>(k)), exists)
+            << std::hex << c.code << " set " << k;
+      float u = -1, v = -1;
+      EXPECT_EQ(m->GetTexCoord(3, k, &u, &v), exists) << std::hex << c.code << " set " << k;
+      if (exists) {
+        EXPECT_EQ(u, 0.75f);
+        EXPECT_EQ(v, static_cast<float>(k));
+      }
+    }
+    // Writing every set the code has leaves the rest of the record alone.
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    for (int32_t n = 0; n < 6; ++n) EXPECT_EQ(m->GetIndex(n), indices[n]) << std::hex << c.code;
+    EXPECT_EQ(Pos(m.get(), 3).x, -1.0) << std::hex << c.code;
+    EXPECT_EQ(Pos(m.get(), 3).y, 0.5) << std::hex << c.code;
+    for (int32_t k = 0; k < c.sets; ++k) {
+      float u = -1, v = -1;
+      ASSERT_TRUE(m->GetTexCoord(0, k, &u, &v));
+      EXPECT_EQ(u, 0.0f);
+      EXPECT_EQ(v, static_cast<float>(k));
+    }
+  }
+}
+
+// Conversion copies the sets both codes count and never writes past a
+// vertex of the target, whatever other count bits either code carries.
+TEST(Geometry, ConvertingCopiesTheSetsBothCodesCountAndStaysInTheBuffer) {
+  const struct {
+    uint32_t from, to;
+    int32_t copied;  // sets copied from the source
+    int32_t kept;    // further sets of the target left as they were
+  } cases[] = {
+      {0x31, 0x35, 1, 0}, {0x29, 0x19, 1, 0}, {0x29, 0x45, 2, 1}, {0x81, 0x29, 2, 0},
+      {0x19, 0x21, 1, 1}, {0x25, 0x35, 1, 0}, {0xF1, 0x89, 1, 3}, {0x01, 0x29, 0, 2},
+  };
+  EvgGeometry g;
+  for (const auto& c : cases) {
+    MeshPtr m(g.CreateQuadMesh(c.from, 2.0f, 1.0f, 0xFF445566u));
+    ASSERT_TRUE(m);
+    for (int32_t i = 0; i < 4; ++i)
+      for (int32_t k = 0; k < 4; ++k) m->SetTexCoord(i, k, static_cast<float>(10 * i + k), 0.5f);
+    const int32_t stride = EvgVertexSize(c.to);
+    const size_t bytes = static_cast<size_t>(4 * stride);
+    // Exactly the size asked for (the sanitizer sees a write past it), and a
+    // copy with guard bytes after it.
+    std::vector<uint8_t> exact(bytes, 0xAB);
+    ASSERT_TRUE(m->CopyVertices(c.to, exact.data(), static_cast<uint32_t>(bytes))) << std::hex << c.from;
+    std::vector<uint8_t> guarded(bytes + 32, 0xAB);
+    ASSERT_TRUE(m->CopyVertices(c.to, guarded.data(), static_cast<uint32_t>(bytes)));
+    for (size_t b = bytes; b < guarded.size(); ++b)
+      ASSERT_EQ(guarded[b], 0xAB) << std::hex << c.from << " to " << c.to << " byte " << std::dec << b;
+    EXPECT_TRUE(std::equal(exact.begin(), exact.end(), guarded.begin()));
+    // The first set sits after the position, normal and colour of the target.
+    const int32_t tex = 12 + ((c.to & 4) ? 12 : 0) + ((c.to & 8) ? 4 : 0);
+    for (int32_t i = 0; i < 4; ++i) {
+      const uint8_t* vertex = exact.data() + static_cast<size_t>(i * stride);
+      for (int32_t k = 0; k < c.copied + c.kept; ++k) {
+        float uv[2];
+        std::memcpy(uv, vertex + tex + 8 * k, sizeof uv);
+        if (k < c.copied) {
+          EXPECT_EQ(uv[0], static_cast<float>(10 * i + k)) << std::hex << c.from << " to " << c.to;
+          EXPECT_EQ(uv[1], 0.5f);
+        } else {
+          uint8_t left[8];
+          std::memcpy(left, vertex + tex + 8 * k, 8);
+          for (uint8_t b : left) EXPECT_EQ(b, 0xAB) << std::hex << c.from << " to " << c.to << " set " << k;
+        }
+      }
+    }
+  }
 }
 
 TEST(Geometry, PlanarTextureModeMapsXAndYOntoTheSquare) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "ui_test_support.h"
 
 using namespace ui;
@@ -68,6 +70,88 @@ TEST_F(GeometryTest, ARelativeRectIsTranslatedByTheParentButNotByALayer) {
   EXPECT_EQ(p->GetRect(), SUiRect(0, 0, 10, 10));
   // The child keeps its place relative to the parent: (10, 20) from its corner.
   EXPECT_EQ(c->GetRect(), SUiRect(10, 20, 19, 29));
+}
+
+// A layout or a script may put a rectangle at the ends of the int range:
+// its own arithmetic stops there instead of wrapping.
+TEST(RectTest, ArithmeticStopsAtTheEndsOfTheIntRange) {
+  const int32_t hi = INT32_MAX, lo = INT32_MIN;
+  const struct {
+    SUiRect rect;
+    int32_t dx, dy;
+    SUiRect moved;
+  } offsets[] = {
+      {SUiRect(0, 0, 9, 9), 5, -5, SUiRect(5, -5, 14, 4)},
+      {SUiRect(hi - 5, lo + 5, hi, lo + 10), 10, -10, SUiRect(hi, lo, hi, lo)},
+      {SUiRect(lo, lo, hi, hi), hi, lo, SUiRect(-1, lo, hi, -1)},
+      {SUiRect(hi, 0, 0, 0), 100, 0, SUiRect(hi, 0, 100, 0)},
+  };
+  for (const auto& c : offsets) {
+    SUiRect r = c.rect;
+    r.Offset(c.dx, c.dy);
+    EXPECT_EQ(r, c.moved) << c.dx << "," << c.dy;
+  }
+  EXPECT_EQ(SUiRect(lo, lo, hi, hi).Width(), hi);
+  EXPECT_EQ(SUiRect(lo, lo, hi, hi).Height(), hi);
+  EXPECT_EQ(SUiRect(hi, hi, lo, lo).Width(), lo);
+  EXPECT_EQ(SUiRect(10, 20, 19, 24).Width(), 10);
+  SUiRect grown(lo + 1, lo + 1, hi - 1, hi - 1);
+  grown.Inflate(5);
+  EXPECT_EQ(grown, SUiRect(lo, lo, hi, hi));
+  grown.Inflate(-5, -5);
+  EXPECT_EQ(grown, SUiRect(lo + 5, lo + 5, hi - 5, hi - 5));
+  SUiRect sized(hi - 10, lo, 0, 0);
+  sized.SetSize(100, -100);
+  EXPECT_EQ(sized, SUiRect(hi - 10, lo, hi, lo));
+  SUiRect aligned(lo, 0, hi, 9);
+  aligned.AlignIn(SUiRect(0, 0, 9, 9), 0, 0);
+  EXPECT_EQ(aligned, SUiRect(0, 0, hi, 9));
+  aligned.AlignIn(SUiRect(lo, 0, -1, 9), 2, 2);
+  EXPECT_EQ(aligned, SUiRect(lo, 0, -1, 9));
+  EXPECT_EQ(SUiPoint(hi, lo) + SUiPoint(1, -1), SUiPoint(hi, lo));
+}
+
+// Moves of a widget and its children at the ends of the int range stop
+// there; a move back from there is exact where the distance fits the range.
+TEST_F(GeometryTest, MovesAtTheEndsOfTheIntRangeStopThereForTheWidgetAndItsChildren) {
+  const int32_t hi = INT32_MAX, lo = INT32_MIN;
+  EvUiWidget* p = Child(m_layer, UITYPE_WIDGET, "p", SUiRect(hi - 50, lo + 50, hi - 1, lo + 99));
+  EvUiWidget* c = Child(p, UITYPE_WIDGET, "c", SUiRect());
+  c->SetRect(SUiRect(10, 10, 19, 19), false, true, true);
+  EXPECT_EQ(c->GetRect(), SUiRect(hi - 40, lo + 60, hi - 31, lo + 69));
+  p->Offset(SUiPoint(100, -100), true, true);
+  EXPECT_EQ(p->GetRect(), SUiRect(hi, lo, hi, lo));
+  EXPECT_EQ(c->GetRect(), SUiRect(hi, lo, hi, lo));
+  p->MoveTo(SUiPoint(0, -100), true, true);
+  EXPECT_EQ(p->GetRect(), SUiRect(0, -100, 0, -100));
+  EXPECT_EQ(c->GetRect(), SUiRect(0, -100, 0, -100));
+  p->SetRect(SUiRect(0, 0, 49, 49), true, true, true);
+  EXPECT_EQ(c->GetRect(), SUiRect(0, 0, 0, 0));
+  // A child placed past the end relative to its parent stops at the end.
+  c->SetRect(SUiRect(hi, lo, hi, lo), false, true, true);
+  p->SetRect(SUiRect(10, -10, 10, -10), true, true, true);
+  EXPECT_EQ(c->GetRect(), SUiRect(hi, lo, hi, lo));
+  p->Move(hi - 10, lo, 100, -100, nullptr);
+  EXPECT_EQ(p->GetRect(), SUiRect(hi - 10, lo, hi, lo));
+  // Same size as before, from one end of the range to the other: the way
+  // there is longer than the range, and still the widget and its child get
+  // there exactly.
+  p->SetRect(SUiRect(lo, hi, lo + 10, hi), true, true, true);
+  EXPECT_EQ(p->GetRect(), SUiRect(lo, hi, lo + 10, hi));
+  EXPECT_EQ(c->GetRect(), SUiRect(lo + 10, hi, lo + 10, hi));
+  // Anchors to a widget at the end stop there too.
+  EvUiWidget* a = Child(m_layer, UITYPE_WIDGET, "a", SUiRect());
+  a->SetSize(20, 20);
+  a->AddAnchor(Anchor(UIANCHOR_LEFT, "L.p", UIANCHOR_RIGHT, 50, 0), p);
+  a->AddAnchor(Anchor(UIANCHOR_TOP, "L.p", UIANCHOR_TOP, 0, 50), p);
+  EXPECT_EQ(a->GetRect(), SUiRect(lo + 60, hi, lo + 79, hi));
+  p->Offset(SUiPoint(hi, hi), true, true);
+  EXPECT_EQ(p->GetRect(), SUiRect(-1, hi, 9, hi));
+  EXPECT_EQ(a->GetRect(), SUiRect(59, hi, 78, hi));
+  // And back to the other end by a move to a point.
+  p->MoveTo(SUiPoint(hi - 10, lo), true, true);
+  EXPECT_EQ(p->GetRect(), SUiRect(hi - 10, lo, hi, lo));
+  EXPECT_EQ(a->GetRect(), SUiRect(hi, lo + 50, hi, lo + 69));
 }
 
 TEST_F(GeometryTest, ZeroSizeAnchorsOnAllFourSidesTakeTheParentRectangle) {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <functional>
 
 #include "ui/evui_language.h"
 #include "ui/evui_theme.h"
 #include "ui/widgets/evui_button.h"
+#include "ui/widgets/evui_editbox.h"
+#include "ui/widgets/evui_progressbar.h"
 #include "ui_layout_support.h"
 
 using namespace ui;
@@ -51,6 +54,91 @@ TEST_F(LayoutTest, NestedWidgetsGetDottedNamesAndRectanglesRelativeToTheirParent
   EXPECT_EQ(btn->GetRect(), SUiRect(110, 70, 189, 93));
   // Only widgets straight in a layer are globals.
   EXPECT_EQ(LuaValue("btn"), "nil");
+}
+
+// A location past the int range reads as the range's end; the form there,
+// its own title bar and close button and the children the layout gives it
+// stop at the end instead of wrapping round to the far side, and a move of
+// the form brings them back together.
+TEST_F(LayoutTest, AFormPlacedPastTheIntRangeKeepsItsChildrenAtTheEnd) {
+  const int32_t hi = INT32_MAX, lo = INT32_MIN;
+  ASSERT_TRUE(Load("<Ui><Layer Name=\"L\">"
+                   "<Form Name=\"one\" Location=\"10000000000\">"
+                   "<Button Name=\"btn\" Location=\"100,20,80,24\"/><Label Name=\"lab\" Location=\"-5,-5,30,10\"/>"
+                   "</Form>"
+                   "<Form Name=\"two\" Location=\"10000000000,-10000000000,300,200\">"
+                   "<Button Name=\"btn\" Location=\"10,20,80,24\"/><Label Name=\"lab\" Location=\"-5,-5,30,10\"/>"
+                   "</Form></Layer></Ui>"));
+  EvUiWidget* one = W("L.one");
+  EvUiWidget* two = W("L.two");
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(one->GetRect(), SUiRect(hi, 0, 0, 0));
+  EXPECT_EQ(two->GetRect(), SUiRect(hi, lo, hi, lo + 199));
+  EXPECT_EQ(W("L.one.btn")->GetRect(), SUiRect(hi, 20, hi, 43));
+  EXPECT_EQ(W("L.two.btn")->GetRect(), SUiRect(hi, lo + 20, hi, lo + 43));
+  EXPECT_EQ(W("L.two.lab")->GetRect(), SUiRect(hi - 5, lo, hi, lo + 4));
+  // Every child, the form's own included, stays at the end it was put by.
+  for (EvUiWidget* form : {one, two}) {
+    ASSERT_GE(form->GetChildren()->GetCount(), 4);
+    for (EvUiWidget* child : *form->GetChildren()) {
+      EXPECT_GT(child->GetRect().left, hi - 1000) << child->GetFullName();
+      if (form == two) {
+        EXPECT_LT(child->GetRect().top, lo + 1000) << child->GetFullName();
+      }
+    }
+  }
+  one->MoveTo(SUiPoint(100, 0), true, true);
+  EXPECT_EQ(one->GetRect().left, 100);
+  for (EvUiWidget* child : *one->GetChildren()) {
+    EXPECT_LE(child->GetRect().left, 100) << child->GetFullName();
+    EXPECT_GT(child->GetRect().left, 100 - 1000) << child->GetFullName();
+  }
+}
+
+// Every kind of widget in such a form lays its own parts out at that end
+// too: bars, handles, slider, drop-down list, fill, text area and cursor.
+TEST_F(LayoutTest, EveryKindOfWidgetInAFormPastTheIntRangeLaysItsPartsOutAtTheEnd) {
+  const int32_t hi = INT32_MAX;
+  ASSERT_TRUE(Load("<Ui><Layer Name=\"L\"><Form Name=\"f\" Location=\"10000000000,0,300,200\" AutoScrollV=\"true\""
+                   " AutoScrollH=\"true\">"
+                   "<Button Name=\"b\" Location=\"10,10,50,20\" Text=\"x\"/><Label Name=\"l\" Location=\"5,5,30,10\"/>"
+                   "<EditBox Name=\"e\" Location=\"0,30,100,40\"/>"
+                   "<ListBox Name=\"lb\" Location=\"0,80,100,60\"><ColumnButton Text=\"c\" Width=\"50\"/></ListBox>"
+                   "<ProgressBar Name=\"p\" Location=\"0,150,100,10\" Value=\"0.5\" LeadingWidth=\"8\"/>"
+                   "<CheckButton Name=\"cb\" Location=\"0,170,20,20\"/><ComboBox Name=\"co\" Location=\"0,200,100,20\"/>"
+                   "<Tree Name=\"t\" Location=\"0,230,100,50\"/><SliderV Name=\"s\" Location=\"0,290,10,100\"/>"
+                   "<ScrollBarV Name=\"sv\" Location=\"110,0,17,100\"/><ScrollBarH Name=\"sh\" Location=\"0,400,100,17\"/>"
+                   "<TabCtrl Name=\"tc\" Location=\"0,420,100,50\"/>"
+                   "</Form></Layer></Ui>"));
+  EvUiWidget* form = W("L.f");
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->GetRect(), SUiRect(hi, 0, hi, 199));
+  auto atTheEnd = [&](const SUiRect& r) { return r.left > hi - 1000 && r.right > hi - 1000; };
+  int seen = 0;
+  std::function<void(EvUiWidget*)> walk = [&](EvUiWidget* w) {
+    if (!w->GetChildren()) return;
+    for (EvUiWidget* child : *w->GetChildren()) {
+      ++seen;
+      EXPECT_TRUE(atTheEnd(child->GetRect())) << child->GetFullName() << " " << child->GetRect().left << ".."
+                                              << child->GetRect().right;
+      walk(child);
+    }
+  };
+  walk(form);
+  EXPECT_GT(seen, 20);
+  auto* bar = dynamic_cast<EvUiProgressBar*>(W("L.f.p"));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(atTheEnd(bar->GetFillRect()));
+  EXPECT_TRUE(atTheEnd(bar->GetLeadingRect()));
+  auto* edit = dynamic_cast<EvUiEditBox*>(W("L.f.e"));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_TRUE(atTheEnd(edit->GetTextRect()));
+  // Moved back into the range, the parts come back with the form.
+  form->MoveTo(SUiPoint(0, 0), true, true);
+  EXPECT_EQ(form->GetRect().left, 0);
+  EXPECT_LT(W("L.f.sv")->GetRect().right, 1000);
+  EXPECT_LT(bar->GetLeadingRect().right, 1000);
 }
 
 TEST_F(LayoutTest, AButtonTakesItsAnimationSetFromTheLayout) {

@@ -123,10 +123,12 @@ void EvUiComboBox::SetEnableInput(bool on) {
 
 void EvUiComboBox::Refresh() {
   m_rcRemembered = m_rcRect;
-  const int32_t w = m_rcRect.right - m_rcRect.left;
-  const int32_t h = m_rcRect.bottom - m_rcRect.top;
-  if (m_Editor) m_Editor->SetRect(SUiRect(0, 0, w - h - 1, h), false, true, true);
-  if (m_DropdownButton) m_DropdownButton->SetRect(SUiRect(w - h - 1, 0, w, h), false, true, true);
+  // Sizes and places in 64 bits: the box may lie at the end of the int range.
+  const int32_t w = UiSub(m_rcRect.right, m_rcRect.left);
+  const int32_t h = UiSub(m_rcRect.bottom, m_rcRect.top);
+  const int32_t split = UiSaturate(int64_t(w) - h - 1);
+  if (m_Editor) m_Editor->SetRect(SUiRect(0, 0, split, h), false, true, true);
+  if (m_DropdownButton) m_DropdownButton->SetRect(SUiRect(split, 0, w, h), false, true, true);
   EvUiListBox* list = m_DropdownList;
   if (!list) return;
   if (!m_DroppedDown) {
@@ -139,23 +141,23 @@ void EvUiComboBox::Refresh() {
       const int32_t tw = DefaultTextWidth(list->GetItemText(row, 0));
       if (tw > widest) widest = tw;
     }
-    widest += 4;
+    widest = UiAdd(widest, 4);
     if (widest < list->m_MinWidth) widest = list->m_MinWidth;
     list->SetColumnWidth(0, widest, true);
   }
   // The list starts right below the editor; its auto-resize gives it the
   // height of its rows.
-  list->SetRect(SUiRect(0, h, w, h + 19), false, true, true);
+  list->SetRect(SUiRect(0, h, w, UiAdd(h, 19)), false, true, true);
   list->Refresh();
   SUiRect r = list->GetRect();
   SUiRect screen;
   EvUiGetDesktop().GetScreenRect(screen);
   const SUiRect b = m_DropdownButton ? m_DropdownButton->GetRect() : SUiRect(0, 0, 0, 0);
   if (r.bottom > screen.bottom) {
-    r.Offset(0, b.top - b.bottom - r.bottom + r.top - 3);
-    if (r.top < screen.top) r.Offset(0, screen.top - r.top);
+    r.Offset(0, UiSaturate(int64_t(b.top) - b.bottom - r.bottom + r.top - 3));
+    if (r.top < screen.top) r.Offset(0, UiSub(screen.top, r.top));
   }
-  if (r.left < screen.left) r.Offset(b.right - b.left - r.left + r.right + 3, 0);
+  if (r.left < screen.left) r.Offset(UiSaturate(int64_t(b.right) - b.left - r.left + r.right + 3), 0);
   list->SetRect(r, true, true, true);
 }
 

@@ -25,13 +25,13 @@ void Put(int32_t* r, const SUiRect& v) {
   r[2] = v.right;
   r[3] = v.bottom;
 }
-void MoveRect(int32_t* r, int32_t dx, int32_t dy) {
-  r[0] += dx;
-  r[2] += dx;
-  r[1] += dy;
-  r[3] += dy;
+void MoveRect(int32_t* r, int64_t dx, int64_t dy) {
+  r[0] = UiAdd(r[0], dx);
+  r[2] = UiAdd(r[2], dx);
+  r[1] = UiAdd(r[1], dy);
+  r[3] = UiAdd(r[3], dy);
 }
-void MoveItem(SUiRichTextItem& item, int32_t dx, int32_t dy) {
+void MoveItem(SUiRichTextItem& item, int64_t dx, int64_t dy) {
   MoveRect(item.rect, dx, dy);
   MoveRect(item.selectionRect, dx, dy);
 }
@@ -71,19 +71,23 @@ void EvUiEditBox::Refresh() {
   SUiRect client = m_rcRect;
   const bool bar = m_AutoScrollV && m_ScrollBar && m_ScrollBar->getVisible();
   if (bar) {
-    const int32_t w = EvUiGetDesktop().GetScrollBarWidth() + 2;
+    const int64_t w = int64_t(EvUiGetDesktop().GetScrollBarWidth()) + 2;
     if (m_LeftScrollBar)
-      client.left += w;
+      client.left = UiAdd(client.left, w);
     else
-      client.right -= w;
+      client.right = UiSub(client.right, w);
   }
   m_rcRemembered = m_rcRect;
-  m_TextRect = SUiRect(client.left + m_ColSpacing - 1, client.top + m_LineSpacing - 1,
-                       client.right - m_ColSpacing + 1, client.bottom - m_LineSpacing + 1);
+  // In 64 bits: the box may lie at the end of the int range.
+  m_TextRect = SUiRect(UiSaturate(int64_t(client.left) + m_ColSpacing - 1),
+                       UiSaturate(int64_t(client.top) + m_LineSpacing - 1),
+                       UiSaturate(int64_t(client.right) - m_ColSpacing + 1),
+                       UiSaturate(int64_t(client.bottom) - m_LineSpacing + 1));
   if (m_AutoScrollV && m_ScrollBar) {
-    const int32_t w = EvUiGetDesktop().GetScrollBarWidth();
-    const SUiRect place = m_LeftScrollBar ? SUiRect(m_rcRect.left, m_rcRect.top, m_rcRect.left + w - 1, m_rcRect.bottom)
-                                          : SUiRect(m_rcRect.right - w + 1, m_rcRect.top, m_rcRect.right, m_rcRect.bottom);
+    const int64_t w = EvUiGetDesktop().GetScrollBarWidth();
+    const SUiRect place = m_LeftScrollBar
+                              ? SUiRect(m_rcRect.left, m_rcRect.top, UiSaturate(m_rcRect.left + w - 1), m_rcRect.bottom)
+                              : SUiRect(UiSaturate(m_rcRect.right - w + 1), m_rcRect.top, m_rcRect.right, m_rcRect.bottom);
     m_ScrollBar->SetRect(place, true, false, false);
   }
 }
@@ -94,7 +98,7 @@ void EvUiEditBox::OnRectChanged(const SUiRect& previous) {
     LayoutLines();
     m_FirstLayout = false;
   } else {
-    const int32_t dx = m_rcRect.left - previous.left, dy = m_rcRect.top - previous.top;
+    const int64_t dx = int64_t(m_rcRect.left) - previous.left, dy = int64_t(m_rcRect.top) - previous.top;
     if (dx || dy)
       for (SUiRichTextLine& line : m_Lines) {
         MoveRect(line.rect, dx, dy);
@@ -407,12 +411,14 @@ void EvUiEditBox::UpdateCursorRect() {
     const int32_t len = item.GetLength();
     int32_t k = len - (sum - m_CursorPosChar);
     k = std::min(std::max(k, 0), len);
-    const int32_t x = item.rect[0] + (LayoutIsText(item) ? TextWidth(item, k) : (k > 0 ? item.rect[2] - item.rect[0] + 1 : 0));
-    m_CursorRect = SUiRect(x, item.rect[1], x + CURSOR_WIDTH - 1, std::min(item.rect[3], m_TextRect.bottom));
+    const int64_t x = int64_t(item.rect[0]) + (LayoutIsText(item) ? TextWidth(item, k)
+                                                                  : (k > 0 ? int64_t(item.rect[2]) - item.rect[0] + 1 : 0));
+    m_CursorRect = SUiRect(UiSaturate(x), item.rect[1], UiSaturate(x + CURSOR_WIDTH - 1),
+                           std::min(item.rect[3], m_TextRect.bottom));
   } else {
     const int32_t top = line ? line->rect[1] : m_TextRect.top;
-    m_CursorRect = SUiRect(m_TextRect.left, top, m_TextRect.left + CURSOR_WIDTH - 1,
-                           std::min(top + FontHeight(), m_TextRect.bottom));
+    m_CursorRect = SUiRect(m_TextRect.left, top, UiAdd(m_TextRect.left, CURSOR_WIDTH - 1),
+                           std::min(UiAdd(top, FontHeight()), m_TextRect.bottom));
   }
 }
 

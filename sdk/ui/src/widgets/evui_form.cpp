@@ -81,18 +81,19 @@ void EvUiForm::OnTitleBarMove(EvUiWidget* sender, SUiEvent*) {
   Offset(SUiPoint(desktop.GetMouseDX(), desktop.GetMouseDY()), true, true);
   SUiRect screen;
   desktop.GetScreenRect(screen);
+  // In 64 bits: the form may lie at the end of the int range.
   const SUiRect& r = m_rcRect;
-  int32_t dx = 0;
-  int32_t dy = 0;
+  int64_t dx = 0;
+  int64_t dy = 0;
   if (r.right < 50)
-    dx = 50 - r.right;
-  else if (screen.right - 50 < r.left)
-    dx = screen.right - r.left - 50;
+    dx = 50 - int64_t(r.right);
+  else if (int64_t(screen.right) - 50 < r.left)
+    dx = int64_t(screen.right) - r.left - 50;
   if (r.top < -5)
-    dy = -r.top - 5;
-  else if (screen.bottom - 10 < r.top)
-    dy = screen.bottom - r.top - 10;
-  if (dx != 0 || dy != 0) Offset(SUiPoint(dx, dy), true, true);
+    dy = -int64_t(r.top) - 5;
+  else if (int64_t(screen.bottom) - 10 < r.top)
+    dy = int64_t(screen.bottom) - r.top - 10;
+  if (dx != 0 || dy != 0) UiOffsetInSteps(dx, dy, [this](const SUiPoint& d) { Offset(d, true, true); });
 }
 
 void EvUiForm::OnCloseClick(EvUiWidget*, SUiEvent*) { Hide(); }

@@ -234,6 +234,17 @@ bool EvUiListBox::InsertColumn(const std::string& text, int32_t width, uint32_t 
   button->SetTextAlign((align & 0xFFFFu) + 0x10000u);
   button->SetTextColorValue(colour);
   AddChild(button);
+  // Every row's cell is made before anything is inserted: a column whose
+  // cells cannot all be made goes again whole, so rows keep equal counts.
+  std::vector<SUiListCell> cells(m_Rows.size());
+  for (SUiListCell& cell : cells) {
+    if (CreateCell(cell)) continue;
+    for (SUiListCell& made : cells) DropCell(made);
+    const int32_t id = button->getId();
+    UiSafeRelease(button);
+    RemoveChild(id, false);
+    return false;
+  }
   SUiListColumn column;
   column.Text = text;
   column.Width = width;
@@ -242,13 +253,10 @@ bool EvUiListBox::InsertColumn(const std::string& text, int32_t width, uint32_t 
   const size_t at = index < 0 ? m_Columns.size() : static_cast<size_t>(index);
   m_Columns.insert(m_Columns.begin() + static_cast<std::ptrdiff_t>(at), column);
   m_LaidColumns.clear();
-  for (SUiListRow& row : m_Rows) {
+  for (size_t r = 0; r < m_Rows.size(); ++r) {
+    SUiListRow& row = m_Rows[r];
     const size_t cellAt = index < 0 ? row.Cells.size() : std::min(at, row.Cells.size());
-    auto it = row.Cells.insert(row.Cells.begin() + static_cast<std::ptrdiff_t>(cellAt), SUiListCell());
-    if (!CreateCell(*it)) {
-      row.Cells.erase(it);
-      return false;
-    }
+    row.Cells.insert(row.Cells.begin() + static_cast<std::ptrdiff_t>(cellAt), std::move(cells[r]));
   }
   if (refresh) Refresh();
   return true;
@@ -419,17 +427,19 @@ void EvUiListBox::SetMultiSelect(bool on) {
 void EvUiListBox::Refresh() {
   if (m_AutoResize) {
     const SUiRect before = m_rcRect;
-    int32_t w = 0;
-    for (const SUiListColumn& c : m_Columns) w += c.Width + 4;
+    // In 64 bits: the list may lie at the end of the int range, or its
+    // columns and rows add up past it.
+    int64_t w = 0;
+    for (const SUiListColumn& c : m_Columns) w += int64_t(c.Width) + 4;
     if (w < m_MinWidth) w = m_MinWidth;
-    int32_t h = (m_DrawHeader && !m_Columns.empty()) ? HEADER_HEIGHT : 0;
+    int64_t h = (m_DrawHeader && !m_Columns.empty()) ? HEADER_HEIGHT : 0;
     for (const SUiListRow& r : m_Rows) h += r.Height;
     h += 2;
     if (h < m_MinHeight) h = m_MinHeight;
-    m_rcRect.right = m_rcRect.left + w - 1;
-    m_rcRect.bottom = m_rcRect.top + h - 1;
+    m_rcRect.right = UiSaturate(m_rcRect.left + w - 1);
+    m_rcRect.bottom = UiSaturate(m_rcRect.top + h - 1);
     m_rcRemembered = SUiRect(m_rcRect.left, m_rcRect.top, m_rcRect.right, m_rcRect.bottom);
-    if (m_AutoScrollV) m_rcRect.right += SCROLLBAR_WIDTH;
+    if (m_AutoScrollV) m_rcRect.right = UiAdd(m_rcRect.right, SCROLLBAR_WIDTH);
     SUiEvent event(UIEVENT_MOVE);
     event.Arg1 = static_cast<uintptr_t>(static_cast<intptr_t>(before.left));
     event.Arg2 = static_cast<uintptr_t>(static_cast<intptr_t>(before.right));
@@ -438,7 +448,7 @@ void EvUiListBox::Refresh() {
     FireList(m_OnMove, &event);
   } else {
     m_rcRemembered = m_rcRect;
-    if (m_AutoScrollV) m_rcRemembered.right -= SCROLLBAR_WIDTH;
+    if (m_AutoScrollV) m_rcRemembered.right = UiSub(m_rcRemembered.right, SCROLLBAR_WIDTH);
   }
   UpdateLayout();
   // Skipped when already on top: the search would cost a pass over every cell.
@@ -460,7 +470,7 @@ size_t EvUiListBox::ShiftLaidCells(SUiListCell* records, size_t c, size_t n, int
     if (!cell) continue;
     const uint32_t seen = cell->GetChangeCount();
     if (record.Laid != seen) break;
-    cell->ShiftInList(top - cell->GetRect().top);
+    cell->ShiftInList(UiSub(top, cell->GetRect().top));
     // Its own move changes nothing the draw checks found.
     const uint32_t moved = cell->GetChangeCount();
     if (record.Drawn == seen) record.Drawn = moved;
@@ -479,15 +489,17 @@ void EvUiListBox::PlaceCell(SUiListRow& row, size_t c, int32_t y) {
   // A scroll moves each shown cell without resizing it: the move alone,
   // as SetRect would make it for a child of the list.
   if (cell->GetParent() == this && now.Width() == column.Width && now.Height() == row.Height)
-    cell->MoveInList(m_rcRect.left + column.X - now.left, m_rcRect.top + y - now.top);
+    cell->MoveInList(UiSaturate(int64_t(m_rcRect.left) + column.X - now.left),
+                     UiSaturate(int64_t(m_rcRect.top) + y - now.top));
   else
-    cell->SetRect(SUiRect(column.X, y, column.X + column.Width - 1, y + row.Height - 1), false, false, false);
+    cell->SetRect(SUiRect(column.X, y, UiSaturate(int64_t(column.X) + column.Width - 1), UiSaturate(int64_t(y) + row.Height - 1)),
+                  false, false, false);
   // A show handler may have hidden or moved it again: kept only as placed.
   const SUiRect& placed = cell->GetRect();
   const EvUiWidgetContainer* children = cell->GetChildren();
   const bool asPlaced = (cell->getFlag() & UIFLAG_SHOW) && !cell->IsFadingOut() && cell->GetParent() == this &&
-                        (!children || children->GetCount() == 0) && placed.left == m_rcRect.left + column.X &&
-                        placed.top == m_rcRect.top + y && placed.Width() == column.Width &&
+                        (!children || children->GetCount() == 0) && placed.left == int64_t(m_rcRect.left) + column.X &&
+                        placed.top == int64_t(m_rcRect.top) + y && placed.Width() == column.Width &&
                         placed.Height() == row.Height;
   if (c < row.Cells.size() && row.Cells[c].pWidget == cell) row.Cells[c].Laid = asPlaced ? cell->GetChangeCount() : 0;
 }

@@ -58,12 +58,13 @@ void EvUiProgressBar::SetValue(double value) {
 void EvUiProgressBar::Refresh() {
   const SUiRect& r = m_rcRect;
   m_rcRemembered = r;
-  const int32_t right =
-      static_cast<int32_t>(r.left - 1 + static_cast<double>(r.right - r.left + 1) * m_Value);
-  m_FillRect = SUiRect(r.left, r.top, right, r.bottom);
+  // In 64 bits: the bar may lie at the end of the int range, or span it.
+  const int64_t right =
+      static_cast<int64_t>(static_cast<double>(r.left) - 1 + static_cast<double>(int64_t(r.right) - r.left + 1) * m_Value);
+  m_FillRect = SUiRect(r.left, r.top, UiSaturate(right), r.bottom);
   if (m_Value > 0.0) {
-    const int32_t w = m_LeadingWidth;
-    m_LeadingRect = SUiRect(right - (w - w / 2), r.top, right + w / 2, r.bottom);
+    const int64_t w = m_LeadingWidth;
+    m_LeadingRect = SUiRect(UiSaturate(right - (w - w / 2)), r.top, UiSaturate(right + w / 2), r.bottom);
   } else {
     m_LeadingRect = SUiRect();
   }

@@ -174,39 +174,42 @@ bool EvUiScrollBarBase::IsPart(int32_t id) const {
 }
 
 void EvUiScrollBarBase::PlaceParts(const SUiRect& r) {
-  // Along the bar's axis: a0..a1; across it: c0..c1.
-  const int32_t a0 = m_bVertical ? r.top : r.left;
-  const int32_t a1 = m_bVertical ? r.bottom : r.right;
+  // Along the bar's axis: a0..a1; across it: c0..c1. Worked in 64 bits: a
+  // bar at the end of the int range keeps its parts at that end.
+  const int64_t a0 = m_bVertical ? r.top : r.left;
+  const int64_t a1 = m_bVertical ? r.bottom : r.right;
   const int32_t c0 = m_bVertical ? r.left : r.top;
   const int32_t c1 = m_bVertical ? r.right : r.bottom;
-  auto make = [this](int32_t from, int32_t to, int32_t c0, int32_t c1) {
-    return m_bVertical ? SUiRect(c0, from, c1, to) : SUiRect(from, c0, to, c1);
+  auto make = [this](int64_t from, int64_t to, int32_t c0, int32_t c1) {
+    return m_bVertical ? SUiRect(c0, UiSaturate(from), c1, UiSaturate(to))
+                       : SUiRect(UiSaturate(from), c0, UiSaturate(to), c1);
   };
-  const int32_t across = c1 - c0;
-  const int32_t backEnd = std::min(a1, a0 + across);
-  const int32_t forwardStart = std::max(a1 - across, a0);
+  const int64_t across = int64_t(c1) - c0;
+  const int64_t backEnd = std::min(a1, a0 + across);
+  const int64_t forwardStart = std::max(a1 - across, a0);
   if (m_pBackButton) m_pBackButton->SetRect(make(a0, backEnd, c0, c1), true, false, false);
   if (m_pForwardButton) m_pForwardButton->SetRect(make(forwardStart, a1, c0, c1), true, false, false);
-  const int32_t t0 = backEnd + 1;
-  const int32_t t1 = std::max(forwardStart - 1, t0);
-  m_iTrackStart = t0;
-  m_iTrackEnd = t1;
-  const int32_t n = t1 - t0 + 1;
-  int32_t length = Truncate(n * m_dPageRatio);
+  const int64_t t0 = backEnd + 1;
+  const int64_t t1 = std::max(forwardStart - 1, t0);
+  m_iTrackStart = UiSaturate(t0);
+  m_iTrackEnd = UiSaturate(t1);
+  const int64_t n = t1 - t0 + 1;
+  int64_t length = Truncate(static_cast<double>(n) * m_dPageRatio);
   if (length < MinHandle())
     length = MinHandle();
   else if (length > n)
     length = n;
-  m_iHandleLength = length;
-  const int32_t room = n - length;
+  m_iHandleLength = UiSaturate(length);
+  const int64_t room = n - length;
   SUiRect handle;
   if (room <= 0 || m_iMaximum == m_iMinimum) {
     handle = make(t0, t0 + length - 1, c0, c1);
   } else {
-    const int32_t h = length / 2;
-    const int32_t c = Truncate(static_cast<double>(room) * (static_cast<double>(m_iPosition) - m_iMinimum) /
-                                   (static_cast<double>(m_iMaximum) - m_iMinimum) +
-                               h + t0);
+    const int64_t h = length / 2;
+    // Within a few times the int range, so the cast is exact.
+    const int64_t c = static_cast<int64_t>(static_cast<double>(room) * (static_cast<double>(m_iPosition) - m_iMinimum) /
+                                               (static_cast<double>(m_iMaximum) - m_iMinimum) +
+                                           static_cast<double>(h + t0));
     handle = make(c - h, c + h, c0, c1);
   }
   if (m_pHandle) m_pHandle->SetRect(handle, true, false, false);

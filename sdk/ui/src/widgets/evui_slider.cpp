@@ -96,19 +96,20 @@ void EvUiSliderV::SetValue(int32_t value) {
 void EvUiSliderV::PlaceBar(int32_t value) {
   if (!m_pSliderBar || value < m_iMinimum || value > m_iMaximum || m_iMaximum <= m_iMinimum) return;
   const SUiRect& r = m_rcRect;
-  const int32_t n = r.right - 2 * m_iMargin - r.left + 1;
+  // In 64 bits and doubles: the slider may lie at the end of the int range.
+  const int64_t n = int64_t(r.right) - 2 * int64_t(m_iMargin) - r.left + 1;
   const int32_t c = SliderTruncate(static_cast<double>(n) / (static_cast<double>(m_iMaximum) - m_iMinimum) *
-                                 (static_cast<double>(value) - m_iMinimum) +
-                             r.left + m_iMargin);
-  m_pSliderBar->SetRect(SUiRect(c - 6, r.top, c + 5, r.bottom), true, false, false);
+                                       (static_cast<double>(value) - m_iMinimum) +
+                                   static_cast<double>(r.left) + m_iMargin);
+  m_pSliderBar->SetRect(SUiRect(UiSub(c, 6), r.top, UiAdd(c, 5), r.bottom), true, false, false);
 }
 
 int32_t EvUiSliderV::ValueAtX(int32_t x) const {
   const SUiRect& r = m_rcRect;
-  const double n = r.right - 2 * m_iMargin - r.left + 1;
+  const double n = static_cast<double>(int64_t(r.right) - 2 * int64_t(m_iMargin) - r.left + 1);
   const double span = static_cast<double>(m_iMaximum) - m_iMinimum;
   if (n <= 0.0 || span <= 0.0) return m_iMinimum;
-  double f = (x - m_iMargin - r.left) / n + 0.5 / span;
+  double f = static_cast<double>(int64_t(x) - m_iMargin - r.left) / n + 0.5 / span;
   if (f < 0.0) f = 0.0;
   if (f > 1.0) f = 1.0;
   return SliderTruncate(f * span + m_iMinimum);

@@ -258,7 +258,7 @@ void EvUiTree::OnVScroll(int32_t previous) {
   if (!m_pVScrollBar) return;
   const bool was = m_bAutoScrollEnabled;
   m_bAutoScrollEnabled = false;
-  MoveItems(0, previous - m_pVScrollBar->GetScrollPos());
+  MoveItems(0, UiSub(previous, m_pVScrollBar->GetScrollPos()));
   m_bAutoScrollEnabled = was;
 }
 
@@ -266,7 +266,7 @@ void EvUiTree::OnHScroll(int32_t previous) {
   if (!m_pHScrollBar) return;
   const bool was = m_bAutoScrollEnabled;
   m_bAutoScrollEnabled = false;
-  MoveItems(previous - m_pHScrollBar->GetScrollPos(), 0);
+  MoveItems(UiSub(previous, m_pHScrollBar->GetScrollPos()), 0);
   m_bAutoScrollEnabled = was;
 }
 

@@ -1,13 +1,19 @@
 #include "base/core/ev_hardware_win32.h"
 
+#include <evplat/win32/kernel.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_clock.h"
 #include "base/core/ev_engine.h"
+#include "base/core/ev_performance.h"
 #include "base/data/ev_ini.h"
 #include "sdk/base/base_test_support.h"
 
@@ -55,6 +61,50 @@ TEST(ProcessorInfoTest, ATickSourceReplacesTheCounterUntilReset) {
   EXPECT_EQ(EvGetHighResCounter(), 123456789.0);
   EvSetHighResTickSource(nullptr);
   EXPECT_NE(EvGetHighResTicks(), 123456789u);
+}
+
+// A machine of our own whose counter runs at 2,400 MHz against its monotonic
+// clock (which moves 0.25 ms at each read) while its processor list reports
+// the scaled clock of the moment, 800 MHz.
+uint64_t g_machineNs = 0;
+ULONGLONG MachineNs() { return g_machineNs += 250000; }
+ULONGLONG MachineCounter() { return 99 + g_machineNs * 12 / 5; }
+uint64_t MachineTicks() { return MachineCounter(); }
+void MachinePause() {}
+
+TEST(ProcessorInfoTest, CounterTicksConvertAtTheCountersOwnRateNotTheScaledClock) {
+  char dir[] = "/tmp/ev_cpu_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string cpuinfo = std::string(dir) + "/cpuinfo";
+  FILE* f = fopen(cpuinfo.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("processor\t: 0\nvendor_id\t: FakeVendor\ncpu MHz\t\t: 800.000\n\n", f);
+  fclose(f);
+  g_machineNs = 1000000000ull;
+  EVPLAT_PROCESSOR_SOURCES sources = {MachineCounter, MachineNs, MachinePause, cpuinfo.c_str(), nullptr};
+  EvPlatSetProcessorSources(&sources);
+  EvProcessorInfo info;
+  memset(&info, 0, sizeof info);
+  EvReadProcessorInfo(&info);
+  const bool tsc = EvIsTimeStampCounterUsable();
+  if (tsc) {
+    EXPECT_EQ(info.m_iMHz, 2400);
+    // One 16 ms frame of counter ticks, timed by a performance counter.
+    EvSetHighResTickSource(MachineTicks);
+    EvPerfNode* node = EvPerfGetAloneNode("counter rate frame", nullptr);
+    const double before = node->GetTotalSeconds();
+    node->Call();
+    g_machineNs += 16000000;
+    node->Return();
+    EXPECT_NEAR(node->GetTotalSeconds() - before, 0.016, 0.016 * 1e-3);
+    EvSetHighResTickSource(nullptr);
+  }
+  EvPlatSetProcessorSources(nullptr);
+  memset(&info, 0, sizeof info);
+  EvReadProcessorInfo(&info);
+  remove(cpuinfo.c_str());
+  rmdir(dir);
+  if (!tsc) GTEST_SKIP() << "no time-stamp counter";
 }
 
 class BaseProcessorTest : public evtest::StartedBaseTest {

@@ -2,6 +2,8 @@
 // the screen limits, hiding by the close button and by Escape.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "widget_test_support.h"
 
 using namespace ui;
@@ -74,6 +76,29 @@ TEST_F(FormTest, ADraggedFormKeepsFiftyPixelsOnScreenAndItsTopInBounds) {
     m_form->SetRect(SUiRect(200, 200, 399, 349), true, false, false);
     DragTitle(c.dx, c.dy);
     EXPECT_EQ(m_form->GetRect(), c.expected) << c.dx << "," << c.dy;
+  }
+}
+
+// A form that reaches to the ends of the int range (a layout or a script put
+// it there), dragged by its title bar on the screen, keeps to the screen's
+// limits without wrapping round.
+TEST_F(FormTest, AFormDraggedFromTheEndsOfTheIntRangeStopsAtTheScreensLimits) {
+  const int32_t hi = INT32_MAX, lo = INT32_MIN;
+  struct Case {
+    SUiRect at;
+    int dx, dy;
+    SUiRect expected;
+  };
+  // Reaching up to the top end: the top comes down to -5, the bottom stays
+  // at the end. Reaching to the right and bottom ends: the far edges stay
+  // there and do not come round to the left.
+  for (const Case& c : {Case{SUiRect(200, lo, 399, 349), 1, 0, SUiRect(201, -5, 400, hi)},
+                        Case{SUiRect(200, 200, hi, hi), 1, 1, SUiRect(201, 201, hi, hi)},
+                        Case{SUiRect(lo, lo, 399, 349), 1, 1, SUiRect(lo + 1, -5, 400, hi)}}) {
+    m_form->SetRect(c.at, true, false, false);
+    m_form->GetTitleBar()->SetRect(SUiRect(200, 200, 300, 220), true, false, false);
+    DragTitle(c.dx, c.dy);
+    EXPECT_EQ(m_form->GetRect(), c.expected) << c.at.left << "," << c.at.top;
   }
 }
 

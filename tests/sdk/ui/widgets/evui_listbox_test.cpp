@@ -77,6 +77,50 @@ TEST_F(ListBoxTest, AColumnInsertedIntoFilledRowsGivesEachRowACellAndTakesItAway
   EXPECT_EQ(m_list->GetColumn(1)->Text, "Lv");
 }
 
+// A column goes in whole or not at all: when its header or one of its cells
+// cannot be made, every row keeps the cells, texts and children it had.
+TEST_F(ListBoxTest, AColumnWhoseCellsCannotAllBeMadeAddsNothing) {
+  Rows(3);
+  for (int r = 0; r < 3; ++r) ASSERT_TRUE(m_list->SetItemText(r, 1, "lv" + std::to_string(r), 0xFF00FF00u));
+  const int children = m_list->GetChildren()->GetCount();
+  EvUiWidgetFactory* factory = D().GetWidgetFactory();
+  D().CollectGarbage();
+  const int live = factory->GetLiveCount();
+  const uint32_t centre = 1;
+  // Widgets made before the refusal: none (the header), the header and one,
+  // two or all but the last of the three cells.
+  for (int32_t index : {1, -1, 0}) {
+    for (int32_t made : {0, 1, 2, 3}) {
+      factory->RefuseAfter(made);
+      EXPECT_FALSE(m_list->InsertColumn("Mid", 30, 0xFFFFFFFF, index, centre, true)) << index << " " << made;
+      factory->RefuseAfter(-1);
+      EXPECT_EQ(m_list->GetColumnCount(), 2);
+      EXPECT_EQ(m_list->GetColumn(0)->Text, "Name");
+      EXPECT_EQ(m_list->GetColumn(1)->Text, "Lv");
+      for (int r = 0; r < 3; ++r) {
+        ASSERT_EQ(m_list->GetRow(r)->Cells.size(), 2u) << index << " " << made << " row " << r;
+        EXPECT_EQ(m_list->GetItemText(r, 0), "row" + std::to_string(r));
+        EXPECT_EQ(m_list->GetItemText(r, 1), "lv" + std::to_string(r));
+      }
+      EXPECT_EQ(m_list->GetChildren()->GetCount(), children) << index << " " << made;
+      D().CollectGarbage();
+      EXPECT_EQ(factory->GetLiveCount(), live) << index << " " << made;
+    }
+  }
+  // Later cell edits address the columns they name.
+  ASSERT_TRUE(m_list->SetItemText(2, 1, "ten", 0xFF00FF00u));
+  EXPECT_EQ(m_list->GetItemText(2, 1), "ten");
+  EXPECT_EQ(m_list->GetItemText(2, 0), "row2");
+  // With every widget there, the column goes in whole.
+  ASSERT_TRUE(m_list->InsertColumn("Mid", 30, 0xFFFFFFFF, 1, centre, true));
+  EXPECT_EQ(m_list->GetChildren()->GetCount(), children + 4);
+  for (int r = 0; r < 3; ++r) {
+    ASSERT_EQ(m_list->GetRow(r)->Cells.size(), 3u);
+    EXPECT_EQ(m_list->GetItemText(r, 1), "");
+  }
+  EXPECT_EQ(m_list->GetItemText(2, 2), "ten");
+}
+
 TEST_F(ListBoxTest, RowsAreInsertedUpToTheEndAndNoFurther) {
   Rows(2);
   EXPECT_TRUE(m_list->InsertRow(2, false));

@@ -172,11 +172,27 @@ BOOL IsDBCSLeadByte(BYTE testChar);
 #define REG_SZ 1u
 #define REG_DWORD 4u
 // Known: HKLM "HARDWARE\DESCRIPTION\System\CentralProcessor\0" with "~MHz"
-// (from /proc/cpuinfo), "Identifier", "VendorIdentifier", "ProcessorNameString".
+// (the rate of the processor's time-stamp counter, timed once against the
+// monotonic clock; without such a counter the processor's frequency limit),
+// "Identifier", "VendorIdentifier", "ProcessorNameString" (from /proc/cpuinfo).
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, DWORD samDesired, HKEY* result);
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, BYTE* data,
                       LPDWORD dataSize);
 LONG RegCloseKey(HKEY key);
+
+// Where the processor key takes its facts; tests give their own. A null
+// member means the machine's own: the time-stamp counter (none off x86: it
+// reads 0), CLOCK_MONOTONIC in nanoseconds, a 1 ms sleep between the reads
+// of the timing, "/proc/cpuinfo" and cpufreq's "cpuinfo_max_freq" (kHz).
+// A null record restores them all; the key's values are read again after.
+struct EVPLAT_PROCESSOR_SOURCES {
+  ULONGLONG (*readCounter)();
+  ULONGLONG (*readNanoseconds)();
+  void (*pause)();
+  const char* cpuinfoPath;
+  const char* maxFrequencyPath;
+};
+void EvPlatSetProcessorSources(const EVPLAT_PROCESSOR_SOURCES* sources);
 
 // ---- message boxes and the console ---------------------------------------
 #define MB_OK 0x00000000u
