@@ -422,6 +422,10 @@ class LoopbackServer {
   // nothing when the client has no "scene" system or no scene row. With an
   // "npc" system the sample NPC then enters the view (command 102).
   bool SendSceneEntry(EV_NetClientTcp* s);
+  // Back to the character selection (1121): the player leaves the scene
+  // ("scene" command 105, which makes the client unload it) and the world,
+  // then the answer (1125) lets the client change its stage.
+  bool ReturnToSelection(EV_NetClientTcp* s, Session& state);
   bool SendLootPetShare(EV_NetClientTcp* s, const std::string& account, const LoopbackRole& role);
   // The loot and pet share's offers and answers (loopback_loot_pet_answers.cpp).
   bool SendLootPetOffers(EV_NetClientTcp* s);
