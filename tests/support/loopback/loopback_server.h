@@ -354,6 +354,9 @@ class LoopbackServer {
     bool dead = false;
     // The world share's player (its object id); 0 outside the world.
     uint32_t worldPlayer = 0;
+    // Back at the role list from the game: the play the client sent before
+    // it heard the answer still comes in, and is dropped.
+    bool leftGame = false;
     // Set when the session's player was taken out of the world by a newer
     // login of its account: the session closes at the next world step.
     const char* closeWhy = nullptr;

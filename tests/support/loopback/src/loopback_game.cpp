@@ -51,6 +51,12 @@ bool LoopbackServer::OnGame(EV_NetClientTcp* s, Session& state, int id, EvMemPac
     case SELECT_ROLE:
       if (id == C2S_ENTER_GAME || id == C2S_CREATE_CHAR || id == C2S_DELETE_CHAR)
         return OnRoleMessage(s, state, id, in);
+      if (state.leftGame && (id == C2S_EVENT || id == C2S_SYS_EVENT || id == C2S_GAME_SYSTEM || id == C2S_GHTTP ||
+                             id == C2S_SHORTCUT || id == C2S_OBSERVE || id == C2S_OBSERVE_STOP)) {
+        LOOPBACK_INFO("loopback: game session %s: message %d of play after the return to the selection, dropped\n",
+                      s->GetName(), id);
+        return true;
+      }
       break;
     case IN_GAME:
       return OnPlayMessage(s, state, id, in);
@@ -254,6 +260,7 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
   }
   a->lastRoleId = dbid;
   state.state = IN_GAME;
+  state.leftGame = false;
   m_out->BeginWrite();
   m_out->WriteU16(S2C_ENTER_GAME);
   m_events.WriteInitPacket(*m_out, false);
@@ -589,6 +596,7 @@ bool LoopbackServer::ReturnToSelection(EV_NetClientTcp* s, Session& state) {
   }
   state.dead = false;
   state.state = SELECT_ROLE;
+  state.leftGame = true;
   LOOPBACK_INFO("loopback: game session %s: back to the character selection\n", s->GetName());
   m_out->BeginWrite();
   m_out->WriteU16(S2C_RETURNTO_SELECTCHAR_RET);
