@@ -1142,4 +1142,39 @@ TEST_F(RoadProcessTest, ThePlayerDeadAtEntryRevivesFromTheDeathBoxBesideTheOpenG
   }
 }
 
+// "退出游戏" of the system menu asks as the window's close button does, and
+// the box's OK ends the client cleanly before its script ends. The pointer
+// rests on the grass where the button will stand when Escape opens the
+// menu under it, and the button clicked without a move takes the click.
+TEST_F(RoadProcessTest, TheSystemMenusQuitButtonUnderTheRestingPointerAsksAndItsOkEndsTheClient) {
+  RestartServer(kWorldSwitches);
+  const std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
+  const size_t entered = road.find("wait stage gs_game");
+  ASSERT_NE(entered, std::string::npos);
+  const Rect exit = LayoutRect("frmSystemMenu", "btExitGame");
+  ASSERT_GT(exit.w, 0);
+  const std::string at = std::to_string(exit.x + exit.w / 2) + "," + std::to_string(exit.y + exit.h / 2);
+  // The entry's guild invitation declined; the pointer moves off and rests.
+  const std::string script = road.substr(0, road.find('\n', entered) + 1) +
+                             "sleep 2000\nclick 592,302\nsleep 1000\n"
+                             "move " + at + "\nsleep 500\n"
+                             "key ESCAPE\n"
+                             "wait widget layWorld.frmSystemMenu.btExitGame 10000\n"
+                             "sleep 500\nclick here\n" +
+                             kAnswerQuit + "sleep 20000\n";
+  fs::path game;
+  ASSERT_EQ(RunClient("menuquit", script, &game), 0) << ReadAll(m_dir / "menuquit.out");
+  const std::string out = ReadAll(m_dir / "menuquit.out");
+  EXPECT_NE(out.find("widget layWorld.frmSystemMenu.btExitGame shown"), std::string::npos) << out;
+  // The box's answer ended it, not the script.
+  EXPECT_EQ(out.find("played to its end"), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  // The click was the menu's, not a walk.
+  EXPECT_EQ(server.find("the player walks to"), std::string::npos) << server;
+  const std::string log = LogOf(game);
+  EXPECT_FALSE(HasErrorLine(log)) << log;
+  EXPECT_EQ(log.find("Can't find widget"), std::string::npos) << log;
+  EXPECT_NE(log.find("object leak 0\n"), std::string::npos) << log;
+}
+
 }  // namespace
