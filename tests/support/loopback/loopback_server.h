@@ -157,7 +157,8 @@ struct LoopbackScenario {
   // its make and stop requests answered with the result (made, not made).
   bool soul = false;
   // The dead-player scenario: the player dies right after game entry and
-  // may revive at once (1), or died 300 s earlier (2); 0: alive.
+  // may revive at once (1), or died 300 s earlier (2); 0: alive. In the
+  // world (world=1) the world's player dies, and the world revives him.
   int dead = 0;
   // The question scenario (with "task"): the sample question task held and
   // its first question asked after the record; the answer gets its verdict.
