@@ -175,10 +175,18 @@ void CGameClient::RenderFrame() {
 
 // ---- input -------------------------------------------------------------------------
 
+namespace {
+// The desktop presses what lay under its pointer at the last move: a window
+// that opened under a resting pointer (the system menu Escape brought up)
+// must take the press, not the world behind it, so the pointer is placed
+// at the press first.
+void PointerAtPress(int32_t x, int32_t y) { ui::EvUiGetDesktop().OnMouseMove(x, y); }
+}  // namespace
+
 void CGameClient::OnLButtonDown(int32_t x, int32_t y) {
   if (!m_bInitialized) return;
   GetInputMonitor()->OnLButtonDown();
-  // The desktop presses where the last move left its pointer.
+  PointerAtPress(x, y);
   if (ui::EvUiGetDesktop().OnMouseDown(1)) return;
   if (m_pCurrentStage) m_pCurrentStage->OnLButtonDown(x, y);
   GetPresent()->_OnMouse(1, x, y);
@@ -195,6 +203,7 @@ void CGameClient::OnLButtonUp(int32_t x, int32_t y) {
 void CGameClient::OnRButtonDown(int32_t x, int32_t y) {
   if (!m_bInitialized) return;
   GetInputMonitor()->OnRButtonDown();
+  PointerAtPress(x, y);
   if (ui::EvUiGetDesktop().OnMouseDown(2)) return;
   if (m_pCurrentStage) m_pCurrentStage->OnRButtonDown(x, y);
   GetPresent()->_OnMouse(3, x, y);
@@ -213,6 +222,7 @@ void CGameClient::OnRButtonUp(int32_t x, int32_t y) {
 void CGameClient::OnMButtonDown(int32_t x, int32_t y) {
   if (!m_bInitialized) return;
   GetInputMonitor()->OnMButtonDown();
+  PointerAtPress(x, y);
   if (ui::EvUiGetDesktop().OnMouseDown(4)) return;
   if (m_pCurrentStage) m_pCurrentStage->OnMButtonDown(x, y);
   GetPresent()->_OnMouse(5, x, y);

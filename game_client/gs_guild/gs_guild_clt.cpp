@@ -476,7 +476,9 @@ void CGsGuildClt::Event_Invite(const char* name, const char* text) {
   question.PutCharPtr(name ? name : "").PutCharPtr(text ? text : "");
   box->m_okHandlers.Add(ui::UiHandler(&CGsGuildClt::OnInviteAccept, this));
   box->m_cancelHandlers.Add(ui::UiHandler(&CGsGuildClt::OnInviteDecline, this));
-  box->Show(question.str().c_str(), "", true, true);
+  // An invitation waits for its answer without holding the rest of the
+  // screen: the death box and the world stay in reach while it stands.
+  box->ShowMessage(question.str().c_str(), "", true, true);
 }
 
 void CGsGuildClt::OnInviteAccept(ui::EvUiWidget*, ui::SUiEvent*) { AnswerInvite(true); }

@@ -334,8 +334,10 @@ int32_t CGsSceneClt::OnUserLeaveScene(ev_base::EvMemPacket* packet) {
   CGameWorld* world = GetGameWorld();
   CGameObject* object = world ? world->FindObject(objectId) : nullptr;
   if (object && object->IsKindOf(&CGameUser::ms_classType)) {
+    const int32_t scene = m_pGameScene ? m_pGameScene->GetSceneId() : 0;
     static_cast<CGameUser*>(object)->LeaveScene();
     UnloadScene();
+    if (ev_base::EvLog* log = RootLog()) log->Info("CGsSceneClt: the player leaves scene %d\n", scene);
   }
   return 0;
 }

@@ -388,6 +388,9 @@ bool CPresentCreature::OnAction(uint32_t launcherId, const SReleaseParam* releas
 int32_t CPresentCreature::OnDie() {
   m_nDeadState = 1;
   PlayPose("die", 0, 1.0f, false);
+  const SPose* fell = m_pGraph ? m_pGraph->GetCurrentPose() : nullptr;
+  PresentLogInfo("present: %s falls: pose %s", m_pGameCre ? m_pGameCre->m_data.m_name.c_str() : "?",
+                 fell ? fell->m_name.c_str() : "none");
   EmitSoulAbsorb();
   Broadcast1(&g_evPresentBloodRefresh, EvArg('d', m_dwCreatureId));
   Broadcast1(&g_evPresentDie, EvArg('d', m_dwCreatureId));

@@ -87,7 +87,7 @@ class FrameTest : public clienttest::ClientTest {
   // A button of our own on a front layer over (0, 0)-(99, 99), the pointer
   // moved onto it and the button made the keyboard's receiver: the desktop
   // then has a widget for every routed input.
-  void CoverTheCorner() {
+  void CoverTheCorner(bool movePointer = true) {
     ui::EvUiDesktop& d = ui::EvUiGetDesktop();
     ui::EvUiLayer* layer = static_cast<ui::EvUiLayer*>(d.GetWidgetFactory()->CreateWidget(ui::UITYPE_LAYER, "layCover"));
     ASSERT_NE(layer, nullptr);
@@ -96,7 +96,7 @@ class FrameTest : public clienttest::ClientTest {
     ASSERT_NE(button, nullptr);
     button->SetRect(ui::SUiRect(0, 0, 99, 99), true, false, false);
     layer->AddChild(button);
-    d.OnMouseMove(3, 4);
+    if (movePointer) d.OnMouseMove(3, 4);
     d.SetKeyInputWidget(button);
     button->Release();
     layer->Release();
@@ -276,6 +276,30 @@ TEST_F(FrameTest, EachInputReachesTheUiFirstAndTheStageAndPresentationUnlessCons
       const bool moved = GetCamera()->m_fRotateZ != yaw || GetCamera()->m_fDistance != distance;
       EXPECT_EQ(moved, input.camera && !consume);
     }
+  }
+}
+
+// A window that opens under the pointer while it rests (as the system menu
+// does on Escape) takes the next press there: the press is not the world's.
+TEST_F(FrameTest, APressGoesToTheWindowThatOpenedUnderTheRestingPointer) {
+  ASSERT_TRUE(StartSampleDesktop()) << All();
+  ui::EvUiGetDesktop().OnMouseMove(3, 4);
+  ASSERT_EQ(ui::EvUiGetDesktop().GetHighlightWidget(), nullptr);
+  CoverTheCorner(false);
+  const struct {
+    const char* name;
+    void (CGameClient::*down)(int32_t, int32_t);
+    void (CGameClient::*up)(int32_t, int32_t);
+  } presses[] = {{"left", &CGameClient::OnLButtonDown, &CGameClient::OnLButtonUp},
+                 {"right", &CGameClient::OnRButtonDown, &CGameClient::OnRButtonUp}};
+  for (const auto& p : presses) {
+    SCOPED_TRACE(p.name);
+    CallLog().clear();
+    (client->*p.down)(3, 4);
+    (client->*p.up)(3, 4);
+    EXPECT_EQ(CallLog(), std::vector<std::string>{});
+    ASSERT_NE(ui::EvUiGetDesktop().GetHighlightWidget(), nullptr);
+    EXPECT_EQ(ui::EvUiGetDesktop().GetHighlightWidget()->getShortName(), "btnCover");
   }
 }
 

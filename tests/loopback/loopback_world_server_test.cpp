@@ -266,6 +266,60 @@ TEST_F(WorldServerTest, ASecondLoginOfTheAccountTakesItsPlayerOutOfTheWorld) {
   ASSERT_TRUE(Until([&] { return world->Players().empty(); })) << All();
 }
 
+// Back to the character selection: the player leaves the scene (the scene
+// system's 105 for him, which makes his client unload it) and the world
+// before the answer; what his client still sends of play is dropped, the
+// session stays, and he enters again as the first time.
+TEST_F(WorldServerTest, BackToTheSelectionThePlayerLeavesTheSceneAndTheWorldAndEntersAgain) {
+  ScriptedClient* c = EnterGame();
+  ASSERT_NE(c, nullptr) << All();
+  LoopbackGameWorld* world = m_server->GetWorld();
+  ASSERT_NE(world, nullptr);
+  ASSERT_EQ(world->Players().size(), 1u);
+  const uint32_t player = world->Players()[0];
+  const size_t seen = c->messages.size();
+  ASSERT_TRUE(c->Send(Wire().U16(C2S_RETURN_TO_SELECT).b));
+  size_t answer = 0;
+  ASSERT_TRUE(Until([&] {
+    for (size_t i = seen; i < c->messages.size(); ++i)
+      if (c->messages[i].Id() == S2C_RETURNTO_SELECTCHAR_RET) return (answer = i) != 0;
+    return false;
+  })) << All();
+  EXPECT_EQ(c->messages[answer].bytes, Wire().U16(S2C_RETURNTO_SELECTCHAR_RET).U8(1).b);
+  const unsigned scene = static_cast<unsigned>(m_server->GetClientData().FindSystemId("scene"));
+  size_t leave = 0;
+  for (size_t i = seen; i < answer && !leave; ++i) {
+    const lbtest::Bytes& b = c->messages[i].bytes;
+    if (b.size() >= 5 && nettest::GetU16(b.data()) == S2C_GAME_SYSTEM && b[2] == scene &&
+        nettest::GetU16(b.data() + 3) == 105)
+      leave = i;
+  }
+  ASSERT_NE(leave, 0u) << "the leave of the scene comes before the answer";
+  const lbtest::Bytes& body = c->messages[leave].bytes;
+  ASSERT_EQ(body.size(), 9u);
+  EXPECT_EQ(nettest::GetU32(body.data() + 5), player);
+  EXPECT_TRUE(world->Players().empty());
+  EXPECT_TRUE(Logged("player " + std::to_string(player) + " leaves (reason 3)")) << All();
+
+  // A walk his client sent before it heard the answer: dropped, and the
+  // session goes on.
+  ASSERT_TRUE(SendEvent(c, nullptr, "user_move_to",
+                        {LoopbackArg::Float(kLoopbackSceneX + 50.0f), LoopbackArg::Float(kLoopbackSceneY),
+                         LoopbackArg::Int('c', 3), LoopbackArg::Float(kLoopbackSceneX),
+                         LoopbackArg::Float(kLoopbackSceneY)}));
+  ASSERT_TRUE(Until([&] { return Logged("of play after the return to the selection, dropped"); })) << All();
+  EXPECT_EQ(c->disconnects, 0);
+
+  // In again: the world's creatures in view once more.
+  const size_t before = c->messages.size();
+  ASSERT_TRUE(c->Send(Wire().U16(C2S_ENTER_GAME).U64(1001).Str("").b));
+  ASSERT_TRUE(Until([&] { return Commands(c, "scene", 101, before) == 1 && Commands(c, "scene", 102, before) >= 4; }))
+      << All();
+  ASSERT_EQ(world->Players().size(), 1u);
+  EXPECT_EQ(world->Players()[0], player);
+  for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
 // A chat line of a player in the world passes the shared speaking rules
 // before it is echoed: the world channel counts his lines and, past the free
 // count, wants a horn he does not carry; the faction channel lets a plain

@@ -1025,4 +1025,156 @@ TEST_F(RoadProcessTest, AMissingOrMalformedKeyScriptIsOneLineAndTheClientRunsWit
   }
 }
 
+// ---- leaving the world and coming back, quitting from the menu, dying
+// ---- beside an open box
+
+// How often `what` stands in `text`, from `from` on.
+size_t CountOf(const std::string& text, const std::string& what, size_t from = 0) {
+  size_t n = 0;
+  for (size_t at = text.find(what, from); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// The player's object id as the client logged it at its first entry; empty
+// without one.
+std::string EnteredPlayer(const std::string& log) {
+  const size_t said = log.find("user_enter_game: '");
+  if (said == std::string::npos) return "";
+  const size_t open = log.find("' (", said);
+  return open == std::string::npos ? "" : std::to_string(strtoul(log.c_str() + open + 3, nullptr, 10));
+}
+
+// The system menu takes the player back to the character selection and the
+// same role enters again: the second world is the first one again. The
+// scene loads, Elder Chen and the wolves stand in it, and Tab and the
+// action bar fight a wolf that the server counts for the task and that
+// falls on the client; the client's log holds no error at all.
+TEST_F(RoadProcessTest, BackAtTheSelectionAndInAgainTheWorldIsWholeAndAWolfFallsToTabAndTheBar) {
+  std::vector<std::string> switches = kWorldSwitches;
+  switches.push_back("wolflife=15");
+  RestartServer(switches);
+  const std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/reenter.keys");
+  ASSERT_NE(road.find("click layWorld.frmSystemMenu.btReturnSelectCharacter"), std::string::npos) << road;
+  fs::path played;
+  ASSERT_EQ(RunClient("reenter", road, &played, kScriptedFrames, true, "", 2 * kRunMs), 0)
+      << ReadAll(m_dir / "reenter.out");
+  const std::string out = ReadAll(m_dir / "reenter.out");
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  EXPECT_EQ(CountOf(out, "stage gs_game shown"), 2u) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(played);
+  const std::string player = EnteredPlayer(log);
+  ASSERT_FALSE(player.empty()) << log;
+
+  // The server took the player out of its world before its answer; the
+  // second entry is a new one.
+  const size_t left = server.find("loopback: world: player " + player + " leaves");
+  ASSERT_NE(left, std::string::npos) << server;
+  const size_t second = server.find("' enters the game", left);
+  ASSERT_NE(second, std::string::npos) << server;
+  // The client unloaded the first scene and loaded the second as the first.
+  const std::string entered = "CGsSceneClt: the player enters scene 1 [scene\\sample\\sample.scn]\n";
+  EXPECT_EQ(CountOf(log, entered), 2u) << log;
+  EXPECT_NE(log.find("CGsSceneClt: the player leaves scene 1"), std::string::npos) << log;
+  const size_t again = log.find(entered, log.find(entered) + entered.size());
+  ASSERT_NE(again, std::string::npos) << log;
+  EXPECT_NE(log.find("CGsSceneClt: Elder Chen ", again), std::string::npos) << log;
+  EXPECT_NE(log.find("CGsSceneClt: Grey Wolf ", again), std::string::npos) << log;
+  EXPECT_EQ(log.find("a scene is loaded already"), std::string::npos) << log;
+  EXPECT_EQ(log.find("LOG_PROCESS_ERROR(pPresentCre)"), std::string::npos) << log;
+
+  // The second world's fight: the player's basic attack from the bar hits a
+  // wolf, which falls and is counted for the task, and falls on the client
+  // too (its death pose).
+  EXPECT_NE(server.find("loopback: world: player " + player + " uses skill 1 on 9002", second), std::string::npos)
+      << server;
+  EXPECT_NE(server.find("loopback: world: " + player + " hits 9002", second), std::string::npos) << server;
+  EXPECT_NE(server.find("task 1 of player " + player + ": 1 kills", second), std::string::npos) << server;
+  EXPECT_NE(log.find("present: Grey Wolf falls: pose die", again), std::string::npos) << log;
+  // No walk was asked from a wrong place or to the map's corner.
+  EXPECT_EQ(server.find("refused: too far", second), std::string::npos) << server;
+  EXPECT_EQ(log.find("pMoveto->m_pPath"), std::string::npos) << log;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+  EXPECT_NE(log.find("object leak 0\n"), std::string::npos) << log;
+}
+
+// A player of the world who is dead at entry (dead=1) while the guild's
+// invitation stands open: the death box is not under the invitation, its
+// OK is reachable with the invitation still open, the world revives him
+// beside Elder Chen, and his figure fell when he died.
+TEST_F(RoadProcessTest, ThePlayerDeadAtEntryRevivesFromTheDeathBoxBesideTheOpenGuildInvitation) {
+  std::vector<std::string> switches = kWorldSwitches;
+  switches.push_back("dead=1");
+  RestartServer(switches);
+  const std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
+  const size_t entered = road.find("wait stage gs_game");
+  ASSERT_NE(entered, std::string::npos);
+  // The invitation is left open; the death box's OK is clicked where the
+  // player sees it.
+  const std::string script = road.substr(0, road.find('\n', entered) + 1) +
+                             "wait widget layWorld.frmMessage.btRewardOk 15000\n"
+                             "sleep 1000\n"
+                             "click layWorld.frmMessage.btRewardOk\n"
+                             "sleep 3000\nquit\n" + kAnswerQuit;
+  fs::path game;
+  ASSERT_EQ(RunClient("deadbox", script, &game), 0) << ReadAll(m_dir / "deadbox.out");
+  const std::string out = ReadAll(m_dir / "deadbox.out");
+  EXPECT_NE(out.find("widget layWorld.frmMessage.btRewardOk shown"), std::string::npos) << out;
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(game);
+  const std::string player = EnteredPlayer(log);
+  ASSERT_FALSE(player.empty()) << log;
+  // The world's player died and revived at the world's revive point.
+  const size_t died = server.find("loopback: world: player " + player + " dies");
+  ASSERT_NE(died, std::string::npos) << server;
+  EXPECT_NE(server.find("loopback: world: player " + player + " revives at 2550,2450", died), std::string::npos)
+      << server;
+  EXPECT_EQ(server.find("revival refused"), std::string::npos) << server;
+  // His figure fell when he died.
+  EXPECT_NE(log.find("present: 环回剑客 falls: pose die"), std::string::npos) << log;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
+// "退出游戏" of the system menu asks as the window's close button does, and
+// the box's OK ends the client cleanly before its script ends. The pointer
+// rests on the grass where the button will stand when Escape opens the
+// menu under it, and the button clicked without a move takes the click.
+TEST_F(RoadProcessTest, TheSystemMenusQuitButtonUnderTheRestingPointerAsksAndItsOkEndsTheClient) {
+  RestartServer(kWorldSwitches);
+  const std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
+  const size_t entered = road.find("wait stage gs_game");
+  ASSERT_NE(entered, std::string::npos);
+  const Rect exit = LayoutRect("frmSystemMenu", "btExitGame");
+  ASSERT_GT(exit.w, 0);
+  const std::string at = std::to_string(exit.x + exit.w / 2) + "," + std::to_string(exit.y + exit.h / 2);
+  // The entry's guild invitation declined; the pointer moves off and rests.
+  const std::string script = road.substr(0, road.find('\n', entered) + 1) +
+                             "sleep 2000\nclick 592,302\nsleep 1000\n"
+                             "move " + at + "\nsleep 500\n"
+                             "key ESCAPE\n"
+                             "wait widget layWorld.frmSystemMenu.btExitGame 10000\n"
+                             "sleep 500\nclick here\n" +
+                             kAnswerQuit + "sleep 20000\n";
+  fs::path game;
+  ASSERT_EQ(RunClient("menuquit", script, &game), 0) << ReadAll(m_dir / "menuquit.out");
+  const std::string out = ReadAll(m_dir / "menuquit.out");
+  EXPECT_NE(out.find("widget layWorld.frmSystemMenu.btExitGame shown"), std::string::npos) << out;
+  // The box's answer ended it, not the script.
+  EXPECT_EQ(out.find("played to its end"), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  // The click was the menu's, not a walk.
+  EXPECT_EQ(server.find("the player walks to"), std::string::npos) << server;
+  const std::string log = LogOf(game);
+  EXPECT_FALSE(HasErrorLine(log)) << log;
+  EXPECT_EQ(log.find("Can't find widget"), std::string::npos) << log;
+  EXPECT_NE(log.find("object leak 0\n"), std::string::npos) << log;
+}
+
 }  // namespace

@@ -143,6 +143,10 @@ bool ParseLine(const std::string& raw, int number, EvPlatKeyCommand* cmd, std::s
     if (!cmd->vk) return *reason = verb + ": '" + w[1] + "' is not ALT, SHIFT or CONTROL", false;
     return true;
   }
+  if (verb == "click" && w.size() == 2 && w[1] == "here") {
+    cmd->kind = EvPlatKeyCommand::CLICK_HERE;
+    return true;
+  }
   if (verb == "click") {
     if (w.size() != 2) return *reason = "click needs X,Y or a name", false;
     const size_t comma = w[1].find(',');
@@ -475,6 +479,12 @@ void EvPlatKeyScriptStep(HWND hwnd) {
         break;
       case EvPlatKeyCommand::RCLICK_HERE:
         Click(hwnd, p.x, p.y, 1);
+        input = true;
+        break;
+      case EvPlatKeyCommand::CLICK_HERE:
+        // The pointer stays where it rests: only the button moves.
+        EvPlatNullAdvanceTime(GetDoubleClickTime() + 1);
+        EvPlatNullClick(hwnd, 0, p.x, p.y);
         input = true;
         break;
       case EvPlatKeyCommand::SEEK:

@@ -27,6 +27,7 @@
 #include "shared/gs_item/item_class.h"
 #include "base/core/ev_time.h"
 #include "ui/ui_main.h"
+#include "ui/evui_desktop.h"
 #include "ui/ui_message_box.h"
 #include "ui/widgets/evui_listbox.h"
 
@@ -608,6 +609,8 @@ TEST_F(GuildCltTest, AnInvitationIsAskedAndTheAnswerGoesBack) {
   ui::EvUiMessageBox* box = VisibleBox();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->GetMessage()->getText(), "Boss asks you into Lions");
+  // It holds no other window: the rest of the screen takes the pointer.
+  EXPECT_FALSE(ui::EvUiGetDesktop().FindModalWidget(box->GetForm()->getId()));
   box->ConfirmOk();
   ASSERT_EQ(Sent("cev_guild_response"), 1u);
   EXPECT_EQ(sender.sent.back().body.back(), 1u) << "accepted";

@@ -336,6 +336,20 @@ TEST_F(KeyScriptPlayTest, APressedButtonStaysDownThroughMovesUntilItsLift) {
   EXPECT_FALSE(Down(VK_LBUTTON));
 }
 
+TEST_F(KeyScriptPlayTest, AClickHereClicksWhereThePointerRestsWithoutAMoveBeforeIt) {
+  std::vector<EvPlatKeyCommand> c;
+  std::string error;
+  ASSERT_TRUE(EvPlatKeyScriptParse("click here\n", &c, &error)) << error;
+  ASSERT_EQ(c.size(), 1u);
+  EXPECT_EQ(c[0].kind, EvPlatKeyCommand::CLICK_HERE);
+  std::string said;
+  ASSERT_TRUE(Load(Write("move 5,6\nclick here\n"), &said)) << said;
+  PumpSome(6);
+  EXPECT_EQ(Input(), (std::vector<std::string>{"WM_MOUSEMOVE 0 60005", "WM_LBUTTONDOWN 1 60005",
+                                               "WM_LBUTTONUP 0 60005"}));
+  EXPECT_FALSE(EvPlatKeyScriptRunning());
+}
+
 TEST_F(KeyScriptPlayTest, ARightClickPressesAndLetsGoOfTheRightButtonWhereItPoints) {
   std::string said;
   ASSERT_TRUE(Load(Write("rclick 5,6\nclick 7,8\n"), &said)) << said;

@@ -157,7 +157,8 @@ struct LoopbackScenario {
   // its make and stop requests answered with the result (made, not made).
   bool soul = false;
   // The dead-player scenario: the player dies right after game entry and
-  // may revive at once (1), or died 300 s earlier (2); 0: alive.
+  // may revive at once (1), or died 300 s earlier (2); 0: alive. In the
+  // world (world=1) the world's player dies, and the world revives him.
   int dead = 0;
   // The question scenario (with "task"): the sample question task held and
   // its first question asked after the record; the answer gets its verdict.
@@ -354,6 +355,9 @@ class LoopbackServer {
     bool dead = false;
     // The world share's player (its object id); 0 outside the world.
     uint32_t worldPlayer = 0;
+    // Back at the role list from the game: the play the client sent before
+    // it heard the answer still comes in, and is dropped.
+    bool leftGame = false;
     // Set when the session's player was taken out of the world by a newer
     // login of its account: the session closes at the next world step.
     const char* closeWhy = nullptr;
@@ -422,6 +426,10 @@ class LoopbackServer {
   // nothing when the client has no "scene" system or no scene row. With an
   // "npc" system the sample NPC then enters the view (command 102).
   bool SendSceneEntry(EV_NetClientTcp* s);
+  // Back to the character selection (1121): the player leaves the scene
+  // ("scene" command 105, which makes the client unload it) and the world,
+  // then the answer (1125) lets the client change its stage.
+  bool ReturnToSelection(EV_NetClientTcp* s, Session& state);
   bool SendLootPetShare(EV_NetClientTcp* s, const std::string& account, const LoopbackRole& role);
   // The loot and pet share's offers and answers (loopback_loot_pet_answers.cpp).
   bool SendLootPetOffers(EV_NetClientTcp* s);

@@ -64,6 +64,7 @@ struct LoopbackSpawn {
 enum : int32_t {
   LOOPBACK_LEAVE_SESSION_GONE = 1,  // its game session ended
   LOOPBACK_LEAVE_REPLACED = 2,      // its account logged in or entered again
+  LOOPBACK_LEAVE_SELECTION = 3,     // it went back to the character selection
 };
 enum : int32_t { LOOPBACK_WOLF_NPC_ID = 201, LOOPBACK_ELDER_NPC_ID = 101, LOOPBACK_WOLF_TASK = 1 };
 // Farther than this from the player no move is taken (map units).
@@ -140,6 +141,9 @@ class LoopbackGameWorld {
   // at that NPC.
   bool CanHandIn(uint32_t player, int32_t taskId, uint32_t npc) const;
   void OnRevive(uint32_t player);
+  // The player dies where he stands, killed by no one (the dead-player
+  // scenario): the world's death, told as every other.
+  void KillPlayer(uint32_t player);
   // A long walk by way of the scene's waypoints, from that waypoint to the
   // point (loopback_world_walk.cpp); a walk of the player's own ends it.
   void OnAutoWalk(uint32_t player, int32_t startNode, float x, float y);

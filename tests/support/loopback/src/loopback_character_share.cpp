@@ -6,7 +6,8 @@
 // that carries it (title, target, locked pose, soul-flash byte, direction,
 // kind 0). With "dead=1" the player dies right after game entry, revival
 // already allowed; "dead=2" dies 300 s earlier, so the client's countdown has
-// run out. "user_accept_revive" from a dead player is answered with
+// run out. In the world (world=1) the world's player dies instead, and the
+// world answers the revival. "user_accept_revive" from a dead player is answered with
 // "revive" at the yard's point; a request from a living player changes
 // nothing (it is kept and counted like every other).
 #include <ctime>
@@ -17,6 +18,7 @@
 #include "net/ev_net_client_tcp.h"
 #include "support/loopback/loopback_server.h"
 #include "support/loopback/loopback_user.h"
+#include "support/loopback/loopback_world.h"
 
 namespace {
 
@@ -36,6 +38,13 @@ uint32_t LoopbackServer::PlayerObjectId(const Session& state) {
 bool LoopbackServer::SendPlayerDeath(EV_NetClientTcp* s, Session& state) {
   const uint32_t player = PlayerObjectId(state);
   if (!player) return false;
+  // In the world the player dies there: its death and its revival are the
+  // world's, which answers "user_accept_revive" by its own rules.
+  if (m_world && state.worldPlayer) {
+    LOOPBACK_INFO("loopback: game session %s: the player dies\n", s->GetName());
+    m_world->KillPlayer(state.worldPlayer);
+    return true;
+  }
   const uint32_t now = static_cast<uint32_t>(time(nullptr));
   // Two seconds back, so the client's clock, taken at entry, has passed it.
   const uint32_t died = (m_scenario.dead == 2 ? now - kAutoReviveSeconds : now) - 2;

@@ -51,6 +51,12 @@ bool LoopbackServer::OnGame(EV_NetClientTcp* s, Session& state, int id, EvMemPac
     case SELECT_ROLE:
       if (id == C2S_ENTER_GAME || id == C2S_CREATE_CHAR || id == C2S_DELETE_CHAR)
         return OnRoleMessage(s, state, id, in);
+      if (state.leftGame && (id == C2S_EVENT || id == C2S_SYS_EVENT || id == C2S_GAME_SYSTEM || id == C2S_GHTTP ||
+                             id == C2S_SHORTCUT || id == C2S_OBSERVE || id == C2S_OBSERVE_STOP)) {
+        LOOPBACK_INFO("loopback: game session %s: message %d of play after the return to the selection, dropped\n",
+                      s->GetName(), id);
+        return true;
+      }
       break;
     case IN_GAME:
       return OnPlayMessage(s, state, id, in);
@@ -254,6 +260,7 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
   }
   a->lastRoleId = dbid;
   state.state = IN_GAME;
+  state.leftGame = false;
   m_out->BeginWrite();
   m_out->WriteU16(S2C_ENTER_GAME);
   m_events.WriteInitPacket(*m_out, false);
@@ -399,11 +406,7 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
       break;
     case C2S_RETURN_TO_SELECT:
       m_received.push_back(got);
-      state.state = SELECT_ROLE;
-      m_out->BeginWrite();
-      m_out->WriteU16(S2C_RETURNTO_SELECTCHAR_RET);
-      m_out->WriteByte(1);
-      return Send(s);
+      return ReturnToSelection(s, state);
     case C2S_SECURITY_PWD: {
       const char* digest = nullptr;
       uint32_t mode = 0;
@@ -571,6 +574,33 @@ bool LoopbackServer::SendSystemCommandTo(EV_NetClientTcp* s, const char* system,
   m_out->WriteByte(id);
   m_out->WriteU16(static_cast<uint16_t>(command));
   if (!body.empty()) m_out->WriteBytes(body.data(), static_cast<int>(body.size()));
+  return Send(s);
+}
+
+bool LoopbackServer::ReturnToSelection(EV_NetClientTcp* s, Session& state) {
+  const uint32_t player = state.worldPlayer ? state.worldPlayer : PlayerObjectId(state);
+  const int system = m_clientData.FindSystemId("scene");
+  if (player && system > 0 && system <= 255 && m_clientData.GetSceneId() > 0) {
+    m_out->BeginWrite();
+    m_out->WriteU16(S2C_GAME_SYSTEM);
+    m_out->WriteByte(system);
+    m_out->WriteU16(105);
+    m_out->WriteBytes(&player, 4);
+    LOOPBACK_INFO("loopback: game session %s: the player %u leaves the scene\n", s->GetName(), player);
+    if (!Send(s)) return false;
+  }
+  if (m_world && state.worldPlayer) {
+    // Out of the session first: the world tells the others he went, not him.
+    state.worldPlayer = 0;
+    m_world->RemovePlayer(player, LOOPBACK_LEAVE_SELECTION);
+  }
+  state.dead = false;
+  state.state = SELECT_ROLE;
+  state.leftGame = true;
+  LOOPBACK_INFO("loopback: game session %s: back to the character selection\n", s->GetName());
+  m_out->BeginWrite();
+  m_out->WriteU16(S2C_RETURNTO_SELECTCHAR_RET);
+  m_out->WriteByte(1);
   return Send(s);
 }
 

@@ -1016,6 +1016,16 @@ bool LoopbackGameWorld::CanHandIn(uint32_t player, int32_t taskId, uint32_t npcO
          system->CanFinish(slot->info, user, true, npc->GetNpcResId());
 }
 
+void LoopbackGameWorld::KillPlayer(uint32_t player) {
+  CGameUser* user = FindPlayer(player);
+  if (!user || user->IsDead()) return;
+  user->GetData().m_hp = 0;
+  user->GetData().UpdateMaxHp();
+  user->Die(nullptr, 0);
+  m_dirtyPlayers.push_back(player);
+  Flush();
+}
+
 void LoopbackGameWorld::OnRevive(uint32_t player) {
   CGameUser* user = FindPlayer(player);
   if (!user) return;

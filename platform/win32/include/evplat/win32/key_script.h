@@ -20,6 +20,9 @@
 //   click NAME          the same at the centre of what the resolver places under NAME
 //   rclick X,Y          the same with the right button (talking to an NPC, a loot)
 //   rclick here         the right button clicks where the pointer stands now
+//   click here          the left button clicks where the pointer stands now, the
+//                       pointer kept still (no move comes first): a hand resting on
+//                       the mouse while a window opens under the pointer
 //   press X,Y           the pointer moves to X,Y and the left button goes down and
 //                       stays down; a press while one is down is a malformed line
 //   move X,Y            the pointer moves to X,Y (with the button held, a drag)
@@ -70,7 +73,7 @@ enum {
 // One command of a key script.
 struct EvPlatKeyCommand {
   enum Kind { TYPE, KEY, HOLD, RELEASE, CLICK_AT, CLICK_ON, WAIT_STAGE, WAIT_WIDGET, SLEEP, QUIT, PRESS, MOVE, LIFT, RCLICK_AT, RCLICK_HERE,
-              SEEK };
+              SEEK, CLICK_HERE };
   Kind kind = QUIT;
   int line = 0;             // 1-based line in the file
   std::u16string text;      // TYPE
