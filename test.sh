@@ -102,80 +102,135 @@ phase build-tsan tsan_build
 phase test-tsan ctest --test-dir build-tsan --output-on-failure -j "$TEST_JOBS" -L tsan
 COUNTS+=("| tsan $(label_count build-tsan tsan)")
 
-# The libraries that read outside input (base, pack, net, script, actor,
-# scene and the game-system framework) once more
-# under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of their
-# own, with every fuzz seed and saved crashing input replayed through its
-# harness (no fuzzing here: scripts/fuzz.sh does that). Leaks are looked for
-# in the replays only: test fixtures make file systems they never shut down.
+# Every unit and gl test program once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer, in a build of their own, with every fuzz seed
+# and saved crashing input replayed through its harness (no fuzzing here:
+# scripts/fuzz.sh does that). The gl programs draw on the software
+# rasterizer, which is not instrumented: the sanitizers watch our side of it.
+# Leaks are looked for in the replays only: test fixtures make file systems
+# they never shut down.
 # The test programs' and fuzz harnesses' own sources are not compiled again:
 # their objects come from the main build (EV_TEST_OBJECTS_FROM), linked with
 # the sanitized libraries they test, which are shared libraries here
-# (EV_SHARED_LIBS): about seventy programs link them.
-ASAN_UNIT=(test_game_client test_shared test_base_input test_base_threads test_pack test_net test_script
-           test_actor test_scene)
-# The client's program runs whole but for one test: with the libraries
-# shared, the order in which their event definitions are constructed (and so
-# numbered) is the loader's, not the program's. It is the longest program,
-# so it runs in four shards side by side.
-declare -A ASAN_FILTER=(
-  [test_game_client]='-ClientEvents.TheFortyThreeDefinitionsStandInOrderWithTheirFormatsAndFlags'
-)
-declare -A ASAN_SHARDS=([test_game_client]=4)
+# (EV_SHARED_LIBS): about a hundred programs link them.
+#
+# The programs and their tests are those CTest runs in the main build under
+# the labels, so a new program is taken without an edit here. A test that
+# CTest gives a process of its own (its suite looks at what the process
+# loaded before it) gets one here too; the rest of its program runs in one
+# process, or in shards.
+ASAN_LABELS=(unit gl)
+# The programs that take longest start first, in this order; the client's,
+# the longest by far, runs in shards side by side.
+ASAN_LONGEST=(test_game_client test_scene test_ui_gl test_shared test_game_client_gl test_base)
+declare -A ASAN_SHARDS=([test_game_client]=6)
+# Tests left out here, by program ("Suite.Test:Suite.*"): none.
+declare -A ASAN_SKIP=()
+ASAN_PROGRAM_LIST=()
+declare -A ASAN_ALONE=() ASAN_GL=()
+asan_list() {
+  local label program filter
+  for label in "${ASAN_LABELS[@]}"; do
+    while read -r program filter; do
+      if [ -z "${ASAN_ALONE[$program]+set}" ]; then
+        ASAN_PROGRAM_LIST+=("$program")
+        ASAN_ALONE[$program]=""
+      fi
+      if [ "$label" = gl ]; then ASAN_GL[$program]=1; fi
+      case $filter in
+        *.\*) ;;
+        *) ASAN_ALONE[$program]+="${ASAN_ALONE[$program]:+:}$filter" ;;
+      esac
+    done < <(ctest --test-dir build -N -V -L "^$label\$" |
+             sed -n 's|^[0-9]*: Test command: [^ ]*/\(test_[A-Za-z0-9_]*\) "--gtest_filter=\(.*\)"$|\1 \2|p')
+  done
+  if [ ${#ASAN_PROGRAM_LIST[@]} = 0 ]; then
+    echo "== CTest lists no test program of the labels ${ASAN_LABELS[*]} in build"
+    return 1
+  fi
+}
 asan_build() {
+  asan_list
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEV_SANITIZE=ON \
     -DEV_BUILD_BENCH=OFF -DEV_TEST_OBJECTS_FROM=build -DEV_SHARED_LIBS=ON >/dev/null
-  cmake --build build-asan -j "$JOBS" --target "${ASAN_UNIT[@]}" fuzz_all
+  cmake --build build-asan -j "$JOBS" --target "${ASAN_PROGRAM_LIST[@]}" fuzz_all
 }
 phase build-asan asan_build
 
-# Each test program runs whole, in one process (or in its shards): starting a
-# sanitized process per test costs far more than the tests themselves. Half as many programs as
-# cores run side by side, the longest first (all eight at once cost nearly
-# twice the CPU of one after another here, four at once a third more for a
-# third of the wait); their outputs are printed in order once all ended.
+# Starting a sanitized process per suite costs far more than most suites, so
+# a program runs whole in one process (or in its shards). Half as many
+# processes as cores run side by side, the longest first (all eight at once
+# cost nearly twice the CPU of one after another here, four at once a third
+# more for a third of the wait); once all ended, the output of each that
+# failed is printed. A process that runs past its time fails.
 # The fuzz replays keep ctest.
 export EVPLAT_WINDOW=null EVPLAT_D3D8=record SDL_AUDIODRIVER=dummy UBSAN_OPTIONS=print_stacktrace=1
+ASAN_TIMEOUT=900
 asan_unit() {
-  local t i n run failed=0 dir running=0 width=$TEST_JOBS runs=()
+  local t i n k filter rc ran out failed=0 dir running=0 width=$TEST_JOBS order=() runs=() alone=()
+  local -A counted=()
   dir=$(mktemp -d)
-  for t in "${ASAN_UNIT[@]}"; do
-    n=${ASAN_SHARDS[$t]:-1}
-    for ((i = 0; i < n; i++)); do runs+=("$t.$i.$n"); done
+  for t in "${ASAN_LONGEST[@]}"; do
+    if [ -n "${ASAN_ALONE[$t]+set}" ]; then order+=("$t"); fi
   done
-  for run in "${runs[@]}"; do
+  for t in "${ASAN_PROGRAM_LIST[@]}"; do
+    case " ${ASAN_LONGEST[*]} " in *" $t "*) ;; *) order+=("$t") ;; esac
+  done
+  # A run is "<program> <shard> <shards> [<filter>]": each program's shards
+  # without its tests that run alone, then those tests.
+  for t in "${order[@]}"; do
+    filter=${ASAN_SKIP[$t]:-}
+    if [ -n "${ASAN_ALONE[$t]}" ]; then filter+="${filter:+:}${ASAN_ALONE[$t]}"; fi
+    n=${ASAN_SHARDS[$t]:-1}
+    for ((i = 0; i < n; i++)); do runs+=("$t $i $n ${filter:+-$filter}"); done
+  done
+  for t in "${order[@]}"; do
+    IFS=: read -ra alone <<<"${ASAN_ALONE[$t]}"
+    for filter in "${alone[@]}"; do
+      case ":${ASAN_SKIP[$t]:-}:" in *":$filter:"*) continue ;; esac
+      runs+=("$t 0 1 $filter")
+    done
+  done
+  for k in "${!runs[@]}"; do
     if [ "$running" -ge "$width" ]; then
       wait -n || true
       running=$((running - 1))
     fi
     running=$((running + 1))
-    t=${run%%.*}
-    i=${run#*.}; n=${i#*.}; i=${i%%.*}
+    read -r t i n filter <<<"${runs[$k]}"
     (cd build-asan/tests
-     if GTEST_TOTAL_SHARDS=$n GTEST_SHARD_INDEX=$i \
-        ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=0 ./$t --gtest_brief=1 ${ASAN_FILTER[$t]:+--gtest_filter=${ASAN_FILTER[$t]}} >"$dir/$run.out" 2>&1; then
-       echo 0 >"$dir/$run.rc"
-     else
-       echo $? >"$dir/$run.rc"
-     fi) &
+     rc=0
+     env ${ASAN_GL[$t]:+LP_NUM_THREADS=1} GTEST_TOTAL_SHARDS="$n" GTEST_SHARD_INDEX="$i" \
+       ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=0 \
+       timeout -k 10 "$ASAN_TIMEOUT" "./$t" --gtest_brief=1 ${filter:+"--gtest_filter=$filter"} \
+       >"$dir/$k.out" 2>&1 || rc=$?
+     echo "$rc" >"$dir/$k.rc") &
   done
   wait
-  for run in "${runs[@]}"; do
-    cat "$dir/$run.out"
-    if [ "$(cat "$dir/$run.rc")" != 0 ]; then
-      echo "== ${run%%.*} failed under the sanitizers"
+  for k in "${!runs[@]}"; do
+    read -r t i n filter <<<"${runs[$k]}"
+    rc=$(cat "$dir/$k.rc")
+    if [ "$rc" != 0 ]; then
+      cat "$dir/$k.out"
+      out="$t"
+      if [ "$n" -gt 1 ]; then out+=" shard $((i + 1)) of $n"; fi
+      case $filter in -*|"") ;; *) out+=" $filter" ;; esac
+      echo "== $out failed under the sanitizers (exit $rc)"
       failed=1
       continue
     fi
-    ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' "$dir/$run.out")
+    ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' "$dir/$k.out")
     ASAN_TESTS=$((ASAN_TESTS + ${ran:-0}))
-    case $run in *.0.*) ASAN_PROGRAMS=$((ASAN_PROGRAMS + 1)) ;; esac
+    if [ -z "${counted[$t]+set}" ]; then
+      counted[$t]=1
+      ASAN_PROGRAMS=$((ASAN_PROGRAMS + 1))
+    fi
   done
   rm -rf "$dir"
   return $failed
 }
 phase test-asan asan_unit
-COUNTS+=("| asan: unit $ASAN_TESTS ($ASAN_PROGRAMS programs)")
+COUNTS+=("| asan: unit and gl $ASAN_TESTS ($ASAN_PROGRAMS programs)")
 phase test-fuzz env ASAN_OPTIONS=allocator_may_return_null=0 \
   ctest --test-dir build-asan --output-on-failure -j "$TEST_JOBS" -L fuzz
 COUNTS+=("fuzz $(label_count build-asan fuzz)")

@@ -280,8 +280,8 @@ function(ev_reuse_test_objects target of)
   endif()
   set_source_files_properties(${taken} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
   set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${taken})
-  # Two programs may take objects of one <of> (test_base and test_base_input),
-  # and only one step may name an output: one step per <step>, made once all
+  # Many programs may share one step (the fuzz harnesses' fuzz_all), and
+  # only one step may name an output: one step per <step>, made once all
   # programs are known.
   get_property(origins GLOBAL PROPERTY EV_OTHER_OBJECT_ORIGINS)
   if(NOT origins)

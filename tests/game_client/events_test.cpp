@@ -5,6 +5,7 @@
 #include <evplat/win32/user_null.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,19 +78,28 @@ const EventDef kEvents[CLIENT_EVENT_COUNT] = {
     {"EV_C2S_RealeaseOrder", "m", 0x100, true},
 };
 
+// The order events, from "EV_AddCreToOrder" on, are the shared order
+// module's own: each module numbers its definitions in their order, and
+// which module comes first is the linker's (or, with shared libraries, the
+// loader's) choice.
+constexpr int kFirstOrderModuleEvent = 33;
+
 TEST(ClientEvents, TheFortyThreeDefinitionsStandInOrderWithTheirFormatsAndFlags) {
   EvEvent* const* defs = GetClientEventDefinitions();
+  std::set<int> indices;
   for (int i = 0; i < CLIENT_EVENT_COUNT; ++i) {
     SCOPED_TRACE(kEvents[i].name);
     EXPECT_STREQ(defs[i]->GetName(), kEvents[i].name);
     EXPECT_STREQ(defs[i]->GetFormat(), kEvents[i].format);
     EXPECT_EQ(defs[i]->GetFlags(), kEvents[i].flags);
     EXPECT_GE(defs[i]->GetIndex(), 0);
+    EXPECT_TRUE(indices.insert(defs[i]->GetIndex()).second);
     EXPECT_EQ(defs[i]->GetEventSet(), kEvents[i].network ? GetServerClientEventSet() : nullptr);
-    if (i > 0) {
+    if (i > 0 && i != kFirstOrderModuleEvent) {
       EXPECT_GT(defs[i]->GetIndex(), defs[i - 1]->GetIndex());
     }
   }
+  EXPECT_STREQ(defs[kFirstOrderModuleEvent]->GetName(), "EV_AddCreToOrder");
   EXPECT_EQ(EvEvent::Find("EnterBtnConnectServer"), &g_evEnterBtnConnectServer);
   EXPECT_EQ(g_evEnterBtnConnectServer.GetArgCount(), 3);
 }

@@ -76,6 +76,10 @@ const char kSceneFile[] = "scene\\sample\\sample.scn";
 class WorldTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The monsters' scripts draw from the C library's generator, which a
+    // network server started earlier in the process seeds with the time:
+    // each test starts it where a fresh process does.
+    srand(1);
     ASSERT_TRUE(m_base.Start("loopback_world_test", &lines));
     EvGetBase()->GetRootLog()->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(
         new evtest::LineCapture(&history, evtest::LineCapture::WITH_PRIORITY, "history")));

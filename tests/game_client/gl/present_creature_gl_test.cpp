@@ -115,6 +115,7 @@ class PresentCreatureGlTest : public actorgl::ActorPixelTest {
   CPresentScene m_scene;
   std::unique_ptr<CPresentCreature> m_creature;
   CGameUser* m_user = nullptr;
+  ev_base::EvCamera m_camera;
 };
 
 TEST_F(PresentCreatureGlTest, AFadingInCreatureBlendsItsTexelOverTheBackgroundByItsCurrentAlpha) {
@@ -207,7 +208,9 @@ void PresentCreatureGlTest::DrawAndCheckShadow(int32_t sceneType) {
   using scenetest::Vec;
   const Vec eye = {0, -40, 120}, target = {0, 0, 0};
   const double fov = 0.8;
-  ev_base::EvCamera camera;
+  // The device keeps the camera past this frame: a later frame's shadow
+  // pass sets it back after drawing the silhouette.
+  ev_base::EvCamera& camera = m_camera;
   camera.SetProjection(float(fov), float(kWidth) / kHeight, 10.0f, 1000.0f);
   camera.LookAt(EvVector3(float(eye.x), float(eye.y), float(eye.z)),
                 EvVector3(float(target.x), float(target.y), float(target.z)), EvVector3(0, 0, 1));

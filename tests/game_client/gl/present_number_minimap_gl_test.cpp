@@ -102,6 +102,9 @@ class NumberMinimapGlTest : public dx8test::SampleClientGlTest {
   }
   void TearDown() override {
     GetDynamicNumber()->Clear();
+    // The map marks' pictures go back to this test's device before it goes,
+    // as the presentation's shut-down gives them back in the client.
+    CSceneMinimap::ReleaseData();
     FloatInfoFlags() = 0;
     SetUser(nullptr);
     if (m_world) {

@@ -9,14 +9,12 @@
 #include <vector>
 
 #include "evplat/win32/process_heap.h"
+#include "support/sanitizer_allocator.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kOwnAllocator = true;  // the sanitizer's allocator ignores the settings
-#else
-constexpr bool kOwnAllocator = false;
-#endif
+// The sanitizer's allocator ignores the settings.
+const bool kOwnAllocator = evtest::SanitizerAllocator();
 
 // Bytes the heaps of every arena hold from the system.
 size_t HeapBytes() { return mallinfo2().arena; }

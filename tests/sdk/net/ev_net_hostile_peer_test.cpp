@@ -12,6 +12,7 @@
 
 #include "net/ev_net_client_tcp.h"
 #include "net_test_util.h"
+#include "support/sanitizer_allocator.h"
 
 using namespace nettest;
 
@@ -51,13 +52,7 @@ class Rng {
 };
 
 // Heap bytes in use, where the allocator can tell (not under a sanitizer).
-size_t HeapInUse() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  return 0;
-#else
-  return mallinfo2().uordblks;
-#endif
-}
+size_t HeapInUse() { return evtest::SanitizerAllocator() ? 0 : mallinfo2().uordblks; }
 
 class HostilePeerTest : public NetTest {
  protected:

@@ -9,16 +9,13 @@
 
 #include "evplat/win32/process_heap.h"
 #include "gl_test_util.h"
+#include "support/sanitizer_allocator.h"
 
 using namespace d3d8test;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kOwnAllocator = true;
-#else
-constexpr bool kOwnAllocator = false;
-#endif
+const bool kOwnAllocator = evtest::SanitizerAllocator();
 
 // The bytes every arena holds from the system, and the main heap's top.
 struct HeapMark {
