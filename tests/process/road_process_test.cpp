@@ -1025,4 +1025,96 @@ TEST_F(RoadProcessTest, AMissingOrMalformedKeyScriptIsOneLineAndTheClientRunsWit
   }
 }
 
+
+// ---- the roads off the scripted path: fights, the action bar, the people of the yard ----
+
+// The player's id as the client logged it at entry ("user_enter_game: '<name>' (<id>)"); empty when absent.
+std::string PlayerIdOf(const std::string& log) {
+  const size_t said = log.find("user_enter_game: '");
+  if (said == std::string::npos) return std::string();
+  const size_t open = log.find("' (", said);
+  if (open == std::string::npos) return std::string();
+  return std::to_string(strtoul(log.c_str() + open + 3, nullptr, 10));
+}
+
+// The pixels of the player's own overhead life bar (pure green) in the
+// middle of the screen, where the camera keeps him.
+int OwnBarPixels(const Picture& p) {
+  int n = 0;
+  if (p.width < 1024 || p.height < 768) return -1;
+  for (int y = 200; y < 560; ++y)
+    for (int x = 312; x < 712; ++x) {
+      const unsigned char* c = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+      if (c[1] > 200 && c[0] < 70 && c[2] < 70) ++n;
+    }
+  return n;
+}
+
+// The script of task.keys up to the tracked task, then a right click on the
+// world map at the tile (tx, ty): the long walk there by the waypoints.
+std::string WalkByTheMapTo(int tx, int ty) {
+  const std::string task = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/task.keys");
+  const size_t tracked = task.find("wait widget layWorld.lbTrackTask.ebTask");
+  if (tracked == std::string::npos) return std::string();
+  // The zone's picture spans the map tiles left 0, top 384, right 256,
+  // bottom 128 (the zone's row of the map table).
+  const Rect picture = LayoutRect("frmWorldMap", "frmZone001");
+  const int left = 0, top = 384, right = 256, bottom = 128;
+  const int sx = picture.x + (tx - left) * picture.w / (right - left);
+  const int sy = picture.y + picture.h - (ty - bottom) * picture.h / (top - bottom);
+  return task.substr(0, task.find('\n', tracked) + 1) +
+         "sleep 500\nclick layWorld.frmMap.btWorldMap\nwait widget layWorld.frmWorldMap 5000\n"
+         "sleep 500\nrclick " + std::to_string(sx) + "," + std::to_string(sy) +
+         "\nsleep 500\nclick layWorld.btClose\n";
+}
+
+// On the meadow west of the hill, the wolves beyond its steep top: Tab picks
+// the nearest one and key 1 chases it. The short grid search finds no way
+// over the top, so the chase goes round by the waypoints (the long walk the
+// server routes) and takes the last stretch by its own moves: the server
+// takes every move, the wolf is struck, and the player stays in view.
+TEST_F(RoadProcessTest, AChaseAcrossTheFieldGoesRoundTheHillByTheWaypointsAndStrikesTheWolf) {
+  RestartServer(kWorldSwitches);
+  const std::string walk = WalkByTheMapTo(40, 200);
+  ASSERT_FALSE(walk.empty());
+  const std::string script = walk + "sleep 30000\nkey TAB\nsleep 300\nkey 1\nsleep 25000\nquit\n" + kAnswerQuit;
+  fs::path chased;
+  ASSERT_EQ(RunClient("chase", script, &chased, kScriptedFrames, true, "", 2 * kRunMs), 0)
+      << ReadAll(m_dir / "chase.out");
+  const std::string out = ReadAll(m_dir / "chase.out");
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(chased);
+  const std::string player = PlayerIdOf(log);
+  ASSERT_FALSE(player.empty()) << log;
+  // He stood on the meadow west of the hill (tile 40,200) when the chase began.
+  const std::string arrival = "loopback: world: player " + player + " arrives at ";
+  const size_t arrived = server.find(arrival);
+  ASSERT_NE(arrived, std::string::npos) << server;
+  float ax = 0, ay = 0;
+  ASSERT_EQ(sscanf(server.c_str() + arrived + arrival.size(), "%f,%f", &ax, &ay), 2);
+  EXPECT_LE(std::hypot(ax - 800.0f, ay - 4000.0f), 100.0f) << server;
+  // The chase went round by the waypoints: from the meadow's to the one before the yard's gate.
+  const size_t round = server.find("loopback: world: player " + player + " walks from ", arrived);
+  ASSERT_NE(round, std::string::npos) << server;
+  EXPECT_NE(server.find(" by waypoints 3 to 2 towards ", round), std::string::npos) << server;
+  // Then his own moves, and the blow.
+  const size_t own = server.find("the player walks to ", round);
+  EXPECT_NE(own, std::string::npos) << server;
+  EXPECT_NE(server.find("loopback: world: player " + player + " uses skill 1 on 9002", round), std::string::npos)
+      << server;
+  EXPECT_NE(server.find("loopback: world: " + player + " hits 9002", round), std::string::npos) << server;
+  // Every move was taken: none refused, no walk without a path on either side.
+  EXPECT_EQ(server.find("move of player " + player), std::string::npos) << server;
+  EXPECT_EQ(server.find("long walk of player " + player + " to"), std::string::npos) << server;
+  EXPECT_EQ(log.find("pMoveto->m_pPath"), std::string::npos) << log;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+  // The camera kept him: his own life bar stands in the middle of the picture.
+  const Picture last = ReadJpeg(ShotOf(chased));
+  EXPECT_GT(OwnBarPixels(last), 20);
+}
+
 }  // namespace
