@@ -1117,4 +1117,35 @@ TEST_F(RoadProcessTest, AChaseAcrossTheFieldGoesRoundTheHillByTheWaypointsAndStr
   EXPECT_GT(OwnBarPixels(last), 20);
 }
 
+// The yard's people of the systems the switches turn on stand round the
+// point where a player enters: the pointer finds each by the talk cursor,
+// and a right click on Merchant Wu opens the shop, on the mailbox the mail,
+// on Keeper Zhao the warehouse.
+TEST_F(RoadProcessTest, TheMerchantTheMailboxAndTheWarehouseKeeperStandInTheYardAndOpenWhatTheyKeep) {
+  std::vector<std::string> switches = kWorldSwitches;
+  switches.push_back("mail=1");
+  RestartServer(switches);
+  const std::string script = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/yard_people.keys");
+  ASSERT_FALSE(script.empty());
+  fs::path talked;
+  ASSERT_EQ(RunClient("people", script, &talked, kScriptedFrames, true, "", 2 * kRunMs), 0)
+      << ReadAll(m_dir / "people.out");
+  const std::string out = ReadAll(m_dir / "people.out");
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  for (const char* window : {"layWorld.frmNpcShop", "layWorld.frmMail", "layWorld.frmBank"})
+    EXPECT_NE(out.find(std::string("widget ") + window + " shown"), std::string::npos) << window << "\n" << out;
+  const std::string server = StopServerLog();
+  // The world placed them by the object ids their shares answer.
+  for (const char* person : {"NPC 102 'Merchant Wu' (object 7201) stands at ", "NPC 103 'Keeper Zhao' (object 7202) stands at ",
+                             "NPC 104 'Mailbox' (object 7203) stands at "})
+    EXPECT_NE(server.find(person), std::string::npos) << person << "\n" << server;
+  EXPECT_NE(server.find("mailbox and contacts sent"), std::string::npos) << server;
+  EXPECT_EQ(server.find("refused"), std::string::npos) << server;
+  const std::string log = LogOf(talked);
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
 }  // namespace

@@ -54,10 +54,13 @@ class LoopbackWorldOut {
                             const std::string& bits = std::string()) = 0;
 };
 
-// Where the three monsters stand: south of the walled yard's gate.
+// Where an NPC stands: the three monsters south of the walled yard's gate,
+// Elder Chen and the yard's people. A person of the yard keeps the object
+// id a share answers talk to (0: the next free id).
 struct LoopbackSpawn {
   int32_t npcId = 0;
   float x = 0, y = 0;
+  uint32_t objectId = 0;
 };
 
 // Why a player leaves the world (the reason its creature leaves with).
@@ -66,10 +69,18 @@ enum : int32_t {
   LOOPBACK_LEAVE_REPLACED = 2,      // its account logged in or entered again
 };
 enum : int32_t { LOOPBACK_WOLF_NPC_ID = 201, LOOPBACK_ELDER_NPC_ID = 101, LOOPBACK_WOLF_TASK = 1 };
+// The yard's people by their NPC rows: the merchant of the sample shop, the
+// warehouse keeper and the mailbox.
+enum : int32_t { LOOPBACK_MERCHANT_NPC_ID = 102, LOOPBACK_KEEPER_NPC_ID = 103, LOOPBACK_MAILBOX_ROW_ID = 104 };
 // Farther than this from the player no move is taken (map units).
 constexpr float kLoopbackMoveReach = 2000.0f;
 // A player and a creature this near see each other.
 constexpr float kLoopbackViewReach = 640.0f;
+// Where the yard's people stand, round the point where a player enters
+// (2550,2450): the merchant, the warehouse keeper and the mailbox.
+constexpr float kLoopbackMerchantX = 2480.0f, kLoopbackMerchantY = 2520.0f;
+constexpr float kLoopbackKeeperX = 2640.0f, kLoopbackKeeperY = 2380.0f;
+constexpr float kLoopbackMailboxX = 2560.0f, kLoopbackMailboxY = 2600.0f;
 // Where a player who died comes back: the yard, beside Elder Chen.
 constexpr float kLoopbackReviveX = 2550.0f;
 constexpr float kLoopbackReviveY = 2450.0f;
@@ -103,6 +114,9 @@ class LoopbackGameWorld {
   // The monsters' life (0: their rows'), for those placed next: a test
   // server's short fights.
   void SetMonsterLife(int32_t life) { m_monsterLife = life; }
+  // One of the yard's people, placed by the next Start beside Elder Chen
+  // (the shares of the systems they open answer talk to them).
+  void AddPerson(const LoopbackSpawn& person) { m_people.push_back(person); }
   void Stop();
   bool IsStarted() const { return m_started; }
   // The clock moves on; AI passes, walks, releases and respawns run.
@@ -205,6 +219,7 @@ class LoopbackGameWorld {
   std::vector<uint32_t> m_players;
   std::map<uint32_t, int32_t> m_kills;
   // The last point each creature was told to walk to.
+  std::vector<LoopbackSpawn> m_people;
   std::map<uint32_t, std::pair<float, float>> m_walks;
   // The point of each player's long walk under way.
   std::map<uint32_t, std::pair<float, float>> m_autoWalks;

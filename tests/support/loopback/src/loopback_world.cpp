@@ -266,6 +266,7 @@ bool LoopbackGameWorld::Start(const std::string& sceneFile, int32_t sceneId, uin
   m_spawns.push_back(kWorldElder);
   for (const LoopbackSpawn& w : kWorldWolves) m_spawns.push_back(w);
   m_spawnState.clear();
+  for (const LoopbackSpawn& p : m_people) m_spawns.push_back(p);
   uint32_t nextId = WORLD_NPC_ID_BASE;
   for (const LoopbackSpawn& s : m_spawns) {
     Spawned placed;
@@ -280,7 +281,7 @@ bool LoopbackGameWorld::Start(const std::string& sceneFile, int32_t sceneId, uin
   }
   m_started = true;
   LOOPBACK_INFO("loopback: world: scene %d with %u NPCs, %u of them monsters\n", sceneId,
-                static_cast<unsigned>(m_spawns.size()), static_cast<unsigned>(m_spawns.size() - 1));
+                static_cast<unsigned>(m_spawns.size()), static_cast<unsigned>(Monsters().size()));
   return true;
 }
 
@@ -327,8 +328,9 @@ void LoopbackGameWorld::Stop() {
 }
 
 CGameNpc* LoopbackGameWorld::Place(const LoopbackSpawn& spawn) {
-  const uint32_t id = spawn.npcId == LOOPBACK_ELDER_NPC_ID ? static_cast<uint32_t>(LOOPBACK_SAMPLE_NPC_OBJECT_ID)
-                                                           : m_nextNpcId++;
+  const uint32_t id = spawn.objectId                          ? spawn.objectId
+                      : spawn.npcId == LOOPBACK_ELDER_NPC_ID ? static_cast<uint32_t>(LOOPBACK_SAMPLE_NPC_OBJECT_ID)
+                                                             : m_nextNpcId++;
   CGameObject* object = m_world->CreateObject(NPC_CLASS_ID, id, spawn.npcId, 0);
   if (!object || !object->IsKindOf(&CGameNpc::ms_classType)) {
     LOOPBACK_ERROR("loopback: world: NPC %d cannot be made\n", spawn.npcId);
@@ -338,7 +340,7 @@ CGameNpc* LoopbackGameWorld::Place(const LoopbackSpawn& spawn) {
   CGameNpc* npc = static_cast<CGameNpc*>(object);
   npc->OnEnterWorld();
   npc->EnterScene(m_scene, spawn.x, spawn.y, 0);
-  if (m_monsterLife > 0 && spawn.npcId != LOOPBACK_ELDER_NPC_ID) {
+  if (m_monsterLife > 0 && spawn.npcId == LOOPBACK_WOLF_NPC_ID) {
     SCreData& d = npc->GetData();
     d.m_maxHp = SCreValue{m_monsterLife, 0, 100};
     d.m_hp = m_monsterLife;
@@ -370,7 +372,7 @@ CGameUser* LoopbackGameWorld::FindPlayer(uint32_t id) const { return m_world ? m
 std::vector<uint32_t> LoopbackGameWorld::Monsters() const {
   std::vector<uint32_t> ids;
   for (const Spawned& s : m_spawnState)
-    if (s.spawn.npcId != LOOPBACK_ELDER_NPC_ID) ids.push_back(s.objectId);
+    if (s.spawn.npcId != LOOPBACK_ELDER_NPC_ID && s.spawn.objectId == 0) ids.push_back(s.objectId);
   return ids;
 }
 

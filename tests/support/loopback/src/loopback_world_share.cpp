@@ -27,8 +27,10 @@
 #include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_task/gs_task.h"
 #include "shared/misc/game_system.h"
+#include "support/loopback/loopback_mail.h"
 #include "support/loopback/loopback_messages.h"
 #include "support/loopback/loopback_server.h"
+#include "support/loopback/loopback_trade.h"
 #include "support/loopback/loopback_user.h"
 
 namespace {
@@ -101,6 +103,15 @@ bool LoopbackServer::StartWorld() {
   m_world->SetPlayerExp(m_scenario.worldExp);
   m_world->SetPlayerWorldChat(m_scenario.worldChatLines);
   m_world->SetMonsterLife(m_scenario.worldMonsterLife);
+  // The yard's people of the systems the switches turn on, by the object
+  // ids their shares answer: the merchant and the warehouse keeper of the
+  // trade share, the mailbox of the mail share.
+  if (m_scenario.shop) {
+    m_world->AddPerson({LOOPBACK_MERCHANT_NPC_ID, kLoopbackMerchantX, kLoopbackMerchantY, LOOPBACK_SHOP_NPC_ID});
+    m_world->AddPerson({LOOPBACK_KEEPER_NPC_ID, kLoopbackKeeperX, kLoopbackKeeperY, LOOPBACK_BANK_NPC_ID});
+  }
+  if (m_scenario.mail)
+    m_world->AddPerson({LOOPBACK_MAILBOX_ROW_ID, kLoopbackMailboxX, kLoopbackMailboxY, LOOPBACK_MAILBOX_NPC_ID});
   if (!m_world->Start(m_clientData.GetSceneFile(), m_clientData.GetSceneId(), m_scenario.worldSeed)) {
     m_world.reset();
     return false;
