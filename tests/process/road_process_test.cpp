@@ -1148,4 +1148,43 @@ TEST_F(RoadProcessTest, TheMerchantTheMailboxAndTheWarehouseKeeperStandInTheYard
   }
 }
 
+// The task's hand-in dialogue tells the reward before the player finishes:
+// under Elder Chen's words the reward's title and its lines (300
+// experience, 500 money) stand in the dialogue's text, where before there
+// was only the panel.
+TEST_F(RoadProcessTest, TheHandInDialogueTellsTheTasksRewardUnderTheEldersWords) {
+  std::vector<std::string> switches = kWorldSwitches;
+  switches.push_back("wolflife=15");
+  switches.push_back("seed=1");
+  RestartServer(switches);
+  const std::string task = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/task.keys");
+  const size_t dialogue = task.find("wait widget layWorld.frmTask.btAction");
+  ASSERT_NE(dialogue, std::string::npos);
+  const std::string script = task.substr(0, task.find('\n', dialogue) + 1) + "sleep 800\nquit\n" + kAnswerQuit;
+  fs::path told;
+  ASSERT_EQ(RunClient("reward", script, &told, kScriptedFrames, true, "", 2 * kRunMs), 0)
+      << ReadAll(m_dir / "reward.out");
+  const std::string out = ReadAll(m_dir / "reward.out");
+  EXPECT_NE(out.find("widget layWorld.frmTask.btAction shown"), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(told);
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+  // The dialogue's text box: its first line holds the words; the lines
+  // below it the reward, drawn in colours far from the dark panel.
+  const Rect box = LayoutRect("frmTask", "edtTest", "team_task.xml.u8");
+  ASSERT_GT(box.w, 0);
+  const Picture last = ReadJpeg(ShotOf(told));
+  ASSERT_EQ(last.width, 1024);
+  int drawn = 0;
+  for (int y = box.y + 30; y < box.y + 100; ++y)
+    for (int x = box.x; x < box.x + 200; ++x) {
+      const unsigned char* c = &last.rgb[(static_cast<size_t>(y) * last.width + x) * 3];
+      if (std::abs(c[0] - 35) + std::abs(c[1] - 45) + std::abs(c[2] - 55) > 120) ++drawn;
+    }
+  EXPECT_GT(drawn, 150) << "the reward's lines under the words";
+}
+
 }  // namespace

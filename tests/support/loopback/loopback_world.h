@@ -153,6 +153,9 @@ class LoopbackGameWorld {
   // The player holds the task, may finish it by the task rules and stands
   // at that NPC.
   bool CanHandIn(uint32_t player, int32_t taskId, uint32_t npc) const;
+  // The hand-in dialogue's rich text: the NPC's words, then the task's
+  // reward as the task system reads it for the player (what he is given).
+  std::string HandInText(uint32_t player, int32_t taskId, const char* words) const;
   void OnRevive(uint32_t player);
   // A long walk by way of the scene's waypoints, from that waypoint to the
   // point (loopback_world_walk.cpp); a walk of the player's own ends it.
@@ -216,10 +219,10 @@ class LoopbackGameWorld {
   class CGameScene* m_scene = nullptr;
   std::vector<Spawned> m_spawnState;
   std::vector<LoopbackSpawn> m_spawns;
+  std::vector<LoopbackSpawn> m_people;
   std::vector<uint32_t> m_players;
   std::map<uint32_t, int32_t> m_kills;
   // The last point each creature was told to walk to.
-  std::vector<LoopbackSpawn> m_people;
   std::map<uint32_t, std::pair<float, float>> m_walks;
   // The point of each player's long walk under way.
   std::map<uint32_t, std::pair<float, float>> m_autoWalks;

@@ -36,6 +36,7 @@
 #include "shared/gs_task/gs_task.h"
 #include "shared/gs_task/task_info.h"
 #include "shared/misc/game_expression.h"
+#include "shared/misc/game_markup.h"
 #include "shared/misc/game_script_reg_mgr.h"
 #include "shared/misc/game_system.h"
 #include "shared/misc/gs_localize.h"
@@ -265,8 +266,8 @@ bool LoopbackGameWorld::Start(const std::string& sceneFile, int32_t sceneId, uin
   m_spawns.clear();
   m_spawns.push_back(kWorldElder);
   for (const LoopbackSpawn& w : kWorldWolves) m_spawns.push_back(w);
-  m_spawnState.clear();
   for (const LoopbackSpawn& p : m_people) m_spawns.push_back(p);
+  m_spawnState.clear();
   uint32_t nextId = WORLD_NPC_ID_BASE;
   for (const LoopbackSpawn& s : m_spawns) {
     Spawned placed;
@@ -1016,6 +1017,21 @@ bool LoopbackGameWorld::CanHandIn(uint32_t player, int32_t taskId, uint32_t npcO
   CGameSystemTask* system = FindGameSystemAs<CGameSystemTask>("task");
   return slot && slot->info && npc && system && npc->IsInInteractRange(user) &&
          system->CanFinish(slot->info, user, true, npc->GetNpcResId());
+}
+
+std::string LoopbackGameWorld::HandInText(uint32_t player, int32_t taskId, const char* words) const {
+  std::string text;
+  RichText_Begin(text);
+  PlainRichLine(text, words, 0xFFFFFFFFu, "", 12);
+  CGameUser* user = FindPlayer(player);
+  STaskInfo* task = GetTaskInfo(taskId);
+  CGameSystemTask* tasks = m_systems ? dynamic_cast<CGameSystemTask*>(m_systems->FindByName("task")) : nullptr;
+  if (user && task && tasks) {
+    RichText_EmptyLine(text);
+    tasks->AppendRewardText(text, task, user, TASK_TEXT_WINDOW);
+  }
+  RichText_End(text);
+  return text;
 }
 
 void LoopbackGameWorld::OnRevive(uint32_t player) {

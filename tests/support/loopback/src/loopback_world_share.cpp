@@ -176,6 +176,9 @@ void LoopbackServer::StepWorld(int elapsedMs) {
     if (m_sessions.count(s)) Close(s, "a world message could not be sent");
 }
 
+// Elder Chen's words at the hand-in, before the reward's lines.
+static const char kLoopbackHandInWords[] = "The wolves are gone. Thank you.";
+
 bool LoopbackServer::OnWorldRequest(EV_NetClientTcp* s, Session& state, int id, const LoopbackReceived& got,
                                     bool* handled) {
   *handled = false;
@@ -239,7 +242,7 @@ bool LoopbackServer::OnWorldRequest(EV_NetClientTcp* s, Session& state, int id, 
         loopback_args::Put(d, uint32_t(LOOPBACK_WOLF_TASK));
         loopback_args::Put(d, uint8_t(3));
         loopback_args::Put(d, uint32_t(LOOPBACK_SAMPLE_NPC_OBJECT_ID));
-        d.WriteString(kLoopbackTaskDialogText);
+        d.WriteString(m_world->HandInText(player, LOOPBACK_WOLF_TASK, kLoopbackHandInWords).c_str());
         LOOPBACK_INFO("loopback: world: player %u may hand in task %d at Elder Chen\n", player, LOOPBACK_WOLF_TASK);
         if (!SendSystemCommandTo(s, "task", WORLD_TASK_DIALOG, loopback_args::Bytes(d))) return false;
       } else {
