@@ -1187,4 +1187,45 @@ TEST_F(RoadProcessTest, TheHandInDialogueTellsTheTasksRewardUnderTheEldersWords)
   EXPECT_GT(drawn, 150) << "the reward's lines under the words";
 }
 
+// A fighter's class gauge (the second bar) as a fight spends and builds it:
+// he comes to the wolves with an empty one, so key 4's fireball is refused
+// on the client (no request goes out); the basic attack's blows build the
+// gauge, and then key 4 casts, the server paying the fireball from it.
+TEST_F(RoadProcessTest, TheBasicAttacksBlowsBuildTheClassGaugeThatKey4sFireballThenSpends) {
+  std::vector<std::string> switches = kWorldSwitches;
+  switches.push_back("gauge=0");
+  RestartServer(switches);
+  const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
+  const size_t tab = fight.find("key TAB");
+  ASSERT_NE(tab, std::string::npos);
+  const std::string script = fight.substr(0, tab) + "key TAB\nsleep 300\nkey 4\nsleep 1500\nkey 1\nsleep 4500\n" +
+                             "key 4\nsleep 4000\nquit\n" + kAnswerQuit;
+  fs::path fought;
+  ASSERT_EQ(RunClient("gauge", script, &fought, kScriptedFrames, true, "", 2 * kRunMs), 0)
+      << ReadAll(m_dir / "gauge.out");
+  const std::string out = ReadAll(m_dir / "gauge.out");
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(fought);
+  const std::string player = PlayerIdOf(log);
+  ASSERT_FALSE(player.empty()) << log;
+  // The first blow of the basic attack comes before any fireball: the
+  // empty gauge kept the first key 4 on the client.
+  const size_t blow = server.find("loopback: world: " + player + " hits 9002");
+  ASSERT_NE(blow, std::string::npos) << server;
+  const size_t fireball = server.find("loopback: world: player " + player + " uses skill 20 on 9002");
+  ASSERT_NE(fireball, std::string::npos) << "the built gauge let the fireball go\n" << server;
+  EXPECT_LT(blow, fireball) << server;
+  EXPECT_EQ(server.find("skill 20 of player " + player + " refused"), std::string::npos) << server;
+  // Paid from the gauge as it began.
+  const std::string paid = "loopback: world: player " + player + " pays 20 of his class gauge for skill 20: ";
+  const size_t pay = server.find(paid, fireball);
+  ASSERT_NE(pay, std::string::npos) << server;
+  EXPECT_GE(atoi(server.c_str() + pay + paid.size()), 0);
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
 }  // namespace

@@ -269,7 +269,7 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
   }
   // In the world a class-gauge fighter enters with a full gauge, so the
   // sample skills that cost it (the fireball) can be cast from the start.
-  if (m_world && entering.energy == 0) entering.energy = 100;
+  if (m_world && entering.energy == 0) entering.energy = m_scenario.worldGauge >= 0 ? m_scenario.worldGauge : 100;
   LoopbackWriteUserRecord(*m_out, entering, state.account, world, m_clientData.ModelOf(role->party, sex),
                           static_cast<uint32_t>(time(nullptr)));
   LOOPBACK_INFO("loopback: game session %s: '%s' enters the game\n", s->GetName(), role->name.c_str());

@@ -718,6 +718,22 @@ void LoopbackGameWorld::OnSkillUse(uint32_t player, int32_t skillId, const std::
   ISkillOperator* op = system ? system->GetSkillOperator() : nullptr;
   LOOPBACK_INFO("loopback: world: player %u uses skill %d on %u\n", player, skillId, targetId);
   if (!op || !op->ReleaseSkill(user, skillId, skill->GetLevel(), target, 0, 0)) return refuse("the release does not begin", nullptr);
+  // The use is paid as it begins, with what the use checks asked for: the
+  // class gauge of the gauge parties, the mana of the others.
+  const int32_t cost = skills->GetSkillUseCost(skill, skill->GetLevel());
+  if (cost > 0 && user->m_bCooldownSwitch) {
+    SCreData& d = user->GetData();
+    const bool gauge = SCreData::UsesClassGauge(d.m_party);
+    if (gauge) {
+      d.m_energy = static_cast<uint8_t>(d.m_energy > cost ? d.m_energy - cost : 0);
+      d.ClampClassGauge();
+    } else {
+      d.m_mp = d.m_mp > cost ? d.m_mp - cost : 0;
+    }
+    LOOPBACK_INFO("loopback: world: player %u pays %d of his %s for skill %d: %d left\n", player, cost,
+                  gauge ? "class gauge" : "mana", skillId, gauge ? static_cast<int>(d.m_energy) : d.m_mp);
+    m_dirtyPlayers.push_back(player);
+  }
   Flush();
 }
 
@@ -754,6 +770,9 @@ void LoopbackGameWorld::SendDamageList(CReleaseAction* release) {
   m_out->WorldCommand(0, "skill", WORLD_SKILL_DAMAGE_LIST, body);
   for (int i = 0; i < count; ++i)
     if (FindPlayer(list[static_cast<size_t>(i)].objectId)) m_dirtyPlayers.push_back(list[static_cast<size_t>(i)].objectId);
+  // The launch's own scripts may have changed the caster (a blow builds
+  // the fighter's class gauge).
+  if (caster->IsUser()) m_dirtyPlayers.push_back(attacker);
 }
 
 void LoopbackGameWorld::Flush() {
