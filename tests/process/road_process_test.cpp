@@ -1228,4 +1228,41 @@ TEST_F(RoadProcessTest, TheBasicAttacksBlowsBuildTheClassGaugeThatKey4sFireballT
   }
 }
 
+// The action bar's slots and the bag's potion as a player tries them in the
+// yard: key 2 drinks a potion of the bag (the bar's item slot follows the
+// stack), a right click on the red potion in the bag drinks another, key 3
+// sits down and key 3 again stands up; the server takes each and the
+// potions' count falls by one a drink.
+TEST_F(RoadProcessTest, Key2AndARightClickDrinkThePotionAndKey3SitsDownAndStandsUp) {
+  RestartServer(kWorldSwitches);
+  const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
+  const size_t declined = fight.find("click 592,302");
+  ASSERT_NE(declined, std::string::npos);
+  // The bag opens on the right of the screen; the potions lie in its first
+  // row's second slot.
+  const std::string script = fight.substr(0, fight.find('\n', declined) + 1) +
+                             "sleep 1500\nkey 2\nsleep 2500\nkey B\nsleep 1000\nrclick 778,372\nsleep 2500\n"
+                             "key 3\nsleep 1500\nkey 3\nsleep 1500\nquit\n" + kAnswerQuit;
+  fs::path tried;
+  ASSERT_EQ(RunClient("bar", script, &tried), 0) << ReadAll(m_dir / "bar.out");
+  const std::string out = ReadAll(m_dir / "bar.out");
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(tried);
+  const std::string player = PlayerIdOf(log);
+  ASSERT_FALSE(player.empty()) << log;
+  const size_t first = server.find(": item 2001 used at 0,0,1, 4 left");
+  ASSERT_NE(first, std::string::npos) << "key 2\n" << server;
+  const size_t second = server.find(": item 2001 used at 0,0,1, 3 left", first);
+  EXPECT_NE(second, std::string::npos) << "the right click\n" << server;
+  const size_t sat = server.find("loopback: world: player " + player + " sits down");
+  ASSERT_NE(sat, std::string::npos) << server;
+  EXPECT_NE(server.find("loopback: world: player " + player + " stands up", sat), std::string::npos) << server;
+  EXPECT_EQ(server.find("refused"), std::string::npos) << server;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
 }  // namespace

@@ -147,6 +147,10 @@ class LoopbackGameWorld {
   // A skill use with the target as the client wrote it (kind byte, id).
   void OnSkillUse(uint32_t player, int32_t skillId, const std::string& target);
   void OnStopSkill(uint32_t player);
+  // The player sits down ("user_sit") or leaves his action ("user_clear_action":
+  // he stands up) by the user's own rules; told in one line each.
+  void OnSit(uint32_t player, int serial);
+  void OnClearAction(uint32_t player, int serial);
   void OnViewLoot(uint32_t player, uint32_t body);
   void OnLootOne(uint32_t player, uint32_t body, int32_t entry);
   void OnTaskFinish(uint32_t player, int32_t taskId, uint32_t npc);

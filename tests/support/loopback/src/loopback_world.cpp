@@ -737,6 +737,27 @@ void LoopbackGameWorld::OnSkillUse(uint32_t player, int32_t skillId, const std::
   Flush();
 }
 
+void LoopbackGameWorld::OnSit(uint32_t player, int serial) {
+  CGameUser* user = FindPlayer(player);
+  CObjectAction* action = user ? user->GetObjectAction() : nullptr;
+  if (!action) return;
+  char what[64];
+  snprintf(what, sizeof what, "sitting down of player %u", player);
+  if (user->IsDead()) return Refuse(player, what, "the player is dead");
+  user->OnSit(static_cast<uint8_t>(serial));
+  if (action->GetActionType() != ACT_Sit) return Refuse(player, what, user->m_bInBattle ? "in battle" : "he may not sit");
+  LOOPBACK_INFO("loopback: world: player %u sits down\n", player);
+}
+
+void LoopbackGameWorld::OnClearAction(uint32_t player, int serial) {
+  CGameUser* user = FindPlayer(player);
+  CObjectAction* action = user ? user->GetObjectAction() : nullptr;
+  if (!action) return;
+  const bool sat = action->GetActionType() == ACT_Sit;
+  user->OnClearAction(static_cast<uint8_t>(serial));
+  if (sat && action->GetActionType() != ACT_Sit) LOOPBACK_INFO("loopback: world: player %u stands up\n", player);
+}
+
 void LoopbackGameWorld::OnStopSkill(uint32_t player) {
   CGameUser* user = FindPlayer(player);
   CSkillContainer* skills = user ? user->GetSkills() : nullptr;

@@ -205,6 +205,14 @@ bool LoopbackServer::OnWorldRequest(EV_NetClientTcp* s, Session& state, int id, 
                       static_cast<double>(x), static_cast<double>(y));
       return done();
     }
+    if (name == "user_sit" && !a.empty()) {
+      m_world->OnSit(player, static_cast<int>(a[0].number));
+      return done();
+    }
+    if (name == "user_clear_action" && !a.empty()) {
+      m_world->OnClearAction(player, static_cast<int>(a[0].number));
+      return done();
+    }
     if (name == "user_cancel_auto") {
       m_world->OnCancelAuto(player);
       return done();
