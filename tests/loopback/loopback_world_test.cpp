@@ -903,4 +903,36 @@ TEST(WorldPeopleTest, TheYardsPeopleStandByTheirObjectIdsAndAreNoMonsters) {
   for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
 }
 
+// A talent raised from the talent window: the talent rules of the player's
+// container decide, the new record and the refresh go back to him; a
+// level that is not the next one, or a study without a free point, is
+// refused with a line and changes nothing.
+TEST_F(WorldTest, ATalentIsStudiedByTheTalentRulesAndToldBackOrRefused) {
+  const uint32_t player = Enter(kLoopbackSceneX, kLoopbackSceneY);
+  CGameUser* user = world->FindPlayer(player);
+  ASSERT_NE(user, nullptr);
+  CSkillContainer* skills = user->GetSkills();
+  const int32_t points = skills->GetFreeTalentPoints();
+  ASSERT_GE(points, 1);
+  world->OnTalentStudy(player, 50, 2);
+  EXPECT_TRUE(Logged("talent 50 at level 2 for player " + std::to_string(player) + " refused: not the talent's next level"))
+      << All();
+  EXPECT_EQ(skills->FindSkill(50), nullptr);
+  const size_t sent = out.sent.size();
+  world->OnTalentStudy(player, 50, 1);
+  ASSERT_NE(skills->FindSkill(50), nullptr) << All();
+  EXPECT_EQ(skills->FindSkill(50)->GetLevel(), 1);
+  EXPECT_EQ(skills->GetFreeTalentPoints(), points - 1);
+  EXPECT_EQ(Count("event", "sev_skill_added", sent), 1);
+  EXPECT_EQ(Count("event", "sev_talent_refresh", sent), 1);
+  // Spend what is left, then one more is refused by the rules.
+  for (int32_t left = points - 1, level = 2; left > 0; --left, ++level) world->OnTalentStudy(player, 50, level);
+  lines.clear();
+  const int32_t level = skills->FindSkill(50)->GetLevel();
+  world->OnTalentStudy(player, 50, level + 1);
+  EXPECT_TRUE(Logged("refused: the talent rules refuse it")) << All();
+  EXPECT_EQ(skills->FindSkill(50)->GetLevel(), level);
+  for (const std::string& l : history) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
 }  // namespace

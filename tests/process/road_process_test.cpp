@@ -1265,4 +1265,36 @@ TEST_F(RoadProcessTest, Key2AndARightClickDrinkThePotionAndKey3SitsDownAndStands
   }
 }
 
+// The talent window's click studies a talent: key N opens it, a click on
+// the first talent of the first category (its button stands at the top of
+// the tree, left) raises it with the role's one free point; the server
+// studies it by the talent rules and tells it back, so a second click,
+// with no point left, asks nothing.
+TEST_F(RoadProcessTest, AClickInTheTalentWindowStudiesTheTalentWithTheFreePoint) {
+  RestartServer(kWorldSwitches);
+  const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
+  const size_t declined = fight.find("click 592,302");
+  ASSERT_NE(declined, std::string::npos);
+  const std::string script = fight.substr(0, fight.find('\n', declined) + 1) +
+                             "sleep 1500\nkey N\nwait widget layWorld.frmTalent 5000\nsleep 1000\nclick 438,193\n"
+                             "sleep 1500\nclick 438,193\nsleep 1500\nquit\n" + kAnswerQuit;
+  fs::path studied;
+  ASSERT_EQ(RunClient("talent", script, &studied), 0) << ReadAll(m_dir / "talent.out");
+  const std::string out = ReadAll(m_dir / "talent.out");
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(studied);
+  const std::string player = PlayerIdOf(log);
+  ASSERT_FALSE(player.empty()) << log;
+  const std::string study = "loopback: world: player " + player + " studies talent 50 to level 1 (0 points left)";
+  const size_t at = server.find(study);
+  ASSERT_NE(at, std::string::npos) << server;
+  EXPECT_EQ(server.find("studies talent", at + study.size()), std::string::npos) << "one point, one study\n" << server;
+  EXPECT_EQ(server.find("refused"), std::string::npos) << server;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
 }  // namespace

@@ -150,6 +150,10 @@ class LoopbackGameWorld {
   // The player sits down ("user_sit") or leaves his action ("user_clear_action":
   // he stands up) by the user's own rules; told in one line each.
   void OnSit(uint32_t player, int serial);
+  // The player raises a talent to that level ("cev_talent_study") by the
+  // talent rules of his skill container; the new record and the talents'
+  // refresh go back to him.
+  void OnTalentStudy(uint32_t player, int32_t talentId, int32_t level);
   void OnClearAction(uint32_t player, int serial);
   void OnViewLoot(uint32_t player, uint32_t body);
   void OnLootOne(uint32_t player, uint32_t body, int32_t entry);

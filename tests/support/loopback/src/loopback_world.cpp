@@ -749,6 +749,38 @@ void LoopbackGameWorld::OnSit(uint32_t player, int serial) {
   LOOPBACK_INFO("loopback: world: player %u sits down\n", player);
 }
 
+void LoopbackGameWorld::OnTalentStudy(uint32_t player, int32_t talentId, int32_t level) {
+  CGameUser* user = FindPlayer(player);
+  CSkillContainer* skills = user ? user->GetSkills() : nullptr;
+  if (!skills) return;
+  char what[96];
+  snprintf(what, sizeof what, "talent %d at level %d for player %u", talentId, level, player);
+  CSkillInstance* learned = skills->FindSkill(talentId);
+  const int32_t next = (learned ? learned->GetLevel() : 0) + 1;
+  if (level != next) return Refuse(player, what, "not the talent's next level");
+  const bool known = learned != nullptr;
+  if (!skills->StudyTalent(talentId, level)) {
+    const std::string message = skills->GetMessage();
+    const std::string why = "the talent rules refuse it: " + (message.empty() ? std::string("no reason given") : message);
+    return Refuse(player, what, why.c_str(), message.c_str());
+  }
+  CSkillInstance* now = skills->FindSkill(talentId);
+  ev_base::EvMemPacket record;
+  record.BeginWrite();
+  if (!now || !now->Serialize(record, 1)) return Refuse(player, what, "the talent does not write");
+  if (known)
+    m_out->WorldEvent(player, "sev_skill_update",
+                      {LoopbackArg::Int('d', static_cast<uint32_t>(talentId)), LoopbackArg::Packet(WorldSaved(record))},
+                      "skill");
+  else
+    m_out->WorldEvent(player, "sev_skill_added", {LoopbackArg::Packet(WorldSaved(record))}, "skill");
+  m_out->WorldEvent(player, "sev_talent_refresh", {}, "skill");
+  LOOPBACK_INFO("loopback: world: player %u studies talent %d to level %d (%d points left)\n", player, talentId,
+                static_cast<int>(now->GetLevel()), skills->GetFreeTalentPoints());
+  m_dirtyPlayers.push_back(player);
+  Flush();
+}
+
 void LoopbackGameWorld::OnClearAction(uint32_t player, int serial) {
   CGameUser* user = FindPlayer(player);
   CObjectAction* action = user ? user->GetObjectAction() : nullptr;

@@ -205,6 +205,10 @@ bool LoopbackServer::OnWorldRequest(EV_NetClientTcp* s, Session& state, int id, 
                       static_cast<double>(x), static_cast<double>(y));
       return done();
     }
+    if (name == "cev_talent_study" && a.size() >= 2) {
+      m_world->OnTalentStudy(player, static_cast<int32_t>(a[0].number), static_cast<int32_t>(a[1].number));
+      return done();
+    }
     if (name == "user_sit" && !a.empty()) {
       m_world->OnSit(player, static_cast<int>(a[0].number));
       return done();
