@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "base/core/ev_base.h"
@@ -56,6 +57,7 @@ const char kUserMoveTo[] = "CUserOperation::UserMoveTo";
 const char kMouse[] = "CUserOperation::Event_Mouse";
 const char kAutoWalk[] = "CUserOperation::Event_UserAutoWalk";
 const char kEndKeepWalk[] = "CUserOperation::_EndKeepWalk";
+const char kRouteApproach[] = "CUserOperation::RouteApproach";
 
 // The special state that lets the player steer the character.
 const int kControlledMove = 3;
@@ -109,6 +111,8 @@ void ShowMessage(const char* key, int32_t flags) {
   ChatSystemMessage(LanFind(key), flags, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
+bool RoutePlayerApproach(CGameCreature* creature, float x, float y);
+
 }  // namespace
 
 CUserOperation::CUserOperation() : m_pPresent(nullptr), m_bKeepWalk(0), m_dwMoveAccum(0) {}
@@ -122,6 +126,9 @@ int32_t CUserOperation::Init(CPresent* present) {
     return 0;
   }
   m_pPresent = present;
+  // The player's chases and walks up to a creature go round what the
+  // short search does not.
+  CObjectAi::SetApproachRouter(&RoutePlayerApproach);
   // A second start-up must not hear every event twice.
   FreeAllSubscriptions(this);
   ev_base::EvEventBroadcast* broadcast = g_pEvBase ? GetEventBroadcast() : nullptr;
@@ -142,6 +149,8 @@ int32_t CUserOperation::Init(CPresent* present) {
 }
 
 int32_t CUserOperation::Shutdown() {
+  if (CObjectAi::GetApproachRouter() == &RoutePlayerApproach) CObjectAi::SetApproachRouter(nullptr);
+  m_dwRouteTime = 0;
   m_pPresent = nullptr;
   ClearActionCache();
   FreeAllSubscriptions(this);
@@ -381,6 +390,7 @@ int32_t CUserOperation::Tick(uint32_t dt) {
 
 void CUserOperation::Event_SetUser(CGameCreature*) {
   ClearActionCache();
+  m_dwRouteTime = 0;
   m_bKeepWalk = 0;
   m_dwMoveAccum = 0;
 }
@@ -437,7 +447,24 @@ void CUserOperation::Event_UserAutoWalk(float x, float y) {
       return;
     }
   }
+  const EvPathNode* best = _FindStartNode(user, kAutoWalk);
+  if (!best) {
+    ShowMessage("msg_atuo_walk2", kAutoWalkFlags);
+    return;
+  }
+  const EvArg args[] = {EvArg('i', best->m_id), EvArg('f', x), EvArg('f', y)};
+  SendToServer(g_evUserAutoWalk, 3, args);
+}
 
+const EvPathNode* CUserOperation::_FindStartNode(CGameUser* user, const char* method) {
+  CGameScene* scene = user->GetScene();
+  if (!scene) return nullptr;
+  int fromX = 0, fromY = 0;
+  WorldToGrid(user->m_position.x, user->m_position.y, &fromX, &fromY);
+  auto fail = [method](const char* expression, int line) {
+    present_detail::LogProcessError(expression, line, method);
+    return nullptr;
+  };
   const CGameScene::SBlockInfo* pBlock = scene->GetBlockTiles(fromX / kTilesPerBlock, fromY / kTilesPerBlock);
   if (!pBlock) return fail("pBlock", 634);
   if (!pBlock->hasPathMap) return fail("pBlockMap", 637);
@@ -452,7 +479,7 @@ void CUserOperation::Event_UserAutoWalk(float x, float y) {
   int64_t bestDistance = INT_MAX;
   for (const EvPathNode* node : *pvecPathNode) {
     if (!node) {
-      present_detail::LogProcessError("pPathNode", __LINE__, kAutoWalk);
+      present_detail::LogProcessError("pPathNode", __LINE__, method);
       continue;
     }
     const int64_t dx = node->m_x - fromX, dy = node->m_y - fromY;
@@ -463,13 +490,38 @@ void CUserOperation::Event_UserAutoWalk(float x, float y) {
     best = node;
     bestDistance = distance;
   }
-  if (!best) {
-    ShowMessage("msg_atuo_walk2", kAutoWalkFlags);
-    return;
-  }
-  const EvArg args[] = {EvArg('i', best->m_id), EvArg('f', x), EvArg('f', y)};
-  SendToServer(g_evUserAutoWalk, 3, args);
+  return best;
 }
+
+bool CUserOperation::RouteApproach(CGameCreature* creature, float x, float y) {
+  CGameUser* user = GetUser();
+  if (!user || creature != user || !user->GetScene() || !std::isfinite(x) || !std::isfinite(y)) return false;
+  CObjectAction* action = user->GetObjectAction();
+  const uint32_t now = timeGetTime();
+  // A leg of the long walk runs (the server walks the player by the
+  // waypoints): the approach waits for it; a walk asked a moment ago has
+  // its first leg on the way.
+  const bool legRuns = action && action->GetActionType() == ACT_MoveTo && action->GetAction() &&
+                       action->GetAction()->GetSerial() == ACTION_SERIAL_LONG_SEARCH;
+  if (m_dwRouteTime && (legRuns || now - m_dwRouteTime < ROUTE_ANSWER_MS)) return true;
+  const EvPathNode* start = _FindStartNode(user, kRouteApproach);
+  if (!start) {
+    ShowMessage("msg_atuo_walk2", kAutoWalkFlags);
+    return false;
+  }
+  m_dwRouteTime = now ? now : 1;
+  m_fRouteX = x;
+  m_fRouteY = y;
+  const EvArg args[] = {EvArg('i', start->m_id), EvArg('f', x), EvArg('f', y)};
+  SendToServer(g_evUserAutoWalk, 3, args);
+  return true;
+}
+
+namespace {
+bool RoutePlayerApproach(CGameCreature* creature, float x, float y) {
+  return GetUserOperation()->RouteApproach(creature, x, y);
+}
+}  // namespace
 
 void CUserOperation::Event_Shortcut(int32_t, int32_t, void*, void*) {}
 

@@ -24,6 +24,7 @@
 #include "base/math/evm_vertex.h"
 
 class CGameCreature;
+class CGameUser;
 class CPresent;
 
 // "UserAutoWalk" ff: the player asks to walk to a world point (the map).
@@ -64,6 +65,7 @@ class CUserOperation : public ev_base::EvObject {
     KEEP_WALK_MS = 2000,       // a held ground press turns into keep-walk after this
     CLICK_REPEAT_MS = 512,     // a release this soon after the last ...
     CACHE_LIFE_MS = 10000,     // a cached request this old is dropped
+    ROUTE_ANSWER_MS = 2000,    // an approach's long walk is not asked again this soon
     GROUND_PICK = 0x101,
   };
   static constexpr float CLICK_REPEAT_RANGE = 256.0f;  // ... and this near it issues no move
@@ -104,6 +106,12 @@ class CUserOperation : public ev_base::EvObject {
   void Event_UserAutoWalk(float x, float y);
   void Event_Shortcut(int32_t a, int32_t b, void* c, void* d);
   int32_t _EndKeepWalk();
+  // The way of the player's approach (a chase, a walk up to a creature) to
+  // a point the short grid search does not reach: the long walk by the
+  // scene's waypoints, as a far map click asks it; false, with the walk's
+  // failure message, when no waypoint leads there. While a leg of that walk
+  // runs it is not asked again.
+  bool RouteApproach(CGameCreature* creature, float x, float y);
 
   // A switch for tests: Init answers 0 while it is set.
   static bool s_bFailInit;
@@ -117,6 +125,13 @@ class CUserOperation : public ev_base::EvObject {
   // The walk of a ground press or release: walkability, the move and the
   // end of the automatic mode.
   void _MoveToGround(const EvVector3& point);
+  // The waypoint of the player's block nearest to him that the long grid
+  // search reaches; null with the failure line written when there is none.
+  const struct EvPathNode* _FindStartNode(CGameUser* user, const char* method);
+
+  // The long walk last asked for the approach: when, and where to.
+  uint32_t m_dwRouteTime = 0;
+  float m_fRouteX = 0.0f, m_fRouteY = 0.0f;
 };
 
 CUserOperation* GetUserOperation();

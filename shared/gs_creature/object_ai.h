@@ -112,6 +112,11 @@ bool InitAiPriority();
 
 class CObjectAi {
  public:
+  // Takes the creature towards a point its grid search cannot reach (the
+  // client's player goes by the scene's waypoints); true when it did, and
+  // the approach goes on without a move of its own.
+  typedef bool (*ApproachRouter)(CGameCreature* creature, float x, float y);
+
   explicit CObjectAi(CGameCreature* owner) : m_pGameCre(owner) {}
   ~CObjectAi() {}
 
@@ -124,6 +129,10 @@ class CObjectAi {
   int GetCommandCount() const { return static_cast<int>(m_commands.size()); }
   const std::list<SAiCommand*>& GetCommands() const { return m_commands; }
   CGameCreature* GetCreature() const { return m_pGameCre; }
+  // One router for the process; null (the start): every approach starts its
+  // own move, whether the grid leads there or not.
+  static void SetApproachRouter(ApproachRouter router);
+  static ApproachRouter GetApproachRouter();
 
   // Each step of a command, public for the tests of the queue.
   SAiCommand* _CreateAiCommand(int kind);
@@ -134,6 +143,9 @@ class CObjectAi {
   void Release(SAiCommand* command, int32_t reason);
   // Starts a move-to towards the target, stopping r + k short of it.
   bool ApproachPoint(float tx, float ty, float radius, float k);
+  // The approach's walk to the point: a move-to where the grid search
+  // reaches it, else the router's way.
+  bool ApproachMove(float x, float y);
   bool Recheck(SAiCommand* command, int32_t targetId, float tx, float ty);
   bool InitAttack(SACAttack* c);
   bool InitMoveToXX(SACMoveTo_XX* c);

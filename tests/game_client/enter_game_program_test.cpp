@@ -189,7 +189,7 @@ TEST_F(ShortcutProgramTest, TheSavedBarLoadsAKeyFiresItAndTheTimerSendsTheChange
   ASSERT_TRUE(select->EnterGame()) << All();
   ASSERT_TRUE(Pump([&] { return Current("gs_game") && bar->GetMainSlot(0, 2)->data.kind == 4; })) << All();
   EXPECT_EQ(bar->GetMainSlot(0, 0)->data.value, 1u);
-  EXPECT_EQ(bar->GetMainSlot(0, 1)->data.value2, 3001u);
+  EXPECT_EQ(bar->GetMainSlot(0, 1)->data.value2, 2001u);  // the bag's potions
   EXPECT_EQ(bar->GetGridSlot(0, 0)->data.kind, 4);
   EXPECT_FALSE(bar->IsDirty());
 

@@ -836,3 +836,107 @@ TEST_F(WorldTest, APlayerWhoLeavesWhileAWolfsFireballIsAimedAtHimLeavesTheCastWi
   EXPECT_TRUE(RunUntil([&] { return other->GetData().m_hp < other->GetData().GetMaxHp(); }, 30000)) << All();
   for (const std::string& l : history) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
 }
+
+namespace {
+
+// The class gauge of a fighter (party 0): a use that costs it is refused
+// while the gauge is short, the basic attack's blows build it (its launch's
+// own script), and a use that goes out is paid as it begins; the player
+// hears of each change by his data change.
+TEST_F(WorldTest, AFireballIsPaidFromTheClassGaugeThatTheBasicAttacksBlowsBuild) {
+  role.energy = 0;
+  const uint32_t wolf = world->Monsters()[0];
+  CGameCreature* w = world->Find(wolf);
+  const uint32_t player = Enter(w->m_position.x - 30.0f, w->m_position.y);
+  CGameUser* user = world->FindPlayer(player);
+  ASSERT_NE(user, nullptr);
+  ASSERT_EQ(user->GetData().m_party, 0);
+  EXPECT_EQ(user->GetData().m_energy, 0);
+  world->OnSkillUse(player, 20, Target(wolf));
+  EXPECT_TRUE(Logged("skill 20 of player " + std::to_string(player) + " refused: the use checks fail")) << All();
+  int blows = 0;
+  while (user->GetData().m_energy < 20 && blows < 6) {
+    ASSERT_TRUE(Approach(player, wolf));
+    world->OnSkillUse(player, 1, Target(wolf));
+    Run(1600);
+    ++blows;
+  }
+  EXPECT_EQ(blows, 2) << "10 a blow";
+  EXPECT_EQ(user->GetData().m_energy, 20);
+  const size_t sent = out.sent.size();
+  world->OnSkillUse(player, 20, Target(wolf));
+  EXPECT_TRUE(Logged("player " + std::to_string(player) + " pays 20 of his class gauge for skill 20: 0 left")) << All();
+  EXPECT_EQ(user->GetData().m_energy, 0);
+  EXPECT_GE(Count("message", std::to_string(S2C_DATA_CHANGE), sent), 1);
+  // A second one at once finds the gauge spent.
+  lines.clear();
+  Run(3500);
+  world->OnSkillUse(player, 20, Target(wolf));
+  EXPECT_FALSE(Logged("pays 20")) << All();
+  for (const std::string& l : history) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
+// The yard's people a share answers stand where the world put them, by the
+// object ids the share knows, of their own rows; they are no monsters.
+TEST(WorldPeopleTest, TheYardsPeopleStandByTheirObjectIdsAndAreNoMonsters) {
+  std::vector<std::string> lines;
+  lbtest::SampleWorldBase base;
+  ASSERT_TRUE(base.Start("loopback_world_people_test", &lines));
+  {
+    RecordingOut out;
+    LoopbackGameWorld world(&out);
+    world.AddPerson({LOOPBACK_MERCHANT_NPC_ID, kLoopbackMerchantX, kLoopbackMerchantY, 7201});
+    world.AddPerson({LOOPBACK_MAILBOX_ROW_ID, kLoopbackMailboxX, kLoopbackMailboxY, 7203});
+    ASSERT_TRUE(world.Start(kSceneFile, 1, 1));
+    const struct {
+      uint32_t object;
+      int32_t row;
+      const char* name;
+    } people[] = {{7201, LOOPBACK_MERCHANT_NPC_ID, "Merchant Wu"}, {7203, LOOPBACK_MAILBOX_ROW_ID, "Mailbox"}};
+    for (const auto& p : people) {
+      CGameCreature* c = world.Find(p.object);
+      ASSERT_NE(c, nullptr) << p.name;
+      EXPECT_EQ(c->GetNpcResId(), p.row);
+      EXPECT_EQ(c->GetData().m_name, p.name);
+      EXPECT_TRUE(world.IsWalkable(c->m_position.x, c->m_position.y)) << p.name;
+    }
+    EXPECT_EQ(world.Monsters().size(), 3u);
+    for (uint32_t id : world.Monsters()) EXPECT_EQ(world.Find(id)->GetNpcResId(), LOOPBACK_WOLF_NPC_ID);
+  }
+  EXPECT_TRUE(base.Stop());
+  for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
+// A talent raised from the talent window: the talent rules of the player's
+// container decide, the new record and the refresh go back to him; a
+// level that is not the next one, or a study without a free point, is
+// refused with a line and changes nothing.
+TEST_F(WorldTest, ATalentIsStudiedByTheTalentRulesAndToldBackOrRefused) {
+  const uint32_t player = Enter(kLoopbackSceneX, kLoopbackSceneY);
+  CGameUser* user = world->FindPlayer(player);
+  ASSERT_NE(user, nullptr);
+  CSkillContainer* skills = user->GetSkills();
+  const int32_t points = skills->GetFreeTalentPoints();
+  ASSERT_GE(points, 1);
+  world->OnTalentStudy(player, 50, 2);
+  EXPECT_TRUE(Logged("talent 50 at level 2 for player " + std::to_string(player) + " refused: not the talent's next level"))
+      << All();
+  EXPECT_EQ(skills->FindSkill(50), nullptr);
+  const size_t sent = out.sent.size();
+  world->OnTalentStudy(player, 50, 1);
+  ASSERT_NE(skills->FindSkill(50), nullptr) << All();
+  EXPECT_EQ(skills->FindSkill(50)->GetLevel(), 1);
+  EXPECT_EQ(skills->GetFreeTalentPoints(), points - 1);
+  EXPECT_EQ(Count("event", "sev_skill_added", sent), 1);
+  EXPECT_EQ(Count("event", "sev_talent_refresh", sent), 1);
+  // Spend what is left, then one more is refused by the rules.
+  for (int32_t left = points - 1, level = 2; left > 0; --left, ++level) world->OnTalentStudy(player, 50, level);
+  lines.clear();
+  const int32_t level = skills->FindSkill(50)->GetLevel();
+  world->OnTalentStudy(player, 50, level + 1);
+  EXPECT_TRUE(Logged("refused: the talent rules refuse it")) << All();
+  EXPECT_EQ(skills->FindSkill(50)->GetLevel(), level);
+  for (const std::string& l : history) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
+}  // namespace

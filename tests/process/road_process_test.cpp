@@ -1177,4 +1177,276 @@ TEST_F(RoadProcessTest, TheSystemMenusQuitButtonUnderTheRestingPointerAsksAndIts
   EXPECT_NE(log.find("object leak 0\n"), std::string::npos) << log;
 }
 
+
+// ---- the roads off the scripted path: fights, the action bar, the people of the yard ----
+
+// The player's id as the client logged it at entry ("user_enter_game: '<name>' (<id>)"); empty when absent.
+std::string PlayerIdOf(const std::string& log) {
+  const size_t said = log.find("user_enter_game: '");
+  if (said == std::string::npos) return std::string();
+  const size_t open = log.find("' (", said);
+  if (open == std::string::npos) return std::string();
+  return std::to_string(strtoul(log.c_str() + open + 3, nullptr, 10));
+}
+
+// The pixels of the player's own overhead life bar (pure green) in the
+// middle of the screen, where the camera keeps him.
+int OwnBarPixels(const Picture& p) {
+  int n = 0;
+  if (p.width < 1024 || p.height < 768) return -1;
+  for (int y = 200; y < 560; ++y)
+    for (int x = 312; x < 712; ++x) {
+      const unsigned char* c = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+      if (c[1] > 200 && c[0] < 70 && c[2] < 70) ++n;
+    }
+  return n;
+}
+
+// The script of task.keys up to the tracked task, then a right click on the
+// world map at the tile (tx, ty): the long walk there by the waypoints.
+std::string WalkByTheMapTo(int tx, int ty) {
+  const std::string task = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/task.keys");
+  const size_t tracked = task.find("wait widget layWorld.lbTrackTask.ebTask");
+  if (tracked == std::string::npos) return std::string();
+  // The zone's picture spans the map tiles left 0, top 384, right 256,
+  // bottom 128 (the zone's row of the map table).
+  const Rect picture = LayoutRect("frmWorldMap", "frmZone001");
+  const int left = 0, top = 384, right = 256, bottom = 128;
+  const int sx = picture.x + (tx - left) * picture.w / (right - left);
+  const int sy = picture.y + picture.h - (ty - bottom) * picture.h / (top - bottom);
+  return task.substr(0, task.find('\n', tracked) + 1) +
+         "sleep 500\nclick layWorld.frmMap.btWorldMap\nwait widget layWorld.frmWorldMap 5000\n"
+         "sleep 500\nrclick " + std::to_string(sx) + "," + std::to_string(sy) +
+         "\nsleep 500\nclick layWorld.btClose\n";
+}
+
+// On the meadow west of the hill, the wolves beyond its steep top: Tab picks
+// the nearest one and key 1 chases it. The short grid search finds no way
+// over the top, so the chase goes round by the waypoints (the long walk the
+// server routes) and takes the last stretch by its own moves: the server
+// takes every move, the wolf is struck, and the player stays in view.
+TEST_F(RoadProcessTest, AChaseAcrossTheFieldGoesRoundTheHillByTheWaypointsAndStrikesTheWolf) {
+  RestartServer(kWorldSwitches);
+  const std::string walk = WalkByTheMapTo(40, 200);
+  ASSERT_FALSE(walk.empty());
+  const std::string script = walk + "sleep 30000\nkey TAB\nsleep 300\nkey 1\nsleep 25000\nquit\n" + kAnswerQuit;
+  fs::path chased;
+  ASSERT_EQ(RunClient("chase", script, &chased, kScriptedFrames, true, "", 2 * kRunMs), 0)
+      << ReadAll(m_dir / "chase.out");
+  const std::string out = ReadAll(m_dir / "chase.out");
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(chased);
+  const std::string player = PlayerIdOf(log);
+  ASSERT_FALSE(player.empty()) << log;
+  // He stood on the meadow west of the hill (tile 40,200) when the chase began.
+  const std::string arrival = "loopback: world: player " + player + " arrives at ";
+  const size_t arrived = server.find(arrival);
+  ASSERT_NE(arrived, std::string::npos) << server;
+  float ax = 0, ay = 0;
+  ASSERT_EQ(sscanf(server.c_str() + arrived + arrival.size(), "%f,%f", &ax, &ay), 2);
+  EXPECT_LE(std::hypot(ax - 800.0f, ay - 4000.0f), 100.0f) << server;
+  // The chase went round by the waypoints: from the meadow's to the one before the yard's gate.
+  const size_t round = server.find("loopback: world: player " + player + " walks from ", arrived);
+  ASSERT_NE(round, std::string::npos) << server;
+  EXPECT_NE(server.find(" by waypoints 3 to 2 towards ", round), std::string::npos) << server;
+  // Then his own moves, and the blow.
+  const size_t own = server.find("the player walks to ", round);
+  EXPECT_NE(own, std::string::npos) << server;
+  EXPECT_NE(server.find("loopback: world: player " + player + " uses skill 1 on 9002", round), std::string::npos)
+      << server;
+  EXPECT_NE(server.find("loopback: world: " + player + " hits 9002", round), std::string::npos) << server;
+  // Every move was taken: none refused, no walk without a path on either side.
+  EXPECT_EQ(server.find("move of player " + player), std::string::npos) << server;
+  EXPECT_EQ(server.find("long walk of player " + player + " to"), std::string::npos) << server;
+  EXPECT_EQ(log.find("pMoveto->m_pPath"), std::string::npos) << log;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+  // The camera kept him: his own life bar stands in the middle of the picture.
+  const Picture last = ReadJpeg(ShotOf(chased));
+  EXPECT_GT(OwnBarPixels(last), 20);
+}
+
+// The yard's people of the systems the switches turn on stand round the
+// point where a player enters: the pointer finds each by the talk cursor,
+// and a right click on Merchant Wu opens the shop, on the mailbox the mail,
+// on Keeper Zhao the warehouse.
+TEST_F(RoadProcessTest, TheMerchantTheMailboxAndTheWarehouseKeeperStandInTheYardAndOpenWhatTheyKeep) {
+  std::vector<std::string> switches = kWorldSwitches;
+  switches.push_back("mail=1");
+  RestartServer(switches);
+  const std::string script = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/yard_people.keys");
+  ASSERT_FALSE(script.empty());
+  fs::path talked;
+  ASSERT_EQ(RunClient("people", script, &talked, kScriptedFrames, true, "", 2 * kRunMs), 0)
+      << ReadAll(m_dir / "people.out");
+  const std::string out = ReadAll(m_dir / "people.out");
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  for (const char* window : {"layWorld.frmNpcShop", "layWorld.frmMail", "layWorld.frmBank"})
+    EXPECT_NE(out.find(std::string("widget ") + window + " shown"), std::string::npos) << window << "\n" << out;
+  const std::string server = StopServerLog();
+  // The world placed them by the object ids their shares answer.
+  for (const char* person : {"NPC 102 'Merchant Wu' (object 7201) stands at ", "NPC 103 'Keeper Zhao' (object 7202) stands at ",
+                             "NPC 104 'Mailbox' (object 7203) stands at "})
+    EXPECT_NE(server.find(person), std::string::npos) << person << "\n" << server;
+  EXPECT_NE(server.find("mailbox and contacts sent"), std::string::npos) << server;
+  EXPECT_EQ(server.find("refused"), std::string::npos) << server;
+  const std::string log = LogOf(talked);
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
+// The task's hand-in dialogue tells the reward before the player finishes:
+// under Elder Chen's words the reward's title and its lines (300
+// experience, 500 money) stand in the dialogue's text, where before there
+// was only the panel.
+TEST_F(RoadProcessTest, TheHandInDialogueTellsTheTasksRewardUnderTheEldersWords) {
+  std::vector<std::string> switches = kWorldSwitches;
+  switches.push_back("wolflife=15");
+  switches.push_back("seed=1");
+  RestartServer(switches);
+  const std::string task = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/task.keys");
+  const size_t dialogue = task.find("wait widget layWorld.frmTask.btAction");
+  ASSERT_NE(dialogue, std::string::npos);
+  const std::string script = task.substr(0, task.find('\n', dialogue) + 1) + "sleep 800\nquit\n" + kAnswerQuit;
+  fs::path told;
+  ASSERT_EQ(RunClient("reward", script, &told, kScriptedFrames, true, "", 2 * kRunMs), 0)
+      << ReadAll(m_dir / "reward.out");
+  const std::string out = ReadAll(m_dir / "reward.out");
+  EXPECT_NE(out.find("widget layWorld.frmTask.btAction shown"), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(told);
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+  // The dialogue's text box: its first line holds the words; the lines
+  // below it the reward, drawn in colours far from the dark panel.
+  const Rect box = LayoutRect("frmTask", "edtTest", "team_task.xml.u8");
+  ASSERT_GT(box.w, 0);
+  const Picture last = ReadJpeg(ShotOf(told));
+  ASSERT_EQ(last.width, 1024);
+  int drawn = 0;
+  for (int y = box.y + 30; y < box.y + 100; ++y)
+    for (int x = box.x; x < box.x + 200; ++x) {
+      const unsigned char* c = &last.rgb[(static_cast<size_t>(y) * last.width + x) * 3];
+      if (std::abs(c[0] - 35) + std::abs(c[1] - 45) + std::abs(c[2] - 55) > 120) ++drawn;
+    }
+  EXPECT_GT(drawn, 150) << "the reward's lines under the words";
+}
+
+// A fighter's class gauge (the second bar) as a fight spends and builds it:
+// he comes to the wolves with an empty one, so key 4's fireball is refused
+// on the client (no request goes out); the basic attack's blows build the
+// gauge, and then key 4 casts, the server paying the fireball from it.
+TEST_F(RoadProcessTest, TheBasicAttacksBlowsBuildTheClassGaugeThatKey4sFireballThenSpends) {
+  std::vector<std::string> switches = kWorldSwitches;
+  switches.push_back("gauge=0");
+  RestartServer(switches);
+  const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
+  const size_t tab = fight.find("key TAB");
+  ASSERT_NE(tab, std::string::npos);
+  const std::string script = fight.substr(0, tab) + "key TAB\nsleep 300\nkey 4\nsleep 1500\nkey 1\nsleep 4500\n" +
+                             "key 4\nsleep 4000\nquit\n" + kAnswerQuit;
+  fs::path fought;
+  ASSERT_EQ(RunClient("gauge", script, &fought, kScriptedFrames, true, "", 2 * kRunMs), 0)
+      << ReadAll(m_dir / "gauge.out");
+  const std::string out = ReadAll(m_dir / "gauge.out");
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(fought);
+  const std::string player = PlayerIdOf(log);
+  ASSERT_FALSE(player.empty()) << log;
+  // The first blow of the basic attack comes before any fireball: the
+  // empty gauge kept the first key 4 on the client.
+  const size_t blow = server.find("loopback: world: " + player + " hits 9002");
+  ASSERT_NE(blow, std::string::npos) << server;
+  const size_t fireball = server.find("loopback: world: player " + player + " uses skill 20 on 9002");
+  ASSERT_NE(fireball, std::string::npos) << "the built gauge let the fireball go\n" << server;
+  EXPECT_LT(blow, fireball) << server;
+  EXPECT_EQ(server.find("skill 20 of player " + player + " refused"), std::string::npos) << server;
+  // Paid from the gauge as it began.
+  const std::string paid = "loopback: world: player " + player + " pays 20 of his class gauge for skill 20: ";
+  const size_t pay = server.find(paid, fireball);
+  ASSERT_NE(pay, std::string::npos) << server;
+  EXPECT_GE(atoi(server.c_str() + pay + paid.size()), 0);
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
+// The action bar's slots and the bag's potion as a player tries them in the
+// yard: key 2 drinks a potion of the bag (the bar's item slot follows the
+// stack), a right click on the red potion in the bag drinks another, key 3
+// sits down and key 3 again stands up; the server takes each and the
+// potions' count falls by one a drink.
+TEST_F(RoadProcessTest, Key2AndARightClickDrinkThePotionAndKey3SitsDownAndStandsUp) {
+  RestartServer(kWorldSwitches);
+  const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
+  const size_t declined = fight.find("click 592,302");
+  ASSERT_NE(declined, std::string::npos);
+  // The bag opens on the right of the screen; the potions lie in its first
+  // row's second slot.
+  const std::string script = fight.substr(0, fight.find('\n', declined) + 1) +
+                             "sleep 1500\nkey 2\nsleep 2500\nkey B\nsleep 1000\nrclick 778,372\nsleep 2500\n"
+                             "key 3\nsleep 1500\nkey 3\nsleep 1500\nquit\n" + kAnswerQuit;
+  fs::path tried;
+  ASSERT_EQ(RunClient("bar", script, &tried), 0) << ReadAll(m_dir / "bar.out");
+  const std::string out = ReadAll(m_dir / "bar.out");
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(tried);
+  const std::string player = PlayerIdOf(log);
+  ASSERT_FALSE(player.empty()) << log;
+  const size_t first = server.find(": item 2001 used at 0,0,1, 4 left");
+  ASSERT_NE(first, std::string::npos) << "key 2\n" << server;
+  const size_t second = server.find(": item 2001 used at 0,0,1, 3 left", first);
+  EXPECT_NE(second, std::string::npos) << "the right click\n" << server;
+  const size_t sat = server.find("loopback: world: player " + player + " sits down");
+  ASSERT_NE(sat, std::string::npos) << server;
+  EXPECT_NE(server.find("loopback: world: player " + player + " stands up", sat), std::string::npos) << server;
+  EXPECT_EQ(server.find("refused"), std::string::npos) << server;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
+// The talent window's click studies a talent: key N opens it, a click on
+// the first talent of the first category (its button stands at the top of
+// the tree, left) raises it with the role's one free point; the server
+// studies it by the talent rules and tells it back, so a second click,
+// with no point left, asks nothing.
+TEST_F(RoadProcessTest, AClickInTheTalentWindowStudiesTheTalentWithTheFreePoint) {
+  RestartServer(kWorldSwitches);
+  const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
+  const size_t declined = fight.find("click 592,302");
+  ASSERT_NE(declined, std::string::npos);
+  const std::string script = fight.substr(0, fight.find('\n', declined) + 1) +
+                             "sleep 1500\nkey N\nwait widget layWorld.frmTalent 5000\nsleep 1000\nclick 438,193\n"
+                             "sleep 1500\nclick 438,193\nsleep 1500\nquit\n" + kAnswerQuit;
+  fs::path studied;
+  ASSERT_EQ(RunClient("talent", script, &studied), 0) << ReadAll(m_dir / "talent.out");
+  const std::string out = ReadAll(m_dir / "talent.out");
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(studied);
+  const std::string player = PlayerIdOf(log);
+  ASSERT_FALSE(player.empty()) << log;
+  const std::string study = "loopback: world: player " + player + " studies talent 50 to level 1 (0 points left)";
+  const size_t at = server.find(study);
+  ASSERT_NE(at, std::string::npos) << server;
+  EXPECT_EQ(server.find("studies talent", at + study.size()), std::string::npos) << "one point, one study\n" << server;
+  EXPECT_EQ(server.find("refused"), std::string::npos) << server;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
 }  // namespace

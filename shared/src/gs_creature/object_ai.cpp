@@ -15,6 +15,7 @@
 #include "shared/gs_creature/target_info.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/item_container.h"
+#include "shared/gs_scene/game_scene.h"
 #include "shared/gs_scene/gs_scene.h"
 #include "shared/misc/gs_localize.h"
 #include "scene/tslb_path_find.h"
@@ -24,6 +25,29 @@
 using namespace cre_internal;
 
 SAiPriority* s_pAiPriority[AI_Max] = {};
+
+namespace {
+
+CObjectAi::ApproachRouter s_aiApproachRouter = nullptr;
+
+// The search a move-to begins with (a short one, serial 0): whether it
+// finds the way from where the creature stands to the point.
+bool AiGridReaches(CGameCreature* creature, float x, float y) {
+  CGameScene* scene = creature->m_pScene;
+  IWalkGrid* grid = scene ? scene->GetWalkGrid() : nullptr;
+  if (!grid) return true;
+  int sx = 0, sy = 0, tx = 0, ty = 0;
+  grid->WorldToTile(creature->m_position.x, creature->m_position.y, &sx, &sy);
+  grid->WorldToTile(x, y, &tx, &ty);
+  if (sx == tx && sy == ty) return true;
+  WalkPathPtr path = scene->FindPath(sx, sy, tx, ty, 20, 0, 1, 255);
+  return path.Get() && path->m_points.size() >= 2;
+}
+
+}  // namespace
+
+void CObjectAi::SetApproachRouter(ApproachRouter router) { s_aiApproachRouter = router; }
+CObjectAi::ApproachRouter CObjectAi::GetApproachRouter() { return s_aiApproachRouter; }
 
 void SACAttack::Reset() {
   kind = AI_Attack;
@@ -240,6 +264,13 @@ bool CObjectAi::ApproachPoint(float tx, float ty, float radius, float k) {
   EvVectorFromDirection16(unit, static_cast<unsigned char>(EvRand() % 16));
   x += unit.x * 20.0f;
   y += unit.y * 20.0f;
+  return ApproachMove(x, y);
+}
+
+bool CObjectAi::ApproachMove(float x, float y) {
+  // A move the grid search cannot begin would end at once and be asked
+  // again on every re-plan: a router takes the creature another way.
+  if (s_aiApproachRouter && !AiGridReaches(m_pGameCre, x, y)) return s_aiApproachRouter(m_pGameCre, x, y);
   return m_pGameCre->GetObjectAction()->SetMoveTo(x, y, 0) != nullptr;
 }
 
@@ -252,7 +283,7 @@ bool CObjectAi::InitAttack(SACAttack* c) {
       c->state = 1;
       return true;
     }
-    if (!m_pGameCre->GetObjectAction()->SetMoveTo(c->targetX, c->targetY, 0)) return false;
+    if (!ApproachMove(c->targetX, c->targetY)) return false;
     c->state = 0;
     return true;
   }

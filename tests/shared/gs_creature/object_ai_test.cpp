@@ -345,4 +345,60 @@ TEST_F(ObjectAiTest, APathWalkGoesNodeByNodeAndLogsAMissingGraph) {
   g_mapPathNodeMgr.clear();
 }
 
+
+// The approach router: where the short grid search finds no way to the
+// approach point (a wall across the grid, its gap too far round), the
+// router takes the creature there and the command stays approaching without
+// a move of its own; where the grid leads there, or with no router, the
+// command walks by its own move as ever.
+std::vector<std::pair<float, float>> g_routed;
+bool RecordRoute(CGameCreature*, float x, float y) {
+  g_routed.push_back({x, y});
+  return true;
+}
+
+TEST_F(ObjectAiTest, AnApproachTheGridCannotBeginGoesToTheRouterInsteadOfAMoveThatFails) {
+  // A wall at tile x 20 from y 0 to 38: the only gap is at y 39.
+  for (int y = 0; y < 39; ++y) grid->SetTile(20, y, CWalkGrid::TILE_BLOCKED);
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start());
+  items.AddSkill(300).Release.MaxTargetRange = GetGameExpression()->Compile("50");
+  const struct {
+    bool router;
+    float targetX;
+    bool routed;
+  } cases[] = {
+      {true, 30 * 20.0f + 10, true},    // behind the wall: routed, no move
+      {false, 30 * 20.0f + 10, false},  // no router: the move starts and fails on its own
+      {true, 15 * 20.0f + 10, false},   // on this side: its own move
+  };
+  for (const auto& k : cases) {
+    g_routed.clear();
+    CObjectAi::SetApproachRouter(k.router ? &RecordRoute : nullptr);
+    CGameCreature* c = Walker(5 * 20.0f + 10, 5 * 20.0f + 10);
+    cretest::Learn(c, 300);
+    CGameCreature* target = Walker(k.targetX, 5 * 20.0f + 10);
+    SACAttack* a = static_cast<SACAttack*>(c->GetObjectAi()->AddCommand(AI_Attack));
+    ASSERT_NE(a, nullptr);
+    a->id = 300;
+    a->targetId = target->GetObjectId();
+    a->range = 50;
+    c->GetObjectAi()->Tick(16);
+    EXPECT_EQ(!g_routed.empty(), k.routed) << k.targetX;
+    if (k.routed) {
+      EXPECT_NE(c->GetObjectAction()->GetActionType(), ACT_MoveTo) << "no move of its own";
+      EXPECT_EQ(c->GetObjectAi()->GetCommandCount(), 1) << "still approaching";
+      // The point is the approach point before the target.
+      EXPECT_LT(std::hypot(g_routed[0].first - target->m_position.x, g_routed[0].second - target->m_position.y),
+                target->GetRadius() + 50 + 21);
+    } else {
+      EXPECT_EQ(c->GetObjectAction()->GetActionType(), ACT_MoveTo) << k.targetX;
+    }
+    c->GetObjectAi()->Clear();
+    world->DestroyObject(c, true);
+    world->DestroyObject(target, true);
+  }
+  CObjectAi::SetApproachRouter(nullptr);
+}
+
 }  // namespace

@@ -178,13 +178,16 @@ struct LoopbackScenario {
   int32_t worldChatLines = 0;
   int32_t worldMonsterLife = 0;  // the monsters' life (0: their rows')
   uint32_t worldSeed = 1;
+  // The class gauge a fighter of the world enters with ("gauge", 0 to 100;
+  // -1: a full one).
+  int32_t worldGauge = -1;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate, refusetext, temp,
   // maintenance, closereason, silentlist, bulletin, dropafter, shortcut, present, chatnotice,
   // npctalk, gm, items, seeequip, shop, skillstudy, skills, skillrefuse, community, team, raid,
   // task, dungeon, ectype, ordcal, guild, war, battle, attrib, lootpet, soul, mail, itemdlg,
   // dead, question,
-  // healslot, world, life, exp, worldchat, wolflife, seed); texts are UTF-8.
+  // healslot, world, life, exp, worldchat, wolflife, seed, gauge); texts are UTF-8.
   bool Set(const std::string& option);
 };
 

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-// The shop NPC's object id and its table id (the sample shop's owner), and
+// The shop NPC's object id and its table id (Merchant Wu, the sample shop's owner), and
 // the warehouse NPC's object id.
-enum : uint32_t { LOOPBACK_SHOP_NPC_ID = 7201, LOOPBACK_SHOP_NPC_TABLE_ID = 101, LOOPBACK_BANK_NPC_ID = 7202 };
+enum : uint32_t { LOOPBACK_SHOP_NPC_ID = 7201, LOOPBACK_SHOP_NPC_TABLE_ID = 102, LOOPBACK_BANK_NPC_ID = 7202 };
 // The shop NPC that opens the same shop in sell mode ("s2c_open_sale_ui").
 enum : uint32_t { LOOPBACK_SALE_NPC_ID = 7203 };
 // The money the trade partner the server plays offers, and the item it puts

@@ -54,10 +54,13 @@ class LoopbackWorldOut {
                             const std::string& bits = std::string()) = 0;
 };
 
-// Where the three monsters stand: south of the walled yard's gate.
+// Where an NPC stands: the three monsters south of the walled yard's gate,
+// Elder Chen and the yard's people. A person of the yard keeps the object
+// id a share answers talk to (0: the next free id).
 struct LoopbackSpawn {
   int32_t npcId = 0;
   float x = 0, y = 0;
+  uint32_t objectId = 0;
 };
 
 // Why a player leaves the world (the reason its creature leaves with).
@@ -67,10 +70,18 @@ enum : int32_t {
   LOOPBACK_LEAVE_SELECTION = 3,     // it went back to the character selection
 };
 enum : int32_t { LOOPBACK_WOLF_NPC_ID = 201, LOOPBACK_ELDER_NPC_ID = 101, LOOPBACK_WOLF_TASK = 1 };
+// The yard's people by their NPC rows: the merchant of the sample shop, the
+// warehouse keeper and the mailbox.
+enum : int32_t { LOOPBACK_MERCHANT_NPC_ID = 102, LOOPBACK_KEEPER_NPC_ID = 103, LOOPBACK_MAILBOX_ROW_ID = 104 };
 // Farther than this from the player no move is taken (map units).
 constexpr float kLoopbackMoveReach = 2000.0f;
 // A player and a creature this near see each other.
 constexpr float kLoopbackViewReach = 640.0f;
+// Where the yard's people stand, round the point where a player enters
+// (2550,2450): the merchant, the warehouse keeper and the mailbox.
+constexpr float kLoopbackMerchantX = 2480.0f, kLoopbackMerchantY = 2520.0f;
+constexpr float kLoopbackKeeperX = 2640.0f, kLoopbackKeeperY = 2380.0f;
+constexpr float kLoopbackMailboxX = 2560.0f, kLoopbackMailboxY = 2600.0f;
 // Where a player who died comes back: the yard, beside Elder Chen.
 constexpr float kLoopbackReviveX = 2550.0f;
 constexpr float kLoopbackReviveY = 2450.0f;
@@ -104,6 +115,9 @@ class LoopbackGameWorld {
   // The monsters' life (0: their rows'), for those placed next: a test
   // server's short fights.
   void SetMonsterLife(int32_t life) { m_monsterLife = life; }
+  // One of the yard's people, placed by the next Start beside Elder Chen
+  // (the shares of the systems they open answer talk to them).
+  void AddPerson(const LoopbackSpawn& person) { m_people.push_back(person); }
   void Stop();
   bool IsStarted() const { return m_started; }
   // The clock moves on; AI passes, walks, releases and respawns run.
@@ -134,12 +148,23 @@ class LoopbackGameWorld {
   // A skill use with the target as the client wrote it (kind byte, id).
   void OnSkillUse(uint32_t player, int32_t skillId, const std::string& target);
   void OnStopSkill(uint32_t player);
+  // The player sits down ("user_sit") or leaves his action ("user_clear_action":
+  // he stands up) by the user's own rules; told in one line each.
+  void OnSit(uint32_t player, int serial);
+  // The player raises a talent to that level ("cev_talent_study") by the
+  // talent rules of his skill container; the new record and the talents'
+  // refresh go back to him.
+  void OnTalentStudy(uint32_t player, int32_t talentId, int32_t level);
+  void OnClearAction(uint32_t player, int serial);
   void OnViewLoot(uint32_t player, uint32_t body);
   void OnLootOne(uint32_t player, uint32_t body, int32_t entry);
   void OnTaskFinish(uint32_t player, int32_t taskId, uint32_t npc);
   // The player holds the task, may finish it by the task rules and stands
   // at that NPC.
   bool CanHandIn(uint32_t player, int32_t taskId, uint32_t npc) const;
+  // The hand-in dialogue's rich text: the NPC's words, then the task's
+  // reward as the task system reads it for the player (what he is given).
+  std::string HandInText(uint32_t player, int32_t taskId, const char* words) const;
   void OnRevive(uint32_t player);
   // The player dies where he stands, killed by no one (the dead-player
   // scenario): the world's death, told as every other.
@@ -206,6 +231,7 @@ class LoopbackGameWorld {
   class CGameScene* m_scene = nullptr;
   std::vector<Spawned> m_spawnState;
   std::vector<LoopbackSpawn> m_spawns;
+  std::vector<LoopbackSpawn> m_people;
   std::vector<uint32_t> m_players;
   std::map<uint32_t, int32_t> m_kills;
   // The last point each creature was told to walk to.

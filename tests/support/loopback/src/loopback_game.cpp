@@ -276,7 +276,7 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
   }
   // In the world a class-gauge fighter enters with a full gauge, so the
   // sample skills that cost it (the fireball) can be cast from the start.
-  if (m_world && entering.energy == 0) entering.energy = 100;
+  if (m_world && entering.energy == 0) entering.energy = m_scenario.worldGauge >= 0 ? m_scenario.worldGauge : 100;
   LoopbackWriteUserRecord(*m_out, entering, state.account, world, m_clientData.ModelOf(role->party, sex),
                           static_cast<uint32_t>(time(nullptr)));
   LOOPBACK_INFO("loopback: game session %s: '%s' enters the game\n", s->GetName(), role->name.c_str());
@@ -472,10 +472,13 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
        got.event.def->name == "EV_C2S_UserRoll" || got.event.def->name == "EV_C2S_UserCancelRoll" ||
        got.event.def->name == "EV_C2S_Interactive" || got.event.def->name == "EV_C2S_SavePet"))
     return OnLootPetRequest(s, state, got.event);
-  if (id == C2S_SYS_EVENT && got.event.def && m_scenario.mail &&
-      (got.systemName == "mail" || got.systemName == "friend" ||
-       (got.event.def->name == "EV_C2S_Interactive" && !got.event.args.empty() &&
-        got.event.args[0].number == LOOPBACK_MAILBOX_NPC_ID)))
+  // Talk to an NPC comes as the player's own request (the world's people)
+  // or through a game system.
+  const bool talk = (id == C2S_EVENT || id == C2S_SYS_EVENT) && got.event.def &&
+                    got.event.def->name == "EV_C2S_Interactive" && !got.event.args.empty();
+  if (m_scenario.mail && ((id == C2S_SYS_EVENT && got.event.def &&
+                           (got.systemName == "mail" || got.systemName == "friend")) ||
+                          (talk && got.event.args[0].number == LOOPBACK_MAILBOX_NPC_ID)))
     return OnMailRequest(s, state, got.event);
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.guild && got.systemName == "guild" &&
       got.event.def->name == "cev_guildterr_shop_query")
@@ -483,7 +486,11 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.guild && got.systemName == "guild" &&
       got.event.def->name == "CEV_GUILD_QUERY_INFO" && !got.event.args.empty() && got.event.args[0].number == 0)
     return SendGuildPetInfo(s);
-  if (id == C2S_SYS_EVENT && got.event.def && m_scenario.shop) return OnTradeRequest(s, state, got.event);
+  const bool tradeTalk = talk && (got.event.args[0].number == LOOPBACK_SHOP_NPC_ID ||
+                                  got.event.args[0].number == LOOPBACK_BANK_NPC_ID ||
+                                  got.event.args[0].number == LOOPBACK_SALE_NPC_ID);
+  if (((id == C2S_SYS_EVENT && got.event.def) || tradeTalk) && m_scenario.shop)
+    return OnTradeRequest(s, state, got.event);
   if (id == C2S_GAME_SYSTEM && m_scenario.task && got.systemName == "task") return OnTaskRequest(s, got.command, got.body);
   // The raid share makes the swap its leader asks for and tells it back.
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.raid && got.event.def->name == "ev_team_c2s_swap_mbr")

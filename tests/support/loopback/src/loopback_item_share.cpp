@@ -124,6 +124,8 @@ bool LoopbackServer::OnItemRequest(EV_NetClientTcp* s, Session& state, const Loo
     if (!SendEventTo(s, "sev_item_use_begin", {I(b), I(r), I(c), LoopbackArg::Packet(a[3].text)}, "item") ||
         !SendEventTo(s, "sev_item_use_end", {I(b), I(r), I(c), I(1), LoopbackArg::Int('b', 0)}, "item"))
       return false;
+    LOOPBACK_INFO("loopback: game session %s: item %d used at %d,%d,%d, %d left\n", s->GetName(),
+                  static_cast<int>(item->itemId), b, r, c, item->count > 1 ? item->count - 1 : 0);
     if (item->count > 1) {
       --item->count;
       return SendEventTo(s, "sev_bag_item_update", {C(0), C(b), C(r), C(c), record(*item)}, "item");

@@ -82,6 +82,7 @@ bool LoopbackScenario::Set(const std::string& option) {
   else if (key == "worldchat" && number && n <= 2000000000) worldChatLines = static_cast<int32_t>(n);
   else if (key == "wolflife" && number && n >= 1 && n <= 1000000) worldMonsterLife = static_cast<int32_t>(n);
   else if (key == "seed" && number) worldSeed = static_cast<uint32_t>(n);
+  else if (key == "gauge" && number && n <= 100) worldGauge = static_cast<int32_t>(n);
   else return false;
   return true;
 }

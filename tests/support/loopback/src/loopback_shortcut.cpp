@@ -27,7 +27,7 @@ std::string LoopbackShortcutBlock() {
   std::string b;
   U16(b, 7);
   Record(b, 193, 1, 1, 0, 1);      // main slot 1: the basic attack
-  Record(b, 194, 2, 5001, 3001, 0);  // main slot 2: an item by serial and template
+  Record(b, 194, 2, 2, 2001, 0);   // main slot 2: the bag's potions by serial and template
   Record(b, 195, 4, 1, 0, 0);      // main slot 3: sit
   Record(b, 196, 1, 20, 0, 1);     // main slot 4: the fireball
   Record(b, 1, 4, 3, 0, 0);        // grid line 1, column 1: no grid bar shows it
@@ -41,7 +41,7 @@ std::string LoopbackShortcutSavedBlock() {
   U16(b, 5);
   Record(b, 1, 4, 3, 0, 0);
   Record(b, 193, 1, 1, 0, 1);
-  Record(b, 194, 2, 5001, 3001, 0);
+  Record(b, 194, 2, 2, 2001, 0);
   Record(b, 195, 4, 1, 0, 0);
   Record(b, 196, 1, 20, 0, 1);
   return b;

@@ -36,6 +36,7 @@
 #include "shared/gs_task/gs_task.h"
 #include "shared/gs_task/task_info.h"
 #include "shared/misc/game_expression.h"
+#include "shared/misc/game_markup.h"
 #include "shared/misc/game_script_reg_mgr.h"
 #include "shared/misc/game_system.h"
 #include "shared/misc/gs_localize.h"
@@ -265,6 +266,7 @@ bool LoopbackGameWorld::Start(const std::string& sceneFile, int32_t sceneId, uin
   m_spawns.clear();
   m_spawns.push_back(kWorldElder);
   for (const LoopbackSpawn& w : kWorldWolves) m_spawns.push_back(w);
+  for (const LoopbackSpawn& p : m_people) m_spawns.push_back(p);
   m_spawnState.clear();
   uint32_t nextId = WORLD_NPC_ID_BASE;
   for (const LoopbackSpawn& s : m_spawns) {
@@ -280,7 +282,7 @@ bool LoopbackGameWorld::Start(const std::string& sceneFile, int32_t sceneId, uin
   }
   m_started = true;
   LOOPBACK_INFO("loopback: world: scene %d with %u NPCs, %u of them monsters\n", sceneId,
-                static_cast<unsigned>(m_spawns.size()), static_cast<unsigned>(m_spawns.size() - 1));
+                static_cast<unsigned>(m_spawns.size()), static_cast<unsigned>(Monsters().size()));
   return true;
 }
 
@@ -327,8 +329,9 @@ void LoopbackGameWorld::Stop() {
 }
 
 CGameNpc* LoopbackGameWorld::Place(const LoopbackSpawn& spawn) {
-  const uint32_t id = spawn.npcId == LOOPBACK_ELDER_NPC_ID ? static_cast<uint32_t>(LOOPBACK_SAMPLE_NPC_OBJECT_ID)
-                                                           : m_nextNpcId++;
+  const uint32_t id = spawn.objectId                          ? spawn.objectId
+                      : spawn.npcId == LOOPBACK_ELDER_NPC_ID ? static_cast<uint32_t>(LOOPBACK_SAMPLE_NPC_OBJECT_ID)
+                                                             : m_nextNpcId++;
   CGameObject* object = m_world->CreateObject(NPC_CLASS_ID, id, spawn.npcId, 0);
   if (!object || !object->IsKindOf(&CGameNpc::ms_classType)) {
     LOOPBACK_ERROR("loopback: world: NPC %d cannot be made\n", spawn.npcId);
@@ -338,7 +341,7 @@ CGameNpc* LoopbackGameWorld::Place(const LoopbackSpawn& spawn) {
   CGameNpc* npc = static_cast<CGameNpc*>(object);
   npc->OnEnterWorld();
   npc->EnterScene(m_scene, spawn.x, spawn.y, 0);
-  if (m_monsterLife > 0 && spawn.npcId != LOOPBACK_ELDER_NPC_ID) {
+  if (m_monsterLife > 0 && spawn.npcId == LOOPBACK_WOLF_NPC_ID) {
     SCreData& d = npc->GetData();
     d.m_maxHp = SCreValue{m_monsterLife, 0, 100};
     d.m_hp = m_monsterLife;
@@ -370,7 +373,7 @@ CGameUser* LoopbackGameWorld::FindPlayer(uint32_t id) const { return m_world ? m
 std::vector<uint32_t> LoopbackGameWorld::Monsters() const {
   std::vector<uint32_t> ids;
   for (const Spawned& s : m_spawnState)
-    if (s.spawn.npcId != LOOPBACK_ELDER_NPC_ID) ids.push_back(s.objectId);
+    if (s.spawn.npcId != LOOPBACK_ELDER_NPC_ID && s.spawn.objectId == 0) ids.push_back(s.objectId);
   return ids;
 }
 
@@ -715,7 +718,76 @@ void LoopbackGameWorld::OnSkillUse(uint32_t player, int32_t skillId, const std::
   ISkillOperator* op = system ? system->GetSkillOperator() : nullptr;
   LOOPBACK_INFO("loopback: world: player %u uses skill %d on %u\n", player, skillId, targetId);
   if (!op || !op->ReleaseSkill(user, skillId, skill->GetLevel(), target, 0, 0)) return refuse("the release does not begin", nullptr);
+  // The use is paid as it begins, with what the use checks asked for: the
+  // class gauge of the gauge parties, the mana of the others.
+  const int32_t cost = skills->GetSkillUseCost(skill, skill->GetLevel());
+  if (cost > 0 && user->m_bCooldownSwitch) {
+    SCreData& d = user->GetData();
+    const bool gauge = SCreData::UsesClassGauge(d.m_party);
+    if (gauge) {
+      d.m_energy = static_cast<uint8_t>(d.m_energy > cost ? d.m_energy - cost : 0);
+      d.ClampClassGauge();
+    } else {
+      d.m_mp = d.m_mp > cost ? d.m_mp - cost : 0;
+    }
+    LOOPBACK_INFO("loopback: world: player %u pays %d of his %s for skill %d: %d left\n", player, cost,
+                  gauge ? "class gauge" : "mana", skillId, gauge ? static_cast<int>(d.m_energy) : d.m_mp);
+    m_dirtyPlayers.push_back(player);
+  }
   Flush();
+}
+
+void LoopbackGameWorld::OnSit(uint32_t player, int serial) {
+  CGameUser* user = FindPlayer(player);
+  CObjectAction* action = user ? user->GetObjectAction() : nullptr;
+  if (!action) return;
+  char what[64];
+  snprintf(what, sizeof what, "sitting down of player %u", player);
+  if (user->IsDead()) return Refuse(player, what, "the player is dead");
+  user->OnSit(static_cast<uint8_t>(serial));
+  if (action->GetActionType() != ACT_Sit) return Refuse(player, what, user->m_bInBattle ? "in battle" : "he may not sit");
+  LOOPBACK_INFO("loopback: world: player %u sits down\n", player);
+}
+
+void LoopbackGameWorld::OnTalentStudy(uint32_t player, int32_t talentId, int32_t level) {
+  CGameUser* user = FindPlayer(player);
+  CSkillContainer* skills = user ? user->GetSkills() : nullptr;
+  if (!skills) return;
+  char what[96];
+  snprintf(what, sizeof what, "talent %d at level %d for player %u", talentId, level, player);
+  CSkillInstance* learned = skills->FindSkill(talentId);
+  const int32_t next = (learned ? learned->GetLevel() : 0) + 1;
+  if (level != next) return Refuse(player, what, "not the talent's next level");
+  const bool known = learned != nullptr;
+  if (!skills->StudyTalent(talentId, level)) {
+    const std::string message = skills->GetMessage();
+    const std::string why = "the talent rules refuse it: " + (message.empty() ? std::string("no reason given") : message);
+    return Refuse(player, what, why.c_str(), message.c_str());
+  }
+  CSkillInstance* now = skills->FindSkill(talentId);
+  ev_base::EvMemPacket record;
+  record.BeginWrite();
+  if (!now || !now->Serialize(record, 1)) return Refuse(player, what, "the talent does not write");
+  if (known)
+    m_out->WorldEvent(player, "sev_skill_update",
+                      {LoopbackArg::Int('d', static_cast<uint32_t>(talentId)), LoopbackArg::Packet(WorldSaved(record))},
+                      "skill");
+  else
+    m_out->WorldEvent(player, "sev_skill_added", {LoopbackArg::Packet(WorldSaved(record))}, "skill");
+  m_out->WorldEvent(player, "sev_talent_refresh", {}, "skill");
+  LOOPBACK_INFO("loopback: world: player %u studies talent %d to level %d (%d points left)\n", player, talentId,
+                static_cast<int>(now->GetLevel()), skills->GetFreeTalentPoints());
+  m_dirtyPlayers.push_back(player);
+  Flush();
+}
+
+void LoopbackGameWorld::OnClearAction(uint32_t player, int serial) {
+  CGameUser* user = FindPlayer(player);
+  CObjectAction* action = user ? user->GetObjectAction() : nullptr;
+  if (!action) return;
+  const bool sat = action->GetActionType() == ACT_Sit;
+  user->OnClearAction(static_cast<uint8_t>(serial));
+  if (sat && action->GetActionType() != ACT_Sit) LOOPBACK_INFO("loopback: world: player %u stands up\n", player);
 }
 
 void LoopbackGameWorld::OnStopSkill(uint32_t player) {
@@ -751,6 +823,9 @@ void LoopbackGameWorld::SendDamageList(CReleaseAction* release) {
   m_out->WorldCommand(0, "skill", WORLD_SKILL_DAMAGE_LIST, body);
   for (int i = 0; i < count; ++i)
     if (FindPlayer(list[static_cast<size_t>(i)].objectId)) m_dirtyPlayers.push_back(list[static_cast<size_t>(i)].objectId);
+  // The launch's own scripts may have changed the caster (a blow builds
+  // the fighter's class gauge).
+  if (caster->IsUser()) m_dirtyPlayers.push_back(attacker);
 }
 
 void LoopbackGameWorld::Flush() {
@@ -1024,6 +1099,21 @@ void LoopbackGameWorld::KillPlayer(uint32_t player) {
   user->Die(nullptr, 0);
   m_dirtyPlayers.push_back(player);
   Flush();
+}
+
+std::string LoopbackGameWorld::HandInText(uint32_t player, int32_t taskId, const char* words) const {
+  std::string text;
+  RichText_Begin(text);
+  PlainRichLine(text, words, 0xFFFFFFFFu, "", 12);
+  CGameUser* user = FindPlayer(player);
+  STaskInfo* task = GetTaskInfo(taskId);
+  CGameSystemTask* tasks = m_systems ? dynamic_cast<CGameSystemTask*>(m_systems->FindByName("task")) : nullptr;
+  if (user && task && tasks) {
+    RichText_EmptyLine(text);
+    tasks->AppendRewardText(text, task, user, TASK_TEXT_WINDOW);
+  }
+  RichText_End(text);
+  return text;
 }
 
 void LoopbackGameWorld::OnRevive(uint32_t player) {

@@ -27,8 +27,10 @@
 #include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_task/gs_task.h"
 #include "shared/misc/game_system.h"
+#include "support/loopback/loopback_mail.h"
 #include "support/loopback/loopback_messages.h"
 #include "support/loopback/loopback_server.h"
+#include "support/loopback/loopback_trade.h"
 #include "support/loopback/loopback_user.h"
 
 namespace {
@@ -101,6 +103,15 @@ bool LoopbackServer::StartWorld() {
   m_world->SetPlayerExp(m_scenario.worldExp);
   m_world->SetPlayerWorldChat(m_scenario.worldChatLines);
   m_world->SetMonsterLife(m_scenario.worldMonsterLife);
+  // The yard's people of the systems the switches turn on, by the object
+  // ids their shares answer: the merchant and the warehouse keeper of the
+  // trade share, the mailbox of the mail share.
+  if (m_scenario.shop) {
+    m_world->AddPerson({LOOPBACK_MERCHANT_NPC_ID, kLoopbackMerchantX, kLoopbackMerchantY, LOOPBACK_SHOP_NPC_ID});
+    m_world->AddPerson({LOOPBACK_KEEPER_NPC_ID, kLoopbackKeeperX, kLoopbackKeeperY, LOOPBACK_BANK_NPC_ID});
+  }
+  if (m_scenario.mail)
+    m_world->AddPerson({LOOPBACK_MAILBOX_ROW_ID, kLoopbackMailboxX, kLoopbackMailboxY, LOOPBACK_MAILBOX_NPC_ID});
   if (!m_world->Start(m_clientData.GetSceneFile(), m_clientData.GetSceneId(), m_scenario.worldSeed)) {
     m_world.reset();
     return false;
@@ -165,6 +176,9 @@ void LoopbackServer::StepWorld(int elapsedMs) {
     if (m_sessions.count(s)) Close(s, "a world message could not be sent");
 }
 
+// Elder Chen's words at the hand-in, before the reward's lines.
+static const char kLoopbackHandInWords[] = "The wolves are gone. Thank you.";
+
 bool LoopbackServer::OnWorldRequest(EV_NetClientTcp* s, Session& state, int id, const LoopbackReceived& got,
                                     bool* handled) {
   *handled = false;
@@ -189,6 +203,18 @@ bool LoopbackServer::OnWorldRequest(EV_NetClientTcp* s, Session& state, int id, 
       if (m_world->OnMove(player, x, y, static_cast<int>(a[2].number), from))
         LOOPBACK_INFO("loopback: game session %s: the player walks to %.0f,%.0f\n", s->GetName(),
                       static_cast<double>(x), static_cast<double>(y));
+      return done();
+    }
+    if (name == "cev_talent_study" && a.size() >= 2) {
+      m_world->OnTalentStudy(player, static_cast<int32_t>(a[0].number), static_cast<int32_t>(a[1].number));
+      return done();
+    }
+    if (name == "user_sit" && !a.empty()) {
+      m_world->OnSit(player, static_cast<int>(a[0].number));
+      return done();
+    }
+    if (name == "user_clear_action" && !a.empty()) {
+      m_world->OnClearAction(player, static_cast<int>(a[0].number));
       return done();
     }
     if (name == "user_cancel_auto") {
@@ -228,7 +254,7 @@ bool LoopbackServer::OnWorldRequest(EV_NetClientTcp* s, Session& state, int id, 
         loopback_args::Put(d, uint32_t(LOOPBACK_WOLF_TASK));
         loopback_args::Put(d, uint8_t(3));
         loopback_args::Put(d, uint32_t(LOOPBACK_SAMPLE_NPC_OBJECT_ID));
-        d.WriteString(kLoopbackTaskDialogText);
+        d.WriteString(m_world->HandInText(player, LOOPBACK_WOLF_TASK, kLoopbackHandInWords).c_str());
         LOOPBACK_INFO("loopback: world: player %u may hand in task %d at Elder Chen\n", player, LOOPBACK_WOLF_TASK);
         if (!SendSystemCommandTo(s, "task", WORLD_TASK_DIALOG, loopback_args::Bytes(d))) return false;
       } else {
