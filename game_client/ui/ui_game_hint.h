@@ -74,3 +74,9 @@ class CUiMinimapHint : public ui::IUiEventReceiver, public IUiGameWidget {
 // The text box of an edit widget: the right and bottom its text ends at
 // (with the text margins); false for another widget or no lines.
 bool EditTextExtent(ui::EvUiWidget* edit, int32_t* right, int32_t* bottom);
+
+// One debug line of the "GameUI" log for a hint shown or hidden: who shows
+// it ("CUiGameHint"), for what (the owner's name), the box's screen
+// rectangle and its text on one line; a hidden hint gives the box alone.
+void LogHintShown(const char* who, const std::string& owner, ui::EvUiWidget* box);
+void LogHintHidden(const char* who);
