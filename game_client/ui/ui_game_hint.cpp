@@ -28,14 +28,18 @@ bool EditTextExtent(ui::EvUiWidget* edit, int32_t* right, int32_t* bottom) {
   return true;
 }
 
-void LogHintShown(const char* who, const std::string& owner, ui::EvUiWidget* box) {
+void LogHintShown(const char* who, const std::string& owner, const ui::SUiRect* ownerRect, ui::EvUiWidget* box) {
   ev_base::EvLog* log = GameUiLog();
   if (!log || !box) return;
   std::string text = box->getText();
   for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) text.replace(at, 1, " | ");
+  std::string of = owner.empty() ? "-" : owner;
+  if (ownerRect)
+    of += " (" + std::to_string(ownerRect->left) + "," + std::to_string(ownerRect->top) + "," +
+          std::to_string(ownerRect->right) + "," + std::to_string(ownerRect->bottom) + ")";
   const ui::SUiRect& r = box->GetRect();
-  log->Debug("%s: the hint of %s at %d,%d,%d,%d: %s\n", who, owner.empty() ? "-" : owner.c_str(), r.left, r.top,
-             r.right, r.bottom, text.c_str());
+  log->Debug("%s: the hint of %s at %d,%d,%d,%d: %s\n", who, of.c_str(), r.left, r.top, r.right, r.bottom,
+             text.c_str());
 }
 
 void LogHintHidden(const char* who) {
@@ -160,7 +164,7 @@ void CUiGameHint::PlaceNear(ui::EvUiWidget* target) {
   ui::EvUiGetDesktop().GetScreenRect(screen);
   m_pHintEdit->SetRect(PlaceBeside(target->GetRect(), edit.right - edit.left, edit.bottom - edit.top, screen), true,
                        true, true);
-  if (m_pHintEdit->getVisible()) LogHintShown("CUiGameHint", target->GetFullName(), m_pHintEdit);
+  if (m_pHintEdit->getVisible()) LogHintShown("CUiGameHint", target->GetFullName(), &target->GetRect(), m_pHintEdit);
 }
 
 // ---- the minimap hint ----------------------------------------------------------------

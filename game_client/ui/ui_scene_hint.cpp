@@ -169,7 +169,7 @@ void CUiSceneHint::Show() {
     m_pHintBox->SetRect(rect, true, true, true);
   }
   m_pHintBox->Show();
-  LogHintShown("CUiSceneHint", m_strShownFor, m_pHintBox);
+  LogHintShown("CUiSceneHint", m_strShownFor, nullptr, m_pHintBox);
 }
 
 void CUiSceneHint::Hide() {
