@@ -24,7 +24,7 @@ bool LoopbackServer::SendLootPetShare(EV_NetClientTcp* s, const std::string& acc
   const uint32_t player = LoopbackUserObjectId(role);
   LoopbackNpc monster;
   monster.objectId = LOOPBACK_LOOT_MONSTER_OBJECT_ID;
-  monster.npcId = LOOPBACK_WOLF_NPC_ID;
+  monster.npcId = LOOPBACK_SAMPLE_NPC_ID;
   monster.name = m_clientData.NpcName(monster.npcId);
   monster.x = kLoopbackSceneX + 40.0f;
   monster.y = kLoopbackSceneY;
@@ -42,11 +42,13 @@ bool LoopbackServer::SendLootPetShare(EV_NetClientTcp* s, const std::string& acc
   pet.petSlot = LOOPBACK_PET_SLOT;
   pet.ownerId = static_cast<int32_t>(player);
   pet.ownerName = role.name;
-  // In the world the monster lies among the world's own corpses, which the
-  // world's loot rules open and pay out; alone, its record comes here.
+  // In the world the monster is a wolf lying among the world's own corpses,
+  // which the world's loot rules open and pay out; alone, its record comes
+  // here.
   std::vector<const LoopbackNpc*> records = {&pet};
   if (m_world && m_world->IsStarted()) {
-    if (!m_world->AddCorpse(player, monster.objectId, monster.npcId, LOOPBACK_LOOT_MONEY, LOOPBACK_LOOT_SWORD_ITEM))
+    if (!m_world->AddCorpse(player, monster.objectId, LOOPBACK_WOLF_NPC_ID, LOOPBACK_LOOT_MONEY,
+                            LOOPBACK_LOOT_SWORD_ITEM))
       return false;
   } else {
     records.insert(records.begin(), &monster);
