@@ -302,6 +302,8 @@ void CGameSystemChatClt::OnChatWithItem(int32_t netFlag, int32_t flags, uint32_t
 void CGameSystemChatClt::OnSystemChat(int32_t netFlag, const char* text) {
   CChannelPtr channel = ChannelOrLine(netFlag, "s2c_system_chat");
   if (!channel.Get()) return;
+  if (ev_base::EvLog* log = RootLog())
+    log->Debug("[CGameSystemChatClt] system line on channel %d: %s\n", netFlag, text ? text : "");
   aide::CValueList<aide::CValueStdErr> values;
   values.PushString(text ? text : "");
   Show(channel, values, m_SysParse);

@@ -355,8 +355,14 @@ void CUiItem::Refresh() {
 void CUiItem::RefreshMoney() {
   CGameUser* user = GetUser();
   if (!user) return;
-  mpUIFreeMoney.SetValue(user->GetMoney(2));
-  mpUIBindMoney.SetValue(user->GetMoney(1));
+  const uint32_t free = user->GetMoney(2), bound = user->GetMoney(1);
+  mpUIFreeMoney.SetValue(free);
+  mpUIBindMoney.SetValue(bound);
+  if (free == m_shownMoney[0] && bound == m_shownMoney[1]) return;
+  m_shownMoney[0] = free;
+  m_shownMoney[1] = bound;
+  if (ev_base::EvLog* log = g_pEvBase ? g_pEvBase->GetRootLog() : nullptr)
+    log->Debug("CUiItem: the purse shows %u money and %u bound money\n", free, bound);
 }
 
 void CUiItem::Show() {

@@ -214,6 +214,7 @@ class CUiItem : public ui::IUiEventReceiver, public IUiGameWidget {
   ui::EvUiWidget* m_pFrmItem;
   ui::EvUiWidget* m_pFrChat;
   ui::EvUiWidget* m_pFrmItemBreak;
+  uint32_t m_shownMoney[2] = {0, 0};  // the purse's money and bound money last shown
   ui::EvUiCheckButton* m_pBtnCommon;
   ui::EvUiCheckButton* m_pBtnTask;
   ui::EvUiWidget* m_apPageForm[PAGES];

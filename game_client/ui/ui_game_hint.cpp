@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "base/core/ev_log.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widgetfactory.h"
+#include "ui/ui_common.h"
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_editbox.h"
 
@@ -26,6 +28,24 @@ bool EditTextExtent(ui::EvUiWidget* edit, int32_t* right, int32_t* bottom) {
   return true;
 }
 
+void LogHintShown(const char* who, const std::string& owner, const ui::SUiRect* ownerRect, ui::EvUiWidget* box) {
+  ev_base::EvLog* log = GameUiLog();
+  if (!log || !box) return;
+  std::string text = box->getText();
+  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) text.replace(at, 1, " | ");
+  std::string of = owner.empty() ? "-" : owner;
+  if (ownerRect)
+    of += " (" + std::to_string(ownerRect->left) + "," + std::to_string(ownerRect->top) + "," +
+          std::to_string(ownerRect->right) + "," + std::to_string(ownerRect->bottom) + ")";
+  const ui::SUiRect& r = box->GetRect();
+  log->Debug("%s: the hint of %s at %d,%d,%d,%d: %s\n", who, of.c_str(), r.left, r.top, r.right, r.bottom,
+             text.c_str());
+}
+
+void LogHintHidden(const char* who) {
+  if (ev_base::EvLog* log = GameUiLog()) log->Debug("%s: the hint is hidden\n", who);
+}
+
 // ---- the game hint -------------------------------------------------------------------
 
 CUiGameHint::CUiGameHint() : m_pHintEdit(nullptr) {}
@@ -44,7 +64,10 @@ void CUiGameHint::OnShown(ui::EvUiWidget*, ui::SUiEvent*) {
   if (m_pHintEdit) m_pHintEdit->Show();
 }
 void CUiGameHint::OnHidden(ui::EvUiWidget*, ui::SUiEvent*) {
-  if (m_pHintEdit) m_pHintEdit->Hide();
+  if (!m_pHintEdit) return;
+  const bool shown = m_pHintEdit->getVisible();
+  m_pHintEdit->Hide();
+  if (shown) LogHintHidden("CUiGameHint");
 }
 
 void CUiGameHint::Destroy() {
@@ -93,7 +116,14 @@ void CUiGameHint::SetTextString(const std::string& text) {
 void CUiGameHint::SetRichText(const ui::EvUiRichText* text) {
   if (!m_pHintEdit) return;
   ResetWidth();
-  m_pHintEdit->SetRichText(text);
+  // The edit box takes rich text through its own call, replacing what it
+  // held; the widget base's one-argument form takes none, and the box kept
+  // the last plain hint (a creature's name) under every rich one.
+  ui::EvUiEditBox* box = dynamic_cast<ui::EvUiEditBox*>(m_pHintEdit);
+  if (!box) return;
+  ui::EvUiRichText copy;
+  if (text) copy = *text;
+  box->SetRichText(&copy, false);
 }
 
 std::string CUiGameHint::getText() const { return m_pHintEdit ? m_pHintEdit->getText() : std::string(); }
@@ -134,6 +164,7 @@ void CUiGameHint::PlaceNear(ui::EvUiWidget* target) {
   ui::EvUiGetDesktop().GetScreenRect(screen);
   m_pHintEdit->SetRect(PlaceBeside(target->GetRect(), edit.right - edit.left, edit.bottom - edit.top, screen), true,
                        true, true);
+  if (m_pHintEdit->getVisible()) LogHintShown("CUiGameHint", target->GetFullName(), &target->GetRect(), m_pHintEdit);
 }
 
 // ---- the minimap hint ----------------------------------------------------------------

@@ -74,3 +74,10 @@ class CUiMinimapHint : public ui::IUiEventReceiver, public IUiGameWidget {
 // The text box of an edit widget: the right and bottom its text ends at
 // (with the text margins); false for another widget or no lines.
 bool EditTextExtent(ui::EvUiWidget* edit, int32_t* right, int32_t* bottom);
+
+// One debug line of the "GameUI" log for a hint shown or hidden: who shows
+// it ("CUiGameHint"), for what (the owner's name, and the owner widget's
+// screen rectangle when it is one), the box's screen rectangle and its text
+// on one line.
+void LogHintShown(const char* who, const std::string& owner, const ui::SUiRect* ownerRect, ui::EvUiWidget* box);
+void LogHintHidden(const char* who);

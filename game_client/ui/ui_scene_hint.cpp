@@ -169,10 +169,14 @@ void CUiSceneHint::Show() {
     m_pHintBox->SetRect(rect, true, true, true);
   }
   m_pHintBox->Show();
+  LogHintShown("CUiSceneHint", m_strShownFor, nullptr, m_pHintBox);
 }
 
 void CUiSceneHint::Hide() {
-  if (m_pHintBox) m_pHintBox->Hide();
+  if (!m_pHintBox) return;
+  const bool shown = m_pHintBox->getVisible();
+  m_pHintBox->Hide();
+  if (shown) LogHintHidden("CUiSceneHint");
 }
 
 bool CUiSceneHint::IsVisible() const { return m_pHintBox && m_pHintBox->getVisible(); }
@@ -225,6 +229,7 @@ void CUiSceneHint::OnMouseMoveOnCre(void* creature) {
   if (!hovered || !m_pHintBox) return;
   ui::EvUiRichText doc;
   BuildHint(hovered, GetUser(), &doc);
+  m_strShownFor = hovered->GetData().m_name;
   m_pHintBox->SetRect(ui::SUiRect(0, 0, 1000, 1000), false, true, true);
   m_pHintBox->SetRichText(&doc, false);
   Show();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "ui/evui_event.h"
 #include "ui/ui_game_widget.h"
@@ -59,6 +60,7 @@ class CUiSceneHint : public ui::IUiEventReceiver, public IUiGameWidget {
  private:
   ui::EvUiEditBox* m_pHintBox;
   ui::EvUiWidget* m_pSceneLabel;
+  std::string m_strShownFor;  // the hovered creature's name, for the log
 };
 
 // Whether self may see the target's level: not above 99, and not for a

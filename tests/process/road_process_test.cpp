@@ -29,6 +29,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1443,6 +1445,392 @@ TEST_F(RoadProcessTest, AClickInTheTalentWindowStudiesTheTalentWithTheFreePoint)
   ASSERT_NE(at, std::string::npos) << server;
   EXPECT_EQ(server.find("studies talent", at + study.size()), std::string::npos) << "one point, one study\n" << server;
   EXPECT_EQ(server.find("refused"), std::string::npos) << server;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
+
+// ---- the roads off the scripted path: looting, hints, the attribute page ----
+// The client writes a debug line for each hint it shows or hides, naming what
+// it is for and where the box stands; the test reads them from its log, and
+// the tables the texts come from from the client's own data (GBK, as the log).
+
+// One cell line of a CSV file, quoted cells kept whole.
+std::vector<std::string> RoadCsvCells(const std::string& line) {
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
+    else if (c == ',' && !quoted) cells.emplace_back();
+    else if (c != '\r') cells.back() += c;
+  }
+  return cells;
+}
+
+// The rows of a table of the client's data by their first cell, each a map
+// of column to cell.
+std::map<std::string, std::map<std::string, std::string>> RoadCsvRows(const std::string& file) {
+  std::map<std::string, std::map<std::string, std::string>> rows;
+  std::istringstream in(ReadAll(std::string(EV_SOURCE_DIR) + "/client/" + file));
+  std::string line;
+  std::vector<std::string> header;
+  while (std::getline(in, line)) {
+    const std::vector<std::string> cells = RoadCsvCells(line);
+    if (header.empty()) {
+      header = cells;
+      continue;
+    }
+    auto& row = rows[cells[0]];
+    for (size_t i = 0; i < cells.size() && i < header.size(); ++i) row[header[i]] = cells[i];
+  }
+  return rows;
+}
+
+// Every "Name" cell of a table.
+std::set<std::string> RoadNames(const std::string& file) {
+  std::set<std::string> names;
+  for (const auto& row : RoadCsvRows(file)) {
+    const auto name = row.second.find("Name");
+    if (name != row.second.end() && !name->second.empty()) names.insert(name->second);
+  }
+  return names;
+}
+
+// A hint the client showed ("CUiGameHint", "CUiSceneHint") or hid.
+struct RoadHint {
+  std::string who;
+  bool shown = false;
+  std::string owner;
+  Rect ownerRect;  // zero for an owner that is no widget
+  Rect at;         // left, top, width and height as right - left, bottom - top
+  std::string firstLine;
+  int second = 0;  // of the day, as the log line's time gives it
+};
+
+std::vector<RoadHint> RoadHints(const std::string& log) {
+  std::vector<RoadHint> hints;
+  std::istringstream in(log);
+  std::string line;
+  while (std::getline(in, line)) {
+    for (const char* who : {"CUiGameHint", "CUiSceneHint"}) {
+      const std::string head = std::string(who) + ": the hint ";
+      const size_t at = line.find(head);
+      if (at == std::string::npos) continue;
+      RoadHint h;
+      h.who = who;
+      int hh = 0, mm = 0, ss = 0;
+      const size_t time = line.find(' ');
+      if (time != std::string::npos && sscanf(line.c_str() + time + 1, "%d:%d:%d", &hh, &mm, &ss) == 3)
+        h.second = hh * 3600 + mm * 60 + ss;
+      const std::string rest = line.substr(at + head.size());
+      if (rest.rfind("is hidden", 0) == 0) {
+        hints.push_back(h);
+        continue;
+      }
+      if (rest.rfind("of ", 0) != 0) continue;
+      // "of OWNER[ (l,t,r,b)] at l,t,r,b: TEXT"
+      for (size_t a = rest.find(" at "); a != std::string::npos; a = rest.find(" at ", a + 1)) {
+        int l, t, r, b, n = 0;
+        if (sscanf(rest.c_str() + a, " at %d,%d,%d,%d: %n", &l, &t, &r, &b, &n) != 4 || n == 0) continue;
+        h.shown = true;
+        h.owner = rest.substr(3, a - 3);
+        h.at = Rect{l, t, r - l, b - t};
+        const size_t open = h.owner.rfind(" (");
+        int ol, ot, orr, ob;
+        if (open != std::string::npos &&
+            sscanf(h.owner.c_str() + open, " (%d,%d,%d,%d)", &ol, &ot, &orr, &ob) == 4) {
+          h.ownerRect = Rect{ol, ot, orr - ol, ob - ot};
+          h.owner.resize(open);
+        }
+        const std::string text = rest.substr(a + static_cast<size_t>(n));
+        h.firstLine = text.substr(0, text.find(" | "));
+        while (!h.firstLine.empty() && h.firstLine.back() == ' ') h.firstLine.pop_back();
+        hints.push_back(h);
+        break;
+      }
+    }
+  }
+  return hints;
+}
+
+// Where a widget's hint of that size stands: above it, 11 pixels off, left
+// edges aligned; right of it at the screen's left edge, 20 pixels below it
+// at the top, 2 pixels inside the right edge.
+Rect RoadHintPlace(const Rect& owner, int w, int h) {
+  const int screenRight = 1023;
+  Rect r{owner.x, owner.y - h - 11, w, h};
+  if (r.x < 0) r.x = owner.x + owner.w + 1;
+  if (r.y < 0) r.y = owner.y + owner.h + 20;
+  if (r.x + r.w > screenRight) r.x -= r.x + r.w - (screenRight - 2);
+  return r;
+}
+
+// The first widget hint shown for what stands under the point, and whether
+// it went when the pointer left: the hint was hidden and stayed so until a
+// hint of something else showed, at least two seconds on (the scripts wait
+// three there, where a hint hidden only as the next one shows goes at once).
+const RoadHint* RoadHintAt(const std::vector<RoadHint>& hints, int x, int y, bool* gone) {
+  for (size_t i = 0; i < hints.size(); ++i) {
+    const RoadHint& h = hints[i];
+    if (h.who != "CUiGameHint" || !h.shown) continue;
+    const Rect& o = h.ownerRect;
+    if (x < o.x || x > o.x + o.w || y < o.y || y > o.y + o.h) continue;
+    *gone = false;
+    int hiddenAt = -1;
+    for (size_t j = i + 1; j < hints.size(); ++j) {
+      if (hints[j].who != "CUiGameHint") continue;
+      if (!hints[j].shown) {
+        hiddenAt = hints[j].second;
+      } else if (hints[j].owner != h.owner) {
+        *gone = hiddenAt >= 0 && hints[j].second - hiddenAt >= 2;
+        return &h;
+      } else {
+        hiddenAt = -1;
+      }
+    }
+    *gone = hiddenAt >= 0;
+    return &h;
+  }
+  return nullptr;
+}
+
+// The pointer rests on Elder Chen, an item of the bag, a skill, a talent and
+// the player's buff (hints.keys): each hint names the thing under the
+// pointer, stands where its rules place it, and goes when the pointer moves
+// off onto grass or onto a widget without a hint.
+TEST_F(RoadProcessTest, EachHintShowsTheThingUnderThePointerBesideItAndGoesWhenThePointerLeaves) {
+  RestartServer(kWorldSwitches);
+  const std::string script = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/hints.keys");
+  fs::path played;
+  ASSERT_EQ(RunClient("hints", script, &played, kScriptedFrames, true, "", 2 * kRunMs), 0)
+      << ReadAll(m_dir / "hints.out");
+  const std::string out = ReadAll(m_dir / "hints.out");
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  EXPECT_NE(out.find(": cursor 154.cursor at "), std::string::npos) << out;
+  const std::string log = LogOf(played);
+  const std::vector<RoadHint> hints = RoadHints(log);
+
+  // Elder Chen's hint: his name first, in the box the scene hint sets at
+  // its parent's corner (the top-level box: the screen's), gone once the
+  // pointer left him.
+  const std::string elder = RoadCsvRows("local/common/npc/npc.csv")["101"]["Name"];
+  ASSERT_FALSE(elder.empty());
+  size_t scene = 0;
+  while (scene < hints.size() && !(hints[scene].who == "CUiSceneHint" && hints[scene].shown)) ++scene;
+  ASSERT_LT(scene, hints.size()) << log;
+  EXPECT_EQ(hints[scene].owner, elder);
+  EXPECT_EQ(hints[scene].firstLine, elder);
+  EXPECT_EQ(hints[scene].at.x, 0);
+  EXPECT_EQ(hints[scene].at.y, 0);
+  EXPECT_GT(hints[scene].at.w, 0);
+  ASSERT_LT(scene + 1, hints.size()) << log;
+  EXPECT_EQ(hints[scene + 1].who, "CUiSceneHint");
+  EXPECT_FALSE(hints[scene + 1].shown) << "the creature's hint stayed";
+
+  // The widgets' hints, each at the point the script rests the pointer on,
+  // each named by its table.
+  const struct {
+    const char* what;
+    int x, y;
+    const char* table;
+  } rests[] = {
+      {"the bag's first item", 742, 371, "local/chs/language/items_desc.csv"},
+      {"the first skill", 86, 198, "local/chs/language/skills_desc.csv"},
+      {"the first talent", 438, 193, "local/chs/language/skills_desc.csv"},
+      {"the player's buff", 261, 16, "local/chs/language/buffs_desc.csv"},
+  };
+  for (const auto& r : rests) {
+    SCOPED_TRACE(r.what);
+    EXPECT_NE(script.find("move " + std::to_string(r.x) + "," + std::to_string(r.y) + "\n"), std::string::npos);
+    bool gone = false;
+    const RoadHint* h = RoadHintAt(hints, r.x, r.y, &gone);
+    ASSERT_NE(h, nullptr) << log;
+    const std::set<std::string> names = RoadNames(r.table);
+    ASSERT_FALSE(names.empty());
+    EXPECT_TRUE(names.count(h->firstLine)) << "[" << h->firstLine << "]";
+    EXPECT_NE(h->firstLine, elder);
+    const Rect place = RoadHintPlace(h->ownerRect, h->at.w, h->at.h);
+    EXPECT_EQ(h->at.x, place.x);
+    EXPECT_EQ(h->at.y, place.y);
+    EXPECT_GT(h->at.h, 0);
+    EXPECT_TRUE(gone) << "the hint stayed after the pointer left";
+  }
+  const std::string server = StopServerLog();
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
+// The first wolf's coin taken by the pointer as a player takes it
+// (loot.keys): the server pays the money into the purse and tells the
+// player, the client shows the line and the purse holds what the server
+// says it does.
+TEST_F(RoadProcessTest, TheWolfsCoinTakenByThePointerReachesThePurseWithItsMessage) {
+  std::vector<std::string> switches = kWorldSwitches;
+  switches.push_back("wolflife=15");
+  switches.push_back("seed=1");
+  RestartServer(switches);
+  const std::string script = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/loot.keys");
+  // The button goes down and up on the loot window's first entry.
+  const Rect item = LayoutRect("frmLootBody", "Item1");
+  ASSERT_GT(item.w, 0);
+  const size_t press = script.find("\npress ");
+  ASSERT_NE(press, std::string::npos);
+  int px = -1, py = -1;
+  ASSERT_EQ(sscanf(script.c_str() + press, "\npress %d,%d", &px, &py), 2);
+  EXPECT_TRUE(px > item.x && px < item.x + item.w && py > item.y && py < item.y + item.h) << px << "," << py;
+  fs::path played;
+  ASSERT_EQ(RunClient("loot", script, &played, kScriptedFrames, true, "", 2 * kRunMs), 0) << ReadAll(m_dir / "loot.out");
+  const std::string out = ReadAll(m_dir / "loot.out");
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  EXPECT_NE(out.find("widget layWorld.frmLootBody.Item1 shown"), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(played);
+  const size_t said = log.find("user_enter_game: '");
+  ASSERT_NE(said, std::string::npos) << log;
+  const std::string player = std::to_string(strtoul(log.c_str() + log.find("' (", said) + 3, nullptr, 10));
+  // The corpse's money, as the world rolled it, taken whole.
+  const std::string holds = "holds 1 entries: money ";
+  const size_t rolled = server.find(holds);
+  ASSERT_NE(rolled, std::string::npos) << server;
+  const int amount = atoi(server.c_str() + rolled + holds.size());
+  ASSERT_GT(amount, 0);
+  const std::string loots = "loopback: world: player " + player + " loots " + std::to_string(amount) + " money from 9002";
+  const size_t taken = server.find(loots);
+  ASSERT_NE(taken, std::string::npos) << server;
+  // What the purse holds now, and the line the player is told.
+  const std::string now = "loopback: world: player " + player + " now holds ";
+  const size_t paid = server.find(now, taken);
+  ASSERT_NE(paid, std::string::npos) << server;
+  unsigned total = 0, bound = 0;
+  ASSERT_EQ(sscanf(server.c_str() + paid + now.size(), "%u money, %u of it bound", &total, &bound), 2);
+  EXPECT_EQ(total, static_cast<unsigned>(amount));
+  const std::string toldHead = " and is told: ";
+  const size_t told = server.find(toldHead, paid);
+  ASSERT_NE(told, std::string::npos) << server;
+  const std::string line = server.substr(told + toldHead.size(), server.find('\n', told) - told - toldHead.size());
+  EXPECT_NE(line.find(std::to_string(amount)), std::string::npos) << line;
+  // The client showed the line and the purse the money.
+  EXPECT_NE(log.find("system line on channel 7: " + line + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("CUiItem: the purse shows " + std::to_string(total - bound) + " money and " +
+                     std::to_string(bound) + " bound money\n"),
+            std::string::npos)
+      << log;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
+// The corpse the loot share lays beside the player at entry (lootpet=1) is
+// a wolf of the world: the loot cursor finds it, a right click opens it and
+// its money and its sword are taken into the purse and the bag.
+TEST_F(RoadProcessTest, TheLootSharesCorpseOpensAndItsMoneyAndSwordAreTaken) {
+  std::vector<std::string> switches = kWorldSwitches;
+  switches.push_back("lootpet=1");
+  RestartServer(switches);
+  const std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/hints.keys");
+  const size_t tracked = road.find("wait widget layWorld.lbTrackTask.ebTask");
+  ASSERT_NE(tracked, std::string::npos);
+  const Rect first = LayoutRect("frmLootBody", "Item1"), second = LayoutRect("frmLootBody", "Item2");
+  ASSERT_GT(first.w, 0);
+  ASSERT_GT(second.w, 0);
+  auto take = [](const Rect& r) {
+    const std::string at = std::to_string(r.x + r.w / 2) + "," + std::to_string(r.y + r.h / 2);
+    return "move " + at + "\nsleep 600\npress " + at + "\nsleep 120\nlift\nsleep 1500\n";
+  };
+  const std::string script = road.substr(0, road.find('\n', tracked) + 1) +
+                             "sleep 1000\nseek 158.cursor 312,200 712,560 15000\nrclick here\nsleep 1500\n"
+                             "seek 158.cursor 312,200 712,560 15000\nrclick here\n"
+                             "wait widget layWorld.frmLootBody.Item1 5000\nsleep 300\n" +
+                             take(first) + take(second) + "quit\n" + kAnswerQuit;
+  fs::path played;
+  ASSERT_EQ(RunClient("share", script, &played, kScriptedFrames, true, "", 2 * kRunMs), 0)
+      << ReadAll(m_dir / "share.out");
+  const std::string out = ReadAll(m_dir / "share.out");
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  EXPECT_NE(out.find(": cursor 158.cursor at "), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(played);
+  const size_t said = log.find("user_enter_game: '");
+  ASSERT_NE(said, std::string::npos) << log;
+  const std::string player = std::to_string(strtoul(log.c_str() + log.find("' (", said) + 3, nullptr, 10));
+  // A wolf's corpse, not a second Elder Chen.
+  const std::string wolf = RoadCsvRows("local/common/npc/npc.csv")["201"]["Name"];
+  ASSERT_FALSE(wolf.empty());
+  EXPECT_NE(log.find("CGsSceneClt: " + wolf + " "), std::string::npos) << log;
+  const std::string lies = "loopback: world: the corpse of 900102 (NPC 201) lies beside player " + player + " with 2 entries";
+  EXPECT_NE(server.find(lies), std::string::npos) << server;
+  EXPECT_NE(server.find("loopback: world: player " + player + " opens the corpse of 900102, 2 entries"), std::string::npos)
+      << server;
+  EXPECT_NE(server.find("loopback: world: player " + player + " loots 250 money from 900102"), std::string::npos)
+      << server;
+  EXPECT_NE(server.find("loopback: world: player " + player + " loots item 1001 from 900102"), std::string::npos)
+      << server;
+  EXPECT_EQ(server.find("no corpse there"), std::string::npos) << server;
+  EXPECT_NE(log.find("CUiItem: the purse shows 0 money and 250 bound money\n"), std::string::npos) << log;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
+// The attribute page (C) of the level-10 hero: resting the pointer on an
+// attribute shows its hint with the value the page shows, the value of the
+// hero's level and class in the experience table.
+TEST_F(RoadProcessTest, TheAttributePageShowsTheAttributesOfTheHerosLevel) {
+  RestartServer(kWorldSwitches);
+  // The role as the accounts give it.
+  const std::string accounts = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/loopback_accounts.txt");
+  const size_t role = accounts.find("role loopback ");
+  ASSERT_NE(role, std::string::npos);
+  const std::string line = accounts.substr(role, accounts.find('\n', role) - role);
+  const size_t partyAt = line.find(" party="), levelAt = line.find(" level=");
+  ASSERT_NE(partyAt, std::string::npos);
+  ASSERT_NE(levelAt, std::string::npos);
+  const std::string party = std::to_string(atoi(line.c_str() + partyAt + 7));
+  const std::string level = std::to_string(atoi(line.c_str() + levelAt + 7));
+  auto expRows = RoadCsvRows("local/chs/creature/exp.csv");
+  ASSERT_TRUE(expRows.count(level)) << level;
+  const struct {
+    const char* label;
+    const char* column;
+  } attributes[] = {{"labStr", "str"}, {"labCon", "con"}, {"Spr", "spr"}};
+  const std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/hints.keys");
+  const size_t tracked = road.find("wait widget layWorld.lbTrackTask.ebTask");
+  ASSERT_NE(tracked, std::string::npos);
+  std::string script = road.substr(0, road.find('\n', tracked) + 1) +
+                       "sleep 500\nkey C\nwait widget layWorld.frmAll 5000\nsleep 1500\n";
+  std::vector<std::pair<int, int>> points;
+  for (const auto& a : attributes) {
+    const Rect r = LayoutRect("frmAll", a.label);
+    ASSERT_GT(r.w, 0) << a.label;
+    points.push_back({r.x + r.w / 2, r.y + r.h / 2});
+    script += "move " + std::to_string(points.back().first) + "," + std::to_string(points.back().second) +
+              "\nsleep 1200\n";
+  }
+  script += "move 900,700\nsleep 500\nquit\n" + kAnswerQuit;
+  fs::path played;
+  ASSERT_EQ(RunClient("attributes", script, &played), 0) << ReadAll(m_dir / "attributes.out");
+  const std::string log = LogOf(played);
+  const std::vector<RoadHint> hints = RoadHints(log);
+  for (size_t i = 0; i < sizeof attributes / sizeof attributes[0]; ++i) {
+    SCOPED_TRACE(attributes[i].label);
+    const std::string value = expRows[level]["p" + party + "_" + attributes[i].column];
+    ASSERT_GT(atoi(value.c_str()), 0) << "the table's value";
+    bool gone = false;
+    const RoadHint* h = RoadHintAt(hints, points[i].first, points[i].second, &gone);
+    ASSERT_NE(h, nullptr) << log;
+    EXPECT_NE(h->owner.find(attributes[i].label), std::string::npos) << h->owner;
+    // "<name> <value>": the attribute's own value, neither bonus nor rate.
+    const size_t blank = h->firstLine.rfind(' ');
+    ASSERT_NE(blank, std::string::npos) << h->firstLine;
+    EXPECT_EQ(h->firstLine.substr(blank + 1), value) << h->firstLine;
+  }
+  const std::string server = StopServerLog();
   for (const std::string* text : {&log, &server}) {
     EXPECT_FALSE(HasErrorLine(*text)) << *text;
     EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;

@@ -499,19 +499,27 @@ void EvUiWidget::SetFadeInTime(float seconds) {
 
 // ---- hints ------------------------------------------------------------------------------
 
+namespace {
+// The widget whose hint is being shown: its hint handlers fill its text.
+const EvUiWidget* s_pShowingHint = nullptr;
+}  // namespace
+
 void EvUiWidget::SetHintText(const char* text) { SetHintTextString(std::string(text ? text : "")); }
 
+// A changed hint hides the shown one, except while its owner is showing it:
+// the handlers that fill the text then would drop the owner that the
+// desktop tracks, and the hint would stay once the pointer left.
 void EvUiWidget::SetHintTextString(const std::string& text) {
   if (text == m_strHintText) return;
   m_strHintText = text;
   if (EvUiWidget* form = GetHintForm()) form->SetTextString(text);
-  EvUiGetDesktop().HideHint();
+  if (s_pShowingHint != this) EvUiGetDesktop().HideHint();
 }
 
 void EvUiWidget::SetHintRichText(const EvUiRichText& text) {
   m_hintRichText = text;
   if (EvUiWidget* form = GetHintForm()) form->SetRichText(&m_hintRichText);
-  EvUiGetDesktop().HideHint();
+  if (s_pShowingHint != this) EvUiGetDesktop().HideHint();
 }
 
 void EvUiWidget::SetHintForm(EvUiWidget* form) {
@@ -539,8 +547,11 @@ void EvUiWidget::ShowHint() {
   AddRef();
   form->AddRef();
   SUiEvent event(UIEVENT_HINT);
+  const EvUiWidget* outer = s_pShowingHint;
+  s_pShowingHint = this;
   if (!desktop.HintHandlers.IsEmpty()) desktop.HintHandlers.Fire(this, &event);
   FireList(m_OnHint, &event);
+  s_pShowingHint = outer;
   if (!m_pHintForm || m_pHintForm == desktop.GetDefaultHint()) {
     if (!m_strHintText.empty()) {
       form->Show();

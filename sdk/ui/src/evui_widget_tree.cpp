@@ -294,6 +294,13 @@ void EvUiWidget::HideNow() {
     }
   }
   desktop.RemoveModalWidget(m_iId);
+  // The hint of a widget no longer shown goes with it: nothing else would
+  // take it down before the pointer moves again.
+  for (EvUiWidget* w = desktop.GetHintOwner(); w; w = w->m_pParent) {
+    if (w != this) continue;
+    desktop.HideHint();
+    break;
+  }
   NotifyHide();
 }
 

@@ -104,6 +104,11 @@ TEST_F(GuildLoopbackTest, TheGuildArrivesAJoinShowsItsNoticeAndAWarehouseMoveIsS
   EXPECT_EQ(mine->m_name, kLoopbackGuildName);
   EXPECT_EQ(user->m_guildName, kLoopbackGuildName);
   EXPECT_TRUE(user->m_bGuildLeader);
+  // The member list gives the player the level his character has.
+  const CGuildMember* me = mine->FindMember(static_cast<uint64_t>(user->m_dbid));
+  ASSERT_NE(me, nullptr);
+  EXPECT_GT(user->GetData().m_level, 1);
+  EXPECT_EQ(me->m_level, user->GetData().m_level);
   ASSERT_NE(mine->FindMember(LOOPBACK_GUILD_JOINS), nullptr) << "the join arrived";
   const std::string notice = std::string("chat sysmsg 7 17 ") + kLoopbackGuildJoinerName + " joined the guild";
   EXPECT_NE(std::find(CallLog().begin(), CallLog().end(), notice), CallLog().end())

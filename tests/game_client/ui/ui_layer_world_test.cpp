@@ -689,6 +689,33 @@ TEST_F(UiLayerWorldTest, TheGameHintBecomesTheDesktopsHintWhenThePlayerEntersThe
   EXPECT_FALSE(hint->GetHintEdit()->getVisible());
 }
 
+// A panel's rich hint (an item's, a skill's) replaces what the edit held,
+// the last plain hint (a creature's name) among it.
+TEST_F(UiLayerWorldTest, TheGameHintShowsARichHintInPlaceOfTheLastPlainOne) {
+  ASSERT_NE(StartRoot(), nullptr) << All();
+  ASSERT_TRUE(g_pUiMain->SetupTopWidgets());
+  CUiGameHint* hint = dynamic_cast<CUiGameHint*>(ui::EvUiGetDesktop().GetDefaultHint());
+  ASSERT_NE(hint, nullptr);
+  ASSERT_NE(hint->GetHintEdit(), nullptr);
+  hint->SetTextString("Elder Chen");
+  ui::EvUiRichText rich;
+  for (const char* text : {"Green Blade", "Level 10"}) {
+    ui::SUiRichTextItem item;
+    item.kind = ui::SUiRichTextItem::TEXT;
+    item.text = text;
+    ui::SUiRichTextLine line;
+    line.items.push_back(item);
+    rich.AddLine(line);
+  }
+  hint->SetRichText(&rich);
+  EXPECT_EQ(hint->getText(), "Green Blade\nLevel 10");
+  EXPECT_EQ(hint->GetHintEdit()->GetRect().right - hint->GetHintEdit()->GetRect().left + 1, 240);
+  // The text the panel built is its own: the edit laid out a copy.
+  EXPECT_EQ(rich.GetLineCount(), 2);
+  hint->SetRichText(nullptr);
+  EXPECT_EQ(hint->getText(), "");
+}
+
 TEST(UiGameHint, HintsStayInsideTheScreenEdges) {
   const ui::SUiRect screen(0, 0, 1023, 767);
   const struct {

@@ -417,6 +417,75 @@ TEST_F(InputTest, ChangingTheHintTextHidesTheVisibleHintButTheSameTextDoesNot) {
   EXPECT_EQ(D().GetDefaultHint()->getText(), "two");
 }
 
+// The panels build their hints in their hint handlers: a handler that gives
+// the owner its text (plain or rich) while the hint is being shown keeps the
+// owner, so the hint goes when the pointer moves on to a widget without one;
+// a changed text outside the showing still hides it.
+TEST_F(InputTest, AHintFilledByItsOwnHandlerGoesWhenThePointerMovesToAWidgetWithoutAHint) {
+  m_button->ModifyFlag(UIFLAG_HINT, 0);
+  int filled = 0;
+  bool rich = false;
+  Watch(m_button->m_OnHint, "hint")->then = [&filled, &rich](EvUiWidget* sender, SUiEvent*) {
+    const std::string text = "built " + std::to_string(++filled);
+    if (!rich) {
+      sender->SetHintText(text.c_str());
+      return;
+    }
+    SUiRichTextItem item;
+    item.kind = SUiRichTextItem::TEXT;
+    item.text = text;
+    SUiRichTextLine line;
+    line.items.push_back(item);
+    EvUiRichText hint;
+    hint.AddLine(line);
+    sender->SetHintRichText(hint);
+  };
+  for (bool richText : {false, true}) {
+    SCOPED_TRACE(richText ? "rich" : "plain");
+    rich = richText;
+    filled = 0;
+    Move(20, 20);
+    EXPECT_EQ(filled, 1);
+    EXPECT_EQ(D().GetHintOwner(), m_button);
+    EXPECT_TRUE(D().GetDefaultHint()->TestFlag(UIFLAG_SHOW, false));
+    // Still on the button: the hint stands and is not built again.
+    Move(21, 21);
+    EXPECT_EQ(filled, 1);
+    EXPECT_EQ(D().GetHintOwner(), m_button);
+    // The label beside it has no hint: the button's goes.
+    Move(120, 20);
+    EXPECT_EQ(D().GetHintOwner(), nullptr);
+    EXPECT_FALSE(D().GetDefaultHint()->TestFlag(UIFLAG_SHOW, false));
+    m_button->SetHintText("");
+    m_button->SetHintRichText(EvUiRichText());
+    Move(900, 700);
+  }
+  // A text changed outside the showing hides the shown hint as before.
+  rich = false;
+  Move(20, 20);
+  ASSERT_EQ(D().GetHintOwner(), m_button);
+  m_button->SetHintText("changed");
+  EXPECT_EQ(D().GetHintOwner(), nullptr);
+  EXPECT_FALSE(D().GetDefaultHint()->TestFlag(UIFLAG_SHOW, false));
+}
+
+// A window closed under the pointer takes the hint of its widget with it,
+// before the pointer moves again; another window's closing leaves it.
+TEST_F(InputTest, AHintGoesWhenTheWindowOfItsOwnerIsHidden) {
+  EvUiWidget* other = PlainForm(Child(m_layer, UITYPE_FORM, "G", SUiRect(300, 300, 399, 399)));
+  m_button->ModifyFlag(UIFLAG_HINT, 0);
+  m_button->SetHintText("press me");
+  Move(20, 20);
+  ASSERT_EQ(D().GetHintOwner(), m_button);
+  other->Hide();
+  EXPECT_EQ(D().GetHintOwner(), m_button);
+  EXPECT_TRUE(D().GetDefaultHint()->TestFlag(UIFLAG_SHOW, false));
+  m_form->Hide();
+  EXPECT_EQ(D().GetHintOwner(), nullptr);
+  EXPECT_FALSE(D().GetDefaultHint()->TestFlag(UIFLAG_SHOW, false));
+  m_form->Show();
+}
+
 // A widget's own hint form (not the default) is fitted and placed, but its
 // own handlers fill and show it; a widget without the hint flag made the
 // owner hides the form instead.

@@ -156,6 +156,10 @@ class LoopbackGameWorld {
   // refresh go back to him.
   void OnTalentStudy(uint32_t player, int32_t talentId, int32_t level);
   void OnClearAction(uint32_t player, int serial);
+  // A dead monster of that NPC row beside the player, its loot the player's
+  // to take: that money and one item of that id. Its object id, 0 when it
+  // cannot be made; one that lies there already is shown again.
+  uint32_t AddCorpse(uint32_t player, uint32_t objectId, int32_t npcId, int32_t money, uint16_t itemId);
   void OnViewLoot(uint32_t player, uint32_t body);
   void OnLootOne(uint32_t player, uint32_t body, int32_t entry);
   void OnTaskFinish(uint32_t player, int32_t taskId, uint32_t npc);
@@ -230,6 +234,7 @@ class LoopbackGameWorld {
   class CGameWorld* m_world = nullptr;
   class CGameScene* m_scene = nullptr;
   std::vector<Spawned> m_spawnState;
+  std::vector<uint32_t> m_corpses;  // the corpses laid down outside the spawn list
   std::vector<LoopbackSpawn> m_spawns;
   std::vector<LoopbackSpawn> m_people;
   std::vector<uint32_t> m_players;

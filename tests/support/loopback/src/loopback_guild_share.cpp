@@ -47,7 +47,8 @@ bool LoopbackServer::SendGuildEntry(EV_NetClientTcp* s, const LoopbackRole& role
     g.m_name = kLoopbackGuildName;
     g.m_leader = static_cast<uint64_t>(role.dbid);
     g.m_bulletin = "Loopback guild";
-    for (CGuildMember* m : {Member(static_cast<uint64_t>(role.dbid), role.name, GUILD_OFFICIAL_LEADER, 30),
+    for (CGuildMember* m : {Member(static_cast<uint64_t>(role.dbid), role.name, GUILD_OFFICIAL_LEADER,
+                                   static_cast<uint8_t>(role.level)),
                             Member(LOOPBACK_GUILD_STAYS, "Stays", GUILD_OFFICIAL_MASS, 20),
                             Member(LOOPBACK_GUILD_LEAVES, "Leaves", GUILD_OFFICIAL_NEWBIE, 10)})
       if (!g.AddMember(m, false)) delete m;

@@ -3,6 +3,7 @@
 // player's combat pet enter the view, then the pet's record fills slot 0.
 // The records come from the NPC and pet routines themselves.
 #include <string>
+#include <vector>
 
 #include "base/core/ev_mem_packet.h"
 #include "loopback_log.h"
@@ -12,6 +13,7 @@
 #include "support/loopback/loopback_npc.h"
 #include "support/loopback/loopback_server.h"
 #include "support/loopback/loopback_user.h"
+#include "support/loopback/loopback_world.h"
 
 bool LoopbackServer::SendLootPetShare(EV_NetClientTcp* s, const std::string& account, const LoopbackRole& role) {
   const int scene = m_clientData.FindSystemId("scene");
@@ -40,7 +42,18 @@ bool LoopbackServer::SendLootPetShare(EV_NetClientTcp* s, const std::string& acc
   pet.petSlot = LOOPBACK_PET_SLOT;
   pet.ownerId = static_cast<int32_t>(player);
   pet.ownerName = role.name;
-  for (const LoopbackNpc* npc : {&monster, &pet}) {
+  // In the world the monster is a wolf lying among the world's own corpses,
+  // which the world's loot rules open and pay out; alone, its record comes
+  // here.
+  std::vector<const LoopbackNpc*> records = {&pet};
+  if (m_world && m_world->IsStarted()) {
+    if (!m_world->AddCorpse(player, monster.objectId, LOOPBACK_WOLF_NPC_ID, LOOPBACK_LOOT_MONEY,
+                            LOOPBACK_LOOT_SWORD_ITEM))
+      return false;
+  } else {
+    records.insert(records.begin(), &monster);
+  }
+  for (const LoopbackNpc* npc : records) {
     m_out->BeginWrite();
     m_out->WriteU16(S2C_GAME_SYSTEM);
     m_out->WriteByte(scene);

@@ -31,6 +31,8 @@ void LoopbackWriteUserRecord(ev_base::EvMemPacket& packet, const LoopbackRole& r
   data.m_sex = static_cast<uint8_t>((role.appearance >> 6) & 1);
   data.m_head = static_cast<uint8_t>(role.appearance & 7);
   data.m_hair = static_cast<uint8_t>((role.appearance >> 3) & 7);
+  // The attributes of the level (nothing without the experience table).
+  data.SetLevel(role.level);
   data.m_maxHp = SCreValue{100, 0, 100};
   data.m_maxMp = SCreValue{100, 0, 100};
   data.m_hp = role.life;

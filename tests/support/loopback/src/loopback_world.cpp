@@ -17,6 +17,7 @@
 #include "scene/tslb_block.h"
 #include "scene/tslb_scene.h"
 #include "shared/misc/server_time.h"
+#include "shared/gs_business/business_rule.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
@@ -444,6 +445,13 @@ CGameUser* LoopbackGameWorld::AddPlayer(const LoopbackRole& role, float x, float
     d.m_energy = static_cast<uint8_t>(role.energy);
   }
   const int level = loaded ? d.m_level : role.level;
+  // The attributes of the level, as the record's rules give them: the
+  // strength and the rest from the experience table, the damage, the
+  // regeneration. The world's own life stays the player's.
+  if (loaded)
+    d.Recompute();
+  else
+    d.SetLevel(level);
   const int32_t life = m_playerLife > 0 ? m_playerLife : kLoopbackLifePerLevel * (level > 0 ? level : 1);
   d.m_maxHp = SCreValue{life, 0, 100};
   d.UpdateMaxHp();
@@ -960,6 +968,66 @@ void LoopbackGameWorld::CountKill(CGameUser* user, CGameNpc* npc) {
 
 // ---- corpses ----
 
+namespace {
+
+// An amount in gold, silver and copper as the loot window writes it.
+std::string MoneyWords(uint32_t amount) {
+  std::string gold, silver, copper;
+  SplitMoneyText(amount, gold, silver, copper);
+  const std::string g = LanFind("msg_mail_const_gold"), a = LanFind("msg_mail_const_silver"),
+                    c = LanFind("msg_mail_const_bronze");
+  if (gold != "0") return gold + g + silver + a + copper + c;
+  if (silver != "0") return silver + a + copper + c;
+  return copper + c;
+}
+
+}  // namespace
+
+uint32_t LoopbackGameWorld::AddCorpse(uint32_t player, uint32_t objectId, int32_t npcId, int32_t money,
+                                      uint16_t itemId) {
+  CGameUser* user = FindPlayer(player);
+  if (!m_started || !user) return 0;
+  if (CGameCreature* there = m_world->FindCreature(objectId)) {
+    SendGridEnter(player, there);
+    return objectId;
+  }
+  CGameObject* object = m_world->CreateObject(NPC_CLASS_ID, objectId, npcId, 0);
+  if (!object || !object->IsKindOf(&CGameNpc::ms_classType)) {
+    LOOPBACK_ERROR("loopback: world: the corpse of NPC %d cannot be made\n", npcId);
+    if (object) m_world->DestroyObject(object, true);
+    return 0;
+  }
+  CGameNpc* npc = static_cast<CGameNpc*>(object);
+  npc->OnEnterWorld();
+  npc->EnterScene(m_scene, user->m_position.x + 40.0f, user->m_position.y, 0);
+  npc->Die(nullptr, 0);
+  SLootBody* loot = npc->GetLoot();
+  if (!loot) {
+    LOOPBACK_ERROR("loopback: world: NPC %d leaves no corpse\n", npcId);
+    return 0;
+  }
+  loot->AddOwner(user);
+  if (money > 0) {
+    SDropItem* coins = new SDropItem();
+    coins->m_kind = DROP_KIND_MONEY;
+    coins->m_amount = money;
+    loot->AddItem(coins);
+  }
+  CGsItem* items = FindGameSystemAs<CGsItem>("item");
+  if (CItemInstance* item = items && itemId ? items->CreateItem(itemId, 0, 0, 0) : nullptr) {
+    SDropItem* entry = new SDropItem();
+    entry->m_kind = DROP_KIND_ITEM;
+    entry->m_pItem = item;
+    loot->AddItem(entry);
+  }
+  m_corpses.push_back(objectId);
+  LOOPBACK_INFO("loopback: world: the corpse of %u (NPC %d) lies beside player %u with %d entries\n", objectId, npcId,
+                player, loot->m_itemCount);
+  Flush();
+  for (uint32_t p : m_players) SendGridEnter(p, npc);
+  return objectId;
+}
+
 void LoopbackGameWorld::OnViewLoot(uint32_t player, uint32_t body) {
   CGameUser* user = FindPlayer(player);
   CGameCreature* c = m_world->FindCreature(body);
@@ -1000,14 +1068,24 @@ void LoopbackGameWorld::OnLootOne(uint32_t player, uint32_t body, int32_t entryI
   CItemInstance* item = entry->m_pItem;
   const int itemId = item ? item->m_ItemId : 0;
   const uint32_t serial = item ? item->m_Serial : 0;
+  const uint32_t moneyBefore = user->GetMoney(3);
   const int code = loot->Pick(user, entryId);
   if (code != PICK_TAKEN && code != PICK_ONE_COPY) {
     static const char* const kWhy[] = {"", "", "no such entry", "the bags are full", "the entry is locked", "not an owner"};
     return Refuse(player, what, code >= 0 && code <= 5 ? kWhy[code] : "not taken");
   }
-  if (kind == DROP_KIND_MONEY)
+  if (kind == DROP_KIND_MONEY) {
     LOOPBACK_INFO("loopback: world: player %u loots %d money from %u\n", player, amount, body);
-  else
+    // The player is told what reached his purse, in the coins the loot
+    // window names them by.
+    const uint32_t gained = user->GetMoney(3) - moneyBefore;
+    if (gained > 0) {
+      const std::string told = std::string(LanFind("msg_gambling_reward")) + MoneyWords(gained);
+      LOOPBACK_INFO("loopback: world: player %u now holds %u money, %u of it bound, and is told: %s\n", player,
+                    user->GetMoney(3), user->GetMoney(1), told.c_str());
+      m_out->WorldEvent(player, "s2c_system_chat", {WorldC(7), LoopbackArg::Text('S', told)}, "chat");
+    }
+  } else
     LOOPBACK_INFO("loopback: world: player %u loots item %d from %u\n", player, itemId, body);
   m_out->WorldEvent(player, "EV_S2C_LootBody_One", {WorldD(body), WorldD(entryId)}, "drop");
   // The taken item in the player's bag, where the bags put it.
@@ -1185,6 +1263,16 @@ void LoopbackGameWorld::StepViews() {
 }
 
 void LoopbackGameWorld::StepRespawns() {
+  for (size_t i = 0; i < m_corpses.size();) {
+    CGameCreature* c = m_world->FindCreature(m_corpses[i]);
+    if (c && !(c->GetFlags() & CGameObject::FLAG_DESTROYED)) {
+      ++i;
+      continue;
+    }
+    LOOPBACK_INFO("loopback: world: the corpse of %u is gone\n", m_corpses[i]);
+    SendGridLeave(m_corpses[i]);
+    m_corpses.erase(m_corpses.begin() + static_cast<long>(i));
+  }
   for (Spawned& s : m_spawnState) {
     CGameCreature* c = s.objectId ? m_world->FindCreature(s.objectId) : nullptr;
     const bool gone = s.objectId && (!c || (c->GetFlags() & CGameObject::FLAG_DESTROYED));
