@@ -1218,4 +1218,36 @@ TEST_F(RoadProcessTest, TheQuizIsAnsweredByClickingItsPicturesAndTheServersWordS
         << "line " << line + 1;
 }
 
+// The minimap's mail button is the sign of unread mail: the mail client's
+// timer shows it within two seconds of entry while a mail of the mailbox
+// (mail=1: the unread gift of "System") waits, and leaves it hidden for an
+// empty mailbox. The mail window itself opens at a mailbox, from the
+// server's view-mail answer.
+TEST_F(RoadProcessTest, TheMinimapsMailButtonShowsWhileUnreadMailWaits) {
+  const std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
+  const size_t entered = road.find("wait stage gs_game");
+  ASSERT_NE(entered, std::string::npos);
+  const std::string script = road.substr(0, road.find('\n', entered) + 1) + "sleep 3500\nquit\n" + kAnswerQuit;
+  fs::path empty, waiting;
+  ASSERT_EQ(RunClient("nomail", script, &empty), 0) << ReadAll(m_dir / "nomail.out");
+  RestartServer({"mail=1"});
+  ASSERT_EQ(RunClient("mail", script, &waiting), 0) << ReadAll(m_dir / "mail.out");
+  const std::string server = StopServerLog();
+  EXPECT_NE(server.find("mailbox and contacts sent"), std::string::npos) << server;
+  for (const fs::path& run : {empty, waiting}) {
+    const std::string log = LogOf(run);
+    EXPECT_FALSE(HasErrorLine(log)) << log;
+    EXPECT_EQ(log.find("Can't find widget"), std::string::npos) << log;
+  }
+  const Rect button = LayoutRect("frmMiniMap", "btmail");
+  ASSERT_GT(button.w, 0);
+  auto lit = [](const unsigned char* c) { return std::abs(c[0] - 0xE0) < 30 && std::abs(c[1] - 0xC0) < 30 && c[2] < 110; };
+  const Picture none = ReadJpeg(ShotOf(empty)), some = ReadJpeg(ShotOf(waiting));
+  ASSERT_EQ(none.width, 1024);
+  ASSERT_EQ(some.width, 1024);
+  const int area = button.w * button.h;
+  EXPECT_LT(CountPixels(none, button.x, button.y, button.x + button.w, button.y + button.h, lit), area / 10);
+  EXPECT_GT(CountPixels(some, button.x, button.y, button.x + button.w, button.y + button.h, lit), area * 8 / 10);
+}
+
 }  // namespace
