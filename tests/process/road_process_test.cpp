@@ -1049,6 +1049,7 @@ std::string PlayerOf(const std::string& log) {
 // Chen, who stands near the player, with the scene area around his cell
 // and the cell. A click on his row marks the cell and walks the player
 // there: the server takes the walk to the cell's corner (130 x 20, 124 x 20).
+// The minimap's own label below it names the area too.
 TEST_F(RoadProcessTest, TheMinimapSearchListsElderChenInHisAreaAndHisRowWalksThePlayerToHim) {
   RestartServer(kWorldSwitches);
   const std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/search.keys");
@@ -1083,6 +1084,13 @@ TEST_F(RoadProcessTest, TheMinimapSearchListsElderChenInHisAreaAndHisRowWalksThe
   EXPECT_GT(CountPixels(shot, listX, rowTop, listX + 160, rowBottom, green), 40) << "the name";
   EXPECT_GT(CountPixels(shot, listX + 160, rowTop, listX + 320, rowBottom, green), 40) << "the area";
   EXPECT_GT(CountPixels(shot, listX + 320, rowTop, listX + 420, rowBottom, green), 20) << "the cell";
+  // Below the map frame the minimap's label names the area and the tile,
+  // in the green of a safe area.
+  const Rect label = LayoutRect("frmMap", "lbUserPos");
+  ASSERT_GT(label.w, 0);
+  // Its small glyphs over the grass: far greener than the grass itself.
+  auto safe = [](const unsigned char* c) { return c[1] > 165 && c[1] > c[0] + 70; };
+  EXPECT_GT(CountPixels(shot, label.x, label.y, label.x + label.w, label.y + label.h, safe), 60) << "the area label";
 }
 
 // On the world map a plain click is not the map's: the picture passes it on
