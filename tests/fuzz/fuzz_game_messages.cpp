@@ -84,6 +84,7 @@
 #include "support/call_log.h"
 #include "support/fuzz_client.h"
 #include "support/fuzz_support.h"
+#include "support/fuzz_world.h"
 #include "support/graph/call_log_graph_device.h"
 #include "support/loopback/loopback_data.h"
 #include "support/loopback/loopback_items.h"
@@ -356,13 +357,7 @@ void LeaveGame(Client& c) {
     abort();
   }
   // A new world: its own counter starts again.
-  world->KillAllTimers();
-  delete world;
-  SetGameWorld(nullptr);
-  CGameWorld* fresh = new CGameWorld();
-  SetGameWorld(fresh);
-  fresh->Init(nullptr);
-  fresh->SetClient(true);
+  evfuzz::RenewGameWorld("game_messages", true);
 }
 
 std::string Text(evfuzz::Reader& in) { return in.Bytes(in.U8()); }

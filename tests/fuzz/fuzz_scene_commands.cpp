@@ -30,6 +30,7 @@
 #include "shared/gs_creature/object_action.h"
 #include "support/fuzz_client.h"
 #include "support/fuzz_support.h"
+#include "support/fuzz_world.h"
 #include "ui/evui_desktop.h"
 #include "ui/ui_main.h"
 
@@ -143,6 +144,8 @@ void Undo(Client& c) {
       world->DestroyObject(cre, true);
     world->CompletePendingDestructions();
   }
+  // The next input's player takes the first id again, never the other's.
+  evfuzz::RenewGameWorld("scene_commands", true);
 }
 
 }  // namespace

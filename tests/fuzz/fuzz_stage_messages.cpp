@@ -26,6 +26,7 @@
 #include "tests/support/walk_grid_fixture.h"
 #include "support/fuzz_client.h"
 #include "support/fuzz_support.h"
+#include "support/fuzz_world.h"
 #include "ui/evui_desktop.h"
 #include "ui/ui_main.h"
 
@@ -83,6 +84,8 @@ void Undo(Client& c) {
   if (g_pUiMain) g_pUiMain->CloseMessageBoxes();
   // What a server script kept in its globals goes with its state.
   CGameStageGame::DestroyServerScript();
+  // The next input's player takes the first id again, never the other's.
+  evfuzz::RenewGameWorld("stage_messages", true);
 }
 
 }  // namespace
