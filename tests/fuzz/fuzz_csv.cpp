@@ -66,8 +66,10 @@ constexpr int kTitleLookups = 256;
 // a small text) all read alike, so only the first goes through the readers.
 void ReadEverything(const EvTable& table, size_t size) {
   CheckGrid(table, size);
-  const int title = table.FindRowOf("ID");
-  const int key = table.FindColumnOf("ID");
+  // The title row and the key column both come from the first "ID" cell:
+  // one search of the grid gives the two.
+  int title = -1, key = -1;
+  if (!table.FindCell("ID", title, key)) title = key = -1;
   bool emptyRead = false;
   int lookups = 0;
   for (int line = 0; line < table.GetLineCount(); ++line) {
