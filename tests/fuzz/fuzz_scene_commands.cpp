@@ -130,6 +130,7 @@ void EnterScene(Client& c) {
 void MakeUser() {
   CGameUser* user = GetGameWorld()->CreateUser();
   if (!user) abort();
+  evfuzz::CheckSamePlayerId("scene_commands", static_cast<uint32_t>(user->GetObjectId()));
   user->OnEnterWorld();
   SetUser(user);
 }

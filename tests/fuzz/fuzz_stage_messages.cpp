@@ -65,6 +65,7 @@ void MakeCreatures(Client& c) {
   CGameWorld* world = GetGameWorld();
   CGameUser* user = world->CreateUser();
   if (!user) abort();
+  evfuzz::CheckSamePlayerId("stage_messages", static_cast<uint32_t>(user->GetObjectId()));
   Enter(c, user, 40, 40);
   SetUser(user);
   CGameCreature* other = static_cast<CGameCreature*>(world->CreateObject(1004, kOtherId, 0, 0));

@@ -83,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fprintf(stderr, "task_messages: no player\n");
     abort();
   }
+  evfuzz::CheckSamePlayerId("task_messages", static_cast<uint32_t>(user->GetObjectId()));
   user->GetData().m_name = "Fuzz";
   SetUser(user);
   tasks->OnEnterWorld(user);

@@ -6,6 +6,7 @@
 // another. The world must be empty; `who` names the harness in the error line.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,6 +34,18 @@ inline CGameWorld* RenewGameWorld(const char* who, bool init) {
   if (init) fresh->Init(nullptr);
   fresh->SetClient(client);
   return fresh;
+}
+
+// Every input's player must get the id the first input's got: the proof
+// that the world an input ends with is put back.
+inline void CheckSamePlayerId(const char* who, uint32_t id) {
+  static uint32_t first = 0;
+  if (first == 0) first = id;
+  if (id != first) {
+    fprintf(stderr, "%s: the player is %u where the first input's was %u: the world kept its counter\n", who, id,
+            first);
+    abort();
+  }
 }
 
 }  // namespace evfuzz
