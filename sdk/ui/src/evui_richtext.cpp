@@ -391,8 +391,8 @@ std::string EvUiRichText::ToXml() const {
         const SUiRect& s = image->m_rcSource;
         if (s.left || s.top || s.right || s.bottom)
           Attribute(out, "Source",
-                    std::to_string(s.left) + "," + std::to_string(s.top) + "," + std::to_string(s.right - s.left + 1) +
-                        "," + std::to_string(s.bottom - s.top + 1));
+                    std::to_string(s.left) + "," + std::to_string(s.top) + "," + std::to_string(s.Width()) + "," +
+                        std::to_string(s.Height()));
         if (std::fabs(image->m_dTransparency - 1.0) >= 1e-6) {
           char b[32];
           std::snprintf(b, sizeof b, "%.1f", image->m_dTransparency);
