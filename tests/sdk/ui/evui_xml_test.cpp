@@ -13,6 +13,7 @@
 #include "ui/evui_theme.h"
 #include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_editbox.h"
+#include "ui/widgets/evui_listbox.h"
 #include "ui/widgets/evui_progressbar.h"
 #include "ui_layout_support.h"
 
@@ -146,9 +147,9 @@ TEST_F(LayoutTest, EveryKindOfWidgetInAFormPastTheIntRangeLaysItsPartsOutAtTheEn
 
 // Text in such a form: plain, multi-line and rich-text edit boxes in every
 // alignment lay their lines, items, cursor and selection out at the box's
-// own end of the range, at each of its four ends; shown as a modal form
-// (drawn without a clip) they draw their texts there, and they come back
-// with the box when the form moves back into the range.
+// own end of the range, at each of its four ends; shown as a modal form and
+// drawn (in the debug view too) they hand their texts to the font there,
+// and they come back with the box when the form moves back into the range.
 TEST_F(LayoutTest, TextInAFormPastTheIntRangeIsLaidOutAtTheBoxesEnd) {
   const std::string rich =
       "RichText=\"&lt;UiRichText&gt;&lt;Line&gt;&lt;Items&gt;&lt;Item text=&quot;rich &quot;/&gt;"
@@ -258,6 +259,30 @@ TEST_F(LayoutTest, TextInAFormPastTheIntRangeIsLaidOutAtTheBoxesEnd) {
     form->HideNow();
     D().RemoveLayerByName("L");
   }
+}
+
+// Columns whose widths add up past the int range: each starts where the
+// ones before it end, or at the range's end, and its header button and
+// cells lie there instead of wrapping round to the far side.
+TEST_F(LayoutTest, ListColumnsWiderThanTheIntRangeTogetherStopAtItsEnd) {
+  ASSERT_TRUE(Load("<Ui><Layer Name=\"L\"><ListBox Name=\"lb\" Location=\"10,10,200,100\">"
+                   "<ColumnButton Text=\"a\" Width=\"2147483647\"/><ColumnButton Text=\"b\" Width=\"2147483647\"/>"
+                   "<ColumnButton Text=\"c\" Width=\"2147483647\"/></ListBox></Layer></Ui>"));
+  auto* list = dynamic_cast<EvUiListBox*>(W("L.lb"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->GetColumnCount(), 3);
+  ASSERT_TRUE(list->InsertTextRow("row", 0xFFFFFFFF, -1, true));
+  const int32_t starts[] = {0, INT32_MAX, INT32_MAX};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(list->GetColumn(i)->X, starts[i]) << i;
+    const SUiRect header = list->GetColumnButton(i)->GetRect();
+    EXPECT_GE(header.left, 10) << i;
+    EXPECT_GE(header.right, header.left) << i;
+    const SUiRect cell = list->GetItem(0, i)->pWidget->GetRect();
+    EXPECT_GE(cell.left, 10) << i;
+    EXPECT_GE(cell.right, cell.left) << i;
+  }
+  D().Draw();
 }
 
 TEST_F(LayoutTest, AButtonTakesItsAnimationSetFromTheLayout) {

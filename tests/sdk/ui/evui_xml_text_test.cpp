@@ -161,8 +161,8 @@ TEST_F(EngineLayoutTest, TextsOfAFormPastTheIntRangeAreLaidOutThereAndNoneIsDraw
       EXPECT_TRUE(near(item->ImageRect)) << c.location << " " << item->Text;
     }
 
-    // Drawn without a clip, as a modal form is: only a form on the screen
-    // draws there, glyphs, fills and pictures alike.
+    // Shown as a modal form and drawn as the desktop draws: only a form on
+    // the screen draws there, glyphs, fills, pictures and fans alike.
     auto* font = dynamic_cast<EvUiFontImpl_Ev*>(D().GetFontManager()->GetDefaultFont());
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->m_strKind, "ft");
