@@ -78,9 +78,11 @@ const char kEveryTextWidget[] =
     "<EditBox Name=\"m\" Location=\"0,120,100,60\" MultiLine=\"true\" WordWrap=\"true\" AlignCol=\"RIGHT\""
     " Text=\"a few words that wrap\nand more\"/>"
     "<EditBox Name=\"r\" Location=\"0,180,150,40\" EnableInput=\"false\" MultiLine=\"true\""
-    " RichText=\"&lt;UiRichText&gt;&lt;Line&gt;&lt;Items&gt;&lt;Item text=&quot;rich &quot; shadowColor=&quot;#FF000000&quot;/&gt;"
+    " RichText=\"&lt;UiRichText&gt;&lt;Line&gt;&lt;Items&gt;"
+    "&lt;Item text=&quot;rich &quot; shadowColor=&quot;#FF000000&quot;/&gt;"
     "&lt;Item text=&quot;line&quot; underline=&quot;true&quot; centerline=&quot;true&quot;/&gt;"
-    "&lt;Item type=&quot;IMAGE&quot;&gt;&lt;Image File=&quot;pic.tga&quot; Source=&quot;0,0,16,16&quot;/&gt;&lt;/Item&gt;"
+    "&lt;Item type=&quot;IMAGE&quot;&gt;&lt;Image File=&quot;pic.tga&quot; Source=&quot;0,0,16,16&quot;/&gt;"
+    "&lt;/Item&gt;"
     "&lt;/Items&gt;&lt;/Line&gt;&lt;/UiRichText&gt;\"/>"
     "<ListBox Name=\"lb\" Location=\"0,220,120,60\"><ColumnButton Text=\"one\" Width=\"60\"/>"
     "<ColumnButton Text=\"two\" Width=\"60\"/></ListBox>"
@@ -207,7 +209,8 @@ TEST_F(EngineLayoutTest, WidgetsStretchedAcrossTheWholeIntRangeLayTheirTextsOut)
                    " Text=\"centred text\">" +
                    span +
                    "</EditBox>"
-                   "<Label Name=\"l\" Location=\"0,0,0,0\" MouseEvent=\"true\" AlignCol=\"CENTER\" AlignLine=\"CENTER\" Text=\"middle\">"
+                   "<Label Name=\"l\" Location=\"0,0,0,0\" MouseEvent=\"true\" AlignCol=\"CENTER\""
+                   " AlignLine=\"CENTER\" Text=\"middle\">"
                    "<Hint Text=\"a hint\"/>" +
                    span + "</Label></Layer></Ui>"))
       << AllProblems();
