@@ -313,6 +313,12 @@ TEST_F(CommandTest, EachPieceRunsItsOwnCommand) {
   EXPECT_EQ(m_mgr.GetNodePool().GetAllocCount(), 0);
 }
 
+TEST_F(CommandTest, ABracedLastWordEndsItsCommand) {
+  m_mgr.RegisterCommand("rec", Record, "", 0);
+  EXPECT_TRUE(m_mgr.Execute("rec {a b};rec c", m_log, EvCommandMgr::RUN_NOW));
+  EXPECT_EQ(g_runs, std::vector<std::string>({"rec|a b", "rec|c"}));
+}
+
 TEST_F(CommandTest, ResultCountsHandlersThatReturnTrue) {
   m_mgr.RegisterCommand("no", Refuse, "", 0);
   m_mgr.RegisterCommand("rec", Record, "", 0);
