@@ -838,18 +838,18 @@ bool CNormalPack::VerifyDigests() {
       unreadable.push_back(e.Name.str());
       continue;
     }
-    EvMD5 md5;
+    DigestCheck computed;
     int n;
-    while ((n = file->Read(int(sizeof piece), piece)) > 0) md5.Update(piece, size_t(n));
-    md5.Final();
+    while ((n = file->Read(int(sizeof piece), piece)) > 0) computed.Add(piece, size_t(n));
     delete file;
-    if (memcmp(md5.GetDigest(), e.Digest, 16) != 0) {
+    DigestCheck stored(e.Digest);
+    if (computed != stored) {
       // Deletion markers carry no digest of their own: not worth a report.
       if (e.Deleted == 0)
         PackErrorChannel().WriteString(std::string("Digest mismatch [") + e.Name + "]\n");
       MarkChanged();
       changed = true;
-      md5.GetDigest(e.Digest);
+      memcpy(e.Digest, computed.Digest(), 16);
     }
   }
   for (const std::string& name : unreadable) {
