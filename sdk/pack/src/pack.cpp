@@ -748,7 +748,7 @@ void CNormalPack::WriteEntry(std::string& table, const PackEntry& e) {
 // the given free list. Flush places them.
 void CNormalPack::WriteTable(std::string& table, const std::vector<FreeBlock>& freeList) {
   const bool tracing = PackTrace().Enabled();
-  if (tracing) PackTrace() << "写入文件表开始\n" << "写文件表信息开始\n";
+  if (tracing) PackTrace() << "写文件表信息开始\n";
   PutString(table, m_label);
   PutString(table, m_remark);
   PutU32(table, m_timeFrom);
@@ -779,6 +779,7 @@ bool CNormalPack::Flush() {
   const int32_t savedEnd = m_dataEnd;
   const PackHeader savedHeader = m_header;
 
+  if (PackTrace().Enabled()) PackTrace() << "写入文件表开始\n";
   const int64_t bound = TableBytes(m_free.size() + m_deferred.size());
   int32_t offset = 0, size = 0;
   bool ok = bound <= INT32_MAX && AllocSpace(int32_t(bound), offset, size);
@@ -795,7 +796,7 @@ bool CNormalPack::Flush() {
     table.resize(size_t(size), '\0');
 
     ok = m_file->Seek(offset, 0) == 0 &&
-         m_file->Write(table.data(), int(table.size())) == int(table.size()) && m_file->Flush();
+         m_file->Write(table.data(), int(table.size())) == int(table.size()) && FlushFile();
     if (ok) {
       m_header.TableOffset = offset;
       m_header.TableSize = size;
@@ -805,7 +806,7 @@ bool CNormalPack::Flush() {
       WriteHeader(header);
       ok = m_file->Seek(m_headerPosition, 0) == 0 &&
            m_file->Write(header.data(), int(header.size())) == int(header.size()) &&
-           m_file->Flush();
+           FlushFile();
     }
   }
   if (!ok) {
