@@ -442,6 +442,72 @@ TEST_F(PackLibTest, RepairKeepsWhatAWrongCountOrFreeBlockLeaves) {
   EXPECT_EQ(Content(500, 4), Entry(p, "d"));
 }
 
+TEST_F(PackLibTest, ExtractFromAnyTakesTheFirstOpenPackThatHasTheEntry) {
+  MakePack("one.evp", "L", 0, 1, {{"only1.txt", "from one"}});
+  MakePack("two.evp", "L", 0, 1, {{"both.txt", "from two"}, {"only2.txt", "two alone"}});
+  MakePack("three.evp", "L", 0, 1, {{"both.txt", "from three"}});
+  ASSERT_NE(OpenPack("one.evp"), nullptr);
+  ASSERT_NE(OpenPack("two.evp"), nullptr);
+  ASSERT_NE(OpenPack("three.evp"), nullptr);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(m_lib->ExtractFromAny("both.txt"));
+  EXPECT_TRUE(m_lib->ExtractFromAny("only2.txt"));
+  EXPECT_FALSE(m_lib->ExtractFromAny("nowhere.txt"));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ("from two", ReadAll("both.txt"));
+  EXPECT_EQ("two alone", ReadAll("only2.txt"));
+  EXPECT_NE(0, access("nowhere.txt", F_OK));
+  // Each pack that lacks it says so.
+  EXPECT_NE(std::string::npos, out.find("nowhere.txt no find!"));
+}
+
+TEST_F(PackLibTest, DeletePackageOfClosesAndDeletesThatPack) {
+  MakePack("del.evp", "L", 0, 1, {{"a", "alpha"}});
+  CPack* p = OpenPack("del.evp");
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(m_lib->DeletePackageOf(p));
+  EXPECT_TRUE(m_lib->GetPackages().empty());
+  EXPECT_NE(0, access("del.evp", F_OK));
+  EXPECT_FALSE(m_lib->DeletePackageOf(nullptr));
+}
+
+TEST_F(PackLibTest, FlushAllWritesEveryOpenPack) {
+  ASSERT_TRUE(m_lib->CreatePackage("f1.evp", false, 0));
+  ASSERT_TRUE(m_lib->CreatePackage("f2.evp", false, 0));
+  CPack* one = m_lib->FindPackage("f1.evp");
+  CPack* two = m_lib->FindPackage("f2.evp");
+  ASSERT_TRUE(one->AddData("a", "alpha", 5, Mode(1), 0, false));
+  ASSERT_TRUE(two->AddData("b", "beta", 4, Mode(3), 0, false));
+  m_lib->FlushAll();
+  EXPECT_FALSE(static_cast<CNormalPack*>(one)->IsChanged());
+  EXPECT_FALSE(static_cast<CNormalPack*>(two)->IsChanged());
+  // Still open, yet what is on disk reads back already.
+  EXPECT_EQ(2u, m_lib->GetPackages().size());
+  CPackErrStd other;
+  other.Init();
+  ASSERT_TRUE(other.OpenPackage("f2.evp", 0, "rb", false));
+  CPack* seen = other.FindPackage("f2.evp");
+  ASSERT_NE(seen, nullptr);
+  std::string out(4, '\0');
+  ASSERT_TRUE(seen->ReadEntryData(seen->FindEntry("b"), &out[0]));
+  EXPECT_EQ("beta", out);
+}
+
+TEST_F(PackLibTest, CreateFormatAsksTheRegisteredPackTypes) {
+  std::unique_ptr<CPack> pack(m_lib->CreateFormat("206976a132a", 1000));
+  ASSERT_NE(pack, nullptr);
+  std::string tag;
+  int32_t version = 0;
+  pack->GetSignature(tag, version);
+  EXPECT_EQ("206976a132a", tag);
+  EXPECT_EQ(1000, version);
+  EXPECT_EQ(nullptr, m_lib->CreateFormat("206976a132a", 999));
+  EXPECT_EQ(nullptr, m_lib->CreateFormat("206976A132A", 1000));
+  EXPECT_EQ(nullptr, m_lib->CreateFormat("206976a132", 1000));
+  CPackErrStd bare;  // no types registered before Init
+  EXPECT_EQ(nullptr, bare.CreateFormat("206976a132a", 1000));
+}
+
 TEST_F(PackLibTest, RepairAndDelete) {
   MakePack("r.evp", "L", 1, 2, {{"a", "alpha"}});
   EXPECT_TRUE(m_lib->RepairPackage("r.evp"));
