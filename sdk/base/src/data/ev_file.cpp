@@ -789,8 +789,10 @@ int CPreloadThread::Run() {
     }
     EvFile* fs = EvFileInstalled();
     int64_t loadStart = CoarseNowNs();
-    // Quiet: a name the scene guessed it would need and that is not there is
-    // simply dropped; the open that really needs it reports the failure.
+    // Quiet: this thread must not write to the log, whose outputs (the
+    // in-game console among them) belong to the main thread. A name the
+    // scene guessed it would need and that is not there is simply dropped;
+    // the open that really needs it reports the failure.
     EvArchive* source = fs->OpenReadRaw(name.c_str(), EVFILE_READ_DIRECT | EVFILE_READ_QUIET);
     if (!source) {
       PreloadHeld held(m_pLock);
