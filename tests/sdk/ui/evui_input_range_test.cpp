@@ -114,7 +114,8 @@ TEST_P(ScrollRangeTest, AHandleOnABarAcrossTheRangeMapsThePointerOntoTheRange) {
   const bool vertical = GetParam();
   const std::string tag = vertical ? "ScrollBarV" : "ScrollBarH";
   // Anchored, it keeps its Size across the other axis.
-  ASSERT_TRUE(Load("<Ui><" + tag + " Name=\"sb\" Location=\"100,100,13,13\" Size=\"" + (vertical ? "13,0" : "0,13") + "\">" +
+  const std::string size = vertical ? "13,0" : "0,13";
+  ASSERT_TRUE(Load("<Ui><" + tag + " Name=\"sb\" Location=\"100,100,13,13\" Size=\"" + size + "\">" +
                    Across(!vertical, vertical) + "</" + tag + "></Ui>"));
   EvUiWidget* w = W("sb");
   ASSERT_NE(w, nullptr);
@@ -159,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(Bars, ScrollRangeTest, ::testing::Bool());
 // (so it runs on to the range's end), and its own place is the same after
 // the frame as before.
 TEST_F(RangeInputTest, AWidgetDraggedOutAcrossTheRangeIsDrawnAtThePointerAndKeepsItsPlace) {
-  ASSERT_TRUE(Load("<Ui><Layer Name=\"L\"><Widget Name=\"dr\" DragOut=\"true\" MouseEvent=\"true\" Pick=\"true\" BackgroundColor=\"#FF102030\">" +
+  ASSERT_TRUE(Load("<Ui><Layer Name=\"L\"><Widget Name=\"dr\" DragOut=\"true\" MouseEvent=\"true\" Pick=\"true\""
+                   " BackgroundColor=\"#FF102030\">" +
                    Across(true, true) + "</Widget></Layer></Ui>"));
   EvUiWidget* w = W("L.dr");
   ASSERT_NE(w, nullptr);
