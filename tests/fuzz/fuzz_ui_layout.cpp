@@ -254,15 +254,13 @@ void Clean() {
         listed.push_back(w->getId());
     for (int32_t id : listed) list->RemoveById(id, false);
   }
-  std::vector<std::string> layers;
-  for (int i = 0; i < d.GetLayerCount(); ++i) {
-    const std::string& name = d.GetLayerAt(i)->GetFullName();
-    if (name != "$laySystem") layers.push_back(name);
-  }
-  for (const std::string& name : layers) d.RemoveLayerByName(name);
+  // Forgotten as the client lets a window go: the desktop's focus, capture,
+  // hover and drag let go of it first.
   std::vector<int32_t> ids;
+  for (int i = 0; i < d.GetLayerCount(); ++i)
+    if (d.GetLayerAt(i)->GetFullName() != "$laySystem") ids.push_back(d.GetLayerAt(i)->getId());
   for (EvUiWidget* w : *d.GetWidgets()) ids.push_back(w->getId());
-  for (int32_t id : ids) d.GetWidgets()->RemoveById(id, false);
+  for (int32_t id : ids) d.ForgetWidget(id);
   d.SetFocusWidget(nullptr);
   d.OnMouseMove(kRestX, kRestY);
   RestoreGlobals();
