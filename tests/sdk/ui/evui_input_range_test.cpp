@@ -186,6 +186,27 @@ TEST_F(RangeInputTest, AWidgetDraggedOutAcrossTheRangeIsDrawnAtThePointerAndKeep
   EXPECT_EQ(AllProblems(), "");
 }
 
+// A progress bar lower than its font, at either end of the range: its text
+// takes half a line more above and below, up to the range's end.
+TEST_F(RangeInputTest, AProgressBarsTextAtTheEndsOfTheRangeStopsThere) {
+  auto* font = static_cast<TestFont*>(m_fonts->FindFont("normal"));
+  ASSERT_NE(font, nullptr);
+  const int32_t half = D().GetFontManager()->GetFontHeight("") / 2;
+  ASSERT_GT(half, 0);
+  ASSERT_TRUE(Load("<Ui><Layer Name=\"L\"><ProgressBar Name=\"lo\" Location=\"10,-2147483648,100,1\" Text=\"lo\"/>"
+                   "<ProgressBar Name=\"hi\" Location=\"10,2147483647,100,1\" Text=\"hi\"/></Layer></Ui>"));
+  ASSERT_EQ(W("L.lo")->GetRect(), SUiRect(10, INT32_MIN, 109, INT32_MIN));
+  ASSERT_EQ(W("L.hi")->GetRect(), SUiRect(10, INT32_MAX, 109, INT32_MAX));
+  D().Draw();
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < font->drawn.size(); ++i) texts.push_back(font->drawn[i] + " " + RectText(font->rects[i]));
+  const std::vector<std::string> expected = {
+      "lo " + RectText(SUiRect(10, INT32_MIN, 109, INT32_MIN + half)),
+      "hi " + RectText(SUiRect(10, INT32_MAX - half, 109, INT32_MAX))};
+  EXPECT_EQ(texts, expected);
+  EXPECT_EQ(AllProblems(), "");
+}
+
 // A child whose handler, run while its parent moves from one end of the
 // range to the other, moves the parent under another widget: the parent is
 // added there while its rectangle is already at the far end and its
