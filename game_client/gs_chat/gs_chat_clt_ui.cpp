@@ -604,15 +604,16 @@ void CChatUi::UpdateScrollRange() {
   ui::SUiRichTextLine* last = box->GetLine(box->GetLineCount() - 1);
   EV_ASSERT(last && "pLastLine");
   if (!last) return;
-  const int32_t content = last->rect[3] - first->rect[1] + 1;
-  const int32_t view = box->GetTextRect().bottom - box->GetTextRect().top + 1;
+  // In 64 bits: the box may lie at an end of the int range, or span it.
+  const int64_t content = int64_t(last->rect[3]) - first->rect[1] + 1;
+  const int64_t view = int64_t(box->GetTextRect().bottom) - box->GetTextRect().top + 1;
   if (content <= view) {
     m_pChatScrollBar->SetScrollRange(0, 0, 0, -1.0);
     return;
   }
-  const int32_t max = content - view;
+  const int32_t max = ui::UiSaturate(content - view);
   const int32_t pos = std::min(std::max(m_pChatScrollBar->GetScrollPos(), 0), max);
-  m_pChatScrollBar->SetScrollRange(0, max, pos, static_cast<double>(view) / content);
+  m_pChatScrollBar->SetScrollRange(0, max, pos, static_cast<double>(view) / static_cast<double>(content));
 }
 
 // ---- channels --------------------------------------------------------------------------------
@@ -1041,7 +1042,8 @@ void CChatUi::OnChatScroll(EvUiWidget* widget, SUiEvent* event) {
   ui::EvUiEditBox* box = m_CurrentPage.m_pWriter.Get() ? m_CurrentPage.m_pWriter->m_pEditBox : nullptr;
   ui::SUiRichTextLine* first = box ? box->GetLine(0) : nullptr;
   if (!first || !m_pChatScrollBar) return;
-  box->ShiftLines(0, box->GetTextRect().top - m_pChatScrollBar->GetScrollPos() - first->rect[1], 0);
+  // In 64 bits: the box may lie at the start of the int range.
+  box->ShiftLines(0, int64_t(box->GetTextRect().top) - m_pChatScrollBar->GetScrollPos() - first->rect[1], 0);
   SetFlickerOn(m_pJumpButton, m_pChatScrollBar->GetScrollPos() != m_pChatScrollBar->m_iMaximum);
 }
 

@@ -62,13 +62,14 @@ bool CUiSysInfo::UpdateScrollRange() {
   }
   ui::SUiRichTextLine* last = box->GetLine(box->GetLineCount() - 1);
   if (!last) return false;
-  const int32_t content = last->rect[3] - first->rect[1] + 1;
-  const int32_t view = box->GetTextRect().bottom - box->GetTextRect().top + 1;
+  // In 64 bits: the box may lie at an end of the int range, or span it.
+  const int64_t content = int64_t(last->rect[3]) - first->rect[1] + 1;
+  const int64_t view = int64_t(box->GetTextRect().bottom) - box->GetTextRect().top + 1;
   if (content <= view) {
     m_pScrollBar->SetScrollRange(0, 0, 0, -1.0);
     return true;
   }
-  const int32_t max = content - view;
+  const int32_t max = ui::UiSaturate(content - view);
   const int32_t pos = std::min(std::max(m_pScrollBar->GetScrollPos(), 0), max);
   m_pScrollBar->SetScrollRange(0, max, pos, -1.0);
   return true;
@@ -80,7 +81,8 @@ void CUiSysInfo::OnScroll(ui::EvUiWidget* widget, ui::SUiEvent* event) {
   ui::EvUiEditBox* box = Box();
   ui::SUiRichTextLine* first = box ? box->GetLine(0) : nullptr;
   if (!first || !m_pScrollBar) return;
-  box->ShiftLines(0, box->GetTextRect().top - m_pScrollBar->GetScrollPos() - first->rect[1], 0);
+  // In 64 bits: the box may lie at the start of the int range.
+  box->ShiftLines(0, int64_t(box->GetTextRect().top) - m_pScrollBar->GetScrollPos() - first->rect[1], 0);
   if (m_pJumpButton)
     m_pJumpButton->SetFlicker(m_pScrollBar->GetScrollPos() != m_pScrollBar->m_iMaximum,
                               m_pJumpButton->GetFlickerImage(), m_pJumpButton->GetFlickerCycle(),

@@ -3,13 +3,23 @@
 // handlers in the UI's Lua script (under a small instruction budget, so a
 // layout that loops ends quickly). The first byte picks where the layout goes
 // (the desktop, under a form, into a layer) and whether names may repeat;
-// the rest is the layout text. What one input made is removed before the next.
+// the rest is the layout text. What was loaded is laid out on the screen,
+// drawn, ticked and drawn again, and takes one pointer pass (a move, a press,
+// a drag step each way, a release) at the point of its first form nearest
+// the screen's centre, so that a form placed at or past the ends of the int
+// range is drawn and handled there. What one input made is removed before
+// the next, with every reference the desktop kept to it (pointer, hint,
+// focus, drag, modal and top windows) and every global its scripts set.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <lua.hpp>
+
 #include "base/core/ev_base.h"
+#include "script/ev_lua.h"
 #include "support/fuzz_support.h"
 #include "support/ui_stand_ins.h"
 #include "ui/evui_desktop.h"
@@ -55,6 +65,86 @@ class Models : public IUiModelFactory {
   IUiModel* NewModel() override { return new Model(); }
 };
 
+// Every byte 7 pixels wide, so that texts take room and wrap.
+class Font : public ui_stand_in::NullFont {
+ public:
+  int32_t GetTextWidth(const char* text, int32_t count, int32_t) override {
+    const int32_t n = static_cast<int32_t>(strlen(text));
+    return 7 * (count < 0 || count > n ? n : count);
+  }
+};
+
+class Fonts : public IUiFontManager {
+ public:
+  IUiFont* CreateFont(const char* name, const char*, int32_t size, const char*, int32_t) override {
+    Font* f = new Font();
+    f->m_strName = name;
+    f->m_iSize = size;
+    return f;
+  }
+};
+
+// Where the pointer rests between inputs: nothing is there once an input's
+// widgets are gone.
+constexpr int32_t kRestX = 0;
+constexpr int32_t kRestY = 0;
+// The desktop's own top-render widgets (the default hint), kept by Clean.
+std::vector<int32_t> g_ownTop;
+// The registry slot of a copy of the script's globals as the start left
+// them.
+int g_globals = LUA_NOREF;
+
+lua_State* Lua() {
+  EvUiScript* script = EvUiGetDesktop().GetScript();
+  EvLuaBase* main = script ? script->GetMainScript() : nullptr;
+  return main ? main->GetLuaState() : nullptr;
+}
+
+void SaveGlobals() {
+  lua_State* L = Lua();
+  if (!L) return;
+  lua_newtable(L);
+  lua_pushnil(L);
+  while (lua_next(L, LUA_GLOBALSINDEX) != 0) {
+    lua_pushvalue(L, -2);
+    lua_insert(L, -2);
+    lua_rawset(L, -4);
+  }
+  g_globals = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+// The globals an input's scripts added go (the widgets it published among
+// them), and those it changed take back their first values.
+void RestoreGlobals() {
+  lua_State* L = Lua();
+  if (!L || g_globals == LUA_NOREF) return;
+  const int top = lua_gettop(L);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, g_globals);
+  std::vector<std::string> added;
+  lua_pushnil(L);
+  while (lua_next(L, LUA_GLOBALSINDEX) != 0) {
+    lua_pop(L, 1);
+    lua_pushvalue(L, -1);
+    lua_rawget(L, top + 1);
+    const bool known = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!known && lua_type(L, -1) == LUA_TSTRING) added.push_back(lua_tostring(L, -1));
+  }
+  for (const std::string& name : added) {
+    lua_pushnil(L);
+    lua_setfield(L, LUA_GLOBALSINDEX, name.c_str());
+  }
+  lua_pushnil(L);
+  while (lua_next(L, top + 1) != 0) {
+    lua_pushvalue(L, -2);
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+  }
+  lua_settop(L, top);
+  // What held the input's widgets lets them go now, not in a later input.
+  lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
 const std::string kTemplates =
     "<Widget Name=\"tplBase\" BackgroundColor=\"#FF000001\" Size=\"10,10\"><Hint Text=\"h\"/></Widget>"
     "<Button Name=\"tplButton\" TextColor=\"#FF00FF00\"><Anchors><Anchor point=\"LEFT\"/></Anchors></Button>"
@@ -76,24 +166,104 @@ bool Start() {
   evfuzz::WriteScratchFile("start.xml", ui_stand_in::StartText(), strlen(ui_stand_in::StartText()));
   evfuzz::WriteScratchFile("fz.lua", kScript, sizeof kScript - 1);
   EvUiScript::SetInstructionBudget(100000);
-  ok = EvUiGetDesktop().Init(new ui_stand_in::NullRenderDevice(), new Images(), new Models(),
-                             new ui_stand_in::NullFontManager(), "", "", "theme/", "start.xml");
+  EvUiDesktop& d = EvUiGetDesktop();
+  ok = d.Init(new ui_stand_in::NullRenderDevice(), new Images(), new Models(), new Fonts(), "", "", "theme/",
+              "start.xml");
+  if (ok) {
+    for (EvUiWidget* w : *d.GetTopRenderWidgets()) g_ownTop.push_back(w->getId());
+    d.OnMouseMove(kRestX, kRestY);
+    SaveGlobals();
+  }
   return ok;
 }
 
-// Everything but the system layer goes, and the desktop's own widgets.
+// The first form with a place, depth first from w, or else the first widget
+// with one; null when none has.
+EvUiWidget* Target(EvUiWidget* w, bool formsOnly) {
+  if (!w) return nullptr;
+  if (w->GetType() != UITYPE_LAYER && !w->GetRect().IsEmpty() && (!formsOnly || w->GetType() == UITYPE_FORM))
+    return w;
+  if (EvUiWidgetContainer* children = w->GetChildren())
+    for (EvUiWidget* child : *children)
+      if (EvUiWidget* found = Target(child, formsOnly)) return found;
+  return nullptr;
+}
+
+// The point of the rectangle nearest the screen's centre: on the screen
+// whenever the rectangle reaches it.
+SUiPoint Nearest(const SUiRect& r) {
+  SUiRect screen;
+  EvUiGetDesktop().GetScreenRect(screen);
+  const int32_t cx = UiSaturate((int64_t(screen.left) + screen.right) / 2);
+  const int32_t cy = UiSaturate((int64_t(screen.top) + screen.bottom) / 2);
+  return SUiPoint(std::min(std::max(cx, r.left), r.right), std::min(std::max(cy, r.top), r.bottom));
+}
+
+// A frame, a tick and a frame around a pointer pass over the first form of
+// what was loaded (root: where it went, or null for the desktop's layers).
+void Exercise(EvUiWidget* root, const std::vector<int32_t>& ids) {
+  EvUiDesktop& d = EvUiGetDesktop();
+  d.OnScreenResized();
+  d.Draw();
+  d.Tick(16);
+  std::vector<EvUiWidget*> roots;
+  if (root) {
+    root->AddRef();
+    roots.push_back(root);
+  }
+  for (int32_t id : ids) {
+    EvUiWidget* w = nullptr;
+    EvUiLayer* layer = nullptr;
+    if (d.FindWidgetById(id, true, &w, nullptr) && w)
+      roots.push_back(w);
+    else if (d.FindLayerById(id, &layer) && layer)
+      roots.push_back(layer);
+  }
+  EvUiWidget* target = nullptr;
+  for (bool formsOnly : {true, false}) {
+    for (EvUiWidget* w : roots)
+      if ((target = Target(w, formsOnly)) != nullptr) break;
+    if (target) break;
+  }
+  const SUiPoint p = target ? Nearest(target->GetRect()) : SUiPoint(512, 384);
+  for (EvUiWidget* w : roots) w->Release();
+  d.OnMouseMove(p.x, p.y);
+  d.OnMouseDown(UIMB_LEFT);
+  d.OnMouseMove(UiSub(p.x, int32_t(9)), UiSub(p.y, int32_t(7)));
+  d.OnMouseMove(UiAdd(p.x, int32_t(9)), UiAdd(p.y, int32_t(7)));
+  d.OnMouseUp(UIMB_LEFT);
+  d.Tick(16);
+  d.Draw();
+}
+
+// Everything but the system layer goes, and the desktop's own widgets; the
+// pointer goes back to its rest and the desktop lets go of what it held.
 void Clean() {
   EvUiDesktop& d = EvUiGetDesktop();
-  std::vector<std::string> layers;
-  for (int i = 0; i < d.GetLayerCount(); ++i) {
-    const std::string& name = d.GetLayerAt(i)->GetFullName();
-    if (name != "$laySystem") layers.push_back(name);
+  d.SetDragWidget(nullptr);
+  d.HideHint();
+  d.HidePopupMenu();
+  d.SetHyperLinkFrame(nullptr);
+  d.SetKeyInputWidget(nullptr);
+  d.SetDefaultFocusWidget(nullptr);
+  for (EvUiWidgetContainer* list : {d.GetModalWidgets(), d.GetFocusHistory(), d.GetTopRenderWidgets()}) {
+    std::vector<int32_t> listed;
+    for (EvUiWidget* w : *list)
+      if (list != d.GetTopRenderWidgets() ||
+          std::find(g_ownTop.begin(), g_ownTop.end(), w->getId()) == g_ownTop.end())
+        listed.push_back(w->getId());
+    for (int32_t id : listed) list->RemoveById(id, false);
   }
-  for (const std::string& name : layers) d.RemoveLayerByName(name);
+  // Forgotten as the client lets a window go: the desktop's focus, capture,
+  // hover and drag let go of it first.
   std::vector<int32_t> ids;
+  for (int i = 0; i < d.GetLayerCount(); ++i)
+    if (d.GetLayerAt(i)->GetFullName() != "$laySystem") ids.push_back(d.GetLayerAt(i)->getId());
   for (EvUiWidget* w : *d.GetWidgets()) ids.push_back(w->getId());
-  for (int32_t id : ids) d.GetWidgets()->RemoveById(id, false);
+  for (int32_t id : ids) d.ForgetWidget(id);
   d.SetFocusWidget(nullptr);
+  d.OnMouseMove(kRestX, kRestY);
+  RestoreGlobals();
   d.CollectGarbage();
 }
 
@@ -107,6 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   d.SetSameName((mode & 4) == 0);
   EvUiXmlLoader* loader = d.GetLoader();
   std::vector<int32_t> ids;
+  EvUiWidget* root = nullptr;
   switch (mode & 3) {
     case 1: {
       EvUiLayer* layer = static_cast<EvUiLayer*>(d.GetWidgetFactory()->CreateWidget(UITYPE_LAYER, "FzLayer"));
@@ -114,7 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       d.AddLayer(layer, false);
       loader->LoadFromFile("fz.xml", layer, &ids);
       loader->LoadFromFile("fz.xml", layer, &ids);
-      layer->Release();
+      root = layer;
       break;
     }
     case 2: {
@@ -123,18 +294,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       d.AddWidget(form, false);
       loader->LoadFromFile("fz.xml", form, &ids);
       loader->LoadFromFile("fz.xml", form, &ids);
-      form->Release();
+      root = form;
       break;
     }
     default:
       loader->LoadFromFile("fz.xml", nullptr, &ids);
       break;
   }
-  // Whatever was made takes a frame and a mouse pass before it goes.
-  d.Tick(16);
-  d.OnMouseMove(100, 100);
-  d.OnMouseDown(UIMB_LEFT);
-  d.OnMouseUp(UIMB_LEFT);
+  Exercise(root, ids);
+  if (root) root->Release();
   Clean();
   return 0;
 }

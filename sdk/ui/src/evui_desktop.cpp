@@ -792,14 +792,19 @@ void EvUiDesktop::Draw() {
     EvUiWidget* drag = m_pDragWidget;
     drag->AddRef();
     m_bDrawingDrag = true;
-    const int32_t dx = m_iMouseX - drag->m_rcRect.left;
-    const int32_t dy = m_iMouseY - drag->m_rcRect.top;
-    drag->m_rcRect.Offset(dx, dy);
-    drag->m_rcRemembered.Offset(dx, dy);
+    // Drawn at the pointer, then put back as it was: the way there may be
+    // longer than an int, and a rectangle stopped at the end of the int
+    // range on the way would not come back by the same way.
+    const SUiRect rect = drag->m_rcRect;
+    const SUiRect remembered = drag->m_rcRemembered;
+    UiOffsetInSteps(int64_t(m_iMouseX) - rect.left, int64_t(m_iMouseY) - rect.top, [drag](const SUiPoint& d) {
+      drag->m_rcRect.Offset(d.x, d.y);
+      drag->m_rcRemembered.Offset(d.x, d.y);
+    });
     drag->NoteChange();
     drag->Draw(alpha, &screen, true);
-    drag->m_rcRect.Offset(-dx, -dy);
-    drag->m_rcRemembered.Offset(-dx, -dy);
+    drag->m_rcRect = rect;
+    drag->m_rcRemembered = remembered;
     drag->NoteChange();
     m_bDrawingDrag = false;
     drag->Release();

@@ -123,8 +123,10 @@ bool EvUiDesktop::HitTestModal(EvUiWidget** out, uint32_t flags, EvUiWidgetConta
 // ---- mouse ------------------------------------------------------------------------------
 
 bool EvUiDesktop::OnMouseMove(int32_t x, int32_t y) {
-  m_iMouseDX = x - m_iMouseX;
-  m_iMouseDY = y - m_iMouseY;
+  // A step from one end of the int range to the other is the longest an int
+  // holds.
+  m_iMouseDX = UiSub(x, m_iMouseX);
+  m_iMouseDY = UiSub(y, m_iMouseY);
   m_iMouseX = x;
   m_iMouseY = y;
   m_bInputConsumed = true;

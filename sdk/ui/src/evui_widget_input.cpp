@@ -23,17 +23,20 @@ void EvUiWidget::MoveWithMouse() {
   Offset(SUiPoint(desktop.GetMouseDX(), desktop.GetMouseDY()), true, true);
   SUiRect screen;
   desktop.GetScreenRect(screen);
-  int32_t cx = 0;
-  int32_t cy = 0;
-  if (m_rcRect.right <= 9)
-    cx = 10 - m_rcRect.right;
-  else if (m_rcRect.left > screen.right - 10)
-    cx = -(m_rcRect.left - (screen.right - 10));
-  if (m_rcRect.top < -5)
-    cy = -m_rcRect.top - 5;
-  else if (m_rcRect.top > screen.bottom - 10)
-    cy = -(m_rcRect.top - (screen.bottom - 10));
-  if (cx != 0 || cy != 0) Offset(SUiPoint(cx, cy), true, true);
+  // In 64 bits: the widget may lie at the end of the int range, and the way
+  // back onto the screen from there is longer than an int.
+  const SUiRect& r = m_rcRect;
+  int64_t cx = 0;
+  int64_t cy = 0;
+  if (r.right <= 9)
+    cx = 10 - int64_t(r.right);
+  else if (r.left > int64_t(screen.right) - 10)
+    cx = int64_t(screen.right) - 10 - r.left;
+  if (r.top < -5)
+    cy = -int64_t(r.top) - 5;
+  else if (r.top > int64_t(screen.bottom) - 10)
+    cy = int64_t(screen.bottom) - 10 - r.top;
+  if (cx != 0 || cy != 0) UiOffsetInSteps(cx, cy, [this](const SUiPoint& d) { Offset(d, true, true); });
 }
 
 void EvUiWidget::OnMouseMove(SUiEvent* event) {

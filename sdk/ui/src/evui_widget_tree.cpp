@@ -121,9 +121,11 @@ bool EvUiWidget::AddChild(EvUiWidget* child) {
   child->SetParent(this);
   // ClearResortMark notes the change of the child list too.
   ClearResortMark();
-  child->Offset(SUiPoint(child->m_rcRemembered.left - child->m_rcRect.left,
-                         child->m_rcRemembered.top - child->m_rcRect.top),
-                true, true);
+  // In 64 bits: a handler run by a move may add the child while its rectangle
+  // is already at one end of the int range and its remembered one at the other.
+  UiOffsetInSteps(int64_t(child->m_rcRemembered.left) - child->m_rcRect.left,
+                  int64_t(child->m_rcRemembered.top) - child->m_rcRect.top,
+                  [child](const SUiPoint& d) { child->Offset(d, true, true); });
   OnAddChild(child);
   return true;
 }

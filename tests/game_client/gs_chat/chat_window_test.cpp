@@ -11,6 +11,7 @@
 #include "graph/window.h"
 #include "ui_test_support.h"
 #include "gs_chat/gs_chat_clt_ui_sys_info.h"
+#include "ui/ui_damage_stat.h"
 #include "shared/gs_creature/game_user.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
@@ -180,6 +181,74 @@ TEST_F(ChatClientTest, TheSystemPaneScrollsItsBoxAndFlickersAwayFromTheEnd) {
   EXPECT_EQ(bar->GetScrollPos(), bar->m_iMaximum);
   EXPECT_FALSE(jump->IsFlickerShown());
 }
+
+// Both panes placed at the start of the int range, as a layout may place
+// their frames: the lines that follow the end of the box shift up by the
+// bar's position, past the range's start (where those above it stop), and
+// the last one still ends in the box; scrolled back to the top, the first
+// line starts the box again.
+struct PaneAtTheStartCase {
+  const char* frame;
+  bool system;  // the system pane (its own handler) or page 0 of the chat window
+};
+
+class ChatPaneRangeTest : public ChatClientTest, public ::testing::WithParamInterface<PaneAtTheStartCase> {};
+
+TEST_P(ChatPaneRangeTest, APaneAtTheStartOfTheRangeKeepsItsLastLineInItsBox) {
+  const PaneAtTheStartCase& c = GetParam();
+  ASSERT_NE(StartChat(), nullptr) << All();
+  ui::EvUiWidget* frame = clienttest::FindUiWidget(c.frame);
+  ASSERT_NE(frame, nullptr);
+  frame->MoveTo(ui::SUiPoint(frame->GetRect().left, INT32_MIN), true, true);
+  ui::EvUiEditBox* box =
+      c.system ? g_uiDamageStat.GetGameInfoBox() : chat->GetChatUi().GetPages()[0].m_pWriter->m_pEditBox;
+  ASSERT_NE(box, nullptr);
+  ui::EvUiScrollBarV* bar = c.system ? g_pUiSysInfo->GetScrollBar()
+                                     : dynamic_cast<ui::EvUiScrollBarV*>(
+                                           clienttest::FindUiWidget("layWorld.frMove.sbChatInfo"));
+  ASSERT_NE(bar, nullptr);
+  ASSERT_LT(box->GetTextRect().top, INT32_MIN + 100);
+  for (int i = 0; i < 40; ++i) chat->OnSystemChat(SYSTEM, ("system " + std::to_string(i)).c_str());
+  ASSERT_EQ(box->GetLineCount(), 40);
+  ASSERT_GT(bar->m_iMaximum, 0);
+  EXPECT_EQ(bar->GetScrollPos(), bar->m_iMaximum);
+  const ui::SUiRect& text = box->GetTextRect();
+  const ui::SUiRichTextLine* last = box->GetLine(39);
+  EXPECT_GE(last->rect[1], text.top);
+  EXPECT_LE(last->rect[3], text.bottom);
+  EXPECT_EQ(last->items.back().text, "system 39");
+  // The bar's handler shifts the lines back.
+  bar->SetScrollPos(0);
+  EXPECT_EQ(box->GetLine(0)->rect[1], text.top);
+  EXPECT_LE(box->GetLine(0)->rect[3], text.bottom);
+  EXPECT_EQ(box->GetLine(0)->items.back().text, "system 0");
+}
+
+// A box stretched across the whole range holds every line: its bar has
+// nothing to scroll, however many lines come.
+TEST_P(ChatPaneRangeTest, ABoxAcrossTheRangeHoldsEveryLineWithoutScrolling) {
+  const PaneAtTheStartCase& c = GetParam();
+  ASSERT_NE(StartChat(), nullptr) << All();
+  ui::EvUiEditBox* box =
+      c.system ? g_uiDamageStat.GetGameInfoBox() : chat->GetChatUi().GetPages()[0].m_pWriter->m_pEditBox;
+  ASSERT_NE(box, nullptr);
+  ui::EvUiScrollBarV* bar = c.system ? g_pUiSysInfo->GetScrollBar()
+                                     : dynamic_cast<ui::EvUiScrollBarV*>(
+                                           clienttest::FindUiWidget("layWorld.frMove.sbChatInfo"));
+  ASSERT_NE(bar, nullptr);
+  box->SetRect(ui::SUiRect(box->GetRect().left, INT32_MIN, box->GetRect().right, INT32_MAX), true, true, true);
+  ASSERT_EQ(box->GetTextRect().Height(), INT32_MAX);
+  for (int i = 0; i < 40; ++i) chat->OnSystemChat(SYSTEM, ("system " + std::to_string(i)).c_str());
+  ASSERT_EQ(box->GetLineCount(), 40);
+  EXPECT_EQ(bar->m_iMaximum, 0);
+  EXPECT_EQ(bar->GetScrollPos(), 0);
+  EXPECT_EQ(box->GetLine(0)->rect[1], box->GetTextRect().top);
+  EXPECT_EQ(box->GetLine(39)->items.back().text, "system 39");
+}
+
+INSTANTIATE_TEST_SUITE_P(Panes, ChatPaneRangeTest,
+                         ::testing::Values(PaneAtTheStartCase{"layWorld.frMove", false},
+                                           PaneAtTheStartCase{"layWorld.frmValueStatistics", true}));
 
 TEST_F(ChatClientTest, SendersLinkToPrivateChatAndNpcNamesDoNot) {
   ASSERT_NE(StartChat(), nullptr) << All();

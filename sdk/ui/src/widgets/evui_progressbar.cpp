@@ -81,8 +81,9 @@ void EvUiProgressBar::DrawText(float parentAlpha, const SUiRect* clip) {
     IUiFontManager* fonts = EvUiGetDesktop().GetFontManager();
     const int32_t fontHeight = fonts ? fonts->GetFontHeight(m_strFontName.c_str()) : 0;
     if (area.Height() < fontHeight) {
-      area.top -= fontHeight / 2;
-      area.bottom += fontHeight / 2;
+      // Up to the end of the int range: the bar may lie there.
+      area.top = UiSub(area.top, fontHeight / 2);
+      area.bottom = UiAdd(area.bottom, fontHeight / 2);
     }
     paint::Text(m_strText, area, paint::ScaleAlpha(m_dwTextColor, alpha), true, m_dwTextAlign, false,
                 m_bClipText ? clip : nullptr, m_iTextSize, std::string());

@@ -219,17 +219,19 @@ void EvUiScrollBarBase::PressHandle() {
   if (!m_pHandle) return;
   EvUiDesktop& desktop = EvUiGetDesktop();
   const SUiRect& h = m_pHandle->GetRect();
-  m_iDragOffset = m_bVertical ? desktop.GetMouseY() - (h.top + h.bottom + 1) / 2
-                              : desktop.GetMouseX() - (h.left + h.right + 1) / 2;
+  // In 64 bits: the handle may lie at the end of the int range, or span it.
+  m_iDragOffset = UiSaturate(m_bVertical ? desktop.GetMouseY() - (int64_t(h.top) + h.bottom + 1) / 2
+                                         : desktop.GetMouseX() - (int64_t(h.left) + h.right + 1) / 2);
 }
 
 void EvUiScrollBarBase::DragHandle(EvUiWidget* sender) {
   EvUiDesktop& desktop = EvUiGetDesktop();
   if (!m_pHandle || desktop.GetCaptureWidget() != m_pHandle || sender != m_pHandle) return;
-  const int32_t p = (m_bVertical ? desktop.GetMouseY() : desktop.GetMouseX()) - m_iDragOffset;
-  const int32_t a = m_iHandleLength;
-  const int32_t d = m_iTrackStart + a / 2;
-  const int32_t e = m_iTrackEnd - a / 2;
+  // In 64 bits: the track may lie at the end of the int range, or span it.
+  const int64_t p = int64_t(m_bVertical ? desktop.GetMouseY() : desktop.GetMouseX()) - m_iDragOffset;
+  const int64_t a = m_iHandleLength;
+  const int64_t d = m_iTrackStart + a / 2;
+  const int64_t e = m_iTrackEnd - a / 2;
   int32_t value;
   if (p <= d)
     value = m_iMinimum;
