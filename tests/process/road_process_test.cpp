@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -1382,13 +1383,25 @@ TEST_F(RoadProcessTest, TheBasicAttacksBlowsBuildTheClassGaugeThatKey4sFireballT
   }
 }
 
+std::map<std::string, std::map<std::string, std::string>> RoadCsvRows(const std::string& file);
+
 // The action bar's slots and the bag's potion as a player tries them in the
 // yard: key 2 drinks a potion of the bag (the bar's item slot follows the
 // stack), a right click on the red potion in the bag drinks another, key 3
 // sits down and key 3 again stands up; the server takes each and the
-// potions' count falls by one a drink.
+// potions' count falls by one a drink. The player enters wounded; each
+// drink gives back the life of the potion's heal in the item table, and
+// his frame shows the life the server tells.
 TEST_F(RoadProcessTest, Key2AndARightClickDrinkThePotionAndKey3SitsDownAndStandsUp) {
-  RestartServer(kWorldSwitches);
+  const int wounded = 4000;
+  std::vector<std::string> switches = kWorldSwitches;
+  switches.push_back("wounded=" + std::to_string(wounded));
+  RestartServer(switches);
+  // The heal the potion's launch gives its target, as the item table has it.
+  const std::string launch = RoadCsvRows("local/common/item/items.csv")["2001"]["LaunchTarget"];
+  int heal = 0;
+  ASSERT_EQ(sscanf(launch.c_str(), "Heal(%d)", &heal), 1) << launch;
+  ASSERT_GT(heal, 0);
   const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
   const size_t declined = fight.find("click 592,302");
   ASSERT_NE(declined, std::string::npos);
@@ -1413,6 +1426,32 @@ TEST_F(RoadProcessTest, Key2AndARightClickDrinkThePotionAndKey3SitsDownAndStands
   ASSERT_NE(sat, std::string::npos) << server;
   EXPECT_NE(server.find("loopback: world: player " + player + " stands up", sat), std::string::npos) << server;
   EXPECT_EQ(server.find("refused"), std::string::npos) << server;
+  // The frame's life, each time it changes: the entry's record, then the
+  // world's wounded player.
+  const std::string shows = "CUiCharacter: the player's frame shows life ";
+  std::vector<std::pair<int, int>> shown;
+  for (size_t at = log.find(shows); at != std::string::npos; at = log.find(shows, at + 1)) {
+    int life = 0, most = 0;
+    if (sscanf(log.c_str() + at + shows.size(), "%d/%d", &life, &most) == 2) shown.emplace_back(life, most);
+  }
+  ASSERT_FALSE(shown.empty()) << log;
+  const int most = shown.back().second;
+  ASSERT_GT(most, wounded + 2 * heal) << log;
+  EXPECT_NE(std::find(shown.begin(), shown.end(), std::make_pair(wounded, most)), shown.end()) << log;
+  // Each drink: the server's life before and after it, the heal between;
+  // the frame then shows the life after it, above the wounded entry's.
+  const std::string drunk = "loopback: world: player " + player + " uses item 2001 on " + player + ": life ";
+  int drinks = 0;
+  for (size_t at = server.find(drunk); at != std::string::npos; at = server.find(drunk, at + 1), ++drinks) {
+    int before = 0, after = 0;
+    ASSERT_EQ(sscanf(server.c_str() + at + drunk.size(), "%d -> %d", &before, &after), 2) << server;
+    EXPECT_EQ(after - before, heal) << server;
+    EXPECT_GT(after, wounded);
+    bool seen = false;
+    for (const auto& s : shown) seen = seen || (s.first == after && s.second == most);
+    EXPECT_TRUE(seen) << after << "/" << most << "\n" << log;
+  }
+  EXPECT_EQ(drinks, 2) << server;
   for (const std::string* text : {&log, &server}) {
     EXPECT_FALSE(HasErrorLine(*text)) << *text;
     EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
