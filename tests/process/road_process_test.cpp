@@ -903,6 +903,34 @@ TEST_F(RoadProcessTest, ThePlayerKillsTheWolvesLootsACorpseAndHandsTheTaskInAtEl
   EXPECT_LT(bright(after, track.x, track.y, track.x + 160, track.y + 30), 5) << "no task tracked after the reward";
 }
 
+// The map tiles the first zone's picture spans, as the world map makes them
+// of the zone's row of the sample map table ("psarea", "snedtarea" and
+// "scale"): left, top, right and bottom (map y upwards). All 0 when the
+// row does not read.
+struct ZoneTiles {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+ZoneTiles SampleZoneTiles() {
+  ZoneTiles t;
+  std::istringstream in(ReadAll(std::string(EV_SOURCE_DIR) + "/client/local/common/scene/map_zone.csv"));
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    int id = 0, continent = 0, p[4], q[4], k[2];
+    char name[256], background[256];
+    if (sscanf(line.c_str(), "%d,%d,%255[^,],%255[^,],%d %d %d %d,%d %d %d %d,%d %d", &id, &continent, name,
+               background, &p[0], &p[1], &p[2], &p[3], &q[0], &q[1], &q[2], &q[3], &k[0], &k[1]) != 14 ||
+        id != 1 || p[0] == p[2] || p[1] == p[3])
+      continue;
+    t.left = q[0] - (q[0] - q[2]) * p[0] / (p[0] - p[2]);
+    t.bottom = q[1] + (q[1] - q[3]) * (k[1] - p[1]) / (p[1] - p[3]);
+    t.right = q[2] + (k[0] - p[2]) * (q[0] - q[2]) / (p[0] - p[2]);
+    t.top = q[3] - (q[1] - q[3]) * p[3] / (p[1] - p[3]);
+    break;
+  }
+  return t;
+}
+
 // The world map's button opens the map over the player's zone; a right click
 // on the map far south of the yard, beyond the pond's wall, is a walk the
 // short search does not reach. The client sends the long walk by the
@@ -914,13 +942,15 @@ TEST_F(RoadProcessTest, AFarRightClickOnTheWorldMapWalksThePlayerByTheWaypointsT
   const std::string task = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/task.keys");
   const size_t tracked = task.find("wait widget layWorld.lbTrackTask.ebTask");
   ASSERT_NE(tracked, std::string::npos);
-  // The zone's picture over the map's form and the map tiles it spans
-  // (left 0, top 384, right 256, bottom 128: the zone's row of the map
-  // table); the click's tile is what the map makes of the click's pixel.
+  // The zone's picture over the map's form and the map tiles it spans (the
+  // zone's row of the map table); the click's tile is what the map makes
+  // of the click's pixel.
   const Rect picture = LayoutRect("frmWorldMap", "frmZone001");
   ASSERT_EQ(picture.w, 800);
   ASSERT_EQ(picture.h, 540);
-  const int left = 0, top = 384, right = 256, bottom = 128;
+  const ZoneTiles zone = SampleZoneTiles();
+  ASSERT_LT(zone.bottom, zone.top);
+  const int left = zone.left, top = zone.top, right = zone.right, bottom = zone.bottom;
   const int tileX = 169, tileY = 300;
   const int sx = picture.x + (tileX - left) * picture.w / (right - left);
   const int sy = picture.y + picture.h - (tileY - bottom) * picture.h / (top - bottom);
@@ -1205,16 +1235,74 @@ int OwnBarPixels(const Picture& p) {
   return n;
 }
 
+// The world map's button in the yard: the map opens over the player's
+// zone, and its mark of the player stands on the picture where the zone's
+// row of the map table puts the player's tile. A right click on the mark
+// walks nowhere else than where he stands (not to the map's corner).
+TEST_F(RoadProcessTest, TheWorldMapOpenedInTheYardPlacesThePlayersMarkAtHisTile) {
+  RestartServer({"world=1"});
+  // Where the player enters (the server's entry point), in walk tiles of 20.
+  const float x = 2550.0f, y = 2450.0f;
+  const int tx = static_cast<int>(x / 20), ty = static_cast<int>(y / 20);
+  // The picture's place and the tiles it spans give the mark's pixel.
+  const Rect picture = LayoutRect("frmWorldMap", "frmZone001");
+  ASSERT_EQ(picture.w, 800);
+  ASSERT_EQ(picture.h, 540);
+  const ZoneTiles zone = SampleZoneTiles();
+  ASSERT_LT(zone.left, zone.right);
+  ASSERT_LT(zone.bottom, zone.top);
+  const float u = static_cast<float>(double(tx - zone.left) / double(zone.right - zone.left));
+  const float v = static_cast<float>(double(ty - zone.bottom) / double(zone.top - zone.bottom));
+  const int sx = static_cast<int>(u * 800 + picture.x), sy = static_cast<int>(540 * (1.0f - v) + picture.y);
+  std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
+  const size_t entered = road.find("wait stage gs_game");
+  ASSERT_NE(entered, std::string::npos);
+  road = road.substr(0, road.find('\n', entered) + 1) +
+         "sleep 2000\nclick layWorld.frmMap.btWorldMap\nwait widget layWorld.frmWorldMap 5000\nsleep 1500\n"
+         "rclick " + std::to_string(sx) + "," + std::to_string(sy) + "\nsleep 1500\n"
+         "click layWorld.btClose\nsleep 500\nquit\n" + kAnswerQuit;
+  fs::path opened;
+  ASSERT_EQ(RunClient("worldmap", road, &opened), 0) << ReadAll(m_dir / "worldmap.out");
+  const std::string out = ReadAll(m_dir / "worldmap.out");
+  EXPECT_NE(out.find("widget layWorld.frmWorldMap shown"), std::string::npos) << out;
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(opened);
+  char at[64];
+  snprintf(at, sizeof at, "' enters at %.0f,%.0f ", static_cast<double>(x), static_cast<double>(y));
+  ASSERT_NE(server.find(at), std::string::npos) << server;
+  // The map placed the player's mark, at his tile's pixel of the picture.
+  const std::string mark = "CUiWorldMap: the player's mark stands at ";
+  const size_t placed = log.find(mark);
+  ASSERT_NE(placed, std::string::npos) << log;
+  int mx = 0, my = 0, px = 0, py = 0;
+  ASSERT_EQ(sscanf(log.c_str() + placed + mark.size(), "%d,%d for the map point %d,%d", &mx, &my, &px, &py), 4)
+      << log;
+  EXPECT_EQ(px, tx) << log;
+  EXPECT_EQ(py, ty) << log;
+  EXPECT_EQ(mx, sx) << log;
+  EXPECT_EQ(my, sy) << log;
+  // The click on the mark asked no walk to the map's corner.
+  EXPECT_EQ(server.find(" to 0,0"), std::string::npos) << server;
+  EXPECT_EQ(server.find("refused"), std::string::npos) << server;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
 // The script of task.keys up to the tracked task, then a right click on the
 // world map at the tile (tx, ty): the long walk there by the waypoints.
 std::string WalkByTheMapTo(int tx, int ty) {
   const std::string task = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/task.keys");
   const size_t tracked = task.find("wait widget layWorld.lbTrackTask.ebTask");
   if (tracked == std::string::npos) return std::string();
-  // The zone's picture spans the map tiles left 0, top 384, right 256,
-  // bottom 128 (the zone's row of the map table).
+  // The zone's picture spans the map tiles of the zone's row of the map
+  // table.
   const Rect picture = LayoutRect("frmWorldMap", "frmZone001");
-  const int left = 0, top = 384, right = 256, bottom = 128;
+  const ZoneTiles zone = SampleZoneTiles();
+  if (zone.bottom >= zone.top || zone.left >= zone.right) return std::string();
+  const int left = zone.left, top = zone.top, right = zone.right, bottom = zone.bottom;
   const int sx = picture.x + (tx - left) * picture.w / (right - left);
   const int sy = picture.y + picture.h - (ty - bottom) * picture.h / (top - bottom);
   return task.substr(0, task.find('\n', tracked) + 1) +
@@ -1954,13 +2042,14 @@ TEST_F(RoadProcessTest, APlainClickOnTheWorldMapGoesToTheGroundBehindItAndARight
   const std::string task = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/task.keys");
   const size_t tracked = task.find("wait widget layWorld.lbTrackTask.ebTask");
   ASSERT_NE(tracked, std::string::npos);
-  // The zone's picture and its tiles (left 0, top 384, right 256, bottom
-  // 128), as the far walk's test has them; the point just inside the
-  // picture's bottom edge, south of the yard.
+  // The zone's picture and its tiles, as the far walk's test has them; the
+  // point in the yard south of the player, clear of his mark.
   const Rect picture = LayoutRect("frmWorldMap", "frmZone001");
   ASSERT_EQ(picture.w, 800);
-  const int left = 0, top = 384, right = 256, bottom = 128;
-  const int tileX = 129, tileY = 135;
+  const ZoneTiles zone = SampleZoneTiles();
+  ASSERT_LT(zone.bottom, zone.top);
+  const int left = zone.left, top = zone.top, right = zone.right, bottom = zone.bottom;
+  const int tileX = 129, tileY = 145;
   const int sx = picture.x + (tileX - left) * picture.w / (right - left) + 1;
   const int sy = picture.y + picture.h - (tileY - bottom) * picture.h / (top - bottom);
   const int mx = left + (sx - picture.x) * (right - left) / picture.w;
