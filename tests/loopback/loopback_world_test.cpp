@@ -607,6 +607,37 @@ TEST_F(NearLevelWorldTest, TheTasksRewardRaisesThePlayerALevelAndTellsEveryone) 
 }
 
 
+// A kill that raises the player a level tells his guild's list his new
+// level, by his role id, when the players are the guild share's members;
+// without the guild share nothing goes to a guild.
+TEST_F(WorldTest, ALevelGainedTellsThePlayersGuildListHisNewLevel) {
+  for (const bool members : {true, false}) {
+    SCOPED_TRACE(members ? "guild members" : "no guild");
+    world->SetGuildMembers(members);
+    world->SetPlayerExp(10000 - 1);
+    role.dbid = members ? 1001 : 1002;
+    const uint32_t player = Enter(world->GetSpawns()[1].x - 100.0f, world->GetSpawns()[1].y);
+    CGameUser* user = world->FindPlayer(player);
+    ASSERT_NE(user, nullptr);
+    ASSERT_EQ(user->GetData().m_level, 10);
+    const size_t before = out.sent.size();
+    ASSERT_TRUE(Kill(player, world->Monsters()[members ? 0 : 1])) << All();
+    ASSERT_EQ(user->GetData().m_level, 11);
+    const Sent* told = Last("event", "sev_guild_user_level_changed");
+    if (!members) {
+      EXPECT_EQ(Count("event", "sev_guild_user_level_changed", before), 0);
+      continue;
+    }
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(Count("event", "sev_guild_user_level_changed", before), 1);
+    EXPECT_EQ(told->to, player);
+    ASSERT_EQ(told->args.size(), 2u);
+    EXPECT_EQ(told->args[0].number, 1001);
+    EXPECT_EQ(told->args[1].number, 11);
+    world->RemovePlayer(player);
+  }
+}
+
 TEST_F(WorldTest, AWalkStartsFromTheClientsPlaceOnlyWhenItIsNearTheServersOwn) {
   const uint32_t player = Enter(kLoopbackSceneX, kLoopbackSceneY);
   CGameUser* user = world->FindPlayer(player);

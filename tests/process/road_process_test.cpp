@@ -1546,6 +1546,49 @@ TEST_F(RoadProcessTest, Key2AndARightClickDrinkThePotionAndKey3SitsDownAndStands
   }
 }
 
+// The guild's member list after a level gained in the fight: one experience
+// point short of level 11, the player kills a wolf of 15 life on the
+// field; key G then opens the guild window, whose member list gives him at
+// the level he reached, not at the level he entered with (the window opens
+// on its first page; its members tab shows the list).
+TEST_F(RoadProcessTest, AfterALevelGainedInTheFightTheGuildsMemberListGivesTheNewLevel) {
+  std::vector<std::string> switches = kWorldSwitches;
+  switches.push_back("wolflife=15");
+  switches.push_back("exp=9999");
+  RestartServer(switches);
+  const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
+  const size_t fireball = fight.find("key 4\n");
+  ASSERT_NE(fireball, std::string::npos);
+  const std::string script = fight.substr(0, fireball) +
+                             "key 4\nsleep 4000\nkey G\nwait widget layWorld.frmGuild 5000\nsleep 500\n"
+                             "click layWorld.frmGuild.btnTabMembers\nsleep 1500\nquit\n" +
+                             kAnswerQuit;
+  fs::path fought;
+  ASSERT_EQ(RunClient("guildlevel", script, &fought), 0) << ReadAll(m_dir / "guildlevel.out");
+  const std::string out = ReadAll(m_dir / "guildlevel.out");
+  EXPECT_NE(out.find("widget layWorld.frmGuild shown"), std::string::npos) << out;
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(fought);
+  const std::string player = PlayerIdOf(log);
+  ASSERT_FALSE(player.empty()) << log;
+  const std::string reaches = "loopback: world: player " + player + " reaches level ";
+  const size_t up = server.find(reaches);
+  ASSERT_NE(up, std::string::npos) << server;
+  const int level = atoi(server.c_str() + up + reaches.size());
+  EXPECT_EQ(level, 11) << server;
+  // The list the window shows last, with the role (its id 1001) in it.
+  const std::string shows = "CUiGuild: the member list shows ";
+  const size_t listed = log.rfind(shows);
+  ASSERT_NE(listed, std::string::npos) << log;
+  const std::string line = log.substr(listed, log.find('\n', listed) - listed);
+  EXPECT_NE(line.find("1001 at level " + std::to_string(level) + ","), std::string::npos) << line;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
 // The talent window's click studies a talent: key N opens it, a click on
 // the first talent of the first category (its button stands at the top of
 // the tree, left) raises it with the role's one free point; the server

@@ -454,8 +454,9 @@ class LoopbackServer {
   // The soul share's dialog and its answers (false: the session closes).
   bool SendSoulShare(EV_NetClientTcp* s);
   bool OnSoulRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
-  // The guild share (loopback_guild.h).
-  bool SendGuildEntry(EV_NetClientTcp* s, const LoopbackRole& role);
+  // The guild share (loopback_guild.h); the role is listed at that level
+  // (-1: the role's own; in the world, the world's player's).
+  bool SendGuildEntry(EV_NetClientTcp* s, const LoopbackRole& role, int level = -1);
   // The answer to the territory shop query: two territories on offer.
   bool SendGuildTShop(EV_NetClientTcp* s);
   // The answer to the pet view's query (kind 0): the guild pet record.

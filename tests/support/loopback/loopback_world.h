@@ -111,6 +111,10 @@ class LoopbackGameWorld {
   // The life those who enter next come in with, when below their greatest
   // (0: a full life).
   void SetPlayerEntryLife(int32_t life) { m_playerEntryLife = life; }
+  // The players are members of the guild share's guild (the list their
+  // clients hold names each at his level): a level gained is told to that
+  // guild, "sev_guild_user_level_changed".
+  void SetGuildMembers(bool on) { m_guildMembers = on; }
   // The experience toward the next level those who enter next start with.
   void SetPlayerExp(int32_t exp) { m_playerExp = exp; }
   // The world-channel lines those who enter next have said already.
@@ -261,6 +265,7 @@ class LoopbackGameWorld {
   uint32_t m_nextNpcId = 0;
   int32_t m_playerLife = 0;
   int32_t m_playerEntryLife = 0;
+  bool m_guildMembers = false;
   int32_t m_playerExp = 0;
   int32_t m_playerWorldChat = 0;
   int32_t m_monsterLife = 0;

@@ -965,6 +965,12 @@ void LoopbackGameWorld::Flush() {
     if (!c) continue;
     LOOPBACK_INFO("loopback: world: player %u reaches level %d\n", id, static_cast<int>(c->GetData().m_level));
     m_out->WorldEvent(0, "level_up", {WorldD(id), WorldC(c->GetData().m_level)}, nullptr);
+    // Each player's guild holds him alone of the world's players: his
+    // member record follows his level there.
+    CGameUser* user = c->IsUser() ? static_cast<CGameUser*>(c) : nullptr;
+    if (m_guildMembers && user)
+      m_out->WorldEvent(id, "sev_guild_user_level_changed",
+                        {LoopbackArg::Int('I', user->m_dbid), WorldC(c->GetData().m_level)}, "guild");
     m_dirtyPlayers.push_back(id);
   }
   std::vector<uint32_t> dirty;
