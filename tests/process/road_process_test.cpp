@@ -1589,6 +1589,44 @@ TEST_F(RoadProcessTest, AfterALevelGainedInTheFightTheGuildsMemberListGivesTheNe
   }
 }
 
+// Escape in a fight, the target chased with the basic attack: each press
+// clears the target once (the server hears the target 0) and is taken by
+// nothing else; a wolf that strikes the player while he has no target
+// becomes his target again (an attacked player without a target targets
+// his attacker), so in a fight the target comes back after each press.
+TEST_F(RoadProcessTest, EscapeInTheFightClearsTheTargetOncePerPressAndAnAttackerIsTargetedAgain) {
+  RestartServer(kWorldSwitches);
+  const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
+  const size_t strike = fight.find("key 1\n");
+  ASSERT_NE(strike, std::string::npos);
+  const std::string script = fight.substr(0, strike) +
+                             "key 1\nsleep 700\nkey ESCAPE\nsleep 2500\nkey ESCAPE\nsleep 2500\nquit\n" + kAnswerQuit;
+  fs::path fought;
+  ASSERT_EQ(RunClient("escape", script, &fought), 0) << ReadAll(m_dir / "escape.out");
+  const std::string out = ReadAll(m_dir / "escape.out");
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(fought);
+  // The targets the client told the server, in order.
+  const std::string told = "loopback: game session EvNet: the player's target is ";
+  std::vector<unsigned long> targets;
+  for (size_t at = server.find(told); at != std::string::npos; at = server.find(told, at + 1))
+    targets.push_back(strtoul(server.c_str() + at + told.size(), nullptr, 10));
+  ASSERT_FALSE(targets.empty()) << server;
+  EXPECT_NE(targets.front(), 0u) << "Tab picks a wolf\n" << server;
+  EXPECT_EQ(std::count(targets.begin(), targets.end(), 0ul), 2) << "one clear a press\n" << server;
+  // After each clear, a wolf's strike selects it.
+  for (size_t i = 0; i < targets.size(); ++i)
+    if (targets[i] == 0) {
+      ASSERT_LT(i + 1, targets.size()) << server;
+      EXPECT_NE(targets[i + 1], 0u) << server;
+    }
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
 // The talent window's click studies a talent: key N opens it, a click on
 // the first talent of the first category (its button stands at the top of
 // the tree, left) raises it with the role's one free point; the server
