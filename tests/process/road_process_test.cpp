@@ -1526,14 +1526,16 @@ TEST_F(RoadProcessTest, Key2AndARightClickDrinkThePotionAndKey3SitsDownAndStands
   const int most = shown.back().second;
   ASSERT_GT(most, wounded + 2 * heal) << log;
   EXPECT_NE(std::find(shown.begin(), shown.end(), std::make_pair(wounded, most)), shown.end()) << log;
-  // Each drink: the server's life before and after it, the heal between;
+  // Each drink: the server's life before and after it, the heal (or its
+  // critical) between;
   // the frame then shows the life after it, above the wounded entry's.
   const std::string drunk = "loopback: world: player " + player + " uses item 2001 on " + player + ": life ";
   int drinks = 0;
   for (size_t at = server.find(drunk); at != std::string::npos; at = server.find(drunk, at + 1), ++drinks) {
     int before = 0, after = 0;
     ASSERT_EQ(sscanf(server.c_str() + at + drunk.size(), "%d -> %d", &before, &after), 2) << server;
-    EXPECT_EQ(after - before, heal) << server;
+    // A critical heal gives half as much again.
+    EXPECT_TRUE(after - before == heal || after - before == heal * 3 / 2) << after - before << "\n" << server;
     EXPECT_GT(after, wounded);
     bool seen = false;
     for (const auto& s : shown) seen = seen || (s.first == after && s.second == most);
