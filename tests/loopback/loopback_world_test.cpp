@@ -648,15 +648,17 @@ TEST_F(WorldTest, ThePotionsReleaseHealsThePlayerAndARefusedUseEndsWithNothingDo
 
   struct Case {
     const char* what;
+    int bag;
     uint16_t itemId;
     std::string target;
     bool dead;
     const char* why;
   } const refused[] = {
-      {"an unknown item", 9999, Target(player), false, "no such item"},
-      {"a target that does not read", 2001, std::string(), false, "bad target"},
-      {"no such target", 2001, Target(123456), false, "no such target"},
-      {"a dead player", 2001, Target(player), true, "the player is dead"},
+      {"an unknown item", 0, 9999, Target(player), false, "no such item"},
+      {"a target that does not read", 0, 2001, std::string(), false, "bad target"},
+      {"no such target", 0, 2001, Target(123456), false, "no such target"},
+      {"a bag the player lacks", 9, 2001, Target(player), false, "no such slot"},
+      {"a dead player", 0, 2001, Target(player), true, "the player is dead"},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.what);
@@ -666,7 +668,7 @@ TEST_F(WorldTest, ThePotionsReleaseHealsThePlayerAndARefusedUseEndsWithNothingDo
     const int32_t hp = user->GetData().m_hp;
     lines.clear();
     before = out.sent.size();
-    EXPECT_FALSE(world->OnItemUse(player, 0, 0, 1, c.itemId, 77, 4, c.target)) << All();
+    EXPECT_FALSE(world->OnItemUse(player, c.bag, 0, 1, c.itemId, c.bag ? 78 : 77, 4, c.target)) << All();
     EXPECT_TRUE(Logged(std::string("refused: ") + c.why)) << All();
     EXPECT_EQ(Count("event", "sev_item_use_begin", before), 0);
     const Sent* ended = Last("event", "sev_item_use_end");

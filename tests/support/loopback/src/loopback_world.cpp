@@ -820,7 +820,7 @@ bool LoopbackGameWorld::OnItemUse(uint32_t player, int bag, int row, int column,
     if (!copy) return refuse("the item cannot be made", nullptr);
     copy->m_Serial = serial;
     if (!bags->PutItemAt(copy, bag, row, column, 0)) {
-      delete copy;
+      CGsItem::DeleteItem(copy);
       return refuse("no such slot", nullptr);
     }
     held = copy;
