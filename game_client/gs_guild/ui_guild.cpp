@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_event.h"
+#include "base/core/ev_log.h"
 #include "base/core/ev_text_util.h"
 #include "base/core/ev_time.h"
 #include "client_events.h"
@@ -338,8 +340,10 @@ void CUiGuild::RefreshMembers(CGuild* guild, const CGuildMember* me) {
     });
   }
   int32_t reselect = -1;
+  std::string listed;
   for (const CGuildMember* m : rows) {
     const CGuildHousehold* household = guild->FindHouseholdOfMemberName(m->m_name);
+    listed += (listed.empty() ? "" : ", ") + std::to_string(m->m_roleId) + " at level " + std::to_string(m->m_level);
     if (m->m_roleId == selectedId) reselect = m_pMembers->getLineCount();
     GuildAddRow(m_pMembers,
            {m->m_name, EvIntToStr(m->m_level), m->m_class < 6 ? GetPartyName(m->m_class) : "",
@@ -348,6 +352,12 @@ void CUiGuild::RefreshMembers(CGuild* guild, const CGuildMember* me) {
            m->m_online ? kGuildOnline : kGuildOffline);
   }
   m_pMembers->UpdateLayout();
+  // One debug line each time the list's members or their levels change.
+  if (listed != m_listedMembers) {
+    m_listedMembers = listed;
+    if (ev_base::EvLog* log = g_pEvBase ? g_pEvBase->GetRootLog() : nullptr)
+      log->Debug("CUiGuild: the member list shows %s\n", listed.empty() ? "nobody" : listed.c_str());
+  }
   if (reselect >= 0)
     m_pMembers->SelectRow(reselect);
   else if (selected >= 0 && selected < m_pMembers->getLineCount())

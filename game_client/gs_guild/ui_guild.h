@@ -146,6 +146,7 @@ class CUiGuild : public ui::IUiEventReceiver, public IUiGameWidget {
   std::vector<int32_t> m_buildingRows;
   // The household combo's entries were made for this many households.
   int m_householdEntries = -1;
+  std::string m_listedMembers;  // the members and levels the list last showed
 };
 
 // The guild creation window: a name and the request to found the guild.

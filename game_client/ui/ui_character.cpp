@@ -562,8 +562,18 @@ bool CUiCharacter::_CreatureBloodRefresh(CGameCreature* creature) {
   }
   const SCreData& d = creature->GetData();
   const uint32_t id = creature->GetObjectId();
-  if (creature == static_cast<CGameCreature*>(user) && m_frames[KIND_USER].hpBar)
+  if (creature == static_cast<CGameCreature*>(user) && m_frames[KIND_USER].hpBar) {
     _SetProgressBar(d.m_hp, d.GetMaxHp(), m_frames[KIND_USER].hpBar, true, 0);
+    // One debug line each time the life the player's frame shows changes.
+    const int32_t most = d.GetMaxHp() > 0 ? d.GetMaxHp() : 1;
+    const int32_t life = d.m_hp < 0 ? 0 : (d.m_hp > most ? most : d.m_hp);
+    if (life != m_shownUserLife[0] || most != m_shownUserLife[1]) {
+      m_shownUserLife[0] = life;
+      m_shownUserLife[1] = most;
+      if (ev_base::EvLog* log = g_pEvBase ? g_pEvBase->GetRootLog() : nullptr)
+        log->Debug("CUiCharacter: the player's frame shows life %d/%d\n", life, most);
+    }
+  }
   if (creature == user->GetPet() && m_frames[KIND_PET].hpBar)
     _SetProgressBar(d.m_hp, d.GetMaxHp(), m_frames[KIND_PET].hpBar, true, 0);
   if (m_dwTargetId && id == m_dwTargetId && m_frames[KIND_TARGET].hpBar)

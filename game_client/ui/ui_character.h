@@ -187,6 +187,8 @@ class CUiCharacter : public ui::IUiEventReceiver, public CGameObject {
 
   SCharFrame m_frames[KIND_COUNT];
   uint32_t m_dwTargetId;
+  // The life and greatest life the player's frame last showed (-1: none yet).
+  int32_t m_shownUserLife[2] = {-1, -1};
   uint32_t m_dwPrevTargetId;
   std::map<int16_t, ui::IUiImage*> m_headIcons;
   std::map<int16_t, ui::IUiImage*> m_targetHeadIcons;

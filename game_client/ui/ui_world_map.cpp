@@ -926,8 +926,19 @@ bool CUiWorldMap::Tick(uint32_t) {
   int32_t sx = 0, sy = 0;
   char text[31];
   if (MapToScreen(mx, my, &sx, &sy)) {
+    // One debug line each time the mark moves to another place.
+    if (!m_userMarkLogged || sx != m_nUserX || sy != m_nUserY) {
+      m_userMarkLogged = true;
+      if (ev_base::EvLog* log = g_pEvBase ? g_pEvBase->GetRootLog() : nullptr)
+        log->Debug("CUiWorldMap: the player's mark stands at %d,%d for the map point %d,%d\n", sx, sy, mx, my);
+    }
     m_nUserX = sx;
     m_nUserY = sy;
+    // A click on the player's own mark walks to where he stands, not to
+    // the map's corner.
+    m_userMark.m_nZoneId = m_nZoneId;
+    m_userMark.m_nX = mx;
+    m_userMark.m_nY = my;
     m_userMark.SetCenter(sx, sy);
     m_userMark.Show();
     if (FormatBuf2B(text, sizeof text, "%d,%d", mx, my) == -1) {

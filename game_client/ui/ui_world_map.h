@@ -273,6 +273,7 @@ class CUiWorldMap : public ui::IUiEventReceiver, public ev_base::EvObject {
   int32_t m_viewLeft = 0, m_viewTop = 0;
   CMapWidget m_userMark;
   int32_t m_nUserX = 0, m_nUserY = 0;
+  bool m_userMarkLogged = false;  // the mark's place has been logged once
   ev_graph::EvRenderParam m_arrowParam;
   ev_graph::EvgDevice* m_pArrowDevice = nullptr;
   CMapWidget m_teamMarks[TEAM_MARKS];

@@ -157,4 +157,12 @@ TEST(ClientDataFiles, ThePicturesTheScreensNameAreMadeByTheBuild) {
     EXPECT_TRUE(std::filesystem::exists(ClientDir() + "/packed/texture/" + picture)) << picture;
 }
 
+// The effects the presentation plays by name, on creatures or on the scene
+// (the click mark, the target mark, the shadow, a level gained, the burst
+// of a critical hit or heal), are actors the build makes.
+TEST(ClientDataFiles, TheEffectsThePresentationPlaysByNameAreMadeByTheBuild) {
+  for (const char* effect : {"eff_cursor", "eff_pitch", "eff_shadow", "eff_levelup", "eff_baoji"})
+    EXPECT_TRUE(std::filesystem::exists(ClientDir() + "/packed/model/actor/" + effect + ".koa")) << effect;
+}
+
 }  // namespace

@@ -320,6 +320,34 @@ TEST_F(WorldServerTest, BackToTheSelectionThePlayerLeavesTheSceneAndTheWorldAndE
   for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
 }
 
+// With the guild share, a player who gained a level in the world and comes
+// back from the selection is listed in his guild at the level he reached,
+// not at his account's.
+TEST_F(WorldServerTest, BackFromTheSelectionTheGuildListsThePlayerAtTheWorldsLevel) {
+  ASSERT_TRUE(m_server->GetScenario().Set("guild=1"));
+  ScriptedClient* c = EnterGame();
+  ASSERT_NE(c, nullptr) << All();
+  EXPECT_TRUE(Logged("', listed at level 10")) << All();
+  LoopbackGameWorld* world = m_server->GetWorld();
+  ASSERT_EQ(world->Players().size(), 1u);
+  CGameUser* user = world->FindPlayer(world->Players()[0]);
+  ASSERT_NE(user, nullptr);
+  ASSERT_EQ(user->GetData().m_level, 10);
+  user->AddExp(10000, true);
+  ASSERT_EQ(user->GetData().m_level, 11);
+  const size_t seen = c->messages.size();
+  ASSERT_TRUE(c->Send(Wire().U16(C2S_RETURN_TO_SELECT).b));
+  ASSERT_TRUE(Until([&] {
+    for (size_t i = seen; i < c->messages.size(); ++i)
+      if (c->messages[i].Id() == S2C_RETURNTO_SELECTCHAR_RET) return true;
+    return false;
+  })) << All();
+  lines.clear();
+  ASSERT_TRUE(c->Send(Wire().U16(C2S_ENTER_GAME).U64(1001).Str("").b));
+  ASSERT_TRUE(Until([&] { return Logged("guild share sent to"); })) << All();
+  EXPECT_TRUE(Logged("', listed at level 11")) << All();
+}
+
 // A chat line of a player in the world passes the shared speaking rules
 // before it is echoed: the world channel counts his lines and, past the free
 // count, wants a horn he does not carry; the faction channel lets a plain

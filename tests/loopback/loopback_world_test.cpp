@@ -40,6 +40,10 @@
 #include "support/loopback/loopback_messages.h"
 #include "support/loopback/loopback_server.h"
 #include "support/loopback/loopback_user.h"
+#include "shared/gs_item/gs_item.h"
+#include "shared/gs_item/item_class.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/misc/game_system.h"
 #include "support/loopback/loopback_world.h"
 #include "loopback_world_base.h"
 
@@ -606,6 +610,104 @@ TEST_F(NearLevelWorldTest, TheTasksRewardRaisesThePlayerALevelAndTellsEveryone) 
   EXPECT_TRUE(Logged("level 10 to 11")) << All();
 }
 
+
+// The use of the sample potion on the player himself: the item's release
+// runs with effects on, its launch heals him by the heal of the item
+// table's launch script, and his client hears the begin, the damage list,
+// the end with success and his new life. A use the world refuses ends with
+// result 0, heals nothing and leaves the item to the caller.
+TEST_F(WorldTest, ThePotionsReleaseHealsThePlayerAndARefusedUseEndsWithNothingDone) {
+  world->SetPlayerEntryLife(life - 1000);
+  const uint32_t player = Enter(kLoopbackSceneX, kLoopbackSceneY);
+  CGameUser* user = world->FindPlayer(player);
+  ASSERT_NE(user, nullptr);
+  ASSERT_EQ(user->GetData().m_hp, life - 1000);
+  CGsItem* items = FindGameSystemAs<CGsItem>("item");
+  ASSERT_NE(items, nullptr);
+  CItemClass* potion = items->FindItemClass(2001);
+  ASSERT_NE(potion, nullptr);
+  int heal = 0;
+  ASSERT_EQ(potion->m_ReleaseParam.StageScripts[9].size(), 1u);  // its launch on the target
+  size_t before = out.sent.size();
+  ASSERT_TRUE(world->OnItemUse(player, 0, 0, 1, 2001, 77, 5, Target(player))) << All();
+  heal = user->GetData().m_hp - (life - 1000);
+  EXPECT_GT(heal, 0);
+  EXPECT_TRUE(Logged("uses item 2001 on " + std::to_string(player) + ": life " + std::to_string(life - 1000) + " -> " +
+                     std::to_string(life - 1000 + heal)))
+      << All();
+  EXPECT_EQ(Count("event", "sev_item_use_begin", before), 1);
+  EXPECT_EQ(Count("command", "skill/114", before), 1);
+  const Sent* end = Last("event", "sev_item_use_end");
+  ASSERT_NE(end, nullptr);
+  ASSERT_EQ(end->args.size(), 5u);
+  EXPECT_EQ(end->args[3].number, 1);
+  EXPECT_GE(Count("message", std::to_string(S2C_DATA_CHANGE), before), 1);
+  // The world's bags hold the used item at the slot, by its serial.
+  ASSERT_NE(user->GetBag()->GetItem(0, 0, 1), nullptr);
+  EXPECT_EQ(user->GetBag()->GetItem(0, 0, 1)->m_Serial, 77u);
+
+  struct Case {
+    const char* what;
+    int bag;
+    uint16_t itemId;
+    std::string target;
+    bool dead;
+    const char* why;
+  } const refused[] = {
+      {"an unknown item", 0, 9999, Target(player), false, "no such item"},
+      {"a target that does not read", 0, 2001, std::string(), false, "bad target"},
+      {"no such target", 0, 2001, Target(123456), false, "no such target"},
+      {"a bag the player lacks", 9, 2001, Target(player), false, "no such slot"},
+      {"a dead player", 0, 2001, Target(player), true, "the player is dead"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    if (c.dead) world->KillPlayer(player);
+    // Past the public cool-down of the first use.
+    Run(2000);
+    const int32_t hp = user->GetData().m_hp;
+    lines.clear();
+    before = out.sent.size();
+    EXPECT_FALSE(world->OnItemUse(player, c.bag, 0, 1, c.itemId, c.bag ? 78 : 77, 4, c.target)) << All();
+    EXPECT_TRUE(Logged(std::string("refused: ") + c.why)) << All();
+    EXPECT_EQ(Count("event", "sev_item_use_begin", before), 0);
+    const Sent* ended = Last("event", "sev_item_use_end");
+    ASSERT_NE(ended, nullptr);
+    EXPECT_EQ(ended->args[3].number, 0);
+    EXPECT_EQ(user->GetData().m_hp, hp);
+  }
+}
+
+// A kill that raises the player a level tells his guild's list his new
+// level, by his role id, when the players are the guild share's members;
+// without the guild share nothing goes to a guild.
+TEST_F(WorldTest, ALevelGainedTellsThePlayersGuildListHisNewLevel) {
+  for (const bool members : {true, false}) {
+    SCOPED_TRACE(members ? "guild members" : "no guild");
+    world->SetGuildMembers(members);
+    world->SetPlayerExp(10000 - 1);
+    role.dbid = members ? 1001 : 1002;
+    const uint32_t player = Enter(world->GetSpawns()[1].x - 100.0f, world->GetSpawns()[1].y);
+    CGameUser* user = world->FindPlayer(player);
+    ASSERT_NE(user, nullptr);
+    ASSERT_EQ(user->GetData().m_level, 10);
+    const size_t before = out.sent.size();
+    ASSERT_TRUE(Kill(player, world->Monsters()[members ? 0 : 1])) << All();
+    ASSERT_EQ(user->GetData().m_level, 11);
+    const Sent* told = Last("event", "sev_guild_user_level_changed");
+    if (!members) {
+      EXPECT_EQ(Count("event", "sev_guild_user_level_changed", before), 0);
+      continue;
+    }
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(Count("event", "sev_guild_user_level_changed", before), 1);
+    EXPECT_EQ(told->to, player);
+    ASSERT_EQ(told->args.size(), 2u);
+    EXPECT_EQ(told->args[0].number, 1001);
+    EXPECT_EQ(told->args[1].number, 11);
+    world->RemovePlayer(player);
+  }
+}
 
 TEST_F(WorldTest, AWalkStartsFromTheClientsPlaceOnlyWhenItIsNearTheServersOwn) {
   const uint32_t player = Enter(kLoopbackSceneX, kLoopbackSceneY);

@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -902,6 +903,34 @@ TEST_F(RoadProcessTest, ThePlayerKillsTheWolvesLootsACorpseAndHandsTheTaskInAtEl
   EXPECT_LT(bright(after, track.x, track.y, track.x + 160, track.y + 30), 5) << "no task tracked after the reward";
 }
 
+// The map tiles the first zone's picture spans, as the world map makes them
+// of the zone's row of the sample map table ("psarea", "snedtarea" and
+// "scale"): left, top, right and bottom (map y upwards). All 0 when the
+// row does not read.
+struct ZoneTiles {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+ZoneTiles SampleZoneTiles() {
+  ZoneTiles t;
+  std::istringstream in(ReadAll(std::string(EV_SOURCE_DIR) + "/client/local/common/scene/map_zone.csv"));
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    int id = 0, continent = 0, p[4], q[4], k[2];
+    char name[256], background[256];
+    if (sscanf(line.c_str(), "%d,%d,%255[^,],%255[^,],%d %d %d %d,%d %d %d %d,%d %d", &id, &continent, name,
+               background, &p[0], &p[1], &p[2], &p[3], &q[0], &q[1], &q[2], &q[3], &k[0], &k[1]) != 14 ||
+        id != 1 || p[0] == p[2] || p[1] == p[3])
+      continue;
+    t.left = q[0] - (q[0] - q[2]) * p[0] / (p[0] - p[2]);
+    t.bottom = q[1] + (q[1] - q[3]) * (k[1] - p[1]) / (p[1] - p[3]);
+    t.right = q[2] + (k[0] - p[2]) * (q[0] - q[2]) / (p[0] - p[2]);
+    t.top = q[3] - (q[1] - q[3]) * p[3] / (p[1] - p[3]);
+    break;
+  }
+  return t;
+}
+
 // The world map's button opens the map over the player's zone; a right click
 // on the map far south of the yard, beyond the pond's wall, is a walk the
 // short search does not reach. The client sends the long walk by the
@@ -913,13 +942,15 @@ TEST_F(RoadProcessTest, AFarRightClickOnTheWorldMapWalksThePlayerByTheWaypointsT
   const std::string task = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/task.keys");
   const size_t tracked = task.find("wait widget layWorld.lbTrackTask.ebTask");
   ASSERT_NE(tracked, std::string::npos);
-  // The zone's picture over the map's form and the map tiles it spans
-  // (left 0, top 384, right 256, bottom 128: the zone's row of the map
-  // table); the click's tile is what the map makes of the click's pixel.
+  // The zone's picture over the map's form and the map tiles it spans (the
+  // zone's row of the map table); the click's tile is what the map makes
+  // of the click's pixel.
   const Rect picture = LayoutRect("frmWorldMap", "frmZone001");
   ASSERT_EQ(picture.w, 800);
   ASSERT_EQ(picture.h, 540);
-  const int left = 0, top = 384, right = 256, bottom = 128;
+  const ZoneTiles zone = SampleZoneTiles();
+  ASSERT_LT(zone.bottom, zone.top);
+  const int left = zone.left, top = zone.top, right = zone.right, bottom = zone.bottom;
   const int tileX = 169, tileY = 300;
   const int sx = picture.x + (tileX - left) * picture.w / (right - left);
   const int sy = picture.y + picture.h - (tileY - bottom) * picture.h / (top - bottom);
@@ -1204,16 +1235,74 @@ int OwnBarPixels(const Picture& p) {
   return n;
 }
 
+// The world map's button in the yard: the map opens over the player's
+// zone, and its mark of the player stands on the picture where the zone's
+// row of the map table puts the player's tile. A right click on the mark
+// walks nowhere else than where he stands (not to the map's corner).
+TEST_F(RoadProcessTest, TheWorldMapOpenedInTheYardPlacesThePlayersMarkAtHisTile) {
+  RestartServer({"world=1"});
+  // Where the player enters (the server's entry point), in walk tiles of 20.
+  const float x = 2550.0f, y = 2450.0f;
+  const int tx = static_cast<int>(x / 20), ty = static_cast<int>(y / 20);
+  // The picture's place and the tiles it spans give the mark's pixel.
+  const Rect picture = LayoutRect("frmWorldMap", "frmZone001");
+  ASSERT_EQ(picture.w, 800);
+  ASSERT_EQ(picture.h, 540);
+  const ZoneTiles zone = SampleZoneTiles();
+  ASSERT_LT(zone.left, zone.right);
+  ASSERT_LT(zone.bottom, zone.top);
+  const float u = static_cast<float>(double(tx - zone.left) / double(zone.right - zone.left));
+  const float v = static_cast<float>(double(ty - zone.bottom) / double(zone.top - zone.bottom));
+  const int sx = static_cast<int>(u * 800 + picture.x), sy = static_cast<int>(540 * (1.0f - v) + picture.y);
+  std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
+  const size_t entered = road.find("wait stage gs_game");
+  ASSERT_NE(entered, std::string::npos);
+  road = road.substr(0, road.find('\n', entered) + 1) +
+         "sleep 2000\nclick layWorld.frmMap.btWorldMap\nwait widget layWorld.frmWorldMap 5000\nsleep 1500\n"
+         "rclick " + std::to_string(sx) + "," + std::to_string(sy) + "\nsleep 1500\n"
+         "click layWorld.btClose\nsleep 500\nquit\n" + kAnswerQuit;
+  fs::path opened;
+  ASSERT_EQ(RunClient("worldmap", road, &opened), 0) << ReadAll(m_dir / "worldmap.out");
+  const std::string out = ReadAll(m_dir / "worldmap.out");
+  EXPECT_NE(out.find("widget layWorld.frmWorldMap shown"), std::string::npos) << out;
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(opened);
+  char at[64];
+  snprintf(at, sizeof at, "' enters at %.0f,%.0f ", static_cast<double>(x), static_cast<double>(y));
+  ASSERT_NE(server.find(at), std::string::npos) << server;
+  // The map placed the player's mark, at his tile's pixel of the picture.
+  const std::string mark = "CUiWorldMap: the player's mark stands at ";
+  const size_t placed = log.find(mark);
+  ASSERT_NE(placed, std::string::npos) << log;
+  int mx = 0, my = 0, px = 0, py = 0;
+  ASSERT_EQ(sscanf(log.c_str() + placed + mark.size(), "%d,%d for the map point %d,%d", &mx, &my, &px, &py), 4)
+      << log;
+  EXPECT_EQ(px, tx) << log;
+  EXPECT_EQ(py, ty) << log;
+  EXPECT_EQ(mx, sx) << log;
+  EXPECT_EQ(my, sy) << log;
+  // The click on the mark asked no walk to the map's corner.
+  EXPECT_EQ(server.find(" to 0,0"), std::string::npos) << server;
+  EXPECT_EQ(server.find("refused"), std::string::npos) << server;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
 // The script of task.keys up to the tracked task, then a right click on the
 // world map at the tile (tx, ty): the long walk there by the waypoints.
 std::string WalkByTheMapTo(int tx, int ty) {
   const std::string task = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/task.keys");
   const size_t tracked = task.find("wait widget layWorld.lbTrackTask.ebTask");
   if (tracked == std::string::npos) return std::string();
-  // The zone's picture spans the map tiles left 0, top 384, right 256,
-  // bottom 128 (the zone's row of the map table).
+  // The zone's picture spans the map tiles of the zone's row of the map
+  // table.
   const Rect picture = LayoutRect("frmWorldMap", "frmZone001");
-  const int left = 0, top = 384, right = 256, bottom = 128;
+  const ZoneTiles zone = SampleZoneTiles();
+  if (zone.bottom >= zone.top || zone.left >= zone.right) return std::string();
+  const int left = zone.left, top = zone.top, right = zone.right, bottom = zone.bottom;
   const int sx = picture.x + (tx - left) * picture.w / (right - left);
   const int sy = picture.y + picture.h - (ty - bottom) * picture.h / (top - bottom);
   return task.substr(0, task.find('\n', tracked) + 1) +
@@ -1382,13 +1471,25 @@ TEST_F(RoadProcessTest, TheBasicAttacksBlowsBuildTheClassGaugeThatKey4sFireballT
   }
 }
 
+std::map<std::string, std::map<std::string, std::string>> RoadCsvRows(const std::string& file);
+
 // The action bar's slots and the bag's potion as a player tries them in the
 // yard: key 2 drinks a potion of the bag (the bar's item slot follows the
 // stack), a right click on the red potion in the bag drinks another, key 3
 // sits down and key 3 again stands up; the server takes each and the
-// potions' count falls by one a drink.
+// potions' count falls by one a drink. The player enters wounded; each
+// drink gives back the life of the potion's heal in the item table, and
+// his frame shows the life the server tells.
 TEST_F(RoadProcessTest, Key2AndARightClickDrinkThePotionAndKey3SitsDownAndStandsUp) {
-  RestartServer(kWorldSwitches);
+  const int wounded = 4000;
+  std::vector<std::string> switches = kWorldSwitches;
+  switches.push_back("wounded=" + std::to_string(wounded));
+  RestartServer(switches);
+  // The heal the potion's launch gives its target, as the item table has it.
+  const std::string launch = RoadCsvRows("local/common/item/items.csv")["2001"]["LaunchTarget"];
+  int heal = 0;
+  ASSERT_EQ(sscanf(launch.c_str(), "Heal(%d)", &heal), 1) << launch;
+  ASSERT_GT(heal, 0);
   const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
   const size_t declined = fight.find("click 592,302");
   ASSERT_NE(declined, std::string::npos);
@@ -1413,6 +1514,115 @@ TEST_F(RoadProcessTest, Key2AndARightClickDrinkThePotionAndKey3SitsDownAndStands
   ASSERT_NE(sat, std::string::npos) << server;
   EXPECT_NE(server.find("loopback: world: player " + player + " stands up", sat), std::string::npos) << server;
   EXPECT_EQ(server.find("refused"), std::string::npos) << server;
+  // The frame's life, each time it changes: the entry's record, then the
+  // world's wounded player.
+  const std::string shows = "CUiCharacter: the player's frame shows life ";
+  std::vector<std::pair<int, int>> shown;
+  for (size_t at = log.find(shows); at != std::string::npos; at = log.find(shows, at + 1)) {
+    int life = 0, most = 0;
+    if (sscanf(log.c_str() + at + shows.size(), "%d/%d", &life, &most) == 2) shown.emplace_back(life, most);
+  }
+  ASSERT_FALSE(shown.empty()) << log;
+  const int most = shown.back().second;
+  ASSERT_GT(most, wounded + 2 * heal) << log;
+  EXPECT_NE(std::find(shown.begin(), shown.end(), std::make_pair(wounded, most)), shown.end()) << log;
+  // Each drink: the server's life before and after it, the heal (or its
+  // critical) between;
+  // the frame then shows the life after it, above the wounded entry's.
+  const std::string drunk = "loopback: world: player " + player + " uses item 2001 on " + player + ": life ";
+  int drinks = 0;
+  for (size_t at = server.find(drunk); at != std::string::npos; at = server.find(drunk, at + 1), ++drinks) {
+    int before = 0, after = 0;
+    ASSERT_EQ(sscanf(server.c_str() + at + drunk.size(), "%d -> %d", &before, &after), 2) << server;
+    // A critical heal gives half as much again.
+    EXPECT_TRUE(after - before == heal || after - before == heal * 3 / 2) << after - before << "\n" << server;
+    EXPECT_GT(after, wounded);
+    bool seen = false;
+    for (const auto& s : shown) seen = seen || (s.first == after && s.second == most);
+    EXPECT_TRUE(seen) << after << "/" << most << "\n" << log;
+  }
+  EXPECT_EQ(drinks, 2) << server;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
+// The guild's member list after a level gained in the fight: one experience
+// point short of level 11, the player kills a wolf of 15 life on the
+// field; key G then opens the guild window, whose member list gives him at
+// the level he reached, not at the level he entered with (the window opens
+// on its first page; its members tab shows the list).
+TEST_F(RoadProcessTest, AfterALevelGainedInTheFightTheGuildsMemberListGivesTheNewLevel) {
+  std::vector<std::string> switches = kWorldSwitches;
+  switches.push_back("wolflife=15");
+  switches.push_back("exp=9999");
+  RestartServer(switches);
+  const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
+  const size_t fireball = fight.find("key 4\n");
+  ASSERT_NE(fireball, std::string::npos);
+  const std::string script = fight.substr(0, fireball) +
+                             "key 4\nsleep 4000\nkey G\nwait widget layWorld.frmGuild 5000\nsleep 500\n"
+                             "click layWorld.frmGuild.btnTabMembers\nsleep 1500\nquit\n" +
+                             kAnswerQuit;
+  fs::path fought;
+  ASSERT_EQ(RunClient("guildlevel", script, &fought), 0) << ReadAll(m_dir / "guildlevel.out");
+  const std::string out = ReadAll(m_dir / "guildlevel.out");
+  EXPECT_NE(out.find("widget layWorld.frmGuild shown"), std::string::npos) << out;
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(fought);
+  const std::string player = PlayerIdOf(log);
+  ASSERT_FALSE(player.empty()) << log;
+  const std::string reaches = "loopback: world: player " + player + " reaches level ";
+  const size_t up = server.find(reaches);
+  ASSERT_NE(up, std::string::npos) << server;
+  const int level = atoi(server.c_str() + up + reaches.size());
+  EXPECT_EQ(level, 11) << server;
+  // The list the window shows last, with the role (its id 1001) in it.
+  const std::string shows = "CUiGuild: the member list shows ";
+  const size_t listed = log.rfind(shows);
+  ASSERT_NE(listed, std::string::npos) << log;
+  const std::string line = log.substr(listed, log.find('\n', listed) - listed);
+  EXPECT_NE(line.find("1001 at level " + std::to_string(level) + ","), std::string::npos) << line;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
+// Escape in a fight, the target chased with the basic attack: each press
+// clears the target once (the server hears the target 0) and is taken by
+// nothing else; a wolf that strikes the player while he has no target
+// becomes his target again (an attacked player without a target targets
+// his attacker), so in a fight the target comes back after each press.
+TEST_F(RoadProcessTest, EscapeInTheFightClearsTheTargetOncePerPressAndAnAttackerIsTargetedAgain) {
+  RestartServer(kWorldSwitches);
+  const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
+  const size_t strike = fight.find("key 1\n");
+  ASSERT_NE(strike, std::string::npos);
+  const std::string script = fight.substr(0, strike) +
+                             "key 1\nsleep 700\nkey ESCAPE\nsleep 2500\nkey ESCAPE\nsleep 2500\nquit\n" + kAnswerQuit;
+  fs::path fought;
+  ASSERT_EQ(RunClient("escape", script, &fought), 0) << ReadAll(m_dir / "escape.out");
+  const std::string out = ReadAll(m_dir / "escape.out");
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(fought);
+  // The targets the client told the server, in order.
+  const std::string told = "loopback: game session EvNet: the player's target is ";
+  std::vector<unsigned long> targets;
+  for (size_t at = server.find(told); at != std::string::npos; at = server.find(told, at + 1))
+    targets.push_back(strtoul(server.c_str() + at + told.size(), nullptr, 10));
+  ASSERT_FALSE(targets.empty()) << server;
+  EXPECT_NE(targets.front(), 0u) << "Tab picks a wolf\n" << server;
+  EXPECT_EQ(std::count(targets.begin(), targets.end(), 0ul), 2) << "one clear a press\n" << server;
+  // After each clear, a wolf's strike selects it.
+  for (size_t i = 0; i < targets.size(); ++i)
+    if (targets[i] == 0) {
+      ASSERT_LT(i + 1, targets.size()) << server;
+      EXPECT_NE(targets[i + 1], 0u) << server;
+    }
   for (const std::string* text : {&log, &server}) {
     EXPECT_FALSE(HasErrorLine(*text)) << *text;
     EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
@@ -1915,13 +2125,14 @@ TEST_F(RoadProcessTest, APlainClickOnTheWorldMapGoesToTheGroundBehindItAndARight
   const std::string task = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/task.keys");
   const size_t tracked = task.find("wait widget layWorld.lbTrackTask.ebTask");
   ASSERT_NE(tracked, std::string::npos);
-  // The zone's picture and its tiles (left 0, top 384, right 256, bottom
-  // 128), as the far walk's test has them; the point just inside the
-  // picture's bottom edge, south of the yard.
+  // The zone's picture and its tiles, as the far walk's test has them; the
+  // point in the yard south of the player, clear of his mark.
   const Rect picture = LayoutRect("frmWorldMap", "frmZone001");
   ASSERT_EQ(picture.w, 800);
-  const int left = 0, top = 384, right = 256, bottom = 128;
-  const int tileX = 129, tileY = 135;
+  const ZoneTiles zone = SampleZoneTiles();
+  ASSERT_LT(zone.bottom, zone.top);
+  const int left = zone.left, top = zone.top, right = zone.right, bottom = zone.bottom;
+  const int tileX = 129, tileY = 145;
   const int sx = picture.x + (tileX - left) * picture.w / (right - left) + 1;
   const int sy = picture.y + picture.h - (tileY - bottom) * picture.h / (top - bottom);
   const int mx = left + (sx - picture.x) * (right - left) / picture.w;

@@ -249,7 +249,13 @@ TEST_F(UiWorldMapTest, ZonePartsAndTheZoomSwitchBetweenContinentAndZonePictures)
   EXPECT_EQ(map->GetCurrentZoneId(), 1);
   EXPECT_TRUE(map->GetZoomButton()->getEnable());
   EXPECT_EQ(map->GetZoneBox()->getText(), zone->m_strName);
-  EXPECT_EQ(map->GetViewRect().bottom, 128);
+  // The view is the zone's rectangle, which covers the sample world.
+  EXPECT_EQ(map->GetViewRect().left, zone->m_worldRect.left);
+  EXPECT_EQ(map->GetViewRect().bottom, zone->m_worldRect.bottom);
+  EXPECT_EQ(map->GetViewRect().right, zone->m_worldRect.right);
+  EXPECT_EQ(map->GetViewRect().top, zone->m_worldRect.top);
+  EXPECT_EQ(zone->m_worldRect.right - zone->m_worldRect.left, 512);
+  EXPECT_EQ(zone->m_worldRect.top - zone->m_worldRect.bottom, 512);
   EXPECT_FALSE(continent->m_pForm->TestFlag(ui::UIFLAG_SHOW, false));
   EXPECT_EQ(continent->m_pForm->GetBackgroundImage(), nullptr);
   EXPECT_TRUE(zone->m_pForm->TestFlag(ui::UIFLAG_SHOW, false));

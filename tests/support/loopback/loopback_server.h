@@ -177,6 +177,9 @@ struct LoopbackScenario {
   // The world-channel lines the player has said already when he enters.
   int32_t worldChatLines = 0;
   int32_t worldMonsterLife = 0;  // the monsters' life (0: their rows')
+  // The life a player enters the world with, when below his greatest ("wounded";
+  // 0: a full life): a potion or a heal has something to give back.
+  int32_t worldWounded = 0;
   uint32_t worldSeed = 1;
   // The class gauge a fighter of the world enters with ("gauge", 0 to 100;
   // -1: a full one).
@@ -187,7 +190,7 @@ struct LoopbackScenario {
   // npctalk, gm, items, seeequip, shop, skillstudy, skills, skillrefuse, community, team, raid,
   // task, dungeon, ectype, ordcal, guild, war, battle, attrib, lootpet, soul, mail, itemdlg,
   // dead, question,
-  // healslot, world, life, exp, worldchat, wolflife, seed, gauge); texts are UTF-8.
+  // healslot, world, life, wounded, exp, worldchat, wolflife, seed, gauge); texts are UTF-8.
   bool Set(const std::string& option);
 };
 
@@ -451,8 +454,9 @@ class LoopbackServer {
   // The soul share's dialog and its answers (false: the session closes).
   bool SendSoulShare(EV_NetClientTcp* s);
   bool OnSoulRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
-  // The guild share (loopback_guild.h).
-  bool SendGuildEntry(EV_NetClientTcp* s, const LoopbackRole& role);
+  // The guild share (loopback_guild.h); the role is listed at that level
+  // (-1: the role's own; in the world, the world's player's).
+  bool SendGuildEntry(EV_NetClientTcp* s, const LoopbackRole& role, int level = -1);
   // The answer to the territory shop query: two territories on offer.
   bool SendGuildTShop(EV_NetClientTcp* s);
   // The answer to the pet view's query (kind 0): the guild pet record.

@@ -108,6 +108,13 @@ class LoopbackGameWorld {
   // The players' greatest life (0: kLoopbackLifePerLevel a level), for those
   // who enter next.
   void SetPlayerLife(int32_t life) { m_playerLife = life; }
+  // The life those who enter next come in with, when below their greatest
+  // (0: a full life).
+  void SetPlayerEntryLife(int32_t life) { m_playerEntryLife = life; }
+  // The players are members of the guild share's guild (the list their
+  // clients hold names each at his level): a level gained is told to that
+  // guild, "sev_guild_user_level_changed".
+  void SetGuildMembers(bool on) { m_guildMembers = on; }
   // The experience toward the next level those who enter next start with.
   void SetPlayerExp(int32_t exp) { m_playerExp = exp; }
   // The world-channel lines those who enter next have said already.
@@ -148,6 +155,16 @@ class LoopbackGameWorld {
   // A skill use with the target as the client wrote it (kind byte, id).
   void OnSkillUse(uint32_t player, int32_t skillId, const std::string& target);
   void OnStopSkill(uint32_t player);
+  // The use of the item at that slot of the player's bags, the item as the
+  // client's bags hold it (id, runtime serial, count), with the target as
+  // the client wrote it: the item rules' use checks, then the item's
+  // release with effects on (its launch scripts act on the target: a
+  // potion's heal), each side told as a server tells it ("sev_item_use_begin",
+  // the damage list, "sev_item_use_end", the data changes). True when the
+  // release ran to its end, the item to be consumed; a refusal ends the use
+  // with result 0.
+  bool OnItemUse(uint32_t player, int bag, int row, int column, uint16_t itemId, uint32_t serial, int count,
+                 const std::string& target);
   // The player sits down ("user_sit") or leaves his action ("user_clear_action":
   // he stands up) by the user's own rules; told in one line each.
   void OnSit(uint32_t player, int serial);
@@ -247,6 +264,8 @@ class LoopbackGameWorld {
   uint32_t m_random = 1;
   uint32_t m_nextNpcId = 0;
   int32_t m_playerLife = 0;
+  int32_t m_playerEntryLife = 0;
+  bool m_guildMembers = false;
   int32_t m_playerExp = 0;
   int32_t m_playerWorldChat = 0;
   int32_t m_monsterLife = 0;

@@ -305,7 +305,10 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
   if (m_scenario.items && !SendItemRefresh(s, state)) return false;
   if (m_scenario.skills && !SendSkillsAdded(s, state)) return false;
   if (m_scenario.community && !SendCommunityEntry(s)) return false;
-  if (m_scenario.guild && role && !SendGuildEntry(s, *role)) return false;
+  // In the world the guild lists the player at the world's level: one who
+  // gained levels and comes back is listed at what he reached.
+  CGameUser* player = m_world && state.worldPlayer ? m_world->FindPlayer(state.worldPlayer) : nullptr;
+  if (m_scenario.guild && role && !SendGuildEntry(s, *role, player ? player->GetData().m_level : -1)) return false;
   if (m_scenario.team && !SendTeamShare(s, state)) return false;
   if (m_scenario.raid && !SendRaidShare(s, state)) return false;
   if (m_scenario.mail && !SendMailShare(s, state)) return false;

@@ -38,7 +38,7 @@ CGuildMember* Member(uint64_t id, const std::string& name, uint8_t official, uin
 
 }  // namespace
 
-bool LoopbackServer::SendGuildEntry(EV_NetClientTcp* s, const LoopbackRole& role) {
+bool LoopbackServer::SendGuildEntry(EV_NetClientTcp* s, const LoopbackRole& role, int level) {
   if (m_clientData.FindSystemId("guild") <= 0) return true;
   const char* guild = "guild";
   {
@@ -48,7 +48,7 @@ bool LoopbackServer::SendGuildEntry(EV_NetClientTcp* s, const LoopbackRole& role
     g.m_leader = static_cast<uint64_t>(role.dbid);
     g.m_bulletin = "Loopback guild";
     for (CGuildMember* m : {Member(static_cast<uint64_t>(role.dbid), role.name, GUILD_OFFICIAL_LEADER,
-                                   static_cast<uint8_t>(role.level)),
+                                   static_cast<uint8_t>(level >= 0 ? level : role.level)),
                             Member(LOOPBACK_GUILD_STAYS, "Stays", GUILD_OFFICIAL_MASS, 20),
                             Member(LOOPBACK_GUILD_LEAVES, "Leaves", GUILD_OFFICIAL_NEWBIE, 10)})
       if (!g.AddMember(m, false)) delete m;
@@ -108,7 +108,8 @@ bool LoopbackServer::SendGuildEntry(EV_NetClientTcp* s, const LoopbackRole& role
   bank.BeginWrite();
   LoopbackWriteBagList(bank, {bag});
   if (bank.IsError()) return false;
-  LOOPBACK_INFO("loopback: guild share sent to '%s'\n", role.name.c_str());
+  LOOPBACK_INFO("loopback: guild share sent to '%s', listed at level %d\n", role.name.c_str(),
+                level >= 0 ? level : role.level);
   return SendEventTo(s, "sev_guildbank_data",
                      {LoopbackArg::Packet(Saved(bank)), LoopbackArg::Int('d', LOOPBACK_GUILD_BANK_MONEY)}, guild);
 }

@@ -8,6 +8,7 @@
 #include "net/ev_net_client_tcp.h"
 #include "support/loopback/loopback_items.h"
 #include "support/loopback/loopback_server.h"
+#include "support/loopback/loopback_world.h"
 #include "loopback_args.h"
 
 namespace {
@@ -121,9 +122,16 @@ bool LoopbackServer::OnItemRequest(EV_NetClientTcp* s, Session& state, const Loo
     const int b = Pos(a[0]), r = Pos(a[1]), c = Pos(a[2]);
     LoopbackItem* item = items.At(b, r, c);
     if (!item) return refuse("no item");
-    if (!SendEventTo(s, "sev_item_use_begin", {I(b), I(r), I(c), LoopbackArg::Packet(a[3].text)}, "item") ||
-        !SendEventTo(s, "sev_item_use_end", {I(b), I(r), I(c), I(1), LoopbackArg::Int('b', 0)}, "item"))
+    if (m_world && state.worldPlayer) {
+      // In the world the world plays the use: the item rules' checks, the
+      // item's release with its effect, the begin and the end told; a use
+      // it refuses or that does not end consumes nothing.
+      if (!m_world->OnItemUse(state.worldPlayer, b, r, c, item->itemId, item->serial, item->count, a[3].text))
+        return true;
+    } else if (!SendEventTo(s, "sev_item_use_begin", {I(b), I(r), I(c), LoopbackArg::Packet(a[3].text)}, "item") ||
+               !SendEventTo(s, "sev_item_use_end", {I(b), I(r), I(c), I(1), LoopbackArg::Int('b', 0)}, "item")) {
       return false;
+    }
     LOOPBACK_INFO("loopback: game session %s: item %d used at %d,%d,%d, %d left\n", s->GetName(),
                   static_cast<int>(item->itemId), b, r, c, item->count > 1 ? item->count - 1 : 0);
     if (item->count > 1) {

@@ -78,6 +78,7 @@ bool LoopbackScenario::Set(const std::string& option) {
   else if (key == "question" && number && n <= 1) question = n != 0;
   else if (key == "world" && number && n <= 1) world = n != 0;
   else if (key == "life" && number && n <= 1000000) worldLife = static_cast<int32_t>(n);
+  else if (key == "wounded" && number && n >= 1 && n <= 1000000) worldWounded = static_cast<int32_t>(n);
   else if (key == "exp" && number && n <= 2000000000) worldExp = static_cast<int32_t>(n);
   else if (key == "worldchat" && number && n <= 2000000000) worldChatLines = static_cast<int32_t>(n);
   else if (key == "wolflife" && number && n >= 1 && n <= 1000000) worldMonsterLife = static_cast<int32_t>(n);

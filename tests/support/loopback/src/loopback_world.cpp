@@ -142,6 +142,34 @@ LoopbackArg WorldW(int v) { return LoopbackArg::Int('w', v); }
 LoopbackArg WorldC(int v) { return LoopbackArg::Int('c', v); }
 LoopbackArg WorldD(int64_t v) { return LoopbackArg::Int('d', v); }
 
+// The target as the client wrote it: a kind byte, then an object id for the
+// creature and object kinds. False when the bytes do not read.
+bool WorldReadTarget(const std::string& bytes, uint8_t* kind, uint32_t* id, bool* carriesId) {
+  ev_base::EvMemPacket in;
+  *kind = 0;
+  *id = 0;
+  *carriesId = false;
+  if (bytes.empty() || !in.LoadFromBuffer(bytes.data(), static_cast<int>(bytes.size()))) return false;
+  in.BeginRead();
+  if (!in.ReadBytes(kind, 1)) return false;
+  *carriesId = *kind == 1 || (*kind >= 3 && *kind <= 12);
+  return !*carriesId || in.ReadBytes(id, 4);
+}
+
+// Carries an item's release on the server: its launch's damage list (a
+// potion's heal) is told as a skill's is. The world runs only releases
+// that launch at once, so no stage waits.
+class WorldItemReleaseCtrl : public IReleaseActionControl {
+ public:
+  explicit WorldItemReleaseCtrl(ILoopbackReleaseWatch* watch) : m_watch(watch) {}
+  void OnLaunchEnd() override {
+    if (m_watch && m_pRelease) m_watch->OnDamageList(m_pRelease);
+  }
+
+ private:
+  ILoopbackReleaseWatch* m_watch;
+};
+
 uint8_t WorldLifePercent(CGameCreature* c) {
   const int32_t max = c->GetData().GetMaxHp();
   if (max <= 0 || c->GetData().m_hp <= 0) return 0;
@@ -455,7 +483,7 @@ CGameUser* LoopbackGameWorld::AddPlayer(const LoopbackRole& role, float x, float
   const int32_t life = m_playerLife > 0 ? m_playerLife : kLoopbackLifePerLevel * (level > 0 ? level : 1);
   d.m_maxHp = SCreValue{life, 0, 100};
   d.UpdateMaxHp();
-  d.m_hp = life;
+  d.m_hp = m_playerEntryLife > 0 && m_playerEntryLife < life ? m_playerEntryLife : life;
   d.UpdateMaxHp();
   if (m_playerExp > 0 && !loaded) d.m_exp = m_playerExp;
   user->m_worldChatCount = m_playerWorldChat;
@@ -470,8 +498,8 @@ CGameUser* LoopbackGameWorld::AddPlayer(const LoopbackRole& role, float x, float
   m_tasks[id].reset(tasks);
   m_players.push_back(id);
   m_kills[id] = 0;
-  LOOPBACK_INFO("loopback: world: player %u '%s' enters at %.0f,%.0f with %d life\n", id, role.name.c_str(),
-                static_cast<double>(x), static_cast<double>(y), life);
+  LOOPBACK_INFO("loopback: world: player %u '%s' enters at %.0f,%.0f with %d life of %d\n", id, role.name.c_str(),
+                static_cast<double>(x), static_cast<double>(y), d.m_hp, life);
   // The data change is the caller's to send once the player's session knows
   // him: one sent before would mark the change as told and tell no one.
   // The others see the newcomer.
@@ -745,6 +773,90 @@ void LoopbackGameWorld::OnSkillUse(uint32_t player, int32_t skillId, const std::
   Flush();
 }
 
+bool LoopbackGameWorld::OnItemUse(uint32_t player, int bag, int row, int column, uint16_t itemId, uint32_t serial,
+                                  int count, const std::string& targetBytes) {
+  CGameUser* user = FindPlayer(player);
+  if (!user) return false;
+  char what[96];
+  snprintf(what, sizeof what, "item %d of player %u", static_cast<int>(itemId), player);
+  auto ended = [&](int result) {
+    m_out->WorldEvent(player, "sev_item_use_end",
+                      {LoopbackArg::Int('i', bag), LoopbackArg::Int('i', row), LoopbackArg::Int('i', column),
+                       LoopbackArg::Int('i', result), LoopbackArg::Int('b', user->m_bInBattle ? 1 : 0)},
+                      "item");
+  };
+  auto refuse = [&](const char* why, const char* notice) {
+    Refuse(player, what, why, notice);
+    ended(WORLD_USE_REFUSED);
+    return false;
+  };
+  uint8_t kind = 0;
+  uint32_t targetId = 0;
+  bool carriesId = false;
+  if (!WorldReadTarget(targetBytes, &kind, &targetId, &carriesId)) return refuse("bad target", nullptr);
+  if (user->IsDead()) return refuse("the player is dead", nullptr);
+  CGsItem* items = FindGameSystemAs<CGsItem>("item");
+  CItemClass* c = items ? items->FindItemClass(itemId) : nullptr;
+  CItemContainer* bags = user->GetBag();
+  CSkillContainer* skills = user->GetSkills();
+  if (!c || !bags || !skills) return refuse("no such item", nullptr);
+  if (c->m_ReleaseParam.HasPreAction || c->m_ReleaseParam.HasLoading)
+    return refuse("the world runs only item releases that launch at once", nullptr);
+  SReleaseTarget target;
+  target.kind = kind;
+  if (carriesId) {
+    CGameCreature* t = m_world->FindCreature(targetId);
+    if (!t || t->GetScene() != m_scene) return refuse("no such target", nullptr);
+    target.creature = t;
+  } else if (kind == 2) {
+    target.SetPosition(user->m_position.x, user->m_position.y, 0);
+  }
+  // The world's bags hold at the slot the item the player's bags show, so
+  // the shared item rules judge and release that item.
+  CItemInstance* held = bags->GetItem(bag, row, column);
+  if (!held || held->m_Serial != serial || held->m_ItemId != itemId) {
+    if (held && !bags->RemoveItemAt(bag, row, column, true, 0)) return refuse("the slot does not empty", nullptr);
+    CItemInstance* copy = items->CreateItem(itemId, 0, 0, 0);
+    if (!copy) return refuse("the item cannot be made", nullptr);
+    copy->m_Serial = serial;
+    if (!bags->PutItemAt(copy, bag, row, column, 0)) {
+      CGsItem::DeleteItem(copy);
+      return refuse("no such slot", nullptr);
+    }
+    held = copy;
+  }
+  held->m_Count = static_cast<uint8_t>(count > 0 ? (count < 255 ? count : 255) : 1);
+  if (!bags->CheckUseItem(held, &target, kLoopbackRangeSlack, 0)) {
+    const std::string message = bags->GetLastError();
+    const std::string why = "the use checks fail: " + (message.empty() ? std::string("no reason given") : message);
+    return refuse(why.c_str(), message.c_str());
+  }
+  m_out->WorldEvent(player, "sev_item_use_begin",
+                    {LoopbackArg::Int('i', bag), LoopbackArg::Int('i', row), LoopbackArg::Int('i', column),
+                     LoopbackArg::Packet(targetBytes)},
+                    "item");
+  CGameCreature* healed = target.GetCreature() ? target.GetCreature() : user;
+  const int32_t before = healed->GetData().m_hp;
+  CReleaseAction* release = skills->CreateRelease(new WorldItemReleaseCtrl(m_listener.get()));
+  if (!release->Begin(RELEASE_ITEM, static_cast<int32_t>(serial), &c->m_ReleaseParam, user, target, true)) {
+    skills->SetRunningRelease(nullptr);
+    return refuse("the release does not begin", nullptr);
+  }
+  bags->UseItemBegin(bag, row, column, &target);
+  release->FinishNow();
+  const bool done = release->IsEnded() && release->endReason == RELEASE_END_DONE;
+  bags->UseItemEnd(done ? WORLD_USE_DONE : WORLD_USE_REFUSED);
+  LOOPBACK_INFO("loopback: world: player %u uses item %d on %u: life %d -> %d%s\n", player, static_cast<int>(itemId),
+                static_cast<unsigned>(healed->GetObjectId()), before, healed->GetData().m_hp,
+                done ? "" : " (the release did not end)");
+  ended(done ? WORLD_USE_DONE : WORLD_USE_REFUSED);
+  m_dirtyPlayers.push_back(player);
+  if (healed != user && FindPlayer(static_cast<uint32_t>(healed->GetObjectId())))
+    m_dirtyPlayers.push_back(static_cast<uint32_t>(healed->GetObjectId()));
+  Flush();
+  return done;
+}
+
 void LoopbackGameWorld::OnSit(uint32_t player, int serial) {
   CGameUser* user = FindPlayer(player);
   CObjectAction* action = user ? user->GetObjectAction() : nullptr;
@@ -825,8 +937,12 @@ void LoopbackGameWorld::SendDamageList(CReleaseAction* release) {
     put(&flags, 4);
     put(&e.amount, 4);
     CGameCreature* hit = m_world->FindCreature(e.objectId);
-    LOOPBACK_INFO("loopback: world: %u hits %u with skill %d for %d (%u%% life left)\n", attacker, e.objectId,
-                  release->GetSourceId(), e.amount, static_cast<unsigned>(hit ? WorldLifePercent(hit) : 0));
+    // An item's release is named by its item, not by the runtime serial it runs under.
+    const bool item = release->GetKind() == RELEASE_ITEM;
+    LOOPBACK_INFO("loopback: world: %u hits %u with %s %d for %d (%u%% life left)\n", attacker, e.objectId,
+                  item ? "item" : "skill", item && release->item ? static_cast<int>(release->item->m_ItemId)
+                                                                 : release->GetSourceId(),
+                  e.amount, static_cast<unsigned>(hit ? WorldLifePercent(hit) : 0));
   }
   m_out->WorldCommand(0, "skill", WORLD_SKILL_DAMAGE_LIST, body);
   for (int i = 0; i < count; ++i)
@@ -849,6 +965,12 @@ void LoopbackGameWorld::Flush() {
     if (!c) continue;
     LOOPBACK_INFO("loopback: world: player %u reaches level %d\n", id, static_cast<int>(c->GetData().m_level));
     m_out->WorldEvent(0, "level_up", {WorldD(id), WorldC(c->GetData().m_level)}, nullptr);
+    // Each player's guild holds him alone of the world's players: his
+    // member record follows his level there.
+    CGameUser* user = c->IsUser() ? static_cast<CGameUser*>(c) : nullptr;
+    if (m_guildMembers && user)
+      m_out->WorldEvent(id, "sev_guild_user_level_changed",
+                        {LoopbackArg::Int('I', user->m_dbid), WorldC(c->GetData().m_level)}, "guild");
     m_dirtyPlayers.push_back(id);
   }
   std::vector<uint32_t> dirty;

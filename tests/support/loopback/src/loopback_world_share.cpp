@@ -100,6 +100,8 @@ bool LoopbackServer::StartWorld() {
   m_worldOut.reset(new WorldOut(this));
   m_world.reset(new LoopbackGameWorld(m_worldOut.get()));
   m_world->SetPlayerLife(m_scenario.worldLife);
+  m_world->SetPlayerEntryLife(m_scenario.worldWounded);
+  m_world->SetGuildMembers(m_scenario.guild);
   m_world->SetPlayerExp(m_scenario.worldExp);
   m_world->SetPlayerWorldChat(m_scenario.worldChatLines);
   m_world->SetMonsterLife(m_scenario.worldMonsterLife);
