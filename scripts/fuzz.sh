@@ -43,7 +43,14 @@ fi
 BUILD=build-fuzz
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEV_FUZZ=ON \
   -DEV_BUILD_BENCH=OFF >/dev/null
-cmake --build "$BUILD" -j "$JOBS" --target fuzz_all
+# Only the harnesses named, when some are (with the sample data the
+# whole-client harness reads: the build makes it as it does in every build).
+TARGETS=(fuzz_all)
+if [ ${#NAMES[@]} -gt 0 ]; then
+  TARGETS=()
+  for n in "${NAMES[@]}"; do TARGETS+=("fuzz_$n"); done
+fi
+cmake --build "$BUILD" -j "$JOBS" --target "${TARGETS[@]}"
 
 if [ ${#NAMES[@]} -eq 0 ]; then
   for f in tests/fuzz/fuzz_*.cpp; do

@@ -61,6 +61,7 @@ bool CUiAntiRobot::Init(CGSAntiRobotClt* owner) {
             UiFindWidget((form + ".edtAnswer").c_str(), &m_pAnswer) &&
             UiFindWidget((form + ".lbTime").c_str(), &m_pTime) && UiFindWidget((form + ".btnOk").c_str(), &m_pOk) &&
             UiFindWidget((form + ".btnChange").c_str(), &m_pChange) &&
+            UiFindWidget((form + ".lbChosen").c_str(), &m_pChosen) &&
             UiFindWidget("layWorld.frmAntiRobotLock", &m_pLockForm) &&
             UiFindWidget("layWorld.frmAntiRobotLock.lbLockTime", &m_pLockTime);
   for (int i = 0; ok && i < ANTI_ROBOT_PICTURES; ++i) {
@@ -71,6 +72,8 @@ bool CUiAntiRobot::Init(CGSAntiRobotClt* owner) {
   if (!ok) return false;
   m_pOk->m_OnLClick.Add(ui::UiHandler(&CUiAntiRobot::OnOkClick, this));
   m_pChange->m_OnLClick.Add(ui::UiHandler(&CUiAntiRobot::OnChangeClick, this));
+  for (ui::EvUiWidget* picture : m_apPicture) picture->m_OnLClick.Add(ui::UiHandler(&CUiAntiRobot::OnPictureClick, this));
+  Choose(-1);
   m_pForm->Hide();
   m_pLockForm->Hide();
   return true;
@@ -81,6 +84,8 @@ void CUiAntiRobot::Uninit() {
   if (ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun) {
     if (m_pOk) m_pOk->m_OnLClick.Remove(ui::UiHandler(&CUiAntiRobot::OnOkClick, this));
     if (m_pChange) m_pChange->m_OnLClick.Remove(ui::UiHandler(&CUiAntiRobot::OnChangeClick, this));
+    for (ui::EvUiWidget* picture : m_apPicture)
+      if (picture) picture->m_OnLClick.Remove(ui::UiHandler(&CUiAntiRobot::OnPictureClick, this));
     Drop(m_pForm);
     Drop(m_pQuestion);
     Drop(m_pAnswer);
@@ -89,12 +94,14 @@ void CUiAntiRobot::Uninit() {
     Drop(m_pChange);
     Drop(m_pLockForm);
     Drop(m_pLockTime);
+    Drop(m_pChosen);
     for (int i = 0; i < ANTI_ROBOT_PICTURES; ++i) {
       Drop(m_apText[i]);
       Drop(m_apPicture[i]);
     }
   }
-  m_pForm = m_pQuestion = m_pAnswer = m_pTime = m_pOk = m_pChange = m_pLockForm = m_pLockTime = nullptr;
+  m_pForm = m_pQuestion = m_pAnswer = m_pTime = m_pOk = m_pChange = m_pLockForm = m_pLockTime = m_pChosen = nullptr;
+  m_nChosen = -1;
   for (int i = 0; i < ANTI_ROBOT_PICTURES; ++i) m_apText[i] = m_apPicture[i] = nullptr;
   m_pOwner = nullptr;
 }
@@ -105,6 +112,29 @@ void CUiAntiRobot::OnOkClick(ui::EvUiWidget*, ui::SUiEvent*) {
 
 void CUiAntiRobot::OnChangeClick(ui::EvUiWidget*, ui::SUiEvent*) {
   if (m_pOwner) m_pOwner->RequestNewPictures();
+}
+
+void CUiAntiRobot::OnPictureClick(ui::EvUiWidget* sender, ui::SUiEvent*) {
+  for (int i = 0; i < ANTI_ROBOT_PICTURES; ++i)
+    if (sender && sender == m_apPicture[i]) Choose(i);
+}
+
+void CUiAntiRobot::Choose(int index) {
+  m_nChosen = index >= 0 && index < ANTI_ROBOT_PICTURES ? index : -1;
+  if (!m_pChosen) return;
+  if (m_nChosen < 0) {
+    m_pChosen->Hide();
+    return;
+  }
+  // The answer is what the box holds: the chosen picture's text goes there,
+  // where the player may still change it before it is sent.
+  if (m_pAnswer && m_apText[m_nChosen]) m_pAnswer->SetTextString(m_apText[m_nChosen]->getText());
+  const ui::SUiRect& picture = m_apPicture[m_nChosen]->GetRect();
+  const ui::SUiRect& frame = m_pChosen->GetRect();
+  m_pChosen->MoveTo(ui::SUiPoint(picture.left - (frame.Width() - picture.Width()) / 2,
+                                 picture.top - (frame.Height() - picture.Height()) / 2),
+                    true, false);
+  m_pChosen->Show();
 }
 
 // ---- the system ----
@@ -225,6 +255,7 @@ void CGSAntiRobotClt::Event_Ask(ev_base::EvMemPacket* record, int32_t deadline) 
     m_ui.m_pQuestion->SetTextString(m_question.texts[0]);
     for (int i = 0; i < ANTI_ROBOT_PICTURES; ++i) m_ui.m_apText[i]->SetTextString(m_question.texts[i + 1]);
     m_ui.m_pAnswer->SetText("");
+    m_ui.Choose(-1);
     m_ui.m_pForm->Show();
     m_ui.m_pAnswer->SetFocus();
   }

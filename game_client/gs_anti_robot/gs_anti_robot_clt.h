@@ -8,7 +8,8 @@
 // are image files from the server: a picture whose length runs past the
 // packet stops the reading of the rest, and one that does not decode shows
 // nothing; each writes one "gs_anti_robot" line. The answer is sent only
-// when the box holds text. Main thread only.
+// when the box holds text; a click on a picture writes that picture's text
+// into the box and frames the picture. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,11 @@ class CUiAntiRobot : public ui::IUiEventReceiver {
 
   void OnOkClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnChangeClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnPictureClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  // Picture `index` (0-3) chosen: its text into the answer box, the frame
+  // around it; -1 takes the frame away.
+  void Choose(int index);
+  int GetChosen() const { return m_nChosen; }
 
   CGSAntiRobotClt* m_pOwner = nullptr;
 
@@ -51,6 +57,9 @@ class CUiAntiRobot : public ui::IUiEventReceiver {
   ui::EvUiWidget* m_pChange = nullptr;
   ui::EvUiWidget* m_pLockForm = nullptr;
   ui::EvUiWidget* m_pLockTime = nullptr;
+  // The frame drawn behind the chosen picture.
+  ui::EvUiWidget* m_pChosen = nullptr;
+  int m_nChosen = -1;
 };
 
 class CGSAntiRobotClt : public CGSAntiRobot {

@@ -254,6 +254,15 @@ void CGsDungeonClt::Event_DungeonEnd(int32_t dungeonId, uint8_t winner) {
 
 void CGsDungeonClt::Event_DungeonData(int32_t dungeonId, ev_base::EvMemPacket* packet) {
   if (!Begin(packet)) return;
+  // A record is found again by the id it opens with: one cut before it, or
+  // naming 0, could never be found, and each would be one more record kept.
+  int32_t recordId = 0;
+  packet->SerializeValue(recordId);
+  if (packet->IsError() || recordId == 0) {
+    Warn("CGsDungeonClt: %s %lld names no dungeon; dropped\n", "the data of dungeon", dungeonId);
+    return;
+  }
+  packet->BeginRead();
   CDungeon* dungeon = FindDungeon(dungeonId);
   const bool known = dungeon != nullptr;
   if (!known) {

@@ -104,6 +104,8 @@ class CGsDungeonClt : public CGsDungeon, public ui::IUiEventReceiver {
   void OnInviteClosed(ui::EvUiWidget* sender, ui::SUiEvent* event);
 
   CNetSysEventClient m_Sender;
+  // The records the client made from the server's data.
+  const std::vector<CDungeon*>& GetRecords() const { return m_dungeons; }
 
  private:
   void RefreshTeamWindow();

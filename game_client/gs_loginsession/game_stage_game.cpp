@@ -8,6 +8,7 @@
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_file.h"
+#include "base/math/evm_vertex.h"
 #include "client_events.h"
 #include "game_client.h"
 #include "game_cursor.h"
@@ -362,16 +363,22 @@ int32_t CGameStageGame::OnAir(ev_base::EvMemPacket* packet) {
   CAction* current = slot ? slot->GetAction() : nullptr;
   CActionAir* air = current && current->GetKind() == ACT_Air ? static_cast<CActionAir*>(current) : nullptr;
   const EvVector3 direction(dx, dy, dz);
+  // A direction too short (or too wild) to take a facing from is none: the
+  // creature and its flight keep the one they have.
+  EvVector3 unit = direction;
+  const bool facing = EvVector3_TryNormalize(unit);
   if (creature != user) {
     if (Distance3D(creature->m_position, x, y, z) > kAirPlaceDistance) creature->SetPosition3(x, y, z);
-    creature->SetDirection(direction);
-    if (air) air->m_direction = direction;
+    if (facing) {
+      creature->SetDirection(direction);
+      if (air) air->m_direction = direction;
+    }
   } else {
     if (creature->GetDistance2D(creature->m_entryPosition.x, creature->m_entryPosition.y) > kAirUserPlaceDistance) {
       creature->SetPosition3(creature->m_entryPosition.x, creature->m_entryPosition.y, z);
-      creature->SetDirection(direction);
+      if (facing) creature->SetDirection(direction);
       if (air) {
-        air->m_direction = direction;
+        if (facing) air->m_direction = direction;
         air->m_routeId = routeId;
         air->m_pointIndex = pointIndex;
         air->m_speedDelta = 0;

@@ -14,6 +14,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_misc/misc_events.h"
 #include "shared/gs_npc/ai_object.h"
+#include "shared/gs_npc/gs_npc.h"
 #include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/gs_chat/gs_chat.h"
@@ -185,7 +186,9 @@ void CGameSystemMiscClt::OnRemindButton(ui::EvUiWidget* sender, ui::SUiEvent* ev
 
 void CGameSystemMiscClt::IndexHelp() {
   CUiHelp* help = GetUiHelp();
-  if (help && help != m_pIndexedHelp) {
+  // The index names its NPCs by their rows: built before the NPC table is
+  // read, it would stay empty for the run.
+  if (help && help != m_pIndexedHelp && GetNpcTable()) {
     help->BuildNpcIndex();
     m_pIndexedHelp = help;
   }

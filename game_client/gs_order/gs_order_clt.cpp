@@ -9,6 +9,7 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
+#include "base/math/evm_vertex.h"
 #include "client_events.h"
 #include "graph/evg_device.h"
 #include "graph/evg_graph.h"
@@ -478,6 +479,10 @@ void CGameSystemOrderClt::PlaceLinkActor(EV_ActorInstance* actor, const COrderBa
   actor->UpdateMatrices();
   const EvVector3 position = actor->GetWorldMatrix().row[3];
   const EvVector3 towards(pb.x - position.x, pb.y - position.y, pb.z - position.z);
+  // Holders on one spot (or placed wild) give the link no way to turn: it
+  // stays as its link to the first holder puts it.
+  EvVector3 along = towards;
+  if (!EvVector3_TryNormalize(along)) return;
   const EvVector3 up(0.0f, 0.0f, 1.0f);
   EvMatrix43 world;
   EvMatrix43_Orient(world, position, &towards, &up, EvVector3(1.0f, actor->GetWorldScale().y, 1.0f));

@@ -679,8 +679,17 @@ void CGameSystemSyncClt::OnDropItem(uint32_t id, ev_base::EvMemPacket* packet) {
   CGameNpc* npc = SceneNpc(id);
   SLootBody* loot = npc ? npc->GetLoot() : nullptr;
   if (!loot || !packet) return;
-  loot->Serialize(*packet);
+  // Read apart: a refused record leaves the corpse's earlier one whole.
+  SLootBody record;
+  record.Serialize(*packet);
   if (packet->IsError()) return LogCut("EV_S2C_DropItem", id);
+  loot->m_bodyDuration = record.m_bodyDuration;
+  loot->m_deathTime = record.m_deathTime;
+  loot->m_itemCount = record.m_itemCount;
+  loot->m_bReceived = record.m_bReceived;
+  loot->m_owners.swap(record.m_owners);
+  loot->m_pickMode = record.m_pickMode;
+  loot->m_pickLevel = record.m_pickLevel;
   Broadcast(g_evCevNpcDropItem, 1, npc);
 }
 

@@ -123,7 +123,7 @@ class CGameSystemTaskClt : public CGameSystemTask, public ui::IUiEventReceiver {
   // The line number of the clicked item below the selectable-reward title,
   // or -1.
   int32_t FindRewardLine(const ui::SUiRichTextItem* item) const;
-  void ShowQuestion(const std::string& question, int32_t lives, int32_t remaining,
+  void ShowQuestion(const std::string& question, int32_t lives, uint32_t remaining,
                     std::vector<std::string> choices);
 
   void OnActionClick(ui::EvUiWidget* sender, ui::SUiEvent* event);

@@ -805,17 +805,20 @@ int32_t CGameSystemTaskClt::OnMsgAskQuestion(ev_base::EvMemPacket* packet) {
     if (ev_base::EvLog* log = RootLog()) log->Error("TASK %s, %d:\"Read the question error!\"\n", "gs_task_clt", 692);
     return 0;
   }
-  ShowQuestion(question, lives, static_cast<int32_t>(remaining), std::move(choices));
+  ShowQuestion(question, lives, remaining, std::move(choices));
   return 0;
 }
 
-void CGameSystemTaskClt::ShowQuestion(const std::string& question, int32_t lives, int32_t remaining,
+void CGameSystemTaskClt::ShowQuestion(const std::string& question, int32_t lives, uint32_t remaining,
                                       std::vector<std::string> choices) {
   STaskInfo* task = GetTaskInfo(static_cast<int32_t>(m_dwQuestionTaskId));
   if (!task || task->relatedType != 5) return;
   const int32_t total = task->questInfo[1];
+  // The server's count of questions left may lie past the task's total (or
+  // be 0): the number shown stays between the first question and the last.
+  const int64_t number = std::min<int64_t>(std::max<int64_t>(int64_t(total) - remaining + 1, 1), std::max(total, 1));
   char text[64];
-  snprintf(text, sizeof text, "%d/%d", total - remaining + 1, total);
+  snprintf(text, sizeof text, "%lld/%d", static_cast<long long>(number), total);
   if (m_pAnswerCount) m_pAnswerCount->SetText(text);
   snprintf(text, sizeof text, " X %d", lives);
   if (m_pAnswerLife) m_pAnswerLife->SetText(text);

@@ -454,8 +454,10 @@ void CPresentCreature::RebuildSoulFlash() {
   const CSoulFlash* soulFlash = m_pGameCre->m_pSoulFlash;
   const CSoulFlashClass* cls = HeldSoulFlashClass();
   const std::string model = cls ? (soulFlash->m_bInCombat ? cls->m_ActiveModel : cls->m_Model) : std::string();
-  if (model.empty()) return;
+  // The old companion goes first: without a model for this state there is
+  // none, and the old one would go on reading the links of the other state.
   ReleaseSoulFlash();
+  if (model.empty()) return;
   CPresentSoulFlash* flash = new CPresentSoulFlash(static_cast<uint32_t>(cls->m_ID));
   if (!flash->Init(m_pPresent, m_pScene, this, model.c_str(), nullptr)) {
     delete flash;

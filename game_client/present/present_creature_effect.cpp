@@ -1,4 +1,5 @@
 // The effects hung on a present creature's model, kept by name in m_mapEffect.
+#include <cmath>
 #include <cstring>
 
 #include "actor/actor_sys.h"
@@ -25,8 +26,10 @@ EffectIt CPresentCreature::EraseEffect(EffectIt it) {
 
 void CPresentCreature::PlaceInstance(EV_ActorInstance* instance, const EvVector3& up) {
   EvMatrix43& placement = instance->GetPlacementMatrix();
-  // Before the first placement there is no facing yet: only the position.
-  if (m_vDir.x == 0.0f && m_vDir.y == 0.0f && m_vDir.z == 0.0f) {
+  // Before the first placement there is no facing yet, and a facing or an up
+  // without a length to orient by is none: only the position.
+  const float dirLength = m_vDir.Length(), upLength = up.Length();
+  if (!(dirLength > 0.0f) || !(upLength > 0.0f) || !std::isfinite(dirLength) || !std::isfinite(upLength)) {
     placement.SetIdentity();
     placement.row[3] = m_vPos;
     return;

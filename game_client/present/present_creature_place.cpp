@@ -8,6 +8,7 @@
 #include "actor/ev_skin.h"
 #include "actor/ev_skin_instance.h"
 #include "base/math/ev_camera.h"
+#include "base/math/evm_vertex.h"
 #include "graph/evg_device.h"
 #include "graph/evg_render_param.h"
 #include "graph/evg_texture.h"
@@ -53,9 +54,9 @@ EvVector3 Cross(const EvVector3& a, const EvVector3& b) {
   return EvVector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
 
+// The unit vector, or the vector as it is when it has no direction to take.
 EvVector3 Normalised(EvVector3 v) {
-  const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  if (len > 0.0f) v.Set(v.x / len, v.y / len, v.z / len);
+  EvVector3_TryNormalize(v);
   return v;
 }
 
@@ -110,9 +111,15 @@ int32_t CPresentCreature::_MakePosDir() {
   if (m_pScene->GetGroundHeightAndNormal(m_vPos.x, m_vPos.y, ground, normal, true)) {
     if (m_pGameCre->m_airValue == 0) m_vPos.z = ground;
   }
-  m_vGroundNormal = Normalised(normal);
-  m_vDir = Normalised(EvVector3(m_pGameCre->m_direction.x, m_pGameCre->m_direction.y, 0.0f));
-  if (m_vDir.x == 0.0f && m_vDir.y == 0.0f) m_vDir.Set(0, 1, 0);
+  if (!EvVector3_TryNormalize(normal)) normal.Set(0, 0, 1);
+  m_vGroundNormal = normal;
+  // A facing too short (or too wild) to take a direction from is none: the
+  // figure keeps the one it shows, north before it had any.
+  EvVector3 facing(m_pGameCre->m_direction.x, m_pGameCre->m_direction.y, 0.0f);
+  if (EvVector3_TryNormalize(facing))
+    m_vDir = facing;
+  else if (!EvVector3_TryNormalize(m_vDir))
+    m_vDir.Set(0, 1, 0);
 
   const bool terrain = m_pModel->moveType == 2 || IsRiding();
   CAction* airAction = nullptr;
@@ -124,7 +131,8 @@ int32_t CPresentCreature::_MakePosDir() {
   EvVector3 up(0, 0, 1);
   if (terrain) {
     up = m_vGroundNormal;
-    m_vDir = Normalised(Cross(up, Cross(m_vDir, up)));
+    EvVector3 along = Cross(up, Cross(m_vDir, up));
+    if (EvVector3_TryNormalize(along)) m_vDir = along;
   } else if (airAction) {
     int32_t bank = static_cast<CActionAir*>(airAction)->m_bank;
     if (bank > 10000) bank = 10000;
@@ -133,7 +141,8 @@ int32_t CPresentCreature::_MakePosDir() {
     const float b = static_cast<float>(bank) / 10000.0f;
     up = Normalised(EvVector3(side.x * b, side.y * b, 1.0f + side.z * b));
     m_vUp = up;
-    m_vDir = Normalised(Cross(up, Cross(m_vDir, up)));
+    EvVector3 along = Cross(up, Cross(m_vDir, up));
+    if (EvVector3_TryNormalize(along)) m_vDir = along;
   }
   PlaceInstance(placed, up);
   if (!terrain) return 1;
@@ -158,11 +167,13 @@ int32_t CPresentCreature::_MakePosDir() {
   for (int i = 0; i < 3; ++i)
     for (int j = i + 1; j < 3; ++j)
       if (std::fabs(p[i].z - p[j].z) > limit) return 1;
-  const EvVector3 refined = Normalised(Cross(EvVector3(p[1].x - p[0].x, p[1].y - p[0].y, p[1].z - p[0].z),
-                                             EvVector3(p[2].x - p[0].x, p[2].y - p[0].y, p[2].z - p[0].z)));
-  if (refined.z <= 0.0f) return 1;  // a degenerate or upside-down triangle keeps the plain tilt
+  EvVector3 refined = Cross(EvVector3(p[1].x - p[0].x, p[1].y - p[0].y, p[1].z - p[0].z),
+                            EvVector3(p[2].x - p[0].x, p[2].y - p[0].y, p[2].z - p[0].z));
+  // A degenerate or upside-down triangle keeps the plain tilt.
+  if (!EvVector3_TryNormalize(refined) || refined.z <= 0.0f) return 1;
   m_vGroundNormal = refined;
-  m_vDir = Normalised(Cross(refined, Cross(m_vDir, refined)));
+  EvVector3 along = Cross(refined, Cross(m_vDir, refined));
+  if (EvVector3_TryNormalize(along)) m_vDir = along;
   PlaceInstance(placed, refined);
   return 1;
 }

@@ -10,6 +10,7 @@
 #include "base/core/ev_log.h"
 #include "base/core/ev_memory.h"
 #include "base/math/evm_matrix.h"
+#include "base/math/evm_vertex.h"
 #include "graph/evg_device.h"
 #include "graph/evg_graph.h"
 #include "present/present_scene_creature.h"
@@ -201,8 +202,10 @@ uint32_t CPresentScene::AddEffect(const char* name, int32_t loop, const EvVector
   }
   effect->m_pGraph = instance;
   effect->m_vPos = position;
-  // A zero facing has no direction to look along; it faces the default way.
-  effect->m_vDir = facing.Length() > 0.0f ? facing : kDefaultFacing;
+  // A facing with no direction to take (zero, too short, not finite) has
+  // none to look along; it faces the default way.
+  EvVector3 along = facing;
+  effect->m_vDir = EvVector3_TryNormalize(along) ? along : kDefaultFacing;
   effect->SetPosition(position.x, position.y, position.z);
   effect->SetScene(this);
   uint32_t id = m_nNextEffectId + 1;

@@ -518,10 +518,12 @@ void CSceneMinimap::_UpdateLabel(float playerX, float playerY) {
     textWidth = fonts->GetTextWidth(text.c_str(), static_cast<int32_t>(text.size()), m_pPositionLabel->getTextSize(),
                                     font.c_str());
   }
+  // The label's rectangle is the screen's: it is set back as such, else
+  // each frame would move it by its parent's place once more.
   ui::SUiRect r = m_pPositionLabel->GetRect();
   const int32_t widthWanted = std::max(170, textWidth + 12);
   r.left = r.right - widthWanted;
-  m_pPositionLabel->SetRect(r, false, false, false);
+  m_pPositionLabel->SetRect(r, true, false, false);
   uint32_t colour = 0xFFE01111;
   if (user) {
     if (user->IsInWar())

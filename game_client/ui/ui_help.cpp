@@ -41,8 +41,13 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_npc/pet_info.h"
 #include "shared/gs_npc/npc_events.h"
+#include "shared/gs_npc/gs_npc.h"
 #include "shared/gs_npc/gs_npc_pet.h"
+#include "shared/gs_npc/npc_tables.h"
 #include "ui/ui_main.h"
+#include "present/present.h"
+#include "present/present_scene.h"
+#include "shared/gs_scene/scene_area.h"
 #include "gs_item/gs_item_clt.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_listbox.h"
@@ -171,6 +176,18 @@ std::string ItemLine(const std::string& text, const char* colour, const char* fo
   if (fontSize) line += Attr("fontsize", std::to_string(fontSize));
   if (!link.empty()) line += Attr("hlink", CUiHelp::EscapeMarkup(link));
   return line + "/></Items></Line>";
+}
+
+// The name of the scene area that holds the centre of a grid cell in the
+// player's scene; empty where no area does (or before the scene loaded).
+std::string AreaOfCell(int32_t cellX, int32_t cellY) {
+  CPresent* present = GetPresent();
+  CPresentScene* scene = present ? present->GetScene() : nullptr;
+  const CSceneAreaMgr* areas = scene ? scene->GetSceneAreaMgr() : nullptr;
+  if (!areas) return std::string();
+  const float cell = float(CUiHelp::GRID_CELL);
+  const SSceneArea* area = areas->FindArea((float(cellX) + 0.5f) * cell, (float(cellY) + 0.5f) * cell);
+  return area ? area->name : std::string();
 }
 
 }  // namespace
@@ -684,6 +701,7 @@ void CUiHelp::Event_CreatureLevelUp(void* creature) {
       advice.masterName = master->pNpc->strName;
       advice.masterCellX = master->nCellX;
       advice.masterCellY = master->nCellY;
+      advice.masterArea = AreaOfCell(master->nCellX, master->nCellY);
     }
   }
   CallScript("OnLevelUp", "i", advice.nLevel);
@@ -841,8 +859,7 @@ void CUiHelp::RefreshNpcSearch() {
     char cell[32];
     std::snprintf(cell, sizeof cell, "%d,%d", near.nCellX, near.nCellY);
     m_pSearchList->SetItemText(row, 0, near.pNpc->strName, kSearchColour);
-    // Scene areas come with the scene client: the area cell stays empty.
-    m_pSearchList->SetItemText(row, 1, "", kSearchColour);
+    m_pSearchList->SetItemText(row, 1, AreaOfCell(near.nCellX, near.nCellY), kSearchColour);
     m_pSearchList->SetItemText(row, 2, cell, kSearchColour);
   }
   m_pSearchList->Refresh();
@@ -880,12 +897,26 @@ void CUiHelp::OnSearchListLDown(ui::EvUiWidget*, ui::SUiEvent*) {
 }
 
 namespace {
-CUiHelp::NpcLookup s_npcLookup = nullptr;
+
+// The NPC table's row of an index entry.
+bool LookupNpcRow(uint32_t resId, SNpcIndexEntry* entry, int32_t* type) {
+  const SNpc* row = resId <= 0xFFFFu ? GetNpcData(static_cast<int32_t>(resId)) : nullptr;
+  if (!row) return false;
+  entry->strName = row->Name;
+  entry->nFaction = row->BelongFaction;
+  entry->nParty = row->NpcParty;
+  entry->funcs = row->Func;
+  *type = row->Type;
+  return true;
 }
+
+CUiHelp::NpcLookup s_npcLookup = &LookupNpcRow;
+
+}  // namespace
 
 CUiHelp::NpcLookup CUiHelp::SetNpcLookup(NpcLookup lookup) {
   NpcLookup old = s_npcLookup;
-  s_npcLookup = lookup;
+  s_npcLookup = lookup ? lookup : &LookupNpcRow;
   return old;
 }
 
@@ -938,7 +969,7 @@ void CUiHelp::BuildNpcIndex() {
       entry.y = static_cast<float>(field("y"));
       EvLua_Pop(L, 1);
       int32_t type = 0;
-      if (!s_npcLookup || !s_npcLookup(entry.resId, &entry, &type) || type != 1) continue;
+      if (!s_npcLookup(entry.resId, &entry, &type) || type != 1) continue;
       if (entry.funcs.size() > 1 || (entry.funcs.size() == 1 && entry.funcs[0] != "talk"))
         m_vecNpcIndex.push_back(entry);
     }

@@ -143,13 +143,17 @@ class CUiHelp : public ui::IUiEventReceiver, public CGameObject {
 
   // ---- NPC index and search ----
   // The NPC definition of an index entry: its name, faction, party and
-  // services filled in, its "Type" given; false for an unknown id.
+  // services filled in, its "Type" given; false for an unknown id. The NPC
+  // table's rows (GetNpcData) unless another lookup is put in; null puts
+  // the table back. Answers the lookup it replaced.
   typedef bool (*NpcLookup)(uint32_t resId, SNpcIndexEntry* entry, int32_t* type);
   static NpcLookup SetNpcLookup(NpcLookup lookup);
   // Reads "scene/Scene01Npcs.lua"; NPC definitions come from the lookup.
   void BuildNpcIndex();
   void SetNpcIndex(const std::vector<SNpcIndexEntry>& index) { m_vecNpcIndex = index; }
   const std::vector<SNpcIndexEntry>& GetNpcIndex() const { return m_vecNpcIndex; }
+  // The rows of the NPCs near the player; each row's area is the scene
+  // area around its cell's centre.
   void RefreshNpcSearch();
   const std::vector<SNpcNearby>& GetNearby() const { return m_vecNearby; }
   // The nearest skill master of the player's party and faction, or null.

@@ -4,7 +4,9 @@
 // the pool in order, the open list is a heap in the same order as a sorted
 // list (so a search costs n log n, not n^2), and the last result's path is
 // emptied and handed out again once its caller has dropped it. A search
-// that finds no route answers an empty pointer and logs nothing. A path
+// that finds no route answers an empty pointer and logs nothing; a start off
+// the walk grid is refused before any search (one far outside any grid with
+// a line). A path
 // keeps only its corners: straight runs merge while it is built and
 // smoothing drops corners that a straight walk can skip. Points come from
 // one process-wide pool that grows in blocks of 1,000 and never shrinks.

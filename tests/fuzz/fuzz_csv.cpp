@@ -1,9 +1,10 @@
 // CSV tables as the game's resource tables read them: the plain load, the
 // localised load (cells quoted, markers expanded, split again), and the
 // record loader over a file, whose title row is the line holding "ID". Every
-// cell of a loaded table is read through each typed reader and look-up. A
-// loaded grid must grow with the text: a ragged text padded far beyond its
-// cells (a small file made into a huge one) fails the input.
+// position of a loaded table is read once; each cell that holds text goes
+// through every typed reader and a title look-up. A loaded grid must grow
+// with the text: a ragged text padded far beyond its cells (a small file made
+// into a huge one) fails the input.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,32 +41,58 @@ void CheckGrid(const EvTable& table, size_t size) {
   abort();
 }
 
+void ReadTyped(const EvTable& table, int line, int pos) {
+  int i = 0;
+  unsigned u = 0;
+  int8_t c = 0;
+  uint16_t s = 0;
+  long l = 0;
+  float f = 0;
+  double d = 0;
+  table.GetValue(line, pos, i);
+  table.GetValue(line, pos, u);
+  table.GetValue(line, pos, c);
+  table.GetValue(line, pos, s);
+  table.GetValue(line, pos, l);
+  table.GetValue(line, pos, f);
+  table.GetValue(line, pos, d);
+}
+
+// Title look-ups scan the title row, so a table as wide as its text would
+// make one per cell cost the square of the text: a few hundred cover the scan.
+constexpr int kTitleLookups = 256;
+
+// Each position once. The empty ones (a ragged table's padding: a million in
+// a small text) all read alike, so only the first goes through the readers.
 void ReadEverything(const EvTable& table, size_t size) {
   CheckGrid(table, size);
-  int title = table.FindRowOf("ID");
-  int key = table.FindColumnOf("ID");
+  // The title row and the key column both come from the first "ID" cell:
+  // one search of the grid gives the two.
+  int title = -1, key = -1;
+  if (!table.FindCell("ID", title, key)) title = key = -1;
+  bool emptyRead = false;
+  int lookups = 0;
   for (int line = 0; line < table.GetLineCount(); ++line) {
     for (int pos = 0; pos < table.GetMaxRow(); ++pos) {
       const char* cell = table.GetCell(line, pos);
-      if (!cell) continue;
-      int i = 0;
-      unsigned u = 0;
-      int8_t c = 0;
-      uint16_t s = 0;
-      long l = 0;
-      float f = 0;
-      double d = 0;
-      table.GetValue(line, pos, i);
-      table.GetValue(line, pos, u);
-      table.GetValue(line, pos, c);
-      table.GetValue(line, pos, s);
-      table.GetValue(line, pos, l);
-      table.GetValue(line, pos, f);
-      table.GetValue(line, pos, d);
-      if (title >= 0) table.GetByTitle(line, table.GetCell(title, pos));
+      if (!cell) {
+        fprintf(stderr, "csv: no cell at line %d, position %d of %d x %d\n", line, pos, table.GetLineCount(),
+                table.GetMaxRow());
+        abort();
+      }
+      if (!*cell) {
+        if (emptyRead) continue;
+        emptyRead = true;
+      }
+      ReadTyped(table, line, pos);
+      if (title >= 0 && lookups < kTitleLookups) {
+        ++lookups;
+        table.GetByTitle(line, table.GetCell(title, pos));
+      }
     }
     table.GetRow(line).GetCell(0);
   }
+  if (table.GetLineCount() > 0) table.GetByTitle(table.GetLineCount() - 1, "\x01 no such title");
   table.GetCell(-1, 0);
   table.GetCell(table.GetLineCount(), 0);
   if (key >= 0 && table.GetLineCount() > 1) {

@@ -36,7 +36,9 @@
 //   0x0A use item    u8 bag, u8 row, u8 column: the player uses the slot, the
 //                    item's own target rule completing the target
 //   0x0B drop        u8 bag, u8 row, u8 column, text widget: the player drags
-//                    the bag slot onto the named widget
+//                    the bag slot onto the named widget (the slot's drag
+//                    takes up its item, the widget's drop gets it, the
+//                    cursor is emptied after)
 //   0x0C hover       text widget: the mouse rests on it, its hint is made
 //   0x0D click       text widget: a left click on it
 //
@@ -84,6 +86,7 @@
 #include "support/call_log.h"
 #include "support/fuzz_client.h"
 #include "support/fuzz_support.h"
+#include "support/fuzz_world.h"
 #include "support/graph/call_log_graph_device.h"
 #include "support/loopback/loopback_data.h"
 #include "support/loopback/loopback_items.h"
@@ -132,6 +135,8 @@ constexpr uint32_t kSceneObjectId = 900001;
 constexpr int32_t kSceneId = 1;
 const char kSceneFile[] = "scene\\sample\\sample.scn";
 constexpr int32_t kSampleNpcId = 101;
+// The sample's grey wolf: a creature the player may target and attack.
+constexpr int32_t kWolfNpcId = 201;
 
 uint32_t g_now = kStartMs;
 uint32_t FuzzNow() { return g_now; }
@@ -335,6 +340,7 @@ void LeaveGame(Client& c) {
   // next.
   GetDynamicNumber()->DropMessages();
   GetEventBroadcast()->BroadcastEvent1(&g_evClearTarget, EvArg('i', 1));
+  SetDragSlot(SDragSlot(), nullptr);
   if (g_pUiMain) g_pUiMain->CloseMessageBoxes();
   ChangedWindows(true);
   CGameWorld* world = GetGameWorld();
@@ -356,13 +362,7 @@ void LeaveGame(Client& c) {
     abort();
   }
   // A new world: its own counter starts again.
-  world->KillAllTimers();
-  delete world;
-  SetGameWorld(nullptr);
-  CGameWorld* fresh = new CGameWorld();
-  SetGameWorld(fresh);
-  fresh->Init(nullptr);
-  fresh->SetClient(true);
+  evfuzz::RenewGameWorld("game_messages", true);
 }
 
 std::string Text(evfuzz::Reader& in) { return in.Bytes(in.U8()); }
@@ -465,10 +465,13 @@ void RunRecord(Client& c, evfuzz::Reader& in, uint32_t* tickedMs) {
       ui::EvUiWidget* source = items && items->GetUiItem() ? items->GetUiItem()->GetSlotButton(bag, row, column) : nullptr;
       if (!source) break;
       WithWidget(name, [source](ui::EvUiWidget* widget) {
+        ui::SUiEvent lift(0);
+        source->m_OnDragOutList.Fire(source, &lift);
         ui::SUiEvent drag(0);
         drag.Arg1 = reinterpret_cast<uintptr_t>(source);
         widget->m_OnDragInList.Fire(widget, &drag);
       });
+      SetDragSlot(SDragSlot(), nullptr);
       break;
     }
     case OP_HOVER:
@@ -569,10 +572,10 @@ std::string Raw(const T& v) {
 
 // A creature's grid record: its creation header and sync form, no marks, no
 // action.
-SWritten GridRecord(uint32_t objectId, float x, float y) {
+SWritten GridRecord(uint32_t objectId, float x, float y, int32_t npcId = kSampleNpcId) {
   LoopbackNpc npc;
   npc.objectId = objectId;
-  npc.npcId = kSampleNpcId;
+  npc.npcId = npcId;
   npc.name = "Wolf";
   npc.x = x;
   npc.y = y;
@@ -673,6 +676,68 @@ void WriteSeeds(const std::string& folder) {
     p.System("scene", 104, U8(1) + Raw(wolf)).Tick(4000);
     p.System("skill", 114, DamageList(user, wolf, 2, period, 5)).Tick(2500);
     WriteSeed(folder, "creature_hit_and_removed", p);
+  }
+  {
+    // The grey wolf, which the player may attack, appears and is targeted,
+    // hit and walked; it is removed while still the target, hit once more
+    // after, targeted again by its old id and made anew under it.
+    Program p;
+    const SWritten grid = GridRecord(wolf, kSceneX + 40.0f, kSceneY, kWolfNpcId);
+    p.System("scene", 102, grid.bytes, grid.bits).Tick(200).Target(wolf).Tick(100);
+    const uint32_t period = 2u << 6 | 1u;
+    p.System("skill", 114, DamageList(user, wolf, 5, period, 10)).Tick(100);
+    p.System("skill", 114, DamageList(wolf, user, 2, period, 7)).Tick(300);
+    p.Stage(STAGE_MOVETO, Raw(wolf) + Raw(kSceneX + 40.0f) + Raw(kSceneY) + Raw(kSceneX + 70.0f) +
+                              Raw(kSceneY + 30.0f) + U8(0))
+        .Tick(300);
+    p.System("scene", 104, U8(1) + Raw(wolf)).Tick(100);
+    p.System("skill", 114, DamageList(user, wolf, 1, period, 5)).Tick(100);
+    p.Target(wolf).Tick(4000);
+    p.System("scene", 102, grid.bytes, grid.bits).Tick(200).Target(wolf).Tick(100);
+    p.System("scene", 104, U8(0) + Raw(wolf)).Tick(2000);
+    WriteSeed(folder, "attackable_target_removed", p);
+  }
+  {
+    // A trade with a creature in sight: the other side's item arrives and
+    // the window holds it; it is hovered while the server takes it back and
+    // sends it again, locks come and go, the bags are refreshed under the
+    // window and the server cancels the trade with the item still held. The
+    // player also drags two bag items onto the window's own slots (the
+    // offer is a request, which this client has no session to send: they
+    // stay in the bags) and the server changes them.
+    LoopbackItemState items;
+    items.Start();
+    ev_base::EvMemPacket container;
+    container.BeginWrite();
+    LoopbackWriteContainer(container, items.bags, LoopbackItemCds());
+    const uint32_t trader = 0x200002;
+    Program p;
+    p.Event("item", "sev_item_refresh_container", Block(Saved(container))).Tick(100);
+    const SWritten grid = GridRecord(trader, kSceneX + 20.0f, kSceneY, kSampleNpcId);
+    p.System("scene", 102, grid.bytes, grid.bits).Tick(100);
+    p.Event("business", "s2c_request_trade", Raw(trader)).Tick(100);
+    p.Event("business", "s2c_begin_trade", Raw(trader)).Tick(100);
+    const std::string own0 = "layWorld.frmTrade.btnOwn0", own1 = "layWorld.frmTrade.btnOwn1";
+    const std::string other0 = "layWorld.frmTrade.btnOther0";
+    p.Drop(0, 0, 1, own0).Hover(own0).Drop(0, 0, 0, own1).Hover(own1);
+    LoopbackItem offered = items.bags[0].items[{0, 0}];
+    offered.serial = 0x300001;
+    p.Event("business", "s2c_add_trade_item", Block(ItemArg(offered))).Tick(100).Hover(other0);
+    LoopbackItem changed = items.bags[0].items[{0, 1}];
+    changed.count = 2;
+    p.Event("item", "sev_bag_item_update", U8(0) + U8(0) + U8(0) + U8(1) + Block(ItemArg(changed))).Hover(own0);
+    p.Event("item", "sev_bag_item_removed", U8(0) + U8(0) + U8(1)).Hover(own0).Tick(100);
+    p.Event("business", "s2c_change_trade_money", Raw(uint32_t{500})).Event("business", "s2c_other_lock_trade", "");
+    p.Event("business", "s2c_del_trade_item", Raw(offered.serial)).Hover(other0);
+    p.Event("business", "s2c_other_unlock_trade", "");
+    p.Event("business", "s2c_add_trade_item", Block(ItemArg(offered))).Hover(other0);
+    p.Click("layWorld.frmTrade.btnLock").Event("business", "s2c_lock_trade", "").Tick(100);
+    ev_base::EvMemPacket empty;
+    empty.BeginWrite();
+    LoopbackWriteContainer(empty, LoopbackStartingBags(), LoopbackItemCds());
+    p.Event("item", "sev_item_refresh_container", Block(Saved(empty))).Hover(own1).Hover(other0);
+    p.Event("business", "s2c_cancel_trade", "").Hover(other0).Hover(own1).Tick(1000);
+    WriteSeed(folder, "trade_window_items", p);
   }
   {
     // Items arrive, the bag window opens over them, one is updated, one

@@ -30,6 +30,7 @@
 #include "shared/gs_creature/object_action.h"
 #include "support/fuzz_client.h"
 #include "support/fuzz_support.h"
+#include "support/fuzz_world.h"
 #include "ui/evui_desktop.h"
 #include "ui/ui_main.h"
 
@@ -129,6 +130,7 @@ void EnterScene(Client& c) {
 void MakeUser() {
   CGameUser* user = GetGameWorld()->CreateUser();
   if (!user) abort();
+  evfuzz::CheckSamePlayerId("scene_commands", static_cast<uint32_t>(user->GetObjectId()));
   user->OnEnterWorld();
   SetUser(user);
 }
@@ -143,6 +145,8 @@ void Undo(Client& c) {
       world->DestroyObject(cre, true);
     world->CompletePendingDestructions();
   }
+  // The next input's player takes the first id again, never the other's.
+  evfuzz::RenewGameWorld("scene_commands", true);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "tests/support/walk_grid_fixture.h"
 #include "support/fuzz_client.h"
 #include "support/fuzz_support.h"
+#include "support/fuzz_world.h"
 #include "ui/evui_desktop.h"
 #include "ui/ui_main.h"
 
@@ -64,6 +65,7 @@ void MakeCreatures(Client& c) {
   CGameWorld* world = GetGameWorld();
   CGameUser* user = world->CreateUser();
   if (!user) abort();
+  evfuzz::CheckSamePlayerId("stage_messages", static_cast<uint32_t>(user->GetObjectId()));
   Enter(c, user, 40, 40);
   SetUser(user);
   CGameCreature* other = static_cast<CGameCreature*>(world->CreateObject(1004, kOtherId, 0, 0));
@@ -83,6 +85,8 @@ void Undo(Client& c) {
   if (g_pUiMain) g_pUiMain->CloseMessageBoxes();
   // What a server script kept in its globals goes with its state.
   CGameStageGame::DestroyServerScript();
+  // The next input's player takes the first id again, never the other's.
+  evfuzz::RenewGameWorld("stage_messages", true);
 }
 
 }  // namespace

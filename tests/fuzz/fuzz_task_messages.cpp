@@ -20,6 +20,7 @@
 #include "shared/gs_task/task_info.h"
 #include "support/fuzz_client.h"
 #include "support/fuzz_support.h"
+#include "support/fuzz_world.h"
 
 // The task system over a table in memory; its requests go nowhere.
 class CFuzzTaskClt : public CGameSystemTaskClt {
@@ -82,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fprintf(stderr, "task_messages: no player\n");
     abort();
   }
+  evfuzz::CheckSamePlayerId("task_messages", static_cast<uint32_t>(user->GetObjectId()));
   user->GetData().m_name = "Fuzz";
   SetUser(user);
   tasks->OnEnterWorld(user);
@@ -91,5 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetUser(nullptr);
   world->DestroyObject(user, true);
   world->CompletePendingDestructions();
+  // The next input's player takes the same id.
+  evfuzz::RenewGameWorld("task_messages", true);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -364,6 +365,47 @@ TEST_F(GameStageTest, AirPlacesAnotherCreaturePast500In3DAndTheLocalPlayerPast10
   // Equal indices: the player faces +y and the message's point lies ahead, so
   // it is not behind and the cleared delta rises by 2.
   EXPECT_EQ(air->m_speedDelta, 2);
+}
+
+TEST_F(GameStageTest, AnAirDirectionWithoutADirectionToTakeKeepsTheFacingAndTheFlightsDirection) {
+  CGameUser* user = NewUser(100, 100);
+  CGameCreature* cre = NewCreature(500, 500);
+  // The first message starts the flight, the second gives it the facing.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(Handle(1126, Air(cre->GetObjectId(), 7, 4, 510, 500, 30, 0, 1)), 0);
+    user->m_position = EvVector3(100, 100, 0);
+    user->m_entryPosition = EvVector3(1200, 100, 0);
+    ASSERT_EQ(Handle(1126, Air(user->GetObjectId(), 3, 6, 9000, 9000, 40, 0, 1)), 0);
+  }
+  ASSERT_EQ(cre->GetObjectAction()->GetActionType(), ACT_Air);
+  CActionAir* air = static_cast<CActionAir*>(cre->GetObjectAction()->GetAction());
+  ASSERT_EQ(air->m_direction.y, 1.0f);
+  ASSERT_EQ(user->GetObjectAction()->GetActionType(), ACT_Air);
+  CActionAir* own = static_cast<CActionAir*>(user->GetObjectAction()->GetAction());
+  ASSERT_EQ(own->m_direction.y, 1.0f);
+  float denormal = 0;
+  const uint32_t bits = 0x81;
+  std::memcpy(&denormal, &bits, 4);
+  const struct {
+    float dx, dy;
+  } cases[] = {{denormal, denormal}, {1e-30f, -1e-30f}, {0, 0}, {NAN, 1}, {INFINITY, 0}, {1, -INFINITY}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dx) + ", " + std::to_string(c.dy));
+    ASSERT_EQ(Handle(1126, Air(cre->GetObjectId(), 7, 4, 510, 500, 30, c.dx, c.dy)), 0);
+    EXPECT_EQ(cre->m_direction.x, 0.0f);
+    EXPECT_EQ(cre->m_direction.y, 1.0f);
+    EXPECT_EQ(air->m_direction.x, 0.0f);
+    EXPECT_EQ(air->m_direction.y, 1.0f);
+    user->m_position = EvVector3(100, 100, 0);
+    ASSERT_EQ(Handle(1126, Air(user->GetObjectId(), 3, 6, 9000, 9000, 40, c.dx, c.dy)), 0);
+    EXPECT_EQ(user->m_direction.x, 0.0f);
+    EXPECT_EQ(user->m_direction.y, 1.0f);
+    EXPECT_EQ(own->m_direction.y, 1.0f);
+  }
+  // A far direction is a direction.
+  ASSERT_EQ(Handle(1126, Air(cre->GetObjectId(), 7, 4, 510, 500, 30, 3e38f, 0)), 0);
+  EXPECT_EQ(cre->m_direction.x, 3e38f);
+  EXPECT_EQ(air->m_direction.x, 3e38f);
 }
 
 TEST_F(GameStageTest, AirChecksItsBodyOnceAfterAllFields) {

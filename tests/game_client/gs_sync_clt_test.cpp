@@ -34,6 +34,9 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
+#include "gs_npc/gs_npc_drop_clt.h"
+#include "shared/gs_npc/game_npc.h"
+#include "shared/gs_npc/loot_body.h"
 #include "shared/gs_npc/npc_events.h"
 #include "shared/gs_npc/npc_kinds.h"
 #include "tests/support/walk_grid_fixture.h"
@@ -56,6 +59,7 @@ using cretest::Bytes;
   EV_OBJECT_IMPLEMENT(Name, Base, Name::CLASS_ID, nullptr)
 SYNC_KIND(CSyncTestDoor, CGameDoor, 1966)
 SYNC_KIND(CSyncTestFlag, CGameFlagNpc, 1967)
+SYNC_KIND(CSyncTestNpc, CGameNpc, 1968)
 #undef SYNC_KIND
 
 namespace {
@@ -604,6 +608,97 @@ TEST_F(SyncCltTest, DoorsOpenAndCloseAndFlagsStickOnlyInThePlayersScene) {
   EXPECT_FALSE(door->IsOpened());
   send(g_evS2CStickFlag, door);
   EXPECT_FALSE(door->IsOpened());
+}
+
+namespace {
+
+// A corpse's record in its network form.
+ev_base::EvMemPacket LootRecord(int32_t duration, int32_t deathTime, int32_t items,
+                                std::vector<std::pair<uint64_t, int32_t>> owners, int16_t mode, int16_t level) {
+  SLootBody body;
+  body.m_bodyDuration = duration;
+  body.m_deathTime = deathTime;
+  body.m_itemCount = items;
+  for (const auto& o : owners) {
+    SLootOwner owner;
+    owner.roleId = o.first;
+    owner.objectId = o.second;
+    body.m_owners.push_back(owner);
+  }
+  body.m_pickMode = mode;
+  body.m_pickLevel = level;
+  ev_base::EvMemPacket p(1024, 0);
+  p.BeginWrite();
+  body.Serialize(p);
+  return p;
+}
+
+int g_dropShown = 0;
+void OnDropShown(uintptr_t, uintptr_t) { ++g_dropShown; }
+
+}  // namespace
+
+TEST_F(SyncCltTest, ACutDropRecordKeepsTheCorpsesEarlierRecordWhole) {
+  NewUser(200, 200);
+  CGameNpc* npc = static_cast<CGameNpc*>(world->CreateObject(CSyncTestNpc::CLASS_ID, 0, 0, 0));
+  ASSERT_NE(npc, nullptr);
+  npc->OnEnterWorld();
+  npc->EnterScene(scene, 260, 200, 0);
+  npc->m_pLoot = new SLootBody();
+  g_dropShown = 0;
+  GetEventBroadcast()->SubscribeFunction(&g_evCevNpcDropItem, &OnDropShown);
+  CGameStage* stage = client->FindStage("gs_game");
+  ASSERT_NE(stage, nullptr);
+  // "EV_S2C_DropItem" as the server sends it: through the game stage's
+  // network events, the NPC's id and the first `bytes` bytes of the record.
+  auto send = [&](const ev_base::EvMemPacket& written, int bytes) {
+    using ev_base::EvMemPacket;
+    EvMemPacket record(EvMemPacket::MAX_BYTES, 0);
+    record.BeginWrite();
+    record.WriteBytes(written.GetByteBuffer(), bytes);
+    std::string saved(static_cast<size_t>(record.GetSaveSize()), '\0');
+    int size = static_cast<int>(saved.size());
+    ASSERT_TRUE(record.SaveToBuffer(&saved[0], &size));
+    saved.resize(static_cast<size_t>(size));
+    cretest::LoadForRead(
+        packet,
+        Bytes().u16(g_evS2CDropItem.GetRemoteID()).u32(static_cast<uint32_t>(npc->GetObjectId())).block(saved).str());
+    EXPECT_TRUE(stage->OnCmd(MSG_S2C_EVENT, &packet));
+  };
+  const ev_base::EvMemPacket first = LootRecord(60, 1000, 3, {{11, 21}, {12, 22}}, 2, 5);
+  send(first, first.GetBytePosition());
+  SLootBody* loot = npc->GetLoot();
+  EXPECT_EQ(g_dropShown, 1);
+  auto expectFirst = [&](int cut) {
+    SCOPED_TRACE(cut);
+    EXPECT_EQ(loot->m_bodyDuration, 60);
+    EXPECT_EQ(loot->m_deathTime, 1000);
+    EXPECT_EQ(loot->m_itemCount, 3);
+    ASSERT_EQ(loot->m_owners.size(), 2u);
+    EXPECT_EQ(loot->m_owners[1].roleId, 12u);
+    EXPECT_EQ(loot->m_owners[1].objectId, 22);
+    EXPECT_EQ(loot->m_pickMode, 2);
+    EXPECT_EQ(loot->m_pickLevel, 5);
+    EXPECT_TRUE(loot->m_bReceived);
+  };
+  expectFirst(-1);
+  // Another record cut at every byte: refused, the first stays whole.
+  const ev_base::EvMemPacket second = LootRecord(90, 2000, 7, {{31, 41}}, 1, 0);
+  lines.clear();
+  for (int cut = 0; cut < second.GetBytePosition(); ++cut) {
+    send(second, cut);
+    expectFirst(cut);
+  }
+  EXPECT_EQ(g_dropShown, 1) << "a refused record shows nothing";
+  EXPECT_TRUE(LoggedPart("EV_S2C_DropItem: the packet for [")) << All();
+  // The whole second record replaces the first.
+  send(second, second.GetBytePosition());
+  EXPECT_EQ(loot->m_bodyDuration, 90);
+  EXPECT_EQ(loot->m_itemCount, 7);
+  ASSERT_EQ(loot->m_owners.size(), 1u);
+  EXPECT_EQ(loot->m_owners[0].roleId, 31u);
+  EXPECT_EQ(loot->m_pickMode, 1);
+  EXPECT_EQ(g_dropShown, 2);
 }
 
 // ---- the player's own actions ---------------------------------------------------------

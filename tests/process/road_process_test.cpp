@@ -1837,4 +1837,237 @@ TEST_F(RoadProcessTest, TheAttributePageShowsTheAttributesOfTheHerosLevel) {
   }
 }
 
+// ---- the panels' buttons: the minimap search, the world map's clicks, the quiz ----
+
+// How many pixels of a rectangle of a picture pass a colour test.
+template <class Test>
+int CountPixels(const Picture& p, int x0, int y0, int x1, int y1, Test test) {
+  int n = 0;
+  for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
+    for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x)
+      if (test(&p.rgb[(static_cast<size_t>(y) * p.width + x) * 3])) ++n;
+  return n;
+}
+
+// The player's object id the client logged at entry ("" when it did not).
+std::string PlayerOf(const std::string& log) {
+  const size_t said = log.find("user_enter_game: '");
+  if (said == std::string::npos) return std::string();
+  return std::to_string(strtoul(log.c_str() + log.find("' (", said) + 3, nullptr, 10));
+}
+
+// The minimap's search button opens the NPC search beside the minimap: the
+// NPC index of the scene's NPCs (their rows from the NPC table) lists Elder
+// Chen, who stands near the player, with the scene area around his cell
+// and the cell. A click on his row marks the cell and walks the player
+// there: the server takes the walk to the cell's corner (130 x 20, 124 x 20).
+// The minimap's own label below it names the area too.
+TEST_F(RoadProcessTest, TheMinimapSearchListsElderChenInHisAreaAndHisRowWalksThePlayerToHim) {
+  RestartServer(kWorldSwitches);
+  const std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/search.keys");
+  // The row the script clicks: the list's first below its header.
+  const Rect minimap = LayoutRect("", "frmMiniMap");
+  const Rect list = LayoutRect("frmSearch", "LbSearchNpc");
+  ASSERT_GT(list.w, 0);
+  const int listX = minimap.x + list.x, listY = minimap.y + list.y;
+  EXPECT_NE(road.find("click " + std::to_string(listX + 76) + "," + std::to_string(listY + 31) + "\n"),
+            std::string::npos)
+      << "the script's row click " << listX << "," << listY << "\n" << road;
+  fs::path searched;
+  ASSERT_EQ(RunClient("search", road, &searched), 0) << ReadAll(m_dir / "search.out");
+  const std::string out = ReadAll(m_dir / "search.out");
+  EXPECT_NE(out.find("widget layWorld.frmMiniMap.frmSearch shown"), std::string::npos) << out;
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(searched);
+  ASSERT_FALSE(PlayerOf(log).empty()) << log;
+  EXPECT_NE(server.find("loopback: game session EvNet: the player walks to 2600,2480"), std::string::npos) << server;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+  // The window stands on the screen with his row: his name in its first
+  // column and the area's name in its second, both in the rows' green.
+  const Picture shot = ReadJpeg(ShotOf(searched));
+  ASSERT_EQ(shot.width, 1024);
+  // Green glyphs, also where the chosen row's blue lies under them.
+  auto green = [](const unsigned char* c) { return c[1] > 140 && c[1] > c[2] + 20 && c[1] > c[0] + 60; };
+  const int rowTop = listY + 20, rowBottom = listY + 40;
+  EXPECT_GT(CountPixels(shot, listX, rowTop, listX + 160, rowBottom, green), 40) << "the name";
+  EXPECT_GT(CountPixels(shot, listX + 160, rowTop, listX + 320, rowBottom, green), 40) << "the area";
+  EXPECT_GT(CountPixels(shot, listX + 320, rowTop, listX + 420, rowBottom, green), 20) << "the cell";
+  // Below the map frame the minimap's label names the area and the tile,
+  // in the green of a safe area.
+  const Rect label = LayoutRect("frmMap", "lbUserPos");
+  ASSERT_GT(label.w, 0);
+  // Its small glyphs over the grass: far greener than the grass itself.
+  auto safe = [](const unsigned char* c) { return c[1] > 165 && c[1] > c[0] + 70; };
+  EXPECT_GT(CountPixels(shot, label.x, label.y, label.x + label.w, label.y + label.h, safe), 60) << "the area label";
+}
+
+// On the world map a plain click is not the map's: the picture passes it on
+// to the game, whose ground under the pointer takes it as any click on the
+// field does (a walk there). A right click walks to the clicked point of
+// the map; near the yard the short search finds the way, and the server
+// takes the walk to the point (its map tile x 20).
+TEST_F(RoadProcessTest, APlainClickOnTheWorldMapGoesToTheGroundBehindItAndARightClickWalksToTheMapPoint) {
+  RestartServer(kWorldSwitches);
+  const std::string task = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/task.keys");
+  const size_t tracked = task.find("wait widget layWorld.lbTrackTask.ebTask");
+  ASSERT_NE(tracked, std::string::npos);
+  // The zone's picture and its tiles (left 0, top 384, right 256, bottom
+  // 128), as the far walk's test has them; the point just inside the
+  // picture's bottom edge, south of the yard.
+  const Rect picture = LayoutRect("frmWorldMap", "frmZone001");
+  ASSERT_EQ(picture.w, 800);
+  const int left = 0, top = 384, right = 256, bottom = 128;
+  const int tileX = 129, tileY = 135;
+  const int sx = picture.x + (tileX - left) * picture.w / (right - left) + 1;
+  const int sy = picture.y + picture.h - (tileY - bottom) * picture.h / (top - bottom);
+  const int mx = left + (sx - picture.x) * (right - left) / picture.w;
+  const int my = bottom + (picture.y + picture.h - sy) * (top - bottom) / picture.h;
+  const std::string goal = std::to_string(mx * 20) + "," + std::to_string(my * 20);
+  const std::string script = task.substr(0, task.find('\n', tracked) + 1) +
+                             "sleep 500\nclick layWorld.frmMap.btWorldMap\nwait widget layWorld.frmWorldMap 5000\n"
+                             "sleep 500\nclick 600,300\nsleep 2500\nrclick " +
+                             std::to_string(sx) + "," + std::to_string(sy) +
+                             "\nsleep 2500\nclick layWorld.btClose\nsleep 1000\nquit\n" + kAnswerQuit;
+  fs::path walked;
+  ASSERT_EQ(RunClient("mapclicks", script, &walked), 0) << ReadAll(m_dir / "mapclicks.out");
+  const std::string out = ReadAll(m_dir / "mapclicks.out");
+  EXPECT_NE(out.find("widget layWorld.frmWorldMap shown"), std::string::npos) << out;
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(walked);
+  ASSERT_FALSE(PlayerOf(log).empty()) << log;
+  // Two walks, the plain click's first: to the ground behind the picture,
+  // not to a point of the map; then the right click's to the map point.
+  const std::string walk = "loopback: game session EvNet: the player walks to ";
+  const size_t first = server.find(walk);
+  ASSERT_NE(first, std::string::npos) << server;
+  const std::string ground = server.substr(first + walk.size(), server.find('\n', first) - first - walk.size());
+  EXPECT_NE(ground, goal) << server;
+  const size_t second = server.find(walk + goal, first + 1);
+  EXPECT_NE(second, std::string::npos) << goal << "\n" << server;
+  EXPECT_EQ(server.find("refused"), std::string::npos) << server;
+  EXPECT_EQ(log.find("pMoveto->m_pPath"), std::string::npos) << log;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
+// The quiz at entry (community=1) is answered by its pictures: a click on
+// a picture frames it and writes its text into the answer box; OK sends the
+// box. The green picture is wrong: the server says so on the system channel
+// and asks again; the red one is right: the server says so and the lock
+// notice goes.
+TEST_F(RoadProcessTest, TheQuizIsAnsweredByClickingItsPicturesAndTheServersWordShows) {
+  RestartServer({"community=1"});
+  const std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/quiz.keys");
+  const size_t first = road.find("click layWorld.frmAntiRobot.lbPicture2");
+  ASSERT_NE(first, std::string::npos);
+  // The same road stopped with the wrong picture chosen.
+  const std::string chosen = road.substr(0, road.find('\n', first) + 1) + "sleep 800\nquit\n" + kAnswerQuit;
+  fs::path atChoice, answered;
+  ASSERT_EQ(RunClient("chosen", chosen, &atChoice), 0) << ReadAll(m_dir / "chosen.out");
+  ASSERT_EQ(RunClient("answered", road, &answered), 0) << ReadAll(m_dir / "answered.out");
+  const std::string out = ReadAll(m_dir / "answered.out");
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  // The box held each picture's text: "B", then "A".
+  const size_t wrong = server.find("quiz 4242 answered B: wrong");
+  EXPECT_NE(wrong, std::string::npos) << server;
+  EXPECT_NE(server.find("quiz 4242 answered A: right", wrong == std::string::npos ? 0 : wrong), std::string::npos)
+      << server;
+  for (const fs::path& run : {atChoice, answered}) {
+    const std::string log = LogOf(run);
+    EXPECT_FALSE(HasErrorLine(log)) << log;
+    EXPECT_EQ(log.find("Can't find widget"), std::string::npos) << log;
+  }
+  EXPECT_FALSE(HasErrorLine(server)) << server;
+
+  const Picture atPick = ReadJpeg(ShotOf(atChoice)), after = ReadJpeg(ShotOf(answered));
+  ASSERT_EQ(atPick.width, 1024);
+  ASSERT_EQ(after.width, 1024);
+  // The chosen picture stands in its yellow frame, the others in none; the
+  // box holds its text (light glyphs on the box's dark ground).
+  const Rect frame = LayoutRect("frmAntiRobot", "lbChosen");
+  ASSERT_GT(frame.w, 0);
+  auto yellowFrame = [](const unsigned char* c) { return c[0] > 200 && c[1] > 170 && c[2] < 110; };
+  for (int picture = 1; picture <= 4; ++picture) {
+    const Rect p = LayoutRect("frmAntiRobot", "lbPicture" + std::to_string(picture));
+    ASSERT_GT(p.w, 0);
+    const int margin = (frame.w - p.w) / 2;
+    // The strip above the picture that the frame covers.
+    const int framed = CountPixels(atPick, p.x, p.y - margin, p.x + p.w, p.y, yellowFrame);
+    if (picture == 2)
+      EXPECT_GT(framed, p.w) << "the chosen picture's frame";
+    else
+      EXPECT_EQ(framed, 0) << "picture " << picture;
+  }
+  const Rect box = LayoutRect("frmAntiRobot", "edtAnswer");
+  ASSERT_GT(box.w, 0);
+  auto light = [](const unsigned char* c) { return c[0] > 150 && c[1] > 150 && c[2] > 150; };
+  EXPECT_GT(CountPixels(atPick, box.x, box.y, box.x + 30, box.y + box.h, light), 8) << "the text in the box";
+  // After the answers: the window and the lock notice are gone (the red
+  // picture no longer shows), and the chat's first page holds the server's
+  // two lines in the system colour, where it held none at the choice.
+  const Rect red = LayoutRect("frmAntiRobot", "lbPicture1");
+  auto pureRed = [](const unsigned char* c) { return c[0] > 200 && c[1] < 60 && c[2] < 60; };
+  EXPECT_GT(CountPixels(atPick, red.x, red.y, red.x + red.w, red.y + red.h, pureRed), red.w * red.h / 2);
+  EXPECT_LT(CountPixels(after, red.x, red.y, red.x + red.w, red.y + red.h, pureRed), 10);
+  const Rect lock = LayoutRect("", "frmAntiRobotLock");
+  ASSERT_GT(lock.w, 0);
+  const Rect lockTime = LayoutRect("frmAntiRobotLock", "lbLockTime");
+  auto lockRed = [](const unsigned char* c) { return c[0] > 150 && c[0] > c[1] + 40 && c[0] > c[2] + 50; };
+  EXPECT_GT(CountPixels(atPick, lockTime.x, lockTime.y, lockTime.x + lockTime.w, lockTime.y + lockTime.h, lockRed), 10)
+      << "the lock's countdown at the choice";
+  EXPECT_EQ(CountPixels(after, lockTime.x, lockTime.y, lockTime.x + lockTime.w, lockTime.y + lockTime.h, lockRed), 0)
+      << "no lock after the right answer";
+  const Rect chat = LayoutRect("frMove", "ebDisplay0");
+  ASSERT_GT(chat.w, 0);
+  auto system = [](const unsigned char* c) { return c[0] > 150 && c[1] > 150 && c[2] < 120; };
+  // The page's lines: 18 pixels each below a margin of 12.
+  const int firstLine = chat.y + 12, lineHeight = 18;
+  EXPECT_LT(CountPixels(atPick, chat.x, firstLine, chat.x + 290, firstLine + 2 * lineHeight, system), 10);
+  for (int line = 0; line < 2; ++line)
+    EXPECT_GT(CountPixels(after, chat.x, firstLine + line * lineHeight, chat.x + 290,
+                          firstLine + (line + 1) * lineHeight, system),
+              40)
+        << "line " << line + 1;
+}
+
+// The minimap's mail button is the sign of unread mail: the mail client's
+// timer shows it within two seconds of entry while a mail of the mailbox
+// (mail=1: the unread gift of "System") waits, and leaves it hidden for an
+// empty mailbox. The mail window itself opens at a mailbox, from the
+// server's view-mail answer.
+TEST_F(RoadProcessTest, TheMinimapsMailButtonShowsWhileUnreadMailWaits) {
+  const std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
+  const size_t entered = road.find("wait stage gs_game");
+  ASSERT_NE(entered, std::string::npos);
+  const std::string script = road.substr(0, road.find('\n', entered) + 1) + "sleep 3500\nquit\n" + kAnswerQuit;
+  fs::path empty, waiting;
+  ASSERT_EQ(RunClient("nomail", script, &empty), 0) << ReadAll(m_dir / "nomail.out");
+  RestartServer({"mail=1"});
+  ASSERT_EQ(RunClient("mail", script, &waiting), 0) << ReadAll(m_dir / "mail.out");
+  const std::string server = StopServerLog();
+  EXPECT_NE(server.find("mailbox and contacts sent"), std::string::npos) << server;
+  for (const fs::path& run : {empty, waiting}) {
+    const std::string log = LogOf(run);
+    EXPECT_FALSE(HasErrorLine(log)) << log;
+    EXPECT_EQ(log.find("Can't find widget"), std::string::npos) << log;
+  }
+  const Rect button = LayoutRect("frmMiniMap", "btmail");
+  ASSERT_GT(button.w, 0);
+  auto lit = [](const unsigned char* c) { return std::abs(c[0] - 0xE0) < 30 && std::abs(c[1] - 0xC0) < 30 && c[2] < 110; };
+  const Picture none = ReadJpeg(ShotOf(empty)), some = ReadJpeg(ShotOf(waiting));
+  ASSERT_EQ(none.width, 1024);
+  ASSERT_EQ(some.width, 1024);
+  const int area = button.w * button.h;
+  EXPECT_LT(CountPixels(none, button.x, button.y, button.x + button.w, button.y + button.h, lit), area / 10);
+  EXPECT_GT(CountPixels(some, button.x, button.y, button.x + button.w, button.y + button.h, lit), area * 8 / 10);
+}
+
 }  // namespace

@@ -122,6 +122,11 @@ EvVector3 EvVector3_Scale(const EvVector3& v, float s);
 float EvVector3_Length(const EvVector3& v);
 // Asserts a non-zero length.
 void EvVector3_NormalizeChecked(EvVector3& v);
+// Scales v to unit length and answers true. A vector with no direction to
+// take (not finite, or too short for its squared length to be a normal
+// float, which leaves float arithmetic a length of 0) answers false and is
+// left as it is. Far lengths are taken as they are.
+bool EvVector3_TryNormalize(EvVector3& v);
 // Scales (v, w) to unit length as a four-vector; asserts a non-zero sum.
 void EvNormalize4(EvVector3& v, float& w);
 void EvVector3_Cross(EvVector3& out, const EvVector3& a, const EvVector3& b);

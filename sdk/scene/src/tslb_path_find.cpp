@@ -1,5 +1,6 @@
 #include "scene/tslb_path_find.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -183,6 +184,21 @@ void TslPathFind::FreeNodes() {
 // The search's inner steps, inlined into it: a call each would cost as
 // much as the step itself.
 #define TSL_SEARCH_STEP inline __attribute__((always_inline))
+
+namespace {
+
+// The squared distance, held at the int limit, in its low 16 bits. A
+// difference past 2^16 squares past the limit anyway: held there, a target
+// at the far end of the int range squares without overflow.
+TSL_SEARCH_STEP uint16_t Estimate(int32_t x, int32_t y, int32_t targetX, int32_t targetY) {
+  const int64_t ex = std::min<int64_t>(std::llabs(int64_t(targetX) - x), 0x10000);
+  const int64_t ey = std::min<int64_t>(std::llabs(int64_t(targetY) - y), 0x10000);
+  int64_t est = ex * ex + ey * ey;
+  if (est > 0x7FFFFFFF) est = 0x7FFFFFFF;
+  return static_cast<uint16_t>(est & 0xFFFF);
+}
+
+}  // namespace
 
 TSL_SEARCH_STEP void TslPathFind::PushOpen(Node* node) {
   // Nodes are numbered by their place in the pool, which is the order they
@@ -375,10 +391,7 @@ TSL_SEARCH_STEP int TslPathFind::TryNeighbour(Node* parent, int32_t x, int32_t y
   n->y = y;
   n->steps = s;
   n->pParent = parent;
-  const int64_t ex = int64_t(m_iTargetX) - x, ey = int64_t(m_iTargetY) - y;
-  int64_t est = ex * ex + ey * ey;
-  if (est > 0x7FFFFFFF) est = 0x7FFFFFFF;
-  n->estimate = static_cast<uint16_t>(est & 0xFFFF);
+  n->estimate = Estimate(x, y, m_iTargetX, m_iTargetY);
   PushOpen(n);
   return 0;
 }
@@ -403,6 +416,13 @@ TslPathPtr TslPathFind::FindPath(int32_t startX, int32_t startY, int32_t targetX
                                  uint8_t allowDynamicBlock, uint8_t blockMask) {
   TslPathPtr result;
   if (!m_pScene || !m_pNodes) return result;
+  // A start off the walk grid (a creature put anywhere by a message) is no
+  // place to walk from: no search, whose steps would also leave the int
+  // range at its edges.
+  if (TslScene::IsFarOutside(startX, startY, "FindPath") || !m_pScene->FindTileAttr(startX, startY)) {
+    m_iNodesUsed = 0;
+    return result;
+  }
   if (LineClear(startX, startY, targetX, targetY)) {
     TslPath* path = NewPath(&result);
     path->AddPoint(startX, startY, this);
@@ -430,12 +450,7 @@ TslPathPtr TslPathFind::FindPath(int32_t startX, int32_t startY, int32_t targetX
   m_pStart->y = startY;
   m_pStart->steps = 0;
   m_pStart->pParent = nullptr;
-  {
-    const int64_t ex = int64_t(targetX) - startX, ey = int64_t(targetY) - startY;
-    int64_t est = ex * ex + ey * ey;
-    if (est > 0x7FFFFFFF) est = 0x7FFFFFFF;
-    m_pStart->estimate = static_cast<uint16_t>(est & 0xFFFF);
-  }
+  m_pStart->estimate = Estimate(startX, startY, targetX, targetY);
   m_iOpenCount = 0;
   PushOpen(m_pStart);
   Node* current = nullptr;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/core/ev_assert.h"
+#include "base/math/evm_vertex.h"
 #include "cre_internal.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_tables.h"
@@ -279,7 +280,10 @@ bool CGameCreature::SetPosition3(float x, float y, float z) {
 
 void CGameCreature::FaceTo(float x, float y) {
   const float dx = x - m_position.x, dy = y - m_position.y;
-  if (dx == 0.0f && dy == 0.0f) return;
+  // A point too near (or too wild) to take a direction from gives no
+  // facing: the creature keeps the one it has.
+  EvVector3 facing(dx, dy, 0.0f);
+  if (!EvVector3_TryNormalize(facing)) return;
   m_direction = EvVector3(dx, dy, 0.0f);
 }
 

@@ -194,6 +194,18 @@ void WriteSampleClientFiles(const char* who) {
   evfuzz::PutClientFile(who, "script/loop.lua", "while true do end\n");
   for (const char* name : {"misc/virtual_key.dat", "misc/default_key_setting.dat"})
     evfuzz::PutClientFile(who, name, ReadSample(std::string(EV_CLIENT_DIR "/packed/") + name));
+  // The build makes the scenes, actors, pictures and sounds from the tools'
+  // descriptions (and the NPC index from the scenes); without them no scene
+  // is shown and no creature walks.
+  for (const char* made : {"/packed/scene/sample/sample.scn", "/packed/scene/sample/sample_0_0.blb", "/packed/model",
+                           "/packed/audio", "/packed/music", "/local/common/scene/scene_npc_idx.dat"}) {
+    struct stat st;
+    if (stat((std::string(EV_CLIENT_DIR) + made).c_str(), &st) != 0) {
+      fprintf(stderr, "%s: the sample client has no %s: build its data (targets sample_data, scene_npc_index)\n",
+              who, made);
+      abort();
+    }
+  }
   // What the client only reads is linked.
   for (const char* folder : {"ui", "scene", "texture", "model", "audio", "music"})
     Link(who, std::string(EV_CLIENT_DIR "/packed/") + folder, folder);

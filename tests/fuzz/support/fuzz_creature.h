@@ -21,6 +21,7 @@
 #include "tests/support/walk_grid_fixture.h"
 #include "shared/gs_item/item_test_system.h"
 #include "support/fuzz_support.h"
+#include "support/fuzz_world.h"
 #include "shared/gs_task/traffic_test_support.h"
 
 namespace evfuzz {
@@ -71,7 +72,9 @@ inline void LoadCreaturePacket(ev_base::EvMemPacket& packet, const uint8_t* data
 }
 
 // An input must leave no object in the world and no action taken from a
-// pool: anything else is a leak the fuzzer reports as a crash.
+// pool: anything else is a leak the fuzzer reports as a crash. The next
+// input meets a new world, whose ids (creatures made without one, items'
+// serials) start again.
 inline void CheckCreatureWorldEmpty(const char* harness) {
   SCreatureWorld& w = CreatureWorld();
   if (w.world->GetObjectCount() != 0) {
@@ -85,6 +88,7 @@ inline void CheckCreatureWorldEmpty(const char* harness) {
       abort();
     }
   }
+  w.world = RenewGameWorld(harness, false);
 }
 
 // A seed, an empty input and 400 mutations of the seed: bytes flipped, cut,

@@ -547,6 +547,40 @@ TEST_F(CommunityTest, TheAnswerGoesOnlyWithTextAndTheChangeButtonAsksForPictures
   EXPECT_FALSE(WidgetVisible("layWorld.frmAntiRobot"));
 }
 
+// A click on a picture writes its text into the answer box and frames it;
+// another click moves the frame, OK sends what the box holds, and the next
+// question opens with no picture chosen.
+TEST_F(CommunityTest, APictureClickedWritesItsTextIntoTheBoxAndIsFramed) {
+  Start();
+  const std::string saved = Quiz({"a", "b", "c", "d"});
+  ev_base::EvMemPacket in(saved.data(), static_cast<int>(saved.size()));
+  robot->Event_Ask(&in, 0);
+  CUiAntiRobot& ui = robot->GetUI();
+  EXPECT_FALSE(WidgetVisible("layWorld.frmAntiRobot.lbChosen"));
+  EXPECT_EQ(ui.GetChosen(), -1);
+  for (int picture : {3, 2}) {
+    clienttest::ClickUiWidget(("layWorld.frmAntiRobot.lbPicture" + std::to_string(picture)).c_str());
+    EXPECT_EQ(ui.GetChosen(), picture - 1);
+    EXPECT_EQ(WidgetText("layWorld.frmAntiRobot.edtAnswer"), kLoopbackQuizTexts[picture]);
+    EXPECT_TRUE(WidgetVisible("layWorld.frmAntiRobot.lbChosen"));
+    // The frame stands around the picture, as wide on every side.
+    const ui::SUiRect& p = ui.m_apPicture[picture - 1]->GetRect();
+    const ui::SUiRect& f = ui.m_pChosen->GetRect();
+    EXPECT_EQ(p.left - f.left, f.right - p.right) << picture;
+    EXPECT_EQ(p.top - f.top, f.bottom - p.bottom) << picture;
+    EXPECT_GT(p.left - f.left, 0) << picture;
+  }
+  sender.names.clear();
+  clienttest::ClickUiWidget("layWorld.frmAntiRobot.btnOk");
+  ASSERT_EQ(sender.names, std::vector<std::string>{"cev_ar_answer"});
+  EXPECT_EQ(sender.bodies[0], std::string("\x1F\x00\x00\x00\x02\x00" "B\0", 8));
+  ev_base::EvMemPacket again(saved.data(), static_cast<int>(saved.size()));
+  robot->Event_Ask(&again, 0);
+  EXPECT_EQ(ui.GetChosen(), -1);
+  EXPECT_FALSE(WidgetVisible("layWorld.frmAntiRobot.lbChosen"));
+  EXPECT_EQ(WidgetText("layWorld.frmAntiRobot.edtAnswer"), "");
+}
+
 TEST_F(CommunityTest, TheLockNoticeCountsDownAndGoesOnUnlock) {
   Start();
   robot->Event_LockUser(static_cast<int32_t>(EvNowTime + 3725));

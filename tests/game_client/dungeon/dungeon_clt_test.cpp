@@ -13,6 +13,7 @@
 #include "dungeon_clt_fixture.h"
 #include "game_client.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_dungeon/dungeon_events.h"
 #include "shared/gs_creature/game_world.h"
 #include "support/call_log.h"
 #include "ui/evui_widget.h"
@@ -64,7 +65,40 @@ uint32_t CellColour(ui::EvUiListBox* list, int32_t row, int32_t col) {
   return cell && cell->pWidget ? cell->pWidget->GetTextColor() : 0;
 }
 
-class DungeonClientTest : public DungeonCltTest {};
+class DungeonClientTest : public DungeonCltTest {
+ protected:
+  // "sev_dungeon_data" as the server sends it to the dungeon system: the
+  // event's remote id, the dungeon id, then the first `bytes` bytes of the
+  // record (all of them when negative) as the packet argument.
+  void DeliverData(int32_t id, const ev_base::EvMemPacket& written, int bytes = -1) {
+    using ev_base::EvMemPacket;
+    EvMemPacket record(EvMemPacket::MAX_BYTES, 0);
+    record.BeginWrite();
+    ASSERT_TRUE(record.WriteBytes(written.GetByteBuffer(), bytes < 0 ? written.GetBytePosition() : bytes));
+    std::vector<uint8_t> saved(static_cast<size_t>(record.GetSaveSize()));
+    int size = static_cast<int>(saved.size());
+    ASSERT_TRUE(record.SaveToBuffer(saved.data(), &size));
+    EvMemPacket out(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
+    out.BeginWrite();
+    ASSERT_TRUE(out.WriteU16(static_cast<uint16_t>(g_evSevDungeonData.GetRemoteID())));
+    ASSERT_TRUE(out.WriteBytes(&id, 4));
+    ASSERT_TRUE(out.WriteBlock(saved.data(), size));
+    EvMemPacket in(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
+    ASSERT_TRUE(in.LoadRaw(out.GetByteBuffer(), out.GetBytePosition(), out.GetBitBuffer(), out.GetBitPosition()));
+    in.BeginRead();
+    ASSERT_TRUE(sender.ReceiveEvent(&in, dungeon)) << All();
+  }
+  static ev_base::EvMemPacket Written(int32_t id, int32_t classId) {
+    CDungeon record;
+    record.m_objectId = id;
+    record.m_classId = classId;
+    record.SetDataInt("round", 4);
+    ev_base::EvMemPacket p(4096, 0);
+    p.BeginWrite();
+    record.Serialize(p);
+    return p;
+  }
+};
 
 }  // namespace
 
@@ -126,6 +160,40 @@ TEST_F(DungeonClientTest, ARecordThatNamesAnotherIdMovesToThatId) {
   EXPECT_EQ(dungeon->FindDungeon(7), nullptr);
   EXPECT_EQ(dungeon->FindDungeon(9), record);
   EXPECT_EQ(dungeon->CountDungeons(0), 1);
+}
+
+TEST_F(DungeonClientTest, RecordsWithoutADungeonIdAreDroppedAndNeverPileUp) {
+  ASSERT_TRUE(StartDungeon()) << All();
+  DeliverData(7, Written(7, 1));
+  CDungeon* known = dungeon->FindDungeon(7);
+  ASSERT_NE(known, nullptr) << All();
+  ASSERT_EQ(dungeon->GetRecords().size(), 1u);
+  const struct {
+    const char* what;
+    int32_t eventId, recordId;
+    int bytes;
+  } cases[] = {
+      {"a record of id 0", 0, 0, -1},      {"a record of id 0 for a known one", 7, 0, -1},
+      {"no bytes", 0, 5, 0},               {"cut inside the id", 0, 5, 3},
+      {"cut inside the id of a known one", 7, 5, 2},
+  };
+  lines.clear();
+  for (int round = 0; round < 3; ++round)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      DeliverData(c.eventId, Written(c.recordId, 2), c.bytes);
+      if (HasFatalFailure()) return;
+      EXPECT_EQ(dungeon->GetRecords().size(), 1u);
+      EXPECT_EQ(dungeon->CountDungeons(0), 1);
+      EXPECT_EQ(dungeon->FindDungeon(7), known);
+      EXPECT_EQ(known->m_classId, 1) << "the known record is left as it was";
+    }
+  EXPECT_TRUE(LoggedPart("names no dungeon")) << All();
+  // A record of a real id is kept, once however often it comes.
+  for (int round = 0; round < 3; ++round) DeliverData(0, Written(9, 2));
+  EXPECT_EQ(dungeon->GetRecords().size(), 2u);
+  ASSERT_NE(dungeon->FindDungeon(9), nullptr);
+  EXPECT_EQ(dungeon->FindDungeon(9)->m_classId, 2);
 }
 
 TEST_F(DungeonClientTest, DictionaryUpdatesMergeOrSetOneKey) {

@@ -713,6 +713,25 @@ TEST_F(TaskCltTest, QuestionsShowTheirChoicesCountsAndSendTheShownText) {
   EXPECT_EQ(Requests()[1].At<uint8_t>(6 + length), 0) << "Ctrl without GM rights";
 }
 
+TEST_F(TaskCltTest, AQuestionCountPastTheTotalShowsWithinOneToTheTotal) {
+  Hold({20});  // ten questions
+  const struct {
+    uint32_t remaining;
+    const char* shown;
+  } cases[] = {
+      {10, "1/10"},         {3, "8/10"},          {11, "1/10"},         {0, "10/10"},
+      {0x7FFFFFFFu, "1/10"}, {0x80000004u, "1/10"}, {0xFFFFFFFFu, "1/10"},
+  };
+  for (const auto& c : cases) {
+    tasks->GetAnswerForm()->Hide();
+    Msg m;
+    m.Put(uint32_t(20)).Put(uint8_t(3)).Put(c.remaining).Str("Which?").Put(uint32_t(2)).Str("A").Str("B");
+    ASSERT_TRUE(tasks->OnCmd(88, m.In()));
+    EXPECT_TRUE(tasks->GetAnswerForm()->getVisible()) << c.remaining;
+    EXPECT_EQ(tasks->GetAnswerCount()->getText(), std::string(c.shown)) << c.remaining;
+  }
+}
+
 TEST_F(TaskCltTest, ClosingTheQuestionsChainFailsItAndHidesTheWindow) {
   Hold({20, 1});
   Msg question;

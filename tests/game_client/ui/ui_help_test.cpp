@@ -20,7 +20,9 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_sync/sync_events.h"
+#include "shared/gs_npc/gs_npc.h"
 #include "shared/gs_npc/npc_events.h"
+#include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_task/gs_task.h"
 #include "shared/gs_task/task_events.h"
 #include "shared/gs_task/task_info.h"
@@ -727,6 +729,53 @@ TEST_F(UiHelpTest, TheNpcIndexTakesServingNpcsFromTheSceneFile) {
     EXPECT_NE(All().find(c.line), std::string::npos) << All();
   }
   CUiHelp::SetNpcLookup(saved);
+}
+
+// Without a lookup of its own the index reads the NPC table's rows: an NPC
+// of type 1 with services beside talking is taken with its name, faction
+// and services; one that only talks, a monster and an unknown id are not.
+TEST_F(UiHelpTest, TheNpcIndexNamesItsNpcsByTheNpcTablesRows) {
+  struct Table : CGameResTable<SNpc> {
+    bool ReadRow(const EvTableRow&, SNpc*, bool) override { return true; }
+    void Add(int id, int type, int faction, const char* name, std::vector<std::string> funcs) {
+      SNpc* row = new SNpc();
+      row->ID = static_cast<uint16_t>(id);
+      row->Type = type;
+      row->BelongFaction = faction;
+      row->Name = name;
+      row->Func = std::move(funcs);
+      m_idIndex[row->ID] = row;
+    }
+  };
+  Table* table = new Table();
+  table->Add(101, 1, 0, "Elder Chen", {"talk", "task", "traffic"});
+  table->Add(102, 1, 0, "Villager", {"talk"});
+  table->Add(201, 2, 2, "Grey Wolf", {"shop", "bank"});
+  SetNpcTable(table);
+  const CUiHelp::NpcLookup saved = CUiHelp::SetNpcLookup(nullptr);
+  Put(GetLocalizeCommonFile("scene/Scene01Npcs.lua"),
+      "function GetName() return 'Npcs' end\n"
+      "Npcs = { [0] = {resId = 102, x = 0, y = 0}, {resId = 101, x = 2610, y = 2490}, {resId = 201, x = 0, y = 0},\n"
+      "         {resId = 999, x = 0, y = 0} }\n");
+  help->BuildNpcIndex();
+  ASSERT_EQ(help->GetNpcIndex().size(), 1u) << All();
+  const SNpcIndexEntry& elder = help->GetNpcIndex()[0];
+  EXPECT_EQ(elder.resId, 101u);
+  EXPECT_EQ(elder.strName, "Elder Chen");
+  EXPECT_EQ(elder.nFaction, 0);
+  EXPECT_EQ(elder.funcs, (std::vector<std::string>{"talk", "task", "traffic"}));
+  EXPECT_FLOAT_EQ(elder.x, 2610.0f);
+  // The search near him lists him at his cell.
+  user->GetData().m_faction = 0;
+  user->m_position.x = 2550.0f;
+  user->m_position.y = 2450.0f;
+  GetEventBroadcast()->BroadcastEvent1(&g_evToggleNpcNearby, EvArg('i', 1));
+  ui::EvUiListBox* list = help->GetSearchList();
+  ASSERT_EQ(list->getLineCount(), 1);
+  EXPECT_EQ(list->GetItemText(0, 0), "Elder Chen");
+  EXPECT_EQ(list->GetItemText(0, 2), "130,124");
+  CUiHelp::SetNpcLookup(saved);
+  SetNpcTable(nullptr);
 }
 
 // The full task list hands the player to the help: "OnEnterWorld" runs

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -176,6 +177,31 @@ TEST_F(PathTest, ARouteNeedingMoreThanSixHundredNodesIsNotFound) {
   EXPECT_FALSE(finder.FindPath(37, 48, 41, 20, 60, 0, 1, 0xFF).IsNull());
 }
 
+TEST_F(PathTest, AStartOffTheWalkGridIsRefusedWithoutASearch) {
+  TslPathFind& finder = m_scene->GetPathFind();
+  // A wall with a gap far down, so that a start beside the grid's edge
+  // would need a search as well as a straight line.
+  Draw(m_block, 4, 0, {"#", "#", "#", "#", "#", "#", "#", "#", "#", "#"});
+  const struct {
+    int32_t x, y;
+  } starts[] = {
+      {-1, 5},         {256, 5},        {5, -1},         {5, 256},        {-1, 1},
+      {INT32_MAX, 5},  {5, INT32_MAX},  {INT32_MIN, 5},  {5, INT32_MIN},  {INT32_MAX, INT32_MAX},
+      {INT32_MIN, INT32_MIN},
+  };
+  for (const auto& s : starts) {
+    SCOPED_TRACE(std::to_string(s.x) + ", " + std::to_string(s.y));
+    ASSERT_FALSE(finder.FindPath(1, 1, 8, 1, 60, 0, 1, 0x7F).IsNull()) << "a search on the grid";
+    ASSERT_GT(finder.GetLastNodesUsed(), 0);
+    EXPECT_TRUE(finder.FindPath(s.x, s.y, 8, 1, 60, 0, 1, 0x7F).IsNull());
+    EXPECT_EQ(finder.GetLastNodesUsed(), 0) << "no node is taken for it";
+    EXPECT_TRUE(finder.FindPath(s.x, s.y, 2, 5, 60, 1, 1, 0x7F).IsNull()) << "nor a straight line";
+  }
+  // A target off the grid from a start on it is searched for, within the
+  // search's window, and not found.
+  for (const auto& s : starts) EXPECT_TRUE(finder.FindPath(1, 1, s.x, s.y, 60, 0, 1, 0x7F).IsNull());
+}
+
 TEST_F(PathTest, AcceptAdjacentStopsNextToTheTarget) {
   Draw(m_block, 0, 0, {"....#", "....#", "....#", "....."});
   TslPathPtr path = m_scene->GetPathFind().FindPath(0, 0, 4, 0, 60, 1, 1, 0xFF);
@@ -272,13 +298,15 @@ struct ReferenceSearch {
 
   static Result Run(TslScene* scene, bool eightWay, int sx, int sy, int tx, int ty, int maxSteps, bool adjacent,
                     bool allowDynamic, uint8_t mask) {
+    Result r;
+    // A start off the grid is refused before any search.
+    if (!scene->FindTileAttr(sx, sy)) return r;
     const int limit = std::min(maxSteps, 60);
     std::vector<Node> nodes;
     std::vector<int> open;  // indices, sorted
     std::vector<int> visited(160 * 160, -1);
     nodes.push_back({0, Estimate(sx, sy, tx, ty), sx, sy, -1});
     open.push_back(0);
-    Result r;
     int current = -1;
     static const int dx[8] = {0, 0, -1, 1, -1, 1, -1, 1};
     static const int dy[8] = {-1, 1, 0, 0, -1, 1, 1, -1};

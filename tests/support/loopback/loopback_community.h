@@ -3,7 +3,9 @@
 // lock; then answers to ranking queries (a page of three lines one version
 // up), school refreshes and talk pages, the teacher-request board (two
 // lines), an error code to a student invitation, a new quiz on the
-// change-picture request and the unlock on an answer.
+// change-picture request, and an answer judged: the first picture's text
+// (the red one) is right, which the system channel tells and which lifts
+// the lock; anything else is told wrong and asked again.
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,6 @@ function GetName()
 end
 
 Scene01Npcs = {
-  [0] = { resId = 1001, x = 1210.0, y = 980.0 },
-  [1] = { resId = 1002, x = 1330.0, y = 1045.0 },
-  [2] = { resId = 1003, x = 1460.0, y = 920.0 },
+  -- Elder Chen in the walled yard.
+  [0] = { resId = 101, x = 2610.0, y = 2490.0 },
 }

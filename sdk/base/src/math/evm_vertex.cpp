@@ -1,5 +1,6 @@
 #include "base/math/evm_vertex.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -217,6 +218,16 @@ void EvVector3_NormalizeChecked(EvVector3& v) {
   v.x /= fLen;
   v.y /= fLen;
   v.z /= fLen;
+}
+
+bool EvVector3_TryNormalize(EvVector3& v) {
+  // In double every square of a float fits, so a far vector has its length.
+  const double x = v.x, y = v.y, z = v.z;
+  const double square = x * x + y * y + z * z;
+  if (!(square >= static_cast<double>(FLT_MIN)) || !std::isfinite(square)) return false;
+  const double length = std::sqrt(square);
+  v.Set(static_cast<float>(x / length), static_cast<float>(y / length), static_cast<float>(z / length));
+  return true;
 }
 
 void EvNormalize4(EvVector3& v, float& w) {

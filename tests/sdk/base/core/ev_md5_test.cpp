@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "base/core/ev_base.h"
+#include "base/data/ev_archive.h"
+#include "base/data/ev_file.h"
 
 namespace {
 
@@ -132,6 +138,78 @@ TEST(EvMD5, FileDigestMatchesTheBytes) {
   ASSERT_TRUE(Md5OfFile(path.c_str(), got));
   EXPECT_EQ("d41d8cd98f00b204e9800998ecf8427e", Md5HexString(got));
   remove(path.c_str());
+}
+
+namespace {
+
+// A file that announces more bytes than its read delivers: the read ends
+// early (a file cut short while it was read), or raises its error flag on the
+// way (a disk that fails).
+class BrokenOffArchive : public ev_base::EvArchive {
+ public:
+  BrokenOffArchive(int length, int delivered, bool raise)
+      : m_length(length), m_left(delivered), m_raise(raise) {
+    SetLoading(true);
+  }
+  int Serialize(void* buffer, int count) override {
+    const int n = std::min(count, m_left);
+    memset(buffer, 'x', size_t(n));
+    m_left -= n;
+    if (m_raise && m_left == 0) RaiseError();
+    return n;
+  }
+  int Length() override { return m_length; }
+
+ private:
+  int m_length;
+  int m_left;
+  bool m_raise;
+};
+
+class BrokenOffFiles : public ev_base::EvFileAnsi {
+ public:
+  ev_base::EvArchive* OpenReadRaw(const char*, int) override {
+    return new BrokenOffArchive(length, delivered, raise);
+  }
+  int length = 0;
+  int delivered = 0;
+  bool raise = false;
+};
+
+}  // namespace
+
+TEST(EvMD5, FileWhoseReadBreaksOffGivesNoDigest) {
+  struct Case {
+    int length, delivered;
+    bool raise, digested;
+  };
+  // Past one 10240-byte piece, within the first, and whole but failing.
+  const Case cases[] = {{25000, 12000, false, false},
+                        {25000, 100, false, false},
+                        {25000, 25000, true, false},
+                        {25000, 25000, false, true}};
+  static const char* const kConfig = "+[base.engine]\n[base]\nName = test\n";
+  BrokenOffFiles files;
+  ASSERT_TRUE(evBaseExit());
+  ASSERT_TRUE(evBaseInit(kConfig, &files, nullptr)) << evBaseError;
+  for (const Case& c : cases) {
+    files.length = c.length;
+    files.delivered = c.delivered;
+    files.raise = c.raise;
+    uint8_t out[16];
+    memset(out, 0x5a, sizeof out);
+    EXPECT_EQ(Md5OfFile("cut.bin", out), c.digested) << c.delivered << (c.raise ? " raised" : "");
+    if (c.digested) {
+      const std::string bytes(size_t(c.length), 'x');
+      uint8_t expected[16];
+      Md5OfBuffer(bytes.data(), bytes.size(), expected);
+      EXPECT_EQ(0, memcmp(expected, out, 16));
+    } else {
+      for (uint8_t b : out) EXPECT_EQ(0x5a, b);
+    }
+  }
+  evBaseExit();
+  evBaseInit(kConfig, nullptr, nullptr);
 }
 
 TEST(DigestCheck, KnownDigestEqualsComputedOne) {

@@ -14,7 +14,10 @@
 #include "support/loopback/loopback_server.h"
 #include "loopback_args.h"
 
-const char* const kLoopbackQuizTexts[5] = {"Which picture is red?", "A", "B", "C", "D"};
+const char* const kLoopbackQuizTexts[5] = {"哪一张图是红色的？", "A", "B", "C", "D"};
+// What the server tells the player of an answer, on the system channel.
+const char kQuizRight[] = "回答正确，感谢配合。";
+const char kQuizWrong[] = "回答错误，请重新作答。";
 const uint32_t kLoopbackQuizColours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
 
 namespace {
@@ -156,6 +159,16 @@ bool LoopbackServer::OnCommunityRequest(EV_NetClientTcp* s, const LoopbackEvent&
   if (name == "cev_invite_student") return SendEventTo(s, "sev_school_error_code", {I(LOOPBACK_SCHOOL_ERROR)}, "school");
   if (name == "CEV_ATTI_ROBOT_GETCODE")
     return SendEventTo(s, "SEV_ANTI_ROBOT_SENDCODE", {S("new pictures")}, "antirobot") && SendQuiz(s);
-  if (name == "cev_ar_answer") return SendEventTo(s, "sev_ar_unlock_user", {}, "antirobot");
+  if (name == "cev_ar_answer") {
+    // The red picture is the first; a wrong answer is told and asked again,
+    // a right one is told and lifts the lock.
+    const bool right = a.size() >= 2 && a[0].number == LOOPBACK_QUIZ_ID && a[1].text == kLoopbackQuizTexts[1];
+    LOOPBACK_INFO("loopback: game session %s: quiz %u answered %s: %s\n", s->GetName(),
+                  static_cast<unsigned>(a.empty() ? 0 : a[0].number), a.size() >= 2 ? a[1].text.c_str() : "",
+                  right ? "right" : "wrong");
+    if (!SendChatEvent(s, "s2c_system_chat", {LoopbackArg::Int('c', 7), LoopbackArg::Text('S', right ? kQuizRight : kQuizWrong)}))
+      return false;
+    return right ? SendEventTo(s, "sev_ar_unlock_user", {}, "antirobot") : SendQuiz(s);
+  }
   return true;
 }

@@ -1,0 +1,129 @@
+// The player's soul-flash companion through the server's combat events: the
+// item client's combat begin and end rebuild the figure's companion from the
+// held item's template, its combat model while it fights, and a template
+// without the model of that state leaves no companion behind.
+#include <string>
+
+#include "base/core/ev_mem_packet.h"
+#include "game_client.h"
+#include "game_client/gs_item/item_client_fixture.h"
+#include "game_client/present/present_test_support.h"
+#include "gs_item/gs_item_clt.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "present/present.h"
+#include "present/present_creature.h"
+#include "present/present_soulflash.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_item/gs_item_soulflash.h"
+#include "shared/gs_item/item_class.h"
+#include "shared/gs_item/item_events.h"
+#include "shared/gs_item/item_instance.h"
+#include "shared/gs_item/item_test_system.h"
+#include "shared/gs_item/soul_flash_class.h"
+#include "shared/packet_bytes.h"
+
+namespace presenttest {
+namespace {
+
+enum { FLASH_ITEM = 3190, FLASH_CLASS = 6 };
+
+class SoulFlashCombatTest : public PresentTest {
+ protected:
+  void SetUp() override {
+    m_moreSystems = "item = \"CGsItemCltTest\"\n";
+    PresentTest::SetUp();
+    if (HasFatalFailure()) return;
+    PutPosedActor("m/fight.koa", "body", true, {"effect", "wait", "walk"});
+    items = GetGsItemClt();
+    ASSERT_NE(items, nullptr) << All();
+    flashes = new CTestSoulFlashTable();
+    items->SetSoulFlashTable(flashes);
+    classes = new CTestResTable<CItemClass>();
+    items->SetItemTable(classes);
+    CItemClass& c = classes->Add(FLASH_ITEM);
+    c.m_ID = FLASH_ITEM;
+    c.m_Type = ITEM_TYPE_SOULFLASH;
+    c.m_InitValue = std::to_string(FLASH_CLASS);
+    CSoulFlashClass& cls = flashes->Add(FLASH_CLASS);
+    cls.m_ItemResId = FLASH_ITEM;
+    cls.m_Model = "body";
+    ReadSoulFlashLinks("root", cls.m_Links);
+    ReadSoulFlashLinks("root", cls.m_ActiveLinks);
+    flash = &cls;
+
+    global = GetPresent();
+    global->SetScene(&presentScene);
+    user = NewUser(10, 10);
+    global->Event_CreatureEnterScene(user, scene);
+    shown = global->FindPresentCreature(static_cast<uint32_t>(user->GetObjectId()));
+    ASSERT_NE(shown, nullptr) << All();
+    ASSERT_NE(user->m_pSoulFlash, nullptr);
+    held = items->CreateItem(FLASH_ITEM, 0, 0, 0);
+    ASSERT_NE(held, nullptr);
+    SSoulFlashData data;
+    ASSERT_TRUE(CSoulFlash::SaveSoulFlashToItem(held, data));
+    user->m_pSoulFlash->m_pEquipment = held;
+  }
+  void TearDown() override {
+    if (shown) shown->ReleaseSoulFlash();
+    if (user && user->m_pSoulFlash) {
+      user->m_pSoulFlash->m_pEquipment = nullptr;
+      user->m_pSoulFlash->m_bInCombat = false;
+    }
+    if (held) CGsItem::DeleteItem(held);
+    if (global) global->SetScene(nullptr);
+    PresentTest::TearDown();
+  }
+
+  // A server event without arguments to the item system, as the game stage
+  // takes it off the network.
+  void SendToItems(const EvEvent& ev) {
+    CGameStage* stage = client->FindStage("gs_game");
+    ASSERT_NE(stage, nullptr);
+    const std::string body =
+        gstest::Bytes().u8(static_cast<uint32_t>(items->GetSystemId())).u16(ev.GetRemoteID()).str();
+    ev_base::EvMemPacket packet;
+    ASSERT_TRUE(packet.LoadForRead(body.data(), static_cast<int>(body.size()), nullptr, 0));
+    ASSERT_TRUE(stage->OnCmd(MSG_S2C_SYS_EVENT, &packet)) << All();
+  }
+
+  CGsItemClt* items = nullptr;
+  CTestSoulFlashTable* flashes = nullptr;
+  CTestResTable<CItemClass>* classes = nullptr;
+  CSoulFlashClass* flash = nullptr;
+  CPresent* global = nullptr;
+  CGameUser* user = nullptr;
+  CPresentCreature* shown = nullptr;
+  CItemInstance* held = nullptr;
+};
+
+TEST_F(SoulFlashCombatTest, CombatShowsTheCombatModelAndItsEndTheModelAgain) {
+  flash->m_ActiveModel = "fight";
+  shown->RefreshSoulFlash();
+  CPresentSoulFlash* calm = shown->GetSoulFlash();
+  ASSERT_NE(calm, nullptr) << All();
+  SendToItems(g_evSevSoulflashCombatbegin);
+  EXPECT_TRUE(user->m_pSoulFlash->m_bInCombat);
+  ASSERT_NE(shown->GetSoulFlash(), nullptr) << All();
+  EXPECT_EQ(shown->GetSoulFlash()->m_nSoulFlashId, static_cast<uint32_t>(FLASH_CLASS));
+  SendToItems(g_evSevSoulflashCombatend);
+  EXPECT_FALSE(user->m_pSoulFlash->m_bInCombat);
+  EXPECT_NE(shown->GetSoulFlash(), nullptr) << All();
+}
+
+TEST_F(SoulFlashCombatTest, ATemplateWithoutACombatModelLeavesNoCompanionInCombat) {
+  flash->m_ActiveModel = "";
+  shown->RefreshSoulFlash();
+  ASSERT_NE(shown->GetSoulFlash(), nullptr) << All();
+  SendToItems(g_evSevSoulflashCombatbegin);
+  EXPECT_TRUE(user->m_pSoulFlash->m_bInCombat);
+  EXPECT_EQ(shown->GetSoulFlash(), nullptr) << "the companion of the calm model stays in combat";
+  // Its end brings the calm companion back.
+  SendToItems(g_evSevSoulflashCombatend);
+  ASSERT_NE(shown->GetSoulFlash(), nullptr) << All();
+  EXPECT_EQ(shown->GetSoulFlash()->m_nSoulFlashId, static_cast<uint32_t>(FLASH_CLASS));
+}
+
+}  // namespace
+}  // namespace presenttest
