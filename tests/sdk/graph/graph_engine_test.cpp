@@ -1,4 +1,9 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -159,6 +164,49 @@ TEST_F(GraphTest, OneFrameIsOneWindowTickOneBaseTickAndTheRenderEventsInOrder) {
                        "OnRenderBegin", "OnRenderScene", "OnRenderEnd"};
   ASSERT_EQ(Calls().size() % frame.size(), 0u);
   for (size_t i = 0; i < Calls().size(); ++i) EXPECT_EQ(Calls()[i], frame[i % frame.size()]) << i;
+}
+
+TEST_F(GraphTest, WithoutADeviceTheFrameworkRendersNothingAtTheTickEnd) {
+  ASSERT_TRUE(Start(FullIni())) << evBaseError;
+  EvFramework* framework = Graph()->GetFramework();
+  ASSERT_NE(framework, nullptr);
+  ev_graph::EvgDevice* device = framework->GetDevice();
+  ASSERT_NE(device, nullptr);
+  TickCounter counter;
+  GetEventBroadcast()->Subscribe(&g_evEngineTickBegin, &counter, EV_HANDLER(&TickCounter::OnTickBegin));
+  Calls().clear();
+  EvGetBase()->Tick();
+  EXPECT_NE(std::find(Calls().begin(), Calls().end(), "RenderScene"), Calls().end()) << "with its device";
+  framework->SetDevice(nullptr);
+  Calls().clear();
+  EvGetBase()->Tick();
+  EXPECT_NE(std::find(Calls().begin(), Calls().end(), "EngineTickBegin"), Calls().end());
+  EXPECT_EQ(std::find(Calls().begin(), Calls().end(), "RenderScene"), Calls().end());
+  framework->SetDevice(device);
+}
+
+TEST_F(GraphTest, ATextureIdHolderReleasesWhatItHeldBeforeItCreates) {
+  ev_graph::EvgTextureId held;
+  held.Set(7);
+  EXPECT_EQ(held.Create("grass", 0, false, 1, 0, true), 0u) << "no device: nothing to create on";
+  EXPECT_EQ(held.Get(), 0u);
+  // Two texture files the device's manager can find (made lazily, never read).
+  const std::string dir = "/tmp/evg_texture_id_" + std::to_string(getpid());
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  for (const char* name : {"grass", "stone"}) std::ofstream(dir + "/" + name + ".bmp") << "BM";
+  ASSERT_TRUE(Start(FullIni() + "[graph.texture.path]\ndir=\"" + dir + "\"\n")) << evBaseError;
+  held.Set(7);
+  Calls().clear();
+  const uint32_t first = held.Create("grass", 0, false, 1, 0, true);
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(held.Get(), first);
+  EXPECT_EQ(Calls(), (Lines{"textures.Release 7"}));
+  Calls().clear();
+  const uint32_t second = held.Create("stone", 0, false, 1, 0, true);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(held.Get(), second);
+  EXPECT_EQ(Calls(), (Lines{"textures.Release " + std::to_string(first)}));
+  EXPECT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
 }
 
 TEST_F(GraphTest, ClosingTheWindowEndsTheLoopWithExitCodeZero) {
@@ -340,6 +388,22 @@ TEST_F(GraphTest, TheDeviceAccessorAssertsBeforeADeviceExists) {
     thrown = text;
   }
   EXPECT_NE(thrown.find("没有初始化图形引擎"), std::string::npos) << thrown;
+}
+
+TEST_F(GraphTest, ShutDownAndCreateDeviceWithoutADeviceAreAssertions) {
+  for (int which = 0; which < 2; ++which) {
+    EvGraph graph;
+    std::string thrown;
+    try {
+      if (which == 0)
+        graph.Shutdown();
+      else
+        graph.CreateDevice(nullptr);
+    } catch (const char* text) {
+      thrown = text;
+    }
+    EXPECT_NE(thrown.find("Assert: m_pGraphDevice!=NULL\n"), std::string::npos) << which << ": " << thrown;
+  }
 }
 
 TEST_F(GraphTest, CreatingTheDeviceTwiceIsReportedAndStillSucceeds) {

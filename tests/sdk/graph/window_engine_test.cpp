@@ -41,6 +41,17 @@ TEST_F(GraphTest, WithoutAWindowSectionTheEngineStartsInClassModeAndMakesNoWindo
   EXPECT_EQ(EvGetBase()->GetMainWindow(), nullptr);
 }
 
+TEST_F(GraphTest, TheMessageLoopOfAWindowNeverMadeIsAnAssertion) {
+  EvWin32Window window;
+  std::string thrown;
+  try {
+    window.MessageLoop(0);
+  } catch (const char* text) {
+    thrown = text;
+  }
+  EXPECT_NE(thrown.find("Assert: m_hWnd!=NULL\n"), std::string::npos) << thrown;
+}
+
 TEST_F(GraphTest, AnEmptyWindowSectionGivesTheDefaultWindow) {
   ASSERT_TRUE(Start(std::string(kEngines) + WindowEngineIni("[main]\n"))) << evBaseError;
   EvWindow* w = GetFirstWindow();

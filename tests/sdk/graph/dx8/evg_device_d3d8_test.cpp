@@ -306,6 +306,39 @@ TEST_F(DeviceTest, TenStagesOnFourTexturesApplyFourAndNeedThreePasses) {
   EXPECT_EQ(Count("SetTexture("), 4);
 }
 
+TEST_F(DeviceTest, AfterAResetOnlyAStageThatTurnsItsTransformOnSendsIt) {
+  ASSERT_TRUE(Start());
+  ASSERT_EQ(Device()->OnDeviceReset(), S_OK);
+  ev_graph::EvRenderParam p;
+  p.stageCount = 1;
+  EvD3D8RecordClearCalls();
+  Device()->BeginRenderParam(p);
+  EXPECT_EQ(Count("SetTextureStageState(0, 24,"), 0) << Calls();
+  EXPECT_EQ(Count("SetTransform(16,"), 0) << Calls();
+  // On: the flags (unknown since the reset) and the matrix go out.
+  p.stages[0].transformOn = 1;
+  p.stages[0].matrix.SetIdentity();
+  EvD3D8RecordClearCalls();
+  Device()->BeginRenderParam(p);
+  EXPECT_TRUE(Called("SetTextureStageState(0, 24, 2)")) << Calls();
+  EXPECT_EQ(Count("SetTransform(16,"), 1) << Calls();
+  // The same flags again: only the matrix.
+  EvD3D8RecordClearCalls();
+  Device()->BeginRenderParam(p);
+  EXPECT_EQ(Count("SetTextureStageState(0, 24,"), 0) << Calls();
+  EXPECT_EQ(Count("SetTransform(16,"), 1) << Calls();
+  // Off after on: flags 0 and the identity, once.
+  p.stages[0].transformOn = 0;
+  EvD3D8RecordClearCalls();
+  Device()->BeginRenderParam(p);
+  EXPECT_TRUE(Called("SetTextureStageState(0, 24, 0)")) << Calls();
+  EXPECT_EQ(Count("SetTransform(16,"), 1) << Calls();
+  EvD3D8RecordClearCalls();
+  Device()->BeginRenderParam(p);
+  EXPECT_EQ(Count("SetTextureStageState(0, 24,"), 0) << Calls();
+  EXPECT_EQ(Count("SetTransform(16,"), 0) << Calls();
+}
+
 TEST_F(DeviceTest, EveryStateCallOfARenderParameterIsCounted) {
   ASSERT_TRUE(Start());
   ev_graph::EvRenderParam p;
@@ -422,6 +455,15 @@ TEST_F(DeviceTest, DrawsCountPrimitivesAndCheckTheirLimits) {
   EXPECT_EQ(Thrown([&] { Device()->DrawIndexPrimitive(ev_graph::EVGPT_TRIANGLELIST, v, 3, idx, 303, -1); }),
             "DrawIndexPrimitive.MaxPrimitiveCount");
   EXPECT_FALSE(Device()->DrawIndexPrimitiveVB(ev_graph::EVGPT_TRIANGLELIST, 0, 3, 0, 101));
+  for (int which = 0; which < 2; ++which) {
+    const std::string thrown = Thrown([&] {
+      if (which == 0)
+        Device()->DrawPrimitiveVB(ev_graph::EVGPT_TRIANGLELIST, 0, 0, 1);
+      else
+        Device()->DrawIndexPrimitiveVB(ev_graph::EVGPT_TRIANGLELIST, 0, 0, 0, 1);
+    });
+    EXPECT_NE(thrown.find("Assert: dwVerticesCount!=0\n"), std::string::npos) << which << ": " << thrown;
+  }
   EXPECT_NE(Thrown([&] { Device()->DrawPrimitive(ev_graph::EVGPT_TRIANGLELIST, nullptr, 3, 1); })
                 .find("pVertices!=NULL && dwVerticesCount!=0"),
             std::string::npos);
@@ -983,6 +1025,23 @@ TEST_F(DeviceTest, RenderTargetAndViewportMisuseFailWithTheirTexts) {
             std::string::npos);
   EXPECT_FALSE(Device()->ResetRenderTarget());  // nothing was saved
   Device()->ReleaseTexture(dynamic);
+  // The surfaces to come back to cannot be had.
+  const uint32_t target = Device()->CreateRenderTargetTexture(16, 16, false);
+  ASSERT_NE(target, 0u);
+  ev_graph::EvgTextureRecord* targetRecord = Device()->m_pTextures->GetRecord(target);
+  ASSERT_NE(targetRecord, nullptr);
+  EvD3D8RecordFailNext("GetRenderTarget", D3DERR_INVALIDCALL, 1);
+  EXPECT_NE(Thrown([&] { Device()->SetRenderTarget(targetRecord, nullptr); }).find("D3D8.SetRenderTarget.GetRenderTarget."),
+            std::string::npos);
+  EvD3D8RecordFailNext("GetDepthStencilSurface", D3DERR_NOTFOUND, 1);
+  EXPECT_NE(Thrown([&] { Device()->SetRenderTarget(targetRecord, nullptr); })
+                .find("D3D8.SetRenderTarget.DepthStencilSurface."),
+            std::string::npos);
+  EXPECT_FALSE(Device()->ResetRenderTarget()) << "nothing stays half saved";
+  // With both surfaces to hand the switch works and comes back.
+  EXPECT_TRUE(Device()->SetRenderTarget(targetRecord, reinterpret_cast<void*>(-1)));
+  EXPECT_TRUE(Device()->ResetRenderTarget());
+  Device()->ReleaseTexture(target);
 
   EvD3D8RecordFailNext("SetViewport", D3DERR_INVALIDCALL, 1);
   EXPECT_EQ(Thrown([&] { Device()->PushViewport(0, 0, 8, 8, 0.0f, 1.0f); }), "PushViewport ser error");
