@@ -686,6 +686,28 @@ TEST_F(DeviceTest, FullScreenAndBackToAWindow) {
   EXPECT_TRUE(Device()->IsWindowed());
 }
 
+TEST_F(DeviceTest, FullScreenKeepsThePointerInTheWindowAndAWindowFreesIt) {
+  ASSERT_TRUE(Start());
+  auto clip = [] {
+    RECT r;
+    GetClipCursor(&r);
+    return std::vector<LONG>{r.left, r.top, r.right, r.bottom};
+  };
+  const std::vector<LONG> screen = clip();
+  ASSERT_TRUE(Device()->ResetDevice(true, 800, 600, 16));
+  RECT window;
+  ASSERT_TRUE(GetWindowRect(Device()->m_hWnd, &window));
+  EXPECT_EQ(clip(), (std::vector<LONG>{window.left, window.top, window.right, window.bottom}));
+  EXPECT_NE(clip(), screen);
+  ASSERT_TRUE(Device()->ToggleFullscreen());
+  EXPECT_EQ(clip(), screen);
+  // With the switch off the pointer stays free in full screen too.
+  Device()->m_bClipCursorWhenFullscreen = false;
+  ASSERT_TRUE(Device()->ResetDevice(true, 800, 600, 16));
+  EXPECT_EQ(clip(), screen);
+  ASSERT_TRUE(Device()->ToggleFullscreen());
+}
+
 TEST_F(DeviceTest, ASeparateFullScreenWindowIsShownForFullScreenAndHiddenForTheWindow) {
   ASSERT_TRUE(Start());
   WNDCLASSEXW wc = {};
