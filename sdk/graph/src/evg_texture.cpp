@@ -225,7 +225,7 @@ bool EvgTextureImp::LoadFromFile(EvgTextureRecord* r) {
   const char* path = entry ? entry->path : "";
   ev_base::EvLog* log = Log();
   ev_base::EvFile* fs = TextureFiles();
-  ev_base::EvArchive* ar = fs && entry ? fs->OpenRead(path, ev_base::EVFILE_READ_QUIET) : nullptr;
+  ev_base::EvArchive* ar = fs && entry ? fs->OpenRead(path, 0) : nullptr;
   if (!ar) {
     if (log) log->Warn("Not found texture '%s', dir='%s'.\n", path, CurrentDir().c_str());
     return false;

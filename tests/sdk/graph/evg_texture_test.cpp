@@ -184,6 +184,18 @@ TEST_F(TextureTest, ABrokenTextureFileStaysWithoutPlatformTextureAndIsRetried) {
   EXPECT_EQ(m_textures.GetRecord(id)->dataSize, 15) << "file bytes stay for the next try";
 }
 
+TEST_F(TextureTest, AFileGoneBeforeItsFirstUseIsReportedByTheFileSystemAndTheManager) {
+  const uint32_t id = m_textures.CreateTexture("stone", 0, false, 1, 0, true);
+  ASSERT_NE(id, 0u);
+  ASSERT_EQ(std::remove((m_dir + "/stone.bmp").c_str()), 0);
+  LogLines().clear();
+  EXPECT_TRUE(m_textures.UseTexture(0, id));
+  EXPECT_EQ(m_textures.GetDeviceCount(), 0);
+  EXPECT_TRUE(LoggedContaining("EvFile: File open failed: ")) << "the file is opened without the quiet flag";
+  EXPECT_TRUE(LoggedContaining("Not found texture '")) << "the manager says so too";
+  EXPECT_TRUE(LoggedContaining("stone.bmp', dir='"));
+}
+
 TEST_F(TextureTest, AccountedSizesCountFourBytesPerPixelOverTheMipLevels) {
   struct Case {
     int w, h, mips, bytes;
