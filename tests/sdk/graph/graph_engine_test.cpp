@@ -516,6 +516,77 @@ TEST_F(GraphTest, DisplaySlotSwitchesChangeAndRestoreTheDesktopModeOnce) {
   EXPECT_FALSE(Logged("ResumeDefaultDisplayMode.\n"));
 }
 
+TEST_F(GraphTest, TheExclusiveSlotGoesThroughTheDeviceAndAWindowSlotComesBackWhereItWas) {
+  ASSERT_TRUE(Start(FullIni())) << evBaseError;
+  ev_graph::EvgDevice* device = EvGraph_GetDevice();
+  EvWindow* window = GetFirstWindow();
+  HWND hwnd = window->GetHandle();
+  device->m_iDisplayWidth = 320;
+  device->m_iDisplayHeight = 200;
+  device->m_iDisplayBits = 32;
+  device->m_iDisplayRefresh = 60;
+  device->InitDisplaySlot(2, window, true);
+  ASSERT_TRUE(device->GetDisplaySlot(2).valid);
+  // The window stands somewhere of the user's choosing; leaving its slot
+  // keeps that corner for the way back.
+  ASSERT_TRUE(MoveWindow(hwnd, 37, 45, 330, 240, TRUE));
+  POINT corner = {0, 0};
+  ClientToScreen(hwnd, &corner);
+  Calls().clear();
+  EXPECT_TRUE(device->SwitchDisplayMode(2, 800, 600, 16, 60));
+  EXPECT_EQ(device->GetDisplaySlot(0).left, corner.x);
+  EXPECT_EQ(device->GetDisplaySlot(0).top, corner.y);
+  EXPECT_EQ(From("SetFullscreenMode"), (Lines{"SetFullscreenMode 800 600 16", "ToggleFullscreen"}));
+  EXPECT_EQ(device->m_iCurrentSlot, 2);
+  // Another mode on the same exclusive slot: the device is reset in it.
+  device->m_iDisplayWidth = 800;
+  device->m_iDisplayHeight = 600;
+  device->m_iDisplayBits = 16;
+  Calls().clear();
+  EXPECT_TRUE(device->SwitchDisplayMode(2, 1024, 768, 32, 60));
+  EXPECT_EQ(From("ResetDevice"), (Lines{"ResetDevice 1 1024 768 32"}));
+  // Leaving it for the window: toggled back, no full-screen mode set.
+  Calls().clear();
+  EXPECT_TRUE(device->SwitchDisplayMode(0, 320, 200, 32, 60));
+  EXPECT_EQ(From("ToggleFullscreen"), (Lines{"ToggleFullscreen"}));
+  EXPECT_TRUE(From("SetFullscreenMode").empty());
+  EXPECT_EQ(device->m_iCurrentSlot, 0);
+  // Through the full-screen window and back: the window returns to its corner.
+  device->SwitchDisplayMode(1, 800, 600, 32, 60);
+  device->SwitchDisplayMode(0, 320, 200, 32, 60);
+  POINT back = {0, 0};
+  ClientToScreen(hwnd, &back);
+  EXPECT_EQ(back.x, corner.x);
+  EXPECT_EQ(back.y, corner.y);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  EXPECT_EQ(client.right - client.left, 320);
+  EXPECT_EQ(client.bottom - client.top, 200);
+}
+
+TEST_F(GraphTest, ADisplayModeThatCannotBeSetIsWarnedAndTheSwitchGoesOn) {
+  ASSERT_TRUE(Start(FullIni())) << evBaseError;
+  ev_graph::EvgDevice* device = EvGraph_GetDevice();
+  HWND hwnd = GetFirstWindow()->GetHandle();
+  device->m_iDisplayWidth = 320;
+  device->m_iDisplayHeight = 200;
+  device->m_iDisplayBits = 32;
+  device->m_iDisplayRefresh = 60;
+  LogLines().clear();
+  Calls().clear();
+  // No display runs 333 x 222.
+  EXPECT_FALSE(device->SwitchDisplayMode(1, 333, 222, 32, 60));
+  EXPECT_TRUE(Logged("EvgDevice: 切换分辨率 333x222x32x60.\n"));
+  EXPECT_TRUE(Logged("EvgDevice: 切换分辨率失败.\n"));
+  EXPECT_EQ(device->m_iCurrentSlot, 1);
+  EXPECT_EQ(static_cast<uint32_t>(GetWindowLongW(hwnd, GWL_STYLE)), 0x92800000u);
+  EXPECT_EQ(From("OnWindowResized"), (Lines{"OnWindowResized"}));
+  // Nothing was changed, so nothing is restored on the way back.
+  LogLines().clear();
+  device->SwitchDisplayMode(0, 320, 200, 32, 60);
+  EXPECT_FALSE(Logged("ResumeDefaultDisplayMode.\n"));
+}
+
 namespace {
 
 // Writes the window events it hears into Calls(), with their arguments.

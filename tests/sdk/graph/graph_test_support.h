@@ -118,6 +118,18 @@ class TestDevice : public RecordDeviceBase {
     Calls().push_back("OnWindowResized");
     return 0;
   }
+  bool ToggleFullscreen() override {
+    Calls().push_back("ToggleFullscreen");
+    return true;
+  }
+  bool SetFullscreenMode(int32_t width, int32_t height, int32_t bits) override {
+    Calls().push_back(Fmt("SetFullscreenMode %d %d %d", width, height, bits));
+    return true;
+  }
+  bool ResetDevice(bool fullscreen, int32_t width, int32_t height, int32_t bits) override {
+    Calls().push_back(Fmt("ResetDevice %d %d %d %d", fullscreen ? 1 : 0, width, height, bits));
+    return true;
+  }
   bool EnableStat(const char* name, bool on) override;
   bool CreateDevice() override;
   bool DestroyDevice() override;
