@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -736,6 +737,73 @@ TEST_F(DeviceTest, ASeparateFullScreenWindowIsShownForFullScreenAndHiddenForTheW
   Device()->m_hRenderFullWnd = nullptr;
   Device()->m_bSeparateFullWnd = false;
   DestroyWindow(full);
+}
+
+TEST_F(DeviceTest, TheDepthFormatIsTheFirstCandidateTheBitsAllowAndTheDeviceTakes) {
+  ASSERT_TRUE(Start());
+  struct Case {
+    DWORD minDepth, minStencil;
+    D3DFORMAT unsupported;  // D3DFMT_UNKNOWN: all supported
+    D3DFORMAT want;         // D3DFMT_UNKNOWN: none
+  };
+  const Case cases[] = {
+      {16, 0, D3DFMT_UNKNOWN, D3DFMT_D16},    {16, 0, D3DFMT_D16, D3DFMT_D24X8},
+      {15, 1, D3DFMT_UNKNOWN, D3DFMT_D15S1},  {16, 1, D3DFMT_UNKNOWN, D3DFMT_D24S8},
+      {24, 0, D3DFMT_UNKNOWN, D3DFMT_D24X8},  {24, 4, D3DFMT_D24S8, D3DFMT_D24X4S4},
+      {32, 0, D3DFMT_UNKNOWN, D3DFMT_D32},    {24, 9, D3DFMT_UNKNOWN, D3DFMT_UNKNOWN},
+      {0, 0, D3DFMT_UNKNOWN, D3DFMT_D16},
+  };
+  for (const Case& c : cases) {
+    Device()->m_dwMinDepthBits = c.minDepth;
+    Device()->m_dwMinStencilBits = c.minStencil;
+    if (c.unsupported != D3DFMT_UNKNOWN) EvD3D8RecordSetFormatSupported(D3DDEVTYPE_HAL, c.unsupported, FALSE);
+    D3DFORMAT got = D3DFMT_UNKNOWN;
+    const BOOL found = Device()->ChooseDepthStencilFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, &got);
+    if (c.unsupported != D3DFMT_UNKNOWN) EvD3D8RecordSetFormatSupported(D3DDEVTYPE_HAL, c.unsupported, TRUE);
+    EXPECT_EQ(found != FALSE, c.want != D3DFMT_UNKNOWN) << c.minDepth << "/" << c.minStencil;
+    if (found) {
+      EXPECT_EQ(got, c.want) << c.minDepth << "/" << c.minStencil;
+    }
+  }
+  Device()->m_dwMinDepthBits = 16;
+  Device()->m_dwMinStencilBits = 0;
+}
+
+TEST_F(DeviceTest, EnumerationNamesWhatTheHardwareDeviceLacks) {
+  ASSERT_TRUE(Start());
+  D3DCAPS8 halCaps;
+  EvD3D8RecordGetCaps(D3DDEVTYPE_HAL, &halCaps);
+  D3DDISPLAYMODE desktop;
+  ASSERT_EQ(Device()->m_pD3D->GetAdapterDisplayMode(0, &desktop), D3D_OK);
+  const D3DFORMAT depths[] = {D3DFMT_D16, D3DFMT_D15S1, D3DFMT_D24X8, D3DFMT_D24S8, D3DFMT_D24X4S4, D3DFMT_D32};
+  struct Case {
+    const char* what;
+    std::function<void(bool)> set;  // true: break it, false: mend it
+    HRESULT want;
+  };
+  const Case cases[] = {
+      {"no depth format for the hardware device",
+       [&](bool on) {
+         for (D3DFORMAT d : depths) EvD3D8RecordSetFormatSupported(D3DDEVTYPE_HAL, d, on ? FALSE : TRUE);
+       },
+       static_cast<HRESULT>(0x82000006u)},
+      {"a hardware device that cannot render windowed",
+       [&](bool on) {
+         D3DCAPS8 caps = halCaps;
+         if (on) caps.Caps2 &= ~static_cast<DWORD>(D3DCAPS2_CANRENDERWINDOWED);
+         EvD3D8RecordSetCaps(D3DDEVTYPE_HAL, &caps);
+       },
+       static_cast<HRESULT>(0x82000007u)},
+      {"the desktop's format refused by the hardware device",
+       [&](bool on) { EvD3D8RecordSetFormatSupported(D3DDEVTYPE_HAL, desktop.Format, on ? FALSE : TRUE); },
+       static_cast<HRESULT>(0x82000008u)},
+  };
+  for (const Case& c : cases) {
+    c.set(true);
+    EXPECT_EQ(Device()->EnumerateDevices(), c.want) << c.what;
+    c.set(false);
+  }
+  EXPECT_EQ(Device()->EnumerateDevices(), S_OK);
 }
 
 TEST_F(DeviceTest, DisplayModesListEveryRefreshRate) {

@@ -287,6 +287,17 @@ TEST_F(StatDeviceTest, TheOpeningFilesLineJoinsTheFileSectionFromTheNextFrame) {
   EXPECT_EQ(CallCount("DrawPrimitive(4, 0, "), 14);  // "Opening   : %d" too
 }
 
+TEST_F(StatDeviceTest, TheDeviceRegistersItsTwoTimeFiguresAsStatisticsVariables) {
+  ASSERT_TRUE(Start());
+  for (const char* name : {"gstat_graph", "gstat_render"}) {
+    EvVar* var = EvBase::GetVarRoot().FindTop(name);
+    ASSERT_NE(var, nullptr) << name;
+    EXPECT_EQ(var->GetFlags() & (EvVar::VF_STAT | EvVar::VF_FLOAT),
+              uint32_t(EvVar::VF_STAT | EvVar::VF_FLOAT))
+        << name;
+  }
+}
+
 TEST_F(StatDeviceTest, TheEngineSectionHasALineForEveryStartedEngine) {
   ASSERT_TRUE(Start());
   int started = 0, ticking = 0;
