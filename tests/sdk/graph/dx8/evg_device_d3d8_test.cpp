@@ -687,6 +687,33 @@ TEST_F(DeviceTest, FullScreenAndBackToAWindow) {
   EXPECT_TRUE(Device()->IsWindowed());
 }
 
+TEST_F(DeviceTest, BackFromFullScreenOnADeviceThatCannotRenderWindowedTakesOneThatCan) {
+  // A reference device that renders nothing: the framework warns when it is taken.
+  D3DCAPS8 refCaps;
+  EvD3D8RecordGetCaps(D3DDEVTYPE_REF, &refCaps);
+  const D3DCAPS8 savedRefCaps = refCaps;
+  refCaps.PrimitiveMiscCaps |= D3DPMISCCAPS_NULLREFERENCE;
+  EvD3D8RecordSetCaps(D3DDEVTYPE_REF, &refCaps);
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(AllLogLines().find("Warning: Nothing will be rendered."), std::string::npos);
+  ASSERT_EQ(Device()->CurrentDeviceInfo().DeviceType, D3DDEVTYPE_HAL);
+  EXPECT_EQ(std::string(Device()->m_strDeviceStats).find("simulated"), std::string::npos)
+      << Device()->m_strDeviceStats;
+  ASSERT_TRUE(Device()->ResetDevice(true, 800, 600, 16));
+  ASSERT_FALSE(Device()->IsWindowed());
+  Device()->CurrentDeviceInfo().bCanDoWindowed = FALSE;
+  EXPECT_TRUE(Device()->ToggleFullscreen());
+  EXPECT_TRUE(Device()->IsWindowed());
+  // The first device that renders windowed is the reference rasterizer.
+  EXPECT_EQ(Device()->CurrentDeviceInfo().DeviceType, D3DDEVTYPE_REF);
+  EXPECT_TRUE(Device()->CurrentDeviceInfo().bWindowed);
+  const std::string text = Device()->m_strDeviceStats;
+  EXPECT_EQ(text.rfind("REF (simulated ", 0), 0u) << text;
+  EXPECT_EQ(text.find(": "), std::string::npos) << "only a hardware device names its adapter: " << text;
+  EXPECT_NE(AllLogLines().find("Warning: Nothing will be rendered."), std::string::npos) << AllLogLines();
+  EvD3D8RecordSetCaps(D3DDEVTYPE_REF, &savedRefCaps);
+}
+
 TEST_F(DeviceTest, FullScreenKeepsThePointerInTheWindowAndAWindowFreesIt) {
   ASSERT_TRUE(Start());
   auto clip = [] {
