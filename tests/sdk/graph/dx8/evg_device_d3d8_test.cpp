@@ -694,23 +694,28 @@ TEST_F(DeviceTest, BackFromFullScreenOnADeviceThatCannotRenderWindowedTakesOneTh
   const D3DCAPS8 savedRefCaps = refCaps;
   refCaps.PrimitiveMiscCaps |= D3DPMISCCAPS_NULLREFERENCE;
   EvD3D8RecordSetCaps(D3DDEVTYPE_REF, &refCaps);
-  ASSERT_TRUE(Start());
-  EXPECT_EQ(AllLogLines().find("Warning: Nothing will be rendered."), std::string::npos);
-  ASSERT_EQ(Device()->CurrentDeviceInfo().DeviceType, D3DDEVTYPE_HAL);
-  EXPECT_EQ(std::string(Device()->m_strDeviceStats).find("simulated"), std::string::npos)
-      << Device()->m_strDeviceStats;
-  ASSERT_TRUE(Device()->ResetDevice(true, 800, 600, 16));
-  ASSERT_FALSE(Device()->IsWindowed());
-  Device()->CurrentDeviceInfo().bCanDoWindowed = FALSE;
-  EXPECT_TRUE(Device()->ToggleFullscreen());
-  EXPECT_TRUE(Device()->IsWindowed());
-  // The first device that renders windowed is the reference rasterizer.
-  EXPECT_EQ(Device()->CurrentDeviceInfo().DeviceType, D3DDEVTYPE_REF);
-  EXPECT_TRUE(Device()->CurrentDeviceInfo().bWindowed);
-  const std::string text = Device()->m_strDeviceStats;
-  EXPECT_EQ(text.rfind("REF (simulated ", 0), 0u) << text;
-  EXPECT_EQ(text.find(": "), std::string::npos) << "only a hardware device names its adapter: " << text;
-  EXPECT_NE(AllLogLines().find("Warning: Nothing will be rendered."), std::string::npos) << AllLogLines();
+  // The way back: the full-screen switch, or a reset to a window.
+  for (int way = 0; way < 2; ++way) {
+    ASSERT_TRUE(Start()) << way;
+    ASSERT_EQ(Device()->CurrentDeviceInfo().DeviceType, D3DDEVTYPE_HAL);
+    EXPECT_EQ(AllLogLines().find("Warning: Nothing will be rendered."), std::string::npos);
+    EXPECT_EQ(std::string(Device()->m_strDeviceStats).find("simulated"), std::string::npos)
+        << Device()->m_strDeviceStats;
+    ASSERT_TRUE(Device()->ResetDevice(true, 800, 600, 16));
+    ASSERT_FALSE(Device()->IsWindowed());
+    Device()->CurrentDeviceInfo().bCanDoWindowed = FALSE;
+    EXPECT_TRUE(way == 0 ? Device()->ToggleFullscreen() : Device()->ResetDevice(false, 320, 240, 32)) << way;
+    EXPECT_TRUE(Device()->IsWindowed());
+    // The first device that renders windowed is the reference rasterizer.
+    EXPECT_EQ(Device()->CurrentDeviceInfo().DeviceType, D3DDEVTYPE_REF) << way;
+    EXPECT_TRUE(Device()->CurrentDeviceInfo().bWindowed);
+    const std::string text = Device()->m_strDeviceStats;
+    EXPECT_EQ(text.rfind("REF (simulated ", 0), 0u) << text;
+    EXPECT_EQ(text.find(": "), std::string::npos) << "only a hardware device names its adapter: " << text;
+    EXPECT_NE(AllLogLines().find("Warning: Nothing will be rendered."), std::string::npos) << AllLogLines();
+    Stop();
+    LogLines().clear();
+  }
   EvD3D8RecordSetCaps(D3DDEVTYPE_REF, &savedRefCaps);
 }
 
