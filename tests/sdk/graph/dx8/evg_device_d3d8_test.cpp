@@ -850,6 +850,19 @@ TEST_F(DeviceTest, DisplayModesListEveryRefreshRate) {
   EXPECT_EQ(modes[1].refresh, 85);
 }
 
+TEST_F(DeviceTest, AResetWithoutAnOpaqueFormatToRenderIntoFails) {
+  ASSERT_TRUE(Start());
+  // A 16-bit display whose only opaque 16-bit texture format is X4R4G4B4.
+  Device()->m_d3dsdBackBuffer.Format = D3DFMT_R5G6B5;
+  EvD3D8RecordSetFormatSupported(D3DDEVTYPE_HAL, D3DFMT_R5G6B5, FALSE);
+  EvD3D8RecordSetFormatSupported(D3DDEVTYPE_HAL, D3DFMT_X1R5G5B5, FALSE);
+  EXPECT_EQ(Device()->OnDeviceReset(), E_FAIL);
+  EvD3D8RecordSetFormatSupported(D3DDEVTYPE_HAL, D3DFMT_R5G6B5, TRUE);
+  EvD3D8RecordSetFormatSupported(D3DDEVTYPE_HAL, D3DFMT_X1R5G5B5, TRUE);
+  EXPECT_TRUE(Logged("Device unsupport any RenderTarget format\n")) << AllLogLines();
+  Device()->m_d3dsdBackBuffer.Format = D3DFMT_X8R8G8B8;
+}
+
 TEST_F(DeviceTest, ABackBufferFormatOutsideTheEightFailsTheReset) {
   ASSERT_TRUE(Start());
   Device()->m_d3dsdBackBuffer.Format = D3DFMT_A2B10G10R10;
