@@ -564,6 +564,41 @@ TEST_F(GraphTest, TheExclusiveSlotGoesThroughTheDeviceAndAWindowSlotComesBackWhe
   EXPECT_EQ(client.bottom - client.top, 200);
 }
 
+TEST_F(GraphTest, AChildSlotWindowIsPlacedInItsParentsCoordinates) {
+  ASSERT_TRUE(Start(FullIni())) << evBaseError;
+  ev_graph::EvgDevice* device = EvGraph_GetDevice();
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"slotparent";
+  RegisterClassExW(&wc);
+  HWND parent = CreateWindowExW(0, u"slotparent", u"p", WS_VISIBLE, 100, 80, 600, 500, nullptr, nullptr, nullptr,
+                                nullptr);
+  ASSERT_NE(parent, nullptr);
+  HWND child = CreateWindowExW(0, u"slotparent", u"c", WS_VISIBLE | WS_CHILD, 30, 20, 320, 200, parent, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  EvWin32Window slotWindow;
+  ASSERT_NE(slotWindow.Attach(child, false), nullptr);
+  device->InitDisplaySlot(0, &slotWindow, true);
+  device->m_iCurrentSlot = 0;
+  device->m_iDisplayWidth = 320;
+  device->m_iDisplayHeight = 200;
+  device->m_iDisplayBits = 32;
+  device->m_iDisplayRefresh = 60;
+  POINT corner = {0, 0};
+  ClientToScreen(child, &corner);
+  device->SwitchDisplayMode(1, 800, 600, 32, 60);
+  device->SwitchDisplayMode(0, 320, 200, 32, 60);
+  // Placed from its saved screen corner through the parent's client area.
+  POINT back = {0, 0};
+  ClientToScreen(child, &back);
+  EXPECT_EQ(back.x, corner.x);
+  EXPECT_EQ(back.y, corner.y);
+  device->InitDisplaySlot(0, GetFirstWindow(), true);
+  DestroyWindow(parent);
+}
+
 TEST_F(GraphTest, ADisplayModeThatCannotBeSetIsWarnedAndTheSwitchGoesOn) {
   ASSERT_TRUE(Start(FullIni())) << evBaseError;
   ev_graph::EvgDevice* device = EvGraph_GetDevice();
