@@ -77,6 +77,17 @@ TEST_F(GraphTest, ANegativeXCentresTheWindowOnTheDisplay) {
   EXPECT_EQ(w->m_rcWindow.top, (768 - 507) / 2);
 }
 
+TEST_F(GraphTest, AWindowLargerThanTheDisplayIsCentredAtNegativeCoordinates) {
+  ASSERT_TRUE(Start(std::string(kEngines) + WindowEngineIni("[main]\nx=-1\nw=1200\nh=900\n"))) << evBaseError;
+  EvWindow* w = GetFirstWindow();
+  ASSERT_NE(w, nullptr);
+  // Outer size 1208 x 927 (the frame adds 8 x 27) on the 1024 x 768 screen.
+  EXPECT_EQ(w->m_rcWindow.left, (1024 - 1208) / 2);
+  EXPECT_EQ(w->m_rcWindow.top, (768 - 927) / 2);
+  EXPECT_LT(w->m_rcWindow.left, 0);
+  EXPECT_LT(w->m_rcWindow.top, 0);
+}
+
 TEST_F(GraphTest, AnImageKeyLeavesTheTitleAsItIs) {
   ASSERT_TRUE(Start(std::string(kEngines) + WindowEngineIni("[main]\nTitle=Hello\nImage=logo.bmp\n")))
       << evBaseError;
