@@ -629,18 +629,4 @@ void EvgTextureImp::Dump(bool toFile) {
   if (ar) fs->CloseArchive(ar);
 }
 
-// ---- no platform -------------------------------------------------------------------
-
-bool EvgTextureImp::CreateDynamicDev(EvgTextureRecord*) { return false; }
-bool EvgTextureImp::CreateBumpMapDev(EvgTextureRecord*) { return false; }
-bool EvgTextureImp::CreateRenderTargetDev(EvgTextureRecord*) { return false; }
-bool EvgTextureImp::CreateDepthStencilDev(EvgTextureRecord*) { return false; }
-bool EvgTextureImp::UpdateDynamicDev(EvgTextureRecord*, const uint32_t*) { return false; }
-bool EvgTextureImp::CreateFromMemoryDev(EvgTextureRecord*) { return false; }
-bool EvgTextureImp::DeleteTextureDev(EvgTextureRecord*) { return true; }
-bool EvgTextureImp::UseTextureDev(int32_t, EvgTextureRecord*) { return false; }
-bool EvgTextureImp::UpdateTextureDev(EvgTextureRecord*, const uint32_t*) { return false; }
-bool EvgTextureImp::LockTextureDev(EvgTextureRecord*, EvgTextureLock&) { return false; }
-void EvgTextureImp::UnlockTextureDev(EvgTextureRecord*, EvgTextureLock&) {}
-
 }  // namespace ev_graph

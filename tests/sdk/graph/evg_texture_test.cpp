@@ -43,7 +43,7 @@ std::string Bmp24(int w, int h) {
 }
 
 // Platform textures are tokens; every created one is counted until deleted.
-class FakeTextures : public EvgTextureImp {
+class FakeTextures : public NoPlatformTextures {
  public:
   int live = 0;
   bool failCreate = false;

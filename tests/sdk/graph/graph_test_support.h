@@ -21,6 +21,7 @@
 #include "graph/evg_device.h"
 #include "graph/evg_framework.h"
 #include "graph/evg_graph.h"
+#include "../../support/graph/no_platform_textures.h"
 #include "graph/evg_texture.h"
 #include "graph/window.h"
 #include "graph/window_win32.h"
@@ -34,7 +35,7 @@ std::vector<std::string>& Calls();
 std::vector<std::string>& LogLines();
 std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-class TestTextures : public ev_graph::EvgTextureImp {
+class TestTextures : public NoPlatformTextures {
  public:
   void ReleaseAll() override { Calls().push_back("textures.ReleaseAll"); }
   void Dump(bool toFile) override { Calls().push_back(Fmt("textures.Dump %d", toFile ? 1 : 0)); }
