@@ -316,6 +316,31 @@ TEST_F(GraphTest, MinimisingDeactivatesAndRestoringActivates) {
   EXPECT_EQ(Calls(), (Lines{"OnActivate 0", "OnActivate 1"}));
 }
 
+// The loop's pauses, counted rather than timed: over a run of 300 ms a pass
+// that pauses 100 ms can tick at most four times (machine load only makes
+// it fewer), where a loop without the pause ticks thousands of times.
+TEST_F(GraphTest, AnInactiveWindowAndAFrameIntervalPauseTheLoopBetweenTicks) {
+  ASSERT_TRUE(Start(FullIni())) << evBaseError;
+  EvWindow* w = GetFirstWindow();
+  auto ticks = [] { return std::count(Calls().begin(), Calls().end(), std::string("Tick")); };
+  struct Case {
+    const char* what;
+    bool active;
+    uint32_t frameInterval;
+  };
+  const Case cases[] = {{"inactive: 100 ms every pass", false, 0}, {"a frame interval of 100 ms", true, 100}};
+  for (const Case& c : cases) {
+    w->m_bActive = c.active;
+    w->m_dwFrameInterval = c.frameInterval;
+    Calls().clear();
+    w->MessageLoop(300);
+    EXPECT_GE(ticks(), 1) << c.what;
+    EXPECT_LE(ticks(), 5) << c.what;
+  }
+  w->m_bActive = true;
+  w->m_dwFrameInterval = 0;
+}
+
 struct ConsoleStep {
   const char* label;
   int vk;
