@@ -118,7 +118,9 @@ extern int EvImageCodec_KeepCompressed;
 void EvImage_SetDeviceLimits(int32_t maxWidth, int32_t maxHeight, bool squareOnly);
 void EvImage_GetDeviceLimits(int32_t* maxWidth, int32_t* maxHeight, bool* squareOnly);
 
-// Frees the scratch row of FlipVertical; the engine base calls it at shut-down.
+// The engine base calls the start-up hook in its start-up (it has nothing to
+// do) and the shut-down hook, which frees the scratch row of FlipVertical.
+void ImageLibraryStartup();
 void ImageLibraryShutdown();
 // Bytes the scratch row holds now (0 once freed).
 int32_t EvImage_ScratchRowBytes();

@@ -160,18 +160,18 @@ class EvgTextureImp : public EvgTexture {
   int32_t GetFreeBytes() override { return static_cast<int32_t>(m_dwBudget) - m_iDeviceBytes; }
   void Dump(bool toFile) override;
 
-  // The platform half. This base has no platform: each fails.
-  virtual bool CreateDynamicDev(EvgTextureRecord* record);
-  virtual bool CreateBumpMapDev(EvgTextureRecord* record);
-  virtual bool CreateRenderTargetDev(EvgTextureRecord* record);
-  virtual bool CreateDepthStencilDev(EvgTextureRecord* record);
-  virtual bool UpdateDynamicDev(EvgTextureRecord* record, const uint32_t* pixels);
-  virtual bool CreateFromMemoryDev(EvgTextureRecord* record);
-  virtual bool DeleteTextureDev(EvgTextureRecord* record);
-  virtual bool UseTextureDev(int32_t stage, EvgTextureRecord* record);
-  virtual bool UpdateTextureDev(EvgTextureRecord* record, const uint32_t* pixels);
-  virtual bool LockTextureDev(EvgTextureRecord* record, EvgTextureLock& lock);
-  virtual void UnlockTextureDev(EvgTextureRecord* record, EvgTextureLock& lock);
+  // The platform half, which each platform's manager gives.
+  virtual bool CreateDynamicDev(EvgTextureRecord* record) = 0;
+  virtual bool CreateBumpMapDev(EvgTextureRecord* record) = 0;
+  virtual bool CreateRenderTargetDev(EvgTextureRecord* record) = 0;
+  virtual bool CreateDepthStencilDev(EvgTextureRecord* record) = 0;
+  virtual bool UpdateDynamicDev(EvgTextureRecord* record, const uint32_t* pixels) = 0;
+  virtual bool CreateFromMemoryDev(EvgTextureRecord* record) = 0;
+  virtual bool DeleteTextureDev(EvgTextureRecord* record) = 0;
+  virtual bool UseTextureDev(int32_t stage, EvgTextureRecord* record) = 0;
+  virtual bool UpdateTextureDev(EvgTextureRecord* record, const uint32_t* pixels) = 0;
+  virtual bool LockTextureDev(EvgTextureRecord* record, EvgTextureLock& lock) = 0;
+  virtual void UnlockTextureDev(EvgTextureRecord* record, EvgTextureLock& lock) = 0;
 
   // 0 when the id is not known.
   int32_t IndexOf(uint32_t id) const;

@@ -40,7 +40,17 @@ void PostInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD time
 HWND MouseTarget(HWND hwnd, int* x, int* y) {
   POINT p = {*x, *y};
   ClientToScreen(hwnd, &p);
-  Input().cursor = p;
+  InputState& in = Input();
+  if (in.clipped) {
+    // A pointer kept in a rectangle goes back to its edge, on the screen too.
+    const POINT wanted = p;
+    if (p.x < in.clip.left) p.x = in.clip.left;
+    if (p.x >= in.clip.right) p.x = in.clip.right - 1;
+    if (p.y < in.clip.top) p.y = in.clip.top;
+    if (p.y >= in.clip.bottom) p.y = in.clip.bottom - 1;
+    if (p.x != wanted.x || p.y != wanted.y) Backend()->SetCursorPos(p.x, p.y);
+  }
+  in.cursor = p;
   HWND target = IsLive(g_capture) ? g_capture : hwnd;
   ScreenToClient(target, &p);
   *x = p.x;
@@ -347,5 +357,28 @@ BOOL GetCursorPos(LPPOINT point) {
 BOOL SetCursorPos(int x, int y) {
   Input().cursor = POINT{x, y};
   Backend()->SetCursorPos(x, y);
+  return TRUE;
+}
+
+BOOL ClipCursor(const RECT* rect) {
+  InputState& in = Input();
+  if (!rect) {
+    in.clipped = false;
+    return TRUE;
+  }
+  // An empty rectangle would leave the pointer nowhere to be.
+  if (rect->right <= rect->left || rect->bottom <= rect->top) return FALSE;
+  in.clipped = true;
+  in.clip = *rect;
+  return TRUE;
+}
+
+BOOL GetClipCursor(LPRECT rect) {
+  if (!rect) return FALSE;
+  const InputState& in = Input();
+  if (in.clipped)
+    *rect = in.clip;
+  else
+    *rect = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   return TRUE;
 }

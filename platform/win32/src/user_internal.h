@@ -106,6 +106,8 @@ struct InputState {
   bool sizing = false;
   DWORD lastSizeTime = 0;
   HWND sizingWindow = nullptr;
+  bool clipped = false;        // the pointer is kept inside clip
+  RECT clip = {0, 0, 0, 0};
 };
 InputState& Input();
 void ResetInput();

@@ -164,7 +164,7 @@ bool EvgDevice::Init(ev_base::EvIni& ini) {
 }
 
 void EvgDevice::Shutdown() {
-  EV_ASSERT(m_iRenderTargetStackSize == 0);
+  EV_ASSERT(m_iRenderTargetStackSize==0);
   if (m_pTextures) m_pTextures->ReleaseAll();
   DestroyDevice();
   if (ev_base::EvEventBroadcast* b = Broadcast()) b->BroadcastEvent0(&g_evDeviceShutdown);
@@ -333,7 +333,7 @@ bool EvgDevice::UpdateTextureDynamic(uint32_t id, const uint32_t* pixels) {
 // ---- creation, display slots, render targets -----------------------------------------------
 
 bool EvgDevice::Create(EvWindow* pWnd) {
-  EV_ASSERT(pWnd != NULL);
+  EV_ASSERT(pWnd!=NULL);
   if (m_dwCreated) {
     if (ev_base::EvLog* log = GraphLog()) log->Error("重复初始化Device '已经初始化'\n");
     return true;

@@ -123,7 +123,7 @@ bool EvGraph::Init(ev_base::EvIni& ini) {
 
 void EvGraph::Shutdown() {
   if (m_pDefFramework) m_pDefFramework->OnShutdown();
-  EV_ASSERT(m_pGraphDevice != NULL);
+  EV_ASSERT(m_pGraphDevice!=NULL);
   m_pGraphDevice->Shutdown();
   delete m_pGraphDevice;
   m_pGraphDevice = nullptr;
@@ -144,7 +144,7 @@ void EvGraph::Tick(int) {
 bool EvGraph::WantsTick() { return true; }
 
 bool EvGraph::CreateDevice(EvWindow* window) {
-  EV_ASSERT(m_pGraphDevice != NULL);
+  EV_ASSERT(m_pGraphDevice!=NULL);
   if (m_pDefFramework) m_pDefFramework->SetWindow(window);
   if (!m_pGraphDevice->Create(window)) return false;
   return m_pDefFramework ? m_pDefFramework->OnInit() : true;

@@ -56,6 +56,9 @@ void EvImage_GetDeviceLimits(int32_t* maxWidth, int32_t* maxHeight, bool* square
   if (squareOnly) *squareOnly = g_squareOnly;
 }
 
+// Nothing to set up: the scratch row is taken on first use.
+void ImageLibraryStartup() {}
+
 void ImageLibraryShutdown() {
   if (!g_scratchRow) return;
   g_scratchRow[0] = 0;

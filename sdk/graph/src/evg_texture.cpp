@@ -225,7 +225,7 @@ bool EvgTextureImp::LoadFromFile(EvgTextureRecord* r) {
   const char* path = entry ? entry->path : "";
   ev_base::EvLog* log = Log();
   ev_base::EvFile* fs = TextureFiles();
-  ev_base::EvArchive* ar = fs && entry ? fs->OpenRead(path, ev_base::EVFILE_READ_QUIET) : nullptr;
+  ev_base::EvArchive* ar = fs && entry ? fs->OpenRead(path, 0) : nullptr;
   if (!ar) {
     if (log) log->Warn("Not found texture '%s', dir='%s'.\n", path, CurrentDir().c_str());
     return false;
@@ -628,19 +628,5 @@ void EvgTextureImp::Dump(bool toFile) {
   }
   if (ar) fs->CloseArchive(ar);
 }
-
-// ---- no platform -------------------------------------------------------------------
-
-bool EvgTextureImp::CreateDynamicDev(EvgTextureRecord*) { return false; }
-bool EvgTextureImp::CreateBumpMapDev(EvgTextureRecord*) { return false; }
-bool EvgTextureImp::CreateRenderTargetDev(EvgTextureRecord*) { return false; }
-bool EvgTextureImp::CreateDepthStencilDev(EvgTextureRecord*) { return false; }
-bool EvgTextureImp::UpdateDynamicDev(EvgTextureRecord*, const uint32_t*) { return false; }
-bool EvgTextureImp::CreateFromMemoryDev(EvgTextureRecord*) { return false; }
-bool EvgTextureImp::DeleteTextureDev(EvgTextureRecord*) { return true; }
-bool EvgTextureImp::UseTextureDev(int32_t, EvgTextureRecord*) { return false; }
-bool EvgTextureImp::UpdateTextureDev(EvgTextureRecord*, const uint32_t*) { return false; }
-bool EvgTextureImp::LockTextureDev(EvgTextureRecord*, EvgTextureLock&) { return false; }
-void EvgTextureImp::UnlockTextureDev(EvgTextureRecord*, EvgTextureLock&) {}
 
 }  // namespace ev_graph

@@ -355,7 +355,7 @@ LRESULT EvWin32Window::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
 
 int EvWin32Window::MessageLoop(uint32_t limitMs) {
   DWORD start = timeGetTime();
-  EV_ASSERT(m_hWnd != NULL);
+  EV_ASSERT(m_hWnd!=NULL);
   MSG msg;
   memset(&msg, 0, sizeof msg);
   if (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) && msg.message == WM_QUIT)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,50 @@ TEST_F(UserTest, CaptureSendsMouseToTheCapturingWindowInItsCoordinatesUntilRelea
   Pump();
   ASSERT_EQ(Seen().size(), 2u);
   EXPECT_EQ(Seen()[1], "b:WM_MOUSEMOVE 0 " + Pos(10, 10));
+}
+
+TEST_F(UserTest, AClippedPointerIsPutBackOnTheEdgeOfItsRectangle) {
+  HWND a = Make(u"usertest", 0, 0, 100, 100, "a:");
+  POINT origin = {0, 0};
+  ClientToScreen(a, &origin);
+  const RECT keep = {origin.x + 20, origin.y + 10, origin.x + 60, origin.y + 40};
+  ASSERT_TRUE(ClipCursor(&keep));
+  RECT got;
+  ASSERT_TRUE(GetClipCursor(&got));
+  EXPECT_EQ(std::vector<LONG>({got.left, got.top, got.right, got.bottom}),
+            std::vector<LONG>({keep.left, keep.top, keep.right, keep.bottom}));
+  struct Move {
+    int x, y;      // where the user takes the pointer (client)
+    int gx, gy;    // where it is (client)
+    bool warped;   // the real pointer was moved back
+  };
+  const Move moves[] = {{30, 20, 30, 20, false}, {95, 5, 59, 10, true}, {0, 90, 20, 39, true}, {60, 40, 59, 39, true}};
+  for (const Move& m : moves) {
+    Seen().clear();
+    EvPlatNullClearCallLog();
+    ASSERT_TRUE(EvPlatNullMouseMove(a, m.x, m.y));
+    Pump();
+    ASSERT_FALSE(Seen().empty());
+    EXPECT_EQ(Seen().back(), "a:WM_MOUSEMOVE 0 " + Pos(m.gx, m.gy)) << m.x << "," << m.y;
+    POINT p;
+    ASSERT_TRUE(GetCursorPos(&p));
+    EXPECT_EQ(p.x, origin.x + m.gx);
+    EXPECT_EQ(p.y, origin.y + m.gy);
+    const std::vector<std::string> log = EvPlatNullCallLog();
+    const std::string warp = "cursorpos " + std::to_string(origin.x + m.gx) + "," + std::to_string(origin.y + m.gy);
+    EXPECT_EQ(std::find(log.begin(), log.end(), warp) != log.end(), m.warped) << warp;
+  }
+  // An empty rectangle is refused; null frees the pointer.
+  const RECT empty = {10, 10, 10, 40};
+  EXPECT_FALSE(ClipCursor(&empty));
+  ASSERT_TRUE(ClipCursor(nullptr));
+  ASSERT_TRUE(GetClipCursor(&got));
+  EXPECT_EQ(std::vector<LONG>({got.left, got.top, got.right, got.bottom}),
+            std::vector<LONG>({0, 0, EVPLAT_NULL_SCREEN_WIDTH, EVPLAT_NULL_SCREEN_HEIGHT}));
+  Seen().clear();
+  ASSERT_TRUE(EvPlatNullMouseMove(a, 95, 5));
+  Pump();
+  EXPECT_EQ(Seen().back(), "a:WM_MOUSEMOVE 0 " + Pos(95, 5));
 }
 
 TEST_F(UserTest, AResizeDragSizesStepByStepBetweenOneEnterAndOneExit) {

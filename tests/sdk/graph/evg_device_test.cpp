@@ -163,8 +163,19 @@ TEST_F(DeviceTest, ShutDownWithARenderTargetStillPushedIsAnAssertion) {
   } catch (const char* text) {
     thrown = text;
   }
-  EXPECT_NE(thrown.find("m_iRenderTargetStackSize == 0"), std::string::npos) << thrown;
+  EXPECT_NE(thrown.find("Assert: m_iRenderTargetStackSize==0\n"), std::string::npos) << thrown;
   m_device.m_iRenderTargetStackSize = 0;
+}
+
+TEST_F(DeviceTest, CreatingOnNoWindowIsAnAssertion) {
+  std::string thrown;
+  try {
+    m_device.Create(nullptr);
+  } catch (const char* text) {
+    thrown = text;
+  }
+  EXPECT_NE(thrown.find("Assert: pWnd!=NULL\n"), std::string::npos) << thrown;
+  EXPECT_FALSE(m_device.IsCreated());
 }
 
 TEST_F(DeviceTest, TheTextureTransformModeIsRefusedBySetTransform) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -42,10 +43,11 @@ std::string Bmp24(int w, int h) {
 }
 
 // Platform textures are tokens; every created one is counted until deleted.
-class FakeTextures : public EvgTextureImp {
+class FakeTextures : public NoPlatformTextures {
  public:
   int live = 0;
   bool failCreate = false;
+  bool failUse = false;
   std::vector<uint32_t> pixels;
   bool Make(EvgTextureRecord* r) {
     if (failCreate) return false;
@@ -72,7 +74,7 @@ class FakeTextures : public EvgTextureImp {
   }
   bool UseTextureDev(int32_t stage, EvgTextureRecord* r) override {
     Calls().push_back(Fmt("UseTextureDev %d %u", stage, r ? r->id : 0u));
-    return true;
+    return !failUse;
   }
   bool LockTextureDev(EvgTextureRecord* r, EvgTextureLock& lock) override {
     pixels.assign(size_t(r->width) * r->height, 0);
@@ -184,6 +186,18 @@ TEST_F(TextureTest, ABrokenTextureFileStaysWithoutPlatformTextureAndIsRetried) {
   EXPECT_EQ(m_textures.GetRecord(id)->dataSize, 15) << "file bytes stay for the next try";
 }
 
+TEST_F(TextureTest, AFileGoneBeforeItsFirstUseIsReportedByTheFileSystemAndTheManager) {
+  const uint32_t id = m_textures.CreateTexture("stone", 0, false, 1, 0, true);
+  ASSERT_NE(id, 0u);
+  ASSERT_EQ(std::remove((m_dir + "/stone.bmp").c_str()), 0);
+  LogLines().clear();
+  EXPECT_TRUE(m_textures.UseTexture(0, id));
+  EXPECT_EQ(m_textures.GetDeviceCount(), 0);
+  EXPECT_TRUE(LoggedContaining("EvFile: File open failed: ")) << "the file is opened without the quiet flag";
+  EXPECT_TRUE(LoggedContaining("Not found texture '")) << "the manager says so too";
+  EXPECT_TRUE(LoggedContaining("stone.bmp', dir='"));
+}
+
 TEST_F(TextureTest, AccountedSizesCountFourBytesPerPixelOverTheMipLevels) {
   struct Case {
     int w, h, mips, bytes;
@@ -257,6 +271,88 @@ TEST_F(TextureTest, KeptReleasedTexturesWaitInTheUnusedListAndComeBackWithTheirI
   EXPECT_EQ(m_textures.CreateTexture("grass", 0, true, 1, 0, true), id);
   EXPECT_EQ(m_textures.GetUnusedCount(), 0);
   EXPECT_EQ(m_textures.GetRecord(id)->refCount, 1);
+}
+
+TEST_F(TextureTest, KeptReleasedTexturesGoByAgeThenAllOfThemBeforeAnyInUse) {
+  {
+    std::ofstream f(m_dir + "/sand.bmp", std::ios::binary);
+    f << Bmp24(64, 64);
+  }
+  m_textures.ClearSearchPaths();
+  m_textures.AddSearchPath(m_dir.c_str());
+  m_textures.SetKeepReleased(true);
+  m_textures.SetMemoryBudget(4 * 16384);
+  EvNowTime = 200000;
+  uint32_t ids[3];
+  const char* names[3] = {"grass", "stone", "sand"};
+  const uint32_t steps[3] = {300, 200, 150};
+  for (int i = 0; i < 3; ++i) {
+    ids[i] = m_textures.CreateTexture(names[i], 0, true, 1, 0, true);
+    ASSERT_NE(ids[i], 0u);
+    EXPECT_TRUE(m_textures.UseTexture(0, ids[i]));  // last used now
+    EXPECT_TRUE(m_textures.ReleaseTexture(ids[i]));
+    EvNowTime += steps[i];
+  }
+  const uint32_t inUse = m_textures.CreateDynamicTexture(64, 64, true, 0);
+  ASSERT_NE(inUse, 0u);
+  // Unused for 650, 350 and 150 seconds; the dynamic texture is in use.
+  ASSERT_EQ(m_textures.GetDeviceBytes(), 4 * 16384);
+  ASSERT_EQ(m_textures.GetUnusedCount(), 3);
+  m_textures.SetMemoryBudget(3 * 16384);
+  EXPECT_TRUE(m_textures.OnEndRender());
+  EXPECT_EQ(m_textures.GetRecord(ids[0]), nullptr) << "the 600-second pass frees the record";
+  EXPECT_NE(m_textures.GetRecord(ids[1]), nullptr);
+  EXPECT_EQ(m_textures.GetUnusedCount(), 2);
+  m_textures.SetMemoryBudget(2 * 16384);
+  EXPECT_TRUE(m_textures.OnEndRender());
+  EXPECT_EQ(m_textures.GetRecord(ids[1]), nullptr) << "the 300-second pass";
+  EXPECT_NE(m_textures.GetRecord(ids[2]), nullptr) << "150 seconds is not old enough for it";
+  m_textures.SetMemoryBudget(16384);
+  EXPECT_TRUE(m_textures.OnEndRender());
+  EXPECT_EQ(m_textures.GetRecord(ids[2]), nullptr) << "then every unused record, whatever its age";
+  EXPECT_EQ(m_textures.GetUnusedCount(), 0);
+  ASSERT_NE(m_textures.GetRecord(inUse), nullptr);
+  EXPECT_NE(m_textures.GetRecord(inUse)->platformTexture, nullptr) << "the one in use keeps its texture";
+  EXPECT_EQ(m_textures.GetDeviceBytes(), 16384);
+}
+
+TEST_F(TextureTest, AStageTheDeviceLacksOrAFailingBindIsLogged) {
+  const uint32_t id = m_textures.CreateTexture("grass", 0, true, 1, 0, true);
+  ASSERT_NE(id, 0u);
+  m_device.m_aiStageAvailable[3] = 0;
+  Calls().clear();
+  LogLines().clear();
+  EXPECT_FALSE(m_textures.UseTexture(3, id));
+  EXPECT_EQ(Calls(), Lines{"UseTextureDev 3 0"}) << "the stage is unbound";
+  EXPECT_TRUE(LoggedContaining("UseTexture: Texture ID overbound.\n"));
+  m_textures.failUse = true;
+  LogLines().clear();
+  EXPECT_TRUE(m_textures.UseTexture(0, id));
+  EXPECT_TRUE(LoggedContaining("UseTexture: UseTextureDev error.\n"));
+  m_device.m_aiStageAvailable[3] = 1;
+}
+
+TEST_F(TextureTest, APlatformCreationThatFailsNamesItsKindAndSize) {
+  m_textures.failCreate = true;
+  m_device.m_Ability.bBumpMap = 1;
+  struct Case {
+    const char* line;
+    std::function<uint32_t()> create;
+  };
+  const Case cases[] = {
+      {"CreateTexture error: Dynamic (32,16) Mipmap:1.\n", [&] { return m_textures.CreateDynamicTexture(32, 16, true, 0); }},
+      {"CreateTexture error: RenderTarget (64,32) Mipmap:1.\n",
+       [&] { return m_textures.CreateRenderTargetTexture(64, 32, false); }},
+      {"CreateTexture error: BumpMap (8,4) Mipmap:1.\n", [&] { return m_textures.CreateBumpMap(8, 4, 1); }},
+  };
+  for (const Case& c : cases) {
+    LogLines().clear();
+    const uint32_t id = c.create();
+    ASSERT_NE(id, 0u) << "the record stays for the next try";
+    EXPECT_EQ(m_textures.GetRecord(id)->platformTexture, nullptr);
+    EXPECT_TRUE(LoggedContaining(c.line)) << c.line;
+  }
+  EXPECT_EQ(m_textures.GetDeviceCount(), 0);
 }
 
 TEST_F(TextureTest, DeviceLossDropsOnlyUnmanagedPlatformTextures) {

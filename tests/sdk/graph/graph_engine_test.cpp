@@ -1,4 +1,9 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -161,6 +166,49 @@ TEST_F(GraphTest, OneFrameIsOneWindowTickOneBaseTickAndTheRenderEventsInOrder) {
   for (size_t i = 0; i < Calls().size(); ++i) EXPECT_EQ(Calls()[i], frame[i % frame.size()]) << i;
 }
 
+TEST_F(GraphTest, WithoutADeviceTheFrameworkRendersNothingAtTheTickEnd) {
+  ASSERT_TRUE(Start(FullIni())) << evBaseError;
+  EvFramework* framework = Graph()->GetFramework();
+  ASSERT_NE(framework, nullptr);
+  ev_graph::EvgDevice* device = framework->GetDevice();
+  ASSERT_NE(device, nullptr);
+  TickCounter counter;
+  GetEventBroadcast()->Subscribe(&g_evEngineTickBegin, &counter, EV_HANDLER(&TickCounter::OnTickBegin));
+  Calls().clear();
+  EvGetBase()->Tick();
+  EXPECT_NE(std::find(Calls().begin(), Calls().end(), "RenderScene"), Calls().end()) << "with its device";
+  framework->SetDevice(nullptr);
+  Calls().clear();
+  EvGetBase()->Tick();
+  EXPECT_NE(std::find(Calls().begin(), Calls().end(), "EngineTickBegin"), Calls().end());
+  EXPECT_EQ(std::find(Calls().begin(), Calls().end(), "RenderScene"), Calls().end());
+  framework->SetDevice(device);
+}
+
+TEST_F(GraphTest, ATextureIdHolderReleasesWhatItHeldBeforeItCreates) {
+  ev_graph::EvgTextureId held;
+  held.Set(7);
+  EXPECT_EQ(held.Create("grass", 0, false, 1, 0, true), 0u) << "no device: nothing to create on";
+  EXPECT_EQ(held.Get(), 0u);
+  // Two texture files the device's manager can find (made lazily, never read).
+  const std::string dir = "/tmp/evg_texture_id_" + std::to_string(getpid());
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  for (const char* name : {"grass", "stone"}) std::ofstream(dir + "/" + name + ".bmp") << "BM";
+  ASSERT_TRUE(Start(FullIni() + "[graph.texture.path]\ndir=\"" + dir + "\"\n")) << evBaseError;
+  held.Set(7);
+  Calls().clear();
+  const uint32_t first = held.Create("grass", 0, false, 1, 0, true);
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(held.Get(), first);
+  EXPECT_EQ(Calls(), (Lines{"textures.Release 7"}));
+  Calls().clear();
+  const uint32_t second = held.Create("stone", 0, false, 1, 0, true);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(held.Get(), second);
+  EXPECT_EQ(Calls(), (Lines{"textures.Release " + std::to_string(first)}));
+  EXPECT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
+}
+
 TEST_F(GraphTest, ClosingTheWindowEndsTheLoopWithExitCodeZero) {
   ASSERT_TRUE(Start(FullIni())) << evBaseError;
   EvWindow* w = GetFirstWindow();
@@ -268,6 +316,31 @@ TEST_F(GraphTest, MinimisingDeactivatesAndRestoringActivates) {
   EXPECT_EQ(Calls(), (Lines{"OnActivate 0", "OnActivate 1"}));
 }
 
+// The loop's pauses, counted rather than timed: over a run of 300 ms a pass
+// that pauses 100 ms can tick at most four times (machine load only makes
+// it fewer), where a loop without the pause ticks thousands of times.
+TEST_F(GraphTest, AnInactiveWindowAndAFrameIntervalPauseTheLoopBetweenTicks) {
+  ASSERT_TRUE(Start(FullIni())) << evBaseError;
+  EvWindow* w = GetFirstWindow();
+  auto ticks = [] { return std::count(Calls().begin(), Calls().end(), std::string("Tick")); };
+  struct Case {
+    const char* what;
+    bool active;
+    uint32_t frameInterval;
+  };
+  const Case cases[] = {{"inactive: 100 ms every pass", false, 0}, {"a frame interval of 100 ms", true, 100}};
+  for (const Case& c : cases) {
+    w->m_bActive = c.active;
+    w->m_dwFrameInterval = c.frameInterval;
+    Calls().clear();
+    w->MessageLoop(300);
+    EXPECT_GE(ticks(), 1) << c.what;
+    EXPECT_LE(ticks(), 5) << c.what;
+  }
+  w->m_bActive = true;
+  w->m_dwFrameInterval = 0;
+}
+
 struct ConsoleStep {
   const char* label;
   int vk;
@@ -340,6 +413,22 @@ TEST_F(GraphTest, TheDeviceAccessorAssertsBeforeADeviceExists) {
     thrown = text;
   }
   EXPECT_NE(thrown.find("没有初始化图形引擎"), std::string::npos) << thrown;
+}
+
+TEST_F(GraphTest, ShutDownAndCreateDeviceWithoutADeviceAreAssertions) {
+  for (int which = 0; which < 2; ++which) {
+    EvGraph graph;
+    std::string thrown;
+    try {
+      if (which == 0)
+        graph.Shutdown();
+      else
+        graph.CreateDevice(nullptr);
+    } catch (const char* text) {
+      thrown = text;
+    }
+    EXPECT_NE(thrown.find("Assert: m_pGraphDevice!=NULL\n"), std::string::npos) << which << ": " << thrown;
+  }
 }
 
 TEST_F(GraphTest, CreatingTheDeviceTwiceIsReportedAndStillSucceeds) {
@@ -449,6 +538,112 @@ TEST_F(GraphTest, DisplaySlotSwitchesChangeAndRestoreTheDesktopModeOnce) {
   LogLines().clear();
   device->ResumeDefaultDisplayMode();
   EXPECT_TRUE(displayLines().empty());
+  EXPECT_FALSE(Logged("ResumeDefaultDisplayMode.\n"));
+}
+
+TEST_F(GraphTest, TheExclusiveSlotGoesThroughTheDeviceAndAWindowSlotComesBackWhereItWas) {
+  ASSERT_TRUE(Start(FullIni())) << evBaseError;
+  ev_graph::EvgDevice* device = EvGraph_GetDevice();
+  EvWindow* window = GetFirstWindow();
+  HWND hwnd = window->GetHandle();
+  device->m_iDisplayWidth = 320;
+  device->m_iDisplayHeight = 200;
+  device->m_iDisplayBits = 32;
+  device->m_iDisplayRefresh = 60;
+  device->InitDisplaySlot(2, window, true);
+  ASSERT_TRUE(device->GetDisplaySlot(2).valid);
+  // The window stands somewhere of the user's choosing; leaving its slot
+  // keeps that corner for the way back.
+  ASSERT_TRUE(MoveWindow(hwnd, 37, 45, 330, 240, TRUE));
+  POINT corner = {0, 0};
+  ClientToScreen(hwnd, &corner);
+  Calls().clear();
+  EXPECT_TRUE(device->SwitchDisplayMode(2, 800, 600, 16, 60));
+  EXPECT_EQ(device->GetDisplaySlot(0).left, corner.x);
+  EXPECT_EQ(device->GetDisplaySlot(0).top, corner.y);
+  EXPECT_EQ(From("SetFullscreenMode"), (Lines{"SetFullscreenMode 800 600 16", "ToggleFullscreen"}));
+  EXPECT_EQ(device->m_iCurrentSlot, 2);
+  // Another mode on the same exclusive slot: the device is reset in it.
+  device->m_iDisplayWidth = 800;
+  device->m_iDisplayHeight = 600;
+  device->m_iDisplayBits = 16;
+  Calls().clear();
+  EXPECT_TRUE(device->SwitchDisplayMode(2, 1024, 768, 32, 60));
+  EXPECT_EQ(From("ResetDevice"), (Lines{"ResetDevice 1 1024 768 32"}));
+  // Leaving it for the window: toggled back, no full-screen mode set.
+  Calls().clear();
+  EXPECT_TRUE(device->SwitchDisplayMode(0, 320, 200, 32, 60));
+  EXPECT_EQ(From("ToggleFullscreen"), (Lines{"ToggleFullscreen"}));
+  EXPECT_TRUE(From("SetFullscreenMode").empty());
+  EXPECT_EQ(device->m_iCurrentSlot, 0);
+  // Through the full-screen window and back: the window returns to its corner.
+  device->SwitchDisplayMode(1, 800, 600, 32, 60);
+  device->SwitchDisplayMode(0, 320, 200, 32, 60);
+  POINT back = {0, 0};
+  ClientToScreen(hwnd, &back);
+  EXPECT_EQ(back.x, corner.x);
+  EXPECT_EQ(back.y, corner.y);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  EXPECT_EQ(client.right - client.left, 320);
+  EXPECT_EQ(client.bottom - client.top, 200);
+}
+
+TEST_F(GraphTest, AChildSlotWindowIsPlacedInItsParentsCoordinates) {
+  ASSERT_TRUE(Start(FullIni())) << evBaseError;
+  ev_graph::EvgDevice* device = EvGraph_GetDevice();
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"slotparent";
+  RegisterClassExW(&wc);
+  HWND parent = CreateWindowExW(0, u"slotparent", u"p", WS_VISIBLE, 100, 80, 600, 500, nullptr, nullptr, nullptr,
+                                nullptr);
+  ASSERT_NE(parent, nullptr);
+  HWND child = CreateWindowExW(0, u"slotparent", u"c", WS_VISIBLE | WS_CHILD, 30, 20, 320, 200, parent, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  EvWin32Window slotWindow;
+  ASSERT_NE(slotWindow.Attach(child, false), nullptr);
+  device->InitDisplaySlot(0, &slotWindow, true);
+  device->m_iCurrentSlot = 0;
+  device->m_iDisplayWidth = 320;
+  device->m_iDisplayHeight = 200;
+  device->m_iDisplayBits = 32;
+  device->m_iDisplayRefresh = 60;
+  POINT corner = {0, 0};
+  ClientToScreen(child, &corner);
+  device->SwitchDisplayMode(1, 800, 600, 32, 60);
+  device->SwitchDisplayMode(0, 320, 200, 32, 60);
+  // Placed from its saved screen corner through the parent's client area.
+  POINT back = {0, 0};
+  ClientToScreen(child, &back);
+  EXPECT_EQ(back.x, corner.x);
+  EXPECT_EQ(back.y, corner.y);
+  device->InitDisplaySlot(0, GetFirstWindow(), true);
+  DestroyWindow(parent);
+}
+
+TEST_F(GraphTest, ADisplayModeThatCannotBeSetIsWarnedAndTheSwitchGoesOn) {
+  ASSERT_TRUE(Start(FullIni())) << evBaseError;
+  ev_graph::EvgDevice* device = EvGraph_GetDevice();
+  HWND hwnd = GetFirstWindow()->GetHandle();
+  device->m_iDisplayWidth = 320;
+  device->m_iDisplayHeight = 200;
+  device->m_iDisplayBits = 32;
+  device->m_iDisplayRefresh = 60;
+  LogLines().clear();
+  Calls().clear();
+  // No display runs 333 x 222.
+  EXPECT_FALSE(device->SwitchDisplayMode(1, 333, 222, 32, 60));
+  EXPECT_TRUE(Logged("EvgDevice: 切换分辨率 333x222x32x60.\n"));
+  EXPECT_TRUE(Logged("EvgDevice: 切换分辨率失败.\n"));
+  EXPECT_EQ(device->m_iCurrentSlot, 1);
+  EXPECT_EQ(static_cast<uint32_t>(GetWindowLongW(hwnd, GWL_STYLE)), 0x92800000u);
+  EXPECT_EQ(From("OnWindowResized"), (Lines{"OnWindowResized"}));
+  // Nothing was changed, so nothing is restored on the way back.
+  LogLines().clear();
+  device->SwitchDisplayMode(0, 320, 200, 32, 60);
   EXPECT_FALSE(Logged("ResumeDefaultDisplayMode.\n"));
 }
 

@@ -21,6 +21,7 @@
 #include "graph/evg_device.h"
 #include "graph/evg_framework.h"
 #include "graph/evg_graph.h"
+#include "../../support/graph/no_platform_textures.h"
 #include "graph/evg_texture.h"
 #include "graph/window.h"
 #include "graph/window_win32.h"
@@ -34,7 +35,7 @@ std::vector<std::string>& Calls();
 std::vector<std::string>& LogLines();
 std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-class TestTextures : public ev_graph::EvgTextureImp {
+class TestTextures : public NoPlatformTextures {
  public:
   void ReleaseAll() override { Calls().push_back("textures.ReleaseAll"); }
   void Dump(bool toFile) override { Calls().push_back(Fmt("textures.Dump %d", toFile ? 1 : 0)); }
@@ -117,6 +118,18 @@ class TestDevice : public RecordDeviceBase {
   int32_t OnWindowResized() override {
     Calls().push_back("OnWindowResized");
     return 0;
+  }
+  bool ToggleFullscreen() override {
+    Calls().push_back("ToggleFullscreen");
+    return true;
+  }
+  bool SetFullscreenMode(int32_t width, int32_t height, int32_t bits) override {
+    Calls().push_back(Fmt("SetFullscreenMode %d %d %d", width, height, bits));
+    return true;
+  }
+  bool ResetDevice(bool fullscreen, int32_t width, int32_t height, int32_t bits) override {
+    Calls().push_back(Fmt("ResetDevice %d %d %d %d", fullscreen ? 1 : 0, width, height, bits));
+    return true;
   }
   bool EnableStat(const char* name, bool on) override;
   bool CreateDevice() override;

@@ -11,11 +11,12 @@
 #include "graph/evg_device.h"
 #include "graph/evg_render_param.h"
 #include "graph/evg_texture.h"
+#include "../../support/graph/no_platform_textures.h"
 
 namespace graphtest {
 
 // Texture releases by id, in order; every use succeeds.
-class RecordTextures : public ev_graph::EvgTextureImp {
+class RecordTextures : public NoPlatformTextures {
  public:
   bool ReleaseTexture(uint32_t id) override {
     released.push_back(id);

@@ -41,6 +41,17 @@ TEST_F(GraphTest, WithoutAWindowSectionTheEngineStartsInClassModeAndMakesNoWindo
   EXPECT_EQ(EvGetBase()->GetMainWindow(), nullptr);
 }
 
+TEST_F(GraphTest, TheMessageLoopOfAWindowNeverMadeIsAnAssertion) {
+  EvWin32Window window;
+  std::string thrown;
+  try {
+    window.MessageLoop(0);
+  } catch (const char* text) {
+    thrown = text;
+  }
+  EXPECT_NE(thrown.find("Assert: m_hWnd!=NULL\n"), std::string::npos) << thrown;
+}
+
 TEST_F(GraphTest, AnEmptyWindowSectionGivesTheDefaultWindow) {
   ASSERT_TRUE(Start(std::string(kEngines) + WindowEngineIni("[main]\n"))) << evBaseError;
   EvWindow* w = GetFirstWindow();
@@ -64,6 +75,17 @@ TEST_F(GraphTest, ANegativeXCentresTheWindowOnTheDisplay) {
   // Outer size 648 x 507 on the 1024 x 768 screen.
   EXPECT_EQ(w->m_rcWindow.left, (1024 - 648) / 2);
   EXPECT_EQ(w->m_rcWindow.top, (768 - 507) / 2);
+}
+
+TEST_F(GraphTest, AWindowLargerThanTheDisplayIsCentredAtNegativeCoordinates) {
+  ASSERT_TRUE(Start(std::string(kEngines) + WindowEngineIni("[main]\nx=-1\nw=1200\nh=900\n"))) << evBaseError;
+  EvWindow* w = GetFirstWindow();
+  ASSERT_NE(w, nullptr);
+  // Outer size 1208 x 927 (the frame adds 8 x 27) on the 1024 x 768 screen.
+  EXPECT_EQ(w->m_rcWindow.left, (1024 - 1208) / 2);
+  EXPECT_EQ(w->m_rcWindow.top, (768 - 927) / 2);
+  EXPECT_LT(w->m_rcWindow.left, 0);
+  EXPECT_LT(w->m_rcWindow.top, 0);
 }
 
 TEST_F(GraphTest, AnImageKeyLeavesTheTitleAsItIs) {

@@ -12,6 +12,7 @@
 #include "graph/evg_device.h"
 #include "graph/evg_render_stream.h"
 #include "graph/evg_texture.h"
+#include "no_platform_textures.h"
 
 namespace ev_graph {
 
@@ -28,7 +29,7 @@ struct EvgScreenVertex {
 
 }  // namespace ev_graph
 
-class CCallLogTextures : public ev_graph::EvgTextureImp {
+class CCallLogTextures : public NoPlatformTextures {
  public:
   CCallLogTextures() : m_dwNextId(1) {}
   uint32_t CreateTexture(const char* name, int32_t alphaClass, bool loadNow, int32_t mipLevels, int32_t format,

@@ -24,6 +24,7 @@ using ev_base::SmartPtr;
 
 // Defined by the graphics engine's image module, which the base does not
 // link; a program without it leaves the hook null.
+void ImageLibraryStartup() __attribute__((weak));
 void ImageLibraryShutdown() __attribute__((weak));
 
 char evBaseError[EV_BASE_ERROR_SIZE];
@@ -162,6 +163,7 @@ bool EvBase::Init(const char* config, ev_base::EvFile* fileSystem, EvWindowHandl
   m_baseLog = m_rootLog->GetChild("Base");
 
   EvMath_InitSqrtTable();
+  if (ImageLibraryStartup) ImageLibraryStartup();
 
   CollectProcessInformation();
   EvReadProcessorInfo(&m_processorInfo);

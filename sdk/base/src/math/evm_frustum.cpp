@@ -485,15 +485,11 @@ bool EvOrientedFrustum::ClassifyLocalPoints(const EvVector3* points, int count,
       bits |= 1;
     else if (p.x > dFar)
       bits |= 2;
+    // |y| against the bound, the sign choosing the bit: behind the apex the
+    // bound is negative and only the sign is left to decide.
     const float wy = p.x * ws, hz = p.x * hs;
-    if (p.y > wy)
-      bits |= 4;
-    else if (p.y < -wy)
-      bits |= 8;
-    if (p.z > hz)
-      bits |= 16;
-    else if (p.z < -hz)
-      bits |= 32;
+    if (std::fabs(p.y) > wy) bits |= p.y < 0.0f ? 8 : 4;
+    if (std::fabs(p.z) > hz) bits |= p.z < 0.0f ? 32 : 16;
     return bits;
   };
   // Every bit starts set, so an empty winding counts as culled.

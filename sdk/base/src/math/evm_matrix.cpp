@@ -303,8 +303,8 @@ void EvMatrix43::SetRotationZ(float a) {
 
 void EvMatrix43::NormalizeAxes() {
   for (int i = 0; i < 3; ++i) {
-    const float r = 1.0f / row[i].Length();
-    row[i] = evm::Mul(row[i], r);
+    const float length = row[i].Length();
+    row[i].Set(row[i].x / length, row[i].y / length, row[i].z / length);
   }
 }
 
@@ -705,10 +705,9 @@ void EvMatrix4::NormalizeAxes() {
       row[0] = row[1] = row[2] = 0.0f;
       row[k] = 1.0f;
     } else {
-      const float r = 1.0f / length;
-      row[0] *= r;
-      row[1] *= r;
-      row[2] *= r;
+      row[0] /= length;
+      row[1] /= length;
+      row[2] /= length;
     }
   }
 }

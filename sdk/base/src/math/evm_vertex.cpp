@@ -51,10 +51,11 @@ float EvVector3::Normalize() {
     Set(1.0f, 0.0f, 0.0f);
     return 0.0f;
   }
-  const float r = 1.0f / length;
-  x *= r;
-  y *= r;
-  z *= r;
+  // A true division per component: a shared reciprocal would be off by one
+  // unit in the last place for about half of all vectors.
+  x /= length;
+  y /= length;
+  z /= length;
   return length;
 }
 
@@ -187,10 +188,10 @@ void EvVector3::Print() const { EvMath_Print("(%7.4f, %7.4f, %7.4f)", x, y, z); 
 void EvVector4::NormalizeXYZ() {
   const float sq = x * x + y * y + z * z;
   if (sq == 0.0f || sq == 1.0f) return;
-  const float r = 1.0f / std::sqrt(sq);
-  x *= r;
-  y *= r;
-  z *= r;
+  const float length = std::sqrt(sq);
+  x /= length;
+  y /= length;
+  z /= length;
 }
 
 void EvVector4::Print() const { EvMath_Print("(%7.4f, %7.4f, %7.4f, %7.4f)", x, y, z, w); }
@@ -214,10 +215,9 @@ float EvVector3_Length(const EvVector3& v) { return v.Length(); }
 void EvVector3_NormalizeChecked(EvVector3& v) {
   const float fLen = v.Length();
   EV_ASSERT(fLen != 0.0f);
-  const float r = 1.0f / fLen;
-  v.x *= r;
-  v.y *= r;
-  v.z *= r;
+  v.x /= fLen;
+  v.y /= fLen;
+  v.z /= fLen;
 }
 
 bool EvVector3_TryNormalize(EvVector3& v) {

@@ -173,7 +173,7 @@ HRESULT CD3DApplication::Create(HINSTANCE) {
 }
 
 HRESULT CD3DApplication::AdjustWindowStyle() {
-  // Our windows carry no menus, so only the style moves.
+  // Windows of this platform have no menu bar, so only the style moves.
   if (m_bWindowed)
     SetWindowLongW(m_hWnd, GWL_STYLE, static_cast<LONG>(m_dwWindowStyle));
   else
@@ -211,8 +211,15 @@ void CD3DApplication::ApplyCursorSettings() {
     D3DUtil_SetDeviceCursor(m_pd3dDevice, GetCursor(), TRUE);
     m_pd3dDevice->ShowCursor(TRUE);
   }
-  // Clipping the cursor has no counterpart in the window layer: an X11
-  // desktop keeps the pointer free in either mode.
+  if (m_bClipCursorWhenFullscreen) {
+    if (m_bWindowed) {
+      ClipCursor(nullptr);
+    } else {
+      RECT rc;
+      GetWindowRect(m_hWnd, &rc);
+      ClipCursor(&rc);
+    }
+  }
 }
 
 HRESULT CD3DApplication::CreateEnvironment() {

@@ -112,12 +112,12 @@ bool EvgDeviceD3D8::DrawIndexPrimitive(ev_graph::EvgPrimitiveType type, const vo
                                                         pVertices, static_cast<UINT>(m_iVertexStride)));
 }
 
-bool EvgDeviceD3D8::DrawIndexPrimitiveVB(ev_graph::EvgPrimitiveType type, int32_t minIndex, int32_t vertexCount,
+bool EvgDeviceD3D8::DrawIndexPrimitiveVB(ev_graph::EvgPrimitiveType type, int32_t minIndex, int32_t dwVerticesCount,
                                          int32_t firstIndex, int32_t primitiveCount) {
   EvgTimedSection timed(EVGC_DRAW_IV);
-  if (primitiveCount < 0 || minIndex < 0 || vertexCount < 0 || firstIndex < 0) return false;
+  if (primitiveCount < 0 || minIndex < 0 || dwVerticesCount < 0 || firstIndex < 0) return false;
   m_iPrimitivesDrawn += primitiveCount;
-  EV_ASSERT(vertexCount!=0);
+  EV_ASSERT(dwVerticesCount!=0);
   if (primitiveCount > m_Ability.iMaxPrimitiveCount) return false;
   D3DPRIMITIVETYPE pt;
   if (!MapPrimitive(type, &pt) || !m_pd3dDevice) {
@@ -126,7 +126,7 @@ bool EvgDeviceD3D8::DrawIndexPrimitiveVB(ev_graph::EvgPrimitiveType type, int32_
   }
   UINT start = static_cast<UINT>(firstIndex) + (m_pCurrentIndexEntry ? m_pCurrentIndexEntry->offset / 2 : 0);
   EvgOverdrawScope overdraw(this);
-  return SUCCEEDED(m_pd3dDevice->DrawIndexedPrimitive(pt, 0, static_cast<UINT>(vertexCount), start,
+  return SUCCEEDED(m_pd3dDevice->DrawIndexedPrimitive(pt, 0, static_cast<UINT>(dwVerticesCount), start,
                                                       static_cast<UINT>(primitiveCount)));
 }
 

@@ -83,7 +83,8 @@ void EvgDeviceD3D8::AddStatisticsText() {
   f.overdrawPercent = m_fOverdrawPercent;
   if (base) {
     const ev_base::EvEngineList& engines = base->GetEngines();
-    for (ev_base::EvEngineNode* n = engines.NextTick(nullptr); n; n = engines.NextTick(n)) {
+    // Every started engine, ticking or not (one that does not tick shows 0).
+    for (ev_base::EvEngineNode* n = engines.FirstStarted(); n; n = n->pNextStart) {
       if (!n->pEngine) continue;
       const double ms = static_cast<double>(n->pEngine->GetTickProfile().m_timeThisFrame) * EvSecondsPerTick * 1000.0;
       f.engines.push_back(EvgStatFigures::Engine{ms, n->pEngine->GetName()});

@@ -190,10 +190,11 @@ void EvgDeviceD3D8::ResetRenderStateCache() {
   set(ev_graph::EVGRS_DEST_BLEND, MapBlend(m_renderParamCache.destBlend));
   set(ev_graph::EVGRS_MULTISAMPLE, 0);
   set(ev_graph::EVGRS_EDGE_ANTIALIAS, 0);
-  // Unknown: the next render parameter sets every stage's flags again.
+  // Unknown: a stage that turns its transform on sends its flags again. The
+  // reset device holds no transform, so a stage without one sends nothing.
   for (int32_t s = 0; s < ev_graph::EVG_MAX_TEXTURE_STAGES; ++s) {
     m_adwStageTransformFlags[s] = 0xFFFFFFFFu;
-    m_adwStageTransformOn[s] = 1;
+    m_adwStageTransformOn[s] = 0;
   }
   for (int32_t i = 0; i < ev_graph::EVGRS_COUNT; ++i) {
     const EvgRenderStateCacheEntry& e = m_aRenderStates[i];

@@ -21,8 +21,14 @@ bool EvgDeviceD3D8::SetRenderTarget(void* colourTexture, void* depthTexture) {
   if (!m_pSavedColorSurface) {
     if (FAILED(m_pd3dDevice->GetRenderTarget(&m_pSavedColorSurface)))
       EvAssertFailed("D3D8.SetRenderTarget.GetRenderTarget.", __FILE__, __LINE__);
-    // A device made without a depth surface has none to save.
-    if (FAILED(m_pd3dDevice->GetDepthStencilSurface(&m_pSavedDepthSurface))) m_pSavedDepthSurface = nullptr;
+    // The device is always made with a depth surface, so not having one to
+    // save is a broken device. Nothing stays half saved: a later reset would
+    // put the colour surface back without any depth surface.
+    if (FAILED(m_pd3dDevice->GetDepthStencilSurface(&m_pSavedDepthSurface))) {
+      m_pSavedDepthSurface = nullptr;
+      ReleaseSavedSurfaces();
+      EvAssertFailed("D3D8.SetRenderTarget.DepthStencilSurface.", __FILE__, __LINE__);
+    }
   }
   IDirect3DTexture8* tex = EvgTextureDev::PlatformTexture(colour);
   IDirect3DSurface8* target = nullptr;

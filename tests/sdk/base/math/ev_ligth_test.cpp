@@ -55,6 +55,35 @@ TEST(Lighting, PointLights) {
   EXPECT_FLOAT_EQ(out.x, 0.25f);
 }
 
+TEST(Lighting, PointLightAttenuationUsesTheSquaredDistance) {
+  EvLightRecord l = Light(EV_LIGHT_POINT);
+  l.position.Set(0, 0, 2);  // d = 2
+  l.attenuation0 = 0.5f;
+  l.attenuation1 = 0.0f;
+  l.attenuation2 = 0.125f;  // 0.5 + 0.125*2*2 = 1
+  l.color[0] = 0.5f;
+  l.color[1] = l.color[2] = 0.0f;
+  EXPECT_EQ(Lit(&l), MakeArgb(127, 63, 63, 255));
+  l.attenuation2 = 0.375f;  // 0.5 + 1.5 = 2: half the light
+  l.color[0] = 1.0f;
+  EXPECT_EQ(Lit(&l), MakeArgb(127, 63, 63, 255));
+}
+
+TEST(Lighting, BlendAddsLightsWithStoredDirectionAndWhiteMaterial) {
+  EvLightRecord l = Light(EV_LIGHT_DIRECTIONAL);
+  l.direction.Set(0, 0, 1);  // taken as stored: faces the up normal
+  l.color[0] = 0.5f;
+  l.color[1] = 0.25f;
+  l.color[2] = 0.0f;
+  // Half way between black-opaque and red-clear, plus the light on white.
+  EXPECT_EQ(LightVertexBlend(kP, kUp, 0xFF000000u, 0x00FF0000u, 0.5f, &l),
+            MakeArgb(255, 63, 0, 255));
+  l.direction.Set(0, 0, -1);  // pointing away as stored: no light
+  EXPECT_EQ(LightVertexBlend(kP, kUp, 0xFF000000u, 0x00FF0000u, 0.5f, &l), MakeArgb(127, 0, 0, 255));
+  // The alpha is colorA's, whatever t says.
+  EXPECT_EQ(LightVertexBlend(kP, kUp, 0x40000000u, 0xC0000000u, 1.0f, nullptr) >> 24, 0x40u);
+}
+
 TEST(Lighting, DirectionalLightsAndClamping) {
   EvLightRecord l = Light(EV_LIGHT_DIRECTIONAL);
   l.direction.Set(0, 0, -1);  // shining down onto an up-facing normal

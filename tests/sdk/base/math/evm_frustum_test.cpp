@@ -192,6 +192,21 @@ TEST_F(OrientedFrustum, ClassifyingPoints) {
   EXPECT_TRUE(f.ClassifyLocalPoints(beyond, 5, bits));
   EXPECT_EQ(bits[3], 2 | 4);
   EXPECT_EQ(bits[4], 2 | 32);
+  // Behind the apex the bound x*scale is negative, so every lateral offset
+  // exceeds it: the sign of y (of z) alone picks the bit.
+  struct Behind {
+    EvVector3 p;
+    int bits;
+  };
+  const Behind behind[] = {{EvVector3(-10, -0.5f, 0.5f), 1 | 8 | 16},
+                           {EvVector3(-10, 0.5f, -0.5f), 1 | 4 | 32},
+                           {EvVector3(-10, -9, -9), 1 | 8 | 32},
+                           {EvVector3(-10, 9, 9), 1 | 4 | 16}};
+  for (const Behind& b : behind) {
+    int one = 0;
+    EXPECT_TRUE(f.ClassifyLocalPoints(&b.p, 1, &one));
+    EXPECT_EQ(one, b.bits) << b.p.y << ", " << b.p.z;
+  }
 }
 
 TEST_F(OrientedFrustum, FarDistanceAndClamps) {

@@ -286,6 +286,27 @@ TEST_F(Matrices, LuChecks) {
   EXPECT_NEAR(det, a.determinant(), 1e-4 * std::fabs(a.determinant()));
 }
 
+TEST_F(Matrices, LuPivotTiesGoToTheLaterRowAndZeroPivotsBecomeTiny) {
+  // Two equal rows: singular without a zero row. Both rows scale to the same
+  // pivot candidate, so the later row is taken (one swap), and the second
+  // pivot comes out exactly 0 and is replaced by the float 0x33D6BF95.
+  float m[4] = {1, 2, 1, 2};
+  int index[2] = {-1, -1};
+  float sign = 0;
+  EvMath_LUDecompose(m, index, sign, 2);
+  EXPECT_EQ(index[0], 1);
+  EXPECT_EQ(index[1], 1);
+  EXPECT_EQ(sign, -1.0f);
+  EXPECT_EQ(EvMath_FloatBits(m[3]), 0x33D6BF95u);
+  EXPECT_EQ(m[2], 1.0f) << "the element below the first pivot is divided by it";
+  // Scaled ties too: rows (2, 4) and (1, 2) both give |1| per unit of scale.
+  float s[4] = {1, 2, 2, 4};
+  EvMath_LUDecompose(s, index, sign, 2);
+  EXPECT_EQ(index[0], 1);
+  EXPECT_EQ(sign, -1.0f);
+  EXPECT_EQ(s[0], 2.0f);
+}
+
 TEST_F(Matrices, ThreeAndTwoByTwoInverses) {
   EvMatrix3 z = EV_MAT3_ZERO;
   EXPECT_FALSE(z.InverseSelf());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <complex>
 #include <vector>
 
@@ -162,6 +163,88 @@ TEST(EigenGeneral, SymmetricAndGeneralMatricesAgainstEigen) {
     std::sort(w.begin(), w.end(), less);
     for (int i = 0; i < 7; ++i) EXPECT_LE(std::abs(ours[i] - w[i]), 1e-4) << seed << " value " << i;
   }
+}
+
+// Every eigenvalue of a cyclic shift is a root of unity, all of one modulus.
+TEST(EigenGeneral, CyclicShiftsGiveTheRootsOfUnity) {
+  for (int n : {3, 4, 5, 6}) {
+    MD a = MD::Zero(n, n);
+    for (int i = 0; i < n; ++i) a((i + 1) % n, i) = 1.0;
+    EvMatrixX m = Make(a);
+    EvVectorX re, im;
+    ASSERT_TRUE(m.Eigen_Solve(re, im)) << n;
+    std::vector<double> angles;
+    for (int j = 0; j < n; ++j) {
+      EXPECT_NEAR(std::hypot(re[j], im[j]), 1.0, 1e-4) << n << " value " << j;
+      angles.push_back(std::atan2(static_cast<double>(im[j]), static_cast<double>(re[j])));
+    }
+    std::sort(angles.begin(), angles.end());
+    std::vector<double> want;
+    for (int k = 0; k < n; ++k) {
+      const double t = 2.0 * M_PI * k / n;
+      want.push_back(t > M_PI + 1e-9 ? t - 2.0 * M_PI : t);
+    }
+    std::sort(want.begin(), want.end());
+    for (int k = 0; k < n; ++k) EXPECT_NEAR(angles[k], want[k], 1e-3) << n << " angle " << k;
+  }
+}
+
+// Hessenberg matrices on which the plain double shift stalls: the first only
+// finishes through the shift after 10 stalled steps (and only with its 0.75
+// and -0.4375), the second only through the one after 30. Each must give
+// Eigen's eigenvalues; the first has a defective zero eigenvalue, which
+// single precision only finds to within about 1e-2, while the second, without
+// its shift, stops 2e-4 away from its values.
+TEST(EigenGeneral, StalledIterationsFinishThroughTheExceptionalShifts) {
+  struct Case {
+    const char* what;
+    float h[4][4];
+    double tolerance;
+  };
+  const Case cases[] = {
+      {"needs the shift after 10 steps", {{0, 0, 0, 0}, {-1, 0, 1, 0}, {0, -1, 0, -1}, {0, 0, -1, 0}}, 1e-2},
+      {"needs the shift after 30 steps", {{1, -1, 0, 1}, {-1, -1, 0, 0}, {0, -1, 1, -1}, {0, 0, -1, -1}}, 2e-5},
+  };
+  for (const Case& c : cases) {
+    EvMatrixX H;
+    H.Zero(4, 4);
+    MD a(4, 4);
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) a(i, j) = H[i][j] = c.h[i][j];
+    EvMatrixX V;
+    V.Identity(4, 4);
+    EvVectorX re, im;
+    re.SetSize(4);
+    im.SetSize(4);
+    ASSERT_TRUE(V.Eigen_HessenbergToRealSchur(H, re, im)) << c.what;
+    const Eigen::VectorXcd want = a.eigenvalues();
+    std::vector<bool> used(4, false);
+    for (int j = 0; j < 4; ++j) {
+      const std::complex<double> got(re[j], im[j]);
+      bool found = false;
+      for (int k = 0; k < 4 && !found; ++k)
+        if (!used[k] && std::abs(want[k] - got) < c.tolerance) used[k] = found = true;
+      EXPECT_TRUE(found) << c.what << ": value " << j << " = " << got;
+    }
+  }
+}
+
+// Non-finite input never converges: every solver gives up and says so.
+TEST(MatrixSolvers, NonFiniteInputNeverConvergesAndReturnsFalse) {
+  MD a = MD::Identity(4, 4);
+  a(1, 2) = a(2, 1) = 0.5;
+  a(0, 1) = a(1, 0) = std::nan("");
+  EvVectorX re, im, values;
+  EvMatrixX g = Make(a);
+  EXPECT_FALSE(g.Eigen_Solve(re, im));
+  EvMatrixX s = Make(a);
+  EXPECT_FALSE(s.Eigen_SolveSymmetric(values));
+  EvMatrixX t = Make(a);
+  EXPECT_FALSE(t.Eigen_SolveSymmetricTriDiagonal(values));
+  EvMatrixX f = Make(a);
+  EvVectorX w;
+  EvMatrixX v;
+  EXPECT_FALSE(f.SVD_Factor(w, v));
 }
 
 }  // namespace

@@ -268,6 +268,13 @@ TEST(MatrixXArithmetic, DeterminantAndInverses) {
   const MD before = ToE(singular);
   EXPECT_FALSE(singular.InverseSelfGeneral());
   EXPECT_TRUE(Close(ToE(singular), before, 0));
+  // Singular but full of values: a zero column stays zero through every
+  // elimination step, and the refusal leaves every element as it was.
+  MD withZeroColumn = MD::Random(5, 5);
+  withZeroColumn.col(2).setZero();
+  mxt::FromE(singular, withZeroColumn);
+  EXPECT_FALSE(singular.InverseSelfGeneral());
+  EXPECT_TRUE(Close(ToE(singular), withZeroColumn, 0));
   EXPECT_TRUE(mtest::Asserts([&] { EvMatrixX r(2, 3); r.InverseSelf(); }, "numRows == numColumns"));
 }
 

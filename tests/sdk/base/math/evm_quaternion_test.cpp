@@ -164,6 +164,16 @@ TEST_F(Rotations, AxisAngleFromMatrix) {
   EXPECT_FALSE(zero.ToAxisAngle(out));
   EXPECT_TRUE(Near3(EvVector3(out.x, out.y, out.z), 0, 1, 0, 0));
   EXPECT_EQ(out.w, 0.0f);
+  // A shear whose only off-diagonal term lies in the Y/Z pair: the axis comes
+  // out as exactly (1, 0, 0), where the cosine would be 0/0. That is refused
+  // like the zero matrix rather than answered with a NaN angle.
+  EvMatrix4 shear;
+  shear.SetIdentity();
+  shear.m[1 * 4 + 2] = 1.0f;
+  out.Set(9, 9, 9, 9);
+  EXPECT_FALSE(shear.ToAxisAngle(out));
+  EXPECT_TRUE(Near3(EvVector3(out.x, out.y, out.z), 0, 1, 0, 0));
+  EXPECT_EQ(out.w, 0.0f);
   EvMatrix4 rz;
   rz.SetRotationZ(0.5f);
   EXPECT_TRUE(rz.ToAxisAngle(angle, x, y, z));

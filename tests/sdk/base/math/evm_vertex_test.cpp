@@ -35,6 +35,42 @@ TEST_F(Vectors, NormalizeTurnsZeroIntoX) {
   }
 }
 
+TEST_F(Vectors, NormalisationsDivideByTheLength) {
+  // (1, 0, 7): 7 * (1 / |v|) is one unit in the last place above 7 / |v|,
+  // so only a true division gives the expected bits.
+  const float length = std::sqrt(50.0f);
+  const float wantX = 1.0f / length, wantZ = 7.0f / length;
+  EvVector3 a(1, 0, 7);
+  a.Normalize();
+  EvVector3 b(1, 0, 7);
+  EvVector3_NormalizeChecked(b);
+  EvVector4 c(1, 0, 7, 2);
+  c.NormalizeXYZ();
+  EvMatrix4 m;
+  m.SetIdentity();
+  m.m[0] = 1;
+  m.m[2] = 7;
+  m.NormalizeAxes();
+  EvMatrix43 m43;
+  m43.SetIdentity();
+  m43.row[1].Set(1, 0, 7);
+  m43.NormalizeAxes();
+  struct Case {
+    const char* what;
+    float x, z;
+  };
+  const Case cases[] = {{"Normalize", a.x, a.z},
+                        {"NormalizeChecked", b.x, b.z},
+                        {"NormalizeXYZ", c.x, c.z},
+                        {"EvMatrix4::NormalizeAxes", m.m[0], m.m[2]},
+                        {"EvMatrix43::NormalizeAxes", m43.row[1].x, m43.row[1].z}};
+  for (const Case& k : cases) {
+    EXPECT_EQ(k.x, wantX) << k.what;
+    EXPECT_EQ(k.z, wantZ) << k.what;
+  }
+  EXPECT_EQ(c.w, 2.0f);
+}
+
 TEST_F(Vectors, CheckedNormalisationsAssert) {
   EvVector3 z(0, 0, 0);
   EXPECT_TRUE(mtest::Asserts([&] { EvVector3_NormalizeChecked(z); }, "fLen != 0.0f"));
@@ -209,6 +245,22 @@ TEST_F(Vectors, RotationInAFrame) {
   EXPECT_TRUE(Near3(out, 0, 1, 0, 1e-6f));
   EvVector3_RotateInFrame(out, EvVector3(1, 0, 0), EvVector3(0, 0, 1), 0.3f);
   EXPECT_TRUE(Near3(out, std::cos(0.3f), std::sin(0.3f), 0, 1e-6f));
+  // v leaning 45 degrees towards ref: the frame turns by a about its Z axis
+  // first, then by b = 45 degrees about its X axis, so the result keeps the
+  // lean whatever a is.
+  const float h = std::sqrt(0.5f);
+  struct Lean {
+    float a;
+    float x, y, z;
+  };
+  const Lean leans[] = {{0.0f, h, 0, h},
+                        {EV_HALF_PI, 0, h, h},
+                        {0.3f, std::cos(0.3f) * h, std::sin(0.3f) * h, h},
+                        {-1.2f, std::cos(-1.2f) * h, std::sin(-1.2f) * h, h}};
+  for (const Lean& l : leans) {
+    EvVector3_RotateInFrame(out, EvVector3(1, 0, 1), EvVector3(0, 0, 1), l.a);
+    EXPECT_TRUE(Near3(out, l.x, l.y, l.z, 1e-6f)) << l.a;
+  }
   const EvVector3 v(1, 2, 3);
   EXPECT_TRUE(mtest::Asserts([&] { EvVector3_RotateInFrame(out, v, v, 1.0f); },
                              "vect[0] != ref[0] || vect[1] != ref[1] || vect[2] != ref[2]"));

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,39 @@ TEST_F(DeviceTest, TenStagesOnFourTexturesApplyFourAndNeedThreePasses) {
   EXPECT_EQ(Count("SetTexture("), 4);
 }
 
+TEST_F(DeviceTest, AfterAResetOnlyAStageThatTurnsItsTransformOnSendsIt) {
+  ASSERT_TRUE(Start());
+  ASSERT_EQ(Device()->OnDeviceReset(), S_OK);
+  ev_graph::EvRenderParam p;
+  p.stageCount = 1;
+  EvD3D8RecordClearCalls();
+  Device()->BeginRenderParam(p);
+  EXPECT_EQ(Count("SetTextureStageState(0, 24,"), 0) << Calls();
+  EXPECT_EQ(Count("SetTransform(16,"), 0) << Calls();
+  // On: the flags (unknown since the reset) and the matrix go out.
+  p.stages[0].transformOn = 1;
+  p.stages[0].matrix.SetIdentity();
+  EvD3D8RecordClearCalls();
+  Device()->BeginRenderParam(p);
+  EXPECT_TRUE(Called("SetTextureStageState(0, 24, 2)")) << Calls();
+  EXPECT_EQ(Count("SetTransform(16,"), 1) << Calls();
+  // The same flags again: only the matrix.
+  EvD3D8RecordClearCalls();
+  Device()->BeginRenderParam(p);
+  EXPECT_EQ(Count("SetTextureStageState(0, 24,"), 0) << Calls();
+  EXPECT_EQ(Count("SetTransform(16,"), 1) << Calls();
+  // Off after on: flags 0 and the identity, once.
+  p.stages[0].transformOn = 0;
+  EvD3D8RecordClearCalls();
+  Device()->BeginRenderParam(p);
+  EXPECT_TRUE(Called("SetTextureStageState(0, 24, 0)")) << Calls();
+  EXPECT_EQ(Count("SetTransform(16,"), 1) << Calls();
+  EvD3D8RecordClearCalls();
+  Device()->BeginRenderParam(p);
+  EXPECT_EQ(Count("SetTextureStageState(0, 24,"), 0) << Calls();
+  EXPECT_EQ(Count("SetTransform(16,"), 0) << Calls();
+}
+
 TEST_F(DeviceTest, EveryStateCallOfARenderParameterIsCounted) {
   ASSERT_TRUE(Start());
   ev_graph::EvRenderParam p;
@@ -422,6 +456,15 @@ TEST_F(DeviceTest, DrawsCountPrimitivesAndCheckTheirLimits) {
   EXPECT_EQ(Thrown([&] { Device()->DrawIndexPrimitive(ev_graph::EVGPT_TRIANGLELIST, v, 3, idx, 303, -1); }),
             "DrawIndexPrimitive.MaxPrimitiveCount");
   EXPECT_FALSE(Device()->DrawIndexPrimitiveVB(ev_graph::EVGPT_TRIANGLELIST, 0, 3, 0, 101));
+  for (int which = 0; which < 2; ++which) {
+    const std::string thrown = Thrown([&] {
+      if (which == 0)
+        Device()->DrawPrimitiveVB(ev_graph::EVGPT_TRIANGLELIST, 0, 0, 1);
+      else
+        Device()->DrawIndexPrimitiveVB(ev_graph::EVGPT_TRIANGLELIST, 0, 0, 0, 1);
+    });
+    EXPECT_NE(thrown.find("Assert: dwVerticesCount!=0\n"), std::string::npos) << which << ": " << thrown;
+  }
   EXPECT_NE(Thrown([&] { Device()->DrawPrimitive(ev_graph::EVGPT_TRIANGLELIST, nullptr, 3, 1); })
                 .find("pVertices!=NULL && dwVerticesCount!=0"),
             std::string::npos);
@@ -644,6 +687,60 @@ TEST_F(DeviceTest, FullScreenAndBackToAWindow) {
   EXPECT_TRUE(Device()->IsWindowed());
 }
 
+TEST_F(DeviceTest, BackFromFullScreenOnADeviceThatCannotRenderWindowedTakesOneThatCan) {
+  // A reference device that renders nothing: the framework warns when it is taken.
+  D3DCAPS8 refCaps;
+  EvD3D8RecordGetCaps(D3DDEVTYPE_REF, &refCaps);
+  const D3DCAPS8 savedRefCaps = refCaps;
+  refCaps.PrimitiveMiscCaps |= D3DPMISCCAPS_NULLREFERENCE;
+  EvD3D8RecordSetCaps(D3DDEVTYPE_REF, &refCaps);
+  // The way back: the full-screen switch, or a reset to a window.
+  for (int way = 0; way < 2; ++way) {
+    ASSERT_TRUE(Start()) << way;
+    ASSERT_EQ(Device()->CurrentDeviceInfo().DeviceType, D3DDEVTYPE_HAL);
+    EXPECT_EQ(AllLogLines().find("Warning: Nothing will be rendered."), std::string::npos);
+    EXPECT_EQ(std::string(Device()->m_strDeviceStats).find("simulated"), std::string::npos)
+        << Device()->m_strDeviceStats;
+    ASSERT_TRUE(Device()->ResetDevice(true, 800, 600, 16));
+    ASSERT_FALSE(Device()->IsWindowed());
+    Device()->CurrentDeviceInfo().bCanDoWindowed = FALSE;
+    EXPECT_TRUE(way == 0 ? Device()->ToggleFullscreen() : Device()->ResetDevice(false, 320, 240, 32)) << way;
+    EXPECT_TRUE(Device()->IsWindowed());
+    // The first device that renders windowed is the reference rasterizer.
+    EXPECT_EQ(Device()->CurrentDeviceInfo().DeviceType, D3DDEVTYPE_REF) << way;
+    EXPECT_TRUE(Device()->CurrentDeviceInfo().bWindowed);
+    const std::string text = Device()->m_strDeviceStats;
+    EXPECT_EQ(text.rfind("REF (simulated ", 0), 0u) << text;
+    EXPECT_EQ(text.find(": "), std::string::npos) << "only a hardware device names its adapter: " << text;
+    EXPECT_NE(AllLogLines().find("Warning: Nothing will be rendered."), std::string::npos) << AllLogLines();
+    Stop();
+    LogLines().clear();
+  }
+  EvD3D8RecordSetCaps(D3DDEVTYPE_REF, &savedRefCaps);
+}
+
+TEST_F(DeviceTest, FullScreenKeepsThePointerInTheWindowAndAWindowFreesIt) {
+  ASSERT_TRUE(Start());
+  auto clip = [] {
+    RECT r;
+    GetClipCursor(&r);
+    return std::vector<LONG>{r.left, r.top, r.right, r.bottom};
+  };
+  const std::vector<LONG> screen = clip();
+  ASSERT_TRUE(Device()->ResetDevice(true, 800, 600, 16));
+  RECT window;
+  ASSERT_TRUE(GetWindowRect(Device()->m_hWnd, &window));
+  EXPECT_EQ(clip(), (std::vector<LONG>{window.left, window.top, window.right, window.bottom}));
+  EXPECT_NE(clip(), screen);
+  ASSERT_TRUE(Device()->ToggleFullscreen());
+  EXPECT_EQ(clip(), screen);
+  // With the switch off the pointer stays free in full screen too.
+  Device()->m_bClipCursorWhenFullscreen = false;
+  ASSERT_TRUE(Device()->ResetDevice(true, 800, 600, 16));
+  EXPECT_EQ(clip(), screen);
+  ASSERT_TRUE(Device()->ToggleFullscreen());
+}
+
 TEST_F(DeviceTest, ASeparateFullScreenWindowIsShownForFullScreenAndHiddenForTheWindow) {
   ASSERT_TRUE(Start());
   WNDCLASSEXW wc = {};
@@ -674,6 +771,73 @@ TEST_F(DeviceTest, ASeparateFullScreenWindowIsShownForFullScreenAndHiddenForTheW
   DestroyWindow(full);
 }
 
+TEST_F(DeviceTest, TheDepthFormatIsTheFirstCandidateTheBitsAllowAndTheDeviceTakes) {
+  ASSERT_TRUE(Start());
+  struct Case {
+    DWORD minDepth, minStencil;
+    D3DFORMAT unsupported;  // D3DFMT_UNKNOWN: all supported
+    D3DFORMAT want;         // D3DFMT_UNKNOWN: none
+  };
+  const Case cases[] = {
+      {16, 0, D3DFMT_UNKNOWN, D3DFMT_D16},    {16, 0, D3DFMT_D16, D3DFMT_D24X8},
+      {15, 1, D3DFMT_UNKNOWN, D3DFMT_D15S1},  {16, 1, D3DFMT_UNKNOWN, D3DFMT_D24S8},
+      {24, 0, D3DFMT_UNKNOWN, D3DFMT_D24X8},  {24, 4, D3DFMT_D24S8, D3DFMT_D24X4S4},
+      {32, 0, D3DFMT_UNKNOWN, D3DFMT_D32},    {24, 9, D3DFMT_UNKNOWN, D3DFMT_UNKNOWN},
+      {0, 0, D3DFMT_UNKNOWN, D3DFMT_D16},
+  };
+  for (const Case& c : cases) {
+    Device()->m_dwMinDepthBits = c.minDepth;
+    Device()->m_dwMinStencilBits = c.minStencil;
+    if (c.unsupported != D3DFMT_UNKNOWN) EvD3D8RecordSetFormatSupported(D3DDEVTYPE_HAL, c.unsupported, FALSE);
+    D3DFORMAT got = D3DFMT_UNKNOWN;
+    const BOOL found = Device()->ChooseDepthStencilFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, &got);
+    if (c.unsupported != D3DFMT_UNKNOWN) EvD3D8RecordSetFormatSupported(D3DDEVTYPE_HAL, c.unsupported, TRUE);
+    EXPECT_EQ(found != FALSE, c.want != D3DFMT_UNKNOWN) << c.minDepth << "/" << c.minStencil;
+    if (found) {
+      EXPECT_EQ(got, c.want) << c.minDepth << "/" << c.minStencil;
+    }
+  }
+  Device()->m_dwMinDepthBits = 16;
+  Device()->m_dwMinStencilBits = 0;
+}
+
+TEST_F(DeviceTest, EnumerationNamesWhatTheHardwareDeviceLacks) {
+  ASSERT_TRUE(Start());
+  D3DCAPS8 halCaps;
+  EvD3D8RecordGetCaps(D3DDEVTYPE_HAL, &halCaps);
+  D3DDISPLAYMODE desktop;
+  ASSERT_EQ(Device()->m_pD3D->GetAdapterDisplayMode(0, &desktop), D3D_OK);
+  const D3DFORMAT depths[] = {D3DFMT_D16, D3DFMT_D15S1, D3DFMT_D24X8, D3DFMT_D24S8, D3DFMT_D24X4S4, D3DFMT_D32};
+  struct Case {
+    const char* what;
+    std::function<void(bool)> set;  // true: break it, false: mend it
+    HRESULT want;
+  };
+  const Case cases[] = {
+      {"no depth format for the hardware device",
+       [&](bool on) {
+         for (D3DFORMAT d : depths) EvD3D8RecordSetFormatSupported(D3DDEVTYPE_HAL, d, on ? FALSE : TRUE);
+       },
+       static_cast<HRESULT>(0x82000006u)},
+      {"a hardware device that cannot render windowed",
+       [&](bool on) {
+         D3DCAPS8 caps = halCaps;
+         if (on) caps.Caps2 &= ~static_cast<DWORD>(D3DCAPS2_CANRENDERWINDOWED);
+         EvD3D8RecordSetCaps(D3DDEVTYPE_HAL, &caps);
+       },
+       static_cast<HRESULT>(0x82000007u)},
+      {"the desktop's format refused by the hardware device",
+       [&](bool on) { EvD3D8RecordSetFormatSupported(D3DDEVTYPE_HAL, desktop.Format, on ? FALSE : TRUE); },
+       static_cast<HRESULT>(0x82000008u)},
+  };
+  for (const Case& c : cases) {
+    c.set(true);
+    EXPECT_EQ(Device()->EnumerateDevices(), c.want) << c.what;
+    c.set(false);
+  }
+  EXPECT_EQ(Device()->EnumerateDevices(), S_OK);
+}
+
 TEST_F(DeviceTest, DisplayModesListEveryRefreshRate) {
   ASSERT_TRUE(Start());
   // Record adapter: 3 sizes x 2 formats, each at 60 and 85 Hz.
@@ -684,6 +848,19 @@ TEST_F(DeviceTest, DisplayModesListEveryRefreshRate) {
   EXPECT_EQ(modes[0].bits, 16);  // R5G6B5 (23) sorts before X8R8G8B8 (22)
   EXPECT_EQ(modes[0].refresh, 60);
   EXPECT_EQ(modes[1].refresh, 85);
+}
+
+TEST_F(DeviceTest, AResetWithoutAnOpaqueFormatToRenderIntoFails) {
+  ASSERT_TRUE(Start());
+  // A 16-bit display whose only opaque 16-bit texture format is X4R4G4B4.
+  Device()->m_d3dsdBackBuffer.Format = D3DFMT_R5G6B5;
+  EvD3D8RecordSetFormatSupported(D3DDEVTYPE_HAL, D3DFMT_R5G6B5, FALSE);
+  EvD3D8RecordSetFormatSupported(D3DDEVTYPE_HAL, D3DFMT_X1R5G5B5, FALSE);
+  EXPECT_EQ(Device()->OnDeviceReset(), E_FAIL);
+  EvD3D8RecordSetFormatSupported(D3DDEVTYPE_HAL, D3DFMT_R5G6B5, TRUE);
+  EvD3D8RecordSetFormatSupported(D3DDEVTYPE_HAL, D3DFMT_X1R5G5B5, TRUE);
+  EXPECT_TRUE(Logged("Device unsupport any RenderTarget format\n")) << AllLogLines();
+  Device()->m_d3dsdBackBuffer.Format = D3DFMT_X8R8G8B8;
 }
 
 TEST_F(DeviceTest, ABackBufferFormatOutsideTheEightFailsTheReset) {
@@ -983,6 +1160,23 @@ TEST_F(DeviceTest, RenderTargetAndViewportMisuseFailWithTheirTexts) {
             std::string::npos);
   EXPECT_FALSE(Device()->ResetRenderTarget());  // nothing was saved
   Device()->ReleaseTexture(dynamic);
+  // The surfaces to come back to cannot be had.
+  const uint32_t target = Device()->CreateRenderTargetTexture(16, 16, false);
+  ASSERT_NE(target, 0u);
+  ev_graph::EvgTextureRecord* targetRecord = Device()->m_pTextures->GetRecord(target);
+  ASSERT_NE(targetRecord, nullptr);
+  EvD3D8RecordFailNext("GetRenderTarget", D3DERR_INVALIDCALL, 1);
+  EXPECT_NE(Thrown([&] { Device()->SetRenderTarget(targetRecord, nullptr); }).find("D3D8.SetRenderTarget.GetRenderTarget."),
+            std::string::npos);
+  EvD3D8RecordFailNext("GetDepthStencilSurface", D3DERR_NOTFOUND, 1);
+  EXPECT_NE(Thrown([&] { Device()->SetRenderTarget(targetRecord, nullptr); })
+                .find("D3D8.SetRenderTarget.DepthStencilSurface."),
+            std::string::npos);
+  EXPECT_FALSE(Device()->ResetRenderTarget()) << "nothing stays half saved";
+  // With both surfaces to hand the switch works and comes back.
+  EXPECT_TRUE(Device()->SetRenderTarget(targetRecord, reinterpret_cast<void*>(-1)));
+  EXPECT_TRUE(Device()->ResetRenderTarget());
+  Device()->ReleaseTexture(target);
 
   EvD3D8RecordFailNext("SetViewport", D3DERR_INVALIDCALL, 1);
   EXPECT_EQ(Thrown([&] { Device()->PushViewport(0, 0, 8, 8, 0.0f, 1.0f); }), "PushViewport ser error");

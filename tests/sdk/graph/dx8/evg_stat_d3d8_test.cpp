@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/core/ev_base.h"
+#include "base/core/ev_engine.h"
 #include "dx8_test_support.h"
 #include "graph/dx8/evg_debug_font.h"
 #include "graph/dx8/evg_stat_d3d8.h"
@@ -284,6 +285,32 @@ TEST_F(StatDeviceTest, TheOpeningFilesLineJoinsTheFileSectionFromTheNextFrame) {
   EvD3D8RecordClearCalls();
   ASSERT_EQ(Device()->RenderScene(), 0);
   EXPECT_EQ(CallCount("DrawPrimitive(4, 0, "), 14);  // "Opening   : %d" too
+}
+
+TEST_F(StatDeviceTest, TheDeviceRegistersItsTwoTimeFiguresAsStatisticsVariables) {
+  ASSERT_TRUE(Start());
+  for (const char* name : {"gstat_graph", "gstat_render"}) {
+    EvVar* var = EvBase::GetVarRoot().FindTop(name);
+    ASSERT_NE(var, nullptr) << name;
+    EXPECT_EQ(var->GetFlags() & (EvVar::VF_STAT | EvVar::VF_FLOAT),
+              uint32_t(EvVar::VF_STAT | EvVar::VF_FLOAT))
+        << name;
+  }
+}
+
+TEST_F(StatDeviceTest, TheEngineSectionHasALineForEveryStartedEngine) {
+  ASSERT_TRUE(Start());
+  int started = 0, ticking = 0;
+  for (ev_base::EvEngineNode* n = EvGetBase()->GetEngines().FirstStarted(); n; n = n->pNextStart) {
+    ++started;
+    if (n->bWantsTick) ++ticking;
+  }
+  ASSERT_LT(ticking, started) << "the window engine does not tick";
+  ASSERT_TRUE(Device()->EnableStat("engine", true));
+  EvD3D8RecordClearCalls();
+  ASSERT_EQ(Device()->RenderScene(), 0);
+  // A separator, then one line per engine, each drawn as a shadow and in colour.
+  EXPECT_EQ(CallCount("DrawPrimitive(4, 0, "), 2 * (1 + started));
 }
 
 // ---- the debug font ----

@@ -95,6 +95,11 @@ SHORT GetAsyncKeyState(int vk);
 BOOL GetKeyboardState(BYTE* keys);
 BOOL GetCursorPos(LPPOINT point);
 BOOL SetCursorPos(int x, int y);
+// Keeps the pointer inside a screen rectangle (right and bottom outside it);
+// null frees it. A pointer that leaves the rectangle is put back on its edge
+// as it moves. GetClipCursor gives the rectangle, or the whole screen when free.
+BOOL ClipCursor(const RECT* rect);
+BOOL GetClipCursor(LPRECT rect);
 
 // ---- cursors and icons -------------------------------------------------------
 // Cursors and icons come from our own picture files in platform/res (see
