@@ -318,6 +318,79 @@ TEST_F(EmitterTest, OrientationAndPivotPlaceTheQuadCorners) {
   }
 }
 
+// The quad's corners less its centre: its shape and facing, wherever it is.
+std::vector<EvVector3> Shape(const std::vector<EvVector3>& corners) {
+  EvVector3 centre(0, 0, 0);
+  for (const EvVector3& c : corners)
+    for (int k = 0; k < 3; ++k) centre[k] += c[k] / static_cast<float>(corners.size());
+  std::vector<EvVector3> out;
+  for (const EvVector3& c : corners) out.push_back(EvVector3(c.x - centre.x, c.y - centre.y, c.z - centre.z));
+  return out;
+}
+
+TEST_F(EmitterTest, QuadsTurnWithTheOwnerOnlyWhenTheyFollowItsMatrix) {
+  EV_ActorInstance* owner = Owner();
+  ASSERT_NE(owner, nullptr);
+  struct Case {
+    const char* what;
+    int orientation;
+    int space;
+    bool followMatrix;
+    bool followTranslation;
+    bool turns;
+  } cases[] = {
+      {"mode 8 on its own", 8, 0, false, false, false},
+      {"mode 8 following the matrix", 8, 0, true, false, true},
+      {"mode 8: following the translation wins over the matrix", 8, 0, true, true, false},
+      {"mode 8 towards a target", 8, 1, false, false, false},
+      {"mode 8 towards a target, following the matrix", 8, 1, true, false, true},
+      {"mode 5 towards a target", 5, 1, false, false, false},
+      {"mode 6 towards a target", 6, 1, false, false, false},
+      {"mode 7 towards a target, following the matrix", 7, 1, true, false, true},
+      {"mode 2 on its own", 2, 0, false, false, false},
+      {"mode 0 following the matrix keeps its plane", 0, 0, true, false, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<EvVector3> shapes[2];
+    EvMatrix43 turn;
+    for (int turned = 0; turned < 2; ++turned) {
+      owner->SetPosition(100, 0, 0);
+      owner->SetRotation(0, 0, turned ? 1.5707964f : 0.0f);
+      owner->UpdateMatrices();
+      if (turned) turn = owner->GetWorldMatrix();
+      EV_EffectEmitter def;
+      def.m_defaultRate = 1000;
+      def.m_velocityMin.Set(0, 0, 0);
+      def.m_velocityMax.Set(0, 0, 0);
+      // Towards a target the particle flies from 10 units off: its
+      // direction of motion is +y whichever way the owner faces.
+      def.m_spawnMin.Set(0, c.space == 1 ? -10.0f : 0.0f, 0);
+      def.m_spawnMax = def.m_spawnMin;
+      def.m_flightTime = 1000;
+      def.m_orientation = c.orientation;
+      def.m_spaceMode = c.space;
+      def.m_bFollowMatrix = c.followMatrix;
+      def.m_bFollowTranslation = c.followTranslation;
+      EV_EftInstEmitter* e = Attach<EV_EftInstEmitter>(&def, owner);
+      e->Update(1);
+      shapes[turned] = Shape(Corners(e));
+      Destroy(e);
+    }
+    ASSERT_EQ(shapes[0].size(), 4u) << c.what;
+    ASSERT_EQ(shapes[1].size(), 4u) << c.what;
+    for (int i = 0; i < 4; ++i) {
+      const EvVector3 still = shapes[0][static_cast<size_t>(i)];
+      EvVector3 want = still;
+      if (c.turns)
+        for (int k = 0; k < 3; ++k)
+          want[k] = still.x * turn.row[0][k] + still.y * turn.row[1][k] + still.z * turn.row[2][k];
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(shapes[1][static_cast<size_t>(i)][k], want[k], 1e-3f) << c.what << " corner " << i << " axis " << k;
+    }
+  }
+  m_engine->DestroyInstance(owner);
+}
+
 TEST_F(EmitterTest, AnimatedFramesPickTheirCellOfTheGrid) {
   EV_EffectEmitter& def = m_def;
   def.m_defaultRate = 1000;
