@@ -461,6 +461,58 @@ TEST_F(SceneGraphTest, TheRenderCommandTogglesItsSwitches) {
   EXPECT_EQ(run({"attr", "1", "2"}), "");
 }
 
+// The console's "render" goes to every scene of the engine that the base
+// lists as "Tessaline", as typed into the running client: here two maps
+// entered through that engine, each switched and each answering once.
+TEST(SceneEngineCommandTest, RenderSwitchesEveryLoadedSceneOfTheListedEngine) {
+  evtest::ScratchDir scratch;
+  scratch.Enter("/tmp/ev_scene_render_XXXXXX");
+  ASSERT_TRUE(evBaseInit("+[base.engine]\nscene = \"local,TslSceneGraphMgr\"\n[base]\n", nullptr, nullptr))
+      << evBaseError;
+  TslSceneMgr* engine = dynamic_cast<TslSceneMgr*>(EvGetBase()->FindEngine("Tessaline"));
+  ASSERT_NE(engine, nullptr);
+  // A second engine, started later and holding no scene, is not the one
+  // the command looks for.
+  TslSceneGraphMgr stray;
+  ev_base::EvIni ini;
+  ASSERT_TRUE(stray.Init(ini));
+  const char* files[] = {"one.scn", "two.scn"};
+  for (const char* name : files) {
+    TslSceneGraph made;
+    made.Init(nullptr);
+    ASSERT_TRUE(made.AllocBlockMaps(1, 1, 0, 0));
+    made.GetBlockMapRaw(0, 0)->m_id = 1;
+    made.GetBlockMapRaw(0, 0)->SetFileName("blk_0_0");
+    made.SetFileName(name);
+    ASSERT_TRUE(made.Save(name)) << name;
+    made.Close();
+  }
+  std::vector<TslSceneGraph*> scenes;
+  for (const char* name : files) {
+    TslSceneGraph* g = dynamic_cast<TslSceneGraph*>(engine->LoadScene(name, false, false));
+    ASSERT_NE(g, nullptr) << name;
+    scenes.push_back(g);
+  }
+  ASSERT_EQ(engine->CountScenes(), 2);
+  std::vector<std::string> console;
+  ev_base::SmartPtr<ev_base::EvLog> log(new ev_base::EvLog("console"));
+  log->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new evtest::LineCapture(&console)));
+  for (uint32_t want : {1u, 0u}) {
+    console.clear();
+    EXPECT_TRUE(EvGetBase()->ExecuteCommand("render wireframe", log));
+    for (TslSceneGraph* g : scenes) EXPECT_EQ(g->m_bWireframe, want);
+    const std::string line = "render wireframe " + std::to_string(want);
+    EXPECT_EQ(std::count_if(console.begin(), console.end(),
+                            [&](const std::string& l) { return l.find(line) != std::string::npos; }),
+              2)
+        << line;
+  }
+  for (TslSceneGraph* g : scenes) engine->DestroyScene(g);
+  stray.Shutdown();
+  evBaseExit();
+  scratch.Leave();
+}
+
 // Tile conversions give the tile's centre: the viewer and the tile
 // positions stand there, on the ground or the surface below it.
 TEST_F(SceneGraphTest, TheViewerAndTilePositionsStandOnTileCentres) {
