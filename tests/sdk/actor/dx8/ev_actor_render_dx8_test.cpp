@@ -3,6 +3,7 @@
 // never in the opaque kind), the engine's render, box and hidden-skin
 // switches, the vertex buffers a skin fills per draw and the static buffers
 // that only the skins of the definition get.
+#include <algorithm>
 #include <evplat/d3d8/d3d8_record.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -471,6 +472,72 @@ TEST_F(ActorRenderDx8Test, AProjectorFallsOnTheGroundAndOnTheOwnersSkinsWhenItDr
       EXPECT_TRUE(xs.empty()) << EvD3D8RecordCallText();
       EXPECT_EQ(g_actorStats.m_projectorTriangles, 8);
     }
+  }
+}
+
+// Hands out numbered textures and keeps what is given back.
+struct CountedTextures : EV_EffectTextures {
+  uint32_t Acquire(void*, const std::string& name) override {
+    acquired.push_back(name);
+    return static_cast<uint32_t>(acquired.size());
+  }
+  void Release(void*, uint32_t id) override {
+    if (id) released.push_back(id);
+  }
+  std::vector<std::string> acquired;
+  std::vector<uint32_t> released;
+};
+
+// A projector that goes with its owner gives its textures back, as every
+// effect does, and so does each reset for the textures it replaces.
+TEST_F(ActorRenderDx8Test, AProjectorGivesItsTexturesBackWhenItGoes) {
+  CountedTextures textures;
+  EvSetEffectTextures(&textures);
+  EV_EffectProjector* projector = new EV_EffectProjector();
+  projector->m_kind = EV_OBJKIND_EMBEDDED;
+  projector->m_texture1 = "spot.bmp";
+  projector->m_texture2 = "fade.bmp";
+  EV_ActorInstance* inst = Make({Quad("quad")}, {projector});
+  ASSERT_EQ(inst->GetEffects().size(), 1u);
+  EXPECT_EQ(textures.acquired, (std::vector<std::string>{"spot.bmp", "fade.bmp"}));
+  inst->GetEffects()[0]->OnMessage(0, 0);  // a reset takes new ones
+  EXPECT_EQ(textures.released, (std::vector<uint32_t>{1, 2}));
+  ASSERT_EQ(textures.acquired.size(), 4u);
+  m_made.erase(std::find(m_made.begin(), m_made.end(), inst));
+  m_engine->DestroyInstance(inst);
+  EvSetEffectTextures(nullptr);
+  EXPECT_EQ(textures.released, (std::vector<uint32_t>{1, 2, 3, 4}));
+}
+
+// The projection's addressing is its own: clamped when it asks for it, else
+// wrapped, whatever the draw before it left.
+TEST_F(ActorRenderDx8Test, AProjectorDrawsClampedOrWrappedWhateverWasLeftBefore) {
+  for (bool clamp : {false, true}) {
+    EV_EffectProjector* projector = new EV_EffectProjector();
+    projector->m_kind = EV_OBJKIND_EMBEDDED;
+    projector->m_fov = 90;
+    projector->m_near = 1;
+    projector->m_far = 100;
+    projector->m_offset.Set(0, 0, 100);
+    projector->m_bClamp = clamp;
+    EV_ActorInstance* inst = Make({Quad("quad")}, {projector});
+    m_engine->Tick(10);
+    ASSERT_EQ(inst->GetEffects().size(), 1u);
+    EV_EftInstProjector* p = dynamic_cast<EV_EftInstProjector*>(inst->GetEffects()[0]);
+    ASSERT_NE(p, nullptr);
+    p->Update(0);
+    const int left = clamp ? EV_EftInstProjector::ADDRESS_WRAP : EV_EftInstProjector::ADDRESS_CLAMP;
+    Device()->SetAddressMode(left);
+    Draw([&] { p->Render(Device(), 3); });
+    const std::vector<int> ground = Find("DrawIndexedPrimitive(4, 0, 9, ");
+    ASSERT_EQ(ground.size(), 1u) << EvD3D8RecordCallText();
+    std::string address;
+    for (int i = ground[0] - 1; i >= 0 && address.empty(); --i) {
+      const std::string call = EvD3D8RecordCall(static_cast<UINT>(i));
+      if (call.rfind("SetTextureStageState(0, 13, ", 0) == 0) address = call;
+    }
+    const unsigned want = clamp ? 3u : 1u;  // the device's clamp and wrap codes
+    EXPECT_EQ(address, "SetTextureStageState(0, 13, " + std::to_string(want) + ")") << EvD3D8RecordCallText();
   }
 }
 
