@@ -12,6 +12,7 @@
 #include "base/core/ev_command.h"
 #include "base/math/ev_camera.h"
 #include "scene/tsl_obj.h"
+#include "scene/tsl_obj_actor.h"
 #include "scene_record_device.h"
 #include "scene_test_support.h"
 
@@ -86,6 +87,43 @@ TEST_F(SceneGraphTest, TheViewerLoadsTheBlocksWithinReachRowByRowAndNeverTwice) 
   EXPECT_TRUE(Lines().empty());
   EXPECT_TRUE(scene->GetBlockMapRaw(0, 0)->IsBlockLoaded());
   EXPECT_FALSE(scene->GetBlockMapRaw(2, 2)->IsBlockLoaded());
+}
+
+// A block read with an object whose model the catalogue does not know drops
+// that object in the first frame after the viewer's pass loaded the block,
+// even where the object stands beyond the viewer's model reach.
+TEST_F(SceneGraphTest, ObjectsOfUnknownModelsGoInTheFrameAfterTheirBlockLoads) {
+  WatchedScene* scene = StreamedScene(1, 1);
+  TslBlockMap* map = scene->GetBlockMapRaw(0, 0);
+  TslBlockGraph* made = static_cast<TslBlockGraph*>(LoadEmpty(scene, 0, 0));
+  TslObjModel* lost = new TslObjModel();
+  lost->SetScene(scene);
+  lost->GetMatrix().SetIdentity();
+  lost->SetPosition(4900, 4900, 0);
+  lost->SetUid((1u << 24) | 5);
+  lost->SetModelId(77);  // no such entry
+  made->GetObjMgr().AddObject(lost);
+  made->Cell(15, 15).objects.push_back(lost);
+  ASSERT_TRUE(map->SaveBlockMap());
+  map->UnloadBlock();
+  m_lines.clear();
+
+  const uint32_t uid = (1u << 24) | 5;
+  auto linked = [&] {
+    TslBlockGraph* block = dynamic_cast<TslBlockGraph*>(map->m_pBlock);
+    if (!block) return -1;
+    int n = 0;
+    for (TslObject* o : block->Cell(15, 15).objects) n += o && o->GetUid() == uid;
+    return n;
+  };
+  scene->UpdateViewer(EvVector3(100, 100, 0));  // far from the object
+  ASSERT_TRUE(map->IsBlockLoaded());
+  ASSERT_EQ(linked(), 1) << "read back and linked into its cell";
+  ASSERT_TRUE(scene->Render(nullptr, nullptr, 2));
+  EXPECT_EQ(linked(), 0);
+  TslBlockGraph* block = dynamic_cast<TslBlockGraph*>(map->m_pBlock);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->GetObjMgr().FindObject(uid), nullptr);
 }
 
 TEST_F(SceneGraphTest, TheViewerBlockChangesOnlyWhenABorderIsCrossed) {
