@@ -666,8 +666,7 @@ void EV_ActorInstance::Update(int ms) {
     m_startDelay = 0;
   }
   AdvancePose(ms);
-  // Effects see the whole frame only when the evaluation moves on.
-  const bool frameChanged = m_fFrame != static_cast<float>(m_iLastEvaluated);
+  // The evaluation hands the effects their frame when it moves on.
   if (m_pBlendFrom)
     UpdateBlend(ms);
   else
@@ -675,7 +674,7 @@ void EV_ActorInstance::Update(int ms) {
   for (EV_ObjectInst* inst : m_skins)
     if (EV_SkinInstance* skin = dynamic_cast<EV_SkinInstance*>(inst)) skin->UpdateMaterials(static_cast<uint32_t>(ms));
   if (!m_effects.empty())
-    EvEffectsTick(m_effects, frameChanged, static_cast<int>(m_fFrame), static_cast<uint32_t>(ms));
+    EvEffectsTick(m_effects, static_cast<uint32_t>(ms));
   // Again once the frame's box is in.
   if (engine && engine->m_bUpdateBoxes) UpdateBoxes();
   for (EV_ActorInstance* child = m_pFirstChild; child; child = child->m_pNextSibling)

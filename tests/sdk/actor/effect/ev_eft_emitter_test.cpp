@@ -4,6 +4,7 @@
 // the quads it draws, and the owner's pose frame starting and stopping it.
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include "effect_test_support.h"
 
@@ -462,6 +463,39 @@ TEST_F(EmitterTest, AnEmitterEmbeddedInAnActorStartsAndStopsWithThePoseFrame) {
   EXPECT_GT(live[2], live[0]);
   for (size_t i = 4; i < live.size(); ++i) EXPECT_EQ(live[i], live[3]) << "update " << i;
   EXPECT_FALSE(inst->IsShutdownFinished());
+  m_engine->DestroyInstance(inst);
+}
+
+// The pose frame reaches the effects as part of the evaluation: a frame
+// that the definition refuses (a pose running past the timeline) leaves
+// them where they were, like the bones and the skins.
+TEST_F(EmitterTest, AFrameTheDefinitionRefusesLeavesTheEffectsAtTheirLastFrame) {
+  std::unique_ptr<EV_Actor> def(new EV_Actor());
+  actortest::FillSimpleActor(*def, 30);
+  def->m_kind = EV_OBJKIND_OWNED;
+  SPose over;
+  over.m_name = "over";
+  over.m_first = 35;  // past the 30 frames of the timeline
+  over.m_last = 39;
+  def->m_poses.Set("over", over);
+  EV_EffectEmitter* em = new EV_EffectEmitter();
+  em->m_kind = EV_OBJKIND_EMBEDDED;
+  em->m_emissionMode = 1;
+  em->m_track.m_keys.push_back({0, SEmitterKey{true, 3}});
+  def->m_effects.push_back(em);
+  EV_ActorInstance* inst = static_cast<EV_ActorInstance*>(m_engine->CreateInstanceFromData(EV_DATA_ACTOR, def.get()));
+  ASSERT_NE(inst, nullptr);
+  ASSERT_TRUE(inst->Create(nullptr, nullptr));
+  ASSERT_EQ(inst->GetEffects().size(), 1u);
+  EV_EftInstEmitter* e = dynamic_cast<EV_EftInstEmitter*>(inst->GetEffects()[0]);
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(inst->PlayPose("all", true, 1.0f, false, false, false));
+  inst->Update(100);  // frame 3: accepted
+  EXPECT_EQ(e->m_burstCursor, 3);
+  ASSERT_TRUE(inst->PlayPose("over", true, 1.0f, false, false, false));
+  EXPECT_EQ(e->m_burstCursor, -1) << "a new pose";
+  inst->Update(100);  // frame 38: refused
+  EXPECT_EQ(e->m_burstCursor, -1);
   m_engine->DestroyInstance(inst);
 }
 
