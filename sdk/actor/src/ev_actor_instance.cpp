@@ -388,12 +388,20 @@ bool EV_ActorInstance::Create(ev_graph::EvgDevice* device, const std::vector<uin
     if (!m_linkTransforms.empty()) m_linkTransforms[0].SetIdentity();
   }
   EvEngineActor* engine = EvEngineActor_Get();
-  if (engine) {
+  if (engine)
     for (EV_ObjectData* skin : m_pActor->m_skins)
       if (EV_ObjectInst* inst = engine->CreateInstanceFromData(EV_DATA_SKIN, skin)) {
         m_skins.push_back(inst);
         BindSkin(inst);
       }
+  // Before the static buffers, so that they are built with the colours.
+  if (vertexColors && !vertexColors->empty()) SetVertexColors(*vertexColors);
+  // Only the skins made here: a skin added by name later always draws from
+  // per-draw buffers.
+  for (EV_ObjectInst* skin : m_skins)
+    if (EV_SkinInstance* s = dynamic_cast<EV_SkinInstance*>(skin)) s->BuildStaticBuffers(device);
+  // The effects last: they find the skins coloured and built.
+  if (engine)
     for (EV_ObjectData* effect : m_pActor->m_effects) {
       EV_ObjectInst* inst = engine->CreateInstanceFromData(EV_DATA_EFFECT, effect);
       if (!inst) {
@@ -403,13 +411,6 @@ bool EV_ActorInstance::Create(ev_graph::EvgDevice* device, const std::vector<uin
       m_effects.push_back(inst);
       EvEffectInit(inst, device, this);
     }
-  }
-  // Before the static buffers, so that they are built with the colours.
-  if (vertexColors && !vertexColors->empty()) SetVertexColors(*vertexColors);
-  // Only the skins made here: a skin added by name later always draws from
-  // per-draw buffers.
-  for (EV_ObjectInst* skin : m_skins)
-    if (EV_SkinInstance* s = dynamic_cast<EV_SkinInstance*>(skin)) s->BuildStaticBuffers(device);
   InitBoxes();
   return true;
 }
