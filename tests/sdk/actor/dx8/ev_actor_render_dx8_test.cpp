@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "actor/actor_sys.h"
 #include "actor/effect/ev_effect.h"
@@ -28,6 +29,7 @@
 #include "actor/ev_skin_instance.h"
 #include "base/data/ev_archive.h"
 #include "base/data/ev_ini.h"
+#include "graph/dx8/evg_stat_d3d8.h"
 #include "actor_record_test_support.h"
 #include "dx8_test_support.h"
 
@@ -473,6 +475,46 @@ TEST_F(ActorRenderDx8Test, AProjectorFallsOnTheGroundAndOnTheOwnersSkinsWhenItDr
       EXPECT_EQ(g_actorStats.m_projectorTriangles, 8);
     }
   }
+}
+
+// The statistics go to the device's debug-text lines, sixteen in their
+// order, each figure its own.
+TEST_F(ActorRenderDx8Test, TheStatisticsAreTheDevicesDebugLinesInTheirOrder) {
+  g_actorStats = ActorStats();
+  ActorStats& s = g_actorStats;
+  const double tick = ActorSecondsPerTick() * 1000.0;
+  s.m_renderTime = 1.25 / tick;
+  s.m_coreRenderTime = 2.5 / tick;
+  s.m_updateTime = 3.75 / tick;
+  s.m_boneTime = 5.0 / tick;
+  s.m_skinTime = 6.25 / tick;
+  s.m_shadowTime = 7.5 / tick;
+  s.m_bufferFillTime = 99 / tick;
+  s.m_vaSkinVertices = 11;
+  s.m_skelSkinVertices = 12;
+  s.m_skelBones = 13;
+  s.m_actorTriangles = 14;
+  s.m_skinTriangles = 15;
+  s.m_effectTriangles = 16;
+  s.m_particleTriangles = 17;
+  s.m_projectorTriangles = 18;
+  s.m_ribbonTriangles = 19;
+  s.m_instancesUpdated = 98;
+  ev_graph_dx8::EvgDebugLines* lines = Device()->GetDebugLines();
+  ASSERT_NE(lines, nullptr);
+  lines->Clear();
+  m_engine->PrintStats(Device());
+  const std::vector<std::string> want = {
+      "Actor:\n",          "1.25 render ms\n", "2.50 core render ms\n", "3.75 phy ms\n",
+      "5.00 bone ms\n",    "6.25 skin ms\n",   "7.50 shadow ms\n",      "11 va vtx\n",
+      "12 skel vtx\n",     "13 skel bone\n",   "14 actor tri\n",        "15 skin tri\n",
+      "16 effect tri\n",   "17 particle tri\n", "18 projector tri\n",   "19 ribbon tri\n",
+  };
+  std::vector<std::string> got;
+  for (int32_t i = 0; i < lines->Count(); ++i) got.push_back(lines->Line(i));
+  EXPECT_EQ(got, want);
+  lines->Clear();
+  g_actorStats = ActorStats();
 }
 
 // Hands out numbered textures and keeps what is given back.
