@@ -24,10 +24,9 @@ struct EV_RibbonSection {
   EvVector3 m_colour{1, 1, 1};
 };
 
-// Common to both kinds: render parameters and the two textures.
+// Common to both kinds: render parameters and the two textures. Shared code
+// only: the class registry knows the two kinds, under the effect instance.
 class EV_EftInstRibbonBase : public EV_EffectInstance {
-  EV_OBJECT_DECLARE(EV_EftInstRibbonBase)
-
  public:
   EV_EftInstRibbonBase();
   bool WantsUpdate() override { return true; }

@@ -13,10 +13,9 @@
 
 using namespace ev_graph;
 
-// The two ribbon instances share their code through a common base; the
+// The two ribbon instances share their code through a common C++ base; the
 // class registry lists them under the effect instance, beside the other
 // kinds.
-EV_OBJECT_IMPLEMENT_ABSTRACT(EV_EftInstRibbonBase, EV_EffectInstance, 0, nullptr)
 EV_OBJECT_IMPLEMENT(EV_EftInstRibbon, EV_EffectInstance, 0, nullptr)
 EV_OBJECT_IMPLEMENT(EV_EftInstDynRibbon, EV_EffectInstance, 0, nullptr)
 
