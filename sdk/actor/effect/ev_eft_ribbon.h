@@ -44,8 +44,8 @@ class EV_EftInstRibbonBase : public EV_EffectInstance {
   void ResetCommon(const EV_RibbonCommon& d);
   void ReleaseTextures();
   // Draws the strip once per texture pass with the definition's blend modes.
-  void DrawPasses(ev_graph::EvgDevice* device, const EV_RibbonCommon& d, const uint16_t* indices,
-                  int indexCount);
+  void DrawPasses(ev_graph::EvgDevice* device, const EV_RibbonCommon& d, const EV_EffectVertex* vertices,
+                  int vertexCount, const uint16_t* indices, int indexCount);
 
   std::vector<EV_EffectVertex> m_vertices;
   std::vector<uint16_t> m_indices;
