@@ -2,9 +2,12 @@
 // and the whole Render call each add the counter ticks they took. A counter
 // that moves on by one at every read makes each phase's share exact: a phase
 // adds 1, the whole call 1 plus 2 for every phase timed inside it.
+#include <string>
 #include <vector>
 
 #include "base/core/ev_hardware_win32.h"
+#include "scene/tsl_obj_actor.h"
+#include "base/core/ev_command.h"
 #include "scene/tsl_water_manager.h"
 #include "scene_record_device.h"
 #include "scene_test_support.h"
@@ -45,6 +48,34 @@ class RenderTimersTest : public SceneTest {
   TslBlockGraph* m_block = nullptr;
   SceneRecordDevice m_device;
 };
+
+// "sstat actor on" puts the model counters under a separator among the
+// device's debug lines, once a frame, by the pass that draws transparent
+// things (flag 1).
+TEST_F(RenderTimersTest, TheActorStatisticsFollowASeparatorInTheTransparentPass) {
+  TslObjModel first, second;
+  ASSERT_EQ(TslObjModel::GetModelCount(), 2);
+  ASSERT_EQ(TslObjModel::GetLoadedCount(), 0);
+  ev_base::EvCommandMgrInst* commands = EvGetBase()->GetCommandMgr();
+  ASSERT_NE(commands, nullptr);
+  struct Case {
+    const char* command;
+    uint32_t flags;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"sstat actor on", 1, {"<separator>", "Actor: 2, Model: 0"}},
+      {"sstat actor on", 3, {"<separator>", "Actor: 2, Model: 0"}},
+      {"sstat actor on", 2, {}},
+      {"sstat actor off", 1, {}},
+  };
+  for (const Case& c : cases) {
+    commands->Execute(c.command, EvGetBase()->GetRootLogPtr(), ev_base::EvCommandMgr::RUN_NOW);
+    m_device.statLines.clear();
+    ASSERT_TRUE(m_scene->Render(nullptr, &m_device, c.flags));
+    EXPECT_EQ(m_device.statLines, c.lines) << c.command << " / " << c.flags;
+  }
+  g_tslActorStats = 0;
+}
 
 TEST_F(RenderTimersTest, EachPhaseAddsTheTicksItTookAndTheWholeCallAddsItsOwn) {
   AddWater();
