@@ -2,6 +2,7 @@
 // acceleration and a vortex with a fixed random seed, the phases of a
 // particle's life, death on time, bounded counts for hostile definitions,
 // the quads it draws, and the owner's pose frame starting and stopping it.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -28,6 +29,22 @@ class EmitterTest : public EffectEngineTest {
 };
 
 float Fraction(int r) { return static_cast<float>(r % 100) / 100.0f; }
+
+// Fractions come in hundredths of the C library's numbers: 0.00 to 0.99,
+// never 1.0, so a value between 0 and 10 is at most 9.9.
+TEST_F(EmitterTest, ARandomFractionIsInHundredthsAndNeverOne) {
+  std::srand(5);
+  std::vector<int> draws(2000);
+  for (int& r : draws) r = std::rand();
+  std::srand(5);
+  float top = 0;
+  for (int r : draws) {
+    const float f = EvEffectRandomFraction();
+    EXPECT_FLOAT_EQ(f, static_cast<float>(r % 100) / 100.0f);
+    top = std::max(top, f * 10.0f);
+  }
+  EXPECT_FLOAT_EQ(top, 9.9f);
+}
 
 TEST_F(EmitterTest, TenParticlesASecondIn16MillisecondTicksGiveOneEverySeventhTick) {
   EV_EffectEmitter& def = m_def;  // default rate 10
