@@ -409,6 +409,73 @@ TEST_F(EmitterTest, QuadsTurnWithTheOwnerOnlyWhenTheyFollowItsMatrix) {
   m_engine->DestroyInstance(owner);
 }
 
+// A batch born in one update is spread along the emitter's path since the
+// last one: particle k of n at previous + (current - previous) x (n - k) / n.
+TEST_F(EmitterTest, ABatchIsSpreadAlongTheEmittersPathSinceTheLastUpdate) {
+  EV_ActorInstance* owner = Owner();
+  ASSERT_NE(owner, nullptr);
+  EV_EffectEmitter& def = m_def;
+  def.m_defaultRate = 1000;
+  def.m_particleLife = 100000;
+  def.m_velocityMin.Set(0, 0, 0);
+  def.m_velocityMax.Set(0, 0, 0);
+  EV_EftInstEmitter* e = Make(def, owner);
+  e->Update(1);  // one particle where the owner stands
+  ASSERT_EQ(e->CountLive(), 1);
+  owner->SetPosition(100, 0, 0);
+  owner->UpdateMatrices();
+  e->Update(4);  // four more over the way from 0 to 100
+  ASSERT_EQ(e->CountLive(), 5);
+  std::vector<float> xs;
+  for (const EV_Particle* p = e->GetLive(); p; p = p->m_pNext) xs.push_back(p->m_position.x);
+  // The newest first: k = 4, 3, 2, 1, then the first particle.
+  const std::vector<float> want = {0, 25, 50, 75, 0};
+  ASSERT_EQ(xs.size(), want.size());
+  for (size_t i = 0; i < xs.size(); ++i) EXPECT_NEAR(xs[i], want[i], 1e-3f) << i;
+  Destroy(e);
+  m_inst = nullptr;
+  m_engine->DestroyInstance(owner);
+}
+
+// Reset's render parameters by blend mode: the alpha test with the fourth
+// flag, the factors, and stage 0's alpha.
+TEST_F(EmitterTest, ResetSetsTheRenderParametersOfEachBlendMode) {
+  using namespace ev_graph;
+  struct Case {
+    int mode;
+    uint8_t alphaTest, flag;
+    uint32_t src, dest;
+    int32_t alphaOp;
+  } cases[] = {
+      {1, 1, 1, EVGBLEND_SRCALPHA, EVGBLEND_INVSRCALPHA, EVGTOP_MODULATE},
+      {2, 0, 0, EVGBLEND_SRCALPHA, EVGBLEND_INVSRCALPHA, EVGTOP_MODULATE},
+      {3, 0, 0, EVGBLEND_SRCALPHA, EVGBLEND_ONE, EVGTOP_SELECTARG1},
+      {4, 0, 0, EVGBLEND_SRCALPHA, EVGBLEND_ONE, EVGTOP_SELECTARG1},
+      {5, 0, 0, EVGBLEND_ZERO, EVGBLEND_SRCCOLOR, EVGTOP_SELECTARG1},
+  };
+  for (const Case& c : cases) {
+    EV_EffectEmitter def;
+    def.m_blendMode = c.mode;
+    EV_EftInstEmitter* e = Attach<EV_EftInstEmitter>(&def, nullptr);
+    ASSERT_NE(e, nullptr);
+    const EvRenderParam& p = e->m_param;
+    EXPECT_EQ(p.alphaTest, c.alphaTest) << c.mode;
+    EXPECT_EQ(p.flag, c.flag) << c.mode;
+    EXPECT_EQ(p.blend, 1) << c.mode;
+    EXPECT_EQ(p.twoSided, 1) << c.mode;
+    EXPECT_EQ(p.textureFactor, 0xFFFFFFFFu) << c.mode;
+    EXPECT_EQ(p.srcBlend, c.src) << c.mode;
+    EXPECT_EQ(p.destBlend, c.dest) << c.mode;
+    EXPECT_EQ(p.stages[0].colorOp, EVGTOP_MODULATE) << c.mode;
+    EXPECT_EQ(p.stages[0].alphaOp, c.alphaOp) << c.mode;
+    EXPECT_EQ(p.stages[0].alphaArg1, EVGTA_DIFFUSE) << c.mode;
+    if (c.alphaOp == EVGTOP_MODULATE) {
+      EXPECT_EQ(p.stages[0].alphaArg2, EVGTA_TEXTURE) << c.mode;
+    }
+    Destroy(e);
+  }
+}
+
 TEST_F(EmitterTest, AnimatedFramesPickTheirCellOfTheGrid) {
   EV_EffectEmitter& def = m_def;
   def.m_defaultRate = 1000;
