@@ -477,6 +477,39 @@ TEST_F(ActorRenderDx8Test, AProjectorFallsOnTheGroundAndOnTheOwnersSkinsWhenItDr
   }
 }
 
+// Orientation mode 1 faces the camera: the quad is turned by the device's
+// billboard matrix (the inverse view without its translation).
+TEST_F(ActorRenderDx8Test, ABillboardParticleIsTurnedByTheDevicesBillboardMatrix) {
+  EV_EffectEmitter* em = new EV_EffectEmitter();
+  em->m_kind = EV_OBJKIND_EMBEDDED;
+  em->m_orientation = 1;
+  em->m_defaultRate = 1000;
+  em->m_velocityMin.Set(0, 0, 0);
+  em->m_velocityMax.Set(0, 0, 0);
+  EV_ActorInstance* inst = Make({Quad("quad")}, {em});
+  ASSERT_EQ(inst->GetEffects().size(), 1u);
+  EV_EftInstEmitter* e = dynamic_cast<EV_EftInstEmitter*>(inst->GetEffects()[0]);
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->CountLive(), 1);
+  // Rows (0, 1, 0), (0, 0, 1), (1, 0, 0): a corner (x, y) goes to (0, x, y).
+  const float rows[3][3] = {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}};
+  EvMatrix4& b = Device()->m_matBillboard;
+  b.SetIdentity();
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) b.m[4 * i + j] = rows[i][j];
+  Draw([&] { e->Render(Device(), 3); });
+  b.SetIdentity();
+  const std::vector<EV_EffectVertex>& q = e->GetQuads();
+  ASSERT_EQ(q.size(), 4u);
+  const EvVector3 at = e->GetLive()->m_position;
+  const float corners[4][2] = {{-5, 5}, {5, 5}, {-5, -5}, {5, -5}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(q[size_t(i)].x - at.x, 0.0f, 1e-4f) << i;
+    EXPECT_NEAR(q[size_t(i)].y - at.y, corners[i][0], 1e-4f) << i;
+    EXPECT_NEAR(q[size_t(i)].z - at.z, corners[i][1], 1e-4f) << i;
+  }
+}
+
 // The statistics go to the device's debug-text lines, sixteen in their
 // order, each figure its own.
 TEST_F(ActorRenderDx8Test, TheStatisticsAreTheDevicesDebugLinesInTheirOrder) {
