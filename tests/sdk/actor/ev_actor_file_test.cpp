@@ -361,6 +361,12 @@ TEST_F(ActorFileTest, CountsAndDumpOfAnActorWithSkinsOfEveryKind) {
                                              "name = cloak,rs = 2,ver = 5", "SkelSkin Info",
                                              "name = body, rs = 1, ver = 4", "total tri = 2"}))
       << AllLines();
+  // The head: the bone count, then each bone with its parent and its frames.
+  ASSERT_GE(m_lines.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(m_lines.begin(), m_lines.begin() + 6),
+            (std::vector<std::string>{"Actor Info:\n", "\tBone = 3\n", "name = [root], parent = [NULL], matrix = 0\n",
+                                      "name = [body], parent = [root], matrix = 2\n",
+                                      "name = [hand], parent = [body], matrix = 2\n", "\tSkin = 3\tEffect = 0\n"}));
 }
 
 // The sample hero as its description builds it: a skeletal body of a strip
