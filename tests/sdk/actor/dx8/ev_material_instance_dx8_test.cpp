@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -236,6 +237,44 @@ TEST_F(MaterialDx8Test, LayerStagesTakeTheirSourceTheirOperationAndTheirMaskAndG
   EXPECT_EQ(inst->m_layerMaskStage[0], -1);
   EXPECT_EQ(inst->m_layerStage[1], 1);
   EXPECT_EQ(inst->GetRenderParam().stageCount, 3);
+}
+
+// A blend material's draw gives each named texture its coordinates by its
+// own source (0 set 0, 1 camera-space position, 2 normal, 3 reflection) and,
+// with its transform flag, a 3-D transform for a non-zero source, else a 2-D
+// one.
+TEST_F(MaterialDx8Test, ABlendDrawGivesEachTextureItsCoordinatesAndItsKindOfTransform) {
+  using namespace ev_graph;
+  std::unique_ptr<EV_MtlBlend> b(new EV_MtlBlend());
+  b->m_maskTexture = "mask.bmp";
+  b->m_texture1 = "base.bmp";
+  b->m_texture2 = "glow.bmp";
+  b->m_maskCoordSource = 2;
+  b->m_texture1CoordSource = 0;
+  b->m_texture2CoordSource = 3;
+  b->m_bMaskTransform = true;
+  b->m_bTexture1Transform = true;
+  b->m_bTexture2Transform = false;
+  EV_MtlInstBlend* inst = Make<EV_MtlInstBlend>(*b);
+  Draw([&] { inst->Render(Device(), 3); });
+  const EvRenderParam& p = inst->GetRenderParam();
+  const struct {
+    int32_t stage;
+    int32_t index;
+    int32_t flags;  // -1: no transform of its own to look at
+  } want[] = {{inst->m_maskStage, EVGTCS_CAMERASPACENORMAL, 3},
+              {inst->m_texture1Stage, EVGTCS_SET0, 2},
+              {inst->m_texture2Stage, EVGTCS_CAMERASPACEREFLECTION, -1}};
+  for (const auto& w : want) {
+    ASSERT_GE(w.stage, 0);
+    EXPECT_EQ(p.stages[w.stage].texCoordIndex, w.index) << w.stage;
+    if (w.flags >= 0) {
+      EXPECT_EQ(p.stages[w.stage].transformFlags, w.flags) << w.stage;
+    }
+  }
+  m_made.erase(std::find(m_made.begin(), m_made.end(), inst));
+  inst->Detach();
+  delete inst;
 }
 
 TEST_F(MaterialDx8Test, ATransparentDrawBlendsWithoutWritingDepthAndGivesBothStatesBack) {
