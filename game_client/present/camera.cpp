@@ -180,7 +180,7 @@ void CCamera::LoadConfig() {
   }
   // The sky stays inside the far plane.
   if (CPresentScene* scene = m_pPresent ? m_pPresent->GetScene() : nullptr)
-    if (TslEnvSkyBox* sky = scene->GetSky(0)) sky->SetSize(farPlane - SKY_MARGIN);
+    if (TslEnvSkyBox* sky = scene->GetSky(0)) sky->BuildBand(farPlane - SKY_MARGIN);
 }
 
 void CCamera::SaveConfig() {

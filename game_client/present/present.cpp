@@ -82,21 +82,9 @@ bool DistanceFromEyeGreater(CPresentCreature* a, CPresentCreature* b) {
   return dxa * dxa + dya * dya + dza * dza > dxb * dxb + dyb * dyb + dzb * dzb;
 }
 
-// The actor engine's statistics, one line under the other at the top left.
-struct SStatsText {
-  ev_graph::EvgDevice* device;
-  float y;
-};
-void DrawStatsLine(void* context, const char* line) {
-  SStatsText* text = static_cast<SStatsText*>(context);
-  text->device->DrawText(0.0f, text->y, 0xFFFFFFFFu, line, 0);
-  text->y += 16.0f;
-}
+// The actor engine's statistics, among the device's debug-text lines.
 void RenderActorStats(ev_graph::EvgDevice* device) {
-  EvEngineActor* actors = EvEngineActor_Get();
-  if (!actors) return;
-  SStatsText text = {device, 0.0f};
-  actors->PrintStats(&DrawStatsLine, &text);
+  if (EvEngineActor* actors = EvEngineActor_Get()) actors->PrintStats(device);
 }
 
 void ShutdownAndDelete(CPresentCreature* creature) {

@@ -107,6 +107,8 @@ class EvEngineActor : public ev_base::EvEngine {
 
   void FlushCache();
   void DumpPool();
+  // The statistics as debug-text lines of the device (AddStatLine).
+  void PrintStats(ev_graph::EvgDevice* device);
   void PrintStats(ActorStatsSink sink, void* context);
   void SetTimeScale(float scale) { m_fTimeScale = scale; }
   float GetTimeScale() const { return m_fTimeScale; }

@@ -159,9 +159,10 @@ class EV_Actor : public EV_ObjectData {
   uint32_t m_shadowMode;
   uint32_t m_lightingMode;
   float m_poseRate;
-  bool m_bDepthTest;
-  bool m_bStoredFlag1;
-  bool m_bStoredFlag2;
+  // Stored bytes, kept as read: the depth test is on for any value but 0.
+  uint8_t m_bDepthTest;
+  uint8_t m_bStoredFlag1;
+  uint8_t m_bStoredFlag2;
   float m_alpha;
   EvVector3 m_scale;
   EvVector3 m_offset;

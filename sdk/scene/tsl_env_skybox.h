@@ -39,7 +39,11 @@ class TslEnvSky {
 
   virtual void Create() = 0;
 
+  // Builds the band at the radius and keeps the radius for later builds
+  // (Create after the device comes back); the client's camera sizes the sky
+  // through it.
   void BuildBand(float radius);
+  float GetSize() const { return m_fSize; }
   bool SetMaterial(const char* name);
   void SetMovieActor(const char* name);
   void SetTexture(const char* name);
@@ -86,6 +90,7 @@ class TslEnvSky {
   EV_ActorInstance* m_pMovie;
   ev_graph::EvgMesh* m_pBand;
   EvMatrix4 m_bandMatrix[2];
+  float m_fSize = DEFAULT_BAND_RADIUS;
 };
 
 class TslEnvSkyBox : public TslEnvSky {
@@ -93,10 +98,4 @@ class TslEnvSkyBox : public TslEnvSky {
   TslEnvSkyBox() = default;
   ~TslEnvSkyBox() override;
   void Create() override;
-  // Rebuilds the band for the radius; the device's own build keeps it.
-  void SetSize(float radius);
-  float GetSize() const { return m_fSize; }
-
- private:
-  float m_fSize = DEFAULT_BAND_RADIUS;
 };

@@ -156,10 +156,10 @@ EvVector3 EvEffectRotate(const EvVector3& p, const EvMatrix43& m);
 // not effect instances are passed over.
 #include <vector>
 bool EvEffectInit(EV_ObjectInst* effect, ev_graph::EvgDevice* device, EV_ActorInstance* owner);
-// One owner tick: SetFrame (when the whole frame changed) on keyed effects,
-// then Update on those that want it.
-void EvEffectsTick(const std::vector<EV_ObjectInst*>& effects, bool frameChanged, int frame,
-                   uint32_t elapsedMs);
+// The owner's evaluated frame, truncated, to the effects that follow it.
+void EvEffectsSetFrame(const std::vector<EV_ObjectInst*>& effects, int frame);
+// One owner tick: Update on the effects that want it.
+void EvEffectsTick(const std::vector<EV_ObjectInst*>& effects, uint32_t elapsedMs);
 // A new pose: burst keys fire again.
 void EvEffectsNewPose(const std::vector<EV_ObjectInst*>& effects);
 bool EvEffectsFinished(const std::vector<EV_ObjectInst*>& effects);

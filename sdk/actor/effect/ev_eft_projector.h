@@ -35,6 +35,7 @@ class EV_EftInstProjector : public EV_EffectInstance {
 
   EV_EftInstProjector();
   void Attach() override;
+  void Detach() override;
   void OnMessage(int code, uintptr_t value) override;
   bool WantsUpdate() override { return true; }
   void Update(uint32_t elapsedMs) override;

@@ -24,10 +24,9 @@ struct EV_RibbonSection {
   EvVector3 m_colour{1, 1, 1};
 };
 
-// Common to both kinds: render parameters and the two textures.
+// Common to both kinds: render parameters and the two textures. Shared code
+// only: the class registry knows the two kinds, under the effect instance.
 class EV_EftInstRibbonBase : public EV_EffectInstance {
-  EV_OBJECT_DECLARE(EV_EftInstRibbonBase)
-
  public:
   EV_EftInstRibbonBase();
   bool WantsUpdate() override { return true; }
@@ -45,8 +44,8 @@ class EV_EftInstRibbonBase : public EV_EffectInstance {
   void ResetCommon(const EV_RibbonCommon& d);
   void ReleaseTextures();
   // Draws the strip once per texture pass with the definition's blend modes.
-  void DrawPasses(ev_graph::EvgDevice* device, const EV_RibbonCommon& d, const uint16_t* indices,
-                  int indexCount);
+  void DrawPasses(ev_graph::EvgDevice* device, const EV_RibbonCommon& d, const EV_EffectVertex* vertices,
+                  int vertexCount, const uint16_t* indices, int indexCount);
 
   std::vector<EV_EffectVertex> m_vertices;
   std::vector<uint16_t> m_indices;

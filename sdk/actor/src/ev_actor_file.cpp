@@ -18,11 +18,8 @@ const uint32_t kMinTrail = 2 + 4;
 const uint32_t kMinObject = 3;
 const uint32_t kMinText = 4;
 
-void Flag(Stream& io, bool& flag) {
-  uint8_t b = flag ? 1 : 0;
-  io.Value(b);
-  flag = b != 0;
-}
+// A flag byte goes through as it is, so that a file is written back as read.
+void Flag(Stream& io, uint8_t& flag) { io.Value(flag); }
 
 void Vector(Stream& io, EvVector3& v) {
   io.Value(v.x);

@@ -388,12 +388,20 @@ bool EV_ActorInstance::Create(ev_graph::EvgDevice* device, const std::vector<uin
     if (!m_linkTransforms.empty()) m_linkTransforms[0].SetIdentity();
   }
   EvEngineActor* engine = EvEngineActor_Get();
-  if (engine) {
+  if (engine)
     for (EV_ObjectData* skin : m_pActor->m_skins)
       if (EV_ObjectInst* inst = engine->CreateInstanceFromData(EV_DATA_SKIN, skin)) {
         m_skins.push_back(inst);
         BindSkin(inst);
       }
+  // Before the static buffers, so that they are built with the colours.
+  if (vertexColors && !vertexColors->empty()) SetVertexColors(*vertexColors);
+  // Only the skins made here: a skin added by name later always draws from
+  // per-draw buffers.
+  for (EV_ObjectInst* skin : m_skins)
+    if (EV_SkinInstance* s = dynamic_cast<EV_SkinInstance*>(skin)) s->BuildStaticBuffers(device);
+  // The effects last: they find the skins coloured and built.
+  if (engine)
     for (EV_ObjectData* effect : m_pActor->m_effects) {
       EV_ObjectInst* inst = engine->CreateInstanceFromData(EV_DATA_EFFECT, effect);
       if (!inst) {
@@ -403,13 +411,6 @@ bool EV_ActorInstance::Create(ev_graph::EvgDevice* device, const std::vector<uin
       m_effects.push_back(inst);
       EvEffectInit(inst, device, this);
     }
-  }
-  // Before the static buffers, so that they are built with the colours.
-  if (vertexColors && !vertexColors->empty()) SetVertexColors(*vertexColors);
-  // Only the skins made here: a skin added by name later always draws from
-  // per-draw buffers.
-  for (EV_ObjectInst* skin : m_skins)
-    if (EV_SkinInstance* s = dynamic_cast<EV_SkinInstance*>(skin)) s->BuildStaticBuffers(device);
   InitBoxes();
   return true;
 }
@@ -666,8 +667,7 @@ void EV_ActorInstance::Update(int ms) {
     m_startDelay = 0;
   }
   AdvancePose(ms);
-  // Effects see the whole frame only when the evaluation moves on.
-  const bool frameChanged = m_fFrame != static_cast<float>(m_iLastEvaluated);
+  // The evaluation hands the effects their frame when it moves on.
   if (m_pBlendFrom)
     UpdateBlend(ms);
   else
@@ -675,7 +675,7 @@ void EV_ActorInstance::Update(int ms) {
   for (EV_ObjectInst* inst : m_skins)
     if (EV_SkinInstance* skin = dynamic_cast<EV_SkinInstance*>(inst)) skin->UpdateMaterials(static_cast<uint32_t>(ms));
   if (!m_effects.empty())
-    EvEffectsTick(m_effects, frameChanged, static_cast<int>(m_fFrame), static_cast<uint32_t>(ms));
+    EvEffectsTick(m_effects, static_cast<uint32_t>(ms));
   // Again once the frame's box is in.
   if (engine && engine->m_bUpdateBoxes) UpdateBoxes();
   for (EV_ActorInstance* child = m_pFirstChild; child; child = child->m_pNextSibling)

@@ -148,6 +148,9 @@ void EV_ActorInstance::AfterSample(float frame) {
   // The bones hold this frame now: the skins follow them.
   for (EV_ObjectInst* skin : m_skins)
     if (EV_SkinInstance* s = dynamic_cast<EV_SkinInstance*>(skin)) s->SetFrame(frame);
+  // And so do the effects that follow the pose frame; a refused frame never
+  // gets here, so they keep their last one too.
+  if (!m_effects.empty()) EvEffectsSetFrame(m_effects, static_cast<int>(frame));
 }
 
 // The sampling writes the link points in the same pass as the bones: link

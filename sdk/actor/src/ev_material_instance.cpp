@@ -680,8 +680,16 @@ void EV_MtlLibInstance::Detach() {
 }
 
 void EV_MtlLibInstance::DestroyInstances() {
-  // The materials belong to the library, not the pool: nothing to unload.
+  // Through the actor engine, which has nothing to unload for a material its
+  // library owns; a material that is no library's (made by hand) is only
+  // let go of.
+  EvEngineActor* engine = EvEngineActor_Get();
   for (EV_MtlInstance* inst : m_instances) {
+    const EV_ObjectData* data = inst->m_pData;
+    if (engine && data && (data->m_kind == EV_OBJKIND_EMBEDDED || data->m_kind == EV_OBJKIND_OWNED)) {
+      engine->DestroyInstance(inst);
+      continue;
+    }
     inst->Detach();
     delete inst;
   }
@@ -701,14 +709,21 @@ bool EV_MtlLibInstance::Bind(EvgDevice* device, EV_SkinInstance* skin) {
                   section.m_materialName.c_str(), static_cast<int>(i));
       continue;
     }
-    EV_ObjectInst* made = material->CreateInstance();
+    EV_ObjectInst* made = nullptr;
+    if (EvEngineActor* engine = EvEngineActor_Get()) {
+      made = engine->CreateInstanceFromData(EV_DATA_MATERIAL_LIB, material);
+    } else if ((made = material->CreateInstance()) != nullptr) {
+      made->m_pData = material;
+      made->Attach();
+    }
     EV_MtlInstance* inst = dynamic_cast<EV_MtlInstance*>(made);
     if (!inst) {
-      delete made;
+      if (made) {
+        made->Detach();
+        delete made;
+      }
       continue;
     }
-    inst->m_pData = material;
-    inst->Attach();
     inst->m_bEnabled = true;
     inst->Init(device, skin, &section, static_cast<int32_t>(i));
     m_instances.push_back(inst);

@@ -101,6 +101,13 @@ inline int SignedField(uint32_t packed, int shift, int bits) {
   return static_cast<int>(raw ^ sign) - static_cast<int>(sign);
 }
 
+// Linking and the dumps are the engine's own business: its "Base" category
+// (which still reaches the root's outputs), or the root before there is one.
+ev_base::EvLog* EngineLog() {
+  ev_base::EvLog* log = GetBaseLog();
+  return log ? log : GetRootLog();
+}
+
 }  // namespace
 
 EvVector3 EvUnpackSkinNormal(uint32_t packed) {
@@ -283,7 +290,7 @@ bool EV_VaSkin::GetPivot(EvVector3& out) {
 }
 
 void EV_VaSkin::Dump() {
-  ev_base::EvLog* log = EvGetBase()->GetRootLog();
+  ev_base::EvLog* log = EngineLog();
   log->Info("VaSkin Info\n");
   log->Info("name = %s,rs = %d,ver = %d\n", m_skinName.c_str(), static_cast<int>(m_sections.size()),
             static_cast<int>(m_baseVertices.size()));
@@ -402,7 +409,7 @@ void EV_SkelSkin::UnlinkActor(EV_Actor* actor) {
 bool EV_SkelSkin::LinkActor(EV_Actor* actor) {
   if (!actor) return false;
   if (m_pLinkedActor && m_pLinkedActor != actor) {
-    GetRootLog()->Error("%s: multi link actor error [%s]\n", "EV_SkelSkin::LinkActor",
+    EngineLog()->Error("%s: multi link actor error [%s]\n", "EV_SkelSkin::LinkActor",
                      m_skinName.c_str());
     return false;
   }
@@ -414,7 +421,7 @@ bool EV_SkelSkin::LinkActor(EV_Actor* actor) {
         ++j;
         continue;
       }
-      GetRootLog()->Error("%s: skin = %s,can't find bone [%d]\n", "EV_SkelSkin::LinkActor",
+      EngineLog()->Error("%s: skin = %s,can't find bone [%d]\n", "EV_SkelSkin::LinkActor",
                        m_key.c_str(), static_cast<int>(b.m_bone));
       v.m_influences.erase(v.m_influences.begin() + static_cast<long>(j));
     }
@@ -425,7 +432,7 @@ bool EV_SkelSkin::LinkActor(EV_Actor* actor) {
 }
 
 void EV_SkelSkin::Dump() {
-  ev_base::EvLog* log = EvGetBase()->GetRootLog();
+  ev_base::EvLog* log = EngineLog();
   log->Info("SkelSkin Info\n");
   log->Info("name = %s, rs = %d, ver = %d\n", m_skinName.c_str(),
             static_cast<int>(m_sections.size()), static_cast<int>(m_vertices.size()));

@@ -21,6 +21,8 @@ void TslBlockDocGraph::OnLoaded(bool walk, bool terrain, bool extra, bool detail
   (void)detail;
   Graph()->CollectWeatherAreas();
   Graph()->Build(false, false);
+  // The next frame drops the objects the read marked (unknown models).
+  Graph()->m_bDeletePending = 1;
 }
 
 bool TslBlockDocGraph::SerializeVertices(ev_base::EvArchive& ar, uint32_t v) {

@@ -528,9 +528,10 @@ int TslBlockGraph::PickRay(const EvVector3& start, const EvVector3& direction, f
             if (!EvCollision_SegmentBox(start, end, mn, mx, &t)) continue;
             dist = t * 10000.0f;
           } else {
-            // The first collision mesh, else the second (the walk surface).
-            const EV_SkinInstance* mesh =
-                m->GetInstance() ? m->GetCollisionMesh((flags & RAY_MESH1) ? 0 : 1) : nullptr;
+            // The first collision mesh, else the second (the walk surface),
+            // each only when the ray asks for it.
+            const int which = (flags & RAY_MESH1) ? 0 : (flags & RAY_MESH2) ? 1 : -1;
+            const EV_SkinInstance* mesh = which >= 0 && m->GetInstance() ? m->GetCollisionMesh(which) : nullptr;
             if (!mesh) continue;
             EvVector3 origin, along;
             ToObjectSpace(*m, start, dir, origin, along);

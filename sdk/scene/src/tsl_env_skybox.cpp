@@ -61,12 +61,8 @@ void TslEnvSkyBox::Create() {
   BuildBand(m_fSize);
 }
 
-void TslEnvSkyBox::SetSize(float radius) {
-  m_fSize = radius;
-  BuildBand(radius);
-}
-
 void TslEnvSky::BuildBand(float radius) {
+  m_fSize = radius;
   if (m_pBand) {
     ev_graph::EvgMesh::Free(m_pBand);
     m_pBand = nullptr;

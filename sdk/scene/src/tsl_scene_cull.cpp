@@ -78,12 +78,13 @@ void TslSceneGraph::Cull(const ev_base::EvCamera* frustum) {
     for (int32_t col = 0; col < m_iWidth; ++col) {
       TslBlockGraph* block = dynamic_cast<TslBlockGraph*>(GetBlockRaw(col, row));
       if (!block || !block->IsLoaded()) continue;
-      if (frustum && !frustum->IsBoxVisible(block->m_boxMin, block->m_boxMax)) continue;
       if (block->m_bDeletePending) {
-        // One of its models could not be loaded: drop the objects marked.
+        // Loaded since the last frame, or one of its models could not be
+        // loaded: drop the objects marked, seen or not.
         block->GetObjMgr().RemoveDeleted();
         block->m_bDeletePending = 0;
       }
+      if (frustum && !frustum->IsBoxVisible(block->m_boxMin, block->m_boxMax)) continue;
       if (std::find(m_visibleBlocks.begin(), m_visibleBlocks.end(), block) == m_visibleBlocks.end())
         m_visibleBlocks.push_back(block);
     }

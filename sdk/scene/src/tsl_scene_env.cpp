@@ -286,8 +286,11 @@ void TslSceneGraph::DrawWaterShaded(ev_graph::EvgDevice* device) {
   device->BeginRenderParam(*m_pWaterState);
   const float t = static_cast<float>(EvNowTick) * 0.001f;
   const int32_t frame = static_cast<int32_t>(t * 15.0f);
-  std::vector<ShadedWaterVertex> vertices;
-  std::vector<uint16_t> indices;
+  // Kept with their room from frame to frame (game thread only).
+  static std::vector<ShadedWaterVertex> vertices;
+  static std::vector<uint16_t> indices;
+  vertices.clear();
+  indices.clear();
   const int32_t batch = std::max(1, std::min(m_iQuadBatch, kWaterBatch));
   auto flush = [&]() {
     if (vertices.empty()) return;
@@ -360,8 +363,11 @@ void TslSceneGraph::DrawWaterKind(ev_graph::EvgDevice* device, const WaterList& 
   device->SetRenderState(EVGRS_FILL_MODE, m_bWireframe ? 2 : 3);
   device->BeginRenderParam(param);
 
-  std::vector<WaterVertex> vertices;
-  std::vector<uint16_t> indices;
+  // Kept with their room from frame to frame (game thread only).
+  static std::vector<WaterVertex> vertices;
+  static std::vector<uint16_t> indices;
+  vertices.clear();
+  indices.clear();
   auto flush = [&]() {
     if (vertices.empty()) return;
     device->DrawIndexPrimitive(EVGPT_TRIANGLELIST, vertices.data(), static_cast<int32_t>(vertices.size()),

@@ -435,16 +435,15 @@ EvVector3 TslSceneGraph::CameraPosition() const {
 }
 
 void TslSceneGraph::AddToDrawList(const EvVector3& position, TslObject* object, bool focus) {
-  (void)position;
   if (!object || IsInDrawList(object)) return;
+  // Any kind of object may load itself; a model is loaded only when it has
+  // something to draw with.
   TslObjModel* model = dynamic_cast<TslObjModel*>(object);
-  if (model) {
-    if (!model->IsActive() || !model->GetDrawInstance()) model->Load();
-    if (!model->GetDrawInstance()) return;
-  }
+  if (!object->IsActive() || (model && !model->GetDrawInstance())) object->Load();
+  if (model && !model->GetDrawInstance()) return;
+  // Ranked where the caller says the object stands this frame.
   const EvVector3 eye = CameraPosition();
-  const EvVector3 p = object->GetPosition();
-  const float dx = p.x - eye.x, dy = p.y - eye.y, dz = p.z - eye.z;
+  const float dx = position.x - eye.x, dy = position.y - eye.y, dz = position.z - eye.z;
   object->m_fDrawKey = std::sqrt(dx * dx + dy * dy + dz * dz);
   object->m_pDrawPrev = object->m_pDrawNext = nullptr;
   if (!m_pDrawHead) {

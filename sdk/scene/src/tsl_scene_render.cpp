@@ -45,14 +45,32 @@ constexpr uint32_t kShadowFormat = ev_graph::EVGVF_XYZ | ev_graph::EVGVF_TEX1;
 
 constexpr uint16_t kQuadOrder[6] = {0, 1, 2, 1, 3, 2};
 
+// The arrays a batch fills, one pair per vertex kind, kept with their room
+// from frame to frame (the scene draws on the game thread only).
+template <class Vertex>
+struct QuadStore {
+  std::vector<Vertex> vertices;
+  std::vector<uint16_t> indices;
+};
+template <class Vertex>
+QuadStore<Vertex>& Store() {
+  static QuadStore<Vertex> store;
+  return store;
+}
+
 // Fills vertex and index arrays quad by quad and draws them in batches.
 template <class Vertex>
 class QuadBatch {
  public:
-  QuadBatch(ev_graph::EvgDevice* device, int32_t batch) : m_device(device), m_batch(batch) {
+  QuadBatch(ev_graph::EvgDevice* device, int32_t batch)
+      : m_device(device), m_batch(batch), m_vertices(Store<Vertex>().vertices), m_indices(Store<Vertex>().indices) {
+    m_vertices.clear();
+    m_indices.clear();
     m_vertices.reserve(static_cast<size_t>(batch) * 4);
     m_indices.reserve(static_cast<size_t>(batch) * 6);
   }
+  QuadBatch(const QuadBatch&) = delete;
+  QuadBatch& operator=(const QuadBatch&) = delete;
   // Adds one quad; draws when the batch is full.
   void Add(const Vertex (&quad)[4]) {
     const uint16_t base = static_cast<uint16_t>(m_vertices.size());
@@ -72,8 +90,8 @@ class QuadBatch {
  private:
   ev_graph::EvgDevice* m_device;
   int32_t m_batch;
-  std::vector<Vertex> m_vertices;
-  std::vector<uint16_t> m_indices;
+  std::vector<Vertex>& m_vertices;
+  std::vector<uint16_t>& m_indices;
 };
 
 double (*g_renderClock)() = EvGetHighResCounter;

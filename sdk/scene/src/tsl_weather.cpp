@@ -8,6 +8,7 @@
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_unicode.h"
+#include "base/data/ev_file.h"
 #include "base/data/ev_xml.h"
 #include "scene/tsl_scene_graph.h"
 #include "scene/tslb_scene.h"
@@ -226,12 +227,16 @@ TslWeatherGroup* TslWeatherManager::Blend(uint32_t ambient, const float* sun, co
 bool TslWeatherManager::LoadWeather(const char* fileName) {
   if (!m_bModified) return true;
   RemoveAll();
+  // A scene without weather is a scene under the plain sky: still loaded,
+  // and nothing to say. A file that is there but does not read is said, so
+  // that it can be mended.
+  ev_base::EvFile* files = EvGetBase()->GetFileSystem();
+  if (!files) files = ev_base::EvFileAnsi::GetDefault();
+  if (!fileName || !files || !files->Exists(fileName, true)) return true;
   ev_base::EvXmlDoc doc;
   if (!doc.LoadFile(fileName) || !doc.GetRoot()) {
-    // A scene without weather is a scene under the plain sky: still loaded.
     if (ev_base::EvLog* log = tsl::Log())
-      log->Warn("TslWeatherManager::LoadWeather: no weather from [%s]: %s\n", fileName ? fileName : "",
-                doc.GetLastError());
+      log->Warn("TslWeatherManager::LoadWeather: no weather from [%s]: %s\n", fileName, doc.GetLastError());
     return true;
   }
   EvXmlNode* root = doc.GetRoot();

@@ -416,10 +416,10 @@ TslPathPtr TslPathFind::FindPath(int32_t startX, int32_t startY, int32_t targetX
                                  uint8_t allowDynamicBlock, uint8_t blockMask) {
   TslPathPtr result;
   if (!m_pScene || !m_pNodes) return result;
-  // A start off the walk grid (a creature put anywhere by a message) is no
-  // place to walk from: no search, whose steps would also leave the int
-  // range at its edges.
-  if (TslScene::IsFarOutside(startX, startY, "FindPath") || !m_pScene->FindTileAttr(startX, startY)) {
+  // The start tile is never tested: a start just off the grid, or in a block
+  // that is not loaded, walks from there. One so far out that the search's
+  // steps would leave the int range is no place to walk from.
+  if (TslScene::IsFarOutside(startX, startY, "FindPath")) {
     m_iNodesUsed = 0;
     return result;
   }

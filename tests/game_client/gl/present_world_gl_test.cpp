@@ -26,6 +26,7 @@
 #include "base/math/ev_camera.h"
 #include "game_client.h"
 #include "game_cursor.h"
+#include "graph/dx8/evg_stat_d3d8.h"
 #include "graph/evg_graph.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "present/present.h"
@@ -681,6 +682,34 @@ TEST_F(PresentWorldGlTest, ATrackMissileIsDrawnWhereItsFlightPutsItAndLeavesWith
   for (int i = 0; i < 40 && !m_scene->GetSceneObjects().empty(); ++i) Step(30);
   EXPECT_TRUE(m_scene->GetSceneObjects().empty());
   EXPECT_EQ(Compare(Frame(), before, around).count, 0);
+}
+
+// With the character statistics on ("stat char on"), each frame of the
+// present system hands the actor engine's lines to the device's debug text.
+TEST_F(PresentWorldGlTest, TheCharacterStatisticsAreTheDevicesDebugLinesWhileTheyAreOn) {
+  AnnounceAll();
+  ev_graph_dx8::EvgDebugLines* lines = m_device->GetDebugLines();
+  ASSERT_NE(lines, nullptr);
+  auto shown = [&] {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < lines->Count(); ++i) out.push_back(lines->Line(i));
+    return out;
+  };
+  for (bool on : {true, false}) {
+    CPresent::SetStat(on);
+    lines->Clear();
+    Frame();
+    const std::vector<std::string> got = shown();
+    const auto head = std::find(got.begin(), got.end(), std::string("Actor:\n"));
+    ASSERT_EQ(head != got.end(), on);
+    if (!on) continue;
+    ASSERT_GE(got.end() - head, 16);
+    EXPECT_EQ(*(head + 15), "0 ribbon tri\n");
+    EXPECT_NE((head + 10)->find(" actor tri\n"), std::string::npos);
+    EXPECT_NE(*(head + 10), "0 actor tri\n") << "the creatures drawn this frame";
+  }
+  CPresent::SetStat(false);
+  lines->Clear();
 }
 
 }  // namespace

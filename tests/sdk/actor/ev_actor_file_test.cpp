@@ -192,6 +192,29 @@ TEST_F(ActorFileTest, ReadingAndWritingGivesBackTheSameBytesInBothVersions) {
   }
 }
 
+// The depth-test byte and the two stored flag bytes are kept as they were
+// read, whatever their value, in both versions.
+TEST_F(ActorFileTest, FlagBytesOfAnyValueAreWrittenBackAsTheyWereRead) {
+  for (uint32_t version : {101u, 100u}) {
+    EV_Actor on, off;
+    on.m_frameCount = off.m_frameCount = 1;
+    on.m_bDepthTest = on.m_bStoredFlag1 = on.m_bStoredFlag2 = 1;
+    off.m_bDepthTest = off.m_bStoredFlag1 = off.m_bStoredFlag2 = 0;
+    Bytes bytes = ActorFileBytes(on, version);
+    const Bytes other = ActorFileBytes(off, version);
+    ASSERT_EQ(bytes.size(), other.size());
+    std::vector<size_t> at;
+    for (size_t i = 0; i < bytes.size(); ++i)
+      if (bytes[i] != other[i]) at.push_back(i);
+    ASSERT_EQ(at.size(), 3u) << version;
+    const uint8_t odd[3] = {2, 0x7F, 0xFF};
+    for (size_t k = 0; k < 3; ++k) bytes[at[k]] = odd[k];
+    std::unique_ptr<EV_Actor> actor(Read(bytes));
+    ASSERT_TRUE(actor) << version;
+    EXPECT_EQ(ActorFileBytes(*actor, version), bytes) << version;
+  }
+}
+
 TEST_F(ActorFileTest, AnOlderFileWrittenBackBecomesTheNewerVersionWithTheSameValues) {
   std::unique_ptr<EV_Actor> old(ReadSample("hero_run.koa"));
   ASSERT_TRUE(old);
@@ -338,6 +361,12 @@ TEST_F(ActorFileTest, CountsAndDumpOfAnActorWithSkinsOfEveryKind) {
                                              "name = cloak,rs = 2,ver = 5", "SkelSkin Info",
                                              "name = body, rs = 1, ver = 4", "total tri = 2"}))
       << AllLines();
+  // The head: the bone count, then each bone with its parent and its frames.
+  ASSERT_GE(m_lines.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(m_lines.begin(), m_lines.begin() + 6),
+            (std::vector<std::string>{"Actor Info:\n", "\tBone = 3\n", "name = [root], parent = [NULL], matrix = 0\n",
+                                      "name = [body], parent = [root], matrix = 2\n",
+                                      "name = [hand], parent = [body], matrix = 2\n", "\tSkin = 3\tEffect = 0\n"}));
 }
 
 // The sample hero as its description builds it: a skeletal body of a strip

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "actor/ev_skin.h"
@@ -114,6 +115,32 @@ TEST_F(ActorInstanceTest, CreateCopiesBonesIntoLinkPointsAndRaisesSmallBoxes) {
   EXPECT_EQ(inst->FindLinkPoint("HAND"), nullptr);
   EV_ActorInstance bare;
   EXPECT_FALSE(bare.Create(nullptr, nullptr));
+  m_engine->DestroyInstance(inst);
+}
+
+// Create makes the skins, gives them the colours and builds their buffers
+// before it makes the effects: the effects find the actor complete.
+TEST_F(ActorInstanceTest, CreateSetsTheColoursBeforeItMakesTheEffects) {
+  std::unique_ptr<EV_Actor> def(new EV_Actor());
+  FillSimpleActor(*def, 1);
+  def->m_kind = EV_OBJKIND_OWNED;
+  EV_Effect* nothing = new EV_Effect();  // makes no instance
+  nothing->m_kind = EV_OBJKIND_EMBEDDED;
+  def->m_effects.push_back(nothing);
+  EV_ActorInstance* inst = static_cast<EV_ActorInstance*>(m_engine->CreateInstanceFromData(EV_DATA_ACTOR, def.get()));
+  ASSERT_NE(inst, nullptr);
+  m_lines.clear();
+  const std::vector<uint32_t> colours{0xFF00FF00u};  // no shown skin to take it
+  ASSERT_TRUE(inst->Create(nullptr, &colours));
+  int colourLine = -1, effectLine = -1;
+  for (size_t i = 0; i < m_lines.size(); ++i) {
+    if (m_lines[i].find("SetVC Error") != std::string::npos) colourLine = static_cast<int>(i);
+    if (m_lines[i].find("EV_ActorInstance::Create: create effect failed") != std::string::npos)
+      effectLine = static_cast<int>(i);
+  }
+  ASSERT_GE(colourLine, 0) << AllLines();
+  ASSERT_GE(effectLine, 0) << AllLines();
+  EXPECT_LT(colourLine, effectLine) << AllLines();
   m_engine->DestroyInstance(inst);
 }
 

@@ -102,6 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
         ClassCase{&EV_MtlLibInstance::ms_classType, "EV_MtlLibInstance", &EV_ObjectInst::ms_classType, true}),
     [](const ::testing::TestParamInfo<ClassCase>& info) { return std::string(info.param.name); });
 
+// The registry lists the actor engine's classes and no others: the two
+// ribbon instances share code in C++ only.
+TEST_F(ActorEngineTest, TheRibbonInstancesHaveNoRegisteredClassBetweenThemAndTheEffectInstance) {
+  EXPECT_EQ(EvClassType::FindByName("EV_EftInstRibbonBase"), nullptr);
+  for (EvClassType* type : {&EV_EftInstRibbon::ms_classType, &EV_EftInstDynRibbon::ms_classType})
+    EXPECT_EQ(type->GetBase(), &EV_EffectInstance::ms_classType) << type->GetName();
+}
+
 TEST(ActorGroundPointsTest, TheGroundHookWritesIntoRoomFor3072Points) {
   EXPECT_EQ(sizeof g_actorGroundPoints, sizeof(float) * 3 * 3072);
   EXPECT_EQ(static_cast<int>(EvEngineActor::GROUND_POINTS), 3072);

@@ -156,6 +156,41 @@ TEST_F(ActorPoolTest, UnloadIgnoresNullEmbeddedAndExtraUnloadsWithALine) {
   EXPECT_EQ(CountLines("no reference left"), 1);
 }
 
+// A pooled object whose key the pool does not hold is named by its path.
+TEST_F(ActorPoolTest, UnloadingAPooledObjectThePoolLacksSaysSoByItsPath) {
+  EV_Actor stray;
+  stray.m_kind = EV_OBJKIND_POOLED;
+  stray.m_key = "stray.koa";
+  stray.m_path = "m/stray.koa";
+  stray.m_refCount = 1;
+  m_engine->Unload(&stray);
+  EXPECT_EQ(CountLines("unload object m/stray.koa failed"), 1) << AllLines();
+  EXPECT_EQ(stray.m_refCount, 1);
+}
+
+// The pool's dump lists every entry by path with its count; an engine that
+// goes with objects still listed reports the leak with the dump, and gives
+// each of them up once.
+TEST_F(ActorPoolTest, TheDumpListsEachEntryAndAnEngineThatGoesWithEntriesReportsTheLeak) {
+  m_engine->AddSearchPath("m/", EV_DATA_ACTOR);
+  PutActor("m", "hero.koa");
+  EV_ObjectData* hero = m_engine->LoadObject("hero", EV_DATA_ACTOR);
+  ASSERT_NE(hero, nullptr);
+  ASSERT_EQ(m_engine->LoadObject("hero", EV_DATA_ACTOR), hero);
+  m_lines.clear();
+  m_engine->DumpPool();
+  EXPECT_EQ(m_lines, (std::vector<std::string>{"char pool size = 1:\n", "\tname = m/hero.koa, ref = 2\n"}));
+  m_engine->Unload(hero);
+  m_engine->Shutdown();
+  m_lines.clear();
+  delete m_engine;
+  m_engine = nullptr;
+  EXPECT_EQ(m_lines, (std::vector<std::string>{"object pool leak:", "char pool size = 1:\n",
+                                               "\tname = m/hero.koa, ref = 1\n"}));
+  EXPECT_EQ(hero->m_refCount, 0) << "given up once";
+  delete hero;  // the engine's containers are gone without it
+}
+
 TEST_F(ActorPoolTest, ExtensionsByType) {
   const struct {
     int type;
@@ -340,6 +375,31 @@ TEST_F(RelatedActTest, RelatedFilesMergeOnceAndThoseThatBreakTheirFrameCountAreS
   EXPECT_EQ(CountLines("load related act file used ["), 1);
   EXPECT_TRUE(def->LoadRelatedActFiles(0));  // once only
   EXPECT_EQ(def->m_frameCount, 6);
+  m_engine->DestroyInstance(inst);
+}
+
+// An actor whose path holds no separator finds its related files by their
+// bare names, beside it.
+TEST_F(RelatedActTest, AnActorPathWithoutASeparatorLooksItsRelatedFilesUpByTheirBareNames) {
+  m_engine->AddSearchPath("", EV_DATA_ACTOR);
+  EV_Actor base;
+  FillSimpleActor(base, 4);
+  base.m_relatedActFiles = {"more.koa"};
+  WriteBytes("plain.koa", ActorFileBytes(base));
+  EV_Actor more;
+  FillSimpleActor(more, 2);
+  WriteBytes("more.koa", ActorFileBytes(more));
+  ::mkdir("m", 0755);
+  EV_Actor decoy;
+  FillSimpleActor(decoy, 9);
+  WriteBytes("m/more.koa", ActorFileBytes(decoy));
+  EV_ActorInstance* inst = CreateActor("plain");
+  ASSERT_NE(inst, nullptr);
+  EXPECT_EQ(inst->GetData()->m_path, "plain.koa");
+  EV_Actor* def = inst->GetActor();
+  ASSERT_TRUE(def->LoadRelatedActFiles(0));
+  EXPECT_EQ(def->m_frameCount, 4 + 2) << AllLines();
+  EXPECT_EQ(CountLines("---------------- load more.koa\n"), 1) << AllLines();
   m_engine->DestroyInstance(inst);
 }
 

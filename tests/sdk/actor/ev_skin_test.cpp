@@ -254,6 +254,34 @@ TEST_F(SkinTest, LinkingDropsInfluencesOfMissingBonesAndRefusesASecondActor) {
   EXPECT_EQ(s.m_pLinkedActor, a.get());
 }
 
+// Link errors and the dumps belong to the engine's "Base" category.
+TEST_F(SkinTest, LinkErrorsAndDumpsGoToTheBaseLog) {
+  ev_base::EvLog* base = EvGetBase()->GetBaseLog();
+  ASSERT_NE(base, nullptr);
+  std::vector<std::string> lines;
+  base->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(
+      new evtest::LineCapture(&lines, evtest::LineCapture::MESSAGE, "base capture")));
+  std::unique_ptr<EV_Actor> a = Skeleton(5);
+  std::unique_ptr<EV_Actor> other = Skeleton(5);
+  EV_SkelSkin s;
+  s.m_key = "arm.kos";
+  s.m_skinName = "arm";
+  s.m_vertices.resize(1);
+  s.m_vertices[0].m_influences = {Inf(7, 1.0f, EvVector3(0, 0, 0))};
+  EXPECT_TRUE(s.LinkActor(a.get()));
+  EXPECT_FALSE(s.LinkActor(other.get()));
+  s.Dump();
+  EV_VaSkin va;
+  va.m_skinName = "cloak";
+  va.Dump();
+  base->RemoveOutput("base capture");
+  for (const char* text : {"can't find bone [7]", "multi link actor error [arm]", "SkelSkin Info", "VaSkin Info"}) {
+    int n = 0;
+    for (const std::string& l : lines) n += l.find(text) != std::string::npos;
+    EXPECT_EQ(n, 1) << text;
+  }
+}
+
 TEST_F(SkinTest, AnUnlinkedSkeletalSkinDoesNotDeform) {
   EV_SkelSkin s;
   s.m_vertices.resize(1);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "graph/evg_device.h"
@@ -76,8 +77,13 @@ class SceneRecordDevice : public graphtest::RecordDeviceBase {
     return true;
   }
 
+  // The debug-text lines handed over, a separator as "<separator>".
+  void AddStatLine(const char* text) override { statLines.push_back(text ? text : ""); }
+  void AddStatSeparator() override { statLines.push_back("<separator>"); }
+
   std::vector<IndexedDraw> draws;
   int plainDraws = 0;
+  std::vector<std::string> statLines;
 };
 
 }  // namespace scenetest

@@ -55,12 +55,12 @@ float BandRadius(const TslEnvSkyBox& sky) {
   return widest;
 }
 
-TEST_F(SkyTest, ASizeRebuildsTheBandAndCreateKeepsIt) {
+TEST_F(SkyTest, ABandBuiltAtARadiusIsBuiltAgainAtItByCreate) {
   EXPECT_FLOAT_EQ(m_sky.GetSize(), TslEnvSky::DEFAULT_BAND_RADIUS);
   m_sky.Create();
   EXPECT_NEAR(BandRadius(m_sky), TslEnvSky::DEFAULT_BAND_RADIUS, 0.05f);
   for (float radius : {4600.0f, 2100.0f}) {
-    m_sky.SetSize(radius);
+    m_sky.BuildBand(radius);
     EXPECT_FLOAT_EQ(m_sky.GetSize(), radius);
     EXPECT_NEAR(BandRadius(m_sky), radius, radius * 1e-5f);
     // A later build on a device keeps the size.

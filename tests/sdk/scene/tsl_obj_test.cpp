@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "base/data/ev_archive.h"
 #include "scene/tsl_obj_actor.h"
@@ -152,6 +153,47 @@ TEST_F(ObjectTest, AgentsLeaveTheDrawListAsTheyAreDestroyed) {
     delete other;
     EXPECT_FALSE(scene->IsInDrawListById(otherUid));
   }
+}
+
+// Whatever its kind, an object that is not loaded is asked to load as it
+// enters the draw list, and it is ranked by the position its caller gives
+// (the client passes where its creature stands this frame).
+TEST_F(ObjectTest, TheDrawListLoadsAnyUnloadedObjectAndRanksItByTheGivenPosition) {
+  struct Loading : TslObjAgent {
+    int loads = 0;
+    bool Load() override {
+      ++loads;
+      SetActive(true);
+      return true;
+    }
+  };
+  TslSceneGraph* scene = static_cast<TslSceneGraph*>(MakeScene(1, 1, 0, 0, true));
+  struct Case {
+    float given;   // distance handed to the draw list
+    float stands;  // where the object's own matrix still puts it
+  } cases[] = {{10, 30}, {30, 10}, {20, 20}};
+  std::vector<Loading*> objects;
+  uint32_t uid = 200;
+  for (const Case& c : cases) {
+    Loading* o = new Loading();
+    o->SetUid(uid++);
+    o->SetScene(scene);
+    o->SetPosition(c.stands, 0, 0);
+    ASSERT_FALSE(o->IsActive());
+    scene->AddToDrawList(EvVector3(c.given, 0, 0), o, false);
+    EXPECT_EQ(o->loads, 1) << c.given;
+    EXPECT_TRUE(o->IsActive()) << c.given;
+    EXPECT_FLOAT_EQ(o->m_fDrawKey, c.given);
+    objects.push_back(o);
+  }
+  std::vector<float> keys;
+  for (TslObject* o = scene->GetDrawListHead(); o; o = o->m_pDrawNext) keys.push_back(o->m_fDrawKey);
+  EXPECT_EQ(keys, (std::vector<float>{30, 20, 10}));
+  // A loaded object is not asked again.
+  scene->ClearFrameLists();
+  scene->AddToDrawList(EvVector3(5, 0, 0), objects[0], false);
+  EXPECT_EQ(objects[0]->loads, 1);
+  for (Loading* o : objects) delete o;
 }
 
 // Objects still alive at shut-down are reported once per list that holds

@@ -2,9 +2,14 @@
 // and the whole Render call each add the counter ticks they took. A counter
 // that moves on by one at every read makes each phase's share exact: a phase
 // adds 1, the whole call 1 plus 2 for every phase timed inside it.
+#include <string>
+#include <sys/stat.h>
 #include <vector>
 
+#include "base/core/ev_clock.h"
 #include "base/core/ev_hardware_win32.h"
+#include "scene/tsl_obj_actor.h"
+#include "base/core/ev_command.h"
 #include "scene/tsl_water_manager.h"
 #include "scene_record_device.h"
 #include "scene_test_support.h"
@@ -45,6 +50,67 @@ class RenderTimersTest : public SceneTest {
   TslBlockGraph* m_block = nullptr;
   SceneRecordDevice m_device;
 };
+
+// "sstat actor on" puts the model counters under a separator among the
+// device's debug lines, once a frame, by the pass that draws transparent
+// things (flag 1).
+TEST_F(RenderTimersTest, TheActorStatisticsFollowASeparatorInTheTransparentPass) {
+  TslObjModel first, second;
+  ASSERT_EQ(TslObjModel::GetModelCount(), 2);
+  ASSERT_EQ(TslObjModel::GetLoadedCount(), 0);
+  ev_base::EvCommandMgrInst* commands = EvGetBase()->GetCommandMgr();
+  ASSERT_NE(commands, nullptr);
+  struct Case {
+    const char* command;
+    uint32_t flags;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"sstat actor on", 1, {"<separator>", "Actor: 2, Model: 0"}},
+      {"sstat actor on", 3, {"<separator>", "Actor: 2, Model: 0"}},
+      {"sstat actor on", 2, {}},
+      {"sstat actor off", 1, {}},
+  };
+  for (const Case& c : cases) {
+    commands->Execute(c.command, EvGetBase()->GetRootLogPtr(), ev_base::EvCommandMgr::RUN_NOW);
+    m_device.statLines.clear();
+    ASSERT_TRUE(m_scene->Render(nullptr, &m_device, c.flags));
+    EXPECT_EQ(m_device.statLines, c.lines) << c.command << " / " << c.flags;
+  }
+  g_tslActorStats = 0;
+}
+
+// The animated bump atlas ("waterbmp01.r.tga"): 4 x 4 pictures stepped 15
+// times a second, each quad's second coordinates the place of its corner in
+// its 320-unit cell within the current picture, 1 on a far corner.
+TEST_F(RenderTimersTest, TheAnimatedBumpAtlasStepsFifteenPicturesASecondOverEachCell) {
+  ::mkdir("scene", 0755);
+  ::mkdir("scene/ortex", 0755);
+  evtest::WriteFileBytes("scene/ortex/waterbmp01.r.tga", "x");
+  AddWater();
+  m_scene->m_bWaterShader = 1;
+  const uint32_t now = EvNowTick;
+  EvNowTick = 400;  // 0.4 s: picture trunc(0.4 x 15) = 6, column 2 of row 1
+  ASSERT_TRUE(m_scene->Render(nullptr, &m_device, 2));
+  m_device.draws.clear();
+  ASSERT_TRUE(m_scene->Render(nullptr, &m_device, 1));
+  EvNowTick = now;
+  const IndexedDraw* water = nullptr;
+  for (const IndexedDraw& d : m_device.draws)
+    if (SceneRecordDevice::Stride(d.format) == 44) water = &d;
+  ASSERT_NE(water, nullptr);
+  ASSERT_GE(water->vertexCount, 4);
+  ASSERT_EQ(water->vertexCount % 4, 0);
+  auto place = [](float c, bool far) {
+    const int r = static_cast<int>(c) % 320;
+    return r == 0 && far ? 1.0f : static_cast<float>(r) / 320.0f;
+  };
+  for (int i = 0; i < water->vertexCount; ++i) {
+    const int k = i % 4;
+    const float x = water->Float(i, 44, 0), y = water->Float(i, 44, 1);
+    EXPECT_NEAR(water->Float(i, 44, 9), place(x, k == 1 || k == 3) * 0.25f + 0.5f, 1e-5f) << i;
+    EXPECT_NEAR(water->Float(i, 44, 10), place(y, k == 2 || k == 3) * 0.25f + 0.25f, 1e-5f) << i;
+  }
+}
 
 TEST_F(RenderTimersTest, EachPhaseAddsTheTicksItTookAndTheWholeCallAddsItsOwn) {
   AddWater();

@@ -12,6 +12,7 @@
 #include "base/core/ev_command.h"
 #include "base/math/ev_camera.h"
 #include "scene/tsl_obj.h"
+#include "scene/tsl_obj_actor.h"
 #include "scene_record_device.h"
 #include "scene_test_support.h"
 
@@ -86,6 +87,43 @@ TEST_F(SceneGraphTest, TheViewerLoadsTheBlocksWithinReachRowByRowAndNeverTwice) 
   EXPECT_TRUE(Lines().empty());
   EXPECT_TRUE(scene->GetBlockMapRaw(0, 0)->IsBlockLoaded());
   EXPECT_FALSE(scene->GetBlockMapRaw(2, 2)->IsBlockLoaded());
+}
+
+// A block read with an object whose model the catalogue does not know drops
+// that object in the first frame after the viewer's pass loaded the block,
+// even where the object stands beyond the viewer's model reach.
+TEST_F(SceneGraphTest, ObjectsOfUnknownModelsGoInTheFrameAfterTheirBlockLoads) {
+  WatchedScene* scene = StreamedScene(1, 1);
+  TslBlockMap* map = scene->GetBlockMapRaw(0, 0);
+  TslBlockGraph* made = static_cast<TslBlockGraph*>(LoadEmpty(scene, 0, 0));
+  TslObjModel* lost = new TslObjModel();
+  lost->SetScene(scene);
+  lost->GetMatrix().SetIdentity();
+  lost->SetPosition(4900, 4900, 0);
+  lost->SetUid((1u << 24) | 5);
+  lost->SetModelId(77);  // no such entry
+  made->GetObjMgr().AddObject(lost);
+  made->Cell(15, 15).objects.push_back(lost);
+  ASSERT_TRUE(map->SaveBlockMap());
+  map->UnloadBlock();
+  m_lines.clear();
+
+  const uint32_t uid = (1u << 24) | 5;
+  auto linked = [&] {
+    TslBlockGraph* block = dynamic_cast<TslBlockGraph*>(map->m_pBlock);
+    if (!block) return -1;
+    int n = 0;
+    for (TslObject* o : block->Cell(15, 15).objects) n += o && o->GetUid() == uid;
+    return n;
+  };
+  scene->UpdateViewer(EvVector3(100, 100, 0));  // far from the object
+  ASSERT_TRUE(map->IsBlockLoaded());
+  ASSERT_EQ(linked(), 1) << "read back and linked into its cell";
+  ASSERT_TRUE(scene->Render(nullptr, nullptr, 2));
+  EXPECT_EQ(linked(), 0);
+  TslBlockGraph* block = dynamic_cast<TslBlockGraph*>(map->m_pBlock);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->GetObjMgr().FindObject(uid), nullptr);
 }
 
 TEST_F(SceneGraphTest, TheViewerBlockChangesOnlyWhenABorderIsCrossed) {
@@ -459,6 +497,58 @@ TEST_F(SceneGraphTest, TheRenderCommandTogglesItsSwitches) {
   EXPECT_EQ(scene->m_bWater, 0u);  // "Water" changed nothing
   EXPECT_NE(run({"Water"}).find("    path, help, attr, grid"), std::string::npos);
   EXPECT_EQ(run({"attr", "1", "2"}), "");
+}
+
+// The console's "render" goes to every scene of the engine that the base
+// lists as "Tessaline", as typed into the running client: here two maps
+// entered through that engine, each switched and each answering once.
+TEST(SceneEngineCommandTest, RenderSwitchesEveryLoadedSceneOfTheListedEngine) {
+  evtest::ScratchDir scratch;
+  scratch.Enter("/tmp/ev_scene_render_XXXXXX");
+  ASSERT_TRUE(evBaseInit("+[base.engine]\nscene = \"local,TslSceneGraphMgr\"\n[base]\n", nullptr, nullptr))
+      << evBaseError;
+  TslSceneMgr* engine = dynamic_cast<TslSceneMgr*>(EvGetBase()->FindEngine("Tessaline"));
+  ASSERT_NE(engine, nullptr);
+  // A second engine, started later and holding no scene, is not the one
+  // the command looks for.
+  TslSceneGraphMgr stray;
+  ev_base::EvIni ini;
+  ASSERT_TRUE(stray.Init(ini));
+  const char* files[] = {"one.scn", "two.scn"};
+  for (const char* name : files) {
+    TslSceneGraph made;
+    made.Init(nullptr);
+    ASSERT_TRUE(made.AllocBlockMaps(1, 1, 0, 0));
+    made.GetBlockMapRaw(0, 0)->m_id = 1;
+    made.GetBlockMapRaw(0, 0)->SetFileName("blk_0_0");
+    made.SetFileName(name);
+    ASSERT_TRUE(made.Save(name)) << name;
+    made.Close();
+  }
+  std::vector<TslSceneGraph*> scenes;
+  for (const char* name : files) {
+    TslSceneGraph* g = dynamic_cast<TslSceneGraph*>(engine->LoadScene(name, false, false));
+    ASSERT_NE(g, nullptr) << name;
+    scenes.push_back(g);
+  }
+  ASSERT_EQ(engine->CountScenes(), 2);
+  std::vector<std::string> console;
+  ev_base::SmartPtr<ev_base::EvLog> log(new ev_base::EvLog("console"));
+  log->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new evtest::LineCapture(&console)));
+  for (uint32_t want : {1u, 0u}) {
+    console.clear();
+    EXPECT_TRUE(EvGetBase()->ExecuteCommand("render wireframe", log));
+    for (TslSceneGraph* g : scenes) EXPECT_EQ(g->m_bWireframe, want);
+    const std::string line = "render wireframe " + std::to_string(want);
+    EXPECT_EQ(std::count_if(console.begin(), console.end(),
+                            [&](const std::string& l) { return l.find(line) != std::string::npos; }),
+              2)
+        << line;
+  }
+  for (TslSceneGraph* g : scenes) engine->DestroyScene(g);
+  stray.Shutdown();
+  evBaseExit();
+  scratch.Leave();
 }
 
 // Tile conversions give the tile's centre: the viewer and the tile

@@ -183,6 +183,36 @@ TEST_F(SceneQueryTest, APickDownMeetsTheBridgesWalkSurfaceOnlyWhenAskedForTheSec
   m_scene->ClearFrameLists();
 }
 
+// A see-through model taken in by its own bit is tested only through the
+// box or the mesh the ray asks for: without any of them it is not hit.
+TEST_F(SceneQueryTest, ASeeThroughModelIsPickedOnlyByTheTestTheRayAsksFor) {
+  WriteBridge();
+  TslObjModel* bridge = Place("bridge", 1000, 1000);
+  bridge->m_wFlags = TslObjModel::FLAG_SEE_THROUGH_SWITCH;
+  ASSERT_TRUE(m_scene->Render(nullptr, nullptr, 2));
+  struct Case {
+    const char* what;
+    uint32_t flags;
+    int32_t want;
+  } cases[] = {
+      {"its own bit alone: no test asked for", 0x41, -1},
+      {"its own bit and the second mesh", 0x141, 1},
+      {"its own bit and the box, without terrain", 0x42, 1},
+      {"the second mesh without its own bit", 0x101, -1},
+  };
+  for (const Case& c : cases) {
+    float d = 0;
+    int32_t tx = 0, ty = 0;
+    TslObject* hit = nullptr;
+    EXPECT_EQ(m_scene->PickRay(EvVector3(1000, 1000, 300), EvVector3(0, 0, -1), &d, &tx, &ty, c.flags, &hit), c.want)
+        << c.what;
+    if (c.want == 1) {
+      EXPECT_EQ(hit, bridge) << c.what;
+    }
+  }
+  m_scene->ClearFrameLists();
+}
+
 TEST_F(SceneQueryTest, AWallsSkinsStopARayTrackThatAsksForObjects) {
   WriteWall();
   TslObjModel* wall = Place("wall", 2000, 1000);

@@ -202,11 +202,13 @@ TEST_F(WeatherTest, OnlyGroupAndAreaElementsAreRead) {
   EXPECT_FLOAT_EQ(m_mgr.GetGroups()[0]->m_fogFar, 0.0f);
 }
 
-TEST_F(WeatherTest, AMissingFileIsLoggedAndLeavesNoGroups) {
+// Most scenes have no weather file: that is no news.
+TEST_F(WeatherTest, AMissingFileLeavesNoGroupsAndSaysNothing) {
   m_mgr.AddGroup("old");
+  m_lines.clear();
   EXPECT_TRUE(m_mgr.LoadWeather("no_such_weather.xml"));
   EXPECT_TRUE(m_mgr.GetGroups().empty());
-  EXPECT_TRUE(Logged("no weather from [no_such_weather.xml]"));
+  EXPECT_TRUE(m_lines.empty()) << m_lines.front();
 }
 
 TEST_F(WeatherTest, MalformedFilesAreLoggedAndKeepOnlyWhatWasWhole) {

@@ -177,19 +177,35 @@ TEST_F(PathTest, ARouteNeedingMoreThanSixHundredNodesIsNotFound) {
   EXPECT_FALSE(finder.FindPath(37, 48, 41, 20, 60, 0, 1, 0xFF).IsNull());
 }
 
-TEST_F(PathTest, AStartOffTheWalkGridIsRefusedWithoutASearch) {
+// A start just off the walk grid (or in a block that is not loaded) is
+// never tested: outside tiles read as open ground, so it walks in by a
+// straight line or is searched from like any other. Only a start so far out
+// that the search's steps would leave the int range is refused outright.
+TEST_F(PathTest, AStartOffTheWalkGridIsSearchedFromAndOnlyAFarOneIsRefused) {
   TslPathFind& finder = m_scene->GetPathFind();
   // A wall with a gap far down, so that a start beside the grid's edge
-  // would need a search as well as a straight line.
+  // needs a search to reach the far side of it.
   Draw(m_block, 4, 0, {"#", "#", "#", "#", "#", "#", "#", "#", "#", "#"});
   const struct {
+    int32_t x, y, tx, ty;
+  } near[] = {{-1, 5, 2, 5}, {5, -1, 5, 3}, {256, 20, 250, 20}};
+  for (const auto& s : near) {
+    SCOPED_TRACE(std::to_string(s.x) + ", " + std::to_string(s.y));
+    TslPathPtr line = finder.FindPath(s.x, s.y, s.tx, s.ty, 60, 0, 1, 0x7F);
+    ASSERT_FALSE(line.IsNull()) << "a straight line in";
+    EXPECT_EQ(line->m_reached, 0);
+  }
+  // Past the wall from beside the grid: searched, and found round its end.
+  TslPathPtr round = finder.FindPath(-1, 5, 8, 1, 60, 0, 1, 0x7F);
+  EXPECT_GT(finder.GetLastNodesUsed(), 0) << "a search past the wall";
+  ASSERT_FALSE(round.IsNull());
+  EXPECT_EQ(round->m_reached, 1);
+  const struct {
     int32_t x, y;
-  } starts[] = {
-      {-1, 5},         {256, 5},        {5, -1},         {5, 256},        {-1, 1},
-      {INT32_MAX, 5},  {5, INT32_MAX},  {INT32_MIN, 5},  {5, INT32_MIN},  {INT32_MAX, INT32_MAX},
-      {INT32_MIN, INT32_MIN},
+  } far[] = {
+      {INT32_MAX, 5}, {5, INT32_MAX}, {INT32_MIN, 5}, {5, INT32_MIN}, {INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN},
   };
-  for (const auto& s : starts) {
+  for (const auto& s : far) {
     SCOPED_TRACE(std::to_string(s.x) + ", " + std::to_string(s.y));
     ASSERT_FALSE(finder.FindPath(1, 1, 8, 1, 60, 0, 1, 0x7F).IsNull()) << "a search on the grid";
     ASSERT_GT(finder.GetLastNodesUsed(), 0);
@@ -197,9 +213,9 @@ TEST_F(PathTest, AStartOffTheWalkGridIsRefusedWithoutASearch) {
     EXPECT_EQ(finder.GetLastNodesUsed(), 0) << "no node is taken for it";
     EXPECT_TRUE(finder.FindPath(s.x, s.y, 2, 5, 60, 1, 1, 0x7F).IsNull()) << "nor a straight line";
   }
-  // A target off the grid from a start on it is searched for, within the
-  // search's window, and not found.
-  for (const auto& s : starts) EXPECT_TRUE(finder.FindPath(1, 1, s.x, s.y, 60, 0, 1, 0x7F).IsNull());
+  // A target far off the grid from a start on it is searched for, within
+  // the search's window, and not found.
+  for (const auto& s : far) EXPECT_TRUE(finder.FindPath(1, 1, s.x, s.y, 60, 0, 1, 0x7F).IsNull());
 }
 
 TEST_F(PathTest, AcceptAdjacentStopsNextToTheTarget) {
@@ -299,8 +315,7 @@ struct ReferenceSearch {
   static Result Run(TslScene* scene, bool eightWay, int sx, int sy, int tx, int ty, int maxSteps, bool adjacent,
                     bool allowDynamic, uint8_t mask) {
     Result r;
-    // A start off the grid is refused before any search.
-    if (!scene->FindTileAttr(sx, sy)) return r;
+    // The start tile is never tested: a start off the grid is searched from.
     const int limit = std::min(maxSteps, 60);
     std::vector<Node> nodes;
     std::vector<int> open;  // indices, sorted

@@ -12,6 +12,7 @@
 #include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
 #include "base/data/ev_file.h"
+#include "graph/evg_device.h"
 
 EV_OBJECT_IMPLEMENT(EvEngineActor, ev_base::EvEngine, 0, nullptr)
 
@@ -317,6 +318,11 @@ void EvEngineActor::UpdateInstances(int ms) {
       ++g_actorStats.m_instancesParked;
   }
   g_actorStats.m_updateTime += ActorCounter();
+}
+
+void EvEngineActor::PrintStats(ev_graph::EvgDevice* device) {
+  if (!device) return;
+  PrintStats([](void* to, const char* line) { static_cast<ev_graph::EvgDevice*>(to)->AddStatLine(line); }, device);
 }
 
 void EvEngineActor::PrintStats(ActorStatsSink sink, void* context) {

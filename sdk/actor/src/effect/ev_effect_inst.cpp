@@ -250,11 +250,13 @@ bool EvEffectInit(EV_ObjectInst* effect, EvgDevice* device, EV_ActorInstance* ow
   return e && e->Init(device, owner);
 }
 
-void EvEffectsTick(const std::vector<EV_ObjectInst*>& effects, bool frameChanged, int frame, uint32_t elapsedMs) {
-  if (frameChanged)
-    for (EV_ObjectInst* o : effects)
-      if (EV_EffectInstance* e = dynamic_cast<EV_EffectInstance*>(o))
-        if (e->HasKeys()) e->SetFrame(frame);
+void EvEffectsSetFrame(const std::vector<EV_ObjectInst*>& effects, int frame) {
+  for (EV_ObjectInst* o : effects)
+    if (EV_EffectInstance* e = dynamic_cast<EV_EffectInstance*>(o))
+      if (e->HasKeys()) e->SetFrame(frame);
+}
+
+void EvEffectsTick(const std::vector<EV_ObjectInst*>& effects, uint32_t elapsedMs) {
   for (EV_ObjectInst* o : effects)
     if (EV_EffectInstance* e = dynamic_cast<EV_EffectInstance*>(o))
       if (e->WantsUpdate()) e->Update(elapsedMs);

@@ -409,7 +409,12 @@ EV_EftInstEmitter::DrawContext EV_EftInstEmitter::MakeContext(EvgDevice* device)
   c.ownerScale = m_pOwner ? m_pOwner->GetWorldScale() : EvVector3(1, 1, 1);
   c.world = EvEffectLinkWorld(d.m_spaceMode == 1 ? m_pTargetLink : m_pEmitterLink, m_pOwner);
   NormaliseRows(c.world);
-  c.rotation = c.world;
+  // Only a particle that follows the emitter's matrix turns with it (in
+  // space mode 0 following the translation takes the place of the matrix);
+  // the others keep the facing they were given, whichever way the owner
+  // looks.
+  const bool follows = d.m_bFollowMatrix && (d.m_spaceMode == 1 || (d.m_spaceMode == 0 && !d.m_bFollowTranslation));
+  c.rotation = follows ? c.world : Identity();
   c.rotation.row[3].Set(0, 0, 0);
   c.billboard = Identity();
   if (device)

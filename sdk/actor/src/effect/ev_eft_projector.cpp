@@ -71,6 +71,17 @@ void EV_EftInstProjector::Attach() {
   m_pProjector = dynamic_cast<EV_EffectProjector*>(m_pData);
 }
 
+// Like every effect, the projector gives back the texture references it
+// holds as it goes; nothing else would.
+void EV_EftInstProjector::Detach() {
+  if (m_pDevice) {
+    EvEffectTextures()->Release(m_pDevice, m_param.stages[0].texture);
+    EvEffectTextures()->Release(m_pDevice, m_param.stages[1].texture);
+  }
+  m_param.stages[0].texture = m_param.stages[1].texture = 0;
+  EV_EffectInstance::Detach();
+}
+
 bool EV_EftInstProjector::Init(EvgDevice* device, EV_ActorInstance* owner) {
   m_pDevice = device;
   m_pOwner = owner;
@@ -264,7 +275,8 @@ void EV_EftInstProjector::Render(EvgDevice* device, int) {
     g_groundVertices[i] = {p[0], p[1], p[2], 0, 0, 1, 0, 0};
   }
   m_param.textureFactor = TextureFactor();
-  if (d.m_bClamp) device->SetAddressMode(ADDRESS_CLAMP);
+  // The addressing is set either way: a draw before may have left clamping.
+  device->SetAddressMode(d.m_bClamp ? ADDRESS_CLAMP : ADDRESS_WRAP);
   EvMatrix43 id = ProjectorIdentity();
   SetWorld(device, id);
   const int mode = d.m_render.blendMode;

@@ -13,10 +13,9 @@
 
 using namespace ev_graph;
 
-// The two ribbon instances share their code through a common base; the
+// The two ribbon instances share their code through a common C++ base; the
 // class registry lists them under the effect instance, beside the other
 // kinds.
-EV_OBJECT_IMPLEMENT_ABSTRACT(EV_EftInstRibbonBase, EV_EffectInstance, 0, nullptr)
 EV_OBJECT_IMPLEMENT(EV_EftInstRibbon, EV_EffectInstance, 0, nullptr)
 EV_OBJECT_IMPLEMENT(EV_EftInstDynRibbon, EV_EffectInstance, 0, nullptr)
 
@@ -81,9 +80,8 @@ void EV_EftInstRibbonBase::ResetCommon(const EV_RibbonCommon& d) {
   }
 }
 
-void EV_EftInstRibbonBase::DrawPasses(EvgDevice* device, const EV_RibbonCommon& d, const uint16_t* indices,
-                                      int indexCount) {
-  const int n = static_cast<int>(m_vertices.size());
+void EV_EftInstRibbonBase::DrawPasses(EvgDevice* device, const EV_RibbonCommon& d, const EV_EffectVertex* vertices,
+                                      int n, const uint16_t* indices, int indexCount) {
   const int triangles = indices ? indexCount / 3 : n - 2;
   if (triangles <= 0) return;
   for (int pass = 0; pass < 2; ++pass) {
@@ -93,7 +91,7 @@ void EV_EftInstRibbonBase::DrawPasses(EvgDevice* device, const EV_RibbonCommon& 
     m_param.blend = mode != 0;
     ApplyBlendMode(mode, m_param, device, 1.0f);
     device->BeginRenderParam(m_param);
-    DrawVertices(device, indices ? EVGPT_TRIANGLELIST : EVGPT_TRIANGLESTRIP, m_vertices.data(), n,
+    DrawVertices(device, indices ? EVGPT_TRIANGLELIST : EVGPT_TRIANGLESTRIP, vertices, n,
                  sizeof(EV_EffectVertex), indices, indexCount, triangles);
     RestoreBlendMode(mode, m_param, device);
     g_actorStats.m_actorTriangles += triangles;
@@ -328,23 +326,21 @@ void EV_EftInstRibbon::Render(EvgDevice* device, int) {
   const EvVector3 s = m_pOwner->GetWorldScale();
   for (int i = 0; i < 3; ++i) world.row[i].Set(world.row[i].x * s[i], world.row[i].y * s[i], world.row[i].z * s[i]);
   SetWorld(device, world);
-  // Each section is drawn on its own; they share the vertex and index lists.
-  std::vector<EV_EffectVertex> all;
-  all.swap(m_vertices);
+  // Each section is drawn on its own from its stretch of the shared vertex
+  // and index lists, which keep their room from frame to frame.
   size_t at = 0, indexAt = 0;
   for (size_t i = 0; i < m_strips.size(); ++i) {
-    const size_t count = static_cast<size_t>(m_strips[i]);
+    const int count = m_strips[i];
     const int indexCount = m_stripIndices[i];
-    m_vertices.assign(all.begin() + static_cast<long>(at), all.begin() + static_cast<long>(at + count));
-    at += count;
+    const EV_EffectVertex* vertices = m_vertices.data() + at;
+    at += static_cast<size_t>(count);
     if (m_pShapeSkin) {
-      if (indexCount > 0) DrawPasses(device, d, m_indices.data() + indexAt, indexCount);
+      if (indexCount > 0) DrawPasses(device, d, vertices, count, m_indices.data() + indexAt, indexCount);
       indexAt += static_cast<size_t>(indexCount);
     } else {
-      DrawPasses(device, d, nullptr, 0);
+      DrawPasses(device, d, vertices, count, nullptr, 0);
     }
   }
-  m_vertices.swap(all);
   EndDraw(device, m_param, saved);
 }
 
@@ -464,6 +460,6 @@ void EV_EftInstDynRibbon::Render(EvgDevice* device, int) {
   EvMatrix43 id;
   id.SetIdentity();
   SetWorld(device, id);
-  DrawPasses(device, *m_pDyn, nullptr, 0);
+  DrawPasses(device, *m_pDyn, m_vertices.data(), static_cast<int>(m_vertices.size()), nullptr, 0);
   EndDraw(device, m_param, saved);
 }

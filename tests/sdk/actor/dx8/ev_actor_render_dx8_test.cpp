@@ -3,6 +3,7 @@
 // never in the opaque kind), the engine's render, box and hidden-skin
 // switches, the vertex buffers a skin fills per draw and the static buffers
 // that only the skins of the definition get.
+#include <algorithm>
 #include <evplat/d3d8/d3d8_record.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "actor/actor_sys.h"
 #include "actor/effect/ev_effect.h"
@@ -27,6 +29,7 @@
 #include "actor/ev_skin_instance.h"
 #include "base/data/ev_archive.h"
 #include "base/data/ev_ini.h"
+#include "graph/dx8/evg_stat_d3d8.h"
 #include "actor_record_test_support.h"
 #include "dx8_test_support.h"
 
@@ -471,6 +474,145 @@ TEST_F(ActorRenderDx8Test, AProjectorFallsOnTheGroundAndOnTheOwnersSkinsWhenItDr
       EXPECT_TRUE(xs.empty()) << EvD3D8RecordCallText();
       EXPECT_EQ(g_actorStats.m_projectorTriangles, 8);
     }
+  }
+}
+
+// Orientation mode 1 faces the camera: the quad is turned by the device's
+// billboard matrix (the inverse view without its translation).
+TEST_F(ActorRenderDx8Test, ABillboardParticleIsTurnedByTheDevicesBillboardMatrix) {
+  EV_EffectEmitter* em = new EV_EffectEmitter();
+  em->m_kind = EV_OBJKIND_EMBEDDED;
+  em->m_orientation = 1;
+  em->m_defaultRate = 1000;
+  em->m_velocityMin.Set(0, 0, 0);
+  em->m_velocityMax.Set(0, 0, 0);
+  EV_ActorInstance* inst = Make({Quad("quad")}, {em});
+  ASSERT_EQ(inst->GetEffects().size(), 1u);
+  EV_EftInstEmitter* e = dynamic_cast<EV_EftInstEmitter*>(inst->GetEffects()[0]);
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->CountLive(), 1);
+  // Rows (0, 1, 0), (0, 0, 1), (1, 0, 0): a corner (x, y) goes to (0, x, y).
+  const float rows[3][3] = {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}};
+  EvMatrix4& b = Device()->m_matBillboard;
+  b.SetIdentity();
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) b.m[4 * i + j] = rows[i][j];
+  Draw([&] { e->Render(Device(), 3); });
+  b.SetIdentity();
+  const std::vector<EV_EffectVertex>& q = e->GetQuads();
+  ASSERT_EQ(q.size(), 4u);
+  const EvVector3 at = e->GetLive()->m_position;
+  const float corners[4][2] = {{-5, 5}, {5, 5}, {-5, -5}, {5, -5}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(q[size_t(i)].x - at.x, 0.0f, 1e-4f) << i;
+    EXPECT_NEAR(q[size_t(i)].y - at.y, corners[i][0], 1e-4f) << i;
+    EXPECT_NEAR(q[size_t(i)].z - at.z, corners[i][1], 1e-4f) << i;
+  }
+}
+
+// The statistics go to the device's debug-text lines, sixteen in their
+// order, each figure its own.
+TEST_F(ActorRenderDx8Test, TheStatisticsAreTheDevicesDebugLinesInTheirOrder) {
+  g_actorStats = ActorStats();
+  ActorStats& s = g_actorStats;
+  const double tick = ActorSecondsPerTick() * 1000.0;
+  s.m_renderTime = 1.25 / tick;
+  s.m_coreRenderTime = 2.5 / tick;
+  s.m_updateTime = 3.75 / tick;
+  s.m_boneTime = 5.0 / tick;
+  s.m_skinTime = 6.25 / tick;
+  s.m_shadowTime = 7.5 / tick;
+  s.m_bufferFillTime = 99 / tick;
+  s.m_vaSkinVertices = 11;
+  s.m_skelSkinVertices = 12;
+  s.m_skelBones = 13;
+  s.m_actorTriangles = 14;
+  s.m_skinTriangles = 15;
+  s.m_effectTriangles = 16;
+  s.m_particleTriangles = 17;
+  s.m_projectorTriangles = 18;
+  s.m_ribbonTriangles = 19;
+  s.m_instancesUpdated = 98;
+  ev_graph_dx8::EvgDebugLines* lines = Device()->GetDebugLines();
+  ASSERT_NE(lines, nullptr);
+  lines->Clear();
+  m_engine->PrintStats(Device());
+  const std::vector<std::string> want = {
+      "Actor:\n",          "1.25 render ms\n", "2.50 core render ms\n", "3.75 phy ms\n",
+      "5.00 bone ms\n",    "6.25 skin ms\n",   "7.50 shadow ms\n",      "11 va vtx\n",
+      "12 skel vtx\n",     "13 skel bone\n",   "14 actor tri\n",        "15 skin tri\n",
+      "16 effect tri\n",   "17 particle tri\n", "18 projector tri\n",   "19 ribbon tri\n",
+  };
+  std::vector<std::string> got;
+  for (int32_t i = 0; i < lines->Count(); ++i) got.push_back(lines->Line(i));
+  EXPECT_EQ(got, want);
+  lines->Clear();
+  g_actorStats = ActorStats();
+}
+
+// Hands out numbered textures and keeps what is given back.
+struct CountedTextures : EV_EffectTextures {
+  uint32_t Acquire(void*, const std::string& name) override {
+    acquired.push_back(name);
+    return static_cast<uint32_t>(acquired.size());
+  }
+  void Release(void*, uint32_t id) override {
+    if (id) released.push_back(id);
+  }
+  std::vector<std::string> acquired;
+  std::vector<uint32_t> released;
+};
+
+// A projector that goes with its owner gives its textures back, as every
+// effect does, and so does each reset for the textures it replaces.
+TEST_F(ActorRenderDx8Test, AProjectorGivesItsTexturesBackWhenItGoes) {
+  CountedTextures textures;
+  EvSetEffectTextures(&textures);
+  EV_EffectProjector* projector = new EV_EffectProjector();
+  projector->m_kind = EV_OBJKIND_EMBEDDED;
+  projector->m_texture1 = "spot.bmp";
+  projector->m_texture2 = "fade.bmp";
+  EV_ActorInstance* inst = Make({Quad("quad")}, {projector});
+  ASSERT_EQ(inst->GetEffects().size(), 1u);
+  EXPECT_EQ(textures.acquired, (std::vector<std::string>{"spot.bmp", "fade.bmp"}));
+  inst->GetEffects()[0]->OnMessage(0, 0);  // a reset takes new ones
+  EXPECT_EQ(textures.released, (std::vector<uint32_t>{1, 2}));
+  ASSERT_EQ(textures.acquired.size(), 4u);
+  m_made.erase(std::find(m_made.begin(), m_made.end(), inst));
+  m_engine->DestroyInstance(inst);
+  EvSetEffectTextures(nullptr);
+  EXPECT_EQ(textures.released, (std::vector<uint32_t>{1, 2, 3, 4}));
+}
+
+// The projection's addressing is its own: clamped when it asks for it, else
+// wrapped, whatever the draw before it left.
+TEST_F(ActorRenderDx8Test, AProjectorDrawsClampedOrWrappedWhateverWasLeftBefore) {
+  for (bool clamp : {false, true}) {
+    EV_EffectProjector* projector = new EV_EffectProjector();
+    projector->m_kind = EV_OBJKIND_EMBEDDED;
+    projector->m_fov = 90;
+    projector->m_near = 1;
+    projector->m_far = 100;
+    projector->m_offset.Set(0, 0, 100);
+    projector->m_bClamp = clamp;
+    EV_ActorInstance* inst = Make({Quad("quad")}, {projector});
+    m_engine->Tick(10);
+    ASSERT_EQ(inst->GetEffects().size(), 1u);
+    EV_EftInstProjector* p = dynamic_cast<EV_EftInstProjector*>(inst->GetEffects()[0]);
+    ASSERT_NE(p, nullptr);
+    p->Update(0);
+    const int left = clamp ? EV_EftInstProjector::ADDRESS_WRAP : EV_EftInstProjector::ADDRESS_CLAMP;
+    Device()->SetAddressMode(left);
+    Draw([&] { p->Render(Device(), 3); });
+    const std::vector<int> ground = Find("DrawIndexedPrimitive(4, 0, 9, ");
+    ASSERT_EQ(ground.size(), 1u) << EvD3D8RecordCallText();
+    std::string address;
+    for (int i = ground[0] - 1; i >= 0 && address.empty(); --i) {
+      const std::string call = EvD3D8RecordCall(static_cast<UINT>(i));
+      if (call.rfind("SetTextureStageState(0, 13, ", 0) == 0) address = call;
+    }
+    const unsigned want = clamp ? 3u : 1u;  // the device's clamp and wrap codes
+    EXPECT_EQ(address, "SetTextureStageState(0, 13, " + std::to_string(want) + ")") << EvD3D8RecordCallText();
   }
 }
 

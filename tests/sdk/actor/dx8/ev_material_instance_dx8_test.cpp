@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -161,6 +162,119 @@ TEST_F(MaterialDx8Test, ABaseAndSpecularMapMaterialUsesThePixelShaderAndAnAddedL
   EXPECT_EQ(Count(Stage(3, D3DTSS_COLOROP, D3DTOP_SUBTRACT)), 1);
   EXPECT_EQ(Count(Stage(3, D3DTSS_COLORARG1, D3DTA_CURRENT)), 1);
   EXPECT_EQ(Count(Stage(3, D3DTSS_COLORARG2, D3DTA_TEMP)), 1);
+}
+
+// A layer's stages as Reset builds them: the coordinate source, the
+// combining operation, the mask stage, and the rule that a layer whose named
+// textures do not fit the device's stages is left out (the combining stage
+// is not counted).
+TEST_F(MaterialDx8Test, LayerStagesTakeTheirSourceTheirOperationAndTheirMaskAndGiveWayWhenStagesRunOut) {
+  using namespace ev_graph;
+  const struct {
+    int source;
+    int32_t index;
+  } sources[] = {{0, EVGTCS_SET0},
+                 {1, EVGTCS_SET0 + 1},
+                 {3, EVGTCS_SET0 + 1},
+                 {4, EVGTCS_CAMERASPACEPOSITION},
+                 {5, EVGTCS_CAMERASPACENORMAL},
+                 {6, EVGTCS_CAMERASPACEREFLECTION},
+                 {7, EVGTCS_SET0}};
+  for (const auto& c : sources) {
+    EV_MtlStandard& m = NewStandard();
+    m.m_baseTexture = "base.bmp";
+    m.m_layer1Texture = "glow.bmp";
+    m.m_layer1CoordSource = c.source;
+    const EvRenderParam& p = Make<EV_MtlInstStandard>(m)->GetRenderParam();
+    ASSERT_EQ(p.stageCount, 3) << c.source;
+    EXPECT_EQ(p.stages[1].texCoordIndex, c.index) << c.source;
+  }
+  const struct {
+    int op;
+    int32_t colorOp;
+  } ops[] = {{4, EVGTOP_SUBTRACT}, {5, EVGTOP_MODULATE}, {6, EVGTOP_MODULATE2X}, {0, EVGTOP_ADD}, {9, EVGTOP_ADD}};
+  for (const auto& c : ops) {
+    EV_MtlStandard& m = NewStandard();
+    m.m_baseTexture = "base.bmp";
+    m.m_layer2Texture = "glow.bmp";
+    m.m_layer2Op = c.op;
+    EV_MtlInstStandard* inst = Make<EV_MtlInstStandard>(m);
+    const EvRenderParam& p = inst->GetRenderParam();
+    ASSERT_EQ(p.stageCount, 3) << c.op;
+    EXPECT_EQ(inst->m_layerStage[1], 1) << c.op;
+    EXPECT_EQ(p.stages[1].colorOp, EVGTOP_SELECTARG1) << "the second layer's texture alone";
+    EXPECT_EQ(p.stages[2].colorOp, c.colorOp) << c.op;
+    EXPECT_EQ(p.stages[2].colorArg1, EVGTA_CURRENT) << c.op;
+    EXPECT_EQ(p.stages[2].colorArg2, EVGTA_TEMP) << c.op;
+  }
+  {
+    EV_MtlStandard& m = NewStandard();
+    m.m_baseTexture = "base.bmp";
+    m.m_layer1Texture = "glow.bmp";
+    m.m_layer1MaskTexture = "mask.bmp";
+    EV_MtlInstStandard* inst = Make<EV_MtlInstStandard>(m);
+    const EvRenderParam& p = inst->GetRenderParam();
+    ASSERT_EQ(p.stageCount, 4);
+    EXPECT_EQ(inst->m_layerMaskStage[0], 2);
+    EXPECT_NE(p.stages[2].texture, 0u);
+    EXPECT_EQ(p.stages[2].colorOp, EVGTOP_MODULATE);
+    EXPECT_EQ(p.stages[2].colorArg1, EVGTA_TEMP);
+    EXPECT_EQ(p.stages[2].colorArg2, EVGTA_TEXTURE);
+    EXPECT_EQ(p.stages[2].resultArg, EVGTA_TEMP);
+    EXPECT_EQ(p.stages[2].texCoordIndex, EVGTCS_SET0);
+    EXPECT_EQ(p.stages[3].colorOp, EVGTOP_ADD);
+  }
+  const int32_t stages = Device()->m_Ability.iMaxBlendStages;
+  Device()->m_Ability.iMaxBlendStages = 2;
+  EV_MtlStandard& m = NewStandard();
+  m.m_baseTexture = "base.bmp";
+  m.m_layer1Texture = "glow.bmp";
+  m.m_layer1MaskTexture = "mask.bmp";  // two named: more than the one stage left
+  m.m_layer2Texture = "glow.bmp";      // one named: fits, its combining stage aside
+  EV_MtlInstStandard* inst = Make<EV_MtlInstStandard>(m);
+  Device()->m_Ability.iMaxBlendStages = stages;
+  EXPECT_EQ(inst->m_layerStage[0], -1);
+  EXPECT_EQ(inst->m_layerMaskStage[0], -1);
+  EXPECT_EQ(inst->m_layerStage[1], 1);
+  EXPECT_EQ(inst->GetRenderParam().stageCount, 3);
+}
+
+// A blend material's draw gives each named texture its coordinates by its
+// own source (0 set 0, 1 camera-space position, 2 normal, 3 reflection) and,
+// with its transform flag, a 3-D transform for a non-zero source, else a 2-D
+// one.
+TEST_F(MaterialDx8Test, ABlendDrawGivesEachTextureItsCoordinatesAndItsKindOfTransform) {
+  using namespace ev_graph;
+  std::unique_ptr<EV_MtlBlend> b(new EV_MtlBlend());
+  b->m_maskTexture = "mask.bmp";
+  b->m_texture1 = "base.bmp";
+  b->m_texture2 = "glow.bmp";
+  b->m_maskCoordSource = 2;
+  b->m_texture1CoordSource = 0;
+  b->m_texture2CoordSource = 3;
+  b->m_bMaskTransform = true;
+  b->m_bTexture1Transform = true;
+  b->m_bTexture2Transform = false;
+  EV_MtlInstBlend* inst = Make<EV_MtlInstBlend>(*b);
+  Draw([&] { inst->Render(Device(), 3); });
+  const EvRenderParam& p = inst->GetRenderParam();
+  const struct {
+    int32_t stage;
+    int32_t index;
+    int32_t flags;  // -1: no transform of its own to look at
+  } want[] = {{inst->m_maskStage, EVGTCS_CAMERASPACENORMAL, 3},
+              {inst->m_texture1Stage, EVGTCS_SET0, 2},
+              {inst->m_texture2Stage, EVGTCS_CAMERASPACEREFLECTION, -1}};
+  for (const auto& w : want) {
+    ASSERT_GE(w.stage, 0);
+    EXPECT_EQ(p.stages[w.stage].texCoordIndex, w.index) << w.stage;
+    if (w.flags >= 0) {
+      EXPECT_EQ(p.stages[w.stage].transformFlags, w.flags) << w.stage;
+    }
+  }
+  m_made.erase(std::find(m_made.begin(), m_made.end(), inst));
+  inst->Detach();
+  delete inst;
 }
 
 TEST_F(MaterialDx8Test, ATransparentDrawBlendsWithoutWritingDepthAndGivesBothStatesBack) {

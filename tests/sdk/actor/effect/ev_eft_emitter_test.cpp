@@ -2,8 +2,10 @@
 // acceleration and a vortex with a fixed random seed, the phases of a
 // particle's life, death on time, bounded counts for hostile definitions,
 // the quads it draws, and the owner's pose frame starting and stopping it.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include "effect_test_support.h"
 
@@ -27,6 +29,22 @@ class EmitterTest : public EffectEngineTest {
 };
 
 float Fraction(int r) { return static_cast<float>(r % 100) / 100.0f; }
+
+// Fractions come in hundredths of the C library's numbers: 0.00 to 0.99,
+// never 1.0, so a value between 0 and 10 is at most 9.9.
+TEST_F(EmitterTest, ARandomFractionIsInHundredthsAndNeverOne) {
+  std::srand(5);
+  std::vector<int> draws(2000);
+  for (int& r : draws) r = std::rand();
+  std::srand(5);
+  float top = 0;
+  for (int r : draws) {
+    const float f = EvEffectRandomFraction();
+    EXPECT_FLOAT_EQ(f, static_cast<float>(r % 100) / 100.0f);
+    top = std::max(top, f * 10.0f);
+  }
+  EXPECT_FLOAT_EQ(top, 9.9f);
+}
 
 TEST_F(EmitterTest, TenParticlesASecondIn16MillisecondTicksGiveOneEverySeventhTick) {
   EV_EffectEmitter& def = m_def;  // default rate 10
@@ -318,6 +336,146 @@ TEST_F(EmitterTest, OrientationAndPivotPlaceTheQuadCorners) {
   }
 }
 
+// The quad's corners less its centre: its shape and facing, wherever it is.
+std::vector<EvVector3> Shape(const std::vector<EvVector3>& corners) {
+  EvVector3 centre(0, 0, 0);
+  for (const EvVector3& c : corners)
+    for (int k = 0; k < 3; ++k) centre[k] += c[k] / static_cast<float>(corners.size());
+  std::vector<EvVector3> out;
+  for (const EvVector3& c : corners) out.push_back(EvVector3(c.x - centre.x, c.y - centre.y, c.z - centre.z));
+  return out;
+}
+
+TEST_F(EmitterTest, QuadsTurnWithTheOwnerOnlyWhenTheyFollowItsMatrix) {
+  EV_ActorInstance* owner = Owner();
+  ASSERT_NE(owner, nullptr);
+  struct Case {
+    const char* what;
+    int orientation;
+    int space;
+    bool followMatrix;
+    bool followTranslation;
+    bool turns;
+  } cases[] = {
+      {"mode 8 on its own", 8, 0, false, false, false},
+      {"mode 8 following the matrix", 8, 0, true, false, true},
+      {"mode 8: following the translation wins over the matrix", 8, 0, true, true, false},
+      {"mode 8 towards a target", 8, 1, false, false, false},
+      {"mode 8 towards a target, following the matrix", 8, 1, true, false, true},
+      {"mode 5 towards a target", 5, 1, false, false, false},
+      {"mode 6 towards a target", 6, 1, false, false, false},
+      {"mode 7 towards a target, following the matrix", 7, 1, true, false, true},
+      {"mode 2 on its own", 2, 0, false, false, false},
+      {"mode 0 following the matrix keeps its plane", 0, 0, true, false, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<EvVector3> shapes[2];
+    EvMatrix43 turn;
+    for (int turned = 0; turned < 2; ++turned) {
+      owner->SetPosition(100, 0, 0);
+      owner->SetRotation(0, 0, turned ? 1.5707964f : 0.0f);
+      owner->UpdateMatrices();
+      if (turned) turn = owner->GetWorldMatrix();
+      EV_EffectEmitter def;
+      def.m_defaultRate = 1000;
+      def.m_velocityMin.Set(0, 0, 0);
+      def.m_velocityMax.Set(0, 0, 0);
+      // Towards a target the particle flies from 10 units off: its
+      // direction of motion is +y whichever way the owner faces.
+      def.m_spawnMin.Set(0, c.space == 1 ? -10.0f : 0.0f, 0);
+      def.m_spawnMax = def.m_spawnMin;
+      def.m_flightTime = 1000;
+      def.m_orientation = c.orientation;
+      def.m_spaceMode = c.space;
+      def.m_bFollowMatrix = c.followMatrix;
+      def.m_bFollowTranslation = c.followTranslation;
+      EV_EftInstEmitter* e = Attach<EV_EftInstEmitter>(&def, owner);
+      e->Update(1);
+      shapes[turned] = Shape(Corners(e));
+      Destroy(e);
+    }
+    ASSERT_EQ(shapes[0].size(), 4u) << c.what;
+    ASSERT_EQ(shapes[1].size(), 4u) << c.what;
+    for (int i = 0; i < 4; ++i) {
+      const EvVector3 still = shapes[0][static_cast<size_t>(i)];
+      EvVector3 want = still;
+      if (c.turns)
+        for (int k = 0; k < 3; ++k)
+          want[k] = still.x * turn.row[0][k] + still.y * turn.row[1][k] + still.z * turn.row[2][k];
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(shapes[1][static_cast<size_t>(i)][k], want[k], 1e-3f) << c.what << " corner " << i << " axis " << k;
+    }
+  }
+  m_engine->DestroyInstance(owner);
+}
+
+// A batch born in one update is spread along the emitter's path since the
+// last one: particle k of n at previous + (current - previous) x (n - k) / n.
+TEST_F(EmitterTest, ABatchIsSpreadAlongTheEmittersPathSinceTheLastUpdate) {
+  EV_ActorInstance* owner = Owner();
+  ASSERT_NE(owner, nullptr);
+  EV_EffectEmitter& def = m_def;
+  def.m_defaultRate = 1000;
+  def.m_particleLife = 100000;
+  def.m_velocityMin.Set(0, 0, 0);
+  def.m_velocityMax.Set(0, 0, 0);
+  EV_EftInstEmitter* e = Make(def, owner);
+  e->Update(1);  // one particle where the owner stands
+  ASSERT_EQ(e->CountLive(), 1);
+  owner->SetPosition(100, 0, 0);
+  owner->UpdateMatrices();
+  e->Update(4);  // four more over the way from 0 to 100
+  ASSERT_EQ(e->CountLive(), 5);
+  std::vector<float> xs;
+  for (const EV_Particle* p = e->GetLive(); p; p = p->m_pNext) xs.push_back(p->m_position.x);
+  // The newest first: k = 4, 3, 2, 1, then the first particle.
+  const std::vector<float> want = {0, 25, 50, 75, 0};
+  ASSERT_EQ(xs.size(), want.size());
+  for (size_t i = 0; i < xs.size(); ++i) EXPECT_NEAR(xs[i], want[i], 1e-3f) << i;
+  Destroy(e);
+  m_inst = nullptr;
+  m_engine->DestroyInstance(owner);
+}
+
+// Reset's render parameters by blend mode: the alpha test with the fourth
+// flag, the factors, and stage 0's alpha.
+TEST_F(EmitterTest, ResetSetsTheRenderParametersOfEachBlendMode) {
+  using namespace ev_graph;
+  struct Case {
+    int mode;
+    uint8_t alphaTest, flag;
+    uint32_t src, dest;
+    int32_t alphaOp;
+  } cases[] = {
+      {1, 1, 1, EVGBLEND_SRCALPHA, EVGBLEND_INVSRCALPHA, EVGTOP_MODULATE},
+      {2, 0, 0, EVGBLEND_SRCALPHA, EVGBLEND_INVSRCALPHA, EVGTOP_MODULATE},
+      {3, 0, 0, EVGBLEND_SRCALPHA, EVGBLEND_ONE, EVGTOP_SELECTARG1},
+      {4, 0, 0, EVGBLEND_SRCALPHA, EVGBLEND_ONE, EVGTOP_SELECTARG1},
+      {5, 0, 0, EVGBLEND_ZERO, EVGBLEND_SRCCOLOR, EVGTOP_SELECTARG1},
+  };
+  for (const Case& c : cases) {
+    EV_EffectEmitter def;
+    def.m_blendMode = c.mode;
+    EV_EftInstEmitter* e = Attach<EV_EftInstEmitter>(&def, nullptr);
+    ASSERT_NE(e, nullptr);
+    const EvRenderParam& p = e->m_param;
+    EXPECT_EQ(p.alphaTest, c.alphaTest) << c.mode;
+    EXPECT_EQ(p.flag, c.flag) << c.mode;
+    EXPECT_EQ(p.blend, 1) << c.mode;
+    EXPECT_EQ(p.twoSided, 1) << c.mode;
+    EXPECT_EQ(p.textureFactor, 0xFFFFFFFFu) << c.mode;
+    EXPECT_EQ(p.srcBlend, c.src) << c.mode;
+    EXPECT_EQ(p.destBlend, c.dest) << c.mode;
+    EXPECT_EQ(p.stages[0].colorOp, EVGTOP_MODULATE) << c.mode;
+    EXPECT_EQ(p.stages[0].alphaOp, c.alphaOp) << c.mode;
+    EXPECT_EQ(p.stages[0].alphaArg1, EVGTA_DIFFUSE) << c.mode;
+    if (c.alphaOp == EVGTOP_MODULATE) {
+      EXPECT_EQ(p.stages[0].alphaArg2, EVGTA_TEXTURE) << c.mode;
+    }
+    Destroy(e);
+  }
+}
+
 TEST_F(EmitterTest, AnimatedFramesPickTheirCellOfTheGrid) {
   EV_EffectEmitter& def = m_def;
   def.m_defaultRate = 1000;
@@ -389,6 +547,39 @@ TEST_F(EmitterTest, AnEmitterEmbeddedInAnActorStartsAndStopsWithThePoseFrame) {
   EXPECT_GT(live[2], live[0]);
   for (size_t i = 4; i < live.size(); ++i) EXPECT_EQ(live[i], live[3]) << "update " << i;
   EXPECT_FALSE(inst->IsShutdownFinished());
+  m_engine->DestroyInstance(inst);
+}
+
+// The pose frame reaches the effects as part of the evaluation: a frame
+// that the definition refuses (a pose running past the timeline) leaves
+// them where they were, like the bones and the skins.
+TEST_F(EmitterTest, AFrameTheDefinitionRefusesLeavesTheEffectsAtTheirLastFrame) {
+  std::unique_ptr<EV_Actor> def(new EV_Actor());
+  actortest::FillSimpleActor(*def, 30);
+  def->m_kind = EV_OBJKIND_OWNED;
+  SPose over;
+  over.m_name = "over";
+  over.m_first = 35;  // past the 30 frames of the timeline
+  over.m_last = 39;
+  def->m_poses.Set("over", over);
+  EV_EffectEmitter* em = new EV_EffectEmitter();
+  em->m_kind = EV_OBJKIND_EMBEDDED;
+  em->m_emissionMode = 1;
+  em->m_track.m_keys.push_back({0, SEmitterKey{true, 3}});
+  def->m_effects.push_back(em);
+  EV_ActorInstance* inst = static_cast<EV_ActorInstance*>(m_engine->CreateInstanceFromData(EV_DATA_ACTOR, def.get()));
+  ASSERT_NE(inst, nullptr);
+  ASSERT_TRUE(inst->Create(nullptr, nullptr));
+  ASSERT_EQ(inst->GetEffects().size(), 1u);
+  EV_EftInstEmitter* e = dynamic_cast<EV_EftInstEmitter*>(inst->GetEffects()[0]);
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(inst->PlayPose("all", true, 1.0f, false, false, false));
+  inst->Update(100);  // frame 3: accepted
+  EXPECT_EQ(e->m_burstCursor, 3);
+  ASSERT_TRUE(inst->PlayPose("over", true, 1.0f, false, false, false));
+  EXPECT_EQ(e->m_burstCursor, -1) << "a new pose";
+  inst->Update(100);  // frame 38: refused
+  EXPECT_EQ(e->m_burstCursor, -1);
   m_engine->DestroyInstance(inst);
 }
 

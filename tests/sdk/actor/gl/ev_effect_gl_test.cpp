@@ -119,4 +119,53 @@ TEST_F(EffectGlTest, BlendModesSetTheirDeviceStatesAndGiveThemBack) {
 
 }  // namespace
 
+// Every mode with what it sets before drawing and what it gives back after:
+// the common factors, alpha blending and fog by mode, and codes outside 0..6
+// treated as 0.
+TEST_F(EffectGlTest, EveryBlendModeSetsItsFactorsAndFogAndRestoresTheFog) {
+  using namespace ev_graph;
+  struct Case {
+    int mode;
+    uint32_t src, dest;
+    uint8_t blend;
+    bool fogOnDuring;
+    uint32_t fogColourDuring;
+  } cases[] = {
+      {0, EVGBLEND_SRCALPHA, EVGBLEND_INVSRCALPHA, 0, true, 0x00123456u},
+      {2, EVGBLEND_SRCALPHA, EVGBLEND_INVSRCALPHA, 0, true, 0x00123456u},
+      {3, EVGBLEND_SRCALPHA, EVGBLEND_ONE, 1, true, 0u},
+      {4, EVGBLEND_SRCALPHA, EVGBLEND_ONE, 1, true, 0u},
+      {5, EVGBLEND_DESTCOLOR, EVGBLEND_ZERO, 1, false, 0x00123456u},
+      {6, EVGBLEND_DESTCOLOR, EVGBLEND_SRCCOLOR, 1, false, 0x00123456u},
+      {7, EVGBLEND_SRCALPHA, EVGBLEND_INVSRCALPHA, 0, true, 0x00123456u},
+      {-1, EVGBLEND_SRCALPHA, EVGBLEND_INVSRCALPHA, 0, true, 0x00123456u},
+  };
+  EvgDevice* d = Device();
+  for (const Case& c : cases) {
+    d->EnableFog(true);
+    d->SetFogColor(0x00123456u);
+    d->SetRenderState(EVGRS_ALPHA_REF, 9);
+    EvRenderParam p;
+    p.srcBlend = EVGBLEND_ZERO;
+    p.destBlend = EVGBLEND_ZERO;
+    p.blend = 0;
+    ApplyBlendMode(c.mode, p, d, 1.0f);
+    EXPECT_EQ(p.srcBlend, c.src) << c.mode;
+    EXPECT_EQ(p.destBlend, c.dest) << c.mode;
+    EXPECT_EQ(p.blend, c.blend) << c.mode;
+    EXPECT_EQ(p.alphaTest, 0) << c.mode;
+    EXPECT_EQ(d->GetRenderState(EVGRS_ALPHA_REF), 1u) << c.mode;
+    EXPECT_EQ(d->m_dwFogEnabled != 0, c.fogOnDuring) << c.mode;
+    EXPECT_EQ(d->m_dwFogColor, c.fogColourDuring) << c.mode;
+    EXPECT_EQ(d->GetRenderState(EVGRS_BLEND_OP),
+              static_cast<uint32_t>(c.mode == 4 ? EV_BLENDOP_REVSUBTRACT : EV_BLENDOP_ADD))
+        << c.mode;
+    RestoreBlendMode(c.mode, p, d);
+    EXPECT_NE(d->m_dwFogEnabled, 0u) << c.mode;
+    EXPECT_EQ(d->m_dwFogColor, 0x00123456u) << c.mode;
+    EXPECT_EQ(d->GetRenderState(EVGRS_BLEND_OP), static_cast<uint32_t>(EV_BLENDOP_ADD)) << c.mode;
+  }
+  d->EnableFog(false);
+}
+
 }  // namespace ev_effect_gl_test
