@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
@@ -186,12 +187,16 @@ void CGameStageGame::Activate(bool active) {
     g_pUiMain->HideLayer(UiMain::LAYER_WORLD);
 }
 
-void CGameStageGame::OnKeyDown(uint8_t key) {
-  if (UiLayerWorld* world = GetUiLayerWorld()) world->OnKeyDown(key);
+// The stage runs only with its world layer: a key without one is a broken
+// start, not an input to drop.
+static UiLayerWorld* KeyWorldLayer() {
+  UiLayerWorld* world = GetUiLayerWorld();
+  if (!world) EvAssertFailed("pWorldLayer", "game_stage_play", __LINE__);
+  return world;
 }
-void CGameStageGame::OnKeyUp(uint8_t key) {
-  if (UiLayerWorld* world = GetUiLayerWorld()) world->OnKeyUp(key);
-}
+
+void CGameStageGame::OnKeyDown(uint8_t key) { KeyWorldLayer()->OnKeyDown(key); }
+void CGameStageGame::OnKeyUp(uint8_t key) { KeyWorldLayer()->OnKeyUp(key); }
 
 void CGameStageGame::OnCreLeaveWorld(CGameCreature* creature) {
   if (!creature) return;

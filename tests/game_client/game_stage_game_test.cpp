@@ -753,8 +753,17 @@ TEST_F(GameStageTest, KeysGoToTheWorldLayer) {
   StageKeyListener listener;
   GetEventBroadcast()->Subscribe(&g_evAddonsShortcut, &listener, EV_HANDLER(&StageKeyListener::OnAddons));
   GetEventBroadcast()->Subscribe(&g_evToggleItem, &listener, EV_HANDLER(&StageKeyListener::OnToggleItem));
-  stage->OnKeyDown(65);  // no world layer: nothing
-  stage->OnKeyUp(66);
+  // Without the world layer a key is the fatal assertion of a broken start.
+  for (bool down : {true, false}) {
+    std::string text;
+    try {
+      down ? stage->OnKeyDown(65) : stage->OnKeyUp(66);
+    } catch (const char* thrown) {
+      text = thrown;
+    }
+    EXPECT_NE(text.find("Assert: pWorldLayer"), std::string::npos) << down << " [" << text << "]";
+    EXPECT_NE(text.find("game_stage_play"), std::string::npos) << text;
+  }
   EXPECT_TRUE(listener.seen.empty());
   clienttest::SetWorldLayerPresent(true);
   stage->OnKeyDown(65);  // no player: key-down does nothing, key-up still goes on
