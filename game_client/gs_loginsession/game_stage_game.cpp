@@ -24,6 +24,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
+#include "gs_sync/gs_sync_clt.h"
 #include "shared/gs_sync/sync_events.h"
 #include "shared/misc/game_system.h"
 #include "shared/misc/gs_localize.h"
@@ -443,7 +444,9 @@ int32_t CGameStageGame::OnBulletin(ev_base::EvMemPacket* packet) {
 int32_t CGameStageGame::OnDataChange(ev_base::EvMemPacket* packet) {
   CGameUser* user = GetUser();
   if (!user) return 0;
+  const float speed = user->GetMoveSpeed();
   user->SerializeCreData(*packet);
+  SyncNoteMoveSpeed(user, speed);
   // Each field is read on its own, so what cannot be read keeps its value.
   float x = user->m_entryPosition.x, y = user->m_entryPosition.y;
   if (packet->ReadBytes(&x, 4)) user->m_entryPosition.x = x;

@@ -71,6 +71,12 @@ bool IsOwnUser(const CGameCreature* creature) { return creature && creature == G
 float GetSyncDistance() { return s_syncDistance; }
 void SetSyncDistance(float distance) { s_syncDistance = distance; }
 
+void SyncNoteMoveSpeed(CGameCreature* creature, float before) {
+  if (!creature || creature->GetMoveSpeed() == before) return;
+  if (ev_base::EvEventBroadcast* events = GetEventBroadcast())
+    events->BroadcastEvent1(&g_evMoveSpeedChanged, EvArg('p', static_cast<const void*>(creature)));
+}
+
 SPkAttackers& GetUserPkAttackers() {
   static SPkAttackers s_attackers;
   return s_attackers;
