@@ -294,7 +294,7 @@ int32_t CGameSystemSyncClt::OnRareShowAttribChanged(ev_base::EvMemPacket* packet
       uint8_t side = 0;
       if (!packet->ReadBytes(&kind, 2) || !packet->ReadBytes(&id, 4) || !packet->ReadBytes(&side, 1)) return 1;
       creature->m_instanceKind = kind;
-      creature->m_instanceId = id;
+      creature->SetInstance(id);
       creature->m_instanceSide = side;
     } else if (bit == RARE_PART_SHOWN) {
       // Title, the target the server keeps, locked pose, soul-flash byte,
@@ -365,7 +365,7 @@ int32_t CGameSystemSyncClt::OnEnterEctype(ev_base::EvMemPacket* packet) {
   CGameUser* user = GetUser();
   if (!user) return 0;
   user->m_instanceKind = kind;
-  user->m_instanceId = value;
+  user->SetInstance(value);
   user->m_instanceSide = side;
   return 0;
 }
@@ -375,7 +375,7 @@ int32_t CGameSystemSyncClt::OnLeaveEctype(ev_base::EvMemPacket* packet) {
   CGameUser* user = GetUser();
   if (!user) return 0;
   user->m_instanceKind = 0;
-  user->m_instanceId = 0;
+  user->SetInstance(0);
   user->m_instanceSide = 0;
   return 0;
 }
