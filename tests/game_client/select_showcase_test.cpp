@@ -309,4 +309,41 @@ TEST_F(SelectShowcaseTest, AHelmetThatHidesTheHairTakesTheHairSkinOff) {
   CGameSystemMgr::SetCurrent(own);
 }
 
+// A worn body item names its skin for the wearer; a descriptor without an
+// entry for this wearer names no file, and the body is not asked for one.
+TEST_F(SelectShowcaseTest, ABodyItemWithoutAnEntryForTheWearerAddsNoSkin) {
+  clienttest::PutSampleActors({"robe1.kos"});
+  CGameSystemMgr* own = CGameSystemMgr::GetCurrent();
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start(false));
+  struct Case {
+    const char* descriptor;
+    bool robed;
+  } cases[] = {{"[0;0;robe1]", true}, {"[1;1;robe1]", false}};
+  uint16_t id = 940;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.descriptor);
+    CGameUser owner;
+    items.AddClass(id, 4).m_Models[0] = c.descriptor;
+    EXPECT_TRUE(owner.GetEquipments()->EquipAt(items.system->CreateItem(id++, 0, 0, 0), 3, false, 0));
+    ev_base::EvDict worn;
+    EXPECT_TRUE(owner.GetEquipments()->Save(worn));
+    owner.GetEquipments()->UnequipAll(true, false, 0);
+    owner.GetBag()->Destroy();
+    SRoleInfo info;
+    info.strName = "robed";
+    info.Equipment = *worn.Find("equipment");
+    stage->ClearRoles();
+    lines.clear();
+    ASSERT_TRUE(stage->_AddRole(info)) << All();
+    SSelectRole& role = stage->GetShowcaseRole(0);
+    EXPECT_EQ(role.pRole->FindSkin("robe1") != nullptr, c.robed);
+    EXPECT_EQ(role.pRole->FindSkin("param error"), nullptr);
+    for (const std::string& line : lines) EXPECT_EQ(line.find("param error"), std::string::npos) << line;
+  }
+  stage->ClearRoles();
+  items.Stop();
+  CGameSystemMgr::SetCurrent(own);
+}
+
 }  // namespace
