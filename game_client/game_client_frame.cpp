@@ -266,7 +266,7 @@ void CGameClient::OnRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) {
   GetInputMonitor()->OnRDrag();
   ui::EvUiGetDesktop().OnMouseMove(x, y);
   if (m_pCurrentStage) m_pCurrentStage->OnRDrag(x, y, dx, dy);
-  GetPresent()->OnRDrag(x, y, dx, dy);
+  GetPresent()->OnMouseRDrag(x, y, dx, dy);
 }
 
 void CGameClient::OnMouseWheel(int32_t delta, int32_t x, int32_t y) {

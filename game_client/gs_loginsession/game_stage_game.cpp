@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
@@ -23,6 +24,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
+#include "gs_sync/gs_sync_clt.h"
 #include "shared/gs_sync/sync_events.h"
 #include "shared/misc/game_system.h"
 #include "shared/misc/gs_localize.h"
@@ -186,12 +188,16 @@ void CGameStageGame::Activate(bool active) {
     g_pUiMain->HideLayer(UiMain::LAYER_WORLD);
 }
 
-void CGameStageGame::OnKeyDown(uint8_t key) {
-  if (UiLayerWorld* world = GetUiLayerWorld()) world->OnKeyDown(key);
+// The stage runs only with its world layer: a key without one is a broken
+// start, not an input to drop.
+static UiLayerWorld* KeyWorldLayer() {
+  UiLayerWorld* world = GetUiLayerWorld();
+  if (!world) EvAssertFailed("pWorldLayer", "game_stage_play", __LINE__);
+  return world;
 }
-void CGameStageGame::OnKeyUp(uint8_t key) {
-  if (UiLayerWorld* world = GetUiLayerWorld()) world->OnKeyUp(key);
-}
+
+void CGameStageGame::OnKeyDown(uint8_t key) { KeyWorldLayer()->OnKeyDown(key); }
+void CGameStageGame::OnKeyUp(uint8_t key) { KeyWorldLayer()->OnKeyUp(key); }
 
 void CGameStageGame::OnCreLeaveWorld(CGameCreature* creature) {
   if (!creature) return;
@@ -438,7 +444,9 @@ int32_t CGameStageGame::OnBulletin(ev_base::EvMemPacket* packet) {
 int32_t CGameStageGame::OnDataChange(ev_base::EvMemPacket* packet) {
   CGameUser* user = GetUser();
   if (!user) return 0;
+  const float speed = user->GetMoveSpeed();
   user->SerializeCreData(*packet);
+  SyncNoteMoveSpeed(user, speed);
   // Each field is read on its own, so what cannot be read keeps its value.
   float x = user->m_entryPosition.x, y = user->m_entryPosition.y;
   if (packet->ReadBytes(&x, 4)) user->m_entryPosition.x = x;

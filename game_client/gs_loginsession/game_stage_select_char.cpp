@@ -538,7 +538,7 @@ bool CGameStageSelectChar::ReadServerList(ev_base::EvMemPacket* packet) {
   if (failed || packet->IsError()) return false;
   m_llPreselectKey = 0;
   if (CGameClient* client = GetGameClient()) {
-    const char* last = client->GetUserSettings().GetString("User", "LastLoginServer");
+    const char* last = client->GetSettings().GetString("User", "LastLoginServer");
     for (const SGameServerInfo& info : m_listGameServerInfo) {
       if (last && info.strName == last) {
         m_llPreselectKey = info.llKey;
@@ -603,7 +603,7 @@ bool CGameStageSelectChar::ReadRoleList(ev_base::EvMemPacket* packet) {
       ++n;
     }
   } else {
-    const char* last = client->GetUserSettings().GetString("User", "LastLoginRole");
+    const char* last = client->GetSettings().GetString("User", "LastLoginRole");
     int n = 0;
     for (const SRoleRecord& record : roles) {
       if (last && record.m_strText == last) {

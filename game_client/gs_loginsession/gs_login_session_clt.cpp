@@ -16,7 +16,7 @@ bool CGsLoginSessionClt::Init(ev_base::EvIni* gameConfig) {
   delete g_pUiMain;
   g_pUiMain = new UiMain();
   if (!g_pUiMain->Init()) {
-    if (g_pEvBase && g_pEvBase->GetBaseLog()) g_pEvBase->GetBaseLog()->Error("初始化Ui失败\n");
+    if (g_pEvBase && g_pEvBase->GetRootLog()) g_pEvBase->GetRootLog()->Error("初始化Ui失败\n");
     return false;
   }
   return true;

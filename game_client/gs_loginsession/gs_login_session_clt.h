@@ -1,7 +1,7 @@
 // The client's login-session system. Its one task of substance is to make
 // the UI root during system start-up, so that every later system, stage and
 // panel finds it in place. A root that cannot start fails the system with
-// "初始化Ui失败\n" on the base log, and with it the client's start-up.
+// "初始化Ui失败\n" on the root log, and with it the client's start-up.
 #pragma once
 
 #include "net_notify.h"

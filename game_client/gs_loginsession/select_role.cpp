@@ -232,6 +232,11 @@ int32_t CGameStageSelectChar::AddEquipEffect(SSelectRole* role, const SRoleInfo*
     return id;
   }
   data.pGraph->SetScale(scale, scale, scale);
+  // A helmet that covers the head takes off the hair the body was dressed in.
+  if (armet && hideHair) {
+    const SHairInfo* hair = GetPresentTables().GetHair(party, sex, info->cHair);
+    if (hair && !hair->strSkin.empty()) role->pRole->RemoveSkin(hair->strSkin.c_str());
+  }
   return id;
 }
 

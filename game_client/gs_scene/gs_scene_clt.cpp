@@ -31,6 +31,7 @@
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_item/gs_item_equipment.h"
 #include "shared/gs_npc/npc_tables.h"
+#include "gs_sync/gs_sync_clt.h"
 #include "shared/gs_sync/sync_events.h"
 #include "shared/misc/gs_common.h"
 #include "shared/misc/interactive.h"
@@ -379,7 +380,10 @@ int32_t CGsSceneClt::OnGridEnter(ev_base::EvMemPacket* packet) {
   if (creature == static_cast<CGameCreature*>(GetUser())) return 0;
   uint8_t flags = 0;
   if (!packet->ReadBytes(&flags, 1)) return 1;
+  const float speed = creature->GetMoveSpeed();
   creature->SerializeSync(*packet, flags);
+  // A creature met again may walk at another speed than when it was seen.
+  if (!created && !packet->IsError()) SyncNoteMoveSpeed(creature, speed);
   uint32_t marked = 0;
   if (packet->IsError() || !packet->SerializeBits(&marked, 1)) return 1;
   if (marked) {

@@ -71,6 +71,12 @@ bool IsOwnUser(const CGameCreature* creature) { return creature && creature == G
 float GetSyncDistance() { return s_syncDistance; }
 void SetSyncDistance(float distance) { s_syncDistance = distance; }
 
+void SyncNoteMoveSpeed(CGameCreature* creature, float before) {
+  if (!creature || creature->GetMoveSpeed() == before) return;
+  if (ev_base::EvEventBroadcast* events = GetEventBroadcast())
+    events->BroadcastEvent1(&g_evMoveSpeedChanged, EvArg('p', static_cast<const void*>(creature)));
+}
+
 SPkAttackers& GetUserPkAttackers() {
   static SPkAttackers s_attackers;
   return s_attackers;
@@ -288,7 +294,7 @@ int32_t CGameSystemSyncClt::OnRareShowAttribChanged(ev_base::EvMemPacket* packet
       uint8_t side = 0;
       if (!packet->ReadBytes(&kind, 2) || !packet->ReadBytes(&id, 4) || !packet->ReadBytes(&side, 1)) return 1;
       creature->m_instanceKind = kind;
-      creature->m_instanceId = id;
+      creature->SetInstance(id);
       creature->m_instanceSide = side;
     } else if (bit == RARE_PART_SHOWN) {
       // Title, the target the server keeps, locked pose, soul-flash byte,
@@ -359,7 +365,7 @@ int32_t CGameSystemSyncClt::OnEnterEctype(ev_base::EvMemPacket* packet) {
   CGameUser* user = GetUser();
   if (!user) return 0;
   user->m_instanceKind = kind;
-  user->m_instanceId = value;
+  user->SetInstance(value);
   user->m_instanceSide = side;
   return 0;
 }
@@ -369,7 +375,7 @@ int32_t CGameSystemSyncClt::OnLeaveEctype(ev_base::EvMemPacket* packet) {
   CGameUser* user = GetUser();
   if (!user) return 0;
   user->m_instanceKind = 0;
-  user->m_instanceId = 0;
+  user->SetInstance(0);
   user->m_instanceSide = 0;
   return 0;
 }

@@ -148,3 +148,8 @@ CGameSystemSyncClt* GetGsSyncClt();
 // The distance past which a creature is placed at the server's position.
 float GetSyncDistance();
 void SetSyncDistance(float distance);
+
+// After a server message re-read a creature's record: "move_speed_changed"
+// with the creature when its move speed is no longer `before`, so that what
+// shows its walk can follow the new speed.
+void SyncNoteMoveSpeed(CGameCreature* creature, float before);

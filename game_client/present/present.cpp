@@ -428,7 +428,8 @@ int32_t CPresent::_CameraTick(uint32_t elapsedMs) {
     m_pScene->UpdateViewer(EvVector3(pos.x, pos.y, 0.0f));
     EvVector3 focus(pos.x, pos.y, pos.z);
     bool placed = true;
-    if (controlled->m_airRouteId == 0) {
+    // A flyer is looked at where it flies, whatever route (if any) it took.
+    if (controlled->m_airValue == 0) {
       float height = 0.0f;
       if (m_pScene->GetGroundHeight(pos.x, pos.y, height, true)) focus.z = height;
       else placed = false;

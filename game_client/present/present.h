@@ -151,7 +151,7 @@ class CPresent : public ev_base::EvObject {
   // 0 when the creature under the mouse has lost its game creature.
   int32_t _OnMouse(int32_t event, int32_t x, int32_t y);
   void OnMouseMove(int32_t x, int32_t y, int32_t dx, int32_t dy);
-  void OnRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy);
+  void OnMouseRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy);
   void OnMouseWheel(int32_t delta, int32_t x, int32_t y);
   // The 100 ms hit test (user value 1) and the 200 ms cursor hold (3).
   void OnTimer(uint32_t timer, uintptr_t user);

@@ -319,7 +319,7 @@ void CPresent::OnMouseMove(int32_t x, int32_t y, int32_t, int32_t) {
   m_nMouseY = y;
 }
 
-void CPresent::OnRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) {
+void CPresent::OnMouseRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) {
   if (x == s_nLastRDragX && y == s_nLastRDragY) return;
   GetCamera()->Rotate(x, y, dx, dy);
   s_nLastRDragX = x;

@@ -454,6 +454,41 @@ TEST_F(GameStageTest, DataChangeWithExtra0ReadsTheRecordChangeEightBytesAndOneBi
   EXPECT_EQ(events.Last("Cre ShowAttrib Changed")[1], 7u);
 }
 
+TEST_F(GameStageTest, ADataChangeThatChangesThePlayersMoveSpeedTellsSo) {
+  CGameUser* user = NewUser(100, 100);
+  events.Listen<&g_evMoveSpeedChanged>();
+  CGameCreature* source = NewCreature(0, 0);
+  struct Case {
+    const char* what;
+    SCreValue speed;
+    int32_t hp;  // a change that leaves the speed as it was
+    int fired;   // in all, after this change
+  } cases[] = {{"life only", {100, 0, 100}, 7, 0}, {"a faster base", {180, 0, 100}, 7, 1},
+               {"a bonus", {180, 20, 100}, 7, 2}, {"life again", {180, 20, 100}, 9, 2}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    source->GetData() = user->GetData();
+    source->m_sentData = user->m_sentData;
+    source->GetData().m_moveSpeed = k.speed;
+    source->GetData().m_hp = k.hp;
+    ev_base::EvMemPacket w(1024, 512);
+    w.BeginWrite();
+    source->SerializeCreData(w);
+    float x = 1, y = 2;
+    w.SerializeValue(x);
+    w.SerializeValue(y);
+    uint32_t extra = 0;
+    w.SerializeBits(&extra, 1);
+    ASSERT_TRUE(packet.LoadRaw(w.GetByteBuffer(), w.GetBytePosition(), w.GetBitBuffer(), w.GetBitPosition()));
+    EXPECT_TRUE(stage->OnCmd(MSG_S2C_DATA_CHANGE, &packet));
+    EXPECT_FLOAT_EQ(user->GetMoveSpeed(), source->GetMoveSpeed());
+    ASSERT_EQ(events.Fired("move_speed_changed"), k.fired);
+    if (k.fired) {
+      EXPECT_EQ(events.Last("move_speed_changed")[0], reinterpret_cast<uintptr_t>(static_cast<CGameCreature*>(user)));
+    }
+  }
+}
+
 TEST_F(GameStageTest, ADataChangeAfterTheFullRecordChangesOnlyWhatItCarries) {
   // The player's record as the full form at entry gave it; the sent copy
   // never saw it.
@@ -753,8 +788,17 @@ TEST_F(GameStageTest, KeysGoToTheWorldLayer) {
   StageKeyListener listener;
   GetEventBroadcast()->Subscribe(&g_evAddonsShortcut, &listener, EV_HANDLER(&StageKeyListener::OnAddons));
   GetEventBroadcast()->Subscribe(&g_evToggleItem, &listener, EV_HANDLER(&StageKeyListener::OnToggleItem));
-  stage->OnKeyDown(65);  // no world layer: nothing
-  stage->OnKeyUp(66);
+  // Without the world layer a key is the fatal assertion of a broken start.
+  for (bool down : {true, false}) {
+    std::string text;
+    try {
+      down ? stage->OnKeyDown(65) : stage->OnKeyUp(66);
+    } catch (const char* thrown) {
+      text = thrown;
+    }
+    EXPECT_NE(text.find("Assert: pWorldLayer"), std::string::npos) << down << " [" << text << "]";
+    EXPECT_NE(text.find("game_stage_play"), std::string::npos) << text;
+  }
   EXPECT_TRUE(listener.seen.empty());
   clienttest::SetWorldLayerPresent(true);
   stage->OnKeyDown(65);  // no player: key-down does nothing, key-up still goes on

@@ -23,6 +23,7 @@
 #include "present/present_scene.h"
 #include "scene/tslb_scene.h"
 #include "shared/gs_creature/action.h"
+#include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_test_support.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
@@ -260,6 +261,55 @@ TEST_F(SceneCltTest, AGridRecordMakesTheCreatureAndPutsItIntoTheScene) {
   EXPECT_EQ(creature->GetInteractive(false)->GetEntryCount(), 0u);
   EXPECT_EQ(creature->GetInteractive(false)->GetLevel(nullptr), 0);
   EXPECT_EQ(g_dataChanges, 1);
+}
+
+TEST_F(SceneCltTest, ACreatureMetAgainAtAnotherSpeedTellsThatItsMoveSpeedChanged) {
+  ASSERT_TRUE(EnterMeadow());
+  cretest::CEventRecorder events;
+  events.Listen<&g_evMoveSpeedChanged>();
+  ASSERT_EQ(Command(102, Record(72), RecordBits()), 0) << All();
+  CGameCreature* creature = world->FindCreature(72);
+  ASSERT_NE(creature, nullptr);
+  EXPECT_EQ(events.Fired("move_speed_changed"), 0) << "a creature first seen has no speed to change";
+  // The record as the server writes it with the light part (sync flag 1).
+  auto record = [&](const SCreValue& speed) {
+    const SCreValue held = creature->GetData().m_moveSpeed;
+    creature->GetData().m_moveSpeed = speed;
+    ev_base::EvMemPacket w(1024, ev_base::EvMemPacket::MAX_BITS);
+    w.BeginWrite();
+    CGameWorld::WriteObjectHeader(creature, w);
+    uint8_t flags = 1;
+    w.WriteBytes(&flags, 1);
+    creature->SerializeSync(w, flags);
+    uint32_t marked = 0;
+    w.SerializeBits(&marked, 1);
+    uint8_t noAction = 0;
+    w.WriteBytes(&noAction, 1);
+    EXPECT_FALSE(w.IsError());
+    creature->GetData().m_moveSpeed = held;
+    return w;
+  };
+  struct Case {
+    const char* what;
+    SCreValue speed;
+    int fired;  // in all, after this record
+  } cases[] = {{"the same speed", {100, 0, 100}, 0}, {"a faster base", {250, 0, 100}, 1},
+               {"the same again", {250, 0, 100}, 1}, {"a lower percent", {250, 0, 40}, 2}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const ev_base::EvMemPacket w = record(k.speed);
+    ASSERT_TRUE(packet.LoadRaw(w.GetByteBuffer(), w.GetBytePosition(), w.GetBitBuffer(), w.GetBitPosition()));
+    int32_t result = -99;
+    for (const SCmdEntry& e : system->GetChannel().GetEntries())
+      if (e.m_iCmd == 102) result = e.Call(&packet);
+    ASSERT_EQ(result, 0) << All();
+    EXPECT_EQ(packet.GetBytePosition(), w.GetBytePosition()) << "read to its end";
+    EXPECT_EQ(creature->GetData().m_moveSpeed.base, k.speed.base);
+    ASSERT_EQ(events.Fired("move_speed_changed"), k.fired);
+    if (k.fired) {
+      EXPECT_EQ(events.Last("move_speed_changed")[0], reinterpret_cast<uintptr_t>(creature));
+    }
+  }
 }
 
 TEST_F(SceneCltTest, WhatACreatureInViewPutsOnChangesNoneOfItsAttributes) {

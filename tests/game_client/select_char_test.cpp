@@ -240,6 +240,25 @@ TEST_F(SelectCharTest, ARoleListKeepsTheRolesWithinTheLimitsAndMakesTheirFolders
   EXPECT_EQ(stage->GetSelectedRole(), nullptr);
 }
 
+TEST_F(SelectCharTest, WithoutALastRoleIdTheLoginRecordNamesTheRoleToPreselect) {
+  struct Case {
+    const char* what;
+    const char* recorded;  // in the login record; the role's own settings say "alpha"
+    int64_t chosen;
+  } cases[] = {{"the recorded role", "delta", 14}, {"no such role: none, as no showcase model stands here", "omega", 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    client->GetSettings().SetString("User", "LastLoginRole", k.recorded, true);
+    client->GetUserSettings().SetString("User", "LastLoginRole", "alpha", true);
+    Seen().clear();
+    ev_base::EvMemPacket p(4096, 64);
+    WriteRoleList(p, {{11, "alpha", 0, 0, 10, 75, 0}, {13, "gamma", 1, 2, 30, 0, 1}, {14, "delta", 0, 5, 40, 9, 0}},
+                  0, 0);
+    EXPECT_EQ(stage->OnCmd(CGameStageSelectChar::MSG_LIST_CHAR, &p), true) << All();
+    EXPECT_EQ(Seen(), std::vector<std::string>{"ReceiveRoleInfoList " + std::to_string(k.chosen) + " 1"});
+  }
+}
+
 TEST_F(SelectCharTest, AnEmptyRoleListMakesNoFolderAndClearsTheSelection) {
   client->GetRoleList().push_back(SRoleRecord());
   ev_base::EvMemPacket p(256, 16);
@@ -299,7 +318,10 @@ TEST_F(SelectCharTest, HostileRoleListsAnswerOneAndNeverCrash) {
 // ---- world list ---------------------------------------------------------------------------
 
 TEST_F(SelectCharTest, AServerListIsReadToItsLastBitAndPreselectsTheLastServer) {
-  client->GetUserSettings().SetString("User", "LastLoginServer", "beta", true);
+  // The last server comes from the login record the in-game stage writes,
+  // not from a role's own settings.
+  client->GetSettings().SetString("User", "LastLoginServer", "beta", true);
+  client->GetUserSettings().SetString("User", "LastLoginServer", "alpha", true);
   struct World {
     uint64_t key;
     const char* name;

@@ -16,6 +16,7 @@
 #include "game_client.h"
 #include "game_main.h"
 #include "gs_loginsession/game_stage_select_char.h"
+#include "present/present_tables.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/gs_item_equipment.h"
@@ -260,6 +261,86 @@ TEST_F(SelectShowcaseTest, SavedWeaponsHangOnTheirLinksAndShouldersAreEffects) {
   for (const char* line : {"ERRO LOG_PROCESS_ERROR", "ERRO [CCreatureEquipments", "ERRO [CItemContainer"})
     EXPECT_EQ(Count(line), 0) << line << All();
 
+  stage->ClearRoles();
+  items.Stop();
+  CGameSystemMgr::SetCurrent(own);
+}
+
+// A helmet whose descriptor sets the hide-hair flag takes the wearer's hair
+// skin off the showcase body; one without the flag leaves the hair on.
+TEST_F(SelectShowcaseTest, AHelmetThatHidesTheHairTakesTheHairSkinOff) {
+  clienttest::PutSampleActors({"hair_0.kos", "eff_pitch.koa"});
+  CGameSystemMgr* own = CGameSystemMgr::GetCurrent();
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start(false));
+  CPresentTables& tables = GetPresentTables();
+  const SHairInfo saved = *tables.GetHair(0, 0, 0);
+  SHairInfo style;
+  style.strSkin = "hair_0";
+  ASSERT_TRUE(tables.SetHairRow(0, 0, 0, style));
+  struct Case {
+    const char* helmet;  // null: bare-headed
+    bool hairShown;
+  } cases[] = {{nullptr, true}, {"[0;0;eff_pitch;body;1;1]", false}, {"[0;0;eff_pitch;body;1;0]", true},
+               {"[1;0;eff_pitch;body;1;1]", true}};
+  uint16_t id = 920;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.helmet ? c.helmet : "bare");
+    CGameUser owner;
+    if (c.helmet) {
+      items.AddClass(id, 2).m_Models[0] = c.helmet;
+      EXPECT_TRUE(owner.GetEquipments()->EquipAt(items.system->CreateItem(id++, 0, 0, 0), 1, false, 0));
+    }
+    ev_base::EvDict worn;
+    EXPECT_TRUE(owner.GetEquipments()->Save(worn));
+    owner.GetEquipments()->UnequipAll(true, false, 0);
+    owner.GetBag()->Destroy();
+    SRoleInfo info;
+    info.strName = "helmed";
+    if (const ev_base::EvDictValue* equipment = worn.Find("equipment")) info.Equipment = *equipment;
+    stage->ClearRoles();
+    ASSERT_TRUE(stage->_AddRole(info)) << All();
+    SSelectRole& role = stage->GetShowcaseRole(0);
+    EXPECT_EQ(role.pRole->FindSkin("hair_0") != nullptr, c.hairShown);
+  }
+  stage->ClearRoles();
+  tables.SetHairRow(0, 0, 0, saved);
+  items.Stop();
+  CGameSystemMgr::SetCurrent(own);
+}
+
+// A worn body item names its skin for the wearer; a descriptor without an
+// entry for this wearer names no file, and the body is not asked for one.
+TEST_F(SelectShowcaseTest, ABodyItemWithoutAnEntryForTheWearerAddsNoSkin) {
+  clienttest::PutSampleActors({"robe1.kos"});
+  CGameSystemMgr* own = CGameSystemMgr::GetCurrent();
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start(false));
+  struct Case {
+    const char* descriptor;
+    bool robed;
+  } cases[] = {{"[0;0;robe1]", true}, {"[1;1;robe1]", false}};
+  uint16_t id = 940;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.descriptor);
+    CGameUser owner;
+    items.AddClass(id, 4).m_Models[0] = c.descriptor;
+    EXPECT_TRUE(owner.GetEquipments()->EquipAt(items.system->CreateItem(id++, 0, 0, 0), 3, false, 0));
+    ev_base::EvDict worn;
+    EXPECT_TRUE(owner.GetEquipments()->Save(worn));
+    owner.GetEquipments()->UnequipAll(true, false, 0);
+    owner.GetBag()->Destroy();
+    SRoleInfo info;
+    info.strName = "robed";
+    info.Equipment = *worn.Find("equipment");
+    stage->ClearRoles();
+    lines.clear();
+    ASSERT_TRUE(stage->_AddRole(info)) << All();
+    SSelectRole& role = stage->GetShowcaseRole(0);
+    EXPECT_EQ(role.pRole->FindSkin("robe1") != nullptr, c.robed);
+    EXPECT_EQ(role.pRole->FindSkin("param error"), nullptr);
+    for (const std::string& line : lines) EXPECT_EQ(line.find("param error"), std::string::npos) << line;
+  }
   stage->ClearRoles();
   items.Stop();
   CGameSystemMgr::SetCurrent(own);

@@ -20,6 +20,7 @@
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_creature/object_ai.h"
 #include "shared/gs_creature/target_info.h"
+#include "shared/gs_npc/game_npc.h"
 #include "shared/gs_scene/gs_scene.h"
 
 using namespace cre_internal;
@@ -343,7 +344,8 @@ int L_MoveTo(lua_State* L) {
 int L_CheckMoveTo(lua_State* L) {
   const int id = Args(L).Int();
   CGameCreature* c = Cre(id);
-  if (!c || !c->IsNpc()) {
+  // Every NPC object, a player's pet among them, has a walk to ask about.
+  if (!c || !c->IsKindOf(&CGameNpc::ms_classType)) {
     if (ev_base::EvLog* log = RootLog()) log->Error("npc obj id Error\n");
     return PushInt(L, 0);
   }

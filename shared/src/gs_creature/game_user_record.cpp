@@ -25,9 +25,12 @@
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_guild/gs_guild.h"
+#include "shared/gs_item/gs_item_equipment.h"
+#include "shared/gs_item/gs_item_soulflash.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_creature/user_record.h"
 #include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/skill_container.h"
 
 using ev_base::EvDict;
 using ev_base::EvDictValue;
@@ -732,6 +735,13 @@ enum InnerKey {
   kInPrizeaward,
   kInItem,
   kInItemcd,
+  kInSkill,
+  kInEffect,
+  kInSkillcd,
+  kInComposings,
+  kInCompCD,
+  kInEquipment,
+  kInSoulflash,
   kInnerKeys
 };
 
@@ -889,6 +899,13 @@ class InnerValues {
     "prizeaward",
     "item",
     "itemcd",
+    "skill",
+    "effect",
+    "skillcd",
+    "composings",
+    "compCD",
+    "equipment",
+    "soulflash",
   };
   // No name is longer: longer keys are not looked up.
   static constexpr size_t kLongest = 16;
@@ -1039,8 +1056,14 @@ bool CGameUser::Save(EvDict& outer) {
     if (m_bDieDungeon) SetBool(inner, "diedungeon", true);
   }
 
+  // No system listens for the save to write the skills, the equipment and
+  // the soul flash: the record writes them beside the bags, as Load reads
+  // them, so that they survive a save and a load.
   bool error = false;
+  if (m_pSkills && !m_pSkills->Save(inner)) error = true;
   if (m_pBag && !m_pBag->Save(inner)) error = true;
+  if (m_pEquipments && !m_pEquipments->Save(inner)) error = true;
+  if (m_pSoulFlash && !m_pSoulFlash->Save(inner)) error = true;
   Fire(g_evUserSave, P(this), P(&inner), P(&error));
   if (error) {
     if (ev_base::EvLog* log = RootLog()) log->Error("user %s data save error\n", m_data.m_name.c_str());
@@ -1234,6 +1257,23 @@ bool CGameUser::Load(EvDict& outer) {
     d.m_mpReg.base = 2;
     d.Recompute();
   }
+  // The skills, the bags, the equipment and the soul flash, in that order;
+  // a missing block leaves its part empty. Each reads its own saved blocks,
+  // handed over from where the record holds them.
+  const auto blocks = [&](std::initializer_list<std::pair<InnerKey, const char*>> keys, EvDict& out) {
+    for (const auto& key : keys) {
+      const InnerValue* v = in[key.first];
+      if (v && v->type == ev_base::EVDICT_BUFFER && v->size > 0) SetBin(out, key.second, v->bytes, v->size);
+    }
+    return &out;
+  };
+  if (m_pSkills) {
+    EvDict saved;
+    blocks({{kInSkill, "skill"}, {kInEffect, "effect"}, {kInSkillcd, "skillcd"}, {kInComposings, "composings"},
+            {kInCompCD, "compCD"}},
+           saved);
+    if (!m_pSkills->Load(saved)) error = true;
+  }
   if (m_pBag) {
     if (typeid(*m_pBag) == typeid(CItemContainer)) {
       const InnerValue* item = in[kInItem];
@@ -1251,6 +1291,14 @@ bool CGameUser::Load(EvDict& outer) {
       makeInner(inner);
       if (!m_pBag->Load(inner)) error = true;
     }
+  }
+  if (m_pEquipments) {
+    EvDict saved;
+    if (!m_pEquipments->Load(*blocks({{kInEquipment, "equipment"}}, saved))) error = true;
+  }
+  if (m_pSoulFlash) {
+    EvDict saved;
+    if (!m_pSoulFlash->Load(*blocks({{kInSoulflash, "soulflash"}}, saved))) error = true;
   }
   if (!ReadYearlyTasks(this, in[kInYiniantask])) {
     if (ev_base::EvLog* log = RootLog()) log->Error("LoadYiNianTasks error\n");

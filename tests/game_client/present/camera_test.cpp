@@ -310,7 +310,7 @@ TEST_F(CameraTest, DragAndWheelTurnTiltAndZoomWithinTheirBounds) {
     }
   }
   // The present system hands its right drag on.
-  present.OnRDrag(17, 19, -50, 0);
+  present.OnMouseRDrag(17, 19, -50, 0);
   EXPECT_FLOAT_EQ(camera->m_fRotateZ, 37.0f);
 }
 

@@ -243,12 +243,15 @@ TEST_F(PresentTest, TheCameraFollowsTheGroundOrTheFlightHeightAndStaysWhereThere
     const char* what;
     float x, y;
     uint16_t route;
+    uint16_t flight;  // the flight value: a flight, whatever its route id
     bool ticked;
     float z;  // the height the camera looks at
   } cases[] = {
-      {"on the ground", 30, 40, 0, true, 6.0f},
-      {"in flight", 30, 40, 3, true, 12.0f},
-      {"no ground", -300, -300, 0, false, 0.0f},
+      {"on the ground", 30, 40, 0, 0, true, 6.0f},
+      {"in flight", 30, 40, 3, 1, true, 12.0f},
+      {"in flight without a route", 30, 40, 0, 1, true, 12.0f},
+      {"a route id left from a flight", 30, 40, 3, 0, true, 6.0f},
+      {"no ground", -300, -300, 0, 0, false, 0.0f},
   };
   ASSERT_EQ(present.Init(nullptr, nullptr), 1) << All();
   present.SetScene(Sloped());
@@ -257,6 +260,7 @@ TEST_F(PresentTest, TheCameraFollowsTheGroundOrTheFlightHeightAndStaysWhereThere
     SCOPED_TRACE(c.what);
     user->m_position = EvVector3(c.x, c.y, 12.0f);
     user->m_airRouteId = c.route;
+    user->m_airValue = c.flight;
     // Far away, the camera's target jumps straight to the focus.
     const EvVector3 away(5000.0f, 5000.0f, 0.0f);
     GetCamera()->m_vTarget = away;
@@ -267,6 +271,7 @@ TEST_F(PresentTest, TheCameraFollowsTheGroundOrTheFlightHeightAndStaysWhereThere
     EXPECT_FLOAT_EQ(GetCamera()->m_vTarget.z, expected.z);
   }
   user->m_airRouteId = 0;
+  user->m_airValue = 0;
 }
 
 TEST_F(PresentTest, WhileFacingTheCameraTheTickTurnsThePlayerAlongTheViewDirection) {

@@ -3,6 +3,7 @@
 // finder that stops a panel whose layout lacks a widget.
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -224,8 +225,15 @@ TEST_F(UiMainTest, TheLoginSessionMakesTheRootAndAFailingRootFailsTheClientStart
   lines.clear();
   client = new CGameClient();
   SetGameClient(client);
+  // The line goes where the stages' other start-up failures go: the root log.
+  std::vector<std::string> rootLines;
+  ev_base::EvLog* root = EvGetBase()->GetRootLog();
+  root->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(
+      new evtest::LineCapture(&rootLines, evtest::LineCapture::WITH_PRIORITY, "root only")));
   EXPECT_FALSE(client->DoInit());
+  root->RemoveOutput("root only");
   EXPECT_TRUE(Logged("ERRO 初始化Ui失败\n")) << All();
+  EXPECT_NE(std::find(rootLines.begin(), rootLines.end(), "ERRO 初始化Ui失败\n"), rootLines.end()) << All();
 }
 
 TEST_F(UiMainTest, UiFindWidgetGivesAFoundWidgetAndStopsWithItsLineOnAMissingOne) {

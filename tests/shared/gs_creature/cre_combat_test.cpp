@@ -4,6 +4,18 @@
 
 #include "cre_test_support.h"
 #include "shared/gs_creature/cre_events.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_npc/game_npc.h"
+
+// An NPC made without an NPC row.
+class CCombatTestNpc : public CGameNpc {
+  EV_OBJECT_DECLARE(CCombatTestNpc)
+
+ public:
+  enum { CLASS_ID = 1970 };
+  bool Init(int32_t a, int32_t b) override { return CGameCreature::Init(a, b); }
+};
+EV_OBJECT_IMPLEMENT(CCombatTestNpc, CGameNpc, CCombatTestNpc::CLASS_ID, nullptr)
 
 namespace {
 
@@ -21,6 +33,25 @@ class CombatTest : public CreTest {
     c->GetData().m_maxHp = {hp, 0, 100};
     c->GetData().m_hp = hp;
     return c;
+  }
+  static void Ready(CGameCreature* c, float x, int hp, CGameScene* scene) {
+    c->OnEnterWorld();
+    c->EnterScene(scene, x, 100, 0);
+    c->GetObjectAction()->Tick(0);
+    c->GetData().m_maxHp = {hp, 0, 100};
+    c->GetData().m_hp = hp;
+  }
+  CGameNpc* NpcFighter(float x, int hp) {
+    auto* npc = static_cast<CGameNpc*>(world->CreateObject(CCombatTestNpc::CLASS_ID, 0, 0, 0));
+    EXPECT_NE(npc, nullptr);
+    Ready(npc, x, hp, scene);
+    return npc;
+  }
+  CGameUser* UserFighter(float x, int hp) {
+    CGameUser* user = world->CreateUser();
+    EXPECT_NE(user, nullptr);
+    Ready(user, x, hp, scene);
+    return user;
   }
 };
 
@@ -157,6 +188,86 @@ TEST_F(CombatTest, DamageReceivedByTypeKeepsAMinimumOfOne) {
   npc->GetData().m_deltaDmg[0] = 10;
   npc->GetData().m_deltaDmgRate[0] = 0.5f;
   EXPECT_EQ(npc->CalcDamageReceived(90, 0, nullptr, 0), 150);
+}
+
+TEST_F(CombatTest, AnNpcAboveAPlayerTakesFivePercentLessAHigherLevelAndAtLeastOne) {
+  LoadAll();
+  struct Case {
+    const char* what;
+    int npcLevel, attackerLevel;
+    bool playerAttacks;
+    int32_t amount, expected;
+  } cases[] = {{"five levels above", 15, 10, true, 100, 75},   {"ten above", 20, 10, true, 100, 50},
+               {"25 levels above", 35, 10, true, 100, 1},     {"the same level", 10, 10, true, 100, 100},
+               {"below the player", 5, 10, true, 100, 100},   {"an NPC attacker", 35, 10, false, 100, 100}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CGameNpc* npc = NpcFighter(100, 1000);
+    npc->GetData().SetLevel(static_cast<int16_t>(k.npcLevel));
+    for (SCreValue& armour : npc->GetData().m_armor) armour = {0, 0, 100};
+    CGameCreature* attacker = k.playerAttacks ? static_cast<CGameCreature*>(UserFighter(150, 100)) : Fighter(150, 100);
+    attacker->GetData().SetLevel(static_cast<int16_t>(k.attackerLevel));
+    EXPECT_EQ(npc->CalcDamageReceived(k.amount, 0, attacker, 0), k.expected);
+    world->DestroyObject(attacker, true);
+    world->DestroyObject(npc, true);
+  }
+}
+
+TEST_F(CombatTest, ADuelWithATaskNpcStopsOneShortAndEndsTheDuel) {
+  cretest::CEventRecorder events;
+  events.Listen<&g_evTaskNpcEndDuel>();
+  struct Case {
+    const char* what;
+    bool duel, byPet;
+    int32_t damage;
+    int32_t hpLeft;
+    int ended;
+  } cases[] = {{"the duel partner's killing hit", true, false, 500, 1, 1},
+               {"the partner's pet", true, true, 500, 1, 1},
+               {"a hit that leaves life", true, false, 40, 60, 0},
+               {"no duel", false, false, 500, 0, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    events.names.clear();
+    events.words.clear();
+    CGameNpc* npc = NpcFighter(100, 100);
+    CGameUser* player = UserFighter(150, 100);
+    CGameNpc* pet = nullptr;
+    if (k.byPet) {
+      pet = NpcFighter(160, 100);
+      pet->SetOwner(player, false);
+    }
+    if (k.duel) npc->SetDuelTar(player->GetObjectId());
+    CGameCreature* attacker = pet ? static_cast<CGameCreature*>(pet) : player;
+    npc->ReceiveDamage(k.damage, 0, attacker, 0, false);
+    EXPECT_EQ(npc->GetData().m_hp, k.hpLeft);
+    EXPECT_EQ(npc->IsDead(), k.hpLeft == 0);
+    ASSERT_EQ(events.Fired("EV_TaskNpcEndDuel"), k.ended);
+    if (k.ended) {
+      const std::vector<uintptr_t> w = events.Last("EV_TaskNpcEndDuel");
+      EXPECT_EQ(w[0], reinterpret_cast<uintptr_t>(static_cast<CGameCreature*>(npc)));
+      EXPECT_EQ(w[1], 0u);
+      EXPECT_EQ(w[2], 0u) << "the damaged side is an NPC";
+    }
+    if (pet) world->DestroyObject(pet, true);
+    world->DestroyObject(player, true);
+    world->DestroyObject(npc, true);
+  }
+}
+
+TEST_F(CombatTest, APetsHitPutsItsOwningPlayerOnTheEnemyList) {
+  CGameNpc* npc = NpcFighter(100, 1000);
+  CGameUser* player = UserFighter(150, 100);
+  CGameNpc* pet = NpcFighter(160, 100);
+  pet->SetOwner(player, false);
+  CGameCreature* other = Fighter(170, 100);
+  npc->ReceiveDamage(30, 0, pet, 0, false);
+  npc->ReceiveDamage(20, 0, other, 0, false);
+  ASSERT_NE(npc->FindEnemy(player->GetObjectId()), nullptr);
+  EXPECT_EQ(npc->FindEnemy(player->GetObjectId())->amount, 30);
+  EXPECT_EQ(npc->FindEnemy(pet->GetObjectId()), nullptr) << "the pet stands for its player";
+  ASSERT_NE(npc->FindEnemy(other->GetObjectId()), nullptr);
+  EXPECT_EQ(npc->GetMaxDamageEnemy(), player);
 }
 
 TEST_F(CombatTest, WeightsAreSortedAndPruned) {

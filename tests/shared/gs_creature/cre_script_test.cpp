@@ -9,11 +9,22 @@
 #include "shared/misc/game_script_bind.h"
 #include "shared/gs_creature/object_ai.h"
 #include "shared/gs_creature/target_info.h"
+#include "shared/gs_npc/game_npc.h"
 #include "script/ev_lua_bind.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/misc/game_expression.h"
 #include <set>
 #include <map>
+
+// An NPC made without an NPC row, as a script finds it in the world.
+class CScriptTestNpc : public CGameNpc {
+  EV_OBJECT_DECLARE(CScriptTestNpc)
+
+ public:
+  enum { CLASS_ID = 1969 };
+  bool Init(int32_t a, int32_t b) override { return CGameCreature::Init(a, b); }
+};
+EV_OBJECT_IMPLEMENT(CScriptTestNpc, CGameNpc, CScriptTestNpc::CLASS_ID, nullptr)
 
 namespace {
 
@@ -241,6 +252,37 @@ TEST_F(CreScriptTest, AiFunctionsQueueAndClearCommands) {
   EXPECT_EQ(c->GetObjectAi()->GetCommandCount(), 1) << "a missing target queues nothing";
   Eval("CreAiClear(" + Id(c) + ")");
   EXPECT_EQ(c->GetObjectAi()->GetCommandCount(), 0);
+}
+
+TEST_F(CreScriptTest, CheckMoveToAnswersForEveryNpcAPlayersPetIncluded) {
+  struct Case {
+    const char* what;
+    bool npc, pet, walking;
+    const char* answer;
+  } cases[] = {{"NPC walking", true, false, true, "1"},    {"NPC standing", true, false, false, "0"},
+               {"pet walking", true, true, true, "1"},     {"pet standing", true, true, false, "0"},
+               {"no NPC", false, false, true, "0"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CGameCreature* c = nullptr;
+    if (k.npc) {
+      c = static_cast<CGameCreature*>(world->CreateObject(CScriptTestNpc::CLASS_ID, 0, 0, 0));
+      ASSERT_NE(c, nullptr);
+      c->OnEnterWorld();
+      c->EnterScene(scene, 100, 100, 0);
+      c->GetObjectAction()->Tick(0);
+      c->SetUserPetFlag(k.pet);
+    } else {
+      c = NewCreature(100, 100);
+    }
+    if (k.walking) {
+      ASSERT_TRUE(c->GetObjectAction()->SetMoveTo(300, 100, 0));
+    }
+    lines.clear();
+    EXPECT_EQ(Eval("CheckMoveTo(" + Id(c) + ")"), k.answer);
+    EXPECT_EQ(Logged("ERRO npc obj id Error\n"), !k.npc) << All();
+    world->DestroyObject(c, true);
+  }
 }
 
 TEST_F(CreScriptTest, UseSkillAnswersInvalidOutOfRangeOrSuccess) {

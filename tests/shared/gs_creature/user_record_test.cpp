@@ -13,8 +13,10 @@
 #include "cre_test_support.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/user_record.h"
+#include "shared/gs_item/gs_item_equipment.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_test_system.h"
+#include "shared/gs_skill/skill_container.h"
 #include "support/fixed_server_time.h"
 
 namespace {
@@ -113,6 +115,35 @@ TEST_F(UserRecordTest, ASavedUserLoadsBackWithTheSameValues) {
   EXPECT_EQ(b->m_awards, (std::map<int32_t, int32_t>{{1, 10}, {2, 0}}));
   EXPECT_EQ(b->m_dailyCounters, (std::map<int32_t, int32_t>{{3, 2}, {9, 5}})) << "counts of 0 are not saved";
   EXPECT_FALSE(b->IsDead());
+}
+
+TEST_F(UserRecordTest, SkillsAndEquipmentSurviveASaveAndALoad) {
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start());
+  items.AddClass(41, 1, 0);
+  CSkillClass& skill = items.AddSkill(21);
+  skill.SkillMaxLevel = 5;
+  CGameUser* a = FilledUser();
+  ASSERT_TRUE(a->GetEquipments()->EquipAt(items.system->CreateItem(41, 0, 0, 0), 0, false, 0));
+  ASSERT_NE(a->GetSkills()->FindOrAddSkill(21, 3), nullptr);
+  ev_base::EvDict record;
+  ASSERT_TRUE(a->Save(record)) << All();
+  const void* column = nullptr;
+  int columnSize = 0;
+  ASSERT_TRUE(GetBin(record, "equipment", &column, &columnSize));
+  EXPECT_GT(columnSize, 0) << "the outer column copies the saved equipment";
+  record.GetOrAdd("name")->AllocString("Alice");
+  SetInt64(record, "dbid", a->m_dbid);
+  CGameUser* b = NewUser();
+  ASSERT_TRUE(b->Load(record)) << All();
+  const CItemInstance* worn = b->GetEquipments()->GetEquip(0);
+  ASSERT_NE(worn, nullptr);
+  EXPECT_EQ(worn->m_ItemId, 41);
+  const CSkillInstance* learned = b->GetSkills()->FindSkill(21);
+  ASSERT_NE(learned, nullptr);
+  EXPECT_EQ(learned->GetLevel(), 3);
+  world->DestroyObject(a, true);
+  world->DestroyObject(b, true);
 }
 
 TEST_F(UserRecordTest, TheOuterColumnsHoldTheCommonValuesAndTheTotalExperience) {
@@ -710,14 +741,16 @@ TEST_F(UserRecordTest, SavesWriteTheBytesTheyAlwaysWrote) {
     ev_base::EvEventBroadcast::GetGlobal()->Subscribe(&g_evUserSave, odd, EV_HANDLER(&OddKeys::OnSave));
     subscribed = true;
   }
+  // Every record holds the blocks of the skills, the equipment and the soul
+  // flash, empty ones too (173 bytes for a user without any).
   struct Case {
     const char* what;
     std::function<void(CGameUser*)> make;
     uint32_t size, crc;          // saved into a fresh record
     uint32_t againSize, againCrc;  // saved into a record a save filled
   } cases[] = {
-      {"empty", [](CGameUser*) {}, 1254, 167897913u, 1254, 167897913u},
-      {"filled", [](CGameUser*) {}, 1330, 440380723u, 1330, 440380723u},
+      {"empty", [](CGameUser*) {}, 1427, 1630059576u, 1427, 1630059576u},
+      {"filled", [](CGameUser*) {}, 1503, 1093160659u, 1503, 1093160659u},
       {"awards, counters and tasks",
        [](CGameUser* u) {
          for (int i = 0; i < 40; ++i) u->m_awards[i * 7 - 50] = i * 1000 - 3;
@@ -725,7 +758,7 @@ TEST_F(UserRecordTest, SavesWriteTheBytesTheyAlwaysWrote) {
          for (int i = 0; i < 60; ++i) u->m_yearlyTasks.push_back(50000u + static_cast<uint32_t>(i));
          u->m_awardValue1 = 0xFFFFFFFFu;
        },
-       2018, 3914512748u, 2018, 3914512748u},
+       2191, 1597565390u, 2191, 1597565390u},
       {"dead, flying, renamed",
        [](CGameUser* u) {
          u->GetData().m_hp = 0;
@@ -744,7 +777,7 @@ TEST_F(UserRecordTest, SavesWriteTheBytesTheyAlwaysWrote) {
          g_bHealthyPlay = true;
          u->m_healthy = 200;
        },
-       1520, 3454866185u, 1504, 2774740337u},
+       1693, 3713682915u, 1677, 2625686474u},
       {"full bags",
        [&items](CGameUser* u) {
          for (int i = 0; i < 200; ++i) {
@@ -756,8 +789,8 @@ TEST_F(UserRecordTest, SavesWriteTheBytesTheyAlwaysWrote) {
            }
          }
        },
-       1990, 2054634800u, 1990, 2054634800u},
-      {"odd keys", [](CGameUser*) { odd->on = true; }, 1472, 939285524u, 1472, 939285524u},
+       2163, 3634158170u, 2163, 3634158170u},
+      {"odd keys", [](CGameUser*) { odd->on = true; }, 1645, 684963342u, 1645, 684963342u},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

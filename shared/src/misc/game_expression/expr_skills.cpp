@@ -23,11 +23,7 @@ const CSkillClass* ContextSkill() {
 }
 
 int32_t StdDmg(const CSkillClass* skill, int level) {
-  const int need = skill->GetStudyNeedLevel(std::max(level, 1));
-  // The party curves square the level in 32 bits: keep it where they hold.
-  const int n = std::min(need, 20000);
-  const double base = GetPartyDps(n, skill->SkillParty);
-  return TruncD(TruncD(base * g_creDataConst.DPS_SKILL_RATE) * (n / 80.0 + 1));
+  return GetSkillStdDmg(skill->SkillParty, Ctx()->skillId, level);
 }
 
 bool DpsAndSkill(int count, EvExprValue** args, EvExprValue* result, CGameCreature* c, int which) {

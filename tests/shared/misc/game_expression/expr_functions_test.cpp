@@ -16,6 +16,7 @@
 #include "shared/gs_guild/guild_test_support.h"
 #include "shared/gs_npc/ai_object.h"
 #include "shared/gs_creature/cre_formulas.h"
+#include "shared/gs_creature/item_formulas.h"
 #include "shared/gs_task/gs_task.h"
 #include "base/data/ev_ini.h"
 #include "shared/misc/game_expression/expr_test_support.h"
@@ -779,6 +780,39 @@ TEST_F(ExprTest, ItemCountsByAttributesAndSmithing) {
   EXPECT_FALSE(On("GetSmithingItemCount", Make()).ok);
 }
 
+TEST_F(ExprTest, TheMainAttributeOfAnItemFollowsItsPartyAndNoClassHasNone) {
+  CGameWorld serials;  // numbers the items
+  g_creDataConst.DPS_MATTR_RATE = 0.5;
+  g_creDataConst.MATTR2DMG = 4;
+  TestUser* u = Make<TestUser>();
+  struct Case {
+    int party;
+    EItemAttr attr;  // ITEM_ATTR_ARMOR: none
+  } cases[] = {{0, ITEM_ATTR_STR}, {1, ITEM_ATTR_WIT}, {2, ITEM_ATTR_WIT}, {3, ITEM_ATTR_DEX},
+               {4, ITEM_ATTR_DEX}, {5, ITEM_ATTR_WIT}, {6, ITEM_ATTR_ARMOR}};
+  uint16_t id = 40;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.party);
+    CItemClass& cls = items.AddClass(id, 4, k.party);
+    cls.m_MinLevel = 30;
+    cls.m_WorstColor = 3;
+    CItemInstance* item = items.system->CreateItem(id++, 0, 0, 0);
+    ASSERT_NE(item, nullptr);
+    // A template for every class still has attribute values of its own.
+    ASSERT_NE(ItemGetAttr(ITEM_ATTR_WIT, 30, 3, k.party, 4, 0), 0);
+    const int32_t expected = k.attr == ITEM_ATTR_ARMOR ? 0 : ItemGetAttr(k.attr, 30, 3, k.party, 4, 0);
+    SExprContent ctx(u);
+    ctx.item = item;
+    const SResult r = Eval("ItemGetMAttr", ctx);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.i, expected);
+    EXPECT_EQ(ItemGetMAttr(30, 3, k.party, 4, 0), expected);
+    CGsItem::DeleteItem(item);
+  }
+  g_creDataConst.DPS_MATTR_RATE = 0;
+  g_creDataConst.MATTR2DMG = 0;
+}
+
 // ---- skills and buffs ----
 
 TEST_F(ExprTest, TheStandardSkillDamageOfAPartyReadsLevelZeroAsLevelOne) {
@@ -821,6 +855,34 @@ TEST_F(ExprTest, SkillDamageUsesTheStudyLevelCurve) {
   ctx.skillId = 0;
   for (const char* text : {"SkillStdDmg", "UsingSkillLevel", "DpsAndSkillMax(1, 1)"})
     EXPECT_FALSE(Eval(text, ctx).ok) << text;
+  g_creDataConst.DPS_SKILL_RATE = 0;
+}
+
+TEST_F(ExprTest, TheStandardSkillDamageHoldsItsLevelFactorAsAFloat) {
+  // Study level 4: the factor 1.05 is a little less as a float, so a base of
+  // 20 gives 20 where the same factor in double gives 21.
+  CSkillClass& skill = items.AddSkill(22);
+  skill.SkillParty = 0;
+  skill.SkillMaxLevel = 1;
+  skill.SkillStudyNeedLev = {4};
+  ASSERT_GT(GetPartyDps(4, 0), 0);
+  g_creDataConst.DPS_SKILL_RATE = 20.5 / GetPartyDps(4, 0);
+  const int32_t base = static_cast<int32_t>(GetPartyDps(4, 0) * g_creDataConst.DPS_SKILL_RATE);
+  ASSERT_EQ(base, 20);
+  const float factor = static_cast<float>(4 / 80.0 + 1);
+  const int32_t expected = static_cast<int32_t>(base * static_cast<double>(factor));
+  ASSERT_NE(expected, static_cast<int32_t>(base * (4 / 80.0 + 1))) << "the case must tell the two apart";
+  CGameCreature* t = Make();
+  SExprContent ctx(t);
+  ctx.skillId = 22;
+  for (int level : {0, 1}) {
+    SCOPED_TRACE(level);
+    ctx.skillLevel = level;
+    EXPECT_EQ(GetSkillStdDmg(0, 22, level), expected);
+    EXPECT_EQ(Eval("SkillStdDmg", ctx).i, expected);
+    EXPECT_EQ(Eval("SkillStdDmgMin", ctx).i, RateDec(expected, 0.05f));
+    EXPECT_EQ(Eval("SkillStdDmgMax", ctx).i, RateInc(expected, 0.05f));
+  }
   g_creDataConst.DPS_SKILL_RATE = 0;
 }
 
