@@ -273,8 +273,10 @@ TEST(MatrixXArithmetic, DeterminantAndInverses) {
   MD withZeroColumn = MD::Random(5, 5);
   withZeroColumn.col(2).setZero();
   mxt::FromE(singular, withZeroColumn);
+  // The elements as the float matrix holds them, before the refusal.
+  const MD held = ToE(singular);
   EXPECT_FALSE(singular.InverseSelfGeneral());
-  EXPECT_TRUE(Close(ToE(singular), withZeroColumn, 0));
+  EXPECT_TRUE(Close(ToE(singular), held, 0));
   EXPECT_TRUE(mtest::Asserts([&] { EvMatrixX r(2, 3); r.InverseSelf(); }, "numRows == numColumns"));
 }
 
