@@ -50,6 +50,8 @@ TEST_F(DesktopStartTest, WithoutTheScriptEngineStartUpFails) {
       ev_base::SmartPtr<ev_base::EvLogOutput>(new evtest::LineCapture(&m_lines)));
   EXPECT_FALSE(Init("theme/", "start.xml"));
   EXPECT_TRUE(HasLine("[UI] Init Script FAILED!\n"));
+  // That is the failure's one line.
+  EXPECT_FALSE(HasLine("EvScriptMgr"));
 }
 
 TEST_F(DesktopStartTest, AMissingThemeFailsWithItsLines) {
