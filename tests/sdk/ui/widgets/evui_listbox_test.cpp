@@ -362,6 +362,41 @@ TEST_F(ListBoxTest, AWheelNotchScrollsTwoRowsBackButNotBeforeTheFirst) {
   EXPECT_TRUE(m_events.empty());
 }
 
+// The row and column under a screen point, against the last layout: rows
+// of 15 under the 20-pixel header, columns 0..79 and 80..119; the header
+// band maps to the top row, and a point past the last column or row finds
+// nothing.
+TEST_F(ListBoxTest, HitTestFindsTheRowAndColumnUnderAPointAndGetItemAtItsCell) {
+  Rows(4);
+  struct Case {
+    int32_t x, y;
+    bool found;
+    int32_t row, col;
+  };
+  const Case cases[] = {
+      {10, 20, true, 0, 0},    {79, 34, true, 0, 0},  {80, 35, true, 1, 1},  {119, 79, true, 3, 1},
+      {10, 5, true, 0, 0},     {120, 40, false, 1, -1}, {10, 80, false, -1, 0}, {150, 90, false, -1, -1},
+  };
+  for (const Case& c : cases) {
+    int32_t row = 99, col = 99;
+    EXPECT_EQ(m_list->HitTest(SUiPoint(c.x, c.y), &row, &col), c.found) << c.x << "," << c.y;
+    EXPECT_EQ(row, c.row) << c.x << "," << c.y;
+    EXPECT_EQ(col, c.col) << c.x << "," << c.y;
+    SUiListCell* cell = m_list->GetItemAt(SUiPoint(c.x, c.y));
+    EXPECT_EQ(cell, c.found ? m_list->GetItem(c.row, c.col) : nullptr) << c.x << "," << c.y;
+  }
+  // After a scroll the top row is the one under the first row band.
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(m_list->InsertRow(-1, false, 15));
+  m_list->Refresh();
+  m_list->GetScrollBar()->SetScrollPos(2);
+  ASSERT_EQ(m_list->GetTopRow(), 2);
+  int32_t row = -1, col = -1;
+  ASSERT_TRUE(m_list->HitTest(SUiPoint(90, 36), &row, &col));
+  EXPECT_EQ(row, 3);
+  EXPECT_EQ(col, 1);
+  EXPECT_EQ(m_list->GetItemAt(SUiPoint(10, 22))->pWidget, m_list->GetItem(2, 0)->pWidget);
+}
+
 TEST_F(ListBoxTest, SingleSelectionByPressesReportsEachChange) {
   Rows(5);
   Watch(m_list->m_OnSelect, "select");
