@@ -122,6 +122,19 @@ TEST_F(ButtonTest, ImagesAreHeldByReferenceAndReleasedByReset) {
   EXPECT_EQ(image->GetRefCount(), held - 1);
 }
 
+// The game locks a shortcut button pushed; a reset (every layout load
+// resets the widgets it reuses) draws it up again.
+TEST_F(ButtonTest, AResetLetsGoOfAPushedLock) {
+  m_button->SetPushedLocked(true);
+  EXPECT_EQ(DrawnImages(),
+            (std::vector<std::string>{"image normal.tga (10,10,109,39)", "image pushed.tga (10,10,109,39)"}));
+  m_button->Reset();
+  EXPECT_FALSE(m_button->IsPushedLocked());
+  m_button->SetNormalImage(Img("normal.tga"));
+  m_button->SetPushedImage(Img("pushed.tga"));
+  EXPECT_FALSE(m_button->IsPushed());
+}
+
 // ---- check button ----------------------------------------------------------------------
 
 class CheckButtonTest : public WidgetTest {
