@@ -145,6 +145,46 @@ TEST_F(ClientTcpTest, SendWorksOnlyOnceEstablished) {
   EXPECT_EQ(client->GetSendSequence(), 1);
 }
 
+// The last second's rates are its bytes per elapsed millisecond times 1000,
+// counted again from 0 after each second; the averages are all bytes over
+// the whole seconds since the connection stood.
+TEST_F(ClientTcpTest, RatesCountTheLastSecondAndAveragesTheWholeSessionInBytesPerSecond) {
+  const uint32_t start = FakeNow();
+  EV_NetClientTcp* client = Established(0);
+  ASSERT_NE(client, nullptr);
+  const uint32_t established = FakeNow();
+  ASSERT_TRUE(SendMessage(client, Bytes(100, 7)));
+  WireFrame f;
+  ASSERT_TRUE(ReadFrame(&f));
+  EV_NetStats stats;
+  client->GetStats(&stats);
+  const uint32_t written = stats.m_bytesWritten;
+  const uint32_t read = stats.m_bytesRead;
+  ASSERT_GT(written, 7u);
+  ASSERT_GT(read, 0u);
+  ASSERT_LT(FakeNow() - start, 900u) << "the set-up took more than a second of the session's clock";
+  EXPECT_EQ(stats.m_sendRate, 0u);  // no second has passed yet
+  Advance(5000);
+  Tick();
+  client->GetStats(&stats);
+  const uint32_t now = FakeNow();
+  // The second began when the connection stood, between start and established.
+  EXPECT_GE(stats.m_sendRate, uint64_t(written) * 1000 / (now - start));
+  EXPECT_LE(stats.m_sendRate, uint64_t(written) * 1000 / (now - established));
+  EXPECT_GE(stats.m_recvRate, uint64_t(read) * 1000 / (now - start));
+  EXPECT_LE(stats.m_recvRate, uint64_t(read) * 1000 / (now - established));
+  EXPECT_GT(stats.m_sendRate, 0u);
+  EXPECT_EQ(stats.m_averageSendRate, written / 5);
+  EXPECT_EQ(stats.m_averageRecvRate, read / 5);
+  // A quiet second after it: nothing was counted since.
+  Advance(1500);
+  Tick();
+  client->GetStats(&stats);
+  EXPECT_EQ(stats.m_sendRate, 0u);
+  EXPECT_EQ(stats.m_recvRate, 0u);
+  EXPECT_EQ(stats.m_averageSendRate, written / 6);
+}
+
 TEST_F(ClientTcpTest, EmptyPacketIsNotSent) {
   EV_NetClientTcp* client = Established(0);
   ASSERT_NE(client, nullptr);
