@@ -188,6 +188,34 @@ TEST_F(WidgetDrawTest, APositionAnimationStopsOnePastItsTarget) {
   EXPECT_EQ(m_w->GetAnimateCount(), 0);
 }
 
+// A layer's update is its children's: an animation or fade given to the
+// layer itself does not run, the same one on a child does.
+TEST_F(WidgetDrawTest, ALayerRunsNoAnimationOrFadeOfItsOwnButItsChildrenDo) {
+  EvUiLayer* layer = MakeLayer("AnimLayer");
+  EvUiWidget* child = Child(layer, UITYPE_WIDGET, "c", SUiRect(0, 0, 9, 9));
+  SUiAnimate a;
+  a.kind = SUiAnimate::ALPHA;
+  a.duration = 1000;
+  SUiAnimate::Put<double>(a.from, 0, 0.0);
+  SUiAnimate::Put<double>(a.to, 0, 1.0);
+  for (EvUiWidget* w : {static_cast<EvUiWidget*>(layer), child}) {
+    w->SetAlpha(0.0f);
+    w->AddAnimate(a);
+  }
+  layer->Update(500);
+  EXPECT_EQ(layer->GetAlpha(), 0.0f);
+  EXPECT_EQ(layer->GetAnimateCount(), 1);
+  EXPECT_NEAR(child->GetAlpha(), 0.5f, 1e-5);
+  // A fade-in starting on the layer does not move its alpha either.
+  layer->SetFadeInTime(1.0f);
+  layer->Hide();
+  layer->Show();
+  const float before = layer->GetAlpha();
+  layer->Update(500);
+  EXPECT_EQ(layer->GetAlpha(), before);
+  layer->Release();
+}
+
 TEST_F(WidgetDrawTest, AHiddenWidgetNeitherFadesNorAnimates) {
   m_w->SetAlpha(0.0f);
   SUiAnimate a;
