@@ -50,7 +50,7 @@ IUiObject::~IUiObject() {
 }
 
 void IUiObject::ReleaseLast() {
-  if (m_iRefCount <= 0) EvAssertFailed("[UI] 错误的使用了引用计数，或者UiObject已经被释放", __FILE__, __LINE__);
+  if (m_iRefCount <= 0) EvAssertFailed("[UI] 错误的使用了引用计数，或者UiObject已经被释放", "evui_base", 35);
   if (--m_iRefCount > 0) return;
   // The last reference: leave the factory's live set, then die.
   // By the object's own type: the class table's ranges hold only while the
