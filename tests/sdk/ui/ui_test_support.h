@@ -40,8 +40,9 @@ class TestRenderDevice : public IUiRenderDevice {
   }
   void BeginRender() override { calls.push_back("begin"); }
   void EndRender() override { calls.push_back("end"); }
-  void DrawImage(IUiImage* image, const SUiRect& r, uint32_t, const SUiRect*, float) override {
+  void DrawImage(IUiImage* image, const SUiRect& r, uint32_t placement, const SUiRect*, float) override {
     calls.push_back("image " + image->m_strFileName + " " + Rect(r));
+    placements.push_back(placement);
   }
   void FillRect(const SUiRect& r, const uint32_t* c) override { calls.push_back("fill " + Rect(r) + " " + Hex(*c)); }
   void DrawRect(const SUiRect& r, const uint32_t* c) override { calls.push_back("rect " + Rect(r) + " " + Hex(*c)); }
@@ -69,6 +70,7 @@ class TestRenderDevice : public IUiRenderDevice {
 
   SUiRect screen{0, 0, 1023, 767};
   std::vector<std::string> calls;
+  std::vector<uint32_t> placements;  // the mode word of each screen image drawn
 };
 
 class TestImage : public IUiImage {

@@ -507,6 +507,34 @@ TEST_F(ListBoxTest, SelectedRowsAreHighlightedUnderTheirCells) {
   EXPECT_EQ(Calls(), (std::vector<std::string>{"image sel.tga (0,35,182,49)"}));
 }
 
+// The select image is drawn in mode 0x10000; with the selected text colour
+// on it takes each selected row's colour (its own alpha kept) and colour
+// operation 1, in the order the rows were selected.
+TEST_F(ListBoxTest, TheSelectImageDrawsInItsModeAndTakesEachSelectedRowsColour) {
+  Rows(4);
+  IUiImage* sel = Img("sel.tga");
+  sel->m_dwColor = 0x80FFFFFFu;
+  sel->m_iColorMode = 0;
+  m_list->SetSelectImage(sel);
+  m_list->SetMultiSelect(true);
+  m_list->AddToSelection(2);
+  m_list->AddToSelection(0);
+  m_device->placements.clear();
+  Calls();
+  m_list->DrawText(1.0f, nullptr);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"image sel.tga (0,20,182,34)", "image sel.tga (0,50,182,64)"}));
+  EXPECT_EQ(m_device->placements, (std::vector<uint32_t>{0x10000u, 0x10000u}));
+  EXPECT_EQ(sel->m_iColorMode, 0);  // untouched without the switch
+  m_list->m_ColorSelectedText = true;
+  m_device->placements.clear();
+  m_list->DrawText(1.0f, nullptr);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"image sel.tga (0,50,182,64)", "image sel.tga (0,20,182,34)"}));
+  EXPECT_EQ(m_device->placements, (std::vector<uint32_t>{0x10000u, 0x10000u}));
+  // The last row drawn was row 0, of colour 0xFF000000.
+  EXPECT_EQ(sel->m_dwColor, 0x80000000u);
+  EXPECT_EQ(sel->m_iColorMode, 1);
+}
+
 TEST_F(ListBoxTest, AfterARemovalTheHighlightFollowsTheSelectedIndicesNotTheRows) {
   Rows(6);
   m_list->SetMultiSelect(true);
