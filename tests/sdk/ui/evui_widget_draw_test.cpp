@@ -170,6 +170,57 @@ TEST_F(WidgetDrawTest, AnAlphaAnimationAddsStepsAndEndsWithoutItsLastOne) {
   EXPECT_GT(m_w->AddAnimate(a), id);
 }
 
+// Repeating alpha and scale animations in 250 ms frames over 1000 ms: a
+// plain repeat starts again from `from` when a step would pass `to`; a
+// mirrored one turns back at each end (the frame that crosses the duration
+// turns it too); a scale moves x and y each by its own span, z kept.
+struct RepeatCase {
+  uint8_t kind;
+  uint8_t mirror;
+  double fromX, fromY, toX, toY;
+  std::vector<double> wantX, wantY;
+};
+
+TEST_F(WidgetDrawTest, RepeatingAndMirroredAlphaAndScaleAnimationsRunByTheirSteps) {
+  const RepeatCase cases[] = {
+      {SUiAnimate::ALPHA, 0, 0, 0, 1, 0, {0.25, 0.5, 0.75, 0.25, 0.5}, {}},
+      // Clamped at `from`, turned, and the step still taken.
+      {SUiAnimate::ALPHA, 1, 0, 0, 1, 0, {0.25, 0.5, 0.75, 0.5, 0.25, -0.25, 0.0}, {}},
+      {SUiAnimate::SCALE, 0, 1, 1, 2, 4, {1.25, 1.5, 1.75, 1.25, 1.5}, {1.75, 2.5, 3.25, 1.75, 2.5}},
+  };
+  for (const RepeatCase& c : cases) {
+    m_w->Reset();
+    m_w->SetAlpha(0.0f);
+    m_w->SetScale(1, 1, 1);
+    SUiAnimate a;
+    a.kind = c.kind;
+    a.duration = 1000;
+    a.repeat = 1;
+    a.mirror = c.mirror;
+    if (c.kind == SUiAnimate::ALPHA) {
+      SUiAnimate::Put<double>(a.from, 0, c.fromX);
+      SUiAnimate::Put<double>(a.to, 0, c.toX);
+    } else {
+      SUiAnimate::Put<double>(a.from, 0, c.fromX);
+      SUiAnimate::Put<double>(a.from, 1, c.fromY);
+      SUiAnimate::Put<double>(a.to, 0, c.toX);
+      SUiAnimate::Put<double>(a.to, 1, c.toY);
+    }
+    m_w->AddAnimate(a);
+    for (size_t i = 0; i < c.wantX.size(); ++i) {
+      m_w->Update(250);
+      if (c.kind == SUiAnimate::ALPHA) {
+        EXPECT_NEAR(m_w->GetAlpha(), c.wantX[i], 1e-5) << "mirror " << int(c.mirror) << " frame " << i;
+      } else {
+        EXPECT_NEAR(m_w->GetScale(0), c.wantX[i], 1e-5) << "frame " << i;
+        EXPECT_NEAR(m_w->GetScale(1), c.wantY[i], 1e-5) << "frame " << i;
+        EXPECT_FLOAT_EQ(m_w->GetScale(2), 1.0f);
+      }
+    }
+    EXPECT_EQ(m_w->GetAnimateCount(), 1);  // a repeating animation never ends
+  }
+}
+
 TEST_F(WidgetDrawTest, APositionAnimationStopsOnePastItsTarget) {
   SUiAnimate a;
   a.kind = SUiAnimate::POSITION;
