@@ -317,6 +317,42 @@ TEST_F(FontTest, AnUnderlineIsDrawnOnlyWhereTheTextCanBeSeen) {
   EXPECT_EQ(m_screen.calls[0], "line");
 }
 
+// The underline runs under the measured text at y + h, from x to x + w - 1,
+// cut to the visible rectangle, in the text colour; a line above or below
+// the visible rectangle is not drawn.
+TEST_F(FontTest, AnUnderlineLiesAtTheTextsFootAndIsCutToWhatIsVisible) {
+  KnownFont* f = Known(12);
+  const int32_t w = f->GetTextWidth("abc", 3, 12), h = f->GetTextHeight("abc", 3, 12);
+  ASSERT_GT(w, 0);
+  const std::string centreX = std::to_string((10 + 300 + 1) / 2 - w / 2);
+  struct Row {
+    SUiRect rect, clip;
+    uint32_t align;
+    std::string want;
+  };
+  const Row rows[] = {
+      {SUiRect(10, 5, 300, 50), SUiRect(0, 0, 1000, 1000), 0,
+       "(10," + std::to_string(5 + h) + ")-(" + std::to_string(10 + w - 1) + "," + std::to_string(5 + h) + ") FF102030"},
+      {SUiRect(10, 5, 300, 50), SUiRect(0, 0, 1000, 1000), 1,
+       "(" + centreX + "," + std::to_string(5 + h) + ")-(" + std::to_string(std::stoi(centreX) + w - 1) + "," +
+           std::to_string(5 + h) + ") FF102030"},
+      {SUiRect(10, 5, 300, 50), SUiRect(12, 0, 10 + w - 3, 1000), 0,
+       "(12," + std::to_string(5 + h) + ")-(" + std::to_string(10 + w - 3) + "," + std::to_string(5 + h) + ") FF102030"},
+      {SUiRect(10, 5, 300, 50), SUiRect(0, 0, 1000, 5 + h - 2), 0, ""},   // yu - 1 past the bottom
+      {SUiRect(10, 5, 300, 50), SUiRect(0, 5 + h + 1, 1000, 1000), 0, ""},  // above the top
+  };
+  for (const Row& r : rows) {
+    m_screen.lines.clear();
+    f->DrawTextEx("abc", r.rect, 0xFF102030, false, r.align, 1, &r.clip, 0);
+    if (r.want.empty()) {
+      EXPECT_TRUE(m_screen.lines.empty()) << m_screen.lines.front();
+    } else {
+      ASSERT_EQ(m_screen.lines.size(), 1u);
+      EXPECT_EQ(m_screen.lines[0], r.want);
+    }
+  }
+}
+
 TEST_F(FontTest, TheCharacterUnderAPointOrAtAWidthIsFound) {
   KnownFont* f = Known(12);
   const SUiRect rect(10, 0, 200, 20);
@@ -382,6 +418,41 @@ TEST_F(FontTest, FlushDrawsEachPageOnceWithItsGlyphsUpright) {
   Layout(f, "ab", SUiRect(5, 7, 99, 99), false);
   f->Flush();
   EXPECT_EQ(m_textures.uploads, 1);
+}
+
+// A glyph quad keeps the depth the render device had when it was queued,
+// whatever the depth is when the page is drawn.
+TEST_F(FontTest, AGlyphQuadKeepsTheDepthOfItsQueueing) {
+  KnownFont* f = Known(12);
+  m_device.draws.clear();
+  m_screen.depth = 0.25;
+  Layout(f, "a", SUiRect(5, 7, 99, 99), false);
+  m_screen.depth = 0.75;
+  Layout(f, "b", SUiRect(50, 7, 99, 99), false);
+  m_screen.depth = 1.0;
+  f->Flush();
+  ASSERT_EQ(m_device.draws.size(), 1u);
+  const uitest::RecordedDraw& d = m_device.draws[0];
+  ASSERT_EQ(d.count, 12);
+  for (int v = 0; v < 6; ++v) EXPECT_FLOAT_EQ(d.F(v, 2), 0.25f) << v;
+  for (int v = 6; v < 12; ++v) EXPECT_FLOAT_EQ(d.F(v, 2), 0.75f) << v;
+}
+
+// A clip reaching left of or above the screen is raised to 0 first: a
+// glyph that starts at x = -6 is cut at 0 as if the clip began there.
+TEST_F(FontTest, AClipWithANegativeCornerIsRaisedToTheScreensCorner) {
+  KnownFont* f = Known(12);
+  const SUiRect below(-10, -10, 200, 200), atZero(0, 0, 200, 200);
+  auto raised = Layout(f, "a", SUiRect(-6, -3, 99, 99), false, 0, &below);
+  auto zero = Layout(f, "a", SUiRect(-6, -3, 99, 99), false, 0, &atZero);
+  ASSERT_EQ(raised.size(), 1u);
+  ASSERT_EQ(zero.size(), 1u);
+  EXPECT_EQ(raised[0].x, 0);
+  EXPECT_EQ(raised[0].y, 0);
+  EXPECT_EQ(raised[0].srcX, zero[0].srcX);
+  EXPECT_EQ(raised[0].width, zero[0].width);
+  EXPECT_EQ(raised[0].height, zero[0].height);
+  EXPECT_GT(raised[0].srcX, 0);
 }
 
 TEST_F(FontTest, WorldTextQueuesPerGlyphAndDrawsWithItsOwnStates) {
