@@ -357,6 +357,36 @@ TEST_F(ClientTcpTest, SendRingGrowsOnceThenRefuses) {
   EXPECT_EQ(client->GetSendRingLimit(), 1024);
 }
 
+// A frame written across the end of the send ring goes out in two parts,
+// the ring's tail and then its start, and reaches the peer whole.
+TEST_F(ClientTcpTest, AFrameWrappedRoundTheSendRingIsSentWholeInTwoParts) {
+  EV_NetClientTcp* client = Established(0);
+  ASSERT_NE(client, nullptr);
+  const int capacity = client->GetSendRingCapacity();
+  EvMemPacket p(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
+  const Bytes a = Noise(30000);
+  FillPacket(p, a);
+  ASSERT_TRUE(client->Send(&p, false, false));
+  ASSERT_TRUE(client->Send(&p, false, false));
+  // The first two leave the ring; the third starts 60,014 bytes in and
+  // ends past the ring's end.
+  ASSERT_TRUE(PumpUntil([&] { return client->GetSendRingHeld() == 0; }));
+  Bytes b = Noise(30001);
+  b[0] ^= 0x5A;
+  FillPacket(p, b);
+  ASSERT_TRUE(client->Send(&p, false, false));
+  ASSERT_GT(2 * 30007 + client->GetSendRingHeld(), capacity);
+  EXPECT_EQ(client->GetSendRingCapacity(), capacity);  // no growth: the ring wraps
+  for (int i = 0; i < 3; ++i) {
+    WireFrame f;
+    ASSERT_TRUE(ReadFrame(&f)) << i;
+    EXPECT_EQ(f.seq, i);
+    EXPECT_EQ(f.body, i < 2 ? a : b) << i;
+  }
+  EXPECT_EQ(client->GetSendRingHeld(), 0);
+  EXPECT_EQ(client->GetState(), EV_NET_STATE_ESTABLISHED);
+}
+
 TEST_F(ClientTcpTest, ListenerThatReleasesTheSessionGetsNothingMore) {
   EV_NetClientTcp* client = Established(0);
   ASSERT_NE(client, nullptr);
