@@ -361,6 +361,56 @@ TEST_F(EditTest, AStringLinkClickedInTheBoxIsReportedWithItsTarget) {
   EXPECT_EQ(target, "quest7");
 }
 
+// The panels' rich-text hook sees each parsed text once, before it is shown:
+// what it changes is what the box holds.
+int g_hookCalls = 0;
+void UpperFirstItem(EvUiRichText* text) {
+  ++g_hookCalls;
+  if (text && text->GetLineCount() > 0 && !text->GetLine(0)->items.empty())
+    text->GetLine(0)->items[0].text = "HOOKED";
+}
+
+TEST_F(EditTest, TheRichTextHookRewritesEachTextOnceBeforeItIsShown) {
+  EvUiEditBox* box = Box();
+  box->m_RichTextHook = &UpperFirstItem;
+  g_hookCalls = 0;
+  ASSERT_TRUE(box->SetRichTextString(
+      "<UiRichText><Line><Items><Item text=\"plain\"/></Items></Line></UiRichText>", false));
+  EXPECT_EQ(g_hookCalls, 1);
+  EXPECT_EQ(box->getText(), "HOOKED");
+  box->m_RichTextHook = nullptr;
+}
+
+// A text item split inside it gives two items; the second keeps the first's
+// colour, underline and colour speeds; an offset at a line's end splits
+// nothing.
+TEST_F(EditTest, SplittingATextItemGivesTwoItemsWithTheSameLook) {
+  EvUiEditBox* box = Box();
+  ASSERT_TRUE(box->SetRichTextString(
+      "<UiRichText><Line><Items><Item text=\"abcdef\" color=\"#ff102030\" underline=\"true\"/></Items></Line>"
+      "</UiRichText>",
+      false));
+  ASSERT_EQ(box->GetLine(0)->items.size(), 1u);
+  box->GetLine(0)->items[0].colorSpeed[1] = 7;
+  ASSERT_TRUE(box->SplitItemAt(0, 2));
+  const SUiRichTextLine* line = box->GetLine(0);
+  ASSERT_EQ(line->items.size(), 2u);
+  EXPECT_EQ(line->items[0].text, "ab");
+  EXPECT_EQ(line->items[1].text, "cdef");
+  EXPECT_EQ(line->items[1].color, line->items[0].color);
+  EXPECT_EQ(line->items[1].underline, line->items[0].underline);
+  EXPECT_EQ(line->items[1].colorSpeed[1], 7);
+  EXPECT_EQ(box->getText(), "abcdef");
+}
+
+TEST_F(EditTest, TogglePasswordAnswersTheNewState) {
+  EvUiEditBox* box = Box();
+  // A new box shows its text: the first toggle hides it.
+  EXPECT_TRUE(box->TogglePassword());
+  EXPECT_FALSE(box->TogglePassword());
+  EXPECT_TRUE(box->TogglePassword());
+}
+
 TEST_F(EditTest, EditingWithoutLinesOrOnMissingLinesIsHarmless) {
   EvUiEditBox* box = Box();
   box->Clear();
