@@ -41,9 +41,10 @@ class TestRenderDevice : public IUiRenderDevice {
   }
   void BeginRender() override { calls.push_back("begin"); }
   void EndRender() override { calls.push_back("end"); }
-  void DrawImage(IUiImage* image, const SUiRect& r, uint32_t placement, const SUiRect*, float) override {
+  void DrawImage(IUiImage* image, const SUiRect& r, uint32_t placement, const SUiRect*, float alpha) override {
     calls.push_back("image " + image->m_strFileName + " " + Rect(r));
     placements.push_back(placement);
+    alphas.push_back(alpha);
   }
   void FillRect(const SUiRect& r, const uint32_t* c) override { calls.push_back("fill " + Rect(r) + " " + Hex(*c)); }
   void DrawRect(const SUiRect& r, const uint32_t* c) override { calls.push_back("rect " + Rect(r) + " " + Hex(*c)); }
@@ -77,6 +78,7 @@ class TestRenderDevice : public IUiRenderDevice {
   std::vector<std::string> calls;
   std::vector<uint32_t> placements;  // the mode word of each screen image drawn
   std::vector<std::string> lines;     // "(x0,y0)-(x1,y1) colour" of each line drawn
+  std::vector<float> alphas;          // the alpha of each screen image drawn
 };
 
 class TestImage : public IUiImage {

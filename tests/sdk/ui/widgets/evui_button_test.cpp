@@ -122,6 +122,36 @@ TEST_F(ButtonTest, ImagesAreHeldByReferenceAndReleasedByReset) {
   EXPECT_EQ(image->GetRefCount(), held - 1);
 }
 
+// A button the desktop draws at the cursor while it is dragged shows only
+// its normal image (its disabled one when disabled), fully opaque, with no
+// pushed image and no caption.
+TEST_F(ButtonTest, ADraggedButtonAtTheCursorDrawsOnlyItsPlainImageOpaque) {
+  m_button->SetAlpha(0.5f);
+  m_button->SetPushedLocked(true);
+  D().SetDragWidget(m_button);
+  Move(300, 200);
+  for (bool enabled : {true, false}) {
+    if (!enabled) m_button->Disable();
+    m_device->calls.clear();
+    m_device->alphas.clear();
+    Font()->drawn.clear();
+    D().Draw();
+    // Drawn in place first (pushed, half faded), then at the cursor.
+    std::vector<std::string> images;
+    for (size_t i = 0; i < m_device->calls.size(); ++i)
+      if (m_device->calls[i].rfind("image ", 0) == 0) images.push_back(m_device->calls[i]);
+    ASSERT_GE(images.size(), 1u);
+    const std::string atCursor = images.back();
+    EXPECT_EQ(atCursor, std::string(enabled ? "image normal.tga" : "image disabled.tga") + " (300,200,399,229)");
+    EXPECT_FLOAT_EQ(m_device->alphas.back(), 1.0f);
+    // The caption is written once, in place only.
+    int captions = 0;
+    for (const std::string& t : Font()->drawn) captions += t == "OK";
+    EXPECT_EQ(captions, 1) << enabled;
+  }
+  D().SetDragWidget(nullptr);
+}
+
 // The game locks a shortcut button pushed; a reset (every layout load
 // resets the widgets it reuses) draws it up again.
 TEST_F(ButtonTest, AResetLetsGoOfAPushedLock) {
