@@ -285,6 +285,13 @@ TEST_F(EditTest, ACharacterHookTakesTypedCharactersAndTheTextStays) {
   ASSERT_EQ(seen.size(), 3u);  // the character, the Backspace key, the Backspace character
   EXPECT_EQ(seen[0], 'x');
   EXPECT_EQ(seen[1], 8);
+  // Delete goes to the hook too and deletes nothing.
+  box->SetCursor(0, 0);
+  seen.clear();
+  Type("<DEL>");
+  EXPECT_EQ(box->getText(), "ab");
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0], 46);
 }
 
 TEST_F(EditTest, SelectionChangesAreReportedForKeysAndSetSelection) {
@@ -401,6 +408,28 @@ TEST_F(EditTest, SplittingATextItemGivesTwoItemsWithTheSameLook) {
   EXPECT_EQ(line->items[1].underline, line->items[0].underline);
   EXPECT_EQ(line->items[1].colorSpeed[1], 7);
   EXPECT_EQ(box->getText(), "abcdef");
+}
+
+// Enter inside a text item that has items after it: the split-off rest of
+// the item opens the new line and the later items follow it in their order.
+TEST_F(EditTest, EnterInsideAnItemKeepsTheRestOfTheLineInOrder) {
+  EvUiEditBox* box = Box(SUiRect(10, 20, 409, 119), true);
+  ASSERT_TRUE(box->SetRichTextString(
+      "<UiRichText><Line><Items><Item text=\"abc\" color=\"#ffff0000\"/><Item text=\"de\" color=\"#ff00ff00\"/>"
+      "<Item text=\"fg\"/></Items></Line></UiRichText>",
+      false));
+  box->SetCursor(0, 1);
+  Type("<CR>");
+  EXPECT_EQ(box->getText(), "a\nbcdefg");
+  ASSERT_EQ(box->GetLineCount(), 2);
+  const SUiRichTextLine* next = box->GetLine(1);
+  ASSERT_EQ(next->items.size(), 3u);
+  EXPECT_EQ(next->items[0].text, "bc");
+  EXPECT_EQ(next->items[0].color, 0xFFFF0000u);
+  EXPECT_EQ(next->items[1].text, "de");
+  EXPECT_EQ(next->items[2].text, "fg");
+  EXPECT_EQ(box->GetCursorLine(), 1);
+  EXPECT_EQ(box->GetCursorChar(), 0);
 }
 
 TEST_F(EditTest, TogglePasswordAnswersTheNewState) {
