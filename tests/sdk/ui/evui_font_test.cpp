@@ -517,12 +517,16 @@ TEST_F(RealFontTest, FontsThatCannotBeMadeAreAbsentAndTheDefaultStandsIn) {
       {"zero", "x", 0, kDejaVu, ""},
       {"huge", "x", 100000, kDejaVu, ""},
       {"notafont", "x", 12, "/etc/hostname", "Create Font Error!"},
+      // An empty file reads whole (nothing) and fails as a face.
+      {"empty", "x", 12, "empty.ttf", "[EvUiFontImpl_Ev::Create] Create Font Error!(fontname = empty, fontfile = empty.ttf)"},
       {"substituted", "No Such Face", 12, "", ""},
       {"gdizero", "Arial", 0, "", ""},
   };
+  Write("empty.ttf", "");
   for (const Case& c : cases) {
     m_lines.clear();
     EXPECT_EQ(manager.LoadFont(c.name, c.face, c.size, 0, c.file, 1), nullptr) << c.name;
+    EXPECT_FALSE(HasLine("Serialize File")) << c.name;
     if (*c.logged) {
       EXPECT_TRUE(HasLine(c.logged)) << c.name;
     }
