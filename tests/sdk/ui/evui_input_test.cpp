@@ -169,6 +169,33 @@ TEST_F(InputTest, TopRenderWidgetsAndTheFocusedWindowComeBeforeTheLayers) {
   front->Release();
 }
 
+// Picking asks for the pick flag on top of the caller's flags, and while a
+// modal window is up only the modal windows are searched.
+TEST_F(InputTest, PickingWantsThePickFlagAndOnlyModalWindowsWhileOneIsUp) {
+  auto pick = [&](uint32_t flags) {
+    EvUiWidget* hit = nullptr;
+    EvUiLayer* layer = nullptr;
+    const bool found = D().PickWidget(&hit, &layer, flags, nullptr, nullptr);
+    EvUiWidget* got = found ? hit : nullptr;
+    if (hit) hit->Release();
+    if (layer) layer->Release();
+    return got;
+  };
+  Move(20, 20);
+  m_button->ModifyFlag(UIFLAG_PICK, 0);
+  m_form->ModifyFlag(UIFLAG_PICK, 0);
+  EXPECT_EQ(pick(UIFLAG_MOUSEEVENT), m_button);
+  m_button->ModifyFlag(0, UIFLAG_PICK);
+  EXPECT_EQ(pick(UIFLAG_MOUSEEVENT), m_form);
+  // A modal window elsewhere: nothing under the point is picked.
+  EvUiWidget* modal = PlainForm(Child(m_layer, UITYPE_FORM, "M", SUiRect(500, 500, 599, 599)));
+  modal->ModifyFlag(UIFLAG_PICK | UIFLAG_MOUSEEVENT, 0);
+  ASSERT_TRUE(D().AddModalWidget(modal));
+  EXPECT_EQ(pick(UIFLAG_MOUSEEVENT), nullptr);
+  Move(550, 550);
+  EXPECT_EQ(pick(UIFLAG_MOUSEEVENT), modal);
+}
+
 TEST_F(InputTest, AModalWindowSwallowsInputOverOrdinaryWidgets) {
   EvUiWidget* modal = PlainForm(Child(m_layer, UITYPE_FORM, "M", SUiRect(500, 500, 599, 599)));
   modal->HideNow();
