@@ -112,6 +112,61 @@ TEST_F(WidgetDrawTest, FlickerShowsInTheSecondHalfOfEachCycle) {
   image->Release();
 }
 
+// After the text a widget draws its foreground image, its cover model and
+// its highlight image, flushes the fonts, draws its children, then the
+// cooldown, and fires its draw list last.
+TEST_F(WidgetDrawTest, DrawGoesForegroundModelHighlightFlushChildrenCooldownThenOnDraw) {
+  EvUiWidget* w = Make(UITYPE_WIDGET, "ord", SUiRect(0, 0, 19, 19));
+  w->Show();
+  IUiImage* fg = Image("fg.tga", SUiRect(0, 0, 7, 7));
+  IUiImage* hl = Image("hl.tga", SUiRect(0, 0, 7, 7));
+  w->SetForegroundImageObject(fg);
+  w->SetHighlightImage(hl);
+  fg->Release();
+  hl->Release();
+  IUiModel* model = m_models->CreateModel("m.act");
+  ASSERT_NE(model, nullptr);
+  w->SetCoverModel(model);
+  model->Release();
+  w->SetHighlightLocked(true);
+  EvUiWidget* child = Child(w, UITYPE_WIDGET, "c", SUiRect(2, 2, 5, 5));
+  child->SetBackgroundColorValue(0xFF00FF00);
+  child->Show();
+  w->SetCooldown(0.25);
+  Probe* probe = Watch(w->m_OnDrawList, "draw");
+  probe->then = [&](EvUiWidget*, SUiEvent*) { m_device->calls.push_back("ondraw"); };
+  std::vector<TestFont*> fonts;
+  for (const char* name : {"normal"})
+    if (auto* f = static_cast<TestFont*>(m_fonts->FindFont(name))) fonts.push_back(f);
+  ASSERT_FALSE(fonts.empty());
+  for (TestFont* f : fonts) f->log = &m_device->calls;
+  m_device->calls.clear();
+  w->Draw(1.0f, nullptr, false);
+  for (TestFont* f : fonts) f->log = nullptr;
+  const std::vector<std::string>& calls = m_device->calls;
+  auto first = [&](const std::string& prefix) {
+    for (size_t i = 0; i < calls.size(); ++i)
+      if (calls[i].rfind(prefix, 0) == 0) return int(i);
+    return -1;
+  };
+  const int order[] = {first("image fg.tga"), first("model m.act"), first("image hl.tga"), first("flush"),
+                       first("fill (2,2,5,5)"), first("triangle"), first("ondraw")};
+  for (int i = 0; i < 7; ++i) ASSERT_GE(order[i], 0) << i;
+  for (int i = 1; i < 7; ++i) EXPECT_LT(order[i - 1], order[i]) << i;
+  // The highlight image needs the widget enabled, with every ancestor, and
+  // under the mouse or locked.
+  w->SetHighlightLocked(false);
+  m_device->calls.clear();
+  w->Draw(1.0f, nullptr, false);
+  EXPECT_TRUE(Calls("image hl.tga").empty());
+  w->SetHighlightLocked(true);
+  w->Disable();
+  m_device->calls.clear();
+  w->Draw(1.0f, nullptr, false);
+  EXPECT_TRUE(Calls("image hl.tga").empty());
+  w->Release();
+}
+
 TEST_F(WidgetDrawTest, ACooldownQuarterCoversTheTopLeftWedge) {
   EvUiWidget* sq = Make(UITYPE_WIDGET, "sq", SUiRect(0, 0, 19, 19));
   sq->Show();
