@@ -432,6 +432,33 @@ TEST_F(EditTest, EnterInsideAnItemKeepsTheRestOfTheLineInOrder) {
   EXPECT_EQ(box->GetCursorChar(), 0);
 }
 
+// A selection marks, in each text item it covers, the first and last
+// selected bytes and the rectangle they span (8 pixels a byte here).
+TEST_F(EditTest, TheSelectionMarksEachItemsSelectedPartAndItsRectangle) {
+  EvUiEditBox* box = Box(SUiRect(10, 20, 409, 119), true);
+  ASSERT_TRUE(box->SetRichTextString(
+      "<UiRichText><Line><Items><Item text=\"abcd\"/><Item text=\"efgh\"/></Items></Line></UiRichText>", false));
+  box->SetSelection(0, 1, 0, 6);
+  const SUiRichTextLine* line = box->GetLine(0);
+  ASSERT_EQ(line->items.size(), 2u);
+  const SUiRichTextItem& a = line->items[0];
+  const SUiRichTextItem& b = line->items[1];
+  EXPECT_EQ(a.selection[0], 1);
+  EXPECT_EQ(a.selection[1], 4);
+  EXPECT_EQ(b.selection[0], 0);
+  EXPECT_EQ(b.selection[1], 2);
+  EXPECT_EQ(a.selectionRect[0], a.rect[0] + 8);
+  EXPECT_EQ(a.selectionRect[2], a.rect[0] + 32);
+  EXPECT_EQ(a.selectionRect[1], a.rect[1]);
+  EXPECT_EQ(a.selectionRect[3], a.rect[3]);
+  EXPECT_EQ(b.selectionRect[0], b.rect[0]);
+  EXPECT_EQ(b.selectionRect[2], b.rect[0] + 16);
+  // A smaller selection clears what the last one marked.
+  box->SetSelection(0, 0, 0, 1);
+  EXPECT_EQ(line->items[1].selection[1], 0);
+  EXPECT_EQ(line->items[1].selectionRect[2], -1);  // the empty rectangle
+}
+
 TEST_F(EditTest, TogglePasswordAnswersTheNewState) {
   EvUiEditBox* box = Box();
   // A new box shows its text: the first toggle hides it.
