@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ui_layout_support.h"
 #include "ui_test_support.h"
 
 using namespace ui;
@@ -180,6 +181,38 @@ TEST_F(TreeTest, ASubWidgetCannotBeRemoved) {
   EXPECT_FALSE(w->RemoveChild(s->getId(), false));
   EXPECT_EQ(w->GetChildren()->GetCount(), 1);
   s->Release();
+  w->Release();
+}
+
+// A plain widget's own reset values, whatever was set before.
+TEST_F(TreeTest, AResetPlainWidgetTakesTheBaseDefaults) {
+  EvUiWidget* w = Make(UITYPE_WIDGET, "plain");
+  w->SetTextColorValue(0xFF010203);
+  w->SetTextAlign(0x00020002);
+  w->SetAlpha(0.25f);
+  w->SetScale(2, 2, 2);
+  w->SetParam1(5);
+  w->SetBorder(0xFF00FF00, 4);
+  w->SetMovable(true);
+  w->SetDepth(true, 0.5f);
+  w->SetFadeOutTime(3.0f);
+  w->Reset();
+  EXPECT_EQ(w->GetType(), 2);
+  EXPECT_EQ(w->getFlag(), 0x4081u);
+  EXPECT_EQ(w->GetTextColor(), 0xFFEAEAEAu);
+  EXPECT_EQ(w->GetTextAlign(), 0x00010001u);
+  EXPECT_EQ(w->GetRect(), SUiRect(0, 0, -1, -1));
+  EXPECT_FLOAT_EQ(w->GetAlpha(), 1.0f);
+  EXPECT_FLOAT_EQ(w->GetTransparency(), 1.0f);
+  EXPECT_FLOAT_EQ(w->GetScale(1), 1.0f);
+  EXPECT_EQ(w->getParam1(), 0u);
+  EXPECT_EQ(w->GetBorderColor(), 0u);
+  EXPECT_EQ(w->GetBorderSize(), 0);
+  EXPECT_FALSE(w->GetMovable());
+  EXPECT_FALSE(w->GetDepthMode());
+  EXPECT_FLOAT_EQ(EvUiWidgetTestAccess::FadeOut(w), -1.0f);
+  EXPECT_FLOAT_EQ(EvUiWidgetTestAccess::FadeIn(w), -1.0f);
+  EXPECT_EQ(w->GetFullName(), "plain");  // kept
   w->Release();
 }
 
