@@ -79,6 +79,24 @@ TEST_F(LabelTest, TheShadowIsDrawnFirstAndBothWrapWithTheirAlphaScaled) {
                           " 7F102030 wrap 1 align 0 underline 0 size 0 clip none");
 }
 
+// Too narrow for even "..." the label draws its whole text; the clip goes
+// to the font only while ClipText is set.
+TEST_F(LabelTest, TooNarrowForTheDotsTheWholeTextIsDrawnAndClipTextDecidesTheClip) {
+  EvUiLabel* label = Label(SUiRect(0, 0, 9, 19));  // area 2..7: 6 pixels
+  label->SetTextString("abcdefghij");
+  EXPECT_EQ(Drawn(label).first, "abcdefghij");
+  const SUiRect clip(0, 0, 5, 5);
+  std::vector<std::string> lines;
+  Font()->log = &lines;
+  label->DrawText(1.0f, &clip);
+  EvUiWidgetTestAccess::SetClipText(label, false);
+  label->DrawText(1.0f, &clip);
+  Font()->log = nullptr;
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find(" clip (0,0,5,5)"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find(" clip none"), std::string::npos) << lines[1];
+}
+
 // One step of a label's life: what changes, what the next draw writes and
 // whether the label measured its text again for it.
 struct MeasureStep {
