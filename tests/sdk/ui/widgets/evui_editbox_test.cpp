@@ -459,6 +459,46 @@ TEST_F(EditTest, TheSelectionMarksEachItemsSelectedPartAndItsRectangle) {
   EXPECT_EQ(line->items[1].selectionRect[2], -1);  // the empty rectangle
 }
 
+// A text item with a shadow is written twice, the shadow first one pixel
+// right and down; a centre line crosses it at (top + bottom + 1) / 2 in
+// its colour; with the desktop's debug switch the cursor and the lines are
+// described in 0xFF55EEAA.
+TEST_F(EditTest, ShadowCentreLineAndDebugTextAreDrawnWhereTheyBelong) {
+  EvUiEditBox* box = Box(SUiRect(10, 20, 409, 119), true);
+  ASSERT_TRUE(box->SetRichTextString(
+      "<UiRichText><Line><Items><Item text=\"ab\" color=\"#ff102030\" centerline=\"true\"/></Items></Line>"
+      "</UiRichText>",
+      false));
+  SUiRichTextItem& item = box->GetLine(0)->items[0];
+  item.shadowColor = 0xFF000000u;
+  const SUiRect r(item.rect[0], item.rect[1], item.rect[2], item.rect[3]);
+  std::vector<std::string> texts;
+  Font()->log = &texts;
+  m_device->lines.clear();
+  box->DrawText(1.0f, nullptr);
+  ASSERT_GE(texts.size(), 2u);
+  SUiRect shadow = r;
+  shadow.Offset(1, 1);
+  EXPECT_EQ(texts[0].rfind("text normal 'ab' " + TestRenderDevice::Rect(shadow) + " FF000000", 0), 0u) << texts[0];
+  EXPECT_EQ(texts[1].rfind("text normal 'ab' " + TestRenderDevice::Rect(r) + " FF102030", 0), 0u) << texts[1];
+  const int32_t y = (r.top + r.bottom + 1) / 2;
+  ASSERT_EQ(m_device->lines.size(), 1u);
+  EXPECT_EQ(m_device->lines[0], "(" + std::to_string(r.left) + "," + std::to_string(y) + ")-(" +
+                                    std::to_string(r.right) + "," + std::to_string(y) + ") FF102030");
+  texts.clear();
+  D().SetDebug(true);
+  box->DrawText(1.0f, nullptr);
+  D().SetDebug(false);
+  Font()->log = nullptr;
+  bool cursor = false, line = false;
+  for (const std::string& t : texts) {
+    cursor = cursor || (t.find("'cursor = (0, 0) lineCount = 1'") != std::string::npos && t.find("FF55EEAA") != std::string::npos);
+    line = line || t.find("'line 0, itemcount=1'") != std::string::npos;
+  }
+  EXPECT_TRUE(cursor);
+  EXPECT_TRUE(line);
+}
+
 TEST_F(EditTest, TogglePasswordAnswersTheNewState) {
   EvUiEditBox* box = Box();
   // A new box shows its text: the first toggle hides it.
