@@ -499,6 +499,50 @@ TEST_F(EditTest, ShadowCentreLineAndDebugTextAreDrawnWhereTheyBelong) {
   EXPECT_TRUE(line);
 }
 
+// A copy from another edit box takes its switches, lines, cursor, colours
+// and spacing, and leaves MaxChar, NumberOnly, LeftScrollBar and the images.
+TEST_F(EditTest, ACopyTakesTheSwitchesAndLinesButNotTheLimitsOrImages) {
+  EvUiEditBox* from = Box(SUiRect(10, 20, 409, 119), true);
+  EvUiEditBox* to = static_cast<EvUiEditBox*>(Child(m_layer, UITYPE_EDITBOX, "edt2", SUiRect(10, 200, 409, 299)));
+  from->SetTextString("xy");
+  from->SetCursor(0, 1);
+  from->m_EnableInput = false;
+  from->m_WordWrap = true;
+  from->m_Password = true;
+  from->m_TabEvent = true;
+  from->m_PasswordChar = '#';
+  from->m_ColSpacing = 5;
+  from->m_LineSpacing = 4;
+  from->m_CursorColor = 0xFF010203u;
+  from->m_SelectionColor = 0xFF040506u;
+  from->m_MaxChar = 7;
+  from->m_NumberOnly = true;
+  IUiImage* line = m_images->CreateImage("line.tga");
+  ASSERT_NE(line, nullptr);
+  from->SetHyperLineImage(line);
+  line->Release();
+  const int32_t maxChar = to->m_MaxChar;
+  ASSERT_TRUE(to->CopyFrom(from));
+  EXPECT_EQ(to->getText(), "xy");
+  EXPECT_EQ(to->GetCursorChar(), 1);
+  EXPECT_FALSE(to->m_EnableInput);
+  EXPECT_TRUE(to->m_WordWrap);
+  EXPECT_TRUE(to->m_MultiLine);
+  EXPECT_TRUE(to->m_Password);
+  EXPECT_TRUE(to->m_TabEvent);
+  EXPECT_EQ(to->m_PasswordChar, '#');
+  EXPECT_EQ(to->m_ColSpacing, 5);
+  EXPECT_EQ(to->m_LineSpacing, 4);
+  EXPECT_EQ(to->m_CursorColor, 0xFF010203u);
+  EXPECT_EQ(to->m_SelectionColor, 0xFF040506u);
+  EXPECT_EQ(to->m_MaxChar, maxChar);
+  EXPECT_FALSE(to->m_NumberOnly);
+  EXPECT_EQ(to->m_HyperLineImage, nullptr);
+  // Not from another class.
+  EvUiWidget* label = Child(m_layer, UITYPE_LABEL, "lbl", SUiRect(0, 0, 9, 9));
+  EXPECT_FALSE(to->CopyFrom(label));
+}
+
 TEST_F(EditTest, TogglePasswordAnswersTheNewState) {
   EvUiEditBox* box = Box();
   // A new box shows its text: the first toggle hides it.
