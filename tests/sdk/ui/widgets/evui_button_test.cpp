@@ -122,6 +122,26 @@ TEST_F(ButtonTest, ImagesAreHeldByReferenceAndReleasedByReset) {
   EXPECT_EQ(image->GetRefCount(), held - 1);
 }
 
+// Both kinds write a caption with a shadow offset twice: the shadow first,
+// at the caption's place moved by the offset, each colour's alpha scaled.
+TEST_F(ButtonTest, BothKindsWriteTheShadowFirstAtTheOffsetWithTheirAlphaScaled) {
+  for (int type : {UITYPE_BUTTON, UITYPE_CHECKBUTTON}) {
+    EvUiWidget* w = Child(m_layer, type, type == UITYPE_BUTTON ? "SB" : "SC", SUiRect(10, 100, 109, 129));
+    w->SetTextString("go");
+    w->SetTextColorValue(0xFF102030u);
+    EvUiWidgetTestAccess::SetShadow(w, SUiPoint(2, 1), 0x80000000u);
+    Font()->rects.clear();
+    Font()->colours.clear();
+    w->DrawText(0.5f, nullptr);
+    ASSERT_EQ(Font()->rects.size(), 2u) << type;
+    SUiRect moved = Font()->rects[1];
+    moved.Offset(2, 1);
+    EXPECT_EQ(Font()->rects[0], moved) << type;
+    EXPECT_EQ(Font()->colours[0], 0x40000000u) << type;
+    EXPECT_EQ(Font()->colours[1], 0x7F102030u) << type;
+  }
+}
+
 // A button the desktop draws at the cursor while it is dragged shows only
 // its normal image (its disabled one when disabled), fully opaque, with no
 // pushed image and no caption.
