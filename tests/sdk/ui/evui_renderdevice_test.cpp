@@ -477,4 +477,44 @@ TEST_F(RenderDeviceTest, FramesWithoutAPositiveDurationNeverHoldTheClock) {
   seq->Release();
 }
 
+// A widget's nine-part border drawn through the engine: with linear
+// filtering the pieces are drawn with point filtering and linear comes back
+// afterwards; with point filtering nothing is switched.
+class BorderOnEngineTest : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    m_textures.Add("frame.tga", 32, 32);
+    auto* render = new EvUiRenderDeviceImpl_Ev();
+    render->SetDevice(&m_device);
+    ASSERT_TRUE(StartDesktop("start.xml", nullptr, render, new EvUiImageFactoryImpl_Ev(&m_device)));
+  }
+  RecordDevice m_device;
+  MemoryTextures m_textures;
+};
+
+TEST_F(BorderOnEngineTest, TheBorderPiecesDrawWithPointFilteringAndLinearComesBack) {
+  EvUiWidget* w = Make(UITYPE_WIDGET, "framed", SUiRect(10, 10, 109, 59));
+  w->Show();
+  IUiImage* frame = D().GetImageFactory()->CreateImage("frame.tga");
+  ASSERT_NE(frame, nullptr);
+  w->SetBorderImage(frame);
+  frame->Release();
+  w->SetBorderMargins(4, 4, 4, 4);
+  for (int start : {2, 1}) {
+    m_device.SetMinFilter(start);
+    m_device.SetMagFilter(start);
+    m_device.draws.clear();
+    w->DrawBackground(1.0f, nullptr);
+    ASSERT_EQ(m_device.draws.size(), 8u) << start;  // no centre piece
+    for (const RecordedDraw& d : m_device.draws) {
+      EXPECT_EQ(d.minFilter, 1) << start;
+      EXPECT_EQ(d.magFilter, 1) << start;
+    }
+    EXPECT_EQ(m_device.m_iMinFilter, start);
+    EXPECT_EQ(m_device.m_iMagFilter, start);
+  }
+  w->Release();
+}
+
 }  // namespace
