@@ -543,6 +543,41 @@ TEST_F(EditTest, ACopyTakesTheSwitchesAndLinesButNotTheLimitsOrImages) {
   EXPECT_FALSE(to->CopyFrom(label));
 }
 
+// A picture item whose top lies above the clip is drawn with placement
+// 0x20000 (0 otherwise), into its rectangle cut by the clip; a caption
+// wider than the item is cut to fit before "..." and written left-aligned,
+// centred vertically.
+TEST_F(EditTest, APictureItemCutAtTheTopTakesItsPlacementAndALongCaptionIsShortened) {
+  EvUiEditBox* box = Box(SUiRect(10, 20, 409, 119), true);
+  ASSERT_TRUE(box->SetRichTextString(
+      "<UiRichText><Line><Items><Item type=\"IMAGE\" text=\"abcdefghijklmnop\"><Image File=\"pic.tga\" "
+      "Source=\"0,0,40,30\"/></Item></Items></Line></UiRichText>",
+      false));
+  const SUiRichTextItem& item = box->GetLine(0)->items[0];
+  ASSERT_EQ(item.kind, SUiRichTextItem::IMAGE);
+  const SUiRect r(item.rect[0], item.rect[1], item.rect[2], item.rect[3]);
+  ASSERT_GT(r.Height(), 4);
+  std::vector<std::string> texts;
+  for (int cut : {0, 2}) {
+    const SUiRect clip(0, r.top + cut, 1000, 1000);
+    m_device->placements.clear();
+    texts.clear();
+    Font()->log = &texts;
+    box->DrawText(1.0f, &clip);
+    Font()->log = nullptr;
+    ASSERT_EQ(m_device->placements.size(), 1u) << cut;
+    EXPECT_EQ(m_device->placements[0], cut ? 0x20000u : 0u) << cut;
+  }
+  // 8 pixels a byte: what fits before the dots, then the dots.
+  const int32_t fit = (r.Width() - 24) / 8;
+  ASSERT_GT(fit, 0);
+  const std::string shown = std::string("abcdefghijklmnop").substr(0, size_t(fit)) + "...";
+  bool found = false;
+  for (const std::string& t : texts)
+    found = found || (t.find("'" + shown + "'") != std::string::npos && t.find(" align 10000 ") != std::string::npos);
+  EXPECT_TRUE(found) << shown;
+}
+
 TEST_F(EditTest, TogglePasswordAnswersTheNewState) {
   EvUiEditBox* box = Box();
   // A new box shows its text: the first toggle hides it.
