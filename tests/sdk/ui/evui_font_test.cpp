@@ -473,6 +473,14 @@ TEST_F(FontTest, WorldTextQueuesPerGlyphAndDrawsWithItsOwnStates) {
   // The second glyph's upper-right corner: 8 along, the size up.
   EXPECT_FLOAT_EQ(d.F(6 + 2, 0), 16.0f);
   EXPECT_FLOAT_EQ(d.F(6 + 2, 1), 12.0f);
+  // Its cell is the second of row 0, 14 texels a cell: u from 14/512 over
+  // its advance of 8, v over the whole cell, the bottom corners at v-end.
+  const float uL = 14.0f / 512, uR = (14.0f + 8) / 512, vS = 0.0f, vE = 14.0f / 512;
+  const float uv[6][2] = {{uL, vE}, {uL, vS}, {uR, vS}, {uR, vE}, {uL, vE}, {uR, vS}};
+  for (int v = 0; v < 6; ++v) {
+    EXPECT_FLOAT_EQ(d.F(6 + v, 4), uv[v][0]) << v;
+    EXPECT_FLOAT_EQ(d.F(6 + v, 5), uv[v][1]) << v;
+  }
   EXPECT_EQ(m_device.states[ev_graph::EVGRS_CULL_MODE], 3u);
   EXPECT_TRUE(f->GetPage(0).world.empty());
 }
