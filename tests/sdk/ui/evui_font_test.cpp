@@ -306,6 +306,31 @@ TEST_F(FontTest, AGlyphCutAtTheTopSamplesTheLowerPartOfItsBottomUpCell) {
   EXPECT_EQ(bottom[0].srcY, 12 - 0 - 5);
 }
 
+// Layout stops at the bottom of what can be seen: after a glyph once the
+// pen's line starts at or below the bottom, after a wrap once it starts
+// below it; a line partly visible is still laid out.
+TEST_F(FontTest, LayoutStopsAtTheBottomAfterAGlyphOrAWrap) {
+  KnownFont* f = Known(12);
+  const std::string text(20, 'a');  // 160 pixels: two lines in 100
+  auto rows = [](const std::vector<EvUiFontImpl_Ev::LayoutRecord>& recs, int y) {
+    int n = 0;
+    for (const auto& r : recs) n += r.y == y;
+    return n;
+  };
+  // Line advance 14: the second line starts at 14, inside a bottom of 20.
+  auto two = Layout(f, text.c_str(), SUiRect(0, 0, 99, 20), true);
+  EXPECT_GT(rows(two, 0), 0);
+  EXPECT_GT(rows(two, 14), 0);
+  EXPECT_EQ(rows(two, 0) + rows(two, 14), int(two.size()));
+  // A bottom of 13: the wrap to 14 ends the layout.
+  auto one = Layout(f, text.c_str(), SUiRect(0, 0, 99, 13), true);
+  EXPECT_EQ(rows(one, 14), 0);
+  EXPECT_EQ(rows(one, 0), rows(two, 0));
+  // A line that starts on the bottom row: one glyph, then the stop.
+  auto flat = Layout(f, "abc", SUiRect(0, 5, 99, 5), false);
+  EXPECT_EQ(flat.size(), 1u);
+}
+
 TEST_F(FontTest, AnUnderlineIsDrawnOnlyWhereTheTextCanBeSeen) {
   KnownFont* f = Known(12);
   const SUiRect clip(100, 0, 200, 100);
