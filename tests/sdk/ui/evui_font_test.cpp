@@ -331,6 +331,22 @@ TEST_F(FontTest, LayoutStopsAtTheBottomAfterAGlyphOrAWrap) {
   EXPECT_EQ(flat.size(), 1u);
 }
 
+// Drawn at twice its size, a glyph cut on the left takes its source from
+// the cell at half the cut, and its source size is half its drawn size.
+TEST_F(FontTest, AGlyphDrawnAtAnotherSizeIsCutInItsCellAtTheScale) {
+  KnownFont* f = Known(12);
+  const SUiRect clip(14, 0, 200, 200);
+  f->DrawTextEx("a", SUiRect(10, 0, 99, 99), 0xFFFFFFFF, false, 0, 0, &clip, 24);
+  const auto recs = EvUiFontImpl_Ev::LastLayout();
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0].x, 14);
+  EXPECT_EQ(recs[0].srcX, 2);        // 12 / 24 x 4
+  EXPECT_EQ(recs[0].width, 12);      // the advance 16 less the 4 cut
+  EXPECT_EQ(recs[0].srcWidth, 6);    // 12 x 12 / 24
+  EXPECT_EQ(recs[0].height, 24);     // the cell height scaled
+  EXPECT_EQ(recs[0].srcHeight, 12);
+}
+
 TEST_F(FontTest, AnUnderlineIsDrawnOnlyWhereTheTextCanBeSeen) {
   KnownFont* f = Known(12);
   const SUiRect clip(100, 0, 200, 100);
