@@ -578,6 +578,25 @@ TEST_F(EditTest, APictureItemCutAtTheTopTakesItsPlacementAndALongCaptionIsShorte
   EXPECT_TRUE(found) << shown;
 }
 
+// With the desktop's debug switch on, typing copies the box's text into
+// the widget "test111", and any other key the selected text into "test222".
+TEST_F(EditTest, WithDebugOnTheTextAndTheSelectionAreCopiedToTheTestWidgets) {
+  EvUiEditBox* box = Box();
+  EvUiLayer* typed = MakeLayer("test111");
+  EvUiLayer* selected = MakeLayer("test222");
+  D().SetDebug(true);
+  Type("abc");
+  EXPECT_EQ(typed->getText(), "abc");
+  box->SetSelection(0, 1, 0, 3);
+  D().OnKeyDown(0x70);  // F1: no key of the box's own
+  EXPECT_EQ(selected->getText(), "bc");
+  D().SetDebug(false);
+  Type("d");
+  EXPECT_EQ(typed->getText(), "abc");  // off again: nothing more copied
+  typed->Release();
+  selected->Release();
+}
+
 TEST_F(EditTest, TogglePasswordAnswersTheNewState) {
   EvUiEditBox* box = Box();
   // A new box shows its text: the first toggle hides it.
