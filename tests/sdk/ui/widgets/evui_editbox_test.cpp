@@ -597,6 +597,29 @@ TEST_F(EditTest, WithDebugOnTheTextAndTheSelectionAreCopiedToTheTestWidgets) {
   selected->Release();
 }
 
+// The hyper-line image is held by reference: taken when set, given back when
+// replaced, and at the box's end.
+TEST_F(EditTest, TheHyperLineImageIsHeldByReference) {
+  EvUiEditBox* box = Box();
+  IUiImage* image = m_images->CreateImage("line.tga");
+  ASSERT_NE(image, nullptr);
+  const int mine = image->GetRefCount();
+  box->SetHyperLineImage(image);
+  EXPECT_EQ(image->GetRefCount(), mine + 1);
+  box->SetHyperLineImage(image);
+  EXPECT_EQ(image->GetRefCount(), mine + 1);
+  box->SetHyperLineImage(nullptr);
+  EXPECT_EQ(image->GetRefCount(), mine);
+  box->SetHyperLineImage(image);
+  const uint64_t id = box->GetLiveId();
+  D().SetKeyInputWidget(nullptr);  // forgetting a widget leaves the key input alone
+  ASSERT_TRUE(D().ForgetWidget(box->getId()));
+  D().CollectGarbage();
+  ASSERT_EQ(IUiObject::FindLive(id), nullptr);
+  EXPECT_EQ(image->GetRefCount(), mine);
+  image->Release();
+}
+
 TEST_F(EditTest, TogglePasswordAnswersTheNewState) {
   EvUiEditBox* box = Box();
   // A new box shows its text: the first toggle hides it.
