@@ -620,6 +620,42 @@ TEST_F(EditTest, TheHyperLineImageIsHeldByReference) {
   image->Release();
 }
 
+// Under the mouse, a picture link's line shows the hyper-line image across
+// the text area (placement 0x10000); pressed, the link is written one
+// pixel right and down.
+TEST_F(EditTest, AHoveredPictureLinkShowsTheHyperLineAndAPressedOneMovesByAPixel) {
+  EvUiEditBox* box = Box(SUiRect(10, 20, 409, 119), true);
+  ASSERT_TRUE(box->SetRichTextString(
+      "<UiRichText><Line><Items><Item text=\"go\" hlink=\"ImgString:quest7\"/></Items></Line></UiRichText>", false));
+  IUiImage* line = m_images->CreateImage("line.tga");
+  box->SetHyperLineImage(line);
+  line->Release();
+  const SUiRichTextItem& item = box->GetLine(0)->items[0];
+  const SUiRect r(item.rect[0], item.rect[1], item.rect[2], item.rect[3]);
+  const SUiRichTextLine* l0 = box->GetLine(0);
+  Move(r.left + 2, r.top + 2);
+  Calls();
+  m_device->placements.clear();
+  box->DrawText(1.0f, nullptr);
+  const std::vector<std::string> calls = Calls();
+  const SUiRect across(box->GetTextRect().left, l0->rect[1], box->GetTextRect().right, l0->rect[3]);
+  bool drawn = false;
+  for (size_t i = 0; i < calls.size(); ++i)
+    drawn = drawn || calls[i] == "image line.tga " + TestRenderDevice::Rect(across);
+  EXPECT_TRUE(drawn);
+  ASSERT_FALSE(m_device->placements.empty());
+  EXPECT_EQ(m_device->placements[0], 0x10000u);
+  // Pressed: the text moves by one pixel right and down.
+  LDown(r.left + 2, r.top + 2);
+  Font()->rects.clear();
+  box->DrawText(1.0f, nullptr);
+  ASSERT_FALSE(Font()->rects.empty());
+  SUiRect moved = r;
+  moved.Offset(1, 1);
+  EXPECT_EQ(Font()->rects.back(), moved);
+  LUp(r.left + 2, r.top + 2);
+}
+
 TEST_F(EditTest, TogglePasswordAnswersTheNewState) {
   EvUiEditBox* box = Box();
   // A new box shows its text: the first toggle hides it.
