@@ -9,6 +9,7 @@
 #include <evplat/d3d8/d3d8_gl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 #include <string>
@@ -210,7 +211,8 @@ class UiEngineStartGlTest : public Dx8Test {
     ASSERT_TRUE(uishowcase::MakeShowcaseUi(EV_CLIENT_DIR "/packed/ui"));
     ASSERT_EQ(symlink(EV_CLIENT_DIR "/local", "local"), 0);
     m_started = Start("[base.localization]\nDefaultCodePage = \"GBK\"\n"
-                      "[base.engine]\nscript = \"local,EvScriptMgr\"\nui = \"local,EvUi\"\n"
+                      "[base.engine]\nscript = \"local,EvScriptMgr\"\nactor = \"local,EvEngineActor\"\n"
+                      "ui = \"local,EvUi\"\n"
                       "[script]\nlanguage = \"lua\"\nlog = false\n"
                       "[ui]\nDriver = \"Ev\"\nPath = \"ui/\"\nTexturePath = \"texture/\"\n"
                       "ThemePath = \"ui/theme/\"\nStartFile = \"ui/start.xml\"\n"
@@ -245,6 +247,10 @@ TEST_F(UiEngineStartGlTest, TheEngineStartsTheDesktopTakesItsKeysAndRegistersIts
   ASSERT_NE(d.GetFontManager(), nullptr);
   ASSERT_NE(d.GetFontManager()->GetDefaultFont(), nullptr);
   EXPECT_EQ(d.GetFontManager()->GetDefaultFont()->GetName(), "title");
+  // The UI's models are actors kept under "model\actor\".
+  ASSERT_NE(EvEngineActor_Get(), nullptr);
+  const std::vector<std::string>& folders = EvEngineActor_Get()->GetSearchPaths(EV_DATA_ACTOR);
+  EXPECT_NE(std::find(folders.begin(), folders.end(), "model\\actor\\"), folders.end());
   ev_base::EvCommandMgrInst* commands = EvGetBase()->GetCommandMgr();
   ASSERT_NE(commands, nullptr);
   bool found = false;
