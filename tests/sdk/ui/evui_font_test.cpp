@@ -552,6 +552,27 @@ TEST_F(RealFontTest, AnFtFontRasterisesFromItsFile) {
   EXPECT_GT(f->GetTextWidth("中", -1, 0), 0);
 }
 
+// Cells are stored bottom row first: the bar of a "T" lies in the cell's
+// last rows, an underscore in its first ones.
+TEST_F(RealFontTest, AnFtCellIsStoredBottomRowFirst) {
+  EvUiFontManagerImpl_Ev manager(&m_device);
+  IUiFont* font = manager.LoadFont("f", "DejaVu Sans", 16, 0, kDejaVu, 1);
+  ASSERT_NE(font, nullptr);
+  auto* f = static_cast<EvUiFontImpl_Ev*>(font);
+  ASSERT_GT(f->GetTextWidth("T_", -1, 0), 0);
+  auto lit = [&](uint16_t key, int from, int to) {
+    const auto& e = f->GetGlyph(key);
+    int n = 0;
+    for (int row = from; row < to; ++row)
+      for (int x = 0; x < 16; ++x)
+        if (f->GetPage(0).pixels[size_t(e.row * 18 + row) * 2048 + size_t(e.column * 18 + x) * 4 + 3]) ++n;
+    return n;
+  };
+  EXPECT_GT(lit('T', 8, 16), lit('T', 0, 8));
+  EXPECT_GT(lit('_', 0, 8), 0);
+  EXPECT_EQ(lit('_', 8, 16), 0);
+}
+
 TEST_F(RealFontTest, FontsThatCannotBeMadeAreAbsentAndTheDefaultStandsIn) {
   EvUiFontManagerImpl_Ev manager(&m_device);
   ASSERT_NE(manager.LoadFont("normal", "DejaVu Sans", 12, 0, kDejaVu, 1), nullptr);
