@@ -23,6 +23,13 @@ int EvLua_TakeArg(lua_State* L, int index, EvScriptVar* value);
 // one failed), 3 a userdata without a block, 0xFFFF null value.
 int EvLua_ReadTable(lua_State* L, int index, EvScriptVar* value);
 
+// A library whose objects cross into Lua in userdata of its own tells the
+// readers above what such a block stands for: the resolver answers true,
+// with the object or null once the object is gone, for its own userdata at
+// index, and false for any other. Other userdata read as their first word.
+typedef bool (*EvLuaUserDataResolver)(lua_State* L, int index, void** object);
+void EvLua_AddUserDataResolver(EvLuaUserDataResolver resolver);
+
 void EvLua_PushInt(lua_State* L, int value);
 void EvLua_PushUInt(lua_State* L, unsigned int value);
 void EvLua_PushShort(lua_State* L, short value);

@@ -23,9 +23,19 @@ class IUiObject : public ev_base::EvObject {
 
  public:
   IUiObject();
+  // A copy is an object of its own: its own id, no references.
+  IUiObject(const IUiObject&) : IUiObject() {}
+  IUiObject& operator=(const IUiObject&) { return *this; }
   // Deleting an object that Release did not destroy is reported with the
   // assertion text on the root log (a destructor cannot throw).
   ~IUiObject() override;
+
+  // Every object gets an id at construction that no later object of this
+  // process reuses; FindLive answers the object while it exists, null once
+  // it is deleted. Lua values bind to this id, so a value kept past its
+  // object reads as null instead of touching freed memory.
+  uint64_t GetLiveId() const { return m_liveId; }
+  static IUiObject* FindLive(uint64_t id);
 
   // Marks the object destroyed; subclasses release what they hold first.
   virtual void Destroy() { m_bDestroyed = 1; }
@@ -59,6 +69,9 @@ class IUiObject : public ev_base::EvObject {
  protected:
   uint8_t m_bDestroyed;
   uint8_t m_bUncounted;
+
+ private:
+  uint64_t m_liveId;
 };
 
 // Replaces a reference-holding pointer: the new object gains a reference

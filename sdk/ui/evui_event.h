@@ -63,9 +63,16 @@ enum EUiMouseButton { UIMB_LEFT = 1, UIMB_RIGHT = 2, UIMB_MIDDLE = 4 };
 struct SUiEvent {
   SUiEvent() : Type(0), Arg1(0), Arg2(0), Arg3(0), Arg4(0) {}
   explicit SUiEvent(int32_t type) : Type(type), Arg1(0), Arg2(0), Arg3(0), Arg4(0) {}
-  virtual ~SUiEvent() {}
+  // An event handed to Lua is forgotten by the script side when it dies.
+  virtual ~SUiEvent();
   // The Lua class of the record.
   virtual const char* GetScriptClassName() const { return "SUiEvent"; }
+
+  // Events live on the stack of whoever fires them, so a Lua value of one
+  // binds to a serial given when it is pushed; once the event is gone the
+  // serial is no longer live and the value reads as null.
+  static uint64_t NotePushed(const SUiEvent* event);
+  static bool IsPushedLive(const SUiEvent* event, uint64_t serial);
 
   int32_t Type;
   uintptr_t Arg1;

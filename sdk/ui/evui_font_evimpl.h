@@ -80,7 +80,7 @@ class EvUiFontImpl_Ev : public IUiFont {
 
   void ReleaseResources() override;
   void ResetCache() override;
-  void DrawText3D(const char* text, SUiVector& position, const SUiVector& right, const SUiVector& up,
+  void DrawText3D(const char* text, SUiVector& position, SUiVector& right, SUiVector& up,
                   const uint32_t* colour, int32_t a, int32_t b, int32_t c, int32_t d, int32_t size) override;
   void DrawText(const char* text, const SUiRect& rect, const uint32_t* colour, bool wrap, uint32_t align,
                 bool underline, const SUiRect* clip, int32_t size) override;

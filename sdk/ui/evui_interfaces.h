@@ -48,7 +48,8 @@ class IUiRenderDevice {
     (void)clip;
     (void)alpha;
   }
-  virtual void DrawImage(IUiImage* image, const SUiVector& corner, const SUiVector& axisA, const SUiVector& axisB,
+  // The world forms normalise the caller's axes in place.
+  virtual void DrawImage(IUiImage* image, const SUiVector& corner, SUiVector& axisA, SUiVector& axisB,
                          int32_t width, int32_t height, uint32_t placement, float alpha) {
     (void)image;
     (void)corner;
@@ -61,7 +62,7 @@ class IUiRenderDevice {
   }
   virtual void DrawImage(IUiImage* image, const SUiRect& rect, uint32_t placement, const SUiRect* clip,
                          float alpha) = 0;
-  virtual void FillWorldQuad(const SUiVector& corner, const SUiVector& axisA, const SUiVector& axisB,
+  virtual void FillWorldQuad(const SUiVector& corner, SUiVector& axisA, SUiVector& axisB,
                              int32_t lengthA, int32_t lengthB, const uint32_t* colour) {
     (void)corner;
     (void)axisA;
@@ -83,7 +84,7 @@ class IUiFont {
   virtual ~IUiFont() {}
   virtual void ReleaseResources() = 0;
   virtual void ResetCache() = 0;
-  virtual void DrawText3D(const char* text, SUiVector& position, const SUiVector& right, const SUiVector& up,
+  virtual void DrawText3D(const char* text, SUiVector& position, SUiVector& right, SUiVector& up,
                           const uint32_t* colour, int32_t a, int32_t b, int32_t c, int32_t d, int32_t size) {
     (void)text;
     (void)position;

@@ -67,11 +67,11 @@ class EvUiRenderDeviceImpl_Ev : public IUiRenderDevice {
   bool SetRenderState(int32_t state, uint32_t value) override;
   uint32_t GetRenderState(int32_t state) override;
   void DrawModel(IUiModel* model, const SUiRect& rect, const SUiRect* clip, float alpha) override;
-  void DrawImage(IUiImage* image, const SUiVector& corner, const SUiVector& axisA, const SUiVector& axisB,
-                 int32_t width, int32_t height, uint32_t placement, float alpha) override;
+  void DrawImage(IUiImage* image, const SUiVector& corner, SUiVector& axisA, SUiVector& axisB, int32_t width,
+                 int32_t height, uint32_t placement, float alpha) override;
   void DrawImage(IUiImage* image, const SUiRect& rect, uint32_t placement, const SUiRect* clip,
                  float alpha) override;
-  void FillWorldQuad(const SUiVector& corner, const SUiVector& axisA, const SUiVector& axisB, int32_t lengthA,
+  void FillWorldQuad(const SUiVector& corner, SUiVector& axisA, SUiVector& axisB, int32_t lengthA,
                      int32_t lengthB, const uint32_t* colour) override;
   void FillRect(const SUiRect& rect, const uint32_t* colour) override;
   void DrawRect(const SUiRect& rect, const uint32_t* colour) override;

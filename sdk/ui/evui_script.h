@@ -4,9 +4,12 @@
 // classes, their methods and the globals LoadControl and UnLoadControl.
 //
 // A UI object crosses into Lua as a new table whose raw entry 0 is a full
-// userdata holding the object's address (first word) and its kind, with the
-// class table named by the object's script class name as metatable when one
-// is registered; null is nil; no reference is taken. A method called on
+// userdata holding the object's address (first word), its live id and its
+// kind, with the class table named by the object's script class name as
+// metatable when one is registered; null is nil; no reference is taken.
+// Every read looks the id up first, so a value kept after its object died
+// (a widget released, an event whose firing is over) reads as null, also
+// for the generic readers of the script host. A method called on
 // something that is no UI object of its class raises a Lua argument error;
 // one called on a null object logs "attempt to access null pointer(type: %s)"
 // and returns nothing. A native failure (an assertion) inside a method
@@ -31,6 +34,7 @@ namespace ui {
 
 class EvUiWidget;
 class IUiImage;
+class IUiObject;
 struct SUiEvent;
 
 // The kind a Lua value's userdata records for its object.
@@ -50,7 +54,7 @@ class EvUiScript {
   EvUiScript(const EvUiScript&) = delete;
   EvUiScript& operator=(const EvUiScript&) = delete;
 
-  // False (with a log line) when there is no script engine or it cannot make
+  // False (the desktop logs it) when there is no script engine or it cannot make
   // the main script. Registers every UI class, method and global.
   bool Init();
   void Shutdown();
@@ -94,6 +98,14 @@ class EvUiScriptGuard {
 void PushUiObject(lua_State* L, EvUiWidget* widget);
 void PushUiObject(lua_State* L, IUiImage* image);
 void PushUiEvent(lua_State* L, SUiEvent* event);
+// The value of a widget for which the caller has taken one reference that
+// the value now holds (LoadControl); false, with nothing pushed, when the
+// stack cannot grow.
+bool PushUiObjectHoldingReference(lua_State* L, EvUiWidget* widget);
+// The widget whose reference the value at index holds, handed over once (the
+// caller releases it); null for any other value, a second time, or once the
+// widget is gone.
+IUiObject* UiTakeHeldReference(lua_State* L, int index);
 
 // The address a UI value of the class holds (null allowed); raises the Lua
 // error "%s expected, got %s" for anything else.

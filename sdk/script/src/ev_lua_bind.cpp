@@ -1,9 +1,11 @@
 #include "script/ev_lua_bind.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "base/core/ev_log.h"
 #include "ev_script_private.h"
@@ -12,9 +14,30 @@
 
 // ---- userdata and tables -------------------------------------------------------
 
+namespace {
+
+std::vector<EvLuaUserDataResolver>& Resolvers() {
+  static std::vector<EvLuaUserDataResolver> resolvers;
+  return resolvers;
+}
+
+}  // namespace
+
+void EvLua_AddUserDataResolver(EvLuaUserDataResolver resolver) {
+  auto& all = Resolvers();
+  if (resolver && std::find(all.begin(), all.end(), resolver) == all.end()) all.push_back(resolver);
+}
+
 bool EvLua_UserDataWord(lua_State* L, int index, uintptr_t* word) {
   const void* block = lua_touserdata(L, index);
   if (!block) return false;
+  for (EvLuaUserDataResolver resolve : Resolvers()) {
+    void* object = nullptr;
+    if (resolve(L, index, &object)) {
+      *word = reinterpret_cast<uintptr_t>(object);
+      return true;
+    }
+  }
   // A block smaller than a pointer gives what it has, never a byte past it.
   size_t size = lua_objlen(L, index);
   uintptr_t value = 0;

@@ -1,6 +1,7 @@
 #include "ui/evui_base.h"
 
 #include <cstdio>
+#include <unordered_map>
 
 #include "base/core/ev_base.h"
 #include "ui/evui_interfaces.h"
@@ -16,9 +17,30 @@ ev_base::EvLog* UiLog() {
   return g_pEvBase->GetRootLog();
 }
 
-IUiObject::IUiObject() : m_iRefCount(0), m_bDestroyed(0), m_bUncounted(0) {}
+namespace {
+
+// Every object alive now, by its id. The UI runs on one thread. Never
+// freed: objects held by other statics die after static destruction.
+std::unordered_map<uint64_t, IUiObject*>& LiveObjects() {
+  static auto* live = new std::unordered_map<uint64_t, IUiObject*>();
+  return *live;
+}
+uint64_t g_nextLiveId = 1;
+
+}  // namespace
+
+IUiObject::IUiObject() : m_iRefCount(0), m_bDestroyed(0), m_bUncounted(0), m_liveId(g_nextLiveId++) {
+  LiveObjects()[m_liveId] = this;
+}
+
+IUiObject* IUiObject::FindLive(uint64_t id) {
+  const auto& live = LiveObjects();
+  auto found = live.find(id);
+  return found == live.end() ? nullptr : found->second;
+}
 
 IUiObject::~IUiObject() {
+  LiveObjects().erase(m_liveId);
   if (!m_bDestroyed) {
     // The assertion's own text; a destructor has no way to throw it.
     char text[512];
@@ -28,7 +50,7 @@ IUiObject::~IUiObject() {
 }
 
 void IUiObject::ReleaseLast() {
-  if (m_iRefCount <= 0) EvAssertFailed("[UI] 错误的使用了引用计数，或者UiObject已经被释放", __FILE__, __LINE__);
+  if (m_iRefCount <= 0) EvAssertFailed("[UI] 错误的使用了引用计数，或者UiObject已经被释放", "evui_base", 35);
   if (--m_iRefCount > 0) return;
   // The last reference: leave the factory's live set, then die.
   // By the object's own type: the class table's ranges hold only while the

@@ -1,11 +1,44 @@
 #include "ui/evui_event.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "base/core/ev_assert.h"
 #include "ui/evui_widget.h"
 
 namespace ui {
+
+namespace {
+
+// The events handed to Lua and still alive, with the serial of their push.
+// Never freed, as events may die during static destruction.
+std::unordered_map<const SUiEvent*, uint64_t>& PushedEvents() {
+  static auto* pushed = new std::unordered_map<const SUiEvent*, uint64_t>();
+  return *pushed;
+}
+uint64_t g_nextPushSerial = 1;
+
+}  // namespace
+
+SUiEvent::~SUiEvent() {
+  auto& pushed = PushedEvents();
+  if (!pushed.empty()) pushed.erase(this);
+}
+
+uint64_t SUiEvent::NotePushed(const SUiEvent* event) {
+  auto& pushed = PushedEvents();
+  auto found = pushed.find(event);
+  if (found != pushed.end()) return found->second;
+  const uint64_t serial = g_nextPushSerial++;
+  pushed[event] = serial;
+  return serial;
+}
+
+bool SUiEvent::IsPushedLive(const SUiEvent* event, uint64_t serial) {
+  const auto& pushed = PushedEvents();
+  auto found = pushed.find(event);
+  return found != pushed.end() && found->second == serial;
+}
 
 // The method may belong to a class derived from the receiver interface: the
 // call moves the pointer to that class's start first, as the language allows.

@@ -122,7 +122,8 @@ bool EvUiFontImpl_Ev::OpenFreeType() {
   int32_t length = ar->Length();
   m_faceData.assign(length > 0 ? size_t(length) : 0, 0);
   int32_t got = length > 0 ? ar->Serialize(m_faceData.data(), length) : 0;
-  if (length <= 0 || got < length) {
+  // An empty file reads whole; it fails below as a face like any non-font.
+  if (length < 0 || got < length) {
     fs->CloseArchive(ar);
     Log("Serialize File %s Error!\n", m_strFile.c_str());
     return false;

@@ -343,14 +343,14 @@ void EvUiFontImpl_Ev::DrawTextEx(const char* text, const SUiRect& rect, uint32_t
   device->DrawLine(SUiPoint(UiSaturate(x0), UiSaturate(yu)), SUiPoint(UiSaturate(x1), UiSaturate(yu)), &colour);
 }
 
-void EvUiFontImpl_Ev::DrawText3D(const char* text, SUiVector& position, const SUiVector& right, const SUiVector& up,
+void EvUiFontImpl_Ev::DrawText3D(const char* text, SUiVector& position, SUiVector& right, SUiVector& up,
                                  const uint32_t* colour, int32_t, int32_t, int32_t, int32_t, int32_t size) {
   if (!text || m_pages.empty()) return;
   float r[3] = {right.x, right.y, right.z}, u[3] = {up.x, up.y, up.z};
   Normalize(r);
   Normalize(u);
-  const_cast<SUiVector&>(right) = SUiVector{r[0], r[1], r[2]};
-  const_cast<SUiVector&>(up) = SUiVector{u[0], u[1], u[2]};
+  right = SUiVector{r[0], r[1], r[2]};
+  up = SUiVector{u[0], u[1], u[2]};
   const int32_t length = Length(text);
   const int32_t s = size ? size : m_iSize;
   uint16_t key = 0;

@@ -137,7 +137,8 @@ bool EvUiImageImpl_Ev::CreateBlank(uint32_t width, uint32_t height) {
   // The texture is blank: a picture of that size with no data of its own.
   m_param.stages[0].texture =
       UiTextureSource(m_pDevice)->CreateTextureFromMemory(nullptr, 0, int32_t(width), int32_t(height));
-  return true;
+  // No texture made is no blank image, whatever the texture source says.
+  return m_param.stages[0].texture != 0;
 }
 
 void EvUiImageImpl_Ev::SetTransparency(double value) {

@@ -57,8 +57,12 @@ class EngineTextures : public IUiTextureSource {
   uint32_t CreateTexture(const char* fileName) override {
     return device ? device->CreateTexture(fileName, 0, true, 1, 0, false) : 0;
   }
-  uint32_t CreateTextureFromMemory(const void* data, int32_t size, int32_t, int32_t) override {
-    return device ? device->CreateTextureFromMemory(data, size, 1, 1, 0) : 0;
+  uint32_t CreateTextureFromMemory(const void* data, int32_t size, int32_t width, int32_t height) override {
+    if (!device) return 0;
+    // No picture data but a size: a blank texture of that size (the engine
+    // reads no image from an empty buffer).
+    if (!data && width > 0 && height > 0) return device->CreateDynamicTexture(width, height, false, 1);
+    return device->CreateTextureFromMemory(data, size, 1, 1, 0);
   }
   uint32_t CreateDynamicTexture(int32_t width, int32_t height) override {
     return device ? device->CreateDynamicTexture(width, height, false, 1) : 0;
@@ -385,14 +389,14 @@ void EvUiRenderDeviceImpl_Ev::DrawImage(IUiImage* image, const SUiRect& rect, ui
   }
 }
 
-void EvUiRenderDeviceImpl_Ev::DrawImage(IUiImage* image, const SUiVector& corner, const SUiVector& axisA,
-                                        const SUiVector& axisB, int32_t width, int32_t height, uint32_t placement,
+void EvUiRenderDeviceImpl_Ev::DrawImage(IUiImage* image, const SUiVector& corner, SUiVector& axisA,
+                                        SUiVector& axisB, int32_t width, int32_t height, uint32_t placement,
                                         float alpha) {
   if (!image || width <= 0 || height <= 0 || !m_pDevice) return;
   if (!image->GetClassType()->IsDerivedFrom(&EvUiImageImpl_Ev::ms_classType)) return;
   // The axes are the caller's and are normalised where they lie.
-  SUiVector& a = const_cast<SUiVector&>(axisA);
-  SUiVector& bAxis = const_cast<SUiVector&>(axisB);
+  SUiVector& a = axisA;
+  SUiVector& bAxis = axisB;
   Normalize(a);
   Normalize(bAxis);
   auto* ev = static_cast<EvUiImageImpl_Ev*>(image);
@@ -423,12 +427,11 @@ void EvUiRenderDeviceImpl_Ev::DrawImage(IUiImage* image, const SUiVector& corner
   LeaveWorld(m_pDevice, saved);
 }
 
-void EvUiRenderDeviceImpl_Ev::FillWorldQuad(const SUiVector& corner, const SUiVector& axisA,
-                                            const SUiVector& axisB, int32_t lengthA, int32_t lengthB,
-                                            const uint32_t* colour) {
+void EvUiRenderDeviceImpl_Ev::FillWorldQuad(const SUiVector& corner, SUiVector& axisA, SUiVector& axisB,
+                                            int32_t lengthA, int32_t lengthB, const uint32_t* colour) {
   if (!m_pDevice || !colour) return;
-  SUiVector& a = const_cast<SUiVector&>(axisA);
-  SUiVector& b = const_cast<SUiVector&>(axisB);
+  SUiVector& a = axisA;
+  SUiVector& b = axisB;
   Normalize(a);
   Normalize(b);
   WorldStates saved = EnterWorld(m_pDevice, FVF_XYZ_DIFFUSE);

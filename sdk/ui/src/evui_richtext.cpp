@@ -353,12 +353,6 @@ void Attribute(std::string& out, const char* name, const std::string& value) {
   out += '"';
 }
 
-std::string Hex(uint32_t v) {
-  char b[16];
-  std::snprintf(b, sizeof b, "#%x", v);
-  return b;
-}
-
 }  // namespace
 
 std::string EvUiRichText::ToXml() const {
@@ -373,8 +367,8 @@ std::string EvUiRichText::ToXml() const {
       if (item.kind != SUiRichTextItem::TEXT && item.kind != SUiRichTextItem::IMAGE) continue;
       out += item.kind == SUiRichTextItem::TEXT ? "    <Item type=\"TEXT\"" : "    <Item type=\"IMAGE\"";
       if (!item.text.empty()) Attribute(out, "text", item.text);
-      if (item.color != 0xFFFFFFFFu) Attribute(out, "color", Hex(item.color));
-      if (item.shadowColor != 0) Attribute(out, "shadowColor", Hex(item.shadowColor));
+      if (item.color != 0xFFFFFFFFu) Attribute(out, "color", UiFormatColor(item.color));
+      if (item.shadowColor != 0) Attribute(out, "shadowColor", UiFormatColor(item.shadowColor));
       if (item.link.kind != 0) Attribute(out, "hlink", UiFormatLink(item.link));
       if (!item.font.empty()) Attribute(out, "font", item.font);
       if (item.fontSize != 0) Attribute(out, "fontsize", std::to_string(item.fontSize));
@@ -389,10 +383,7 @@ std::string EvUiRichText::ToXml() const {
       if (const IUiImage* image = item.image) {
         if (!image->m_strFileName.empty()) Attribute(out, "File", image->m_strFileName);
         const SUiRect& s = image->m_rcSource;
-        if (s.left || s.top || s.right || s.bottom)
-          Attribute(out, "Source",
-                    std::to_string(s.left) + "," + std::to_string(s.top) + "," + std::to_string(s.Width()) + "," +
-                        std::to_string(s.Height()));
+        if (s.left || s.top || s.right || s.bottom) Attribute(out, "Source", UiFormatRect(s));
         if (std::fabs(image->m_dTransparency - 1.0) >= 1e-6) {
           char b[32];
           std::snprintf(b, sizeof b, "%.1f", image->m_dTransparency);

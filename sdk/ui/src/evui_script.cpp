@@ -29,10 +29,26 @@ const char kCellMeta[] = "EvUiObjectCell";
 // Stack room the push helpers ask for.
 const int kPushRoom = 8;
 
+// The address comes first, as every reader of engine userdata takes the
+// first word for the object; the UI's own readers and the resolver below
+// look the id up first, so a value kept past its object reads as null.
 struct ObjectCell {
   void* address;
+  uint64_t id;  // IUiObject::GetLiveId, or the event's push serial
   int32_t kind;
+  // The value holds the reference LoadControl took; UnLoadControl gives it
+  // back once and clears this.
+  int32_t holdsReference;
 };
+
+// The object a cell stands for while it lives, else null.
+void* LiveAddress(const ObjectCell* cell) {
+  if (!cell || !cell->address) return nullptr;
+  if (cell->kind == UIOBJ_EVENT)
+    return SUiEvent::IsPushedLive(static_cast<const SUiEvent*>(cell->address), cell->id) ? cell->address : nullptr;
+  // Ids are never reused, so a live object of that id is the one pushed.
+  return IUiObject::FindLive(cell->id) ? cell->address : nullptr;
+}
 
 uint32_t g_budget = EvUiScript::DEFAULT_INSTRUCTION_BUDGET;
 int g_guardDepth = 0;
@@ -73,17 +89,25 @@ int32_t ClassKind(const char* className) {
   return UIOBJ_WIDGET;
 }
 
-void PushObjectValue(lua_State* L, void* object, int32_t kind, const char* className) {
-  if (!lua_checkstack(L, kPushRoom)) return;
+bool ResolveCell(lua_State* L, int index, void** object);
+
+// False when the stack cannot grow (nothing pushed then).
+bool PushObjectValue(lua_State* L, void* object, uint64_t id, int32_t kind, const char* className,
+                     bool holdsReference = false) {
+  if (!lua_checkstack(L, kPushRoom)) return false;
+  static const bool resolverAdded = (EvLua_AddUserDataResolver(ResolveCell), true);
+  (void)resolverAdded;
   if (!object) {
     lua_pushnil(L);
-    return;
+    return true;
   }
   lua_newtable(L);
   lua_pushnumber(L, 0);
   ObjectCell* cell = static_cast<ObjectCell*>(lua_newuserdata(L, sizeof(ObjectCell)));
   cell->address = object;
+  cell->id = id;
   cell->kind = kind;
+  cell->holdsReference = holdsReference ? 1 : 0;
   luaL_newmetatable(L, kCellMeta);
   lua_setmetatable(L, -2);
   lua_rawset(L, -3);
@@ -92,21 +116,42 @@ void PushObjectValue(lua_State* L, void* object, int32_t kind, const char* class
     lua_setmetatable(L, -2);
   else
     lua_pop(L, 1);
+  return true;
+}
+
+// The cell if the value at index is a cell userdata, else null.
+ObjectCell* CellOfUserData(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(ObjectCell) || !lua_checkstack(L, 3))
+    return nullptr;
+  const int top = lua_gettop(L);
+  if (index < 0 && index > LUA_REGISTRYINDEX) index = top + index + 1;
+  ObjectCell* cell = nullptr;
+  if (lua_getmetatable(L, index)) {
+    luaL_getmetatable(L, kCellMeta);
+    if (lua_rawequal(L, -1, -2)) cell = static_cast<ObjectCell*>(lua_touserdata(L, index));
+  }
+  lua_settop(L, top);
+  return cell;
 }
 
 // The cell of a UI value at index, or null for anything else. Never raises.
-const ObjectCell* CellAt(lua_State* L, int index) {
+ObjectCell* CellAt(lua_State* L, int index) {
   if (!lua_istable(L, index) || !lua_checkstack(L, 4)) return nullptr;
   const int top = lua_gettop(L);
   lua_pushnumber(L, 0);
   lua_rawget(L, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index);
-  const ObjectCell* cell = nullptr;
-  if (lua_type(L, -1) == LUA_TUSERDATA && lua_objlen(L, -1) == sizeof(ObjectCell) && lua_getmetatable(L, -1)) {
-    luaL_getmetatable(L, kCellMeta);
-    if (lua_rawequal(L, -1, -2)) cell = static_cast<const ObjectCell*>(lua_touserdata(L, -3));
-  }
+  ObjectCell* cell = CellOfUserData(L, -1);
   lua_settop(L, top);
   return cell;
+}
+
+// What the generic readers (EvLua_TakeArg, EvLua_ReadTable) make of a cell:
+// the live object or null.
+bool ResolveCell(lua_State* L, int index, void** object) {
+  const ObjectCell* cell = CellOfUserData(L, index);
+  if (!cell) return false;
+  *object = LiveAddress(cell);
+  return true;
 }
 
 void PushWidgetArg(lua_State* L, void* object) { PushUiObject(L, static_cast<EvUiWidget*>(object)); }
@@ -172,15 +217,32 @@ int Dispatch(lua_State* L) {
 // ---- values ---------------------------------------------------------------------------------
 
 void PushUiObject(lua_State* L, EvUiWidget* widget) {
-  PushObjectValue(L, widget, UIOBJ_WIDGET, widget ? widget->GetScriptClassName() : "");
+  PushObjectValue(L, widget, widget ? widget->GetLiveId() : 0, UIOBJ_WIDGET,
+                  widget ? widget->GetScriptClassName() : "");
 }
 
 void PushUiObject(lua_State* L, IUiImage* image) {
-  PushObjectValue(L, image, UIOBJ_IMAGE, image ? image->GetScriptClassName() : "");
+  PushObjectValue(L, image, image ? image->GetLiveId() : 0, UIOBJ_IMAGE, image ? image->GetScriptClassName() : "");
 }
 
 void PushUiEvent(lua_State* L, SUiEvent* event) {
-  PushObjectValue(L, event, UIOBJ_EVENT, event ? event->GetScriptClassName() : "");
+  PushObjectValue(L, event, event ? SUiEvent::NotePushed(event) : 0, UIOBJ_EVENT,
+                  event ? event->GetScriptClassName() : "");
+}
+
+bool PushUiObjectHoldingReference(lua_State* L, EvUiWidget* widget) {
+  return PushObjectValue(L, widget, widget ? widget->GetLiveId() : 0, UIOBJ_WIDGET,
+                         widget ? widget->GetScriptClassName() : "", true);
+}
+
+IUiObject* UiTakeHeldReference(lua_State* L, int index) {
+  ObjectCell* cell = CellAt(L, index);
+  if (!cell || !cell->holdsReference) return nullptr;
+  cell->holdsReference = 0;
+  // A widget that died meanwhile (another holder over-released it) has no
+  // reference left to give back.
+  if (!LiveAddress(cell) || cell->kind != UIOBJ_WIDGET) return nullptr;
+  return static_cast<EvUiWidget*>(cell->address);
 }
 
 void* UiToObject(lua_State* L, int index, const char* className) {
@@ -197,26 +259,24 @@ void* UiToObject(lua_State* L, int index, const char* className) {
     luaL_error(L, "%s expected, got %s", className, KindClass(cell->kind));
     return nullptr;
   }
-  if (cell->kind == UIOBJ_WIDGET && cell->address && strcmp(className, "EvUiWidget") != 0) {
+  void* object = LiveAddress(cell);
+  if (cell->kind == UIOBJ_WIDGET && object && strcmp(className, "EvUiWidget") != 0) {
     // A method of a widget class takes that class or one derived from it.
-    EvUiWidget* widget = static_cast<EvUiWidget*>(cell->address);
+    EvUiWidget* widget = static_cast<EvUiWidget*>(object);
     bool fits = false;
     for (const EvClassType* c = widget->GetClassType(); c && !fits; c = c->GetBase())
       fits = strcmp(c->GetName(), className) == 0;
     if (!fits) luaL_error(L, "%s expected, got %s", className, widget->GetClassType()->GetName());
   }
-  return cell->address;
+  return object;
 }
 
 EvUiWidget* UiToWidgetOrNull(lua_State* L, int index) {
   const ObjectCell* cell = CellAt(L, index);
-  return cell && cell->kind == UIOBJ_WIDGET ? static_cast<EvUiWidget*>(cell->address) : nullptr;
+  return cell && cell->kind == UIOBJ_WIDGET ? static_cast<EvUiWidget*>(LiveAddress(cell)) : nullptr;
 }
 
-void* UiToObjectOrNull(lua_State* L, int index) {
-  const ObjectCell* cell = CellAt(L, index);
-  return cell ? cell->address : nullptr;
-}
+void* UiToObjectOrNull(lua_State* L, int index) { return LiveAddress(CellAt(L, index)); }
 
 void UiRegisterClass(lua_State* L, const char* className, const char* baseName) {
   if (!lua_checkstack(L, 8)) return;
@@ -312,10 +372,8 @@ EvUiScript::~EvUiScript() { Shutdown(); }
 bool EvUiScript::Init() {
   ev_base::EvEngine* engine = EvGetBase()->FindEngine("EvScriptMgr");
   m_pManager = dynamic_cast<EvScriptMgr*>(engine);
-  if (!m_pManager) {
-    if (ev_base::EvLog* log = UiLog()) log->Error("[UI] no script engine \"EvScriptMgr\" is running\n");
-    return false;
-  }
+  // The desktop writes the one line of this failure.
+  if (!m_pManager) return false;
   m_pMainScript = m_pManager->CreateScript();
   if (!m_pMainScript || !m_pMainScript->GetLuaState()) return false;
   UiRegisterAll(m_pMainScript->GetLuaState());

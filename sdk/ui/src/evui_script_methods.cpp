@@ -3,11 +3,13 @@
 // as 0, false or a null text.
 #include <lua.hpp>
 
+#include <exception>
 #include <string>
 
 #include "script/ev_lua.h"
 #include "script/ev_lua_bind.h"
 #include "script/ev_script_var.h"
+#include "ui/evui_base.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_event.h"
 #include "ui/evui_interfaces.h"
@@ -135,20 +137,55 @@ int GetType(lua_State* L, void* self) { return EvLua_PushInt(L, static_cast<SUiE
 
 // ---- globals -------------------------------------------------------------------------------
 
+// The native work of the two globals may assert; the text becomes the
+// script's error once the native frames are left, never an exception
+// through Lua.
+template <class Work>
+int Guarded(lua_State* L, Work work) {
+  int results = 0;
+  bool failed = false;
+  {
+    std::string failure;
+    try {
+      results = work();
+    } catch (const std::exception& e) {
+      failure = e.what();
+    } catch (...) {
+      failure = "unknown native failure";
+    }
+    if (!failure.empty()) {
+      lua_pushstring(L, failure.c_str());
+      failed = true;
+    }
+  }
+  if (failed) return lua_error(L);
+  return results;
+}
+
 int LoadControl(lua_State* L) {
-  if (lua_type(L, 1) != LUA_TSTRING) {
+  // A number is a text too (its digits).
+  const int type = lua_type(L, 1);
+  if (type != LUA_TSTRING && type != LUA_TNUMBER) {
     lua_pushnil(L);
     return 1;
   }
-  EvUiWidget* widget = nullptr;
-  if (!EvUiGetDesktop().FindWidget(lua_tostring(L, 1), &widget)) widget = nullptr;
-  PushUiObject(L, widget);
-  return 1;
+  const std::string path = lua_tostring(L, 1);
+  return Guarded(L, [&]() {
+    EvUiWidget* widget = nullptr;
+    if (!EvUiGetDesktop().FindWidget(path, &widget)) widget = nullptr;
+    // The value holds the reference the look-up took, for UnLoadControl.
+    if (!PushUiObjectHoldingReference(L, widget) && widget) widget->Release();
+    return 1;
+  });
 }
 
+// Gives back only the reference LoadControl took for this value, once: a
+// handler's self, a second call or any other value has none to give.
 int UnLoadControl(lua_State* L) {
-  if (EvUiWidget* widget = UiToWidgetOrNull(L, 1)) widget->Release();
-  return 0;
+  return Guarded(L, [&]() {
+    if (IUiObject* held = UiTakeHeldReference(L, 1)) held->Release();
+    return 0;
+  });
 }
 
 struct MethodEntry {

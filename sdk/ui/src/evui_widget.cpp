@@ -88,6 +88,10 @@ void EvUiWidget::Reset() {
   UiSafeRelease(m_pHighlightImage);
   UiSafeRelease(m_pCoverModel);
   m_dwFlag = UI_WIDGET_RESET_FLAGS;
+  // A button the game locked pushed, or a text it underlined, is drawn
+  // plain again after a reset (a layout reload resets every widget).
+  m_bPushedLocked = false;
+  m_bTextUnderline = false;
   m_strCaption.clear();
   m_strText.clear();
   ++m_textStamp;

@@ -276,7 +276,6 @@ void EvUiXmlLoader::_ApplyInherit(EvUiWidget* widget, EvXmlNode* element) {
     if (!item) {
       if (ev_base::EvLog* log = UiLog())
         log->Error("[EvUiXmlLoader::_ProcessAttrib_Widget] Template '%s' not found!\n", name.c_str());
-      LogAt(false, element, "template '%s' is not in the theme", name.c_str());
     } else if (item->AcceptsType(widget->GetType()) && item->GetElement()) {
       bool cycle = false;
       for (const EvUiTemplate* t : made) cycle = cycle || t == item;

@@ -159,6 +159,13 @@ class EvUiListBox : public EvUiWidget {
   SUiRect GetRowRect(int32_t index) const;
   int32_t RowAtY(int32_t y) const;
   int32_t ColumnAtX(int32_t x) const;
+  // The row and column under a screen point (both written, -1 where none);
+  // true when both are found. The presses and hover of the cells find their
+  // row through it.
+  bool HitTest(const SUiPoint& point, int32_t* row, int32_t* col) const;
+  // The cell under a screen point, or null.
+  SUiListCell* GetItemAt(const SUiPoint& point);
+  using EvUiWidget::HitTest;
   bool IsRowSelected(int32_t index) const;
   void ClearSelection();
   void AddToSelection(int32_t index);

@@ -145,6 +145,46 @@ TEST_F(ClientTcpTest, SendWorksOnlyOnceEstablished) {
   EXPECT_EQ(client->GetSendSequence(), 1);
 }
 
+// The last second's rates are its bytes per elapsed millisecond times 1000,
+// counted again from 0 after each second; the averages are all bytes over
+// the whole seconds since the connection stood.
+TEST_F(ClientTcpTest, RatesCountTheLastSecondAndAveragesTheWholeSessionInBytesPerSecond) {
+  const uint32_t start = FakeNow();
+  EV_NetClientTcp* client = Established(0);
+  ASSERT_NE(client, nullptr);
+  const uint32_t established = FakeNow();
+  ASSERT_TRUE(SendMessage(client, Bytes(100, 7)));
+  WireFrame f;
+  ASSERT_TRUE(ReadFrame(&f));
+  EV_NetStats stats;
+  client->GetStats(&stats);
+  const uint32_t written = stats.m_bytesWritten;
+  const uint32_t read = stats.m_bytesRead;
+  ASSERT_GT(written, 7u);
+  ASSERT_GT(read, 0u);
+  ASSERT_LT(FakeNow() - start, 900u) << "the set-up took more than a second of the session's clock";
+  EXPECT_EQ(stats.m_sendRate, 0u);  // no second has passed yet
+  Advance(5000);
+  Tick();
+  client->GetStats(&stats);
+  const uint32_t now = FakeNow();
+  // The second began when the connection stood, between start and established.
+  EXPECT_GE(stats.m_sendRate, uint64_t(written) * 1000 / (now - start));
+  EXPECT_LE(stats.m_sendRate, uint64_t(written) * 1000 / (now - established));
+  EXPECT_GE(stats.m_recvRate, uint64_t(read) * 1000 / (now - start));
+  EXPECT_LE(stats.m_recvRate, uint64_t(read) * 1000 / (now - established));
+  EXPECT_GT(stats.m_sendRate, 0u);
+  EXPECT_EQ(stats.m_averageSendRate, written / 5);
+  EXPECT_EQ(stats.m_averageRecvRate, read / 5);
+  // A quiet second after it: nothing was counted since.
+  Advance(1500);
+  Tick();
+  client->GetStats(&stats);
+  EXPECT_EQ(stats.m_sendRate, 0u);
+  EXPECT_EQ(stats.m_recvRate, 0u);
+  EXPECT_EQ(stats.m_averageSendRate, written / 6);
+}
+
 TEST_F(ClientTcpTest, EmptyPacketIsNotSent) {
   EV_NetClientTcp* client = Established(0);
   ASSERT_NE(client, nullptr);
@@ -315,6 +355,36 @@ TEST_F(ClientTcpTest, SendRingGrowsOnceThenRefuses) {
   // A smaller limit takes effect for the next growth.
   client->SetBufferSizes(1, 0);
   EXPECT_EQ(client->GetSendRingLimit(), 1024);
+}
+
+// A frame written across the end of the send ring goes out in two parts,
+// the ring's tail and then its start, and reaches the peer whole.
+TEST_F(ClientTcpTest, AFrameWrappedRoundTheSendRingIsSentWholeInTwoParts) {
+  EV_NetClientTcp* client = Established(0);
+  ASSERT_NE(client, nullptr);
+  const int capacity = client->GetSendRingCapacity();
+  EvMemPacket p(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
+  const Bytes a = Noise(30000);
+  FillPacket(p, a);
+  ASSERT_TRUE(client->Send(&p, false, false));
+  ASSERT_TRUE(client->Send(&p, false, false));
+  // The first two leave the ring; the third starts 60,014 bytes in and
+  // ends past the ring's end.
+  ASSERT_TRUE(PumpUntil([&] { return client->GetSendRingHeld() == 0; }));
+  Bytes b = Noise(30001);
+  b[0] ^= 0x5A;
+  FillPacket(p, b);
+  ASSERT_TRUE(client->Send(&p, false, false));
+  ASSERT_GT(2 * 30007 + client->GetSendRingHeld(), capacity);
+  EXPECT_EQ(client->GetSendRingCapacity(), capacity);  // no growth: the ring wraps
+  for (int i = 0; i < 3; ++i) {
+    WireFrame f;
+    ASSERT_TRUE(ReadFrame(&f)) << i;
+    EXPECT_EQ(f.seq, i);
+    EXPECT_EQ(f.body, i < 2 ? a : b) << i;
+  }
+  EXPECT_EQ(client->GetSendRingHeld(), 0);
+  EXPECT_EQ(client->GetState(), EV_NET_STATE_ESTABLISHED);
 }
 
 TEST_F(ClientTcpTest, ListenerThatReleasesTheSessionGetsNothingMore) {

@@ -38,6 +38,8 @@ TEST_F(UiObjectTest, ReleasingMoreOftenThanReferencedAsserts) {
   EvUiWidgetContainer* c = new EvUiWidgetContainer();
   const std::string thrown = evtest::Thrown([&] { c->Release(); });
   EXPECT_NE(thrown.find("Assert: [UI] 错误的使用了引用计数，或者UiObject已经被释放"), std::string::npos) << thrown;
+  // The position named is the base's own.
+  EXPECT_EQ(thrown.rfind("File: 'evui_base' Line: 35 \n", 0), 0u) << thrown;
   c->AddRef();
   c->Release();  // the proper way out
 }

@@ -50,6 +50,8 @@ TEST_F(DesktopStartTest, WithoutTheScriptEngineStartUpFails) {
       ev_base::SmartPtr<ev_base::EvLogOutput>(new evtest::LineCapture(&m_lines)));
   EXPECT_FALSE(Init("theme/", "start.xml"));
   EXPECT_TRUE(HasLine("[UI] Init Script FAILED!\n"));
+  // That is the failure's one line.
+  EXPECT_FALSE(HasLine("EvScriptMgr"));
 }
 
 TEST_F(DesktopStartTest, AMissingThemeFailsWithItsLines) {
@@ -57,6 +59,49 @@ TEST_F(DesktopStartTest, AMissingThemeFailsWithItsLines) {
   EXPECT_TRUE(HasLine("Invalid theme\n"));
   EXPECT_TRUE(HasLine("[UI] Init Theme FAILED\n"));
   EXPECT_EQ(D().GetState(), EvUiDesktop::dsInvalid);
+  // The back ends stay the caller's (the fixture frees them) and the
+  // desktop keeps none of them, nor anything it made.
+  EXPECT_EQ(D().GetRenderDevice(), nullptr);
+  EXPECT_EQ(D().GetImageFactory(), nullptr);
+  EXPECT_EQ(D().GetFontManager(), nullptr);
+  EXPECT_EQ(D().GetWidgetFactory(), nullptr);
+  EXPECT_EQ(D().GetLoader(), nullptr);
+  EXPECT_EQ(D().GetScript(), nullptr);
+}
+
+// Back ends that write their name when they are deleted.
+std::vector<std::string> g_deleted;
+struct OrderedDevice : TestRenderDevice {
+  ~OrderedDevice() override { g_deleted.push_back("render"); }
+};
+struct OrderedImages : TestImageFactory {
+  ~OrderedImages() override { g_deleted.push_back("images"); }
+};
+struct OrderedFonts : TestFontManager {
+  ~OrderedFonts() override { g_deleted.push_back("fonts"); }
+};
+struct OrderedSound : IUiSound {
+  ~OrderedSound() override { g_deleted.push_back("sound"); }
+  void Play(const char*) override {}
+};
+struct OrderedClipboard : IUiClipboard {
+  ~OrderedClipboard() override { g_deleted.push_back("clipboard"); }
+  bool SetText(const char*) override { return false; }
+  bool GetText(std::string&) override { return false; }
+};
+
+// Shut-down deletes the back ends it owns in its order: sound, render
+// device, (model factory,) image factory, font manager, clipboard.
+TEST_F(DesktopStartTest, ShutdownDeletesTheBackEndsInItsOrder) {
+  ASSERT_TRUE(StartDesktop("start.xml", new OrderedFonts(), new OrderedDevice(), new OrderedImages()));
+  D().SetSound(new OrderedSound());
+  D().SetClipboard(new OrderedClipboard());
+  g_deleted.clear();
+  EXPECT_TRUE(D().Shutdown());
+  EXPECT_EQ(g_deleted, (std::vector<std::string>{"sound", "render", "images", "fonts", "clipboard"}));
+  EXPECT_EQ(D().GetState(), EvUiDesktop::dsShutdown);
+  EXPECT_EQ(D().GetRenderDevice(), nullptr);
+  EXPECT_EQ(D().GetWidgetFactory(), nullptr);
 }
 
 TEST_F(DesktopStartTest, AThemeWithoutSystemWidgetsFailsOnThem) {

@@ -306,6 +306,47 @@ TEST_F(FontTest, AGlyphCutAtTheTopSamplesTheLowerPartOfItsBottomUpCell) {
   EXPECT_EQ(bottom[0].srcY, 12 - 0 - 5);
 }
 
+// Layout stops at the bottom of what can be seen: after a glyph once the
+// pen's line starts at or below the bottom, after a wrap once it starts
+// below it; a line partly visible is still laid out.
+TEST_F(FontTest, LayoutStopsAtTheBottomAfterAGlyphOrAWrap) {
+  KnownFont* f = Known(12);
+  const std::string text(20, 'a');  // 160 pixels: two lines in 100
+  auto rows = [](const std::vector<EvUiFontImpl_Ev::LayoutRecord>& recs, int y) {
+    int n = 0;
+    for (const auto& r : recs) n += r.y == y;
+    return n;
+  };
+  // Line advance 14: the second line starts at 14, inside a bottom of 20.
+  auto two = Layout(f, text.c_str(), SUiRect(0, 0, 99, 20), true);
+  EXPECT_GT(rows(two, 0), 0);
+  EXPECT_GT(rows(two, 14), 0);
+  EXPECT_EQ(rows(two, 0) + rows(two, 14), int(two.size()));
+  // A bottom of 13: the wrap to 14 ends the layout.
+  auto one = Layout(f, text.c_str(), SUiRect(0, 0, 99, 13), true);
+  EXPECT_EQ(rows(one, 14), 0);
+  EXPECT_EQ(rows(one, 0), rows(two, 0));
+  // A line that starts on the bottom row: one glyph, then the stop.
+  auto flat = Layout(f, "abc", SUiRect(0, 5, 99, 5), false);
+  EXPECT_EQ(flat.size(), 1u);
+}
+
+// Drawn at twice its size, a glyph cut on the left takes its source from
+// the cell at half the cut, and its source size is half its drawn size.
+TEST_F(FontTest, AGlyphDrawnAtAnotherSizeIsCutInItsCellAtTheScale) {
+  KnownFont* f = Known(12);
+  const SUiRect clip(14, 0, 200, 200);
+  f->DrawTextEx("a", SUiRect(10, 0, 99, 99), 0xFFFFFFFF, false, 0, 0, &clip, 24);
+  const auto recs = EvUiFontImpl_Ev::LastLayout();
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0].x, 14);
+  EXPECT_EQ(recs[0].srcX, 2);        // 12 / 24 x 4
+  EXPECT_EQ(recs[0].width, 12);      // the advance 16 less the 4 cut
+  EXPECT_EQ(recs[0].srcWidth, 6);    // 12 x 12 / 24
+  EXPECT_EQ(recs[0].height, 24);     // the cell height scaled
+  EXPECT_EQ(recs[0].srcHeight, 12);
+}
+
 TEST_F(FontTest, AnUnderlineIsDrawnOnlyWhereTheTextCanBeSeen) {
   KnownFont* f = Known(12);
   const SUiRect clip(100, 0, 200, 100);
@@ -315,6 +356,42 @@ TEST_F(FontTest, AnUnderlineIsDrawnOnlyWhereTheTextCanBeSeen) {
   Layout(f, "abc", SUiRect(0, 0, 300, 50), false, 0, nullptr, 1);
   ASSERT_EQ(m_screen.calls.size(), 1u);
   EXPECT_EQ(m_screen.calls[0], "line");
+}
+
+// The underline runs under the measured text at y + h, from x to x + w - 1,
+// cut to the visible rectangle, in the text colour; a line above or below
+// the visible rectangle is not drawn.
+TEST_F(FontTest, AnUnderlineLiesAtTheTextsFootAndIsCutToWhatIsVisible) {
+  KnownFont* f = Known(12);
+  const int32_t w = f->GetTextWidth("abc", 3, 12), h = f->GetTextHeight("abc", 3, 12);
+  ASSERT_GT(w, 0);
+  const std::string centreX = std::to_string((10 + 300 + 1) / 2 - w / 2);
+  struct Row {
+    SUiRect rect, clip;
+    uint32_t align;
+    std::string want;
+  };
+  const Row rows[] = {
+      {SUiRect(10, 5, 300, 50), SUiRect(0, 0, 1000, 1000), 0,
+       "(10," + std::to_string(5 + h) + ")-(" + std::to_string(10 + w - 1) + "," + std::to_string(5 + h) + ") FF102030"},
+      {SUiRect(10, 5, 300, 50), SUiRect(0, 0, 1000, 1000), 1,
+       "(" + centreX + "," + std::to_string(5 + h) + ")-(" + std::to_string(std::stoi(centreX) + w - 1) + "," +
+           std::to_string(5 + h) + ") FF102030"},
+      {SUiRect(10, 5, 300, 50), SUiRect(12, 0, 10 + w - 3, 1000), 0,
+       "(12," + std::to_string(5 + h) + ")-(" + std::to_string(10 + w - 3) + "," + std::to_string(5 + h) + ") FF102030"},
+      {SUiRect(10, 5, 300, 50), SUiRect(0, 0, 1000, 5 + h - 2), 0, ""},   // yu - 1 past the bottom
+      {SUiRect(10, 5, 300, 50), SUiRect(0, 5 + h + 1, 1000, 1000), 0, ""},  // above the top
+  };
+  for (const Row& r : rows) {
+    m_screen.lines.clear();
+    f->DrawTextEx("abc", r.rect, 0xFF102030, false, r.align, 1, &r.clip, 0);
+    if (r.want.empty()) {
+      EXPECT_TRUE(m_screen.lines.empty()) << m_screen.lines.front();
+    } else {
+      ASSERT_EQ(m_screen.lines.size(), 1u);
+      EXPECT_EQ(m_screen.lines[0], r.want);
+    }
+  }
 }
 
 TEST_F(FontTest, TheCharacterUnderAPointOrAtAWidthIsFound) {
@@ -384,6 +461,41 @@ TEST_F(FontTest, FlushDrawsEachPageOnceWithItsGlyphsUpright) {
   EXPECT_EQ(m_textures.uploads, 1);
 }
 
+// A glyph quad keeps the depth the render device had when it was queued,
+// whatever the depth is when the page is drawn.
+TEST_F(FontTest, AGlyphQuadKeepsTheDepthOfItsQueueing) {
+  KnownFont* f = Known(12);
+  m_device.draws.clear();
+  m_screen.depth = 0.25;
+  Layout(f, "a", SUiRect(5, 7, 99, 99), false);
+  m_screen.depth = 0.75;
+  Layout(f, "b", SUiRect(50, 7, 99, 99), false);
+  m_screen.depth = 1.0;
+  f->Flush();
+  ASSERT_EQ(m_device.draws.size(), 1u);
+  const uitest::RecordedDraw& d = m_device.draws[0];
+  ASSERT_EQ(d.count, 12);
+  for (int v = 0; v < 6; ++v) EXPECT_FLOAT_EQ(d.F(v, 2), 0.25f) << v;
+  for (int v = 6; v < 12; ++v) EXPECT_FLOAT_EQ(d.F(v, 2), 0.75f) << v;
+}
+
+// A clip reaching left of or above the screen is raised to 0 first: a
+// glyph that starts at x = -6 is cut at 0 as if the clip began there.
+TEST_F(FontTest, AClipWithANegativeCornerIsRaisedToTheScreensCorner) {
+  KnownFont* f = Known(12);
+  const SUiRect below(-10, -10, 200, 200), atZero(0, 0, 200, 200);
+  auto raised = Layout(f, "a", SUiRect(-6, -3, 99, 99), false, 0, &below);
+  auto zero = Layout(f, "a", SUiRect(-6, -3, 99, 99), false, 0, &atZero);
+  ASSERT_EQ(raised.size(), 1u);
+  ASSERT_EQ(zero.size(), 1u);
+  EXPECT_EQ(raised[0].x, 0);
+  EXPECT_EQ(raised[0].y, 0);
+  EXPECT_EQ(raised[0].srcX, zero[0].srcX);
+  EXPECT_EQ(raised[0].width, zero[0].width);
+  EXPECT_EQ(raised[0].height, zero[0].height);
+  EXPECT_GT(raised[0].srcX, 0);
+}
+
 TEST_F(FontTest, WorldTextQueuesPerGlyphAndDrawsWithItsOwnStates) {
   KnownFont* f = Known(12);
   m_device.states[ev_graph::EVGRS_CULL_MODE] = 3;
@@ -402,6 +514,14 @@ TEST_F(FontTest, WorldTextQueuesPerGlyphAndDrawsWithItsOwnStates) {
   // The second glyph's upper-right corner: 8 along, the size up.
   EXPECT_FLOAT_EQ(d.F(6 + 2, 0), 16.0f);
   EXPECT_FLOAT_EQ(d.F(6 + 2, 1), 12.0f);
+  // Its cell is the second of row 0, 14 texels a cell: u from 14/512 over
+  // its advance of 8, v over the whole cell, the bottom corners at v-end.
+  const float uL = 14.0f / 512, uR = (14.0f + 8) / 512, vS = 0.0f, vE = 14.0f / 512;
+  const float uv[6][2] = {{uL, vE}, {uL, vS}, {uR, vS}, {uR, vE}, {uL, vE}, {uR, vS}};
+  for (int v = 0; v < 6; ++v) {
+    EXPECT_FLOAT_EQ(d.F(6 + v, 4), uv[v][0]) << v;
+    EXPECT_FLOAT_EQ(d.F(6 + v, 5), uv[v][1]) << v;
+  }
   EXPECT_EQ(m_device.states[ev_graph::EVGRS_CULL_MODE], 3u);
   EXPECT_TRUE(f->GetPage(0).world.empty());
 }
@@ -432,6 +552,27 @@ TEST_F(RealFontTest, AnFtFontRasterisesFromItsFile) {
   EXPECT_GT(f->GetTextWidth("中", -1, 0), 0);
 }
 
+// Cells are stored bottom row first: the bar of a "T" lies in the cell's
+// last rows, an underscore in its first ones.
+TEST_F(RealFontTest, AnFtCellIsStoredBottomRowFirst) {
+  EvUiFontManagerImpl_Ev manager(&m_device);
+  IUiFont* font = manager.LoadFont("f", "DejaVu Sans", 16, 0, kDejaVu, 1);
+  ASSERT_NE(font, nullptr);
+  auto* f = static_cast<EvUiFontImpl_Ev*>(font);
+  ASSERT_GT(f->GetTextWidth("T_", -1, 0), 0);
+  auto lit = [&](uint16_t key, int from, int to) {
+    const auto& e = f->GetGlyph(key);
+    int n = 0;
+    for (int row = from; row < to; ++row)
+      for (int x = 0; x < 16; ++x)
+        if (f->GetPage(0).pixels[size_t(e.row * 18 + row) * 2048 + size_t(e.column * 18 + x) * 4 + 3]) ++n;
+    return n;
+  };
+  EXPECT_GT(lit('T', 8, 16), lit('T', 0, 8));
+  EXPECT_GT(lit('_', 0, 8), 0);
+  EXPECT_EQ(lit('_', 8, 16), 0);
+}
+
 TEST_F(RealFontTest, FontsThatCannotBeMadeAreAbsentAndTheDefaultStandsIn) {
   EvUiFontManagerImpl_Ev manager(&m_device);
   ASSERT_NE(manager.LoadFont("normal", "DejaVu Sans", 12, 0, kDejaVu, 1), nullptr);
@@ -446,12 +587,16 @@ TEST_F(RealFontTest, FontsThatCannotBeMadeAreAbsentAndTheDefaultStandsIn) {
       {"zero", "x", 0, kDejaVu, ""},
       {"huge", "x", 100000, kDejaVu, ""},
       {"notafont", "x", 12, "/etc/hostname", "Create Font Error!"},
+      // An empty file reads whole (nothing) and fails as a face.
+      {"empty", "x", 12, "empty.ttf", "[EvUiFontImpl_Ev::Create] Create Font Error!(fontname = empty, fontfile = empty.ttf)"},
       {"substituted", "No Such Face", 12, "", ""},
       {"gdizero", "Arial", 0, "", ""},
   };
+  Write("empty.ttf", "");
   for (const Case& c : cases) {
     m_lines.clear();
     EXPECT_EQ(manager.LoadFont(c.name, c.face, c.size, 0, c.file, 1), nullptr) << c.name;
+    EXPECT_FALSE(HasLine("Serialize File")) << c.name;
     if (*c.logged) {
       EXPECT_TRUE(HasLine(c.logged)) << c.name;
     }

@@ -135,6 +135,67 @@ TEST_F(InputTest, TheTopSiblingAndTheLaterLayerTakeTheMouse) {
   front->Release();
 }
 
+// Ahead of every layer come the top-render widgets and then the focused
+// window: a widget of a back layer drawn on top, or the form holding the
+// focus, takes the mouse from a front layer's cover.
+TEST_F(InputTest, TopRenderWidgetsAndTheFocusedWindowComeBeforeTheLayers) {
+  EvUiLayer* front = static_cast<EvUiLayer*>(Make(UITYPE_LAYER, "Front"));
+  ASSERT_TRUE(D().AddLayer(front, true));
+  EvUiWidget* cover = Child(front, UITYPE_WIDGET, "cover", SUiRect(0, 0, 299, 299));
+  cover->ModifyFlag(UIFLAG_MOUSEEVENT, 0);
+  EvUiWidget* tip = Child(m_layer, UITYPE_WIDGET, "tip", SUiRect(250, 250, 289, 289));
+  tip->ModifyFlag(UIFLAG_MOUSEEVENT, 0);
+  Move(20, 20);
+  EXPECT_EQ(D().GetHighlightWidget(), cover);
+  Move(260, 260);
+  EXPECT_EQ(D().GetHighlightWidget(), cover);
+  ASSERT_TRUE(D().AddTopRenderWidget(tip));
+  Move(261, 261);
+  EXPECT_EQ(D().GetHighlightWidget(), tip);
+  // The focused button's window comes before the front layer too.
+  D().SetFocusWidget(m_button);
+  Move(21, 21);
+  EXPECT_EQ(D().GetHighlightWidget(), m_button);
+  Move(150, 150);
+  EXPECT_EQ(D().GetHighlightWidget(), m_form);
+  // With the focus gone, the window is still in the focus history, which
+  // also comes before the layers.
+  D().SetFocusWidget(nullptr);
+  Move(151, 151);
+  EXPECT_EQ(D().GetHighlightWidget(), m_form);
+  D().RemoveTopRenderWidget(tip->getId());
+  Move(262, 262);
+  EXPECT_EQ(D().GetHighlightWidget(), cover);
+  front->Release();
+}
+
+// Picking asks for the pick flag on top of the caller's flags, and while a
+// modal window is up only the modal windows are searched.
+TEST_F(InputTest, PickingWantsThePickFlagAndOnlyModalWindowsWhileOneIsUp) {
+  auto pick = [&](uint32_t flags) {
+    EvUiWidget* hit = nullptr;
+    EvUiLayer* layer = nullptr;
+    const bool found = D().PickWidget(&hit, &layer, flags, nullptr, nullptr);
+    EvUiWidget* got = found ? hit : nullptr;
+    if (hit) hit->Release();
+    if (layer) layer->Release();
+    return got;
+  };
+  Move(20, 20);
+  m_button->ModifyFlag(UIFLAG_PICK, 0);
+  m_form->ModifyFlag(UIFLAG_PICK, 0);
+  EXPECT_EQ(pick(UIFLAG_MOUSEEVENT), m_button);
+  m_button->ModifyFlag(0, UIFLAG_PICK);
+  EXPECT_EQ(pick(UIFLAG_MOUSEEVENT), m_form);
+  // A modal window elsewhere: nothing under the point is picked.
+  EvUiWidget* modal = PlainForm(Child(m_layer, UITYPE_FORM, "M", SUiRect(500, 500, 599, 599)));
+  modal->ModifyFlag(UIFLAG_PICK | UIFLAG_MOUSEEVENT, 0);
+  ASSERT_TRUE(D().AddModalWidget(modal));
+  EXPECT_EQ(pick(UIFLAG_MOUSEEVENT), nullptr);
+  Move(550, 550);
+  EXPECT_EQ(pick(UIFLAG_MOUSEEVENT), modal);
+}
+
 TEST_F(InputTest, AModalWindowSwallowsInputOverOrdinaryWidgets) {
   EvUiWidget* modal = PlainForm(Child(m_layer, UITYPE_FORM, "M", SUiRect(500, 500, 599, 599)));
   modal->HideNow();

@@ -83,6 +83,26 @@ TEST_F(RenderDeviceTest, OutlinesLinesAndTrianglesTakeTheirOwnShapes) {
   EXPECT_FLOAT_EQ(Last().F(2, 1), 4.001f);
 }
 
+// The rest of the frame's states: a white material, and multisampling,
+// depth writes and the emissive source off for the frame and back after it.
+TEST_F(RenderDeviceTest, AFrameTakesAWhiteMaterialAndTurnsMultisampleDepthWriteAndEmissiveOff) {
+  struct Case {
+    int32_t state;
+    uint32_t before;
+  };
+  const Case cases[] = {{ev_graph::EVGRS_MULTISAMPLE, 1}, {ev_graph::EVGRS_DEPTH_WRITE, 1},
+                        {ev_graph::EVGRS_EMISSIVE_SOURCE, 2}};
+  for (const Case& c : cases) m_device.states[c.state] = c.before;
+  m_device.m_material.diffuse = 0xFF102030u;
+  m_device.m_material.ambient = 0xFF405060u;
+  m_render.BeginRender();
+  EXPECT_EQ(m_device.m_material.diffuse, 0xFFFFFFFFu);
+  EXPECT_EQ(m_device.m_material.ambient, 0xFFFFFFFFu);
+  for (const Case& c : cases) EXPECT_EQ(m_device.states[c.state], 0u) << c.state;
+  m_render.EndRender();
+  for (const Case& c : cases) EXPECT_EQ(m_device.states[c.state], c.before) << c.state;
+}
+
 TEST_F(RenderDeviceTest, AFrameSetsTheUiStatesAndPutsThemBack) {
   m_device.states[ev_graph::EVGRS_DEPTH_TEST] = 1;
   m_device.states[ev_graph::EVGRS_LIGHTING] = 1;
@@ -137,6 +157,47 @@ TEST_F(RenderDeviceTest, AStretchedImageClippedOnTheLeftSamplesTheRightOfItsSour
   EXPECT_NEAR(d.F(2, 5), 1.0f, 1e-6);
   EXPECT_NEAR(d.F(0, 6), 0.000001f, 1e-7);
   EXPECT_NEAR(d.F(1, 6), 1.0f, 1e-6);
+}
+
+// Clipped on all four sides: the left and top cuts move uL and vT first,
+// and the right and bottom cuts take their share of what is left.
+TEST_F(RenderDeviceTest, AStretchedImageClippedOnEverySideCutsItsCoordinatesInTurn) {
+  EvUiImageImpl_Ev* image = Picture();
+  ASSERT_NE(image, nullptr);
+  const SUiRect clip(16, 8, 47, 23);
+  m_render.DrawImage(image, SUiRect(0, 0, 63, 31), 0, &clip, 1.0f);
+  ASSERT_EQ(m_device.draws.size(), 1u);
+  const RecordedDraw& d = Last();
+  const double uL = 0.000001 + (1.0 - 0.000001) * 16 / 64;
+  const double uR = 1.0 - (1.0 - uL) * 16 / 64;
+  const double vT = 0.000001 + (1.0 - 0.000001) * 8 / 32;
+  const double vB = 1.0 - (1.0 - vT) * 8 / 32;
+  const float want[4][4] = {{16, 8, float(uL), float(vT)},
+                            {16, 24, float(uL), float(vB)},
+                            {48, 24, float(uR), float(vB)},
+                            {48, 8, float(uR), float(vT)}};
+  for (int v = 0; v < 4; ++v) {
+    EXPECT_FLOAT_EQ(d.F(v, 0), want[v][0]) << v;
+    EXPECT_FLOAT_EQ(d.F(v, 1), want[v][1]) << v;
+    EXPECT_NEAR(d.F(v, 5), want[v][2], 1e-6) << v;
+    EXPECT_NEAR(d.F(v, 6), want[v][3], 1e-6) << v;
+  }
+}
+
+// A smooth image draws with linear filters and leaves minification linear
+// and magnification point; a plain one leaves the filters alone.
+TEST_F(RenderDeviceTest, ASmoothImageLeavesTheFiltersLinearAndPoint) {
+  EvUiImageImpl_Ev* image = Picture();
+  ASSERT_NE(image, nullptr);
+  m_device.SetMinFilter(0);
+  m_device.SetMagFilter(0);
+  m_render.DrawImage(image, SUiRect(0, 0, 63, 31), 0, nullptr, 1.0f);
+  EXPECT_EQ(m_device.m_iMinFilter, 0);
+  EXPECT_EQ(m_device.m_iMagFilter, 0);
+  image->m_bSmooth = 1;
+  m_render.DrawImage(image, SUiRect(0, 0, 63, 31), 0, nullptr, 1.0f);
+  EXPECT_EQ(m_device.m_iMinFilter, 2);
+  EXPECT_EQ(m_device.m_iMagFilter, 1);
 }
 
 TEST_F(RenderDeviceTest, ATiledImageIsAnchoredByItsPlacement) {
@@ -252,6 +313,49 @@ TEST_F(RenderDeviceTest, WorldQuadsNormaliseTheirAxesAndRestoreTheStates) {
   EXPECT_FLOAT_EQ(d.F(2, 0), 11.0f);
   EXPECT_FLOAT_EQ(d.F(2, 2), 8.0f);
   EXPECT_EQ(m_device.states[ev_graph::EVGRS_CULL_MODE], 3u);
+}
+
+// A world image: the quad from the corner along the normalised axes, its
+// source inset by 0.002 of the texture on every side, drawn as a fan of two
+// in format 25 under the world states, which are put back after it; with
+// no texture nothing is drawn and the states are put back all the same.
+TEST_F(RenderDeviceTest, AWorldImageSpansItsAxesWithItsSourceInsetAndRestoresTheStates) {
+  EvUiImageImpl_Ev* image = Picture();
+  ASSERT_NE(image, nullptr);
+  image->SetSourceRect(SUiRect(8, 4, 23, 19));
+  const struct {
+    int32_t state;
+    uint32_t before;
+  } kept[] = {{ev_graph::EVGRS_DEPTH_TEST, 0}, {ev_graph::EVGRS_DEPTH_WRITE, 1}, {ev_graph::EVGRS_LIGHTING, 1},
+              {ev_graph::EVGRS_CULL_MODE, 3}};
+  for (const auto& k : kept) m_device.states[k.state] = k.before;
+  SUiVector corner{1, 2, 3}, a{2, 0, 0}, b{0, 0, 4};
+  m_render.DrawImage(image, corner, a, b, 10, 5, 0, 1.0f);
+  EXPECT_FLOAT_EQ(a.x, 1.0f);
+  EXPECT_FLOAT_EQ(b.z, 1.0f);
+  ASSERT_EQ(m_device.draws.size(), 1u);
+  const RecordedDraw& d = Last();
+  EXPECT_EQ(d.type, ev_graph::EVGPT_TRIANGLEFAN);
+  EXPECT_EQ(d.primitives, 2);
+  EXPECT_EQ(d.format, 25u);
+  EXPECT_EQ(d.param.stages[0].texture, image->GetTexture());
+  const float uL = 8.0f / 64 + 0.002f, uR = 24.0f / 64 - 0.002f, vT = 4.0f / 32 + 0.002f, vB = 20.0f / 32 - 0.002f;
+  const float want[4][5] = {{1, 2, 3, uL, vT}, {1, 2, 8, uL, vB}, {11, 2, 8, uR, vB}, {11, 2, 3, uR, vT}};
+  for (int v = 0; v < 4; ++v) {
+    for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(d.F(v, k), want[v][k]) << v << "," << k;
+    EXPECT_EQ(d.W(v, 3), image->m_dwColor) << v;
+    EXPECT_NEAR(d.F(v, 4), want[v][3], 1e-6) << v;
+    EXPECT_NEAR(d.F(v, 5), want[v][4], 1e-6) << v;
+  }
+  for (const auto& k : kept) EXPECT_EQ(m_device.states[k.state], k.before) << k.state;
+  // No texture: no draw, states back.
+  IUiImage* blank = m_factory.NewImage();
+  blank->AddRef();
+  SUiVector a2{0, 3, 0}, b2{0, 0, 1};
+  m_render.DrawImage(blank, corner, a2, b2, 10, 5, 0, 1.0f);
+  EXPECT_EQ(m_device.draws.size(), 1u);
+  for (const auto& k : kept) EXPECT_EQ(m_device.states[k.state], k.before) << k.state;
+  blank->Release();
 }
 
 // ---- images -------------------------------------------------------------------------
@@ -371,6 +475,46 @@ TEST_F(RenderDeviceTest, FramesWithoutAPositiveDurationNeverHoldTheClock) {
   EXPECT_EQ(seq->GetCurrentIndex(), 2);
   EXPECT_EQ(seq->GetElapsed(), 10);
   seq->Release();
+}
+
+// A widget's nine-part border drawn through the engine: with linear
+// filtering the pieces are drawn with point filtering and linear comes back
+// afterwards; with point filtering nothing is switched.
+class BorderOnEngineTest : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    m_textures.Add("frame.tga", 32, 32);
+    auto* render = new EvUiRenderDeviceImpl_Ev();
+    render->SetDevice(&m_device);
+    ASSERT_TRUE(StartDesktop("start.xml", nullptr, render, new EvUiImageFactoryImpl_Ev(&m_device)));
+  }
+  RecordDevice m_device;
+  MemoryTextures m_textures;
+};
+
+TEST_F(BorderOnEngineTest, TheBorderPiecesDrawWithPointFilteringAndLinearComesBack) {
+  EvUiWidget* w = Make(UITYPE_WIDGET, "framed", SUiRect(10, 10, 109, 59));
+  w->Show();
+  IUiImage* frame = D().GetImageFactory()->CreateImage("frame.tga");
+  ASSERT_NE(frame, nullptr);
+  w->SetBorderImage(frame);
+  frame->Release();
+  w->SetBorderMargins(4, 4, 4, 4);
+  for (int start : {2, 1}) {
+    m_device.SetMinFilter(start);
+    m_device.SetMagFilter(start);
+    m_device.draws.clear();
+    w->DrawBackground(1.0f, nullptr);
+    ASSERT_EQ(m_device.draws.size(), 8u) << start;  // no centre piece
+    for (const RecordedDraw& d : m_device.draws) {
+      EXPECT_EQ(d.minFilter, 1) << start;
+      EXPECT_EQ(d.magFilter, 1) << start;
+    }
+    EXPECT_EQ(m_device.m_iMinFilter, start);
+    EXPECT_EQ(m_device.m_iMagFilter, start);
+  }
+  w->Release();
 }
 
 }  // namespace

@@ -112,6 +112,61 @@ TEST_F(WidgetDrawTest, FlickerShowsInTheSecondHalfOfEachCycle) {
   image->Release();
 }
 
+// After the text a widget draws its foreground image, its cover model and
+// its highlight image, flushes the fonts, draws its children, then the
+// cooldown, and fires its draw list last.
+TEST_F(WidgetDrawTest, DrawGoesForegroundModelHighlightFlushChildrenCooldownThenOnDraw) {
+  EvUiWidget* w = Make(UITYPE_WIDGET, "ord", SUiRect(0, 0, 19, 19));
+  w->Show();
+  IUiImage* fg = Image("fg.tga", SUiRect(0, 0, 7, 7));
+  IUiImage* hl = Image("hl.tga", SUiRect(0, 0, 7, 7));
+  w->SetForegroundImageObject(fg);
+  w->SetHighlightImage(hl);
+  fg->Release();
+  hl->Release();
+  IUiModel* model = m_models->CreateModel("m.act");
+  ASSERT_NE(model, nullptr);
+  w->SetCoverModel(model);
+  model->Release();
+  w->SetHighlightLocked(true);
+  EvUiWidget* child = Child(w, UITYPE_WIDGET, "c", SUiRect(2, 2, 5, 5));
+  child->SetBackgroundColorValue(0xFF00FF00);
+  child->Show();
+  w->SetCooldown(0.25);
+  Probe* probe = Watch(w->m_OnDrawList, "draw");
+  probe->then = [&](EvUiWidget*, SUiEvent*) { m_device->calls.push_back("ondraw"); };
+  std::vector<TestFont*> fonts;
+  for (const char* name : {"normal"})
+    if (auto* f = static_cast<TestFont*>(m_fonts->FindFont(name))) fonts.push_back(f);
+  ASSERT_FALSE(fonts.empty());
+  for (TestFont* f : fonts) f->log = &m_device->calls;
+  m_device->calls.clear();
+  w->Draw(1.0f, nullptr, false);
+  for (TestFont* f : fonts) f->log = nullptr;
+  const std::vector<std::string>& calls = m_device->calls;
+  auto first = [&](const std::string& prefix) {
+    for (size_t i = 0; i < calls.size(); ++i)
+      if (calls[i].rfind(prefix, 0) == 0) return int(i);
+    return -1;
+  };
+  const int order[] = {first("image fg.tga"), first("model m.act"), first("image hl.tga"), first("flush"),
+                       first("fill (2,2,5,5)"), first("triangle"), first("ondraw")};
+  for (int i = 0; i < 7; ++i) ASSERT_GE(order[i], 0) << i;
+  for (int i = 1; i < 7; ++i) EXPECT_LT(order[i - 1], order[i]) << i;
+  // The highlight image needs the widget enabled, with every ancestor, and
+  // under the mouse or locked.
+  w->SetHighlightLocked(false);
+  m_device->calls.clear();
+  w->Draw(1.0f, nullptr, false);
+  EXPECT_TRUE(Calls("image hl.tga").empty());
+  w->SetHighlightLocked(true);
+  w->Disable();
+  m_device->calls.clear();
+  w->Draw(1.0f, nullptr, false);
+  EXPECT_TRUE(Calls("image hl.tga").empty());
+  w->Release();
+}
+
 TEST_F(WidgetDrawTest, ACooldownQuarterCoversTheTopLeftWedge) {
   EvUiWidget* sq = Make(UITYPE_WIDGET, "sq", SUiRect(0, 0, 19, 19));
   sq->Show();
@@ -170,6 +225,57 @@ TEST_F(WidgetDrawTest, AnAlphaAnimationAddsStepsAndEndsWithoutItsLastOne) {
   EXPECT_GT(m_w->AddAnimate(a), id);
 }
 
+// Repeating alpha and scale animations in 250 ms frames over 1000 ms: a
+// plain repeat starts again from `from` when a step would pass `to`; a
+// mirrored one turns back at each end (the frame that crosses the duration
+// turns it too); a scale moves x and y each by its own span, z kept.
+struct RepeatCase {
+  uint8_t kind;
+  uint8_t mirror;
+  double fromX, fromY, toX, toY;
+  std::vector<double> wantX, wantY;
+};
+
+TEST_F(WidgetDrawTest, RepeatingAndMirroredAlphaAndScaleAnimationsRunByTheirSteps) {
+  const RepeatCase cases[] = {
+      {SUiAnimate::ALPHA, 0, 0, 0, 1, 0, {0.25, 0.5, 0.75, 0.25, 0.5}, {}},
+      // Clamped at `from`, turned, and the step still taken.
+      {SUiAnimate::ALPHA, 1, 0, 0, 1, 0, {0.25, 0.5, 0.75, 0.5, 0.25, -0.25, 0.0}, {}},
+      {SUiAnimate::SCALE, 0, 1, 1, 2, 4, {1.25, 1.5, 1.75, 1.25, 1.5}, {1.75, 2.5, 3.25, 1.75, 2.5}},
+  };
+  for (const RepeatCase& c : cases) {
+    m_w->Reset();
+    m_w->SetAlpha(0.0f);
+    m_w->SetScale(1, 1, 1);
+    SUiAnimate a;
+    a.kind = c.kind;
+    a.duration = 1000;
+    a.repeat = 1;
+    a.mirror = c.mirror;
+    if (c.kind == SUiAnimate::ALPHA) {
+      SUiAnimate::Put<double>(a.from, 0, c.fromX);
+      SUiAnimate::Put<double>(a.to, 0, c.toX);
+    } else {
+      SUiAnimate::Put<double>(a.from, 0, c.fromX);
+      SUiAnimate::Put<double>(a.from, 1, c.fromY);
+      SUiAnimate::Put<double>(a.to, 0, c.toX);
+      SUiAnimate::Put<double>(a.to, 1, c.toY);
+    }
+    m_w->AddAnimate(a);
+    for (size_t i = 0; i < c.wantX.size(); ++i) {
+      m_w->Update(250);
+      if (c.kind == SUiAnimate::ALPHA) {
+        EXPECT_NEAR(m_w->GetAlpha(), c.wantX[i], 1e-5) << "mirror " << int(c.mirror) << " frame " << i;
+      } else {
+        EXPECT_NEAR(m_w->GetScale(0), c.wantX[i], 1e-5) << "frame " << i;
+        EXPECT_NEAR(m_w->GetScale(1), c.wantY[i], 1e-5) << "frame " << i;
+        EXPECT_FLOAT_EQ(m_w->GetScale(2), 1.0f);
+      }
+    }
+    EXPECT_EQ(m_w->GetAnimateCount(), 1);  // a repeating animation never ends
+  }
+}
+
 TEST_F(WidgetDrawTest, APositionAnimationStopsOnePastItsTarget) {
   SUiAnimate a;
   a.kind = SUiAnimate::POSITION;
@@ -186,6 +292,34 @@ TEST_F(WidgetDrawTest, APositionAnimationStopsOnePastItsTarget) {
   EXPECT_EQ(m_w->GetRect().left, 101);
   EXPECT_EQ(m_w->GetRect().top, 10);
   EXPECT_EQ(m_w->GetAnimateCount(), 0);
+}
+
+// A layer's update is its children's: an animation or fade given to the
+// layer itself does not run, the same one on a child does.
+TEST_F(WidgetDrawTest, ALayerRunsNoAnimationOrFadeOfItsOwnButItsChildrenDo) {
+  EvUiLayer* layer = MakeLayer("AnimLayer");
+  EvUiWidget* child = Child(layer, UITYPE_WIDGET, "c", SUiRect(0, 0, 9, 9));
+  SUiAnimate a;
+  a.kind = SUiAnimate::ALPHA;
+  a.duration = 1000;
+  SUiAnimate::Put<double>(a.from, 0, 0.0);
+  SUiAnimate::Put<double>(a.to, 0, 1.0);
+  for (EvUiWidget* w : {static_cast<EvUiWidget*>(layer), child}) {
+    w->SetAlpha(0.0f);
+    w->AddAnimate(a);
+  }
+  layer->Update(500);
+  EXPECT_EQ(layer->GetAlpha(), 0.0f);
+  EXPECT_EQ(layer->GetAnimateCount(), 1);
+  EXPECT_NEAR(child->GetAlpha(), 0.5f, 1e-5);
+  // A fade-in starting on the layer does not move its alpha either.
+  layer->SetFadeInTime(1.0f);
+  layer->Hide();
+  layer->Show();
+  const float before = layer->GetAlpha();
+  layer->Update(500);
+  EXPECT_EQ(layer->GetAlpha(), before);
+  layer->Release();
 }
 
 TEST_F(WidgetDrawTest, AHiddenWidgetNeitherFadesNorAnimates) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ui_layout_support.h"
 #include "ui_test_support.h"
 
 using namespace ui;
@@ -181,6 +182,105 @@ TEST_F(TreeTest, ASubWidgetCannotBeRemoved) {
   EXPECT_EQ(w->GetChildren()->GetCount(), 1);
   s->Release();
   w->Release();
+}
+
+// A plain widget's own reset values, whatever was set before.
+TEST_F(TreeTest, AResetPlainWidgetTakesTheBaseDefaults) {
+  EvUiWidget* w = Make(UITYPE_WIDGET, "plain");
+  w->SetTextColorValue(0xFF010203);
+  w->SetTextAlign(0x00020002);
+  w->SetAlpha(0.25f);
+  w->SetScale(2, 2, 2);
+  w->SetParam1(5);
+  w->SetBorder(0xFF00FF00, 4);
+  w->SetMovable(true);
+  w->SetDepth(true, 0.5f);
+  w->SetFadeOutTime(3.0f);
+  w->Reset();
+  EXPECT_EQ(w->GetType(), 2);
+  EXPECT_EQ(w->getFlag(), 0x4081u);
+  EXPECT_EQ(w->GetTextColor(), 0xFFEAEAEAu);
+  EXPECT_EQ(w->GetTextAlign(), 0x00010001u);
+  EXPECT_EQ(w->GetRect(), SUiRect(0, 0, -1, -1));
+  EXPECT_FLOAT_EQ(w->GetAlpha(), 1.0f);
+  EXPECT_FLOAT_EQ(w->GetTransparency(), 1.0f);
+  EXPECT_FLOAT_EQ(w->GetScale(1), 1.0f);
+  EXPECT_EQ(w->getParam1(), 0u);
+  EXPECT_EQ(w->GetBorderColor(), 0u);
+  EXPECT_EQ(w->GetBorderSize(), 0);
+  EXPECT_FALSE(w->GetMovable());
+  EXPECT_FALSE(w->GetDepthMode());
+  EXPECT_FLOAT_EQ(EvUiWidgetTestAccess::FadeOut(w), -1.0f);
+  EXPECT_FLOAT_EQ(EvUiWidgetTestAccess::FadeIn(w), -1.0f);
+  EXPECT_EQ(w->GetFullName(), "plain");  // kept
+  w->Release();
+}
+
+// A copy takes the look and the layout values, images with a reference
+// each, and leaves identity, movability, alpha, scale and parameters.
+TEST_F(TreeTest, CopyFromTakesTheLookAndLayoutAndLeavesIdentityAndState) {
+  EvUiWidget* source = Make(UITYPE_LABEL, "src");
+  EvUiWidget* copy = Make(UITYPE_LABEL, "dst");
+  EvUiWidget* hint = Make(UITYPE_FORM, "hint");
+  IUiImage* bg = m_images->CreateImage("bg.tga");
+  IUiImage* border = m_images->CreateImage("border.tga");
+  ASSERT_TRUE(bg && border);
+  source->SetHintForm(hint);
+  source->ModifyFlag(0x20, 0);
+  source->SetCaption("cap");
+  source->SetTextString("text");
+  source->SetTextAlign(0x00020000);
+  source->SetTextColorValue(0xFF112233);
+  source->SetFontName("face");
+  source->SetTextSize(17);
+  source->SetHighlightColor(0xFF445566);
+  source->SetBackgroundImageObject(bg);
+  source->SetBorderImage(border);
+  source->SetBorderMargins(1, 2, 3, 4);
+  source->SetBackgroundColorValue(0xFF778899);
+  source->SetRect(SUiRect(5, 6, 55, 36), true, false, false);
+  source->SetHintText("tip");
+  source->SetBorder(0xFF010203, 3);
+  source->SetSound("s.wav");
+  source->SetDepth(true, 0.25f);
+  source->SetSize(40, 20);
+  // Not copied:
+  source->SetMovable(true);
+  source->SetAlpha(0.5f);
+  source->SetScale(2, 3, 4);
+  source->SetParam1(9);
+  const int bgRefs = bg->GetRefCount();
+  ASSERT_TRUE(copy->CopyFrom(source));
+  EXPECT_EQ(copy->GetHintForm(), hint);
+  EXPECT_EQ(copy->getFlag(), source->getFlag());
+  EXPECT_EQ(copy->GetCaption(), "cap");
+  EXPECT_EQ(copy->getText(), "text");
+  EXPECT_EQ(copy->GetTextAlign(), 0x00020000u);
+  EXPECT_EQ(copy->GetTextColor(), 0xFF112233u);
+  EXPECT_EQ(copy->GetFontName(), "face");
+  EXPECT_EQ(copy->getTextSize(), 17);
+  EXPECT_EQ(copy->GetHighlightColor(), 0xFF445566u);
+  EXPECT_EQ(copy->GetBackgroundImage(), bg);
+  EXPECT_EQ(bg->GetRefCount(), bgRefs + 1);
+  EXPECT_EQ(copy->GetBackgroundColor(), 0xFF778899u);
+  EXPECT_EQ(copy->GetRect(), source->GetRect());
+  EXPECT_EQ(copy->GetRememberedRect(), source->GetRememberedRect());
+  EXPECT_EQ(copy->GetHintText(), "tip");
+  EXPECT_EQ(copy->GetBorderColor(), 0xFF010203u);
+  EXPECT_EQ(copy->GetBorderSize(), 3);
+  EXPECT_EQ(copy->GetSound(), "s.wav");
+  EXPECT_TRUE(copy->GetDepthMode());
+  EXPECT_FLOAT_EQ(copy->GetDepthValue(), 0.25f);
+  EXPECT_EQ(copy->GetSizeWidth(), 40);
+  EXPECT_FALSE(copy->GetMovable());
+  EXPECT_FLOAT_EQ(copy->GetAlpha(), 1.0f);
+  EXPECT_FLOAT_EQ(copy->GetScale(0), 1.0f);
+  EXPECT_EQ(copy->getParam1(), 0u);
+  EXPECT_NE(copy->getId(), source->getId());
+  EXPECT_EQ(copy->GetFullName(), "dst");
+  for (EvUiWidget* w : {source, copy, hint}) w->Release();
+  bg->Release();
+  border->Release();
 }
 
 TEST_F(TreeTest, CopyFromAnotherClassCopiesNothing) {

@@ -35,6 +35,18 @@ TEST_F(FactoryTest, SuccessiveWidgetsGetConsecutiveIdsAndTheirNames) {
   b->Release();
 }
 
+// A made widget has been told its rectangle changed (the create notice):
+// a label's text area is then its reset rectangle less the margins.
+TEST_F(FactoryTest, AMadeWidgetHasLaidItselfOutOnce) {
+  auto* label = static_cast<EvUiLabel*>(D().GetWidgetFactory()->CreateWidget(UITYPE_LABEL, "lbl"));
+  ASSERT_NE(label, nullptr);
+  const SUiRect r = label->GetRect();
+  const int32_t mx = label->GetMarginX(), my = label->GetMarginY();
+  ASSERT_TRUE(mx != 0 || my != 0);
+  EXPECT_EQ(label->GetRememberedRect(), SUiRect(r.left + mx, r.top + my, r.right - mx, r.bottom - my));
+  label->Release();
+}
+
 // Sub-widgets are made inside Create, so they take the ids after their widget's,
 // in the order the class makes them.
 TEST_F(FactoryTest, AWidgetsSubWidgetsTakeTheIdsRightAfterItsOwn) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "script/ev_lua.h"
+#include "script/ev_lua_bind.h"
+#include "script/ev_script_var.h"
+#include "ui/widgets/evui_listbox.h"
 #include "ui_layout_support.h"
 
 using namespace ui;
@@ -378,6 +381,143 @@ TEST_F(LuaClassTest, WrongObjectsRaiseLuaErrorsAndNullObjectsOnlyLog) {
   }
   // A check button is a button.
   EXPECT_EQ(Lua("local c = LoadControl('L.frm.chk') EvUiButton.Probe(c) UnLoadControl(c)"), "");
+}
+
+// What a script reads its argument as through the generic reader that the
+// game's own script functions use: "null" or "object".
+int ProbeArgument(lua_State* l) {
+  EvScriptVar v;
+  EvLua_TakeArg(l, 1, &v);
+  lua_pushstring(l, v.GetKind() == EV_SCRIPTVAR_POINTER && v.GetPointer() ? "object" : "null");
+  return 1;
+}
+
+// A handler may keep its widget and its event in globals; once the widget
+// is gone and the event's firing is over, both read as null objects: the
+// methods log and do nothing, and the generic reader gets null.
+TEST_F(LuaClassTest, ValuesKeptPastTheirWidgetAndTheirEventReadAsNull) {
+  Write("keep.lua", "");
+  ASSERT_TRUE(Load("<Ui><Script file=\"keep.lua\"/><Layer Name=\"K\">"
+                   "<Form Name=\"f\" Location=\"300,300,200,100\"><Button Name=\"b\" Location=\"10,30,50,40\" "
+                   "MouseEvent=\"true\"><Scripts><OnLClick>_G.keepSelf = self _G.keepEvent = event "
+                   "_G.inside = keepEvent:getType()</OnLClick></Scripts></Button></Form></Layer></Ui>"));
+  lua_register(L(), "ProbeArgument", ProbeArgument);
+  EvUiWidget* btn = W("K.f.b");
+  ASSERT_NE(btn, nullptr);
+  ASSERT_TRUE(Click(btn));
+  EXPECT_EQ(LuaValue("_G.inside"), "6");
+  // While the button lives its value works; the event's firing is over.
+  EXPECT_EQ(LuaValue("keepSelf:isnull()"), "false");
+  EXPECT_EQ(LuaValue("ProbeArgument(keepSelf)"), "object");
+  EXPECT_EQ(LuaValue("keepEvent:isnull()"), "true");
+  EXPECT_EQ(LuaValue("keepEvent:getType()"), "nil");
+  EXPECT_EQ(LuaValue("ProbeArgument(keepEvent)"), "null");
+  EXPECT_EQ(LuaValue("tostring(keepEvent)"), "SUiEvent (null)");
+  // The game forgets the button: the desktop and the form let go of it.
+  const uint64_t liveId = btn->GetLiveId();
+  ASSERT_TRUE(D().ForgetWidget(btn->getId()));
+  D().CollectGarbage();
+  ASSERT_EQ(IUiObject::FindLive(liveId), nullptr);
+  m_lines.clear();
+  EXPECT_EQ(LuaValue("keepSelf:isnull()"), "true");
+  EXPECT_EQ(LuaValue("tostring(keepSelf)"), "EvUiButton (null)");
+  EXPECT_EQ(LuaValue("ProbeArgument(keepSelf)"), "null");
+  EXPECT_EQ(Lua("keepSelf:Hide() _G.after = keepSelf:getId()"), "");
+  EXPECT_EQ(LuaValue("_G.after"), "nil");
+  EXPECT_TRUE(HasLine("attempt to access null pointer(type: EvUiWidget)\n"));
+  // A dead value handed to UnLoadControl releases nothing.
+  EXPECT_EQ(Lua("UnLoadControl(keepSelf)"), "");
+  Lua("keepSelf = nil keepEvent = nil");
+}
+
+// UnLoadControl gives back the one reference LoadControl took for that
+// value: a second call, a handler's own self and a copy of a value
+// released already give back nothing.
+TEST_F(LuaClassTest, UnLoadControlReleasesOnlyTheReferenceLoadControlTook) {
+  EvUiWidget* btn = W("L.frm.btn");
+  const int before = btn->GetRefCount();
+  EXPECT_EQ(Lua("_G.b = LoadControl('L.frm.btn')"), "");
+  EXPECT_EQ(btn->GetRefCount(), before + 1);
+  EXPECT_EQ(Lua("local copy = b UnLoadControl(b) UnLoadControl(b) UnLoadControl(copy)"), "");
+  EXPECT_EQ(btn->GetRefCount(), before);
+  // A value pushed without a reference (a handler's self) releases nothing.
+  PushUiObject(L(), btn);
+  lua_setglobal(L(), "plain");
+  EXPECT_EQ(Lua("UnLoadControl(plain) UnLoadControl(plain) UnLoadControl(nil) UnLoadControl(5)"), "");
+  EXPECT_EQ(btn->GetRefCount(), before);
+  // Two LoadControl values hold two references.
+  EXPECT_EQ(Lua("_G.x = LoadControl('L.frm.btn') _G.y = LoadControl('L.frm.btn')"), "");
+  EXPECT_EQ(btn->GetRefCount(), before + 2);
+  EXPECT_EQ(Lua("UnLoadControl(x) UnLoadControl(x) UnLoadControl(y)"), "");
+  EXPECT_EQ(btn->GetRefCount(), before);
+  EXPECT_TRUE(btn->getVisible());
+  Lua("b = nil plain = nil x = nil y = nil");
+}
+
+// The widget methods no other case calls, each through Lua and each seen
+// by what its operation does.
+TEST_F(LuaClassTest, TheRemainingWidgetMethodsReachTheirOperations) {
+  Write("m.lua", "");
+  ASSERT_TRUE(Load("<Ui><Script file=\"m.lua\"/><Layer Name=\"M\"><Form Name=\"f\" Location=\"300,0,100,80\">"
+                   "<Button Name=\"b\" TextSize=\"14\"><Scripts><OnClose>_G.closed = self:getShortName()"
+                   "</OnClose><OnGameEvent>_G.got = event</OnGameEvent></Scripts></Button>"
+                   "<ListBox Name=\"lst\" Location=\"0,0,90,70\"/></Form></Layer></Ui>"));
+  EvUiWidget* form = W("M.f");
+  EvUiWidget* btn = W("M.f.b");
+  auto* list = dynamic_cast<EvUiListBox*>(W("M.f.lst"));
+  ASSERT_TRUE(form && btn && list);
+  PushUiObject(L(), form);
+  lua_setglobal(L(), "f");
+  PushUiObject(L(), btn);
+  lua_setglobal(L(), "b");
+  PushUiObject(L(), static_cast<EvUiWidget*>(list));
+  lua_setglobal(L(), "lst");
+
+  EXPECT_EQ(Lua("b:Disable()"), "");
+  EXPECT_FALSE(btn->getEnable());
+  EXPECT_EQ(Lua("f:Disable() b:Enable() f:Enable()"), "");
+  EXPECT_TRUE(btn->getEnable());
+  EXPECT_EQ(LuaValue("b:getFlag()"), std::to_string(btn->getFlag()));
+  EXPECT_EQ(LuaValue("b:getTextSize()"), "14");
+
+  EXPECT_EQ(Lua("b:Close()"), "");
+  EXPECT_EQ(LuaValue("_G.closed"), "b");
+
+  EXPECT_EQ(Lua("b:RegisterEvent('Ping')"), "");
+  D().FireGameEvent("Ping", static_cast<EvScriptVar*>(nullptr));
+  EXPECT_EQ(LuaValue("_G.got"), "Ping");
+
+  // Rows added without a refresh are laid out by the script's Refresh.
+  ASSERT_TRUE(list->InsertColumn("c", 40, 0xFFFFFFFF, -1, 0, false));
+  ASSERT_TRUE(list->InsertRow(-1, false, 15));
+  EXPECT_FALSE(list->GetRow(0)->Visible);
+  EXPECT_EQ(Lua("lst:Refresh()"), "");
+  EXPECT_TRUE(list->GetRow(0)->Visible);
+
+  EXPECT_EQ(Lua("f:SetAutoScrollV(true) f:SetAutoScrollH(true)"), "");
+  EXPECT_NE(W("M.f.$Sbv"), nullptr);
+  EXPECT_NE(W("M.f.$Sbh"), nullptr);
+  EXPECT_EQ(Lua("f:SetAutoScrollV(false) f:SetAutoScrollH(false)"), "");
+  EXPECT_EQ(W("M.f.$Sbv"), nullptr);
+  EXPECT_EQ(W("M.f.$Sbh"), nullptr);
+
+  EXPECT_EQ(Lua("f:Hide() f:ShowModal()"), "");
+  EXPECT_TRUE(form->getVisible());
+  EXPECT_TRUE(D().FindModalWidget(form->getId()));
+
+  EXPECT_EQ(Lua("b:SetParam1(9) b:Reset()"), "");
+  EXPECT_EQ(btn->getParam1(), 0u);
+  EXPECT_EQ(btn->getTextSize(), 0);
+  Lua("f = nil b = nil lst = nil");
+}
+
+// The path is a text: a number names the widget whose full name is its digits.
+TEST_F(LuaClassTest, LoadControlTakesANumberAsItsText) {
+  ASSERT_TRUE(Load("<Ui><Layer Name=\"12\"/></Ui>"));
+  EXPECT_EQ(Lua("local w = LoadControl(12) _G.n = w:getShortName() UnLoadControl(w)"), "");
+  EXPECT_EQ(LuaValue("_G.n"), "12");
+  EXPECT_EQ(LuaValue("LoadControl(13)"), "nil");
+  EXPECT_EQ(LuaValue("LoadControl({})"), "nil");
 }
 
 TEST_F(LuaClassTest, ImagesAreObjectsOfTheirOwnClassWithoutMethods) {

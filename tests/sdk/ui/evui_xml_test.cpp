@@ -701,7 +701,10 @@ TEST_F(LayoutTest, AMissingTemplateIsLoggedOncePerNameAndPassedOver) {
   EXPECT_TRUE(HasLine("[EvUiXmlLoader::_ProcessAttrib_Widget] Template 'nope' not found!\n"));
   EXPECT_TRUE(HasLine("[EvUiXmlLoader::_ProcessAttrib_Widget] Template ' tplButton' not found!\n"));
   EXPECT_TRUE(HasLine("[EvUiXmlLoader::_ProcessAttrib_Widget] Template '' not found!\n"));
-  EXPECT_EQ(Problems("case.xml:2: template 'nope' is not in the theme").size(), 1u);
+  // One line per missing name, at error level.
+  const std::vector<std::string> nope = Problems("'nope'");
+  ASSERT_EQ(nope.size(), 1u) << AllProblems();
+  EXPECT_EQ(nope[0].rfind("ERRO", 0), 0u) << nope[0];
   EvUiWidget* a = W("L.a");
   EXPECT_EQ(a->getText(), "t");
   EXPECT_EQ(a->GetSound(), "click.wav");  // the third name was found

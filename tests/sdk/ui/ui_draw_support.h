@@ -25,6 +25,7 @@ struct RecordedDraw {
   std::vector<float> floats;  // every vertex's words read as floats
   std::vector<uint32_t> words;
   ev_graph::EvRenderParam param;  // the draw parameters last applied
+  int minFilter = 0, magFilter = 0;  // the texture filters while it was drawn
   int stride() const { return int(words.size()) / (count ? count : 1); }
   float F(int vertex, int word) const { return floats[size_t(vertex * stride() + word)]; }
   uint32_t W(int vertex, int word) const { return words[size_t(vertex * stride() + word)]; }
@@ -78,6 +79,8 @@ class RecordDevice : public graphtest::RecordDeviceBase {
     std::memcpy(d.floats.data(), v, size_t(words) * 4);
     std::memcpy(d.words.data(), v, size_t(words) * 4);
     d.param = lastParam;
+    d.minFilter = m_iMinFilter;
+    d.magFilter = m_iMagFilter;
     draws.push_back(d);
     return true;
   }

@@ -46,6 +46,10 @@ class EvUiWidgetTestAccess {
   static bool HasHighlight(EvUiWidget* w) { return w->m_bHasHighlightColor; }
   static uint32_t HighlightColour(EvUiWidget* w) { return w->m_dwHighlightColor; }
   static bool ClipText(EvUiWidget* w) { return w->m_bClipText; }
+  static void SetClipText(EvUiWidget* w, bool on) {
+    w->m_bClipText = on;
+    w->NoteChange();
+  }
   static bool ClipChildren(EvUiWidget* w) { return w->m_bClipChildren; }
   static bool Movable(EvUiWidget* w) { return w->m_bMovable; }
   static float FadeIn(EvUiWidget* w) { return w->m_fFadeInTime; }

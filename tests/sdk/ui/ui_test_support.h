@@ -33,19 +33,26 @@ using namespace ui;
 
 class TestRenderDevice : public IUiRenderDevice {
  public:
-  double GetDepth() override { return 1.0; }
+  double GetDepth() override { return depth; }
+  double depth = 1.0;
   SUiRect& GetScreenRect(SUiRect& out) override {
     out = screen;
     return out;
   }
   void BeginRender() override { calls.push_back("begin"); }
   void EndRender() override { calls.push_back("end"); }
-  void DrawImage(IUiImage* image, const SUiRect& r, uint32_t, const SUiRect*, float) override {
+  void DrawImage(IUiImage* image, const SUiRect& r, uint32_t placement, const SUiRect*, float alpha) override {
     calls.push_back("image " + image->m_strFileName + " " + Rect(r));
+    placements.push_back(placement);
+    alphas.push_back(alpha);
   }
   void FillRect(const SUiRect& r, const uint32_t* c) override { calls.push_back("fill " + Rect(r) + " " + Hex(*c)); }
   void DrawRect(const SUiRect& r, const uint32_t* c) override { calls.push_back("rect " + Rect(r) + " " + Hex(*c)); }
-  void DrawLine(const SUiPoint&, const SUiPoint&, const uint32_t*) override { calls.push_back("line"); }
+  void DrawLine(const SUiPoint& from, const SUiPoint& to, const uint32_t* c) override {
+    calls.push_back("line");
+    lines.push_back("(" + std::to_string(from.x) + "," + std::to_string(from.y) + ")-(" + std::to_string(to.x) + "," +
+                    std::to_string(to.y) + ") " + Hex(c ? *c : 0));
+  }
   void FillTriangle(const SUiPoint&, const SUiPoint&, const SUiPoint&, const uint32_t*) override {
     calls.push_back("triangle");
   }
@@ -69,6 +76,9 @@ class TestRenderDevice : public IUiRenderDevice {
 
   SUiRect screen{0, 0, 1023, 767};
   std::vector<std::string> calls;
+  std::vector<uint32_t> placements;  // the mode word of each screen image drawn
+  std::vector<std::string> lines;     // "(x0,y0)-(x1,y1) colour" of each line drawn
+  std::vector<float> alphas;          // the alpha of each screen image drawn
 };
 
 class TestImage : public IUiImage {

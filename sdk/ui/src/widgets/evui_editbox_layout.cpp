@@ -437,7 +437,10 @@ void EvUiEditBox::UpdateCursorRect() {
 
 void EvUiEditBox::UpdateSelectionRects() {
   for (SUiRichTextLine& line : m_Lines)
-    for (SUiRichTextItem& item : line.items) Put(item.selectionRect, SUiRect());
+    for (SUiRichTextItem& item : line.items) {
+      Put(item.selectionRect, SUiRect());
+      item.selection[0] = item.selection[1] = 0;
+    }
   int32_t sl, sc, el, ec;
   GetSelection(&sl, &sc, &el, &ec);
   if (sl == el && sc == ec) return;
@@ -449,9 +452,9 @@ void EvUiEditBox::UpdateSelectionRects() {
     for (SUiRichTextItem& item : line.items) {
       const int32_t n = item.GetLength();
       const int32_t a = std::max(from - sum, 0), b = std::min(to - sum, n);
-      if (LayoutIsText(item) && a < b)
-        Put(item.selectionRect, SUiRect(UiAdd(item.rect[0], TextWidth(item, a)), item.rect[1],
-                                        UiAdd(item.rect[0], TextWidth(item, b)), item.rect[3]));
+      // The item measures its own selected part (with the password
+      // character when the text is hidden).
+      if (LayoutIsText(item) && a < b) item.SetSelection(a, b, m_Password ? m_PasswordChar : 0);
       sum += n;
     }
   }

@@ -60,10 +60,10 @@ inline __attribute__((always_inline)) void EvUiLabel::PaintTextWith(IUiFont* fon
     SUiRect shadow = area;
     labeldraw::Shift(shadow, m_shadowOffset.x, m_shadowOffset.y);
     const uint32_t c = paint::ScaleAlpha(m_dwShadowColor, alpha);
-    font->DrawText(text.c_str(), shadow, &c, false, m_dwTextAlign, underline, textClip, m_iTextSize);
+    font->DrawText(text.c_str(), shadow, &c, true, m_dwTextAlign, underline, textClip, m_iTextSize);
   }
   const uint32_t c = paint::ScaleAlpha(colour, alpha);
-  font->DrawText(text.c_str(), area, &c, false, m_dwTextAlign, underline, textClip, m_iTextSize);
+  font->DrawText(text.c_str(), area, &c, true, m_dwTextAlign, underline, textClip, m_iTextSize);
 }
 
 inline void EvUiLabel::MoveInList(int32_t dx, int32_t dy) {

@@ -184,7 +184,7 @@ void EvUiListBox::ScriptOnLClickHeader(EvUiWidget* sender, SUiEvent* event) {
 // ---- columns and rows ----------------------------------------------------------------------
 
 bool EvUiListBox::CreateCell(SUiListCell& item) {
-  if (item.pWidget) EvAssertFailed("!item.pWidget", __FILE__, __LINE__);
+  if (item.pWidget) EvAssertFailed("!item.pWidget", "evui_listbox", __LINE__);
   EvUiWidgetFactory* factory = EvUiGetDesktop().GetWidgetFactory();
   EvUiWidget* made = factory ? factory->CreateWidget(UITYPE_LABEL, "") : nullptr;
   if (!made) return false;
@@ -690,6 +690,19 @@ int32_t EvUiListBox::ColumnAtX(int32_t x) const {
   return -1;
 }
 
+bool EvUiListBox::HitTest(const SUiPoint& point, int32_t* row, int32_t* col) const {
+  const int32_t r = RowAtY(point.y);
+  const int32_t c = ColumnAtX(point.x);
+  if (row) *row = r;
+  if (col) *col = c;
+  return r >= 0 && c >= 0;
+}
+
+SUiListCell* EvUiListBox::GetItemAt(const SUiPoint& point) {
+  int32_t row = -1, col = -1;
+  return HitTest(point, &row, &col) ? GetItem(row, col) : nullptr;
+}
+
 // ---- drawing ---------------------------------------------------------------------------------
 
 void EvUiListBox::SyncSelectedMarks() {
@@ -872,12 +885,19 @@ void EvUiListBox::SelectRow(int32_t index) {
   FireSelect();
 }
 
+namespace {
+
+// The screen point of a cell's mouse event (words 2 and 3).
+SUiPoint EventPoint(const SUiEvent* event) {
+  return SUiPoint(static_cast<int32_t>(static_cast<intptr_t>(event->Arg2)),
+                  static_cast<int32_t>(static_cast<intptr_t>(event->Arg3)));
+}
+
+}  // namespace
+
 bool EvUiListBox::PressSelect(SUiEvent* event) {
-  const int32_t x = static_cast<int32_t>(static_cast<intptr_t>(event->Arg2));
-  const int32_t y = static_cast<int32_t>(static_cast<intptr_t>(event->Arg3));
-  const int32_t row = RowAtY(y);
-  const int32_t column = ColumnAtX(x);
-  if (row < 0 || column < 0) return false;
+  int32_t row = -1, column = -1;
+  if (!HitTest(EventPoint(event), &row, &column)) return false;
   if (IsRowSelected(row)) {
     if (m_HoverSelect) {
       FireSelect();
@@ -910,9 +930,8 @@ void EvUiListBox::OnCellRDown(EvUiWidget*, SUiEvent* event) {
 
 void EvUiListBox::OnCellMove(EvUiWidget*, SUiEvent* event) {
   if (!m_HoverSelect || !event) return;
-  const int32_t row = RowAtY(static_cast<int32_t>(static_cast<intptr_t>(event->Arg3)));
-  const int32_t column = ColumnAtX(static_cast<int32_t>(static_cast<intptr_t>(event->Arg2)));
-  if (row < 0 || column < 0 || IsRowSelected(row)) return;
+  int32_t row = -1, column = -1;
+  if (!HitTest(EventPoint(event), &row, &column) || IsRowSelected(row)) return;
   if (!m_MultiSelect) ClearSelection();
   AddToSelection(row);
 }

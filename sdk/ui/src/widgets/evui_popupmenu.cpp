@@ -171,11 +171,7 @@ void EvUiPopupMenu::Refresh() {
     for (int i = 0; i < m_pChildren->GetCount(); ++i) {
       EvUiWidget* child = m_pChildren->GetAt(i);
       if (!child || !(child->getFlag() & UIFLAG_SHOW)) continue;
-      const SUiRect& c = child->GetRect();
-      if (c.left < r.left) r.left = c.left;
-      if (c.top < r.top) r.top = c.top;
-      if (c.right > r.right) r.right = c.right;
-      if (c.bottom > r.bottom) r.bottom = c.bottom;
+      r.Union(child->GetRect());
     }
   }
   m_rcRect = r;

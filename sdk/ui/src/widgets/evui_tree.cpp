@@ -16,13 +16,6 @@ EV_OBJECT_IMPLEMENT(EvUiTree, EvUiWidget, 0, nullptr)
 
 namespace {
 
-void Join(SUiRect& into, const SUiRect& r) {
-  into.left = std::min(into.left, r.left);
-  into.top = std::min(into.top, r.top);
-  into.right = std::max(into.right, r.right);
-  into.bottom = std::max(into.bottom, r.bottom);
-}
-
 // Calls fn for every item below first (siblings and their children).
 template <class Fn>
 void ForEach(SUiTreeItem* first, Fn fn) {
@@ -242,8 +235,8 @@ SUiRect EvUiTree::GetChildrenBounds() {
   if (Root)
     ForEach(Root->FirstChild, [&bounds](SUiTreeItem* item) {
       if (!item->Visible) return;
-      Join(bounds, item->LabelRect);
-      Join(bounds, item->ImageRect);
+      bounds.Union(item->LabelRect);
+      bounds.Union(item->ImageRect);
     });
   return bounds;
 }

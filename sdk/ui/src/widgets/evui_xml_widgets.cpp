@@ -11,6 +11,7 @@
 #include "base/data/ev_xml.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
+#include "ui/evui_value.h"
 #include "ui/evui_widget_classes.h"
 #include "ui/evui_widgetfactory.h"
 #include "ui/evui_xml.h"
@@ -31,7 +32,7 @@ bool EvUiXmlLoader::_ProcessAttrib_Button(EvUiWidget* widget, EvXmlNode* element
   if (*offset) {
     int32_t n[2] = {0, 0};
     bool clean = false;
-    const int count = strlen(offset) < 64 ? EvUiXmlValues::ReadInts(offset, n, 2, &clean) : 0;
+    const int count = strlen(offset) < UI_PAIR_TEXT_LIMIT ? EvUiXmlValues::ReadInts(offset, n, 2, &clean) : 0;
     // One number is an x alone; none is a mistake worth a line.
     if (count == 0) LogAt(false, element, "PushedOffset=\"%.64s\" is not a pair x,y", offset);
     EvUiButton* button = static_cast<EvUiButton*>(widget);

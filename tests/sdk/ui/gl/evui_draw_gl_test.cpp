@@ -46,6 +46,26 @@ TEST_F(UiEngineTexturesGlTest, TheEngineSourceReportsTheSizeOfWhatItMade) {
   Device()->ReleaseTexture(id);
 }
 
+// A blank image is a texture of the size asked for on the engine's device;
+// a size of 0 makes nothing.
+TEST_F(UiEngineTexturesGlTest, ABlankImageHoldsATextureOfItsSize) {
+  ASSERT_TRUE(Start("[base.localization]\nDefaultCodePage = \"GBK\"\n"));
+  SetUiTextureSource(nullptr);
+  EvUiImageFactoryImpl_Ev factory(Device());
+  auto* image = static_cast<EvUiImageImpl_Ev*>(factory.NewImage());
+  ASSERT_NE(image, nullptr);
+  image->AddRef();
+  EXPECT_FALSE(image->CreateBlank(0, 8));
+  ASSERT_TRUE(image->CreateBlank(16, 8));
+  const uint32_t id = image->GetTexture();
+  ASSERT_NE(id, 0u);
+  int32_t w = -1, h = -1;
+  UiTextureSource(Device())->GetTextureSize(id, &w, &h);
+  EXPECT_EQ(w, 16);
+  EXPECT_EQ(h, 8);
+  image->Release();
+}
+
 // A started gl device with the test's textures, and the UI's render device
 // on it inside one open frame.
 class UiDrawGlTest : public Dx8Test {

@@ -9,6 +9,7 @@
 #include <evplat/d3d8/d3d8_gl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 #include <string>
@@ -22,6 +23,10 @@
 #include "actor/ev_actor_instance.h"
 #include "ui/evui_model.h"
 #include "ui/evui_renderdevice_evimpl.h"
+#include "ui/evui_ui.h"
+#include "base/core/ev_command.h"
+#include "base/core/ev_base.h"
+#include <cstring>
 #include "ui_gl_support.h"
 
 namespace evui_sample_gl_test {
@@ -191,6 +196,82 @@ TEST_F(SampleScreenGlTest, TheHeroWalksInItsModelViewAndItsPassesPaintOnlyThatRe
                          {"middle", midX, midY}};
   for (const Spot& s : inside) EXPECT_TRUE(Near(Pixel(UINT(s.x), UINT(s.y)), kPaint)) << s.where;
   for (const Spot& s : around) EXPECT_TRUE(Near(Pixel(UINT(s.x), UINT(s.y)), kBackground)) << s.where;
+}
+
+// The UI engine started the way the client starts it, as an engine of the
+// base from its ini section, on the gl device: the desktop runs with the
+// engine's own back ends, the "Font" and "Debug" keys are taken, the
+// clipboard and sound are the desktop's, and "ui" is a command of level 0
+// that the command manager runs.
+class UiEngineStartGlTest : public Dx8Test {
+ protected:
+  void SetUp() override {
+    Dx8Test::SetUp();
+    m_dir.Enter("/tmp/evui_engine_gl_XXXXXX");
+    ASSERT_TRUE(uishowcase::MakeShowcaseUi(EV_CLIENT_DIR "/packed/ui"));
+    ASSERT_EQ(symlink(EV_CLIENT_DIR "/local", "local"), 0);
+    m_started = Start("[base.localization]\nDefaultCodePage = \"GBK\"\n"
+                      "[base.engine]\nscript = \"local,EvScriptMgr\"\nactor = \"local,EvEngineActor\"\n"
+                      "ui = \"local,EvUi\"\n"
+                      "[script]\nlanguage = \"lua\"\nlog = false\n"
+                      "[ui]\nDriver = \"Ev\"\nPath = \"ui/\"\nTexturePath = \"texture/\"\n"
+                      "ThemePath = \"ui/theme/\"\nStartFile = \"ui/start.xml\"\n"
+                      "LanguageFile = \"local/local_and_language.ini\"\nFont = \"title\"\nDebug = true\n",
+                      1024, 768);
+  }
+  void TearDown() override {
+    Dx8Test::TearDown();
+    EvUiDesktop& d = EvUiGetDesktop();
+    if (d.GetState() == EvUiDesktop::dsRun) d.Shutdown();
+    d.ResetToConstructed();
+    unlink("local");
+    m_dir.Leave();
+  }
+  evtest::ScratchDir m_dir;
+  bool m_started = false;
+};
+
+TEST_F(UiEngineStartGlTest, TheEngineStartsTheDesktopTakesItsKeysAndRegistersItsCommand) {
+  std::string lines;
+  for (const std::string& l : LogLines()) lines += l;
+  ASSERT_TRUE(m_started) << lines;
+  EvUi* engine = EvUiGetRunning();
+  ASSERT_NE(engine, nullptr);
+  EXPECT_TRUE(engine->IsRunning());
+  EvUiDesktop& d = EvUiGetDesktop();
+  EXPECT_EQ(d.GetState(), EvUiDesktop::dsRun);
+  EXPECT_NE(dynamic_cast<EvUiRenderDeviceImpl_Ev*>(d.GetRenderDevice()), nullptr);
+  EXPECT_NE(d.GetClipboard(), nullptr);
+  EXPECT_NE(d.GetSound(), nullptr);
+  EXPECT_TRUE(d.GetDebug());
+  ASSERT_NE(d.GetFontManager(), nullptr);
+  ASSERT_NE(d.GetFontManager()->GetDefaultFont(), nullptr);
+  EXPECT_EQ(d.GetFontManager()->GetDefaultFont()->GetName(), "title");
+  // The UI's models are actors kept under "model\actor\".
+  ASSERT_NE(EvEngineActor_Get(), nullptr);
+  const std::vector<std::string>& folders = EvEngineActor_Get()->GetSearchPaths(EV_DATA_ACTOR);
+  EXPECT_NE(std::find(folders.begin(), folders.end(), "model\\actor\\"), folders.end());
+  ev_base::EvCommandMgrInst* commands = EvGetBase()->GetCommandMgr();
+  ASSERT_NE(commands, nullptr);
+  bool found = false;
+  const char* name = nullptr;
+  const char* help = nullptr;
+  int32_t level = -1;
+  for (bool more = commands->GetFirstCommand(&name, &help, &level); more;
+       more = commands->GetNextCommand(&name, &help, &level)) {
+    if (!name || strcmp(name, "ui") != 0) continue;
+    found = true;
+    EXPECT_STREQ(help, "界面系统命令");
+    EXPECT_EQ(level, 0);
+  }
+  EXPECT_TRUE(found);
+  // Run through the command manager as the console runs it.
+  ASSERT_TRUE(commands->Execute("ui debug", ev_base::SmartPtr<ev_base::EvLog>(), 0));
+  commands->RunQueued();
+  EXPECT_FALSE(d.GetDebug());
+  ASSERT_TRUE(commands->Execute("ui Hide", ev_base::SmartPtr<ev_base::EvLog>(), 0));
+  commands->RunQueued();
+  EXPECT_FALSE(d.GetShown());
 }
 
 }  // namespace

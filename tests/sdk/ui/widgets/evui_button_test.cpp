@@ -122,6 +122,69 @@ TEST_F(ButtonTest, ImagesAreHeldByReferenceAndReleasedByReset) {
   EXPECT_EQ(image->GetRefCount(), held - 1);
 }
 
+// Both kinds write a caption with a shadow offset twice: the shadow first,
+// at the caption's place moved by the offset, each colour's alpha scaled.
+TEST_F(ButtonTest, BothKindsWriteTheShadowFirstAtTheOffsetWithTheirAlphaScaled) {
+  for (int type : {UITYPE_BUTTON, UITYPE_CHECKBUTTON}) {
+    EvUiWidget* w = Child(m_layer, type, type == UITYPE_BUTTON ? "SB" : "SC", SUiRect(10, 100, 109, 129));
+    w->SetTextString("go");
+    w->SetTextColorValue(0xFF102030u);
+    EvUiWidgetTestAccess::SetShadow(w, SUiPoint(2, 1), 0x80000000u);
+    Font()->rects.clear();
+    Font()->colours.clear();
+    w->DrawText(0.5f, nullptr);
+    ASSERT_EQ(Font()->rects.size(), 2u) << type;
+    SUiRect moved = Font()->rects[1];
+    moved.Offset(2, 1);
+    EXPECT_EQ(Font()->rects[0], moved) << type;
+    EXPECT_EQ(Font()->colours[0], 0x40000000u) << type;
+    EXPECT_EQ(Font()->colours[1], 0x7F102030u) << type;
+  }
+}
+
+// A button the desktop draws at the cursor while it is dragged shows only
+// its normal image (its disabled one when disabled), fully opaque, with no
+// pushed image and no caption.
+TEST_F(ButtonTest, ADraggedButtonAtTheCursorDrawsOnlyItsPlainImageOpaque) {
+  m_button->SetAlpha(0.5f);
+  m_button->SetPushedLocked(true);
+  D().SetDragWidget(m_button);
+  Move(300, 200);
+  for (bool enabled : {true, false}) {
+    if (!enabled) m_button->Disable();
+    m_device->calls.clear();
+    m_device->alphas.clear();
+    Font()->drawn.clear();
+    D().Draw();
+    // Drawn in place first (pushed, half faded), then at the cursor.
+    std::vector<std::string> images;
+    for (size_t i = 0; i < m_device->calls.size(); ++i)
+      if (m_device->calls[i].rfind("image ", 0) == 0) images.push_back(m_device->calls[i]);
+    ASSERT_GE(images.size(), 1u);
+    const std::string atCursor = images.back();
+    EXPECT_EQ(atCursor, std::string(enabled ? "image normal.tga" : "image disabled.tga") + " (300,200,399,229)");
+    EXPECT_FLOAT_EQ(m_device->alphas.back(), 1.0f);
+    // The caption is written once, in place only.
+    int captions = 0;
+    for (const std::string& t : Font()->drawn) captions += t == "OK";
+    EXPECT_EQ(captions, 1) << enabled;
+  }
+  D().SetDragWidget(nullptr);
+}
+
+// The game locks a shortcut button pushed; a reset (every layout load
+// resets the widgets it reuses) draws it up again.
+TEST_F(ButtonTest, AResetLetsGoOfAPushedLock) {
+  m_button->SetPushedLocked(true);
+  EXPECT_EQ(DrawnImages(),
+            (std::vector<std::string>{"image normal.tga (10,10,109,39)", "image pushed.tga (10,10,109,39)"}));
+  m_button->Reset();
+  EXPECT_FALSE(m_button->IsPushedLocked());
+  m_button->SetNormalImage(Img("normal.tga"));
+  m_button->SetPushedImage(Img("pushed.tga"));
+  EXPECT_FALSE(m_button->IsPushed());
+}
+
 // ---- check button ----------------------------------------------------------------------
 
 class CheckButtonTest : public WidgetTest {

@@ -4,6 +4,7 @@
 // kept inside the screen.
 #include <gtest/gtest.h>
 
+#include "../ui_layout_support.h"
 #include "widget_test_support.h"
 
 using namespace ui;
@@ -32,6 +33,24 @@ class ComboTest : public WidgetTest {
   int m_a = 1;
   int m_b = 2;
 };
+
+// The combo box's own text: its shadow at the offset with the alpha scaled
+// first, then the text in its colour as stored.
+TEST_F(ComboTest, ItsOwnTextDrawsItsShadowScaledAndItselfInTheStoredColour) {
+  m_combo->EvUiWidget::SetTextString("own");
+  m_combo->SetTextColorValue(0x80FF0000u);
+  EvUiWidgetTestAccess::SetShadow(m_combo, SUiPoint(2, 3), 0x80000000u);
+  std::vector<std::string> lines;
+  Font()->log = &lines;
+  m_combo->DrawText(0.5f, nullptr);
+  Font()->log = nullptr;
+  SUiRect shadow = m_combo->GetRect();
+  shadow.Offset(2, 3);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0].rfind("text normal 'own' " + TestRenderDevice::Rect(shadow) + " 40000000", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("text normal 'own' " + TestRenderDevice::Rect(m_combo->GetRect()) + " 80FF0000", 0), 0u)
+      << lines[1];
+}
 
 TEST_F(ComboTest, ResetValuesAndTheThreeParts) {
   EXPECT_EQ(m_combo->GetType(), 12);

@@ -285,6 +285,13 @@ TEST_F(EditTest, ACharacterHookTakesTypedCharactersAndTheTextStays) {
   ASSERT_EQ(seen.size(), 3u);  // the character, the Backspace key, the Backspace character
   EXPECT_EQ(seen[0], 'x');
   EXPECT_EQ(seen[1], 8);
+  // Delete goes to the hook too and deletes nothing.
+  box->SetCursor(0, 0);
+  seen.clear();
+  Type("<DEL>");
+  EXPECT_EQ(box->getText(), "ab");
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0], 46);
 }
 
 TEST_F(EditTest, SelectionChangesAreReportedForKeysAndSetSelection) {
@@ -359,6 +366,302 @@ TEST_F(EditTest, AStringLinkClickedInTheBoxIsReportedWithItsTarget) {
   LDown(13, 25);
   LUp(13, 25);
   EXPECT_EQ(target, "quest7");
+}
+
+// The panels' rich-text hook sees each parsed text once, before it is shown:
+// what it changes is what the box holds.
+int g_hookCalls = 0;
+void UpperFirstItem(EvUiRichText* text) {
+  ++g_hookCalls;
+  if (text && text->GetLineCount() > 0 && !text->GetLine(0)->items.empty())
+    text->GetLine(0)->items[0].text = "HOOKED";
+}
+
+TEST_F(EditTest, TheRichTextHookRewritesEachTextOnceBeforeItIsShown) {
+  EvUiEditBox* box = Box();
+  box->m_RichTextHook = &UpperFirstItem;
+  g_hookCalls = 0;
+  ASSERT_TRUE(box->SetRichTextString(
+      "<UiRichText><Line><Items><Item text=\"plain\"/></Items></Line></UiRichText>", false));
+  EXPECT_EQ(g_hookCalls, 1);
+  EXPECT_EQ(box->getText(), "HOOKED");
+  box->m_RichTextHook = nullptr;
+}
+
+// A text item split inside it gives two items; the second keeps the first's
+// colour, underline and colour speeds; an offset at a line's end splits
+// nothing.
+TEST_F(EditTest, SplittingATextItemGivesTwoItemsWithTheSameLook) {
+  EvUiEditBox* box = Box();
+  ASSERT_TRUE(box->SetRichTextString(
+      "<UiRichText><Line><Items><Item text=\"abcdef\" color=\"#ff102030\" underline=\"true\"/></Items></Line>"
+      "</UiRichText>",
+      false));
+  ASSERT_EQ(box->GetLine(0)->items.size(), 1u);
+  box->GetLine(0)->items[0].colorSpeed[1] = 7;
+  ASSERT_TRUE(box->SplitItemAt(0, 2));
+  const SUiRichTextLine* line = box->GetLine(0);
+  ASSERT_EQ(line->items.size(), 2u);
+  EXPECT_EQ(line->items[0].text, "ab");
+  EXPECT_EQ(line->items[1].text, "cdef");
+  EXPECT_EQ(line->items[1].color, line->items[0].color);
+  EXPECT_EQ(line->items[1].underline, line->items[0].underline);
+  EXPECT_EQ(line->items[1].colorSpeed[1], 7);
+  EXPECT_EQ(box->getText(), "abcdef");
+}
+
+// Enter inside a text item that has items after it: the split-off rest of
+// the item opens the new line and the later items follow it in their order.
+TEST_F(EditTest, EnterInsideAnItemKeepsTheRestOfTheLineInOrder) {
+  EvUiEditBox* box = Box(SUiRect(10, 20, 409, 119), true);
+  ASSERT_TRUE(box->SetRichTextString(
+      "<UiRichText><Line><Items><Item text=\"abc\" color=\"#ffff0000\"/><Item text=\"de\" color=\"#ff00ff00\"/>"
+      "<Item text=\"fg\"/></Items></Line></UiRichText>",
+      false));
+  box->SetCursor(0, 1);
+  Type("<CR>");
+  EXPECT_EQ(box->getText(), "a\nbcdefg");
+  ASSERT_EQ(box->GetLineCount(), 2);
+  const SUiRichTextLine* next = box->GetLine(1);
+  ASSERT_EQ(next->items.size(), 3u);
+  EXPECT_EQ(next->items[0].text, "bc");
+  EXPECT_EQ(next->items[0].color, 0xFFFF0000u);
+  EXPECT_EQ(next->items[1].text, "de");
+  EXPECT_EQ(next->items[2].text, "fg");
+  EXPECT_EQ(box->GetCursorLine(), 1);
+  EXPECT_EQ(box->GetCursorChar(), 0);
+}
+
+// A selection marks, in each text item it covers, the first and last
+// selected bytes and the rectangle they span (8 pixels a byte here).
+TEST_F(EditTest, TheSelectionMarksEachItemsSelectedPartAndItsRectangle) {
+  EvUiEditBox* box = Box(SUiRect(10, 20, 409, 119), true);
+  ASSERT_TRUE(box->SetRichTextString(
+      "<UiRichText><Line><Items><Item text=\"abcd\"/><Item text=\"efgh\"/></Items></Line></UiRichText>", false));
+  box->SetSelection(0, 1, 0, 6);
+  const SUiRichTextLine* line = box->GetLine(0);
+  ASSERT_EQ(line->items.size(), 2u);
+  const SUiRichTextItem& a = line->items[0];
+  const SUiRichTextItem& b = line->items[1];
+  EXPECT_EQ(a.selection[0], 1);
+  EXPECT_EQ(a.selection[1], 4);
+  EXPECT_EQ(b.selection[0], 0);
+  EXPECT_EQ(b.selection[1], 2);
+  EXPECT_EQ(a.selectionRect[0], a.rect[0] + 8);
+  EXPECT_EQ(a.selectionRect[2], a.rect[0] + 32);
+  EXPECT_EQ(a.selectionRect[1], a.rect[1]);
+  EXPECT_EQ(a.selectionRect[3], a.rect[3]);
+  EXPECT_EQ(b.selectionRect[0], b.rect[0]);
+  EXPECT_EQ(b.selectionRect[2], b.rect[0] + 16);
+  // A smaller selection clears what the last one marked.
+  box->SetSelection(0, 0, 0, 1);
+  EXPECT_EQ(line->items[1].selection[1], 0);
+  EXPECT_EQ(line->items[1].selectionRect[2], -1);  // the empty rectangle
+}
+
+// A text item with a shadow is written twice, the shadow first one pixel
+// right and down; a centre line crosses it at (top + bottom + 1) / 2 in
+// its colour; with the desktop's debug switch the cursor and the lines are
+// described in 0xFF55EEAA.
+TEST_F(EditTest, ShadowCentreLineAndDebugTextAreDrawnWhereTheyBelong) {
+  EvUiEditBox* box = Box(SUiRect(10, 20, 409, 119), true);
+  ASSERT_TRUE(box->SetRichTextString(
+      "<UiRichText><Line><Items><Item text=\"ab\" color=\"#ff102030\" centerline=\"true\"/></Items></Line>"
+      "</UiRichText>",
+      false));
+  SUiRichTextItem& item = box->GetLine(0)->items[0];
+  item.shadowColor = 0xFF000000u;
+  const SUiRect r(item.rect[0], item.rect[1], item.rect[2], item.rect[3]);
+  std::vector<std::string> texts;
+  Font()->log = &texts;
+  m_device->lines.clear();
+  box->DrawText(1.0f, nullptr);
+  ASSERT_GE(texts.size(), 2u);
+  SUiRect shadow = r;
+  shadow.Offset(1, 1);
+  EXPECT_EQ(texts[0].rfind("text normal 'ab' " + TestRenderDevice::Rect(shadow) + " FF000000", 0), 0u) << texts[0];
+  EXPECT_EQ(texts[1].rfind("text normal 'ab' " + TestRenderDevice::Rect(r) + " FF102030", 0), 0u) << texts[1];
+  const int32_t y = (r.top + r.bottom + 1) / 2;
+  ASSERT_EQ(m_device->lines.size(), 1u);
+  EXPECT_EQ(m_device->lines[0], "(" + std::to_string(r.left) + "," + std::to_string(y) + ")-(" +
+                                    std::to_string(r.right) + "," + std::to_string(y) + ") FF102030");
+  texts.clear();
+  D().SetDebug(true);
+  box->DrawText(1.0f, nullptr);
+  D().SetDebug(false);
+  Font()->log = nullptr;
+  bool cursor = false, line = false;
+  for (const std::string& t : texts) {
+    cursor = cursor || (t.find("'cursor = (0, 0) lineCount = 1'") != std::string::npos && t.find("FF55EEAA") != std::string::npos);
+    line = line || t.find("'line 0, itemcount=1'") != std::string::npos;
+  }
+  EXPECT_TRUE(cursor);
+  EXPECT_TRUE(line);
+}
+
+// A copy from another edit box takes its switches, lines, cursor, colours
+// and spacing, and leaves MaxChar, NumberOnly, LeftScrollBar and the images.
+TEST_F(EditTest, ACopyTakesTheSwitchesAndLinesButNotTheLimitsOrImages) {
+  EvUiEditBox* from = Box(SUiRect(10, 20, 409, 119), true);
+  EvUiEditBox* to = static_cast<EvUiEditBox*>(Child(m_layer, UITYPE_EDITBOX, "edt2", SUiRect(10, 200, 409, 299)));
+  from->SetTextString("xy");
+  from->SetCursor(0, 1);
+  from->m_EnableInput = false;
+  from->m_WordWrap = true;
+  from->m_Password = true;
+  from->m_TabEvent = true;
+  from->m_PasswordChar = '#';
+  from->m_ColSpacing = 5;
+  from->m_LineSpacing = 4;
+  from->m_CursorColor = 0xFF010203u;
+  from->m_SelectionColor = 0xFF040506u;
+  from->m_MaxChar = 7;
+  from->m_NumberOnly = true;
+  IUiImage* line = m_images->CreateImage("line.tga");
+  ASSERT_NE(line, nullptr);
+  from->SetHyperLineImage(line);
+  line->Release();
+  const int32_t maxChar = to->m_MaxChar;
+  ASSERT_TRUE(to->CopyFrom(from));
+  EXPECT_EQ(to->getText(), "xy");
+  EXPECT_EQ(to->GetCursorChar(), 1);
+  EXPECT_FALSE(to->m_EnableInput);
+  EXPECT_TRUE(to->m_WordWrap);
+  EXPECT_TRUE(to->m_MultiLine);
+  EXPECT_TRUE(to->m_Password);
+  EXPECT_TRUE(to->m_TabEvent);
+  EXPECT_EQ(to->m_PasswordChar, '#');
+  EXPECT_EQ(to->m_ColSpacing, 5);
+  EXPECT_EQ(to->m_LineSpacing, 4);
+  EXPECT_EQ(to->m_CursorColor, 0xFF010203u);
+  EXPECT_EQ(to->m_SelectionColor, 0xFF040506u);
+  EXPECT_EQ(to->m_MaxChar, maxChar);
+  EXPECT_FALSE(to->m_NumberOnly);
+  EXPECT_EQ(to->m_HyperLineImage, nullptr);
+  // Not from another class.
+  EvUiWidget* label = Child(m_layer, UITYPE_LABEL, "lbl", SUiRect(0, 0, 9, 9));
+  EXPECT_FALSE(to->CopyFrom(label));
+}
+
+// A picture item whose top lies above the clip is drawn with placement
+// 0x20000 (0 otherwise), into its rectangle cut by the clip; a caption
+// wider than the item is cut to fit before "..." and written left-aligned,
+// centred vertically.
+TEST_F(EditTest, APictureItemCutAtTheTopTakesItsPlacementAndALongCaptionIsShortened) {
+  EvUiEditBox* box = Box(SUiRect(10, 20, 409, 119), true);
+  ASSERT_TRUE(box->SetRichTextString(
+      "<UiRichText><Line><Items><Item type=\"IMAGE\" text=\"abcdefghijklmnop\"><Image File=\"pic.tga\" "
+      "Source=\"0,0,40,30\"/></Item></Items></Line></UiRichText>",
+      false));
+  const SUiRichTextItem& item = box->GetLine(0)->items[0];
+  ASSERT_EQ(item.kind, SUiRichTextItem::IMAGE);
+  const SUiRect r(item.rect[0], item.rect[1], item.rect[2], item.rect[3]);
+  ASSERT_GT(r.Height(), 4);
+  std::vector<std::string> texts;
+  for (int cut : {0, 2}) {
+    const SUiRect clip(0, r.top + cut, 1000, 1000);
+    m_device->placements.clear();
+    texts.clear();
+    Font()->log = &texts;
+    box->DrawText(1.0f, &clip);
+    Font()->log = nullptr;
+    ASSERT_EQ(m_device->placements.size(), 1u) << cut;
+    EXPECT_EQ(m_device->placements[0], cut ? 0x20000u : 0u) << cut;
+  }
+  // 8 pixels a byte: what fits before the dots, then the dots.
+  const int32_t fit = (r.Width() - 24) / 8;
+  ASSERT_GT(fit, 0);
+  const std::string shown = std::string("abcdefghijklmnop").substr(0, size_t(fit)) + "...";
+  bool found = false;
+  for (const std::string& t : texts)
+    found = found || (t.find("'" + shown + "'") != std::string::npos && t.find(" align 10000 ") != std::string::npos);
+  EXPECT_TRUE(found) << shown;
+}
+
+// With the desktop's debug switch on, typing copies the box's text into
+// the widget "test111", and any other key the selected text into "test222".
+TEST_F(EditTest, WithDebugOnTheTextAndTheSelectionAreCopiedToTheTestWidgets) {
+  EvUiEditBox* box = Box();
+  EvUiLayer* typed = MakeLayer("test111");
+  EvUiLayer* selected = MakeLayer("test222");
+  D().SetDebug(true);
+  Type("abc");
+  EXPECT_EQ(typed->getText(), "abc");
+  box->SetSelection(0, 1, 0, 3);
+  D().OnKeyDown(0x70);  // F1: no key of the box's own
+  EXPECT_EQ(selected->getText(), "bc");
+  D().SetDebug(false);
+  Type("d");
+  EXPECT_EQ(typed->getText(), "abc");  // off again: nothing more copied
+  typed->Release();
+  selected->Release();
+}
+
+// The hyper-line image is held by reference: taken when set, given back when
+// replaced, and at the box's end.
+TEST_F(EditTest, TheHyperLineImageIsHeldByReference) {
+  EvUiEditBox* box = Box();
+  IUiImage* image = m_images->CreateImage("line.tga");
+  ASSERT_NE(image, nullptr);
+  const int mine = image->GetRefCount();
+  box->SetHyperLineImage(image);
+  EXPECT_EQ(image->GetRefCount(), mine + 1);
+  box->SetHyperLineImage(image);
+  EXPECT_EQ(image->GetRefCount(), mine + 1);
+  box->SetHyperLineImage(nullptr);
+  EXPECT_EQ(image->GetRefCount(), mine);
+  box->SetHyperLineImage(image);
+  const uint64_t id = box->GetLiveId();
+  D().SetKeyInputWidget(nullptr);  // forgetting a widget leaves the key input alone
+  ASSERT_TRUE(D().ForgetWidget(box->getId()));
+  D().CollectGarbage();
+  ASSERT_EQ(IUiObject::FindLive(id), nullptr);
+  EXPECT_EQ(image->GetRefCount(), mine);
+  image->Release();
+}
+
+// Under the mouse, a picture link's line shows the hyper-line image across
+// the text area (placement 0x10000); pressed, the link is written one
+// pixel right and down.
+TEST_F(EditTest, AHoveredPictureLinkShowsTheHyperLineAndAPressedOneMovesByAPixel) {
+  EvUiEditBox* box = Box(SUiRect(10, 20, 409, 119), true);
+  ASSERT_TRUE(box->SetRichTextString(
+      "<UiRichText><Line><Items><Item text=\"go\" hlink=\"ImgString:quest7\"/></Items></Line></UiRichText>", false));
+  IUiImage* line = m_images->CreateImage("line.tga");
+  box->SetHyperLineImage(line);
+  line->Release();
+  const SUiRichTextItem& item = box->GetLine(0)->items[0];
+  const SUiRect r(item.rect[0], item.rect[1], item.rect[2], item.rect[3]);
+  const SUiRichTextLine* l0 = box->GetLine(0);
+  Move(r.left + 2, r.top + 2);
+  Calls();
+  m_device->placements.clear();
+  box->DrawText(1.0f, nullptr);
+  const std::vector<std::string> calls = Calls();
+  const SUiRect across(box->GetTextRect().left, l0->rect[1], box->GetTextRect().right, l0->rect[3]);
+  bool drawn = false;
+  for (size_t i = 0; i < calls.size(); ++i)
+    drawn = drawn || calls[i] == "image line.tga " + TestRenderDevice::Rect(across);
+  EXPECT_TRUE(drawn);
+  ASSERT_FALSE(m_device->placements.empty());
+  EXPECT_EQ(m_device->placements[0], 0x10000u);
+  // Pressed: the text moves by one pixel right and down.
+  LDown(r.left + 2, r.top + 2);
+  Font()->rects.clear();
+  box->DrawText(1.0f, nullptr);
+  ASSERT_FALSE(Font()->rects.empty());
+  SUiRect moved = r;
+  moved.Offset(1, 1);
+  EXPECT_EQ(Font()->rects.back(), moved);
+  LUp(r.left + 2, r.top + 2);
+}
+
+TEST_F(EditTest, TogglePasswordAnswersTheNewState) {
+  EvUiEditBox* box = Box();
+  // A new box shows its text: the first toggle hides it.
+  EXPECT_TRUE(box->TogglePassword());
+  EXPECT_FALSE(box->TogglePassword());
+  EXPECT_TRUE(box->TogglePassword());
 }
 
 TEST_F(EditTest, EditingWithoutLinesOrOnMissingLinesIsHarmless) {

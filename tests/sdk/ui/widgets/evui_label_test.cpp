@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "../ui_layout_support.h"
 #include "widget_test_support.h"
 
 using namespace ui;
@@ -54,6 +55,46 @@ TEST_F(LabelTest, ALineTooWideIsCutWithDotsUnlessItHoldsALineBreak) {
     label->SetTextString(c.text);
     EXPECT_EQ(Drawn(label).first, c.drawn) << c.text;
   }
+}
+
+// The shadow goes first, at the area moved by its offset; both colours have
+// their alpha scaled; both are laid out with wrapping on, so the lines of a
+// broken text wider than the area wrap inside it.
+TEST_F(LabelTest, TheShadowIsDrawnFirstAndBothWrapWithTheirAlphaScaled) {
+  EvUiLabel* label = Label(SUiRect(0, 0, 43, 19));
+  label->SetTextString("abcdefghij\nk");
+  label->SetTextColorValue(0xFF102030u);
+  EvUiWidgetTestAccess::SetShadow(label, SUiPoint(2, 3), 0x80000000u);
+  std::vector<std::string> lines;
+  Font()->log = &lines;
+  label->DrawText(0.5f, nullptr);
+  Font()->log = nullptr;
+  const SUiRect area = label->GetRememberedRect();
+  SUiRect shadow = area;
+  shadow.Offset(2, 3);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "text normal 'abcdefghij\nk' " + TestRenderDevice::Rect(shadow) +
+                          " 40000000 wrap 1 align 0 underline 0 size 0 clip none");
+  EXPECT_EQ(lines[1], "text normal 'abcdefghij\nk' " + TestRenderDevice::Rect(area) +
+                          " 7F102030 wrap 1 align 0 underline 0 size 0 clip none");
+}
+
+// Too narrow for even "..." the label draws its whole text; the clip goes
+// to the font only while ClipText is set.
+TEST_F(LabelTest, TooNarrowForTheDotsTheWholeTextIsDrawnAndClipTextDecidesTheClip) {
+  EvUiLabel* label = Label(SUiRect(0, 0, 9, 19));  // area 2..7: 6 pixels
+  label->SetTextString("abcdefghij");
+  EXPECT_EQ(Drawn(label).first, "abcdefghij");
+  const SUiRect clip(0, 0, 5, 5);
+  std::vector<std::string> lines;
+  Font()->log = &lines;
+  label->DrawText(1.0f, &clip);
+  EvUiWidgetTestAccess::SetClipText(label, false);
+  label->DrawText(1.0f, &clip);
+  Font()->log = nullptr;
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find(" clip (0,0,5,5)"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find(" clip none"), std::string::npos) << lines[1];
 }
 
 // One step of a label's life: what changes, what the next draw writes and

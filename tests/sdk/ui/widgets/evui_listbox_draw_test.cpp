@@ -360,7 +360,7 @@ TEST_F(ListBoxDrawTest, EachFrameDrawsEveryShownCellsTextWhereTheListPlacesItNow
         char colour[16];
         snprintf(colour, sizeof colour, "%08X", Cell(list, r, c)->GetTextColor());
         lines.push_back("text normal '" + list->GetItemText(r, c) + "' " + RectText(at) + " " + colour +
-                        " wrap 0 align 0 underline 0 size 0 clip none");
+                        " wrap 1 align 0 underline 0 size 0 clip none");
       }
     }
     return lines;
@@ -619,10 +619,10 @@ TEST_F(ListBoxDrawTest, AListDrawnWholeSendsEachShownCellsTextThenAFlushOfEveryF
     for (const char* cell : {" 'row0' ", " 'row1' ", " '0' ", " '1' "})
       if (line.find(cell) != std::string::npos) texts.push_back(line);
   EXPECT_EQ(texts, (std::vector<std::string>{
-                       "text normal 'row0' (2,20,77,34) FF000000 wrap 0 align 0 underline 0 size 0" + clip,
-                       "text normal '0' (82,20,117,34) FF100000 wrap 0 align 0 underline 0 size 0" + clip,
-                       "text normal 'row1' (2,35,77,49) FF000001 wrap 0 align 0 underline 0 size 0" + clip,
-                       "text normal '1' (82,35,117,49) FF100001 wrap 0 align 0 underline 0 size 0" + clip,
+                       "text normal 'row0' (2,20,77,34) FF000000 wrap 1 align 0 underline 0 size 0" + clip,
+                       "text normal '0' (82,20,117,34) FF100000 wrap 1 align 0 underline 0 size 0" + clip,
+                       "text normal 'row1' (2,35,77,49) FF000001 wrap 1 align 0 underline 0 size 0" + clip,
+                       "text normal '1' (82,35,117,49) FF100001 wrap 1 align 0 underline 0 size 0" + clip,
                    }));
   for (size_t i = 0; i + 2 < calls.size(); ++i)
     if (calls[i].find(" 'row") != std::string::npos) {

@@ -362,6 +362,41 @@ TEST_F(ListBoxTest, AWheelNotchScrollsTwoRowsBackButNotBeforeTheFirst) {
   EXPECT_TRUE(m_events.empty());
 }
 
+// The row and column under a screen point, against the last layout: rows
+// of 15 under the 20-pixel header, columns 0..79 and 80..119; the header
+// band maps to the top row, and a point past the last column or row finds
+// nothing.
+TEST_F(ListBoxTest, HitTestFindsTheRowAndColumnUnderAPointAndGetItemAtItsCell) {
+  Rows(4);
+  struct Case {
+    int32_t x, y;
+    bool found;
+    int32_t row, col;
+  };
+  const Case cases[] = {
+      {10, 20, true, 0, 0},    {79, 34, true, 0, 0},  {80, 35, true, 1, 1},  {119, 79, true, 3, 1},
+      {10, 5, true, 0, 0},     {120, 40, false, 1, -1}, {10, 80, false, -1, 0}, {150, 90, false, -1, -1},
+  };
+  for (const Case& c : cases) {
+    int32_t row = 99, col = 99;
+    EXPECT_EQ(m_list->HitTest(SUiPoint(c.x, c.y), &row, &col), c.found) << c.x << "," << c.y;
+    EXPECT_EQ(row, c.row) << c.x << "," << c.y;
+    EXPECT_EQ(col, c.col) << c.x << "," << c.y;
+    SUiListCell* cell = m_list->GetItemAt(SUiPoint(c.x, c.y));
+    EXPECT_EQ(cell, c.found ? m_list->GetItem(c.row, c.col) : nullptr) << c.x << "," << c.y;
+  }
+  // After a scroll the top row is the one under the first row band.
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(m_list->InsertRow(-1, false, 15));
+  m_list->Refresh();
+  m_list->GetScrollBar()->SetScrollPos(2);
+  ASSERT_EQ(m_list->GetTopRow(), 2);
+  int32_t row = -1, col = -1;
+  ASSERT_TRUE(m_list->HitTest(SUiPoint(90, 36), &row, &col));
+  EXPECT_EQ(row, 3);
+  EXPECT_EQ(col, 1);
+  EXPECT_EQ(m_list->GetItemAt(SUiPoint(10, 22))->pWidget, m_list->GetItem(2, 0)->pWidget);
+}
+
 TEST_F(ListBoxTest, SingleSelectionByPressesReportsEachChange) {
   Rows(5);
   Watch(m_list->m_OnSelect, "select");
@@ -470,6 +505,34 @@ TEST_F(ListBoxTest, SelectedRowsAreHighlightedUnderTheirCells) {
   m_list->SetSelectImage(Img("sel.tga"));
   m_list->DrawText(1.0f, nullptr);
   EXPECT_EQ(Calls(), (std::vector<std::string>{"image sel.tga (0,35,182,49)"}));
+}
+
+// The select image is drawn in mode 0x10000; with the selected text colour
+// on it takes each selected row's colour (its own alpha kept) and colour
+// operation 1, in the order the rows were selected.
+TEST_F(ListBoxTest, TheSelectImageDrawsInItsModeAndTakesEachSelectedRowsColour) {
+  Rows(4);
+  IUiImage* sel = Img("sel.tga");
+  sel->m_dwColor = 0x80FFFFFFu;
+  sel->m_iColorMode = 0;
+  m_list->SetSelectImage(sel);
+  m_list->SetMultiSelect(true);
+  m_list->AddToSelection(2);
+  m_list->AddToSelection(0);
+  m_device->placements.clear();
+  Calls();
+  m_list->DrawText(1.0f, nullptr);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"image sel.tga (0,20,182,34)", "image sel.tga (0,50,182,64)"}));
+  EXPECT_EQ(m_device->placements, (std::vector<uint32_t>{0x10000u, 0x10000u}));
+  EXPECT_EQ(sel->m_iColorMode, 0);  // untouched without the switch
+  m_list->m_ColorSelectedText = true;
+  m_device->placements.clear();
+  m_list->DrawText(1.0f, nullptr);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"image sel.tga (0,50,182,64)", "image sel.tga (0,20,182,34)"}));
+  EXPECT_EQ(m_device->placements, (std::vector<uint32_t>{0x10000u, 0x10000u}));
+  // The last row drawn was row 0, of colour 0xFF000000.
+  EXPECT_EQ(sel->m_dwColor, 0x80000000u);
+  EXPECT_EQ(sel->m_iColorMode, 1);
 }
 
 TEST_F(ListBoxTest, AfterARemovalTheHighlightFollowsTheSelectedIndicesNotTheRows) {

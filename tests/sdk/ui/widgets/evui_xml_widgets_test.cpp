@@ -18,6 +18,18 @@ class WidgetLayoutTest : public LayoutTest {};
 
 std::string InLayer(const std::string& body) { return "<Ui><Layer Name=\"L\">" + body + "</Layer></Ui>"; }
 
+// A pushed offset is a pair like any other: written with padding up to the
+// pair length limit it still reads, and only a longer text is refused.
+TEST_F(WidgetLayoutTest, APaddedPushedOffsetUpToThePairLimitIsRead) {
+  const std::string padded = "2," + std::string(200, ' ') + "5";
+  const std::string tooLong = "2," + std::string(300, ' ') + "5";
+  ASSERT_TRUE(Load(InLayer("<Button Name=\"a\" PushedOffset=\"" + padded + "\"/><Button Name=\"b\" PushedOffset=\"" +
+                           tooLong + "\"/>")));
+  EXPECT_EQ(static_cast<EvUiButton*>(W("L.a"))->GetPushedOffset(), SUiPoint(2, 5));
+  EXPECT_EQ(static_cast<EvUiButton*>(W("L.b"))->GetPushedOffset(), SUiPoint(0, 0));
+  EXPECT_EQ(Problems("PushedOffset").size(), 1u) << AllProblems();
+}
+
 TEST_F(WidgetLayoutTest, ButtonsTakeTheirOffsetAndImagesAndCheckButtonsTheirStyle) {
   ASSERT_TRUE(Load(InLayer("<Button Name=\"a\" PushedOffset=\"3\"><NormalImage File=\"n.tga\"/>"
                            "<PushedImage File=\"p.tga\"/></Button>"
