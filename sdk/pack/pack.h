@@ -214,6 +214,11 @@ class CNormalPack : public CPack {
   bool WriteQueueData(PackByteQueue& queue, PackEntry* entry) override;
   bool ReadRaw(void* destination, PackEntry* entry) override;
 
+  // Loading for a repair: what the table names that the file cannot hold,
+  // or that overlaps, is dropped with a line instead of refusing the pack,
+  // which is then marked changed.
+  bool LoadForRepair();
+
   bool Attach(CPackFile* file, const CompressList* strategies);
   // Hands the pack file back to the caller; the pack no longer owns it.
   CPackFile* Detach();
@@ -242,7 +247,9 @@ class CNormalPack : public CPack {
   static void WriteEntry(std::string& table, const PackEntry& entry);
   void WriteTable(std::string& table, const std::vector<FreeBlock>& freeList);
   int64_t TableBytes(size_t freeCount) const;
+  bool LoadTable(bool salvage);
   void ReportBad(const char* reason);
+  void ReportDropped(const std::string& what, const char* reason);
   static void ReportNoStrategy(const PackEntry& entry);
   static void InsertFree(std::vector<FreeBlock>& list, int32_t offset, int32_t size);
   static void ReleaseInto(std::vector<FreeBlock>& list, int32_t offset, int32_t size);

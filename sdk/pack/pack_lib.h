@@ -66,4 +66,6 @@ class CPackErrStd : public CPackErr {
   std::vector<CPack*> m_types;
   std::vector<CPack*> m_packs;
   CompressList m_strategies;
+  // Set while RepairPackage opens its pack.
+  bool m_repairing = false;
 };

@@ -131,10 +131,12 @@ class EvUiFontImpl_Ev : public IUiFont {
   int32_t RasteriseFreeType(uint16_t key, uint8_t* cell);
   // One character at text[i]: its key and byte count (0 at the end).
   int32_t NextChar(const char* text, int32_t i, int32_t length, uint16_t* key) const;
-  void Layout(const char* text, int32_t length, const SUiRect& visible, int32_t x, int32_t y, bool wrap,
+  // The pen starts at (x, y), which may lie past the int range.
+  void Layout(const char* text, int32_t length, const SUiRect& visible, int64_t x, int64_t y, bool wrap,
               int32_t size);
-  // Glyph clipping: false when nothing of the glyph is visible.
-  bool ClipGlyph(uint16_t key, const SUiRect& r, int32_t x, int32_t y, int32_t size, LayoutRecord* out);
+  // Glyph clipping: false when nothing of the glyph is visible, or it lies
+  // where a quad cannot be placed.
+  bool ClipGlyph(uint16_t key, const SUiRect& r, int64_t x, int64_t y, int32_t size, LayoutRecord* out);
   void QueueGlyph(uint16_t key, uint32_t colour, int32_t x, int32_t y, int32_t width, int32_t height, int32_t srcX,
                   int32_t srcY, int32_t srcWidth, int32_t srcHeight);
 

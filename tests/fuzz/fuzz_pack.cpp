@@ -2,8 +2,10 @@
 // file and opened by the pack library from disk and in memory, then through
 // the pack manager (as it is, and copied into memory) joined with the loose
 // files, the way the client's file system reads it. Every entry is listed,
-// read whole and in pieces, and its digest checked.
+// read whole and in pieces, and its digest checked. Last the pack is repaired
+// and, when the repair says it worked, opened again.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,17 @@ void ThroughManager(bool copyIntoMemory) {
   files.List("*", true, true);
 }
 
+// A repair keeps what it can of the input; a pack it says it repaired then
+// opens as it stands.
+void Repaired() {
+  CPackErrStd library;
+  library.Init();
+  if (!library.RepairPackage(kName)) return;
+  if (!library.OpenPackage(kName, 0, "rb", false)) abort();
+  ReadPack(library.FindPackage(kName));
+  library.CloseAll();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -113,5 +126,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ThroughLibrary(true);
   ThroughManager(false);
   ThroughManager(true);
+  Repaired();
   return 0;
 }

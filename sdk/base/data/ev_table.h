@@ -176,7 +176,8 @@ class EvTableLoader {
   virtual int OnField(int line, const char* title, const char*& cell, void* record);
 
   bool LoadFile(const char* szFilename);
-  // Forgets the records, then loads the stored file name again.
+  // Loads the stored file name again into fresh records, which replace the
+  // old ones; a reload that fails leaves the old records as they were.
   bool Reload();
   int RecordCount() const { return static_cast<int>(m_records.size()); }
   void* GetRecordAt(int index) const;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string_view>
 
 #include "base/core/ev_md5.h"
@@ -442,7 +443,20 @@ bool CNormalPack::InitNew() {
 // ---------------------------------------------------------------------------
 // Loading
 
-bool CNormalPack::Load() {
+bool CNormalPack::Load() { return LoadTable(false); }
+
+bool CNormalPack::LoadForRepair() { return LoadTable(true); }
+
+void CNormalPack::ReportDropped(const std::string& what, const char* reason) {
+  PackErrorChannel().WriteString(what + " dropped from [" + GetName() + "]: " + reason + "\n");
+}
+
+// Salvaging (a repair) keeps what the table can still say: an entry whose
+// body the file cannot hold, or that shares bytes with another region, is
+// dropped with a line instead of refusing the pack, and so are such free
+// blocks; a table cut short gives the entries read before the cut. The pack
+// is then marked changed, so that its flush writes a sound table.
+bool CNormalPack::LoadTable(bool salvage) {
   if (!m_file) return false;
   const int64_t fileLength = m_file->GetLength();
   const int64_t headerEnd = int64_t(m_headerPosition) + kHeaderSize;
@@ -483,7 +497,14 @@ bool CNormalPack::Load() {
     m_header = h;
     return true;
   }
+  bool dropped = false;
   // The table must lie in the data area and be able to hold what it counts.
+  if (salvage && h.TableOffset >= headerEnd && h.TableSize >= 16 &&
+      int64_t(h.TableOffset) + 16 <= fileLength && int64_t(h.TableOffset) + h.TableSize > fileLength) {
+    ReportBad("file table cut short");
+    h.TableSize = int32_t(fileLength - h.TableOffset);
+    dropped = true;
+  }
   if (h.TableOffset < headerEnd || h.TableSize < 16 ||
       int64_t(h.TableOffset) + h.TableSize > fileLength) {
     ReportBad("file table out of range");
@@ -492,7 +513,10 @@ bool CNormalPack::Load() {
   if (h.FileCount < 0 || h.FreeCount < 0 ||
       16 + int64_t(h.FileCount) * 45 + int64_t(h.FreeCount) * 8 > h.TableSize) {
     ReportBad("file table counts out of range");
-    return false;
+    if (!salvage || h.FileCount < 0) return false;
+    // Read what the table holds; the counts cannot be trusted for room.
+    if (h.FreeCount < 0) h.FreeCount = 0;
+    dropped = true;
   }
   if (m_file->Seek(h.TableOffset, 0) != 0) {
     ReportBad("file table cut short");
@@ -510,13 +534,16 @@ bool CNormalPack::Load() {
   const bool tracing = PackTrace().Enabled();
   if (tracing) PackTrace() << "读出文件表信息开始\n";
   PackEntryIndex entries;
-  // Every name lies in the table: its size bounds the name block.
-  entries.Reserve(size_t(h.FileCount), size_t(h.TableSize));
+  // Every name lies in the table: its size bounds the name block, and the
+  // number of entries that fit in it.
+  const size_t fitting = size_t(h.TableSize - 16) / 45;
+  entries.Reserve(std::min(size_t(h.FileCount), fitting), size_t(h.TableSize));
   std::vector<Region> used;
-  used.reserve(size_t(h.FileCount) + size_t(h.FreeCount) + 3);
+  used.reserve(std::min(size_t(h.FileCount), fitting) + std::min(size_t(h.FreeCount), fitting) + 3);
   used.push_back({0, m_headerPosition});
   used.push_back({m_headerPosition, headerEnd});
   used.push_back({h.TableOffset, int64_t(h.TableOffset) + h.TableSize});
+  bool cut = false;
   for (int32_t i = 0; i < h.FileCount; ++i) {
     PackEntry e;
     uint32_t writeTime;
@@ -524,54 +551,119 @@ bool CNormalPack::Load() {
         !in.I32(e.SizeInPack) || !in.I32(e.OriginSize) || !in.I32(e.CompressMode) ||
         !in.I32(e.CompressVersion) || !in.U32(writeTime) || !in.Bytes(e.Digest, 16)) {
       ReportBad("file table cut short");
-      return false;
+      if (!salvage) return false;
+      cut = dropped = true;
+      break;
     }
     e.WriteTime = writeTime;
+    const char* bad = nullptr;
     if (e.Deleted > 1 || e.SizeInPack < 0 || e.OriginSize < 0 ||
-        (e.CompressMode == 1 && e.SizeInPack != e.OriginSize)) {
-      ReportBad("bad entry sizes");
-      return false;
-    }
-    if (e.SizeInPack > 0 &&
-        (e.Offset < headerEnd || int64_t(e.Offset) + e.SizeInPack > fileLength)) {
-      ReportBad("entry out of range");
-      return false;
+        (e.CompressMode == 1 && e.SizeInPack != e.OriginSize))
+      bad = "bad entry sizes";
+    else if (e.SizeInPack > 0 &&
+             (e.Offset < headerEnd || int64_t(e.Offset) + e.SizeInPack > fileLength))
+      bad = "entry out of range";
+    if (bad) {
+      if (!salvage) {
+        ReportBad(bad);
+        return false;
+      }
+      ReportDropped(std::string("Entry [") + e.Name.c_str() + "]", bad);
+      dropped = true;
+      continue;
     }
     if (tracing) PackTrace() << "[" << DumpEntry(e) << "]\n";
     entries.Append(std::move(e));
   }
   // A name given twice: the entry read first stays.
-  entries.IndexAppended([&used](const PackEntry& e) {
-    if (e.SizeInPack > 0) used.push_back({e.Offset, int64_t(e.Offset) + e.SizeInPack});
+  struct Body {
+    Region region;
+    std::string name;
+  };
+  std::vector<Body> bodies;
+  entries.IndexAppended([&used, &bodies, salvage](const PackEntry& e) {
+    if (e.SizeInPack <= 0) return;
+    if (salvage)
+      bodies.push_back({{e.Offset, int64_t(e.Offset) + e.SizeInPack}, e.Name.c_str()});
+    else
+      used.push_back({e.Offset, int64_t(e.Offset) + e.SizeInPack});
   });
+  if (salvage) {
+    // Bodies in place order; one that meets the header, the table or a body
+    // before it goes, and the bytes it names are left alone.
+    std::stable_sort(bodies.begin(), bodies.end(),
+                     [](const Body& a, const Body& b) { return a.region.start < b.region.start; });
+    int64_t end = 0;
+    for (const Body& b : bodies) {
+      bool meets = b.region.start < end;
+      for (size_t k = 0; k < 3 && !meets; ++k)
+        meets = b.region.start < used[k].end && used[k].start < b.region.end;
+      if (meets) {
+        ReportDropped("Entry [" + b.name + "]", "overlapping regions");
+        entries.Erase(b.name);
+        dropped = true;
+        continue;
+      }
+      used.push_back(b.region);
+      end = b.region.end;
+    }
+  }
   if (tracing) PackTrace() << "读出文件表信息结束\n" << "读出空余块信息开始\n";
   std::vector<FreeBlock> blocks;
-  blocks.reserve(size_t(h.FreeCount));
-  for (int32_t i = 0; i < h.FreeCount; ++i) {
+  blocks.reserve(std::min(size_t(h.FreeCount), fitting));
+  for (int32_t i = 0; i < h.FreeCount && !cut; ++i) {
     FreeBlock b;
     if (!in.I32(b.offset) || !in.I32(b.size)) {
       ReportBad("file table cut short");
-      return false;
+      if (!salvage) return false;
+      dropped = true;
+      break;
     }
     // A free block may reach past the end of the file (a write that failed
     // at the end); the data end then moves behind it.
     if (b.size <= 0 || b.offset < headerEnd || int64_t(b.offset) + b.size > INT32_MAX) {
       ReportBad("free block out of range");
-      return false;
+      if (!salvage) return false;
+      dropped = true;
+      continue;
     }
     if (tracing) PackTrace() << "Offset[ " << b.offset << "]   Size[" << b.size << "]\n";
     blocks.push_back(b);
-    used.push_back({b.offset, int64_t(b.offset) + b.size});
+    if (!salvage) used.push_back({b.offset, int64_t(b.offset) + b.size});
   }
   if (tracing) PackTrace() << "读出空余块信息结束\n";
 
-  // Overlapping regions would let a later write destroy another file.
   std::sort(used.begin(), used.end(),
             [](const Region& a, const Region& b) { return a.start < b.start; });
-  for (size_t i = 1; i < used.size(); ++i) {
-    if (used[i].start < used[i - 1].end) {
-      ReportBad("overlapping regions");
-      return false;
+  if (salvage) {
+    // A free block that meets anything kept, or another free block, is not
+    // trusted: its bytes stay unused.
+    std::vector<FreeBlock> kept;
+    std::stable_sort(blocks.begin(), blocks.end(),
+                     [](const FreeBlock& a, const FreeBlock& b) { return a.offset < b.offset; });
+    int64_t end = 0;
+    for (const FreeBlock& b : blocks) {
+      const int64_t bEnd = int64_t(b.offset) + b.size;
+      auto after = std::upper_bound(used.begin(), used.end(), int64_t(b.offset),
+                                    [](int64_t at, const Region& r) { return at < r.start; });
+      bool meets = b.offset < end || (after != used.end() && after->start < bEnd) ||
+                   (after != used.begin() && std::prev(after)->end > b.offset);
+      if (meets) {
+        ReportDropped("Free block", "overlapping regions");
+        dropped = true;
+        continue;
+      }
+      kept.push_back(b);
+      end = bEnd;
+    }
+    blocks = std::move(kept);
+  } else {
+    // Overlapping regions would let a later write destroy another file.
+    for (size_t i = 1; i < used.size(); ++i) {
+      if (used[i].start < used[i - 1].end) {
+        ReportBad("overlapping regions");
+        return false;
+      }
     }
   }
 
@@ -588,6 +680,7 @@ bool CNormalPack::Load() {
     if (int64_t(b.offset) + b.size > m_dataEnd) m_dataEnd = b.offset + b.size;
   }
   m_changed = false;
+  if (dropped) MarkChanged();
   return true;
 }
 
@@ -748,7 +841,7 @@ void CNormalPack::WriteEntry(std::string& table, const PackEntry& e) {
 // the given free list. Flush places them.
 void CNormalPack::WriteTable(std::string& table, const std::vector<FreeBlock>& freeList) {
   const bool tracing = PackTrace().Enabled();
-  if (tracing) PackTrace() << "写入文件表开始\n" << "写文件表信息开始\n";
+  if (tracing) PackTrace() << "写文件表信息开始\n";
   PutString(table, m_label);
   PutString(table, m_remark);
   PutU32(table, m_timeFrom);
@@ -779,6 +872,7 @@ bool CNormalPack::Flush() {
   const int32_t savedEnd = m_dataEnd;
   const PackHeader savedHeader = m_header;
 
+  if (PackTrace().Enabled()) PackTrace() << "写入文件表开始\n";
   const int64_t bound = TableBytes(m_free.size() + m_deferred.size());
   int32_t offset = 0, size = 0;
   bool ok = bound <= INT32_MAX && AllocSpace(int32_t(bound), offset, size);
@@ -795,7 +889,7 @@ bool CNormalPack::Flush() {
     table.resize(size_t(size), '\0');
 
     ok = m_file->Seek(offset, 0) == 0 &&
-         m_file->Write(table.data(), int(table.size())) == int(table.size()) && m_file->Flush();
+         m_file->Write(table.data(), int(table.size())) == int(table.size()) && FlushFile();
     if (ok) {
       m_header.TableOffset = offset;
       m_header.TableSize = size;
@@ -805,7 +899,7 @@ bool CNormalPack::Flush() {
       WriteHeader(header);
       ok = m_file->Seek(m_headerPosition, 0) == 0 &&
            m_file->Write(header.data(), int(header.size())) == int(header.size()) &&
-           m_file->Flush();
+           FlushFile();
     }
   }
   if (!ok) {
@@ -838,18 +932,18 @@ bool CNormalPack::VerifyDigests() {
       unreadable.push_back(e.Name.str());
       continue;
     }
-    EvMD5 md5;
+    DigestCheck computed;
     int n;
-    while ((n = file->Read(int(sizeof piece), piece)) > 0) md5.Update(piece, size_t(n));
-    md5.Final();
+    while ((n = file->Read(int(sizeof piece), piece)) > 0) computed.Add(piece, size_t(n));
     delete file;
-    if (memcmp(md5.GetDigest(), e.Digest, 16) != 0) {
+    DigestCheck stored(e.Digest);
+    if (computed != stored) {
       // Deletion markers carry no digest of their own: not worth a report.
       if (e.Deleted == 0)
         PackErrorChannel().WriteString(std::string("Digest mismatch [") + e.Name + "]\n");
       MarkChanged();
       changed = true;
-      md5.GetDigest(e.Digest);
+      memcpy(e.Digest, computed.Digest(), 16);
     }
   }
   for (const std::string& name : unreadable) {

@@ -156,7 +156,7 @@ bool CPackErrStd::AttachPackage(CPackFile* file, int state) {
   if (!pack) return false;
   CNormalPack* normal = static_cast<CNormalPack*>(pack);
   normal->Attach(file, &m_strategies);
-  if (!normal->Load()) {
+  if (!(m_repairing ? normal->LoadForRepair() : normal->Load())) {
     // The caller still owns the file.
     normal->Detach();
     delete pack;
@@ -314,7 +314,11 @@ bool CPackErrStd::ExtractAll(const char* packName) {
 }
 
 bool CPackErrStd::RepairPackage(const char* name) {
+  // A pack that is not open yet is read for repair: the entries its table
+  // names wrongly go, the others stay.
+  m_repairing = true;
   OpenPackage(name, 3, "rb+", false);
+  m_repairing = false;
   CPack* pack = FindPackage(name);
   if (!pack) {
     DeletePackage(name);

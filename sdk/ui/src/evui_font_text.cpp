@@ -1,5 +1,8 @@
 // Text on the engine fonts: measuring, hit-testing, layout with alignment,
-// wrapping, clipping and underline, glyph queues and their drawing.
+// wrapping, clipping and underline, glyph queues and their drawing. A text
+// may be placed at an end of the int range: pen positions are worked out in
+// 64 bits, and a glyph whose place a 16-bit quad cannot hold is not queued.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -24,6 +27,10 @@ std::vector<std::pair<int32_t, int32_t>>& LineList() {
   static std::vector<std::pair<int32_t, int32_t>> list;
   return list;
 }
+
+// The value, or the end of the 16-bit range it lies past.
+int16_t Short(int64_t v) { return int16_t(std::max<int64_t>(INT16_MIN, std::min<int64_t>(INT16_MAX, v))); }
+bool FitsShort(int64_t v) { return v >= INT16_MIN && v <= INT16_MAX; }
 
 struct ScreenTexVertex {
   float x, y, z, rhw;
@@ -150,7 +157,7 @@ bool EvUiFontImpl_Ev::GetCharIndexAtPoint(const SUiPoint& point, int32_t* index,
   *edge = true;
   const int32_t length = Length(text);
   if (length == 0) return false;
-  int32_t e = rect.left;
+  int64_t e = rect.left;
   uint16_t key = 0;
   // One line: a newline is measured like any other character.
   for (int32_t i = 0, step; (step = NextChar(text, i, length, &key)) > 0; i += step) {
@@ -168,52 +175,54 @@ bool EvUiFontImpl_Ev::GetCharIndexAtPoint(const SUiPoint& point, int32_t* index,
 
 // ---- layout and queues ------------------------------------------------------------------
 
-bool EvUiFontImpl_Ev::ClipGlyph(uint16_t key, const SUiRect& r, int32_t x, int32_t y, int32_t s,
+bool EvUiFontImpl_Ev::ClipGlyph(uint16_t key, const SUiRect& r, int64_t x, int64_t y, int32_t s,
                                 LayoutRecord* out) {
   const int32_t f = m_iSize, c = m_iCellSize, a = ScaledAdvance(key, s);
   const int32_t ch0 = s != f ? int32_t(int64_t(c) * s / f) : c;
-  int32_t srcX = 0, outX = x, srcY = 0, outY = y;
+  int64_t srcX = 0, outX = x, srcY = 0, outY = y;
   if (x < r.left) {
-    srcX = s == f ? r.left - x : int32_t(double(f) / double(s) * double(r.left - x));
+    srcX = s == f ? r.left - x : int64_t(double(f) / double(s) * double(r.left - x));
     outX = r.left;
   }
-  const int32_t width = r.right < a + x - 1 ? r.right - outX + 1 : a + x - outX;
+  const int64_t width = r.right < a + x - 1 ? r.right - outX + 1 : a + x - outX;
   if (y < r.top) {
-    srcY = s == f ? r.top - y : int32_t(double(f) / double(s) * double(r.top - y));
+    srcY = s == f ? r.top - y : int64_t(double(f) / double(s) * double(r.top - y));
     outY = r.top;
   }
-  const int32_t height = r.bottom < ch0 + y - 1 ? r.bottom - outY + 1 : ch0 + y - outY;
+  const int64_t height = r.bottom < ch0 + y - 1 ? r.bottom - outY + 1 : ch0 + y - outY;
   out->key = key;
-  out->x = int16_t(outX);
-  out->y = int16_t(outY);
-  out->width = int16_t(width);
-  out->height = int16_t(height);
-  out->srcX = int16_t(srcX);
+  out->x = Short(outX);
+  out->y = Short(outY);
+  out->width = Short(width);
+  out->height = Short(height);
+  out->srcX = Short(srcX);
   if (width <= 0) {
-    out->srcY = int16_t(srcY);
+    out->srcY = Short(srcY);
     out->srcWidth = out->srcHeight = 0;
     return false;
   }
-  int32_t srcW = s == f ? width : int32_t(int64_t(width) * f / s);
-  int32_t srcH = s == f ? height : int32_t(int64_t(height) * f / s);
+  int64_t srcW = s == f ? width : width * f / s;
+  int64_t srcH = s == f ? height : height * f / s;
   if (srcH > c) srcH = c;
   // Cells lie bottom row first: a glyph cut vertically takes its rows from
   // the other end of the cell.
   if (height > 0 && height != ch0) srcY = c - srcY - srcH;
-  out->srcY = int16_t(srcY);
-  out->srcWidth = int16_t(srcW);
-  out->srcHeight = int16_t(srcH);
-  return height > 0;
+  out->srcY = Short(srcY);
+  out->srcWidth = Short(srcW);
+  out->srcHeight = Short(srcH);
+  // A quad holds 16-bit places: a glyph past them is on no screen.
+  return height > 0 && FitsShort(outX) && FitsShort(outY);
 }
 
-void EvUiFontImpl_Ev::Layout(const char* text, int32_t length, const SUiRect& visible, int32_t x, int32_t y,
+void EvUiFontImpl_Ev::Layout(const char* text, int32_t length, const SUiRect& visible, int64_t x, int64_t y,
                              bool wrap, int32_t size) {
   auto& list = LayoutList();
   list.clear();
   if (list.capacity() < LAYOUT_RESERVE) list.reserve(LAYOUT_RESERVE);
   if (length <= 0) return;
   const int32_t lineAdvance = size + 2;
-  int32_t penX = x, penY = y, consumed = 0, i = 0;
+  int64_t penX = x, penY = y;
+  int32_t consumed = 0, i = 0;
   while (i < length && text[i] != 0) {
     if (text[i] == '\n') {
       penX = x;
@@ -289,16 +298,16 @@ void EvUiFontImpl_Ev::DrawTextEx(const char* text, const SUiRect& rect, uint32_t
   } else {
     cl = rect;
   }
-  int32_t x, y;
+  int64_t x, y;
   switch (int16_t(align & 0xFFFF)) {
     case 0:
       x = rect.left;
       break;
     case 1:
-      x = (rect.right + rect.left + 1) / 2 - w / 2;
+      x = (int64_t(rect.right) + rect.left + 1) / 2 - w / 2;
       break;
     case 2:
-      x = rect.right - w + 1;
+      x = int64_t(rect.right) - w + 1;
       break;
     default:
       x = int32_t(underline);
@@ -309,10 +318,10 @@ void EvUiFontImpl_Ev::DrawTextEx(const char* text, const SUiRect& rect, uint32_t
       y = rect.top;
       break;
     case 1:
-      y = (rect.bottom + rect.top + 1) / 2 - h / 2;
+      y = (int64_t(rect.bottom) + rect.top + 1) / 2 - h / 2;
       break;
     case 2:
-      y = rect.bottom - size + 1;
+      y = int64_t(rect.bottom) - size + 1;
       break;
     default:
       y = int32_t(underline);
@@ -324,14 +333,14 @@ void EvUiFontImpl_Ev::DrawTextEx(const char* text, const SUiRect& rect, uint32_t
   for (const LayoutRecord& r : LayoutList())
     QueueGlyph(r.key, colour, r.x, r.y, r.width, r.height, r.srcX, r.srcY, r.srcWidth, r.srcHeight);
   if ((underline & 0xFF) == 0 || !device) return;
-  const int32_t yu = y + h;
-  int32_t x0 = x, x1 = x + w - 1;
+  const int64_t yu = y + h;
+  int64_t x0 = x, x1 = x + w - 1;
   if (yu < visible.top || yu - 1 > visible.bottom) return;
   if (x0 > visible.right && x1 > visible.right) return;
   if (x0 < visible.left && x1 < visible.left) return;
   if (x0 < visible.left) x0 = visible.left;
   if (x1 > visible.right) x1 = visible.right;
-  device->DrawLine(SUiPoint(x0, yu), SUiPoint(x1, yu), &colour);
+  device->DrawLine(SUiPoint(UiSaturate(x0), UiSaturate(yu)), SUiPoint(UiSaturate(x1), UiSaturate(yu)), &colour);
 }
 
 void EvUiFontImpl_Ev::DrawText3D(const char* text, SUiVector& position, const SUiVector& right, const SUiVector& up,

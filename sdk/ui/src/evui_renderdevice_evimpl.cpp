@@ -107,15 +107,22 @@ struct Span {
   float a, b;
 };
 
+// Worked in 64 bits: a span or a length may reach the ends of the int range.
 Span Stretched(int32_t lo, int32_t hi, int32_t size, float inset) {
-  return Span{float(lo) / float(size) + inset, float(hi + 1) / float(size)};
+  return Span{float(lo) / float(size) + inset, float(int64_t(hi) + 1) / float(size)};
 }
 
-Span Tiled(int32_t lo, int32_t hi, int32_t length, int32_t size, uint32_t placement) {
+Span Tiled(int32_t lo, int32_t hi, int64_t length, int32_t size, uint32_t placement) {
   if (placement == 0 || placement == 1) return Span{float(lo) / float(size) + 0.000001f, float(lo + length) / float(size)};
-  if (placement == 2) return Span{float(hi - length + 1) / float(size) + 0.000001f, float(hi + 1) / float(size)};
+  if (placement == 2)
+    return Span{float(hi - length + 1) / float(size) + 0.000001f, float(int64_t(hi) + 1) / float(size)};
   return Span{0.0f, 0.0f};
 }
+
+// The exact width and height of a rectangle, which may be longer than the
+// int range.
+int64_t Across(const SUiRect& r) { return int64_t(r.right) - r.left + 1; }
+int64_t Down(const SUiRect& r) { return int64_t(r.bottom) - r.top + 1; }
 
 // World-space draws switch these and put them back.
 struct WorldStates {
@@ -266,8 +273,8 @@ void EvUiRenderDeviceImpl_Ev::DrawUntextured(int32_t primitive, const void* vert
 
 void EvUiRenderDeviceImpl_Ev::FillRect(const SUiRect& r, const uint32_t* colour) {
   if (r.IsEmpty() || !colour) return;
-  const float z = float(m_dDepth), l = float(r.left), t = float(r.top), rr = float(r.right + 1),
-              b = float(r.bottom + 1);
+  const float z = float(m_dDepth), l = float(r.left), t = float(r.top), rr = float(int64_t(r.right) + 1),
+              b = float(int64_t(r.bottom) + 1);
   ScreenVertex v[4] = {{l, t, z, 1.0f, *colour}, {l, b, z, 1.0f, *colour}, {rr, b, z, 1.0f, *colour},
                        {rr, t, z, 1.0f, *colour}};
   DrawUntextured(ev_graph::EVGPT_TRIANGLEFAN, v, 4, sizeof(ScreenVertex), FVF_RHW_DIFFUSE, 2);
@@ -319,10 +326,10 @@ void EvUiRenderDeviceImpl_Ev::DrawImage(IUiImage* image, const SUiRect& rect, ui
   auto* ev = static_cast<EvUiImageImpl_Ev*>(image);
   SUiRect target = rect;
   if (clip) target.Intersect(*clip);
-  target.left += image->m_offset[0];
-  target.top += image->m_offset[1];
-  target.right += image->m_offset[2];
-  target.bottom += image->m_offset[3];
+  target.left = UiAdd(target.left, image->m_offset[0]);
+  target.top = UiAdd(target.top, image->m_offset[1]);
+  target.right = UiAdd(target.right, image->m_offset[2]);
+  target.bottom = UiAdd(target.bottom, image->m_offset[3]);
   if (target.IsEmpty()) return;
 
   ev_graph::EvRenderStage& st = ev->GetRenderParam().stages[0];
@@ -346,22 +353,22 @@ void EvUiRenderDeviceImpl_Ev::DrawImage(IUiImage* image, const SUiRect& rect, ui
     u = Stretched(src.left, src.right, W, 0.000001f);
     v = Stretched(src.top, src.bottom, H, 0.000001f);
     if (clip) {
-      const int32_t w = rect.Width(), h = rect.Height();
-      if (rect.left < clip->left) u.a += (u.b - u.a) * float(clip->left - rect.left) / float(w);
-      if (clip->right < rect.right) u.b -= (u.b - u.a) * float(rect.right - clip->right) / float(w);
-      if (rect.top < clip->top) v.a += (v.b - v.a) * float(clip->top - rect.top) / float(h);
-      if (clip->bottom < rect.bottom) v.b -= (v.b - v.a) * float(rect.bottom - clip->bottom) / float(h);
+      const int64_t w = Across(rect), h = Down(rect);
+      if (rect.left < clip->left) u.a += (u.b - u.a) * float(int64_t(clip->left) - rect.left) / float(w);
+      if (clip->right < rect.right) u.b -= (u.b - u.a) * float(int64_t(rect.right) - clip->right) / float(w);
+      if (rect.top < clip->top) v.a += (v.b - v.a) * float(int64_t(clip->top) - rect.top) / float(h);
+      if (clip->bottom < rect.bottom) v.b -= (v.b - v.a) * float(int64_t(rect.bottom) - clip->bottom) / float(h);
     }
   } else {
-    u = Tiled(src.left, src.right, rect.Width(), W, placement & 0xFFFFu);
-    v = Tiled(src.top, src.bottom, rect.Height(), H, placement >> 16);
+    u = Tiled(src.left, src.right, Across(rect), W, placement & 0xFFFFu);
+    v = Tiled(src.top, src.bottom, Down(rect), H, placement >> 16);
   }
   if (image->m_bMirrorH) u.b = -u.b;
   if (image->m_bMirrorV) v.b = -v.b;
 
   const uint32_t colour = ScaledAlpha(image->m_dwColor, alpha);
-  const float z = float(m_dDepth), l = float(target.left), t = float(target.top), r = float(target.right + 1),
-              b = float(target.bottom + 1);
+  const float z = float(m_dDepth), l = float(target.left), t = float(target.top),
+              r = float(int64_t(target.right) + 1), b = float(int64_t(target.bottom) + 1);
   ScreenTexVertex q[4] = {{l, t, z, 1.0f, colour, u.a, v.a},
                           {l, b, z, 1.0f, colour, u.a, v.b},
                           {r, b, z, 1.0f, colour, u.b, v.b},
@@ -395,8 +402,8 @@ void EvUiRenderDeviceImpl_Ev::DrawImage(IUiImage* image, const SUiVector& corner
     const SUiRect& src = image->m_rcSource;
     Span u, v;
     if (!image->m_iTile) {
-      u = Span{float(src.left) / float(W) + 0.002f, float(src.right + 1) / float(W) - 0.002f};
-      v = Span{float(src.top) / float(H) + 0.002f, float(src.bottom + 1) / float(H) - 0.002f};
+      u = Span{float(src.left) / float(W) + 0.002f, float(int64_t(src.right) + 1) / float(W) - 0.002f};
+      v = Span{float(src.top) / float(H) + 0.002f, float(int64_t(src.bottom) + 1) / float(H) - 0.002f};
     } else {
       u = Tiled(src.left, src.right, width, W, placement & 0xFFFFu);
       v = Tiled(src.top, src.bottom, height, H, placement >> 16);
@@ -455,7 +462,7 @@ void EvUiRenderDeviceImpl_Ev::DrawModel(IUiModel* model, const SUiRect& rect, co
 
   // The scene's depth must not hide the model: start it afresh.
   d->Clear(false, false, true, 0, 1.0f, 0);
-  const int32_t width = target.right - target.left + 1, height = target.bottom - target.top + 1;
+  const int32_t width = target.Width(), height = target.Height();
   d->PushViewport(target.left, target.top, width, height, 0.0f, 1.0f);
   d->SetRenderState(ev_graph::EVGRS_AMBIENT, MODEL_AMBIENT);
   d->SetRenderState(ev_graph::EVGRS_DEPTH_TEST, 1);

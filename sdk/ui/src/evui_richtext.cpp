@@ -138,9 +138,9 @@ void SUiRichTextItem::SetSelection(int32_t first, int32_t last, char passwordCha
   const std::string shown = passwordChar ? std::string(text.size(), passwordChar) : text;
   const int32_t a = fonts ? fonts->GetTextWidth(shown.c_str(), first, fontSize, font.c_str()) : 0;
   const int32_t b = fonts ? fonts->GetTextWidth(shown.c_str(), last, fontSize, font.c_str()) : 0;
-  selectionRect[0] = rect[0] + a;
+  selectionRect[0] = UiAdd(rect[0], a);
   selectionRect[1] = rect[1];
-  selectionRect[2] = rect[0] + b;
+  selectionRect[2] = UiAdd(rect[0], b);
   selectionRect[3] = rect[3];
 }
 
@@ -391,8 +391,8 @@ std::string EvUiRichText::ToXml() const {
         const SUiRect& s = image->m_rcSource;
         if (s.left || s.top || s.right || s.bottom)
           Attribute(out, "Source",
-                    std::to_string(s.left) + "," + std::to_string(s.top) + "," + std::to_string(s.right - s.left + 1) +
-                        "," + std::to_string(s.bottom - s.top + 1));
+                    std::to_string(s.left) + "," + std::to_string(s.top) + "," + std::to_string(s.Width()) + "," +
+                        std::to_string(s.Height()));
         if (std::fabs(image->m_dTransparency - 1.0) >= 1e-6) {
           char b[32];
           std::snprintf(b, sizeof b, "%.1f", image->m_dTransparency);

@@ -135,17 +135,16 @@ bool UiParseRect(const char* text, SUiRect* rect) {
     return false;
   }
   if (rect) {
-    // Width and height of the whole int range still give a defined edge.
-    rect->right = static_cast<int32_t>(static_cast<int64_t>(v[0]) + v[2] - 1);
-    rect->bottom = static_cast<int32_t>(static_cast<int64_t>(v[1]) + v[3] - 1);
+    // An edge past the int range stops at its end, as a layout's does.
+    rect->right = UiSaturate(static_cast<int64_t>(v[0]) + v[2] - 1);
+    rect->bottom = UiSaturate(static_cast<int64_t>(v[1]) + v[3] - 1);
   }
   return true;
 }
 
 std::string UiFormatRect(const SUiRect& rect) {
   char buffer[64];
-  snprintf(buffer, sizeof buffer, "%d,%d,%d,%d", rect.left, rect.top, rect.right - rect.left + 1,
-           rect.bottom - rect.top + 1);
+  snprintf(buffer, sizeof buffer, "%d,%d,%d,%d", rect.left, rect.top, rect.Width(), rect.Height());
   return buffer;
 }
 

@@ -2,6 +2,7 @@
 // and nine-part border image, overlay texts, image sequence and flicker,
 // foreground, model and highlight images, children and the cooldown sweep;
 // fades, image and model updates, flicker time and attribute animations.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -35,9 +36,14 @@ struct Piece {
   bool centre;
 };
 
+// A place along the ray, truncated as a cast would, stopping at the ends of
+// the int range (a ray nearly parallel to an edge meets it far away).
+int32_t RayPlace(double v) { return UiSaturate(int64_t(std::max(-9.0e18, std::min(9.0e18, v)))); }
+
 void DrawCooldown(IUiRenderDevice* device, const SUiRect& rect, double p, uint32_t colour) {
-  const SUiRect e(rect.left - 1, rect.top - 1, rect.right + 1, rect.bottom + 1);
-  const SUiPoint c((e.left + e.right + 1) / 2, (e.top + e.bottom + 1) / 2);
+  // In 64 bits: the widget may lie at the end of the int range.
+  const SUiRect e(UiSub(rect.left, 1), UiSub(rect.top, 1), UiAdd(rect.right, 1), UiAdd(rect.bottom, 1));
+  const SUiPoint c(int32_t((int64_t(e.left) + e.right + 1) / 2), int32_t((int64_t(e.top) + e.bottom + 1) / 2));
   const double W = e.Width(), H = e.Height();
   const double k = std::atan2(W, H) * 0.5 / 3.1415926535;
   const double turn = 6.283185307;
@@ -59,11 +65,11 @@ void DrawCooldown(IUiRenderDevice* device, const SUiRect& rect, double p, uint32
       SUiPoint hit;
       const double dx = -std::sin(angle), dy = -std::cos(angle);  // screen y grows downwards
       if (s.from.y == s.to.y) {
-        const double dist = double(s.from.y - c.y);
-        hit = SUiPoint(int32_t(c.x + dx / dy * dist), s.from.y);
+        const double dist = double(int64_t(s.from.y) - c.y);
+        hit = SUiPoint(RayPlace(c.x + dx / dy * dist), s.from.y);
       } else {
-        const double dist = double(s.from.x - c.x);
-        hit = SUiPoint(s.from.x, int32_t(c.y + dy / dx * dist));
+        const double dist = double(int64_t(s.from.x) - c.x);
+        hit = SUiPoint(s.from.x, RayPlace(c.y + dy / dx * dist));
       }
       device->FillTriangle(c, s.from, hit, &colour);
       break;
@@ -164,20 +170,29 @@ void EvUiWidget::DrawBackground(float alpha, const SUiRect* clip) {
           engine->SetMagFilter(1);
         }
         const SUiRect src = image->m_rcSource;
-        const int32_t sl = src.left, st = src.top, sr = src.right, sb = src.bottom;
-        const int32_t ml = m_borderMargins[0], mr = m_borderMargins[1], mt = m_borderMargins[2],
+        // In 64 bits: the widget, or the picture's source, may lie at an end
+        // of the int range; each piece stops there.
+        const int64_t sl = src.left, st = src.top, sr = src.right, sb = src.bottom;
+        const int64_t ml = m_borderMargins[0], mr = m_borderMargins[1], mt = m_borderMargins[2],
                       mb = m_borderMargins[3];
-        const int32_t l = m_rcRect.left, t = m_rcRect.top, r = m_rcRect.right, b = m_rcRect.bottom;
+        const int64_t l = m_rcRect.left, t = m_rcRect.top, r = m_rcRect.right, b = m_rcRect.bottom;
+        auto R = [](int64_t a, int64_t c, int64_t d, int64_t e) {
+          return SUiRect(UiSaturate(a), UiSaturate(c), UiSaturate(d), UiSaturate(e));
+        };
         const Piece pieces[] = {
-            {{sl + ml, st, sr - mr, st + mt - 1}, {l + ml, t, r - mr, t + mt - 1}, {l, t - mt, r, t - 1}, false},
-            {{sl + ml, sb - mb + 1, sr - mr, sb}, {l + ml, b - mb + 1, r - mr, b}, {l, b + 1, r, b + mb}, false},
-            {{sl, st + mt, sl + ml - 1, sb - mb}, {l, t + mt, l + ml - 1, b - mb}, {l - ml, t, l - 1, b}, false},
-            {{sr - mr + 1, st + mt, sr, sb - mb}, {r - mr + 1, t + mt, r, b - mb}, {r + 1, t, r + mr, b}, false},
-            {{sl, st, sl + ml - 1, st + mt - 1}, {l, t, l + ml - 1, t + mt - 1}, {l - ml, t - mt, l - 1, t - 1}, false},
-            {{sl, sb - mb + 1, sl + ml - 1, sb}, {l, b - mb + 1, l + ml - 1, b}, {l - ml, b + 1, l - 1, b + mb}, false},
-            {{sr - mr + 1, st, sr, st + mt - 1}, {r - mr + 1, t, r, t + mt - 1}, {r + 1, t - mt, r + mr, t - 1}, false},
-            {{sr - mr + 1, sb - mb + 1, sr, sb}, {r - mr + 1, b - mb + 1, r, b}, {r + 1, b + 1, r + mr, b + mb}, false},
-            {{sl + ml, st + mt, sr - mr, sb - mb}, {l + ml, t + mt, r - mr, b - mb}, {l, t, r, b}, true},
+            {R(sl + ml, st, sr - mr, st + mt - 1), R(l + ml, t, r - mr, t + mt - 1), R(l, t - mt, r, t - 1), false},
+            {R(sl + ml, sb - mb + 1, sr - mr, sb), R(l + ml, b - mb + 1, r - mr, b), R(l, b + 1, r, b + mb), false},
+            {R(sl, st + mt, sl + ml - 1, sb - mb), R(l, t + mt, l + ml - 1, b - mb), R(l - ml, t, l - 1, b), false},
+            {R(sr - mr + 1, st + mt, sr, sb - mb), R(r - mr + 1, t + mt, r, b - mb), R(r + 1, t, r + mr, b), false},
+            {R(sl, st, sl + ml - 1, st + mt - 1), R(l, t, l + ml - 1, t + mt - 1), R(l - ml, t - mt, l - 1, t - 1),
+             false},
+            {R(sl, sb - mb + 1, sl + ml - 1, sb), R(l, b - mb + 1, l + ml - 1, b), R(l - ml, b + 1, l - 1, b + mb),
+             false},
+            {R(sr - mr + 1, st, sr, st + mt - 1), R(r - mr + 1, t, r, t + mt - 1), R(r + 1, t - mt, r + mr, t - 1),
+             false},
+            {R(sr - mr + 1, sb - mb + 1, sr, sb), R(r - mr + 1, b - mb + 1, r, b), R(r + 1, b + 1, r + mr, b + mb),
+             false},
+            {R(sl + ml, st + mt, sr - mr, sb - mb), R(l + ml, t + mt, r - mr, b - mb), R(l, t, r, b), true},
         };
         for (const Piece& piece : pieces) {
           if (piece.centre && !m_bBorderImageCentre) continue;
@@ -207,7 +222,8 @@ void EvUiWidget::DrawText(float alpha, const SUiRect* clip) {
     IUiRenderDevice* device = desktop.GetRenderDevice();
     IUiFontManager* fonts = desktop.GetFontManager();
     const float a = m_fAlpha * alpha;
-    const SUiRect text(m_rcRect.left + 1, m_rcRect.top + 1, m_rcRect.right - 1, m_rcRect.bottom - 1);
+    const SUiRect text(UiAdd(m_rcRect.left, 1), UiAdd(m_rcRect.top, 1), UiSub(m_rcRect.right, 1),
+                       UiSub(m_rcRect.bottom, 1));
     const SUiUltraText* overlays[2] = {&m_ultraText1, &m_ultraText2};
     for (int i = 0; i < 2 && fonts; ++i) {
       const SUiUltraText& u = *overlays[i];
@@ -215,8 +231,8 @@ void EvUiWidget::DrawText(float alpha, const SUiRect* clip) {
       if ((u.boxColour >> 24) != 0 && device) {
         const int32_t w = fonts->GetTextWidth(u.text.c_str(), -1, u.fontSize, "");
         const int32_t h = fonts->GetTextHeight(u.text.c_str(), -1, u.fontSize, "");
-        const SUiRect box = i == 0 ? SUiRect(text.right - w, text.bottom - h, text.right, text.bottom)
-                                   : SUiRect(text.left, text.top, text.left + w, text.top + h);
+        const SUiRect box = i == 0 ? SUiRect(UiSub(text.right, w), UiSub(text.bottom, h), text.right, text.bottom)
+                                   : SUiRect(text.left, text.top, UiAdd(text.left, w), UiAdd(text.top, h));
         device->FillRect(box, &u.boxColour);
       }
       const uint32_t c = ScaleAlpha(u.colour, a);
@@ -584,24 +600,26 @@ void EvUiWidget::PlaceNear(EvUiWidget* owner) {
   if (!owner) return;
   const int32_t w = m_rcRect.Width(), h = m_rcRect.Height();
   const SUiRect& o = owner->GetRect();
-  SUiRect r;
-  r.left = o.left > 0 ? o.left : 0;
-  r.top = o.top - h - 10;
-  if (r.top < 0) r.top = 0;
-  r.right = r.left + w - 1;
-  r.bottom = r.top + h - 1;
+  // Worked in 64 bits and then kept: an owner at an end of the int range
+  // still gets its hint, whole, at the screen's edge.
+  int64_t left = o.left > 0 ? o.left : 0;
+  int64_t top = int64_t(o.top) - h - 10;
+  if (top < 0) top = 0;
+  int64_t right = left + w - 1;
+  int64_t bottom = top + h - 1;
   SUiRect screen;
   EvUiGetDesktop().GetScreenRect(screen);
-  if (r.right > screen.right) {
-    const int32_t shift = r.right - (screen.right - 2);
-    r.left -= shift;
-    r.right -= shift;
+  if (right > screen.right) {
+    const int64_t shift = right - (int64_t(screen.right) - 2);
+    left -= shift;
+    right -= shift;
   }
-  if (r.bottom > screen.bottom) {
-    const int32_t shift = r.bottom - (screen.bottom - 2);
-    r.top -= shift;
-    r.bottom -= shift;
+  if (bottom > screen.bottom) {
+    const int64_t shift = bottom - (int64_t(screen.bottom) - 2);
+    top -= shift;
+    bottom -= shift;
   }
+  const SUiRect r(UiSaturate(left), UiSaturate(top), UiSaturate(right), UiSaturate(bottom));
   SetRect(r, false, true, true);
 }
 

@@ -32,7 +32,10 @@ void EvUiWidget::ParentScrollUpdate(bool updateScroll) {
 void EvUiWidget::SetRect(const SUiRect& r, bool absolute, bool fire, bool updateScroll) {
   const SUiRect previous = m_rcRect;
   const bool translate = !absolute && m_pParent && !IsLayer(m_pParent);
-  if (r.Width() == previous.Width() && r.Height() == previous.Height()) {
+  // The exact sizes: two rectangles longer than the int range have the same
+  // saturated Width but are not the same size.
+  if (int64_t(r.right) - r.left == int64_t(previous.right) - previous.left &&
+      int64_t(r.bottom) - r.top == int64_t(previous.bottom) - previous.top) {
     int64_t dx = int64_t(r.left) - previous.left;
     int64_t dy = int64_t(r.top) - previous.top;
     if (translate) {

@@ -122,7 +122,8 @@ class EvUiEditBox : public EvUiWidget {
   void LayoutLines();
   void RelayoutLine(int32_t index);
   void LayoutLine(int32_t index, SUiPoint origin);
-  void ShiftLines(int32_t dx, int32_t dy, int32_t from);
+  // Moves the lines from `from` on; a distance may reach across the int range.
+  void ShiftLines(int64_t dx, int64_t dy, int32_t from);
   void UpdateScrollRange();
   void ScrollToCursor();
   void AutoSize();

@@ -102,7 +102,8 @@ class EvUiTree : public EvUiWidget {
  private:
   void ResetTree();
   void FreeItem(SUiTreeItem* item);
-  void LayoutChain(SUiTreeItem* first, int32_t x, int32_t& y, int32_t lh, int32_t step);
+  // In 64 bits: the tree may lie at the end of the int range.
+  void LayoutChain(SUiTreeItem* first, int64_t x, int64_t& y, int32_t lh, int32_t step);
   void MoveItems(int32_t dx, int32_t dy);
   void DrawItems(SUiTreeItem* first, float alpha, const SUiRect& clip, int32_t narrow);
   // Width taken off the right of item rectangles for a shown vertical bar.

@@ -325,6 +325,189 @@ TEST_F(PackLibTest, ExtractOfADamagedEntryKeepsTheLooseFile) {
   EXPECT_TRUE(LoggedError("Can't read entry [f.txt]"));
 }
 
+// Where an entry's fields stand in the file table of a pack on disk: the
+// position of its Deleted byte.
+size_t EntryFieldsAt(const std::string& bytes, const std::string& name) {
+  size_t at = pack_test::U32At(bytes, 55);  // the table
+  for (int text = 0; text < 2; ++text) at += 4 + pack_test::U32At(bytes, at);  // label, remark
+  at += 8;                                                                   // time range
+  const uint32_t count = pack_test::U32At(bytes, 63);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t n = pack_test::U32At(bytes, at);
+    const std::string entry = bytes.substr(at + 4, n);
+    at += 4 + n;
+    if (entry == name) return at;
+    at += 41;
+  }
+  return std::string::npos;
+}
+
+// Where the free blocks of the file table begin.
+size_t FreeBlocksAt(const std::string& bytes) {
+  size_t at = pack_test::U32At(bytes, 55);
+  for (int text = 0; text < 2; ++text) at += 4 + pack_test::U32At(bytes, at);
+  at += 8;
+  const uint32_t count = pack_test::U32At(bytes, 63);
+  for (uint32_t i = 0; i < count; ++i) at += 4 + pack_test::U32At(bytes, at) + 41;
+  return at;
+}
+
+struct DamageCase {
+  const char* what;
+  // Offsets past the entry's Deleted byte: 1 Offset, 5 SizeInPack, 9 OriginSize.
+  size_t field;
+  // The new value; -1 takes the offset of "a" (so two bodies overlap).
+  int64_t value;
+};
+
+// A pack whose table names a body it cannot hold keeps everything else
+// through a repair, and opens normally afterwards.
+TEST_F(PackLibTest, RepairDropsTheDamagedEntriesAndKeepsTheRest) {
+  const DamageCase cases[] = {
+      {"a body past the end of the file", 1, 1 << 20},
+      {"two bodies in one place", 1, -1},
+      {"a negative size", 9, -5},
+      {"a stored size beyond any file", 5, 0x7FFFFF00},
+  };
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakePack("hurt.evp", "L", 1, 2, {{"a", Content(3000, 1)}, {"b", Content(2000, 2)}, {"c", "gamma"}});
+    std::string bytes = ReadAll("hurt.evp");
+    const size_t b = EntryFieldsAt(bytes, "b");
+    ASSERT_NE(b, std::string::npos);
+    const uint32_t value =
+        c.value == -1 ? pack_test::U32At(bytes, EntryFieldsAt(bytes, "a") + 1) : uint32_t(c.value);
+    pack_test::PutU32At(bytes, b + c.field, value);
+    WriteAll("hurt.evp", bytes);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(nullptr, OpenPack("hurt.evp"));  // refused as it stands
+    testing::internal::GetCapturedStdout();
+
+    EXPECT_TRUE(m_lib->RepairPackage("hurt.evp"));
+    ASSERT_EQ(0, access("hurt.evp", F_OK));
+    EXPECT_TRUE(LoggedError("Entry [b] dropped from [hurt.evp]: "));
+    EXPECT_EQ(0, m_lib->GetPackageState("hurt.evp"));
+    CPack* p = OpenPack("hurt.evp");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Content(3000, 1), Entry(p, "a"));
+    EXPECT_EQ("<missing>", Entry(p, "b"));
+    EXPECT_EQ("gamma", Entry(p, "c"));
+    std::string label, remark;
+    p->GetLabels(label, remark);
+    EXPECT_EQ("L", label);
+    ASSERT_TRUE(m_lib->DeletePackage("hurt.evp"));
+    ClearLog();
+  }
+}
+
+TEST_F(PackLibTest, RepairKeepsWhatAWrongCountOrFreeBlockLeaves) {
+  // More entries announced than the table holds: those it holds stay.
+  MakePack("count.evp", "L", 1, 2, {{"a", "alpha"}, {"b", "beta"}});
+  std::string bytes = ReadAll("count.evp");
+  pack_test::PutU32At(bytes, 63, 1000);
+  WriteAll("count.evp", bytes);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(nullptr, OpenPack("count.evp"));
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(m_lib->RepairPackage("count.evp"));
+  CPack* p = OpenPack("count.evp");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ("alpha", Entry(p, "a"));
+  EXPECT_EQ("beta", Entry(p, "b"));
+  ASSERT_TRUE(m_lib->ClosePackage("count.evp"));
+  EXPECT_EQ(2u, pack_test::U32At(ReadAll("count.evp"), 63));
+
+  // A free block laid over a body is not trusted; the body stays readable
+  // and the space is never handed out again.
+  MakePack("free.evp", "L", 1, 2, {{"a", Content(3000, 1)}, {"b", Content(2000, 2)}, {"c", "gamma"}});
+  p = OpenPack("free.evp", "rb+");
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(p->DeleteFile("b"));
+  ASSERT_TRUE(m_lib->ClosePackage("free.evp"));
+  bytes = ReadAll("free.evp");
+  ASSERT_GE(pack_test::U32At(bytes, 67), 1u);
+  const size_t block = FreeBlocksAt(bytes);
+  pack_test::PutU32At(bytes, block, pack_test::U32At(bytes, EntryFieldsAt(bytes, "a") + 1));
+  WriteAll("free.evp", bytes);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(nullptr, OpenPack("free.evp"));
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(m_lib->RepairPackage("free.evp"));
+  EXPECT_TRUE(LoggedError("Free block dropped from [free.evp]: overlapping regions"));
+  p = OpenPack("free.evp", "rb+");
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(p->AddData("d", Content(500, 4).data(), 500, Mode(1), 0, false));
+  EXPECT_EQ(Content(3000, 1), Entry(p, "a"));
+  EXPECT_EQ("gamma", Entry(p, "c"));
+  EXPECT_EQ(Content(500, 4), Entry(p, "d"));
+}
+
+TEST_F(PackLibTest, ExtractFromAnyTakesTheFirstOpenPackThatHasTheEntry) {
+  MakePack("one.evp", "L", 0, 1, {{"only1.txt", "from one"}});
+  MakePack("two.evp", "L", 0, 1, {{"both.txt", "from two"}, {"only2.txt", "two alone"}});
+  MakePack("three.evp", "L", 0, 1, {{"both.txt", "from three"}});
+  ASSERT_NE(OpenPack("one.evp"), nullptr);
+  ASSERT_NE(OpenPack("two.evp"), nullptr);
+  ASSERT_NE(OpenPack("three.evp"), nullptr);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(m_lib->ExtractFromAny("both.txt"));
+  EXPECT_TRUE(m_lib->ExtractFromAny("only2.txt"));
+  EXPECT_FALSE(m_lib->ExtractFromAny("nowhere.txt"));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ("from two", ReadAll("both.txt"));
+  EXPECT_EQ("two alone", ReadAll("only2.txt"));
+  EXPECT_NE(0, access("nowhere.txt", F_OK));
+  // Each pack that lacks it says so.
+  EXPECT_NE(std::string::npos, out.find("nowhere.txt no find!"));
+}
+
+TEST_F(PackLibTest, DeletePackageOfClosesAndDeletesThatPack) {
+  MakePack("del.evp", "L", 0, 1, {{"a", "alpha"}});
+  CPack* p = OpenPack("del.evp");
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(m_lib->DeletePackageOf(p));
+  EXPECT_TRUE(m_lib->GetPackages().empty());
+  EXPECT_NE(0, access("del.evp", F_OK));
+  EXPECT_FALSE(m_lib->DeletePackageOf(nullptr));
+}
+
+TEST_F(PackLibTest, FlushAllWritesEveryOpenPack) {
+  ASSERT_TRUE(m_lib->CreatePackage("f1.evp", false, 0));
+  ASSERT_TRUE(m_lib->CreatePackage("f2.evp", false, 0));
+  CPack* one = m_lib->FindPackage("f1.evp");
+  CPack* two = m_lib->FindPackage("f2.evp");
+  ASSERT_TRUE(one->AddData("a", "alpha", 5, Mode(1), 0, false));
+  ASSERT_TRUE(two->AddData("b", "beta", 4, Mode(3), 0, false));
+  m_lib->FlushAll();
+  EXPECT_FALSE(static_cast<CNormalPack*>(one)->IsChanged());
+  EXPECT_FALSE(static_cast<CNormalPack*>(two)->IsChanged());
+  // Still open, yet what is on disk reads back already.
+  EXPECT_EQ(2u, m_lib->GetPackages().size());
+  CPackErrStd other;
+  other.Init();
+  ASSERT_TRUE(other.OpenPackage("f2.evp", 0, "rb", false));
+  CPack* seen = other.FindPackage("f2.evp");
+  ASSERT_NE(seen, nullptr);
+  std::string out(4, '\0');
+  ASSERT_TRUE(seen->ReadEntryData(seen->FindEntry("b"), &out[0]));
+  EXPECT_EQ("beta", out);
+}
+
+TEST_F(PackLibTest, CreateFormatAsksTheRegisteredPackTypes) {
+  std::unique_ptr<CPack> pack(m_lib->CreateFormat("206976a132a", 1000));
+  ASSERT_NE(pack, nullptr);
+  std::string tag;
+  int32_t version = 0;
+  pack->GetSignature(tag, version);
+  EXPECT_EQ("206976a132a", tag);
+  EXPECT_EQ(1000, version);
+  EXPECT_EQ(nullptr, m_lib->CreateFormat("206976a132a", 999));
+  EXPECT_EQ(nullptr, m_lib->CreateFormat("206976A132A", 1000));
+  EXPECT_EQ(nullptr, m_lib->CreateFormat("206976a132", 1000));
+  CPackErrStd bare;  // no types registered before Init
+  EXPECT_EQ(nullptr, bare.CreateFormat("206976a132a", 1000));
+}
+
 TEST_F(PackLibTest, RepairAndDelete) {
   MakePack("r.evp", "L", 1, 2, {{"a", "alpha"}});
   EXPECT_TRUE(m_lib->RepairPackage("r.evp"));

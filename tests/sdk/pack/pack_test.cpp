@@ -707,6 +707,77 @@ TEST_F(NormalPackTest, FlushRetriesOnceTheDiskHasRoom) {
   delete q->Detach();
 }
 
+// A pack that counts the flushes of its pack file, and can make them fail.
+class CountingFlushPack : public CNormalPack {
+ public:
+  bool FlushFile() override {
+    ++flushes;
+    return failFlush ? false : CNormalPack::FlushFile();
+  }
+  int flushes = 0;
+  bool failFlush = false;
+};
+
+TEST_F(NormalPackTest, FlushEndsByFlushingThePackFile) {
+  CMemoryPackFile* file = new CMemoryPackFile;
+  file->Create("mem.evp");
+  file->Write(CPackErrStd::kStateTexts[0], 36);
+  CountingFlushPack pack;
+  pack.Attach(file, &m_strategies);
+  pack.InitNew();
+  ASSERT_TRUE(pack.AddData("a", "alpha", 5, Mode(1), 0, false));
+  ASSERT_TRUE(pack.Flush());
+  EXPECT_GE(pack.flushes, 1);
+  EXPECT_FALSE(pack.IsChanged());
+
+  // Nothing changed: no flush of the file either.
+  const int before = pack.flushes;
+  ASSERT_TRUE(pack.Flush());
+  EXPECT_EQ(pack.flushes, before);
+
+  // A pack file that cannot flush leaves the pack changed, to be flushed again.
+  ASSERT_TRUE(pack.AddData("b", "beta", 4, Mode(1), 0, false));
+  pack.failFlush = true;
+  EXPECT_FALSE(pack.Flush());
+  EXPECT_TRUE(pack.IsChanged());
+  EXPECT_TRUE(LoggedError("Pack flush failed [mem.evp]"));
+  pack.failFlush = false;
+  EXPECT_TRUE(pack.Flush());
+  EXPECT_FALSE(pack.IsChanged());
+  CPackFile* raw = pack.Detach();
+  std::unique_ptr<CNormalPack> q(Reload(raw));
+  ASSERT_TRUE(q);
+  EXPECT_EQ("beta", ReadEntry(q.get(), "b"));
+  delete q->Detach();
+}
+
+TEST_F(NormalPackTest, ReadFileDataFindsTheEntryByName) {
+  CNormalPack* p = Create("byname.evp");
+  ASSERT_TRUE(p->AddData("dir\\a.txt", "packed text", 11, Mode(3), 0, false));
+  char out[12] = {};
+  EXPECT_TRUE(p->ReadFileData("dir\\a.txt", out));
+  EXPECT_STREQ(out, "packed text");
+  EXPECT_FALSE(p->ReadFileData("dir\\b.txt", out));
+  ASSERT_TRUE(p->AddDelFile("gone"));
+  // A deletion marker is read as what it is: no bytes.
+  EXPECT_TRUE(p->ReadFileData("gone", out));
+}
+
+TEST_F(NormalPackTest, WriteQueueDataStoresWhatTheQueueHolds) {
+  CNormalPack* p = Create("queue.evp");
+  PackByteQueue queue(4);  // runs of at most 4 bytes
+  queue.Push("0123456789", 10);
+  const char* run;
+  ASSERT_EQ(queue.NextRun(run), 4);  // taken already: not written
+  PackEntry entry;
+  ASSERT_TRUE(p->WriteQueueData(queue, &entry));
+  EXPECT_EQ(6, entry.SizeInPack);
+  EXPECT_EQ(0, queue.GetAvailable());
+  std::string back(6, '\0');
+  ASSERT_TRUE(p->ReadRaw(&back[0], &entry));
+  EXPECT_EQ("456789", back);
+}
+
 // ---- digests ----
 
 TEST_F(NormalPackTest, VerifyDigestsRepairsAndReports) {

@@ -4,6 +4,8 @@
 // register, and sequences advancing with time.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "ui/evui_desktop.h"
@@ -179,6 +181,43 @@ TEST_F(RenderDeviceTest, ColourModeAlphaMirrorAndOffsetShapeTheQuad) {
     EXPECT_FLOAT_EQ(d.F(0, 0), 8.0f);
     EXPECT_FLOAT_EQ(d.F(1, 1), 47.0f);
     EXPECT_NEAR(d.F(2, 5), -1.0f, 1e-6);  // mirrored: the right edge negated
+  }
+}
+
+// What a widget at the end of the int range hands the device: the far edge
+// of a rectangle that ends there is the range's end plus one, a picture's
+// offsets stop at the end, and a tiled picture across the whole range
+// samples as far as the floats reach.
+TEST_F(RenderDeviceTest, RectanglesAndPicturesAtTheEndsOfTheIntRangeKeepTheirEdges) {
+  const int32_t hi = INT32_MAX, lo = INT32_MIN;
+  const float end = 2147483648.0f;  // hi + 1
+  const uint32_t c = 0xFF00FF00u;
+  m_render.FillRect(SUiRect(hi - 9, hi - 9, hi, hi), &c);
+  ASSERT_EQ(m_device.draws.size(), 1u);
+  EXPECT_FLOAT_EQ(Last().F(2, 0), end);
+  EXPECT_FLOAT_EQ(Last().F(2, 1), end);
+  EXPECT_FLOAT_EQ(Last().F(0, 0), float(hi - 9));
+  EvUiImageImpl_Ev* image = Picture();
+  image->m_offset[2] = 5;
+  image->m_offset[3] = 5;
+  m_render.DrawImage(image, SUiRect(hi - 63, hi - 31, hi, hi), 0, nullptr, 1.0f);
+  EXPECT_FLOAT_EQ(Last().F(2, 0), end);
+  EXPECT_FLOAT_EQ(Last().F(2, 1), end);
+  image->m_offset[0] = -5;
+  image->m_offset[1] = -5;
+  image->m_offset[2] = image->m_offset[3] = 0;
+  m_render.DrawImage(image, SUiRect(lo, lo, lo + 63, lo + 31), 0, nullptr, 1.0f);
+  EXPECT_FLOAT_EQ(Last().F(0, 0), float(lo));
+  EXPECT_FLOAT_EQ(Last().F(0, 1), float(lo));
+  image->m_offset[0] = image->m_offset[1] = 0;
+  image->m_iTile = 1;
+  for (uint32_t placement : {0u, 2u | (2u << 16)}) {
+    m_render.DrawImage(image, SUiRect(lo, lo, hi, hi), placement, nullptr, 1.0f);
+    const RecordedDraw& d = Last();
+    EXPECT_FLOAT_EQ(d.F(0, 0), float(lo)) << placement;
+    EXPECT_FLOAT_EQ(d.F(2, 0), end) << placement;
+    // The whole range over a 64-texel picture: the ends lie 2^26 apart.
+    EXPECT_NEAR(std::fabs(d.F(2, 5) - d.F(0, 5)), 67108864.0f, 64.0f) << placement;
   }
 }
 

@@ -166,6 +166,15 @@ TEST_F(RichTextTest, TheWriterHasAnExactFormAndReadsBackTheSame) {
   EXPECT_NE(pic.ToXml().find("<Image File=\"p.tga\" Source=\"1,2,3,4\" Transparency=\"0.2\" />\n    </Item>"),
             std::string::npos)
       << pic.ToXml();
+  // A source past the end of the int range stops there, and writes what it
+  // reads back as.
+  EvUiRichText far;
+  ASSERT_TRUE(far.LoadFromString(
+      Doc("<Item type=\"IMAGE\"><Image File=\"p.tga\" Source=\"2147483647,0,16,16\"/></Item>").c_str(), false,
+      false));
+  ASSERT_NE(far.GetLine(0)->items[0].image, nullptr);
+  EXPECT_EQ(far.GetLine(0)->items[0].image->m_rcSource, SUiRect(INT32_MAX, 0, INT32_MAX, 15));
+  EXPECT_NE(far.ToXml().find("Source=\"2147483647,0,1,16\""), std::string::npos) << far.ToXml();
 }
 
 TEST_F(RichTextTest, LineOperationsKeepTheirBounds) {

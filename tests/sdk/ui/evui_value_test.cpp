@@ -81,6 +81,10 @@ TEST_F(ValueTest, RectangleTextsParseToInclusiveEdges) {
       {"10,20,30,40", true, {10, 20, 39, 59}},
       {"0,0,1,1", true, {0, 0, 0, 0}},
       {"-5,-5,10,10", true, {-5, -5, 4, 4}},
+      // Edges past the int range stop at its ends.
+      {"2147483647,0,16,16", true, {INT32_MAX, 0, INT32_MAX, 15}},
+      {"2147483647,2147483647,2147483647,2147483647", true, {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}},
+      {"-2147483648,-2147483648,-16,-16", true, {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}},
       {"10,20,30", false, {10, 20, -1, -1}},  // left and top already set
       {"7", false, {7, -1, -1, -1}},
       {"", false, {-1, -1, -1, -1}},
@@ -115,6 +119,9 @@ TEST_F(ValueTest, RectanglesPairsAndColoursFormatBackToTheirTexts) {
     ASSERT_TRUE(UiParseRect(text, &r));
     EXPECT_EQ(UiFormatRect(r), text);
   }
+  // A rectangle across the whole int range writes the widest size there is.
+  EXPECT_EQ(UiFormatRect(SUiRect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX)),
+            "-2147483648,-2147483648,2147483647,2147483647");
   int32_t a = 0;
   int32_t b = 0;
   ASSERT_TRUE(UiParsePair("-3,14", &a, &b));

@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "ui/evui_language.h"
 #include "ui/evui_theme.h"
 #include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_editbox.h"
+#include "ui/widgets/evui_listbox.h"
 #include "ui/widgets/evui_progressbar.h"
 #include "ui_layout_support.h"
 
@@ -139,6 +143,146 @@ TEST_F(LayoutTest, EveryKindOfWidgetInAFormPastTheIntRangeLaysItsPartsOutAtTheEn
   EXPECT_EQ(form->GetRect().left, 0);
   EXPECT_LT(W("L.f.sv")->GetRect().right, 1000);
   EXPECT_LT(bar->GetLeadingRect().right, 1000);
+}
+
+// Text in such a form: plain, multi-line and rich-text edit boxes in every
+// alignment lay their lines, items, cursor and selection out at the box's
+// own end of the range, at each of its four ends; shown as a modal form and
+// drawn (in the debug view too) they hand their texts to the font there,
+// and they come back with the box when the form moves back into the range.
+TEST_F(LayoutTest, TextInAFormPastTheIntRangeIsLaidOutAtTheBoxesEnd) {
+  const std::string rich =
+      "RichText=\"&lt;UiRichText&gt;&lt;Line&gt;&lt;Items&gt;&lt;Item text=&quot;rich &quot;/&gt;"
+      "&lt;Item type=&quot;IMAGE&quot;&gt;&lt;Image File=&quot;pic.tga&quot; Source=&quot;0,0,16,12&quot;/&gt;"
+      "&lt;/Item&gt;&lt;Item text=&quot;big&quot; fontsize=&quot;20&quot; hlink=&quot;String:x&quot;/&gt;"
+      "&lt;/Items&gt;&lt;/Line&gt;&lt;Line/&gt;&lt;Line&gt;&lt;Items&gt;&lt;Item text=&quot;after a gap&quot;/&gt;"
+      "&lt;/Items&gt;&lt;/Line&gt;&lt;/UiRichText&gt;\"";
+  const std::string boxes =
+      "<EditBox Name=\"one\" Location=\"0,0,100,20\" Text=\"hello world\"/>"
+      "<EditBox Name=\"multi\" Location=\"0,30,120,80\" MultiLine=\"true\" WordWrap=\"true\" AutoScrollV=\"true\""
+      " ColSpacing=\"4\" LineSpacing=\"2\" Text=\"a few words that wrap\nand a second line\"/>"
+      "<EditBox Name=\"centre\" Location=\"0,120,100,20\" AlignCol=\"CENTER\" Text=\"middle\"/>"
+      "<EditBox Name=\"right\" Location=\"0,150,100,20\" AlignCol=\"RIGHT\" Text=\"end\"/>"
+      "<EditBox Name=\"rich\" Location=\"0,180,150,60\" EnableInput=\"false\" MultiLine=\"true\" WordWrap=\"true\" " +
+      rich +
+      "/>"
+      "<EditBox Name=\"richRight\" Location=\"0,250,150,60\" EnableInput=\"false\" MultiLine=\"true\""
+      " AlignCol=\"RIGHT\" " +
+      rich + "/>";
+  const char* names[] = {"one", "multi", "centre", "right", "rich", "richRight"};
+  const char* locations[] = {"10000000000,0,300,400", "-10000000000,0,300,400", "0,10000000000,300,400",
+                             "0,-10000000000,300,400", "10000000000,-10000000000,300,400"};
+  // Every rectangle of the box's text lies within a screen's reach of the
+  // box; one that wrapped lies at the far end of the range.
+  auto near = [](const SUiRect& box, const SUiRect& r) {
+    const int64_t reach = 2000;
+    auto in = [&](int64_t v, int64_t lo, int64_t hi) { return v >= lo - reach && v <= hi + reach; };
+    return in(r.left, box.left, box.right) && in(r.right, box.left, box.right) && in(r.top, box.top, box.bottom) &&
+           in(r.bottom, box.top, box.bottom);
+  };
+  auto text = [](const SUiRect& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+  };
+  // The selection rectangles are laid out by a selection pass only.
+  auto check = [&](EvUiEditBox* box, const std::string& where, bool selected = false) {
+    const SUiRect b = box->GetRect();
+    EXPECT_GT(box->GetLineCount(), 0) << where;
+    int selections = 0;
+    EXPECT_TRUE(near(b, box->GetTextRect())) << where << " text area " << text(box->GetTextRect());
+    if (box->m_EnableInput) {
+      EXPECT_TRUE(near(b, box->GetCursorRect())) << where << " cursor " << text(box->GetCursorRect());
+    }
+    for (int32_t l = 0; l < box->GetLineCount(); ++l) {
+      const SUiRichTextLine* line = box->GetLine(l);
+      const SUiRect lr(line->rect[0], line->rect[1], line->rect[2], line->rect[3]);
+      EXPECT_TRUE(near(b, lr)) << where << " line " << l << " " << text(lr);
+      for (const SUiRichTextItem& item : line->items) {
+        const SUiRect ir(item.rect[0], item.rect[1], item.rect[2], item.rect[3]);
+        const SUiRect sr(item.selectionRect[0], item.selectionRect[1], item.selectionRect[2], item.selectionRect[3]);
+        EXPECT_TRUE(near(b, ir)) << where << " line " << l << " item '" << item.text << "' " << text(ir);
+        // Each selected run has its rectangle; the rest keep the empty one.
+        if (selected && sr != SUiRect()) {
+          ++selections;
+          EXPECT_TRUE(!sr.IsEmpty() && near(b, sr)) << where << " line " << l << " selection " << text(sr);
+        }
+      }
+    }
+    if (selected) {
+      EXPECT_GT(selections, 0) << where;
+    }
+  };
+  for (const char* location : locations) {
+    ASSERT_TRUE(Load(std::string("<Ui><Layer Name=\"L\"><Form Name=\"f\" Show=\"false\" Location=\"") + location +
+                     "\">" + boxes +
+                     "</Form></Layer></Ui>"))
+        << location;
+    EvUiWidget* form = W("L.f");
+    ASSERT_NE(form, nullptr) << location;
+    std::vector<EvUiEditBox*> shown;
+    for (const char* name : names) {
+      auto* box = dynamic_cast<EvUiEditBox*>(W(std::string("L.f.") + name));
+      ASSERT_NE(box, nullptr) << location << " " << name;
+      shown.push_back(box);
+      check(box, std::string(location) + " " + name);
+      // Selected, then edited at the cursor: the same layout again.
+      box->SelectAll();
+      box->UpdateSelectionRects();
+      check(box, std::string(location) + " " + name + " selected", true);
+      if (box->m_EnableInput) {
+        box->SetSelection(0, 0, 0, 0);
+        box->InsertText("more text");
+        box->ScrollToCursor();
+        check(box, std::string(location) + " " + name + " edited");
+      }
+    }
+    EXPECT_EQ(Lua("f:ShowModal()"), "") << location;
+    TestFont* font = static_cast<TestFont*>(m_fonts->GetDefaultFont());
+    ASSERT_NE(font, nullptr);
+    font->drawn.clear();
+    font->rects.clear();
+    D().Tick(16);
+    D().Draw();
+    EXPECT_GT(font->rects.size(), 6u) << location;
+    for (size_t i = 0; i < font->rects.size(); ++i)
+      EXPECT_TRUE(near(form->GetRect(), font->rects[i])) << location << " '" << font->drawn[i] << "' at "
+                                                          << text(font->rects[i]);
+    // The debug draw marks every line beside it.
+    D().SetDebug(true);
+    D().Draw();
+    D().SetDebug(false);
+    form->MoveTo(SUiPoint(0, 0), true, true);
+    for (size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_LT(std::abs(int64_t(shown[i]->GetRect().left)), 1000) << location << " " << names[i];
+      check(shown[i], std::string(location) + " " + names[i] + " moved back");
+    }
+    form->HideNow();
+    D().RemoveLayerByName("L");
+  }
+}
+
+// Columns whose widths add up past the int range: each starts where the
+// ones before it end, or at the range's end, and its header button and
+// cells lie there instead of wrapping round to the far side.
+TEST_F(LayoutTest, ListColumnsWiderThanTheIntRangeTogetherStopAtItsEnd) {
+  ASSERT_TRUE(Load("<Ui><Layer Name=\"L\"><ListBox Name=\"lb\" Location=\"10,10,200,100\">"
+                   "<ColumnButton Text=\"a\" Width=\"2147483647\"/><ColumnButton Text=\"b\" Width=\"2147483647\"/>"
+                   "<ColumnButton Text=\"c\" Width=\"2147483647\"/></ListBox></Layer></Ui>"));
+  auto* list = dynamic_cast<EvUiListBox*>(W("L.lb"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->GetColumnCount(), 3);
+  ASSERT_TRUE(list->InsertTextRow("row", 0xFFFFFFFF, -1, true));
+  const int32_t starts[] = {0, INT32_MAX, INT32_MAX};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(list->GetColumn(i)->X, starts[i]) << i;
+    const SUiRect header = list->GetColumnButton(i)->GetRect();
+    EXPECT_GE(header.left, 10) << i;
+    EXPECT_GE(header.right, header.left) << i;
+    const SUiRect cell = list->GetItem(0, i)->pWidget->GetRect();
+    EXPECT_GE(cell.left, 10) << i;
+    EXPECT_GE(cell.right, cell.left) << i;
+  }
+  D().Draw();
 }
 
 TEST_F(LayoutTest, AButtonTakesItsAnimationSetFromTheLayout) {

@@ -92,7 +92,7 @@ class LayoutTest : public UiTest {
     EvGetBase()->GetRootLog()->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(
         new evtest::LineCapture(&m_prio, evtest::LineCapture::WITH_PRIORITY, "priority")));
     Write("theme/Default/theme.xml", Theme());
-    ASSERT_TRUE(StartDesktop());
+    ASSERT_TRUE(StartDesktop(StartFile(), MakeFonts(), MakeRenderDevice(), MakeImages()));
     m_lines.clear();
     m_prio.clear();
   }
@@ -101,6 +101,12 @@ class LayoutTest : public UiTest {
     UiTest::TearDown();
   }
   virtual std::string Theme() const { return LayoutTheme(); }
+  // The start file the desktop reads (written by then) and the back ends it
+  // takes (null: the test ones).
+  virtual std::string StartFile() { return "start.xml"; }
+  virtual IUiFontManager* MakeFonts() { return nullptr; }
+  virtual IUiRenderDevice* MakeRenderDevice() { return nullptr; }
+  virtual IUiImageFactory* MakeImages() { return nullptr; }
 
   bool Load(const std::string& xml, EvUiWidget* parent = nullptr, std::vector<int32_t>* ids = nullptr,
             const char* name = "case.xml") {

@@ -39,18 +39,22 @@ void UiTest::TearDown() {
   m_dir.Leave();
 }
 
-bool UiTest::StartDesktop(const std::string& startFile) {
-  m_device = new TestRenderDevice();
-  m_images = new TestImageFactory();
+bool UiTest::StartDesktop(const std::string& startFile, IUiFontManager* fonts, IUiRenderDevice* device,
+                          IUiImageFactory* images) {
+  m_device = device ? nullptr : new TestRenderDevice();
+  m_images = images ? nullptr : new TestImageFactory();
   m_models = new TestModelFactory();
-  m_fonts = new TestFontManager();
+  m_fonts = fonts ? nullptr : new TestFontManager();
+  IUiRenderDevice* render = device ? device : m_device;
+  IUiImageFactory* imageFactory = images ? images : m_images;
+  IUiFontManager* manager = fonts ? fonts : m_fonts;
   EvUiDesktop& d = D();
-  if (!EvUiDesktopTestAccess::InitCore(d, m_device, m_images, m_models, m_fonts, "ui/", "texture/") ||
+  if (!EvUiDesktopTestAccess::InitCore(d, render, imageFactory, m_models, manager, "ui/", "texture/") ||
       !EvUiDesktopTestAccess::Theme(d, "theme/")) {
-    delete m_device;
-    delete m_images;
+    delete render;
+    delete imageFactory;
     delete m_models;
-    delete m_fonts;
+    delete manager;
     return false;
   }
   // What the theme's system widgets would be.
@@ -61,10 +65,10 @@ bool UiTest::StartDesktop(const std::string& startFile) {
   Child(system, UITYPE_POPUPMENU, "$PopupMenu", SUiRect(0, 0, 79, 59))->HideNow();
   system->Release();
   if (!EvUiDesktopTestAccess::Rest(d, startFile.c_str())) {
-    delete m_device;
-    delete m_images;
+    delete render;
+    delete imageFactory;
     delete m_models;
-    delete m_fonts;
+    delete manager;
     return false;
   }
   d.SetSound(new TestSound(&m_played));

@@ -224,8 +224,11 @@ class UiTest : public ::testing::Test {
   // Writes a file (UTF-8 text as it stands) in the scratch folder.
   void Write(const std::string& name, const std::string& text) { evtest::WriteFileBytes(name.c_str(), text); }
   // Starts the global desktop: every Init step with these back ends, the
-  // system widgets made as the theme would make them.
-  bool StartDesktop(const std::string& startFile = "start.xml");
+  // system widgets made as the theme would make them. A font manager, render
+  // device or image factory given (the desktop takes it) stands in for the
+  // test one, whose member (m_fonts, m_device, m_images) is then null.
+  bool StartDesktop(const std::string& startFile = "start.xml", IUiFontManager* fonts = nullptr,
+                    IUiRenderDevice* device = nullptr, IUiImageFactory* images = nullptr);
   EvUiDesktop& D() { return EvUiGetDesktop(); }
 
   // A widget of the type, named, placed at (l, t, r, b) in screen coordinates.

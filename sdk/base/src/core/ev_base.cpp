@@ -78,7 +78,9 @@ EvBase::~EvBase() noexcept(false) {
   // Shutdown destroys the command manager.
   if (m_pCmdMgr != nullptr) EvAssertFailed("pCmdMgr==NULL", __FILE__, 470);
   m_baseLog.Reset(nullptr);
-  m_rootLog.Reset(nullptr);
+  // The members go in reverse order of declaration: the texts, the variable
+  // tree and the process list, then the root log last, so that whatever they
+  // still log on the way out has somewhere to go.
 }
 
 void EvBase::CreateInstance() {

@@ -23,8 +23,9 @@ void JoinAppend(int& pos, const char* text, bool doubleBackslashes) {
   s_joinText[pos] = 0;
 }
 
-// The first word of a command text: what the tokenizer takes as the name.
-bool IsNameEnd(char c) { return c == 0 || c == ';' || EvIsBlank(static_cast<unsigned char>(c)); }
+// The first word of a command text runs to a blank or the end; a ";" right
+// after it is part of the word.
+bool IsNameEnd(char c) { return c == 0 || EvIsBlank(static_cast<unsigned char>(c)); }
 
 }  // namespace
 

@@ -217,6 +217,10 @@ bool EvSystemInfoImplWin32::Collect() {
 }
 
 void EvSystemInfoImplWin32::CollectOsName() {
+  // The system is named as uname names it ("Linux <release>"). Windows
+  // version names, editions and service packs have no counterpart here, so
+  // the service pack stays 0; the services that only the NT family had
+  // (process status, the extended memory status) are always there.
   EVPLAT_OS_VERSION version;
   if (!EvPlatGetOsVersion(&version)) return;
   m_bNT = true;

@@ -54,11 +54,6 @@ ev_base::EvLog* RootLog() {
   return base ? base->GetRootLog() : nullptr;
 }
 
-// A request of no bytes is answered with nothing, and said so once per request.
-void LogZeroRequest() {
-  if (ev_base::EvLog* log = RootLog()) log->Warn("EvHeap: a request of 0 bytes gives nothing\n");
-}
-
 // A free small block links to the next through its first bytes. Class 0
 // holds only 6 bytes, so the link keeps the low 48 bits of the address,
 // which is all a user-space address has here.
@@ -233,10 +228,7 @@ void EvHeap::FreePage(Page* page) {
 // ---- allocation ----------------------------------------------------------------
 
 void* EvHeap::Allocate(size_t n) {
-  if (n == 0) {
-    LogZeroRequest();
-    return nullptr;
-  }
+  if (n == 0) return nullptr;
   ++m_runningAllocations;
   void* p = n < SMALL_LIMIT ? AllocateSmall(n) : n >= LARGE_LIMIT ? AllocateLarge(n) : AllocateMedium(n);
   if (!p) --m_runningAllocations;
@@ -349,10 +341,7 @@ void* EvHeap::AllocateLarge(size_t n) {
 }
 
 void* EvHeap::Allocate16(size_t n) {
-  if (n == 0) {
-    LogZeroRequest();
-    return nullptr;
-  }
+  if (n == 0) return nullptr;
   const size_t room = sizeof(void*);
   if (n > SIZE_MAX - 16 - room) {
     if (ev_base::EvLog* log = RootLog()) log->Error("malloc failure for %i", ClampInt(n));
@@ -611,10 +600,7 @@ void EvHeapShutdown() {
 EvHeap* EvHeapGet() { return mem_heap; }
 
 void* EvHeapAlloc(size_t size) {
-  if (size == 0) {
-    LogZeroRequest();
-    return nullptr;
-  }
+  if (size == 0) return nullptr;
   EvSpinLockGuard guard(s_heapLock);
   EvHeap* heap = HeapLocked();
   if (!heap) return malloc(size);
@@ -649,10 +635,7 @@ void EvHeapFree(void* block) {
 }
 
 void* EvHeapAlloc16(size_t size) {
-  if (size == 0) {
-    LogZeroRequest();
-    return nullptr;
-  }
+  if (size == 0) return nullptr;
   EvSpinLockGuard guard(s_heapLock);
   EvHeap* heap = HeapLocked();
   void* mem = heap ? heap->Allocate16(size) : nullptr;

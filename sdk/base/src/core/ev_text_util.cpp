@@ -503,7 +503,9 @@ const char* EvCommandTokens(EvCommandTokenRecord* record, const char* text) {
 
   int count = 0;
   while (hasName && *p && *p != ';') {
-    *p++ = 0;  // ends the previous word
+    // A plain word stops on a blank, which becomes its terminator; a braced
+    // word was ended at its closing brace and p is already past it.
+    if (EvIsBlank(static_cast<unsigned char>(*p))) *p++ = 0;
     while (EvIsBlank(static_cast<unsigned char>(*p))) p++;
     if (!*p) break;
     if (count == EvCommandTokenRecord::MAX_ARGS - 1) {
@@ -522,7 +524,8 @@ const char* EvCommandTokens(EvCommandTokenRecord* record, const char* text) {
         return nullptr;
       }
       record->args[count++] = p + 1;
-      p = close;  // the loop puts the terminator over the closing brace
+      *close = 0;
+      p = close + 1;  // the byte after the brace decides, as after any word
     } else {
       record->args[count++] = p;
       while (!wordEnd(*p)) p++;

@@ -1107,12 +1107,13 @@ EvExprList* EvExprManager::CompileList(const char* text, const char* end) {
     }
     piece = stop + 1;
   }
-  if (!list->m_pHead) {
-    // Nothing but separators: there is no expression to give.
+  if (!text) {
+    // No text at all: nothing to split.
     delete list;
     m_pAnalyser->Compile(nullptr, nullptr);
     return nullptr;
   }
+  // Nothing but separators: no piece failed, so the list stands, empty.
   return list;
 }
 

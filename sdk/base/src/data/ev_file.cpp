@@ -18,6 +18,7 @@
 #include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
+#include "base/core/ev_text_util.h"
 #include "data/ev_file_private.h"
 
 ev_base::EvLog* EvFileBaseLog() { return GetBaseLog(); }
@@ -340,24 +341,20 @@ bool EvFile::MakeDirTree(const char* path, bool bTree) {
   return made > 0;
 }
 
-// The shared join leaves out the separator after a one-byte path, which
-// would turn the directory "t" into the pattern "t*" and reach its siblings:
-// here a separator is added whenever the path does not end in one.
-static std::string JoinTreePath(const char* path, const char* name) {
-  size_t n = strlen(path);
-  if (n > 0 && IsSeparator(path[n - 1])) return std::string(path) + name;
-  return std::string(path) + "\\" + name;
-}
-
 bool EvFile::RemoveDirTree(const char* path, bool missingIsError, bool bTree) {
   EV_ASSERT(bTree);
   if (!path || !*path) return false;
-  std::string pattern = JoinTreePath(path, "*");
+  // EvJoinPath adds no separator after a one-byte path, which would turn the
+  // directory "t" into the pattern "t*" beside it and reach its siblings:
+  // such a path gets its separator first.
+  std::string directory(path);
+  if (directory.size() == 1 && !IsSeparator(directory[0])) directory += '\\';
+  const std::string pattern = EvJoinPath(directory.c_str(), "*");
   for (const std::string& name : List(pattern.c_str(), true, false)) {
-    if (!Delete(JoinTreePath(path, name.c_str()).c_str(), true, true)) return false;
+    if (!Delete(EvJoinPath(directory.c_str(), name.c_str()).c_str(), true, true)) return false;
   }
   for (const std::string& name : List(pattern.c_str(), false, true)) {
-    if (!RemoveDir(JoinTreePath(path, name.c_str()).c_str(), true, true)) return false;
+    if (!RemoveDir(EvJoinPath(directory.c_str(), name.c_str()).c_str(), true, true)) return false;
   }
   return RemoveDir(path, missingIsError, false);
 }
@@ -792,8 +789,10 @@ int CPreloadThread::Run() {
     }
     EvFile* fs = EvFileInstalled();
     int64_t loadStart = CoarseNowNs();
-    // Quiet: a name the scene guessed it would need and that is not there is
-    // simply dropped; the open that really needs it reports the failure.
+    // Quiet: this thread must not write to the log, whose outputs (the
+    // in-game console among them) belong to the main thread. A name the
+    // scene guessed it would need and that is not there is simply dropped;
+    // the open that really needs it reports the failure.
     EvArchive* source = fs->OpenReadRaw(name.c_str(), EVFILE_READ_DIRECT | EVFILE_READ_QUIET);
     if (!source) {
       PreloadHeld held(m_pLock);

@@ -891,10 +891,22 @@ bool EvTableLoader::LoadFile(const char* szFilename) {
 }
 
 bool EvTableLoader::Reload() {
-  // The old records would win every id against the new lines.
+  // The old records would win every id against the changed lines, so the
+  // reload starts without them; when it fails they come back, and what it
+  // read on the way goes.
   std::string name = m_strFileName;
+  std::vector<void*> oldRecords;
+  std::map<int, void*> oldIds;
+  oldRecords.swap(m_records);
+  oldIds.swap(m_ids);
+  if (LoadFile(name.c_str())) {
+    for (void* record : oldRecords) DestroyRecord(record);
+    return true;
+  }
   DestroyRecords();
-  return LoadFile(name.c_str());
+  m_records.swap(oldRecords);
+  m_ids.swap(oldIds);
+  return false;
 }
 
 void* EvTableLoader::GetRecordAt(int index) const {

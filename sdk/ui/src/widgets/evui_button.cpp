@@ -166,9 +166,10 @@ void EvUiCheckButton::Refresh() {
   const SUiRect& r = m_rcRect;
   m_rcRemembered = r;
   if (m_bCheckStyle) {
-    const int32_t side = r.bottom - r.top;
-    m_rcCheck = SUiRect(r.left, r.top, r.left + side, r.bottom);
-    m_rcText = SUiRect(r.left + side + 4, r.top, r.right, r.bottom);
+    // In 64 bits: the button may lie at the end of the int range.
+    const int64_t side = int64_t(r.bottom) - r.top;
+    m_rcCheck = SUiRect(r.left, r.top, UiSaturate(r.left + side), r.bottom);
+    m_rcText = SUiRect(UiSaturate(r.left + side + 4), r.top, r.right, r.bottom);
   } else {
     m_rcCheck = m_rcText = r;
   }

@@ -289,9 +289,9 @@ bool EvUiEditBox::InsertLine(const SUiRichTextLine& line, int32_t index) {
   // The line starts where the line before it ends, so the layout moves the
   // lines after it by exactly its own height.
   const int32_t bottom = index > 0 ? m_Lines[size_t(index - 1)].rect[3]
-                         : count > 0 ? m_Lines[0].rect[1] - LINE_GAP
-                                     : m_TextRect.top - LINE_GAP;
-  const int32_t left = m_TextRect.left + copy.indent;
+                         : count > 0 ? UiSub(m_Lines[0].rect[1], int32_t(LINE_GAP))
+                                     : UiSub(m_TextRect.top, int32_t(LINE_GAP));
+  const int32_t left = UiAdd(m_TextRect.left, copy.indent);
   copy.rect[0] = copy.rect[2] = left;
   copy.rect[1] = copy.rect[3] = bottom;
   m_Lines.insert(m_Lines.begin() + index, std::move(copy));
@@ -307,10 +307,10 @@ SUiRichTextLine* EvUiEditBox::GetLine(int32_t index) {
 bool EvUiEditBox::RemoveLine(int32_t index, int32_t count) {
   if (index < 0 || index >= GetLineCount() || count <= 0) return false;
   if (count > GetLineCount() - index) count = GetLineCount() - index;
-  int32_t height = 0;
+  int64_t height = 0;
   for (int32_t i = index + count - 1; i >= index; --i) {
     const SUiRichTextLine& l = m_Lines[size_t(i)];
-    height += l.rect[3] - l.rect[1] + LINE_GAP;
+    height += int64_t(l.rect[3]) - l.rect[1] + LINE_GAP;
     m_Lines.erase(m_Lines.begin() + i);
   }
   ShiftLines(0, -height, index);

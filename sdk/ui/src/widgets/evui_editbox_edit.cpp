@@ -170,7 +170,7 @@ bool EvUiEditBox::MoveItemsToNextLine(int32_t lineIndex, int32_t first) {
     cont.continuation = 1;
     cont.indent = cont.continuationIndent = line.continuationIndent;
     std::memcpy(cont.rect, line.rect, sizeof cont.rect);
-    cont.rect[0] = cont.rect[2] = m_TextRect.left + cont.indent;
+    cont.rect[0] = cont.rect[2] = UiAdd(m_TextRect.left, cont.indent);
     m_Lines.insert(m_Lines.begin() + lineIndex + 1, std::move(cont));
   }
   SUiRichTextLine& line = m_Lines[size_t(lineIndex)];

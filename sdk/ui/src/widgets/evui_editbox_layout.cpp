@@ -1,6 +1,8 @@
 // The edit box on the screen: the text area, line layout with word wrap,
 // scrolling, automatic size, the cursor and selection rectangles, hit
-// tests, colour animation and drawing.
+// tests, colour animation and drawing. A layout may put the box at an end of
+// the int range: positions are worked out in 64 bits and stored through the
+// saturating helpers, so what lies past the end stops there.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +36,11 @@ void MoveRect(int32_t* r, int64_t dx, int64_t dy) {
 void MoveItem(SUiRichTextItem& item, int64_t dx, int64_t dy) {
   MoveRect(item.rect, dx, dy);
   MoveRect(item.selectionRect, dx, dy);
+}
+
+// The rectangle of w by h at (x, y); 0 by 0 is the empty one there.
+SUiRect Placed(int64_t x, int64_t y, int64_t w, int64_t h) {
+  return SUiRect(UiSaturate(x), UiSaturate(y), UiSaturate(x + w - 1), UiSaturate(y + h - 1));
 }
 
 bool LayoutIsText(const SUiRichTextItem& item) { return item.kind == SUiRichTextItem::TEXT; }
@@ -127,13 +134,13 @@ void EvUiEditBox::LayoutLines() {
   // LayoutLine walks a paragraph's continuation lines itself.
   for (int32_t i = 0; i < GetLineCount(); ++i) {
     if (i > 0 && m_Lines[size_t(i)].continuation) {
-      origin.y = m_Lines[size_t(i)].rect[3] + LINE_GAP;
+      origin.y = UiAdd(m_Lines[size_t(i)].rect[3], int32_t(LINE_GAP));
       continue;
     }
     LayoutLine(i, origin);
     int32_t last = i;
     while (last + 1 < GetLineCount() && m_Lines[size_t(last + 1)].continuation) ++last;
-    origin.y = m_Lines[size_t(last)].rect[3] + LINE_GAP;
+    origin.y = UiAdd(m_Lines[size_t(last)].rect[3], int32_t(LINE_GAP));
     i = last;
   }
   UpdateCursorRect();
@@ -146,16 +153,16 @@ void EvUiEditBox::RelayoutLine(int32_t index) {
     if (m_AutoSizeV && m_AutoSizeH) {
       m_rcRect.right = m_rcRect.bottom = AUTOSIZE_OPEN;
     } else if (m_AutoSizeV) {
-      m_rcRect.right = m_rcRect.left + m_iSizeW - 1;
-      m_rcRect.bottom = m_rcRect.top + AUTOSIZE_OPEN;
+      m_rcRect.right = UiSaturate(int64_t(m_rcRect.left) + m_iSizeW - 1);
+      m_rcRect.bottom = UiAdd(m_rcRect.top, int32_t(AUTOSIZE_OPEN));
     } else {
       m_rcRect.right = AUTOSIZE_OPEN;
-      m_rcRect.bottom = m_rcRect.top + m_iSizeH - 1;
+      m_rcRect.bottom = UiSaturate(int64_t(m_rcRect.top) + m_iSizeH - 1);
     }
     Refresh();
   }
   SUiPoint origin(m_TextRect.left, m_TextRect.top);
-  if (index > 0) origin.y = m_Lines[size_t(index - 1)].rect[3] + LINE_GAP;
+  if (index > 0) origin.y = UiAdd(m_Lines[size_t(index - 1)].rect[3], int32_t(LINE_GAP));
   LayoutLine(index, origin);
 }
 
@@ -165,12 +172,15 @@ void EvUiEditBox::LayoutLine(int32_t index, SUiPoint origin) {
     if (!GetLine(index)) return;
     const SUiRect old = R(m_Lines[size_t(index)].rect);
     SUiRichTextLine* line = &m_Lines[size_t(index)];
-    SUiRect lr(line->indent + origin.x, origin.y, line->indent + origin.x, origin.y);
+    const int32_t left = UiAdd(origin.x, line->indent);
+    SUiRect lr(left, origin.y, left, origin.y);
     if (line->items.empty()) {
-      lr.bottom = lr.top + FontHeight() - 1;
-      lr.right = lr.left + 1;
+      lr.bottom = UiSaturate(int64_t(lr.top) + FontHeight() - 1);
+      lr.right = UiAdd(lr.left, 1);
     }
-    int32_t x = lr.left + m_ScrollX;
+    // Where the next item starts; each rectangle takes it through the
+    // saturating helpers.
+    int64_t x = int64_t(lr.left) + m_ScrollX;
     int32_t moveFrom = -1;      // first item that goes to the next line
     int32_t breakOffset = 0;    // line offset of the first byte or item moved
     bool split = false;
@@ -185,12 +195,12 @@ void EvUiEditBox::LayoutLine(int32_t index, SUiPoint origin) {
         w = fonts ? fonts->GetTextWidth(shown.c_str(), -1, item.fontSize, item.font.c_str()) : 0;
         h = item.fontSize >= 1 ? item.fontSize : (fonts ? fonts->GetFontHeight(item.font.c_str()) : 0);
         h = paint::CellHeight(fonts, item.font.c_str(), h);
-        int32_t right = x + w - 1;
+        const int64_t right = x + w - 1;
         if (right >= m_TextRect.right && m_WordWrap && fonts && !item.text.empty()) {
           int32_t fit = 0;
           bool db = false, edge = false;
-          if (fonts->GetCharIndexAtWidth(m_TextRect.right - x, &fit, &db, &edge, shown.c_str(), item.fontSize,
-                                         item.spacing, item.font.c_str())) {
+          if (fonts->GetCharIndexAtWidth(UiSaturate(m_TextRect.right - x), &fit, &db, &edge, shown.c_str(),
+                                         item.fontSize, item.spacing, item.font.c_str())) {
             int32_t e = FindBreakPos(item.text.c_str(), fit);
             if (e == 0 && n == 0) e = fit;
             // A text area narrower than one character still takes one per
@@ -199,7 +209,7 @@ void EvUiEditBox::LayoutLine(int32_t index, SUiPoint origin) {
             if (e == 0) {
               moveFrom = n;
               breakOffset = sum;
-              Put(item.rect, SUiRect(x, lr.top, x - 1, lr.top - 1));
+              Put(item.rect, Placed(x, lr.top, 0, 0));
               break;
             }
             if (e < int32_t(item.text.size())) {
@@ -234,16 +244,16 @@ void EvUiEditBox::LayoutLine(int32_t index, SUiPoint origin) {
         // left: the same room again would wrap it onto new lines for ever.
         if (n == 0 && line->continuationIndent >= line->indent) overflow = false;
         if (overflow) {
-          Put(item.rect, SUiRect(x, lr.top, x - 1, lr.top - 1));
+          Put(item.rect, Placed(x, lr.top, 0, 0));
           moveFrom = n;
           breakOffset = sum;
           break;
         }
       }
-      Put(item.rect, SUiRect(x, lr.top, x + w - 1, lr.top + h - 1));
+      Put(item.rect, Placed(x, lr.top, w, h));
       lr.right = std::max(lr.right, item.rect[2]);
       lr.bottom = std::max(lr.bottom, item.rect[3]);
-      x = item.rect[2] + 1;
+      x += w;
       sum += item.GetLength();
       if (split) break;
     }
@@ -253,7 +263,8 @@ void EvUiEditBox::LayoutLine(int32_t index, SUiPoint origin) {
         SUiRichTextLine cont;
         cont.continuation = 1;
         cont.indent = cont.continuationIndent = line->continuationIndent;
-        Put(cont.rect, SUiRect(m_TextRect.left + cont.indent, old.top, m_TextRect.left + cont.indent, old.bottom));
+        const int32_t contLeft = UiAdd(m_TextRect.left, cont.indent);
+        Put(cont.rect, SUiRect(contLeft, old.top, contLeft, old.bottom));
         m_Lines.insert(m_Lines.begin() + index + 1, std::move(cont));
         line = &m_Lines[size_t(index)];
       }
@@ -276,19 +287,20 @@ void EvUiEditBox::LayoutLine(int32_t index, SUiPoint origin) {
     }
     // Items sit on the line's bottom edge.
     for (SUiRichTextItem& item : line->items)
-      if (item.rect[2] >= item.rect[0]) MoveItem(item, 0, lr.bottom - item.rect[3]);
+      if (item.rect[2] >= item.rect[0]) MoveItem(item, 0, int64_t(lr.bottom) - item.rect[3]);
     const uint32_t align = m_dwTextAlign & 0xFFFF;
-    int32_t shift = 0;
+    int64_t shift = 0;
     if (align == UIALIGN_CENTER)
-      shift = (m_TextRect.right + m_TextRect.left + 1) / 2 - (lr.right - lr.left + 1) / 2 - lr.left + 1;
+      shift = (int64_t(m_TextRect.right) + m_TextRect.left + 1) / 2 - (int64_t(lr.right) - lr.left + 1) / 2 -
+              lr.left + 1;
     else if (align == UIALIGN_RIGHT)
-      shift = m_TextRect.right - lr.right + 1;
+      shift = int64_t(m_TextRect.right) - lr.right + 1;
     if (shift)
       for (SUiRichTextItem& item : line->items) MoveItem(item, shift, 0);
     Put(line->rect, lr);
-    ShiftLines(lr.left - old.left, lr.bottom - old.bottom, index + 1);
+    ShiftLines(int64_t(lr.left) - old.left, int64_t(lr.bottom) - old.bottom, index + 1);
     if (index + 1 < GetLineCount() && m_Lines[size_t(index + 1)].continuation) {
-      origin = SUiPoint(lr.left - line->indent, lr.bottom + LINE_GAP);
+      origin = SUiPoint(UiSub(lr.left, line->indent), UiAdd(lr.bottom, int32_t(LINE_GAP)));
       ++index;
       continue;
     }
@@ -297,7 +309,7 @@ void EvUiEditBox::LayoutLine(int32_t index, SUiPoint origin) {
   UpdateScrollRange();
 }
 
-void EvUiEditBox::ShiftLines(int32_t dx, int32_t dy, int32_t from) {
+void EvUiEditBox::ShiftLines(int64_t dx, int64_t dy, int32_t from) {
   if (dx == 0 && dy == 0) return;
   for (int32_t i = std::max(from, 0); i < GetLineCount(); ++i) {
     SUiRichTextLine& line = m_Lines[size_t(i)];
@@ -323,9 +335,9 @@ void EvUiEditBox::ShiftLines(int32_t dx, int32_t dy, int32_t from) {
 void EvUiEditBox::UpdateScrollRange() {
   if (!m_AutoScrollV || !m_ScrollBar || m_Lines.empty()) return;
   const int32_t visible = m_TextRect.Height();
-  const int32_t content = m_Lines.back().rect[3] - m_Lines.front().rect[1] + 1;
+  const int64_t content = int64_t(m_Lines.back().rect[3]) - m_Lines.front().rect[1] + 1;
   if (content > visible) {
-    const int32_t maximum = content - visible;
+    const int32_t maximum = UiSaturate(content - visible);
     const int32_t pos = std::min(std::max(m_ScrollBar->GetScrollPos(), 0), maximum);
     m_ScrollBar->SetScrollRange(0, maximum, pos, double(visible) / double(content));
   } else {
@@ -335,7 +347,7 @@ void EvUiEditBox::UpdateScrollRange() {
 
 void EvUiEditBox::OnScrollBar(EvUiWidget*, SUiEvent*) {
   if (!m_AutoScrollV || m_Lines.empty() || !m_ScrollBar) return;
-  ShiftLines(0, m_TextRect.top - m_ScrollBar->GetScrollPos() - m_Lines.front().rect[1], 0);
+  ShiftLines(0, int64_t(m_TextRect.top) - m_ScrollBar->GetScrollPos() - m_Lines.front().rect[1], 0);
 }
 
 void EvUiEditBox::ScrollToCursor() {
@@ -352,6 +364,7 @@ void EvUiEditBox::ScrollToCursor() {
       // A cursor that stays put (a text area narrower than the bar, or a box
       // without input keeping its last cursor) is past what scrolling helps.
       const int32_t before = m_CursorRect.left;
+      if (m_ScrollX < INT32_MIN + SCROLL_STEP) break;
       m_ScrollX -= SCROLL_STEP;
       ShiftLines(-SCROLL_STEP, 0, 0);
       if (m_CursorRect.left == before) {
@@ -389,8 +402,8 @@ void EvUiEditBox::AutoSize() {
     bottom = std::max(bottom, line.rect[3]);
     right = std::max(right, line.rect[2]);
   }
-  if (m_AutoSizeV) r.bottom = bottom + 1;
-  if (m_AutoSizeH) r.right = m_ColSpacing + right - 1;
+  if (m_AutoSizeV) r.bottom = UiAdd(bottom, 1);
+  if (m_AutoSizeH) r.right = UiSaturate(int64_t(m_ColSpacing) + right - 1);
   SetRect(r, true, false, false);
 }
 
@@ -437,8 +450,8 @@ void EvUiEditBox::UpdateSelectionRects() {
       const int32_t n = item.GetLength();
       const int32_t a = std::max(from - sum, 0), b = std::min(to - sum, n);
       if (LayoutIsText(item) && a < b)
-        Put(item.selectionRect,
-            SUiRect(item.rect[0] + TextWidth(item, a), item.rect[1], item.rect[0] + TextWidth(item, b), item.rect[3]));
+        Put(item.selectionRect, SUiRect(UiAdd(item.rect[0], TextWidth(item, a)), item.rect[1],
+                                        UiAdd(item.rect[0], TextWidth(item, b)), item.rect[3]));
       sum += n;
     }
   }
@@ -482,7 +495,7 @@ bool EvUiEditBox::HitTest(const SUiPoint& p, int32_t* outLine, int32_t* outOffse
         return true;
       }
       *outOffset = offset;
-      *outLeft = p.x < (r.left + r.right + 1) / 2;
+      *outLeft = p.x < (int64_t(r.left) + r.right + 1) / 2;
       return true;
     }
     *outItem = -1;
@@ -605,7 +618,7 @@ void EvUiEditBox::DrawItemText(const SUiRichTextItem& item, const std::string& t
                                uint32_t colour, bool underline, const SUiRect& clip, float alpha, uint32_t align) {
   IUiFontManager* fonts = Fonts();
   if (!fonts || text.empty()) return;
-  if (item.shadowColor != 0 && rect.bottom > clip.top + 1) {
+  if (item.shadowColor != 0 && rect.bottom > int64_t(clip.top) + 1) {
     const uint32_t shadow = paint::ScaleAlpha(item.shadowColor, alpha);
     SUiRect s = rect;
     s.Offset(1, 1);
@@ -614,7 +627,7 @@ void EvUiEditBox::DrawItemText(const SUiRichTextItem& item, const std::string& t
   fonts->DrawText(text.c_str(), rect, &colour, false, align, underline, &clip, item.fontSize, item.font.c_str());
   if (item.centerline)
     if (IUiRenderDevice* device = EvUiGetDesktop().GetRenderDevice()) {
-      const int32_t y = (rect.top + rect.bottom + 1) / 2;
+      const int32_t y = int32_t((int64_t(rect.top) + rect.bottom + 1) / 2);
       device->DrawLine(SUiPoint(rect.left, y), SUiPoint(rect.right, y), &colour);
     }
 }
@@ -630,15 +643,15 @@ void EvUiEditBox::DrawText(float parentAlpha, const SUiRect* parentClip) {
     char text[128];
     const uint32_t c = DEBUG_COLOR;
     snprintf(text, sizeof text, "cursor = (%d, %d) lineCount = %d", m_CursorPosLine, m_CursorPosChar, GetLineCount());
-    fonts->DrawText(text, SUiRect(m_rcRect.left, m_rcRect.top - 12, m_rcRect.right + 100, m_rcRect.top), &c, false, 0,
-                    false, nullptr, 0, m_strFontName.c_str());
+    fonts->DrawText(text, SUiRect(m_rcRect.left, UiSub(m_rcRect.top, 12), UiAdd(m_rcRect.right, 100), m_rcRect.top),
+                    &c, false, 0, false, nullptr, 0, m_strFontName.c_str());
     for (int32_t i = 0; i < GetLineCount(); ++i) {
       const SUiRichTextLine& line = m_Lines[size_t(i)];
       device->DrawRect(R(line.rect), &c);
       snprintf(text, sizeof text, "line %d%s, itemcount=%d", i, line.continuation ? "(wrap)" : "",
                line.GetItemCount());
-      fonts->DrawText(text, SUiRect(line.rect[2] + 10, line.rect[1], line.rect[2] + 1000, line.rect[3]), &c, false, 0,
-                      false, nullptr, 0, m_strFontName.c_str());
+      fonts->DrawText(text, SUiRect(UiAdd(line.rect[2], 10), line.rect[1], UiAdd(line.rect[2], 1000), line.rect[3]),
+                      &c, false, 0, false, nullptr, 0, m_strFontName.c_str());
     }
   }
   const SUiRichTextItem* hovered = GetItemAtPoint(SUiPoint(desktop.GetMouseX(), desktop.GetMouseY()));

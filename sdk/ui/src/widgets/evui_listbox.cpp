@@ -522,9 +522,12 @@ void EvUiListBox::UpdateLayout() {
   bool laidColumns = m_LaidLeft == m_rcRect.left && m_LaidColumns.size() == m_Columns.size();
   m_LaidLeft = m_rcRect.left;
   if (!laidColumns) m_LaidColumns.assign(m_Columns.size(), std::make_pair(0, -1));
-  int32_t x = 0;
+  // Columns and rows add up in 64 bits: their widths and heights may reach
+  // past the int range, and the list may lie at its end.
+  int64_t columnX = 0;
   for (size_t i = 0; i < m_Columns.size(); ++i) {
     SUiListColumn& c = m_Columns[i];
+    const int32_t x = UiSaturate(columnX);
     c.X = x;
     std::pair<int32_t, int32_t>& laid = m_LaidColumns[i];
     if (laid.first != x || laid.second != c.Width) {
@@ -534,15 +537,15 @@ void EvUiListBox::UpdateLayout() {
     if (c.HeaderButton) {
       if (m_DrawHeader) {
         c.HeaderButton->Show();
-        place(c.HeaderButton, SUiRect(x, 0, x + c.Width, HEADER_HEIGHT));
+        place(c.HeaderButton, SUiRect(x, 0, UiAdd(x, c.Width), HEADER_HEIGHT));
       } else {
         c.HeaderButton->Hide();
       }
     }
-    x += c.Width;
+    columnX += c.Width;
   }
   const int32_t h0 = m_DrawHeader ? HEADER_HEIGHT : 0;
-  const int32_t content = m_rcRemembered.bottom - m_rcRemembered.top + 1;
+  const int32_t content = m_rcRemembered.Height();
   int32_t estimate = VISIBLE_ESTIMATE;
   int32_t step = 0;
   if (rows > 0) {
@@ -550,7 +553,7 @@ void EvUiListBox::UpdateLayout() {
   } else if (IUiFontManager* fonts = EvUiGetDesktop().GetFontManager()) {
     step = fonts->GetFontHeight(m_strFontName.c_str());
   }
-  if (step > 0) estimate = (content - h0) / step;
+  if (step > 0) estimate = UiSaturate((int64_t(content) - h0) / step);
   // Rows shown before but not now are hidden; every other row outside the
   // new range is hidden already.
   const int32_t oldFirst = m_ShownFirst;
@@ -575,7 +578,7 @@ void EvUiListBox::UpdateLayout() {
     const int32_t height = row.Height;
     const bool laidRow = laidColumns && row.LaidHeight == height;
     row.LaidHeight = height;
-    const int32_t top = listTop + y;
+    const int32_t top = UiAdd(listTop, y);
     SUiListCell* records = row.Cells.data();
     const size_t cells = std::min(row.Cells.size(), columnCount);
     size_t c = laidRow ? ShiftLaidCells(records, 0, cells, top) : 0;
@@ -590,7 +593,7 @@ void EvUiListBox::UpdateLayout() {
       ++c;
       if (laidRow) c = ShiftLaidCells(records, c, cells, top);
     }
-    y += row.Height;
+    y = UiAdd(y, row.Height);
   }
   if (last >= m_TopRow) m_LastVisibleRow = last;
   // Those above the top and those below the last row shown now.
@@ -606,8 +609,9 @@ void EvUiListBox::UpdateLayout() {
   if (m_TopRow <= oldFirst) PrefetchRows(m_TopRow - 1, -1, last);
   if (m_ScrollBar) {
     if (m_AutoScrollV) {
-      const int32_t width = m_rcRect.right - m_rcRect.left;
-      m_ScrollBarRect = SUiRect(width - SCROLLBAR_WIDTH, 0, width, m_rcRect.bottom - m_rcRect.top);
+      const int64_t width = int64_t(m_rcRect.right) - m_rcRect.left;
+      m_ScrollBarRect = SUiRect(UiSaturate(width - SCROLLBAR_WIDTH), 0, UiSaturate(width),
+                                UiSaturate(int64_t(m_rcRect.bottom) - m_rcRect.top));
       place(m_ScrollBar, m_ScrollBarRect);
       m_ScrollBar->Show();
       const int32_t max = std::max(0, rows - estimate + 2);
@@ -661,27 +665,27 @@ void EvUiListBox::OnScrollBar(EvUiWidget*, SUiEvent*) {
 SUiRect EvUiListBox::GetRowRect(int32_t index) const {
   SUiRect r(m_rcRemembered.left, 0, m_rcRemembered.right, 0);
   if (index < m_TopRow || index >= getLineCount()) return r;
-  int32_t top = m_rcRemembered.top + (m_DrawHeader ? HEADER_HEIGHT : 0);
+  int64_t top = int64_t(m_rcRemembered.top) + (m_DrawHeader ? HEADER_HEIGHT : 0);
   for (int32_t i = m_TopRow; i < index; ++i) top += m_Rows[static_cast<size_t>(i)].Height;
-  r.top = top;
-  r.bottom = top + m_Rows[static_cast<size_t>(index)].Height - 1;
+  r.top = UiSaturate(top);
+  r.bottom = UiSaturate(top + m_Rows[static_cast<size_t>(index)].Height - 1);
   return r;
 }
 
 int32_t EvUiListBox::RowAtY(int32_t y) const {
-  const int32_t local = y - m_rcRemembered.top;
+  const int64_t local = int64_t(y) - m_rcRemembered.top;
   for (int32_t i = std::max(m_TopRow, 0); i < getLineCount(); ++i) {
     const SUiListRow& row = m_Rows[static_cast<size_t>(i)];
-    if (row.Top + row.Height - 1 >= local) return i;
+    if (int64_t(row.Top) + row.Height - 1 >= local) return i;
   }
   return -1;
 }
 
 int32_t EvUiListBox::ColumnAtX(int32_t x) const {
-  const int32_t local = x - m_rcRemembered.left;
+  const int64_t local = int64_t(x) - m_rcRemembered.left;
   for (int32_t i = 0; i < GetColumnCount(); ++i) {
     const SUiListColumn& c = m_Columns[static_cast<size_t>(i)];
-    if (c.X + c.Width - 1 >= local) return i;
+    if (int64_t(c.X) + c.Width - 1 >= local) return i;
   }
   return -1;
 }
@@ -725,7 +729,7 @@ void EvUiListBox::DrawText(float parentAlpha, const SUiRect* clip) {
       // GetRowRect's tops, summed as the rows go by rather than from the top
       // row for each one: row `at` starts at `top`.
       int32_t at = m_TopRow;
-      int32_t top = m_rcRemembered.top + (m_DrawHeader ? HEADER_HEIGHT : 0);
+      int64_t top = int64_t(m_rcRemembered.top) + (m_DrawHeader ? HEADER_HEIGHT : 0);
       for (int32_t i = std::max(m_ShownFirst, 0); i <= last; ++i) {
         const SUiListRow& row = m_Rows[static_cast<size_t>(i)];
         if (!row.Visible || !row.Selected) continue;
@@ -734,7 +738,8 @@ void EvUiListBox::DrawText(float parentAlpha, const SUiRect* clip) {
           continue;
         }
         for (; at < i; ++at) top += m_Rows[static_cast<size_t>(at)].Height;
-        paintRow(i, SUiRect(m_rcRemembered.left, top, m_rcRemembered.right, top + row.Height - 1));
+        paintRow(i, SUiRect(m_rcRemembered.left, UiSaturate(top), m_rcRemembered.right,
+                            UiSaturate(top + row.Height - 1)));
       }
     }
   }

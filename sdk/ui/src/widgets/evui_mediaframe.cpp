@@ -38,8 +38,9 @@ void EvUiMediaFrame::Destroy() {
 
 void EvUiMediaFrame::Refresh() {
   EvUiWidget::Refresh();
-  m_rcClient = SUiRect(m_rcRect.left + CLIENT_INSET, m_rcRect.top + CLIENT_INSET, m_rcRect.right - CLIENT_INSET,
-                           m_rcRect.bottom - CLIENT_INSET);
+  const int32_t inset = CLIENT_INSET;
+  m_rcClient = SUiRect(UiAdd(m_rcRect.left, inset), UiAdd(m_rcRect.top, inset), UiSub(m_rcRect.right, inset),
+                       UiSub(m_rcRect.bottom, inset));
 }
 
 void EvUiMediaFrame::DrawText(float alpha, const SUiRect* clip) { EvUiWidget::DrawText(alpha * m_fAlpha, clip); }

@@ -208,15 +208,17 @@ int32_t EvUiTree::LineHeight() const {
   return paint::CellHeight(fonts, m_strFontName.c_str(), fonts->GetFontHeight(m_strFontName.c_str()));
 }
 
-void EvUiTree::LayoutChain(SUiTreeItem* first, int32_t x, int32_t& y, int32_t lh, int32_t step) {
-  const int32_t iw = ExpandImage->m_rcSource.right - ExpandImage->m_rcSource.left;
-  const int32_t ih = ExpandImage->m_rcSource.bottom - ExpandImage->m_rcSource.top + 1;
+void EvUiTree::LayoutChain(SUiTreeItem* first, int64_t x, int64_t& y, int32_t lh, int32_t step) {
+  const SUiRect& source = ExpandImage->m_rcSource;
+  const int64_t iw = int64_t(source.right) - source.left;
+  const int64_t ih = int64_t(source.bottom) - source.top + 1;
   for (SUiTreeItem* item = first; item; item = item->Next) {
     item->Visible = true;
-    item->LabelRect = SUiRect(x + iw + 5, y, m_rcRemembered.right - 1, y + lh - 1);
-    const int32_t top = (lh + 2 * y) / 2 - ih / 2;
-    item->ImageRect = SUiRect(x, top, x + iw, top + ih - 1);
-    y += std::max(ih, step);
+    item->LabelRect =
+        SUiRect(UiSaturate(x + iw + 5), UiSaturate(y), UiSub(m_rcRemembered.right, 1), UiSaturate(y + lh - 1));
+    const int64_t top = (lh + 2 * y) / 2 - ih / 2;
+    item->ImageRect = SUiRect(UiSaturate(x), UiSaturate(top), UiSaturate(x + iw), UiSaturate(top + ih - 1));
+    y += std::max<int64_t>(ih, step);
     if (item->FirstChild && item->Expanded) LayoutChain(item->FirstChild, x + iw + 3, y, lh, step);
   }
 }
@@ -228,8 +230,8 @@ void EvUiTree::Refresh() {
     if (ExpandImage) {
       IUiFontManager* fonts = EvUiGetDesktop().GetFontManager();
       const int32_t step = fonts ? fonts->GetFontHeight(m_strFontName.c_str()) : 0;
-      int32_t y = m_rcRemembered.top + m_iVScrollOffset;
-      LayoutChain(Root->FirstChild, m_rcRemembered.left + m_iHScrollOffset, y, LineHeight(), step);
+      int64_t y = int64_t(m_rcRemembered.top) + m_iVScrollOffset;
+      LayoutChain(Root->FirstChild, int64_t(m_rcRemembered.left) + m_iHScrollOffset, y, LineHeight(), step);
     }
   }
   if (m_pVScrollBar || m_pHScrollBar) UpdateAutoScroll();
@@ -334,7 +336,7 @@ void EvUiTree::ScriptOnSelect(EvUiWidget* sender, SUiEvent* event) { CallScriptE
 
 int32_t EvUiTree::ScrollBarInset() const {
   if (!m_pVScrollBar || !m_pVScrollBar->getVisible()) return 0;
-  return m_pVScrollBar->GetRect().Width() + 1;
+  return UiAdd(m_pVScrollBar->GetRect().Width(), 1);
 }
 
 void EvUiTree::DrawItems(SUiTreeItem* first, float alpha, const SUiRect& clip, int32_t narrow) {
@@ -347,12 +349,12 @@ void EvUiTree::DrawItems(SUiTreeItem* first, float alpha, const SUiRect& clip, i
       if (device && image)
         if (IUiImage* frame = image->GetCurrentImage()) device->DrawImage(frame, item->ImageRect, 0, &clip, alpha);
       SUiRect area = item->LabelRect;
-      area.right -= narrow;
+      area.right = UiSub(area.right, narrow);
       std::string text = item->Text;
       const char* font = m_strFontName.c_str();
       if (fonts && text.find('\n') == std::string::npos &&
-          fonts->GetTextWidth(text.c_str(), -1, m_iTextSize, font) > area.right - area.left + 1) {
-        const int32_t budget = area.right - area.left + 1 - fonts->GetTextWidth("...", -1, m_iTextSize, font);
+          fonts->GetTextWidth(text.c_str(), -1, m_iTextSize, font) > area.Width()) {
+        const int64_t budget = int64_t(area.Width()) - fonts->GetTextWidth("...", -1, m_iTextSize, font);
         // Longest prefix that fits; a double-byte character is never split.
         size_t keep = 0;
         for (size_t i = 0; i < text.size();) {
@@ -381,7 +383,7 @@ void EvUiTree::DrawText(float parentAlpha, const SUiRect* clip) {
   if (SelectedItem && SelectedItem->Visible && device) {
     SUiRect highlight = SelectedItem->LabelRect;
     highlight.Intersect(work);
-    highlight.right -= narrow;
+    highlight.right = UiSub(highlight.right, narrow);
     if (SelectImage) {
       if (ColorSelectedText) {
         SelectImage->m_dwColor = (SelectImage->m_dwColor & 0xFF000000) | (SelectedItem->TextColor & 0x00FFFFFF);

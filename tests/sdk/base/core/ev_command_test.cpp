@@ -313,12 +313,33 @@ TEST_F(CommandTest, EachPieceRunsItsOwnCommand) {
   EXPECT_EQ(m_mgr.GetNodePool().GetAllocCount(), 0);
 }
 
+TEST_F(CommandTest, ABracedLastWordEndsItsCommand) {
+  m_mgr.RegisterCommand("rec", Record, "", 0);
+  EXPECT_TRUE(m_mgr.Execute("rec {a b};rec c", m_log, EvCommandMgr::RUN_NOW));
+  EXPECT_EQ(g_runs, std::vector<std::string>({"rec|a b", "rec|c"}));
+}
+
 TEST_F(CommandTest, ResultCountsHandlersThatReturnTrue) {
   m_mgr.RegisterCommand("no", Refuse, "", 0);
   m_mgr.RegisterCommand("rec", Record, "", 0);
   EXPECT_FALSE(m_mgr.Execute("no", m_log, EvCommandMgr::RUN_NOW));
-  EXPECT_TRUE(m_mgr.Execute("no; rec", m_log, EvCommandMgr::RUN_NOW));
-  EXPECT_EQ(g_runs, std::vector<std::string>({"refuse:no", "refuse:no", "rec"}));
+  EXPECT_TRUE(m_mgr.Execute("no ;rec", m_log, EvCommandMgr::RUN_NOW));
+  EXPECT_EQ(g_runs, std::vector<std::string>({"refuse:no", "refuse:no|", "rec"}));
+}
+
+// The command of a text is its first word up to a blank: a ";" right after
+// it belongs to the word, so that word names no command.
+TEST_F(CommandTest, FirstWordEndsOnlyAtABlank) {
+  m_mgr.RegisterCommand("rec", Record, "", 0);
+  EXPECT_EQ(m_mgr.FindCommandOfText("rec;rec"), nullptr);
+  EXPECT_FALSE(m_mgr.Execute("rec;rec", m_log, EvCommandMgr::RUN_NOW));
+  EXPECT_FALSE(m_mgr.Execute("rec;rec", m_log, EvCommandMgr::QUEUE_BACK));
+  EXPECT_EQ(m_mgr.GetQueuedCount(), 0);
+  EXPECT_TRUE(g_runs.empty());
+  EXPECT_EQ(m_mgr.FindCommandOfText(" rec\t;rec"), m_mgr.FindCommand("rec"));
+  EXPECT_TRUE(m_mgr.Execute("rec a;rec", m_log, EvCommandMgr::RUN_NOW));
+  EXPECT_EQ(g_runs, std::vector<std::string>({"rec|a", "rec"}));
+  EXPECT_EQ(m_mgr.GetNodePool().GetAllocCount(), 0);
 }
 
 // ---- the queue ---------------------------------------------------------------------------

@@ -5,7 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "base/core/ev_command.h"
 #include "base/core/ev_engine.h"
+#include "base/core/ev_performance.h"
+#include "base/core/ev_process.h"
+#include "base/core/ev_unicode.h"
+#include "base/data/ev_file.h"
 #include "base/data/ev_ini.h"
 #include "sdk/base/ev_event_test_support.h"
 
@@ -241,4 +246,109 @@ TEST_F(EngineListTest, TickEventsAreDefined) {
   EXPECT_EQ(EvEvent::Find("EngineTickEnd"), &g_evEngineTickEnd);
   EXPECT_EQ(g_evEngineTickBegin.GetArgCount(), 0);
   EXPECT_TRUE(EvEventBroadcast::GetGlobal()->BroadcastEvent0(&g_evEngineTickBegin));
+}
+
+// ---- the base tick and shut-down, as the running client has them -----------------------------
+
+namespace {
+
+std::vector<std::string> g_baseSteps;
+
+EvEvent g_evTickOrderProbe("TickOrderProbe", "", ED_LOCAL);
+
+// Notes what shut-down has already taken down when the engine's turn comes.
+class EngOrder : public EngCommon {
+  EV_OBJECT_DECLARE(EngOrder)
+ public:
+  EngOrder() : EngCommon("order", true, INIT_OK) {}
+  void Tick(int) override { g_baseSteps.push_back("engine"); }
+  void Shutdown() override {
+    std::string seen = "engine down:";
+    if (g_pEvBase->GetCommandMgr() == nullptr) seen += " commands gone";
+    if (EvPerfGetRoot()->GetFirstChild() == nullptr) seen += ", counters gone";
+    if (s_processGone) seen += ", processes gone";
+    if (EvClassType::IsRegistryInitialized()) seen += ", registry up";
+    if (EvEvent::bInitialized) seen += ", events up";
+    if (EvEventBroadcast::GetGlobal()->IsInitialized()) seen += ", broadcast up";
+    if (g_pEvBase->GetRootLog() != nullptr) seen += ", log up";
+    g_baseSteps.push_back(seen);
+  }
+  static bool s_processGone;
+};
+bool EngOrder::s_processGone = false;
+EV_OBJECT_IMPLEMENT(EngOrder, ev_base::EvEngine, 0, nullptr)
+
+class OrderProcess : public ev_base::EvProcess {
+ public:
+  ~OrderProcess() override { EngOrder::s_processGone = true; }
+  void OnStart() override { g_baseSteps.push_back("process"); }
+};
+
+// The plain file system, noting what is left when its Shutdown comes.
+class OrderFiles : public ev_base::EvFileAnsi {
+ public:
+  void Shutdown() override {
+    std::string seen = "files down:";
+    if (EvClassType::IsRegistryInitialized()) seen += " registry up";
+    if (g_pEvBase->GetRootLog() == nullptr) seen += " log gone";
+    if (EvConverterReady()) seen += ", converters open";
+    g_baseSteps.push_back(seen);
+    EvFileAnsi::Shutdown();
+  }
+};
+
+bool OrderCommand(EvCommandArgs*, ev_base::SmartPtr<ev_base::EvLog>) {
+  g_baseSteps.push_back("command");
+  return true;
+}
+void OrderEvent(uintptr_t, uintptr_t) { g_baseSteps.push_back("event"); }
+void OrderTickBegin(uintptr_t, uintptr_t) { g_baseSteps.push_back("tick begin"); }
+void OrderTickEnd(uintptr_t, uintptr_t) { g_baseSteps.push_back("tick end"); }
+
+const char* const kOrderIni =
+    "+[base]\nName=order\n[base.localization]\nDefaultCodePage = \"GBK\"\n"
+    "[base.engine]\nengine = local,EngOrder\n";
+
+}  // namespace
+
+TEST(BaseOrderTest, OneTickRunsCommandsThenEventsThenProcessesThenTheEngines) {
+  ASSERT_TRUE(evBaseInit(kOrderIni, nullptr, nullptr)) << evBaseError;
+  g_baseSteps.clear();
+  g_pEvBase->GetCommandMgr()->RegisterCommand("ordercmd", OrderCommand, "ordercmd", 0);
+  EvEventBroadcast* broadcast = GetEventBroadcast();
+  broadcast->SubscribeFunction(&g_evTickOrderProbe, OrderEvent);
+  broadcast->SubscribeFunction(&g_evEngineTickBegin, OrderTickBegin);
+  broadcast->SubscribeFunction(&g_evEngineTickEnd, OrderTickEnd);
+  // Set up in the reverse of the order the tick serves them.
+  g_pEvBase->GetProcessList().Append(ev_base::SmartPtr<ev_base::EvProcess>(new OrderProcess));
+  ASSERT_TRUE(broadcast->PostEventAfterMs0(&g_evTickOrderProbe, 0));
+  EXPECT_FALSE(g_pEvBase->QueueCommand("ordercmd", ev_base::SmartPtr<ev_base::EvLog>()));
+  EXPECT_TRUE(g_baseSteps.empty());
+
+  EXPECT_TRUE(g_pEvBase->Tick());
+  EXPECT_EQ(g_baseSteps, (std::vector<std::string>{"command", "event", "process", "tick begin", "engine",
+                                                   "tick end"}));
+  evBaseExit();
+  EvSetCodePage("GBK");
+}
+
+TEST(BaseOrderTest, ShutDownTakesTheEnginesDownBetweenProcessesAndRegistryAndTheFilesLast) {
+  OrderFiles files;
+  EngOrder::s_processGone = false;
+  ASSERT_TRUE(evBaseInit(kOrderIni, &files, nullptr)) << evBaseError;
+  g_pEvBase->GetProcessList().Append(ev_base::SmartPtr<ev_base::EvProcess>(new OrderProcess));
+  static const char* const kCounter = "order counter";
+  EvPerfStartProfile(kCounter);
+  EvPerfStopProfile();
+  ASSERT_NE(EvPerfGetRoot()->GetFirstChild(), nullptr);
+  g_baseSteps.clear();
+
+  evBaseExit();
+  EXPECT_EQ(g_baseSteps,
+            (std::vector<std::string>{
+                "engine down: commands gone, counters gone, processes gone, registry up, events up, broadcast up, "
+                "log up",
+                "files down: log gone, converters open"}));
+  EXPECT_FALSE(EvConverterReady());
+  EvSetCodePage("GBK");
 }

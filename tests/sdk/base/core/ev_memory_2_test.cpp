@@ -85,13 +85,15 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{300, 304, "medium"}, SizeCase{32767, 32768, "medium"},
                       SizeCase{32768, 32768, "large"}, SizeCase{100000, 100000, "large"}));
 
-TEST_F(HeapTest, ZeroBytesGiveNothingAndALine) {
+TEST_F(HeapTest, ZeroBytesGiveNothing) {
   EXPECT_EQ(m_heap->Allocate(0), nullptr);
   EXPECT_EQ(m_heap->Allocate16(0), nullptr);
+  EXPECT_EQ(EvHeapAlloc(0), nullptr);
+  EXPECT_EQ(EvHeapAlloc16(0), nullptr);
+  EXPECT_EQ(EvHeapClearedAlloc(0), nullptr);
   EXPECT_EQ(m_heap->GetRunningAllocations(), 0);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"EvHeap: a request of 0 bytes gives nothing\n",
-                                                  "EvHeap: a request of 0 bytes gives nothing\n"}));
-  m_seen.clear();
+  // Not an error: nothing is logged.
+  EXPECT_TRUE(m_seen.empty());
   EXPECT_EQ(m_heap->Msize(nullptr), 0u);
   m_heap->Free(nullptr);
   EXPECT_TRUE(m_seen.empty());

@@ -368,6 +368,38 @@ TEST(EvTextUtilTest, CommandTokensWithBraces) {
   EXPECT_STREQ(rest, "next");
 }
 
+// After a braced word the very next byte decides: a ";" ends the command
+// there, a blank goes on to the next word, anything else starts one.
+TEST(EvTextUtilTest, CommandTokensAfterABracedWord) {
+  const struct {
+    const char* text;
+    Strings words;
+    const char* rest;
+  } cases[] = {
+      {"say {x};next", {"x"}, "next"},
+      {"say {x} ;next", {"x", ""}, "next"},
+      {"say {a b};{c}", {"a b"}, "{c}"},
+      {"say {x}", {"x"}, nullptr},
+      {"say {x} ", {"x"}, nullptr},
+      {"say {x}y;z", {"x", "y"}, "z"},
+      {"say {a}{b};z", {"a", "b"}, "z"},
+      {"say {}", {""}, nullptr},
+      {"say {};z", {""}, "z"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EvCommandTokenRecord r;
+    const char* rest = EvCommandTokens(&r, c.text);
+    EXPECT_STREQ(r.name, "say");
+    EXPECT_EQ(ArgsOf(r), c.words);
+    if (c.rest) {
+      EXPECT_STREQ(rest, c.rest);
+    } else {
+      EXPECT_EQ(rest, nullptr);
+    }
+  }
+}
+
 TEST(EvTextUtilTest, CommandTokensEdges) {
   EvCommandTokenRecord r;
   EXPECT_EQ(EvCommandTokens(&r, "cmd"), nullptr);

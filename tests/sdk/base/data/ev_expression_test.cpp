@@ -1191,9 +1191,26 @@ TEST_F(ExprTest, AListFailsAsAWholeAndFreesWhatItCompiled) {
   EXPECT_EQ(m.CompileList("GetLev + 1; 2 +", nullptr), nullptr);
   EXPECT_STREQ(m.GetLastError(), "表达式错误\n\n 2 +\n    ^");
   EXPECT_EQ(EvExprPool::InUse(EvExprPool::NODES), nodes);
-  EXPECT_EQ(m.CompileList(";;", nullptr), nullptr);
-  EXPECT_STREQ(m.GetLastError(), "空的表达式字符串\n\n");
   EXPECT_EQ(m.CompileList(nullptr, nullptr), nullptr);
+}
+
+// Only a piece that fails makes the list fail: a text of nothing but
+// separators gives a list of no instances.
+TEST_F(ExprTest, AListOfNoPiecesIsEmptyNotFailed) {
+  for (const char* text : {"", ";", ";;"}) {
+    SCOPED_TRACE(text);
+    EvExprList* none = m.CompileList(text, nullptr);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->m_pHead, nullptr);
+    EXPECT_EQ(none->Evaluate(0), nullptr);
+    char rendered[8] = "x";
+    EXPECT_TRUE(none->EvalString(rendered, sizeof rendered));
+    EXPECT_STREQ(rendered, "");
+    delete none;
+  }
+  // A piece of blanks is not empty, and fails.
+  EXPECT_EQ(m.CompileList("1; ;2", nullptr), nullptr);
+  EXPECT_STREQ(m.GetLastError(), "表达式错误\n\n \n ^");
 }
 
 // ---- arbitrary input ------------------------------------------------------------------------

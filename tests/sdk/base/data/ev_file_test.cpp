@@ -244,6 +244,20 @@ TEST_F(FileTest, RemoveDir) {
   EXPECT_EQ(Get("tz.txt"), "sibling");
   EXPECT_TRUE(NativeExists("tdir"));
   EXPECT_FALSE(fs->RemoveDir("", true, true));
+
+  // A path that ends in a separator, and a longer one with a sibling that
+  // shares its start.
+  ASSERT_TRUE(fs->MakeDir("w/x", true));
+  Put("w/x/f", "f");
+  Put("wx.txt", "sibling");
+  EXPECT_TRUE(fs->RemoveDir("w/", true, true));
+  EXPECT_FALSE(NativeExists("w"));
+  ASSERT_TRUE(fs->MakeDir("td/y", true));
+  Put("td/y/f", "f");
+  EXPECT_TRUE(fs->RemoveDir("td", true, true));
+  EXPECT_FALSE(NativeExists("td"));
+  EXPECT_TRUE(NativeExists("tdir"));
+  EXPECT_EQ(Get("wx.txt"), "sibling");
 }
 
 TEST_F(FileTest, List) {

@@ -778,6 +778,19 @@ TEST_F(EvTableFileTest, LoaderKeepsTheFirstLineOfAnId) {
     ASSERT_EQ(loader.RecordCount(), 1);
     EXPECT_EQ(static_cast<Item*>(loader.FindRecord(7))->name, "Grey wolf");
     EXPECT_EQ(Item::alive, 1);
+
+    // A reload that fails keeps what the last load gave, and drops what it
+    // read on the way.
+    Put("monsters.csv", "ID,Name,Level\r\n12,Boar,2\r\n13,fail,2\r\n");
+    EXPECT_FALSE(loader.Reload());
+    ASSERT_EQ(loader.RecordCount(), 1);
+    EXPECT_EQ(static_cast<Item*>(loader.FindRecord(7))->name, "Grey wolf");
+    EXPECT_EQ(loader.FindRecord(12), nullptr);
+    EXPECT_EQ(Item::alive, 1);
+    ASSERT_EQ(remove("monsters.csv"), 0);
+    EXPECT_FALSE(loader.Reload());
+    EXPECT_EQ(static_cast<Item*>(loader.FindRecord(7))->name, "Grey wolf");
+    EXPECT_EQ(Item::alive, 1);
   }
   EXPECT_EQ(Item::alive, 0);
 }
