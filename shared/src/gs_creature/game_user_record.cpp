@@ -21,6 +21,7 @@
 #include "base/core/ev_md5.h"
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_dict.h"
+#include "base/data/ev_dict_number.h"
 #include "cre_internal.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
@@ -44,7 +45,7 @@ int64_t IntOf(const EvDictValue* v, int64_t def) {
     case ev_base::EVDICT_BOOL: return v->m_data.b;
     case ev_base::EVDICT_INT: return v->m_data.i;
     case ev_base::EVDICT_INT64: return v->m_data.i64;
-    case ev_base::EVDICT_FLOAT: return static_cast<int64_t>(v->m_data.f);
+    case ev_base::EVDICT_FLOAT: return ev_base::EvDictFloatToInt64(v->m_data.f);
     default: return def;
   }
 }
@@ -256,7 +257,7 @@ int64_t IntOf(const InnerValue* v, int64_t def) {
     case ev_base::EVDICT_BOOL: return v->number.b;
     case ev_base::EVDICT_INT: return v->number.i;
     case ev_base::EVDICT_INT64: return v->number.i64;
-    case ev_base::EVDICT_FLOAT: return static_cast<int64_t>(v->number.f);
+    case ev_base::EVDICT_FLOAT: return ev_base::EvDictFloatToInt64(v->number.f);
     default: return def;
   }
 }
