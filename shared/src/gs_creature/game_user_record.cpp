@@ -28,6 +28,7 @@
 #include "shared/gs_guild/gs_guild.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_creature/user_record.h"
+#include "shared/gs_scene/scene_position.h"
 #include "shared/gs_skill/gs_skill.h"
 
 using ev_base::EvDict;
@@ -962,8 +963,8 @@ bool CGameUser::Save(EvDict& outer) {
   SetInt(outer, "hp", m_data.m_hp);
   SetInt(outer, "mp", m_data.m_mp);
   SetInt(outer, "map", 1);
-  SetInt(outer, "x", static_cast<int32_t>(m_position.x));
-  SetInt(outer, "y", static_cast<int32_t>(m_position.y));
+  SetInt(outer, "x", ScenePositionToInt(m_position.x));
+  SetInt(outer, "y", ScenePositionToInt(m_position.y));
   SetInt(outer, "pk", m_data.m_pk);
   SetInt(outer, "money", m_data.m_money);
   SetInt(outer, "bindmoney", m_data.m_bindMoney);

@@ -138,6 +138,25 @@ TEST_F(UserRecordTest, TheOuterColumnsHoldTheCommonValuesAndTheTotalExperience) 
   EXPECT_EQ(inner.Find("airrider"), nullptr);
 }
 
+// A place a server gave past the int range is saved at the range's end.
+TEST_F(UserRecordTest, APlacePastTheIntRangeIsSavedAtItsEnd) {
+  const struct {
+    float x, y;
+    int32_t sx, sy;
+  } cases[] = {{1e30f, -1e30f, INT32_MAX, INT32_MIN},
+               {-3.19e38f, std::numeric_limits<float>::infinity(), INT32_MIN, INT32_MAX},
+               {123.9f, -456.9f, 123, -456}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+    CGameUser* u = FilledUser();
+    u->m_position = EvVector3(c.x, c.y, 0);
+    ev_base::EvDict record;
+    ASSERT_TRUE(u->Save(record));
+    EXPECT_EQ(GetInt(record, "x", 0), c.sx);
+    EXPECT_EQ(GetInt(record, "y", 0), c.sy);
+  }
+}
+
 TEST_F(UserRecordTest, AFlippedByteOfTheDataFailsTheLoad) {
   CGameUser* a = FilledUser();
   ev_base::EvDict record;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -623,6 +624,37 @@ TEST_F(SkillUseTest, ACircleSearchDropsTheRefusedKeepsTheSceneOrderAndCutsToTheC
     std::vector<CGameCreature*> expected(accepted.begin(),
                                          accepted.begin() + std::min<size_t>(accepted.size(), count));
     EXPECT_EQ(Found(r), expected) << count;
+  }
+}
+
+// A point, or a caster, a server gave past the int range has no one around
+// it; on the map the same searches find the creature beside it.
+TEST_F(SkillUseTest, ASearchAroundAPlacePastTheIntRangeFindsNoOne) {
+  CSkillClass& c = Skill(343, 1);
+  c.Release.TargetType = 2;
+  c.Release.SearchStyle = 0;
+  c.Release.SearchBenefit = 2;
+  c.Release.TargetRadius = X("300");
+  c.Release.TargetCount = X("10");
+  c.Release.SearchParam1 = X("360");
+  Attackable(140, 140);
+  const float inf = std::numeric_limits<float>::infinity();
+  for (float wild : {130.0f, 1e30f, -3.19e38f, inf}) {
+    SCOPED_TRACE(std::to_string(wild));
+    for (int style : {0, 1}) {
+      c.Release.SearchStyle = style;
+      SReleaseTarget point;
+      point.kind = 2;
+      point.x = style == 0 ? wild : 130.0f;
+      point.y = 130.0f;
+      const EvVector3 home = caster->m_position;
+      if (style == 1) caster->SetPosition(wild, home.y);
+      CReleaseAction r;
+      ASSERT_TRUE(r.Begin(RELEASE_SKILL, 343, &c.Release, caster, point, false));
+      r.SearchTargets();
+      EXPECT_EQ(Found(r).empty(), wild != 130.0f) << "style " << style;
+      caster->SetPosition(home.x, home.y);
+    }
   }
 }
 
