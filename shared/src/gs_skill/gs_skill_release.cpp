@@ -65,7 +65,7 @@ int32_t EvalInt(SkillExpr* e, CGameCreature* c, int32_t fallback) {
   if (!e || !Expr()) return fallback;
   SExprContent ctx(c);
   ExprValue* v = Expr()->Execute(e, &ctx, 0, false);
-  return v ? static_cast<int32_t>(ExprValue_GetFloat(*v)) : fallback;
+  return v ? ExprValue_GetTruncated(*v) : fallback;
 }
 
 float ReleaseClamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }

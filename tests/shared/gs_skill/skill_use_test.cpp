@@ -274,6 +274,32 @@ TEST_F(SkillUseTest, ModifiedValuesAddTalentsAndModifiersAndClamp) {
   base.EnhancingTalents.clear();
 }
 
+// A skill row's column past what an int holds is held at the range's end.
+TEST_F(SkillUseTest, AColumnPastTheIntRangeIsHeldAtItsEnd) {
+  CSkillClass& base = Skill(312);
+  CSkillContainer* s = caster->GetSkills();
+  CSkillInstance* skill = s->FindSkill(312);
+  ASSERT_NE(skill, nullptr);
+  const struct {
+    const char* expr;
+    int32_t value;
+  } cases[] = {{"2000", 2000}, {"12.9", 12}, {"2147483647", INT32_MAX}, {"100000.0 * 100000.0", INT32_MAX}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expr);
+    base.Release.CDTime = X(c.expr);
+    base.Release.TargetRadius = X(c.expr);
+    EXPECT_EQ(s->GetSkillCdTime(skill), c.value);
+    EXPECT_EQ(s->GetSkillTargetRadius(skill), c.value);
+  }
+  // The pre-time's rate may carry a time past the range too.
+  caster->GetData().m_skillPreTimeRate = 2.0f;
+  base.Release.PreTime = X("2000000000");
+  EXPECT_EQ(s->GetSkillPreTime(skill), INT32_MAX);
+  base.Release.PreTime = X("1000");
+  EXPECT_EQ(s->GetSkillPreTime(skill), 2000);
+  caster->GetData().m_skillPreTimeRate = 1.0f;
+}
+
 TEST_F(SkillUseTest, StudyCostsAndTalentPoints) {
   CSkillClass& c = items.AddSkill(320);
   c.SkillParty = 6;
