@@ -25,6 +25,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
 #include "gs_sync/gs_sync_clt.h"
+#include "shared/gs_scene/scene_position.h"
 #include "shared/gs_sync/sync_events.h"
 #include "shared/misc/game_system.h"
 #include "shared/misc/gs_localize.h"
@@ -410,7 +411,7 @@ int32_t CGameStageGame::OnAir(ev_base::EvMemPacket* packet) {
   air->m_speedDelta = AirSpeedDelta(air->m_speedDelta, air->m_pointIndex, pointIndex, behind);
   if (ev_base::EvLog* log = StageLog())
     log->Error("[Fly Data ##########] distance = %d (deltaFlySpeed = %d) \n",
-               static_cast<int>(Distance3D(creature->m_position, x, y, z)), static_cast<int>(air->m_speedDelta));
+               ScenePositionToInt(Distance3D(creature->m_position, x, y, z)), static_cast<int>(air->m_speedDelta));
   return 0;
 }
 

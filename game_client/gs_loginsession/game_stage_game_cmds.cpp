@@ -22,6 +22,7 @@ extern "C" {
 #include "script/ev_lua_bind.h"
 #include "script/ev_script.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_scene/scene_position.h"
 #include "present/present.h"
 #include "ui/ui_shortcut.h"
 #include "ui/ui_layer_world.h"
@@ -177,8 +178,8 @@ bool ConsolePos(EvCommandArgs*, ev_base::SmartPtr<ev_base::EvLog> output) {
   CurrentSceneWorldToTile(p.x, p.y, &tx, &ty);
   float height = 0.0f;
   if (!CurrentSceneGroundHeight(p.x, p.y, &height)) height = 0.0f;
-  Reply(output, "pos = (%d, %d)  (%d, %d, %d)", tx, ty, static_cast<int>(p.x), static_cast<int>(p.y),
-        static_cast<int>(height));
+  Reply(output, "pos = (%d, %d)  (%d, %d, %d)", tx, ty, ScenePositionToInt(p.x), ScenePositionToInt(p.y),
+        ScenePositionToInt(height));
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "base/core/ev_event.h"
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
+#include "base/data/ev_dict_number.h"
 #include "base/core/ev_process.h"
 #include "base/data/ev_file.h"
 #include "client_events.h"
@@ -115,7 +116,7 @@ int64_t DictInt64(const ev_base::EvDictValue& v) {
     case ev_base::EVDICT_INT64: return v.m_data.i64;
     case ev_base::EVDICT_INT: return static_cast<int64_t>(v.m_data.i);
     case ev_base::EVDICT_BOOL: return static_cast<int64_t>(static_cast<int32_t>(v.m_data.b));
-    case ev_base::EVDICT_FLOAT: return static_cast<int64_t>(v.m_data.f);
+    case ev_base::EVDICT_FLOAT: return ev_base::EvDictFloatToInt64(v.m_data.f);
     default: return 0;
   }
 }
@@ -124,7 +125,7 @@ int64_t DictInt64(const ev_base::EvDictValue& v) {
 int32_t DictInt(const ev_base::EvDictValue& v) {
   if (v.m_iType == ev_base::EVDICT_BOOL) return v.m_data.b;
   if (IsIntegerKind(v.m_iType)) return v.m_data.i;
-  if (v.m_iType == ev_base::EVDICT_FLOAT) return static_cast<int32_t>(v.m_data.f);
+  if (v.m_iType == ev_base::EVDICT_FLOAT) return ev_base::EvDictFloatToInt(v.m_data.f);
   return 0;
 }
 

@@ -9,6 +9,7 @@ namespace ev_base {
 class EvLog;
 }
 class CPresentCreature;
+struct SPose;
 class CGameCreature;
 class EvArg;
 class EvEvent;
@@ -27,6 +28,11 @@ extern int32_t g_nOnlyShowNpcLast;
 void ClearWalkKeys();
 // The keys released and no walk remembered.
 void ClearWalkState();
+
+// A pose's length in ms at 30 frames a second. A model file's pose that
+// ends before it starts has none; one longer than a ms count holds is held
+// at its most.
+uint32_t PoseLengthMs(const SPose& pose);
 
 // The "Present" log, null before the engine base starts.
 ev_base::EvLog* Log();

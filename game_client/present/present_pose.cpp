@@ -10,6 +10,7 @@
 #include "base/core/ev_random.h"
 #include "present/actor_instance.h"
 #include "present/present_creature.h"
+#include "present/present_internal.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"
 #include "present/present_tables.h"
@@ -18,6 +19,15 @@
 #include "present/present_soulflash.h"
 #include "present/present_weapon.h"
 #include "shared/gs_task/traffic_manager.h"
+
+namespace present_detail {
+
+uint32_t PoseLengthMs(const SPose& pose) {
+  const double ms = (static_cast<double>(pose.m_last) - pose.m_first) / 30.0 * 1000.0;
+  return ms <= 0.0 ? 0 : ms < 4294967296.0 ? static_cast<uint32_t>(ms) : UINT32_MAX;
+}
+
+}  // namespace present_detail
 
 namespace {
 
@@ -121,7 +131,7 @@ int32_t CPresentCreature::PlayPoseInTime(const char* name, uint32_t time, uint8_
     PresentLogInfo("The model %u has no pose %s.", static_cast<uint32_t>(m_pModel->id), e.c_str());
     return 0;
   }
-  const uint32_t natural = static_cast<uint32_t>((pose->m_last - pose->m_first) / 30.0 * 1000.0);
+  const uint32_t natural = present_detail::PoseLengthMs(*pose);
   const uint32_t used = natural < time ? natural : time;
   const SPose* current = m_pGraph->GetCurrentPose();
   if (!current || current->m_name != e) m_pGraph->PlayPoseInTime(e.c_str(), static_cast<int>(used), loop != 0, false);

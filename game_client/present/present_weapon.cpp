@@ -5,6 +5,7 @@
 #include "actor/ev_actor.h"
 #include "present/actor_instance.h"
 #include "present/present_creature.h"
+#include "present/present_internal.h"
 #include "shared/gs_creature/game_creature.h"
 
 EV_OBJECT_IMPLEMENT(CPresentWeapon, CSceneObject, 0, nullptr)
@@ -287,7 +288,7 @@ int32_t CNormalWeapon::OnPlayPoseInTime(const char* pcszName, uint32_t ms, bool 
   if (StowsWeapon(pcszName)) DrawIn();
   const SPose* pose = PoseFor(pcszName);
   if (!pose) return 1;
-  const uint32_t natural = static_cast<uint32_t>((pose->m_last - pose->m_first) / 30.0 * 1000.0);
+  const uint32_t natural = present_detail::PoseLengthMs(*pose);
   if (ms > natural) ms = natural;
   const SPose* current = m_pGraph->GetCurrentPose();
   if (!current || current->m_name != pose->m_name)

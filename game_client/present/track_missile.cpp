@@ -3,6 +3,7 @@
 #include <evplat/win32/kernel.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "present/area_effect.h"
@@ -71,8 +72,10 @@ int32_t CPointingMissile::Init(CPresent* pPresent, CPresentScene* pScene, CPrese
     return 0;
   }
   m_dwElapse = 0;
-  const int64_t flyTime = static_cast<int64_t>(Distance(m_vPos, m_vTarget) / context.fSpeed);
-  m_dwFlyTime = static_cast<uint32_t>(flyTime);
+  // A target placed far off the map (or a crawl of a speed) asks a flight
+  // longer than the timer holds: it is held at the timer's most.
+  const double flyTime = Distance(m_vPos, m_vTarget) / context.fSpeed;
+  m_dwFlyTime = flyTime < 4294967296.0 ? static_cast<uint32_t>(flyTime) : flyTime == flyTime ? UINT32_MAX : 0;
   m_pGraph->PlayPose("effect", true, 1.0f, false, false, false);
   return 1;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "shared/event/ghttp.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_scene/scene_position.h"
 #include "shared/gs_sync/sync_events.h"
 #include "shared/gs_task/gs_task.h"
 #include "shared/gs_task/task_events.h"
@@ -782,12 +784,14 @@ std::string CUiHelp::WriteAdvice(const SHelpAdvice& advice) {
 
 namespace {
 
-int32_t Cell(float world) { return static_cast<int32_t>(world / float(CUiHelp::GRID_CELL)); }
+int32_t Cell(float world) { return ScenePositionToInt(world / float(CUiHelp::GRID_CELL)); }
 
 int32_t DistanceTo(const CGameUser* user, int32_t cellX, int32_t cellY) {
   const double dx = user->m_position.x / double(CUiHelp::GRID_CELL) - cellX;
   const double dy = user->m_position.y / double(CUiHelp::GRID_CELL) - cellY;
-  return static_cast<int32_t>(std::sqrt(dx * dx + dy * dy));
+  // A player placed far off every map is as far away as an int holds.
+  const double distance = std::sqrt(dx * dx + dy * dy);
+  return distance < 2147483647.0 ? static_cast<int32_t>(distance) : INT32_MAX;
 }
 
 bool Offers(const SNpcIndexEntry& npc, const char* keyword) {

@@ -236,6 +236,13 @@ class CGameScene : public CGameObject {
     *row = static_cast<int32_t>(DivideByCell(static_cast<uint32_t>(y) - static_cast<uint32_t>(m_minY)));
     return true;
   }
+  // FindCell of a map position: one past the int range (a server may place
+  // a creature anywhere a float reaches) or NaN is off the grid.
+  bool FindCellAt(float x, float y, int32_t* column, int32_t* row) const {
+    constexpr float kLow = -2147483648.0f, kHigh = 2147483648.0f;
+    if (!(x >= kLow && x < kHigh && y >= kLow && y < kHigh)) return false;
+    return FindCell(static_cast<int32_t>(x), static_cast<int32_t>(y), column, row);
+  }
   CGameCreature* Head(int32_t column, int32_t row) const {
     return InGrid(column, row) ? m_cellHeads[static_cast<size_t>(column) + static_cast<size_t>(row) * m_width]
                                : nullptr;

@@ -22,6 +22,9 @@ bool GetProb(double probability);
 uint8_t EncodeScaleByte(float factor);
 float DecodeScaleByte(uint8_t code);
 float ExprValue_GetFloat(const ExprValue& value);
+// The float form truncated toward zero and held at the int range (a table's
+// expression may ask more than an int holds); 0 for NaN.
+int32_t ExprValue_GetTruncated(const ExprValue& value);
 // "%d.%d.%d.%d", most significant byte first; a buffer of 16 holds any address.
 void IpToText(uint32_t ip, char* buffer, int size);
 // Exactly four dotted parts, each contributing its low byte; anything else is 0.

@@ -171,6 +171,16 @@ TEST_F(GameCmdsTest, PosNeedsAPlayerAndASceneThenGivesTileAndPosition) {
   (void)user;
 }
 
+TEST_F(GameCmdsTest, PosOfAPlayerPastTheIntRangeGivesTheRangesEnd) {
+  CGameUser* user = NewUser(250.5f, 150.7f);
+  MakeSceneGraph();
+  user->m_position.x = 1e30f;
+  user->m_position.y = -3.19e38f;
+  EXPECT_TRUE(Run("pos"));
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_NE(answers[0].find("(2147483647, -2147483648, 0)"), std::string::npos) << answers[0];
+}
+
 TEST_F(GameCmdsTest, StartRecordWritesThePositionAndTheEightPointsAroundIt) {
   CGameUser* user = NewUser(400, 400);
   user->SetDirection(EvVector3(2, 0, 0));  // normalised to +x

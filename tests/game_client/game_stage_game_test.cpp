@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,31 @@ TEST_F(GameStageTest, AirStartsAFlightAtTheServersPointThenLowersAnotherPlayersD
   air->m_speedDelta = 4;
   ASSERT_EQ(Handle(1126, Air(cre->GetObjectId(), 7, 3, 510, 500, 30, 0, 1)), 0);
   EXPECT_EQ(air->m_speedDelta, -3);
+}
+
+// The flight's distance line holds at the int range for a point a server
+// sent past it (or NaN, which places nobody).
+TEST_F(GameStageTest, TheFlightLineOfAPointPastTheIntRangeSaysTheRangesEnd) {
+  CGameUser* user = NewUser(100, 100);
+  CGameCreature* cre = NewCreature(500, 500);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    CGameCreature* who;
+    float x;
+    const char* line;
+  } cases[] = {{user, 1e30f, "distance = 2147483647 "},
+               {user, -3.19e38f, "distance = 2147483647 "},
+               {cre, nan, "distance = -2147483648 "},
+               {cre, 520.0f, "distance = 0 "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x));
+    const uint32_t id = static_cast<uint32_t>(c.who->GetObjectId());
+    ASSERT_EQ(Handle(1126, Air(id, 7, 4, c.who->m_position.x, c.who->m_position.y, 0, 1, 0)), 0);
+    ASSERT_EQ(c.who->GetObjectAction()->GetActionType(), ACT_Air);
+    ASSERT_EQ(Handle(1126, Air(id, 7, 4, c.x, 500, 0, 0, 1)), 0);
+    EXPECT_NE(All().find(std::string("[Fly Data ##########] ") + c.line), std::string::npos) << All();
+    lines.clear();
+  }
 }
 
 TEST_F(GameStageTest, AirPlacesAnotherCreaturePast500In3DAndTheLocalPlayerPast1000FromItsEntryPosition) {

@@ -5,6 +5,7 @@
 // caption of a world choice and the hair, head and ride tables.
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,29 @@ TEST(RoleInfoTest, KeysOfOtherKindsReadAsTheirRulesSay) {
     EXPECT_EQ(info.cChangeName, 0) << c.what << ": a float is not an integer kind for \"changename\"";
     EXPECT_EQ(info.nLevel, 7) << c.what;
     EXPECT_EQ(info.strName, "") << c.what << ": a missing key reads as \"\"";
+  }
+}
+
+// A float of the role list that no integer holds reads 0.
+TEST(RoleInfoTest, AFloatWithNoIntegerReadsZero) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float stored;
+    int64_t dbid;
+    int32_t level;
+  } cases[] = {{12.9f, 12, 12}, {1e30f, 0, 0}, {-3.19e38f, 0, 0}, {3e9f, 3000000000LL, 0}, {nan, 0, 0}, {inf, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stored));
+    ev_base::EvDict dict;
+    for (const char* key : {"dbid", "level"}) {
+      ev_base::EvDictValue* v = dict.GetOrAdd(key);
+      v->m_iType = ev_base::EVDICT_FLOAT;
+      v->m_data.f = c.stored;
+    }
+    SRoleInfo info;
+    EXPECT_TRUE(RoleInfoFromDict(dict, info, nullptr));
+    EXPECT_EQ(info.llDbid, c.dbid);
+    EXPECT_EQ(info.nLevel, c.level);
   }
 }
 

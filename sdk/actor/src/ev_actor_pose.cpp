@@ -1,4 +1,5 @@
 // Pose playback: the pose clock, blends, skeleton evaluation and pose events.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,7 +52,8 @@ bool EV_ActorInstance::PlayPose(const char* name, bool loop, float speed, bool a
 bool EV_ActorInstance::PlayPoseInTime(const char* name, int ms, bool loop, bool alsoFirstChild) {
   const SPose* pose = FindPose(name);
   if (!pose || ms <= 0) return false;
-  const float speed = static_cast<float>(pose->m_last - pose->m_first) / 30.0f * 1000.0f /
+  // In 64 bits: a model file's frames may lie anywhere in the int range.
+  const float speed = static_cast<float>(static_cast<int64_t>(pose->m_last) - pose->m_first) / 30.0f * 1000.0f /
                       static_cast<float>(ms);
   return PlayPose(name, loop, speed, alsoFirstChild, false, false);
 }

@@ -77,7 +77,16 @@ bool SPointGoods::SetSalePoints(int16_t points) {
 }
 
 int16_t SPointGoods::GetUnitPoints() const {
-  const int16_t unit = static_cast<int16_t>(static_cast<int32_t>(salePoints * discount));
+  // The discount comes with the server's record: one that gives no whole
+  // number of points (no number, or past the int range) discounts nothing.
+  const float product = salePoints * discount;
+  if (!(product >= -2147483648.0f && product < 2147483648.0f)) {
+    if (ev_base::EvLog* log = RootLog())
+      log->Error("SPointGoods::GetUnitPoints: goods %d, discount %g has no whole price; its %d points are kept\n",
+                 index, static_cast<double>(discount), static_cast<int>(salePoints));
+    return salePoints < 1 ? 1 : salePoints;
+  }
+  const int16_t unit = static_cast<int16_t>(static_cast<int32_t>(product));
   return unit < 1 ? 1 : unit;
 }
 

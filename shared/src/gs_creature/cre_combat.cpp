@@ -128,8 +128,9 @@ void CGameCreature::AbsorbMp(CGameCreature* target, int32_t amount, float rate) 
   if (amount <= 0 || !target || target->m_data.m_mp <= 0) return;
   amount = std::min(amount, target->m_data.m_mp);
   target->m_data.m_mp = std::min(std::max(target->m_data.m_mp - amount, 0), target->m_data.GetMaxMp());
-  const int32_t gain = std::max(static_cast<int32_t>(amount * rate), 0);
-  m_data.m_mp = std::min(m_data.m_mp + gain, m_data.GetMaxMp());
+  // A skill row's rate may ask more than an int holds: the mp fills to its most.
+  const int32_t gain = std::max(Trunc32(amount * rate), 0);
+  m_data.m_mp = static_cast<int32_t>(std::min<int64_t>(int64_t{m_data.m_mp} + gain, m_data.GetMaxMp()));
   target->NotifyShowAttribChanged(0);
   NotifyShowAttribChanged(0);
 }

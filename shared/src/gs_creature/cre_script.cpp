@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/core/ev_log.h"
+#include "base/data/ev_dict_number.h"
 #include "cre_internal.h"
 #include "script/ev_lua.h"
 #include "script/ev_lua_bind.h"
@@ -598,7 +599,7 @@ int L_GetCreVarInt(lua_State* L) {
   const ev_base::EvDictValue* v = c && name ? c->m_namedValues.Find(name) : nullptr;
   if (!v) return PushInt(L, 0);
   if (v->m_iType >= ev_base::EVDICT_EMPTY && v->m_iType <= ev_base::EVDICT_INT64) return PushInt(L, v->m_data.i);
-  if (v->m_iType == ev_base::EVDICT_FLOAT) return PushInt(L, static_cast<int>(v->m_data.f));
+  if (v->m_iType == ev_base::EVDICT_FLOAT) return PushInt(L, ev_base::EvDictFloatToInt(v->m_data.f));
   return PushInt(L, 0);
 }
 int L_GetCreVarFloat(lua_State* L) {

@@ -104,21 +104,23 @@ void CGameUser::Revive(CGameCreature* by, int32_t kind) {
 
 int32_t CGameUser::ApplyDeadPunish(double expRate, double nimbusRate, double moneyRate, int32_t kind) {
   if (expRate == 0 && nimbusRate == 0 && moneyRate == 0) return 1;
+  // The rates are the table's: a loss past the int range is held at it, and
+  // a negative one adds no further than the range.
   int32_t expLost = 0;
   if (const SExpInfo* row = GetExpRes(m_data.m_level)) {
-    const int32_t loss = static_cast<int32_t>(row->exp * expRate / 100);
+    const int32_t loss = Trunc32(row->exp * expRate / 100);
     if (m_data.m_exp < loss) {
       expLost = m_data.m_exp;
       m_data.m_exp = 0;
     } else {
       expLost = loss;
-      m_data.m_exp -= loss;
+      m_data.m_exp = Saturate32(int64_t{m_data.m_exp} - loss);
     }
   }
-  int32_t nimbusLost = static_cast<int32_t>(m_data.m_nimbus * nimbusRate / 100);
-  if (m_data.m_nimbus >= nimbusLost) m_data.m_nimbus -= nimbusLost;
+  int32_t nimbusLost = Trunc32(m_data.m_nimbus * nimbusRate / 100);
+  if (m_data.m_nimbus >= nimbusLost) m_data.m_nimbus = Saturate32(int64_t{m_data.m_nimbus} - nimbusLost);
   else nimbusLost = 0;
-  const int32_t moneyLoss = static_cast<int32_t>(static_cast<double>(GetMoney(MONEY_KIND_TOTAL)) * moneyRate / 100);
+  const int32_t moneyLoss = Trunc32(static_cast<double>(GetMoney(MONEY_KIND_TOTAL)) * moneyRate / 100);
   CGameSystemSync* sync = FindGsSync();
   if (sync) sync->SetChangeReporting(false);
   const int32_t moneyLost = moneyLoss > 0 ? DecMoney(moneyLoss, 0, 0, MONEY_KIND_TOTAL) : 0;

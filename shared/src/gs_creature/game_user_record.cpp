@@ -21,6 +21,7 @@
 #include "base/core/ev_md5.h"
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_dict.h"
+#include "base/data/ev_dict_number.h"
 #include "cre_internal.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
@@ -29,6 +30,7 @@
 #include "shared/gs_item/gs_item_soulflash.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_creature/user_record.h"
+#include "shared/gs_scene/scene_position.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/skill_container.h"
 
@@ -47,7 +49,7 @@ int64_t IntOf(const EvDictValue* v, int64_t def) {
     case ev_base::EVDICT_BOOL: return v->m_data.b;
     case ev_base::EVDICT_INT: return v->m_data.i;
     case ev_base::EVDICT_INT64: return v->m_data.i64;
-    case ev_base::EVDICT_FLOAT: return static_cast<int64_t>(v->m_data.f);
+    case ev_base::EVDICT_FLOAT: return ev_base::EvDictFloatToInt64(v->m_data.f);
     default: return def;
   }
 }
@@ -259,7 +261,7 @@ int64_t IntOf(const InnerValue* v, int64_t def) {
     case ev_base::EVDICT_BOOL: return v->number.b;
     case ev_base::EVDICT_INT: return v->number.i;
     case ev_base::EVDICT_INT64: return v->number.i64;
-    case ev_base::EVDICT_FLOAT: return static_cast<int64_t>(v->number.f);
+    case ev_base::EVDICT_FLOAT: return ev_base::EvDictFloatToInt64(v->number.f);
     default: return def;
   }
 }
@@ -978,8 +980,8 @@ bool CGameUser::Save(EvDict& outer) {
   SetInt(outer, "hp", m_data.m_hp);
   SetInt(outer, "mp", m_data.m_mp);
   SetInt(outer, "map", 1);
-  SetInt(outer, "x", static_cast<int32_t>(m_position.x));
-  SetInt(outer, "y", static_cast<int32_t>(m_position.y));
+  SetInt(outer, "x", ScenePositionToInt(m_position.x));
+  SetInt(outer, "y", ScenePositionToInt(m_position.y));
   SetInt(outer, "pk", m_data.m_pk);
   SetInt(outer, "money", m_data.m_money);
   SetInt(outer, "bindmoney", m_data.m_bindMoney);

@@ -3,6 +3,7 @@
 #include "base/core/ev_assert.h"
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_dict.h"
+#include "base/data/ev_dict_number.h"
 #include "base/data/ev_expression.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_world.h"
@@ -73,7 +74,7 @@ int64_t ReadInt64(const EvDict& dict, const char* key) {
   if (!v) return 0;
   switch (v->m_iType) {
     case ev_base::EVDICT_INT64: return v->m_data.i64;
-    case ev_base::EVDICT_FLOAT: return static_cast<int64_t>(v->m_data.f);
+    case ev_base::EVDICT_FLOAT: return ev_base::EvDictFloatToInt64(v->m_data.f);
     case ev_base::EVDICT_EMPTY:
     case ev_base::EVDICT_BOOL:
     case ev_base::EVDICT_INT: return static_cast<int64_t>(v->m_data.i);
@@ -85,7 +86,7 @@ int32_t ReadInt(const EvDict& dict, const char* key) {
   const EvDictValue* v = dict.Find(key);
   if (!v) return 0;
   if (v->m_iType >= ev_base::EVDICT_EMPTY && v->m_iType <= ev_base::EVDICT_INT64) return v->m_data.i;
-  if (v->m_iType == ev_base::EVDICT_FLOAT) return static_cast<int32_t>(v->m_data.f);
+  if (v->m_iType == ev_base::EVDICT_FLOAT) return ev_base::EvDictFloatToInt(v->m_data.f);
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/data/ev_dict.h"
+#include "base/data/ev_dict_number.h"
 
 namespace guild_record {
 
@@ -14,7 +15,7 @@ inline int64_t StoredInt64(const ev_base::EvDict& dict, const char* key) {
   switch (v.m_iType) {
     case ev_base::EVDICT_INT: return v.m_data.i;
     case ev_base::EVDICT_INT64: return v.m_data.i64;
-    case ev_base::EVDICT_FLOAT: return static_cast<int64_t>(v.m_data.f);
+    case ev_base::EVDICT_FLOAT: return ev_base::EvDictFloatToInt64(v.m_data.f);
     default: return 0;
   }
 }

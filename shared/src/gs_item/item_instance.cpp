@@ -20,6 +20,7 @@
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_skill/skill_records.h"
+#include "item_internal.h"
 
 using ev_base::EvMemPacket;
 
@@ -752,8 +753,19 @@ uint32_t GetItemValue(const CItemInstance* item) {
   const CItemClass* c = item ? item->GetItemClass() : nullptr;
   if (!c) return 0;
   uint32_t value = static_cast<uint32_t>(c->m_Value);
-  if (const SAttribAddtion* a = item->GetAttrib()) value = static_cast<uint32_t>(value * a->ValueRate);
-  if (item->m_SmithLevel > 0) value = static_cast<uint32_t>(value * (item->m_SmithLevel / 5.0 + 1));
+  // A factor (the attribute table's rate, the smithing level) that gives no
+  // price, no number or one past 2^32, leaves the value as it was.
+  const auto scale = [item, &value](double factor, const char* what) {
+    const double product = value * factor;
+    if (product > -1.0 && product < 4294967296.0) {
+      value = static_cast<uint32_t>(product);
+      return;
+    }
+    ItemLogError("GetItemValue: item %d, %s %g gives no price; the value stays %u\n", static_cast<int>(item->m_ItemId),
+                 what, factor, value);
+  };
+  if (const SAttribAddtion* a = item->GetAttrib()) scale(a->ValueRate, "attribute rate");
+  if (item->m_SmithLevel > 0) scale(item->m_SmithLevel / 5.0 + 1, "smithing factor");
   if (c->m_bCountable && c->m_InitCount > 0 && item->m_Count != c->m_InitCount)
     value = value * item->m_Count / static_cast<uint32_t>(c->m_InitCount);
   return value;

@@ -9,6 +9,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "shared/misc/bin_blob.h"
 #include "base/data/ev_dict.h"
+#include "base/data/ev_dict_number.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/item_instance.h"
@@ -84,7 +85,7 @@ int64_t StoredInt(const EvDict& dict, const char* key) {
     case ev_base::EVDICT_INT64:
       return v.m_data.i64;
     case ev_base::EVDICT_FLOAT:
-      return static_cast<int64_t>(v.m_data.f);
+      return ev_base::EvDictFloatToInt64(v.m_data.f);
     default:
       return 0;
   }

@@ -6,6 +6,7 @@
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_dict.h"
+#include "base/data/ev_dict_number.h"
 #include "script/ev_lua.h"
 #include "script/ev_script.h"
 #include "script/ev_script_var.h"
@@ -40,7 +41,7 @@ int64_t StoredInt64(const EvDict& dict, const char* key) {
     case ev_base::EVDICT_INT64:
       return v.m_data.i64;
     case ev_base::EVDICT_FLOAT:
-      return static_cast<int64_t>(v.m_data.f);
+      return ev_base::EvDictFloatToInt64(v.m_data.f);
     default:
       return 0;
   }
@@ -54,7 +55,7 @@ uint32_t StoredMurderInt(const EvDict& dict, const char* key) {
     case ev_base::EVDICT_INT64:
       return static_cast<uint32_t>(v.m_data.i64);
     case ev_base::EVDICT_FLOAT:
-      return static_cast<uint32_t>(static_cast<int64_t>(v.m_data.f));
+      return static_cast<uint32_t>(ev_base::EvDictFloatToInt64(v.m_data.f));
     default:
       return 0;
   }

@@ -18,6 +18,7 @@
 #include "shared/gs_npc/ai_object.h"
 #include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_scene/game_scene.h"
+#include "shared/gs_scene/scene_position.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_skill/skill_class.h"
@@ -282,7 +283,7 @@ bool CAIObject::FindFleePoint(EvVector3* point) {
   if (!row || row->Faction == 0) return false;
   CGameCreature* found[20];
   const int32_t n = m_pOwner->GetScene()->GetCreaturesInRange(
-      static_cast<int32_t>(m_pOwner->m_position.x), static_cast<int32_t>(m_pOwner->m_position.y), found, 20, 1000,
+      ScenePositionToInt(m_pOwner->m_position.x), ScenePositionToInt(m_pOwner->m_position.y), found, 20, 1000,
       m_pOwner, SCENE_KIND_ALL);
   CGameCreature* ally = nullptr;
   int32_t best = 0;
@@ -313,7 +314,7 @@ void CAIObject::CallForHelp(CGameCreature* attacker) {
   if (!row || row->ViewRange == 0 || !attacker || !m_pOwner->GetScene()) return;
   CGameCreature* found[30];
   const int32_t n = m_pOwner->GetScene()->GetCreaturesInRange(
-      static_cast<int32_t>(m_pOwner->m_position.x), static_cast<int32_t>(m_pOwner->m_position.y), found, 30,
+      ScenePositionToInt(m_pOwner->m_position.x), ScenePositionToInt(m_pOwner->m_position.y), found, 30,
       row->ViewRange, m_pOwner, SCENE_KIND_ALL);
   for (int32_t i = 0; i < n; ++i) {
     CGameCreature* c = found[i];
@@ -372,7 +373,7 @@ CGameCreature* CAIObject::MonsterFindHealTarget() {
   if (!row || m_pOwner->GetAttackFlag() == 0 || !m_pOwner->GetScene()) return nullptr;
   CGameCreature* found[20];
   const int32_t n = m_pOwner->GetScene()->GetCreaturesInRange(
-      static_cast<int32_t>(m_pOwner->m_position.x), static_cast<int32_t>(m_pOwner->m_position.y), found, 20,
+      ScenePositionToInt(m_pOwner->m_position.x), ScenePositionToInt(m_pOwner->m_position.y), found, 20,
       row->ViewRange, nullptr, SCENE_KIND_ALL);
   if (n <= 0) {
     m_pOwner->ClearWeights();

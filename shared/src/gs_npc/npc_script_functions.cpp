@@ -36,6 +36,7 @@
 #include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_npc/npc_kinds.h"
 #include "shared/gs_scene/game_scene.h"
+#include "shared/gs_scene/scene_position.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_records.h"
 #include "shared/gs_task/task_script.h"
@@ -551,8 +552,8 @@ std::vector<CGameCreature*> Hearers(CGameCreature* npc) {
   CGameScene* scene = npc->GetScene();
   if (!scene) return users;
   CGameCreature* found[SPEECH_MAX];
-  const int32_t n = scene->GetCreaturesInRange(static_cast<int32_t>(npc->m_position.x),
-                                               static_cast<int32_t>(npc->m_position.y), found, SPEECH_MAX,
+  const int32_t n = scene->GetCreaturesInRange(ScenePositionToInt(npc->m_position.x),
+                                               ScenePositionToInt(npc->m_position.y), found, SPEECH_MAX,
                                                SPEECH_RADIUS, npc, -1);
   for (int32_t i = 0; i < n && i < SPEECH_MAX; ++i)
     if (found[i] && found[i]->IsUser()) users.push_back(found[i]);

@@ -8,6 +8,7 @@
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
 #include "shared/misc/bin_blob.h"
+#include "base/data/ev_dict_number.h"
 #include "base/data/ev_ini.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
@@ -51,7 +52,7 @@ int32_t DictInt(const ev_base::EvDictValue& v) {
     case ev_base::EVDICT_INT64:
       return static_cast<int32_t>(v.m_data.i64);
     case ev_base::EVDICT_FLOAT:
-      return static_cast<int32_t>(v.m_data.f);
+      return ev_base::EvDictFloatToInt(v.m_data.f);
     default:
       return 0;
   }
@@ -66,7 +67,7 @@ int64_t DictInt64(const ev_base::EvDictValue& v) {
     case ev_base::EVDICT_INT64:
       return v.m_data.i64;
     case ev_base::EVDICT_FLOAT:
-      return static_cast<int64_t>(v.m_data.f);
+      return ev_base::EvDictFloatToInt64(v.m_data.f);
     default:
       return 0;
   }

@@ -299,8 +299,7 @@ SCellBounds CGameScene::CellBounds(int32_t column, int32_t row) const {
 // with the grid's arrays read once.
 __attribute__((noinline)) void CGameScene::MoveAcrossCells(CGameCreature* creature) {
   int32_t column = 0, row = 0;
-  const bool inside = FindCell(static_cast<int32_t>(creature->m_position.x),
-                               static_cast<int32_t>(creature->m_position.y), &column, &row);
+  const bool inside = FindCellAt(creature->m_position.x, creature->m_position.y, &column, &row);
   const int32_t oldColumn = creature->m_gridX, oldRow = creature->m_gridY;
   if (!inside) {
     GridRemove(creature);
@@ -496,8 +495,7 @@ bool CGameScene::GridRemove(CGameCreature* creature) {
 
 bool CGameScene::GridAdd(CGameCreature* creature) {
   int32_t column = 0, row = 0;
-  if (!GetGridCell(static_cast<int32_t>(creature->m_position.x), static_cast<int32_t>(creature->m_position.y),
-                   &column, &row)) {
+  if (!FindCellAt(creature->m_position.x, creature->m_position.y, &column, &row)) {
     creature->m_gridX = SCENE_NO_CELL;
     creature->m_cellBounds = SCellBounds();
     return false;

@@ -6,6 +6,7 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_scene/game_scene.h"
+#include "shared/gs_scene/scene_position.h"
 #include "shared/gs_scene/walk_grid.h"
 #include "shared/misc/game_script_bind.h"
 
@@ -94,8 +95,8 @@ int SceneScript_GrabAroundCreCount(int creatureId, int radius) {
   CGameScene* scene = creature ? creature->GetScene() : nullptr;
   if (!scene) return 0;
   CGameCreature* found[SCENE_SCRIPT_GRAB_MAX];
-  int32_t count = scene->GetCreaturesInRange(static_cast<int32_t>(creature->m_position.x),
-                                             static_cast<int32_t>(creature->m_position.y), found,
+  int32_t count = scene->GetCreaturesInRange(ScenePositionToInt(creature->m_position.x),
+                                             ScenePositionToInt(creature->m_position.y), found,
                                              SCENE_SCRIPT_GRAB_MAX, radius, creature, 15);
   if (count < 0) count = 0;
   if (count > SCENE_SCRIPT_GRAB_MAX) count = SCENE_SCRIPT_GRAB_MAX;

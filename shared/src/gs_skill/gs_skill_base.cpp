@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <type_traits>
 
+#include "../gs_creature/cre_internal.h"
 #include "base/core/ev_clock.h"
 #include "shared/gs_battle/gs_battle.h"
 #include "shared/gs_creature/cre_tables.h"
@@ -369,7 +371,9 @@ T CSkillContainer::ModifiedValue(CSkillInstance* skill, Column column, Modifier 
     ctx.skillId = learned->GetResId();
     ctx.skillLevel = learned->GetLevel();
     ExprValue* v = e->Execute(x, &ctx, 0, false);
-    return v ? static_cast<T>(ExprValue_GetFloat(*v)) : T(0);
+    if (!v) return T(0);
+    if constexpr (std::is_integral<T>::value) return ExprValue_GetTruncated(*v);
+    return static_cast<T>(ExprValue_GetFloat(*v));
   };
   T value = eval(overlay ? overlay : baseClass, base);
   for (CSkillClass* talent : baseClass->EnhancingTalents)
@@ -388,7 +392,7 @@ int32_t CSkillContainer::GetSkillPreTime(CSkillInstance* skill) {
   int32_t v = ModifiedValue<int32_t>(
       skill, [](const CSkillClass& k) { return k.Release.PreTime; }, [](const SSkillModifier& m) { return m.preTime; });
   const float rate = m_pOwner ? m_pOwner->GetData().m_skillPreTimeRate : 1.0f;
-  if (rate != 1.0f) v = static_cast<int32_t>(static_cast<float>(v) * rate);
+  if (rate != 1.0f) v = cre_internal::Trunc32(static_cast<float>(v) * rate);
   return AtLeast0(v);
 }
 

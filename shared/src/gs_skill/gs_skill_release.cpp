@@ -20,6 +20,7 @@
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_scene/game_scene.h"
+#include "shared/gs_scene/scene_position.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_events.h"
@@ -64,7 +65,7 @@ int32_t EvalInt(SkillExpr* e, CGameCreature* c, int32_t fallback) {
   if (!e || !Expr()) return fallback;
   SExprContent ctx(c);
   ExprValue* v = Expr()->Execute(e, &ctx, 0, false);
-  return v ? static_cast<int32_t>(ExprValue_GetFloat(*v)) : fallback;
+  return v ? ExprValue_GetTruncated(*v) : fallback;
 }
 
 float ReleaseClamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
@@ -615,8 +616,8 @@ void CReleaseAction::SearchTargets() {
   if (target.kind == 2 || n > 0) {
     float cx = caster->m_position.x, cy = caster->m_position.y;
     if (target.kind == 2) {
-      cx = static_cast<float>(static_cast<int32_t>(target.x));
-      cy = static_cast<float>(static_cast<int32_t>(target.y));
+      cx = static_cast<float>(ScenePositionToInt(target.x));
+      cy = static_cast<float>(ScenePositionToInt(target.y));
       caster->FaceTo(cx, cy);
     } else if (target.kind == 1 && target.GetCreature()) {
       cx = target.GetCreature()->m_position.x;
@@ -626,7 +627,7 @@ void CReleaseAction::SearchTargets() {
     CGameScene* scene = caster->GetScene();
     CGameCreature* found[MAX_TARGETS] = {};
     int32_t count = 0;
-    const int32_t px = static_cast<int32_t>(caster->m_position.x), py = static_cast<int32_t>(caster->m_position.y);
+    const int32_t px = ScenePositionToInt(caster->m_position.x), py = ScenePositionToInt(caster->m_position.y);
     auto radius = [&]() {
       return skillKind ? skills->GetSkillTargetRadius(skill) : EvalInt(p.TargetRadius, caster, 0);
     };
@@ -675,7 +676,7 @@ void CReleaseAction::SearchTargets() {
       }
       count = kept;
     } else if (scene) {
-      count = scene->GetCreaturesInRange(static_cast<int32_t>(cx), static_cast<int32_t>(cy), found,
+      count = scene->GetCreaturesInRange(ScenePositionToInt(cx), ScenePositionToInt(cy), found,
                                          std::min<int32_t>(std::max(n, 30), MAX_TARGETS), radius(), excluded, 15);
     }
     // The refused are collected first and taken out afterwards.

@@ -294,8 +294,13 @@ bool ExportTask(const char* fileName) {
         if (!npc) continue;
         const int num = i < task->itemDropNum.size() ? task->itemDropNum[i] : 0;
         const float rate = i < task->itemDropRate.size() ? task->itemDropRate[i] : 0.0f;
-        // A drop rate of 0 has no kill count: 0 is written.
-        const int kills = rate != 0.0f ? static_cast<int>(num / static_cast<double>(rate)) : 0;
+        // A drop rate of 0 has no kill count: 0 is written. One so small that
+        // the count passes the int range is held at its end.
+        const double wanted = rate != 0.0f ? num / static_cast<double>(rate) : 0.0;
+        const int kills = wanted >= 2147483647.0    ? INT32_MAX
+                          : wanted <= -2147483648.0 ? INT32_MIN
+                          : wanted == wanted        ? static_cast<int>(wanted)
+                                                    : 0;
         line += "kill " + npc->Name + "*" + std::to_string(kills) + "  ";
       }
       line += ",";

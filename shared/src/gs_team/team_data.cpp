@@ -9,6 +9,7 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_scene/scene_position.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_records.h"
 #include "shared/misc/game_system.h"
@@ -202,7 +203,7 @@ void CTeamMbr::UpdateFromCreature() {
       }
     }
     if (const SModel* model = creature->GetModel()) change(m_modelId, static_cast<uint16_t>(model->id), TEAM_MBR_MODEL);
-    const int32_t x = static_cast<int32_t>(creature->m_position.x), y = static_cast<int32_t>(creature->m_position.y);
+    const int32_t x = ScenePositionToInt(creature->m_position.x), y = ScenePositionToInt(creature->m_position.y);
     if (x != m_x || y != m_y) {
       m_x = x;
       m_y = y;

@@ -9,6 +9,7 @@
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_dict.h"
+#include "base/data/ev_dict_number.h"
 #include "script/ev_lua.h"
 #include "shared/gs_chat/text_list.h"
 #include "shared/gs_creature/game_creature.h"
@@ -52,7 +53,7 @@ int64_t DictNumber(const ev_base::EvDict& dict, const char* key) {
     case ev_base::EVDICT_BOOL: return v->m_data.b;
     case ev_base::EVDICT_INT: return v->m_data.i;
     case ev_base::EVDICT_INT64: return v->m_data.i64;
-    case ev_base::EVDICT_FLOAT: return static_cast<int64_t>(v->m_data.f);
+    case ev_base::EVDICT_FLOAT: return ev_base::EvDictFloatToInt64(v->m_data.f);
     default: return 0;
   }
 }

@@ -1,5 +1,6 @@
 #include "shared/misc/gs_util.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,14 @@ float DecodeScaleByte(uint8_t code) {
   if (code == 128) return 1.0f;
   if (code > 128) return static_cast<float>((code - 128) * 9.0 / 127.0 + 1.0);
   return static_cast<float>(1.0 - (128 - code) * kScaleLowSpan / 127.0);
+}
+
+int32_t ExprValue_GetTruncated(const ExprValue& value) {
+  const float f = ExprValue_GetFloat(value);
+  if (!(f == f)) return 0;
+  if (f >= 2147483648.0f) return INT32_MAX;
+  if (f < -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(f);
 }
 
 float ExprValue_GetFloat(const ExprValue& value) {

@@ -159,6 +159,22 @@ TEST_F(PresentPoseTest, PosesInATimeNeverOutlastTheirNaturalLength) {
   EXPECT_EQ(Count("The model " + std::to_string(creature->m_pModel->id) + " has no pose nothing."), 1) << All();
 }
 
+// A model file's pose that ends before it starts has no length; one whose
+// frames span the int range is longer than any time asked.
+TEST_F(PresentPoseTest, APoseOfWildFramesPlaysInNoTimeOrTheTimeAsked) {
+  CPresentCreature* creature = MakePresent(&Row());
+  ASSERT_NE(creature, nullptr) << All();
+  const struct {
+    const char* pose;
+    uint32_t asked, used;
+  } cases[] = {{"backward", 400, 0}, {"endless", 400, 400}, {"endless", 4000000000u, 4000000000u}};
+  for (const auto& c : cases) {
+    creature->m_pGraph->StopPose(false);
+    EXPECT_EQ(creature->PlayPoseInTime(c.pose, c.asked, 0, true), 1) << c.pose;
+    EXPECT_EQ(creature->m_dwLoopPoseTime, c.used) << c.pose << " " << c.asked;
+  }
+}
+
 TEST_F(PresentPoseTest, WeaponsAreDrawnOutAndInByPartAndAWrongPartIsRefused) {
   SModel& row = Row();
   row.weapon1 = "sword";

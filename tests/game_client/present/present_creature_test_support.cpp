@@ -57,7 +57,7 @@ void PresentCreatureTest::SetUp() {
   WriteActor("body",
              {MakePose("wait", 0, 9), MakePose("walk", 10, 19), MakePose("hurt", 20, 24), MakePose("die", 25, 34),
               MakePose("dead", 35, 39), MakePose("attack", 40, 49), MakePose("waiting", 50, 59),
-              MakePose("long", 0, 30)},
+              MakePose("long", 0, 30), MakePose("backward", 30, 0), MakePose("endless", -2147483647 - 1, 2147483647)},
              false);
   // Effects: one of the tests' own and the two the creature names itself.
   for (const char* effect : {"eff", "eff_shadow", "eff_ride"}) WriteActor(effect, {MakePose("effect", 0, 5)}, false);

@@ -61,7 +61,7 @@ class WeaponTest : public PresentCreatureTest {
                {"w1", "w2"});
     WriteActor("path_fly", {Pose("effect", 0, 9, {"hit", "shit"})}, {"w1", "w2"});
     WriteActor("path_start", {Pose("effect", 0, 9)}, {"w1", "w2"});
-    WriteActor("blade", {Pose("wait", 0, 9), Pose("attack", 10, 39)}, {});
+    WriteActor("blade", {Pose("wait", 0, 9), Pose("attack", 10, 39), Pose("backward", 39, 10)}, {});
     graph.graph_StartPath = "path_start";
     graph.graph_FlyMWPath = "path_fly";
     graph.graph_PreStartWMPath = "path_start";
@@ -124,6 +124,18 @@ TEST_F(WeaponTest, ANormalWeaponFallsBackToWaitAndStretchesNoPoseBeyondItsLength
   EXPECT_EQ(Count("The weapon blade can not link back.Draw in error."), 1) << All();
   weapon.Shutdown(0);
   EXPECT_EQ(weapon.GetActor(), nullptr);
+}
+
+// A model file's pose that ends before it starts has no length to play in.
+TEST_F(WeaponTest, AWeaponPoseThatEndsBeforeItStartsHasNoLengthToPlayIn) {
+  CNormalWeapon weapon;
+  char link[] = "hit";
+  ASSERT_EQ(weapon.Init(&m_present, m_scene, owner, "blade", link), 1) << All();
+  EXPECT_EQ(weapon.OnPlayPoseInTime("backward", 5000, false), 1);
+  EXPECT_NE(Current(weapon.GetActor()), "backward");
+  EXPECT_EQ(weapon.OnPlayPoseInTime("attack", 5000, false), 1);
+  EXPECT_EQ(Current(weapon.GetActor()), "attack");
+  weapon.Shutdown(0);
 }
 
 TEST_F(WeaponTest, AWeaponHidesDuringTheOwnersPracticePoseAndShowsWhenItIsReplaced) {

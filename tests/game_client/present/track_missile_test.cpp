@@ -5,6 +5,7 @@
 // speed, an ellipse whose ends meet, a target not in view).
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +109,22 @@ struct FlyTimeCase {
 
 TEST_F(MissileTest, TheFlightTimeIsTheDistanceOverTheSpeedTruncated) {
   const FlyTimeCase cases[] = {{10, 3, 3}, {100, 0.08f, 1250}, {0.5f, 1, 0}, {0, 1, 0}};
+  for (const FlyTimeCase& c : cases) {
+    SCOPED_TRACE(c.distance);
+    SMissileContext context = Timed(EvVector3(0, 0, 0), EvVector3(c.distance, 0, 0), c.speed);
+    CParabolaMissile* missile = Launch<CParabolaMissile>(context);
+    ASSERT_NE(missile, nullptr) << All();
+    EXPECT_EQ(missile->m_dwFlyTime, c.flyTime);
+  }
+}
+
+// A target a server placed far off the map, or a crawl of a speed, asks a
+// flight longer than the timer holds: it is held at the timer's most.
+TEST_F(MissileTest, AFlightLongerThanTheTimerHoldsIsHeldAtItsMost) {
+  const FlyTimeCase cases[] = {{1e30f, 1, UINT32_MAX},
+                               {std::numeric_limits<float>::infinity(), 1, UINT32_MAX},
+                               {1e7f, 0.001f, UINT32_MAX},
+                               {4294967040.0f, 1, 4294967040u}};
   for (const FlyTimeCase& c : cases) {
     SCOPED_TRACE(c.distance);
     SMissileContext context = Timed(EvVector3(0, 0, 0), EvVector3(c.distance, 0, 0), c.speed);

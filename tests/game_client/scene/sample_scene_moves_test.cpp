@@ -290,6 +290,44 @@ TEST_F(SampleSceneMovesTest, AWalkFacesItsTargetHoweverFarTheTargetIs) {
   }
 }
 
+// A place past the int range is off the scene's grid: the creature leaves
+// its cell (no neighbour finds it there) and takes one again back on the map.
+TEST_F(SampleSceneMovesTest, APlacePastTheIntRangeTakesTheCreatureOutOfTheGrid) {
+  CGameCreature* npc = EnterNpc();
+  ASSERT_NE(npc, nullptr);
+  CGameScene* scene = scenes->GetGameScene();
+  ASSERT_NE(scene, nullptr);
+  int32_t column = -1, row = -1;
+  ASSERT_TRUE(scene->GetGridCell(static_cast<int32_t>(kNpcX), static_cast<int32_t>(kNpcY), &column, &row));
+  auto inCell = [scene, npc](int32_t c, int32_t r) {
+    for (CGameCreature* other = scene->GetCellHead(c, r); other; other = other->m_pNextInCell)
+      if (other == npc) return true;
+    return false;
+  };
+  ASSERT_EQ(npc->m_gridX, column);
+  ASSERT_EQ(npc->m_gridY, row);
+  ASSERT_TRUE(inCell(column, row));
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float x, y;
+  } wild[] = {{1e30f, kNpcY}, {kNpcX, -4.3e10f}, {-1.7e38f, kNpcY}, {kNpcX, inf}, {-inf, -inf}};
+  for (const auto& w : wild) {
+    SCOPED_TRACE(std::to_string(w.x) + ", " + std::to_string(w.y));
+    ASSERT_EQ(MoveTo(kNpcObjectId, w.x, w.y, w.x, w.y), 0) << All();
+    ASSERT_NO_THROW(Frames(1)) << All();
+    EXPECT_EQ(npc->m_position.x, w.x) << "the server's place is taken";
+    EXPECT_EQ(npc->m_position.y, w.y) << "the server's place is taken";
+    EXPECT_EQ(npc->m_gridX, SCENE_NO_CELL);
+    EXPECT_FALSE(inCell(column, row));
+    // Back in its cell between the wild places, so each one moves it out.
+    ASSERT_EQ(MoveTo(kNpcObjectId, kNpcX, kNpcY, kNpcX, kNpcY), 0) << All();
+    ASSERT_NO_THROW(Frames(1)) << All();
+    EXPECT_EQ(npc->m_gridX, column);
+    EXPECT_EQ(npc->m_gridY, row);
+    EXPECT_TRUE(inCell(column, row));
+  }
+}
+
 TEST_F(SampleSceneMovesTest, AWalkFromAPlaceFarOffTheWalkGridAsksForNoSearch) {
   CGameCreature* npc = EnterNpc();
   ASSERT_NE(npc, nullptr);

@@ -1,6 +1,7 @@
 // The help system: its start-up files, the prompts and their history, the
 // prompt box, the links of the help texts, the level-up advice and the
 // minimap's NPC search.
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -690,6 +691,36 @@ TEST_F(UiHelpTest, TheNearestSkillMasterOfThePlayersPartyIsKept) {
   EXPECT_EQ(master->pNpc->strName, "Near");
   EXPECT_EQ(master->nCellX, 3);
   EXPECT_EQ(help->GetNearby().size(), 1u);
+}
+
+// A player a server placed far off every map, or a master listed there, is
+// as far away as an int holds; the nearest one is still found.
+TEST_F(UiHelpTest, AMasterOrAPlayerPastTheIntRangeIsAsFarAsAnIntHolds) {
+  user->GetData().m_faction = 1;
+  user->GetData().m_party = 2;
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float userX, masterX;
+    const char* nearest;
+    int32_t cellX, distance;
+  } cases[] = {{0.0f, 60.0f, "Listed", 3, 3},         {1e30f, 60.0f, "Listed", 3, INT32_MAX},
+               {-inf, 60.0f, "Listed", 3, INT32_MAX}, {0.0f, 1e30f, "Near", 3, 3},
+               {0.0f, -3.19e38f, "Near", 3, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.userX) + ", " + std::to_string(c.masterX));
+    user->m_position.x = c.userX;
+    user->m_position.y = 0.0f;
+    std::vector<SNpcIndexEntry> index = {Npc("Listed", 1, c.masterX, 0.0f, {"skill_study"})};
+    if (c.masterX != 60.0f) index.push_back(Npc("Near", 1, 60.0f, 0.0f, {"skill_study"}));
+    for (SNpcIndexEntry& npc : index) npc.nParty = 2;
+    help->SetNpcIndex(index);
+    const SNpcNearby* master = help->FindNearestSkillMaster();
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ(master->pNpc->strName, c.nearest);
+    EXPECT_EQ(master->nCellX, c.cellX);
+    EXPECT_EQ(master->nDistance, c.distance);
+  }
+  user->m_position = EvVector3(0, 0, 0);
 }
 
 // ---- NPC index ----

@@ -5,6 +5,7 @@
 #include "shared/gs_npc/npc_entries.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -284,6 +285,46 @@ TEST_F(BusinessTest, APointShopDiscountThatIsNoNumberKeepsTheUnitPoints) {
     lines.clear();
     EXPECT_EQ(CBusinessRule::GetPointPrice(goods, shops->GetPointShopAgio()), c.price);
     EXPECT_EQ(Logged("ERRO 出售的道具点数超过上限！\n"), c.logged) << All();
+  }
+}
+
+// The goods' own discount comes in the server's record too: one that gives
+// no whole number of points (no number, or past the int range) discounts
+// nothing, with a line.
+TEST_F(BusinessTest, AGoodsDiscountWithNoWholePriceKeepsTheSalePoints) {
+  shops.reset(new CGameSystemBusinessTest());
+  shops->OpenPointShop(3);
+  shops->SetPointShopAgio(1.0f, 0);
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float discount;
+    uint32_t price;
+    bool logged;
+  } cases[] = {{0.5f, 150u, false}, {std::nanf(""), 300u, true}, {1e30f, 300u, true},
+               {-1e30f, 300u, true}, {inf, 300u, true},         {-0.5f, 1u, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.discount);
+    SPointGoods sent(7);
+    sent.salePoints = 300;
+    sent.discount = c.discount;
+    SCreateItem entry;
+    entry.itemId = 1001;
+    entry.count = 1;
+    ASSERT_TRUE(sent.AddItem(entry));
+    ev_base::EvMemPacket out(4096, 256);
+    out.BeginWrite();
+    sent.Serialize(out);
+    ASSERT_FALSE(out.IsError());
+    std::string saved(static_cast<size_t>(out.GetSaveSize()), '\0');
+    int size = static_cast<int>(saved.size());
+    ASSERT_TRUE(out.SaveToBuffer(&saved[0], &size));
+    ev_base::EvMemPacket in(saved.data(), size);
+    SPointGoods goods;
+    goods.Serialize(in);
+    ASSERT_FALSE(in.IsError());
+    lines.clear();
+    EXPECT_EQ(CBusinessRule::GetPointPrice(goods, shops->GetPointShopAgio()), c.price);
+    EXPECT_EQ(All().find("has no whole price") != std::string::npos, c.logged) << All();
   }
 }
 

@@ -242,6 +242,20 @@ TEST_F(CreScriptTest, WritersChangeTheCreature) {
   EXPECT_EQ(Eval("SetPosition(" + id + ", 1, 1)"), "1") << "dead: refused";
 }
 
+// A script's float that no int holds reads back as int 0; one that fits is
+// truncated as before.
+TEST_F(CreScriptTest, AFloatVariableWithNoIntReadsZeroAsAnInt) {
+  CGameCreature* c = NewCreature(200, 200);
+  const std::string id = Id(c);
+  const std::pair<const char*, const char*> cases[] = {
+      {"2.5", "2"}, {"-7.9", "-7"}, {"1e30", "0"}, {"-3.19e38", "0"}, {"1/0", "0"}, {"-1/0", "0"}, {"0/0", "0"},
+  };
+  for (const auto& k : cases) {
+    Eval("SetCreVarFloat(" + id + ", 'f', " + k.first + ")");
+    EXPECT_EQ(Eval("GetCreVarInt(" + id + ", 'f')"), k.second) << k.first;
+  }
+}
+
 TEST_F(CreScriptTest, AiFunctionsQueueAndClearCommands) {
   ASSERT_TRUE(InitAiPriority());
   CGameCreature* c = NewCreature(100, 100);

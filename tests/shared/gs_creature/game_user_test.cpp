@@ -16,6 +16,7 @@
 #include "shared/gs_sync/gs_sync.h"
 #include "support/fixed_server_time.h"
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -387,6 +388,38 @@ TEST_F(DeathTest, RevivalKindsPayTheirPenalties) {
     EXPECT_EQ(user->GetData().m_money, c.moneyLeft) << c.kind << " level " << c.level;
     EXPECT_FALSE(user->m_bDieDungeon) << "cleared by the revival";
     user->m_instanceKind = 0;
+  }
+}
+
+// Rates of the table past what an int loss holds are held at the int range:
+// the whole experience and money go, and a loss beyond the nimbus takes
+// none of it, as a smaller one would; a negative one adds at most to the
+// int range; no number takes nothing.
+TEST_F(DeathTest, RatesPastTheIntRangeTakeWhatTheRangeHolds) {
+  ASSERT_GT(levelExp, 0);
+  const struct {
+    const char* rates;
+    int32_t exp, nimbus, money;
+  } cases[] = {{"1e30;1e30;1e30", 0, 1000, 0},
+               {"-1e30;-1e30;-1e30", INT32_MAX, INT32_MAX, 10000},
+               {"nan;nan;nan", levelExp, 1000, 10000},
+               {"50;50;50", levelExp - levelExp / 2, 500, 5000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rates);
+    DeleteDeadPunishTable();
+    const std::string table = std::string("ID,PkState,PkDeadPunish,SkillDeadPunish,AutoDeadPunish,MurderDeadPunish\n") +
+                              "1,0,10;5;1," + c.rates + ",30;15;3,40;20;4\n";
+    ASSERT_TRUE(CreateDeadPunishTable()->LoadFromMemory("dead_punish.csv", table.data(),
+                                                        static_cast<int>(table.size()), false, nullptr, nullptr));
+    user->GetData().m_exp = levelExp;
+    user->GetData().m_nimbus = 1000;
+    user->GetData().m_money = 10000;
+    Kill();
+    user->Revive(user, 0);
+    EXPECT_FALSE(user->IsDead());
+    EXPECT_EQ(user->GetData().m_exp, c.exp);
+    EXPECT_EQ(user->GetData().m_nimbus, c.nimbus);
+    EXPECT_EQ(user->GetData().m_money, c.money);
   }
 }
 

@@ -1,5 +1,7 @@
 // Target descriptors and the item-experience session written and read back.
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include "base/data/ev_dict.h"
 #include "cre_test_support.h"
@@ -98,6 +100,31 @@ TEST_F(TargetInfoTest, TheSessionRecordKeepsItsFieldsThroughBothForms) {
   SItemExpSession again;
   ASSERT_TRUE(again.Serialize(r));
   EXPECT_FLOAT_EQ(again.fX, 10.75f);
+}
+
+// A stored float no integer holds (a record from elsewhere) reads 0; one
+// that fits is truncated as before.
+TEST_F(TargetInfoTest, ASessionFloatWithNoIntegerReadsZero) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float stored;
+    int64_t dbid;
+    int32_t start;
+  } cases[] = {{12.9f, 12, 12}, {-7.5f, -7, -7}, {1e30f, 0, 0}, {-3.19e38f, 0, 0}, {3e9f, 3000000000LL, 0},
+               {nan, 0, 0}, {inf, 0, 0}, {-inf, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stored));
+    ev_base::EvDict d;
+    for (const char* key : {"dbid", "startTime"}) {
+      ev_base::EvDictValue* v = d.GetOrAdd(key);
+      v->m_iType = ev_base::EVDICT_FLOAT;
+      v->m_data.f = c.stored;
+    }
+    SItemExpSession back;
+    ASSERT_TRUE(back.Load(&d));
+    EXPECT_EQ(back.dbid, c.dbid);
+    EXPECT_EQ(back.startTime, c.start);
+  }
 }
 
 TEST_F(TargetInfoTest, AnItemExpressionBelowOneGivesZero) {

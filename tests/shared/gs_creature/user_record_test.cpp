@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -168,6 +169,25 @@ TEST_F(UserRecordTest, TheOuterColumnsHoldTheCommonValuesAndTheTotalExperience) 
   EXPECT_EQ(inner.Find("airrider"), nullptr);
 }
 
+// A place a server gave past the int range is saved at the range's end.
+TEST_F(UserRecordTest, APlacePastTheIntRangeIsSavedAtItsEnd) {
+  const struct {
+    float x, y;
+    int32_t sx, sy;
+  } cases[] = {{1e30f, -1e30f, INT32_MAX, INT32_MIN},
+               {-3.19e38f, std::numeric_limits<float>::infinity(), INT32_MIN, INT32_MAX},
+               {123.9f, -456.9f, 123, -456}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+    CGameUser* u = FilledUser();
+    u->m_position = EvVector3(c.x, c.y, 0);
+    ev_base::EvDict record;
+    ASSERT_TRUE(u->Save(record));
+    EXPECT_EQ(GetInt(record, "x", 0), c.sx);
+    EXPECT_EQ(GetInt(record, "y", 0), c.sy);
+  }
+}
+
 TEST_F(UserRecordTest, AFlippedByteOfTheDataFailsTheLoad) {
   CGameUser* a = FilledUser();
   ev_base::EvDict record;
@@ -318,6 +338,44 @@ TEST_F(UserRecordTest, ValuesOfTheWrongKindReadAsTheirDefaults) {
   EXPECT_EQ(u->GetData().m_level, 0);
   EXPECT_EQ(u->GetData().m_exp, 12) << "a float is truncated";
   EXPECT_EQ(u->m_area, "");
+}
+
+// A stored float that no integer holds reads 0, in the loaded user and in
+// both readers of the saved form.
+TEST_F(UserRecordTest, AFloatWithNoIntegerReadsZero) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const std::pair<float, int32_t> cases[] = {{12.9f, 12}, {1e30f, 0}, {-3.19e38f, 0}, {nan, 0}, {inf, 0}, {-inf, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first));
+    ev_base::EvDict inner;
+    SetInt64(inner, "dbid", 7);
+    inner.GetOrAdd("exp")->m_iType = ev_base::EVDICT_FLOAT;
+    inner.GetOrAdd("exp")->m_data.f = c.first;
+    SetInt(inner, "hp", 10);
+    SetInt(inner, "party", 1);
+    std::string saved;
+    ASSERT_TRUE(PackInner(inner, &saved));
+    ev_base::EvDict record;
+    SetBin(record, "data", saved.data(), static_cast<int>(saved.size()));
+    SetInt64(record, "dbid", 7);
+    CGameUser* u = NewUser();
+    ASSERT_TRUE(u->Load(record)) << All();
+    EXPECT_EQ(u->GetData().m_exp, c.second);
+    ev_base::EvDict unpacked;
+    ASSERT_EQ(UnpackInner(saved.data(), static_cast<int>(saved.size()), &unpacked), UNPACK_OK);
+    EXPECT_EQ(IntOf(unpacked.Find("exp"), -7), c.second);
+    InnerReader reader(saved.data(), static_cast<int>(saved.size()));
+    const char* name = nullptr;
+    size_t length = 0;
+    InnerValue v;
+    bool found = false;
+    while (reader.Next(&name, &length, &v))
+      if (std::string(name, length) == "exp") {
+        found = true;
+        EXPECT_EQ(IntOf(&v, -7), c.second);
+      }
+    EXPECT_TRUE(found);
+  }
 }
 
 TEST_F(UserRecordTest, AClassOutsideTheGridFailsTheLoadWithALine) {

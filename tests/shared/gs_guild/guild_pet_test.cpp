@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -173,6 +174,23 @@ TEST(GuildPetInfoTest, StoredValuesOfOtherKindsReadAsTheRulesSay) {
   EXPECT_EQ(back.m_exp, 7) << "a float is truncated";
   EXPECT_EQ(back.m_deleted, 0) << "only the first byte of an int counts";
   EXPECT_EQ(back.m_food, 0) << "a string reads as 0";
+}
+
+TEST(GuildPetInfoTest, AStoredFloatWithNoIntegerReadsZero) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const std::pair<float, int64_t> cases[] = {{7.9f, 7}, {1e30f, 0}, {-3.19e38f, 0}, {nan, 0}, {inf, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first));
+    ev_base::EvDict dict;
+    ASSERT_TRUE(SamplePet().SerializeRecord(&dict, false));
+    ev_base::EvDictValue* v = dict.GetOrAdd("spiritexp");
+    v->Clear();
+    v->m_iType = ev_base::EVDICT_FLOAT;
+    v->m_data.f = c.first;
+    CGuildPetInfo back;
+    ASSERT_TRUE(back.SerializeRecord(&dict, true));
+    EXPECT_EQ(back.m_exp, c.second);
+  }
 }
 
 TEST(GuildPetInfoTest, AMissingBinaryValueStopsLoadingWithTheScalarsSet) {

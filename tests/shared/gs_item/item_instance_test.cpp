@@ -2,6 +2,9 @@
 // the rules on one item (colour, trading, stacking, value, lock).
 #include "item_test_support.h"
 
+#include <limits>
+#include <string>
+
 #include "shared/gs_misc/gs_misc.h"
 #include "base/core/ev_clock.h"
 #include "shared/gs_item/item_names.h"
@@ -864,6 +867,45 @@ TEST_F(ItemRecordTest, TheValueFollowsTheAttributeTheSmithingAndTheStackShare) {
     item.m_SmithLevel = c.smith;
     item.m_Count = c.count;
     EXPECT_EQ(GetItemValue(&item), c.value) << c.what;
+  }
+}
+
+// An attribute rate of the table, or a smithing level, that gives no price
+// (no number, below nothing, past 2^32) leaves the value as it was before
+// it, with a line.
+TEST_F(ItemRecordTest, AFactorThatGivesNoPriceLeavesTheValueWithALine) {
+  items.AddClass(110).m_Value = 100;
+  items.AddClass(113).m_Value = 2000000000;
+  items.AddAttrib(7, 2, {}, {}, 1e30);
+  items.AddAttrib(8, 2, {}, {}, std::numeric_limits<double>::quiet_NaN());
+  items.AddAttrib(9, 2, {}, {}, -5.0);
+  items.AddAttrib(10, 2, {}, {}, -0.005);
+  items.AddAttrib(11, 2, {}, {}, 2.0);
+  struct Case {
+    const char* what;
+    uint16_t id, attrib;
+    uint8_t smith;
+    uint32_t value;
+    bool logged;
+  } cases[] = {
+      {"rate 1e30", 110, 7, 0, 100, true},
+      {"rate NaN", 110, 8, 0, 100, true},
+      {"rate -5", 110, 9, 0, 100, true},
+      {"rate -0.005: -0.5 truncates to nothing", 110, 10, 0, 0, false},
+      {"rate 2 of 2e9 is 4e9", 113, 11, 0, 4000000000u, false},
+      {"smithing 5 of 2e9 is 4e9", 113, 0, 5, 4000000000u, false},
+      {"smithing 10 of 2e9 passes 2^32", 113, 0, 10, 2000000000u, true},
+      {"rate 2 then smithing 5 passes 2^32", 113, 11, 5, 4000000000u, true},
+      {"rate 1e30, then smithing 5", 110, 7, 5, 200, true},
+  };
+  for (const Case& c : cases) {
+    CItemInstance item;
+    item.m_ItemId = c.id;
+    item.m_AttribId = c.attrib;
+    item.m_SmithLevel = c.smith;
+    lines.clear();
+    EXPECT_EQ(GetItemValue(&item), c.value) << c.what;
+    EXPECT_EQ(All().find("gives no price") != std::string::npos, c.logged) << c.what << All();
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "base/core/ev_mem_packet.h"
@@ -236,6 +237,30 @@ TEST_F(MailTest, TheStoredRecordKeepsEveryFieldAndItsAttachment) {
   EXPECT_EQ(back.accessory.money, 77u);
   back.accessory.ReleaseAll();
   out.accessory.ReleaseAll();
+}
+
+TEST_F(MailTest, AStoredFloatWithNoIntegerReadsZero) {
+  const struct {
+    float stored;
+    int64_t id;
+    uint32_t para;
+  } cases[] = {{103.5f, 103, 103u}, {1e30f, 0, 0u}, {-3.19e38f, 0, 0u}, {std::numeric_limits<float>::quiet_NaN(), 0, 0u}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stored));
+    ev_base::EvDict dict;
+    ASSERT_TRUE(Mail(3).Save(&dict));
+    for (const char* key : {"senderid", "para1"}) {
+      ev_base::EvDictValue* v = dict.GetOrAdd(key);
+      v->Clear();
+      v->m_iType = ev_base::EVDICT_FLOAT;
+      v->m_data.f = c.stored;
+    }
+    SMailInfo back;
+    ASSERT_TRUE(back.Load(&dict));
+    EXPECT_EQ(back.senderid, c.id);
+    EXPECT_EQ(back.para1, c.para);
+    EXPECT_EQ(back.title, "title 3");
+  }
 }
 
 TEST_F(MailTest, AStoredMailWithAnAttachmentFlagButNoBufferFailsToLoad) {

@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <string>
 
 #include "../gs_creature/cre_test_support.h"
 #include "../gs_npc/npc_test_support.h"
@@ -260,6 +262,28 @@ TEST_F(MurderTest, TheStoredRecordRoundTripsAndWidensItsKeys) {
   EXPECT_EQ(widened.applyId, 7);
   EXPECT_EQ(widened.targetId, 0);
   EXPECT_EQ(widened.applyName, "");
+}
+
+TEST_F(MurderTest, AStoredFloatWithNoIntegerReadsZero) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float stored;
+    int64_t id;
+    uint32_t endTime;
+  } cases[] = {{7.9f, 7, 7u}, {1e30f, 0, 0u}, {-3.19e38f, 0, 0u}, {nan, 0, 0u}, {-inf, 0, 0u}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stored));
+    ev_base::EvDict dict;
+    for (const char* key : {"applyid", "endtime"}) {
+      ev_base::EvDictValue* v = dict.GetOrAdd(key);
+      v->m_iType = ev_base::EVDICT_FLOAT;
+      v->m_data.f = c.stored;
+    }
+    SMurderInfo back;
+    ASSERT_TRUE(back.Load(&dict));
+    EXPECT_EQ(back.applyId, c.id);
+    EXPECT_EQ(back.endTime, c.endTime);
+  }
 }
 
 }  // namespace

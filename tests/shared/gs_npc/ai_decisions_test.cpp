@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include "ai_test_support.h"
 #include "script/ev_lua.h"
 #include "script/ev_script.h"
@@ -176,6 +179,30 @@ TEST_F(AiDecisionTest, TheSearchPicksTheFarthestFoeWithinView) {
   CAIObject* none = Give(c, "null");
   none->m_searchActive = true;
   EXPECT_EQ(none->SearchTarget(), nullptr);
+}
+
+// An NPC a server placed past the int range has no neighbours: its call for
+// help reaches no one, and it finds no one to flee to or heal.
+TEST_F(AiDecisionTest, AnNpcPastTheIntRangeFindsNoNeighbours) {
+  Monster(100, 300, 600);
+  CTestAiNpc* m = Fighter(200, 200);
+  CAIObject* ai = Give(m, "monster");
+  CTestAiNpc* ally = Fighter(220, 200);
+  Give(ally, "monster");
+  CGameUser* foe = Foe(300, 200);
+  ally->GetData().m_hp = 1;
+  ASSERT_NE(ai->FindHealTarget(), nullptr) << "beside it, someone to heal";
+  ASSERT_EQ(ally->GetTarget(), nullptr);
+  for (float x : {1e30f, -3.19e38f, std::numeric_limits<float>::infinity()}) {
+    SCOPED_TRACE(std::to_string(x));
+    m->SetPosition(x, 200);
+    ai->CallForHelp(foe);
+    EXPECT_EQ(ally->GetTarget(), nullptr);
+    EvVector3 point;
+    EXPECT_FALSE(ai->FindFleePoint(&point));
+    EXPECT_EQ(ai->FindHealTarget(), nullptr);
+    m->SetPosition(200, 200);
+  }
 }
 
 TEST_F(AiDecisionTest, AChaseThatMakesNoHeadwayGivesUpAfterTwentyOneSteps) {

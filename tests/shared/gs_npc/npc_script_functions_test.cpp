@@ -1,7 +1,9 @@
 // The NPC script functions as scripts call them: registration order, bad
 // arguments of every kind on every function, unknown and dead NPCs, and each
 // family on live NPCs, as tables of calls, answers and log lines.
+#include <limits>
 #include <memory>
+#include <string>
 #include <algorithm>
 
 #include "shared/gs_chat/gs_chat.h"
@@ -102,6 +104,21 @@ TEST_F(NpcFunctionsTest, CreSaySpeaksOnElevenAndOtherwiseSetsTheChatSpeaker) {
   Call("CreSay(424242, 7, 'x')");
   EXPECT_TRUE(Logged("ERRO Say Error\n")) << All();
   EXPECT_EQ(chat->m_pSpeaker, nullptr);
+}
+
+// An NPC a server placed past the int range has no one beside it to hear.
+TEST_F(NpcFunctionsTest, AnNpcPastTheIntRangeSaysToNoOne) {
+  const EvVector3 home = npc->m_position;
+  for (float x : {1e30f, -3.19e38f, std::numeric_limits<float>::infinity()}) {
+    SCOPED_TRACE(std::to_string(x));
+    chattest::ChatTestSystem::Calls().clear();
+    npc->SetPosition(x, home.y);
+    Call("CreSay($N, 11, 'hello')");
+    EXPECT_TRUE(chattest::ChatTestSystem::Calls().empty());
+    npc->SetPosition(home.x, home.y);
+    Call("CreSay($N, 11, 'hello')");
+    EXPECT_EQ(chattest::ChatTestSystem::Calls().size(), 1u) << "heard back beside the user";
+  }
 }
 
 TEST_F(NpcFunctionsTest, UnknownIdsGiveTheFixedAnswerAndTheirLine) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "base/core/ev_event.h"
 #include "npc_script_support.h"
@@ -140,6 +141,25 @@ TEST_F(TaskScriptTest, TheExportWritesOneLinePerTaskAndRefusesPaths) {
   EXPECT_NE(text.find(line41), std::string::npos) << text;
   EXPECT_NE(text.find(",5,one-off,"), std::string::npos) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+}
+
+// A drop rate in the table so small that the kills it asks for pass the int
+// range is written at the range's end.
+TEST_F(TaskScriptTest, TheExportHoldsTheKillsOfATinyDropRateAtTheIntRange) {
+  table = new CGameResTableTask();
+  const std::string csv = tasktest::TaskCsv({
+      {{"ID", "43"}, {"lev", "3"}, {"item_drop_npcid", "7;7;7"}, {"item_drop_id", "9;9;9"},
+       {"item_drop_rate", "0.5;1e-9;-1e-30"}, {"item_drop_num", "3;1000;1000"}},
+  });
+  ASSERT_TRUE(table->LoadFromMemory("task.csv", csv.data(), static_cast<int>(csv.size()), false, nullptr, nullptr))
+      << All();
+  SetTaskTable(table);
+  ASSERT_NE(GetTaskInfo(43), nullptr) << All();
+  ASSERT_EQ(Run("ExportTask('tasks_tiny_rate.txt')"), "");
+  const std::string text = Read("tasks_tiny_rate.txt");
+  EXPECT_NE(text.find("kill Escorted*6  kill Escorted*2147483647  kill Escorted*-2147483648  "), std::string::npos)
+      << text;
+  std::remove("tasks_tiny_rate.txt");
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // counts and cut packets.
 #include "shared/gs_rank/gs_rank.h"
 
+#include <limits>
+#include <string>
+
 #include "base/core/ev_mem_packet.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/gs_localize.h"
@@ -277,6 +280,34 @@ TEST_F(RankTest, ARaceRecordTravelsAndIsStoredWithItsData) {
 
   dict.Remove("data");
   EXPECT_FALSE(stored.LoadFromDict(dict)) << "no data, no record";
+}
+
+TEST_F(RankTest, AStoredFloatWithNoIntegerReadsZero) {
+  SRankRecord out;
+  out.type = 2;
+  out.user = 5;
+  out.score = 4500;
+  const struct {
+    float stored;
+    int64_t user;
+    int32_t score;
+  } cases[] = {{4500.75f, 4500, 4500}, {1e30f, 0, 0}, {-3.19e38f, 0, 0}, {std::numeric_limits<float>::quiet_NaN(), 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stored));
+    ev_base::EvDict dict;
+    ASSERT_TRUE(out.SaveToDict(dict));
+    for (const char* key : {"user", "score"}) {
+      ev_base::EvDictValue* v = dict.GetOrAdd(key);
+      v->Clear();
+      v->m_iType = ev_base::EVDICT_FLOAT;
+      v->m_data.f = c.stored;
+    }
+    SRankRecord stored;
+    ASSERT_TRUE(stored.LoadFromDict(dict));
+    EXPECT_EQ(stored.user, c.user);
+    EXPECT_EQ(stored.score, c.score);
+    EXPECT_EQ(stored.type, 2);
+  }
 }
 
 TEST_F(RankTest, TheRaceTitleIsForKindsOneAndTwo) {

@@ -4,6 +4,7 @@
 // answer 0.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "base/core/ev_base.h"
@@ -157,6 +158,23 @@ TEST_F(SceneScriptTest, TheGrabKeepsItsResultsAndABadRadiusKeepsThePreviousOnes)
   // Radius 1 finds no one: the results are replaced by none.
   EXPECT_EQ(Int("GrabAroundCreCount(" + Id(c) + ", 1)"), 0);
   EXPECT_EQ(Int("GetAroundCreResult(1)"), 0);
+}
+
+// A creature a server placed past the int range has no one around it; back
+// on the map it has its neighbours again.
+TEST_F(SceneScriptTest, TheGrabAroundACreaturePastTheIntRangeFindsNoOne) {
+  CGameCreature* c = NewCreature(400, 400);
+  NewCreature(420, 400);
+  NewCreature(400, 450);
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::pair<float, float> wild[] = {{1e30f, 400}, {400, -4.3e10f}, {-3.19e38f, -inf}};
+  for (const auto& w : wild) {
+    SCOPED_TRACE(std::to_string(w.first) + ", " + std::to_string(w.second));
+    c->SetPosition(w.first, w.second);
+    EXPECT_EQ(Int("GrabAroundCreCount(" + Id(c) + ", 100)"), 0);
+    c->SetPosition(400, 400);
+    EXPECT_EQ(Int("GrabAroundCreCount(" + Id(c) + ", 100)"), 2);
+  }
 }
 
 TEST_F(SceneScriptTest, SceneIdsAreTheSceneObjectsIds) {

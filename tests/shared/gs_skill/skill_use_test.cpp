@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,32 @@ TEST_F(SkillUseTest, ModifiedValuesAddTalentsAndModifiersAndClamp) {
   caster->GetData().m_useMpRate = 1.5f;
   EXPECT_EQ(s->GetSkillUseCost(skill, 0), 15);
   base.EnhancingTalents.clear();
+}
+
+// A skill row's column past what an int holds is held at the range's end.
+TEST_F(SkillUseTest, AColumnPastTheIntRangeIsHeldAtItsEnd) {
+  CSkillClass& base = Skill(312);
+  CSkillContainer* s = caster->GetSkills();
+  CSkillInstance* skill = s->FindSkill(312);
+  ASSERT_NE(skill, nullptr);
+  const struct {
+    const char* expr;
+    int32_t value;
+  } cases[] = {{"2000", 2000}, {"12.9", 12}, {"2147483647", INT32_MAX}, {"100000.0 * 100000.0", INT32_MAX}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expr);
+    base.Release.CDTime = X(c.expr);
+    base.Release.TargetRadius = X(c.expr);
+    EXPECT_EQ(s->GetSkillCdTime(skill), c.value);
+    EXPECT_EQ(s->GetSkillTargetRadius(skill), c.value);
+  }
+  // The pre-time's rate may carry a time past the range too.
+  caster->GetData().m_skillPreTimeRate = 2.0f;
+  base.Release.PreTime = X("2000000000");
+  EXPECT_EQ(s->GetSkillPreTime(skill), INT32_MAX);
+  base.Release.PreTime = X("1000");
+  EXPECT_EQ(s->GetSkillPreTime(skill), 2000);
+  caster->GetData().m_skillPreTimeRate = 1.0f;
 }
 
 TEST_F(SkillUseTest, StudyCostsAndTalentPoints) {
@@ -623,6 +650,37 @@ TEST_F(SkillUseTest, ACircleSearchDropsTheRefusedKeepsTheSceneOrderAndCutsToTheC
     std::vector<CGameCreature*> expected(accepted.begin(),
                                          accepted.begin() + std::min<size_t>(accepted.size(), count));
     EXPECT_EQ(Found(r), expected) << count;
+  }
+}
+
+// A point, or a caster, a server gave past the int range has no one around
+// it; on the map the same searches find the creature beside it.
+TEST_F(SkillUseTest, ASearchAroundAPlacePastTheIntRangeFindsNoOne) {
+  CSkillClass& c = Skill(343, 1);
+  c.Release.TargetType = 2;
+  c.Release.SearchStyle = 0;
+  c.Release.SearchBenefit = 2;
+  c.Release.TargetRadius = X("300");
+  c.Release.TargetCount = X("10");
+  c.Release.SearchParam1 = X("360");
+  Attackable(140, 140);
+  const float inf = std::numeric_limits<float>::infinity();
+  for (float wild : {130.0f, 1e30f, -3.19e38f, inf}) {
+    SCOPED_TRACE(std::to_string(wild));
+    for (int style : {0, 1}) {
+      c.Release.SearchStyle = style;
+      SReleaseTarget point;
+      point.kind = 2;
+      point.x = style == 0 ? wild : 130.0f;
+      point.y = 130.0f;
+      const EvVector3 home = caster->m_position;
+      if (style == 1) caster->SetPosition(wild, home.y);
+      CReleaseAction r;
+      ASSERT_TRUE(r.Begin(RELEASE_SKILL, 343, &c.Release, caster, point, false));
+      r.SearchTargets();
+      EXPECT_EQ(Found(r).empty(), wild != 130.0f) << "style " << style;
+      caster->SetPosition(home.x, home.y);
+    }
   }
 }
 

@@ -2,7 +2,9 @@
 // the creature's link to its group, member refreshes, both packet forms and
 // the changed-member form, and packets that lie about their contents.
 #include <functional>
+#include <limits>
 #include <memory>
+#include <string>
 
 #include "base/core/ev_mem_packet.h"
 #include "shared/gs_creature/game_user.h"
@@ -291,6 +293,32 @@ TEST_F(TeamTest, AMemberRefreshesFromItsCreatureAndSaysWhatChanged) {
   EXPECT_EQ(m.m_changeMask, TEAM_MBR_ONLINE);
   EXPECT_FALSE(m.IsOnline());
   world->AddUser(a);
+}
+
+// A member a server placed past the int range shows at the range's end.
+TEST_F(TeamTest, AMemberPlacedPastTheIntRangeShowsAtItsEnd) {
+  CGameUser* a = NewUser(11, "A");
+  a->m_position = EvVector3(120.7f, 33.2f, 0);
+  CTeamMbr m = CTeamMbr::CTeamMbr_FromCreature(a);
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float x, y;
+    int32_t tx, ty;
+  } cases[] = {{1e30f, -1e30f, INT32_MAX, INT32_MIN},
+               {-3.19e38f, 2.8e21f, INT32_MIN, INT32_MAX},
+               {inf, -inf, INT32_MAX, INT32_MIN},
+               {std::numeric_limits<float>::quiet_NaN(), 7.9f, INT32_MIN, 7},
+               {-2147483648.0f, 2147483520.0f, INT32_MIN, 2147483520},
+               {120.7f, -33.2f, 120, -33}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+    a->m_position = EvVector3(c.x, c.y, 0);
+    m.m_changeMask = 0;
+    m.UpdateFromCreature();
+    EXPECT_EQ(m.m_x, c.tx);
+    EXPECT_EQ(m.m_y, c.ty);
+    EXPECT_TRUE(m.m_changeMask & TEAM_MBR_POSITION);
+  }
 }
 
 TEST_F(TeamTest, MemberRecordsWriteOnlyTheirMask) {

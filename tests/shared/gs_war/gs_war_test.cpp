@@ -3,6 +3,9 @@
 // missing and lying.
 #include "shared/gs_war/gs_war.h"
 
+#include <limits>
+#include <string>
+
 #include "base/core/ev_clock.h"
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_dict.h"
@@ -185,6 +188,31 @@ TEST(WarState, SavedStateLoadsBackWithEveryList) {
   EXPECT_FALSE(loaded.HasRId(99));
   EXPECT_TRUE(loaded.RemoveDefender(88));
   EXPECT_FALSE(loaded.RemoveDefender(88));
+}
+
+TEST(WarState, AStoredFloatWithNoIntegerReadsZero) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float stored;
+    int64_t guild;
+    int32_t start;
+  } cases[] = {{500.5f, 500, 500}, {1e30f, 0, 0}, {-3.19e38f, 0, 0}, {nan, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stored));
+    ev_base::EvDict dict;
+    ASSERT_TRUE(FullState().Save(dict));
+    for (const char* key : {"egid", "dwstart"}) {
+      ev_base::EvDictValue* v = dict.GetOrAdd(key);
+      v->Clear();
+      v->m_iType = ev_base::EVDICT_FLOAT;
+      v->m_data.f = c.stored;
+    }
+    SWarState loaded;
+    ASSERT_TRUE(loaded.Load(dict));
+    EXPECT_EQ(loaded.holderGuild, c.guild);
+    EXPECT_EQ(loaded.start, c.start);
+    EXPECT_EQ(loaded.attackers.size(), 2u) << "the rest of the record loads";
+  }
 }
 
 TEST(WarState, StatesTwoAndThreeAreTheTestedOnes) {

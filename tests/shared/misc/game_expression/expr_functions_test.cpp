@@ -647,6 +647,33 @@ TEST_F(ExprTest, AbsorbMpMovesMpUnlessUndone) {
   EXPECT_FALSE(Eval("AbsorbMp(30)", ctx).ok);
 }
 
+// A skill row's rate whose gain passes the int range fills the mp up to its
+// most; a negative one gives nothing.
+TEST_F(ExprTest, AnAbsorbRatePastTheIntRangeFillsTheMpToItsMost) {
+  CGameCreature* from = Make();
+  CGameCreature* to = Make();
+  CReleaseAction release;
+  release.kind = RELEASE_SKILL;
+  release.target.kind = 1;
+  release.target.creature = from;
+  SExprContent ctx(to);
+  ctx.release = &release;
+  const int32_t most = to->GetData().GetMaxMp();
+  ASSERT_GT(most, 60);
+  const struct {
+    const char* expr;
+    int32_t gained;
+  } cases[] = {{"AbsorbMp(30, 1000000000.0)", most - 50}, {"AbsorbMp(30, -1000000000.0)", 0},
+               {"AbsorbMp(30, 0.5)", 15}};
+  for (const auto& c : cases) {
+    from->GetData().m_mp = 100;
+    to->GetData().m_mp = 50;
+    ASSERT_TRUE(Eval(c.expr, ctx).ok) << c.expr;
+    EXPECT_EQ(from->GetData().m_mp, 70) << c.expr;
+    EXPECT_EQ(to->GetData().m_mp, 50 + c.gained) << c.expr;
+  }
+}
+
 TEST_F(ExprTest, HatePkAndBattleFunctions) {
   TestUser* u = Make<TestUser>();
   CReleaseAction release;
