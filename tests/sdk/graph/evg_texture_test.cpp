@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <algorithm>
 #include <fstream>
@@ -14,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "base/core/ev_base.h"
 #include "base/core/ev_clock.h"
+#include "base/data/ev_archive.h"
+#include "base/data/ev_file.h"
 #include "base/data/ev_ini.h"
 #include "graph/evg_image.h"
 #include "graph/evg_texture.h"
@@ -196,6 +200,106 @@ TEST_F(TextureTest, AFileGoneBeforeItsFirstUseIsReportedByTheFileSystemAndTheMan
   EXPECT_TRUE(LoggedContaining("EvFile: File open failed: ")) << "the file is opened without the quiet flag";
   EXPECT_TRUE(LoggedContaining("Not found texture '")) << "the manager says so too";
   EXPECT_TRUE(LoggedContaining("stone.bmp', dir='"));
+}
+
+namespace {
+
+// A file whose read breaks off after `delivered` of its bytes while its length
+// still announces them all. A read that breaks off may leave anything in the
+// rest of the buffer: here 'x'.
+class BrokenOffArchive : public ev_base::EvArchive {
+ public:
+  BrokenOffArchive(std::string bytes, int delivered) : m_bytes(std::move(bytes)), m_left(delivered) {
+    SetLoading(true);
+  }
+  int Serialize(void* buffer, int count) override {
+    const int n = std::min(count, m_left);
+    std::memset(buffer, 'x', size_t(count));
+    std::memcpy(buffer, m_bytes.data() + m_at, size_t(n));
+    m_at += n;
+    m_left -= n;
+    return n;
+  }
+  int Length() override { return int(m_bytes.size()); }
+
+ private:
+  std::string m_bytes;
+  int m_at = 0;
+  int m_left;
+};
+
+// The plain file system, except that files named "cut*" break off.
+class BrokenOffFiles : public ev_base::EvFileAnsi {
+ public:
+  ev_base::EvArchive* OpenReadRaw(const char* path, int flags) override {
+    const std::string p = path ? path : "";
+    const size_t slash = p.find_last_of('/');
+    if (p.compare(slash == std::string::npos ? 0 : slash + 1, 3, "cut") != 0)
+      return ev_base::EvFileAnsi::OpenReadRaw(path, flags);
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream all;
+    all << f.rdbuf();
+    return new BrokenOffArchive(all.str(), delivered);
+  }
+  int delivered = 0;
+};
+
+class TextureReadTest : public TextureTest {
+ protected:
+  // The engine again, now over the breaking file system.
+  void Restart() {
+    ASSERT_TRUE(evBaseExit());
+    m_started = evBaseInit("+[base.engine]\ntap=local,GraphLogTap\n", &m_files, nullptr);
+    ASSERT_TRUE(m_started);
+    m_textures.ClearSearchPaths();
+    m_textures.AddSearchPath(m_dir.c_str());
+    LogLines().clear();
+  }
+  BrokenOffFiles m_files;
+};
+
+}  // namespace
+
+TEST_F(TextureReadTest, AnEmptyOrBrokenOffTextureFileIsLoggedAndItsUnreadTailIsZero) {
+  const std::string bmp = Bmp24(8, 8);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int delivered;
+    const char *before, *after;
+    bool created;
+  };
+  const Case cases[] = {
+      {"empty", "", 0, "@ Read Texture: '", "' Failed, pointer = '0', size = '0'", false},
+      {"cut", bmp, 100, "Read texture '", "' failed.", true},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(m_dir + "/" + c.name + ".bmp", std::ios::binary) << c.bytes;
+  }
+  Restart();
+  m_files.delivered = cases[1].delivered;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogLines().clear();
+    const uint32_t id = m_textures.CreateTexture(c.name, 0, true, 1, 0, true);
+    ASSERT_NE(id, 0u) << "the file is in the index";
+    const std::string path = m_textures.FindFile(c.name) ? m_textures.FindFile(c.name) : "";
+    ASSERT_FALSE(path.empty());
+    EXPECT_TRUE(LoggedContaining(c.before + path + c.after));
+    EvgTextureRecord* r = m_textures.GetRecord(id);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->platformTexture != nullptr, c.created);
+    if (!c.created) {
+      EXPECT_EQ(r->data, nullptr) << "nothing was read";
+      continue;
+    }
+    ASSERT_EQ(r->dataSize, int32_t(c.bytes.size()));
+    ASSERT_NE(r->data, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r->data), size_t(c.delivered)),
+              c.bytes.substr(0, size_t(c.delivered)));
+    EXPECT_EQ(std::count(r->data + c.delivered, r->data + r->dataSize, 0), r->dataSize - c.delivered)
+        << "the unread tail is zero";
+  }
 }
 
 TEST_F(TextureTest, AccountedSizesCountFourBytesPerPixelOverTheMipLevels) {

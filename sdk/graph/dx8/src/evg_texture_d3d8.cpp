@@ -345,6 +345,9 @@ bool EvgTextureDev::CreateTextureFromImage(EvgTextureRecord* r, EvImage* image) 
     f = r->alphaClass == 5 ? &formats[8] : ChooseFormat(r);
     format = PlatformFormat(f->code);
   }
+  // A compressed image holds the blocks of its top level only: that one level
+  // is made, so that no deeper level is left unwritten for a minified draw.
+  if (compressed) r->mipLevels = 1;
   int32_t levels = r->mipLevels > 0 ? r->mipLevels : 1;
   IDirect3DTexture8* tex = nullptr;
   if (FAILED(m_pd3dDevice->CreateTexture(UINT(image->m_nWidth), UINT(image->m_nHeight), UINT(levels), 0, format,
@@ -367,8 +370,7 @@ bool EvgTextureDev::CreateTextureFromImage(EvgTextureRecord* r, EvImage* image) 
     D3DLOCKED_RECT lr;
     if (SUCCEEDED(tex->LockRect(UINT(i), &lr, nullptr, D3DLOCK_NOSYSLOCK))) {
       if (compressed) {
-        // The image holds the first level's blocks; deeper levels are not in it.
-        if (i == 0) std::memcpy(lr.pBits, image->m_pPixels, size_t(image->m_nSize));
+        std::memcpy(lr.pBits, image->m_pPixels, size_t(image->m_nSize));
       } else {
         std::vector<uint32_t> row(static_cast<size_t>(w));
         for (int32_t y = 0; y < h; ++y) {

@@ -60,6 +60,33 @@ TEST_F(EnumerationTest, SixteenBitSixFortyByFourEightyIsTheStartingMode) {
   EXPECT_STREQ(app.CurrentDeviceInfo().strDesc, "HAL");
 }
 
+// Higher format value first, then width, then height, both ascending; the
+// sizes differ in width only and in height only, so no key can stand in for
+// another.
+TEST_F(EnumerationTest, TheDeviceModesAreSortedByFormatThenWidthThenHeight) {
+  const D3DDISPLAYMODE modes[] = {
+      {1024, 600, 60, D3DFMT_X8R8G8B8}, {800, 768, 60, D3DFMT_R5G6B5},   {640, 480, 60, D3DFMT_X8R8G8B8},
+      {800, 600, 60, D3DFMT_R5G6B5},    {800, 600, 60, D3DFMT_X8R8G8B8}, {1024, 600, 60, D3DFMT_R5G6B5},
+      {640, 480, 60, D3DFMT_R5G6B5},    {800, 768, 60, D3DFMT_X8R8G8B8},
+  };
+  EvD3D8RecordSetModes(0, modes, 8);
+  ASSERT_EQ(Enumerate(), S_OK);
+  ASSERT_GT(D3DFMT_R5G6B5, D3DFMT_X8R8G8B8);
+  const D3DDISPLAYMODE expected[] = {
+      {640, 480, 0, D3DFMT_R5G6B5},    {800, 600, 0, D3DFMT_R5G6B5},    {800, 768, 0, D3DFMT_R5G6B5},
+      {1024, 600, 0, D3DFMT_R5G6B5},   {640, 480, 0, D3DFMT_X8R8G8B8}, {800, 600, 0, D3DFMT_X8R8G8B8},
+      {800, 768, 0, D3DFMT_X8R8G8B8}, {1024, 600, 0, D3DFMT_X8R8G8B8},
+  };
+  const D3DDeviceInfo& d = app.CurrentDeviceInfo();
+  ASSERT_EQ(d.dwNumModes, 8u);
+  for (DWORD i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(d.modes[i].Width, expected[i].Width);
+    EXPECT_EQ(d.modes[i].Height, expected[i].Height);
+    EXPECT_EQ(d.modes[i].Format, expected[i].Format);
+  }
+}
+
 TEST_F(EnumerationTest, ModesBelowSixFortyByFourEightyNeverAppear) {
   const D3DDISPLAYMODE modes[] = {{320, 240, 60, D3DFMT_X8R8G8B8}, {640, 400, 60, D3DFMT_X8R8G8B8},
                                   {640, 480, 60, D3DFMT_X8R8G8B8}, {640, 480, 85, D3DFMT_X8R8G8B8}};

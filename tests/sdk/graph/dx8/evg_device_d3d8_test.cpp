@@ -7,6 +7,7 @@
 #include <evplat/win32/user.h>
 
 #include <unistd.h>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -1071,6 +1072,41 @@ TEST_F(DeviceTest, ATextureFromAnImageFillsEveryLevel) {
   EXPECT_EQ(texel(1, 0, 1), 0xFFFFFFFFu);  // 2 x 2: the halves stay apart
   EXPECT_EQ(texel(1, 1, 0), 0xFF000000u);
   EXPECT_EQ(texel(2, 0, 0), 0xFF7F7F7Fu);  // 1 x 1: the mean of both
+  t->DeleteTextureDev(r);
+  EXPECT_TRUE(Device()->ReleaseTexture(id));
+}
+
+// A compressed image holds its top level only, so its texture has that one
+// level whatever the record asked for: no deeper level is left unwritten.
+TEST_F(DeviceTest, ATextureFromACompressedImageHasOnlyTheLevelItHolds) {
+  ASSERT_TRUE(Start());
+  ev_graph_dx8::EvgTextureDev* t = Device()->GetTextureDev();
+  ASSERT_TRUE(t->SelectTextureFormats(32));
+  // 8 x 8 in DXT5: four 16-byte blocks, as the DDS reader keeps them raw.
+  EvImage image;
+  image.m_nWidth = image.m_nHeight = 8;
+  image.m_nSize = 64;
+  image.m_nFormat = EVIMAGE_DXT5;
+  image.m_bRaw = 1;
+  image.m_bHasAlpha = 1;
+  image.m_bLoaded = 1;
+  image.m_nMipCount = 1;
+  image.m_pPixels = static_cast<uint8_t*>(std::malloc(64));
+  ASSERT_NE(image.m_pPixels, nullptr);
+  for (int i = 0; i < 64; ++i) image.m_pPixels[i] = uint8_t(i * 7 + 3);
+  const uint32_t id = Device()->CreateDynamicTexture(8, 8, false, 0);
+  ev_graph::EvgTextureRecord* r = t->GetRecord(id);
+  ASSERT_NE(r, nullptr);
+  r->mipLevels = 3;
+  ASSERT_TRUE(t->CreateTextureFromImage(r, &image));
+  auto* tex = static_cast<IDirect3DTexture8*>(r->platformTexture);
+  ASSERT_NE(tex, nullptr);
+  EXPECT_EQ(tex->GetLevelCount(), 1u);
+  EXPECT_EQ(r->mipLevels, 1) << "the record counts the levels made";
+  D3DLOCKED_RECT lr;
+  ASSERT_TRUE(SUCCEEDED(tex->LockRect(0, &lr, nullptr, D3DLOCK_READONLY)));
+  EXPECT_EQ(std::memcmp(lr.pBits, image.m_pPixels, 64), 0) << "the blocks are the image's";
+  tex->UnlockRect(0);
   t->DeleteTextureDev(r);
   EXPECT_TRUE(Device()->ReleaseTexture(id));
 }
