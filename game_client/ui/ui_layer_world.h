@@ -67,8 +67,8 @@ class UiLayerWorld : public ui::IUiEventReceiver, public IUiGameWidget {
   void Render();
 
   // Keys the desktop did not take, from the game stage; always 1.
-  int32_t OnKeyDown(uint32_t virtualKey);
-  int32_t OnKeyUp(uint32_t virtualKey);
+  int32_t OnKeyDown(uint32_t nChar);
+  int32_t OnKeyUp(uint32_t nChar);
   // The key handling the panels hand a key to (the system menu's Escape).
   int32_t OnKeyDownEx(uint32_t virtualKey) { return OnKeyDown(virtualKey); }
   // Raises the event an event text names, with the trigger value first; 1

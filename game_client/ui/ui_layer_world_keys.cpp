@@ -40,12 +40,12 @@ std::vector<std::string> SplitFields(const std::string& text, size_t most) {
 
 }  // namespace
 
-int32_t UiLayerWorld::OnKeyDown(uint32_t virtualKey) {
-  EV_ASSERT(virtualKey < 256);
+int32_t UiLayerWorld::OnKeyDown(uint32_t nChar) {
+  EV_ASSERT(nChar < 256);
   CGameUser* user = GetUser();
   if (!user) return 1;
-  if (virtualKey != VK_ESCAPE_KEY) {
-    g_uiKeySetting.OnKeyDown(virtualKey);
+  if (nChar != VK_ESCAPE_KEY) {
+    g_uiKeySetting.OnKeyDown(nChar);
     return 1;
   }
   // 1.-2. Open boxes first.
@@ -89,13 +89,13 @@ int32_t UiLayerWorld::OnKeyDown(uint32_t virtualKey) {
     return 1;
   }
   // 8. Escape's own binding.
-  g_uiKeySetting.OnKeyDown(virtualKey);
+  g_uiKeySetting.OnKeyDown(nChar);
   return 1;
 }
 
-int32_t UiLayerWorld::OnKeyUp(uint32_t virtualKey) {
-  EV_ASSERT(virtualKey < 256);
-  g_uiKeySetting.OnKeyUp(virtualKey);
+int32_t UiLayerWorld::OnKeyUp(uint32_t nChar) {
+  EV_ASSERT(nChar < 256);
+  g_uiKeySetting.OnKeyUp(nChar);
   return 1;
 }
 

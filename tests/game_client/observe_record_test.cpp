@@ -5,11 +5,15 @@
 // columns and alternating colours, the switches, and the lines whose form
 // depends on the values.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/core/ev_mem_packet.h"
 #include "client_test_support.h"
+#include "local_user.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
 #include "shared/packet_bytes.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_skill/gs_skill.h"
@@ -163,6 +167,36 @@ TEST_F(ObserveRecordTest, NothingIsDrawnWithoutSectionsOrWithTaskAlone) {
   EXPECT_EQ(font->flushes, 1);
   Draw({CUiGmCmd::OB_TASK, CUiGmCmd::OB_HISTORY});
   EXPECT_TRUE(font->drawn.empty());
+}
+
+TEST_F(ObserveRecordTest, TheHealCriticalLineTakesThePlayersOwnRateAtTheObservedLevel) {
+  std::unique_ptr<CGameWorld> own;
+  if (!GetGameWorld()) {
+    own.reset(new CGameWorld());
+    ASSERT_TRUE(own->Init(nullptr));
+    own->SetClient(true);
+  }
+  CGameUser* user = GetGameWorld()->CreateUser();
+  ASSERT_NE(user, nullptr);
+  // At level 15 the base critical value is trunc((400 div 30 + 20) * 1.2 + 40) = 79 and
+  // its rate 20 * 0.00125 + 0.1 = 0.125: a value of 316 is a rate of one half.
+  user->GetData().m_level = 50;
+  user->GetData().m_cHit = {316, 0, 100};
+  user->GetData().m_cHitRateAll = 0.0f;
+  record = SObserveData();
+  record.level = 15;
+  record.healChitRate = 0.25f;
+  Draw({CUiGmCmd::OB_ATTRIB});
+  EXPECT_TRUE(Drawn("heal_chitrate  25% = 0%*0.3 + 25%")) << "no local player";
+  SetUser(user);
+  Draw({CUiGmCmd::OB_ATTRIB});
+  EXPECT_TRUE(Drawn("heal_chitrate  40% = 50%*0.3 + 25%")) << (font->drawn.size() > 40 ? font->drawn[40] : "");
+  // The player's flat bonus is part of the rate.
+  user->GetData().m_cHitRateAll = 0.1f;
+  Draw({CUiGmCmd::OB_ATTRIB});
+  EXPECT_TRUE(Drawn("heal_chitrate  43% = 60%*0.3 + 25%"));
+  SetUser(nullptr);
+  GetGameWorld()->DestroyObject(user, true);
 }
 
 TEST_F(ObserveRecordTest, LinesStepDownInAlternatingColoursAndWrapIntoColumns) {

@@ -574,6 +574,23 @@ TEST_F(UiLayerWorldTest, KeysGoThroughTheirBindingsWithOneOnDownAndTwoOnUp) {
   EXPECT_EQ(listener.seen, (std::vector<std::string>{"ToggleItem 1", "ToggleItem 2"}));
 }
 
+TEST_F(UiLayerWorldTest, AKeyCodeOutsideTheKeyTableIsAnAssertion) {
+  UiLayerWorld* world = StartRoot();
+  ASSERT_NE(world, nullptr) << All();
+  for (int up = 0; up < 2; ++up) {
+    std::string thrown;
+    try {
+      if (up)
+        world->OnKeyUp(256);
+      else
+        world->OnKeyDown(256);
+    } catch (const char* text) {
+      thrown = text;
+    }
+    EXPECT_NE(thrown.find("nChar < 256"), std::string::npos) << up << " threw " << thrown;
+  }
+}
+
 TEST_F(UiLayerWorldTest, ARegisteredWindowIsListedOnceAndItsHidingEndsTheNpcTalk) {
   UiLayerWorld* world = StartRoot();
   ASSERT_NE(world, nullptr) << All();

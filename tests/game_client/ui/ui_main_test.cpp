@@ -328,6 +328,54 @@ TEST_F(UiMainTest, AMessageBoxStandsCentredA100PixelsAboveTheMiddleAndTheNoClose
   g_pUiMain = nullptr;
 }
 
+// A box without a close button: the others of its kind are closed first
+// when asked, and the new box is handed back unshown for its caller to fill.
+TEST_F(UiMainTest, TheNoCloseBoxesCloseTheirKindFirstWhenAskedAndComeBackUnshown) {
+  ASSERT_TRUE(StartBoxes()) << All();
+  g_pUiMain = root;
+  ui::EvUiInputBox* first = root->CreateInputBox();
+  ASSERT_NE(first, nullptr);
+  first->ShowModal("ask", nullptr, "", true, true);
+  ui::EvUiMessageBox* shown = root->CreateMessageBox();
+  ASSERT_NE(shown, nullptr);
+  shown->Show("told", "", true, false);
+  ui::EvUiInputBox* kept = NewInputBoxNoClose(false);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_TRUE(first->IsFormVisible()) << "the others stay";
+  EXPECT_FALSE(kept->IsFormVisible()) << "not shown";
+  ui::EvUiButton* close = static_cast<ui::EvUiForm*>(kept->GetForm())->GetCloseButton();
+  ASSERT_NE(close, nullptr);
+  EXPECT_FALSE(close->TestFlag(ui::UIFLAG_SHOW, false));
+  ui::EvUiInputBox* alone = NewInputBoxNoClose(true);
+  ASSERT_NE(alone, nullptr);
+  EXPECT_FALSE(first->IsFormVisible()) << "the input boxes closed first";
+  EXPECT_TRUE(shown->IsFormVisible()) << "a message box is another kind";
+  EXPECT_FALSE(static_cast<ui::EvUiForm*>(alone->GetForm())->GetCloseButton()->TestFlag(ui::UIFLAG_SHOW, false));
+  ui::EvUiMessageBox* message = NewMessageBoxNoClose(true);
+  ASSERT_NE(message, nullptr);
+  EXPECT_FALSE(shown->IsFormVisible());
+  EXPECT_FALSE(message->IsFormVisible());
+  EXPECT_FALSE(static_cast<ui::EvUiForm*>(message->GetForm())->GetCloseButton()->TestFlag(ui::UIFLAG_SHOW, false));
+  // An ordinary box keeps its close button.
+  ui::EvUiInputBox* plain = root->CreateInputBox();
+  ASSERT_NE(plain, nullptr);
+  EXPECT_TRUE(static_cast<ui::EvUiForm*>(plain->GetForm())->GetCloseButton()->TestFlag(ui::UIFLAG_SHOW, false));
+  g_pUiMain = nullptr;
+  EXPECT_EQ(NewInputBoxNoClose(true), nullptr) << "no root";
+}
+
+TEST_F(UiMainTest, TheFirstLineOfARichTextIsCopiedOrLeftEmpty) {
+  ASSERT_TRUE(StartBoxes()) << All();
+  ui::SUiRichTextLine line;
+  ParseRichTextFirstLine(&line, "<UiRichText><Line><Items><Item text=\"one\"/></Items></Line>"
+                                "<Line><Items><Item text=\"two\"/></Items></Line></UiRichText>");
+  ASSERT_EQ(line.items.size(), 1u);
+  EXPECT_EQ(line.items[0].text, "one");
+  ParseRichTextFirstLine(&line, "");
+  EXPECT_TRUE(line.items.empty()) << "no line: an empty record";
+  ParseRichTextFirstLine(nullptr, "<UiRichText><Line/></UiRichText>");
+}
+
 // The text's line is its font's height scaled to the message's font size,
 // else the font's own height; the text takes lines x (line + spacing) + 6,
 // the box OK height + that + 46, and the title bar sits centred, its middle

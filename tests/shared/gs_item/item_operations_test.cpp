@@ -163,6 +163,233 @@ TEST_F(OperationsTest, TakingOffTwoGemsGivesTwoStonesForOneFee) {
   EXPECT_EQ(bag->GetItemCount(801), 1);
 }
 
+class DecomposeTest : public OperationsTest {
+ protected:
+  void SetUp() override {
+    OperationsTest::SetUp();
+    items.classes->Find(100)->m_MinLevel = 20;
+    items.AddStackable(301, 1, 10, 32);
+    items.AddStackable(302, 1, 10, 32);
+    rules = new CTestResTable<SItemDecompose>();
+    items.system->UseDecomposeTable()->SetTable(rules);
+  }
+  void Rule(int colour) {
+    SItemDecompose& row = rules->Add(1);
+    row = {1, colour, 0, 99, {301, 302}, {1.0f, 1.0f}};
+  }
+  void Learn(int level) { ASSERT_NE(user->GetSkills()->FindOrAddSkill(items.AddSkill(18).ID, level), nullptr); }
+  // The position of the item in the normal bags.
+  bool DecomposeAt(uint32_t serial) {
+    const SItemPos pos = bag->GetItemPos(serial);
+    return bag->DecomposeItem(pos.bag, pos.row, pos.column);
+  }
+  CTestResTable<SItemDecompose>* rules = nullptr;
+};
+
+TEST_F(DecomposeTest, RefusalsComeInTheirOrderAndKeepTheItem) {
+  const uint32_t item = Put(100);
+  EXPECT_FALSE(DecomposeAt(item)) << "the skill is not learned";
+  EXPECT_EQ(bag->GetLastError(), "");
+  Learn(1);
+  Item(item)->m_Bind = ITEM_BIND_BOUND;  // also bound: the level comes first
+  EXPECT_FALSE(DecomposeAt(item));
+  EXPECT_EQ(bag->GetLastError(), "MSG_DECOMP_ERROR4") << "level 1 reaches items of level 10";
+  items.classes->Find(100)->m_MinLevel = 10;
+  EXPECT_FALSE(DecomposeAt(item));
+  EXPECT_EQ(bag->GetLastError(), "MSG_DECOMP_ERROR1") << "no rule gives a product";
+  Rule(Item(item)->GetColor());
+  EXPECT_FALSE(DecomposeAt(item));
+  EXPECT_EQ(bag->GetLastError(), "MSG_DECOMP_ERROR3") << "products rolled, but the item is bound";
+  ASSERT_NE(Item(item), nullptr);
+  Item(item)->m_Bind = 0;
+  while (bag->GetFreeSlotCount(true, false) > 0) Put(100);
+  EXPECT_FALSE(DecomposeAt(item));
+  EXPECT_EQ(bag->GetLastError(), "MSG_DECOMP_ERROR2") << "two products, one slot freed";
+  EXPECT_NE(Item(item), nullptr);
+  EXPECT_EQ(bag->GetItemCount(301) + bag->GetItemCount(302), 0);
+}
+
+TEST_F(DecomposeTest, TheItemGivesWayToItsProductsAndTheEventCarriesTheTemplateLevel) {
+  Learn(3);
+  const uint32_t item = Put(100);
+  Rule(Item(item)->GetColor());
+  // One free slot left: with the decomposed item's own slot the two products fit.
+  while (bag->GetFreeSlotCount(true, false) > 1) Put(100);
+  itemtest::CItemEventRecorder heard;
+  heard.Listen<&g_evBagItemRemoved>();
+  heard.Listen<&g_evItemDecompose>();
+  ASSERT_TRUE(DecomposeAt(item)) << bag->GetLastError();
+  EXPECT_EQ(Item(item), nullptr);
+  EXPECT_EQ(bag->GetItemCount(301), 1);
+  EXPECT_EQ(bag->GetItemCount(302), 1);
+  ASSERT_EQ(heard.names, (std::vector<std::string>{"bag_item_removed", "item_decompose"}));
+  EXPECT_EQ(heard.Int(0, 6), 108);
+  EXPECT_EQ(heard.words[1][0], reinterpret_cast<uintptr_t>(static_cast<CGameCreature*>(user)));
+  EXPECT_EQ(heard.Int(1, 1), 20);
+}
+
+TEST_F(OperationsTest, AGemGoesIntoTheFirstEmptySlotWithinTheHolesAndTheStoneIsUsed) {
+  items.AddClass(800, ITEM_TYPE_SOULSTONE);
+  Attrib(20, 3);
+  Attrib(21, 3);
+  const uint32_t item = Put(100);
+  Item(item)->m_HoleCount = 2;
+  Item(item)->SetGemAttrib1(20);
+  Item(item)->SetGemValue2(7);
+  const uint32_t stone = Put(800, 21);
+  itemtest::CItemEventRecorder heard;
+  heard.Listen<&g_evBagItemUpdate>();
+  const SItemPos at = bag->GetItemPos(item), from = bag->GetItemPos(stone);
+  ASSERT_TRUE(bag->GemmyItem(at.bag, at.row, at.column, from.bag, from.row, from.column, false));
+  EXPECT_EQ(Item(item)->m_Gems[0].attrib, 20);
+  EXPECT_EQ(Item(item)->m_Gems[1].attrib, 21);
+  EXPECT_EQ(Item(item)->m_Gems[1].value, 7) << "the slot's value stays";
+  EXPECT_EQ(Item(stone), nullptr) << "the stone is used";
+  ASSERT_FALSE(heard.names.empty());
+  EXPECT_EQ(heard.names[0], "bag_item_update");
+  EXPECT_EQ(heard.Int(0, 5), 112);
+  // Both holes taken: the third slot stays empty, and the stone is used all the same.
+  const uint32_t another = Put(800, 20);
+  const SItemPos next = bag->GetItemPos(another);
+  ASSERT_TRUE(bag->GemmyItem(at.bag, at.row, at.column, next.bag, next.row, next.column, false));
+  EXPECT_EQ(Item(item)->m_Gems[2].attrib, 0);
+  EXPECT_EQ(Item(another), nullptr);
+  // A stone whose attribute is unknown changes nothing.
+  const uint32_t odd = Put(800);
+  Item(odd)->m_AttribId = 77;
+  Item(item)->m_Gems[1].attrib = 0;
+  const SItemPos oddAt = bag->GetItemPos(odd);
+  lines.clear();
+  EXPECT_FALSE(bag->GemmyItem(at.bag, at.row, at.column, oddAt.bag, oddAt.row, oddAt.column, false));
+  EXPECT_TRUE(Logged("ERRO [CItemContainer::GemmyItem] the Attrib NOT EXIST (attrib = 77)\n")) << All();
+  EXPECT_EQ(Item(item)->m_Gems[1].attrib, 0);
+  EXPECT_NE(Item(odd), nullptr);
+  EXPECT_FALSE(bag->GemmyItem(at.bag, at.row, at.column, 5, 0, 0, false)) << "no stone there";
+}
+
+TEST_F(OperationsTest, ADrillAddsOneHoleUpToTheColoursLimit) {
+  CItemClass& drill = items.AddStackable(690, 1, 10, 69);
+  drill.m_InitValue = "1;2";
+  drill.m_OtherParam = "5";
+  Attrib(31, 1);
+  const uint32_t item = Put(100, 31);  // colour 1: one hole at most
+  ASSERT_EQ(Item(item)->GetColor(), 1);
+  const uint32_t drills = Put(690);
+  Item(drills)->m_Count = 2;
+  itemtest::CItemEventRecorder heard;
+  heard.Listen<&g_evBagItemUpdate>();
+  ASSERT_TRUE(bag->AddHole(item, drills, true)) << bag->GetLastError();
+  EXPECT_EQ(Item(item)->m_HoleCount, 1);
+  EXPECT_EQ(Item(drills)->m_Count, 1) << "one drill used";
+  ASSERT_FALSE(heard.names.empty());
+  EXPECT_EQ(heard.Int(0, 5), 119);
+  EXPECT_FALSE(bag->AddHole(item, drills, true));
+  EXPECT_EQ(bag->GetLastError(), "MSG_ITEMXXX_1");
+  EXPECT_EQ(Item(drills)->m_Count, 1);
+  // Unchecked, the count is still held to the limit.
+  ASSERT_TRUE(bag->AddHole(item, drills, false));
+  EXPECT_EQ(Item(item)->m_HoleCount, 1);
+  EXPECT_FALSE(bag->AddHole(item, 4321, false)) << "no such drill";
+}
+
+TEST_F(OperationsTest, TheComposeTimerEndsThePendingRecipeAndRepliesWithItsResult) {
+  items.AddStackable(2, 1, 10);
+  SItemCompose& recipe = items.AddRecipe(7);
+  recipe.Product = 101;
+  items.AddClass(101, 5);
+  recipe.NeedSkill = 3;
+  recipe.Materials = {2};
+  recipe.MaterialNums = {1};
+  ASSERT_TRUE(user->GetSkills()->AddComposingById(7));
+  ASSERT_NE(user->GetSkills()->FindOrAddSkill(items.AddSkill(3).ID, 1), nullptr);
+  Put(2);
+  itemtest::CItemEventRecorder heard;
+  heard.Listen<&g_evItemComposeEnd>();
+  CItemContainer::SPending& pending = bag->GetPending();
+  pending.composeId = 7;
+  bag->SetTimer(CItemContainer::TIMER_COMPOSE, 10);
+  bag->OnTimer(CItemContainer::TIMER_COMPOSE);
+  EXPECT_EQ(bag->GetItemCount(101), 1);
+  EXPECT_EQ(bag->GetItemCount(2), 0);
+  EXPECT_EQ(pending.composeId, 0);
+  const STimerEntry* timer = bag->FindTimer(CItemContainer::TIMER_COMPOSE);
+  EXPECT_TRUE(timer == nullptr || !timer->m_bActive) << "disarmed";
+  ASSERT_EQ(heard.names, std::vector<std::string>{"item_compose_end"});
+  EXPECT_EQ(heard.Int(0, 1), 7);
+  EXPECT_EQ(heard.Int(0, 2), 1);
+  // Nothing pending: nothing fired, the timer is still disarmed.
+  bag->SetTimer(CItemContainer::TIMER_COMPOSE, 10);
+  bag->OnTimer(CItemContainer::TIMER_COMPOSE);
+  EXPECT_EQ(heard.names.size(), 1u);
+  timer = bag->FindTimer(CItemContainer::TIMER_COMPOSE);
+  EXPECT_TRUE(timer == nullptr || !timer->m_bActive);
+}
+
+class MakeStoneTest : public OperationsTest {
+ protected:
+  void SetUp() override {
+    OperationsTest::SetUp();
+    SoulLua("function GetMakeSoulStoneNeed_Base(l) return l * 2 end");
+    items.system->m_SoulStoneTypes[3] = SSoulStoneType{3, 1.5, {}, {{0, {850, 851}}}};
+    items.system->m_Soul_MakeStone_MinLevel = 30;
+    items.system->m_Soul_MakeStone_LowerLev = 10;
+    items.AddClass(850, ITEM_TYPE_SOULSTONE).m_MinLevel = 45;
+    items.AddClass(851, ITEM_TYPE_SOULSTONE).m_MinLevel = 20;  // too far below level 50
+    user->GetData().m_party = 0;
+  }
+};
+
+TEST_F(MakeStoneTest, AStoneOfTheLevelIsMadeForItsNimbus) {
+  user->GetData().m_nimbus = 200;
+  EXPECT_EQ(bag->SoulMakeStone(3, true), 850);
+  EXPECT_EQ(bag->GetItemCount(850), 1);
+  EXPECT_EQ(user->GetData().m_nimbus, 50) << "50 * 2 * 1.5 taken";
+  EXPECT_EQ(bag->SoulMakeStone(3, true), 0) << "not enough nimbus left";
+  EXPECT_EQ(bag->GetLastError(), "MSG_SOUL_MAKESTONE_ERR2");
+  EXPECT_EQ(bag->SoulMakeStone(2, false), 0) << "no such kind";
+  user->GetData().m_level = 29;
+  user->GetData().m_nimbus = 200;
+  EXPECT_EQ(bag->SoulMakeStone(3, false), 0) << "below the least level";
+  EXPECT_EQ(user->GetData().m_nimbus, 200);
+}
+
+TEST_F(MakeStoneTest, AShortNimbusUncheckedIsTakenAndLoggedAndMakesNothing) {
+  user->GetData().m_nimbus = 100;
+  lines.clear();
+  EXPECT_EQ(bag->SoulMakeStone(3, false), 0);
+  EXPECT_EQ(user->GetData().m_nimbus, 0) << "what was taken is not given back";
+  EXPECT_EQ(bag->GetItemCount(850), 0);
+  const std::string line = "ERRO [SoulMakeStone]: User [" + user->GetData().m_name +
+                           "] make stone ERROR! (nimbus1 = 150, nimbus2 = 100) \n";
+  EXPECT_TRUE(Logged(line.c_str())) << All();
+}
+
+TEST_F(MakeStoneTest, TheMakeStoneTimerFiresItsEventAndRepliesWithTheStone) {
+  user->GetData().m_nimbus = 150;
+  itemtest::CItemEventRecorder heard;
+  heard.Listen<&g_evSoulMakeStoneEnd>();
+  CItemContainer::SPending& pending = bag->GetPending();
+  pending.makeStoneKind = 3;
+  bag->SetTimer(CItemContainer::TIMER_MAKE_STONE, 10);
+  bag->OnTimer(CItemContainer::TIMER_MAKE_STONE);
+  EXPECT_EQ(bag->GetItemCount(850), 1);
+  EXPECT_EQ(pending.makeStoneKind, 0);
+  ASSERT_EQ(heard.names, std::vector<std::string>{"soul_makestone_end"});
+  EXPECT_EQ(heard.words[0][1], 1u);
+  EXPECT_EQ(heard.Int(0, 2), 850);
+  ASSERT_EQ(g_replies.size(), 1u);
+  EXPECT_EQ(g_replies[0].name, "sev_soul_makestone_result");
+  EXPECT_EQ(g_replies[0].args, (std::vector<uintptr_t>{1, 850}));
+  const STimerEntry* timer = bag->FindTimer(CItemContainer::TIMER_MAKE_STONE);
+  EXPECT_TRUE(timer == nullptr || !timer->m_bActive) << "disarmed";
+  // A second round without the nimbus: made false, id 0.
+  pending.makeStoneKind = 3;
+  bag->OnTimer(CItemContainer::TIMER_MAKE_STONE);
+  ASSERT_EQ(g_replies.size(), 2u);
+  EXPECT_EQ(g_replies[1].args, (std::vector<uintptr_t>{0, 0}));
+  EXPECT_EQ(bag->GetItemCount(850), 1);
+}
+
 class SmithingTest : public OperationsTest {
  protected:
   void SetUp() override {
