@@ -35,7 +35,7 @@ marker=tamrivel
 if [ $loopback = 1 ]; then
   ports=$(mktemp -u /tmp/loopback_ports.XXXXXX)
   build/bin/loopback_server --events tests/support/loopback/server_client_events.txt \
-    --data tests/support/loopback/loopback_accounts.txt --client client --ports-file "$ports" world=1 chatnotice=1 shortcut=1 itemdlg=1 shop=1 skills=1 task=1 guild=1 &
+    --data tests/support/loopback/loopback_accounts.txt --client client --ports-file "$ports" world=1 chatnotice=1 shortcut=1 itemdlg=1 shop=1 skills=1 task=1 guild=1 mail=1 &
   server_pid=$!
   trap 'kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; rm -f "$ports"' EXIT
   for _ in $(seq 100); do
