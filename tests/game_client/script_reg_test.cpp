@@ -108,6 +108,19 @@ TEST_F(ScriptRegCltTest, TheUiScriptRunsInTheDesktopStateWithEveryFunction) {
   EXPECT_NE(dynamic_cast<CGameScriptRegMgr_Clt*>(GetGameScriptRegMgr()), nullptr);
 }
 
+// The UI state gets the thirteen shared registration functions and the
+// client's two, no more: the creature class's methods are not among them.
+TEST_F(ScriptRegCltTest, TheUiStateGetsTheFifteenRegistrationFunctions) {
+  ASSERT_TRUE(StartClient()) << All();
+  const std::vector<GameScriptRegisterFunction>& list = GetGameScriptRegMgr()->GetFunctions();
+  ASSERT_EQ(list.size(), 15u);
+  EXPECT_EQ(list.front(), &RegisterCommonScriptFunctions);
+  EXPECT_EQ(list[13], &RegisterGameClientScriptFunctions);
+  EXPECT_EQ(list[14], &RegisterUiToggleScriptFunctions);
+  EXPECT_EQ(Eval(UiScript(), "type(GetBaseDps)"), "function");
+  EXPECT_EQ(Eval(UiScript(), "CGameCreature and CGameCreature.GetDuelTar"), "nil");
+}
+
 TEST_F(ScriptRegCltTest, AFailingUiScriptFailsInit) {
   clienttest::Put("script/ui_script.lua", "this is no lua");
   EXPECT_FALSE(StartClient());
