@@ -271,7 +271,7 @@ int32_t GetSkillStdDmg(int party, int32_t skillId, int skillLevel) {
   const CSkillClass* def = GetGsSkill()->GetSkillClass(skillId);
   if (!def) return 0;
   // The party curves square the level in 32 bits: keep it where they hold.
-  const int n = std::min(def->GetStudyNeedLevel(skillLevel), 20000);
+  const int n = std::min(def->GetStudyNeedLevel(std::max(skillLevel, 1)), 20000);
   const float f = static_cast<float>(n / 80.0 + 1);
   return Trunc(Trunc(GetPartyDps(n, party) * g_creDataConst.DPS_SKILL_RATE) * static_cast<double>(f));
 }

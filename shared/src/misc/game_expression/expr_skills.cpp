@@ -22,12 +22,9 @@ const CSkillClass* ContextSkill() {
   return ctx->skillId ? GetGsSkill()->GetSkillClass(ctx->skillId) : nullptr;
 }
 
-int32_t StdDmg(const CSkillClass* skill, int level) {
-  const int need = skill->GetStudyNeedLevel(std::max(level, 1));
-  // The party curves square the level in 32 bits: keep it where they hold.
-  const int n = std::min(need, 20000);
-  const double base = GetPartyDps(n, skill->SkillParty);
-  return TruncD(TruncD(base * g_creDataConst.DPS_SKILL_RATE) * (n / 80.0 + 1));
+// The creature formula with the context skill's own party.
+int32_t StdDmg(int32_t skillId, const CSkillClass* skill, int level) {
+  return GetSkillStdDmg(skill->SkillParty, skillId, level);
 }
 
 bool DpsAndSkill(int count, EvExprValue** args, EvExprValue* result, CGameCreature* c, int which) {
@@ -35,7 +32,7 @@ bool DpsAndSkill(int count, EvExprValue** args, EvExprValue* result, CGameCreatu
   if (!c || !skill || count != 2) return false;
   const SCreData& d = c->GetData();
   const int32_t D = which == 0 ? CreData_GetDpsAvg(d) : which == 1 ? CreData_GetDpsMin(d) : CreData_GetDpsMax(d);
-  SetInt(result, TruncD(static_cast<double>(StdDmg(skill, Ctx()->skillLevel)) * ArgFloat(args, 1) +
+  SetInt(result, TruncD(static_cast<double>(StdDmg(Ctx()->skillId, skill, Ctx()->skillLevel)) * ArgFloat(args, 1) +
                         static_cast<double>(D) * ArgFloat(args, 0)));
   return true;
 }
@@ -104,21 +101,21 @@ GEXPR_FUNC(UsingSkillStudyLevel) {
 GEXPR_FUNC(SkillStdDmg) {
   const CSkillClass* skill = ContextSkill();
   if (!skill) return false;
-  SetInt(result, StdDmg(skill, Ctx()->skillLevel));
+  SetInt(result, StdDmg(Ctx()->skillId, skill, Ctx()->skillLevel));
   return true;
 }
 
 GEXPR_FUNC(SkillStdDmgMin) {
   const CSkillClass* skill = ContextSkill();
   if (!skill) return false;
-  SetInt(result, RateDec(StdDmg(skill, Ctx()->skillLevel), 0.05f));
+  SetInt(result, RateDec(StdDmg(Ctx()->skillId, skill, Ctx()->skillLevel), 0.05f));
   return true;
 }
 
 GEXPR_FUNC(SkillStdDmgMax) {
   const CSkillClass* skill = ContextSkill();
   if (!skill) return false;
-  SetInt(result, RateInc(StdDmg(skill, Ctx()->skillLevel), 0.05f));
+  SetInt(result, RateInc(StdDmg(Ctx()->skillId, skill, Ctx()->skillLevel), 0.05f));
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "shared/gs_guild/guild_test_support.h"
 #include "shared/gs_npc/ai_object.h"
 #include "shared/gs_creature/cre_formulas.h"
+#include "shared/gs_creature/item_formulas.h"
 #include "shared/gs_task/gs_task.h"
 #include "base/data/ev_ini.h"
 #include "shared/misc/game_expression/expr_test_support.h"
@@ -755,6 +756,67 @@ TEST_F(ExprTest, ItemsAreAddedCountedAndRemovedInTheBags) {
   EXPECT_EQ(ex->m_Bind, 2);
 }
 
+// The item standard values of the context item: its need level, colour,
+// party and type, and for the starred ones its smithing level, handed to the
+// item formulas; the main attribute by party, 0 for a party past 5.
+TEST_F(ExprTest, ItemStandardValuesComeFromTheItemFormulas) {
+  CGameWorld serials;  // numbers the items
+  const SCreDataConst saved = g_creDataConst;
+  SCreDataConst& k = g_creDataConst;
+  k.MATTR2DMG = 2;
+  k.DPS_MATTR_RATE = 0.3;
+  k.DPS_ITEM_RATE = 0.7;
+  k.CON2HP = 10;
+  k.HP_ITEM_RATE = 0.5;
+  k.SPR2REG = 3;
+  k.ULTRA_HEAL_RATE = 0.4;
+  k.ELEMENT_ARMOR_DRR_MAX = 0.5;
+  items.system->m_ItemMaxSmithingLevel = 10;
+  CGameCreature* t = Make();
+  const struct {
+    const char* name;
+    EItemAttr attr;
+  } attrs[] = {{"ItemGetStr", ITEM_ATTR_STR},         {"ItemGetDex", ITEM_ATTR_DEX},
+               {"ItemGetWit", ITEM_ATTR_WIT},         {"ItemGetCon", ITEM_ATTR_CON},
+               {"ItemGetSpr", ITEM_ATTR_SPR},         {"ItemGetHit", ITEM_ATTR_HIT},
+               {"ItemGetDodge", ITEM_ATTR_DODGE},     {"ItemGetCHit", ITEM_ATTR_CHIT},
+               {"ItemGetTough", ITEM_ATTR_TOUGH},     {"ItemGetParry", ITEM_ATTR_PARRY},
+               {"ItemGetMinDmg", ITEM_ATTR_MIN_DMG},  {"ItemGetMaxDmg", ITEM_ATTR_MAX_DMG},
+               {"ItemGetMaxHp", ITEM_ATTR_MAX_HP},    {"ItemGetUltraHeal", ITEM_ATTR_ULTRA_HEAL},
+               {"ItemGetHpRecover", ITEM_ATTR_HP_RECOVER}, {"ItemGetMpRecover", ITEM_ATTR_MP_RECOVER}};
+  uint16_t id = 300;
+  int nonZero = 0;
+  for (int party = 0; party <= 6; ++party)
+    for (int type : {1, 2, 4, 10, 11, 12}) {
+      CItemClass& c = items.AddClass(id, type, party);
+      c.m_MinLevel = 35;
+      c.m_WorstColor = 3;
+      CItemInstance* item = items.system->CreateItem(id++, 0, 0, 0);
+      ASSERT_NE(item, nullptr);
+      item->SetSmithLevel(4);
+      SExprContent ctx(t);
+      ctx.item = item;
+      const int L = 35, q = 3, s = item->m_SmithLevel;
+      SCOPED_TRACE("party " + std::to_string(party) + " type " + std::to_string(type));
+      EXPECT_EQ(Eval("ItemGetLevel", ctx).i, L);
+      EXPECT_EQ(Eval("ItemGetWeaponDps", ctx).i, ItemGetWeaponDps(L, q, party, s));
+      EXPECT_EQ(Eval("ItemGetArmor", ctx).i, ItemGetAttr(ITEM_ATTR_ARMOR, L, q, party, type, s));
+      EXPECT_EQ(Eval("ItemGetMagicArmor", ctx).i, ItemGetMagicArmor(L, q, type, s));
+      for (const auto& a : attrs) {
+        const int32_t v = ItemGetAttr(a.attr, L, q, party, type, 0);
+        nonZero += v != 0;
+        EXPECT_EQ(Eval(a.name, ctx).i, v) << a.name;
+      }
+      const EItemAttr main = party == 0 ? ITEM_ATTR_STR : party == 3 || party == 4 ? ITEM_ATTR_DEX : ITEM_ATTR_WIT;
+      EXPECT_EQ(Eval("ItemGetMAttr", ctx).i, party <= 5 ? ItemGetAttr(main, L, q, party, type, 0) : 0);
+      CGsItem::DeleteItem(item);
+    }
+  EXPECT_GT(nonZero, 100);
+  SExprContent none(t);
+  EXPECT_FALSE(Eval("ItemGetMAttr", none).ok) << "no item";
+  g_creDataConst = saved;
+}
+
 TEST_F(ExprTest, ItemCountsByAttributesAndSmithing) {
   CGameWorld serials;  // numbers the items
   TestUser* u = Make<TestUser>();
@@ -821,6 +883,33 @@ TEST_F(ExprTest, SkillDamageUsesTheStudyLevelCurve) {
   ctx.skillId = 0;
   for (const char* text : {"SkillStdDmg", "UsingSkillLevel", "DpsAndSkillMax(1, 1)"})
     EXPECT_FALSE(Eval(text, ctx).ok) << text;
+  g_creDataConst.DPS_SKILL_RATE = 0;
+}
+
+// The expression functions take the standard skill damage from the creature
+// formula, with the skill's own party and the last factor held as a 32-bit
+// float: at some levels that truncates one lower than a double would.
+TEST_F(ExprTest, TheSkillDamageFunctionsUseTheCreatureFormula) {
+  g_creDataConst.DPS_SKILL_RATE = 1.0;
+  CSkillClass& skill = items.AddSkill(21);
+  skill.SkillParty = 2;
+  skill.SkillMaxLevel = 400;
+  for (int need = 1; need <= 400; ++need) skill.SkillStudyNeedLev.push_back(need);
+  CGameCreature* t = Make();
+  t->GetData().m_dps = 40;
+  SExprContent ctx(t);
+  ctx.skillId = 21;
+  int differ = 0;
+  for (int level = 1; level <= 400; ++level) {
+    ctx.skillLevel = level;
+    const int32_t std = GetSkillStdDmg(2, 21, level);
+    const int32_t inDouble =
+        static_cast<int32_t>(static_cast<int32_t>(GetPartyDps(level, 2) * 1.0) * (level / 80.0 + 1));
+    differ += std != inDouble;
+    ASSERT_EQ(Eval("SkillStdDmg", ctx).i, std) << "level " << level;
+    ASSERT_EQ(Eval("DpsAndSkillAvg(0, 1)", ctx).i, std) << "level " << level;
+  }
+  EXPECT_GT(differ, 0) << "no level tells the two precisions apart";
   g_creDataConst.DPS_SKILL_RATE = 0;
 }
 
