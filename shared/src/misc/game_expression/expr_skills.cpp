@@ -317,12 +317,7 @@ GEXPR_FUNC(AddBuff) {
   if (c && c->Release.Benefit != 1 && release && release->caster && t != release->caster) {
     CGameCreature* caster = release->caster;
     const double r = c->Release.Special > 0 && c->Release.Special < SKILL_IMMUNITY_COUNT ? t->GetSkills()->m_immunity[c->Release.Special] : 0.0;
-    int grace = 100;
-    if (caster->IsUser() && t->IsNpc()) grace = 4;
-    else if (caster->IsUser() && t->IsUser()) grace = 7;
-    const int cl = caster->GetData().m_level;
-    const int tl = t->GetData().m_level;
-    const double g = cl >= tl - grace ? 0.0 : std::min((tl - cl - grace) * 0.05, 0.6);
+    const double g = CreData_LevelGapResist(caster->GetWeaponLevel(), caster, t);
     if (GetProb(g + r)) return true;
   }
   t->GetSkills()->AddBuffById(id, level, release ? release->caster : nullptr, paramCount, p0, p1, sourceKind);

@@ -972,6 +972,56 @@ TEST_F(ExprTest, BuffFunctionsReadAndChangeTheTargetsBuffs) {
   EXPECT_EQ(s->FindBuff(92), nullptr);
 }
 
+// A harmful buff is resisted with the level gap's chance plus the target's
+// resistance: 4 levels of grace for a user on an NPC, 7 for a user on a
+// user, 100 otherwise, 0.05 a level past the grace, at most 0.6. Each case
+// sits at the edge: with the resistance that makes the sum 1 the buff never
+// lands, with 0.05 less it lands within a few hundred casts.
+TEST_F(ExprTest, AHarmfulBuffIsResistedByTheLevelGapPlusTheResistance) {
+  const struct {
+    const char* what;
+    bool userCaster;
+    int casterLevel;
+    bool userTarget;
+    int targetLevel;
+    float gap;
+  } cases[] = {
+      {"user 40 on NPC 50", true, 40, false, 50, 0.3f},
+      {"user 40 on user 50", true, 40, true, 50, 0.15f},
+      {"user 1 on NPC 99", true, 1, false, 99, 0.6f},
+      {"user 46 on NPC 50", true, 46, false, 50, 0.0f},
+      {"NPC 1 on user 99", false, 1, true, 99, 0.0f},
+  };
+  int32_t id = 120;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CGameCreature* caster = c.userCaster ? static_cast<CGameCreature*>(Make<TestUser>(c.casterLevel))
+                                         : static_cast<CGameCreature*>(Make<TestNpc>(c.casterLevel));
+    CGameCreature* t = c.userTarget ? static_cast<CGameCreature*>(Make<TestUser>(c.targetLevel))
+                                    : static_cast<CGameCreature*>(Make<TestNpc>(c.targetLevel));
+    CReleaseAction skill;
+    skill.kind = RELEASE_SKILL;
+    skill.caster = caster;
+    SExprContent ctx(t);
+    ctx.release = &skill;
+    items.AddBuff(id).Release.Special = 4;
+    const std::string text = "AddBuff(" + std::to_string(id) + ")";
+    if (c.gap > 0) {
+      t->GetSkills()->m_immunity[4] = 1.0f - c.gap;
+      for (int i = 0; i < 300; ++i) ASSERT_TRUE(Eval(text, ctx).ok);
+      EXPECT_EQ(t->GetSkills()->FindBuff(id), nullptr) << "resisted every time";
+    }
+    t->GetSkills()->m_immunity[4] = 0.95f - c.gap;
+    int casts = 0;
+    while (!t->GetSkills()->FindBuff(id) && casts < 1000) {
+      ASSERT_TRUE(Eval(text, ctx).ok);
+      ++casts;
+    }
+    EXPECT_NE(t->GetSkills()->FindBuff(id), nullptr) << "lands now and then";
+    ++id;
+  }
+}
+
 TEST_F(ExprTest, SpecialBuffsAreFoundAndStoppedByTheirResistanceCategory) {
   CGameCreature* t = Make(50);
   CSkillContainer* s = t->GetSkills();
