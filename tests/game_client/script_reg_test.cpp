@@ -22,6 +22,7 @@
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/game_area.h"
+#include "shared/gs_scene/game_scene.h"
 #include "shared/misc/game_expression.h"
 #include "shared/misc/game_shortcut.h"
 #include "support/call_log.h"
@@ -530,6 +531,12 @@ TEST_F(ScriptRegCltTest, TheAreaFunctionsAnswerTheAreaUnderTheContextsOwnCreatur
   SetCurrentSceneAreas(&areas, &AreaRecord);
   self.m_position.x = 100;
   self.m_position.y = 100;
+  // A creature that is in no scene has no area, whatever the current scene.
+  std::string outside = "$GetAreaId$/$GetAreaZoneId$";
+  Expr_ReplaceStr(outside, &content);
+  EXPECT_EQ(outside, "$GetAreaId$/$GetAreaZoneId$");
+  CGameScene* gameScene = new CGameScene();
+  self.m_pScene = gameScene;
   std::string in = "$GetAreaId$/$GetAreaZoneId$";
   Expr_ReplaceStr(in, &content);
   EXPECT_EQ(in, "-3/12");
@@ -537,6 +544,8 @@ TEST_F(ScriptRegCltTest, TheAreaFunctionsAnswerTheAreaUnderTheContextsOwnCreatur
   std::string out = "$GetAreaId$/$GetAreaZoneId$";
   Expr_ReplaceStr(out, &content);
   EXPECT_EQ(out, "0/0");
+  self.m_pScene = nullptr;
+  delete gameScene;
   SetCurrentSceneAreas(nullptr, nullptr);
   areas.Clear();
 }
