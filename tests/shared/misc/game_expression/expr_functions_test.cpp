@@ -314,6 +314,16 @@ TEST_F(ExprTest, EveryModifierFamilyIsUndoneExactly) {
     ASSERT_TRUE(On(text, c, 1).ok) << text;
     EXPECT_EQ(Snapshot(c), before) << text << " was not undone exactly";
   }
+  // Every row fails on a missing target, and leaves its own creature alone.
+  for (const char* text : cases) {
+    CGameCreature* self = Make();
+    self->GetSkills()->GetOrCreateSkillModifier(9);
+    const std::vector<double> before = Snapshot(self);
+    SExprContent ctx;
+    ctx.self = self;
+    EXPECT_FALSE(Eval(text, ctx).ok) << text;
+    EXPECT_EQ(Snapshot(self), before) << text;
+  }
 }
 
 TEST_F(ExprTest, EachModifierChangesItsOwnField) {
