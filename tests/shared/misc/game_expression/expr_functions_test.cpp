@@ -15,6 +15,7 @@
 #include "shared/gs_friend/gs_friend.h"
 #include "shared/gs_guild/guild_test_support.h"
 #include "shared/gs_npc/ai_object.h"
+#include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_creature/item_formulas.h"
 #include "shared/gs_task/gs_task.h"
@@ -324,6 +325,44 @@ TEST_F(ExprTest, EveryModifierFamilyIsUndoneExactly) {
     EXPECT_FALSE(Eval(text, ctx).ok) << text;
     EXPECT_EQ(Snapshot(self), before) << text;
   }
+}
+
+// Records the show-attribute notifications: "show k" and "rare b".
+class CShowRecorder : public ev_base::EvObject {
+ public:
+  void Show(uintptr_t, uintptr_t kind, uintptr_t, uintptr_t) { seen.push_back("show " + std::to_string(kind)); }
+  void Rare(uintptr_t, uintptr_t bits, uintptr_t, uintptr_t) { seen.push_back("rare " + std::to_string(bits)); }
+  std::vector<std::string> seen;
+};
+
+// The modifiers that the display shows tell it: maximum HP and MP and
+// current HP with the common notice (0), move and attack speed with their
+// rare bits (4, 8); the maximum MP rate and current MP with none.
+TEST_F(ExprTest, ModifiersTellTheDisplayWhatChanged) {
+  static CShowRecorder* recorder = new CShowRecorder();  // the broadcast keeps its listeners
+  static bool subscribed = false;
+  if (!subscribed) {
+    ev_base::EvEventBroadcast* b = ev_base::EvEventBroadcast::GetGlobal();
+    b->Subscribe(&g_evCreShowAttribChanged, recorder, EV_HANDLER(&CShowRecorder::Show));
+    b->Subscribe(&g_evCreRareShowAttribChanged, recorder, EV_HANDLER(&CShowRecorder::Rare));
+    subscribed = true;
+  }
+  const struct {
+    const char* text;
+    std::vector<std::string> seen;
+  } cases[] = {
+      {"AddMaxHp(100)", {"show 0"}},          {"AddMaxMp(50)", {"show 0"}},
+      {"AddMaxHpRate(0.2)", {"show 0"}},      {"AddHp(-100)", {"show 0"}},
+      {"AddMoveSpeedRate(0.15)", {"rare 4"}}, {"AddAttackSpeedRate(0.1)", {"rare 8"}},
+      {"AddMaxMpRate(0.2)", {}},              {"AddMp(-100)", {}},
+  };
+  for (const auto& c : cases) {
+    CGameCreature* t = Make();
+    recorder->seen.clear();
+    ASSERT_TRUE(On(c.text, t).ok) << c.text;
+    EXPECT_EQ(recorder->seen, c.seen) << c.text;
+  }
+  recorder->seen.clear();
 }
 
 TEST_F(ExprTest, EachModifierChangesItsOwnField) {
