@@ -613,8 +613,29 @@ TEST_F(ExprTest, ReleaseHitAndDmgFollowsTheDodgeParryAndCriticalDraws) {
     const bool critical = RollCritical(0.0, 1, a, d);
     if (critical) amount = GetCriticalDamage(amount, 0.0, 1, a, d);
     const int32_t taken = amount > 0 ? d->CalcDamageReceived(amount, 1, a, a->GetData().m_level) : 0;
+    // A tick clears the trigger marks of the last draw.
+    a->GetSkills()->Tick(0);
+    d->GetSkills()->Tick(0);
     srand(seed);
     ASSERT_TRUE(Eval("ReleaseHitAndDmg(1, 200)", ctx).ok);
+    // The trigger marks: SelfMiss 1 and SelfBeMissed 2 for a dodge, SelfParry
+    // 7 for a parry, SelfCritical 5 and SelfBeCriticaled 6 for a critical,
+    // each with the other creature's id.
+    const uint32_t aId = static_cast<uint32_t>(a->GetObjectId()), dId = static_cast<uint32_t>(d->GetObjectId());
+    const struct {
+      CGameCreature* who;
+      int index;
+      bool marked;
+      uint32_t partner;
+    } marks[] = {{d, 1, dodge != 0, aId},  {a, 2, dodge != 0, dId},  {d, 7, parry != 0, aId},
+                 {a, 5, critical, dId},    {d, 6, critical, aId},    {a, 1, false, 0},
+                 {d, 2, false, 0},         {a, 7, false, 0},         {d, 5, false, 0},
+                 {a, 6, false, 0}};
+    for (const auto& m : marks) {
+      EXPECT_EQ(m.who->GetSkills()->GetTriggerFlag(m.index), m.marked)
+          << seed << (m.who == a ? " attacker" : " defender") << " trigger " << m.index;
+      if (m.marked) EXPECT_EQ(m.who->GetSkills()->GetTriggerPartner(m.index), m.partner) << seed << " " << m.index;
+    }
     ASSERT_EQ(host->GetDamages().size(), 1u);
     const SDamageInfo& e = host->GetDamages()[0];
     EXPECT_EQ(e.flags, 1 | dodge << 1 | parry << 3 | (critical ? 0x20 : 0) | 1 << 6 | 1 << 13) << seed;
