@@ -30,11 +30,12 @@ bool SetText(EvExprInst* inst, EvExprValue* result, const char* text) {
 }
 
 // The scene area record under the context's own creature: false without a
-// creature or a scene; *record null when no area holds it.
+// creature, when it is in no scene, or without the current scene's areas;
+// *record null when no area holds it.
 bool FindSelfArea(const SSceneAreaRecord** record) {
   *record = nullptr;
   CGameCreature* self = GetGameExpression()->GetContent()->self;
-  if (!self || !g_pSceneAreas) return false;
+  if (!self || !self->GetScene() || !g_pSceneAreas) return false;
   const uint32_t area = g_pSceneAreas->FindArea(self->m_position.x, self->m_position.y);
   if (area && g_pSceneAreaRecords) *record = g_pSceneAreaRecords(area);
   return true;

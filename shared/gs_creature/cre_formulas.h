@@ -69,6 +69,11 @@ double GetLevelPenalty(CGameCreature* attacker, CGameCreature* target);
 double GetLevelPenaltyFactor(CGameCreature* attacker, CGameCreature* target);
 double GetLevelDiffFactor(int mine, int other);
 int32_t CalcBuffAttenuation(int32_t value, int casterLevel, int targetLevel, double rate);
+// The chance that a harmful buff is resisted for the level gap: the caster's
+// weapon level against the target's level, with 4 levels of grace for a user
+// on an NPC, 7 for a user on a user and 100 otherwise; 0.05 a level past the
+// grace, at most 0.6.
+double CreData_LevelGapResist(int weaponLevel, CGameCreature* caster, CGameCreature* target);
 
 // ---- level display ----
 bool IsLevelKnown(CGameCreature* self, CGameCreature* target);

@@ -35,6 +35,7 @@ int32_t ItemGetWeaponDps(int L, int q, int p, int s);
 double ItemAttrBase(EItemAttr attr, int L, int q, int p, int s);
 // trunc(base x factor(t)).
 int32_t ItemGetAttr(EItemAttr attr, int L, int q, int p, int t, int s);
-// The main attribute of the class: strength, dexterity or wit.
+// The main attribute of the class: strength, dexterity or wit; 0 for a
+// party outside 0 to 5.
 int32_t ItemGetMAttr(int L, int q, int p, int t, int s);
 int32_t ItemGetMagicArmor(int L, int q, int t, int s);

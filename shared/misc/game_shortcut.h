@@ -68,6 +68,10 @@ bool ReadShortcutBlock(std::vector<SShortcut>& list, const uint8_t* block, IShor
 bool ReadShortcutRecords(ev_base::EvMemPacket& packet, std::vector<SShortcut>& records, bool* empty);
 bool WriteShortcutRecords(ev_base::EvMemPacket& packet, const std::vector<SShortcut>& records);
 
-// Packet to the stored block of a user, and back.
+// Packet to the stored block of a user, and back, with the items looked up
+// in the user's own bags (an item found by serial must have its template).
+bool SaveShortcutBlock(ev_base::EvMemPacket* packet, CGameUser* user);
+bool LoadShortcutBlock(ev_base::EvMemPacket* packet, CGameUser* user);
+// The same with the item lookups given.
 bool SaveShortcutBlock(ev_base::EvMemPacket* packet, CGameUser* user, IShortcutItems* items);
 bool LoadShortcutBlock(ev_base::EvMemPacket* packet, CGameUser* user, IShortcutItems* items);

@@ -51,8 +51,8 @@ class CInteractive {
   bool AddStringEntry(const char* name, const char* text, bool autoRun);
   bool RemoveEntry(const char* name);
   void Clear();
-  // Deletes every entry and keeps the list as the server's, with no mark
-  // and no text left.
+  // Clear for a view message without a mark: a menu read from an earlier
+  // message also drops its mark and text.
   void ClearEntries();
   bool HasEntry(const char* name) const;
   bool BuildText(CGameObject* context, char* buffer, int size);

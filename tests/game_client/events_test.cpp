@@ -442,6 +442,33 @@ class CursorWindowTest : public clienttest::ClientTest {
   CGameClient* m_client = nullptr;
 };
 
+// The graph engine's start sets the camera up through the framework: 45
+// degrees, the device's aspect, planes 10 and 5000, height 30, distance 400;
+// a device reset takes the new aspect.
+TEST_F(CursorWindowTest, TheCameraIsSetUpAtStartAndTakesTheNewAspectOnADeviceReset) {
+  CGameClient* client = m_client;
+  ASSERT_NE(client, nullptr);
+  ev_graph::EvgDevice* device = client->GetDevice();
+  ASSERT_NE(device, nullptr);
+  ASSERT_GT(device->m_iDisplayHeight, 0);
+  const ev_base::EvCameraGame& camera = client->GetCamera();
+  EXPECT_FLOAT_EQ(camera.m_fFov, 45.0f * static_cast<float>(M_PI) / 180.0f);
+  EXPECT_FLOAT_EQ(camera.m_fAspect,
+                  static_cast<float>(device->m_iDisplayWidth) / static_cast<float>(device->m_iDisplayHeight));
+  EXPECT_FLOAT_EQ(camera.m_fNear, 10.0f);
+  EXPECT_FLOAT_EQ(camera.m_fFar, 5000.0f);
+  EXPECT_FLOAT_EQ(camera.m_fHeight, 30.0f);
+  EXPECT_FLOAT_EQ(camera.m_fDistance, 400.0f);
+  const int width = device->m_iDisplayWidth, height = device->m_iDisplayHeight;
+  device->m_iDisplayWidth = 1000;
+  device->m_iDisplayHeight = 400;
+  device->FireDeviceReset();
+  EXPECT_FLOAT_EQ(camera.m_fAspect, 2.5f);
+  device->m_iDisplayWidth = width;
+  device->m_iDisplayHeight = height;
+  device->FireDeviceReset();
+}
+
 TEST_F(CursorWindowTest, GetVirtualKeyNamesTheKeyWithTheModifiersTheWindowHolds) {
   clienttest::Put(kVirtualKeyFile, "A 41\nSHIFT 10\nCTRL 11\nALT 12\n");
   ASSERT_TRUE(g_uiKeySetting._LoadVirtualKey(kVirtualKeyFile));

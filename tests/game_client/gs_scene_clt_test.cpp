@@ -7,6 +7,8 @@
 // scene.
 #include <gtest/gtest.h>
 
+#include "shared/misc/interactive.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -310,6 +312,25 @@ TEST_F(SceneCltTest, ACreatureMetAgainAtAnotherSpeedTellsThatItsMoveSpeedChanged
       EXPECT_EQ(events.Last("move_speed_changed")[0], reinterpret_cast<uintptr_t>(creature));
     }
   }
+}
+
+// A record without a mark clears the menu of a creature that never had one
+// read: its entries go, and it stays a menu of its own (no text to build).
+TEST_F(SceneCltTest, ARecordWithoutAMarkClearsAMenuThatWasNeverReceived) {
+  ASSERT_TRUE(EnterMeadow());
+  ASSERT_EQ(Command(102, Record(70), RecordBits()), 0) << All();
+  CGameCreature* creature = world->FindCreature(70);
+  ASSERT_NE(creature, nullptr);
+  CInteractive* menu = creature->GetInteractive(true);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(menu->AddStringEntry("talk", "<Line>talk</Line>", true));
+  char text[64];
+  ASSERT_TRUE(menu->BuildText(nullptr, text, sizeof text));
+  ASSERT_EQ(Command(102, Record(70), RecordBits()), 0);
+  EXPECT_EQ(menu->GetEntryCount(), 0u);
+  EXPECT_FALSE(menu->IsReceived());
+  EXPECT_FALSE(menu->BuildText(nullptr, text, sizeof text));
+  EXPECT_EQ(menu->GetLevel(nullptr), 0);
 }
 
 TEST_F(SceneCltTest, WhatACreatureInViewPutsOnChangesNoneOfItsAttributes) {

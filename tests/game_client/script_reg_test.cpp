@@ -22,6 +22,7 @@
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/game_area.h"
+#include "shared/gs_scene/game_scene.h"
 #include "shared/misc/game_expression.h"
 #include "shared/misc/game_shortcut.h"
 #include "support/call_log.h"
@@ -106,6 +107,19 @@ TEST_F(ScriptRegCltTest, TheUiScriptRunsInTheDesktopStateWithEveryFunction) {
   // "UnEquipment" without the item client has no one to send through; the
   // start-up script ran past it.
   EXPECT_NE(dynamic_cast<CGameScriptRegMgr_Clt*>(GetGameScriptRegMgr()), nullptr);
+}
+
+// The UI state gets the thirteen shared registration functions and the
+// client's two, no more: the creature class's methods are not among them.
+TEST_F(ScriptRegCltTest, TheUiStateGetsTheFifteenRegistrationFunctions) {
+  ASSERT_TRUE(StartClient()) << All();
+  const std::vector<GameScriptRegisterFunction>& list = GetGameScriptRegMgr()->GetFunctions();
+  ASSERT_EQ(list.size(), 15u);
+  EXPECT_EQ(list.front(), &RegisterCommonScriptFunctions);
+  EXPECT_EQ(list[13], &RegisterGameClientScriptFunctions);
+  EXPECT_EQ(list[14], &RegisterUiToggleScriptFunctions);
+  EXPECT_EQ(Eval(UiScript(), "type(GetBaseDps)"), "function");
+  EXPECT_EQ(Eval(UiScript(), "CGameCreature and CGameCreature.GetDuelTar"), "nil");
 }
 
 TEST_F(ScriptRegCltTest, AFailingUiScriptFailsInit) {
@@ -517,6 +531,12 @@ TEST_F(ScriptRegCltTest, TheAreaFunctionsAnswerTheAreaUnderTheContextsOwnCreatur
   SetCurrentSceneAreas(&areas, &AreaRecord);
   self.m_position.x = 100;
   self.m_position.y = 100;
+  // A creature that is in no scene has no area, whatever the current scene.
+  std::string outside = "$GetAreaId$/$GetAreaZoneId$";
+  Expr_ReplaceStr(outside, &content);
+  EXPECT_EQ(outside, "$GetAreaId$/$GetAreaZoneId$");
+  CGameScene* gameScene = new CGameScene();
+  self.m_pScene = gameScene;
   std::string in = "$GetAreaId$/$GetAreaZoneId$";
   Expr_ReplaceStr(in, &content);
   EXPECT_EQ(in, "-3/12");
@@ -524,6 +544,8 @@ TEST_F(ScriptRegCltTest, TheAreaFunctionsAnswerTheAreaUnderTheContextsOwnCreatur
   std::string out = "$GetAreaId$/$GetAreaZoneId$";
   Expr_ReplaceStr(out, &content);
   EXPECT_EQ(out, "0/0");
+  self.m_pScene = nullptr;
+  delete gameScene;
   SetCurrentSceneAreas(nullptr, nullptr);
   areas.Clear();
 }

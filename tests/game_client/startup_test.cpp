@@ -128,6 +128,26 @@ TEST_F(StartupTest, BothRandomGeneratorsAreSeededWithTheTime) {
   EXPECT_TRUE(seeded);
 }
 
+// The crash report goes to the address the launcher gives with "ra", and to
+// this machine without one (one run of the entry per test, as in the other
+// tests here).
+class CrashAddressTest : public StartupTest, public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(CrashAddressTest, TheCrashReportAddressComesFromTheCommandLineOrIsThisMachine) {
+  const char* commandLine = GetParam().first;
+  const char* address = GetParam().second;
+  ResetCrashDumpForTest();
+  EXPECT_EQ(Run(commandLine), 0);
+  char line[256];
+  ASSERT_TRUE(BuildCrashCommandLine(line, sizeof line, "x.dmp"));
+  EXPECT_EQ(std::string(line).rfind(std::string(" -rp:") + address + ":8889:\"x.dmp\"", 0), 0u) << line;
+  ResetCrashDumpForTest();
+}
+
+INSTANTIATE_TEST_SUITE_P(StartupTest, CrashAddressTest,
+                         ::testing::Values(std::make_pair("TAMRIVEL", "127.0.0.1"),
+                                           std::make_pair("TAMRIVEL;ra=10.0.0.5", "10.0.0.5")));
+
 TEST_F(StartupTest, AWholeRunInitialisesTicksShutsDownAndSavesTheSettings) {
   // The first stage's login scene writes down that it started and drew.
   Put("local/common/loginsession/login.lua",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "base/core/ev_assert.h"
@@ -156,9 +157,14 @@ CmdStat::CmdStat() : m_iSortMode(SORT_NONE) {
 }
 
 CmdStat::~CmdStat() {
-  // The program empties the registry before it ends; whatever is left is
-  // freed here rather than failing an assertion at exit, where a thrown text
-  // could only end the process.
+  // The program empties the registry before it ends. The check's text goes
+  // to the error stream: this runs after the logs are gone, and a text thrown
+  // from here could only abort the exiting process. What is left is freed.
+  try {
+    EV_ASSERT(m_listNodes.size()==0);
+  } catch (const char* text) {
+    fputs(text, stderr);
+  }
   FreeAll();
 }
 
@@ -249,9 +255,12 @@ void CmdStat::Place(SCmdStatRecord* record) {
   switch (m_iSortMode) {
     case SORT_BY_COUNT:
     case SORT_BY_SIZE: {
-      // A new record joins at the tail and moves forward like any other: left
-      // there, a large first sample would list below smaller totals.
-      if (!record->m_pNext) InsertAfter(m_sentinel.m_pPrev, record);
+      // A record joins at the tail on its first sample; later samples move
+      // it forward.
+      if (!record->m_pNext) {
+        InsertAfter(m_sentinel.m_pPrev, record);
+        return;
+      }
       const int32_t own = SortKey(record, m_iSortMode);
       SCmdStatRecord* before = record->m_pPrev;
       while (before != &m_sentinel && SortKey(before, m_iSortMode) < own) before = before->m_pPrev;

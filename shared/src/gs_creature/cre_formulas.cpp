@@ -267,6 +267,16 @@ int32_t RateInc(int32_t value, double rate) {
   return v <= 0 ? 1 : v;
 }
 
+double CreData_LevelGapResist(int weaponLevel, CGameCreature* caster, CGameCreature* target) {
+  if (!caster || !target) return 0;
+  int grace = 100;
+  if (caster->IsUser() && target->IsNpc()) grace = 4;
+  else if (caster->IsUser() && target->IsUser()) grace = 7;
+  const int targetLevel = target->GetData().m_level;
+  if (weaponLevel >= targetLevel - grace) return 0;
+  return std::min((targetLevel - weaponLevel - grace) * 0.05, 0.6);
+}
+
 int32_t GetSkillStdDmg(int party, int32_t skillId, int skillLevel) {
   const CSkillClass* def = GetGsSkill()->GetSkillClass(skillId);
   if (!def) return 0;

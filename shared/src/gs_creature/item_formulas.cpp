@@ -136,7 +136,7 @@ int32_t ItemGetAttr(EItemAttr attr, int L, int q, int p, int t, int s) {
 }
 
 int32_t ItemGetMAttr(int L, int q, int p, int t, int s) {
-  // A template of no class (or for every class) has no main attribute.
+  // Only the six classes have a main attribute.
   if (p < 0 || p > 5) return 0;
   const EItemAttr attr = p == 0 ? ITEM_ATTR_STR : (p == 3 || p == 4) ? ITEM_ATTR_DEX : ITEM_ATTR_WIT;
   return ItemGetAttr(attr, L, q, p, t, s);

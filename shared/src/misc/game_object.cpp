@@ -11,6 +11,9 @@ struct STimerRegistry {
   // another object's destroying it) moves this on, so the walk never follows
   // a link that has gone.
   SGameObjectLink* pWalkNext = nullptr;
+  // The link being ticked; cleared when its object leaves during its tick,
+  // which then hands the walk the link that followed it (pWalkNext).
+  SGameObjectLink* pWalkCurrent = nullptr;
 
   STimerRegistry() {
     head.pHead = &head;
@@ -81,6 +84,10 @@ void CGameObject::UnlinkFromRegistry() {
   if (!m_registryLink.IsLinked()) return;
   STimerRegistry& registry = Registry();
   if (registry.pWalkNext == &m_registryLink) registry.pWalkNext = m_registryLink.pNext;
+  if (registry.pWalkCurrent == &m_registryLink) {
+    registry.pWalkCurrent = nullptr;
+    registry.pWalkNext = m_registryLink.pNext;
+  }
   m_registryLink.pPrev->pNext = m_registryLink.pNext;
   m_registryLink.pNext->pPrev = m_registryLink.pPrev;
   m_registryLink.MakeFree();
@@ -156,15 +163,22 @@ void CGameObject::TickTimers(int32_t elapsed) {
 void CGameObject::TickAllTimers(int32_t elapsed) {
   STimerRegistry& registry = Registry();
   SGameObjectLink* const head = &registry.head;
-  SGameObjectLink* const outer = registry.pWalkNext;  // a walk is never nested, but keep one safe
+  // A walk is never nested, but keep one safe.
+  SGameObjectLink* const outerNext = registry.pWalkNext;
+  SGameObjectLink* const outerCurrent = registry.pWalkCurrent;
   SGameObjectLink* link = head->pNext;
   while (link && link != head) {
+    registry.pWalkCurrent = link;
     registry.pWalkNext = link->pNext;
     CGameObject* object = link->pOwner;
     if (object && !(object->m_dwFlags & FLAG_DESTROYED)) object->TickTimers(elapsed);
-    link = registry.pWalkNext;
+    // The object that follows it now, so that one linked at the tail during
+    // this tick is ticked in this pass; an object that left (or was deleted)
+    // during its tick hands on the link that followed it then.
+    link = registry.pWalkCurrent ? link->pNext : registry.pWalkNext;
   }
-  registry.pWalkNext = outer;
+  registry.pWalkNext = outerNext;
+  registry.pWalkCurrent = outerCurrent;
 }
 
 int CGameObject::GetRegistryCount() {

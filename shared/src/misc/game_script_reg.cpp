@@ -15,11 +15,10 @@
 
 namespace {
 // In the order the manager applies them: a later publication of a name
-// replaces an earlier one. The creature system's methods go with its
-// functions.
+// replaces an earlier one. The creature script class is not among them: the
+// NPC scripts build it in their own set-up.
 const GameScriptRegFunc kFuncs[] = {
     &RegisterCreatureScriptFunctions,
-    &RegisterCreatureMethods,
     &RegisterSkillScriptFunctions,
     &RegisterItemScriptFunctions,
     &RegisterSceneScriptFunctions,

@@ -2,11 +2,15 @@
 
 #include <cstring>
 
+#include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
 #include "base/core/ev_random.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_item/item_class.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_item/item_instance.h"
 #include "shared/misc/gs_common.h"
 
 namespace {
@@ -72,6 +76,35 @@ bool ReadVersion(std::vector<SShortcut>& list, const uint8_t* block, IShortcutIt
   }
   return true;
 }
+
+// The lookups in a user's own bags.
+class CUserBagItems : public IShortcutItems {
+ public:
+  explicit CUserBagItems(CGameUser* user) : m_pItems(user ? user->GetBag() : nullptr) {}
+  bool FindBySerial(uint32_t serial, uint64_t* dbId, uint16_t* itemId) override {
+    CItemInstance* item = m_pItems ? m_pItems->GetItemBySerial(serial) : nullptr;
+    if (!item) return false;
+    CItemClass* pItemClass = item->GetItemClass();
+    EV_ASSERT(pItemClass);
+    *dbId = item->m_DbId;
+    *itemId = static_cast<uint16_t>(pItemClass->m_ID);
+    return true;
+  }
+  bool FindByDbId(uint64_t dbId, uint32_t* serial) override {
+    CItemInstance* item =
+        m_pItems ? m_pItems->FindItemByDbId(static_cast<uint32_t>(dbId), static_cast<uint32_t>(dbId >> 32)) : nullptr;
+    if (item) *serial = item->m_Serial;
+    return item != nullptr;
+  }
+  bool FindByItemId(uint16_t itemId, uint32_t* serial) override {
+    CItemInstance* item = m_pItems ? m_pItems->FindItemByResId(itemId) : nullptr;
+    if (item) *serial = item->m_Serial;
+    return item != nullptr;
+  }
+
+ private:
+  CItemBags* m_pItems;
+};
 
 }  // namespace
 
@@ -206,4 +239,14 @@ bool LoadShortcutBlock(ev_base::EvMemPacket* packet, CGameUser* user, IShortcutI
   }
   if (packet) WriteShortcutRecords(*packet, std::vector<SShortcut>());
   return false;
+}
+
+bool SaveShortcutBlock(ev_base::EvMemPacket* packet, CGameUser* user) {
+  CUserBagItems items(user);
+  return SaveShortcutBlock(packet, user, &items);
+}
+
+bool LoadShortcutBlock(ev_base::EvMemPacket* packet, CGameUser* user) {
+  CUserBagItems items(user);
+  return LoadShortcutBlock(packet, user, &items);
 }

@@ -97,9 +97,11 @@ void CInteractive::Clear() {
 
 void CInteractive::ClearEntries() {
   Clear();
-  m_bReceived = true;
-  m_byLevel = 0;
-  m_strText.clear();
+  // A menu read from an earlier message keeps no stale mark or text.
+  if (m_bReceived) {
+    m_byLevel = 0;
+    m_strText.clear();
+  }
 }
 
 bool CInteractive::HasEntry(const char* name) const { return Find(name) != nullptr; }
@@ -117,8 +119,7 @@ bool CInteractive::BuildText(CGameObject* context, char* buffer, int size) {
   bool any = false;
   bool first = true;
   for (CEntry* e : m_entries) {
-    // A line that does not fit ends the text after the last whole line.
-    const int lineStart = used;
+    // A line that does not fit ends the text there, after its separator.
     if (!first) {
       if (size - used < 6) break;
       std::memcpy(buffer + used, "<br/>", 6);
@@ -126,7 +127,7 @@ bool CInteractive::BuildText(CGameObject* context, char* buffer, int size) {
     }
     first = false;
     if (!e->BuildLine(m_pOwner, context, buffer + used, size - used)) {
-      buffer[lineStart] = 0;
+      buffer[used] = 0;
       break;
     }
     used += static_cast<int>(std::strlen(buffer + used));

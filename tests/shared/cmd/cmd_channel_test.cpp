@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -265,25 +267,54 @@ TEST_F(CmdStatTest, SortingByCountMovesABusyRecordForward) {
   EXPECT_EQ(SortedKeys(), (std::vector<int>{3, 2, 1}));
 }
 
-TEST_F(CmdStatTest, ANewRecordTakesItsPlaceAtItsFirstSample) {
+// By count or by size a record joins the list at its end on its first
+// sample; only its later samples move it forward.
+TEST_F(CmdStatTest, ANewRecordJoinsAtTheEndAndMovesOnItsNextSample) {
   const struct {
     int mode;
     std::vector<std::pair<int, int>> samples;  // key, size
     std::vector<int> sorted;
   } cases[] = {
-      {CmdStat::SORT_BY_SIZE, {{1, 10}, {2, 20}, {3, 5000}}, {3, 2, 1}},
-      {CmdStat::SORT_BY_SIZE, {{1, 10}, {2, 10}, {3, 5}, {4, 15}}, {4, 1, 2, 3}},  // a tie goes after
-      {CmdStat::SORT_BY_SIZE, {{1, 10}, {1, 10}, {2, 30}, {3, 20}}, {2, 1, 3}},
+      {CmdStat::SORT_BY_SIZE, {{1, 10}, {2, 20}, {3, 5000}}, {1, 2, 3}},
+      {CmdStat::SORT_BY_SIZE, {{1, 10}, {2, 20}, {3, 5000}, {3, 1}}, {3, 1, 2}},
+      {CmdStat::SORT_BY_SIZE, {{1, 10}, {2, 20}, {2, 1}}, {2, 1}},
+      {CmdStat::SORT_BY_SIZE, {{1, 10}, {2, 5}, {2, 5}}, {1, 2}},  // a tie stays after
+      {CmdStat::SORT_BY_SIZE, {{1, 10}, {1, 10}, {2, 30}, {3, 20}}, {1, 2, 3}},
       {CmdStat::SORT_BY_COUNT, {{1, 10}, {1, 10}, {2, 10}, {3, 10}}, {1, 2, 3}},
+      {CmdStat::SORT_BY_COUNT, {{1, 10}, {2, 10}, {2, 10}}, {2, 1}},
   };
   for (const auto& c : cases) {
     CmdStat::Clear();
     CmdStat::SetSortMode(c.mode);
-    NetStatTable* table = CmdStat::GetTable(1, 1, "recv");
-    for (const auto& sample : c.samples) table->Record(sample.first, sample.second);
-    EXPECT_EQ(SortedKeys(), c.sorted) << c.mode;
+    const bool enabled = CmdStat::IsEnabled();
+    CmdStat::SetEnabled(true);
+    // As the client samples each message it receives.
+    for (const auto& sample : c.samples)
+      CmdStat::Sample(1, 1, "recv", static_cast<uintptr_t>(sample.first), "msg", sample.second);
+    CmdStat::SetEnabled(enabled);
+    EXPECT_EQ(SortedKeys(), c.sorted) << c.mode << " after " << c.samples.size() << " samples";
     CmdStat::SetSortMode(CmdStat::SORT_NONE);
   }
+}
+
+// The program empties the registry before it ends; a registry left with
+// tables at exit fails its check, and the tables are still freed.
+TEST(CmdStatExitTest, ARegistryLeftFilledAtExitFailsItsCheck) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        CmdStat::GetTable(1, 7, "recv");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "Assert: m_listNodes.size\\(\\)==0");
+  EXPECT_EXIT(
+      {
+        CmdStat::GetTable(1, 7, "recv");
+        ResetNetStat();
+        fprintf(stderr, "cleared\n");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "^cleared\n$");
 }
 
 TEST_F(CmdStatTest, ChangingTheModeRebuildsTheListInDescendingOrder) {

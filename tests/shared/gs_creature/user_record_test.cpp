@@ -18,6 +18,9 @@
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_skill/skill_container.h"
+#include "shared/gs_item/item_instance.h"
+#include "shared/misc/game_shortcut.h"
+#include "base/core/ev_mem_packet.h"
 #include "support/fixed_server_time.h"
 
 namespace {
@@ -145,6 +148,86 @@ TEST_F(UserRecordTest, SkillsAndEquipmentSurviveASaveAndALoad) {
   EXPECT_EQ(learned->GetLevel(), 3);
   world->DestroyObject(a, true);
   world->DestroyObject(b, true);
+}
+
+// The action bar as the server keeps it: the list the client sends (1120)
+// stored in the user's block with the bag items' database ids, saved with
+// the character, and sent back (1117) with the serials of the items found
+// again in the loaded character's bags.
+TEST_F(UserRecordTest, TheActionBarIsStoredWithTheCharacterAndFindsItsItemsAgain) {
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start());
+  items.AddClass(41, 1, 0);
+  CGameUser* u = FilledUser();
+  CItemInstance* first = items.system->CreateItem(41, 0, 0, 0);
+  CItemInstance* second = items.system->CreateItem(41, 0, 0, 0);
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(u->GetBag()->AddItem(first, false, 0));
+  ASSERT_TRUE(u->GetBag()->AddItem(second, false, 0));
+  ASSERT_NE(first->m_DbId, 0u);
+  ASSERT_NE(first->m_DbId, second->m_DbId);
+  const uint64_t secondDbId = second->m_DbId;
+
+  std::vector<SShortcut> bar(4);
+  bar[0].slot = 1, bar[0].kind = SHORTCUT_SKILL, bar[0].value = 7, bar[0].flag = 3;
+  bar[1].slot = 2, bar[1].kind = SHORTCUT_ITEM, bar[1].value = second->m_Serial, bar[1].extra = 999;
+  bar[2].slot = 3, bar[2].kind = SHORTCUT_ITEM, bar[2].value = 0x7fff0000u, bar[2].extra = 41;  // not in the bags
+  bar[3].slot = 4, bar[3].kind = SHORTCUT_ACTION, bar[3].value = 9;
+  ev_base::EvMemPacket in(4096, 64);
+  in.BeginWrite();
+  ASSERT_TRUE(WriteShortcutRecords(in, bar));
+  in.BeginRead();
+  ASSERT_TRUE(SaveShortcutBlock(&in, u)) << All();
+  EXPECT_EQ(u->m_shortcut[0] | (u->m_shortcut[1] << 8), 40 + 6 + 2 * 16 + 4);
+
+  ev_base::EvDict record;
+  ASSERT_TRUE(u->Save(record)) << All();
+  CGameUser* back = NewUser();
+  ASSERT_TRUE(back->Load(record)) << All();
+  CItemInstance* again = back->GetBag()->FindItemByDbId(static_cast<uint32_t>(secondDbId),
+                                                        static_cast<uint32_t>(secondDbId >> 32));
+  ASSERT_NE(again, nullptr);
+  CItemInstance* firstOfKind = back->GetBag()->FindItemByResId(41);
+  ASSERT_NE(firstOfKind, nullptr);
+  ASSERT_NE(firstOfKind, again);
+
+  ev_base::EvMemPacket out(4096, 64);
+  out.BeginWrite();
+  ASSERT_TRUE(LoadShortcutBlock(&out, back)) << All();
+  out.BeginRead();
+  std::vector<SShortcut> read;
+  bool empty = false;
+  ASSERT_TRUE(ReadShortcutRecords(out, read, &empty));
+  ASSERT_EQ(read.size(), 4u);
+  EXPECT_EQ(read[0].value, 7u);
+  EXPECT_EQ(read[0].flag, 3);
+  // Found by its database id; the template's id travels, not the sender's.
+  EXPECT_EQ(read[1].slot, 2);
+  EXPECT_EQ(read[1].value, again->m_Serial);
+  EXPECT_EQ(read[1].extra, 41u);
+  // Stored without a database id: the first item of its id in bag order.
+  EXPECT_EQ(read[2].slot, 3);
+  EXPECT_EQ(read[2].value, firstOfKind->m_Serial);
+  EXPECT_EQ(read[3].kind, SHORTCUT_ACTION);
+  EXPECT_EQ(read[3].value, 9u);
+
+  // An item in the bags whose template is gone is a programming error.
+  again->m_ItemId = 4242;
+  std::vector<SShortcut> broken(1);
+  broken[0].slot = 1, broken[0].kind = SHORTCUT_ITEM, broken[0].value = again->m_Serial;
+  ev_base::EvMemPacket bad(4096, 64);
+  bad.BeginWrite();
+  ASSERT_TRUE(WriteShortcutRecords(bad, broken));
+  bad.BeginRead();
+  try {
+    SaveShortcutBlock(&bad, back);
+    ADD_FAILURE() << "no assertion";
+  } catch (const char* text) {
+    EXPECT_NE(std::string(text).find("Assert: pItemClass"), std::string::npos) << text;
+  }
+  again->m_ItemId = 41;
+  world->DestroyObject(u, true);
+  world->DestroyObject(back, true);
 }
 
 TEST_F(UserRecordTest, TheOuterColumnsHoldTheCommonValuesAndTheTotalExperience) {

@@ -113,7 +113,7 @@ TEST(NpcItemEntriesTest, ALineThatDoesNotFitWritesNothingAndEndsTheMenusText) {
   EXPECT_EQ(small[0], '\0');
 
   // In a menu: both lines, joined; a buffer too short for the second ends
-  // the text after the first, without a dangling separator.
+  // the text after the first and its separator.
   CInteractive menu;
   menu.SetOwner(&npc);
   ASSERT_TRUE(menu.AddEntry(CreateItemServiceEntry("enchant")));
@@ -125,7 +125,7 @@ TEST(NpcItemEntriesTest, ALineThatDoesNotFitWritesNothingAndEndsTheMenusText) {
   EXPECT_EQ(std::string(text.data()), line + "<br/>" + homeLine);
   std::vector<char> shortText(line.size() + 10, 0);
   ASSERT_TRUE(menu.BuildText(nullptr, shortText.data(), static_cast<int>(shortText.size())));
-  EXPECT_EQ(std::string(shortText.data()), line);
+  EXPECT_EQ(std::string(shortText.data()), line + "<br/>");
   // An NPC whose only entry is a service never opens straight into it: it
   // does not run by itself.
   std::string target;

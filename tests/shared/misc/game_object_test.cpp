@@ -224,6 +224,37 @@ TEST_F(GameObjectTest, ATimerAddedDuringTheWalkIsCountedDownInTheSamePass) {
   EXPECT_EQ(t.fired, V({"1@0", "9@0"}));
 }
 
+// The walk moves on from an object after its tick: one that a callback of
+// the last member arms joins at the tail and is ticked in the same pass, also
+// when the arming object then leaves the registry.
+TEST_F(GameObjectTest, AnObjectArmedByTheLastMembersCallbackTicksInTheSamePass) {
+  struct Arming : Ticker {
+    Ticker* other = nullptr;
+    bool leave = false;
+    void OnTimer(int32_t id) override {
+      Ticker::OnTimer(id);
+      if (other) other->SetTimer(4, 5);
+      other = nullptr;
+      if (leave) KillAllTimers();
+    }
+  };
+  for (bool leave : {false, true}) {
+    SCOPED_TRACE(leave ? "the arming object leaves" : "the arming object stays");
+    Ticker first;
+    Arming last;
+    Ticker armed;
+    last.other = &armed;
+    last.leave = leave;
+    first.SetTimer(1, 10);
+    last.SetTimer(1, 10);
+    Ticks({&first, &last, &armed}, {10});
+    EXPECT_EQ(first.fired, V({"1@0"}));
+    EXPECT_EQ(last.fired, V({"1@0"}));
+    // Armed with 5 and counted down by this tick's 10 ms.
+    EXPECT_EQ(armed.fired, V({"4@0"}));
+  }
+}
+
 TEST_F(GameObjectTest, TheLastDelayedCallReplacesTheFirstAndRunsOnce) {
   Ticker t;
   t.SetDelayedCall(&Ticker::F, 300, 1, 2);

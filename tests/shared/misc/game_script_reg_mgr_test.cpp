@@ -120,13 +120,24 @@ TEST_F(ScriptRegTest, TheSharedRegistrationFunctionsComeInTheirFixedOrder) {
   CGameScriptRegMgr reg;
   ASSERT_TRUE(reg.Init());
   const std::vector<GameScriptRegisterFunction> expected = {
-      &RegisterCommonScriptFunctions, &RegisterCreatureScriptFunctions, &RegisterCreatureMethods,
-      &RegisterSkillScriptFunctions,  &RegisterItemScriptFunctions,     &RegisterSceneScriptFunctions,
-      &RegisterNpcScriptFunctions,    &RegisterChatScriptFunctions,     &RegisterWarScriptFunctions,
-      &RegisterTaskScriptFunctions,   &RegisterEctypeScriptFunctions,   &RegisterGuildScriptFunctions,
-      &RegisterTrafficScriptFunctions, &RegisterBattleScriptFunctions};
-  ASSERT_EQ(reg.GetFunctions().size(), expected.size());
+      &RegisterCommonScriptFunctions,  &RegisterCreatureScriptFunctions, &RegisterSkillScriptFunctions,
+      &RegisterItemScriptFunctions,    &RegisterSceneScriptFunctions,    &RegisterNpcScriptFunctions,
+      &RegisterChatScriptFunctions,    &RegisterWarScriptFunctions,      &RegisterTaskScriptFunctions,
+      &RegisterEctypeScriptFunctions,  &RegisterGuildScriptFunctions,    &RegisterTrafficScriptFunctions,
+      &RegisterBattleScriptFunctions};
+  ASSERT_EQ(reg.GetFunctions().size(), 13u);
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(reg.GetFunctions()[i], expected[i]) << "place " << i;
+}
+
+// The creature class's methods belong to the NPC scripts' own set-up: a
+// state filled from the shared list has the creature functions only.
+TEST_F(ScriptRegTest, TheSharedListLeavesOutTheCreatureMethods) {
+  CGameScriptRegMgr reg;
+  ASSERT_TRUE(reg.Init());
+  EvLuaBase* s = NewScript();
+  reg.RegisterAll(s);
+  EXPECT_EQ(Eval(s, "type(GetBaseDps)"), "function");
+  EXPECT_EQ(Eval(s, "CGameCreature and CGameCreature.GetDuelTar"), "nil");
 }
 
 // ---- the binding convention ----

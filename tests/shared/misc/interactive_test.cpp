@@ -46,6 +46,16 @@ TEST_F(InteractiveTest, EntriesJoinWithASeparatorAsFarAsTheBufferAllows) {
   small.AddStringEntry("b", "def", false);
   EXPECT_EQ(Build(small, 8, &ok), "abc");
   EXPECT_TRUE(ok);
+  // Room for the separator but not for the next line: the text stops after
+  // the separator, which stays.
+  CInteractive cut;
+  cut.AddStringEntry("a", "abc", false);
+  cut.AddStringEntry("b", "defgh", false);
+  cut.AddStringEntry("c", "i", false);
+  EXPECT_EQ(Build(cut, 12, &ok), "abc<br/>");
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(Build(cut, 15, &ok), "abc<br/>defgh");
+  EXPECT_TRUE(ok);
   CInteractive none;
   EXPECT_EQ(Build(none, 8, &ok), "");
   EXPECT_FALSE(ok);

@@ -22,8 +22,9 @@ const CSkillClass* ContextSkill() {
   return ctx->skillId ? GetGsSkill()->GetSkillClass(ctx->skillId) : nullptr;
 }
 
-int32_t StdDmg(const CSkillClass* skill, int level) {
-  return GetSkillStdDmg(skill->SkillParty, Ctx()->skillId, level);
+// The creature formula with the context skill's own party.
+int32_t StdDmg(int32_t skillId, const CSkillClass* skill, int level) {
+  return GetSkillStdDmg(skill->SkillParty, skillId, level);
 }
 
 bool DpsAndSkill(int count, EvExprValue** args, EvExprValue* result, CGameCreature* c, int which) {
@@ -31,7 +32,7 @@ bool DpsAndSkill(int count, EvExprValue** args, EvExprValue* result, CGameCreatu
   if (!c || !skill || count != 2) return false;
   const SCreData& d = c->GetData();
   const int32_t D = which == 0 ? CreData_GetDpsAvg(d) : which == 1 ? CreData_GetDpsMin(d) : CreData_GetDpsMax(d);
-  SetInt(result, TruncD(static_cast<double>(StdDmg(skill, Ctx()->skillLevel)) * ArgFloat(args, 1) +
+  SetInt(result, TruncD(static_cast<double>(StdDmg(Ctx()->skillId, skill, Ctx()->skillLevel)) * ArgFloat(args, 1) +
                         static_cast<double>(D) * ArgFloat(args, 0)));
   return true;
 }
@@ -100,21 +101,21 @@ GEXPR_FUNC(UsingSkillStudyLevel) {
 GEXPR_FUNC(SkillStdDmg) {
   const CSkillClass* skill = ContextSkill();
   if (!skill) return false;
-  SetInt(result, StdDmg(skill, Ctx()->skillLevel));
+  SetInt(result, StdDmg(Ctx()->skillId, skill, Ctx()->skillLevel));
   return true;
 }
 
 GEXPR_FUNC(SkillStdDmgMin) {
   const CSkillClass* skill = ContextSkill();
   if (!skill) return false;
-  SetInt(result, RateDec(StdDmg(skill, Ctx()->skillLevel), 0.05f));
+  SetInt(result, RateDec(StdDmg(Ctx()->skillId, skill, Ctx()->skillLevel), 0.05f));
   return true;
 }
 
 GEXPR_FUNC(SkillStdDmgMax) {
   const CSkillClass* skill = ContextSkill();
   if (!skill) return false;
-  SetInt(result, RateInc(StdDmg(skill, Ctx()->skillLevel), 0.05f));
+  SetInt(result, RateInc(StdDmg(Ctx()->skillId, skill, Ctx()->skillLevel), 0.05f));
   return true;
 }
 
@@ -316,12 +317,7 @@ GEXPR_FUNC(AddBuff) {
   if (c && c->Release.Benefit != 1 && release && release->caster && t != release->caster) {
     CGameCreature* caster = release->caster;
     const double r = c->Release.Special > 0 && c->Release.Special < SKILL_IMMUNITY_COUNT ? t->GetSkills()->m_immunity[c->Release.Special] : 0.0;
-    int grace = 100;
-    if (caster->IsUser() && t->IsNpc()) grace = 4;
-    else if (caster->IsUser() && t->IsUser()) grace = 7;
-    const int cl = caster->GetData().m_level;
-    const int tl = t->GetData().m_level;
-    const double g = cl >= tl - grace ? 0.0 : std::min((tl - cl - grace) * 0.05, 0.6);
+    const double g = CreData_LevelGapResist(caster->GetWeaponLevel(), caster, t);
     if (GetProb(g + r)) return true;
   }
   t->GetSkills()->AddBuffById(id, level, release ? release->caster : nullptr, paramCount, p0, p1, sourceKind);

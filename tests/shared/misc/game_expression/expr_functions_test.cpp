@@ -15,6 +15,7 @@
 #include "shared/gs_friend/gs_friend.h"
 #include "shared/gs_guild/guild_test_support.h"
 #include "shared/gs_npc/ai_object.h"
+#include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_creature/item_formulas.h"
 #include "shared/gs_task/gs_task.h"
@@ -314,6 +315,54 @@ TEST_F(ExprTest, EveryModifierFamilyIsUndoneExactly) {
     ASSERT_TRUE(On(text, c, 1).ok) << text;
     EXPECT_EQ(Snapshot(c), before) << text << " was not undone exactly";
   }
+  // Every row fails on a missing target, and leaves its own creature alone.
+  for (const char* text : cases) {
+    CGameCreature* self = Make();
+    self->GetSkills()->GetOrCreateSkillModifier(9);
+    const std::vector<double> before = Snapshot(self);
+    SExprContent ctx;
+    ctx.self = self;
+    EXPECT_FALSE(Eval(text, ctx).ok) << text;
+    EXPECT_EQ(Snapshot(self), before) << text;
+  }
+}
+
+// Records the show-attribute notifications: "show k" and "rare b".
+class CShowRecorder : public ev_base::EvObject {
+ public:
+  void Show(uintptr_t, uintptr_t kind, uintptr_t, uintptr_t) { seen.push_back("show " + std::to_string(kind)); }
+  void Rare(uintptr_t, uintptr_t bits, uintptr_t, uintptr_t) { seen.push_back("rare " + std::to_string(bits)); }
+  std::vector<std::string> seen;
+};
+
+// The modifiers that the display shows tell it: maximum HP and MP and
+// current HP with the common notice (0), move and attack speed with their
+// rare bits (4, 8); the maximum MP rate and current MP with none.
+TEST_F(ExprTest, ModifiersTellTheDisplayWhatChanged) {
+  static CShowRecorder* recorder = new CShowRecorder();  // the broadcast keeps its listeners
+  static bool subscribed = false;
+  if (!subscribed) {
+    ev_base::EvEventBroadcast* b = ev_base::EvEventBroadcast::GetGlobal();
+    b->Subscribe(&g_evCreShowAttribChanged, recorder, EV_HANDLER(&CShowRecorder::Show));
+    b->Subscribe(&g_evCreRareShowAttribChanged, recorder, EV_HANDLER(&CShowRecorder::Rare));
+    subscribed = true;
+  }
+  const struct {
+    const char* text;
+    std::vector<std::string> seen;
+  } cases[] = {
+      {"AddMaxHp(100)", {"show 0"}},          {"AddMaxMp(50)", {"show 0"}},
+      {"AddMaxHpRate(0.2)", {"show 0"}},      {"AddHp(-100)", {"show 0"}},
+      {"AddMoveSpeedRate(0.15)", {"rare 4"}}, {"AddAttackSpeedRate(0.1)", {"rare 8"}},
+      {"AddMaxMpRate(0.2)", {}},              {"AddMp(-100)", {}},
+  };
+  for (const auto& c : cases) {
+    CGameCreature* t = Make();
+    recorder->seen.clear();
+    ASSERT_TRUE(On(c.text, t).ok) << c.text;
+    EXPECT_EQ(recorder->seen, c.seen) << c.text;
+  }
+  recorder->seen.clear();
 }
 
 TEST_F(ExprTest, EachModifierChangesItsOwnField) {
@@ -564,8 +613,29 @@ TEST_F(ExprTest, ReleaseHitAndDmgFollowsTheDodgeParryAndCriticalDraws) {
     const bool critical = RollCritical(0.0, 1, a, d);
     if (critical) amount = GetCriticalDamage(amount, 0.0, 1, a, d);
     const int32_t taken = amount > 0 ? d->CalcDamageReceived(amount, 1, a, a->GetData().m_level) : 0;
+    // A tick clears the trigger marks of the last draw.
+    a->GetSkills()->Tick(0);
+    d->GetSkills()->Tick(0);
     srand(seed);
     ASSERT_TRUE(Eval("ReleaseHitAndDmg(1, 200)", ctx).ok);
+    // The trigger marks: SelfMiss 1 and SelfBeMissed 2 for a dodge, SelfParry
+    // 7 for a parry, SelfCritical 5 and SelfBeCriticaled 6 for a critical,
+    // each with the other creature's id.
+    const uint32_t aId = static_cast<uint32_t>(a->GetObjectId()), dId = static_cast<uint32_t>(d->GetObjectId());
+    const struct {
+      CGameCreature* who;
+      int index;
+      bool marked;
+      uint32_t partner;
+    } marks[] = {{d, 1, dodge != 0, aId},  {a, 2, dodge != 0, dId},  {d, 7, parry != 0, aId},
+                 {a, 5, critical, dId},    {d, 6, critical, aId},    {a, 1, false, 0},
+                 {d, 2, false, 0},         {a, 7, false, 0},         {d, 5, false, 0},
+                 {a, 6, false, 0}};
+    for (const auto& m : marks) {
+      EXPECT_EQ(m.who->GetSkills()->GetTriggerFlag(m.index), m.marked)
+          << seed << (m.who == a ? " attacker" : " defender") << " trigger " << m.index;
+      if (m.marked) EXPECT_EQ(m.who->GetSkills()->GetTriggerPartner(m.index), m.partner) << seed << " " << m.index;
+    }
     ASSERT_EQ(host->GetDamages().size(), 1u);
     const SDamageInfo& e = host->GetDamages()[0];
     EXPECT_EQ(e.flags, 1 | dodge << 1 | parry << 3 | (critical ? 0x20 : 0) | 1 << 6 | 1 << 13) << seed;
@@ -783,6 +853,67 @@ TEST_F(ExprTest, ItemsAreAddedCountedAndRemovedInTheBags) {
   EXPECT_EQ(ex->m_Bind, 2);
 }
 
+// The item standard values of the context item: its need level, colour,
+// party and type, and for the starred ones its smithing level, handed to the
+// item formulas; the main attribute by party, 0 for a party past 5.
+TEST_F(ExprTest, ItemStandardValuesComeFromTheItemFormulas) {
+  CGameWorld serials;  // numbers the items
+  const SCreDataConst saved = g_creDataConst;
+  SCreDataConst& k = g_creDataConst;
+  k.MATTR2DMG = 2;
+  k.DPS_MATTR_RATE = 0.3;
+  k.DPS_ITEM_RATE = 0.7;
+  k.CON2HP = 10;
+  k.HP_ITEM_RATE = 0.5;
+  k.SPR2REG = 3;
+  k.ULTRA_HEAL_RATE = 0.4;
+  k.ELEMENT_ARMOR_DRR_MAX = 0.5;
+  items.system->m_ItemMaxSmithingLevel = 10;
+  CGameCreature* t = Make();
+  const struct {
+    const char* name;
+    EItemAttr attr;
+  } attrs[] = {{"ItemGetStr", ITEM_ATTR_STR},         {"ItemGetDex", ITEM_ATTR_DEX},
+               {"ItemGetWit", ITEM_ATTR_WIT},         {"ItemGetCon", ITEM_ATTR_CON},
+               {"ItemGetSpr", ITEM_ATTR_SPR},         {"ItemGetHit", ITEM_ATTR_HIT},
+               {"ItemGetDodge", ITEM_ATTR_DODGE},     {"ItemGetCHit", ITEM_ATTR_CHIT},
+               {"ItemGetTough", ITEM_ATTR_TOUGH},     {"ItemGetParry", ITEM_ATTR_PARRY},
+               {"ItemGetMinDmg", ITEM_ATTR_MIN_DMG},  {"ItemGetMaxDmg", ITEM_ATTR_MAX_DMG},
+               {"ItemGetMaxHp", ITEM_ATTR_MAX_HP},    {"ItemGetUltraHeal", ITEM_ATTR_ULTRA_HEAL},
+               {"ItemGetHpRecover", ITEM_ATTR_HP_RECOVER}, {"ItemGetMpRecover", ITEM_ATTR_MP_RECOVER}};
+  uint16_t id = 300;
+  int nonZero = 0;
+  for (int party = 0; party <= 6; ++party)
+    for (int type : {1, 2, 4, 10, 11, 12}) {
+      CItemClass& c = items.AddClass(id, type, party);
+      c.m_MinLevel = 35;
+      c.m_WorstColor = 3;
+      CItemInstance* item = items.system->CreateItem(id++, 0, 0, 0);
+      ASSERT_NE(item, nullptr);
+      item->SetSmithLevel(4);
+      SExprContent ctx(t);
+      ctx.item = item;
+      const int L = 35, q = 3, s = item->m_SmithLevel;
+      SCOPED_TRACE("party " + std::to_string(party) + " type " + std::to_string(type));
+      EXPECT_EQ(Eval("ItemGetLevel", ctx).i, L);
+      EXPECT_EQ(Eval("ItemGetWeaponDps", ctx).i, ItemGetWeaponDps(L, q, party, s));
+      EXPECT_EQ(Eval("ItemGetArmor", ctx).i, ItemGetAttr(ITEM_ATTR_ARMOR, L, q, party, type, s));
+      EXPECT_EQ(Eval("ItemGetMagicArmor", ctx).i, ItemGetMagicArmor(L, q, type, s));
+      for (const auto& a : attrs) {
+        const int32_t v = ItemGetAttr(a.attr, L, q, party, type, 0);
+        nonZero += v != 0;
+        EXPECT_EQ(Eval(a.name, ctx).i, v) << a.name;
+      }
+      const EItemAttr main = party == 0 ? ITEM_ATTR_STR : party == 3 || party == 4 ? ITEM_ATTR_DEX : ITEM_ATTR_WIT;
+      EXPECT_EQ(Eval("ItemGetMAttr", ctx).i, party <= 5 ? ItemGetAttr(main, L, q, party, type, 0) : 0);
+      CGsItem::DeleteItem(item);
+    }
+  EXPECT_GT(nonZero, 100);
+  SExprContent none(t);
+  EXPECT_FALSE(Eval("ItemGetMAttr", none).ok) << "no item";
+  g_creDataConst = saved;
+}
+
 TEST_F(ExprTest, ItemCountsByAttributesAndSmithing) {
   CGameWorld serials;  // numbers the items
   TestUser* u = Make<TestUser>();
@@ -913,6 +1044,33 @@ TEST_F(ExprTest, TheStandardSkillDamageHoldsItsLevelFactorAsAFloat) {
   g_creDataConst.DPS_SKILL_RATE = 0;
 }
 
+// The expression functions take the standard skill damage from the creature
+// formula, with the skill's own party and the last factor held as a 32-bit
+// float: at some levels that truncates one lower than a double would.
+TEST_F(ExprTest, TheSkillDamageFunctionsUseTheCreatureFormula) {
+  g_creDataConst.DPS_SKILL_RATE = 1.0;
+  CSkillClass& skill = items.AddSkill(21);
+  skill.SkillParty = 2;
+  skill.SkillMaxLevel = 400;
+  for (int need = 1; need <= 400; ++need) skill.SkillStudyNeedLev.push_back(need);
+  CGameCreature* t = Make();
+  t->GetData().m_dps = 40;
+  SExprContent ctx(t);
+  ctx.skillId = 21;
+  int differ = 0;
+  for (int level = 1; level <= 400; ++level) {
+    ctx.skillLevel = level;
+    const int32_t std = GetSkillStdDmg(2, 21, level);
+    const int32_t inDouble =
+        static_cast<int32_t>(static_cast<int32_t>(GetPartyDps(level, 2) * 1.0) * (level / 80.0 + 1));
+    differ += std != inDouble;
+    ASSERT_EQ(Eval("SkillStdDmg", ctx).i, std) << "level " << level;
+    ASSERT_EQ(Eval("DpsAndSkillAvg(0, 1)", ctx).i, std) << "level " << level;
+  }
+  EXPECT_GT(differ, 0) << "no level tells the two precisions apart";
+  g_creDataConst.DPS_SKILL_RATE = 0;
+}
+
 TEST_F(ExprTest, BuffFunctionsReadAndChangeTheTargetsBuffs) {
   CGameCreature* t = Make(50);
   CSkillContainer* s = t->GetSkills();
@@ -970,6 +1128,56 @@ TEST_F(ExprTest, BuffFunctionsReadAndChangeTheTargetsBuffs) {
   t->GetSkills()->m_immunity[4] = 1.0f;
   EXPECT_TRUE(Eval("AddBuff(92)", ctx).ok);
   EXPECT_EQ(s->FindBuff(92), nullptr);
+}
+
+// A harmful buff is resisted with the level gap's chance plus the target's
+// resistance: 4 levels of grace for a user on an NPC, 7 for a user on a
+// user, 100 otherwise, 0.05 a level past the grace, at most 0.6. Each case
+// sits at the edge: with the resistance that makes the sum 1 the buff never
+// lands, with 0.05 less it lands within a few hundred casts.
+TEST_F(ExprTest, AHarmfulBuffIsResistedByTheLevelGapPlusTheResistance) {
+  const struct {
+    const char* what;
+    bool userCaster;
+    int casterLevel;
+    bool userTarget;
+    int targetLevel;
+    float gap;
+  } cases[] = {
+      {"user 40 on NPC 50", true, 40, false, 50, 0.3f},
+      {"user 40 on user 50", true, 40, true, 50, 0.15f},
+      {"user 1 on NPC 99", true, 1, false, 99, 0.6f},
+      {"user 46 on NPC 50", true, 46, false, 50, 0.0f},
+      {"NPC 1 on user 99", false, 1, true, 99, 0.0f},
+  };
+  int32_t id = 120;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CGameCreature* caster = c.userCaster ? static_cast<CGameCreature*>(Make<TestUser>(c.casterLevel))
+                                         : static_cast<CGameCreature*>(Make<TestNpc>(c.casterLevel));
+    CGameCreature* t = c.userTarget ? static_cast<CGameCreature*>(Make<TestUser>(c.targetLevel))
+                                    : static_cast<CGameCreature*>(Make<TestNpc>(c.targetLevel));
+    CReleaseAction skill;
+    skill.kind = RELEASE_SKILL;
+    skill.caster = caster;
+    SExprContent ctx(t);
+    ctx.release = &skill;
+    items.AddBuff(id).Release.Special = 4;
+    const std::string text = "AddBuff(" + std::to_string(id) + ")";
+    if (c.gap > 0) {
+      t->GetSkills()->m_immunity[4] = 1.0f - c.gap;
+      for (int i = 0; i < 300; ++i) ASSERT_TRUE(Eval(text, ctx).ok);
+      EXPECT_EQ(t->GetSkills()->FindBuff(id), nullptr) << "resisted every time";
+    }
+    t->GetSkills()->m_immunity[4] = 0.95f - c.gap;
+    int casts = 0;
+    while (!t->GetSkills()->FindBuff(id) && casts < 1000) {
+      ASSERT_TRUE(Eval(text, ctx).ok);
+      ++casts;
+    }
+    EXPECT_NE(t->GetSkills()->FindBuff(id), nullptr) << "lands now and then";
+    ++id;
+  }
 }
 
 TEST_F(ExprTest, SpecialBuffsAreFoundAndStoppedByTheirResistanceCategory) {
