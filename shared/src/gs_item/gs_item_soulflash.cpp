@@ -173,7 +173,7 @@ bool CSoulFlash::CanEquip(CItemInstance* item) {
   CItemContainer* bag = m_pOwner->GetBag();
   if (bag && bag->GetUsingItem()) return Refuse("MSG_EQUIP_ERROR3");
   CSkillContainer* skills = m_pOwner->GetSkills();
-  if (skills && skills->GetRunningRelease()) return Refuse("MSG_EQUIP_ERROR4");
+  if (skills && skills->GetSkillInUse() != 0) return Refuse("MSG_EQUIP_ERROR4");
   if (m_pOwner->m_bInBattle && m_pEquipment) return Refuse("MSG_SOULFLASH_ERR2");
   if (!m_pOwner->GetWeapon()) return Refuse("MSG_SOULFLASH_ERR3");
   if (data.m_WeaponTypeReq != 0 && data.m_WeaponTypeReq != m_pOwner->GetWeaponType())
