@@ -236,6 +236,12 @@ TEST_F(ItemLoopbackTest, AnotherPlayersEquipmentIsShownInTheInspectionWindow) {
   EXPECT_EQ(line->items[0].text, GetEquipPartName(4));
   EXPECT_EQ(line->items[0].font, LanFind("font_title"));
   EXPECT_EQ(line->items[0].fontSize, atoi(LanFind("font_s_18")));
+  // Another creature leaving changes nothing.
+  auto* passer = static_cast<CGameUser*>(world->CreateObject(USER_CLASS_ID, 4343, 0, 0));
+  ASSERT_NE(passer, nullptr);
+  world->DestroyObject(passer, true);
+  EXPECT_TRUE(window->IsShown());
+  EXPECT_EQ(window->m_pShowCreature->GetObjectId(), 4242);
   world->DestroyObject(other, true);
   EXPECT_FALSE(window->IsShown());
   EXPECT_EQ(window->m_pShowCreature->GetObjectId(), 0);
