@@ -134,8 +134,8 @@ void CSoulFlash::Contribute(CItemInstance* item, bool applyItem, bool applySuit,
   CGsItem* system = GetGsItem();
   const size_t grows = std::min(cls->m_GrowAttribs.size(), cls->m_GrowValues.size());
   for (size_t i = 0; i < grows; ++i)
-    if (cls->m_GrowAttribs[i] <= data.m_Level)
-      if (const SAttribAddtion* a = system->FindAttrib(static_cast<uint32_t>(cls->m_GrowValues[i])))
+    if (cls->m_GrowValues[i] <= data.m_Level)
+      if (const SAttribAddtion* a = system->FindAttrib(static_cast<uint32_t>(cls->m_GrowAttribs[i])))
         equipment->ApplyAttrib(item, a, 100, remove, false, true);
   if (const SAttribAddtion* own = system->FindAttrib(data.m_AttribId))
     equipment->ApplyAttrib(item, own, data.m_AttribNum, remove, true, true);
