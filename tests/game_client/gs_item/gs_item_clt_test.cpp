@@ -13,6 +13,7 @@
 #include "item_client_fixture.h"
 #include "game_client/order/order_test_support.h"
 #include "shared/gs_creature/cre_events.h"
+#include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/gs_item_equipment.h"
@@ -162,6 +163,23 @@ TEST(ItemFramePlacement, BesideTheAnchorOrOnItsOtherSideAtTheScreenEdges) {
     EXPECT_EQ(p.x, c.x) << c.anchor.left << "," << c.w;
     EXPECT_EQ(p.y, c.y) << c.anchor.top << "," << c.h;
   }
+}
+
+TEST_F(ItemClientCoreTest, AGmPlayerMaySeeOtherPlayersEquipmentFromTheFirstUpdate) {
+  const bool saved = CGsItemClt::s_bCanSeeOtherEquipment;
+  CGsItemClt::s_bCanSeeOtherEquipment = false;
+  const bool savedGm = s_PrivCfg[4].isGM;
+  s_PrivCfg[4].isGM = false;
+  user->SetPrivLevel(4);
+  items->Update(16);
+  EXPECT_FALSE(CGsItemClt::s_bCanSeeOtherEquipment) << "not a GM";
+  s_PrivCfg[4].isGM = true;
+  user->SetPrivLevel(4);
+  items->Update(16);
+  EXPECT_TRUE(CGsItemClt::s_bCanSeeOtherEquipment);
+  s_PrivCfg[4].isGM = savedGm;
+  user->SetPrivLevel(0);
+  CGsItemClt::s_bCanSeeOtherEquipment = saved;
 }
 
 TEST_F(ItemClientCoreTest, LockBoundsAnswerLockedOutsideTheTableAndIgnoreTheSetters) {
