@@ -630,6 +630,15 @@ TEST_F(ItemHintBodyTest, ARecipeShowsItsProductWithTheProductsOwnBody) {
   Hint(Make(827));
   EXPECT_EQ(Colour(hint, 0), 0xffffffffu);
   recipe.AttribId = 40;
+  // The recipe's cool-down in the compose keys; none at 0.
+  recipe.CDTime = Expr("45");
+  const std::vector<std::string> timed = Hint(Make(827));
+  const int cd = Find(timed, "CD 45 s");
+  ASSERT_GE(cd, 0);
+  EXPECT_EQ(Colour(hint, cd), 0xffe0e0e0u);
+  recipe.CDTime = Expr("0");
+  for (const std::string& line : Hint(Make(827))) EXPECT_EQ(line.find("CD "), std::string::npos) << line;
+  recipe.CDTime = nullptr;
   // An unknown product: an empty title and no body.
   recipe.Product = 4321;
   const std::vector<std::string> unknown = Hint(Make(827));
