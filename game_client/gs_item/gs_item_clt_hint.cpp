@@ -95,11 +95,12 @@ bool BinInt(const CItemInstance* item, int offset, int32_t* value) {
 }
 
 
-uint32_t RecipeTitleColour(CGsItemClt* system, const SItemCompose* recipe) {
+// The colour of a recipe's titles: its attribute's, else the worst colour
+// of the recipe item's own template.
+uint32_t RecipeTitleColour(CGsItemClt* system, const CItemClass* recipeItem, const SItemCompose* recipe) {
   if (const SAttribAddtion* attrib = system->FindAttrib(static_cast<uint32_t>(recipe->AttribId)))
     return GetItemColorARGB(attrib->FactorColor);
-  CItemClass* product = system->FindItemClass(static_cast<uint32_t>(recipe->Product));
-  return product && product->m_WorstColor > 0 ? GetItemColorARGB(product->m_WorstColor) : COLOUR_DEFAULT;
+  return recipeItem->m_WorstColor > 0 ? GetItemColorARGB(recipeItem->m_WorstColor) : COLOUR_DEFAULT;
 }
 
 // The pet record a small-pet item carries in its first binary parameter, as
@@ -251,7 +252,7 @@ void CGsItemClt::ShowItemHint(ui::EvUiRichText& out, CGameCreature* viewer, CIte
     uint32_t recipeColour = COLOUR_DEFAULT;
     if (itemClass->m_Type == TYPE_RECIPE) {
       recipe = GetComposeTable() ? GetComposeTable()->Find(atoi(itemClass->m_InitValue.c_str())) : nullptr;
-      if (recipe) recipeColour = RecipeTitleColour(this, recipe);
+      if (recipe) recipeColour = RecipeTitleColour(this, itemClass, recipe);
       title.items.push_back(Text(item->GetName(), recipeColour, S18(), titleFont));
     } else {
       SAttribAddtion* attrib = itemClass->m_Type == TYPE_SOUL_STONE ? item->GetAttrib() : nullptr;
@@ -266,10 +267,13 @@ void CGsItemClt::ShowItemHint(ui::EvUiRichText& out, CGameCreature* viewer, CIte
         title.items.push_back(Text(" ", COLOUR_DEFAULT, S18()));
       }
       title.items.push_back(Text(item->GetName(), GetItemColorARGB(item->GetColor()), S18(), titleFont));
-      SSoulFlashData data;
-      if (itemClass->m_Type == TYPE_SOUL_FLASH && LoadSoulFlashData(item, &data))
+      if (itemClass->m_Type == TYPE_SOUL_FLASH) {
+        // A record that does not read leaves the defaults: level 1.
+        SSoulFlashData data;
+        LoadSoulFlashData(item, &data);
         title.items.push_back(
             Text(HintFormat("(%s%d)", {data.m_Level}, {LanFind("msg_level")}), COLOUR_SF_LEVEL, S18(), titleFont));
+      }
     }
     if (unknownSmithLevel)
       title.items.push_back(Text("  +? ", COLOUR_SMITH));
@@ -368,7 +372,7 @@ void CGsItemClt::ShowItemHint(ui::EvUiRichText& out, CGameCreature* viewer, CIte
       CItemClass* product = FindItemClass(static_cast<uint32_t>(recipe->Product));
       ui::SUiRichTextItem title;
       FillHintTitle(title, product, 0);
-      title.color = RecipeTitleColour(this, recipe);
+      title.color = RecipeTitleColour(this, itemClass, recipe);
       Line(out, {title});
       const SAttribAddtion* attrib = FindAttrib(static_cast<uint32_t>(recipe->AttribId));
       CItemInstance* made =

@@ -193,8 +193,8 @@ void SoulFlashBonuses(ui::EvUiRichText& out, CGsItemClt* system, CGameCreature* 
     // as the shared soul flash reads them.
     const size_t grows = std::min(flash->m_GrowAttribs.size(), flash->m_GrowValues.size());
     for (size_t i = 0; i < grows; ++i) {
-      if (flash->m_GrowAttribs[i] > data.m_Level) continue;
-      if (const SAttribAddtion* grow = system->FindAttrib(static_cast<uint32_t>(flash->m_GrowValues[i])))
+      if (flash->m_GrowValues[i] > data.m_Level) continue;
+      if (const SAttribAddtion* grow = system->FindAttrib(static_cast<uint32_t>(flash->m_GrowAttribs[i])))
         AppendItemAttribLines(out, viewer, item, grow, 100, c, "", "", false, true);
     }
   }

@@ -36,6 +36,20 @@ class CUiSeeEquipment : public CUiItemDialog {
   ui::EvUiWidget* GetPartButton(int part) const;
   ui::EvUiWidget* GetModelView() const;
   CRoleView& GetRoleView() { return m_role; }
+  // The effect operations of the inspected figure; they work on this
+  // window's own view, never on the character page's.
+  int32_t AddEffect(const char* pcszEffName, int32_t loop, const char* link, int32_t param, bool replace,
+                    const char* tag) {
+    return m_role.AddEffect(pcszEffName, loop, link, param, replace, tag);
+  }
+  int32_t AddEquipEffect(CGameCreature* wearer, int32_t party, int32_t sex, const char* descriptor, const char* tag,
+                         const SModel* pModel) {
+    return m_role.AddEquipEffect(wearer, party, sex, descriptor, tag, pModel);
+  }
+  SEffectData GetEffect(const char* pcszEffName, int32_t id) { return m_role.GetEffect(pcszEffName, id); }
+  int32_t RemoveEffect(const char* pcszEffName, int32_t id) { return m_role.RemoveEffect(pcszEffName, id); }
+  int32_t RemoveEffectByTag(const char* tag) { return m_role.RemoveEffectByTag(tag); }
+  void RenderEffects(ev_graph::EvgDevice* device, int32_t pass) { m_role.RenderEffects(device, pass); }
   // The creature whose equipment the window shows (its attributes are not
   // touched by what it wears); made on first use.
   CGameCreature* UseShowCreature();

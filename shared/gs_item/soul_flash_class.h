@@ -26,6 +26,8 @@ class CSoulFlashClass {
   std::string m_Name;
   int32_t m_ItemResId = 0;
   int32_t m_AttackMode = 0;
+  // "AttribGrow", in file order: the attribute ids, and beside each the
+  // soul-flash level from which it is gained.
   std::vector<int32_t> m_GrowAttribs;
   std::vector<int32_t> m_GrowValues;
   std::string m_UiModel;

@@ -307,7 +307,7 @@ bool CCreatureEquipments::CanEquip(CItemInstance* item) {
   CItemContainer* bag = m_pOwner->GetBag();
   if (bag && bag->GetUsingItem()) return refuse("MSG_EQUIP_ERROR3");
   CSkillContainer* skills = m_pOwner->GetSkills();
-  if (skills && skills->GetRunningRelease()) return refuse("MSG_EQUIP_ERROR4");
+  if (skills && skills->GetSkillInUse() != 0) return refuse("MSG_EQUIP_ERROR4");
   if (m_pOwner->GetSpecialCounter(SS_USE_ITEM) <= 0) return refuse("MSG_EQUIP_ERROR5");
   if (d.m_level < c->m_MinLevel) {
     m_strError = std::string(LanFind("MSG_NEED_LEV")) + std::to_string(c->m_MinLevel);

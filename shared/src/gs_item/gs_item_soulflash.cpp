@@ -134,8 +134,8 @@ void CSoulFlash::Contribute(CItemInstance* item, bool applyItem, bool applySuit,
   CGsItem* system = GetGsItem();
   const size_t grows = std::min(cls->m_GrowAttribs.size(), cls->m_GrowValues.size());
   for (size_t i = 0; i < grows; ++i)
-    if (cls->m_GrowAttribs[i] <= data.m_Level)
-      if (const SAttribAddtion* a = system->FindAttrib(static_cast<uint32_t>(cls->m_GrowValues[i])))
+    if (cls->m_GrowValues[i] <= data.m_Level)
+      if (const SAttribAddtion* a = system->FindAttrib(static_cast<uint32_t>(cls->m_GrowAttribs[i])))
         equipment->ApplyAttrib(item, a, 100, remove, false, true);
   if (const SAttribAddtion* own = system->FindAttrib(data.m_AttribId))
     equipment->ApplyAttrib(item, own, data.m_AttribNum, remove, true, true);
@@ -173,7 +173,7 @@ bool CSoulFlash::CanEquip(CItemInstance* item) {
   CItemContainer* bag = m_pOwner->GetBag();
   if (bag && bag->GetUsingItem()) return Refuse("MSG_EQUIP_ERROR3");
   CSkillContainer* skills = m_pOwner->GetSkills();
-  if (skills && skills->GetRunningRelease()) return Refuse("MSG_EQUIP_ERROR4");
+  if (skills && skills->GetSkillInUse() != 0) return Refuse("MSG_EQUIP_ERROR4");
   if (m_pOwner->m_bInBattle && m_pEquipment) return Refuse("MSG_SOULFLASH_ERR2");
   if (!m_pOwner->GetWeapon()) return Refuse("MSG_SOULFLASH_ERR3");
   if (data.m_WeaponTypeReq != 0 && data.m_WeaponTypeReq != m_pOwner->GetWeaponType())

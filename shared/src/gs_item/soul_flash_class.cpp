@@ -43,8 +43,8 @@ bool CGameResTableSoulFlash::ReadRow(const EvTableRow& row, CSoulFlashClass* r, 
   r->m_Name = FlashCell(row, "Name");
   r->m_ItemResId = atoi(FlashCell(row, "ItemResId"));
   r->m_AttackMode = atoi(FlashCell(row, "AttackMode"));
-  // Every part must be one attribute and its growth: an empty cell, or an
-  // empty part after a trailing ';', is a broken row.
+  // Every part is a level and the attribute gained from it: an empty cell,
+  // or an empty part after a trailing ';', is a broken row.
   const char* grow = FlashCell(row, "AttribGrow");
   r->m_GrowAttribs.clear();  // a repeated id's row replaces them
   r->m_GrowValues.clear();
@@ -59,8 +59,8 @@ bool CGameResTableSoulFlash::ReadRow(const EvTableRow& row, CSoulFlashClass* r, 
       if (ev_base::EvLog* log = RootLog()) log->Error("Soul Flash Data Error!\n");
       return false;
     }
-    r->m_GrowAttribs.push_back(pair[0]);
-    r->m_GrowValues.push_back(pair[1]);
+    r->m_GrowValues.push_back(pair[0]);
+    r->m_GrowAttribs.push_back(pair[1]);
   }
   r->m_UiModel = FlashCell(row, "UiModel");
   r->m_ActiveUiModel = FlashCell(row, "ActiveUiModel");

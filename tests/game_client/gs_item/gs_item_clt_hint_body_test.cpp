@@ -553,8 +553,9 @@ TEST_F(ItemHintBodyTest, MountsAndHomeTeleportsTellWhereTheyTakeYou) {
 
 TEST_F(ItemHintBodyTest, AnUnreadableSoulFlashSaysSoAndAReadableOneShowsItsRelease) {
   CItemInstance* flash = Make(SOUL_FLASH);
-  // No record in the item.
+  // No record in the item: the title shows the record's default level.
   EXPECT_NE(Find(Body(flash), "UnknownData"), -1);
+  EXPECT_EQ(Hint(flash)[0], "Flash|(Lv1)");
   ASSERT_TRUE(SSoulFlashData::InitSoulFlashItem(flash));
   SSoulFlashData data;
   ASSERT_TRUE(LoadSoulFlashData(flash, &data));
@@ -617,6 +618,27 @@ TEST_F(ItemHintBodyTest, ARecipeShowsItsProductWithTheProductsOwnBody) {
   EXPECT_NE(Find(lines, "+ 8 Str "), -1);
   // The recipe's own title takes the attribute's colour too.
   EXPECT_EQ(Colour(hint, 0), GetItemColorARGB(4));
+  // Without the attribute, the recipe item's own worst colour, not the
+  // product's; without either, the default colour.
+  recipe.AttribId = 0;
+  c.m_WorstColor = 3;
+  items->FindItemClass(HELM)->m_WorstColor = 5;
+  Hint(Make(827));
+  EXPECT_EQ(Colour(hint, 0), GetItemColorARGB(3));
+  EXPECT_EQ(Colour(hint, title), GetItemColorARGB(3));
+  c.m_WorstColor = 0;
+  Hint(Make(827));
+  EXPECT_EQ(Colour(hint, 0), 0xffffffffu);
+  recipe.AttribId = 40;
+  // The recipe's cool-down in the compose keys; none at 0.
+  recipe.CDTime = Expr("45");
+  const std::vector<std::string> timed = Hint(Make(827));
+  const int cd = Find(timed, "CD 45 s");
+  ASSERT_GE(cd, 0);
+  EXPECT_EQ(Colour(hint, cd), 0xffe0e0e0u);
+  recipe.CDTime = Expr("0");
+  for (const std::string& line : Hint(Make(827))) EXPECT_EQ(line.find("CD "), std::string::npos) << line;
+  recipe.CDTime = nullptr;
   // An unknown product: an empty title and no body.
   recipe.Product = 4321;
   const std::vector<std::string> unknown = Hint(Make(827));

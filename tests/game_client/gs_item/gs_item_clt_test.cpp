@@ -13,6 +13,7 @@
 #include "item_client_fixture.h"
 #include "game_client/order/order_test_support.h"
 #include "shared/gs_creature/cre_events.h"
+#include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/gs_item_equipment.h"
@@ -164,6 +165,23 @@ TEST(ItemFramePlacement, BesideTheAnchorOrOnItsOtherSideAtTheScreenEdges) {
   }
 }
 
+TEST_F(ItemClientCoreTest, AGmPlayerMaySeeOtherPlayersEquipmentFromTheFirstUpdate) {
+  const bool saved = CGsItemClt::s_bCanSeeOtherEquipment;
+  CGsItemClt::s_bCanSeeOtherEquipment = false;
+  const bool savedGm = s_PrivCfg[4].isGM;
+  s_PrivCfg[4].isGM = false;
+  user->SetPrivLevel(4);
+  items->Update(16);
+  EXPECT_FALSE(CGsItemClt::s_bCanSeeOtherEquipment) << "not a GM";
+  s_PrivCfg[4].isGM = true;
+  user->SetPrivLevel(4);
+  items->Update(16);
+  EXPECT_TRUE(CGsItemClt::s_bCanSeeOtherEquipment);
+  s_PrivCfg[4].isGM = savedGm;
+  user->SetPrivLevel(0);
+  CGsItemClt::s_bCanSeeOtherEquipment = saved;
+}
+
 TEST_F(ItemClientCoreTest, LockBoundsAnswerLockedOutsideTheTableAndIgnoreTheSetters) {
   struct {
     int bag, row, column;
@@ -241,6 +259,21 @@ TEST_F(ItemClientCoreTest, TheEquipGuardHoldsBackTheSamePartForHalfASecond) {
   s_clock += 10000;
   op->RequestEquipItem(sword->m_Serial, 13);
   EXPECT_EQ(sender.sent.size(), count);
+  // A soul flash goes out right after an equip request and leaves the
+  // guard's time as it was.
+  CItemInstance* wielded = NewItem(SWORD);
+  ASSERT_TRUE(user->GetEquipments()->EquipAt(wielded, 0, false, 0));
+  ASSERT_TRUE(SSoulFlashData::InitSoulFlashItem(flash));
+  s_clock += 10000;
+  ASSERT_TRUE(op->RequestEquipItem(helm->m_Serial, 1));
+  s_clock += 100;
+  EXPECT_TRUE(op->RequestEquipItem(flash->m_Serial, -1)) << user->m_pSoulFlash->GetError();
+  ASSERT_EQ(sender.sent.size(), count + 2);
+  EXPECT_EQ(sender.sent.back().name, "cev_equip_soulflash");
+  s_clock += 410;  // 510 ms after the helm
+  EXPECT_TRUE(op->RequestEquipItem(helm->m_Serial, 1));
+  ASSERT_EQ(sender.sent.size(), count + 3);
+  EXPECT_EQ(sender.sent.back().name, "cev_equip_a_item");
 }
 
 TEST_F(ItemClientCoreTest, TheUiScriptEquipsABagItemByItsDatabaseIdAndFindsItemsBySerial) {
@@ -571,6 +604,53 @@ TEST_F(ItemClientCoreTest, AnIdenticalEquipLeavesTheWornItemAndAnUnequipEmptiesT
   EXPECT_EQ(user->GetEquipments()->GetEquip(0), nullptr);
   items->Event_EquipmentUnequiped(0);
   EXPECT_EQ(user->GetEquipments()->GetEquip(0), nullptr);
+}
+
+TEST_F(ItemClientCoreTest, TheSoulFlashMessagesHoldReplaceAndReleaseTheItem) {
+  using ev_base::EvMemPacket;
+  CSoulFlash* flash = user->m_pSoulFlash;
+  ASSERT_NE(flash, nullptr);
+  CItemInstance* last = nullptr;
+  auto send = [&](const EvEvent& ev, int level, bool again = false) {
+    CItemInstance* item = NewItem(SOUL_FLASH);
+    if (again) item->m_Serial = last->m_Serial;
+    if (again) item->m_DbId = last->m_DbId;
+    ASSERT_TRUE(SSoulFlashData::InitSoulFlashItem(item));
+    SSoulFlashData data;
+    ASSERT_TRUE(LoadSoulFlashData(item, &data));
+    data.m_Level = static_cast<uint8_t>(level);
+    ASSERT_TRUE(CSoulFlash::SaveSoulFlashToItem(item, data));
+    EvMemPacket record(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
+    Record(item, record);
+    CGsItem::DeleteItem(last);
+    last = item;
+    DeliverItemEvent(ev, {}, &record);
+  };
+  auto heldLevel = [&]() {
+    SSoulFlashData data;
+    return flash->GetEquipment() && LoadSoulFlashData(flash->GetEquipment(), &data) ? int(data.m_Level) : -1;
+  };
+  send(g_evSevSoulflashEquiped, 3);
+  EXPECT_EQ(heldLevel(), 3);
+  CItemInstance* held = flash->GetEquipment();
+  // The same item again keeps the one held.
+  send(g_evSevSoulflashEquiped, 3, true);
+  EXPECT_EQ(flash->GetEquipment(), held);
+  // A change puts the new record in its place.
+  send(g_evSevSoulflashChanged, 5);
+  EXPECT_EQ(heldLevel(), 5);
+  // Another item equipped replaces the held one.
+  send(g_evSevSoulflashEquiped, 7);
+  EXPECT_EQ(heldLevel(), 7);
+  DeliverItemEvent(g_evSevSoulflashUnequiped, {});
+  EXPECT_EQ(flash->GetEquipment(), nullptr);
+  // A change while empty fills the soul flash.
+  send(g_evSevSoulflashChanged, 2);
+  EXPECT_EQ(heldLevel(), 2);
+  DeliverItemEvent(g_evSevSoulflashUnequiped, {});
+  DeliverItemEvent(g_evSevSoulflashUnequiped, {});
+  EXPECT_EQ(flash->GetEquipment(), nullptr);
+  CGsItem::DeleteItem(last);
 }
 
 TEST_F(ItemClientCoreTest, TheUseEndsFinishOrInterruptTheProgressBar) {

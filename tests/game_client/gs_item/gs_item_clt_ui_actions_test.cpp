@@ -252,6 +252,24 @@ TEST_F(UiItemActionsTest, TheRightClickActsByUseTypeAndItemType) {
   }
   // The bind-on-equip question keeps "any part".
   EXPECT_EQ(inventory->m_EquipPart, -1);
+  // A soul flash (use type 0 in the item table) goes to the soul flash's
+  // own check and request, without the equipment's question.
+  {
+    CItemInstance* weapon = NewItem(SWORD);
+    ASSERT_TRUE(user->GetEquipments()->EquipAt(weapon, 0, false, 0));
+    CItemInstance* flash = Give(SOUL_FLASH, 0, 2, 2);
+    ASSERT_NE(flash, nullptr);
+    ASSERT_TRUE(SSoulFlashData::InitSoulFlashItem(flash));
+    flash->m_Bind = 3;
+    sender.sent.clear();
+    CloseBoxes();
+    s_now += 1000;
+    inventory->OnSlotRClick(Slot(0, 2, 2), nullptr);
+    EXPECT_EQ(SentNames(), std::vector<std::string>{"cev_equip_soulflash"}) << user->m_pSoulFlash->GetError();
+    EXPECT_EQ(LastQuestion(), "");
+    ASSERT_TRUE(user->GetBag()->RemoveItemAt(0, 2, 2, true, 0));
+    user->GetEquipments()->UnequipAll(true, false, 0);
+  }
   // The instance item outside its level range tells the level, no window.
   user->GetData().m_level = 31;
   ASSERT_NE(Give(Tool(77), 0, 2, 2), nullptr);

@@ -13,6 +13,7 @@
 #include "shared/gs_item/item_events.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_events.h"
 #include "ui/ui_layer_world.h"
 
 namespace itemclt {
@@ -215,6 +216,20 @@ TEST_F(UiItemTest, TheRightClickOnAnEquipmentSlotUnequipsUnlessLocked) {
   op->LockEquip(1);
   inventory->OnEquipRClick(inventory->GetEquipButton(1), nullptr);
   EXPECT_EQ(sender.sent.size(), 1u);
+}
+
+// "ToggleItem" opens and closes the inventory for the key (1) and the
+// button (4) only.
+TEST_F(UiItemTest, ToggleItemActsForTheKeyAndTheButtonOnly) {
+  inventory->Hide();
+  const struct {
+    int32_t kind;
+    bool shown;
+  } steps[] = {{2, false}, {3, false}, {1, true}, {2, true}, {3, true}, {4, false}, {4, true}, {1, false}};
+  for (const auto& s : steps) {
+    GetEventBroadcast()->BroadcastEvent1(&g_evToggleItem, EvArg('i', s.kind));
+    EXPECT_EQ(inventory->IsShown(), s.shown) << s.kind;
+  }
 }
 
 // Escape in the world layer hides the inventory and the split dialog; the

@@ -2,12 +2,14 @@
 // server sends, its order and row colours, the materials and the most
 // composes they allow, the count buttons, the cool-down label and the
 // requests of a series.
+#include <evplat/win32/kernel.h>
 #include <string>
 #include <vector>
 
 #include "base/core/ev_mem_packet.h"
 #include "game_client/present/present_action_test_support.h"
 #include "gs_item/gs_item_compose_ui.h"
+#include "shared/misc/gs_localize.h"
 #include "gs_item/gs_item_see_equip_ui.h"
 #include "gs_item/gs_item_soulflash_ui.h"
 #include "gs_item/gs_item_smithing_ui.h"
@@ -184,6 +186,11 @@ TEST_F(ComposeTest, MaterialsLimitTheCountAndTheButtonsKeepItInRange) {
   dialog->Update(16);
   CUiProgress* bar = FindGsSkillClt()->GetCastBar();
   EXPECT_EQ(bar->GetMode(), CUiProgress::MODE_PREACT);
+  EXPECT_STREQ(bar->GetName(), LanFind("MSG_MAKE_SHOWNAME"));
+  // The bar stands at the time since the begin over five seconds.
+  dialog->m_dwComposeStart = timeGetTime() - 2500;
+  dialog->Update(16);
+  EXPECT_NEAR(bar->GetValue(), 0.5f, 0.05f);
   // An entry needing none is no limit; one held short of its need gives 0.
   recipes->Add(30).MaterialNums = {0, 2};
   EXPECT_EQ(dialog->GetMaxComposeCount(), 2);
@@ -298,6 +305,22 @@ TEST_F(ComposeTest, CoolDownTextsAndTheSwitchThatStopsTheButtons) {
   user->m_bCooldownSwitch = 0;
   dialog->Refresh();
   EXPECT_TRUE(Enabled(CUiItemCompose::CW_MAKE)) << "with the switch off the materials decide";
+}
+
+TEST_F(ComposeTest, AMaterialHeldShortOfItsNeedShowsTheCountsAndIsShaded) {
+  Recipe(60, 1, {ORE}, {3});
+  ASSERT_NE(Give(ORE, 0, 0, 0, 1), nullptr);
+  List({60});
+  dialog->Refresh();
+  ui::EvUiWidget* slot = dialog->W(CUiItemCompose::CW_MAT1);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->GetUltraText1(), "1/3");
+  EXPECT_DOUBLE_EQ(slot->GetCooldown(), 1.0);
+  EXPECT_FALSE(Enabled(CUiItemCompose::CW_MAKE));
+  ASSERT_NE(Give(ORE, 0, 0, 1, 2), nullptr);
+  dialog->Refresh();
+  EXPECT_EQ(slot->GetUltraText1(), "3/3");
+  EXPECT_TRUE(Enabled(CUiItemCompose::CW_MAKE));
 }
 
 TEST_F(ComposeTest, ASeriesEndsAtCountZeroAndMakeRaisesItBeforeSending) {

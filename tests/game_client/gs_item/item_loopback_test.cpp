@@ -20,6 +20,7 @@
 #include "gs_item/gs_item_clt_ui.h"
 #include "gs_item/gs_item_dialogs_ui.h"
 #include "gs_item/gs_item_see_equip_ui.h"
+#include "base/math/ev_camera.h"
 #include "ui/evui_interfaces.h"
 #include "ui/ui_main.h"
 #include "ui/ui_shortcut.h"
@@ -228,6 +229,11 @@ TEST_F(ItemLoopbackTest, AnotherPlayersEquipmentIsShownInTheInspectionWindow) {
   EXPECT_EQ(window->m_pShowCreature->GetObjectId(), 4242);
   // The player's own values do not change with what the window shows.
   EXPECT_FALSE(shown->m_bApplyAttrib);
+  // The figure is seen from 80 units in front.
+  CRoleView& view = window->GetRoleView();
+  ASSERT_NE(view.m_pCamera, nullptr);
+  EXPECT_FLOAT_EQ(view.m_pCamera->m_vPosition.y, -80.0f);
+  EXPECT_FLOAT_EQ(view.m_pCamera->m_vPosition.z, 20.0f);
   // The hint of an empty part names the part; the inspected player leaving
   // closes the window.
   window->OnSlotHint(window->GetPartButton(4), nullptr);
@@ -236,6 +242,12 @@ TEST_F(ItemLoopbackTest, AnotherPlayersEquipmentIsShownInTheInspectionWindow) {
   EXPECT_EQ(line->items[0].text, GetEquipPartName(4));
   EXPECT_EQ(line->items[0].font, LanFind("font_title"));
   EXPECT_EQ(line->items[0].fontSize, atoi(LanFind("font_s_18")));
+  // Another creature leaving changes nothing.
+  auto* passer = static_cast<CGameUser*>(world->CreateObject(USER_CLASS_ID, 4343, 0, 0));
+  ASSERT_NE(passer, nullptr);
+  world->DestroyObject(passer, true);
+  EXPECT_TRUE(window->IsShown());
+  EXPECT_EQ(window->m_pShowCreature->GetObjectId(), 4242);
   world->DestroyObject(other, true);
   EXPECT_FALSE(window->IsShown());
   EXPECT_EQ(window->m_pShowCreature->GetObjectId(), 0);

@@ -1,5 +1,6 @@
 // Item use requests, the ground-point choice and the compose series the
 // server's compose messages drive.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "gs_item/item_operator_clt.h"
 #include "item_client_fixture.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/misc/game_expression.h"
@@ -119,6 +121,50 @@ TEST_F(ItemRequestTest, AGroundItemWaitsForAPointWithinItsExclusiveRange) {
   point.kind = TARGET_POINT;
   op->RequestUseItem(item, point, false);
   EXPECT_EQ(SentNames(), std::vector<std::string>{"cev_use_a_item"});
+
+  // The left press completes a waiting use at the ground point or at the
+  // picked creature's place; a press under the refusing cursor does nothing.
+  auto bodyHolds = [&](float x, float y, float z) {
+    STargetInfo expected;
+    expected.kind = TARGET_POINT;
+    expected.x = x;
+    expected.y = y;
+    expected.z = z;
+    ev_base::EvMemPacket packet;
+    packet.BeginWrite();
+    EXPECT_TRUE(expected.Serialize(packet));
+    const uint8_t* bytes = static_cast<const uint8_t*>(packet.GetByteBuffer());
+    const std::vector<uint8_t> want(bytes, bytes + packet.GetBytePosition());
+    const std::vector<uint8_t>& body = sender.sent.back().body;
+    return std::search(body.begin(), body.end(), want.begin(), want.end()) != body.end();
+  };
+  auto* picked = static_cast<CGameCreature*>(GetGameWorld()->CreateObject(USER_CLASS_ID, 5151, 0, 0));
+  ASSERT_NE(picked, nullptr);
+  picked->m_position = EvVector3(108, 99, 3);
+  const EvVector3 ground(110, 101, 7);
+  struct {
+    int32_t cursor, pickKind;
+    bool sent;
+    float x, y, z;
+  } clicks[] = {{game_cursor_cannotaoe, 2, false, 0, 0, 0},
+                {game_cursor_aoe_item, 2, true, 110, 101, 7},
+                {game_cursor_aoe_item, 1, true, 108, 99, 3}};
+  for (const auto& c : clicks) {
+    sender.sent.clear();
+    op->RequestUseItem(item, STargetInfo(), false);
+    ASSERT_EQ(op->m_PendingGroundItem, item->m_Serial);
+    GetGameCursor()->SetCursor(static_cast<uint32_t>(c.cursor), nullptr, 0);
+    items->OnMouse(1, c.pickKind, c.pickKind == 1 ? static_cast<void*>(picked) : const_cast<EvVector3*>(&ground));
+    EXPECT_EQ(op->m_PendingGroundItem, c.sent ? 0u : item->m_Serial) << c.pickKind;
+    if (!c.sent) {
+      EXPECT_TRUE(sender.sent.empty());
+      continue;
+    }
+    ASSERT_EQ(SentNames(), std::vector<std::string>{"cev_use_a_item"});
+    EXPECT_TRUE(bodyHolds(c.x, c.y, c.z)) << c.pickKind;
+  }
+  GetGameWorld()->DestroyObject(picked, true);
+  GetGameCursor()->SetCursor(game_cursor_normal, nullptr, 0);
 }
 
 TEST_F(ItemRequestTest, TheComposeListKeepsTheSkillsRecipesAndTheSeriesEndsWithItsCount) {

@@ -3,6 +3,7 @@
 // held item's template, its combat model while it fights, and a template
 // without the model of that state leaves no companion behind.
 #include <string>
+#include <vector>
 
 #include "base/core/ev_mem_packet.h"
 #include "game_client.h"
@@ -88,6 +89,25 @@ class SoulFlashCombatTest : public PresentTest {
     ASSERT_TRUE(stage->OnCmd(MSG_S2C_SYS_EVENT, &packet)) << All();
   }
 
+  // A server event carrying one record, as the game stage takes it.
+  void SendRecordToItems(const EvEvent& ev, const ev_base::EvMemPacket& record) {
+    CGameStage* stage = client->FindStage("gs_game");
+    ASSERT_NE(stage, nullptr);
+    using ev_base::EvMemPacket;
+    std::vector<uint8_t> saved(static_cast<size_t>(record.GetSaveSize()));
+    int size = static_cast<int>(saved.size());
+    ASSERT_TRUE(record.SaveToBuffer(saved.data(), &size));
+    EvMemPacket out(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
+    out.BeginWrite();
+    ASSERT_TRUE(out.WriteByte(static_cast<uint8_t>(items->GetSystemId())));
+    ASSERT_TRUE(out.WriteU16(ev.GetRemoteID()));
+    ASSERT_TRUE(out.WriteBlock(saved.data(), size));
+    EvMemPacket in(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
+    ASSERT_TRUE(in.LoadRaw(out.GetByteBuffer(), out.GetBytePosition(), out.GetBitBuffer(), out.GetBitPosition()));
+    in.BeginRead();
+    ASSERT_TRUE(stage->OnCmd(MSG_S2C_SYS_EVENT, &in)) << All();
+  }
+
   CGsItemClt* items = nullptr;
   CTestSoulFlashTable* flashes = nullptr;
   CTestResTable<CItemClass>* classes = nullptr;
@@ -123,6 +143,34 @@ TEST_F(SoulFlashCombatTest, ATemplateWithoutACombatModelLeavesNoCompanionInComba
   SendToItems(g_evSevSoulflashCombatend);
   ASSERT_NE(shown->GetSoulFlash(), nullptr) << All();
   EXPECT_EQ(shown->GetSoulFlash()->m_nSoulFlashId, static_cast<uint32_t>(FLASH_CLASS));
+}
+
+// A hit shows the template's hurt effect once on the struck creature, at its
+// root and scaled; an unknown template or creature shows nothing.
+TEST_F(SoulFlashCombatTest, AHitShowsTheTemplatesHurtEffectOnTheStruckCreature) {
+  flash->m_ActiveHurtEffect = "fight";
+  flash->m_ActiveHurtEffectScale = 1.5f;
+  auto hit = [&](uint16_t templateId, uint32_t objectId) {
+    ev_base::EvMemPacket record;
+    record.BeginWrite();
+    ASSERT_TRUE(record.WriteBytes(&templateId, 2));
+    ASSERT_TRUE(record.WriteBytes(&objectId, 4));
+    SendRecordToItems(g_evSevSoulflashCombatHit, record);
+  };
+  const uint32_t id = static_cast<uint32_t>(user->GetObjectId());
+  const size_t before = shown->m_mapEffect.size();
+  hit(FLASH_CLASS + 1, id);
+  hit(FLASH_CLASS, id + 999);
+  EXPECT_EQ(shown->m_mapEffect.size(), before);
+  hit(FLASH_CLASS, id);
+  ASSERT_EQ(shown->m_mapEffect.count("fight"), 1u) << All();
+  const CPresentCreature::SEffectData& effect = shown->m_mapEffect.find("fight")->second;
+  EXPECT_EQ(effect.loop, 0);
+  ASSERT_NE(effect.pGraph, nullptr);
+  EXPECT_FLOAT_EQ(effect.pGraph->GetWorldScale().x, 1.5f);
+  // Another hit replaces it rather than adding a second.
+  hit(FLASH_CLASS, id);
+  EXPECT_EQ(shown->m_mapEffect.count("fight"), 1u);
 }
 
 }  // namespace

@@ -124,27 +124,32 @@ TEST_F(EquipmentTest, CanEquipRunsItsStepsInOrder) {
   cls.m_EquipConditionErrors = {"first", "second"};
   const uint32_t inBag = Put(200);
   ASSERT_NE(inBag, 0u);
+  const int32_t kSkill = items.AddSkill(3).ID;
+  ASSERT_NE(user->GetSkills()->FindOrAddSkill(kSkill, 1), nullptr);
   struct Case {
     const char* what;
     int useType, party, itemParty, level, expire, conditions, weaponReq;
-    bool usingItem, usingSkill, operate, dead;
+    bool usingItem;
+    int skill;  // 0 idle, 1 a skill use begun, 2 a release running with no skill in use
+    bool operate, dead;
     bool result;
     const char* error;
   } cases[] = {
-      {"accepted", 1, 2, 2, 50, 0, 0, 0, false, false, true, false, true, ""},
-      {"any class", 1, 3, 6, 50, 0, 0, 0, false, false, true, false, true, ""},
-      {"use type", 2, 2, 2, 50, 0, 0, 0, false, false, true, false, false, "E1"},
-      {"class", 1, 3, 2, 50, 0, 0, 0, false, false, true, false, false, "E2"},
-      {"item in use", 1, 2, 2, 50, 0, 0, 0, true, false, true, false, false, "E3"},
-      {"skill in use", 1, 2, 2, 50, 0, 0, 0, false, true, true, false, false, "E4"},
-      {"operate state", 1, 2, 2, 50, 0, 0, 0, false, false, false, false, false, "E5"},
-      {"level", 1, 2, 2, 29, 0, 0, 0, false, false, true, false, false, "level 30"},
-      {"expired", 1, 2, 2, 50, 1000, 0, 0, false, false, true, false, false, "MSG_ITEM_TIMELIMIT"},
-      {"second condition", 1, 2, 2, 50, 0, 2, 0, false, false, true, false, false, "second"},
-      {"third condition, no text", 1, 2, 2, 50, 0, 3, 0, false, false, true, false, false, ""},
-      {"soul flash weapon type", 1, 2, 2, 50, 0, 0, 5, false, false, true, false, false, "E9"},
-      {"soul flash same type", 1, 2, 2, 50, 0, 0, 4, false, false, true, false, true, ""},
-      {"dead", 1, 2, 2, 50, 0, 0, 0, false, false, true, true, false, ""},
+      {"accepted", 1, 2, 2, 50, 0, 0, 0, false, 0, true, false, true, ""},
+      {"any class", 1, 3, 6, 50, 0, 0, 0, false, 0, true, false, true, ""},
+      {"use type", 2, 2, 2, 50, 0, 0, 0, false, 0, true, false, false, "E1"},
+      {"class", 1, 3, 2, 50, 0, 0, 0, false, 0, true, false, false, "E2"},
+      {"item in use", 1, 2, 2, 50, 0, 0, 0, true, 0, true, false, false, "E3"},
+      {"skill in use", 1, 2, 2, 50, 0, 0, 0, false, 1, true, false, false, "E4"},
+      {"a release but no skill in use", 1, 2, 2, 50, 0, 0, 0, false, 2, true, false, true, ""},
+      {"operate state", 1, 2, 2, 50, 0, 0, 0, false, 0, false, false, false, "E5"},
+      {"level", 1, 2, 2, 29, 0, 0, 0, false, 0, true, false, false, "level 30"},
+      {"expired", 1, 2, 2, 50, 1000, 0, 0, false, 0, true, false, false, "MSG_ITEM_TIMELIMIT"},
+      {"second condition", 1, 2, 2, 50, 0, 2, 0, false, 0, true, false, false, "second"},
+      {"third condition, no text", 1, 2, 2, 50, 0, 3, 0, false, 0, true, false, false, ""},
+      {"soul flash weapon type", 1, 2, 2, 50, 0, 0, 5, false, 0, true, false, false, "E9"},
+      {"soul flash same type", 1, 2, 2, 50, 0, 0, 4, false, 0, true, false, true, ""},
+      {"dead", 1, 2, 2, 50, 0, 0, 0, false, 0, true, true, false, ""},
   };
   items.AddClass(190, ITEM_TYPE_SOULFLASH);
   CItemInstance* flash = Make(190);
@@ -163,7 +168,8 @@ TEST_F(EquipmentTest, CanEquipRunsItsStepsInOrder) {
       const SItemPos pos = bag->GetItemPos(inBag);
       bag->UseItemBegin(pos.bag, pos.row, pos.column, nullptr);
     }
-    user->GetSkills()->SetRunningRelease(c.usingSkill ? new CReleaseAction() : nullptr);
+    user->GetSkills()->SetRunningRelease(c.skill == 2 ? new CReleaseAction() : nullptr);
+    if (c.skill == 1) user->GetSkills()->BeginSkillUse(kSkill, nullptr, nullptr);
     if (c.operate != user->IsStateOn(SS_USE_ITEM)) user->ChangeSpecialState(SS_USE_ITEM, c.operate, false);
     user->m_bDead = c.dead ? 1 : 0;
     user->m_pSoulFlash->m_pEquipment = nullptr;
@@ -177,6 +183,7 @@ TEST_F(EquipmentTest, CanEquipRunsItsStepsInOrder) {
     EXPECT_EQ(equip->CanEquip(Item(inBag)), c.result) << c.what;
     EXPECT_EQ(equip->m_strError, c.error) << c.what;
     if (c.usingItem) bag->UseItemEnd(0);
+    if (c.skill == 1) user->GetSkills()->EndSkillUse(0);
   }
   user->m_pSoulFlash->m_pEquipment = nullptr;
   user->m_bDead = 0;

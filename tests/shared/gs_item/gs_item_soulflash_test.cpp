@@ -251,6 +251,27 @@ TEST_F(SoulFlashTest, CombatNimbusByLevel) {
   items.system->m_SoulFlashModes[1].m_CD = 4999;
   EXPECT_EQ(GetSoulFlashCD(2), 4u);
   EXPECT_EQ(GetSoulFlashCD(4), 0u);
+  // Duration in whole seconds, the attack cool-down as stored; each mode its own.
+  items.system->m_SoulFlashModes[1].m_Duration = 12999;
+  items.system->m_SoulFlashModes[1].m_AttackCD = 1500;
+  items.system->m_SoulFlashModes[2].m_Duration = 30000;
+  items.system->m_SoulFlashModes[2].m_AttackCD = 700;
+  EXPECT_EQ(GetSoulFlashDuration(2), 12u);
+  EXPECT_EQ(GetSoulFlashDuration(3), 30u);
+  EXPECT_EQ(GetSoulFlashDuration(4), 0u);
+  EXPECT_EQ(GetSoulFlashDuration(0), 0u);
+  EXPECT_EQ(GetSoulFlashAttackCD(2), 1500u);
+  EXPECT_EQ(GetSoulFlashAttackCD(3), 700u);
+  EXPECT_EQ(GetSoulFlashAttackCD(4), 0u);
+  EXPECT_EQ(GetSoulFlashCD(2), 4u) << "the cool-down is not the duration";
+  // A kill's worth: the monster experience of its level times the rate, truncated.
+  items.system->m_SoulFlash_ExpRate = 0.5f;
+  EXPECT_EQ(GetSoulFlashKillExp(20), 77) << "155 x 0.5";
+  EXPECT_EQ(GetSoulFlashKillExp(0), 27) << "55 x 0.5";
+  items.system->m_SoulFlash_ExpRate = 1.5f;
+  EXPECT_EQ(GetSoulFlashKillExp(37), 360) << "240 x 1.5";
+  items.system->m_SoulFlash_ExpRate = 0.0f;
+  EXPECT_EQ(GetSoulFlashKillExp(37), 0);
   items.system->m_SoulFlashModes[0].m_Bonus[3] = 55;
   EXPECT_EQ(GetSoulFlashBonusAttrib(1, 3), 55u);
   EXPECT_EQ(GetSoulFlashBonusAttrib(1, 0), 0u);
@@ -259,23 +280,28 @@ TEST_F(SoulFlashTest, CombatNimbusByLevel) {
 }
 
 TEST_F(SoulFlashTest, CanEquipStepsInOrder) {
+  const int32_t kSkill = items.AddSkill(3).ID;
+  ASSERT_NE(user->GetSkills()->FindOrAddSkill(kSkill, 1), nullptr);
   struct Case {
     const char* what;
     bool operate, record, wield, battleHeld, dead;
     int weaponReq, party, flashLevel;
+    int skill;  // 0 idle, 1 a skill use begun, 2 a release running with no skill in use
     bool result;
     const char* error;
   } cases[] = {
-      {"accepted", true, true, true, false, false, 0, 6, 1, true, ""},
-      {"operate state", false, true, true, false, false, 0, 6, 1, false, "MSG_USE_ERROR_OTHER"},
-      {"no record", true, false, true, false, false, 0, 6, 1, false, "Unknown SoulFlash Data!\n"},
-      {"other class", true, true, true, false, false, 0, 2, 1, false, "MSG_EQUIP_ERROR2"},
-      {"in battle holding one", true, true, true, true, false, 0, 6, 1, false, "MSG_SOULFLASH_ERR2"},
-      {"no weapon", true, true, false, false, false, 0, 6, 1, false, "MSG_SOULFLASH_ERR3"},
-      {"weapon type", true, true, true, false, false, 3, 6, 1, false, "MSG_SOULFLASH_ERR4"},
-      {"same weapon type", true, true, true, false, false, 4, 6, 1, true, ""},
-      {"flash level", true, true, true, false, false, 0, 6, 60, false, "level 60"},
-      {"dead", true, true, true, false, true, 0, 6, 1, false, ""},
+      {"accepted", true, true, true, false, false, 0, 6, 1, 0, true, ""},
+      {"operate state", false, true, true, false, false, 0, 6, 1, 0, false, "MSG_USE_ERROR_OTHER"},
+      {"no record", true, false, true, false, false, 0, 6, 1, 0, false, "Unknown SoulFlash Data!\n"},
+      {"other class", true, true, true, false, false, 0, 2, 1, 0, false, "MSG_EQUIP_ERROR2"},
+      {"skill in use", true, true, true, false, false, 0, 6, 1, 1, false, "MSG_EQUIP_ERROR4"},
+      {"a release but no skill in use", true, true, true, false, false, 0, 6, 1, 2, true, ""},
+      {"in battle holding one", true, true, true, true, false, 0, 6, 1, 0, false, "MSG_SOULFLASH_ERR2"},
+      {"no weapon", true, true, false, false, false, 0, 6, 1, 0, false, "MSG_SOULFLASH_ERR3"},
+      {"weapon type", true, true, true, false, false, 3, 6, 1, 0, false, "MSG_SOULFLASH_ERR4"},
+      {"same weapon type", true, true, true, false, false, 4, 6, 1, 0, true, ""},
+      {"flash level", true, true, true, false, false, 0, 6, 60, 0, false, "level 60"},
+      {"dead", true, true, true, false, true, 0, 6, 1, 0, false, ""},
   };
   for (const Case& c : cases) {
     user->GetEquipments()->UnequipAll(true, false, 0);
@@ -287,6 +313,8 @@ TEST_F(SoulFlashTest, CanEquipStepsInOrder) {
       ASSERT_TRUE(flash->Equip(Flash(SSoulFlashData()), false, 0));
     }
     user->m_bDead = c.dead ? 1 : 0;
+    user->GetSkills()->SetRunningRelease(c.skill == 2 ? new CReleaseAction() : nullptr);
+    if (c.skill == 1) user->GetSkills()->BeginSkillUse(kSkill, nullptr, nullptr);
     SSoulFlashData data;
     data.m_WeaponTypeReq = static_cast<uint8_t>(c.weaponReq);
     data.m_PartyReq = static_cast<uint8_t>(c.party);
@@ -297,7 +325,9 @@ TEST_F(SoulFlashTest, CanEquipStepsInOrder) {
     EXPECT_EQ(flash->CanEquip(item), c.result) << c.what;
     EXPECT_EQ(flash->m_strError, c.error) << c.what;
     CGsItem::DeleteItem(item);
+    if (c.skill == 1) user->GetSkills()->EndSkillUse(0);
   }
+  user->GetSkills()->SetRunningRelease(nullptr);
   user->m_bDead = 0;
   user->m_bInBattle = 0;
   flash->m_strError = "kept";

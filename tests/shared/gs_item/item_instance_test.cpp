@@ -985,6 +985,15 @@ TEST_F(ItemRecordTest, SoulStonesAndRecipesComposeTheirDisplayNames) {
   EXPECT_EQ(stone.GetName(), "Ruby lv3");
   EXPECT_EQ(recipe.GetName(), "recipe: Blade");
   EXPECT_EQ(items.system->FindItemClass(153)->GetName(), "recipe: ");
+  // The stone's level: (minimum level - 15) / 10 + 1, at least 1.
+  const struct {
+    int minLevel;
+    const char* name;
+  } levels[] = {{0, "Ruby lv1"}, {5, "Ruby lv1"}, {15, "Ruby lv1"}, {24, "Ruby lv1"}, {25, "Ruby lv2"}, {74, "Ruby lv6"}};
+  for (const auto& c : levels) {
+    stone.m_MinLevel = static_cast<decltype(stone.m_MinLevel)>(c.minLevel);
+    EXPECT_EQ(stone.GetName(), c.name) << c.minLevel;
+  }
 }
 
 TEST_F(ItemRecordTest, TemplatesAndAttributesStartWithTheirDefaults) {

@@ -464,8 +464,8 @@ TEST_F(ItemTablesTest, ARepeatedIdsRowReplacesTheListsOfTheFirst) {
 
   CGameResTableSoulFlash flashes;
   ASSERT_TRUE(LoadInto(flashes, "ID,AttribGrow\n3,1&2;3&4\n3,5&6\n")) << All();
-  EXPECT_EQ(flashes.Find(3)->m_GrowAttribs, (std::vector<int32_t>{5}));
-  EXPECT_EQ(flashes.Find(3)->m_GrowValues, (std::vector<int32_t>{6}));
+  EXPECT_EQ(flashes.Find(3)->m_GrowAttribs, (std::vector<int32_t>{6}));
+  EXPECT_EQ(flashes.Find(3)->m_GrowValues, (std::vector<int32_t>{5}));
 }
 
 TEST_F(ItemTablesTest, EggRowsAddToTheirGroupsAndSuitRowsCountTheirItems) {

@@ -115,8 +115,8 @@ TEST_F(WritersTest, SoulFlashRowsNeedWholeGrowPairs) {
   struct Case {
     const char* grow;
     bool ok;
-    std::vector<int32_t> attribs, values;
-  } cases[] = {{"3&10;5&20", true, {3, 5}, {10, 20}}, {"3&10;", false, {}, {}}, {"", false, {}, {}},
+    std::vector<int32_t> attribs, levels;  // each pair is a level, then an attribute id
+  } cases[] = {{"3&10;5&20", true, {10, 20}, {3, 5}}, {"3&10;", false, {}, {}}, {"", false, {}, {}},
                {"3", false, {}, {}}, {"3&4&5", false, {}, {}}};
   for (const Case& c : cases) {
     const std::string csv = std::string("ID,Name,AttribGrow,Link,UiModelScale,IllusionModel\n") + "7,Fox," + c.grow +
@@ -131,7 +131,7 @@ TEST_F(WritersTest, SoulFlashRowsNeedWholeGrowPairs) {
     const CSoulFlashClass* row = table.Find(7);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->m_GrowAttribs, c.attribs);
-    EXPECT_EQ(row->m_GrowValues, c.values);
+    EXPECT_EQ(row->m_GrowValues, c.levels);
     EXPECT_EQ(row->m_Name, "Fox");
     EXPECT_FLOAT_EQ(row->m_UiModelScale, 1.5f);
     EXPECT_EQ(row->m_IllusionModel, 12);
