@@ -2281,4 +2281,51 @@ TEST_F(RoadProcessTest, TheMinimapsMailButtonShowsWhileUnreadMailWaits) {
   EXPECT_GT(CountPixels(some, button.x, button.y, button.x + button.w, button.y + button.h, lit), area * 8 / 10);
 }
 
+// A wolf targeted in the fight when the system menu takes the player back
+// to the selection: the same role entering again has no target. The
+// client asks the server for none and shows no target frame, though the
+// wolf stands in view again.
+TEST_F(RoadProcessTest, BackAtTheSelectionFromAFightTheNextEntryTargetsNothing) {
+  RestartServer(kWorldSwitches);
+  const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
+  const size_t declined = fight.find("click 592,302\n");
+  const size_t tab = fight.find("key TAB\n");
+  ASSERT_NE(declined, std::string::npos);
+  ASSERT_NE(tab, std::string::npos);
+  // The menu first, in the yard (no target and no wolf near, so Escape
+  // opens it); the walk out of the gate beside it, then Tab picks the
+  // nearest wolf while it stands open.
+  const size_t walk = declined + std::string("click 592,302\n").size();
+  const std::string script = fight.substr(0, walk) +
+                             "key ESCAPE\nwait widget layWorld.frmSystemMenu.btReturnSelectCharacter 10000\n" +
+                             fight.substr(walk, tab - walk) +
+                             "key TAB\nsleep 1000\nclick layWorld.frmSystemMenu.btReturnSelectCharacter\n"
+                             "wait stage gs_select_char 30000\nwait widget laySelectChar.btEnterGame 30000\n"
+                             "sleep 1000\nclick laySelectChar.btEnterGame\nwait stage gs_game 30000\n"
+                             "sleep 4000\nquit\n" + kAnswerQuit;
+  fs::path played;
+  ASSERT_EQ(RunClient("retarget", script, &played, kScriptedFrames, true, "", 2 * kRunMs), 0)
+      << ReadAll(m_dir / "retarget.out");
+  const std::string out = ReadAll(m_dir / "retarget.out");
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  EXPECT_EQ(CountOf(out, "stage gs_game shown"), 2u) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(played);
+  const std::string player = EnteredPlayer(log);
+  ASSERT_FALSE(player.empty()) << log;
+  const std::string targeted = "the player's target is 9002";
+  const size_t left = server.find("loopback: world: player " + player + " leaves");
+  ASSERT_NE(left, std::string::npos) << server;
+  EXPECT_NE(server.rfind(targeted, left), std::string::npos) << "a wolf targeted before leaving\n" << server;
+  const size_t second = server.find("' enters the game", left);
+  ASSERT_NE(second, std::string::npos) << server;
+  EXPECT_EQ(server.find(targeted, second), std::string::npos) << server;
+  const size_t again = log.find("CGsSceneClt: Grey Wolf ", log.rfind("CGsSceneClt: the player enters scene"));
+  EXPECT_NE(again, std::string::npos) << "a wolf in view again\n" << log;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
 }  // namespace
