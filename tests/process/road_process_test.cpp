@@ -2328,4 +2328,42 @@ TEST_F(RoadProcessTest, BackAtTheSelectionFromAFightTheNextEntryTargetsNothing) 
   }
 }
 
+// A player of 40 life falls to the wolves and revives in the yard: his
+// fight ended with his death, so the world ends his battle and tells him,
+// and key 3 there sits him down: the server takes the sit and his figure
+// plays its sitting pose.
+TEST_F(RoadProcessTest, RevivedInTheYardKey3SitsThePlayerDownInHisSittingPose) {
+  std::vector<std::string> switches = kWorldSwitches;
+  switches.push_back("life=40");
+  RestartServer(switches);
+  const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
+  const size_t tab = fight.find("key TAB\n");
+  ASSERT_NE(tab, std::string::npos);
+  const std::string script = fight.substr(0, tab) +
+                             "key TAB\nsleep 300\nkey 1\nwait widget layWorld.frmMessage 30000\nsleep 4000\n"
+                             "wait widget layWorld.frmMessage.btRewardOk 1000\nclick layWorld.frmMessage.btRewardOk\n"
+                             "sleep 3000\nkey 3\nsleep 2500\nquit\n" + kAnswerQuit;
+  fs::path played;
+  ASSERT_EQ(RunClient("sitrevived", script, &played, kScriptedFrames, true, "", 2 * kRunMs), 0)
+      << ReadAll(m_dir / "sitrevived.out");
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(played);
+  const std::string player = EnteredPlayer(log);
+  ASSERT_FALSE(player.empty()) << log;
+  const size_t revived = server.find("loopback: world: player " + player + " revives at 2550,2450");
+  ASSERT_NE(revived, std::string::npos) << server;
+  const size_t over = server.find("loopback: world: player " + player + " leaves battle", revived);
+  ASSERT_NE(over, std::string::npos) << server;
+  EXPECT_NE(server.find("loopback: world: player " + player + " sits down", over), std::string::npos) << server;
+  EXPECT_EQ(server.find("sitting down of player " + player), std::string::npos) << server;
+  const size_t said = log.find("user_enter_game: '");
+  ASSERT_NE(said, std::string::npos);
+  const std::string name = log.substr(said + 18, log.find("' (", said) - said - 18);
+  EXPECT_NE(log.find("present: " + name + " sits down: pose sitdown"), std::string::npos) << log;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
 }  // namespace
