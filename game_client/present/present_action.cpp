@@ -512,10 +512,15 @@ int32_t CSitAction::SetCurStep(int32_t step) {
   switch (step) {
     case STEP_WAIT:
       break;
-    case STEP_SIT_DOWN:
+    case STEP_SIT_DOWN: {
       m_pPresentCre->PlayPose("sitdown", 0, 1.0f, false);
       pathState = CPathWeapon::STATE_SIT_DOWN;
+      const SPose* pose = m_pPresentCre->GetActor() ? m_pPresentCre->GetActor()->GetCurrentPose() : nullptr;
+      CGameCreature* who = m_pPresentCre->m_pGameCre;
+      PresentLogInfo("present: %s sits down: pose %s", who ? who->m_data.m_name.c_str() : "?",
+                     pose ? pose->m_name.c_str() : "none");
       break;
+    }
     case STEP_SIT:
       m_pPresentCre->PlayPose("sit", 1, 1.0f, false);
       pathState = CPathWeapon::STATE_SIT;

@@ -770,6 +770,15 @@ bool CUiCharacter::_ClearTarget() {
   return true;
 }
 
+void CUiCharacter::OnUserLeaveWorld() {
+  // The server forgets the target with the player; nothing is sent.
+  SetShown(m_frames[KIND_TARGET].frame, false);
+  SetShown(m_frames[KIND_TSTARGET].frame, false);
+  m_dwPrevTargetId = 0;
+  m_dwTargetId = 0;
+  ResetNearestCycle();
+}
+
 void CUiCharacter::Event_TargetNearestEnemy(int32_t phase) {
   if (phase == 2) return;
   CGameUser* user = GetUser();

@@ -115,6 +115,9 @@ class CUiCharacter : public ui::IUiEventReceiver, public CGameObject {
   // Targets and follow.
   bool FollowTarget(uint32_t objectId);
   bool _ClearTarget();
+  // The player left the world: his target, the one kept to re-select and
+  // the Tab cycle go with it, so the next entry selects nothing by itself.
+  void OnUserLeaveWorld();
 
   // Death.
   bool _SavePointTick();

@@ -250,6 +250,12 @@ CGameCreature* UiMain::GetTargetCreature() const {
   return world ? world->GetCharacterFrames().GetTargetCreature() : nullptr;
 }
 
+bool UiMain::OnBackToSelect() {
+  if (UiLayerWorld* world = dynamic_cast<UiLayerWorld*>(m_layers[LAYER_WORLD]))
+    world->GetCharacterFrames().OnUserLeaveWorld();
+  return true;
+}
+
 // ---- remembered positions ----------------------------------------------------------
 
 void UiMain::RememberWidgetPosition(const char* path) {

@@ -84,8 +84,9 @@ class UiMain : public ev_base::EvObject {
   // Adds the world's top widgets and the game hint when the player enters
   // the world; false when the hint cannot be made.
   bool SetupTopWidgets();
-  // After the server sent the player back to character selection; true.
-  bool OnBackToSelect() { return true; }
+  // After the server sent the player back to character selection: the
+  // world's selection is let go; true.
+  bool OnBackToSelect();
 
   // Remembered widget positions, restored by "RestoreUIWindow".
   void RememberWidgetPosition(const char* path);

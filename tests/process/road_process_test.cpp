@@ -2281,4 +2281,89 @@ TEST_F(RoadProcessTest, TheMinimapsMailButtonShowsWhileUnreadMailWaits) {
   EXPECT_GT(CountPixels(some, button.x, button.y, button.x + button.w, button.y + button.h, lit), area * 8 / 10);
 }
 
+// A wolf targeted in the fight when the system menu takes the player back
+// to the selection: the same role entering again has no target. The
+// client asks the server for none and shows no target frame, though the
+// wolf stands in view again.
+TEST_F(RoadProcessTest, BackAtTheSelectionFromAFightTheNextEntryTargetsNothing) {
+  RestartServer(kWorldSwitches);
+  const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
+  const size_t declined = fight.find("click 592,302\n");
+  const size_t tab = fight.find("key TAB\n");
+  ASSERT_NE(declined, std::string::npos);
+  ASSERT_NE(tab, std::string::npos);
+  // The menu first, in the yard (no target and no wolf near, so Escape
+  // opens it); the walk out of the gate beside it, then Tab picks the
+  // nearest wolf while it stands open.
+  const size_t walk = declined + std::string("click 592,302\n").size();
+  const std::string script = fight.substr(0, walk) +
+                             "key ESCAPE\nwait widget layWorld.frmSystemMenu.btReturnSelectCharacter 10000\n" +
+                             fight.substr(walk, tab - walk) +
+                             "key TAB\nsleep 1000\nclick layWorld.frmSystemMenu.btReturnSelectCharacter\n"
+                             "wait stage gs_select_char 30000\nwait widget laySelectChar.btEnterGame 30000\n"
+                             "sleep 1000\nclick laySelectChar.btEnterGame\nwait stage gs_game 30000\n"
+                             "sleep 4000\nquit\n" + kAnswerQuit;
+  fs::path played;
+  ASSERT_EQ(RunClient("retarget", script, &played, kScriptedFrames, true, "", 2 * kRunMs), 0)
+      << ReadAll(m_dir / "retarget.out");
+  const std::string out = ReadAll(m_dir / "retarget.out");
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  EXPECT_EQ(CountOf(out, "stage gs_game shown"), 2u) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(played);
+  const std::string player = EnteredPlayer(log);
+  ASSERT_FALSE(player.empty()) << log;
+  const std::string targeted = "the player's target is 9002";
+  const size_t left = server.find("loopback: world: player " + player + " leaves");
+  ASSERT_NE(left, std::string::npos) << server;
+  EXPECT_NE(server.rfind(targeted, left), std::string::npos) << "a wolf targeted before leaving\n" << server;
+  const size_t second = server.find("' enters the game", left);
+  ASSERT_NE(second, std::string::npos) << server;
+  EXPECT_EQ(server.find(targeted, second), std::string::npos) << server;
+  const size_t again = log.find("CGsSceneClt: Grey Wolf ", log.rfind("CGsSceneClt: the player enters scene"));
+  EXPECT_NE(again, std::string::npos) << "a wolf in view again\n" << log;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
+// A player of 40 life falls to the wolves and revives in the yard: his
+// fight ended with his death, so the world ends his battle and tells him,
+// and key 3 there sits him down: the server takes the sit and his figure
+// plays its sitting pose.
+TEST_F(RoadProcessTest, RevivedInTheYardKey3SitsThePlayerDownInHisSittingPose) {
+  std::vector<std::string> switches = kWorldSwitches;
+  switches.push_back("life=40");
+  RestartServer(switches);
+  const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
+  const size_t tab = fight.find("key TAB\n");
+  ASSERT_NE(tab, std::string::npos);
+  const std::string script = fight.substr(0, tab) +
+                             "key TAB\nsleep 300\nkey 1\nwait widget layWorld.frmMessage 30000\nsleep 4000\n"
+                             "wait widget layWorld.frmMessage.btRewardOk 1000\nclick layWorld.frmMessage.btRewardOk\n"
+                             "sleep 3000\nkey 3\nsleep 2500\nquit\n" + kAnswerQuit;
+  fs::path played;
+  ASSERT_EQ(RunClient("sitrevived", script, &played, kScriptedFrames, true, "", 2 * kRunMs), 0)
+      << ReadAll(m_dir / "sitrevived.out");
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(played);
+  const std::string player = EnteredPlayer(log);
+  ASSERT_FALSE(player.empty()) << log;
+  const size_t revived = server.find("loopback: world: player " + player + " revives at 2550,2450");
+  ASSERT_NE(revived, std::string::npos) << server;
+  const size_t over = server.find("loopback: world: player " + player + " leaves battle", revived);
+  ASSERT_NE(over, std::string::npos) << server;
+  EXPECT_NE(server.find("loopback: world: player " + player + " sits down", over), std::string::npos) << server;
+  EXPECT_EQ(server.find("sitting down of player " + player), std::string::npos) << server;
+  const size_t said = log.find("user_enter_game: '");
+  ASSERT_NE(said, std::string::npos);
+  const std::string name = log.substr(said + 18, log.find("' (", said) - said - 18);
+  EXPECT_NE(log.find("present: " + name + " sits down: pose sitdown"), std::string::npos) << log;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
 }  // namespace

@@ -236,6 +236,8 @@ class LoopbackGameWorld {
   void CountKill(CGameUser* user, CGameNpc* npc);
   void StepMoves();
   void StepRespawns();
+  // Players whose fight is over leave battle.
+  void StepBattles();
   // The long walks' legs told to the players, their ends logged.
   void StepAutoWalks();
   // The scene object keeps its table id (its waypoints are keyed by it).

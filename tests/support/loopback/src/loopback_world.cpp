@@ -1324,6 +1324,10 @@ void LoopbackGameWorld::OnRevive(uint32_t player) {
   user->Revive(user, 1);
   if (user->IsDead()) return Refuse(player, "revival", "the player may not revive yet");
   if (CObjectAction* action = user->GetObjectAction()) action->Set(ACT_Clear, 0);
+  // He comes back out of the fight he died in: blows that landed on his
+  // corpse listed their strikers again.
+  user->RemoveFromAllEnemies();
+  user->ClearEnemies();
   user->SetPosition(kLoopbackReviveX, kLoopbackReviveY);
   LOOPBACK_INFO("loopback: world: player %u revives at %.0f,%.0f\n", player, static_cast<double>(kLoopbackReviveX),
                 static_cast<double>(kLoopbackReviveY));
@@ -1353,7 +1357,34 @@ void LoopbackGameWorld::Update(int elapsedMs) {
   StepMoves();
   StepAutoWalks();
   StepRespawns();
+  StepBattles();
   m_world->CompletePendingDestructions();
+}
+
+// A living player's fight is over once no living creature counts him as
+// its enemy and he counts none: his foes fell or forgot him, or he died
+// (death empties his list). He and those who see him are told.
+void LoopbackGameWorld::StepBattles() {
+  for (uint32_t player : m_players) {
+    CGameUser* user = FindPlayer(player);
+    if (!user || !user->m_bInBattle || user->IsDead()) continue;
+    bool fighting = false;
+    for (const SEnemyEntry& e : user->m_enemies) {
+      CGameCreature* c = m_world->FindCreature(static_cast<uint32_t>(e.id));
+      fighting = fighting || (c && !c->IsDead());
+    }
+    for (uint32_t id : m_scene->GetObjectIds()) {
+      if (fighting) break;
+      CGameCreature* c = m_world->FindCreature(id);
+      fighting = c && c != user && !c->IsDead() && c->FindEnemy(static_cast<int32_t>(player));
+    }
+    if (fighting) continue;
+    user->OnLeaveBattle();
+    // A pet still fighting keeps him in it.
+    if (user->m_bInBattle) continue;
+    LOOPBACK_INFO("loopback: world: player %u leaves battle\n", player);
+    m_out->WorldEvent(0, "sev_cre_leave_battle", {WorldD(player)}, nullptr);
+  }
 }
 
 void LoopbackGameWorld::StepViews() {
