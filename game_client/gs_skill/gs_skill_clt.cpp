@@ -980,9 +980,10 @@ void CGsSkillClt::Event_SkillStudyOpenUi() {
 }
 
 void CGsSkillClt::Event_SkillRemoved(int32_t skillId) {
+  // The panels hear of it even when there was nothing to take away: they
+  // may still show a skill the server no longer grants.
   CSkillContainer* skills = UserSkills();
-  if (!skills || !skills->RemoveSkill(skillId)) return;
-  RefreshWindows();
+  if (skills && skills->RemoveSkill(skillId)) RefreshWindows();
   if (g_pEvBase && GetEventBroadcast()) GetEventBroadcast()->BroadcastEvent0(&g_evUserSkillRefresh);
 }
 
@@ -1035,6 +1036,7 @@ void CGsSkillClt::OnSetUser(void*) {
   m_dwPendingTargetId = 0;
   GetCastBar()->Hide();
   m_nSkillInUse = 0;
+  if (m_pUiSkill) m_pUiSkill->Hide();
   if (m_pUiSkillStudy) m_pUiSkillStudy->Hide();
   if (m_pUiTalent) m_pUiTalent->Hide();
 }
@@ -1152,8 +1154,6 @@ CGsSkillClt* FindGsSkillClt() {
   return skill && skill->IsKindOf(&CGsSkillClt::ms_classType) ? static_cast<CGsSkillClt*>(skill) : nullptr;
 }
 
-CGsSkillClt* GetGsSkillClt() {
-  CGsSkill* skill = GetGsSkill();
-  if (!skill->IsKindOf(&CGsSkillClt::ms_classType)) EvAssertFailed("pGsSkill", __FILE__, __LINE__);
-  return static_cast<CGsSkillClt*>(skill);
-}
+// A client may run without the system (a tool, a stage before the game):
+// the callers check for null rather than stop.
+CGsSkillClt* GetGsSkillClt() { return FindGameSystemAs<CGsSkillClt>("skill"); }

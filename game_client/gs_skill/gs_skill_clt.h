@@ -190,7 +190,7 @@ class CGsSkillClt : public CGsSkill {
   bool m_bConnected = false;
 };
 
-// The system named "skill" as the client's; asserts "pGsSkill" without one.
+// The system named "skill" as the client's, or null when the client runs without it.
 CGsSkillClt* GetGsSkillClt();
 // The pointer's kind as skill use sets it (the targeting cursors keep their
 // radius through `range`); without its cursors loaded it keeps its look.

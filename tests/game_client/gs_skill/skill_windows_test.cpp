@@ -545,6 +545,35 @@ TEST_F(SkillBookTest, ALearnedSkillOpensTheBookOnItsPage) {
   EXPECT_TRUE(book->GetSlot(1)->IsFlickerShown());
 }
 
+TEST_F(SkillBookTest, ANewUserClosesTheBook) {
+  LearnCombat(1);
+  book->OnToggleSkill(1);
+  ASSERT_TRUE(book->IsShown());
+  GetEventBroadcast()->BroadcastEvent1(&g_evSetUser, EvArg('p', reinterpret_cast<uintptr_t>(user)));
+  EXPECT_FALSE(book->IsShown());
+}
+
+int s_skillRefreshes = 0;
+void CountSkillRefresh(uintptr_t, uintptr_t) { ++s_skillRefreshes; }
+
+// The panels that list the player's skills hear of a removal even when the
+// container had nothing to take away.
+TEST_F(SkillBookTest, ARemovedSkillAlwaysTellsThePanels) {
+  LearnCombat(2);
+  GetEventBroadcast()->SubscribeFunction(&g_evUserSkillRefresh, &CountSkillRefresh);
+  struct Case {
+    int32_t id;
+    bool learnedAfter;
+  } cases[] = {{101, false}, {999, false}, {101, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    s_skillRefreshes = 0;
+    system->Event_SkillRemoved(c.id);
+    EXPECT_EQ(s_skillRefreshes, 1);
+    EXPECT_EQ(user->GetSkills()->FindSkill(c.id) != nullptr, c.learnedAfter);
+  }
+}
+
 // ---- the world events the book answers ----
 
 // The player in a scene with another creature, the basic attack of the

@@ -613,6 +613,37 @@ TEST_F(SkillContainerTest, AMissedTriggerCountsOnlyWhenTheClassSaysSo) {
   c.m_Trigger_MissRate = nullptr;
 }
 
+// The miss chance of a target list is the owner's, as for the self list; only
+// the list itself runs on the partner.
+TEST_F(SkillContainerTest, ATargetTriggersMissChanceIsTheOwners) {
+  CBuffClass& c = Buff(40);
+  CGameCreature* partner = NewCreature(140, 100);
+  const int32_t ownerId = owner->GetObjectId();
+  const int32_t partnerId = partner->GetObjectId();
+  // A list that runs drops the count; a miss (not counted) leaves it.
+  GetGameExpression()->CompileList("1", c.TargetTriggers[8]);
+  struct Case {
+    int32_t missWhenSelfIs;
+    int left;
+  } cases[] = {{ownerId, 3}, {partnerId, 2}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.missWhenSelfIs);
+    c.m_Trigger_MissRate = GetGameExpression()->Compile(("selfGetId == " + std::to_string(k.missWhenSelfIs)).c_str());
+    ASSERT_NE(c.m_Trigger_MissRate, nullptr);
+    c.m_bTrigger_CountMiss = false;
+    skills->RemoveAllBuffs(true);
+    CBuffInstance* b = Made(40, 1);
+    b->m_triggerCount = 3;
+    ASSERT_TRUE(skills->AddBuff(b, 1));
+    b->SetRelease(Running(0));
+    skills->MarkTrigger(8, static_cast<uint32_t>(partnerId));
+    skills->Tick(1);
+    EXPECT_EQ(b->m_triggerCount, k.left);
+    delete c.m_Trigger_MissRate;
+    c.m_Trigger_MissRate = nullptr;
+  }
+}
+
 TEST_F(SkillContainerTest, AnEndedReleaseRemovesItsBuffWithItsEvent) {
   Buff(40, CBuffClass::BUFF_TYPE_RIDER);
   ASSERT_TRUE(skills->AddBuffById(40, 1, nullptr, 0, 0, 0, 1));
