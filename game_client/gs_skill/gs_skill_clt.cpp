@@ -128,6 +128,14 @@ CReleaseAction* UserStageRelease() {
 }  // namespace
 
 EV_OBJECT_IMPLEMENT(CGsSkillClt, CGsSkill, 0, kSkillHandlers)
+EV_OBJECT_IMPLEMENT(CSkillOperator_Clt, CGameObject, 0, nullptr)
+
+CSkillOperator_Clt* CreateSkillOperator() {
+  ev_base::EvObject* made = EvClassType::CreateInstanceByName("CSkillOperator_Clt");
+  if (made && made->IsKindOf(&CSkillOperator_Clt::ms_classType)) return static_cast<CSkillOperator_Clt*>(made);
+  delete made;
+  return nullptr;
+}
 
 // A key command: the key bindings raise it with the key phase, the panels with 4.
 EvEvent g_evAttackTarget("AttackTarget", "i", ED_KEY_COMMAND);
@@ -540,7 +548,7 @@ CGsSkillClt::~CGsSkillClt() {
 }
 
 CSkillOperator_Clt* CGsSkillClt::GetOperator() {
-  if (!m_pOperator) m_pOperator = new CSkillOperator_Clt();
+  if (!m_pOperator) m_pOperator = CreateSkillOperator();
   return m_pOperator;
 }
 
@@ -552,7 +560,7 @@ CUiProgress* CGsSkillClt::GetCastBar() {
 bool CGsSkillClt::Init(ev_base::EvIni* ini) {
   if (!CGsSkill::Init(ini)) return false;
   delete m_pOperator;
-  m_pOperator = new CSkillOperator_Clt();
+  m_pOperator = CreateSkillOperator();
   delete m_pCastBar;
   m_pCastBar = nullptr;
   Connect();
