@@ -1,4 +1,5 @@
 #include "gs_sync/gs_sync_clt.h"
+#include "gs_chat/gs_chat_clt.h"
 
 #include <evplat/win32/kernel.h>
 
@@ -403,7 +404,8 @@ int32_t CGameSystemSyncClt::OnStallSloganChanged(ev_base::EvMemPacket* packet) {
   if (!creature) return 0;
   const char* slogan = nullptr;
   if (!packet->ReadString(&slogan) || !slogan) return 1;
-  creature->SetStallSlogan(slogan);
+  // Players write the slogans: they show as the chat shows players' words.
+  creature->SetStallSlogan(FilterBannedWords(slogan).c_str());
   return 0;
 }
 
