@@ -13,8 +13,8 @@
 #include "base/core/ev_event.h"
 #include "net_notify.h"
 #include "shared/gs_skill/gs_skill.h"
-#include "shared/misc/game_object.h"
 #include "shared/gs_skill/gs_skill_release.h"
+#include "shared/misc/game_object.h"
 
 class CGameObject;
 class CGameCreature;

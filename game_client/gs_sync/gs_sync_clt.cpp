@@ -1,5 +1,4 @@
 #include "gs_sync/gs_sync_clt.h"
-#include "gs_chat/gs_chat_clt.h"
 
 #include <evplat/win32/kernel.h>
 
@@ -16,6 +15,7 @@
 #include "client_events.h"
 #include "game_client.h"
 #include "game_main.h"
+#include "gs_chat/gs_chat_clt.h"
 #include "gs_loginsession/server_script.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_npc/gs_npc_drop_clt.h"
