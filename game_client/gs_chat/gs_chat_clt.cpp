@@ -106,6 +106,14 @@ const char* AreaName(CGameUser* user) {
 
 }  // namespace
 
+std::string FilterBannedWords(const std::string& text) {
+  const CParseChain& chain = BannedNameChain();
+  if (chain.empty()) return text;
+  std::string out;
+  CParse::Render(chain, text, out);
+  return out;
+}
+
 EV_OBJECT_IMPLEMENT(CGameSystemChatClt, CGameSystemChatShared, 0, kChatHandlers)
 
 CGameSystemChatClt::CGameSystemChatClt() : m_ChatUi(this), m_Sender(this) { m_pRemoteSender = &m_Sender; }

@@ -104,5 +104,8 @@ class CGameSystemChatClt : public CGameSystemChatShared {
 
 // The "chat" system as the client's, or null.
 CGameSystemChatClt* GetGameSystemChatClt();
+// The text with the banned words masked, as the chat shows players' words;
+// the text as it is before the chat has loaded its list.
+std::string FilterBannedWords(const std::string& text);
 // PostChat of the chat system; nothing without one.
 void SendChatMessage(const std::string& text);

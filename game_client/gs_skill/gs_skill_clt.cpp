@@ -128,6 +128,14 @@ CReleaseAction* UserStageRelease() {
 }  // namespace
 
 EV_OBJECT_IMPLEMENT(CGsSkillClt, CGsSkill, 0, kSkillHandlers)
+EV_OBJECT_IMPLEMENT(CSkillOperator_Clt, CGameObject, 0, nullptr)
+
+CSkillOperator_Clt* CreateSkillOperator() {
+  ev_base::EvObject* made = EvClassType::CreateInstanceByName("CSkillOperator_Clt");
+  if (made && made->IsKindOf(&CSkillOperator_Clt::ms_classType)) return static_cast<CSkillOperator_Clt*>(made);
+  delete made;
+  return nullptr;
+}
 
 // A key command: the key bindings raise it with the key phase, the panels with 4.
 EvEvent g_evAttackTarget("AttackTarget", "i", ED_KEY_COMMAND);
@@ -540,7 +548,7 @@ CGsSkillClt::~CGsSkillClt() {
 }
 
 CSkillOperator_Clt* CGsSkillClt::GetOperator() {
-  if (!m_pOperator) m_pOperator = new CSkillOperator_Clt();
+  if (!m_pOperator) m_pOperator = CreateSkillOperator();
   return m_pOperator;
 }
 
@@ -552,7 +560,7 @@ CUiProgress* CGsSkillClt::GetCastBar() {
 bool CGsSkillClt::Init(ev_base::EvIni* ini) {
   if (!CGsSkill::Init(ini)) return false;
   delete m_pOperator;
-  m_pOperator = new CSkillOperator_Clt();
+  m_pOperator = CreateSkillOperator();
   delete m_pCastBar;
   m_pCastBar = nullptr;
   Connect();
@@ -980,9 +988,10 @@ void CGsSkillClt::Event_SkillStudyOpenUi() {
 }
 
 void CGsSkillClt::Event_SkillRemoved(int32_t skillId) {
+  // The panels hear of it even when there was nothing to take away: they
+  // may still show a skill the server no longer grants.
   CSkillContainer* skills = UserSkills();
-  if (!skills || !skills->RemoveSkill(skillId)) return;
-  RefreshWindows();
+  if (skills && skills->RemoveSkill(skillId)) RefreshWindows();
   if (g_pEvBase && GetEventBroadcast()) GetEventBroadcast()->BroadcastEvent0(&g_evUserSkillRefresh);
 }
 
@@ -1035,6 +1044,7 @@ void CGsSkillClt::OnSetUser(void*) {
   m_dwPendingTargetId = 0;
   GetCastBar()->Hide();
   m_nSkillInUse = 0;
+  if (m_pUiSkill) m_pUiSkill->Hide();
   if (m_pUiSkillStudy) m_pUiSkillStudy->Hide();
   if (m_pUiTalent) m_pUiTalent->Hide();
 }
@@ -1152,8 +1162,6 @@ CGsSkillClt* FindGsSkillClt() {
   return skill && skill->IsKindOf(&CGsSkillClt::ms_classType) ? static_cast<CGsSkillClt*>(skill) : nullptr;
 }
 
-CGsSkillClt* GetGsSkillClt() {
-  CGsSkill* skill = GetGsSkill();
-  if (!skill->IsKindOf(&CGsSkillClt::ms_classType)) EvAssertFailed("pGsSkill", __FILE__, __LINE__);
-  return static_cast<CGsSkillClt*>(skill);
-}
+// A client may run without the system (a tool, a stage before the game):
+// the callers check for null rather than stop.
+CGsSkillClt* GetGsSkillClt() { return FindGameSystemAs<CGsSkillClt>("skill"); }

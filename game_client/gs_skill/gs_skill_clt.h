@@ -14,6 +14,7 @@
 #include "net_notify.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/gs_skill_release.h"
+#include "shared/misc/game_object.h"
 
 class CGameObject;
 class CGameCreature;
@@ -47,8 +48,11 @@ class CReleaseCtrl_Clt : public IReleaseActionControl {
   int32_t m_nMode;
 };
 
-// The skill operator: starts the local release of a skill.
-class CSkillOperator_Clt : public ISkillOperator {
+// The skill operator: starts the local release of a skill. Made by name
+// through the class registry (`CreateSkillOperator`).
+class CSkillOperator_Clt : public CGameObject, public ISkillOperator {
+  EV_OBJECT_DECLARE(CSkillOperator_Clt)
+
  public:
   // The check guard after an item-use request.
   enum { ITEM_USE_GUARD_MS = 500, CHECK_RANGE_SLACK = 10000, LINE_OF_SIGHT_MASK = 0x22 };
@@ -190,7 +194,9 @@ class CGsSkillClt : public CGsSkill {
   bool m_bConnected = false;
 };
 
-// The system named "skill" as the client's; asserts "pGsSkill" without one.
+// A new operator made through the class registry, as the system makes its own.
+CSkillOperator_Clt* CreateSkillOperator();
+// The system named "skill" as the client's, or null when the client runs without it.
 CGsSkillClt* GetGsSkillClt();
 // The pointer's kind as skill use sets it (the targeting cursors keep their
 // radius through `range`); without its cursors loaded it keeps its look.

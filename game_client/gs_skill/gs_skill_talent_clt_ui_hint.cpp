@@ -274,8 +274,14 @@ void BuildSkillTooltip(ui::EvUiRichText* out, CGameCreature* creature, int32_t s
       UseRows(*out, v, own, skillId, learned != nullptr);
     }
   }
-  // The description of the shown skill's class, else the class's own.
   CSkillClass* shownClass = shown ? shown->GetClass() : nullptr;
+  // How much the creature's damage rate of the type raises a damaging skill.
+  if (shownClass && self && shownClass->SkillType == 2 && !shownClass->Release.NoDamage && !shownClass->IsPassive &&
+      shownClass->Release.Benefit != 1 && shownClass->Release.DmgType >= 0 && shownClass->Release.DmgType < MAX_DMG_TYPE) {
+    const int32_t rate = self->GetData().m_dmg[shownClass->Release.DmgType].percent;
+    if (rate > 100) Line(*out, Ints("msg_dmgrate_hint", {rate - 100}), GetItemColorARGB(1));
+  }
+  // The description of the shown skill's class, else the class's own.
   const std::string& desc = shownClass && !shownClass->Desc.empty() ? shownClass->Desc : c->Desc;
   if (desc.empty()) return;
   Spacer(*out);

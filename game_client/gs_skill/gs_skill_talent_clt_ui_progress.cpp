@@ -76,6 +76,9 @@ CReleaseAction* UserRelease() {
 
 uint32_t (*CUiProgress::s_pfnClock)() = &ProgressClock;
 
+EV_OBJECT_IMPLEMENT(CUiProgress, ev_base::EvObject, 0, nullptr)
+EV_OBJECT_IMPLEMENT(CUiGamblingUi, ev_base::EvObject, 0, nullptr)
+
 CUiProgress::~CUiProgress() {
   if (DesktopRunning()) {
     for (ui::EvUiWidget** w : {&m_pFrame, &m_pHighlight, &m_pPreAct, &m_pLoading, &m_pFail, &m_pName})

@@ -30,7 +30,9 @@ struct STreasureRecord;
 // cycles through the box's candidate items; the server's result shows what
 // was won. Hiding it stops the opening. The box actor ("sbox") is drawn in
 // the model view "mvModel" with the dialog's own camera.
-class CUiGamblingUi : public ui::IUiEventReceiver {
+class CUiGamblingUi : public ev_base::EvObject, public ui::IUiEventReceiver {
+  EV_OBJECT_DECLARE(CUiGamblingUi)
+
  public:
   CUiGamblingUi() = default;
   ~CUiGamblingUi() override;
@@ -92,6 +94,8 @@ class CUiGamblingUi : public ui::IUiEventReceiver {
 };
 
 class CUiProgress : public ev_base::EvObject {
+  EV_OBJECT_DECLARE(CUiProgress)
+
  public:
   enum { MODE_NONE = 0, MODE_PREACT = 1, MODE_LOADING = 2, MODE_LAUNCH = 3 };
   // The skill whose launch locks the player's moves, and for how long (game

@@ -15,6 +15,7 @@
 #include "client_events.h"
 #include "game_client.h"
 #include "game_main.h"
+#include "gs_chat/gs_chat_clt.h"
 #include "gs_loginsession/server_script.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_npc/gs_npc_drop_clt.h"
@@ -403,7 +404,8 @@ int32_t CGameSystemSyncClt::OnStallSloganChanged(ev_base::EvMemPacket* packet) {
   if (!creature) return 0;
   const char* slogan = nullptr;
   if (!packet->ReadString(&slogan) || !slogan) return 1;
-  creature->SetStallSlogan(slogan);
+  // Players write the slogans: they show as the chat shows players' words.
+  creature->SetStallSlogan(FilterBannedWords(slogan).c_str());
   return 0;
 }
 

@@ -194,7 +194,7 @@ int32_t CUserOperation::UserMoveTo(float x, float y, int32_t flags) {
   if (action && action->SetMoveTo(x, y, serial)) {
     if (CObjectAi* ai = user->GetObjectAi()) ai->Clear();
     ClearActionCache();
-    GetGsSkillClt()->ClearPendingTarget();
+    if (CGsSkillClt* skills = GetGsSkillClt()) skills->ClearPendingTarget();
     return 1;
   }
   SActionCache move;
@@ -367,7 +367,8 @@ int32_t CUserOperation::Tick(uint32_t dt) {
           target.creature = object && object->IsKindOf(&CGameCreature::ms_classType)
                                 ? static_cast<CGameCreature*>(object)
                                 : nullptr;
-          GetGsSkillClt()->GetOperator()->UseSkill(chosen.nSkillId, chosen.nSkillLevel, target, 0);
+          if (CGsSkillClt* skills = GetGsSkillClt())
+            skills->GetOperator()->UseSkill(chosen.nSkillId, chosen.nSkillLevel, target, 0);
           break;
         }
         case action_cache_skill_pos: {
@@ -375,7 +376,8 @@ int32_t CUserOperation::Tick(uint32_t dt) {
           target.kind = 2;
           target.x = chosen.fX;
           target.y = chosen.fY;
-          GetGsSkillClt()->GetOperator()->UseSkill(chosen.nSkillId, chosen.nSkillLevel, target, 0);
+          if (CGsSkillClt* skills = GetGsSkillClt())
+            skills->GetOperator()->UseSkill(chosen.nSkillId, chosen.nSkillLevel, target, 0);
           break;
         }
         default:

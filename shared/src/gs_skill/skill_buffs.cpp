@@ -363,20 +363,27 @@ void CSkillContainer::RunBuffTriggers(CBuffInstance* buff) {
   const CBuffClass* c = buff->GetClass();
   if (!c) return;
   bool gone = false;
-  // One list of a trigger; the scripts may take the buff away, which ends
-  // the run for it.
+  // One list of a trigger, run on `self`; the scripts may take the buff
+  // away, which ends the run for it. The miss chance is always the owner's:
+  // the buff is his, whoever its target list acts on.
   auto runOne = [&](const SkillExprList& list, CGameCreature* self) {
     CReleaseAction* release = buff->GetRelease();
     if (gone || list.empty() || !self || !release || release->state == RELEASE_STATE_END) return;
-    SExprContent ctx(self);
-    ctx.release = release;
-    ctx.buff = buff;
-    if (release->target.kind == 2) {
-      ctx.x = release->target.x;
-      ctx.y = release->target.y;
-      ctx.z = release->target.z;
-    }
-    const float miss = c->m_Trigger_MissRate ? GetGameExpression()->GetExprFloat(c->m_Trigger_MissRate, &ctx, 0) : 0.0f;
+    auto context = [&](CGameCreature* on) {
+      SExprContent ctx(on);
+      ctx.release = release;
+      ctx.buff = buff;
+      if (release->target.kind == 2) {
+        ctx.x = release->target.x;
+        ctx.y = release->target.y;
+        ctx.z = release->target.z;
+      }
+      return ctx;
+    };
+    SExprContent ownerCtx = context(m_pOwner);
+    const float miss =
+        c->m_Trigger_MissRate ? GetGameExpression()->GetExprFloat(c->m_Trigger_MissRate, &ownerCtx, 0) : 0.0f;
+    SExprContent ctx = context(self);
     if (GetProb(miss)) {
       if (!c->m_bTrigger_CountMiss) return;
     } else {

@@ -7,6 +7,8 @@
 #include "client_events.h"
 #include "game_client.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "gs_sync/gs_sync_clt.h"
+#include "shared/gs_creature/cre_test_support.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_ectype/gs_ectype.h"
 #include "shared/gs_ectype/ectype_test_support.h"
@@ -129,6 +131,21 @@ TEST_F(ChatClientTest, PlayersWordsPassTheBannedWordFilterButSystemTextDoesNot) 
   EXPECT_EQ(Words(0), "a ******* here");
   chat->OnChat(SAY, 0, 42, "Bob", "a badword here");
   EXPECT_EQ(Words(0), "a badword here");
+}
+
+TEST_F(ChatClientTest, AStallSloganFromTheServerPassesTheBannedWordFilter) {
+  ASSERT_NE(StartChat(), nullptr) << All();
+  CGameUser* me = MakeLocalUser();
+  CGameSystemSyncClt sync;
+  ASSERT_TRUE(sync.Init(static_cast<ev_base::EvIni*>(nullptr)));
+  ev_base::EvMemPacket packet;
+  cretest::LoadForRead(packet,
+                       cretest::Bytes().u32(static_cast<uint32_t>(me->GetObjectId())).text("buy badword here").str());
+  int32_t result = -1;
+  for (const SCmdEntry& e : sync.GetChannel().GetEntries())
+    if (e.m_iCmd == 121) result = e.Call(&packet);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(me->m_stallSlogan, "buy ******* here");
 }
 
 TEST_F(ChatClientTest, ABlockedSenderIsDroppedUnlessGmOrOnTheUnblockedChannel) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <deque>
 #include <vector>
@@ -261,6 +262,27 @@ void PutBlock(ev_base::EvMemPacket& out, const ev_base::EvMemPacket& record) {
   int size = static_cast<int>(saved.size());
   ASSERT_TRUE(record.SaveToBuffer(saved.data(), &size));
   ASSERT_TRUE(out.WriteBlock(saved.data(), size));
+}
+
+TEST_F(SkillClientTest, TheOperatorAndTheCastBarClassesAreMadeByName) {
+  const struct {
+    const char* name;
+    const EvClassType* type;
+  } classes[] = {{"CSkillOperator_Clt", &CSkillOperator_Clt::ms_classType},
+                 {"CUiProgress", &CUiProgress::ms_classType},
+                 {"CUiGamblingUi", &CUiGamblingUi::ms_classType}};
+  for (const auto& c : classes) {
+    SCOPED_TRACE(c.name);
+    const EvClassType* found = EvClassType::FindByName(c.name);
+    ASSERT_EQ(found, c.type);
+    EXPECT_EQ(found->GetClassTypeID(), 0);
+    std::unique_ptr<ev_base::EvObject> made(EvClassType::CreateInstanceByName(c.name));
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->IsKindOf(c.type));
+  }
+  // The system's own operator comes from the registry.
+  ASSERT_NE(system->GetOperator(), nullptr);
+  EXPECT_EQ(system->GetOperator()->GetClassType(), &CSkillOperator_Clt::ms_classType);
 }
 
 TEST_F(SkillClientTest, TheServersBuffsReachThePlayerAreUpdatedAndRemoved) {

@@ -4,6 +4,7 @@
 // cool-down shades; the study window's rows, costs, details and requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "tests/support/walk_grid_fixture.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_item/item_names.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/skill_class.h"
@@ -60,7 +62,7 @@ const char kMessages[] =
     "MSG_LOADTIME_1,Load %d h %d m %d s\nMSG_LOADTIME_2,Load %d h %d m\nMSG_LOADTIME_3,Load %d m %d s\n"
     "MSG_LOADTIME_4,Load %d m\nMSG_LOADTIME_5,Load %d s\nMSG_LOADTIME_6,Load %.1f s\n"
     "MSG_DIS_HINT_1,Range %d-%d\nMSG_DIS_HINT_2,Beyond %d\nMSG_DIS_HINT_3,Range %d\nMSG_RELEASE,Instant\n"
-    "msg_energy,Energy\nmsg_mp,Mana\nMSG_SKILL_TYPE,Type %s\nMSG_NEED_USER_LEV,Level %d\n"
+    "msg_energy,Energy\nmsg_dmgrate_hint,Damage +%d\nmsg_mp,Mana\nMSG_SKILL_TYPE,Type %s\nMSG_NEED_USER_LEV,Level %d\n"
     "TALENT_HINT_NEED_SUBCAT,Needs %d in %s\nTALENT_HINT_NEED_TALENT,Needs %d %s\nTALENT_HINT_NEXTLEV,Next:\n"
     "TALENT_HINT_CLICKSTUDY,Click\nSKILL_LEVEL,L%d\nSKILL_PAGE_X,Page %d\nmsg_lifeskill_info1,L%d %d%%\n"
     "MSG_SKILL_STUDY_NAME,Name\nMSG_SKILL_STUDY_LEV,Lev\nMSG_SKILL_STUDY_SPENDMONEY,Cost\n"
@@ -232,6 +234,43 @@ TEST_F(SkillWindowTest, ALearnedSkillsHintShowsItsValuesAndACountingCoolDown) {
   EXPECT_EQ(SkillHint(18, 3)[5], "Left 9 s") << "a rebuilt hint counts down";
   s_now += 9000;
   EXPECT_EQ(SkillHint(18, 3).size(), want.size() - 1) << "an ended cool-down has no remaining line";
+}
+
+// A learned damaging skill tells how much the player's damage rate of its
+// type raises it; a rate of 100 or less, a helpful or damage-free skill,
+// another skill type or an unlearned one says nothing.
+TEST_F(SkillWindowTest, ALearnedDamagingSkillShowsTheDamageRateAbove100) {
+  struct Case {
+    const char* what;
+    int type;
+    int benefit;
+    bool noDamage;
+    bool learned;
+    int16_t percent;
+    bool shown;
+  } cases[] = {
+      {"raised", 2, 0, false, true, 125, true},    {"at 100", 2, 0, false, true, 100, false},
+      {"helpful", 2, 1, false, true, 125, false},  {"no damage", 2, 0, true, true, 125, false},
+      {"type 1", 1, 0, false, true, 125, false},   {"unlearned", 2, 0, false, false, 125, false},
+  };
+  int32_t id = 60;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CSkillClass& c = Skill(++id, k.type, 1, "Blow");
+    c.Release.DmgType = 2;
+    c.Release.Benefit = k.benefit;
+    c.Release.NoDamage = k.noDamage;
+    if (k.learned) Learn(id, 1);
+    user->GetData().m_dmg[2].percent = k.percent;
+    const std::vector<std::string> got = SkillHint(id, 1);
+    const bool found = std::find(got.begin(), got.end(), "Damage +25") != got.end();
+    EXPECT_EQ(found, k.shown);
+    if (found) {
+      EXPECT_EQ(got.back(), "Damage +25");
+      EXPECT_EQ(last.GetLine(last.GetLineCount() - 1)->items[0].color, GetItemColorARGB(1));
+    }
+  }
+  user->GetData().m_dmg[2].percent = 100;
 }
 
 TEST_F(SkillWindowTest, APassiveSkillShowsTitleTypeAndDescriptionOnly) {
@@ -543,6 +582,35 @@ TEST_F(SkillBookTest, ALearnedSkillOpensTheBookOnItsPage) {
   EXPECT_TRUE(book->IsShown());
   EXPECT_EQ(book->GetPage(), 1);
   EXPECT_TRUE(book->GetSlot(1)->IsFlickerShown());
+}
+
+TEST_F(SkillBookTest, ANewUserClosesTheBook) {
+  LearnCombat(1);
+  book->OnToggleSkill(1);
+  ASSERT_TRUE(book->IsShown());
+  GetEventBroadcast()->BroadcastEvent1(&g_evSetUser, EvArg('p', reinterpret_cast<uintptr_t>(user)));
+  EXPECT_FALSE(book->IsShown());
+}
+
+int s_skillRefreshes = 0;
+void CountSkillRefresh(uintptr_t, uintptr_t) { ++s_skillRefreshes; }
+
+// The panels that list the player's skills hear of a removal even when the
+// container had nothing to take away.
+TEST_F(SkillBookTest, ARemovedSkillAlwaysTellsThePanels) {
+  LearnCombat(2);
+  GetEventBroadcast()->SubscribeFunction(&g_evUserSkillRefresh, &CountSkillRefresh);
+  struct Case {
+    int32_t id;
+    bool learnedAfter;
+  } cases[] = {{101, false}, {999, false}, {101, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    s_skillRefreshes = 0;
+    system->Event_SkillRemoved(c.id);
+    EXPECT_EQ(s_skillRefreshes, 1);
+    EXPECT_EQ(user->GetSkills()->FindSkill(c.id) != nullptr, c.learnedAfter);
+  }
 }
 
 // ---- the world events the book answers ----

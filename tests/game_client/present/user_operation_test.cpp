@@ -381,6 +381,28 @@ TEST_F(UserOperationTest, AMoveStartsAndClearsTheCacheTheAiAndThePendingTargetOr
   SetUser(user);
 }
 
+// A client without the skill system still walks; a cached skill request has
+// no one to use it and is dropped.
+TEST_F(UserOperationTest, WithoutTheSkillSystemAMoveStillWalksAndACachedSkillIsDropped) {
+  CGameSystemMgr* previous = CGameSystemMgr::GetCurrent();
+  CGameSystemMgr none;
+  CGameSystemMgr::SetCurrent(&none);
+  EXPECT_EQ(GetGsSkillClt(), nullptr);
+  EXPECT_EQ(operation->UserMoveTo(90.0f, 95.0f, 0), 1);
+  float x = 0, y = 0;
+  EXPECT_TRUE(Walking(&x, &y));
+  Stop();
+  for (int32_t kind : {action_cache_skill_target, action_cache_skill_pos}) {
+    SCOPED_TRACE(kind);
+    SActionCache record = Skill(kind, 300);
+    ASSERT_EQ(operation->PushAction(record), 1);
+    EXPECT_EQ(operation->Tick(16), 1);
+    EXPECT_TRUE(operation->GetActionCache().empty());
+  }
+  CGameSystemMgr::SetCurrent(previous);
+  EXPECT_EQ(GetGsSkillClt(), FindGsSkillClt());
+}
+
 // ---- the mouse ----
 
 TEST_F(UserOperationTest, ALeftPressOnWalkableGroundWalksThereAndEndsTheAutomaticMode) {

@@ -72,6 +72,48 @@ TEST_F(AiDecisionTest, AnAiScriptsSkillUseAimsAtTheCreatureTheHateMadeItsTarget)
   scripts->DestroyScript(script);
 }
 
+// An area skill without a target is released on the NPC's own place only
+// when it reaches at least two creatures; a point skill is never released
+// by the script.
+TEST_F(AiDecisionTest, AnAiScriptsAreaSkillNeedsTwoTargetsAndAPointSkillIsNotReleased) {
+  Monster(100);
+  CTestAiNpc* m = Fighter(100, 100);
+  Give(m, "monster");
+  m->m_bCooldownSwitch = 0;
+  EvScriptMgr* scripts = static_cast<EvScriptMgr*>(g_pEvBase->FindEngine("EvScriptMgr"));
+  ASSERT_NE(scripts, nullptr);
+  EvLuaBase* script = scripts->CreateScript();
+  RegisterSkillScriptFunctions(script);
+  struct Case {
+    int targetType;
+    const char* targetCount;
+    bool released;
+  } cases[] = {{0, "2", true}, {0, "1", false}, {0, nullptr, false}, {2, "2", false}};
+  int32_t id = 80;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.targetType) + "/" + (k.targetCount ? k.targetCount : "none"));
+    CSkillClass& c = items.AddSkill(++id);
+    c.SkillType = 1;
+    c.SkillMaxLevel = 1;
+    c.IsPassive = false;
+    c.Release.HasLaunch = true;
+    c.Release.TargetType = k.targetType;
+    c.Release.TargetCount = k.targetCount ? GetGameExpression()->Compile(k.targetCount) : nullptr;
+    ASSERT_NE(m->GetSkills()->FindOrAddSkill(id, 1), nullptr);
+    GetSkillUses().clear();
+    const std::string call = "R = CheckUseSkill(" + std::to_string(m->GetObjectId()) + ", " + std::to_string(id) + ", 0, 0)";
+    ASSERT_TRUE(script->DoString(call.c_str())) << script->GetError();
+    EXPECT_EQ(static_cast<int>(script->GetScriptVar("R").GetNumber()), 0);
+    ASSERT_EQ(GetSkillUses().size(), k.released ? 1u : 0u);
+    if (k.released) {
+      EXPECT_EQ(GetSkillUses()[0].skillId, id);
+      EXPECT_EQ(GetSkillUses()[0].targetKind, 2);
+      EXPECT_FLOAT_EQ(GetSkillUses()[0].x, 100.0f);
+    }
+  }
+  scripts->DestroyScript(script);
+}
+
 TEST_F(AiDecisionTest, TableSkillsGoByTargetKindAndRestASecondAfterTheLast) {
   SNpc& row = Monster(100);
   CTestAiNpc* m = Fighter(100, 100);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/gs_creature/game_user.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_skill/skill_container.h"
@@ -611,6 +612,98 @@ TEST_F(SkillContainerTest, AMissedTriggerCountsOnlyWhenTheClassSaysSo) {
   }
   delete c.m_Trigger_MissRate;
   c.m_Trigger_MissRate = nullptr;
+}
+
+// The miss chance of a target list is the owner's, as for the self list; only
+// the list itself runs on the partner.
+TEST_F(SkillContainerTest, ATargetTriggersMissChanceIsTheOwners) {
+  CBuffClass& c = Buff(40);
+  CGameCreature* partner = NewCreature(140, 100);
+  const int32_t ownerId = owner->GetObjectId();
+  const int32_t partnerId = partner->GetObjectId();
+  // A list that runs drops the count; a miss (not counted) leaves it.
+  GetGameExpression()->CompileList("1", c.TargetTriggers[8]);
+  struct Case {
+    int32_t missWhenSelfIs;
+    int left;
+  } cases[] = {{ownerId, 3}, {partnerId, 2}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.missWhenSelfIs);
+    c.m_Trigger_MissRate = GetGameExpression()->Compile(("selfGetId == " + std::to_string(k.missWhenSelfIs)).c_str());
+    ASSERT_NE(c.m_Trigger_MissRate, nullptr);
+    c.m_bTrigger_CountMiss = false;
+    skills->RemoveAllBuffs(true);
+    CBuffInstance* b = Made(40, 1);
+    b->m_triggerCount = 3;
+    ASSERT_TRUE(skills->AddBuff(b, 1));
+    b->SetRelease(Running(0));
+    skills->MarkTrigger(8, static_cast<uint32_t>(partnerId));
+    skills->Tick(1);
+    EXPECT_EQ(b->m_triggerCount, k.left);
+    delete c.m_Trigger_MissRate;
+    c.m_Trigger_MissRate = nullptr;
+  }
+}
+
+// A player's passive skills answer the marked triggers: the self list on the
+// player, the target list on the partner, each unless the skip roll says so;
+// another creature's passives never run.
+TEST_F(SkillContainerTest, PassiveTriggersRunForAPlayerOnThePlayerAndThePartner) {
+  CSkillClass& c = Skill(70);
+  c.IsPassive = true;
+  c.HasTriggers = true;
+  GetGameExpression()->CompileList("AddStr(2)", c.SelfTriggers[3]);
+  GetGameExpression()->CompileList("AddStr(5)", c.TargetTriggers[3]);
+  CGameUser* player = world->CreateUser();
+  ASSERT_NE(player, nullptr);
+  player->OnEnterWorld();
+  player->EnterScene(scene, 120, 100, 0);
+  CGameCreature* partner = NewCreature(140, 100);
+  struct Case {
+    const char* what;
+    CGameCreature* owner;
+    int flag;
+    const char* skip;
+    int ownerGain, partnerGain;
+  } cases[] = {
+      {"marked", player, 3, nullptr, 2, 5},
+      {"another flag", player, 4, nullptr, 0, 0},
+      {"skipped", player, 3, "1", 0, 0},
+      {"not a player", owner, 3, nullptr, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    c.Release.ExpressionMissRate = k.skip ? GetGameExpression()->Compile(k.skip) : nullptr;
+    CSkillContainer* s = k.owner->GetSkills();
+    ASSERT_NE(s->FindOrAddSkill(70, 1), nullptr);
+    const int32_t ownerBefore = k.owner->GetData().m_str.bonus;
+    const int32_t partnerBefore = partner->GetData().m_str.bonus;
+    s->MarkTrigger(k.flag, static_cast<uint32_t>(partner->GetObjectId()));
+    s->Tick(1);
+    EXPECT_EQ(k.owner->GetData().m_str.bonus - ownerBefore, k.ownerGain);
+    EXPECT_EQ(partner->GetData().m_str.bonus - partnerBefore, k.partnerGain);
+    EXPECT_FALSE(s->GetTriggerFlag(k.flag)) << "the tick clears the flags";
+    delete c.Release.ExpressionMissRate;
+    c.Release.ExpressionMissRate = nullptr;
+  }
+}
+
+TEST_F(SkillContainerTest, FindSkillByNameTakesTheFirstLearnedInIdOrder) {
+  Skill(82).Name = "Blow";
+  Skill(81).Name = "Blow";
+  Skill(83).Name = "Guard";
+  struct Case {
+    const char* name;
+    int32_t id;  // 0: none
+  } cases[] = {{"Blow", 0}, {"Guard", 0}};
+  for (const Case& k : cases) EXPECT_EQ(skills->FindSkillByName(k.name), nullptr) << "nothing learned: " << k.name;
+  for (int32_t id : {83, 82, 81}) ASSERT_NE(skills->FindOrAddSkill(id, 1), nullptr);
+  const Case learned[] = {{"Blow", 81}, {"Guard", 83}, {"blow", 0}, {"Blo", 0}};
+  for (const Case& k : learned) {
+    CSkillInstance* found = skills->FindSkillByName(k.name);
+    EXPECT_EQ(found ? found->GetResId() : 0, k.id) << k.name;
+  }
+  EXPECT_EQ(skills->FindSkillByName(nullptr), nullptr);
 }
 
 TEST_F(SkillContainerTest, AnEndedReleaseRemovesItsBuffWithItsEvent) {

@@ -120,6 +120,14 @@ TEST_F(SkillScriptTest, RecvBuffExResistsAHarmfulBuffByTheImmunityOfItsSpecial) 
   EXPECT_EQ(Call("RecvBuffEx(" + Id(target) + ", 40, 1, 0, 0, 0, 0)"), 1);
 }
 
+// "Not for study" is every bit set, as an unsigned number the script sees whole.
+TEST_F(SkillScriptTest, StudyMoneyOfASkillWithoutAStudyLevelIsAllBitsSet) {
+  for (const char* call : {"SkillStudyUseMoney(70, 1)", "SkillStudyUseMoney(70, 3)", "SkillStudyUseMoney(999, 3)"}) {
+    Run(std::string("R = ") + call);
+    EXPECT_EQ(script->GetScriptVar("R").GetNumber(), 4294967295.0) << call;
+  }
+}
+
 TEST_F(SkillScriptTest, SkillsAreAddedOnceAtLevelOneAndRemoved) {
   Run("AddSkill(" + Id(target) + ", 70)");
   ASSERT_NE(target->GetSkills()->FindSkill(70), nullptr);

@@ -478,6 +478,41 @@ TEST_F(SkillUseTest, LoadingPulsesFollowThePeriodAndTheLoadingEndsOnTime) {
   }
 }
 
+// The loading's temporary scripts last only for the loading: a stop undoes
+// them once, and a loading that ran out has undone them already.
+TEST_F(SkillUseTest, AStoppedLoadingUndoesItsTemporaryScriptsOnce) {
+  CSkillClass& c = Skill(336, 3);
+  c.Release.LoadingTime = X("3000");
+  GetGameExpression()->CompileList("AddStr(3)", c.Release.StageScripts[2]);
+  GetGameExpression()->CompileList("AddStr(4)", c.Release.StageScripts[3]);
+  const int32_t casterBase = caster->GetData().m_str.bonus;
+  const int32_t targetBase = target->GetData().m_str.bonus;
+  struct Case {
+    const char* what;
+    bool effects;
+    int32_t tickFirst;
+    int32_t casterDuring, targetDuring;
+  } cases[] = {{"stopped while loading", true, 0, 3, 4},
+               {"stopped after the loading ran out", true, 4000, 0, 0},
+               {"without effects", false, 0, 0, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CReleaseAction r;
+    ASSERT_TRUE(r.Begin(RELEASE_SKILL, 336, &c.Release, caster, At(target), k.effects));
+    r.FinishNow();
+    ASSERT_EQ(r.state, RELEASE_STATE_LOADING);
+    if (k.tickFirst) r.Tick(k.tickFirst);
+    ASSERT_EQ(r.state, RELEASE_STATE_LOADING);
+    EXPECT_EQ(caster->GetData().m_str.bonus - casterBase, k.casterDuring);
+    EXPECT_EQ(target->GetData().m_str.bonus - targetBase, k.targetDuring);
+    EXPECT_TRUE(r.Stop(3));
+    EXPECT_EQ(r.state, RELEASE_STATE_END);
+    EXPECT_EQ(caster->GetData().m_str.bonus, casterBase);
+    EXPECT_EQ(target->GetData().m_str.bonus, targetBase);
+    caster->GetSkills()->SetSkillCdEndTime(336, 0);
+  }
+}
+
 TEST_F(SkillUseTest, StopIsRefusedInLaunchAndAtTheEnd) {
   Skill(333, 1);
   CReleaseAction r;
