@@ -91,7 +91,7 @@ TEST_F(ActorFileTest, PropertiesReadBackWithNestedDictionaries) {
 TEST_F(ActorFileTest, TheSampleHeroReadsAsItsDescriptionSays) {
   std::unique_ptr<EV_Actor> hero(ReadSample("hero.koa"));
   ASSERT_TRUE(hero);
-  EXPECT_EQ(hero->m_frameCount, 60);
+  EXPECT_EQ(hero->m_frameCount, 76);
   ASSERT_EQ(hero->m_bones.size(), 4u);
   const char* names[4][2] = {{"root", "NULL"}, {"body", "root"}, {"hand", "body"}, {"hat", "body"}};
   for (int b = 0; b < 4; ++b) {
@@ -99,9 +99,9 @@ TEST_F(ActorFileTest, TheSampleHeroReadsAsItsDescriptionSays) {
     EXPECT_EQ(hero->m_bones[b].m_parentName, names[b][1]);
   }
   EXPECT_EQ(hero->m_bones[0].m_animated, 0);
-  EXPECT_EQ(hero->m_bones[1].m_frames.size(), 60u);
+  EXPECT_EQ(hero->m_bones[1].m_frames.size(), 76u);
   EXPECT_EQ(hero->m_bones[3].m_frames.size(), 0u);
-  EXPECT_EQ(hero->m_bones[2].m_trails.size(), 60u);
+  EXPECT_EQ(hero->m_bones[2].m_trails.size(), 76u);
   ASSERT_EQ(hero->m_bones[2].m_trails[0].m_points.size(), 2u);
   EXPECT_EQ(hero->m_bones[2].m_trails[0].m_value, 2);
   EXPECT_EQ(hero->m_bones[2].m_trails[0].m_points[1].z, 40);
@@ -117,7 +117,7 @@ TEST_F(ActorFileTest, TheSampleHeroReadsAsItsDescriptionSays) {
                    Turned(30 * deg * 10 / 19, 0, 0, 20 + 4.0f * 10 / 19)))
       << Show(hero->m_bones[1].m_frames[10]);
 
-  ASSERT_EQ(hero->m_poses.Size(), 9u);
+  ASSERT_EQ(hero->m_poses.Size(), 12u);
   const SPose* walk = hero->FindPose("walk");
   ASSERT_NE(walk, nullptr);
   EXPECT_EQ(walk->m_first, 0);
@@ -146,7 +146,7 @@ TEST_F(ActorFileTest, TheSampleHeroReadsAsItsDescriptionSays) {
   EXPECT_EQ(cast->m_events[0].m_name, "emit");
   EXPECT_EQ(cast->m_events[0].m_frame, 28);
 
-  ASSERT_EQ(hero->m_frameBoxes.size(), 60u);
+  ASSERT_EQ(hero->m_frameBoxes.size(), 76u);
   EXPECT_EQ(hero->m_frameBoxes[0].m_half.z, 24.0f);
   EXPECT_EQ(hero->m_frameBoxes[39].m_half.x, 14.0f);
   EXPECT_EQ(hero->m_frameBoxes[59].m_half.z, 14.0f);

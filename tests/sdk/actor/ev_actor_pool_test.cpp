@@ -304,18 +304,18 @@ TEST(ActorPackTest, TheSampleHeroLoadsFromThePackWithItsRelatedActFile) {
   EV_Actor* def = hero->GetActor();
   ASSERT_NE(def, nullptr);
   EXPECT_TRUE(def->LoadRelatedActFiles(0));
-  // 60 frames of its own and 10 of the run.
-  EXPECT_EQ(def->m_frameCount, 70);
-  EXPECT_EQ(def->m_frameBoxes.size(), 70u);
+  // 76 frames of its own and 10 of the run.
+  EXPECT_EQ(def->m_frameCount, 86);
+  EXPECT_EQ(def->m_frameBoxes.size(), 86u);
   ASSERT_NE(def->FindPose("run"), nullptr);
-  EXPECT_EQ(def->FindPose("run")->m_first, 60);
-  EXPECT_EQ(def->FindPose("run")->m_events[1].m_frame, 65);
+  EXPECT_EQ(def->FindPose("run")->m_first, 76);
+  EXPECT_EQ(def->FindPose("run")->m_events[1].m_frame, 81);
   // "hand" is not in the run: it holds its last frame; "body" takes the run's.
-  EXPECT_EQ(def->m_bones[2].m_frames.size(), 70u);
-  EXPECT_TRUE(Near(def->m_bones[2].m_frames[65], def->m_bones[2].m_frames[59]));
-  EXPECT_EQ(def->m_bones[2].m_trails.size(), 70u);
-  EXPECT_EQ(def->m_bones[1].m_frames.size(), 70u);
-  EXPECT_TRUE(Near(def->m_bones[1].m_frames[60], Turned(-20 * 3.14159265f / 180, 0, 0, 22)));
+  EXPECT_EQ(def->m_bones[2].m_frames.size(), 86u);
+  EXPECT_TRUE(Near(def->m_bones[2].m_frames[81], def->m_bones[2].m_frames[75]));
+  EXPECT_EQ(def->m_bones[2].m_trails.size(), 86u);
+  EXPECT_EQ(def->m_bones[1].m_frames.size(), 86u);
+  EXPECT_TRUE(Near(def->m_bones[1].m_frames[76], Turned(-20 * 3.14159265f / 180, 0, 0, 22)));
   int merged = 0;
   for (const std::string& line : lines)
     if (line == "---------------- load hero_run.koa\n") ++merged;
