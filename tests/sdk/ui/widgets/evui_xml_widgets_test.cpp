@@ -136,6 +136,32 @@ TEST_F(WidgetLayoutTest, ATabLayoutLoadedTwiceKeepsOneTabPerItemAndShowsTheSelec
   EXPECT_EQ(b2->m_OnLClick.GetCount(), 1);
 }
 
+// A button the game locked pushed is drawn plain again once its layout is
+// loaded anew over it.
+TEST_F(WidgetLayoutTest, ALayoutLoadedAgainOverALockedButtonDrawsItUnpushed) {
+  ASSERT_TRUE(Load(InLayer("<Form Name=\"f\"/>"))) << AllProblems();
+  const std::string xml = "<Ui><Button Name=\"b\" Location=\"10,10,100,30\"><NormalImage File=\"n.tga\"/>"
+                          "<PushedImage File=\"p.tga\"/></Button></Ui>";
+  ASSERT_TRUE(Load(xml, W("L.f"))) << AllProblems();
+  EvUiWidget* b = W("L.f.b");
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(m_device, nullptr);
+  auto drawn = [&]() {
+    m_device->calls.clear();
+    b->DrawText(1.0f, nullptr);
+    std::string images;
+    for (const std::string& c : m_device->calls)
+      if (c.rfind("image ", 0) == 0) images += c.substr(0, c.find(' ', 6)) + ";";
+    return images;
+  };
+  b->SetPushedLocked(true);
+  EXPECT_EQ(drawn(), "image n.tga;image p.tga;");
+  ASSERT_TRUE(Load(xml, W("L.f"))) << AllProblems();
+  ASSERT_EQ(W("L.f.b"), b);
+  EXPECT_FALSE(b->IsPushedLocked());
+  EXPECT_EQ(drawn(), "image n.tga;");
+}
+
 TEST_F(WidgetLayoutTest, BarsSlidersAndProgressBarsConfigureTheirParts) {
   ASSERT_TRUE(Load(InLayer("<ScrollBarV Name=\"v\"><TopButton Text=\"up\"/><BottomButton Text=\"dn\"/>"
                            "<HandleImage File=\"hd.tga\"/></ScrollBarV>"
