@@ -48,8 +48,6 @@ class EvUiDesktop {
     GAME_EVENT_ARGS_MAX = 10,
     GAME_EVENT_WARN_COUNT = 200,
     CONVERT_LIMIT = 1024,
-    // A font size in a start file beyond this is taken for a typing error.
-    FONT_SIZE_LIMIT = 256,
   };
   static constexpr uint32_t LINK_COLOR = 0xFF11EE22;
   static constexpr uint32_t LINK_HOVER_COLOR = 0xFFFFFF11;

@@ -69,15 +69,16 @@ class EvUiModelFactoryImpl_Ev : public IUiModelFactory {
   ev_graph::EvgDevice* m_pDevice;
 };
 
-// The actor instance's pass kinds, in the order a model draws them.
-enum { UI_ACTOR_PASS_OPAQUE = 2, UI_ACTOR_PASS_TRANSPARENT = 1 };
+// The actor instance's pass kind a model draws with: every material (the
+// instance itself draws its opaque skins before the others).
+enum { UI_ACTOR_PASS_ALL = 3 };
 
 // Draws one pass of an actor instance on the device with the transforms
 // already set.
 typedef void (*UiActorRenderFn)(EV_ActorInstance* instance, ev_graph::EvgDevice* device, int kind);
 // Null goes back to the instance's own Render.
 void SetUiActorRenderer(UiActorRenderFn renderer);
-// Both passes of the instance; nothing for a null instance.
+// The instance in one pass of every material; nothing for a null instance.
 void UiRenderActor(EV_ActorInstance* instance, ev_graph::EvgDevice* device);
 
 }  // namespace ui

@@ -46,8 +46,9 @@ typedef int (*UiLuaMethod)(lua_State* L, void* self);
 
 class EvUiScript {
  public:
-  // Instructions a host-run script may take before it is stopped.
-  enum : uint32_t { DEFAULT_INSTRUCTION_BUDGET = 100000000u };
+  // Instructions a host-run script may take before it is stopped; 0, the
+  // default, stops none (harnesses that run made-up scripts set one).
+  enum : uint32_t { DEFAULT_INSTRUCTION_BUDGET = 0u };
 
   EvUiScript();
   virtual ~EvUiScript();

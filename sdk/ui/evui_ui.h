@@ -23,10 +23,6 @@ class EvUi : public ev_base::EvEngine {
   EV_OBJECT_DECLARE(EvUi)
 
  public:
-  // A sleep at the end of the tick longer than this is not a throttle but a
-  // hang; such a setting keeps the default of 0.
-  enum { SLEEP_LIMIT_MS = 1000 };
-
   EvUi();
   ~EvUi() override;
 

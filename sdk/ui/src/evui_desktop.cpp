@@ -4,6 +4,7 @@
 
 #include <evplat/win32/kernel.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -284,17 +285,16 @@ bool EvUiDesktop::ParseStartFile(void* rootNode) {
         const char* usagePath = font->GetAttribute("UsagePath");
         if (*usagePath && m_strLanguage != usagePath) continue;
         const char* name = font->GetAttribute("Name");
+        // The font manager refuses sizes it cannot make, with its own line.
         long size = 0;
-        if (!ParseInt(font->GetAttribute("Size"), size) || size <= 0 || size > FONT_SIZE_LIMIT) {
-          if (log) log->Warn("[UI] font '%s' skipped: Size '%s' is not 1..%d\n", name, font->GetAttribute("Size"),
-                             static_cast<int>(FONT_SIZE_LIMIT));
+        if (!ParseInt(font->GetAttribute("Size"), size) || size < INT32_MIN || size > INT32_MAX) {
+          if (log) log->Warn("[UI] font '%s' skipped: Size '%s' is not a whole number\n", name, font->GetAttribute("Size"));
           continue;
         }
         long renderSize = 0;
         const char* renderText = font->GetAttribute("RenderSize");
-        if (*renderText && (!ParseInt(renderText, renderSize) || renderSize < 0 || renderSize > FONT_SIZE_LIMIT)) {
-          if (log) log->Warn("[UI] font '%s': RenderSize '%s' is not 0..%d, its Size is used\n", name, renderText,
-                             static_cast<int>(FONT_SIZE_LIMIT));
+        if (*renderText && (!ParseInt(renderText, renderSize) || renderSize < INT32_MIN || renderSize > INT32_MAX)) {
+          if (log) log->Warn("[UI] font '%s': RenderSize '%s' is not a whole number, its Size is used\n", name, renderText);
           renderSize = 0;
         }
         if (m_pFontManager)

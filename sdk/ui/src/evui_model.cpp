@@ -5,6 +5,7 @@
 
 #include "actor/actor_sys.h"
 #include "actor/ev_actor_instance.h"
+#include "actor/ev_material_instance.h"
 #include "base/core/ev_assert.h"
 #include "base/core/ev_log.h"
 #include "base/math/ev_camera.h"
@@ -21,6 +22,8 @@ void RenderOwnPass(EV_ActorInstance* instance, ev_graph::EvgDevice* device, int 
   instance->Render(device, kind);
 }
 
+static_assert(static_cast<int>(UI_ACTOR_PASS_ALL) == static_cast<int>(EV_PASS_ALL), "the actor's kind of every material");
+
 UiActorRenderFn g_actorRenderer = nullptr;
 
 }  // namespace
@@ -30,9 +33,7 @@ void SetUiActorRenderer(UiActorRenderFn renderer) { g_actorRenderer = renderer; 
 void UiRenderActor(EV_ActorInstance* instance, ev_graph::EvgDevice* device) {
   if (!instance) return;
   UiActorRenderFn render = g_actorRenderer ? g_actorRenderer : RenderOwnPass;
-  // Opaque materials first, so that the transparent ones blend over them.
-  render(instance, device, UI_ACTOR_PASS_OPAQUE);
-  render(instance, device, UI_ACTOR_PASS_TRANSPARENT);
+  render(instance, device, UI_ACTOR_PASS_ALL);
 }
 
 // ---- models ------------------------------------------------------------------------------

@@ -345,7 +345,7 @@ const char* CallUiScriptFunc(EvLuaBase* script, const char* name, const char* si
 
 EvUiScriptGuard::EvUiScriptGuard(lua_State* L) {
   if (g_guardDepth++ == 0) g_budgetLeft = g_budget;
-  if (!L || lua_gethook(L) == BudgetHook) return;
+  if (!L || g_budget == 0 || lua_gethook(L) == BudgetHook) return;
   lua_sethook(L, BudgetHook, LUA_MASKCOUNT, kHookStep);
   g_hooked.push_back(L);
 }
@@ -357,7 +357,8 @@ EvUiScriptGuard::~EvUiScriptGuard() {
 }
 
 void EvUiScript::SetInstructionBudget(uint32_t instructions) {
-  g_budget = instructions < static_cast<uint32_t>(kHookStep) ? static_cast<uint32_t>(kHookStep) : instructions;
+  g_budget = instructions == 0 || instructions >= static_cast<uint32_t>(kHookStep) ? instructions
+                                                                                   : static_cast<uint32_t>(kHookStep);
   if (g_budget > 0x7FFFFFFFu) g_budget = 0x7FFFFFFFu;
 }
 

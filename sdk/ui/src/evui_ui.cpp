@@ -3,6 +3,8 @@
 #include <evplat/win32/kernel.h>
 #include <strings.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -86,12 +88,14 @@ bool EvUi::Init(ev_base::EvIni& ini) {
   g_sleepMs = 0;
   if (const char* sleep = ini.GetString("ui", "Sleep")) {
     char* end = nullptr;
-    const long ms = strtol(sleep, &end, 10);
-    if (*sleep && end && *end == 0 && ms >= 0 && ms <= SLEEP_LIMIT_MS) {
+    // A sign or a value past 32 bits would wrap to another unsigned value.
+    errno = 0;
+    const bool digits = *sleep >= '0' && *sleep <= '9';
+    const unsigned long long ms = digits ? strtoull(sleep, &end, 10) : 0;
+    if (digits && end && *end == 0 && errno == 0 && ms <= UINT32_MAX) {
       g_sleepMs = static_cast<uint32_t>(ms);
     } else if (log) {
-      log->Warn("[UI] \"Sleep\" = \"%s\" is not 0..%d ms; the UI does not sleep\n", sleep,
-                static_cast<int>(SLEEP_LIMIT_MS));
+      log->Warn("[UI] \"Sleep\" = \"%s\" is not a whole number of milliseconds; the UI does not sleep\n", sleep);
     }
   }
   bool sameName = true;

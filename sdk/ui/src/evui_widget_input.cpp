@@ -299,7 +299,10 @@ void EvUiWidget::CallScriptEvent(const char* name, EvUiWidget*, SUiEvent* event)
       default: break;
     }
   }
-  if (lua_pcall(L, nargs, 0, 0) != 0) lua_pop(L, 1);
+  {
+    EvUiScriptGuard guard(L);
+    if (lua_pcall(L, nargs, 0, 0) != 0) lua_pop(L, 1);
+  }
   lua_settop(L, top);
 }
 

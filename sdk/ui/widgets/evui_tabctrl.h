@@ -49,6 +49,8 @@ class EvUiTabCtrl : public EvUiWidget {
  private:
   void ResetTabs();
   void ClearTabs();
+  // Takes the click handler off every tab's button and empties the tabs.
+  void RemoveTabs();
 
   std::vector<SUiTabItem> m_Tabs;
   int32_t m_iSelectedTab;

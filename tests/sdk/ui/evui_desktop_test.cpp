@@ -171,7 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "[UI] 错误！没有任何字体载入成功\n"}),
     [](const ::testing::TestParamInfo<StartFileCase>& i) { return std::string(i.param.name); });
 
-TEST_F(DesktopStartTest, FontsAreSkippedBySwitchCodePageLanguageAndUnusableSizes) {
+// The sizes go to the font manager as they stand: it refuses what it cannot
+// make. Only a text that is no number at all is stopped here.
+TEST_F(DesktopStartTest, FontsAreSkippedBySwitchCodePageLanguageAndUnreadableSizes) {
   ASSERT_EQ(EvGetCodePage(), 936);
   Write("fonts.xml", FontsStart("<Font Name=\"off\" Size=\"12\" Load=\"false\"/>"
                                 "<Font Name=\"big5\" Size=\"12\" UsageCode=\"950\"/>"
@@ -179,17 +181,20 @@ TEST_F(DesktopStartTest, FontsAreSkippedBySwitchCodePageLanguageAndUnusableSizes
                                 "<Font Name=\"tw\" Size=\"12\" UsagePath=\"zh_tw\"/>"
                                 "<Font Name=\"nosize\" Size=\"abc\"/>"
                                 "<Font Name=\"zero\" Size=\"0\"/>"
-                                "<Font Name=\"huge\" Size=\"9999\"/>"
-                                "<Font Name=\"render\" Size=\"12\" RenderSize=\"-3\"/>"
+                                "<Font Name=\"large\" Size=\"300\" RenderSize=\"320\"/>"
+                                "<Font Name=\"render\" Size=\"12\" RenderSize=\"x3\"/>"
                                 "<Font Name=\"maybe\" Size=\"16\" Load=\"maybe\" RenderSize=\"18\"/>"));
   ASSERT_TRUE(StartDesktop("fonts.xml"));
-  EXPECT_EQ(m_fonts->created, (std::vector<std::string>{"gbk", "render", "maybe"}));
+  EXPECT_EQ(m_fonts->created, (std::vector<std::string>{"gbk", "zero", "large", "render", "maybe"}));
   EXPECT_STREQ(m_fonts->GetDefaultFont()->m_strName.c_str(), "gbk");
-  EXPECT_EQ(m_fonts->GetFontHeight("render"), 12);  // the unusable render size fell back to the size
+  ASSERT_NE(m_fonts->FindFont("large"), nullptr);
+  EXPECT_EQ(m_fonts->FindFont("large")->m_iSize, 300);
+  EXPECT_EQ(m_fonts->GetFontHeight("large"), 320);
+  EXPECT_EQ(m_fonts->GetFontHeight("render"), 12);  // the unreadable render size fell back to the size
   EXPECT_EQ(m_fonts->GetFontHeight("maybe"), 18);
-  EXPECT_TRUE(HasLine("[UI] font 'nosize' skipped: Size 'abc' is not 1..256\n"));
-  EXPECT_TRUE(HasLine("[UI] font 'huge' skipped: Size '9999' is not 1..256\n"));
-  EXPECT_TRUE(HasLine("[UI] font 'render': RenderSize '-3' is not 0..256, its Size is used\n"));
+  EXPECT_TRUE(HasLine("[UI] font 'nosize' skipped: Size 'abc' is not a whole number\n"));
+  EXPECT_TRUE(HasLine("[UI] font 'render': RenderSize 'x3' is not a whole number, its Size is used\n"));
+  EXPECT_FALSE(HasLine("'large'"));
 }
 
 TEST_F(DesktopStartTest, TheLanguageNamePicksItsLanguageAndItsFonts) {

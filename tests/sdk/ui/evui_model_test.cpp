@@ -230,9 +230,8 @@ TEST_F(EngineModelTest, AModelIsDrawnInAViewportOnItsRectangleOpaquePassFirstAnd
   m_render.DrawModel(m, SUiRect(100, 50, 299, 199), nullptr, 0.5f);
 
   EXPECT_EQ(m_device.calls, (std::vector<std::string>{"clear depth 1", "viewport 100,50 200x150 0-1", "transform view",
-                                                      "transform projection", "render 2", "render 1",
-                                                      "pop viewport"}));
-  ASSERT_EQ(m_passes.size(), 2u);
+                                                      "transform projection", "render 3", "pop viewport"}));
+  ASSERT_EQ(m_passes.size(), 1u);
   EvMatrix4 inverse;
   m->GetCamera()->m_matView.Inverse(inverse);
   for (const PassSeen& p : m_passes) {
@@ -296,7 +295,7 @@ TEST_F(EngineModelTest, TheClipNarrowsTheViewportAndItsAspectAndNothingIsDrawnOu
     EXPECT_EQ(m_device.calls[1], c.viewport);
     const EvMatrix4& p = m_device.transforms[ev_graph::EVGTS_PROJECTION];
     EXPECT_NEAR(p.m[5] / p.m[0], c.aspect, 1e-4f);
-    EXPECT_EQ(m_passes.size(), 2u);
+    EXPECT_EQ(m_passes.size(), 1u);
   }
   m_render.DrawModel(nullptr, SUiRect(0, 0, 9, 9), nullptr, 1.0f);
   EXPECT_TRUE(m_passes.empty());

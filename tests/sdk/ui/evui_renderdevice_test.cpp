@@ -212,6 +212,10 @@ TEST_F(RenderDeviceTest, ATiledImageIsAnchoredByItsPlacement) {
       {2 | (2u << 16), (23.0f - 40 + 1) / 64 + 0.000001f, 24.0f / 64, (15.0f - 20 + 1) / 32 + 0.000001f,
        16.0f / 32},
       {5, 0, 0, 0.000001f, 20.0f / 32},
+      // Placement 1 on either axis is anchored like 0; another vertical
+      // value gives no rows.
+      {1 | (1u << 16), 8.0f / 64 + 0.000001f, (8.0f + 40) / 64, 0.000001f, 20.0f / 32},
+      {3u << 16, 8.0f / 64 + 0.000001f, (8.0f + 40) / 64, 0, 0},
   };
   for (const Case& c : cases) {
     m_render.DrawImage(image, SUiRect(100, 100, 139, 119), c.placement, nullptr, 1.0f);

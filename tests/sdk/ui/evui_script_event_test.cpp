@@ -114,6 +114,26 @@ TEST_F(ScriptEventTest, AGameEventRegisteredBeforeTheScriptTakesItsFunction) {
   EXPECT_EQ(Log(), "B;");
 }
 
+// No budget is set by default: a long handler runs to its end. A budget set
+// by its owner holds on the game-event path as on every other host-run one.
+TEST_F(ScriptEventTest, AGameEventHandlerRunsToItsEndAndUnderABudgetIsStopped) {
+  ASSERT_TRUE(m_lua->RunString("function long(self, name) for i = 1, 105000000 do end log = log .. name .. ';' end\n"
+                               "function spin(self, name) log = log .. name .. ';' while true do end end\n"));
+  m_widget->RegisterEvent("LONG");
+  m_widget->SetScriptEvent("OnGameEvent", "long", m_lua, "");
+  D().FireGameEvent("LONG", static_cast<EvScriptVar*>(nullptr));
+  EXPECT_EQ(Log(), "LONG;");
+
+  EvUiScript::SetInstructionBudget(200000);
+  m_widget->RegisterEvent("SPIN");
+  m_widget->SetScriptEvent("OnGameEvent", "spin", m_lua, "");
+  D().FireGameEvent("SPIN", static_cast<EvScriptVar*>(nullptr));
+  D().FireGameEvent("SPIN", static_cast<EvScriptVar*>(nullptr));
+  EvUiScript::SetInstructionBudget(EvUiScript::DEFAULT_INSTRUCTION_BUDGET);
+  EXPECT_EQ(Log(), "LONG;SPIN;SPIN;");
+  EXPECT_EQ(lua_gethook(m_lua->GetLuaState()), nullptr);
+}
+
 TEST_F(ScriptEventTest, AUiObjectIsANewTableWithItsClassWhenRegistered) {
   lua_State* L = m_lua->GetLuaState();
   const int top = lua_gettop(L);

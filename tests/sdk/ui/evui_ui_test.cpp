@@ -80,12 +80,15 @@ struct SleepCase {
 };
 
 TEST_F(UiEngineTest, UnusableSleepValuesKeepTheDefaultWithALine) {
-  const SleepCase cases[] = {{"0", 0, false},    {"15", 15, false}, {"1000", 1000, false}, {"-5", 0, true},
-                             {"abc", 0, true},   {"5000", 0, true}, {"12ms", 0, true},     {"", 0, true}};
+  const SleepCase cases[] = {{"0", 0, false},           {"15", 15, false},  {"1000", 1000, false},
+                             {"5000", 5000, false},      {"4294967295", 4294967295u, false},
+                             {"4294967296", 0, true},    {"-5", 0, true},    {" -5", 0, true},
+                             {"+5", 0, true},            {"abc", 0, true},   {"12ms", 0, true},
+                             {"", 0, true}};
   for (const SleepCase& c : cases) {
     InitWith(std::string("Driver = GdiPlus\nSleep = \"") + c.value + "\"\n");
     EXPECT_EQ(EvUiGetSleepMs(), c.ms) << c.value;
-    EXPECT_EQ(HasLine("[UI] \"Sleep\" = \"" + std::string(c.value) + "\" is not 0..1000 ms; the UI does not sleep\n"),
+    EXPECT_EQ(HasLine("[UI] \"Sleep\" = \"" + std::string(c.value) + "\" is not a whole number of milliseconds; the UI does not sleep\n"),
               c.warned)
         << c.value;
   }

@@ -294,6 +294,59 @@ TEST_F(WidgetDrawTest, APositionAnimationStopsOnePastItsTarget) {
   EXPECT_EQ(m_w->GetAnimateCount(), 0);
 }
 
+struct PositionRepeatCase {
+  const char* name;
+  uint8_t mirror;
+  SUiPoint start, from, to;
+  std::vector<SUiPoint> want;  // the top-left corner after each 250 ms frame
+};
+
+// A repeating POSITION animation over 1000 ms from (0, 0) to (40, 20): steps
+// of 10 and 5 pixels. Plain, an axis that passed its end jumps back to
+// from + 1. Mirrored, x turns the direction backwards at its end and y flips
+// it at its own; the direction also flips each time a duration has run, and
+// y reads the direction as x left it in the same frame.
+TEST_F(WidgetDrawTest, RepeatingPositionAnimationsJumpBackOrTurnAtEachAxisEnd) {
+  const PositionRepeatCase cases[] = {
+      {"plain", 0, {0, 0}, {0, 0}, {40, 20}, {{10, 5}, {20, 10}, {30, 15}, {40, 20}, {1, 1}, {11, 6}}},
+      // Turned by time before an end is reached; going back, the corner
+      // stops at from + 1 until the next turn by time.
+      {"mirrored by time", 1, {0, 0}, {0, 0}, {40, 20},
+       {{10, 5}, {20, 10}, {30, 15}, {20, 10}, {10, 5}, {1, 1}, {1, 1}, {11, 6}}},
+      // x reaches its end first and turns; y, read after it, goes back too.
+      {"mirrored x first", 1, {20, 0}, {0, 0}, {40, 20},
+       {{30, 5}, {40, 10}, {40, 5}, {40, 1}, {30, 1}, {20, 1}, {10, 1}, {20, 6}}},
+      // y reaches its end first and flips the direction for itself only;
+      // the flip by time at 1000 ms and y's second flip then take both back.
+      {"mirrored y first", 1, {0, 10}, {0, 0}, {40, 20},
+       {{10, 15}, {20, 20}, {30, 20}, {40, 20}, {30, 15}, {20, 10}, {10, 5}}},
+      // Both reach their ends in one frame: x turns, y follows backwards.
+      {"mirrored both at once", 1, {20, 10}, {0, 0}, {40, 20},
+       {{30, 15}, {40, 20}, {40, 15}, {40, 10}, {30, 5}, {20, 1}, {10, 1}, {20, 6}, {30, 11}}},
+  };
+  for (const PositionRepeatCase& c : cases) {
+    m_w->Reset();
+    m_w->Show();
+    m_w->SetRect(SUiRect(c.start.x, c.start.y, c.start.x + 49, c.start.y + 29), true, false, false);
+    SUiAnimate a;
+    a.kind = SUiAnimate::POSITION;
+    a.duration = 1000;
+    a.repeat = 1;
+    a.mirror = c.mirror;
+    SUiAnimate::Put<int32_t>(a.from, 0, c.from.x);
+    SUiAnimate::Put<int32_t>(a.from, 1, c.from.y);
+    SUiAnimate::Put<int32_t>(a.to, 0, c.to.x);
+    SUiAnimate::Put<int32_t>(a.to, 1, c.to.y);
+    m_w->AddAnimate(a);
+    for (size_t i = 0; i < c.want.size(); ++i) {
+      m_w->Update(250);
+      EXPECT_EQ(SUiPoint(m_w->GetRect().left, m_w->GetRect().top), c.want[i]) << c.name << " frame " << i;
+    }
+    EXPECT_EQ(m_w->GetRect().Width(), 50) << c.name;
+    EXPECT_EQ(m_w->GetAnimateCount(), 1) << c.name;
+  }
+}
+
 // A layer's update is its children's: an animation or fade given to the
 // layer itself does not run, the same one on a child does.
 TEST_F(WidgetDrawTest, ALayerRunsNoAnimationOrFadeOfItsOwnButItsChildrenDo) {

@@ -8,6 +8,8 @@ using namespace uitest;
 
 namespace {
 
+using A = EvUiWidgetTestAccess;
+
 class TreeTest : public UiTest {
  protected:
   void SetUp() override {
@@ -224,7 +226,12 @@ TEST_F(TreeTest, CopyFromTakesTheLookAndLayoutAndLeavesIdentityAndState) {
   EvUiWidget* hint = Make(UITYPE_FORM, "hint");
   IUiImage* bg = m_images->CreateImage("bg.tga");
   IUiImage* border = m_images->CreateImage("border.tga");
-  ASSERT_TRUE(bg && border);
+  IUiImage* fore = m_images->CreateImage("fore.tga");
+  IUiImage* light = m_images->CreateImage("light.tga");
+  IUiImage* flicker = m_images->CreateImage("flicker.tga");
+  ASSERT_TRUE(bg && border && fore && light && flicker);
+  auto* barV = static_cast<EvUiScrollBarV*>(Make(UITYPE_SCROLLBARV, "sbv"));
+  auto* barH = static_cast<EvUiScrollBarH*>(Make(UITYPE_SCROLLBARH, "sbh"));
   source->SetHintForm(hint);
   source->ModifyFlag(0x20, 0);
   source->SetCaption("cap");
@@ -237,6 +244,13 @@ TEST_F(TreeTest, CopyFromTakesTheLookAndLayoutAndLeavesIdentityAndState) {
   source->SetBackgroundImageObject(bg);
   source->SetBorderImage(border);
   source->SetBorderMargins(1, 2, 3, 4);
+  source->SetForegroundImageObject(fore);
+  source->SetHighlightImage(light);
+  A::SetShadow(source, SUiPoint(2, 3), 0xFF0A0B0Cu);
+  A::SetScrollBars(source, barV, barH);
+  source->SetScrollWithParent(false);
+  source->SetClipChildren(false);
+  A::SetClipText(source, false);
   source->SetBackgroundColorValue(0xFF778899);
   source->SetRect(SUiRect(5, 6, 55, 36), true, false, false);
   source->SetHintText("tip");
@@ -249,7 +263,12 @@ TEST_F(TreeTest, CopyFromTakesTheLookAndLayoutAndLeavesIdentityAndState) {
   source->SetAlpha(0.5f);
   source->SetScale(2, 3, 4);
   source->SetParam1(9);
-  const int bgRefs = bg->GetRefCount();
+  source->SetFlicker(true, flicker, 0.5, 100);
+  source->SetCooldown(0.5);
+  source->AddAnchor(EvUiAnchor(), nullptr);
+  ASSERT_EQ(A::Anchors(source).size(), 1u);
+  const int bgRefs = bg->GetRefCount(), borderRefs = border->GetRefCount(), foreRefs = fore->GetRefCount();
+  const int lightRefs = light->GetRefCount(), barVRefs = barV->GetRefCount(), barHRefs = barH->GetRefCount();
   ASSERT_TRUE(copy->CopyFrom(source));
   EXPECT_EQ(copy->GetHintForm(), hint);
   EXPECT_EQ(copy->getFlag(), source->getFlag());
@@ -262,6 +281,29 @@ TEST_F(TreeTest, CopyFromTakesTheLookAndLayoutAndLeavesIdentityAndState) {
   EXPECT_EQ(copy->GetHighlightColor(), 0xFF445566u);
   EXPECT_EQ(copy->GetBackgroundImage(), bg);
   EXPECT_EQ(bg->GetRefCount(), bgRefs + 1);
+  EXPECT_EQ(A::BorderImage(copy), border);
+  EXPECT_EQ(border->GetRefCount(), borderRefs + 1);
+  EXPECT_EQ(A::Foreground(copy), fore);
+  EXPECT_EQ(fore->GetRefCount(), foreRefs + 1);
+  EXPECT_EQ(A::Highlight(copy), light);
+  EXPECT_EQ(light->GetRefCount(), lightRefs + 1);
+  const int16_t* margins = A::BorderMargins(copy);
+  EXPECT_EQ((std::vector<int16_t>{margins[0], margins[1], margins[2], margins[3]}),
+            (std::vector<int16_t>{1, 2, 3, 4}));
+  EXPECT_EQ(A::ShadowOffset(copy), SUiPoint(2, 3));
+  EXPECT_EQ(A::ShadowColour(copy), 0xFF0A0B0Cu);
+  EXPECT_EQ(copy->GetVScrollBar(), barV);
+  EXPECT_EQ(copy->GetHScrollBar(), barH);
+  EXPECT_EQ(barV->GetRefCount(), barVRefs + 1);
+  EXPECT_EQ(barH->GetRefCount(), barHRefs + 1);
+  EXPECT_FALSE(copy->GetScrollWithParent());
+  EXPECT_FALSE(A::ClipChildren(copy));
+  EXPECT_FALSE(A::ClipText(copy));
+  // Not copied: anchors, flicker and cooldown.
+  EXPECT_TRUE(A::Anchors(copy).empty());
+  EXPECT_EQ(A::FlickerImage(copy), nullptr);
+  EXPECT_FALSE(A::FlickerShown(copy));
+  EXPECT_EQ(copy->GetCooldown(), 0.0);
   EXPECT_EQ(copy->GetBackgroundColor(), 0xFF778899u);
   EXPECT_EQ(copy->GetRect(), source->GetRect());
   EXPECT_EQ(copy->GetRememberedRect(), source->GetRememberedRect());
@@ -279,8 +321,9 @@ TEST_F(TreeTest, CopyFromTakesTheLookAndLayoutAndLeavesIdentityAndState) {
   EXPECT_NE(copy->getId(), source->getId());
   EXPECT_EQ(copy->GetFullName(), "dst");
   for (EvUiWidget* w : {source, copy, hint}) w->Release();
-  bg->Release();
-  border->Release();
+  barV->Release();
+  barH->Release();
+  for (IUiImage* image : {bg, border, fore, light, flicker}) image->Release();
 }
 
 TEST_F(TreeTest, CopyFromAnotherClassCopiesNothing) {

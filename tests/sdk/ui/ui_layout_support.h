@@ -68,6 +68,11 @@ class EvUiWidgetTestAccess {
   static uint32_t FlickerTime(EvUiWidget* w) { return w->m_dwFlickerTime; }
   static const std::vector<EvUiAnchor>& Anchors(EvUiWidget* w) { return w->m_anchors; }
   static EvLuaBase* Script(EvUiWidget* w) { return w->m_pScript; }
+  // The scroll bars a widget points at, each with a reference.
+  static void SetScrollBars(EvUiWidget* w, EvUiScrollBarV* v, EvUiScrollBarH* h) {
+    UiAssign(w->m_pVScrollBar, v);
+    UiAssign(w->m_pHScrollBar, h);
+  }
 };
 
 }  // namespace ui

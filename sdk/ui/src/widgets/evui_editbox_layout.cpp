@@ -735,7 +735,7 @@ void EvUiEditBox::DrawText(float parentAlpha, const SUiRect* parentClip) {
         m_CursorRect.bottom <= clip.bottom && m_CursorRect.Intersects(clip))
       device->FillRect(m_CursorRect, &m_CursorColor);
   }
-  EvUiWidget::DrawText(parentAlpha, parentClip);
+  EvUiWidget::DrawText(alpha, &clip);
 }
 
 }  // namespace ui

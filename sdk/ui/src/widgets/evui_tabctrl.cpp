@@ -31,6 +31,14 @@ void EvUiTabCtrl::ResetTabs() {
 void EvUiTabCtrl::Reset() {
   EvUiWidget::Reset();
   ResetTabs();
+  // A layout loaded again over this control adds its tabs anew.
+  RemoveTabs();
+}
+
+void EvUiTabCtrl::RemoveTabs() {
+  for (SUiTabItem& tab : m_Tabs)
+    if (tab.Button) tab.Button->m_OnLClick.Remove(UiHandler(&EvUiTabCtrl::OnTabClick, this));
+  ClearTabs();
 }
 
 bool EvUiTabCtrl::Create(int32_t id) {
@@ -41,9 +49,7 @@ bool EvUiTabCtrl::Create(int32_t id) {
 
 void EvUiTabCtrl::Destroy() {
   ResetTabs();
-  for (SUiTabItem& tab : m_Tabs)
-    if (tab.Button) tab.Button->m_OnLClick.Remove(UiHandler(&EvUiTabCtrl::OnTabClick, this));
-  ClearTabs();
+  RemoveTabs();
   EvUiWidget::Destroy();
 }
 

@@ -46,8 +46,8 @@ TEST_F(UiEngineTexturesGlTest, TheEngineSourceReportsTheSizeOfWhatItMade) {
   Device()->ReleaseTexture(id);
 }
 
-// A blank image is a texture of the size asked for on the engine's device;
-// a size of 0 makes nothing.
+// A blank image is a texture of the size asked for on the engine's device,
+// given back when the image goes; a size of 0 makes nothing.
 TEST_F(UiEngineTexturesGlTest, ABlankImageHoldsATextureOfItsSize) {
   ASSERT_TRUE(Start("[base.localization]\nDefaultCodePage = \"GBK\"\n"));
   SetUiTextureSource(nullptr);
@@ -63,7 +63,11 @@ TEST_F(UiEngineTexturesGlTest, ABlankImageHoldsATextureOfItsSize) {
   UiTextureSource(Device())->GetTextureSize(id, &w, &h);
   EXPECT_EQ(w, 16);
   EXPECT_EQ(h, 8);
+  // The last reference going destroys the image, and its texture with it.
   image->Release();
+  UiTextureSource(Device())->GetTextureSize(id, &w, &h);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(h, 0);
 }
 
 // A started gl device with the test's textures, and the UI's render device

@@ -28,7 +28,7 @@ EvUiRenderDeviceImpl_Ev* g_render = nullptr;
 
 // A quad of 2000 x 2000 in the plane y = 0, facing the camera 60 above it.
 void PaintView(EV_ActorInstance*, ev_graph::EvgDevice*, int kind) {
-  if (kind != UI_ACTOR_PASS_OPAQUE) return;
+  if (kind != UI_ACTOR_PASS_ALL) return;
   SUiVector corner{-1000.0f, 0.0f, -1000.0f}, a{1.0f, 0.0f, 0.0f}, b{0.0f, 0.0f, 1.0f};
   g_render->FillWorldQuad(corner, a, b, 2000, 2000, &kQuad);
 }

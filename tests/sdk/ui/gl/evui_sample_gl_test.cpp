@@ -14,6 +14,7 @@
 #include <vector>
 #include <string>
 
+#include "actor/ev_material_instance.h"
 #include "base/data/ev_ini.h"
 #include "dx8_test_support.h"
 #include "graph/evg_image.h"
@@ -54,7 +55,7 @@ std::vector<int> g_kinds;
 // view, so that the model view's viewport shows as one colour.
 void PaintView(EV_ActorInstance*, ev_graph::EvgDevice*, int kind) {
   g_kinds.push_back(kind);
-  if (kind != UI_ACTOR_PASS_OPAQUE) return;
+  if (kind != UI_ACTOR_PASS_ALL) return;
   SUiVector corner{-1000.0f, 0.0f, -1000.0f}, a{1.0f, 0.0f, 0.0f}, b{0.0f, 0.0f, 1.0f};
   g_render->FillWorldQuad(corner, a, b, 2000, 2000, &kPaint);
 }
@@ -170,8 +171,8 @@ TEST_F(SampleScreenGlTest, TheHeroWalksInItsModelViewAndItsPassesPaintOnlyThatRe
   ASSERT_TRUE(Device()->BeginScene());
   EvUiGetDesktop().Draw();
   Device()->EndScene();
-  // The desktop's frame reached the hero's passes, opaque first.
-  EXPECT_EQ(g_kinds, (std::vector<int>{UI_ACTOR_PASS_OPAQUE, UI_ACTOR_PASS_TRANSPARENT}));
+  // The desktop's frame drew the hero once, with every material of it.
+  EXPECT_EQ(g_kinds, (std::vector<int>{EV_PASS_ALL}));
   const DWORD panel = Over(kPanelColour, Over(kFormColour, kBackground));
   const int midX = (kHero.left + kHero.right) / 2, midY = (kHero.top + kHero.bottom) / 2;
   struct Spot {

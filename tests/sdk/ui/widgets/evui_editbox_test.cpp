@@ -499,6 +499,37 @@ TEST_F(EditTest, ShadowCentreLineAndDebugTextAreDrawnWhereTheyBelong) {
   EXPECT_TRUE(line);
 }
 
+// The overlays drawn last by the widget base are clipped like the box's own
+// text (its text area within the parent's clip) and fade as a label's do.
+TEST_F(EditTest, TheOverlaysAreClippedToTheTextAreaAndFadeAsALabelsDo) {
+  EvUiEditBox* box = Box(SUiRect(10, 20, 409, 119), true);
+  EvUiWidget* label = Child(m_layer, UITYPE_LABEL, "lbl", SUiRect(10, 200, 409, 299));
+  for (EvUiWidget* w : {static_cast<EvUiWidget*>(box), label}) {
+    w->SetUltraText2Ex("tip", 0, 0, 0xFF405060u, 0);
+    w->SetAlpha(0.5f);
+  }
+  const SUiRect parentClip(0, 0, 200, 100);
+  std::vector<std::string> texts;
+  Font()->log = &texts;
+  box->DrawText(0.5f, &parentClip);
+  label->DrawText(0.5f, &parentClip);
+  Font()->log = nullptr;
+  std::vector<std::string> tips;
+  for (const std::string& t : texts)
+    if (t.find("'tip'") != std::string::npos) tips.push_back(t);
+  ASSERT_EQ(tips.size(), 2u);
+  SUiRect clip = box->GetTextRect();
+  clip.Intersect(parentClip);
+  ASSERT_NE(clip, parentClip);
+  const std::string boxTail = " clip " + TestRenderDevice::Rect(clip);
+  EXPECT_EQ(tips[0].substr(tips[0].size() - boxTail.size()), boxTail) << tips[0];
+  // The same colour as the label's overlay under the same alphas.
+  const size_t at = tips[1].find(" wrap ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string colour = tips[1].substr(at - 8, 8);
+  EXPECT_NE(tips[0].find(" " + colour + " wrap "), std::string::npos) << tips[0] << " / " << tips[1];
+}
+
 // A copy from another edit box takes its switches, lines, cursor, colours
 // and spacing, and leaves MaxChar, NumberOnly, LeftScrollBar and the images.
 TEST_F(EditTest, ACopyTakesTheSwitchesAndLinesButNotTheLimitsOrImages) {

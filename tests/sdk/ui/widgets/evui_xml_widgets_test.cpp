@@ -109,6 +109,59 @@ TEST_F(WidgetLayoutTest, TabItemsNeedAButtonAndAFormAndUseTheLastOfEach) {
   EXPECT_FALSE(Load(InLayer("<TabCtrl Name=\"v\"><TabItem/></TabCtrl>")));
 }
 
+// A layout loaded again over the one already there reuses the tab control
+// and its parts; the tabs are built once more, not added a second time.
+TEST_F(WidgetLayoutTest, ATabLayoutLoadedTwiceKeepsOneTabPerItemAndShowsTheSelectedPage) {
+  ASSERT_TRUE(Load(InLayer("<Form Name=\"f\"/>"))) << AllProblems();
+  const std::string xml =
+      "<Ui><TabCtrl Name=\"t\"><TabItem><CheckButton Name=\"b1\"/><Form Name=\"p1\"/></TabItem>"
+      "<TabItem><CheckButton Name=\"b2\"/><Form Name=\"p2\"/></TabItem></TabCtrl></Ui>";
+  ASSERT_TRUE(Load(xml, W("L.f"))) << AllProblems();
+  EvUiTabCtrl* t = static_cast<EvUiTabCtrl*>(W("L.f.t"));
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(Load(xml, W("L.f"))) << AllProblems();
+  ASSERT_EQ(W("L.f.t"), t) << "the second load made a new control";
+  ASSERT_EQ(t->GetTabCount(), 2);
+  EXPECT_EQ(t->GetTabButton(0), W("L.f.t.b1"));
+  EXPECT_EQ(t->GetTabButton(1), W("L.f.t.b2"));
+  EXPECT_EQ(t->GetSelectedTab(), 0);
+  t->SelectTab(1);
+  EvUiCheckButton* b2 = t->GetTabButton(1);
+  EXPECT_TRUE(b2->GetChecked());
+  EXPECT_FALSE(t->GetTabButton(0)->GetChecked());
+  EXPECT_TRUE(t->GetTabPage(1)->TestFlag(UIFLAG_SHOW, false));
+  EXPECT_FALSE(t->GetTabPage(0)->TestFlag(UIFLAG_SHOW, false));
+  // One click handler per button.
+  EXPECT_EQ(t->GetTabButton(0)->m_OnLClick.GetCount(), 1);
+  EXPECT_EQ(b2->m_OnLClick.GetCount(), 1);
+}
+
+// A button the game locked pushed is drawn plain again once its layout is
+// loaded anew over it.
+TEST_F(WidgetLayoutTest, ALayoutLoadedAgainOverALockedButtonDrawsItUnpushed) {
+  ASSERT_TRUE(Load(InLayer("<Form Name=\"f\"/>"))) << AllProblems();
+  const std::string xml = "<Ui><Button Name=\"b\" Location=\"10,10,100,30\"><NormalImage File=\"n.tga\"/>"
+                          "<PushedImage File=\"p.tga\"/></Button></Ui>";
+  ASSERT_TRUE(Load(xml, W("L.f"))) << AllProblems();
+  EvUiWidget* b = W("L.f.b");
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(m_device, nullptr);
+  auto drawn = [&]() {
+    m_device->calls.clear();
+    b->DrawText(1.0f, nullptr);
+    std::string images;
+    for (const std::string& c : m_device->calls)
+      if (c.rfind("image ", 0) == 0) images += c.substr(0, c.find(' ', 6)) + ";";
+    return images;
+  };
+  b->SetPushedLocked(true);
+  EXPECT_EQ(drawn(), "image n.tga;image p.tga;");
+  ASSERT_TRUE(Load(xml, W("L.f"))) << AllProblems();
+  ASSERT_EQ(W("L.f.b"), b);
+  EXPECT_FALSE(b->IsPushedLocked());
+  EXPECT_EQ(drawn(), "image n.tga;");
+}
+
 TEST_F(WidgetLayoutTest, BarsSlidersAndProgressBarsConfigureTheirParts) {
   ASSERT_TRUE(Load(InLayer("<ScrollBarV Name=\"v\"><TopButton Text=\"up\"/><BottomButton Text=\"dn\"/>"
                            "<HandleImage File=\"hd.tga\"/></ScrollBarV>"
