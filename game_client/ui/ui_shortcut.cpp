@@ -697,31 +697,84 @@ void CUiShortcut::Relayout() {
     common.GetInt("Graph", "W", w);
     common.GetInt("Graph", "H", h);
   }
-  _LayoutGrid(w / 1024.0f, w, h / 768.0f, h);
+  const float sx = w / 1024.0f, sy = h / 768.0f;
+  const int size = static_cast<int>(32 * (sx < sy ? sx : sy));
+  for (int l = 0; l < MAX_SHORTCUT_LINE; ++l)
+    for (int c = 0; c < MAX_SHORTCUT_COLUMN; ++c)
+      if (ui::EvUiWidget* button = m_aShortcut[l][c].pBtnShortcut) {
+        const ui::SUiRect& r = button->GetRect();
+        button->SetSize(size, size);
+        button->SetRect(ui::SUiRect(r.left, r.top, r.left + size - 1, r.top + size - 1), true, false, false);
+      }
+  _LayoutGrid(sx, sy);
 }
 
-// The grid placed on a screen of w x h: the two right bars at the right edge
-// (column 12 outermost), the two left bars at the left edge, their lowest
-// buttons five rows above the bottom row, which sits 87 sy above the bottom
-// and is split 2 sx either side of the centre; neighbours 4 sx and 4 sy apart.
-// The settings give the screen, so rectangles serve where anchors would.
-void CUiShortcut::_LayoutGrid(float sx, int w, float sy, int h) {
-  const int size = static_cast<int>(32 * (sx < sy ? sx : sy));
-  const int gapX = static_cast<int>(4 * sx), gapY = static_cast<int>(4 * sy);
-  const int bottom = h + static_cast<int>(-87 * sy);
-  for (int l = 0; l < MAX_SHORTCUT_LINE; ++l) {
-    for (int c = 0; c < MAX_SHORTCUT_COLUMN; ++c) {
-      ui::EvUiWidget* button = m_aShortcut[l][c].pBtnShortcut;
-      if (!button) continue;
-      const int top = bottom - size - (MAX_SHORTCUT_LINE - 1 - l) * (size + gapY);
-      int left;
-      if (l == MAX_SHORTCUT_LINE - 1)
-        left = c < 6 ? w / 2 - static_cast<int>(2 * sx) - size - (5 - c) * (size + gapX)
-                     : w / 2 + static_cast<int>(2 * sx) + (c - 6) * (size + gapX);
-      else
-        left = c < 6 ? gapX + c * (size + gapX) : w - gapX - size - (11 - c) * (size + gapX);
-      button->SetRect(ui::SUiRect(left, top, left + size - 1, top + size - 1), true, false, false);
+// Anchors every grid button (lines and columns counted from 1 below): the
+// left bars chained from the screen's left, the right bars from its right,
+// each column stacked up from line 16, which stands 87 sy above the screen's
+// bottom; line 16 is placed across from either side of the screen's
+// centre instead. Its edge anchors would be overridden by those anyway, and
+// would leave neighbours anchored to each other both ways. The screen's size
+// and each neighbour's place keep the grid where it belongs.
+void CUiShortcut::_LayoutGrid(float sx, float sy) {
+  auto button = [this](int line, int column) -> ui::EvUiWidget* {
+    auto it = m_mapShortcut.find(m_aShortcut[line - 1][column - 1].data.id);
+    if (it == m_mapShortcut.end()) {
+      EvAssertFailed("it != m_mapShortcut.end()", "ui_shortcut", __LINE__);
+      return nullptr;
     }
+    return it->second->pBtnShortcut;
+  };
+  auto anchor = [](ui::EvUiWidget* widget, int32_t point, ui::EvUiWidget* relative, int32_t relativePoint,
+                   float offsetX, float offsetY) {
+    if (!widget) return;
+    ui::EvUiAnchor a;
+    a.point = point;
+    a.relativeTo = relative ? relative->GetFullName() : std::string();
+    a.relativePoint = relativePoint;
+    a.offsetX = static_cast<int32_t>(offsetX);
+    a.offsetY = static_cast<int32_t>(offsetY);
+    widget->AddAnchor(a, relative);
+  };
+  for (int line = 1; line <= MAX_SHORTCUT_LINE; ++line)
+    for (int column = 1; column <= MAX_SHORTCUT_COLUMN; ++column)
+      if (ui::EvUiWidget* b = button(line, column)) b->ClearAnchors();
+  auto stack = [&](int line, int column) {
+    if (line == MAX_SHORTCUT_LINE)
+      anchor(button(line, column), ui::UIANCHOR_BOTTOM, nullptr, ui::UIANCHOR_BOTTOM, 0, -87 * sy);
+    else
+      anchor(button(line, column), ui::UIANCHOR_BOTTOM, button(line + 1, column), ui::UIANCHOR_TOP, 0, -4 * sy);
+  };
+  for (int line = MAX_SHORTCUT_LINE; line >= 1; --line)
+    for (int column = 1; column <= 6; ++column) {
+      stack(line, column);
+      if (line == MAX_SHORTCUT_LINE) continue;  // placed from the centre below
+      if (column == 1)
+        anchor(button(line, column), ui::UIANCHOR_LEFT, nullptr, ui::UIANCHOR_LEFT, 4 * sx, 0);
+      else
+        anchor(button(line, column), ui::UIANCHOR_LEFT, button(line, column - 1), ui::UIANCHOR_RIGHT, 4 * sx, 0);
+    }
+  for (int line = MAX_SHORTCUT_LINE; line >= 1; --line)
+    for (int column = MAX_SHORTCUT_COLUMN; column >= 7; --column) {
+      stack(line, column);
+      if (line == MAX_SHORTCUT_LINE) continue;
+      if (column == MAX_SHORTCUT_COLUMN)
+        anchor(button(line, column), ui::UIANCHOR_RIGHT, nullptr, ui::UIANCHOR_RIGHT, -4 * sx, 0);
+      else
+        anchor(button(line, column), ui::UIANCHOR_RIGHT, button(line, column + 1), ui::UIANCHOR_LEFT, -4 * sx, 0);
+    }
+  const int bottom = MAX_SHORTCUT_LINE;
+  for (int column = 6; column >= 1; --column) {
+    if (column == 6)
+      anchor(button(bottom, column), ui::UIANCHOR_RIGHT, nullptr, ui::UIANCHOR_CENTERH, -2 * sx, 0);
+    else
+      anchor(button(bottom, column), ui::UIANCHOR_RIGHT, button(bottom, column + 1), ui::UIANCHOR_LEFT, -4 * sx, 0);
+  }
+  for (int column = 7; column <= MAX_SHORTCUT_COLUMN; ++column) {
+    if (column == 7)
+      anchor(button(bottom, column), ui::UIANCHOR_LEFT, nullptr, ui::UIANCHOR_CENTERH, 2 * sx, 0);
+    else
+      anchor(button(bottom, column), ui::UIANCHOR_LEFT, button(bottom, column - 1), ui::UIANCHOR_RIGHT, 4 * sx, 0);
   }
 }
 
