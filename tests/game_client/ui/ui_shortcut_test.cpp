@@ -63,6 +63,18 @@ struct Block {
 
 class ShortcutTest : public clienttest::ClientTest {
  protected:
+  // A process error of the condition and operation, at the source line
+  // that raised it (a number, whatever it is).
+  bool LoggedAtItsLine(const std::string& condition, const std::string& op) const {
+    const std::string head = "ERRO LOG_PROCESS_ERROR(" + condition + ") at line ", tail = " in " + op;
+    for (const std::string& line : lines) {
+      if (line.rfind(head, 0) != 0) continue;
+      size_t at = head.size(), digits = 0;
+      while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at, ++digits;
+      if (digits > 0 && line.compare(at, tail.size(), tail) == 0) return true;
+    }
+    return false;
+  }
   void SetUp() override {
     ClientTest::SetUp();
     ASSERT_TRUE(StartClient()) << All();
@@ -186,7 +198,7 @@ TEST_F(ShortcutTest, LyingCountsShortBlocksAndUnknownKindsLoadWhatIsWhole) {
   ev_base::EvMemPacket cut(&oneByte, 1);
   cut.BeginRead();
   EXPECT_FALSE(bar->Load(&cut));
-  EXPECT_TRUE(Logged("ERRO LOG_PROCESS_ERROR(nRetCode) at line 776 in CUiShortcut::Load")) << All();
+  EXPECT_TRUE(LoggedAtItsLine("nRetCode", "CUiShortcut::Load")) << All();
 }
 
 TEST_F(ShortcutTest, TheSettersRefuseOccupiedSlotsAndPositionsOutOfRange) {
@@ -229,7 +241,7 @@ TEST_F(ShortcutTest, TheSettersRefuseOccupiedSlotsAndPositionsOutOfRange) {
   bar->ClearAll();
   SetUser(nullptr);
   EXPECT_EQ(bar->SetSkillShortcut(1, 1, 0), 0);
-  EXPECT_TRUE(Logged("ERRO LOG_PROCESS_ERROR(pUser) at line 404 in CUiShortcut::_MakeShortcut")) << All();
+  EXPECT_TRUE(LoggedAtItsLine("pUser", "CUiShortcut::_MakeShortcut")) << All();
 }
 
 TEST_F(ShortcutTest, KeysAndClicksFireTheirSlotWithTheClickType) {
@@ -403,12 +415,12 @@ TEST_F(ShortcutTest, SavingWithoutAConnectionKeepsTheBarDirty) {
   ASSERT_EQ(bar->SetSkillShortcut(3, 1, 0), 1);
   EXPECT_FALSE(bar->Save());
   EXPECT_TRUE(bar->IsDirty());
-  EXPECT_TRUE(Logged("ERRO LOG_PROCESS_ERROR(pPacket) at line 740 in CUiShortcut::Save")) << All();
+  EXPECT_TRUE(LoggedAtItsLine("pPacket", "CUiShortcut::Save")) << All();
   // With the shared buffer but no connection the send fails.
   ASSERT_NE(CreateNetPacket(), nullptr);
   EXPECT_FALSE(bar->Save());
   EXPECT_TRUE(bar->IsDirty());
-  EXPECT_TRUE(Logged("ERRO LOG_PROCESS_ERROR(nRetCode) at line 748 in CUiShortcut::Save")) << All();
+  EXPECT_TRUE(LoggedAtItsLine("nRetCode", "CUiShortcut::Save")) << All();
   DeleteNetPacket();
 }
 
