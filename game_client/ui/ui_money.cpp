@@ -94,15 +94,29 @@ bool EvUiMoney::SetParts(uint32_t gold, uint32_t silver, uint32_t copper) {
 
 bool EvUiMoney::SetValue(uint32_t amount) { return SetParts(amount / 10000, amount % 10000 / 100, amount % 100); }
 
-uint32_t EvUiMoney::GetValue() const {
-  const uint64_t typed[3] = {FieldNumber(m_fields[0]), FieldNumber(m_fields[1]), FieldNumber(m_fields[2])};
+uint32_t ParseMoneyTexts(std::string* gold, std::string* silver, std::string* copper) {
+  std::string* texts[3] = {gold, silver, copper};
+  const uint64_t limits[3] = {EvUiMoney::MAX_GOLD, EvUiMoney::MAX_PART, EvUiMoney::MAX_PART};
+  uint64_t typed[3] = {0, 0, 0};
   // Out-of-range texts are corrected for the next reading; this one counts
   // what was typed.
-  const uint64_t limits[3] = {MAX_GOLD, MAX_PART, MAX_PART};
-  for (int i = 0; i < 3; ++i)
-    if (m_fields[i] && typed[i] > limits[i]) m_fields[i]->SetTextString(std::to_string(limits[i]));
+  for (int i = 0; i < 3; ++i) {
+    if (!texts[i]) continue;
+    typed[i] = Number(*texts[i]);
+    if (typed[i] > limits[i]) *texts[i] = std::to_string(limits[i]);
+  }
   const uint64_t sum = typed[0] * 10000 + typed[1] * 100 + typed[2];
   return sum > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(sum);
+}
+
+uint32_t EvUiMoney::GetValue() const {
+  std::string texts[3];
+  for (int i = 0; i < 3; ++i)
+    if (m_fields[i]) texts[i] = m_fields[i]->getText();
+  const uint32_t value = ParseMoneyTexts(&texts[0], &texts[1], &texts[2]);
+  for (int i = 0; i < 3; ++i)
+    if (m_fields[i] && texts[i] != m_fields[i]->getText()) m_fields[i]->SetTextString(texts[i]);
+  return value;
 }
 
 uint32_t EvUiMoney::GetGold() const { return static_cast<uint32_t>(FieldNumber(m_fields[0])); }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "gs_business/business_rule_clt.h"
 #include "ui/evui_event.h"
@@ -19,6 +20,12 @@ namespace ui {
 class EvUiWidget;
 class EvUiEditBox;
 }  // namespace ui
+
+// The amount of three typed money texts: gold x 10000 + silver x 100 +
+// copper as typed (a text holding no number counts 0), all bits set past 32
+// bits; a gold text above 429496 is rewritten to "429496" and a silver or
+// copper one above 99 to "99". A null text counts 0.
+uint32_t ParseMoneyTexts(std::string* gold, std::string* silver, std::string* copper);
 
 class EvUiMoney : public ui::IUiEventReceiver {
  public:

@@ -152,14 +152,14 @@ bool CUiShortcut::Init() {
       slot.data.id = ++id;
       char name[32];
       if (std::snprintf(name, sizeof name, "btShortcut%02d%02d", i, j) < 0) {
-        LogProcessError("nRetCode != -1", 92, "CUiShortcut::Init");
+        LogProcessError("nRetCode != -1", __LINE__, "CUiShortcut::Init");
         return false;
       }
       slot.pBtnShortcut = factory ? factory->CreateWidget(ui::UITYPE_BUTTON, name) : nullptr;
-      if (!slot.pBtnShortcut) EvAssertFailed("(m_aShortcut[i][j].pBtnShortcut)", "ui_shortcut", 96);
+      if (!slot.pBtnShortcut) EvAssertFailed("(m_aShortcut[i][j].pBtnShortcut)", "ui_shortcut", __LINE__);
       desktop.AddWidget(slot.pBtnShortcut, false);
       slot.pBtnShortcut->Hide();
-      if (!m_mapShortcut.emplace(slot.data.id, &slot).second) EvAssertFailed("pairRet.second", "ui_shortcut", 101);
+      if (!m_mapShortcut.emplace(slot.data.id, &slot).second) EvAssertFailed("pairRet.second", "ui_shortcut", __LINE__);
       _BindButton(slot.pBtnShortcut, &slot);
       if (g_pUiMain) slot.pBtnShortcut->SetBackgroundImageObject(g_pUiMain->GetSlotImage(4));
       slot.line = i;
@@ -180,7 +180,7 @@ bool CUiShortcut::Init() {
       const std::string path =
           "layWorld.frSystemButton.lbActBar" + std::to_string(i) + ".btMainShortcut" + std::to_string(j);
       UiFindWidget(path.c_str(), &slot.pBtnShortcut);
-      if (!m_mapShortcut.emplace(slot.data.id, &slot).second) EvAssertFailed("pairRet.second", "ui_shortcut", 130);
+      if (!m_mapShortcut.emplace(slot.data.id, &slot).second) EvAssertFailed("pairRet.second", "ui_shortcut", __LINE__);
       _BindButton(slot.pBtnShortcut, &slot);
       slot.mainBar = 1;
       slot.line = i;
@@ -188,7 +188,7 @@ bool CUiShortcut::Init() {
     }
   }
   m_Temp.pBtnShortcut = factory ? factory->CreateWidget(ui::UITYPE_BUTTON, "TempShortcut") : nullptr;
-  if (!m_Temp.pBtnShortcut) EvAssertFailed("m_Temp.pBtnShortcut", "ui_shortcut", 141);
+  if (!m_Temp.pBtnShortcut) EvAssertFailed("m_Temp.pBtnShortcut", "ui_shortcut", __LINE__);
   desktop.AddWidget(m_Temp.pBtnShortcut, false);
   m_Temp.pBtnShortcut->Hide();
   m_Temp.pBtnShortcut->m_OnDragNullList.Add(ui::UiHandler(&CUiShortcut::OnDragNull_Shortcut, this));
@@ -199,7 +199,7 @@ bool CUiShortcut::Init() {
 
   m_dwSaveShortcutTimer = EvSetTimer(SHORTCUT_SAVE_MS, -1, this, kSaveTimerValue);
   if (!m_dwSaveShortcutTimer) {
-    LogProcessError("m_dwSaveShortcutTimer", 160, "CUiShortcut::Init");
+    LogProcessError("m_dwSaveShortcutTimer", __LINE__, "CUiShortcut::Init");
     return false;
   }
   ev_base::EvEventBroadcast* events = GetEventBroadcast();
@@ -284,12 +284,12 @@ void CUiShortcut::Release() {
 
 bool CUiShortcut::_MakeShortcut(SUiShortcut* slot, const SShortcutData& data) {
   if (!slot) {
-    LogProcessError("pUiShortcut", 400, "CUiShortcut::_MakeShortcut");
+    LogProcessError("pUiShortcut", __LINE__, "CUiShortcut::_MakeShortcut");
     return false;
   }
   CGameUser* user = GetUser();
   if (!user) {
-    LogProcessError("pUser", 404, "CUiShortcut::_MakeShortcut");
+    LogProcessError("pUser", __LINE__, "CUiShortcut::_MakeShortcut");
     return false;
   }
   slot->data.kind = data.kind;
@@ -303,7 +303,7 @@ bool CUiShortcut::_MakeShortcut(SUiShortcut* slot, const SShortcutData& data) {
       icon = c->Icon;
   } else if (data.kind == 2) {
     CItemContainer* bag = UserBag(user);
-    if (!bag) EvAssertFailed("pUser->m_pItems", "ui_shortcut", 418);
+    if (!bag) EvAssertFailed("pUser->m_pItems", "ui_shortcut", __LINE__);
     if (CItemInstance* item = bag->GetItemBySerial(data.value)) {
       icon = item->GetIconName();
     } else if (CGsItem* items = GetGsItemClt()) {
@@ -460,12 +460,12 @@ int CUiShortcut::_PutItem(SUiShortcut* slot, uint16_t itemId) {
 
 bool CUiShortcut::_MakeShortcutPacket(ev_base::EvMemPacket* packet) {
   if (!packet) {
-    LogProcessError("pPacket", 700, "CUiShortcut::_MakeShortcutPacket");
+    LogProcessError("pPacket", __LINE__, "CUiShortcut::_MakeShortcutPacket");
     return false;
   }
   std::vector<const SUiShortcut*> used;
   for (const auto& entry : m_mapShortcut) {
-    if (!entry.second) EvAssertFailed("pUiShortcut", "ui_shortcut", 706);
+    if (!entry.second) EvAssertFailed("pUiShortcut", "ui_shortcut", __LINE__);
     if (entry.second->data.kind != 0) used.push_back(entry.second);
   }
   std::vector<uint8_t> block(2 + 16 * used.size(), 0);
@@ -480,7 +480,7 @@ bool CUiShortcut::_MakeShortcutPacket(ev_base::EvMemPacket* packet) {
     block[at + 12] = d.flag;
   }
   if (!packet->WriteBlock(block.data(), static_cast<int>(block.size()))) {
-    LogProcessError("nRetCode", 725, "CUiShortcut::_MakeShortcutPacket");
+    LogProcessError("nRetCode", __LINE__, "CUiShortcut::_MakeShortcutPacket");
     return false;
   }
   return true;
@@ -490,13 +490,13 @@ bool CUiShortcut::Save() {
   if (!GetUser()) return false;
   ev_base::EvMemPacket* packet = GetNetPacket();
   if (!packet) {
-    LogProcessError("pPacket", 740, "CUiShortcut::Save");
+    LogProcessError("pPacket", __LINE__, "CUiShortcut::Save");
     return false;
   }
   packet->BeginWrite();
   CGameClient* client = GetGameClient();
   if (!packet->WriteU16(MSG_C2S_SHORTCUT) || !_MakeShortcutPacket(packet) || !client || !client->SendPacket(packet)) {
-    LogProcessError("nRetCode", 748, "CUiShortcut::Save");
+    LogProcessError("nRetCode", __LINE__, "CUiShortcut::Save");
     return false;
   }
   m_bDirty = 0;
@@ -506,13 +506,13 @@ bool CUiShortcut::Save() {
 bool CUiShortcut::Load(ev_base::EvMemPacket* packet) {
   ClearAll();
   if (!packet) {
-    LogProcessError("pPacket", 770, "CUiShortcut::Load");
+    LogProcessError("pPacket", __LINE__, "CUiShortcut::Load");
     return false;
   }
   const void* data = nullptr;
   int size = 0;
   if (!packet->ReadBlock(&data, &size) || size < 0) {
-    LogProcessError("nRetCode", 776, "CUiShortcut::Load");
+    LogProcessError("nRetCode", __LINE__, "CUiShortcut::Load");
     return false;
   }
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
@@ -659,7 +659,7 @@ void CUiShortcut::RefreshGrid() {
   if (!g_pUiMain || g_pUiMain->GetCurrentLayer() != UiMain::LAYER_WORLD) return;
   for (auto& line : m_aShortcut) {
     for (SUiShortcut& slot : line) {
-      if (!slot.pBtnShortcut) EvAssertFailed("m_aShortcut[i][j].pBtnShortcut", "ui_shortcut", 860);
+      if (!slot.pBtnShortcut) EvAssertFailed("m_aShortcut[i][j].pBtnShortcut", "ui_shortcut", __LINE__);
       if (slot.visible && (slot.data.kind != 0 || m_iAlwaysShow)) {
         slot.pBtnShortcut->SetAlpha(1.0f);
         slot.pBtnShortcut->Show();
@@ -697,31 +697,84 @@ void CUiShortcut::Relayout() {
     common.GetInt("Graph", "W", w);
     common.GetInt("Graph", "H", h);
   }
-  _LayoutGrid(w / 1024.0f, w, h / 768.0f, h);
+  const float sx = w / 1024.0f, sy = h / 768.0f;
+  const int size = static_cast<int>(32 * (sx < sy ? sx : sy));
+  for (int l = 0; l < MAX_SHORTCUT_LINE; ++l)
+    for (int c = 0; c < MAX_SHORTCUT_COLUMN; ++c)
+      if (ui::EvUiWidget* button = m_aShortcut[l][c].pBtnShortcut) {
+        const ui::SUiRect& r = button->GetRect();
+        button->SetSize(size, size);
+        button->SetRect(ui::SUiRect(r.left, r.top, r.left + size - 1, r.top + size - 1), true, false, false);
+      }
+  _LayoutGrid(sx, sy);
 }
 
-// The grid placed on a screen of w x h: the two right bars at the right edge
-// (column 12 outermost), the two left bars at the left edge, their lowest
-// buttons five rows above the bottom row, which sits 87 sy above the bottom
-// and is split 2 sx either side of the centre; neighbours 4 sx and 4 sy apart.
-// The settings give the screen, so rectangles serve where anchors would.
-void CUiShortcut::_LayoutGrid(float sx, int w, float sy, int h) {
-  const int size = static_cast<int>(32 * (sx < sy ? sx : sy));
-  const int gapX = static_cast<int>(4 * sx), gapY = static_cast<int>(4 * sy);
-  const int bottom = h + static_cast<int>(-87 * sy);
-  for (int l = 0; l < MAX_SHORTCUT_LINE; ++l) {
-    for (int c = 0; c < MAX_SHORTCUT_COLUMN; ++c) {
-      ui::EvUiWidget* button = m_aShortcut[l][c].pBtnShortcut;
-      if (!button) continue;
-      const int top = bottom - size - (MAX_SHORTCUT_LINE - 1 - l) * (size + gapY);
-      int left;
-      if (l == MAX_SHORTCUT_LINE - 1)
-        left = c < 6 ? w / 2 - static_cast<int>(2 * sx) - size - (5 - c) * (size + gapX)
-                     : w / 2 + static_cast<int>(2 * sx) + (c - 6) * (size + gapX);
-      else
-        left = c < 6 ? gapX + c * (size + gapX) : w - gapX - size - (11 - c) * (size + gapX);
-      button->SetRect(ui::SUiRect(left, top, left + size - 1, top + size - 1), true, false, false);
+// Anchors every grid button (lines and columns counted from 1 below): the
+// left bars chained from the screen's left, the right bars from its right,
+// each column stacked up from line 16, which stands 87 sy above the screen's
+// bottom; line 16 is placed across from either side of the screen's
+// centre instead. Its edge anchors would be overridden by those anyway, and
+// would leave neighbours anchored to each other both ways. The screen's size
+// and each neighbour's place keep the grid where it belongs.
+void CUiShortcut::_LayoutGrid(float sx, float sy) {
+  auto button = [this](int line, int column) -> ui::EvUiWidget* {
+    auto it = m_mapShortcut.find(m_aShortcut[line - 1][column - 1].data.id);
+    if (it == m_mapShortcut.end()) {
+      EvAssertFailed("it != m_mapShortcut.end()", "ui_shortcut", __LINE__);
+      return nullptr;
     }
+    return it->second->pBtnShortcut;
+  };
+  auto anchor = [](ui::EvUiWidget* widget, int32_t point, ui::EvUiWidget* relative, int32_t relativePoint,
+                   float offsetX, float offsetY) {
+    if (!widget) return;
+    ui::EvUiAnchor a;
+    a.point = point;
+    a.relativeTo = relative ? relative->GetFullName() : std::string();
+    a.relativePoint = relativePoint;
+    a.offsetX = static_cast<int32_t>(offsetX);
+    a.offsetY = static_cast<int32_t>(offsetY);
+    widget->AddAnchor(a, relative);
+  };
+  for (int line = 1; line <= MAX_SHORTCUT_LINE; ++line)
+    for (int column = 1; column <= MAX_SHORTCUT_COLUMN; ++column)
+      if (ui::EvUiWidget* b = button(line, column)) b->ClearAnchors();
+  auto stack = [&](int line, int column) {
+    if (line == MAX_SHORTCUT_LINE)
+      anchor(button(line, column), ui::UIANCHOR_BOTTOM, nullptr, ui::UIANCHOR_BOTTOM, 0, -87 * sy);
+    else
+      anchor(button(line, column), ui::UIANCHOR_BOTTOM, button(line + 1, column), ui::UIANCHOR_TOP, 0, -4 * sy);
+  };
+  for (int line = MAX_SHORTCUT_LINE; line >= 1; --line)
+    for (int column = 1; column <= 6; ++column) {
+      stack(line, column);
+      if (line == MAX_SHORTCUT_LINE) continue;  // placed from the centre below
+      if (column == 1)
+        anchor(button(line, column), ui::UIANCHOR_LEFT, nullptr, ui::UIANCHOR_LEFT, 4 * sx, 0);
+      else
+        anchor(button(line, column), ui::UIANCHOR_LEFT, button(line, column - 1), ui::UIANCHOR_RIGHT, 4 * sx, 0);
+    }
+  for (int line = MAX_SHORTCUT_LINE; line >= 1; --line)
+    for (int column = MAX_SHORTCUT_COLUMN; column >= 7; --column) {
+      stack(line, column);
+      if (line == MAX_SHORTCUT_LINE) continue;
+      if (column == MAX_SHORTCUT_COLUMN)
+        anchor(button(line, column), ui::UIANCHOR_RIGHT, nullptr, ui::UIANCHOR_RIGHT, -4 * sx, 0);
+      else
+        anchor(button(line, column), ui::UIANCHOR_RIGHT, button(line, column + 1), ui::UIANCHOR_LEFT, -4 * sx, 0);
+    }
+  const int bottom = MAX_SHORTCUT_LINE;
+  for (int column = 6; column >= 1; --column) {
+    if (column == 6)
+      anchor(button(bottom, column), ui::UIANCHOR_RIGHT, nullptr, ui::UIANCHOR_CENTERH, -2 * sx, 0);
+    else
+      anchor(button(bottom, column), ui::UIANCHOR_RIGHT, button(bottom, column + 1), ui::UIANCHOR_LEFT, -4 * sx, 0);
+  }
+  for (int column = 7; column <= MAX_SHORTCUT_COLUMN; ++column) {
+    if (column == 7)
+      anchor(button(bottom, column), ui::UIANCHOR_LEFT, nullptr, ui::UIANCHOR_CENTERH, 2 * sx, 0);
+    else
+      anchor(button(bottom, column), ui::UIANCHOR_LEFT, button(bottom, column - 1), ui::UIANCHOR_RIGHT, 4 * sx, 0);
   }
 }
 
@@ -746,7 +799,7 @@ void CUiShortcut::LoadSettings() {
 // ---- firing -----------------------------------------------------------------------------------
 
 void CUiShortcut::_FireShortcut(int clickType, SUiShortcut* slot) {
-  if (!slot) EvAssertFailed("pUiShortcut", "ui_shortcut", 520);
+  if (!slot) EvAssertFailed("pUiShortcut", "ui_shortcut", __LINE__);
   // A key held down shows its button held down until the key comes up.
   if (slot->pBtnShortcut) slot->pBtnShortcut->SetPushedLocked(clickType == 6);
   if (slot->data.kind == 0) return;
@@ -833,14 +886,14 @@ void CUiShortcut::OnDragIn_Shortcut(ui::EvUiWidget* sender, ui::SUiEvent* event)
   ui::EvUiWidget* dragged = event ? reinterpret_cast<ui::EvUiWidget*>(event->Arg1) : nullptr;
   if (!dragged) dragged = GetDragSlotWidget();
   if (!dragged) {
-    LogProcessError("pDragOutWidget", 600, "CUiShortcut::OnDragIn_Shortcut");
+    LogProcessError("pDragOutWidget", __LINE__, "CUiShortcut::OnDragIn_Shortcut");
     return;
   }
   const SDragSlot drag = GetDragSlot();
   if (drag.kind == 0) return;
   SUiShortcut* target = _SlotOf(sender);
   if (!target || target == &m_Temp) {
-    LogProcessError("pUiShortcut", 608, "CUiShortcut::OnDragIn_Shortcut");
+    LogProcessError("pUiShortcut", __LINE__, "CUiShortcut::OnDragIn_Shortcut");
     return;
   }
   SUiShortcut* source = _SlotOf(GetDragSlotWidget());

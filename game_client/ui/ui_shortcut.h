@@ -106,11 +106,12 @@ class CUiShortcut : public CGameObject, public ui::IUiEventReceiver {
   bool Load(ev_base::EvMemPacket* packet);
 
   void SetBarsVisible(int right1, int right2, int leftDown, int rightDown, int always);
-  // The grid's places for the screen size of the "Graph" settings: both
-  // right bars at the right edge, the bottom row 87 above the screen's
-  // bottom split at its centre, neighbours 4 apart (at 1024 x 768).
+  // The grid's sizes and gaps for the "Graph" settings' screen size, its
+  // buttons anchored so the toolkit keeps them in place: both right bars at
+  // the right edge, the bottom row 87 above the screen's bottom split at its
+  // centre, neighbours 4 apart (at 1024 x 768).
   void Relayout();
-  void _LayoutGrid(float sx, int w, float sy, int h);
+  void _LayoutGrid(float sx, float sy);
   void LoadSettings();
   void _FireShortcut(int clickType, SUiShortcut* slot);
 

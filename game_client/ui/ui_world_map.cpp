@@ -25,6 +25,7 @@
 #include "shared/gs_scene/scene_area.h"
 #include "present/user_operation.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_ectype/gs_ectype.h"
 #include "shared/gs_team/team_data.h"
 #include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
@@ -901,14 +902,29 @@ void CUiWorldMap::_SetView(const SMapRect& rect, ui::EvUiWidget* form) {
   }
 }
 
+namespace {
+// Where the world map shows someone inside an instance: the instance's exit
+// for the player's side; null (and the line logged) without its definition.
+const SEctypePoint* InstanceExit(uint16_t kind, CGameCreature* user, int line) {
+  const SEctypeInfo* info = GetEctypeInfo(kind);
+  if (!info) {
+    ProcessError("pEctype", line, "CUiWorldMap::Tick");
+    return nullptr;
+  }
+  return &info->m_exitPos[user->GetData().m_faction ? 1 : 0];
+}
+}  // namespace
+
 // The user's map point: the instance's exit while in one, else the position.
 bool CUiWorldMap::_UserMapPoint(CGameCreature* user, int32_t* mx, int32_t* my) {
-  if ((user->GetInstance() & 0xFFFF) != 0) {
-    // No instance definitions are loaded by this client: no exit to show.
-    ProcessError("pEctype", __LINE__, "CUiWorldMap::Tick");
-    return false;
+  float x = user->m_position.x, y = user->m_position.y;
+  if (user->m_instanceKind != 0) {
+    const SEctypePoint* exit = InstanceExit(user->m_instanceKind, user, __LINE__);
+    if (!exit) return false;
+    x = static_cast<float>(exit->x);
+    y = static_cast<float>(exit->y);
   }
-  return CurrentSceneWorldToTile(user->m_position.x, user->m_position.y, mx, my);
+  return CurrentSceneWorldToTile(x, y, mx, my);
 }
 
 bool CUiWorldMap::Tick(uint32_t) {
@@ -964,13 +980,15 @@ bool CUiWorldMap::Tick(uint32_t) {
       CTeamMbr* member = members[k];
       if (!member || !member->IsOnline()) continue;
       if (member->FindCreature() == user) continue;
-      if ((member->m_instanceId & 0xFFFF) != 0) {
-        ProcessError("pEctype", __LINE__, kWhere);
-        return false;
+      float wx = static_cast<float>(member->m_x), wy = static_cast<float>(member->m_y);
+      if (member->m_instanceKind != 0) {
+        const SEctypePoint* exit = InstanceExit(member->m_instanceKind, user, __LINE__);
+        if (!exit) return false;
+        wx = static_cast<float>(exit->x);
+        wy = static_cast<float>(exit->y);
       }
       int32_t tx = 0, ty = 0;
-      if (!CurrentSceneWorldToTile(static_cast<float>(member->m_x), static_cast<float>(member->m_y), &tx, &ty))
-        continue;
+      if (!CurrentSceneWorldToTile(wx, wy, &tx, &ty)) continue;
       CMapWidget& mark = m_teamMarks[k];
       if (!MapToScreen(tx, ty, &sx, &sy)) continue;
       mark.SetCenter(sx, sy);

@@ -325,6 +325,9 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
   void AddAnchor(const EvUiAnchor& anchor, EvUiWidget* relative);
   void ApplyAnchors(EvUiWidget* changed, SUiEvent* event);
   int GetAnchorCount() const { return static_cast<int>(m_anchors.size()); }
+  // Forgets the anchors (their handlers stay listed and find nothing to do),
+  // so a widget can be anchored afresh.
+  void ClearAnchors() { m_anchors.clear(); }
   void SetAutoScrollV(bool on);
   void SetAutoScrollH(bool on);
   void UpdateAutoScroll();

@@ -13,6 +13,7 @@
 // pointer.
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,10 +40,12 @@
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_ectype/ectype_test_support.h"
 #include "shared/gs_creature/object_ai.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_npc/game_npc.h"
+#include "shared/gs_team/team_data.h"
 #include "shared/misc/game_system.h"
 #include "support/call_log.h"
 #include "support/loopback/loopback_user.h"
@@ -56,6 +59,7 @@
 #include "ui/ui_scene_hint.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui/ui_shortcut.h"
+#include "ui/ui_world_map.h"
 #include "shared/cmd/cmd_channel.h"
 
 namespace world_input_loopback_test {
@@ -121,7 +125,8 @@ class WorldInputLoopbackTest : public clienttest::LoopbackClientTest {
       Put(std::string("local/chs/language/") + name, clienttest::Read(data + "/local/chs/language/" + name));
     Put("client_game.ini",
         "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n"
-        "scene = \"CGsSceneClt\"\nnpc = \"CGsNpcClt\"\nskill = \"CGsSkillClt\"\nchat = \"" + chatSystem + "\"\n");
+        "scene = \"CGsSceneClt\"\nnpc = \"CGsNpcClt\"\nskill = \"CGsSkillClt\"\nchat = \"" + chatSystem + "\"\n" +
+        moreSystems);
     Put("local/common/scene/scenes.csv", "ID,Name,File\n1,yard,scene\\yard\\yard.scn\n");
     Put("local/common/scene/scene_config.lua",
         clienttest::Read(data + "/local/common/scene/scene_config.lua") + "WorldSceneId = 1\n");
@@ -266,6 +271,8 @@ class WorldInputLoopbackTest : public clienttest::LoopbackClientTest {
   // The chat system the client lists: the notice log unless a test needs
   // the client's own chat with its windows.
   std::string chatSystem = "CChatNoticeLogClt";
+  // More "name = class" lines of the client's systems.
+  std::string moreSystems;
   CGameUser* user = nullptr;
   CGameCreature* wolf = nullptr;
   std::vector<std::string> answers;
@@ -578,6 +585,88 @@ TEST_F(WorldInputLoopbackTest, AHeldButtonWalksOnTowardsThePointer) {
   EXPECT_NEAR(Walks().back().first, next.x, 0.01f);
   EXPECT_NEAR(Walks().back().second, next.y, 0.01f);
   client->OnLButtonUp(kGroundX, kGroundY + 40);
+}
+
+// Inside an instance the world map shows the player and his team mates at
+// the instance's exit for the player's side, as the instance table gives it;
+// an instance the table does not list is logged and places nothing.
+TEST_F(WorldInputLoopbackTest, TheWorldMapShowsThePlayerInsideAnInstanceAtItsExitForHisSide) {
+  moreSystems = "team = \"CGameSystemTeamCltTest\"\n";
+  Enter();
+  if (HasFatalFailure()) return;
+  // Exit cells (130, 120) for side 0 and (131, 121) for side 1: world units
+  // of 20 a cell, close to where the player stands.
+  std::unique_ptr<CGsEctype> ectypes = ectypetest::StartEctype(
+      std::string("1,7,e7,1,1,,2,\"1,1,0\",\"130,120,0;131,121,0\",,,,,,,,,\n"));
+  ASSERT_NE(ectypes, nullptr) << All();
+  CUiWorldMap& map = GetUiLayerWorld()->GetWorldMap();
+  ASSERT_TRUE(map.Show()) << All();
+  ASSERT_TRUE(map.GetForm()->getVisible());
+  Idle(5);
+  const std::string outside = map.GetUserPosLabel()->getText();
+  ASSERT_FALSE(outside.empty()) << All();
+  // A team mate inside the instance stands at its exit for the player's side.
+  {
+    CTeam team(CTeamMbr::CTeamMbr_FromCreature(user));
+    CTeamMbr mate;
+    mate.SetName("Mate");
+    mate.m_roleId = 777;
+    mate.m_objectId = 930777;
+    mate.m_x = static_cast<int32_t>(kLoopbackSceneX);
+    mate.m_y = static_cast<int32_t>(kLoopbackSceneY);
+    mate.m_instanceKind = 7;
+    ASSERT_EQ(team.AddMember(mate), 0u);
+    user->GetData().m_faction = 1;
+    lines.clear();
+    Idle(2);
+    int32_t tx = 0, ty = 0;
+    ASSERT_TRUE(CurrentSceneWorldToTile(2620.0f, 2420.0f, &tx, &ty));
+    CMapWidget& mark = map.GetTeamMark(1);
+    EXPECT_TRUE(mark.m_pBtn_Widget->getVisible()) << All();
+    EXPECT_EQ(mark.m_nX, tx);
+    EXPECT_EQ(mark.m_nY, ty);
+    EXPECT_EQ(mark.m_pBtn_Widget->GetHintText(), "Mate");
+    EXPECT_EQ(Count("ERRO LOG_PROCESS_ERROR(pEctype) at line "), 0) << All();
+    // In an instance the table does not list: its line, and no mark.
+    std::vector<CTeamMbr*> members;
+    CollectTeamMembers(&team, members);
+    for (CTeamMbr* m : members)
+      if (m->GetName() == "Mate") m->m_instanceKind = 8;
+    Idle(1);
+    EXPECT_GE(Count("ERRO LOG_PROCESS_ERROR(pEctype) at line "), 1) << All();
+    EXPECT_FALSE(mark.m_pBtn_Widget->getVisible());
+  }
+  auto enter = [&](uint16_t kind) {
+    ev_base::EvMemPacket p(ev_base::EvMemPacket::MAX_BYTES, ev_base::EvMemPacket::MAX_BITS);
+    p.BeginWrite();
+    int32_t copy = 3;
+    uint8_t side = 1;
+    p.SerializeValue(kind);
+    p.SerializeValue(copy);
+    p.SerializeValue(side);
+    const std::string body(reinterpret_cast<const char*>(p.GetByteBuffer()), static_cast<size_t>(p.GetBytePosition()));
+    ASSERT_TRUE(server.SendSystemCommand("loopback", "sync", 117, body));
+    ASSERT_TRUE(Pump([&] { return user->m_instanceKind == kind; })) << All();
+  };
+  for (uint8_t faction : {0, 1}) {
+    user->GetData().m_faction = faction;
+    enter(7);
+    if (HasFatalFailure()) return;
+    lines.clear();
+    Idle(5);
+    int32_t tx = 0, ty = 0;
+    ASSERT_TRUE(CurrentSceneWorldToTile(faction ? 2620.0f : 2600.0f, faction ? 2420.0f : 2400.0f, &tx, &ty));
+    EXPECT_EQ(map.GetUserPosLabel()->getText(), std::to_string(tx) + "," + std::to_string(ty)) << "side " << int(faction);
+    EXPECT_TRUE(map.GetUserMark().m_pBtn_Widget->getVisible());
+    EXPECT_EQ(Count("ERRO LOG_PROCESS_ERROR(pEctype) at line "), 0) << All();
+  }
+  // An instance the table does not know: its line, and the mark stays hidden.
+  enter(8);
+  if (HasFatalFailure()) return;
+  lines.clear();
+  Idle(1);
+  EXPECT_GE(Count("ERRO LOG_PROCESS_ERROR(pEctype) at line "), 1) << All();
+  EXPECT_FALSE(map.GetUserMark().m_pBtn_Widget->getVisible());
 }
 
 }  // namespace

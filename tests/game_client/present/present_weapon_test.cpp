@@ -126,6 +126,57 @@ TEST_F(WeaponTest, ANormalWeaponFallsBackToWaitAndStretchesNoPoseBeyondItsLength
   EXPECT_EQ(weapon.GetActor(), nullptr);
 }
 
+// A weapon of several models: the files and the links split at ";", the
+// first model drawn out at the first link, the second stowed at the second
+// draw-in link, the third (when there is one) attached at the third link and
+// shown only while the weapon is out.
+TEST_F(WeaponTest, AWeaponOfSeveralModelsDrawsOutTheFirstStowsTheSecondAndShowsTheThirdOnlyWhileOut) {
+  WriteActor("sword_out", {Pose("wait", 0, 9)}, {});
+  WriteActor("sword_in", {Pose("wait", 0, 9)}, {});
+  WriteActor("sword_gem", {Pose("wait", 0, 9)}, {});
+  CNormalWeapon weapon;
+  char links[] = "hit;nowhere;root";
+  ASSERT_EQ(weapon.Init(&m_present, m_scene, owner, "sword_out;sword_in;sword_gem", links), 1) << All();
+  ASSERT_TRUE(weapon.m_pDrawOutGraph && weapon.m_pDrawInGraph && weapon.m_pAttachGraph);
+  EXPECT_NE(weapon.m_pDrawOutGraph, weapon.m_pDrawInGraph);
+  EXPECT_EQ(weapon.GetActor(), weapon.m_pDrawOutGraph);
+  EXPECT_EQ(weapon.m_pDrawOutGraph->GetLinkName(), "hit");
+  EXPECT_EQ(weapon.m_pAttachGraph->GetLinkName(), "root");
+  EXPECT_FLOAT_EQ(weapon.m_pAttachGraph->GetAlphaFactor(), 1.0f);
+  // Stowing takes the second draw-in name; the first is not tried.
+  weapon.SetDrawInLink("nowhere;root");
+  ASSERT_EQ(weapon.DrawIn(), 1) << All();
+  EXPECT_EQ(weapon.IsDrawOut(), 0);
+  EXPECT_EQ(weapon.GetActor(), weapon.m_pDrawInGraph);
+  EXPECT_EQ(weapon.m_pDrawInGraph->GetLinkName(), "root");
+  EXPECT_FLOAT_EQ(weapon.m_pAttachGraph->GetAlphaFactor(), 0.0f);
+  EXPECT_EQ(Count("Draw in error."), 0) << All();
+  // Out again: the first model is the weapon's and the attachment shows.
+  ASSERT_EQ(weapon.DrawOut(), 1) << All();
+  EXPECT_EQ(weapon.GetActor(), weapon.m_pDrawOutGraph);
+  EXPECT_FLOAT_EQ(weapon.m_pAttachGraph->GetAlphaFactor(), 1.0f);
+  weapon.Shutdown(0);
+  EXPECT_EQ(weapon.GetActor(), nullptr);
+  EXPECT_EQ(weapon.m_pAttachGraph, nullptr);
+
+  // Two models: nothing attached, and a single draw-in name is the one used.
+  CNormalWeapon pair;
+  char pairLinks[] = "hit";
+  ASSERT_EQ(pair.Init(&m_present, m_scene, owner, "sword_out;sword_in", pairLinks), 1) << All();
+  EXPECT_EQ(pair.m_pAttachGraph, nullptr);
+  pair.SetDrawInLink("root");
+  ASSERT_EQ(pair.DrawIn(), 1) << All();
+  EXPECT_EQ(pair.GetActor(), pair.m_pDrawInGraph);
+  EXPECT_EQ(pair.m_pDrawInGraph->GetLinkName(), "root");
+  pair.Shutdown(0);
+
+  // One name between the separators is not several models.
+  CNormalWeapon lone;
+  m_lines.clear();
+  EXPECT_EQ(lone.Init(&m_present, m_scene, owner, "sword_out;", pairLinks), 0);
+  EXPECT_EQ(Count("vecActFile.size() >= 2"), 1) << All();
+}
+
 // A model file's pose that ends before it starts has no length to play in.
 TEST_F(WeaponTest, AWeaponPoseThatEndsBeforeItStartsHasNoLengthToPlayIn) {
   CNormalWeapon weapon;

@@ -22,6 +22,7 @@
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/ui_shortcut.h"
+#include "ui_test_support.h"
 
 // Records "OnShortcut" as "click kind slot-id".
 class ShortcutTestListener : public ev_base::EvObject {
@@ -62,6 +63,18 @@ struct Block {
 
 class ShortcutTest : public clienttest::ClientTest {
  protected:
+  // A process error of the condition and operation, at the source line
+  // that raised it (a number, whatever it is).
+  bool LoggedAtItsLine(const std::string& condition, const std::string& op) const {
+    const std::string head = "ERRO LOG_PROCESS_ERROR(" + condition + ") at line ", tail = " in " + op;
+    for (const std::string& line : lines) {
+      if (line.rfind(head, 0) != 0) continue;
+      size_t at = head.size(), digits = 0;
+      while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at, ++digits;
+      if (digits > 0 && line.compare(at, tail.size(), tail) == 0) return true;
+    }
+    return false;
+  }
   void SetUp() override {
     ClientTest::SetUp();
     ASSERT_TRUE(StartClient()) << All();
@@ -185,7 +198,7 @@ TEST_F(ShortcutTest, LyingCountsShortBlocksAndUnknownKindsLoadWhatIsWhole) {
   ev_base::EvMemPacket cut(&oneByte, 1);
   cut.BeginRead();
   EXPECT_FALSE(bar->Load(&cut));
-  EXPECT_TRUE(Logged("ERRO LOG_PROCESS_ERROR(nRetCode) at line 776 in CUiShortcut::Load")) << All();
+  EXPECT_TRUE(LoggedAtItsLine("nRetCode", "CUiShortcut::Load")) << All();
 }
 
 TEST_F(ShortcutTest, TheSettersRefuseOccupiedSlotsAndPositionsOutOfRange) {
@@ -228,7 +241,7 @@ TEST_F(ShortcutTest, TheSettersRefuseOccupiedSlotsAndPositionsOutOfRange) {
   bar->ClearAll();
   SetUser(nullptr);
   EXPECT_EQ(bar->SetSkillShortcut(1, 1, 0), 0);
-  EXPECT_TRUE(Logged("ERRO LOG_PROCESS_ERROR(pUser) at line 404 in CUiShortcut::_MakeShortcut")) << All();
+  EXPECT_TRUE(LoggedAtItsLine("pUser", "CUiShortcut::_MakeShortcut")) << All();
 }
 
 TEST_F(ShortcutTest, KeysAndClicksFireTheirSlotWithTheClickType) {
@@ -402,12 +415,12 @@ TEST_F(ShortcutTest, SavingWithoutAConnectionKeepsTheBarDirty) {
   ASSERT_EQ(bar->SetSkillShortcut(3, 1, 0), 1);
   EXPECT_FALSE(bar->Save());
   EXPECT_TRUE(bar->IsDirty());
-  EXPECT_TRUE(Logged("ERRO LOG_PROCESS_ERROR(pPacket) at line 740 in CUiShortcut::Save")) << All();
+  EXPECT_TRUE(LoggedAtItsLine("pPacket", "CUiShortcut::Save")) << All();
   // With the shared buffer but no connection the send fails.
   ASSERT_NE(CreateNetPacket(), nullptr);
   EXPECT_FALSE(bar->Save());
   EXPECT_TRUE(bar->IsDirty());
-  EXPECT_TRUE(Logged("ERRO LOG_PROCESS_ERROR(nRetCode) at line 748 in CUiShortcut::Save")) << All();
+  EXPECT_TRUE(LoggedAtItsLine("nRetCode", "CUiShortcut::Save")) << All();
   DeleteNetPacket();
 }
 
@@ -417,26 +430,67 @@ namespace {
 
 TEST_F(ShortcutTest, TheGridStandsAtTheRightEdgeAndAboveTheBottomCentre) {
   // The fixture's common settings say W = 800 and no H (768): buttons of
-  // 25 (32 x 800 / 1024), 3 apart across and 4 down, the bottom row 87 up.
+  // 25 (32 x 800 / 1024), neighbours' facing edges 3 apart across and 4
+  // down, the bottom row 87 above the screen's bottom and 1 either side of
+  // its centre. The stand-in screen is 1024 x 768: the anchors place the
+  // grid on it, not on the settings' width.
   GetEventBroadcast()->BroadcastEvent1(&g_evConfigChange, EvArg('s', static_cast<const void*>("Graph")));
   struct Case {
     int line, column;
     int left, top;
   };
+  // Line 16's top: 767 - 87 - 24; a button's bottom 4 above the top of the
+  // one below it, so each line up is 4 + 24; the bottom row's column 6 ends
+  // at the centre 512 - 1, column 7 starts at 512 + 1; a button's edge 3
+  // from its neighbour's facing edge, so each column on is 3 + 24; column 12
+  // ends 3 inside the right edge 1023.
+  const int row16 = 767 - 87 - 24, up = 4 + 24, across = 3 + 24;
   const Case cases[] = {
-      {15, 5, 400 - 1 - 25, 768 - 87 - 25},
-      {15, 6, 400 + 1, 768 - 87 - 25},
-      {15, 0, 400 - 1 - 25 - 5 * 28, 768 - 87 - 25},
-      {3, 11, 800 - 3 - 25, 768 - 87 - 25 - 12 * 29},
-      {3, 10, 800 - 3 - 25 - 28, 768 - 87 - 25 - 12 * 29},
-      {10, 11, 800 - 3 - 25, 768 - 87 - 25 - 5 * 29},
+      {15, 5, 511 - 24, row16},
+      {15, 6, 513, row16},
+      {15, 0, 511 - 24 - 5 * across, row16},
+      {15, 11, 513 + 5 * across, row16},
+      {3, 11, 1020 - 24, row16 - 12 * up},
+      {3, 10, 1020 - 24 - across, row16 - 12 * up},
+      {10, 11, 1020 - 24, row16 - 5 * up},
+      {3, 0, 3, row16 - 12 * up},
+      {3, 1, 3 + across, row16 - 12 * up},
   };
   for (const Case& c : cases) {
     const ui::SUiRect& r = bar->GetGridSlot(c.line, c.column)->pBtnShortcut->GetRect();
     EXPECT_EQ(r.left, c.left) << c.line << " " << c.column;
     EXPECT_EQ(r.top, c.top) << c.line << " " << c.column;
     EXPECT_EQ(r.right - r.left + 1, 25);
+    EXPECT_EQ(r.bottom - r.top + 1, 25);
   }
+  // A second change lays the grid out afresh, not on top of the first.
+  const int anchors = bar->GetGridSlot(3, 11)->pBtnShortcut->GetAnchorCount();
+  GetEventBroadcast()->BroadcastEvent1(&g_evConfigChange, EvArg('s', static_cast<const void*>("Graph")));
+  EXPECT_EQ(bar->GetGridSlot(3, 11)->pBtnShortcut->GetAnchorCount(), anchors);
+
+  // The screen grows to 1280 x 720 with no settings change: the grid follows.
+  auto* device = dynamic_cast<uitest::TestRenderDevice*>(ui::EvUiGetDesktop().GetRenderDevice());
+  ASSERT_NE(device, nullptr);
+  const ui::SUiRect before = device->screen;
+  device->screen = ui::SUiRect(0, 0, 1279, 719);
+  ui::EvUiGetDesktop().OnScreenResized();
+  const int top16 = 719 - 87 - 24;
+  const Case resized[] = {
+      {15, 5, 639 - 24, top16},
+      {15, 0, 639 - 24 - 5 * across, top16},
+      {15, 6, 641, top16},
+      {3, 11, 1276 - 24, top16 - 12 * up},
+      {10, 10, 1276 - 24 - across, top16 - 5 * up},
+      {3, 0, 3, top16 - 12 * up},
+  };
+  for (const Case& c : resized) {
+    const ui::SUiRect& r = bar->GetGridSlot(c.line, c.column)->pBtnShortcut->GetRect();
+    EXPECT_EQ(r.left, c.left) << "resized " << c.line << " " << c.column;
+    EXPECT_EQ(r.top, c.top) << "resized " << c.line << " " << c.column;
+  }
+  EXPECT_EQ(All().find("lead back to it"), std::string::npos) << "no button anchored both ways";
+  device->screen = before;
+  ui::EvUiGetDesktop().OnScreenResized();
 }
 
 }  // namespace
