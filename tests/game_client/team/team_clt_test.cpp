@@ -684,7 +684,9 @@ TEST_F(TeamCltTest, ASwapTheRaidCannotMakeLeavesEveryMemberInOneTeam) {
       return -1;
     };
     EXPECT_EQ(teamOf(swap.moved), swap.teamOfMoved);
-    if (swap.teamOfOther >= 0) EXPECT_EQ(teamOf(swap.other), swap.teamOfOther);
+    if (swap.teamOfOther >= 0) {
+      EXPECT_EQ(teamOf(swap.other), swap.teamOfOther);
+    }
   }
 }
 
