@@ -394,6 +394,33 @@ TEST_F(TeamCltTest, TheFramesShowTheOtherMembersWithTheUserFirst) {
   EXPECT_FALSE(ui.GetTeamFrame(3).form->getVisible());
 }
 
+// The server's changed-member form, as its team writes it, reaches the
+// frames through the members-info handler; members outside the mask stay.
+TEST_F(TeamCltTest, TheServersChangedMembersReachTheFrames) {
+  GiveTeam({Member(2, "Lead"), Member(ME, "Me"), Member(3, "Third")});
+  ev_base::EvMemPacket packet(8192, 64);
+  {
+    // The server's copy of the two others (the player's own creature stays
+    // linked to the client's team).
+    CTeam server;
+    for (const CTeamMbr& m : {Member(2, "Lead"), Member(3, "Third")}) server.AddMember(m);
+    server.MemberAt(0).m_hp = 45;
+    server.MemberAt(0).m_changeMask = TEAM_MBR_HP;
+    server.MemberAt(1).m_hp = 15;
+    server.MemberAt(1).m_changeMask = TEAM_MBR_LEVEL;  // outside the mask sent
+    server.WriteChanges(packet, TEAM_MBR_HP);
+    std::vector<uint8_t> bytes(packet.GetByteBuffer(), packet.GetByteBuffer() + packet.GetBytePosition());
+    packet.LoadForRead(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    ASSERT_NE(team->GetUserTeam(), nullptr);
+    team->OnUpdateMembersInfo(&packet);
+  }
+  const CTeamUi& ui = team->GetUi();
+  ASSERT_EQ(ui.GetTeamFrame(1).name->getText(), std::string("Lead"));
+  EXPECT_EQ(ui.GetTeamFrame(1).hp->getText(), std::string("45/60"));
+  ASSERT_EQ(ui.GetTeamFrame(2).name->getText(), std::string("Third"));
+  EXPECT_EQ(ui.GetTeamFrame(2).hp->getText(), std::string("30/60"));
+}
+
 // The second bar of a member frame: parties 0 and 3 show the resource bar,
 // every other party the MP bar.
 TEST_F(TeamCltTest, PartiesZeroAndThreeShowTheResourceBarInsteadOfMp) {
