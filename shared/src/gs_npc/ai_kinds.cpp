@@ -180,9 +180,11 @@ bool CAIUnderling::Attach(CGameCreature* owner) {
   if (!row) return true;
   for (const SNpcEvent& ev : row->Events) {
     if (ev.kind != AIEV_ARRIVE_POINT) continue;
-    int count = 9;
-    while (count > 0 && ev.params[count - 1] == 0) --count;
-    for (int i = 0; i + 1 < count + 1 && i + 1 < 9; i += 2) m_arrivePoints.push_back({ev.params[i], ev.params[i + 1]});
+    // The first value is the count of coordinates that follow it; a (0, 0)
+    // point within the count is a real point.
+    const int available = static_cast<int>(sizeof ev.params / sizeof ev.params[0]) - 1;
+    const int count = std::min(std::max(ev.params[0], 0), available);
+    for (int i = 0; i + 1 < count; i += 2) m_arrivePoints.push_back({ev.params[1 + i], ev.params[2 + i]});
     break;
   }
   return true;

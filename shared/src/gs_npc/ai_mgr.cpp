@@ -21,6 +21,7 @@
 #include "shared/gs_npc/ai_kinds.h"
 #include "shared/gs_npc/game_npc.h"
 #include "shared/gs_npc/gs_npc.h"
+#include "shared/gs_npc/gs_npc_pet.h"
 #include "shared/gs_npc/npc_events.h"
 #include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_npc/npc_kinds.h"
@@ -292,6 +293,9 @@ void CAIMgr::CallOnBlast(CGameCreature* owner) {
 void CAIMgr::OnCreDie(CGameCreature* dead, CGameCreature* killer, int8_t kind) {
   (void)kind;
   if (!dead) return;
+  // The pet system's pet-death hook; the user's own pet hook does nothing here.
+  if (dead->IsUser() && dead->GetPet())
+    if (CGameSystemPet* pets = GetGameSystemPet()) pets->OnUserPetDead(dead, 0);
   if (killer && !killer->IsUser()) SendAIMsg(killer, AIMSG_KILL, 2, W(dead), W(killer));
   if (!dead->m_servants.empty()) {
     if (dead->IsUser()) {

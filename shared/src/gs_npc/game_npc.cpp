@@ -39,7 +39,7 @@ NpcCityInWarFn g_pfnNpcCityInWar = nullptr;
 
 namespace {
 
-enum { RELATION_DEPTH = 8, CHANNEL_NPC_SPEECH = 11 };
+enum { RELATION_DEPTH = 8, CHANNEL_NPC_SPEECH = 11, CHAT_KIND_NPC_LINE = 18 };
 
 bool IsPetTypeFriendly(const CGameCreature* pet) {
   if (!pet->m_pAi) return false;
@@ -316,7 +316,7 @@ void CGameNpc::Say(const char* text) {
   int32_t count = 0;
   CGameCreature** seen = CollectViewUsers(&count, false, true);
   for (int32_t i = 0; seen && i < count; ++i)
-    if (seen[i] && seen[i]->IsUser()) SendChatMsg(seen[i], text, CHANNEL_NPC_SPEECH, nullptr, this, 0);
+    if (seen[i] && seen[i]->IsUser()) SendChatMsg(seen[i], text, CHANNEL_NPC_SPEECH, nullptr, this, CHAT_KIND_NPC_LINE);
 }
 
 // ---- interaction ----

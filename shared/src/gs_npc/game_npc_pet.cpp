@@ -328,7 +328,7 @@ void CGameNpc::AddCloseRate(int32_t delta) {
     const CSkillClass* cls = skills ? skills->GetSkillClass(s.id) : nullptr;
     if (!cls || s.value <= low || s.value > high) continue;
     const std::string text = FormatWithText(format, cls->Name);
-    SendChatMsg(m_pOwner, text.c_str(), CHANNEL_SYSTEM, nullptr, this, 0);
+    SendChatMsg(m_pOwner, text.c_str(), CHANNEL_SYSTEM, nullptr, this, 18);
   }
 }
 
@@ -369,7 +369,7 @@ void CGameNpc::PetRegenTimer() {
 
 void CGameNpc::TellOwnerEnjoyZero() {
   const std::string text = FormatWithText(LanFind("msg_pet_enjoyrate_zero_info"), m_data.m_name);
-  SendChatMsg(m_pOwner, text.c_str(), CHANNEL_SYSTEM, nullptr, nullptr, 0);
+  SendChatMsg(m_pOwner, text.c_str(), CHANNEL_SYSTEM, nullptr, nullptr, 18);
 }
 
 void CGameNpc::PetEnjoyTimer(uint32_t now) {

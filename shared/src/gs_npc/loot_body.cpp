@@ -237,7 +237,7 @@ int SLootBody::Pick(CGameUser* user, int32_t entryId) {
     if (!entry->m_pItem) return PICK_NO_ENTRY;
     CItemContainer* bags = user->GetBag();
     if (!bags || !bags->CanAddItem(entry->m_pItem)) {
-      user->SendChatMsg(user, bags ? bags->GetLastError().c_str() : "", 7, nullptr, nullptr, 0);
+      user->SendChatMsg(user, bags ? bags->GetLastError().c_str() : "", 7, nullptr, nullptr, 18);
       return PICK_BAGS_FULL;
     }
     if (entry->m_bPerOwner) {

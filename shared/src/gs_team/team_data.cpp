@@ -642,10 +642,10 @@ uint32_t CRaid::AddMember(const CTeamMbr& member) {
     if (team->AddMember(member) == TEAM_RESULT_OK) return TEAM_RESULT_OK;
   if (!(mMemberVector.size() < (unsigned int)MAX_RAID_TEAM_COUNT))
     EvAssertFailed("mMemberVector.size() < (unsigned int)MAX_RAID_TEAM_COUNT", kSource, __LINE__);
-  CTeam* team = new CTeam();
+  // The new team is made from the member, who leads it.
+  CTeam* team = new CTeam(member);
   team->SetTeamId(static_cast<uint32_t>(TeamCount()));
   AppendTeam(team);
-  team->AddMember(member);
   member.SetCreatureTeam(this);
   return TEAM_RESULT_OK;
 }
@@ -725,10 +725,24 @@ bool CRaid::SwapMember(uint64_t roleA, int teamIndex, uint64_t roleB) {
   const CTeamMbr b = haveB ? *foundB : CTeamMbr();
   if (haveB && teamB == teamA) return false;
   CTeam* target = TeamAt(teamIndex);
+  // Every member stays in exactly one team: a partner must stand in the
+  // target team, and a move without one needs room there. Anything else
+  // is refused with the raid unchanged.
+  if (haveB && teamB != target) return false;
+  if (!haveB && target != teamA && target->IsFull()) return false;
   teamA->RemoveMember(a);
   if (haveB) target->RemoveMember(b);
-  target->AddMember(a);
-  if (haveB) teamA->AddMember(b);
+  if (target->AddMember(a) != TEAM_RESULT_OK) {
+    if (haveB) target->AddMember(b);
+    teamA->AddMember(a);
+    return false;
+  }
+  if (haveB && teamA->AddMember(b) != TEAM_RESULT_OK) {
+    target->RemoveMember(a);
+    target->AddMember(b);
+    teamA->AddMember(a);
+    return false;
+  }
   return true;
 }
 

@@ -394,6 +394,33 @@ TEST_F(TeamCltTest, TheFramesShowTheOtherMembersWithTheUserFirst) {
   EXPECT_FALSE(ui.GetTeamFrame(3).form->getVisible());
 }
 
+// The server's changed-member form, as its team writes it, reaches the
+// frames through the members-info handler; members outside the mask stay.
+TEST_F(TeamCltTest, TheServersChangedMembersReachTheFrames) {
+  GiveTeam({Member(2, "Lead"), Member(ME, "Me"), Member(3, "Third")});
+  ev_base::EvMemPacket packet(8192, 64);
+  {
+    // The server's copy of the two others (the player's own creature stays
+    // linked to the client's team).
+    CTeam server;
+    for (const CTeamMbr& m : {Member(2, "Lead"), Member(3, "Third")}) server.AddMember(m);
+    server.MemberAt(0).m_hp = 45;
+    server.MemberAt(0).m_changeMask = TEAM_MBR_HP;
+    server.MemberAt(1).m_hp = 15;
+    server.MemberAt(1).m_changeMask = TEAM_MBR_LEVEL;  // outside the mask sent
+    server.WriteChanges(packet, TEAM_MBR_HP);
+    std::vector<uint8_t> bytes(packet.GetByteBuffer(), packet.GetByteBuffer() + packet.GetBytePosition());
+    packet.LoadForRead(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    ASSERT_NE(team->GetUserTeam(), nullptr);
+    team->OnUpdateMembersInfo(&packet);
+  }
+  const CTeamUi& ui = team->GetUi();
+  ASSERT_EQ(ui.GetTeamFrame(1).name->getText(), std::string("Lead"));
+  EXPECT_EQ(ui.GetTeamFrame(1).hp->getText(), std::string("45/60"));
+  ASSERT_EQ(ui.GetTeamFrame(2).name->getText(), std::string("Third"));
+  EXPECT_EQ(ui.GetTeamFrame(2).hp->getText(), std::string("30/60"));
+}
+
 // The second bar of a member frame: parties 0 and 3 show the resource bar,
 // every other party the MP bar.
 TEST_F(TeamCltTest, PartiesZeroAndThreeShowTheResourceBarInsteadOfMp) {
@@ -629,6 +656,100 @@ TEST_F(TeamCltTest, TheRaidSwitchComesWithTheRaidAndADropOnAnotherTeamsMemberSen
   GiveTeam({Member(2, "B"), Member(ME, "Me"), Member(3, "C")}, TEAM_KIND_RAID);
   for (int place : {0, 1, 2, 12})
     EXPECT_EQ(ui.GetRaidFrame(place).form->getFlag() & (ui::UIFLAG_DRAGIN | ui::UIFLAG_DRAGOUT_MOVE), 0u) << place;
+}
+
+// Each member of a raid stands in exactly one team, whatever swap the server
+// sends: a move into a full team, or with a partner who is not in the target
+// team, changes nothing; a plain swap trades the two.
+TEST_F(TeamCltTest, ASwapTheRaidCannotMakeLeavesEveryMemberInOneTeam) {
+  struct Swap {
+    const char* what;
+    uint64_t moved;
+    int32_t index;
+    uint64_t other;
+    int teamOfMoved;  // after the swap
+    int teamOfOther;  // -1: no partner
+  };
+  // Team 0: Me and 2-5 (full); team 1: 6; team 2: 7 and 8; team 3: empty.
+  const Swap swaps[] = {
+      {"into a full team, the partner in a third team", 6, 0, 7, 1, 2},
+      {"into a full team without a partner", 6, 0, 0, 1, -1},
+      {"with a partner in a third team", 6, 3, 7, 1, 2},
+      {"with a partner in the target team", 6, 2, 7, 2, 1},
+      {"into a full team, trading with a member there", 6, 0, 5, 0, 1},
+      {"into an empty team without a partner", 8, 3, 0, 3, -1},
+  };
+  const std::vector<std::vector<uint64_t>> layout = {{ME, 2, 3, 4, 5}, {6}, {7, 8}, {}};
+  for (const Swap& swap : swaps) {
+    SCOPED_TRACE(swap.what);
+    ev_base::EvMemPacket packet(8192, 64);
+    {
+      CRaid raid;
+      for (const std::vector<uint64_t>& roles : layout) {
+        CTeam* t = new CTeam();
+        t->SetTeamId(static_cast<uint32_t>(raid.TeamCount()));
+        raid.AppendTeam(t);
+        for (uint64_t role : roles) t->AddMember(Member(role, role == ME ? "Me" : "m" + std::to_string(role)));
+      }
+      raid.ChangeMaster("Me");
+      TeamRecord(raid, packet);
+      CTeamMbr::CTeamMbr_FromCreature(me).SetCreatureTeam(nullptr);
+    }
+    team->OnUpdateInfo(TEAM_KIND_RAID, &packet);
+    CRaid* raid = dynamic_cast<CRaid*>(team->GetUserTeam());
+    ASSERT_NE(raid, nullptr);
+    team->OnSwapMember(&swap.moved, swap.index, &swap.other);
+    EXPECT_EQ(raid->MemberCount(), 8);
+    for (uint64_t role : std::vector<uint64_t>{ME, 2, 3, 4, 5, 6, 7, 8}) {
+      int holders = 0;
+      for (int i = 0; i < raid->TeamCount(); ++i) holders += raid->TeamAt(i)->HasMember(TeamKeyByRole(role));
+      EXPECT_EQ(holders, 1) << "member " << role;
+    }
+    auto teamOf = [raid](uint64_t role) {
+      for (int i = 0; i < raid->TeamCount(); ++i)
+        if (raid->TeamAt(i)->HasMember(TeamKeyByRole(role))) return i;
+      return -1;
+    };
+    EXPECT_EQ(teamOf(swap.moved), swap.teamOfMoved);
+    if (swap.teamOfOther >= 0) {
+      EXPECT_EQ(teamOf(swap.other), swap.teamOfOther);
+    }
+  }
+}
+
+// A member whom no team of the raid takes starts a new team and leads it.
+TEST_F(TeamCltTest, AMemberJoiningARaidOfFullTeamsLeadsTheNewTeam) {
+  ev_base::EvMemPacket packet(8192, 64);
+  {
+    CRaid raid;
+    CTeam* first = new CTeam();
+    raid.AppendTeam(first);
+    for (uint64_t role : std::vector<uint64_t>{ME, 2, 3, 4, 5}) first->AddMember(Member(role, role == ME ? "Me" : "m" + std::to_string(role)));
+    raid.ChangeMaster("Me");
+    first->ChangeMaster("Me");
+    TeamRecord(raid, packet);
+    CTeamMbr::CTeamMbr_FromCreature(me).SetCreatureTeam(nullptr);
+  }
+  team->OnUpdateInfo(TEAM_KIND_RAID, &packet);
+  CRaid* raid = dynamic_cast<CRaid*>(team->GetUserTeam());
+  ASSERT_NE(raid, nullptr);
+  ASSERT_EQ(raid->TeamCount(), 1);
+  ev_base::EvMemPacket record(1024, 16);
+  Member(7, "Bob").WriteToPacket(record, TEAM_MBR_ALL);
+  std::vector<uint8_t> bytes(record.GetByteBuffer(), record.GetByteBuffer() + record.GetBytePosition());
+  record.LoadForRead(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  const uint64_t leader = ME;
+  team->OnJoinMember(&leader, &record);
+  ASSERT_EQ(raid->TeamCount(), 2);
+  CTeam* made = raid->TeamAt(1);
+  EXPECT_EQ(made->GetTeamId(), 1u);
+  EXPECT_EQ(made->GetParent(), raid);
+  EXPECT_TRUE(made->HasMember(TeamKeyByRole(7)));
+  CTeamMbr master;
+  made->GetMaster(master);
+  EXPECT_EQ(master.GetName(), "Bob");
+  EXPECT_TRUE(made->IsMaster(TeamKeyByRole(7)));
+  EXPECT_TRUE(raid->IsMaster(TeamKeyByRole(ME))) << "the raid keeps its leader";
 }
 
 TEST_F(TeamCltTest, TargetTeammateNeedsTheKeyDownAndAShownMember) {

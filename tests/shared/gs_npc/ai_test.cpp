@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <typeindex>
 #include <typeinfo>
 
@@ -11,6 +14,7 @@
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_npc/npc_events.h"
 #include "shared/gs_npc/npc_kinds.h"
+#include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_scene/view_pair.h"
 #include "shared/gs_npc/gs_npc_pet.h"
 #include "shared/gs_npc/pet_info.h"
@@ -449,6 +453,73 @@ TEST_F(AiTest, AnUnderlingThatStartsFollowingHurriesAfterItsMaster) {
   EXPECT_EQ(servant->GetData().m_moveSpeed.percent, 130);
   ASSERT_EQ(recorder.Fired("Cre RareShowAttrib Changed"), 1);
   EXPECT_EQ(recorder.Last("Cre RareShowAttrib Changed").at(1), 4u);
+}
+
+// The arrival points are the event's values after its count, two at a time;
+// a (0, 0) point within the count is a point like any other.
+TEST_F(AiTest, AnUnderlingReportsTheArrivalPointsItsEventRowNames) {
+  // The event table read from a data tree of the test's own, in place of the
+  // sample tree linked here.
+  ASSERT_EQ(unlink("local"), 0);
+  Put("local/common/npc/ai_main.lua",
+      "event = { [100] = { { 'OnArrivePoint', 'arrive.lua', 4, 100, 200, 0, 0, 7 } } }\n");
+  ResetNpcEventScript();
+  CGameResTableNpc table;
+  const std::string text = "ID,Type\n100,1\n";
+  const bool read =
+      table.LoadFromMemory("npc.csv", text.data(), static_cast<int>(text.size()), false, nullptr, nullptr);
+  ResetNpcEventScript();
+  std::filesystem::remove_all("local");
+  ASSERT_EQ(symlink(EV_CLIENT_DIR "/local", "local"), 0);
+  ASSERT_TRUE(read) << All();
+  ASSERT_NE(table.Find(100), nullptr);
+  SNpc& row = Monster(100);
+  row.Events = table.Find(100)->Events;
+  ASSERT_EQ(row.Events.size(), 1u);
+  CTestAiNpc* boss = Npc(100, 1000, 1000);
+  CTestAiNpc* servant = Npc(100, 1060, 1000);
+  servant->SetAI("underling", boss);
+  ASSERT_NE(servant->m_pAi, nullptr);
+  CAIObject* ai = servant->m_pAi;
+  ai->m_freezeUntil = 0;
+  for (int i = 0; i < 3 && std::string(ai->GetState()) != "Follow"; ++i) Pass();
+  ASSERT_STREQ(ai->GetState(), "Follow");
+  struct Stop {
+    float x, y;
+    const char* event;  // null: no point near
+  };
+  const Stop stops[] = {{2000, 4000, "80 100 200 0"}, {100, 50, "80 0 0 0"}, {80, 2000, nullptr}, {1000, 1000, nullptr}};
+  for (const Stop& stop : stops) {
+    SCOPED_TRACE(std::to_string(stop.x) + "," + std::to_string(stop.y));
+    servant->SetPosition(stop.x, stop.y);
+    boss->SetPosition(stop.x, stop.y);
+    servant->events.clear();
+    Pass();
+    if (stop.event) {
+      ASSERT_EQ(servant->events.size(), 1u);
+      EXPECT_EQ(servant->events[0], stop.event);
+    } else {
+      EXPECT_FALSE(servant->Raised(0x80));
+    }
+  }
+}
+
+// The pet system hears of a user's death when the user has a pet out.
+TEST_F(AiTest, AUserWithAPetDyingCallsThePetDeathHook) {
+  Row(500);
+  CGameUser* owner = User(100, 100);
+  CGameUser* alone = User(300, 100);
+  CTestAiNpc* pet = Npc(500, 120, 100);
+  pet->SetOwner(owner, false);
+  pet->SetUserPetFlag(true);
+  owner->SetPet(pet);
+  ASSERT_EQ(owner->GetPet(), pet);
+  ASSERT_NE(pets, nullptr);
+  pets->calls.clear();
+  mgr->OnCreDie(alone, nullptr, 0);
+  EXPECT_TRUE(pets->calls.empty()) << "no pet, no hook";
+  mgr->OnCreDie(owner, nullptr, 0);
+  EXPECT_EQ(pets->calls, std::vector<std::string>{"dead 0"});
 }
 
 TEST_F(AiTest, ADeadBossLeavesItsServantsAsMonstersTheKillerForgetsIt) {

@@ -408,6 +408,7 @@ TEST_F(GameNpcTest, SpeechGoesToTheUsersThatSeeTheNpc) {
   for (const chattest::SChatCall& c : chattest::ChatTestSystem::Calls()) {
     EXPECT_EQ(c.text, "halt");
     EXPECT_EQ(c.channel, 11);
+    EXPECT_EQ(c.flags, 18) << "the speech kind";
     EXPECT_EQ(c.speaker, npc);
     told.push_back(c.target);
   }

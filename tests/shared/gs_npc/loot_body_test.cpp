@@ -104,6 +104,7 @@ TEST_F(LootTest, PickAnswersItsCodes) {
   EXPECT_EQ(loot.m_itemCount, 3);  // locked, empty and ring stay
   ASSERT_EQ(chattest::ChatTestSystem::Calls().size(), 1u);
   EXPECT_EQ(chattest::ChatTestSystem::Calls()[0].channel, 7);
+  EXPECT_EQ(chattest::ChatTestSystem::Calls()[0].flags, 18);
   EXPECT_EQ(chattest::ChatTestSystem::Calls()[0].text, "only one of these");  // the bags' refusal
   EXPECT_EQ(loot.m_taken.size(), 3u);
   // Released: the taken sword belongs to the user, the rest goes.

@@ -143,6 +143,7 @@ TEST_F(NpcPetTest, TheCloseRateNamesTheSkillsItCrosses) {
   for (const chattest::SChatCall& c : chattest::ChatTestSystem::Calls()) {
     EXPECT_EQ(c.target, owner);
     EXPECT_EQ(c.channel, 7);
+    EXPECT_EQ(c.flags, 18);
     EXPECT_EQ(c.speaker, pet);
   }
   chattest::ChatTestSystem::Calls().clear();
@@ -240,6 +241,12 @@ TEST_F(NpcPetTest, AHungryCombatPetIsReportedAMinuteAfterItsRateReachesZero) {
   pet->OnTimer(NPC_TIMER_PET_ENJOY);
   EXPECT_EQ(pets->calls, (std::vector<std::string>{"hungry", "dead 0"}));
   EXPECT_EQ(Texts(), std::vector<std::string>{pet->GetData().m_name + " is hungry 100%"});
+  ASSERT_EQ(chattest::ChatTestSystem::Calls().size(), 1u);
+  const chattest::SChatCall& told = chattest::ChatTestSystem::Calls()[0];
+  EXPECT_EQ(told.target, owner);
+  EXPECT_EQ(told.channel, 7);
+  EXPECT_EQ(told.flags, 18);
+  EXPECT_EQ(told.speaker, nullptr);
 }
 
 TEST_F(NpcPetTest, TheSmallPetTimerFeedsAndStarves) {

@@ -377,6 +377,101 @@ TEST_F(TeamTest, ATeamAndARaidTravelAndComeBackEqual) {
   EXPECT_EQ(raidBack.TeamAt(0)->GetParent(), &raidBack);
 }
 
+// The bytes of a team record laid out field by field, each at its width,
+// independently of the writer.
+class ExpectedBytes {
+ public:
+  ExpectedBytes& Int(uint64_t value, int width) {
+    for (int i = 0; i < width; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    return *this;
+  }
+  ExpectedBytes& Text(const std::string& text) {
+    ev_base::EvMemPacket scratch;
+    scratch.BeginWrite();
+    scratch.WriteString(text.c_str());
+    bytes.insert(bytes.end(), scratch.GetByteBuffer(), scratch.GetByteBuffer() + scratch.GetBytePosition());
+    return *this;
+  }
+  std::vector<uint8_t> bytes;
+};
+
+TEST_F(TeamTest, ATeamRecordLaysOutEachFieldAtItsPlaceAndWidth) {
+  CTeamMbr m = Member(0x0102030405060708ull, "Ann");
+  m.m_objectId = 0xA1A2A3A4u;
+  m.m_party = 3;
+  m.m_maxHp = 0x11111111;
+  m.m_hp = 0x22222222;
+  m.m_maxMp = 0x33333333;
+  m.m_mp = 0x44444444;
+  m.m_level = 0x5555;
+  STeamBuff buff;
+  buff.buffId = 0x66666666;
+  buff.level = 0x77;
+  buff.count = 0x88;
+  buff.timeLeft = 0x09090909;
+  buff.value = 0x0A0A0A0A;
+  buff.param0 = 0x0B0B0B0B;
+  buff.param1 = 0x0C0C0C0C;
+  m.m_buffs.push_back(buff);
+  m.m_modelId = 0x0D0D;
+  m.m_x = 0x0E0E0E0E;
+  m.m_y = 0x0F0F0F0F;
+  m.m_instanceId = 0x12121212;
+  m.m_instanceKind = 0x1313;
+  m.m_rank = 2;
+  m.m_bInstanceFlag = true;
+  CTeam team;
+  ASSERT_EQ(team.AddMember(m), 0u);
+  ASSERT_EQ(team.ChangeMaster("Ann"), "Ann");
+  team.SetTeamId(0x21222324u);
+  team.SetAutoTeam(true);
+  team.m_extraValues[9] = 0x31;
+  team.m_extraValues[4] = 0x32;
+  ev_base::EvMemPacket packet;
+  packet.BeginWrite();
+  team.WriteTo(packet);
+  const std::vector<uint8_t> written(packet.GetByteBuffer(), packet.GetByteBuffer() + packet.GetBytePosition());
+
+  ExpectedBytes e;
+  // The header: id, auto flag, the master's identity, the extra values in key order.
+  e.Int(0x21222324u, 4).Int(1, 1);
+  e.Int(0x0102030405060708ull, 8).Int(0x80000000u, 4).Int(0xA1A2A3A4u, 4).Text("Ann");
+  e.Int(2, 4).Int(4, 4).Int(0x32, 4).Int(9, 4).Int(0x31, 4);
+  // The members, each whole.
+  e.Int(1, 4);
+  e.Int(0x0102030405060708ull, 8).Int(0xFFFFFFFFu, 4).Int(3, 1).Int(1, 1).Int(0xA1A2A3A4u, 4).Text("Ann");
+  e.Int(0x11111111, 4).Int(0x22222222, 4).Int(0x33333333, 4).Int(0x44444444, 4).Int(0x5555, 2);
+  e.Int(1, 4).Int(0x66666666, 4).Int(0x77, 1).Int(0x88, 1).Int(0x09090909, 4).Int(0x0A0A0A0A, 4);
+  e.Int(0x0B0B0B0B, 4).Int(0x0C0C0C0C, 4);
+  e.Int(0x0D0D, 2).Int(0x0E0E0E0E, 4).Int(0x0F0F0F0F, 4).Int(0x12121212, 4).Int(0x1313, 2).Int(2, 1).Int(1, 1);
+  EXPECT_EQ(written, e.bytes);
+
+  // A raid: its header, its team count, then each team's own record.
+  CTeamMbr lead = Member(5, "Lead");
+  CTeam* first = new CTeam();
+  first->SetTeamId(0);
+  first->AddMember(lead);
+  CRaid raid(first);
+  raid.SetTeamId(7);
+  packet.BeginWrite();
+  raid.WriteTo(packet);
+  const std::vector<uint8_t> raidBytes(packet.GetByteBuffer(), packet.GetByteBuffer() + packet.GetBytePosition());
+  ExpectedBytes r;
+  r.Int(7, 4).Int(0, 1).Int(0, 8).Int(0x80000000u, 4).Int(0, 4).Text("").Int(0, 4);
+  r.Int(4, 4);
+  for (uint32_t t = 0; t < 4; ++t) {
+    r.Int(t, 4).Int(0, 1).Int(0, 8).Int(0x80000000u, 4).Int(0, 4).Text("").Int(0, 4);
+    r.Int(t == 0 ? 1 : 0, 4);
+    if (t == 0) {
+      ev_base::EvMemPacket one;
+      one.BeginWrite();
+      lead.WriteToPacket(one, 0xFFFFFFFFu);
+      r.bytes.insert(r.bytes.end(), one.GetByteBuffer(), one.GetByteBuffer() + one.GetBytePosition());
+    }
+  }
+  EXPECT_EQ(raidBytes, r.bytes);
+}
+
 TEST_F(TeamTest, ChangedMembersTravelByTheirMasks) {
   CTeam team;
   team.AddMember(Member(1, "A"));
