@@ -99,6 +99,8 @@ bool CContactInfoClt::Init(ev_base::EvIni*) {
   UiFindWidget("layWorld.frmAllConnection.frmFriends", &m_pPage);
   if (UiFindWidget("layWorld.frmAllConnection.frmFriends.ltFriends", &m_pListWidget) && m_pListWidget) {
     m_pList = dynamic_cast<ui::EvUiListBox*>(m_pListWidget);
+    // A right press selects the row under it, so the menu is that contact's.
+    if (m_pList) m_pList->m_RightSelect = true;
     m_pListWidget->m_OnMouseRDown.Add(ui::UiHandler(&CContactInfoClt::OnListRDown, this));
   }
   const struct {

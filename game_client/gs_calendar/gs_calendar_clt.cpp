@@ -350,7 +350,7 @@ void CGameSystemCalClt::ChangeMonth(Direction direction) {
 
 bool CGameSystemCalClt::Counts(const SCalDayEntry& entry, int32_t filter) const {
   ev_base::EvCalendarEvent* event = FindEvent(static_cast<int32_t>(entry.eventId));
-  SCalClass* activity = event ? FindActivity(static_cast<int32_t>(entry.eventId)) : nullptr;
+  SCalClass* activity = event ? FindCalClass(static_cast<int32_t>(entry.eventId)) : nullptr;
   if (!activity || !activity->HasIcon()) return false;
   const int32_t kind = event->GetRecurrence();
   if (kind < 0 || kind > 29) return filter == -1;
@@ -397,7 +397,7 @@ void CGameSystemCalClt::DrawDayCell(int32_t day, const std::vector<SCalDayEntry>
     const bool running = IsRunningToday(entry, today);
     if (counted < SCalDayCell::ICONS) {
       if (ui::EvUiWidget* icon = cell.icons[counted]) {
-        SCalClass* activity = FindActivity(static_cast<int32_t>(entry.eventId));
+        SCalClass* activity = FindCalClass(static_cast<int32_t>(entry.eventId));
         ui::IUiImage* image = NewImage(activity->icon.c_str());
         if (image && running) image->m_dwColor = 0xFFE01111;
         icon->SetBackgroundImageObject(image);
@@ -514,7 +514,7 @@ void CGameSystemCalClt::ShowActivityDetails(ui::EvUiWidget*, ui::SUiEvent*) {
   LeaveServerTimeZone();
   m_details = text;
   if (m_pMessage1) m_pMessage1->SetRichText(&text);
-  SCalClass* activity = FindActivity(static_cast<int32_t>(entry.eventId));
+  SCalClass* activity = FindCalClass(static_cast<int32_t>(entry.eventId));
   if (activity && m_pMessage2) {
     // A description that is no message key is shown as it stands.
     const char* text = LanFind(activity->description.c_str());

@@ -208,8 +208,8 @@ void CUiDungeonTeam::Refresh() {
 
   SetText(m_pPvpTop, EvIntToStr(team ? team->m_pvpRank : 0));
   SetText(m_pPveTop, EvIntToStr(team ? team->m_pveRank : 0));
-  SetText(m_pPvpLevel, EvIntToStr(team ? DungeonTeamLevel(team->m_pvpScore) : 0));
-  SetText(m_pPveLevel, EvIntToStr(team ? DungeonTeamLevel(team->m_pveScore) : 0));
+  SetText(m_pPvpLevel, EvIntToStr(team ? DungeonTeamLevelFromScore(team->m_pvpScore) : 0));
+  SetText(m_pPveLevel, EvIntToStr(team ? DungeonTeamLevelFromScore(team->m_pveScore) : 0));
 
   const SDungeonTeamMember* me = GetUserTeamMember(user);
   const int32_t office = me ? me->official : -1;
@@ -236,9 +236,9 @@ void CUiDungeonTeam::RefreshMembers() {
       if (SDungeonTeamMember* m = team->FindMember(id)) members.push_back(m);
     std::sort(members.begin(), members.end(), CompareTeamMembers);
     for (const SDungeonTeamMember* m : members) {
-      const int32_t rate = static_cast<int32_t>(team->GetJoinRate(m) * 100.0f);
+      const int32_t rate = static_cast<int32_t>(team->GetMemberJoinRate(m) * 100.0f);
       AddRow(m_pList,
-             {m->name, GetOfficialName(m->official), GetPartyName(m->party), EvIntToStr(m->level),
+             {m->name, GetDungeonTeamOfficialName(m->official), GetPartyName(m->party), EvIntToStr(m->level),
               EvIntToStr(m->pvpScore), EvIntToStr(m->pveScore), EvIntToStr(rate),
               m->joinState ? LanFind("dteam_joinstate") : ""},
              m->online ? kOnline : kGrey);
@@ -284,7 +284,7 @@ void CUiDungeonTeam::OnKickClick(ui::EvUiWidget*, ui::SUiEvent*) {
   SDungeonTeamMember* me = GetUserTeamMember(user);
   if (!target || !me) return;
   CDungeonTeam* team = GetCreatureDungeonTeam(user);
-  if (!team->CanKick(me, target)) {
+  if (!team->CanManageMember(me, target)) {
     if (!team->GetLastError().empty()) Notice(team->GetLastError());
     return;
   }
@@ -436,9 +436,9 @@ void CUiDungeonRank::Refresh() {
                        {"msg_dungeon_col_avglev", 54}});
   if (m_kind == 0 || m_kind == 1) {
     int32_t place = 0;
-    for (const SDungeonTeamRank& e : system->GetRankList(m_kind))
+    for (const SDungeonTeamRankEntry& e : system->GetRankList(m_kind))
       AddRow(m_pList,
-             {EvIntToStr(++place), e.teamName, e.leaderName, EvIntToStr(DungeonTeamLevel(e.score)),
+             {EvIntToStr(++place), e.teamName, e.leaderName, EvIntToStr(DungeonTeamLevelFromScore(e.score)),
               EvIntToStr(e.averageLevel)},
              0xFFFFFFFF);
   }
@@ -521,7 +521,7 @@ void CUiDungeonSelect::OnEnterClick(ui::EvUiWidget*, ui::SUiEvent*) {
   cls->GetActorCountLimits(&minimum, &maximum);
   if (GetUserTeamMember(user)) {
     std::vector<int64_t> ready;
-    const int32_t count = GetCreatureDungeonTeam(user)->CollectJoinReady(ready);
+    const int32_t count = GetCreatureDungeonTeam(user)->CollectJoiners(ready);
     if (count >= minimum && count <= maximum) {
       system->SendEnter(cls->m_id, m_mode);
     } else {

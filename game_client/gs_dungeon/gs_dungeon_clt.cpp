@@ -283,7 +283,7 @@ void CGsDungeonClt::Event_DungeonData(int32_t dungeonId, ev_base::EvMemPacket* p
       delete other;
     }
   }
-  AddDungeon(dungeon);
+  RegisterDungeon(dungeon);
 }
 
 void CGsDungeonClt::Event_ActorDictUpdate(int32_t objectId, ev_base::EvMemPacket* packet, const char* key) {

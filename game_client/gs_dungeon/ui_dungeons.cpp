@@ -240,7 +240,7 @@ void CUiDungeons::RefreshScoreList(CDungeon* dungeon) {
   if (!dungeon || !m_pScoreList || !m_pScoreList->getVisible()) return;
   m_pScoreList->RemoveAllRows(false);
   CGameUser* user = GetUser();
-  const int32_t side = user ? dungeon->GetSideOf(user->GetObjectId()) : 0;
+  const int32_t side = user ? dungeon->GetActorSide(user->GetObjectId()) : 0;
   if (side != 1 && side != 2) {
     m_pScoreList->UpdateLayout();
     return;

@@ -324,7 +324,7 @@ void CGsItemClt::BuildOrderMatrix(int32_t itemId) {
   m_pOrderMatrix->Show();
   int n = 0;
   // The grid's positions are the template's nodes; node 1 is the leader's.
-  for (const SOrderNode* node = order->FirstNode(); node; node = node->next) {
+  for (const OrderNode* node = order->FirstNode(); node; node = node->next) {
     if (n >= ORDER_CELLS) break;
     ui::EvUiWidget* cell = m_apOrderCell[n++];
     if (!cell) continue;

@@ -104,25 +104,28 @@ void CGameSystemMail_Clt::CheckUnread() {
 // ---- list updates ----
 
 int32_t CGameSystemMail_Clt::OnRecv_MailUpdate(ev_base::EvMemPacket* packet) {
+  // The channel reads 0 as handled and 1 as a packet that does not read.
+  if (!packet) return 1;
   CMailList* list = GetMailList(GetUser());
-  if (!list || !packet) return 0;
+  if (!list) return 0;
   if (!list->ReadMailList(*packet)) {
     LogError("CGameSystemMail_Clt::OnRecv_MailUpdate: the mail list does not read\n");
-    return 0;
+    return 1;
   }
   if (m_pWindow) m_pWindow->Refresh();
-  return 1;
+  return 0;
 }
 
 int32_t CGameSystemMail_Clt::OnRecv_MailUpdateOne(ev_base::EvMemPacket* packet) {
+  if (!packet) return 1;
   CMailList* list = GetMailList(GetUser());
-  if (!list || !packet) return 0;
+  if (!list) return 0;
   uint32_t op = 0;
   packet->SerializeValue(op);
   SMailRecord received;
   if (packet->IsError() || !received.Serialize(*packet)) {
     LogError("CGameSystemMail_Clt::OnRecv_MailUpdateOne: the mail does not read\n");
-    return 0;
+    return 1;
   }
   CMailRecvForm* recv = m_pWindow ? m_pWindow->GetRecvForm() : nullptr;
   switch (op) {
@@ -171,7 +174,7 @@ int32_t CGameSystemMail_Clt::OnRecv_MailUpdateOne(ev_base::EvMemPacket* packet) 
       break;
   }
   if (m_pWindow) m_pWindow->Refresh();
-  return 1;
+  return 0;
 }
 
 // ---- replies ----

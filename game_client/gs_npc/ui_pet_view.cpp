@@ -620,11 +620,14 @@ void CUiSmallPetView::RefreshFromRecord(const SPetInfo* record) {
   for (int i = 0; i < ATTRIBUTES; ++i) SetText(m_apAttr[i], std::to_string(CreValue_Calc(*values[i])));
   SetText(m_pRenamesLeft, std::to_string(record->nameByte));
   Enable(m_pRename, record->nameByte != 0);
+  // Entry n goes to place n: a skill without a definition leaves its place
+  // as it is rather than moving the later skills (and their hints) up.
   int place = 0;
   for (const SPetSkill& skill : record->skills) {
     if (place >= SKILLS) break;
     CBuffInstance* buff = CGsSkill::CreateBuffInstance(skill.id, 1, nullptr, 1, record->data.m_level, 0);
-    if (buff) SetSkillButton(place++, buff);
+    if (buff) SetSkillButton(place, buff);
+    ++place;
   }
   for (; place < SKILLS; ++place) SetSkillButton(place, nullptr);
   PetViewSetChecked(m_pFeed, m_wFoodId != 0);
@@ -720,7 +723,11 @@ void CUiSmallPetView::OnAddPoint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   if (!sender) return;
   const uint32_t index = sender->getParam1();
   // Only the five add-point buttons carry an index; nothing else is sent.
-  if (index >= ATTRIBUTES) return;
+  if (index >= ATTRIBUTES) {
+    if (ev_base::EvLog* log = g_pEvBase && g_pEvBase->GetRootLog() ? g_pEvBase->GetRootLog()->GetChild("GameUI").Get() : nullptr)
+      log->Error("LOG_PROCESS_ERROR(idx >= 0 && idx < MAX_PET_ATTR_NUM) in CUiSmallPetView::OnAddPoint (%u)", index);
+    return;
+  }
   SendPet(&g_evC2SAddPoint, {EvArg('i', static_cast<int32_t>(index))});
 }
 

@@ -55,11 +55,11 @@ CPresentScene* Scene() {
   return present ? present->GetScene() : nullptr;
 }
 
-uint32_t Slot(const SOrderNode* node, int32_t key) {
+uint32_t Slot(const OrderNode* node, int32_t key) {
   auto it = node->objects.find(key);
   return it == node->objects.end() ? 0u : static_cast<uint32_t>(reinterpret_cast<uintptr_t>(it->second));
 }
-void SetSlot(SOrderNode* node, int32_t key, uint32_t id) {
+void SetSlot(OrderNode* node, int32_t key, uint32_t id) {
   node->objects[key] = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
 }
 
@@ -70,7 +70,7 @@ float GroundZ(CPresentScene* scene, float x, float y, float fallback) {
 }
 
 // Moves the effect kept in the node's slot to the node, or adds it there.
-void PlaceNodeEffect(CPresentScene* scene, SOrderNode* node, int32_t slot, const std::string& name) {
+void PlaceNodeEffect(CPresentScene* scene, OrderNode* node, int32_t slot, const std::string& name) {
   if (!scene || name.empty()) return;
   if (CSceneEffect* effect = scene->GetEffect(name.c_str(), Slot(node, slot))) {
     effect->m_vPos = node->position;
@@ -80,7 +80,7 @@ void PlaceNodeEffect(CPresentScene* scene, SOrderNode* node, int32_t slot, const
   SetSlot(node, slot, scene->AddEffect(name.c_str(), 1, node->position, node->direction, false));
 }
 
-void RemoveNodeEffect(CPresentScene* scene, SOrderNode* node, int32_t slot, const std::string& name) {
+void RemoveNodeEffect(CPresentScene* scene, OrderNode* node, int32_t slot, const std::string& name) {
   const uint32_t id = Slot(node, slot);
   // Id 0 would remove every effect of that name.
   if (scene && id != 0 && !name.empty()) scene->RemoveEffect(name.c_str(), id);
@@ -234,7 +234,7 @@ void CGameSystemOrderClt::OnUseItemOrder(CItemInstance* item, int32_t preview) {
   CGameUser* player = m_player();
   CItemClass* itemClass = item ? item->GetItemClass() : nullptr;
   if (!player || !itemClass) return;
-  const int32_t code = CheckUseOrder(player, itemClass->m_ID);
+  const int32_t code = CanUseOrder(player, itemClass->m_ID);
   if (code != ORDER_USE_OK) {
     ShowOrderError(code);
     return;
@@ -283,14 +283,14 @@ void CGameSystemOrderClt::UpdatePreview() {
   CGameUser* player = m_player();
   if (!player || !m_pPreview || !m_pPreview->m_pTemplate) return;
   COrderBase* base = m_pPreview->m_pTemplate;
-  if (SOrderNode* first = base->FindNode(1)) {
+  if (OrderNode* first = base->FindNode(1)) {
     first->occupant = static_cast<uint32_t>(player->GetObjectId());
     first->position = player->m_position;
     first->direction = player->m_direction;
   }
-  m_pPreview->Arrange(m_fScale);
+  m_pPreview->Layout(m_fScale);
   CPresentScene* scene = Scene();
-  for (SOrderNode* node = base->FirstNode(); node; node = node->next) {
+  for (OrderNode* node = base->FirstNode(); node; node = node->next) {
     node->position.z = GroundZ(scene, node->position.x, node->position.y, node->position.z);
     PlaceNodeEffect(scene, node, NODE_EFFECT_SLOT, base->nodeEffect);
   }
@@ -330,7 +330,7 @@ void CGameSystemOrderClt::DeleteOrder(COrder* order, SOrderView* view) {
   if (!order) return;
   CPresentScene* scene = Scene();
   if (COrderBase* base = order->m_pTemplate) {
-    for (SOrderNode* node = base->FirstNode(); node; node = node->next) {
+    for (OrderNode* node = base->FirstNode(); node; node = node->next) {
       // The handle was made under one of the two names.
       const uint32_t id = Slot(node, NODE_EFFECT_SLOT);
       if (scene && id != 0) {
@@ -359,10 +359,10 @@ bool CGameSystemOrderClt::ReadBody(COrder* order, int32_t orderId, ev_base::EvMe
     EvVector3 position, direction;
   };
   std::vector<SNodeState> saved;
-  for (SOrderNode* node = base->FirstNode(); node; node = node->next)
+  for (OrderNode* node = base->FirstNode(); node; node = node->next)
     saved.push_back({node->occupant, node->position, node->direction});
   const int32_t savedId = order->m_orderId, savedValue = order->m_state, savedTemplate = base->id;
-  const bool read = order->ReadFromPacket(*packet);
+  const bool read = order->SerializeResolving(*packet);
   if (read && order->m_orderId == orderId && base->id == savedTemplate) return true;
   if (read)
     Line("CGameSystemOrderClt: order body of %d names order %d of template %d\n", orderId, order->m_orderId, base->id);
@@ -372,7 +372,7 @@ bool CGameSystemOrderClt::ReadBody(COrder* order, int32_t orderId, ev_base::EvMe
   order->m_state = savedValue;
   base->id = savedTemplate;
   size_t i = 0;
-  for (SOrderNode* node = base->FirstNode(); node; node = node->next, ++i) {
+  for (OrderNode* node = base->FirstNode(); node; node = node->next, ++i) {
     node->occupant = saved[i].occupant;
     node->position = saved[i].position;
     node->direction = saved[i].direction;
@@ -425,7 +425,7 @@ void CGameSystemOrderClt::RefreshNodeEffects(COrder* order) {
   if (!player || !base) return;
   CTeamBase* group = nullptr;
   if (GetCreatureTeam(player, &group) == TEAM_KIND_NONE || !group) return;
-  SOrderNode* first = base->FindNode(1);
+  OrderNode* first = base->FindNode(1);
   CGameCreature* leader = first ? FindWorldCreature(first->occupant) : nullptr;
   if (!leader || !leader->IsUser()) return;
   std::vector<CTeamMbr*> members;
@@ -434,7 +434,7 @@ void CGameSystemOrderClt::RefreshNodeEffects(COrder* order) {
   for (CTeamMbr* m : members) member = member || (m && m->GetName() == leader->GetData().m_name);
   if (!member) return;
   CPresentScene* scene = Scene();
-  for (SOrderNode* node = base->FirstNode(); node; node = node->next) {
+  for (OrderNode* node = base->FirstNode(); node; node = node->next) {
     node->position.z = GroundZ(scene, node->position.x, node->position.y, node->position.z);
     if (node->occupant) {
       RemoveNodeEffect(scene, node, NODE_EFFECT_SLOT, base->effect);
@@ -453,8 +453,8 @@ void CGameSystemOrderClt::OnTimer(int32_t) {
   std::vector<int32_t> gone;
   for (auto& entry : m_orders) {
     COrder* order = entry.second.order.get();
-    if (!order->m_pTemplate || order->HasHolder(static_cast<uint32_t>(player->GetObjectId()))) continue;
-    for (SOrderNode* node = order->m_pTemplate->FirstNode(); node; node = node->next)
+    if (!order->m_pTemplate || order->HasOccupant(static_cast<uint32_t>(player->GetObjectId()))) continue;
+    for (OrderNode* node = order->m_pTemplate->FirstNode(); node; node = node->next)
       if (node->occupant && (!FindWorldCreature(node->occupant))) {
         gone.push_back(entry.first);
         break;
@@ -495,10 +495,10 @@ void CGameSystemOrderClt::RenderLinks(ev_graph::EvgDevice* device, int32_t pass)
   for (auto& entry : m_orders) {
     COrder* order = entry.second.order.get();
     COrderBase* base = order ? order->m_pTemplate : nullptr;
-    if (!base || order->CountHeld() <= 1) continue;
+    if (!base || order->CountOccupied() <= 1) continue;
     for (const SOrderLink& link : base->links) {
-      SOrderNode* a = base->FindNode(link.first);
-      SOrderNode* b = base->FindNode(link.second);
+      OrderNode* a = base->FindNode(link.first);
+      OrderNode* b = base->FindNode(link.second);
       if (!a || !b || !a->occupant || !b->occupant) continue;
       CPresentCreature* ca = present->FindPresentCreature(a->occupant);
       CPresentCreature* cb = present->FindPresentCreature(b->occupant);

@@ -175,7 +175,12 @@ void CGameSystemTaskClt::BindBook() {
   m_pAcceptFilter = Find("layWorld.frmTaskList.ckbAcceptTask");
   m_pClearMapPoint = Find("layWorld.frmTaskList.btCancelMapPoint");
   m_pTaskButton = Find("layWorld.btnAcceptQuest");
-  if (m_pTree) m_pTree->OnSelect.Add(ui::UiHandler(&CGameSystemTaskClt::RefreshTaskText, this));
+  if (m_pTree) {
+    // The selected node's text is drawn white; the node keeps its own alpha.
+    m_pTree->ColorSelectedText = true;
+    m_pTree->SelectedTextColor = 0xFFFFFFFFu;
+    m_pTree->OnSelect.Add(ui::UiHandler(&CGameSystemTaskClt::RefreshTaskText, this));
+  }
   if (m_pTaskButton) m_pTaskButton->m_OnLClick.Add(ui::UiHandler(&CGameSystemTaskClt::OnTaskButtonClick, this));
   if (m_pTrace) m_pTrace->m_OnLClick.Add(ui::UiHandler(&CGameSystemTaskClt::OnTraceClick, this));
   if (m_pAcceptFilter) m_pAcceptFilter->m_OnLClick.Add(ui::UiHandler(&CGameSystemTaskClt::RefreshTaskText, this));
@@ -849,7 +854,7 @@ void CGameSystemTaskClt::OnAnswerClick(ui::EvUiWidget* sender, ui::SUiEvent*) {
   const SAnswerRow& row = m_answers[index];
   const std::string answer = row.show ? row.show->getText() : std::string();
   CGameUser* user = Player();
-  const bool gm = m_ctrlDown && m_ctrlDown() && user && user->m_privLevel > 0;
+  const bool gm = m_ctrlDown && m_ctrlDown() && user && user->GetPrivRow() && user->GetPrivRow()->isGM;
   SendAnswer(m_dwQuestionTaskId, answer, gm ? 1 : 0);
 }
 

@@ -206,8 +206,12 @@ bool CGameSystemTeamBuildClt::Init(ev_base::EvIni* ini) {
   if (m_pSearch) m_bindings.Bind(m_pSearch->m_OnLClick, ui::UiHandler(&CGameSystemTeamBuildClt::OnSearch, this));
   for (ui::EvUiButton* button : {m_pMessage, m_pAddTeam})
     if (button) m_bindings.Bind(button->m_OnLClick, ui::UiHandler(&CGameSystemTeamBuildClt::OnResultButton, this));
-  if (m_pList)
+  if (m_pList) {
+    // A right press selects the row under it, so the menu names that player
+    // and not the row selected before.
+    m_pList->m_RightSelect = true;
     m_bindings.Bind(m_pList->m_OnMouseRDown, ui::UiHandler(&CGameSystemTeamBuildClt::OnResultRightDown, this));
+  }
   SetTimer(SEARCH_TIMER, SEARCH_TIMER_MS);
   return true;
 }

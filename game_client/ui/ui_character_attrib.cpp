@@ -15,6 +15,7 @@
 #include "gs_item/gs_item_clt.h"
 #include "gs_item/item_operator_clt.h"
 #include "gs_misc/gs_misc_clt.h"
+#include "gs_npc/gs_creature_clt.h"
 #include "gs_skill/gs_skill_clt.h"
 #include "present/user_operation.h"
 #include "shared/gs_chat/gs_chat.h"
@@ -663,9 +664,8 @@ void CUiCharacterAttrib::SetIllusionModel(const std::string& fileName) {
 // ---- requests -------------------------------------------------------------------------
 
 void CUiCharacterAttrib::SendCreature(const EvEvent* ev, bool withId, uint32_t itemId) {
-  // The creature system's own sender takes the requests; the panel needs no
-  // more of it than the shared system it is.
-  CGsCreature* creature = FindGameSystemAs<CGsCreature>("creature");
+  // The creature client's own sender takes the requests.
+  CGsCreatureClt* creature = GetGsCreatureClt();
   if (!creature) {
     LogError("pGsCreature", __LINE__, "SendCreature");
     return;

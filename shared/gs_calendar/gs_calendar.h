@@ -103,7 +103,7 @@ class CGameSystemCal : public CGameSystemImp {
   virtual void OnActivityStop(ev_base::EvCalendarEvent* event, uint32_t time, const char* text);
 
   SCalClass* CreateCalClass(int32_t calId, const char* icon, int32_t minLevel);
-  SCalClass* FindActivity(int32_t calId) const;
+  SCalClass* FindCalClass(int32_t calId) const;
   ev_base::EvCalendarEvent* FindEvent(int32_t id) const;
   bool IsEventActive(int32_t id) const;
 

@@ -129,7 +129,7 @@ class CDungeon {
   SDungeonActor* FindActor(int32_t objectId, int32_t* side = nullptr);
   SDungeonActor* FindActorByRoleId(int64_t roleId, int32_t* side = nullptr);
   SDungeonActor* FindActorByName(const char* name, int32_t* side = nullptr);
-  int32_t GetSideOf(int32_t objectId);
+  int32_t GetActorSide(int32_t objectId);
   int32_t GetActorSideByRoleId(int64_t roleId);
   int32_t GetActorSideByName(const char* name);
   bool RemoveActor(int32_t objectId);

@@ -51,7 +51,7 @@ struct SDungeonTeamMember {
   CDungeonTeam* team = nullptr;
 };
 
-struct SDungeonTeamRank {
+struct SDungeonTeamRankEntry {
   bool Serialize(ev_base::EvMemPacket& packet);
 
   int64_t value = 0;  // not transmitted
@@ -76,7 +76,7 @@ class CDungeonTeam {
   // (then it stays with the caller).
   SDungeonTeamMember* AddMember(SDungeonTeamMember* record, bool check);
   void RemoveMember(int64_t roleId, uint8_t reason);
-  bool CanKick(const SDungeonTeamMember* acting, const SDungeonTeamMember* target);
+  bool CanManageMember(const SDungeonTeamMember* acting, const SDungeonTeamMember* target);
 
   void AddPvpScore(int32_t amount);
   void AddPveScore(int32_t amount);
@@ -89,8 +89,8 @@ class CDungeonTeam {
   uint16_t GetJoinCount(int32_t key) const;
   int32_t CountOnline() const;
   int32_t GetAverageLevel() const;
-  int32_t CollectJoinReady(std::vector<int64_t>& roleIds) const;
-  float GetJoinRate(const SDungeonTeamMember* member) const;
+  int32_t CollectJoiners(std::vector<int64_t>& roleIds) const;
+  float GetMemberJoinRate(const SDungeonTeamMember* member) const;
 
   bool Serialize(ev_base::EvMemPacket& packet);
   bool SerializeAttrib(ev_base::EvMemPacket& packet);
@@ -137,7 +137,7 @@ class CDungeonTeam {
 // The rank list of "sev_dungeon_team_rank_data": a 16-bit count and that many
 // rows. Reading replaces the list and stops at the first row the bytes do not
 // hold (false then), so a lying count never reads past the packet.
-bool SerializeDungeonTeamRankList(ev_base::EvMemPacket& packet, std::vector<SDungeonTeamRank>& list);
+bool SerializeDungeonTeamRankList(ev_base::EvMemPacket& packet, std::vector<SDungeonTeamRankEntry>& list);
 
-int32_t DungeonTeamLevel(int32_t score);
-std::string GetOfficialName(int32_t official);
+int32_t DungeonTeamLevelFromScore(int32_t score);
+std::string GetDungeonTeamOfficialName(int32_t official);

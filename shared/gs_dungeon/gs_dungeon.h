@@ -58,7 +58,7 @@ class CGsDungeon : public CGameSystemImp {
   ClassIterator DungeonClassBegin() const;
   ClassIterator DungeonClassEnd() const;
 
-  void AddDungeon(CDungeon* dungeon);
+  void RegisterDungeon(CDungeon* dungeon);
   void UnregisterDungeon(CDungeon* dungeon);
   CDungeon* FindDungeon(int32_t objectId) const;
   CDungeon* FindDungeonByKey(int64_t key) const;
@@ -77,7 +77,7 @@ class CGsDungeon : public CGameSystemImp {
   CDungeonTeam* GetUserTeam(CGameCreature* creature) const;
   SDungeonTeamMember* GetUserTeamMember(CGameCreature* creature) const;
 
-  std::vector<SDungeonTeamRank>& GetRankList(int32_t kind) { return kind == 0 ? m_pvpRanks : m_pveRanks; }
+  std::vector<SDungeonTeamRankEntry>& GetRankList(int32_t kind) { return kind == 0 ? m_pvpRanks : m_pveRanks; }
   const std::string& GetLastError() const { return m_strLastError; }
   void SetLastError(const std::string& text) { m_strLastError = text; }
   EvLuaBase* GetConfigScript() const { return m_pConfig; }
@@ -88,8 +88,8 @@ class CGsDungeon : public CGameSystemImp {
   std::unordered_map<int32_t, CDungeon*> m_byId;
   std::unordered_map<int64_t, CDungeonTeam*> m_teams;
   CGameResTableDungeon* m_pTable;
-  std::vector<SDungeonTeamRank> m_pvpRanks;
-  std::vector<SDungeonTeamRank> m_pveRanks;
+  std::vector<SDungeonTeamRankEntry> m_pvpRanks;
+  std::vector<SDungeonTeamRankEntry> m_pveRanks;
   std::string m_strLastError;
   EvLuaBase* m_pConfig;
 };

@@ -34,12 +34,12 @@ class COrderBase;
 class EvLuaBase;
 
 enum { ORDER_GRID_SIZE = 15, ORDER_CELL_MAX = 255 };
-// Codes of CGsOrder::CheckUseOrder.
+// Codes of CGsOrder::CanUseOrder.
 enum { ORDER_USE_OK = 0, ORDER_USE_NO_TEMPLATE = 2, ORDER_USE_LEVEL = 3, ORDER_USE_NO_TEAM = 4, ORDER_USE_NOT_RAID = 5 };
 // Codes of COrder::Join.
 enum { ORDER_JOIN_OK = 0, ORDER_JOIN_FAILED = 1, ORDER_JOIN_NO_NODE = 6 };
 
-struct SOrderNode {
+struct OrderNode {
   int32_t column = 0;
   int32_t row = 0;
   int32_t key = 0;
@@ -48,13 +48,13 @@ struct SOrderNode {
   EvVector3 direction{0, 0, 0};
   uint32_t occupant = 0;
   void* effect = nullptr;  // the client half's
-  SOrderNode* next = nullptr;
+  OrderNode* next = nullptr;
   COrderBase* owner = nullptr;
   std::map<int32_t, void*> objects;
 
   void* FindObject(int32_t key) const;
   void* SetObject(int32_t key, void* object, bool replace);
-  void SetHolder(CGameCreature* creature, bool pose);
+  void SetOccupant(CGameCreature* creature, bool pose);
   void Serialize(ev_base::EvMemPacket& packet);
 };
 
@@ -69,14 +69,14 @@ class COrderBase {
   COrderBase(const COrderBase&) = delete;
   COrderBase& operator=(const COrderBase&) = delete;
 
-  SOrderNode* FindNode(int32_t key) const;
-  SOrderNode* NewNode();
+  OrderNode* FindNode(int32_t key) const;
+  OrderNode* NewNode();
   void ClearNodes();
   void BuildLinks();
   COrderBase* Clone() const;
   EvVector3 GetGridOffset(int32_t key) const;
   float GetGridDistance(int32_t key) const;
-  SOrderNode* FirstNode() const { return m_head.next; }
+  OrderNode* FirstNode() const { return m_head.next; }
 
   int32_t id = 0;
   int32_t itemId = 0;
@@ -101,8 +101,8 @@ class COrderBase {
   std::vector<SOrderLink> links;
 
  private:
-  SOrderNode m_head;  // sentinel
-  SOrderNode* m_pTail = &m_head;
+  OrderNode m_head;  // sentinel
+  OrderNode* m_pTail = &m_head;
 };
 
 class CGsOrder;
@@ -136,7 +136,7 @@ class CGsOrder : public CGameSystemImp {
     (void)value1, (void)value2;
     return -1;
   }
-  virtual int32_t CheckUseOrder(CGameCreature* creature, int32_t itemId);
+  virtual int32_t CanUseOrder(CGameCreature* creature, int32_t itemId);
   // The shared class keeps no placed orders.
   virtual COrder* FindOrderInstance(int32_t orderId) {
     (void)orderId;
@@ -176,16 +176,16 @@ class COrder {
 
   int32_t Join(CGameCreature* creature, bool leader, float scale, bool notify);
   void Leave(CGameCreature* creature, bool notify);
-  bool Arrange(float scale);
+  bool Layout(float scale);
   int32_t FindFreeNodeNear(CGameCreature* creature) const;
-  bool HasHolder(uint32_t objectId) const;
-  int32_t CountHeld() const;
+  bool HasOccupant(uint32_t objectId) const;
+  int32_t CountOccupied() const;
   bool IsFull() const;
   EvVector3 GetPosition() const { return m_position; }
   void OnRemove() {}
   bool Serialize(ev_base::EvMemPacket& packet);
   // Reads a body; without a template copy it takes one of the body's template.
-  bool ReadFromPacket(ev_base::EvMemPacket& packet);
+  bool SerializeResolving(ev_base::EvMemPacket& packet);
 
   // The counter's next value (orders made so far + 1); for tests and tools.
   static int32_t PeekNextId();

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t bytes = std::min<size_t>(size, EvMemPacket::MAX_BYTES);
   EvMemPacket in(EvMemPacket::MAX_BYTES, 0);
   in.LoadRaw(data, static_cast<int>(bytes), nullptr, 0);
-  std::vector<SDungeonTeamRank> list;
+  std::vector<SDungeonTeamRankEntry> list;
   const bool read = SerializeDungeonTeamRankList(in, list);
   // Each row takes at least nine bytes.
   if (list.size() * 9 > bytes) abort();
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string first = Written(out);
   EvMemPacket again(EvMemPacket::MAX_BYTES, 0);
   again.LoadRaw(first.data(), static_cast<int>(first.size()), nullptr, 0);
-  std::vector<SDungeonTeamRank> back;
+  std::vector<SDungeonTeamRankEntry> back;
   if (!SerializeDungeonTeamRankList(again, back) || back.size() != list.size()) abort();
   EvMemPacket second(EvMemPacket::MAX_BYTES, 0);
   second.BeginWrite();

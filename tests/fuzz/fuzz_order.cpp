@@ -29,7 +29,7 @@ COrderBase* FixedTemplate() {
   t->nodeDistance = 10;
   const int cells[5][3] = {{7, 7, 1}, {6, 8, 2}, {8, 8, 3}, {5, 9, 4}, {9, 9, 5}};
   for (const auto& c : cells) {
-    SOrderNode* n = t->NewNode();
+    OrderNode* n = t->NewNode();
     n->column = c[0];
     n->row = c[1];
     n->key = c[2];
@@ -43,7 +43,7 @@ void Grid(const std::string& text) {
   COrderBase t;
   if (!CGameResTableOrder::ReadGrid("grid.csv", &t)) return;
   int count = 0;
-  for (SOrderNode* n = t.FirstNode(); n; n = n->next) ++count;
+  for (OrderNode* n = t.FirstNode(); n; n = n->next) ++count;
   if (count > ORDER_GRID_SIZE * ORDER_GRID_SIZE) abort();
   t.nodeCount = count;
   t.nodeDistance = 10;
@@ -51,10 +51,10 @@ void Grid(const std::string& text) {
   for (const SOrderLink& link : t.links)
     if (link.first == link.second && false) abort();
   COrder order(t.Clone());
-  if (SOrderNode* first = order.m_pTemplate->FindNode(1)) {
+  if (OrderNode* first = order.m_pTemplate->FindNode(1)) {
     first->occupant = 7;
     first->direction = EvVector3(0, -1, 0);
-    order.Arrange(1.0f);
+    order.Layout(1.0f);
   }
   for (int k = 0; k < 4; ++k) (void)t.GetGridDistance(k);
 }

@@ -291,7 +291,7 @@ SCalClass* CGameSystemCal::CreateCalClass(int32_t calId, const char* icon, int32
   return c;
 }
 
-SCalClass* CGameSystemCal::FindActivity(int32_t calId) const {
+SCalClass* CGameSystemCal::FindCalClass(int32_t calId) const {
   auto it = m_classes.find(calId);
   if (it == m_classes.end()) return nullptr;
   if (it->second->mCalId != calId) {

@@ -383,7 +383,7 @@ SDungeonActor* CDungeon::FindActorByName(const char* name, int32_t* side) {
   return nullptr;
 }
 
-int32_t CDungeon::GetSideOf(int32_t objectId) {
+int32_t CDungeon::GetActorSide(int32_t objectId) {
   int32_t side = 0;
   return FindActor(objectId, &side) ? side : 0;
 }

@@ -227,7 +227,7 @@ int32_t GetDungeonTeamScore(const char* name, int32_t kind) {
 int32_t GetDungeonTeamLevel(const char* name, int32_t kind) {
   CDungeonTeam* team = TeamNamed(name);
   if (!team || (kind != 0 && kind != 1)) return 0;
-  return DungeonTeamLevel(kind == 0 ? team->m_pvpScore : team->m_pveScore);
+  return DungeonTeamLevelFromScore(kind == 0 ? team->m_pvpScore : team->m_pveScore);
 }
 
 const char* GetUserDungeonTeam(int32_t objectId) {

@@ -107,7 +107,7 @@ bool SDungeonTeamMember::Serialize(EvMemPacket& packet) {
   return !packet.IsError();
 }
 
-bool SDungeonTeamRank::Serialize(EvMemPacket& packet) {
+bool SDungeonTeamRankEntry::Serialize(EvMemPacket& packet) {
   packet.SerializeStdString(teamName);
   packet.SerializeStdString(leaderName);
   packet.SerializeValue(score);
@@ -224,7 +224,7 @@ void CDungeonTeam::RemoveMember(int64_t roleId, uint8_t reason) {
   TeamFire(g_evDungeonTeamUserLeft, 3, args);
 }
 
-bool CDungeonTeam::CanKick(const SDungeonTeamMember* acting, const SDungeonTeamMember* target) {
+bool CDungeonTeam::CanManageMember(const SDungeonTeamMember* acting, const SDungeonTeamMember* target) {
   m_strLastError.clear();
   if (!acting || !target) return false;
   if (acting == target || acting->official < target->official || acting->official <= 9) {
@@ -311,7 +311,7 @@ int32_t CDungeonTeam::GetAverageLevel() const {
   return sum / static_cast<int32_t>(m_members.size());
 }
 
-int32_t CDungeonTeam::CollectJoinReady(std::vector<int64_t>& roleIds) const {
+int32_t CDungeonTeam::CollectJoiners(std::vector<int64_t>& roleIds) const {
   int32_t count = 0;
   for (int64_t roleId : m_order) {
     if (m_members.at(roleId)->joinState) {
@@ -322,7 +322,7 @@ int32_t CDungeonTeam::CollectJoinReady(std::vector<int64_t>& roleIds) const {
   return count;
 }
 
-float CDungeonTeam::GetJoinRate(const SDungeonTeamMember* member) const {
+float CDungeonTeam::GetMemberJoinRate(const SDungeonTeamMember* member) const {
   const int64_t sum = static_cast<int64_t>(m_pvpCount) + m_pveCount;
   if (!member || sum == 0) return 0.0f;
   const float rate = static_cast<float>(member->battles) / static_cast<float>(sum);
@@ -546,13 +546,13 @@ bool CDungeonTeam::Load(EvDict* record) {
   return !packet->IsError();
 }
 
-bool SerializeDungeonTeamRankList(EvMemPacket& packet, std::vector<SDungeonTeamRank>& list) {
+bool SerializeDungeonTeamRankList(EvMemPacket& packet, std::vector<SDungeonTeamRankEntry>& list) {
   if (Reading(packet)) {
     list.clear();
     uint16_t count = 0;
     packet.SerializeValue(count);
     for (uint16_t i = 0; i < count && !packet.IsError(); ++i) {
-      SDungeonTeamRank entry;
+      SDungeonTeamRankEntry entry;
       if (entry.Serialize(packet)) list.push_back(entry);
     }
   } else {
@@ -563,12 +563,12 @@ bool SerializeDungeonTeamRankList(EvMemPacket& packet, std::vector<SDungeonTeamR
   return !packet.IsError();
 }
 
-int32_t DungeonTeamLevel(int32_t score) {
+int32_t DungeonTeamLevelFromScore(int32_t score) {
   if (score <= DUNGEON_LEVEL_BASE_SCORE) return 1;
   return (score - DUNGEON_LEVEL_BASE_SCORE) / DUNGEON_LEVEL_STEP + 1;
 }
 
-std::string GetOfficialName(int32_t official) {
+std::string GetDungeonTeamOfficialName(int32_t official) {
   switch (official) {
     case DUNGEON_OFFICIAL_MEMBER: return LanFind("dteam_official_mass");
     case DUNGEON_OFFICIAL_SUBLEADER: return LanFind("dteam_official_subleader");

@@ -132,7 +132,7 @@ CGsDungeon::ClassIterator CGsDungeon::DungeonClassEnd() const {
   return m_pTable ? m_pTable->GetIdIndex().end() : kNone.end();
 }
 
-void CGsDungeon::AddDungeon(CDungeon* dungeon) {
+void CGsDungeon::RegisterDungeon(CDungeon* dungeon) {
   if (!dungeon || m_byId.count(dungeon->m_objectId)) return;
   m_byKey[dungeon->m_key] = dungeon;
   m_byId[dungeon->m_objectId] = dungeon;

@@ -128,9 +128,9 @@ bool CGsScene::Init(ev_base::EvIni* ini) {
     if (log) log->Error("[CGsScene::Init] 初始化 [scenes.csv] 表格出错\n");
     return false;
   }
-  std::map<int32_t, const SSceneData*> ordered;
-  for (const auto& entry : m_pSceneTable->GetIdIndex()) ordered[entry.first] = entry.second;
-  for (const auto& entry : ordered) m_rows.push_back(entry.second);
+  // The id index keeps the rows in the order the table lists them; lookups by
+  // file take the first listed match.
+  for (const auto& entry : m_pSceneTable->GetIdIndex()) m_rows.push_back(entry.second);
 
   EvScriptMgr* mgr = ScriptMgr();
   m_pScript = mgr ? mgr->CreateScript() : nullptr;

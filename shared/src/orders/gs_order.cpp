@@ -26,7 +26,7 @@ CGsOrder* s_pOrder = nullptr;
 CGameResTableOrder* s_pTable = nullptr;
 int32_t s_nextOrderId = 1;
 
-bool InReach(const CGameCreature* creature, const SOrderNode* node) {
+bool InReach(const CGameCreature* creature, const OrderNode* node) {
   const float dx = creature->m_position.x - node->position.x;
   const float dy = creature->m_position.y - node->position.y;
   return dx * dx + dy * dy <= static_cast<float>(COrder::REACH_SQ);
@@ -47,18 +47,18 @@ void LogError(const char* format, const std::string& name) {
 
 // ---- nodes -----------------------------------------------------------------------------------
 
-void* SOrderNode::FindObject(int32_t key) const {
+void* OrderNode::FindObject(int32_t key) const {
   auto it = objects.find(key);
   return it == objects.end() ? nullptr : it->second;
 }
 
-void* SOrderNode::SetObject(int32_t key, void* object, bool replace) {
+void* OrderNode::SetObject(int32_t key, void* object, bool replace) {
   if (!replace && objects.count(key)) return nullptr;
   objects[key] = object;
   return object;
 }
 
-void SOrderNode::SetHolder(CGameCreature* creature, bool pose) {
+void OrderNode::SetOccupant(CGameCreature* creature, bool pose) {
   if (!creature) return;
   occupant = static_cast<uint32_t>(creature->GetObjectId());
   if (pose) {
@@ -67,7 +67,7 @@ void SOrderNode::SetHolder(CGameCreature* creature, bool pose) {
   }
 }
 
-void SOrderNode::Serialize(ev_base::EvMemPacket& packet) {
+void OrderNode::Serialize(ev_base::EvMemPacket& packet) {
   packet.Serialize(&occupant, 4);
   for (int i = 0; i < 3; ++i) packet.Serialize(&position[i], 4);
   for (int i = 0; i < 3; ++i) packet.Serialize(&direction[i], 4);
@@ -78,8 +78,8 @@ void SOrderNode::Serialize(ev_base::EvMemPacket& packet) {
 COrderBase::~COrderBase() { ClearNodes(); }
 
 void COrderBase::ClearNodes() {
-  for (SOrderNode* node = m_head.next; node;) {
-    SOrderNode* next = node->next;
+  for (OrderNode* node = m_head.next; node;) {
+    OrderNode* next = node->next;
     delete node;
     node = next;
   }
@@ -89,14 +89,14 @@ void COrderBase::ClearNodes() {
   links.clear();
 }
 
-SOrderNode* COrderBase::FindNode(int32_t key) const {
-  for (SOrderNode* node = m_head.next; node; node = node->next)
+OrderNode* COrderBase::FindNode(int32_t key) const {
+  for (OrderNode* node = m_head.next; node; node = node->next)
     if (node->key == key) return node;
   return nullptr;
 }
 
-SOrderNode* COrderBase::NewNode() {
-  SOrderNode* node = new SOrderNode();
+OrderNode* COrderBase::NewNode() {
+  OrderNode* node = new OrderNode();
   node->owner = this;
   m_pTail->next = node;
   m_pTail = node;
@@ -105,7 +105,7 @@ SOrderNode* COrderBase::NewNode() {
 
 void COrderBase::BuildLinks() {
   links.clear();
-  for (SOrderNode* node = m_head.next; node; node = node->next)
+  for (OrderNode* node = m_head.next; node; node = node->next)
     for (int32_t other : node->linkedKeys) {
       bool known = false;
       for (const SOrderLink& link : links)
@@ -136,8 +136,8 @@ COrderBase* COrderBase::Clone() const {
   copy->linkLength = linkLength;
   copy->sceneEffect = sceneEffect;
   copy->linkKind = linkKind;
-  for (SOrderNode* node = m_head.next; node; node = node->next) {
-    SOrderNode* n = copy->NewNode();
+  for (OrderNode* node = m_head.next; node; node = node->next) {
+    OrderNode* n = copy->NewNode();
     n->column = node->column;
     n->row = node->row;
     n->key = node->key;
@@ -152,15 +152,15 @@ COrderBase* COrderBase::Clone() const {
 }
 
 EvVector3 COrderBase::GetGridOffset(int32_t key) const {
-  const SOrderNode* first = FindNode(1);
-  const SOrderNode* node = FindNode(key);
+  const OrderNode* first = FindNode(1);
+  const OrderNode* node = FindNode(key);
   if (!first || !node) return EvVector3(0, 0, 0);
   return EvVector3(static_cast<float>(node->column - first->column), static_cast<float>(node->row - first->row), 0);
 }
 
 float COrderBase::GetGridDistance(int32_t key) const {
-  const SOrderNode* first = FindNode(1);
-  const SOrderNode* node = FindNode(key);
+  const OrderNode* first = FindNode(1);
+  const OrderNode* node = FindNode(key);
   if (!first || !node) return 1.0f;
   const float dr = static_cast<float>(node->row - first->row), dc = static_cast<float>(node->column - first->column);
   return std::sqrt(dr * dr + dc * dc);
@@ -186,7 +186,7 @@ bool CGameResTableOrder::ReadGrid(const char* path, COrderBase* record) {
       if (!open || !close) return false;
       *open = 0;
       *close = 0;
-      SOrderNode* node = record->NewNode();
+      OrderNode* node = record->NewNode();
       node->column = column;
       node->row = row;
       node->key = atoi(text);
@@ -226,7 +226,7 @@ bool CGameResTableOrder::ReadRow(const EvTableRow& row, COrderBase* record, bool
     return false;
   }
   int32_t count = 0;
-  for (SOrderNode* node = record->FirstNode(); node; node = node->next) ++count;
+  for (OrderNode* node = record->FirstNode(); node; node = node->next) ++count;
   record->nodeCount = count;
   record->BuildLinks();
   if (m_pSystem) m_pSystem->AddTemplate(record);
@@ -294,7 +294,7 @@ void CGsOrder::AddTemplate(COrderBase* order) {
   if (order) m_templates[order->id] = order;
 }
 
-int32_t CGsOrder::CheckUseOrder(CGameCreature* creature, int32_t itemId) {
+int32_t CGsOrder::CanUseOrder(CGameCreature* creature, int32_t itemId) {
   const COrderBase* order = FindOrder(itemId);
   if (!order) return ORDER_USE_NO_TEMPLATE;
   if (!creature) return ORDER_USE_NO_TEAM;
@@ -326,52 +326,52 @@ int32_t COrder::PeekNextId() { return s_nextOrderId; }
 void COrder::ResetIdCounter() { s_nextOrderId = 1; }
 
 int32_t COrder::FindFreeNodeNear(CGameCreature* creature) const {
-  if (!m_pTemplate || !creature || CountHeld() == 0) return 0;
-  for (SOrderNode* node = m_pTemplate->FirstNode(); node; node = node->next)
+  if (!m_pTemplate || !creature || CountOccupied() == 0) return 0;
+  for (OrderNode* node = m_pTemplate->FirstNode(); node; node = node->next)
     if (!node->occupant && InReach(creature, node)) return node->key;
   return 0;
 }
 
-bool COrder::HasHolder(uint32_t objectId) const {
+bool COrder::HasOccupant(uint32_t objectId) const {
   if (!m_pTemplate) return false;
-  for (SOrderNode* node = m_pTemplate->FirstNode(); node; node = node->next)
+  for (OrderNode* node = m_pTemplate->FirstNode(); node; node = node->next)
     if (node->occupant == objectId) return true;
   return false;
 }
 
-int32_t COrder::CountHeld() const {
+int32_t COrder::CountOccupied() const {
   int32_t count = 0;
   if (m_pTemplate)
-    for (SOrderNode* node = m_pTemplate->FirstNode(); node; node = node->next) count += node->occupant ? 1 : 0;
+    for (OrderNode* node = m_pTemplate->FirstNode(); node; node = node->next) count += node->occupant ? 1 : 0;
   return count;
 }
 
-bool COrder::IsFull() const { return m_pTemplate && CountHeld() == m_pTemplate->nodeCount; }
+bool COrder::IsFull() const { return m_pTemplate && CountOccupied() == m_pTemplate->nodeCount; }
 
 int32_t COrder::Join(CGameCreature* creature, bool leader, float scale, bool notify) {
   if (!creature || !m_pTemplate) return ORDER_JOIN_FAILED;
   int32_t key = 1;
   if (leader) {
-    SOrderNode* first = m_pTemplate->FindNode(1);
+    OrderNode* first = m_pTemplate->FindNode(1);
     if (!first) {
       LogError("cannot find first node: %s\n", m_pTemplate->name);
       return ORDER_JOIN_FAILED;
     }
-    first->SetHolder(creature, true);
-    if (!Arrange(scale)) {
+    first->SetOccupant(creature, true);
+    if (!Layout(scale)) {
       LogError("cannot decide pos: %s\n", m_pTemplate->name);
       return ORDER_JOIN_FAILED;
     }
   } else {
     key = FindFreeNodeNear(creature);
     if (key == 0 || key == 1) return ORDER_JOIN_NO_NODE;
-    SOrderNode* node = m_pTemplate->FindNode(key);
+    OrderNode* node = m_pTemplate->FindNode(key);
     if (!node) {
       LogError("cannot find second node: %s\n", m_pTemplate->name);
       return ORDER_JOIN_FAILED;
     }
     if (!InReach(creature, node)) return ORDER_JOIN_NO_NODE;
-    node->SetHolder(creature, false);
+    node->SetOccupant(creature, false);
   }
   if (notify) {
     creature->SetOrderMark(m_orderId);
@@ -383,7 +383,7 @@ int32_t COrder::Join(CGameCreature* creature, bool leader, float scale, bool not
 void COrder::Leave(CGameCreature* creature, bool notify) {
   if (!creature || !m_pTemplate) return;
   const uint32_t id = static_cast<uint32_t>(creature->GetObjectId());
-  for (SOrderNode* node = m_pTemplate->FirstNode(); node; node = node->next) {
+  for (OrderNode* node = m_pTemplate->FirstNode(); node; node = node->next) {
     if (node->occupant != id) continue;
     node->occupant = 0;
     if (notify) {
@@ -394,9 +394,9 @@ void COrder::Leave(CGameCreature* creature, bool notify) {
   }
 }
 
-bool COrder::Arrange(float scale) {
-  if (!m_pTemplate || CountHeld() != 1) return false;
-  SOrderNode* first = m_pTemplate->FindNode(1);
+bool COrder::Layout(float scale) {
+  if (!m_pTemplate || CountOccupied() != 1) return false;
+  OrderNode* first = m_pTemplate->FindNode(1);
   if (!first) return false;
   const EvVector3 p1 = first->position;
   EvVector3 d = first->direction;
@@ -404,7 +404,7 @@ bool COrder::Arrange(float scale) {
   const float step = static_cast<float>(m_pTemplate->nodeDistance) * scale;
   const float cx = d.x * step, cy = d.y * step;
   for (int32_t k = 2; k <= m_pTemplate->nodeCount; ++k) {
-    SOrderNode* node = m_pTemplate->FindNode(k);
+    OrderNode* node = m_pTemplate->FindNode(k);
     if (!node) return false;
     const EvVector3 g = m_pTemplate->GetGridOffset(k);
     float length = std::sqrt(g.x * g.x + g.y * g.y);
@@ -425,7 +425,7 @@ bool COrder::Arrange(float scale) {
 
 void COrder::SerializeNodes(ev_base::EvMemPacket& packet) {
   if (!m_pTemplate) return;
-  for (SOrderNode* node = m_pTemplate->FirstNode(); node; node = node->next) node->Serialize(packet);
+  for (OrderNode* node = m_pTemplate->FirstNode(); node; node = node->next) node->Serialize(packet);
 }
 
 bool COrder::Serialize(ev_base::EvMemPacket& packet) {
@@ -438,7 +438,7 @@ bool COrder::Serialize(ev_base::EvMemPacket& packet) {
   return !packet.IsError();
 }
 
-bool COrder::ReadFromPacket(ev_base::EvMemPacket& packet) {
+bool COrder::SerializeResolving(ev_base::EvMemPacket& packet) {
   if (packet.GetMode() != ev_base::EvMemPacket::MODE_READ) return Serialize(packet);
   packet.Serialize(&m_orderId, 4);
   packet.Serialize(&m_state, 4);

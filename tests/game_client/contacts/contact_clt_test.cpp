@@ -14,6 +14,7 @@
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_renderdevice_evimpl.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_layer_world.h"
 #include "ui/ui_popmenu.h"
 #include "ui/widgets/evui_label.h"
 #include "ui/widgets/evui_listbox.h"
@@ -125,6 +126,29 @@ TEST_F(ContactCltTest, TheWindowListsOnlineFriendsFirstByNameAndEnemiesLatestFir
   EXPECT_EQ(list->GetColumnCount(), 3);
   contacts.OnToggleConnection(1);
   EXPECT_FALSE(contacts.GetWindow()->getVisible());
+}
+
+// A right press on a row selects it first, so the menu opens for the contact
+// under the pointer and not the one selected before.
+TEST_F(ContactCltTest, ARightPressOnARowOpensTheMenuOfThatContact) {
+  ReplyList({Entry(1, "zed", 1, 1), Entry(2, "amy", 1, 0), Entry(3, "bob", 1, 1)});
+  contacts.OnToggleConnection(4);
+  ASSERT_TRUE(contacts.GetWindow()->getVisible());
+  ASSERT_EQ(Names(), (std::vector<std::string>{"bob", "zed", "amy"}));
+  ui::EvUiListBox* list = contacts.GetList();
+  list->SelectRow(0);
+  const ui::SUiRect row = list->GetRowRect(2);
+  ASSERT_GT(row.bottom, row.top);
+  ui::SUiEvent press(ui::UIEVENT_MOUSEDOWN);
+  press.Arg1 = ui::UIMB_RIGHT;
+  press.Arg2 = static_cast<uintptr_t>(row.left + 2);
+  press.Arg3 = static_cast<uintptr_t>(row.top + 2);
+  list->OnCellRDown(list->GetItem(2, 0)->pWidget, &press);
+  EXPECT_EQ(list->GetSelection(), (std::vector<int32_t>{2}));
+  const SPopmenuObject& shown = GetUiLayerWorld()->GetPopmenu().GetObject();
+  EXPECT_EQ(shown.strName, "amy");
+  EXPECT_EQ(shown.nKind, SPopmenuObject::KIND_PLAYER);
+  EXPECT_FALSE(shown.bOnline);
 }
 
 TEST_F(ContactCltTest, RepliesAddAndRemoveOrBecomeNotices) {

@@ -492,7 +492,7 @@ TEST_F(DungeonTeamTest, RankingsQueryOnceInThirtySecondsAndShowTheirKind) {
     p.BeginWrite();
     p.SerializeValue(count);
     for (int i = 0; i < entries; ++i) {
-      SDungeonTeamRank e;
+      SDungeonTeamRankEntry e;
       e.teamName = "T" + std::to_string(i);
       e.leaderName = "L" + std::to_string(i);
       e.score = 1000 + 500 * i;

@@ -190,12 +190,12 @@ TEST_F(OrderPreviewGlTest, ThePreviewMarksEachNodeOnTheGroundAndCancelTakesThemA
   COrder* preview = m_orders->GetPreview();
   ASSERT_NE(preview, nullptr);
   std::vector<EvVector3> nodes;
-  for (SOrderNode* node = preview->m_pTemplate->FirstNode(); node; node = node->next) nodes.push_back(node->position);
+  for (OrderNode* node = preview->m_pTemplate->FirstNode(); node; node = node->next) nodes.push_back(node->position);
   ASSERT_EQ(nodes.size(), size_t(kNodes));
   // Each node keeps its mark, an effect of the sample order's "aeffect".
   const std::string mark = preview->m_pTemplate->nodeEffect;
   EXPECT_EQ(mark, "order_node");
-  for (SOrderNode* node = preview->m_pTemplate->FirstNode(); node; node = node->next) {
+  for (OrderNode* node = preview->m_pTemplate->FirstNode(); node; node = node->next) {
     const uint32_t handle = static_cast<uint32_t>(
         reinterpret_cast<uintptr_t>(node->FindObject(CGameSystemOrderClt::NODE_EFFECT_SLOT)));
     ASSERT_NE(handle, 0u) << m_client.Log();
@@ -216,8 +216,8 @@ TEST_F(OrderPreviewGlTest, ThePreviewMarksEachNodeOnTheGroundAndCancelTakesThemA
     EXPECT_GT(Distance(At(before, x, y), kMark), 120) << "the yard itself is not that orange";
   }
   // The empty cell between the two back nodes: the yard as before.
-  SOrderNode* left = preview->m_pTemplate->FindNode(4);
-  SOrderNode* right = preview->m_pTemplate->FindNode(5);
+  OrderNode* left = preview->m_pTemplate->FindNode(4);
+  OrderNode* right = preview->m_pTemplate->FindNode(5);
   ASSERT_TRUE(left && right);
   const EvVector3 gap((left->position.x + right->position.x) / 2, (left->position.y + right->position.y) / 2,
                       (left->position.z + right->position.z) / 2);

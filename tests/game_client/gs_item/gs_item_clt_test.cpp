@@ -678,7 +678,7 @@ TEST_F(ItemClientCoreTest, TheOrderGridShowsAtMostTwentyCells) {
   for (int i = 0; i < 25; ++i) many.push_back({i + 1, i % 5, i / 5, {}});
   COrderBase* big = ordertest::AddTemplate(orders, 1, SWORD, 1, 0, {});
   for (const ordertest::SNode& n : many) {
-    SOrderNode* node = big->NewNode();
+    OrderNode* node = big->NewNode();
     node->key = n.key;
     node->column = n.column;
     node->row = n.row;

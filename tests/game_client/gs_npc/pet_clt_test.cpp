@@ -716,12 +716,13 @@ TEST_F(PetCltTest, TheSmallPageShowsTheRecordsSkillsAsBuffsAndLeavesTheRestEmpty
   record.data.m_level = 3;
   SPetSkill a, b, unknown;
   a.id = 70;
-  unknown.id = 999;  // no definition: no instance, no place taken
+  unknown.id = 999;  // no definition: no instance, and its place stays empty
   b.id = 71;
   record.skills = {a, unknown, b};
   CUiSmallPetView* page = pets->GetSmallPetView();
   page->RefreshFromRecord(&record);
-  const std::vector<int32_t> expected = {70, 71, 0, 0, 0};
+  // Each entry keeps its own place, so the later skill and its hint do not move up.
+  const std::vector<int32_t> expected = {70, 0, 71, 0, 0};
   for (int i = 0; i < CUiSmallPetView::SKILLS; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(page->GetSkillBuffId(i), expected[static_cast<size_t>(i)]);
@@ -734,6 +735,23 @@ TEST_F(PetCltTest, TheSmallPageShowsTheRecordsSkillsAsBuffsAndLeavesTheRestEmpty
   lines.clear();
   page->SetSkillButton(5, CGsSkill::CreateBuffInstance(70, 1, nullptr, 0, 0, 0));
   EXPECT_TRUE(LoggedPart("idx>=0 && idx<=4")) << All();
+}
+
+TEST_F(PetCltTest, AnAddPointButtonSendsItsIndexAndABadIndexIsLoggedNotSent) {
+  CUiSmallPetView* page = pets->GetSmallPetView();
+  ui::EvUiWidget* add = page->GetAddPoint(3);
+  ASSERT_NE(add, nullptr);
+  sender.sent.clear();
+  add->m_OnLClick.Fire(add, nullptr);
+  ASSERT_EQ(Names(), std::vector<std::string>{"EV_C2S_AddPoint"});
+  EXPECT_EQ(U32(sender.sent[0].body, 0), 3u);
+  sender.sent.clear();
+  lines.clear();
+  add->SetParam1(5);
+  add->m_OnLClick.Fire(add, nullptr);
+  add->SetParam1(3);
+  EXPECT_TRUE(sender.sent.empty());
+  EXPECT_TRUE(LoggedPart("idx >= 0 && idx < MAX_PET_ATTR_NUM")) << All();
 }
 
 // Opened on its tab, the small page fills the experience bar against what

@@ -67,8 +67,8 @@ class MailCltTest : public itemclt::ItemClientTest {
     m.limittime = 100000 + 3 * 86400;
     return m;
   }
-  // A full update of these mails, read by the system.
-  void Update(const std::vector<SMailInfo>& mails) {
+  // A full update of these mails, read by the system through its command channel.
+  bool Update(const std::vector<SMailInfo>& mails) {
     EvMemPacket p(EvMemPacket::MAX_BYTES, 0);
     p.BeginWrite();
     uint32_t n = static_cast<uint32_t>(mails.size());
@@ -76,16 +76,16 @@ class MailCltTest : public itemclt::ItemClientTest {
     for (SMailInfo m : mails) m.Serialize(p);
     EvMemPacket in(EvMemPacket::MAX_BYTES, 0);
     in.LoadRaw(p.GetByteBuffer(), p.GetBytePosition(), nullptr, 0);
-    mail.OnRecv_MailUpdate(&in);
+    return mail.OnCmd(CGameSystemMail_Clt::CMD_MAIL_UPDATE, &in);
   }
-  void UpdateOne(uint32_t op, SMailInfo m) {
+  bool UpdateOne(uint32_t op, SMailInfo m) {
     EvMemPacket p;
     p.BeginWrite();
     p.SerializeValue(op);
     m.Serialize(p);
     EvMemPacket in;
     in.LoadRaw(p.GetByteBuffer(), p.GetBytePosition(), nullptr, 0);
-    mail.OnRecv_MailUpdateOne(&in);
+    return mail.OnCmd(CGameSystemMail_Clt::CMD_MAIL_UPDATE_ONE, &in);
   }
   void Open() { mail.OnRecv_UserViewMail(77); }
   CMailRecvForm* Recv() { return window->GetRecvForm(); }
@@ -160,7 +160,7 @@ TEST_F(MailCltTest, AListThatLiesOrEndsMidEntryIsLoggedAndTheListKept) {
   EvMemPacket in;
   in.LoadRaw(p.GetByteBuffer(), p.GetBytePosition() - 2, nullptr, 0);
   lines.clear();
-  EXPECT_EQ(mail.OnRecv_MailUpdate(&in), 0);
+  EXPECT_FALSE(mail.OnCmd(CGameSystemMail_Clt::CMD_MAIL_UPDATE, &in));
   ASSERT_EQ(List()->Count(), 1);
   EXPECT_EQ(List()->At(0)->id, 5);
   EXPECT_TRUE(Logged("ERRO CGameSystemMail_Clt::OnRecv_MailUpdate: the mail list does not read\n")) << All();
@@ -183,6 +183,35 @@ TEST_F(MailCltTest, SingleUpdatesAddOnceChangeFlagsAndIgnoreUnknownIds) {
   UpdateOne(3, Mail(99, 1));
   UpdateOne(2, Mail(99));
   EXPECT_EQ(List()->Count(), 2);
+}
+
+// The command channel reads 0 from a handler as handled and 1 as a packet that does not read.
+TEST_F(MailCltTest, TheChannelSeesGoodUpdatesHandledAndBrokenOnesRefused) {
+  EXPECT_TRUE(Update({Mail(1), Mail(2)}));
+  EXPECT_TRUE(Update({}));
+  EXPECT_TRUE(UpdateOne(1, Mail(3)));
+  EXPECT_TRUE(UpdateOne(3, Mail(3, 1)));
+  EXPECT_TRUE(UpdateOne(2, Mail(3)));
+  // Ids the list does not hold are ignored, which is still a handled message.
+  EXPECT_TRUE(UpdateOne(3, Mail(99, 1)));
+  EXPECT_TRUE(UpdateOne(2, Mail(99)));
+  EXPECT_TRUE(UpdateOne(7, Mail(4)));
+  EXPECT_EQ(List()->Count(), 0);
+
+  EvMemPacket p;
+  p.BeginWrite();
+  uint32_t op = 1;
+  p.SerializeValue(op);
+  SMailInfo m = Mail(5);
+  m.Serialize(p);
+  const uint32_t whole = p.GetBytePosition();
+  // Inside the operation, inside the record, and one byte short of its end.
+  for (uint32_t length : {2u, whole - 6, whole - 1}) {
+    EvMemPacket in;
+    in.LoadRaw(p.GetByteBuffer(), length, nullptr, 0);
+    EXPECT_FALSE(mail.OnCmd(CGameSystemMail_Clt::CMD_MAIL_UPDATE_ONE, &in)) << length;
+  }
+  EXPECT_EQ(List()->Count(), 0);
 }
 
 TEST_F(MailCltTest, DeletingTheSelectedOrAnEarlierMail) {

@@ -220,8 +220,8 @@ TEST_F(OrderCltTest, APreviewPlacesTheNodesAroundThePlayerAndOkSendsTheRelease) 
   ASSERT_NE(preview, nullptr);
   EXPECT_EQ(orders->GetPlacingTemplate(), 1);
   // Node 1 is the player's; the others lie a step (10 units) off along the grid.
-  SOrderNode* first = preview->m_pTemplate->FindNode(1);
-  SOrderNode* second = preview->m_pTemplate->FindNode(2);
+  OrderNode* first = preview->m_pTemplate->FindNode(1);
+  OrderNode* second = preview->m_pTemplate->FindNode(2);
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->occupant, static_cast<uint32_t>(user->GetObjectId()));
   EXPECT_FLOAT_EQ(first->position.x, 100.0f);

@@ -89,7 +89,7 @@ TEST_F(OrderLoopbackTest, TheItemUseShowsThePreviewAndOkReleasesTheOrder) {
   ASSERT_NE(preview, nullptr);
   ASSERT_NE(preview->m_pTemplate, nullptr);
   // The preview's first node stands where the player does.
-  const SOrderNode* first = preview->m_pTemplate->FindNode(1);
+  const OrderNode* first = preview->m_pTemplate->FindNode(1);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->occupant, static_cast<uint32_t>(user->GetObjectId()));
   EXPECT_FLOAT_EQ(first->position.x, user->m_position.x);

@@ -28,7 +28,7 @@ COrderBase* AddTemplate(CGsOrder* system, int32_t id, int32_t itemId, int32_t le
   base->activeEffect = "eff_cursor";
   base->linkEffect = "eff_missile";
   for (const SNode& n : nodes) {
-    SOrderNode* node = base->NewNode();
+    OrderNode* node = base->NewNode();
     node->key = n.key;
     node->column = n.column;
     node->row = n.row;

@@ -698,19 +698,35 @@ TEST_F(TaskCltTest, QuestionsShowTheirChoicesCountsAndSendTheShownText) {
   ASSERT_EQ(ask(5, {"A", "B", "C"}, 3), 0);
   const std::string first = rows[0].show->getText();
   EXPECT_EQ(first, "C");
-  ctrl = true;
-  me->m_privLevel = 1;
-  tasks->OnAnswerClick(rows[0].result, nullptr);
-  ASSERT_EQ(Requests().size(), 1u);
-  const SRequest answer = Requests()[0];
-  EXPECT_EQ(answer.cmd, 86);
-  EXPECT_EQ(answer.At<uint32_t>(0), 20u);
-  const uint16_t length = answer.At<uint16_t>(4);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(answer.body.data() + 6)), first);
-  EXPECT_EQ(answer.At<uint8_t>(6 + length), 1) << "Ctrl with GM rights";
-  me->m_privLevel = 0;
-  tasks->OnAnswerClick(rows[0].result, nullptr);
-  EXPECT_EQ(Requests()[1].At<uint8_t>(6 + length), 0) << "Ctrl without GM rights";
+  // The flag follows the privilege row's game-master mark, not the level alone.
+  const SPrivCfg savedGm = s_PrivCfg[7], savedPlain = s_PrivCfg[3];
+  s_PrivCfg[7].isGM = true;
+  s_PrivCfg[3].isGM = false;
+  const struct {
+    bool ctrl;
+    int32_t level;
+    uint8_t flag;
+    const char* what;
+  } cases[] = {{true, 7, 1, "Ctrl with a game-master row"},
+               {false, 7, 0, "a game-master row without Ctrl"},
+               {true, 3, 0, "Ctrl with a privilege row that is not a game master's"},
+               {true, 0, 0, "Ctrl without privileges"}};
+  size_t sent = 0;
+  for (const auto& c : cases) {
+    ctrl = c.ctrl;
+    me->SetPrivLevel(c.level);
+    tasks->OnAnswerClick(rows[0].result, nullptr);
+    ASSERT_EQ(Requests().size(), ++sent) << c.what;
+    const SRequest answer = Requests().back();
+    EXPECT_EQ(answer.cmd, 86);
+    EXPECT_EQ(answer.At<uint32_t>(0), 20u);
+    const uint16_t length = answer.At<uint16_t>(4);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(answer.body.data() + 6)), first);
+    EXPECT_EQ(answer.At<uint8_t>(6 + length), c.flag) << c.what;
+  }
+  me->SetPrivLevel(0);
+  s_PrivCfg[7] = savedGm;
+  s_PrivCfg[3] = savedPlain;
 }
 
 TEST_F(TaskCltTest, AQuestionCountPastTheTotalShowsWithinOneToTheTotal) {
@@ -782,6 +798,13 @@ TEST_F(TaskCltTest, TheBookHasItsThreeHeadingsAndLeavesOutTasksOfUnknownForces) 
   EXPECT_EQ(tree->GetSelectedItem(), nullptr) << "no task node to select";
   EXPECT_EQ(tasks->GetForceLists().size(), 1u);
   EXPECT_EQ(tasks->GetForceLists()[0].tasks.size(), 2u);
+}
+
+TEST_F(TaskCltTest, TheBookTreeDrawsItsSelectedNodeInWhite) {
+  ui::EvUiTree* tree = tasks->GetTree();
+  ASSERT_NE(tree, nullptr);
+  EXPECT_TRUE(tree->ColorSelectedText);
+  EXPECT_EQ(tree->SelectedTextColor, 0xFFFFFFFFu);
 }
 
 TEST_F(TaskCltTest, TheTraceBoxUnchecksWhenSixAreTracked) {

@@ -331,6 +331,31 @@ TEST_F(TeamBuildCltTest, AResultNeedsASelectionForItsButtonsAndMenu) {
   EXPECT_TRUE(pops->objects[0].bOnline);
 }
 
+// A right press on a result row selects it first, so the menu names the
+// player under the pointer and not the row selected before.
+TEST_F(TeamBuildCltTest, ARightPressOnAResultOpensTheMenuOfThatRow) {
+  ev_base::EvMemPacket p(1024, 16);
+  p.BeginWrite();
+  PutEntry(p, 701, "Bob", "North", 13, 2);
+  PutEntry(p, 702, "Ann", "South", 20, 1);
+  ListMessage(p);
+  ui::EvUiListBox* list = finder->GetResultList();
+  ASSERT_EQ(list->getLineCount(), 2);
+  list->SelectRow(0);
+  const ui::SUiRect row = list->GetRowRect(1);
+  ASSERT_GT(row.bottom, row.top);
+  ui::SUiEvent press(ui::UIEVENT_MOUSEDOWN);
+  press.Arg1 = ui::UIMB_RIGHT;
+  press.Arg2 = static_cast<uintptr_t>(row.left + 2);
+  press.Arg3 = static_cast<uintptr_t>(row.top + 2);
+  list->OnCellRDown(list->GetItem(1, 0)->pWidget, &press);
+  EXPECT_EQ(list->GetSelection(), (std::vector<int32_t>{1}));
+  // The world layer's player menu opens on what the list broadcast.
+  const SPopmenuObject& shown = GetUiLayerWorld()->GetPopmenu().GetObject();
+  EXPECT_EQ(shown.dwObjId, 702u);
+  EXPECT_EQ(shown.strName, "Ann");
+}
+
 TEST_F(TeamBuildCltTest, ShowingAndHidingTheWindowTellTheServer) {
   finder->GetFinderForm()->Show();
   finder->GetFinderForm()->Hide();

@@ -19,6 +19,8 @@
 #include "shared/gs_skill/skill_class.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_creature/cre_events.h"
+#include "shared/gs_team/gs_team.h"
 #include "shared/gs_team/team_data.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
@@ -59,7 +61,7 @@ const char kMessages[] =
     "MSG_TEAM_YOUR_JOIN_IN_RAID,raid of %s\nmsg_team_elevate_other,%s leads\nmsg_team_divide_mode,mode \n"
     "msg_team_divide_level,level \nmsg_popmenu_captain_mode,captain\nmsg_popmenu_green_mode,green\n"
     "msg_team_invite_you_add_team_info,%s (%d %s) invites you\nmsg_team_someone_want_in,%s (%d %s) asks\n"
-    "msg_farawayLine,far\n";
+    "msg_farawayLine,far\nmsg_team_auto_request,auto:\nmsg_team_auto_on,on\nmsg_team_auto_off,off\n";
 
 // The picture a widget draws over itself (the widget keeps it to itself).
 struct ForegroundOf : ui::EvUiWidget {
@@ -263,6 +265,65 @@ TEST_F(TeamCltTest, TheUsersOwnLeaveEndsTheTeamWithTheRightNotice) {
   team->OnLeaveMember(&none, "B");
   EXPECT_EQ(team->GetUserTeam()->MemberCount(), 2);
   EXPECT_EQ(Chat(), std::vector<std::string>{Notice("MSG_TEAM_OTHER_LEAVE", "B")});
+}
+
+TEST_F(TeamCltTest, TheServersAutoTeamSwitchIsAnnouncedOrLoggedWithoutATeam) {
+  const EvArg on('b', 1);
+  team->ProcessEventArgs(&g_evTeamS2CSetAutoTeam, 1, &on);
+  EXPECT_TRUE(Chat().empty());
+  EXPECT_TRUE(Logged("ERRO Duplicate auto-team setting: 1\n")) << All();
+  GiveTeam({Member(ME, "Me"), Member(2, "B")});
+  const struct {
+    int flag;
+    bool on;
+    const char* line;
+  } cases[] = {{1, true, "chat sysmsg 7 18 auto:on"}, {0, false, "chat sysmsg 7 18 auto:off"}};
+  for (const auto& c : cases) {
+    CallLog().clear();
+    const EvArg flag('b', c.flag);
+    team->ProcessEventArgs(&g_evTeamS2CSetAutoTeam, 1, &flag);
+    EXPECT_EQ(team->GetUserTeam()->GetAutoTeam(), c.on) << c.flag;
+    EXPECT_EQ(Chat(), std::vector<std::string>{c.line});
+  }
+}
+
+TEST_F(TeamCltTest, TheServersRankIsStoredForAKnownMemberOnly) {
+  GiveTeam({Member(ME, "Me"), Member(2, "B"), Member(3, "C")});
+  const uint64_t known = 2, stranger = 9;
+  const EvArg rank[2] = {EvArg('I', static_cast<const void*>(&known)), EvArg('c', 3)};
+  team->ProcessEventArgs(&g_evTeamS2CSetRank, 2, rank);
+  const EvArg other[2] = {EvArg('I', static_cast<const void*>(&stranger)), EvArg('c', 4)};
+  team->ProcessEventArgs(&g_evTeamS2CSetRank, 2, other);
+  CTeamBase* group = team->GetUserTeam();
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->FindMember(TeamKeyByRole(2))->m_rank, 3);
+  EXPECT_EQ(group->FindMember(TeamKeyByRole(3))->m_rank, 0);
+  EXPECT_EQ(group->FindMember(TeamKeyByRole(ME))->m_rank, 0);
+  EXPECT_EQ(group->FindMember(TeamKeyByRole(stranger)), nullptr);
+}
+
+TEST_F(TeamCltTest, TheServersDismissEndsTheTeamButLeavingTheWorldSaysNothing) {
+  GiveTeam({Member(ME, "Me"), Member(2, "B")});
+  ASSERT_TRUE(team->GetUi().GetTeamFrame(1).form->getVisible());
+  const uint64_t master = ME;
+  const EvArg dismiss('I', static_cast<const void*>(&master));
+  team->ProcessEventArgs(&g_evTeamS2CDismiss, 1, &dismiss);
+  EXPECT_EQ(team->GetUserTeam(), nullptr);
+  EXPECT_FALSE(team->GetUi().GetTeamFrame(1).form->getVisible());
+  EXPECT_EQ(Chat(), std::vector<std::string>{Notice("MSG_TEAM_DISMISS", nullptr)});
+  // A dismiss without a team changes nothing and says nothing.
+  CallLog().clear();
+  team->ProcessEventArgs(&g_evTeamS2CDismiss, 1, &dismiss);
+  EXPECT_TRUE(Chat().empty());
+
+  GiveTeam({Member(ME, "Me"), Member(2, "B")});
+  CGameUser* other = GetGameWorld()->CreateUser();
+  GetEventBroadcast()->BroadcastEvent1(&g_evCreLeaveWorld, EvArg('p', static_cast<void*>(other)));
+  EXPECT_NE(team->GetUserTeam(), nullptr) << "another creature leaving";
+  GetEventBroadcast()->BroadcastEvent1(&g_evCreLeaveWorld, EvArg('p', static_cast<void*>(me)));
+  EXPECT_EQ(team->GetUserTeam(), nullptr);
+  EXPECT_TRUE(Chat().empty());
+  GetGameWorld()->DestroyObject(other, true);
 }
 
 TEST_F(TeamCltTest, ALyingTeamRecordLeavesNoTeamAndALine) {

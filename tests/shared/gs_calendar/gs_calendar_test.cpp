@@ -118,7 +118,7 @@ TEST_F(CalendarTest, TheActivityTableGivesTheClassesWithLeadQuestsAndTexts) {
   ASSERT_TRUE(Start(kTable)) << All();
   CGameSystemCal* cal = System();
   ASSERT_NE(cal, nullptr);
-  const SCalClass* fish = cal->FindActivity(1);
+  const SCalClass* fish = cal->FindCalClass(1);
   ASSERT_NE(fish, nullptr);
   EXPECT_EQ(fish->headTasks, (std::vector<int32_t>{101, 102, 103}));
   EXPECT_EQ(fish->minLevel, 10);
@@ -126,11 +126,11 @@ TEST_F(CalendarTest, TheActivityTableGivesTheClassesWithLeadQuestsAndTexts) {
   EXPECT_EQ(fish->description, "by the pond");
   EXPECT_EQ(fish->scriptFile, "fish.lua");
   EXPECT_EQ(fish->startText, "the contest starts");
-  const SCalClass* market = cal->FindActivity(2);
+  const SCalClass* market = cal->FindCalClass(2);
   ASSERT_NE(market, nullptr);
   EXPECT_TRUE(market->headTasks.empty());
   EXPECT_FALSE(market->HasIcon());
-  EXPECT_EQ(cal->FindActivity(3), nullptr);
+  EXPECT_EQ(cal->FindCalClass(3), nullptr);
   EXPECT_EQ(cal->CreateCalClass(2, "", 0), nullptr);
 }
 

@@ -121,10 +121,10 @@ TEST_F(DungeonTeamTest, RanksGovernWhoManagesWhom) {
       {&sub, &leader, false}, {&plain, &plain, false},   {&leader, &leader, false}, {&plain, &sub, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(team.CanKick(c.acting, c.target), c.ok);
+    EXPECT_EQ(team.CanManageMember(c.acting, c.target), c.ok);
     EXPECT_EQ(team.GetLastError(), c.ok ? "" : "no right");
   }
-  EXPECT_FALSE(team.CanKick(nullptr, &sub));
+  EXPECT_FALSE(team.CanManageMember(nullptr, &sub));
   EXPECT_EQ(team.GetLastError(), "");
 }
 
@@ -178,9 +178,9 @@ TEST_F(DungeonTeamTest, ScoresStayWithinTheCapAndAnnounceEveryChange) {
   struct Case {
     int32_t score, level;
   } levels[] = {{0, 1}, {1000, 1}, {1499, 1}, {1500, 2}, {DUNGEON_SCORE_CAP, 499998}};
-  for (const Case& c : levels) EXPECT_EQ(DungeonTeamLevel(c.score), c.level) << c.score;
-  EXPECT_EQ(GetOfficialName(10), "second");
-  EXPECT_EQ(GetOfficialName(5), "");
+  for (const Case& c : levels) EXPECT_EQ(DungeonTeamLevelFromScore(c.score), c.level) << c.score;
+  EXPECT_EQ(GetDungeonTeamOfficialName(10), "second");
+  EXPECT_EQ(GetDungeonTeamOfficialName(5), "");
 }
 
 TEST_F(DungeonTeamTest, CountsRatesAndJoiners) {
@@ -196,9 +196,9 @@ TEST_F(DungeonTeamTest, CountsRatesAndJoiners) {
   team.m_pveCount = 2;
   EXPECT_EQ(team.CountOnline(), 1);
   EXPECT_EQ(team.GetAverageLevel(), 15);
-  EXPECT_FLOAT_EQ(team.GetJoinRate(a), 1.0f);
+  EXPECT_FLOAT_EQ(team.GetMemberJoinRate(a), 1.0f);
   std::vector<int64_t> joiners;
-  EXPECT_EQ(team.CollectJoinReady(joiners), 1);
+  EXPECT_EQ(team.CollectJoiners(joiners), 1);
   EXPECT_EQ(joiners, (std::vector<int64_t>{2}));
   EvNowTime = 4321;
   team.IncJoinCount(6);
@@ -258,7 +258,7 @@ TEST_F(DungeonTeamTest, TheNetworkFormRoundTripsAndRefusesLyingCounts) {
   attrib.BeginWrite();
   ASSERT_TRUE(team.SerializeAttrib(attrib));
   EXPECT_EQ(attrib.GetBytePosition(), 24);
-  SDungeonTeamRank rank;
+  SDungeonTeamRankEntry rank;
   rank.teamName = "blue";
   rank.leaderName = "lead";
   rank.score = 1500;
@@ -267,7 +267,7 @@ TEST_F(DungeonTeamTest, TheNetworkFormRoundTripsAndRefusesLyingCounts) {
   ranks.BeginWrite();
   ASSERT_TRUE(rank.Serialize(ranks));
   ranks.BeginRead();
-  SDungeonTeamRank back;
+  SDungeonTeamRankEntry back;
   ASSERT_TRUE(back.Serialize(ranks));
   EXPECT_EQ(back.leaderName, "lead");
   EXPECT_EQ(back.score, 1500);

@@ -50,7 +50,7 @@ class RunningDungeonTest : public DungeonTest {
     dungeon.m_objectId = 31;
     dungeon.m_key = 310;
     dungeon.m_classId = 1;
-    System()->AddDungeon(&dungeon);
+    System()->RegisterDungeon(&dungeon);
   }
   void TearDown() override {
     System()->UnregisterDungeon(&dungeon);
@@ -162,6 +162,38 @@ TEST_F(RunningDungeonTest, SidesFindAndRemoveActorsInOrder) {
   EXPECT_FLOAT_EQ(dungeon.GetDataFloat("i"), 5.0f);
   EXPECT_EQ(dungeon.GetDataString("i"), "");
   EXPECT_EQ(dungeon.GetDataInt("missing"), 0);
+}
+
+TEST_F(RunningDungeonTest, SideFourCountsItsCreaturesInThisDungeonOutsideTheWorldScene) {
+  CGameUser* inside = NewUser("in", 601);
+  CGameUser* other = NewUser("other", 602);
+  inside->m_curDungeon = 31;
+  other->m_curDungeon = 32;
+  dungeon.m_side4.m_actors = {SDungeonActor(601, static_cast<int32_t>(inside->GetObjectId()), "in"),
+                              SDungeonActor(602, static_cast<int32_t>(other->GetObjectId()), "other"),
+                              SDungeonActor(0, 99999, "gone")};
+  EXPECT_EQ(dungeon.CountPresentInSide4(), 0) << "both in the world scene";
+  SetSceneId(scene, 9);
+  EXPECT_EQ(dungeon.CountPresentInSide4(), 1) << "only this dungeon's";
+  other->m_curDungeon = 31;
+  EXPECT_EQ(dungeon.CountPresentInSide4(), 2);
+  SetSceneId(scene, 0);
+  EXPECT_EQ(dungeon.CountPresentInSide4(), 0);
+}
+
+TEST_F(RunningDungeonTest, AnyLiveActorIsTheFirstPresentOfSideOneThenOfSideTwo) {
+  CGameUser* first = NewUser("a", 701);
+  CGameUser* second = NewUser("b", 702);
+  EXPECT_EQ(dungeon.FindAnyLiveActor(), nullptr);
+  dungeon.m_side2.m_actors.push_back(SDungeonActor(702, static_cast<int32_t>(second->GetObjectId()), "b"));
+  dungeon.m_side1.m_actors.push_back(SDungeonActor(0, 99999, "gone"));
+  SDungeonActor* found = dungeon.FindAnyLiveActor();
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->m_name, "b") << "side 1 holds nobody present";
+  dungeon.m_side1.m_actors.push_back(SDungeonActor(701, static_cast<int32_t>(first->GetObjectId()), "a"));
+  found = dungeon.FindAnyLiveActor();
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->m_name, "a");
 }
 
 TEST_F(RunningDungeonTest, RelationsFollowTheSides) {

@@ -151,9 +151,9 @@ TEST_F(GsDungeonTest, RunningDungeonsAreIndexedOnceAndReloadWaitsForThem) {
   b.m_key = 51;
   zero.m_objectId = 0;
   zero.m_key = 0;
-  System()->AddDungeon(&a);
-  System()->AddDungeon(&b);
-  System()->AddDungeon(&zero);
+  System()->RegisterDungeon(&a);
+  System()->RegisterDungeon(&b);
+  System()->RegisterDungeon(&zero);
   EXPECT_EQ(System()->FindDungeon(5), &a);
   EXPECT_EQ(System()->FindDungeonByKey(50), &a);
   EXPECT_EQ(System()->FindDungeonByKey(51), nullptr) << "the second with the same id changes nothing";

@@ -226,6 +226,21 @@ TEST_F(GsSceneTest, FindSceneByFileMatchesTheLastPathComponent) {
   EXPECT_EQ(Scene()->FindSceneByFile(nullptr), nullptr);
 }
 
+TEST_F(GsSceneTest, FindSceneByFileWalksTheRowsInTheOrderTheTableListsThem) {
+  // The higher id stands first in the file, so it is the one found.
+  const char table[] =
+      "ID,Name,File,MonsterFile,AreaFile,PkAreaFile,PathData,Sky,Desc\n"
+      "9,late,scene\\late\\sample.scn,,,,,,listed first\n"
+      "4,mid,scene/mid/cave.scn,,,,,,\n"
+      "1,meadow,scene\\sample\\sample.scn,,,,,,listed last\n"
+      "2,cave,cave.scn,,,,,,\n";
+  ASSERT_TRUE(Start(table, kSettings)) << All();
+  for (const auto& c : {std::make_pair("sample.scn", 9), std::make_pair("cave.scn", 4)}) {
+    const SSceneData* row = Scene()->FindSceneByFile(c.first);
+    EXPECT_EQ(row ? row->id : 0, c.second) << c.first;
+  }
+}
+
 TEST_F(GsSceneTest, TheTextIndexOfATableKeyedByIdHoldsNoSceneIds) {
   ASSERT_TRUE(Start(kTable, kSettings)) << All();
   // Names, files and ids are no keys of the text index.

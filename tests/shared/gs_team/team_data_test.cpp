@@ -9,6 +9,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_ectype/gs_ectype.h"
 #include "shared/gs_team/team_test_support.h"
 #include "shared/shared_test_support.h"
 
@@ -216,6 +217,31 @@ TEST_F(TeamTest, AttributesOfANewGroupAndOfAKeyNeverSet) {
   EXPECT_FALSE(SetTeamAttrib(nullptr, 1, 3, nullptr));
   EXPECT_TRUE(SetTeamAttrib(nullptr, 1, 3, &team));
   EXPECT_EQ(GetTeamAttrib(nullptr, 1, &team), 3);
+}
+
+TEST_F(TeamTest, AnInstanceMarkSetsTheMembersSecondFlagOnceAndNeedsATeam) {
+  CGameUser* a = NewUser(21, "A");
+  CGameUser* b = NewUser(22, "B");
+  MarkTeamMemberById(22);  // no team system: nothing
+  ScopedTeamSystem systems;
+  ASSERT_TRUE(systems.ok);
+  std::unique_ptr<CTeam> team(new CTeam(CTeamMbr::CTeamMbr_FromCreature(a)));
+  team->AddMember(CTeamMbr::CTeamMbr_FromCreature(b));
+  CTeamMbr* member = team->FindMember(CTeamMbr::CTeamMbr_ById(22));
+  CTeamMbr* master = team->FindMember(CTeamMbr::CTeamMbr_ById(21));
+  ASSERT_NE(member, nullptr);
+  ASSERT_NE(master, nullptr);
+  member->m_pendingMask = master->m_pendingMask = 0;
+  MarkTeamMemberById(22);
+  EXPECT_TRUE(member->GetInstanceFlag());
+  EXPECT_EQ(member->m_pendingMask, static_cast<uint32_t>(TEAM_MBR_INSTANCE_FLAG));
+  EXPECT_FALSE(master->GetInstanceFlag());
+  EXPECT_EQ(master->m_pendingMask, 0u);
+  member->m_pendingMask = 0;
+  MarkTeamMemberById(22);
+  EXPECT_EQ(member->m_pendingMask, 0u) << "a flag already set marks nothing again";
+  MarkTeamMemberById(99);  // in no team
+  EXPECT_EQ(member->m_pendingMask, 0u);
 }
 
 TEST_F(TeamTest, CreaturesFindTheirGroupThroughTheTeamSlot) {

@@ -103,7 +103,7 @@ TEST_F(OrderTest, TemplatesReadTheirGridsWithNodesAndLinks) {
   EXPECT_TRUE(cross->onTimer);
   EXPECT_EQ(cross->nodeDistance, 10);
   EXPECT_EQ(cross->linkKind, "line");
-  const SOrderNode* three = cross->FindNode(3);
+  const OrderNode* three = cross->FindNode(3);
   ASSERT_NE(three, nullptr);
   EXPECT_EQ(three->column, 8);
   EXPECT_EQ(three->row, 7);
@@ -133,7 +133,7 @@ TEST_F(OrderTest, TemplatesReadTheirGridsWithNodesAndLinks) {
   EXPECT_EQ(copy->links.size(), 4u);
   delete copy;
   // Objects of a node.
-  SOrderNode node;
+  OrderNode node;
   int a = 1, b = 2;
   EXPECT_EQ(node.SetObject(3, &a, false), &a);
   EXPECT_EQ(node.SetObject(3, &b, false), nullptr);
@@ -169,12 +169,12 @@ TEST_F(OrderTest, TheReleaseCheckAnswersItsCodesInOrder) {
   CGameUser* user = world->CreateUser();
   user->OnEnterWorld();
   user->GetData().m_level = 5;
-  EXPECT_EQ(GetGsOrder()->CheckUseOrder(user, 499), ORDER_USE_NO_TEMPLATE);
+  EXPECT_EQ(GetGsOrder()->CanUseOrder(user, 499), ORDER_USE_NO_TEMPLATE);
   // Below the level: 3, even in no team.
-  EXPECT_EQ(GetGsOrder()->CheckUseOrder(user, 500), ORDER_USE_LEVEL);
+  EXPECT_EQ(GetGsOrder()->CanUseOrder(user, 500), ORDER_USE_LEVEL);
   user->GetData().m_level = 10;
-  EXPECT_EQ(GetGsOrder()->CheckUseOrder(user, 500), ORDER_USE_NO_TEAM);
-  EXPECT_EQ(GetGsOrder()->CheckUseOrder(user, 501), ORDER_USE_NO_TEAM);
+  EXPECT_EQ(GetGsOrder()->CanUseOrder(user, 500), ORDER_USE_NO_TEAM);
+  EXPECT_EQ(GetGsOrder()->CanUseOrder(user, 501), ORDER_USE_NO_TEAM);
 }
 
 TEST_F(OrderTest, TheLayoutTurnsTheDrawingToTheLeadersFacing) {
@@ -191,7 +191,7 @@ TEST_F(OrderTest, TheLayoutTurnsTheDrawingToTheLeadersFacing) {
       {1, 500, 500}, {2, 500, 490}, {3, 490, 500}, {4, 510, 500}, {5, 500, 510},
   };
   for (const auto& c : cases) {
-    const SOrderNode* n = order.m_pTemplate->FindNode(c.key);
+    const OrderNode* n = order.m_pTemplate->FindNode(c.key);
     EXPECT_NEAR(n->position.x, c.x, 1e-3) << c.key;
     EXPECT_NEAR(n->position.y, c.y, 1e-3) << c.key;
   }
@@ -210,7 +210,7 @@ TEST_F(OrderTest, TheLayoutTurnsTheDrawingToTheLeadersFacing) {
   // Two occupied nodes: the layout fails and moves nothing.
   turned.m_pTemplate->FindNode(5)->occupant = 99;
   const EvVector3 before = turned.m_pTemplate->FindNode(2)->position;
-  EXPECT_FALSE(turned.Arrange(1.0f));
+  EXPECT_FALSE(turned.Layout(1.0f));
   EXPECT_EQ(turned.m_pTemplate->FindNode(2)->position.x, before.x);
 }
 
@@ -232,16 +232,16 @@ TEST_F(OrderTest, CreaturesJoinFreeNodesWithinTwentyUnits) {
   CGameCreature* far = NewCreature(500, 469.9f);
   EXPECT_EQ(order.Join(far, false, 1.0f, false), ORDER_JOIN_NO_NODE);
   EXPECT_EQ(order.Join(near, false, 1.0f, true), ORDER_JOIN_OK);
-  EXPECT_TRUE(order.HasHolder(near->GetObjectId()));
+  EXPECT_TRUE(order.HasOccupant(near->GetObjectId()));
   EXPECT_EQ(events.Fired("EV_AddCreToOrder"), 2);
   EXPECT_EQ(events.Last("EV_AddCreToOrder")[2], 2u);
   // The only free node in its reach is taken now.
   CGameCreature* late = NewCreature(500, 475);
   EXPECT_EQ(order.Join(late, false, 1.0f, false), ORDER_JOIN_NO_NODE);
-  EXPECT_EQ(order.CountHeld(), 2);
+  EXPECT_EQ(order.CountOccupied(), 2);
   EXPECT_FALSE(order.IsFull());
   order.Leave(near, true);
-  EXPECT_FALSE(order.HasHolder(near->GetObjectId()));
+  EXPECT_FALSE(order.HasOccupant(near->GetObjectId()));
   EXPECT_EQ(events.Fired("EV_RemoveCreFromOrder"), 1);
   EXPECT_EQ(near->m_orderMark, 0);
   EXPECT_EQ(order.Join(late, false, 1.0f, false), ORDER_JOIN_OK);
@@ -265,7 +265,7 @@ TEST_F(OrderTest, OrdersTravelInPacketsAndTakeConsecutiveIds) {
   in.LoadRaw(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   in.BeginRead();
   COrder read;
-  ASSERT_TRUE(read.ReadFromPacket(in));
+  ASSERT_TRUE(read.SerializeResolving(in));
   EXPECT_EQ(read.m_orderId, 2);
   EXPECT_EQ(read.m_state, 4);
   ASSERT_NE(read.m_pTemplate, nullptr);
@@ -278,13 +278,13 @@ TEST_F(OrderTest, OrdersTravelInPacketsAndTakeConsecutiveIds) {
   bad.LoadRaw(unknown.data(), static_cast<int>(unknown.size()), nullptr, 0);
   bad.BeginRead();
   COrder none;
-  EXPECT_FALSE(none.ReadFromPacket(bad));
+  EXPECT_FALSE(none.SerializeResolving(bad));
   // A short packet is refused.
   EvMemPacket cut(EvMemPacket::MAX_BYTES, 0);
   cut.LoadRaw(bytes.data(), 20, nullptr, 0);
   cut.BeginRead();
   COrder partial;
-  EXPECT_FALSE(partial.ReadFromPacket(cut));
+  EXPECT_FALSE(partial.SerializeResolving(cut));
 }
 
 }  // namespace

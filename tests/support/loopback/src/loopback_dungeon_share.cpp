@@ -61,7 +61,7 @@ void WriteRanks(ev_base::EvMemPacket& p, int32_t kind) {
   uint16_t count = kind == 0 ? 2 : 1;
   p.SerializeValue(count);
   for (uint16_t i = 0; i < count; ++i) {
-    SDungeonTeamRank e;
+    SDungeonTeamRankEntry e;
     e.teamName = i == 0 ? kLoopbackDungeonTeamName : "Bears";
     e.leaderName = i == 0 ? "Leader" : "Bruin";
     e.score = kind == 0 ? 2100 - 600 * i : 700;
