@@ -289,9 +289,8 @@ void CUiEctypeJoin::Refresh() {
   }
   if (team->IsMaster(UserMember(user))) {
     m_pBtnJoin->Show();
-    int ready = 0;
-    for (CTeamMbr* m : members)
-      if (m->IsOnline() && m->GetInstanceFlag()) ++ready;
+    // Members who pushed the entry item (the server sets their flag).
+    const int ready = team->ConfirmedCount();
     const int count = team->MemberCount();
     if (team->OnlineCount() == count && ready == count)
       m_pBtnJoin->Enable();
