@@ -536,8 +536,10 @@ void CAchieveUi::OnRewardSelected(ui::EvUiWidget*, ui::SUiEvent*) {
   if (achieve == -1 || threshold == -1) return;
   const SUserAchieve* state = m_pRecord ? m_pRecord->Find(achieve) : nullptr;
   CGameUser* player = m_pOwner && m_pOwner->m_player ? m_pOwner->m_player() : nullptr;
-  // The reward tiers are keyed by the achievement's own id.
-  if (state && m_pTake && state->CanTakeReward(player, achieve, threshold, false)) m_pTake->Enable();
+  // The tiers are keyed by reward id; the rows show the first tier's steps.
+  if (!state || state->rewards.empty()) return;
+  const int32_t rewardId = state->rewards.begin()->first;
+  if (m_pTake && state->CanTakeReward(player, rewardId, threshold, false)) m_pTake->Enable();
 }
 
 void CAchieveUi::MarkRewardRows(int32_t achieve, int32_t threshold) {

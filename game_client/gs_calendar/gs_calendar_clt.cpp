@@ -430,8 +430,10 @@ void CGameSystemCalClt::DrawDayCell(int32_t day, const std::vector<SCalDayEntry>
 void CGameSystemCalClt::OnFilterChanged(ui::EvUiWidget*, ui::SUiEvent*) { DrawMonth(); }
 
 int32_t CGameSystemCalClt::LastCalendarYear() {
-  // The date was made as local time: broken down locally it gives its own year.
-  return EvLocalTime(static_cast<uint32_t>(EvTimeOf2026)).m_year;
+  // A fixed year would stop the window once that year has come; the real end
+  // is the clock's own, the last year its unsigned seconds reach (a day back
+  // from the end, so that the shown month of that year still fits).
+  return EvLocalTime(0xFFFFFFFFu - 86400u).m_year;
 }
 
 void CGameSystemCalClt::OnMonthButton(ui::EvUiWidget* sender, ui::SUiEvent*) {

@@ -156,7 +156,7 @@ void CEctypeUi::OnTimer(int32_t id) {
   CGameUser* user = GetUser();
   if (!user) return;
   if (user->IsInEctype()) {
-    if (user->GetInstance() == CAMP_BATTLE_ECTYPE) {
+    if (user->m_instanceKind == CAMP_BATTLE_ECTYPE) {
       m_pBtn3C->Show();
       RefreshScore();
     }
@@ -175,7 +175,7 @@ void CEctypeUi::OnQuitClick(ui::EvUiWidget*, ui::SUiEvent*) {
   s_lastQuitClick = now;
   CGameUser* user = GetUser();
   CGsEctypeClt* system = GetGsEctypeClt();
-  if (user && system) system->SendLeave(user->GetInstance());
+  if (user && system) system->SendLeave(user->m_instanceKind);
 }
 
 void CEctypeUi::OnDropDownClick(ui::EvUiWidget*, ui::SUiEvent*) { ShowIf(m_pFrm3C, !EctypeVisible(m_pFrm3C)); }
@@ -193,7 +193,7 @@ void CEctypeUi::ShowMessage(bool modal, bool quitButton, int32_t result) {
     m_pMsgFrame->Show();
   ShowIf(m_pMsgQuit, quitButton);
   CGameUser* user = GetUser();
-  SEctypeInfo* info = user ? GetEctypeInfo(user->GetInstance()) : nullptr;
+  SEctypeInfo* info = user ? GetEctypeInfo(user->m_instanceKind) : nullptr;
   if (!info) {
     m_pMsgState->Hide();
     return;
@@ -289,9 +289,8 @@ void CUiEctypeJoin::Refresh() {
   }
   if (team->IsMaster(UserMember(user))) {
     m_pBtnJoin->Show();
-    int ready = 0;
-    for (CTeamMbr* m : members)
-      if (m->IsOnline() && m->GetInstanceFlag()) ++ready;
+    // Members who pushed the entry item (the server sets their flag).
+    const int ready = team->ConfirmedCount();
     const int count = team->MemberCount();
     if (team->OnlineCount() == count && ready == count)
       m_pBtnJoin->Enable();

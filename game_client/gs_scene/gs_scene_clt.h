@@ -68,7 +68,9 @@ class CGsSceneClt : public CGsScene {
   // "cre_leave_view": the creature starts its wait, or goes at once when it
   // was waiting already.
   void Event_CreatureLeaveView(int32_t objectId);
-  // Destroys the scene, leaving the creatures of the wait list alone.
+  // Destroys the scene. The wait list is emptied without destroying its
+  // creatures one by one: the scene's own clearing destroys every creature
+  // in it but the player, waiting or not.
   void UnloadScene();
   // "SceneGetRebornPos" of the loaded scene: the revive point of the shown
   // scene's areas nearest to the position ("pppp": user, position, out

@@ -520,7 +520,8 @@ class AchieveRewardTest : public AchieveCltTest {
   };
   // An update of one state with its requirement counts and its steps.
   void Send(int32_t id, float progress, uint32_t time, const std::vector<std::pair<int32_t, int32_t>>& counts,
-            const std::vector<SStep>& steps = {}) {
+            const std::vector<SStep>& steps = {}, int32_t tierId = -1) {
+    if (tierId == -1) tierId = id;
     ev_base::EvMemPacket out(4096, 16);
     out.BeginWrite();
     const auto put = [&](const void* v, int n) { out.WriteBytes(v, n); };
@@ -538,7 +539,7 @@ class AchieveRewardTest : public AchieveCltTest {
     const int32_t tiers = steps.empty() ? 0 : 1;
     put(&tiers, 4);
     if (tiers) {
-      put(&id, 4);
+      put(&tierId, 4);
       const int32_t k = static_cast<int32_t>(steps.size());
       put(&k, 4);
       for (const SStep& s : steps) {
@@ -621,6 +622,52 @@ TEST_F(AchieveRewardTest, ChoosingAStepMarksItsRowAndOpensTheButtonOnlyWhenItCan
   ASSERT_EQ(SentNames(), std::vector<std::string>{"EV_C2S_GETREWARD"});
   ASSERT_EQ(sender.sent[0].body.size(), 12u);
   int32_t values[3] = {};
+  memcpy(values, sender.sent[0].body.data(), sizeof values);
+  EXPECT_EQ(values[0], 100);
+  EXPECT_EQ(values[1], 100);
+  EXPECT_EQ(values[2], 50);
+}
+
+// The same theme whose reward tiers have their own id (300), not the theme's.
+class AchieveOwnRewardIdTest : public AchieveRewardTest {
+ protected:
+  AchieveOwnRewardIdTest() {
+    rewardTable = "rewards\nID,reward\n300,[10;IsUser;AddItem(500)][50;IsUser;AddItem(500)][90;IsUser;AddItem(500)]\n";
+    achieveTable =
+        "achievements\n"
+        "ID,type,faction,party,activeLev,name,desc,mainflag,maxprog,background,reqs,depends,rewards,reqItems\n"
+        "100,1,2,6,20,wolves,kill ten wolves,wolf.tga,100,bg.tga,,101;104,300,\n"
+        "101,11,2,6,1,pond,see the pond,pond.tga,100,,,105,,\n"
+        "104,12,2,6,1,pack,beat the pack,pack.tga,100,,1,,,\n"
+        "105,12,2,6,1,den,clear the den,den.tga,100,,3,,,\n";
+  }
+};
+
+TEST_F(AchieveOwnRewardIdTest, AReachedStepOpensTheButtonWhenTheTiersHaveTheirOwnId) {
+  achieve->OnCreEnterWorld(user);
+  Send(100, 0.5f, 0, {}, {{10, 1}, {50, 0}, {90, 0}}, 300);
+  ui::EvUiListBox* list = Rewards();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->getLineCount(), 3);
+  ui::EvUiWidget* take = Find("layWorld.frmPhilately.btnDraw");
+  ASSERT_NE(take, nullptr);
+  CAchieveUi& album = achieve->GetAlbum();
+  const struct {
+    int row;
+    bool enabled;
+  } picks[] = {{1, true}, {2, false}, {0, false}};
+  for (const auto& pick : picks) {
+    SCOPED_TRACE(pick.row);
+    list->SelectRow(pick.row);
+    EXPECT_EQ(take->getEnable(), pick.enabled);
+  }
+  // The request still names the theme and the achievement.
+  list->SelectRow(1);
+  sender.sent.clear();
+  album.OnTakeReward(take, nullptr);
+  ASSERT_EQ(SentNames(), std::vector<std::string>{"EV_C2S_GETREWARD"});
+  int32_t values[3] = {};
+  ASSERT_EQ(sender.sent[0].body.size(), sizeof values);
   memcpy(values, sender.sent[0].body.data(), sizeof values);
   EXPECT_EQ(values[0], 100);
   EXPECT_EQ(values[1], 100);

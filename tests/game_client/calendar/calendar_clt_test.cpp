@@ -249,24 +249,35 @@ TEST_F(CalendarCltTest, TimesAcrossMidnightAreWrittenWithTheirDates) {
   EXPECT_TRUE(found);
 }
 
-TEST_F(CalendarCltTest, PagingStopsAtJanuaryTwentyTwentySix) {
-  // The engine's latest calendar date sets the stop.
-  EXPECT_EQ(CGameSystemCalClt::LastCalendarYear(), 2026);
-  now = At(2025, 11, 20, 12);
-  Respond({Daily(1, 10, 0, 60)});
+TEST_F(CalendarCltTest, PagingGoesOnPastTheCurrentYearAndStopsWhereTheClockEnds) {
+  // The clock's seconds end in February 2106: January 2106 is the last month.
+  EXPECT_EQ(CGameSystemCalClt::LastCalendarYear(), 2106);
   ui::EvUiWidget* next = Find("layWorld.frmCalendar.brnNext");
   ui::EvUiWidget* previous = Find("layWorld.frmCalendar.btnPrevious");
   ASSERT_TRUE(next && previous);
-  const std::pair<int, int> expected[] = {{2025, 12}, {2026, 1}, {2026, 1}, {2026, 1}};
-  for (const auto& e : expected) {
-    cal->OnMonthButton(next, nullptr);
-    EXPECT_EQ(cal->GetShownMonth().GetYear(), e.first);
-    EXPECT_EQ(cal->GetShownMonth().GetMonth(), e.second);
-    EXPECT_EQ(cal->GetShownMonth().GetDay(), 10);
+  struct {
+    int year, month;                          // today
+    std::vector<std::pair<int, int>> shown;  // after each press of "next"
+    std::pair<int, int> back;                 // after one press of "previous"
+  } cases[] = {
+      {2025, 11, {{2025, 12}, {2026, 1}, {2026, 2}}, {2026, 1}},
+      {2026, 12, {{2027, 1}, {2027, 2}}, {2027, 1}},
+      {2105, 11, {{2105, 12}, {2106, 1}, {2106, 1}, {2106, 1}}, {2105, 12}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.year * 100 + c.month);
+    now = At(c.year, c.month, 20, 12);
+    Respond({Daily(1, 10, 0, 60)});
+    for (const auto& e : c.shown) {
+      cal->OnMonthButton(next, nullptr);
+      EXPECT_EQ(cal->GetShownMonth().GetYear(), e.first);
+      EXPECT_EQ(cal->GetShownMonth().GetMonth(), e.second);
+      EXPECT_EQ(cal->GetShownMonth().GetDay(), 10);
+    }
+    cal->OnMonthButton(previous, nullptr);
+    EXPECT_EQ(cal->GetShownMonth().GetYear(), c.back.first);
+    EXPECT_EQ(cal->GetShownMonth().GetMonth(), c.back.second);
   }
-  cal->OnMonthButton(previous, nullptr);
-  EXPECT_EQ(cal->GetShownMonth().GetMonth(), 12);
-  EXPECT_EQ(cal->GetShownMonth().GetYear(), 2025);
 }
 
 TEST_F(CalendarCltTest, LyingOrShortResponsesLeaveTheMonthViewAsItWas) {

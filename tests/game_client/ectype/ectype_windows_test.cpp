@@ -16,6 +16,8 @@
 #include "gs_ectype/gs_ectype_clt.h"
 #include "gs_ectype/ui_ectype.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "gs_sync/gs_sync_clt.h"
+#include "shared/packet_bytes.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_ectype/ectype_events.h"
@@ -73,6 +75,20 @@ class EctypeWindowsTest : public itemclt::ItemClientTest {
   }
   static std::string Text(ui::EvUiWidget* w) { return w ? w->getText() : std::string(); }
   static void Check(ui::EvUiWidget* w, bool on) { dynamic_cast<ui::EvUiCheckButton*>(w)->SetChecked(on); }
+  // The server's "entered an instance" message: the instance id (2 bytes),
+  // the server's own 4-byte value and the side.
+  void EnterThroughServer(uint16_t kind, int32_t value, uint8_t side) {
+    CGameSystemSyncClt sync;
+    ASSERT_TRUE(sync.Init(static_cast<ev_base::EvIni*>(nullptr)));
+    ev_base::EvMemPacket packet;
+    gstest::LoadForRead(packet, gstest::Bytes().u16(kind).u32(static_cast<uint32_t>(value)).u8(side).str());
+    for (const SCmdEntry& e : sync.GetChannel().GetEntries())
+      if (e.m_iCmd == 117) {
+        ASSERT_EQ(e.Call(&packet), 0);
+        return;
+      }
+    FAIL() << "no command 117";
+  }
 
   CGsEctypeClt* system = nullptr;
 };
@@ -112,7 +128,7 @@ TEST_F(EctypeWindowsTest, TheReadyBoxAnswersWithItsOwnValuesAndAnExpiredBoxAnswe
 TEST_F(EctypeWindowsTest, TheMessageFrameShowsTheResultAgainstThePlayersCamp) {
   CEctypeUi* panel = system->GetEctypeUi();
   ASSERT_NE(panel, nullptr);
-  user->SetInstance(26);
+  EnterThroughServer(26, 26, 1);
   system->OnMemberEnter(1, static_cast<uint32_t>(user->GetObjectId()), 1, "Me");
   struct {
     int32_t result;
@@ -136,9 +152,38 @@ TEST_F(EctypeWindowsTest, TheMessageFrameShowsTheResultAgainstThePlayersCamp) {
   EXPECT_FALSE(panel->m_pMsgFrame->getVisible());
 }
 
+TEST_F(EctypeWindowsTest, TheServersEnterMessageShowsTheCampBattleButtonTheResultAndQuitsWithTheInstanceId) {
+  CEctypeUi* panel = system->GetEctypeUi();
+  ASSERT_NE(panel, nullptr);
+  // The server's 4-byte value is not the instance id.
+  EnterThroughServer(26, 90077, 1);
+  ASSERT_TRUE(user->IsInEctype());
+  panel->m_pBtn3C->Hide();
+  panel->OnTimer(0);
+  EXPECT_TRUE(panel->m_pBtn3C->getVisible());
+  system->OnMemberEnter(1, static_cast<uint32_t>(user->GetObjectId()), 1, "Me");
+  panel->m_pMsgFrame->Hide();
+  system->OnMsgShow(0, "over", false, true, 1);
+  EXPECT_EQ(Text(panel->m_pMsgName), "e26");
+  EXPECT_TRUE(panel->m_pMsgState->getVisible());
+  EXPECT_EQ(Text(panel->m_pMsgState), LanFind("msg_dungeon_win"));
+  sender.sent.clear();
+  CEctypeUi::s_lastQuitClick = 0;
+  panel->OnQuitClick(nullptr, nullptr);
+  ASSERT_EQ(SentNames(), std::vector<std::string>{"ev_ectype_c2s_leave"});
+  const uint32_t id = 26;
+  EXPECT_EQ(sender.sent[0].body,
+            std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&id), reinterpret_cast<const uint8_t*>(&id) + 4));
+  // Another instance shows no camp-battle button.
+  EnterThroughServer(27, 26, 1);
+  panel->m_pBtn3C->Hide();
+  panel->OnTimer(0);
+  EXPECT_FALSE(panel->m_pBtn3C->getVisible());
+}
+
 TEST_F(EctypeWindowsTest, ThePlayersCampIsFoundByNameWhenTheServerNumbersMembersItsOwnWay) {
   CEctypeUi* panel = system->GetEctypeUi();
-  user->SetInstance(26);
+  EnterThroughServer(26, 26, 1);
   // Members under the server's own ids, none under the player's object id.
   system->OnMemberEnter(6, 9001, 2, "Rival");
   system->OnMemberEnter(6, 9002, 2, user->GetData().m_name.c_str());

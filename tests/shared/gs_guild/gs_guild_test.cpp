@@ -251,6 +251,13 @@ TEST_F(GuildTest, HouseholdRules) {
   EXPECT_EQ(g->GetHouseholdIndexOfMember(3), 0);
   EXPECT_EQ(g->FindHouseholdOfMemberName("m"), g->GetHousehold(0));
   EXPECT_EQ(g->GetHousehold(2), nullptr);
+  // Names are compared byte for byte: no case folding, no prefix match.
+  struct {
+    const char* name;
+    int index;
+  } names[] = {{"one", 0}, {"two", 1}, {"One", -1}, {"on", -1}, {"one ", -1}, {"", -1}};
+  for (const auto& n : names)
+    EXPECT_EQ(g->FindHouseholdByName(n.name), n.index < 0 ? nullptr : g->GetHousehold(n.index)) << n.name;
   struct {
     const char* what;
     CGuildMember* actor;
