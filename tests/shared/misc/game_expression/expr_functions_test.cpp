@@ -634,7 +634,9 @@ TEST_F(ExprTest, ReleaseHitAndDmgFollowsTheDodgeParryAndCriticalDraws) {
     for (const auto& m : marks) {
       EXPECT_EQ(m.who->GetSkills()->GetTriggerFlag(m.index), m.marked)
           << seed << (m.who == a ? " attacker" : " defender") << " trigger " << m.index;
-      if (m.marked) EXPECT_EQ(m.who->GetSkills()->GetTriggerPartner(m.index), m.partner) << seed << " " << m.index;
+      if (m.marked) {
+        EXPECT_EQ(m.who->GetSkills()->GetTriggerPartner(m.index), m.partner) << seed << " " << m.index;
+      }
     }
     ASSERT_EQ(host->GetDamages().size(), 1u);
     const SDamageInfo& e = host->GetDamages()[0];
