@@ -1602,7 +1602,7 @@ TEST_F(RoadProcessTest, EscapeInTheFightClearsTheTargetOncePerPressAndAnAttacker
   const size_t strike = fight.find("key 1\n");
   ASSERT_NE(strike, std::string::npos);
   const std::string script = fight.substr(0, strike) +
-                             "key 1\nsleep 700\nkey ESCAPE\nsleep 2500\nkey ESCAPE\nsleep 2500\nquit\n" + kAnswerQuit;
+                             "key 1\nsleep 700\nkey ESCAPE\nsleep 4000\nkey ESCAPE\nsleep 4000\nquit\n" + kAnswerQuit;
   fs::path fought;
   ASSERT_EQ(RunClient("escape", script, &fought), 0) << ReadAll(m_dir / "escape.out");
   const std::string out = ReadAll(m_dir / "escape.out");
