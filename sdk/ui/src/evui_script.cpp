@@ -18,6 +18,7 @@
 #include "ui/evui_event.h"
 #include "ui/evui_interfaces.h"
 #include "ui/evui_widget.h"
+#include "evui_script_args.h"
 
 namespace ui {
 
@@ -190,26 +191,7 @@ int Dispatch(lua_State* L) {
     if (ev_base::EvLog* log = UiLog()) log->Error("attempt to access null pointer(type: %s)\n", block->className);
     return 0;
   }
-  // An assertion thrown below must not cross Lua's frames: it becomes the
-  // script's error once the native side's own objects are gone.
-  int results = 0;
-  bool failed = false;
-  {
-    std::string failure;
-    try {
-      results = block->method(L, self);
-    } catch (const std::exception& e) {
-      failure = e.what();
-    } catch (...) {
-      failure = "unknown native failure";
-    }
-    if (!failure.empty()) {
-      lua_pushstring(L, failure.c_str());
-      failed = true;
-    }
-  }
-  if (failed) return lua_error(L);
-  return results;
+  return GuardedNative(L, [&]() { return block->method(L, self); });
 }
 
 }  // namespace

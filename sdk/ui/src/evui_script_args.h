@@ -6,6 +6,7 @@
 #include <lua.hpp>
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include "script/ev_lua.h"
@@ -14,6 +15,31 @@
 #include "ui/evui_script.h"
 
 namespace ui {
+
+// Runs native work called from Lua: an assertion or any other exception it
+// throws becomes the script's error once the native frames are left, never
+// an exception through Lua's frames.
+template <class Work>
+int GuardedNative(lua_State* L, Work work) {
+  int results = 0;
+  bool failed = false;
+  {
+    std::string failure;
+    try {
+      results = work();
+    } catch (const std::exception& e) {
+      failure = e.what();
+    } catch (...) {
+      failure = "unknown native failure";
+    }
+    if (!failure.empty()) {
+      lua_pushstring(L, failure.c_str());
+      failed = true;
+    }
+  }
+  if (failed) return lua_error(L);
+  return results;
+}
 
 // Takes the first remaining argument; an unreadable one is dropped as nil.
 inline EvScriptVar Take(lua_State* L) {

@@ -137,31 +137,6 @@ int GetType(lua_State* L, void* self) { return EvLua_PushInt(L, static_cast<SUiE
 
 // ---- globals -------------------------------------------------------------------------------
 
-// The native work of the two globals may assert; the text becomes the
-// script's error once the native frames are left, never an exception
-// through Lua.
-template <class Work>
-int Guarded(lua_State* L, Work work) {
-  int results = 0;
-  bool failed = false;
-  {
-    std::string failure;
-    try {
-      results = work();
-    } catch (const std::exception& e) {
-      failure = e.what();
-    } catch (...) {
-      failure = "unknown native failure";
-    }
-    if (!failure.empty()) {
-      lua_pushstring(L, failure.c_str());
-      failed = true;
-    }
-  }
-  if (failed) return lua_error(L);
-  return results;
-}
-
 int LoadControl(lua_State* L) {
   // A number is a text too (its digits).
   const int type = lua_type(L, 1);
@@ -170,7 +145,7 @@ int LoadControl(lua_State* L) {
     return 1;
   }
   const std::string path = lua_tostring(L, 1);
-  return Guarded(L, [&]() {
+  return GuardedNative(L, [&]() {
     EvUiWidget* widget = nullptr;
     if (!EvUiGetDesktop().FindWidget(path, &widget)) widget = nullptr;
     // The value holds the reference the look-up took, for UnLoadControl.
@@ -182,7 +157,7 @@ int LoadControl(lua_State* L) {
 // Gives back only the reference LoadControl took for this value, once: a
 // handler's self, a second call or any other value has none to give.
 int UnLoadControl(lua_State* L) {
-  return Guarded(L, [&]() {
+  return GuardedNative(L, [&]() {
     if (IUiObject* held = UiTakeHeldReference(L, 1)) held->Release();
     return 0;
   });
