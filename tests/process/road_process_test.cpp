@@ -299,7 +299,10 @@ class RoadProcessTest : public ::testing::Test {
   static fs::path ShotOf(const fs::path& folder) {
     fs::path last;
     for (const auto& entry : fs::directory_iterator(folder / "screenshots"))
-      if (entry.path().extension() == ".jpg") last = entry.path();
+      // The names carry the time, so the greatest is the newest; the
+      // directory's own order is not the order they were written in.
+      if (entry.path().extension() == ".jpg" && (last.empty() || entry.path().filename() > last.filename()))
+        last = entry.path();
     return last;
   }
 
