@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,19 @@
 #include "shared/gs_friend/gs_friend.h"
 #include "shared/gs_guild/guild_test_support.h"
 #include "shared/gs_npc/ai_object.h"
+#include "shared/gs_creature/action.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_formulas.h"
+#include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/item_formulas.h"
+#include "shared/gs_creature/object_action.h"
+#include "shared/gs_scene/game_scene.h"
+#include "shared/gs_school/gs_school.h"
+#include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_task/gs_task.h"
 #include "base/data/ev_ini.h"
 #include "shared/misc/game_expression/expr_test_support.h"
+#include "tests/support/walk_grid_fixture.h"
 
 using exprtest::ExprTest;
 using exprtest::SResult;
@@ -532,9 +540,9 @@ TEST_F(ExprTest, HealWritesTheRequestedAmountAndSkipsTheDead) {
   ctx.release = &release;
   t->GetData().m_hp = 500;
   // Replay the critical draw to know what the heal must do.
-  EvSRand(1234);
+  srand(1234);
   const bool critical = RollHealCritical(0.0, healer);
-  EvSRand(1234);
+  srand(1234);
   ASSERT_TRUE(Eval("Heal(100, 1.0, 2.0)", ctx).ok);
   int32_t amount = static_cast<int32_t>((100 + 2 * 20) * 1.5);  // bonus, then the rate
   if (critical) amount = static_cast<int32_t>(amount * 1.5);
@@ -546,9 +554,9 @@ TEST_F(ExprTest, HealWritesTheRequestedAmountAndSkipsTheDead) {
   EXPECT_EQ(e.hpPercent, t->GetData().m_hp * 100 / 1000);
   // A negative bonus factor ignores the healer's bonuses.
   t->GetData().m_hp = 100;
-  EvSRand(99);
+  srand(99);
   const bool critical2 = RollHealCritical(0.0, healer);
-  EvSRand(99);
+  srand(99);
   ASSERT_TRUE(Eval("Heal(100, 1.0, -1.0)", ctx).ok);
   EXPECT_EQ(host->GetDamages()[0].amount, critical2 ? -150 : -100);
   // At full HP nothing is healed but the entry is written all the same.
@@ -1667,4 +1675,757 @@ TEST_F(ScriptHostTest, RunScriptRunsItsTextInTheClientsHostAndGivesZeroOnErrors)
   EXPECT_EQ(Run("RunScript(\"this is not lua\")"), 0);
   EXPECT_EQ(Run("RunScript(\"error('boom')\")"), 0);
   EXPECT_EQ(Run("RunScript(7)"), 0);
+}
+
+// ---- sources, duels and hate through a world ----
+
+namespace {
+
+// A world whose creatures the expressions find by object id; each made
+// creature is taken out again when the scope ends.
+struct ScopedWorld {
+  ScopedWorld() {
+    SetGameWorld(&world);
+    ok = world.Init(nullptr);
+  }
+  ~ScopedWorld() {
+    for (CGameCreature* c : made) world.DestroyObject(c, true);
+    world.CompletePendingDestructions();
+    SetGameWorld(nullptr);
+  }
+  template <typename T = CGameCreature>
+  T* Make(uint16_t classId = 1004) {
+    T* c = static_cast<T*>(world.CreateObject(classId, 0, 0, 0));
+    if (!c) return nullptr;
+    c->GetData().m_level = 10;
+    c->GetData().m_maxHp.base = 1000;
+    c->GetData().m_hp = 1000;
+    made.push_back(c);
+    return c;
+  }
+  CGameWorld world;
+  bool ok = false;
+  std::vector<CGameCreature*> made;
+};
+
+}  // namespace
+
+// A buff's heal and damage come from its caster, or from its second recorded
+// creature when the caster is gone; the source's extra healing shows whose.
+TEST_F(ExprTest, ABuffsSourceIsItsCasterElseItsSecondRecordedCreature) {
+  ScopedWorld w;
+  ASSERT_TRUE(w.ok);
+  CGameCreature* caster = w.Make();
+  CGameCreature* second = w.Make();
+  ASSERT_TRUE(caster && second);
+  caster->GetData().m_ultraHeal = 20;
+  second->GetData().m_ultraHeal = 50;
+  const uint32_t casterId = static_cast<uint32_t>(caster->GetObjectId());
+  const uint32_t secondId = static_cast<uint32_t>(second->GetObjectId());
+  const struct {
+    const char* what;
+    uint32_t casterId, secondId;
+    CGameCreature* source;
+    int32_t healed;  // before a critical heal
+  } cases[] = {
+      {"the caster exists", casterId, secondId, caster, 120},
+      {"the caster is gone", 999999, secondId, second, 150},
+      {"the caster is gone and no second id", 999999, 0, nullptr, 100},
+      {"neither exists", 999999, 999998, nullptr, 100},
+  };
+  CGameCreature* t = Make();
+  uint32_t seed = 17;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CBuffInstance buff;
+    buff.m_casterId = c.casterId;
+    buff.m_controllerId = c.secondId;
+    CReleaseAction release;
+    release.kind = RELEASE_BUFF;
+    release.buff = &buff;
+    SExprContent ctx(t);
+    ctx.release = &release;
+    t->GetData().m_hp = 100;
+    // The source's critical draw, replayed.
+    srand(++seed);
+    const bool critical = c.source && RollHealCritical(0.0, c.source);
+    srand(seed);
+    ASSERT_TRUE(Eval("Heal(100)", ctx).ok);
+    ASSERT_EQ(host->GetDamages().size(), 1u);
+    EXPECT_EQ(host->GetDamages()[0].amount, -static_cast<int32_t>(critical ? c.healed * 1.5 : c.healed));
+    EXPECT_EQ(host->GetDamages()[0].flags, 1 | (critical ? 0x20 : 0) | RELEASE_BUFF << 6);
+  }
+}
+
+// A buff does not kill a user, unless its source is the user's duel opponent.
+TEST_F(ExprTest, ABuffKillsAUserOnlyInADuelWithItsSource) {
+  ScopedWorld w;
+  ASSERT_TRUE(w.ok);
+  CGameCreature* opponent = w.Make();
+  CGameCreature* bystander = w.Make();
+  ASSERT_TRUE(opponent && bystander);
+  TestUser* u = Make<TestUser>();
+  u->m_pDuelOpponent = opponent;
+  // In a duel the whole hit is dealt: the duel ends with the user at 1 HP
+  // (the creature's own rule); anyone else's buff stops one short.
+  const struct {
+    const char* what;
+    CGameCreature* source;
+    const char* text;
+    int32_t hpAfter, dealt;
+    bool duelGoesOn;
+  } cases[] = {
+      {"from the duel opponent", opponent, "RecvDmg(1, 1000)", 1, 1000, false},
+      {"from someone else", bystander, "RecvDmg(1, 1000)", 1, 299, true},
+      {"from someone else, told to kill", bystander, "RecvDmg(1, 1000, 1)", 0, 1000, false},
+      {"from someone else, told to keep alive", bystander, "RecvDmg(1, 1000, 0)", 1, 299, true},
+      {"from no one", nullptr, "RecvDmg(1, 1000)", 1, 299, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    u->m_bDead = 0;
+    u->GetData().m_hp = 300;
+    u->m_pDuelOpponent = opponent;
+    CBuffInstance buff;
+    buff.m_casterId = c.source ? static_cast<uint32_t>(c.source->GetObjectId()) : 999999;
+    CReleaseAction release;
+    release.kind = RELEASE_BUFF;
+    release.buff = &buff;
+    SExprContent ctx(u);
+    ctx.release = &release;
+    ASSERT_TRUE(Eval(c.text, ctx).ok);
+    EXPECT_EQ(u->GetData().m_hp, c.hpAfter);
+    ASSERT_EQ(host->GetDamages().size(), 1u);
+    EXPECT_EQ(host->GetDamages()[0].amount, c.dealt);
+    if (c.duelGoesOn) {
+      EXPECT_EQ(u->m_pDuelOpponent, opponent);
+    }
+  }
+  u->m_pDuelOpponent = nullptr;
+}
+
+// Hate goes onto an NPC toward the named creature, times that creature's
+// extra hate rate + 1, and comes off again with undo; without a release, for a
+// creature that does not exist, or on a user, nothing changes.
+TEST_F(ExprTest, AddHateOnAnNpcScalesByTheHatedCreaturesRateAndUndoes) {
+  ScopedWorld w;
+  ASSERT_TRUE(w.ok);
+  CGameCreature* hated = w.Make();
+  ASSERT_NE(hated, nullptr);
+  hated->ChangeSpecialState(SS_BE_ATTACKED, true, false);
+  hated->GetData().m_ultraHateRate = 0.5f;
+  TestNpc* npc = Make<TestNpc>();
+  CReleaseAction release;
+  release.kind = RELEASE_SKILL;
+  SExprContent ctx(npc);
+  ctx.release = &release;
+  const std::string id = std::to_string(hated->GetObjectId());
+  auto hate = [&]() {
+    for (const SHateEntry& e : npc->m_hateList)
+      if (e.id == hated->GetObjectId()) return e.hate;
+    return -1;
+  };
+  ASSERT_TRUE(Eval("AddHate(" + id + ", 100)", ctx).ok);
+  EXPECT_EQ(hate(), 150);
+  ASSERT_TRUE(Eval("AddHate(" + id + ", 40)", ctx).ok);
+  EXPECT_EQ(hate(), 210);
+  ASSERT_TRUE(Eval("AddHate(" + id + ", 40)", ctx, 1).ok);
+  EXPECT_EQ(hate(), 150) << "undone, the amount is taken off";
+  ASSERT_TRUE(Eval("AddHate(999999, 100)", ctx).ok);
+  EXPECT_EQ(npc->m_hateList.size(), 1u) << "no such creature";
+  ctx.release = nullptr;
+  ASSERT_TRUE(Eval("AddHate(" + id + ", 100)", ctx).ok);
+  EXPECT_EQ(hate(), 150) << "no release";
+  TestUser* u = Make<TestUser>();
+  SExprContent onUser(u);
+  onUser.release = &release;
+  ASSERT_TRUE(Eval("AddHate(" + id + ", 100)", onUser).ok);
+  EXPECT_TRUE(u->m_hateList.empty());
+}
+
+// ---- small pets, appearance and AI, row by row ----
+
+// Taming asks the pet system only when self has no pet at all.
+TEST_F(ExprTest, CanTameAsksThePetSystemOnlyForAUserWithoutAPet) {
+  TestUser* u = Make<TestUser>(30);
+  u->GetData().m_party = 4;  // the party that tames
+  TestNpc* beast = Make<TestNpc>(20);
+  beast->m_hasRow = true;
+  beast->m_row.TameType = 1;
+  ASSERT_NE(GiveSmallPet(u), nullptr);  // the user's pet list
+  SExprContent ctx(beast);
+  ctx.self = u;
+  const struct {
+    const char* what;
+    int32_t pet, pet2;
+    bool dead;
+    uint8_t result;
+  } cases[] = {
+      {"no pet: the pet system says yes", 0, 0, false, 1},
+      {"a pet", 55, 0, false, 0},
+      {"a second pet", 0, 56, false, 0},
+      {"a dead beast", 0, 0, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    u->m_petId = c.pet;
+    u->m_pet2Id = c.pet2;
+    beast->m_bDead = c.dead ? 1 : 0;
+    const SResult r = Eval("CanTame", ctx);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.b, c.result);
+  }
+  u->m_petId = 0;
+}
+
+TEST_F(ExprTest, TheSmallPetsRatesAndReleaseFollowTheirRows) {
+  TestUser* u = Make<TestUser>(20);
+  SPetInfo* pet = GiveSmallPet(u);
+  ASSERT_NE(pet, nullptr);
+  pet->enjoyRate = 50;
+  pet->data.m_exp = 0;
+  // The enjoyment change first, then the experience; 1 and 60 by default.
+  const struct {
+    const char* text;
+    int32_t enjoy, exp;
+  } rates[] = {{"UpdateSmallPetRate", 51, 60}, {"UpdateSmallPetRate(5)", 56, 120}, {"UpdateSmallPetRate(-6, 7)", 50, 127}};
+  for (const auto& c : rates) {
+    SCOPED_TRACE(c.text);
+    ASSERT_TRUE(On(c.text, u).ok);
+    EXPECT_EQ(pet->enjoyRate, c.enjoy);
+    EXPECT_EQ(pet->data.m_exp, c.exp);
+  }
+  // The small pet's experience rate: exactly one argument, users only.
+  const float rate = u->m_factor2;
+  ASSERT_TRUE(On("AddSmallPetExpRate(0.25)", u).ok);
+  EXPECT_FLOAT_EQ(u->m_factor2, rate + 0.25f);
+  ASSERT_TRUE(On("AddSmallPetExpRate(0.25)", u, 1).ok);
+  EXPECT_FLOAT_EQ(u->m_factor2, rate);
+  EXPECT_FALSE(On("AddSmallPetExpRate", u).ok);
+  EXPECT_FALSE(On("AddSmallPetExpRate(0.25, 1)", u).ok);
+  CGameCreature* other = Make();
+  const float otherRate = other->m_factor2;
+  ASSERT_TRUE(On("AddSmallPetExpRate(0.25)", other).ok);
+  EXPECT_FLOAT_EQ(other->m_factor2, otherRate);
+  // A pet item may be released by a user of at least its pet's level.
+  CGameWorld serials;
+  items.AddClass(60, 50);
+  CItemInstance* stored = items.system->CreateItem(60, 0, 0, 0);
+  ASSERT_NE(stored, nullptr);
+  SPetInfo record;
+  record.data.m_level = 20;
+  ev_base::EvMemPacket packet(512, 0);
+  packet.BeginWrite();
+  ASSERT_TRUE(record.Serialize(packet, PET_SEC_ALL));
+  ASSERT_TRUE(stored->m_BinParam.Append(packet.GetByteBuffer(), packet.GetUsedBytes()));
+  stored->m_Param = {packet.GetUsedBytes()};
+  CItemInstance* empty = items.system->CreateItem(60, 0, 0, 0);
+  ASSERT_NE(empty, nullptr);
+  const struct {
+    CItemInstance* item;
+    int level;
+    int32_t result;
+  } releases[] = {{stored, 20, 1}, {stored, 19, 0}, {empty, 50, 0}, {nullptr, 50, 0}};
+  for (const auto& c : releases) {
+    u->GetData().m_level = static_cast<int16_t>(c.level);
+    SExprContent ctx;
+    ctx.self = u;
+    ctx.item = c.item;
+    EXPECT_EQ(Eval("CanReleaseSmallPet", ctx).i, c.result) << c.level << (c.item == empty ? " empty" : "");
+  }
+  // Feeding: the pet system's check finds nothing against it here.
+  SExprContent feed(other);
+  feed.self = u;
+  EXPECT_EQ(Eval("CanFeed(600)", feed).i, 1);
+  EXPECT_FALSE(Eval("CanFeed", feed).ok);
+  feed.self = other;
+  EXPECT_FALSE(Eval("CanFeed(600)", feed).ok) << "self must be a user";
+  CGsItem::DeleteItem(stored);
+  CGsItem::DeleteItem(empty);
+}
+
+// The transformation takes the class the skill's item names, of the pet item
+// type, and the model that class names.
+TEST_F(ExprTest, ASmallPetTransformsIntoTheClassTheSkillsItemNames) {
+  CGameWorld serials;
+  TestUser* u = Make<TestUser>();
+  items.AddClass(60, 50).m_InitValue = "3";
+  items.AddClass(62, 50).m_InitValue = "7";
+  items.AddClass(63, 1).m_InitValue = "9";
+  CItemClass& scroll = items.AddClass(61);
+  items.AddSkill(70);
+  CItemInstance* bound = items.system->CreateItem(61, 0, 0, 0);
+  ASSERT_NE(u->GetSkills()->FindOrAddSkill(70, 1), nullptr);
+  u->GetSkills()->FindSkill(70)->SetItem(bound);
+  CItemInstance* petItem = items.system->CreateItem(60, 0, 0, 0);
+  SPetInfo* pet = GiveSmallPet(u);
+  ASSERT_TRUE(pet && petItem);
+  pet->itemDbId = petItem->m_DbId;
+  pet->npcId = 3;
+  ASSERT_TRUE(u->GetBag()->AddItem(petItem, false, 0));
+  SExprContent ctx(u);
+  ctx.skillId = 70;
+  const struct {
+    const char* initValue;
+    uint8_t can;
+    uint16_t classAfter;
+    int32_t modelAfter;
+  } cases[] = {
+      {"60", 0, 60, 3},  // its own class
+      {"63", 1, 60, 3},  // a class of another item type: no change
+      {"99", 0, 60, 3},  // no such class
+      {"62", 1, 62, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.initValue);
+    scroll.m_InitValue = c.initValue;
+    EXPECT_EQ(Eval("CanSmallPetTransform", ctx).b, c.can);
+    ASSERT_TRUE(Eval("SmallPetTransform", ctx).ok);
+    EXPECT_EQ(petItem->m_ItemId, c.classAfter);
+    EXPECT_EQ(pet->npcId, c.modelAfter);
+  }
+  CGsItem::DeleteItem(bound);
+}
+
+TEST_F(ExprTest, AppearancePoseTitleAndRideRowsActAndUndo) {
+  CGameWorld serials;
+  CGameCreature* c = Make();
+  // Force colour: four arguments, on XOR undo.
+  ASSERT_TRUE(On("SetForceColor(1, 0.5, 0.25, 0.75)", c).ok);
+  EXPECT_EQ(c->m_bForceColor, 1);
+  EXPECT_FLOAT_EQ(c->m_forceColor[0], 0.5f);
+  EXPECT_FLOAT_EQ(c->m_forceColor[1], 0.25f);
+  EXPECT_FLOAT_EQ(c->m_forceColor[2], 0.75f);
+  ASSERT_TRUE(On("SetForceColor(1, 0.5, 0.25, 0.75)", c, 1).ok);
+  EXPECT_EQ(c->m_bForceColor, 0);
+  ASSERT_TRUE(On("SetForceColor(0, 1, 1, 1)", c, 1).ok);
+  EXPECT_EQ(c->m_bForceColor, 1);
+  EXPECT_FALSE(On("SetForceColor(1, 0.5, 0.25)", c).ok);
+  // Scale: a delta, negated with undo.
+  ASSERT_TRUE(On("SetScale(2.0)", c).ok);
+  ASSERT_TRUE(On("AddScale(0.5)", c).ok);
+  EXPECT_FLOAT_EQ(c->m_scale, 2.5f);
+  ASSERT_TRUE(On("AddScale(0.5)", c, 1).ok);
+  EXPECT_FLOAT_EQ(c->m_scale, 2.0f);
+  // Locked pose and title, 16 bits, the undo flag ignored.
+  ASSERT_TRUE(On("LockPose(65541)", c).ok);
+  EXPECT_EQ(c->m_lockedPose, 5);
+  ASSERT_TRUE(On("LockPose(9)", c, 1).ok);
+  EXPECT_EQ(c->m_lockedPose, 9);
+  ASSERT_TRUE(On("UnlockPose", c).ok);
+  EXPECT_EQ(c->m_lockedPose, 0);
+  ASSERT_TRUE(On("SetTitle(65544)", c).ok);
+  EXPECT_EQ(c->m_title, 8);
+  ASSERT_TRUE(On("SetTitle(12)", c, 1).ok);
+  EXPECT_EQ(c->m_title, 12);
+  // A pose played: the play-pose action with its loop flag.
+  ASSERT_TRUE(On("PlayPose(31, 1)", c).ok);
+  CObjectAction* action = c->GetObjectAction();
+  ASSERT_NE(action, nullptr);
+  const CActionPlayPose* played = dynamic_cast<const CActionPlayPose*>(action->GetPending() ? action->GetPending() : action->GetAction());
+  ASSERT_NE(played, nullptr);
+  EXPECT_EQ(played->m_poseId, 31);
+  EXPECT_EQ(played->m_hold, 1);
+  // Riding the context item; undone, off again.
+  items.AddBuff(95).m_Type = CBuffClass::BUFF_TYPE_RIDER;
+  items.AddClass(80, 1).m_OtherParam = "95";
+  CItemInstance* mount = items.system->CreateItem(80, 0, 0, 0);
+  ASSERT_NE(mount, nullptr);
+  ASSERT_TRUE(c->GetBag()->AddItem(mount, false, 0));
+  SExprContent ctx(c);
+  EXPECT_FALSE(Eval("Ride", ctx).ok) << "no item";
+  ctx.item = mount;
+  ASSERT_TRUE(Eval("Ride", ctx).ok);
+  EXPECT_TRUE(c->IsRide());
+  EXPECT_EQ(c->m_rideItemSerial, mount->m_Serial);
+  ASSERT_TRUE(Eval("Ride", ctx, 1).ok);
+  EXPECT_FALSE(c->IsRide());
+}
+
+TEST_F(ExprTest, TheDefaultStateIsIdleForAUserAndCombatForAnNpc) {
+  TestNpc* npc = Make<TestNpc>();
+  TestUser* u = Make<TestUser>();
+  for (CGameCreature* c : {static_cast<CGameCreature*>(npc), static_cast<CGameCreature*>(u)}) {
+    CAIObject* ai = c->m_pAi = new CAIObject();
+    ai->ChangeState(&ai->m_stPatrol);
+    ai->Update();
+    ai->DisActiveAI();
+    ASSERT_TRUE(On("GotoDefaultState", c).ok);
+    ai->Update();
+    EXPECT_STREQ(ai->GetState(), c == npc ? "Combat" : "Idle");
+    EXPECT_FALSE(ai->m_aiDisabled);
+  }
+  EXPECT_FALSE(On("GotoDefaultState", nullptr).ok);
+}
+
+// ---- states, nimbus, rates and recipes, row by row ----
+
+namespace {
+
+// The experience table with the maximum nimbus of the levels the test adds.
+class CExprExpTable : public CGameResTableExp {
+ public:
+  void Add(int32_t level, int32_t maxNimbus) {
+    SExpInfo*& slot = m_idIndex[level];
+    if (!slot) slot = new SExpInfo();
+    slot->id = slot->lev = level;
+    slot->max_nimbus = maxNimbus;
+  }
+};
+
+}  // namespace
+
+TEST_F(ExprTest, EachStateFunctionPairSwitchesItsOwnState) {
+  const struct {
+    const char* add;
+    const char* get;
+    int state;
+  } pairs[] = {
+      {"State_AddMovable", "State_GetMovable", SS_MOVE},
+      {"State_AddAttackable", "State_GetAttackable", SS_ATTACK},
+      {"State_AddBeAttackable", "State_GetBeAttackable", SS_BE_ATTACKED},
+      {"State_AddOperateItem", "State_GetOperateItem", SS_USE_ITEM},
+      {"State_AddRangeAttackable", "State_GetRangeAttackable", SS_RANGE_ATTACK},
+      {"State_AddRidable", "State_GetRidable", SS_RIDE},
+  };
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(p.add);
+    CGameCreature* c = Make();
+    for (int s = 0; s < SPECIAL_STATE_COUNT; ++s) c->ChangeSpecialState(s, true, false);
+    ASSERT_TRUE(On(std::string(p.add) + "(-1)", c).ok);
+    for (int s = 0; s < SPECIAL_STATE_COUNT; ++s)
+      EXPECT_EQ(c->GetSpecialCounter(s), s == p.state ? 0 : 1) << "state " << s;
+    EXPECT_EQ(On(p.get, c).i, 0);
+    ASSERT_TRUE(On(std::string(p.add) + "(-1)", c, 1).ok);
+    EXPECT_EQ(c->GetSpecialCounter(p.state), 1);
+    EXPECT_EQ(On(p.get, c).i, 1);
+  }
+}
+
+TEST_F(ExprTest, NimbusIsScaledByTheRewardRateOnlyAndCappedAtTheLevelsMost) {
+  CExprExpTable* table = new CExprExpTable();
+  CGameResTableExp* const saved = g_creTables.pExp;
+  g_creTables.pExp = table;
+  const float savedMax = g_fNimbusMaxRate;
+  g_fNimbusMaxRate = 1.0f;
+  table->Add(10, 1000);
+  CGameCreature* c = Make(10);
+  c->m_nimbusRate = 3.0;  // the creature's own rate does not count here
+  host->m_fRewardRate = 1.5f;
+  const struct {
+    const char* text;
+    int undo;
+    int32_t before, after;
+  } cases[] = {
+      {"AddNimbus(100)", 0, 0, 150},
+      {"AddNimbus(100)", 1, 150, 150},  // an undone grant takes nothing back
+      {"AddNimbus(-40)", 0, 150, 150},
+      {"AddNimbus(600)", 0, 500, 1000},  // capped
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.text);
+    c->GetData().m_nimbus = k.before;
+    ASSERT_TRUE(On(k.text, c, k.undo).ok);
+    EXPECT_EQ(c->GetData().m_nimbus, k.after);
+  }
+  EXPECT_FALSE(On("AddNimbus(1, 2)", c).ok);
+  host->m_fRewardRate = 1.0f;
+  g_fNimbusMaxRate = savedMax;
+  g_creTables.pExp = saved;
+  delete table;
+}
+
+TEST_F(ExprTest, EachRateFunctionAddsToItsOwnFieldAndUndoes) {
+  const struct {
+    const char* name;
+    std::function<double(CGameCreature*)> field;
+  } rates[] = {
+      {"AddExpRate", [](CGameCreature* c) { return c->m_expRate; }},
+      {"AddNimbusRate", [](CGameCreature* c) { return c->m_nimbusRate; }},
+      {"AddMoneyRate", [](CGameCreature* c) { return c->m_thirdRate; }},
+      {"AddSoulFlashExpRate", [](CGameCreature* c) { return double(c->m_factor1); }},
+  };
+  for (const auto& r : rates) {
+    SCOPED_TRACE(r.name);
+    CGameCreature* c = Make();
+    const std::vector<double> others = [&] {
+      std::vector<double> v;
+      for (const auto& o : rates)
+        if (o.name != r.name) v.push_back(o.field(c));
+      return v;
+    }();
+    const double before = r.field(c);
+    ASSERT_TRUE(On(std::string(r.name) + "(0.25)", c).ok);
+    EXPECT_DOUBLE_EQ(r.field(c), before + 0.25);
+    std::vector<double> now;
+    for (const auto& o : rates)
+      if (o.name != r.name) now.push_back(o.field(c));
+    EXPECT_EQ(now, others) << "no other rate moves";
+    ASSERT_TRUE(On(std::string(r.name) + "(0.25)", c, 1).ok);
+    EXPECT_DOUBLE_EQ(r.field(c), before);
+    EXPECT_FALSE(On(std::string(r.name), c).ok);
+    EXPECT_FALSE(On(std::string(r.name) + "(0.25, 1)", c).ok);
+  }
+}
+
+TEST_F(ExprTest, RecipesAreLearntFromTheTableAndForgottenWithUndo) {
+  items.AddRecipe(41);
+  CGameCreature* c = Make();
+  const struct {
+    const char* text;
+    int undo;
+    bool ok;
+    int32_t have41;
+  } cases[] = {
+      {"AddComposing(41)", 0, true, 1},  {"AddComposing(41)", 0, true, 1},   // learnt once
+      {"AddComposing(42)", 0, true, 1},                                         // not in the table
+      {"AddComposing(41)", 1, true, 0},  {"AddComposing(41, 1)", 0, false, 0}, {"AddComposing", 0, false, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.text);
+    EXPECT_EQ(On(k.text, c, k.undo).ok, k.ok);
+    EXPECT_EQ(On("HaveComposing(41)", c).i, k.have41);
+    EXPECT_EQ(On("HaveComposing(42)", c).i, 0);
+  }
+  EXPECT_FALSE(On("HaveComposing", c).ok);
+  EXPECT_FALSE(On("HaveComposing(41, 42)", c).ok);
+}
+
+// ---- skills and buffs, row by row ----
+
+TEST_F(ExprTest, TheMpUseModifierKeepsTheLow16Bits) {
+  CGameCreature* c = Make();
+  ASSERT_TRUE(On("SkillAddUseMp(9, 70000)", c).ok);
+  const SSkillModifier* m = c->GetSkills()->FindSkillModifier(9);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->useMp, static_cast<int16_t>(70000 & 0xFFFF));
+  EXPECT_EQ(m->useMp, 4464);
+  ASSERT_TRUE(On("SkillAddUseMp(9, 40000)", c).ok);
+  EXPECT_EQ(m->useMp, static_cast<int16_t>((70000 + 40000) & 0xFFFF));
+  ASSERT_TRUE(On("SkillAddUseMp(9, 40000)", c, 1).ok);
+  EXPECT_EQ(m->useMp, 4464);
+}
+
+// A random running buff of the asked benefit kind: kind 1 leaves out the
+// buffs the player may not remove or does not see, and a rider leaves out
+// the buff of the item ridden.
+TEST_F(ExprTest, ARandomBenefitEffectIsOneOfTheRunningBuffsOfThatKind) {
+  CGameWorld serials;
+  CGameCreature* t = Make(50);
+  CSkillContainer* s = t->GetSkills();
+  const struct {
+    int32_t id;
+    int benefit;
+    bool running, noSelfRemove, hidden;
+  } buffs[] = {
+      {200, 1, true, false, false}, {201, 1, true, false, false}, {202, 1, false, false, false},
+      {203, 1, true, true, false},  {204, 1, true, false, true},  {205, 2, true, false, false},
+      {206, 2, true, true, true},   {207, 1, true, false, false},
+  };
+  for (const auto& b : buffs) {
+    CBuffClass& c = items.AddBuff(b.id);
+    c.Release.Benefit = b.benefit;
+    c.m_bDisableSelfRemove = b.noSelfRemove;
+    c.m_bHide = b.hidden;
+    ASSERT_TRUE(s->AddBuffById(b.id, 1, nullptr, 0, 0, 0, 1)) << b.id;
+    CReleaseAction* release = new CReleaseAction();
+    release->kind = RELEASE_BUFF;
+    release->state = b.running ? RELEASE_STATE_LOADING : RELEASE_STATE_START;
+    release->running = 1;
+    release->loadingTime = 5000;
+    s->FindBuff(b.id)->SetRelease(release);
+  }
+  // The ridden item names buff 207.
+  items.AddClass(80, 1).m_OtherParam = "207";
+  CItemInstance* mount = items.system->CreateItem(80, 0, 0, 0);
+  ASSERT_NE(mount, nullptr);
+  ASSERT_TRUE(t->GetBag()->AddItem(mount, false, 0));
+  const struct {
+    const char* what;
+    int kind;
+    bool riding;
+    std::vector<int32_t> ids;  // in the order the container holds them
+  } cases[] = {
+      {"kind 1", 1, false, {200, 201, 207}},
+      {"kind 1 while riding", 1, true, {200, 201}},
+      {"kind 2 keeps hidden ones", 2, false, {205, 206}},
+      {"a kind nobody has", 3, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    t->m_rideItemSerial = c.riding ? mount->m_Serial : 0;
+    const std::string text = "GetRandomBenefitEffect(" + std::to_string(c.kind) + ")";
+    std::vector<bool> seen(c.ids.size(), false);
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+      EvSRand(seed);
+      const int draw = EvRand();
+      EvSRand(seed);
+      const SResult r = On(text, t);
+      ASSERT_TRUE(r.ok);
+      if (c.ids.empty()) {
+        EXPECT_EQ(r.i, 0);
+        continue;
+      }
+      const size_t at = static_cast<size_t>(draw) % c.ids.size();
+      EXPECT_EQ(r.i, c.ids[at]) << seed;
+      seen[at] = true;
+    }
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_TRUE(seen[i]) << c.ids[i];
+  }
+  t->m_rideItemSerial = 0;
+  EXPECT_FALSE(On("GetRandomBenefitEffect", t).ok);
+  EXPECT_FALSE(On("GetRandomBenefitEffect(1)", nullptr).ok);
+}
+
+// ---- walking, sight, schools and guilds ----
+
+TEST_F(ExprTest, CanMoveAndTileIsLineAskTheWalkGridOfSelfsScene) {
+  ScopedWorld w;
+  ASSERT_TRUE(w.ok);
+  CWalkGrid grid(20, 20);
+  grid.SetTile(5, 1, CWalkGrid::TILE_BLOCKED);
+  grid.SetTile(3, 7, CWalkGrid::TILE_BLOCKED | IWalkGrid::ATTR_FORCE_PASS);
+  CGameScene scene;
+  scene.SetWalkGrid(&grid);
+  scene.SetupGridBlocks(1, 1, 0, 0, 400);
+  CGameCreature* self = w.Make();
+  CGameCreature* other = w.Make();
+  ASSERT_TRUE(self && other);
+  auto centre = [](int tile) { return tile * 20.0f + 10.0f; };
+  self->EnterScene(&scene, centre(1), centre(1), 0);
+  // CanMove: the context's position, mask 255.
+  const struct {
+    int tx, ty;
+    uint8_t can;
+  } moves[] = {{5, 1, 0}, {4, 1, 1}, {3, 7, 1}, {40, 40, 1}};
+  for (const auto& m : moves) {
+    SExprContent ctx;
+    ctx.self = self;
+    ctx.x = centre(m.tx);
+    ctx.y = centre(m.ty);
+    const SResult r = Eval("CanMove", ctx);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.b, m.can) << m.tx << "," << m.ty;
+  }
+  // TileIsLine: from self's tile to the context's position, or to the
+  // target's when the target is another creature; the end tile counts.
+  other->EnterScene(&scene, centre(9), centre(1), 0);
+  const struct {
+    const char* what;
+    CGameCreature* target;
+    int tx, ty;
+    uint8_t clear;
+  } lines[] = {
+      {"past the blocked tile", nullptr, 9, 1, 0},
+      {"away from it", nullptr, 1, 9, 1},
+      {"onto it", nullptr, 5, 1, 0},
+      {"the target is self: the position", self, 1, 9, 1},
+      {"another target: its position", other, 1, 9, 0},
+  };
+  for (const auto& l : lines) {
+    SCOPED_TRACE(l.what);
+    SExprContent ctx(l.target);
+    ctx.self = self;
+    ctx.x = centre(l.tx);
+    ctx.y = centre(l.ty);
+    const SResult r = Eval("TileIsLine", ctx);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.b, l.clear);
+  }
+  EXPECT_FALSE(Eval("CanMove").ok);
+  EXPECT_FALSE(Eval("TileIsLine").ok);
+  self->LeaveScene();
+  other->LeaveScene();
+}
+
+// The school system the school functions ask: fixed counts per user.
+class CExprSchoolSystem : public CGSSchool {
+  EV_OBJECT_DECLARE(CExprSchoolSystem)
+
+ public:
+  bool Init(ev_base::EvIni*) override {
+    SetSystemId(SYSTEM_DATA_SLOTS - 4);
+    return true;
+  }
+  void Exit() override {}
+  int32_t GetUserTeacherCount(CGameCreature* user) override { return teachers[user]; }
+  int32_t GetUserStudentCount(CGameCreature* user) override { return students[user]; }
+  static std::map<CGameCreature*, int32_t> teachers, students;
+};
+EV_OBJECT_IMPLEMENT(CExprSchoolSystem, CGSSchool, 0, nullptr)
+std::map<CGameCreature*, int32_t> CExprSchoolSystem::teachers, CExprSchoolSystem::students;
+
+TEST_F(ExprTest, SchoolQueriesAnswerForUsersFromTheSchoolSystem) {
+  CGameSystemMgr* previous = CGameSystemMgr::GetCurrent();
+  CGameSystemMgr* systems = new CGameSystemMgr();
+  CGameSystemMgr::SetCurrent(systems);
+  ev_base::EvIni ini;
+  ASSERT_TRUE(ini.LoadString("[game system]\nschool = CExprSchoolSystem\n"));
+  ASSERT_TRUE(systems->Init(&ini));
+  TestUser* pupil = Make<TestUser>();
+  TestUser* master = Make<TestUser>();
+  CExprSchoolSystem::teachers = {{pupil, 1}, {master, 0}};
+  CExprSchoolSystem::students = {{pupil, 0}, {master, 3}};
+  master->m_teacherPoint = 42;
+  const struct {
+    const char* text;
+    CGameCreature* target;
+    bool ok;
+    int32_t value;  // the integer, or the boolean
+  } cases[] = {
+      {"GetUserTeacherCount", pupil, true, 1}, {"GetUserTeacherCount", master, true, 0},
+      {"GetUserStudentCount", pupil, true, 0}, {"GetUserStudentCount", master, true, 3},
+      {"GetTeacherPoint", master, true, 42},   {"GetTeacherPoint", pupil, true, 0},
+      {"GetUserTeacherCount", nullptr, false, 0},
+      {"GetTeacherPoint", nullptr, false, 0},
+  };
+  for (const auto& c : cases) {
+    const SResult r = On(c.text, c.target);
+    EXPECT_EQ(r.ok, c.ok) << c.text;
+    if (r.ok) {
+      EXPECT_EQ(std::string(c.text) == "GetUserTeacherCount" ? int32_t(r.b) : r.i, c.value) << c.text;
+    }
+  }
+  CGameCreature* npc = Make<TestNpc>();
+  EXPECT_FALSE(On("GetUserStudentCount", npc).ok);
+  EXPECT_EQ(On("GetTeacherPoint", npc).i, 0);
+  systems->Exit();
+  delete systems;
+  CGameSystemMgr::SetCurrent(previous);
+  CExprSchoolSystem::teachers.clear();
+  CExprSchoolSystem::students.clear();
+}
+
+TEST_F(ExprTest, GuildQueriesTellMembershipLeadershipAndContribution) {
+  guildtest::ScopedGuildSystem guilds;
+  ASSERT_TRUE(guilds.ok);
+  CGuild* g = guildtest::MakeGuild(79, "g", 5, {{5, "lead", 0}, {6, "member", 0}});
+  ASSERT_NE(g, nullptr);
+  TestUser* leader = Make<TestUser>();
+  leader->m_guildId = 79;
+  leader->m_dbid = 5;
+  TestUser* member = Make<TestUser>();
+  member->m_guildId = 79;
+  member->m_dbid = 6;
+  g->FindMember(6)->m_contribution = 30;
+  TestUser* loner = Make<TestUser>();
+  const struct {
+    CGameCreature* who;
+    uint8_t has, leads;
+    int32_t contribution;
+  } cases[] = {{leader, 1, 1, 0}, {member, 1, 0, 30}, {loner, 0, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.who == leader ? "leader" : c.who == member ? "member" : "loner");
+    EXPECT_EQ(On("IfUserHaveGuild", c.who).b, c.has);
+    SExprContent self;
+    self.self = c.who;
+    EXPECT_EQ(Eval("IsUserGuildLeader", self).b, c.leads);
+    EXPECT_EQ(On("GuildContribute", c.who).i, c.contribution);
+  }
+  CGameCreature* npc = Make<TestNpc>();
+  EXPECT_FALSE(On("IfUserHaveGuild", npc).ok);
+  EXPECT_FALSE(On("GuildContribute", npc).ok);
+  SExprContent none;
+  EXPECT_TRUE(Eval("IsUserGuildLeader", none).ok) << "never fails";
+  EXPECT_EQ(Eval("IsUserGuildLeader", none).b, 0);
 }
