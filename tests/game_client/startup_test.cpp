@@ -22,6 +22,7 @@
 #include "graph/window.h"
 #include "client_test_support.h"
 #include "game_client.h"
+#include "game_cursor.h"
 #include "game_main.h"
 #include "support/call_log.h"
 #include "shared/gs_creature/game_user.h"
@@ -34,6 +35,7 @@
 #include "present/present_cache.h"
 #include "present/present_event.h"
 #include "shared/gs_task/traffic_manager.h"
+#include "ui/evui_desktop.h"
 
 namespace {
 
@@ -290,6 +292,95 @@ TEST_F(StartupTest, AMissingCursorResourceStopsStartUpWithItsAssertion) {
   }
   EXPECT_NE(thrown.find("m_ahCursor[game_cursor_none] != NULL"), std::string::npos) << thrown;
   evBaseExit();
+}
+
+// Stands last in the engine list of a run through the entry and plays the
+// hand on the main window, one step a frame: a move with no button (the
+// pointer's shape is first taken away), a press with a drag out of the
+// window, the release, then the close button. It notes what the client saw.
+class WindowOptionProbe : public ev_base::EvEngine {
+  EV_OBJECT_DECLARE(WindowOptionProbe)
+
+ public:
+  WindowOptionProbe() { strcpy(m_szName, "probe"); }
+  ~WindowOptionProbe() override { FreeAllSubscriptions(this); }
+  bool Init(ev_base::EvIni&) override { return true; }
+  void Shutdown() override { FreeAllSubscriptions(this); }
+  bool WantsTick() override { return true; }
+  void OnClose() { ++s_closes; }
+  void Tick(int) override {
+    ev_graph::EvWindow* window = ev_graph::GetFirstWindow();
+    // The hand waits for the started client, and gives the window a few
+    // ticks to take in each step.
+    if (!GetGameClient() || !GetGameClient()->IsInitialized() || !window || s_wait++ % 5 != 0) return;
+    const HWND hwnd = window->GetHandle();
+    CGameCursor* cursor = GetGameCursor();
+    switch (s_frames++) {
+      case 0:
+        GetEventBroadcast()->Subscribe(&g_evWndClose, this, EV_HANDLER(&WindowOptionProbe::OnClose));
+        ::SetCursor(nullptr);
+        EvPlatNullMouseMove(hwnd, 300, 200);
+        break;
+      case 1:
+        s_gameCursorBack = GetCursor() != nullptr && GetCursor() == cursor->GetCursorOf(cursor->GetCurrentKind());
+        s_moveSeen = ui::EvUiGetDesktop().GetMouseX() == 300 && ui::EvUiGetDesktop().GetMouseY() == 200;
+        EvPlatNullMouseButton(hwnd, 0, true, 300, 200);
+        EvPlatNullMouseMove(hwnd, 1500, 200);
+        break;
+      case 2:
+        s_capturedWhileHeld = GetCapture() == hwnd;
+        EvPlatNullMouseButton(hwnd, 0, false, 1500, 200);
+        break;
+      case 3:
+        s_releasedAfter = GetCapture() == nullptr;
+        EvPlatNullClose(hwnd);
+        break;
+      default:
+        break;
+    }
+  }
+  static void Reset() {
+    s_frames = s_closes = s_wait = 0;
+    s_gameCursorBack = s_moveSeen = s_capturedWhileHeld = s_releasedAfter = false;
+  }
+  static int s_frames, s_closes, s_wait;
+  static bool s_gameCursorBack, s_moveSeen, s_capturedWhileHeld, s_releasedAfter;
+};
+EV_OBJECT_IMPLEMENT(WindowOptionProbe, ev_base::EvEngine, 0, nullptr)
+int WindowOptionProbe::s_frames = 0;
+int WindowOptionProbe::s_closes = 0;
+int WindowOptionProbe::s_wait = 0;
+bool WindowOptionProbe::s_gameCursorBack = false;
+bool WindowOptionProbe::s_moveSeen = false;
+bool WindowOptionProbe::s_capturedWhileHeld = false;
+bool WindowOptionProbe::s_releasedAfter = false;
+
+// The entry switches on the main window's four options: the client hears
+// the pointer move and asks for its own cursor, the window keeps the mouse
+// while a button is held, and the close button becomes the "wnd_close"
+// event, which the login screen answers by quitting in good order.
+TEST_F(StartupTest, TheMainWindowTellsTheClientOfMovesCursorsAndTheCloseButtonAndKeepsADraggedMouse) {
+  std::string ini = clienttest::EngineIni(true);
+  const std::string ui = "ui = \"local,EvUi\"\n";
+  ASSERT_NE(ini.find(ui), std::string::npos);
+  ini.insert(ini.find(ui) + ui.size(), "probe = \"local,WindowOptionProbe\"\n");
+  Put("client_engine.ini", ini);
+  setenv("EV_CLIENT_FRAME_LIMIT", "600", 1);
+  WindowOptionProbe::Reset();
+  try {
+    EXPECT_EQ(Run("tamrivel"), 0);
+  } catch (const char* text) {
+    FAIL() << text;
+  }
+  EXPECT_TRUE(WindowOptionProbe::s_moveSeen) << "the move reaches the client";
+  EXPECT_TRUE(WindowOptionProbe::s_gameCursorBack) << "the window asks for the game's cursor";
+  EXPECT_TRUE(WindowOptionProbe::s_capturedWhileHeld) << "the drag keeps the mouse";
+  EXPECT_TRUE(WindowOptionProbe::s_releasedAfter);
+  EXPECT_EQ(WindowOptionProbe::s_closes, 1);
+  // The client's answer ends the run at once, far short of its frame limit.
+  EXPECT_LE(WindowOptionProbe::s_frames, 6);
+  EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
+  EXPECT_TRUE(clienttest::Exists("config.ini")) << "the orderly shut-down saved the settings";
 }
 
 // Stands last in the engine list of a run through the entry: on the first

@@ -28,6 +28,8 @@
 #include "script/ui_script_functions.h"
 #include "script/ev_lua_bind.h"
 #include "ui/evui_desktop.h"
+#include "ui/evui_richtext.h"
+#include "present/user_operation.h"
 #include "ui/evui_widget.h"
 #include "gs_item/gs_item_clt_ui.h"
 #include "gs_item/gs_item_dialogs_ui.h"
@@ -811,6 +813,115 @@ TEST_F(ItemClientWithoutMiscTest, ACallFriendQuestionIsDropped) {
   items->Event_ItemCallFriendRequest("Ann", 9, 1.5f, -2.5f);
   EXPECT_EQ(g_pUiMain->GetMessageBoxCount(), boxes);
   EXPECT_TRUE(sender.sent.empty());
+}
+
+
+namespace {
+
+// Hears the sit-or-stand requests of the UI's scripts.
+class SitListener : public ev_base::EvObject {
+  EV_OBJECT_DECLARE(SitListener)
+
+ public:
+  ~SitListener() override { FreeAllSubscriptions(this); }
+  void OnSit(int32_t value) { seen.push_back(value); }
+  std::vector<int32_t> seen;
+};
+EV_OBJECT_IMPLEMENT(SitListener, ev_base::EvObject, 0, nullptr)
+
+// The texts of a rich text, line by line, items joined by "|".
+std::vector<std::string> Texts(ui::EvUiRichText text) {
+  std::vector<std::string> out;
+  for (int i = 0; i < text.GetLineCount(); ++i) {
+    std::string line;
+    for (const ui::SUiRichTextItem& item : text.GetLine(i)->items) line += item.text + "|";
+    out.push_back(line);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(ItemClientCoreTest, TheUiScriptTakesOffAPartThroughTheItemClientUnlessThePartIsBusy) {
+  EvLuaBase* s = ui::EvUiGetDesktop().GetScript()->GetMainScript();
+  RegisterUiScriptFunctions(s);
+  sender.sent.clear();
+  ASSERT_TRUE(s->DoString("UnEquipment(3)")) << s->GetError();
+  ASSERT_EQ(SentNames(), std::vector<std::string>{"cev_unequip_a_item"});
+  EXPECT_EQ(sender.sent[0].body, (std::vector<uint8_t>{3, 0xFF, 0xFF, 0xFF}));
+  // A part with a request pending, and parts past the last slot, are busy.
+  sender.sent.clear();
+  op->LockEquip(4);
+  ASSERT_TRUE(s->DoString("UnEquipment(4) UnEquipment(13) UnEquipment(-1)")) << s->GetError();
+  EXPECT_TRUE(sender.sent.empty()) << SentNames()[0];
+  op->UnlockEquip(4);
+  ASSERT_TRUE(s->DoString("UnEquipment(4)")) << s->GetError();
+  ASSERT_EQ(SentNames(), std::vector<std::string>{"cev_unequip_a_item"});
+  EXPECT_EQ(sender.sent[0].body, (std::vector<uint8_t>{4, 0xFF, 0xFF, 0xFF}));
+}
+
+// The key field of a UI event is read when the type has bit 0 or 1 set: key
+// down 1, key up 2, character 3, and a button release 5 as well.
+TEST_F(ItemClientCoreTest, TheUiScriptReadsTheKeyOfAnEventByTheBitsOfItsType) {
+  EvLuaBase* s = ui::EvUiGetDesktop().GetScript()->GetMainScript();
+  RegisterUiScriptFunctions(s);
+  lua_State* L = s->GetLuaState();
+  const struct {
+    int32_t type;
+    unsigned key;
+  } cases[] = {{1, 0x41}, {2, 0x41}, {3, 0x41}, {5, 0x41}, {4, 0}, {8, 0}, {13, 0x41}, {12, 0}};
+  for (const auto& c : cases) {
+    ui::SUiEvent event(c.type);
+    event.Arg1 = 0x41;
+    ui::PushUiEvent(L, &event);
+    EvLua_SetGlobal(L, "E");
+    ASSERT_TRUE(s->DoString("R = GetKeyCodeFromEvent(E)")) << s->GetError();
+    EXPECT_EQ(static_cast<unsigned>(s->GetScriptVar("R").GetNumber()), c.key) << "type " << c.type;
+  }
+}
+
+// The hint of a bag or worn item is the item client's tooltip of it; for a
+// serial the player has not, the equipment part's name.
+TEST_F(ItemClientCoreTest, TheUiScriptsItemHintIsTheItemClientsTooltipOfThePlayersItem) {
+  CItemInstance* sword = Give(SWORD, 0, 0, 0);
+  CItemInstance* helm = Give(HELM, 0, 0, 1);
+  ASSERT_TRUE(sword && helm);
+  ASSERT_TRUE(user->GetBag()->RemoveItemBySerial(helm->m_Serial, false, 0));
+  ASSERT_TRUE(user->GetEquipments()->EquipAt(helm, 1, false, 0)) << user->GetEquipments()->GetError();
+  ui::EvUiWidget* widget = items->GetUiItem()->GetEquipButton(2);
+  ui::EvUiWidget* reference = items->GetUiItem()->GetEquipButton(3);
+  ASSERT_TRUE(widget && reference);
+  EvLuaBase* s = ui::EvUiGetDesktop().GetScript()->GetMainScript();
+  RegisterUiScriptFunctions(s);
+  lua_State* L = s->GetLuaState();
+  ui::PushUiObject(L, widget);
+  EvLua_SetGlobal(L, "W");
+  for (CItemInstance* item : {sword, helm}) {
+    SCOPED_TRACE(item->GetItemClass()->m_Name);
+    const std::string call = "GeneratetItemHint(W, " + std::to_string(item->m_Serial) + ", 5)";
+    ASSERT_TRUE(s->DoString(call.c_str())) << s->GetError();
+    items->ShowItemHintOn(reference, item, nullptr);
+    const std::vector<std::string> shown = Texts(widget->GetHintRichText());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown, Texts(reference->GetHintRichText()));
+    EXPECT_NE(shown[0].find(item->GetItemClass()->m_Name), std::string::npos) << shown[0];
+  }
+  const std::string none = "GeneratetItemHint(W, " + std::to_string(sword->m_Serial + 1000) + ", 5)";
+  ASSERT_TRUE(s->DoString(none.c_str())) << s->GetError();
+  EXPECT_EQ(Texts(widget->GetHintRichText()), std::vector<std::string>{GetEquipPartName(5) + "|"});
+}
+
+// "sitdown", exactly so, asks the player to sit or stand; any other name is a
+// pose and asks nothing.
+TEST_F(ItemClientCoreTest, TheUiScriptsSitDownActionIsTheSitOrStandRequest) {
+  SitListener listener;
+  GetEventBroadcast()->Subscribe(&g_evSitOrStand, &listener, EV_HANDLER(&SitListener::OnSit));
+  EvLuaBase* s = ui::EvUiGetDesktop().GetScript()->GetMainScript();
+  RegisterUiScriptFunctions(s);
+  ASSERT_TRUE(s->DoString("PlayAction('sitdown', false, 1, false)")) << s->GetError();
+  EXPECT_EQ(listener.seen, std::vector<int32_t>{4});
+  ASSERT_TRUE(s->DoString("PlayAction('SitDown', false, 1, false) PlayAction('sitdown ', true, 1, true)")) << s->GetError();
+  EXPECT_EQ(listener.seen, std::vector<int32_t>{4});
 }
 
 }  // namespace itemclt

@@ -510,6 +510,23 @@ TEST_F(PresentSceneTest, TheGameCursorsGroundKindsShowAMarkerOfTheirRangeAndTheN
     ASSERT_NE(scene->GetMouseEffect(), nullptr);
     EXPECT_FLOAT_EQ(scene->GetMouseEffect()->GetWorldScale().x, static_cast<float>(c.range) / 50.0f);
   }
+  // Any other kind leaves the marker and its range as they are, and a ground
+  // kind at range 0 places none but keeps the one shown.
+  EV_ActorInstance* shown = scene->GetMouseEffect();
+  for (uint32_t kind : {game_cursor_attack, game_cursor_talk, game_cursor_skilloncre, game_cursor_none}) {
+    SCOPED_TRACE(kind);
+    range = 999;
+    cursor->SetCursor(kind, &range, 0);
+    EXPECT_EQ(scene->GetMouseEffect(), shown);
+    EXPECT_EQ(scene->GetMouseEffectName(), "eff_cursorground01");
+    EXPECT_EQ(cursor->GetGroundRange(), 75);
+  }
+  range = 0;
+  cursor->SetCursor(game_cursor_cannotaoe, &range, 0);
+  EXPECT_EQ(cursor->GetGroundRange(), 0);
+  EXPECT_EQ(scene->GetMouseEffectName(), "eff_cursorground01");
+  range = 75;
+  cursor->SetCursor(game_cursor_aoe, &range, 0);
   cursor->SetCursor(game_cursor_normal, nullptr, 0);
   EXPECT_EQ(scene->GetMouseEffect(), nullptr);
   EXPECT_EQ(scene->GetMouseEffectName(), "");
