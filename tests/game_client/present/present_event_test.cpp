@@ -14,6 +14,11 @@
 #include "game_client/present/present_test_support.h"
 #include "ui/widgets/evui_editbox.h"
 #include "present/present_event.h"
+#include "present/user_operation.h"
+#include "script/ev_lua.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_script.h"
+#include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/misc/gs_localize.h"
 #include "base/math/evm_vertex.h"
@@ -241,6 +246,53 @@ TEST_F(PresentEventTest, AnEquipmentOrSoulFlashChangeOfAnUnshownCreatureIsSilent
   EXPECT_FALSE(LoggedError("pPresentCre", "CPresentEvent::Event_ItemEquipmentChanged")) << All();
   EXPECT_FALSE(LoggedError("pPresentCre", "CPresentEvent::Event_SoulFlashChanged")) << All();
   EXPECT_TRUE(lines.empty()) << All();
+}
+
+// Hears the sit-or-stand requests of the UI's scripts.
+class PoseSitListener : public ev_base::EvObject {
+  EV_OBJECT_DECLARE(PoseSitListener)
+
+ public:
+  ~PoseSitListener() override { FreeAllSubscriptions(this); }
+  void OnSit(int32_t value) { seen.push_back(value); }
+  std::vector<int32_t> seen;
+};
+EV_OBJECT_IMPLEMENT(PoseSitListener, ev_base::EvObject, 0, nullptr)
+
+// The UI script's action plays the pose on the player's own creature with its
+// loop flag and speed, and the keep flag makes it the pose the creature comes
+// back to; "sitdown" plays nothing and asks to sit or stand.
+TEST_F(PresentEventTest, TheUiScriptsActionPlaysAPoseOnThePlayersCreatureOrAsksToSit) {
+  CPresent* global = GetPresent();
+  global->SetScene(&presentScene);
+  CGameCreature* other = Gate(30);
+  global->Event_CreatureEnterScene(other, scene);
+  CGameUser* me = NewUser(10, 10);
+  me->m_pModel = &gateRow;
+  global->Event_CreatureEnterScene(me, scene);
+  CPresentCreature* shown = global->FindPresentCreature(Id(me));
+  CPresentCreature* shownOther = global->FindPresentCreature(Id(other));
+  ASSERT_TRUE(shown && shownOther) << All();
+  PoseSitListener listener;
+  GetEventBroadcast()->Subscribe(&g_evSitOrStand, &listener, EV_HANDLER(&PoseSitListener::OnSit));
+  EvLuaBase* s = ui::EvUiGetDesktop().GetScript()->GetMainScript();
+  ASSERT_NE(s, nullptr);
+  const std::string kept = shown->m_strLoopPose;
+  ASSERT_TRUE(s->DoString("PlayAction('open', false, 1.5, false)")) << s->GetError();
+  EXPECT_EQ(Pose(shown), "open");
+  EXPECT_NE(Pose(shownOther), "open");
+  EXPECT_EQ(shown->m_strLoopPose, kept) << "not kept";
+  ASSERT_TRUE(s->DoString("PlayAction('flap', true, 2, true)")) << s->GetError();
+  EXPECT_EQ(Pose(shown), "flap");
+  EXPECT_EQ(shown->m_strLoopPose, "flap");
+  EXPECT_FLOAT_EQ(shown->m_fLoopPoseSpeed, 2.0f);
+  EXPECT_EQ(shown->m_bLoopPoseLoop, 1);
+  EXPECT_TRUE(listener.seen.empty());
+  ASSERT_TRUE(s->DoString("PlayAction('sitdown', true, 1, true)")) << s->GetError();
+  EXPECT_EQ(Pose(shown), "flap");
+  EXPECT_EQ(shown->m_strLoopPose, "flap");
+  EXPECT_EQ(listener.seen, std::vector<int32_t>{4});
+  global->SetScene(nullptr);
 }
 
 }  // namespace
