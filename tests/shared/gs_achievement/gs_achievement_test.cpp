@@ -356,4 +356,53 @@ TEST_F(AchieveTest, WithoutTheSystemNothingIsAddedByExpression) {
   EXPECT_EQ(GetGsAchieve(), nullptr);
 }
 
+// The expressions give the achievement a percent of self's progress: exactly
+// two arguments, self a user.
+TEST_F(AchieveTest, TheAchievementExpressionsAddAPercentToSelfsProgress) {
+  ASSERT_TRUE(Start(kRewards)) << All();
+  MakeUser();
+  CGameCreature* stranger = NewCreature(50, 50);
+  CGameExpression* host = GetGameExpression();
+  auto eval = [host](const char* text, CGameCreature* self, int32_t* value) {
+    ev_base::ev_expr::EvExprInst* e = host->Compile(text);
+    if (!e) return false;
+    SExprContent ctx;
+    ctx.self = self;
+    ExprValue* v = host->Execute(e, &ctx, 0, true);
+    if (v && value) *value = v->m_i;
+    host->FreeExpr(e);
+    return v != nullptr;
+  };
+  const struct {
+    const char* text;
+    bool self;  // the user, else a creature that is none
+    bool ok;
+    int32_t value;     // for the "Can" form
+    float progress;    // of 103 afterwards
+  } cases[] = {
+      {"CanAddAchievement(103, 40)", true, true, 1, -1},
+      {"AddAchievement(103, 40)", true, true, 0, 0.4f},
+      {"AddAchievement(103, 20)", true, true, 0, 0.6f},
+      {"CanAddAchievement(103)", true, true, 0, 0.6f},
+      {"AddAchievement(103)", true, false, 0, 0.6f},
+      {"AddAchievement(103, 20, 1)", true, false, 0, 0.6f},
+      {"AddAchievement(103, 20)", false, false, 0, 0.6f},
+      {"CanAddAchievement(103, 20)", false, false, 0, 0.6f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    int32_t value = -7;
+    EXPECT_EQ(eval(c.text, c.self ? static_cast<CGameCreature*>(user) : stranger, &value), c.ok);
+    if (c.ok && std::string(c.text).rfind("Can", 0) == 0) {
+      EXPECT_EQ(value, c.value);
+    }
+    if (c.progress >= 0) {
+      ASSERT_NE(container->Find(103), nullptr);
+      EXPECT_FLOAT_EQ(container->Find(103)->progress, c.progress);
+    } else {
+      EXPECT_EQ(container->Find(103), nullptr) << "asking adds nothing";
+    }
+  }
+}
+
 }  // namespace
