@@ -2428,4 +2428,29 @@ TEST_F(ExprTest, GuildQueriesTellMembershipLeadershipAndContribution) {
   SExprContent none;
   EXPECT_TRUE(Eval("IsUserGuildLeader", none).ok) << "never fails";
   EXPECT_EQ(Eval("IsUserGuildLeader", none).b, 0);
+  // A guild pet item (type 94) names its pet in "InitValue": self's guild
+  // must keep that pet.
+  CGuildPetInfo kept;
+  kept.m_resId = 12;
+  g->m_pets.push_back(kept);
+  items.AddClass(90, 94).m_InitValue = "12";
+  items.AddClass(91, 94).m_InitValue = "13";
+  items.AddClass(92, 1).m_InitValue = "12";
+  std::vector<CItemInstance*> made;
+  const struct {
+    uint16_t itemClass;
+    CGameCreature* self;
+    uint8_t has;
+  } pets[] = {{90, member, 1}, {91, member, 0}, {92, member, 0}, {90, loner, 0}, {90, npc, 0}, {0, member, 0}};
+  for (const auto& c : pets) {
+    CItemInstance* item = c.itemClass ? items.system->CreateItem(c.itemClass, 0, 0, 0) : nullptr;
+    if (item) made.push_back(item);
+    SExprContent ctx;
+    ctx.self = c.self;
+    ctx.item = item;
+    const SResult r = Eval("IfHaveGuildPet", ctx);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.b, c.has) << c.itemClass;
+  }
+  for (CItemInstance* item : made) CGsItem::DeleteItem(item);
 }
