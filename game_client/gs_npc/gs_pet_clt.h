@@ -110,6 +110,10 @@ class CGameSystemPetClt : public CGameSystemPet, public ui::IUiEventReceiver {
   CUiCtrlPet* GetCtrlPet() const { return m_pCtrlPet; }
   const std::list<uint32_t>& GetPendingCorpses() const { return m_lstPendingCorpses; }
 
+  // The pet panel's refresh when it is shown, keeping or forgetting the
+  // selected button; also after the sync client read the pet's data.
+  void RefreshPanel(bool resetSelection);
+
   CNetSysEventClient m_Sender;
 
  private:
@@ -118,7 +122,6 @@ class CGameSystemPetClt : public CGameSystemPet, public ui::IUiEventReceiver {
   // The player's pet creature (or small pet) when it is a user's pet owned
   // by the player; null otherwise.
   CGameNpc* GuardedPet(bool small) const;
-  void RefreshPanel(bool resetSelection);
   void RefreshCombatPage();
   void RefreshSmallPage();
   void ShowPetBar(SPetInfo* pet, bool show);

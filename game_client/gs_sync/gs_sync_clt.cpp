@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
@@ -19,6 +20,7 @@
 #include "gs_loginsession/server_script.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_npc/gs_npc_drop_clt.h"
+#include "gs_npc/gs_pet_clt.h"
 #include "gs_war/gs_war_clt.h"
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/cre_events.h"
@@ -27,6 +29,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
+#include "shared/gs_item/gs_item_soulflash.h"
 #include "shared/gs_npc/npc_events.h"
 #include "shared/gs_npc/npc_kinds.h"
 #include "shared/gs_npc/game_npc.h"
@@ -34,6 +37,8 @@
 #include "shared/gs_sync/sync_events.h"
 #include "local_user.h"
 #include "present/input_monitor.h"
+#include "present/present.h"
+#include "present/present_creature.h"
 #include "present/user_operation.h"
 #include "shared/misc/gs_common.h"
 #include "ui/evui_widget.h"
@@ -262,20 +267,121 @@ int32_t CGameSystemSyncClt::OnShowAttribChanged(ev_base::EvMemPacket* packet) {
   return 0;
 }
 
+namespace {
+
+// One line for a part the message cannot go past; the format takes one
+// number.
+void RareLog(const CGameCreature* creature, const char* format, unsigned value) {
+  char text[160];
+  snprintf(text, sizeof text, format, value);
+  if (ev_base::EvLog* log = RootLog())
+    log->Error("s2c_chr_rare_show_attrib_changed: creature %u: %s\n", static_cast<unsigned>(creature->GetObjectId()),
+               text);
+}
+
+// Master or owner: kind 1 gives an NPC its master and its three settings,
+// kind 2 gives a player's pet its owner and its two settings (the values its
+// sync form carries after the owner, in that order).
+bool ReadRareMaster(CGameCreature* creature, ev_base::EvMemPacket* packet) {
+  uint16_t kind = 0;
+  if (!packet->ReadBytes(&kind, 2)) return false;
+  CGameNpc* npc = creature->IsKindOf(&CGameNpc::ms_classType) ? static_cast<CGameNpc*>(creature) : nullptr;
+  if (kind == 1) {
+    if (!npc || !npc->IsNpc()) return RareLog(creature, "part 0x40 kind %u is for an NPC only", 1), false;
+    uint32_t master = 0;
+    int32_t attackFlag = 0, duelTarget = 0;
+    uint8_t locked = 0;
+    if (!packet->ReadBytes(&master, 4) || !packet->ReadBytes(&attackFlag, 4) || !packet->ReadBytes(&locked, 1) ||
+        !packet->ReadBytes(&duelTarget, 4))
+      return false;
+    npc->SetMaster(master ? FindWorldCreature(master) : nullptr, true);
+    // The closing notification of the message tells what changed.
+    npc->m_nAttackFlag = attackFlag;
+    npc->SetInteractiveLocked(locked != 0);
+    npc->m_nDuelTarget = duelTarget;
+    return true;
+  }
+  if (kind == 2) {
+    if (!npc || !npc->IsUserPet()) return RareLog(creature, "part 0x40 kind %u is for a player's pet only", 2), false;
+    uint32_t owner = 0;
+    int32_t value = 0;
+    uint8_t enjoy = 0;
+    if (!packet->ReadBytes(&owner, 4) || !packet->ReadBytes(&value, 4) || !packet->ReadBytes(&enjoy, 1)) return false;
+    CGameObject* found = owner ? FindObject(owner) : nullptr;
+    npc->SetOwner(found && found->IsKindOf(&CGameUser::ms_classType) ? static_cast<CGameCreature*>(found) : nullptr,
+                  false);
+    npc->SetPetValueC(value);
+    npc->m_byEnjoyRate = enjoy;
+    return true;
+  }
+  // Without its kind the length of the rest is unknown.
+  return RareLog(creature, "part 0x40 has no kind %u", kind), false;
+}
+
+// The guild line others see of a player: guild name, member title, rank and
+// contribution; the eight bytes after them are not kept.
+bool ReadRareUserTexts(CGameCreature* creature, ev_base::EvMemPacket* packet) {
+  const char* guild = nullptr;
+  const char* title = nullptr;
+  uint8_t rank = 0;
+  uint32_t contribution = 0;
+  uint8_t unused[8];
+  if (!packet->ReadString(&guild) || !guild || !packet->ReadString(&title) || !title ||
+      !packet->ReadBytes(&rank, 1) || !packet->ReadBytes(&contribution, 4) || !packet->ReadBytes(unused, 8))
+    return false;
+  if (creature->IsUser()) {
+    auto* user = static_cast<CGameUser*>(creature);
+    user->m_guildName = guild;
+    user->m_guildMemberTitle = title;
+    user->m_guildMemberRank = rank;
+    user->m_guildContrib = contribution;
+  }
+  return true;
+}
+
+// The order mark, and the item-use state on or off.
+bool ReadRareSpecialValue(CGameCreature* creature, ev_base::EvMemPacket* packet) {
+  int32_t mark = 0, useItem = 0;
+  if (!packet->ReadBytes(&mark, 4) || !packet->ReadBytes(&useItem, 4)) return false;
+  creature->m_orderMark = mark;
+  creature->ChangeSpecialState(SS_USE_ITEM, useItem != 0, true);
+  return true;
+}
+
+// A flight route: a dead creature revives, then it flies the route from the
+// server's point.
+bool ReadRareRoute(CGameCreature* creature, ev_base::EvMemPacket* packet) {
+  uint16_t route = 0, part = 0;
+  float at[3] = {0, 0, 0};
+  if (!packet->ReadBytes(&route, 2) || !packet->ReadBytes(&part, 2) || !packet->ReadBytes(at, sizeof at))
+    return false;
+  if (route == 0 && part == 0) return true;
+  if (!std::isfinite(at[0]) || !std::isfinite(at[1]) || !std::isfinite(at[2]))
+    return RareLog(creature, "part 0x%x holds a point that is no number", 0x800), false;
+  if (creature->IsDead()) creature->Revive(creature, 1);
+  creature->m_airRouteId = route;
+  creature->m_airValue = part;
+  creature->SetPosition3(at[0], at[1], at[2]);
+  if (CObjectAction* slot = creature->GetObjectAction())
+    if (CActionAir* air = slot->SetAir(route, part, 0)) air->m_straight = 1;
+  return true;
+}
+
+}  // namespace
+
 int32_t CGameSystemSyncClt::OnRareShowAttribChanged(ev_base::EvMemPacket* packet) {
   CGameCreature* creature = nullptr;
   if (ReadCreature(packet, &creature)) return 1;
   if (!creature) return 0;
   uint16_t flags = 0;
   if (!packet->ReadBytes(&flags, 2)) return 1;
-  const uint16_t unread = RARE_PART_APPEARANCE1 | RARE_PART_APPEARANCE2 | RARE_PART_MASTER | RARE_PART_USER_TEXTS |
-                          RARE_PART_SPECIAL_VALUE | RARE_PART_ROUTE;
+  // No layout of the appearance records is known here: nothing after one
+  // can be read in place.
+  const uint16_t unread = RARE_PART_APPEARANCE1 | RARE_PART_APPEARANCE2;
   for (uint16_t bit = 1; bit && bit <= flags; bit = static_cast<uint16_t>(bit << 1)) {
     if (!(flags & bit)) continue;
     if (bit & unread) {
-      if (ev_base::EvLog* log = RootLog())
-        log->Error("s2c_chr_rare_show_attrib_changed: creature %u: part 0x%x is not read here\n",
-                   static_cast<unsigned>(creature->GetObjectId()), bit);
+      RareLog(creature, "part 0x%x is not read here", bit);
       return 1;
     }
     if (bit == RARE_PART_NAME) {
@@ -286,6 +392,10 @@ int32_t CGameSystemSyncClt::OnRareShowAttribChanged(ev_base::EvMemPacket* packet
       int16_t pk = 0;
       if (!packet->ReadBytes(&pk, 2)) return 1;
       creature->GetData().m_pk = pk;
+    } else if (bit == RARE_PART_MASTER) {
+      if (!ReadRareMaster(creature, packet)) return 1;
+    } else if (bit == RARE_PART_USER_TEXTS) {
+      if (!ReadRareUserTexts(creature, packet)) return 1;
     } else if (bit == RARE_PART_USER_FLAG) {
       uint8_t flag = 0;  // no field of the client keeps it
       if (!packet->ReadBytes(&flag, 1)) return 1;
@@ -297,9 +407,14 @@ int32_t CGameSystemSyncClt::OnRareShowAttribChanged(ev_base::EvMemPacket* packet
       creature->m_instanceKind = kind;
       creature->SetInstance(id);
       creature->m_instanceSide = side;
+    } else if (bit == RARE_PART_SPECIAL_VALUE) {
+      if (!ReadRareSpecialValue(creature, packet)) return 1;
+    } else if (bit == RARE_PART_ROUTE) {
+      if (!ReadRareRoute(creature, packet)) return 1;
     } else if (bit == RARE_PART_SHOWN) {
-      // Title, the target the server keeps, locked pose, soul-flash byte,
-      // direction, kind; kind 1 adds the auto-play flag and the honour.
+      // Title, the target the server keeps, locked pose, soul flash in
+      // combat, direction, kind; kind 1 adds the auto-play flag and the
+      // honour.
       uint16_t title = 0, pose = 0;
       int32_t target = 0;
       uint8_t soul = 0, direction = 0, kind = 0;
@@ -313,6 +428,14 @@ int32_t CGameSystemSyncClt::OnRareShowAttribChanged(ev_base::EvMemPacket* packet
       creature->m_shownTargetId = target;
       creature->m_lockedPose = pose;
       EvVectorFromDirection16(creature->m_direction, direction);
+      // The figure shows the companion of the soul flash's state; a rebuild
+      // restarts it, and this part comes with every change of target, so
+      // only a change of state rebuilds it.
+      bool soulChanged = false;
+      if (creature->m_pSoulFlash && creature->m_pSoulFlash->m_bInCombat != (soul != 0)) {
+        creature->m_pSoulFlash->m_bInCombat = soul != 0;
+        soulChanged = true;
+      }
       if (kind == 1 && creature->IsUser()) {
         auto* user = static_cast<CGameUser*>(creature);
         user->m_bAutoPlay = autoPlay != 0;
@@ -330,6 +453,10 @@ int32_t CGameSystemSyncClt::OnRareShowAttribChanged(ev_base::EvMemPacket* packet
         wanted = std::min<int64_t>(wanted, std::max(user->GetHonor(), user->GetMaxHonor()));
         if (wanted != user->GetHonor()) user->AddHonor(static_cast<int32_t>(wanted - user->GetHonor()));
       }
+      if (soulChanged)
+        if (CPresent* present = GetPresent())
+          if (CPresentCreature* shown = present->FindPresentCreature(static_cast<uint32_t>(creature->GetObjectId())))
+            shown->RefreshSoulFlash();
     }
   }
   creature->NotifyRareShowAttribChanged(flags);
@@ -354,7 +481,10 @@ int32_t CGameSystemSyncClt::OnUpdatePetData(ev_base::EvMemPacket* packet) {
     user->SetPetId(0);
     if (events) events->BroadcastEvent1(&g_evCombatPetRecalled, EvArg('p', static_cast<const void*>(nullptr)));
   }
-  if (hasData == 1 && pet && !pet->SerializePet(*packet)) return 1;
+  if (hasData == 1 && pet) {
+    if (!pet->SerializePet(*packet)) return 1;
+    if (CGameSystemPetClt* pets = GetGsPetClt()) pets->RefreshPanel(false);
+  }
   return 0;
 }
 

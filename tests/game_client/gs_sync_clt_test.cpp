@@ -313,7 +313,7 @@ TEST_F(SyncCltTest, InstanceFieldsComeAndGoWithThePlayer) {
   EXPECT_EQ(user->m_instanceSide, 0);
 }
 
-TEST_F(SyncCltTest, RareShownPartsApplyInBitOrderAndAPartNotReadHereStopsTheMessage) {
+TEST_F(SyncCltTest, RareShownPartsApplyInBitOrderAndAnAppearancePartStopsTheMessage) {
   CGameUser* user = NewUser(200, 200);
   CGameCreature* wolf = NewCreature(210, 200);
   const uint32_t me = static_cast<uint32_t>(user->GetObjectId());
@@ -350,14 +350,181 @@ TEST_F(SyncCltTest, RareShownPartsApplyInBitOrderAndAPartNotReadHereStopsTheMess
   // Cut inside the shown part: result 1, the target kept.
   EXPECT_EQ(Command(112, Bytes().u32(me).u16(0x1000).u16(12).u16(0).str()), 1);
   EXPECT_EQ(user->m_shownTargetId, static_cast<int32_t>(target));
-  // The master part is not read here: the name before it is applied, the
-  // shown part after it is not, and a line says so.
-  EXPECT_EQ(Command(112, Bytes().u32(me).u16(0x10 | 0x40 | 0x1000).text("Again").u16(1).u32(0).u32(0).str()), 1);
-  EXPECT_EQ(user->GetData().m_name, "Again");
-  EXPECT_EQ(user->m_shownTargetId, static_cast<int32_t>(target));
-  EXPECT_TRUE(LoggedPart("part 0x40 is not read here")) << All();
+  // The appearance parts are not read here: the message stops at one, the
+  // name and the shown part after it are not applied, and a line says so.
+  for (uint16_t appearance : {0x04, 0x08}) {
+    SCOPED_TRACE(appearance);
+    lines.clear();
+    EXPECT_EQ(Command(112, Bytes().u32(me).u16(appearance | 0x10 | 0x1000).u32(0).text("Again").str()), 1);
+    EXPECT_EQ(user->GetData().m_name, "Renamed");
+    EXPECT_EQ(user->m_shownTargetId, static_cast<int32_t>(target));
+    EXPECT_TRUE(LoggedPart("part 0x" + std::to_string(appearance) + " is not read here")) << All();
+  }
   // Bits without a part change nothing and read nothing.
   EXPECT_EQ(Command(112, Bytes().u32(me).u16(0x3).str()), 0);
+}
+
+// The rarely shown parts of a message carrying every part but the
+// appearance ones: the name, PK, master, guild line, flag, instance, order
+// mark, route and shown parts, each for the creature it fits.
+std::string AllRareParts(uint32_t id, uint16_t masterPart, uint32_t masterId, uint32_t shownTarget) {
+  Bytes b;
+  b.u32(id).u16(0x10 | 0x20 | 0x40 | 0x80 | 0x100 | 0x200 | 0x400 | 0x800 | 0x1000);
+  b.text("Every").u16(static_cast<uint16_t>(-3));
+  if (masterPart == 1)
+    b.u16(1).u32(masterId).u32(2).u8(1).u32(4321);  // master, attack flag, locked, duel target
+  else
+    b.u16(2).u32(masterId).u32(17).u8(60);  // owner, pet value, enjoy rate
+  b.text("Wolves").text("Keeper").u8(3).u32(900).u64(0x1122334455667788ull);
+  b.u8(1);                 // the flag no field keeps
+  b.u16(5).u32(88).u8(2);  // instance
+  b.u32(7).u32(0);         // order mark, item use off
+  b.u16(3).u16(2).f32(230).f32(205).f32(40);
+  b.u16(9).u32(shownTarget).u16(0).u8(0).u8(0).u8(0);
+  return b.str();
+}
+
+TEST_F(SyncCltTest, AMessageOfEveryRarePartAppliesEachAndLosesNothingAfterThem) {
+  CGameUser* user = NewUser(200, 200);
+  const uint32_t me = static_cast<uint32_t>(user->GetObjectId());
+  CGameNpc* guard = static_cast<CGameNpc*>(world->CreateObject(CSyncTestNpc::CLASS_ID, 0, 0, 0));
+  ASSERT_NE(guard, nullptr);
+  guard->OnEnterWorld();
+  guard->EnterScene(scene, 220, 200, 0);
+  Settle(guard);
+  CGameNpc* pet = static_cast<CGameNpc*>(world->CreateObject(CSyncTestNpc::CLASS_ID, 0, 0, 0));
+  ASSERT_NE(pet, nullptr);
+  pet->OnEnterWorld();
+  pet->EnterScene(scene, 240, 200, 0);
+  Settle(pet);
+  pet->SetUserPetFlag(true);
+  for (CGameNpc* npc : {guard, pet}) {
+    SCOPED_TRACE(npc == guard ? "the NPC's master" : "the pet's owner");
+    const uint32_t id = static_cast<uint32_t>(npc->GetObjectId());
+    npc->m_bDead = 1;
+    npc->m_reviveTime = 0;
+    ASSERT_TRUE(npc->IsStateOn(SS_USE_ITEM));
+    cretest::CEventRecorder events;
+    events.Listen<&g_evCreRareShowAttribChanged>();
+    ASSERT_EQ(Command(112, AllRareParts(id, npc == guard ? 1 : 2, me, me)), 0) << All();
+    EXPECT_EQ(npc->GetData().m_name, "Every");
+    EXPECT_EQ(npc->GetData().m_pk, -3);
+    if (npc == guard) {
+      EXPECT_EQ(npc->m_pMaster, user);
+      EXPECT_EQ(npc->m_masterId, static_cast<int32_t>(me));
+      EXPECT_EQ(npc->GetAttackFlag(), 2);
+      EXPECT_TRUE(npc->IsInteractiveLocked());
+      EXPECT_EQ(npc->GetDuelTar(), 4321);
+    } else {
+      EXPECT_EQ(npc->GetOwner(), user);
+      EXPECT_EQ(npc->GetOwnerId(), static_cast<int32_t>(me));
+      EXPECT_TRUE(npc->IsUserPet());
+      EXPECT_EQ(npc->GetPetValueC(), 17);
+      EXPECT_EQ(npc->m_byEnjoyRate, 60);
+    }
+    EXPECT_TRUE(npc->m_guildName.empty()) << "the guild line is a player's";
+    EXPECT_EQ(npc->m_instanceKind, 5);
+    EXPECT_EQ(npc->m_instanceId, 88);
+    EXPECT_EQ(npc->m_instanceSide, 2);
+    EXPECT_EQ(npc->m_orderMark, 7);
+    EXPECT_FALSE(npc->IsStateOn(SS_USE_ITEM));
+    // The route: revived first, then flying route 3 from the server's point.
+    EXPECT_FALSE(npc->IsDead());
+    EXPECT_EQ(npc->m_airRouteId, 3);
+    EXPECT_EQ(npc->m_airValue, 2);
+    EXPECT_FLOAT_EQ(npc->m_position.x, 230);
+    EXPECT_FLOAT_EQ(npc->m_position.y, 205);
+    EXPECT_FLOAT_EQ(npc->m_position.z, 40);
+    CAction* action = npc->GetObjectAction()->GetAction();
+    ASSERT_NE(action, nullptr);
+    ASSERT_EQ(action->GetKind(), ACT_Air);
+    EXPECT_EQ(static_cast<CActionAir*>(action)->m_routeId, 3);
+    EXPECT_EQ(static_cast<CActionAir*>(action)->m_value, 2);
+    EXPECT_EQ(static_cast<CActionAir*>(action)->m_straight, 1);
+    // The last part arrives.
+    EXPECT_EQ(npc->m_title, 9);
+    EXPECT_EQ(npc->m_shownTargetId, static_cast<int32_t>(me));
+    ASSERT_GE(events.Fired("Cre RareShowAttrib Changed"), 1);
+    EXPECT_EQ(events.Last("Cre RareShowAttrib Changed")[1], 0x1FF0u) << "the closing notice names every part";
+  }
+  // A player keeps the guild line; the item-use state comes back on.
+  user->ChangeSpecialState(SS_USE_ITEM, false, true);
+  const std::string guildLine = Bytes()
+                                    .u32(me)
+                                    .u16(0x80 | 0x400 | 0x1000)
+                                    .text("Wolves")
+                                    .text("Keeper")
+                                    .u8(3)
+                                    .u32(900)
+                                    .u64(1)
+                                    .u32(0)
+                                    .u32(1)
+                                    .u16(11)
+                                    .u32(0)
+                                    .u16(0)
+                                    .u8(0)
+                                    .u8(0)
+                                    .u8(0)
+                                    .str();
+  ASSERT_EQ(Command(112, guildLine), 0) << All();
+  EXPECT_EQ(user->m_guildName, "Wolves");
+  EXPECT_EQ(user->m_guildMemberTitle, "Keeper");
+  EXPECT_EQ(user->m_guildMemberRank, 3);
+  EXPECT_EQ(user->m_guildContrib, 900u);
+  EXPECT_TRUE(user->IsStateOn(SS_USE_ITEM));
+  EXPECT_EQ(user->m_title, 11);
+}
+
+TEST_F(SyncCltTest, ARarePartThatDoesNotFitOrIsCutStopsWithALineAndKeepsWhatCameBefore) {
+  CGameUser* user = NewUser(200, 200);
+  const uint32_t me = static_cast<uint32_t>(user->GetObjectId());
+  CGameNpc* guard = static_cast<CGameNpc*>(world->CreateObject(CSyncTestNpc::CLASS_ID, 0, 0, 0));
+  ASSERT_NE(guard, nullptr);
+  guard->OnEnterWorld();
+  guard->EnterScene(scene, 220, 200, 0);
+  Settle(guard);
+  const uint32_t npc = static_cast<uint32_t>(guard->GetObjectId());
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct {
+    const char* what;
+    uint32_t id;
+    std::string part;  // after the name part
+    uint16_t bit;
+    const char* line;  // "" for a cut part
+  } const cases[] = {
+      {"a master for a player", me, Bytes().u16(1).u32(npc).u32(0).u8(0).u32(0).str(), 0x40, "kind 1 is for an NPC only"},
+      {"an owner for a free NPC", npc, Bytes().u16(2).u32(me).u32(0).u8(0).str(), 0x40,
+       "kind 2 is for a player's pet only"},
+      {"a kind of no layout", npc, Bytes().u16(7).u32(me).str(), 0x40, "part 0x40 has no kind 7"},
+      {"a cut master", npc, Bytes().u16(1).u32(me).u32(2).str(), 0x40, ""},
+      {"a cut guild line", me, Bytes().text("Wolves").str(), 0x80, ""},
+      {"a cut order mark", npc, Bytes().u32(7).str(), 0x400, ""},
+      {"a point that is no number", npc, Bytes().u16(3).u16(1).f32(nan).f32(0).f32(0).str(), 0x800,
+       "holds a point that is no number"},
+      {"a cut route", npc, Bytes().u16(3).u16(1).f32(1).str(), 0x800, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    lines.clear();
+    CGameCreature* creature = FindWorldCreature(c.id);
+    ASSERT_NE(creature, nullptr);
+    creature->m_title = 0;
+    const EvVector3 before = creature->m_position;
+    const std::string name = std::string("Before ") + c.what;
+    const std::string bytes =
+        Bytes().u32(c.id).u16(0x10 | c.bit | 0x1000).text(name).add(c.part).str();
+    EXPECT_EQ(Command(112, bytes), 1);
+    EXPECT_EQ(creature->GetData().m_name, name) << "the part before it stays applied";
+    EXPECT_EQ(creature->m_title, 0) << "nothing after it is read out of place";
+    EXPECT_EQ(creature->m_airRouteId, 0);
+    EXPECT_FLOAT_EQ(creature->m_position.x, before.x);
+    if (*c.line) {
+      EXPECT_TRUE(LoggedPart(c.line)) << All();
+    }
+  }
+  EXPECT_EQ(guard->m_pMaster, nullptr);
+  EXPECT_EQ(guard->GetOwner(), nullptr);
+  EXPECT_FALSE(guard->IsUserPet());
 }
 
 TEST_F(SyncCltTest, AnHonourOutsideItsRangeIsHeldThereAndNotChangedTowardsOnEveryMessage) {

@@ -10,6 +10,7 @@
 
 #include "base/core/ev_mem_packet.h"
 #include "gs_skill/gs_skill_clt.h"
+#include "gs_sync/gs_sync_clt.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/skill_class.h"
 #include "shared/gs_skill/skill_container.h"
@@ -339,6 +340,55 @@ TEST_F(PetCltTest, APetListMessageFillsTheSlotsAndRefusesASlotOutsideTheList) {
   // A third row selected loses its highlight when fewer pets remain.
   view->OnStoredClick(view->GetStoredButton(2), nullptr);
   EXPECT_EQ(view->GetSelectedButton(), 0);
+}
+
+// The sync system's pet data message: the pet reads its data and the shown
+// pet panel refreshes; without data the panel stays as it is.
+TEST_F(PetCltTest, ThePetDataOfTheSyncMessageRefreshesTheShownPetPanel) {
+  SPetInfo record;
+  record.npcId = kSmallNpc;
+  record.state = 0;
+  record.data.m_name = "Rex";
+  Cmd(201, [&](ev_base::EvMemPacket& w) {
+    int32_t slot = 1;
+    w.SerializeValue(slot);
+    record.Serialize(w, PET_SEC_ALL);
+  });
+  pets->Event_PetView(static_cast<uint32_t>(user->GetObjectId()));
+  CUiPetView* view = pets->GetPetView();
+  ASSERT_TRUE(view->GetListForm()->getVisible());
+  ASSERT_EQ(view->GetStoredName(0)->getText(), "Rex");
+  // The record changes behind the shown list.
+  pets->GetPetList(user)->GetSlot(1)->data.m_name = "Rex II";
+  CGameNpc* source = NewPet(true, false);
+  source->m_byEnjoyRate = 77;
+  CGameNpc* pet = NewPet(true, false);
+  pet->m_byEnjoyRate = 10;
+  CGameSystemSyncClt sync;
+  ASSERT_TRUE(sync.Init(static_cast<ev_base::EvIni*>(nullptr)));
+  auto petData = [&](uint8_t hasData) {
+    ev_base::EvMemPacket w(4096, 256);
+    w.BeginWrite();
+    uint32_t id = static_cast<uint32_t>(pet->GetObjectId());
+    w.SerializeValue(id);
+    w.SerializeValue(hasData);
+    if (hasData) {
+      EXPECT_TRUE(source->SerializePet(w));
+    }
+    ev_base::EvMemPacket r;
+    EXPECT_TRUE(r.LoadRaw(w.GetByteBuffer(), w.GetBytePosition(), w.GetBitBuffer(), w.GetBitPosition()));
+    r.BeginRead();
+    for (const SCmdEntry& e : sync.GetChannel().GetEntries())
+      if (e.m_iCmd == 116) return e.Call(&r);
+    ADD_FAILURE() << "no command 116";
+    return -99;
+  };
+  ASSERT_EQ(petData(0), 0) << All();
+  EXPECT_EQ(user->GetPetId(), pet->GetObjectId());
+  EXPECT_EQ(view->GetStoredName(0)->getText(), "Rex") << "no data, no refresh";
+  ASSERT_EQ(petData(1), 0) << All();
+  EXPECT_EQ(pet->m_byEnjoyRate, 77);
+  EXPECT_EQ(view->GetStoredName(0)->getText(), "Rex II");
 }
 
 // The pet list message: the control bar is a puppet master's with an active

@@ -607,7 +607,17 @@ TEST_F(SkillBookTest, ARemovedSkillAlwaysTellsThePanels) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     s_skillRefreshes = 0;
-    system->Event_SkillRemoved(c.id);
+    // "sev_skill_removed" as the connection hands it to the skill system:
+    // its remote id, then the skill id.
+    using ev_base::EvMemPacket;
+    EvMemPacket out(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
+    out.BeginWrite();
+    ASSERT_TRUE(out.WriteU16(g_evSevSkillRemoved.GetRemoteID()));
+    ASSERT_TRUE(out.WriteBytes(&c.id, 4));
+    EvMemPacket in(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
+    ASSERT_TRUE(in.LoadRaw(out.GetByteBuffer(), out.GetBytePosition(), out.GetBitBuffer(), out.GetBitPosition()));
+    in.BeginRead();
+    ASSERT_TRUE(sender.ReceiveEvent(&in, system));
     EXPECT_EQ(s_skillRefreshes, 1);
     EXPECT_EQ(user->GetSkills()->FindSkill(c.id) != nullptr, c.learnedAfter);
   }

@@ -11,6 +11,7 @@
 #include "game_client/present/present_test_support.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "gs_sync/gs_sync_clt.h"
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "present/present_soulflash.h"
@@ -130,6 +131,41 @@ TEST_F(SoulFlashCombatTest, CombatShowsTheCombatModelAndItsEndTheModelAgain) {
   SendToItems(g_evSevSoulflashCombatend);
   EXPECT_FALSE(user->m_pSoulFlash->m_bInCombat);
   EXPECT_NE(shown->GetSoulFlash(), nullptr) << All();
+}
+
+// The rarely shown attributes of the sync system carry the soul flash's
+// combat state: the figure follows it at once.
+TEST_F(SoulFlashCombatTest, TheSyncMessagesCombatByteShowsTheCompanionOfThatState) {
+  flash->m_ActiveModel = "";
+  shown->RefreshSoulFlash();
+  ASSERT_NE(shown->GetSoulFlash(), nullptr) << All();
+  CGameSystemSyncClt sync;
+  ASSERT_TRUE(sync.Init(static_cast<ev_base::EvIni*>(nullptr)));
+  auto shownPart = [&](uint8_t combat) {
+    const std::string body = gstest::Bytes()
+                                 .u32(static_cast<uint32_t>(user->GetObjectId()))
+                                 .u16(0x1000)
+                                 .u16(0)
+                                 .u32(0)
+                                 .u16(0)
+                                 .u8(combat)
+                                 .u8(0)
+                                 .u8(0)
+                                 .str();
+    ev_base::EvMemPacket packet;
+    gstest::LoadForRead(packet, body);
+    for (const SCmdEntry& e : sync.GetChannel().GetEntries())
+      if (e.m_iCmd == 112) return e.Call(&packet);
+    ADD_FAILURE() << "no command 112";
+    return -99;
+  };
+  ASSERT_EQ(shownPart(1), 0) << All();
+  EXPECT_TRUE(user->m_pSoulFlash->m_bInCombat);
+  EXPECT_EQ(shown->GetSoulFlash(), nullptr) << "the template has no combat model";
+  ASSERT_EQ(shownPart(0), 0) << All();
+  EXPECT_FALSE(user->m_pSoulFlash->m_bInCombat);
+  ASSERT_NE(shown->GetSoulFlash(), nullptr) << All();
+  EXPECT_EQ(shown->GetSoulFlash()->m_nSoulFlashId, static_cast<uint32_t>(FLASH_CLASS));
 }
 
 TEST_F(SoulFlashCombatTest, ATemplateWithoutACombatModelLeavesNoCompanionInCombat) {

@@ -16,6 +16,7 @@
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_item/soul_flash_class.h"
+#include "support/graph/call_log_graph_device.h"
 
 using presenttest::PresentCreatureTest;
 
@@ -44,6 +45,24 @@ void WriteActor(const char* name, const std::vector<SPose>& poses, const std::ve
   for (const SPose& pose : poses) def.m_poses.Set(pose.m_name.c_str(), pose);
   def.Build();
   actortest::WriteBytes(std::string("m/") + name + ".koa", actortest::ActorFileBytes(def));
+}
+
+// Counts the models drawn: each draw of a model sets its world transform
+// once per pass.
+class CountingDevice : public CCallLogGraphDevice {
+ public:
+  int32_t SetTransform(ev_graph::EvgTransformMode mode, const EvMatrix4& m) override {
+    if (mode == ev_graph::EVGTS_WORLD) ++worlds;
+    return CCallLogGraphDevice::SetTransform(mode, m);
+  }
+  int worlds = 0;
+};
+
+// The world transforms one render of the weapon sets.
+int WorldsOfOneRender(CNormalWeapon& weapon, int32_t pass) {
+  CountingDevice device;
+  weapon.Render(nullptr, &device, pass);
+  return device.worlds;
 }
 
 std::string Current(const EV_ActorInstance* instance) {
@@ -151,10 +170,24 @@ TEST_F(WeaponTest, AWeaponOfSeveralModelsDrawsOutTheFirstStowsTheSecondAndShowsT
   EXPECT_EQ(weapon.m_pDrawInGraph->GetLinkName(), "root");
   EXPECT_FLOAT_EQ(weapon.m_pAttachGraph->GetAlphaFactor(), 0.0f);
   EXPECT_EQ(Count("Draw in error."), 0) << All();
+  // Stowed, the attachment at transparency 0 is not drawn: one model only.
+  const int oneModel = WorldsOfOneRender(weapon, 3);
+  ASSERT_GT(oneModel, 0);
   // Out again: the first model is the weapon's and the attachment shows.
   ASSERT_EQ(weapon.DrawOut(), 1) << All();
   EXPECT_EQ(weapon.GetActor(), weapon.m_pDrawOutGraph);
   EXPECT_FLOAT_EQ(weapon.m_pAttachGraph->GetAlphaFactor(), 1.0f);
+  EXPECT_EQ(WorldsOfOneRender(weapon, 3), 2 * oneModel) << "the attachment is drawn too";
+  // Whatever made it transparent, at 0 it is left out; a little above, drawn.
+  weapon.m_pAttachGraph->SetAlpha(0.0f);
+  EXPECT_EQ(WorldsOfOneRender(weapon, 3), oneModel);
+  weapon.m_pAttachGraph->SetAlpha(0.25f);
+  EXPECT_EQ(WorldsOfOneRender(weapon, 3), 2 * oneModel);
+  weapon.m_pAttachGraph->SetAlpha(1.0f);
+  // A hidden weapon draws neither.
+  weapon.Hide();
+  EXPECT_EQ(WorldsOfOneRender(weapon, 3), 0);
+  weapon.Show();
   weapon.Shutdown(0);
   EXPECT_EQ(weapon.GetActor(), nullptr);
   EXPECT_EQ(weapon.m_pAttachGraph, nullptr);

@@ -23,6 +23,8 @@
 #include "shared/gs_skill/skill_records.h"
 #include "../gs_creature/cre_test_support.h"
 #include "../gs_item/item_test_system.h"
+#include "shared/gs_ectype/ectype_test_support.h"
+#include "shared/gs_creature/game_user.h"
 
 namespace {
 
@@ -478,6 +480,48 @@ TEST_F(SkillUseTest, LoadingPulsesFollowThePeriodAndTheLoadingEndsOnTime) {
   }
 }
 
+// A loading without a time runs until its owner moves it on, except for a
+// harmful skill on one creature: that ends when the creature dies or can no
+// longer be struck.
+TEST_F(SkillUseTest, AnOpenEndedLoadingEndsOnlyWhenItsHarmedTargetDiesOrCannotBeStruck) {
+  CSkillClass& c = Skill(337, 3);
+  c.Release.LoadingTime = nullptr;
+  struct Case {
+    const char* what;
+    int32_t benefit;
+    int32_t targetType;
+    bool dies, loses5;
+    bool ended;
+  } cases[] = {
+      {"harmful, the target lives", 0, 1, false, false, false},
+      {"harmful, the target dies", 0, 1, true, false, true},
+      {"harmful, the target loses state 5", 0, 1, false, true, true},
+      {"helpful, the target dies", 1, 1, true, false, false},
+      {"harmful on a place, the creature dies", 0, 2, true, false, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    c.Release.Benefit = k.benefit;
+    c.Release.TargetType = k.targetType;
+    CReleaseAction r;
+    ASSERT_TRUE(r.Begin(RELEASE_SKILL, 337, &c.Release, caster, At(target), false));
+    r.FinishNow();
+    ASSERT_EQ(r.state, RELEASE_STATE_LOADING);
+    EXPECT_EQ(r.loadingTime, 0u);
+    r.Tick(100000);
+    ASSERT_EQ(r.running, 1) << "no time ends it";
+    if (k.dies) target->m_bDead = 1;
+    if (k.loses5) target->ChangeSpecialState(5, false, false);
+    r.Tick(10);
+    EXPECT_EQ(r.state, RELEASE_STATE_LOADING);
+    EXPECT_EQ(r.running == 0, k.ended);
+    target->m_bDead = 0;
+    if (!target->IsStateOn(5)) target->ChangeSpecialState(5, true, false);
+    r.Stop(3);
+    caster->GetSkills()->SetSkillCdEndTime(337, 0);
+  }
+}
+
 // The loading's temporary scripts last only for the loading: a stop undoes
 // them once, and a loading that ran out has undone them already.
 TEST_F(SkillUseTest, AStoppedLoadingUndoesItsTemporaryScriptsOnce) {
@@ -803,6 +847,141 @@ TEST_F(SkillUseTest, TheExecuteMissRateSetsTheHitFlagOfTheSearch) {
       r.SearchTargets();
       ASSERT_EQ(r.GetTargetCount(), 1) << "the single creature target";
       EXPECT_EQ(r.hit, k.hit) << k.rate;
+    }
+  }
+}
+
+// ---- PK protection ----
+
+// Two players of different factions, hostile to each other, and the rules
+// that keep one from harming the other: the no-PK area, the level
+// protection, with a dungeon, a duel and a red name lifting them.
+class SkillPkTest : public SkillUseTest {
+ protected:
+  void SetUp() override {
+    SkillUseTest::SetUp();
+    if (HasFatalFailure()) return;
+    // Instance kind 3 is a dungeon.
+    ectypes = ectypetest::StartEctype(ectypetest::EctypeRow(1, 3, ECTYPE_TYPE_DUNGEON));
+    ASSERT_NE(ectypes, nullptr) << All();
+    static const char table[] = "STRID,LAN\nMSG_PK_LEVEL_PROTECT,protected below level %d\n";
+    ASSERT_TRUE(AddLanguageTableFromMemory("pk.csv", table, static_cast<int>(sizeof table - 1), nullptr));
+    GetBattleSettings().pkProtectLevel = 10;
+    GetBattleSettings().pkRed = 121;
+    for (int i = 0; i < 2; ++i) {
+      CGameUser* u = world->CreateUser();
+      ASSERT_NE(u, nullptr);
+      u->OnEnterWorld();
+      u->EnterScene(scene, i == 0 ? 300.0f : 350.0f, 300.0f, 0);
+      u->GetObjectAction()->Tick(0);
+      u->m_bCooldownSwitch = 1;
+      u->ChangeSpecialState(SS_ATTACK, true, false);
+      u->ChangeSpecialState(5, true, false);
+      u->ChangeSpecialState(SS_RANGE_ATTACK, true, false);
+      u->GetData().m_party = 1;
+      u->GetData().m_mp = 100;
+      u->GetData().m_faction = static_cast<uint8_t>(i + 1);
+      u->GetData().m_skillPreTimeRate = 1.0f;
+      u->GetData().m_useMpRate = 1.0f;
+      u->m_bGmShow = true;
+      (i == 0 ? attacker : victim) = u;
+    }
+  }
+  void TearDown() override {
+    for (CGameUser* u : {attacker, victim})
+      if (u) u->GetSkills()->Destroy();
+    if (GetLanDictionary()) GetLanDictionary()->Add("MSG_PK_LEVEL_PROTECT", "MSG_PK_LEVEL_PROTECT");
+    ectypes.reset();
+    SkillUseTest::TearDown();
+  }
+
+ public:
+  struct Case {
+    const char* what;
+    int attackerLevel, victimLevel;
+    int attackerArea, victimArea;
+    bool dungeon, duel;
+    int victimPk;
+    const char* message;  // "" when the attack is allowed
+  };
+  void Apply(const Case& k) {
+    attacker->GetData().m_level = static_cast<uint16_t>(k.attackerLevel);
+    victim->GetData().m_level = static_cast<uint16_t>(k.victimLevel);
+    attacker->m_pkAreaKind = k.attackerArea;
+    victim->m_pkAreaKind = k.victimArea;
+    attacker->m_instanceKind = victim->m_instanceKind = static_cast<uint16_t>(k.dungeon ? 3 : 0);
+    attacker->m_dungeonSide = k.dungeon ? 1 : 0;
+    victim->m_dungeonSide = k.dungeon ? 2 : 0;
+    attacker->m_pDuelOpponent = k.duel ? victim : nullptr;
+    victim->m_pDuelOpponent = k.duel ? attacker : nullptr;
+    victim->GetData().m_pk = static_cast<int16_t>(k.victimPk);
+  }
+  static const std::vector<Case>& Cases() {
+    static const std::vector<Case> cases = {
+        {"two players of level 20", 20, 20, 0, 0, false, false, 0, ""},
+        {"a level-5 attacker against level 50", 5, 50, 0, 0, false, false, 0, "protected below level 10"},
+        {"a level-50 attacker against level 5", 50, 5, 0, 0, false, false, 0, "protected below level 10"},
+        {"level 9 is still protected", 20, 9, 0, 0, false, false, 0, "protected below level 10"},
+        {"level 10 is not", 20, 10, 0, 0, false, false, 0, ""},
+        {"the attacker in a no-PK area", 20, 20, 1, 0, false, false, 0, "MSG_PK_AREA_INVALID"},
+        {"the victim in a no-PK area", 20, 20, 0, 1, false, false, 0, "MSG_PK_AREA_INVALID"},
+        {"the area before the level", 5, 50, 1, 0, false, false, 0, "MSG_PK_AREA_INVALID"},
+        {"another area kind", 20, 20, 2, 2, false, false, 0, ""},
+        {"inside a dungeon", 5, 50, 1, 1, true, false, 0, ""},
+        {"in a duel", 5, 50, 1, 0, false, true, 0, ""},
+        {"a red-named victim", 5, 50, 0, 1, false, false, 121, ""},
+        {"a victim just below red", 5, 50, 0, 0, false, false, 120, "protected below level 10"},
+    };
+    return cases;
+  }
+
+  std::unique_ptr<CGsEctype> ectypes;
+  CGameUser* attacker = nullptr;
+  CGameUser* victim = nullptr;
+};
+
+TEST_F(SkillPkTest, TheUseCheckRefusesAProtectedPlayerWithTheAreaThenTheLevelMessage) {
+  Skill(350);
+  attacker->GetSkills()->FindOrAddSkill(350, 1);
+  CSkillContainer* s = attacker->GetSkills();
+  const SReleaseTarget aim = At(victim);
+  for (const Case& k : Cases()) {
+    SCOPED_TRACE(k.what);
+    Apply(k);
+    EXPECT_EQ(s->CanUseSkillById(350, &aim, 0, 0), !*k.message) << s->GetMessage();
+    EXPECT_EQ(s->GetMessage(), k.message);
+  }
+}
+
+TEST_F(SkillPkTest, TheTargetSearchLeavesOutAProtectedPlayerUnlessItHelps) {
+  CSkillClass& c = Skill(351, 1);
+  attacker->GetSkills()->FindOrAddSkill(351, 1);
+  c.Release.TargetType = 2;
+  c.Release.SearchStyle = 0;
+  c.Release.SearchBenefit = 0;
+  c.Release.TargetRadius = X("20");
+  c.Release.TargetCount = X("5");
+  SReleaseTarget place;
+  place.kind = 2;
+  place.x = victim->m_position.x;
+  place.y = victim->m_position.y;
+  for (int32_t benefit : {0, 2, 1}) {
+    c.Release.SearchBenefit = benefit;
+    for (const Case& k : Cases()) {
+      SCOPED_TRACE(std::string(k.what) + ", search benefit " + std::to_string(benefit));
+      Apply(k);
+      // The helpful search asks for friends: make the victim one for it.
+      victim->GetData().m_faction = static_cast<uint8_t>(benefit == 1 ? 1 : 2);
+      if (benefit == 1) {
+        victim->m_pDuelOpponent = attacker->m_pDuelOpponent = nullptr;
+        victim->m_dungeonSide = attacker->m_dungeonSide;
+      }
+      CReleaseAction r;
+      ASSERT_TRUE(r.Begin(RELEASE_SKILL, 351, &c.Release, attacker, place, false));
+      r.SearchTargets();
+      const std::vector<CGameCreature*> found = Found(r);
+      const bool kept = std::find(found.begin(), found.end(), victim) != found.end();
+      EXPECT_EQ(kept, benefit == 1 || !*k.message);
     }
   }
 }
