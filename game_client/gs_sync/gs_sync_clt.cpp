@@ -428,14 +428,7 @@ int32_t CGameSystemSyncClt::OnRareShowAttribChanged(ev_base::EvMemPacket* packet
       creature->m_shownTargetId = target;
       creature->m_lockedPose = pose;
       EvVectorFromDirection16(creature->m_direction, direction);
-      // The figure shows the companion of the soul flash's state; a rebuild
-      // restarts it, and this part comes with every change of target, so
-      // only a change of state rebuilds it.
-      bool soulChanged = false;
-      if (creature->m_pSoulFlash && creature->m_pSoulFlash->m_bInCombat != (soul != 0)) {
-        creature->m_pSoulFlash->m_bInCombat = soul != 0;
-        soulChanged = true;
-      }
+      if (creature->m_pSoulFlash) creature->m_pSoulFlash->m_bInCombat = soul != 0;
       if (kind == 1 && creature->IsUser()) {
         auto* user = static_cast<CGameUser*>(creature);
         user->m_bAutoPlay = autoPlay != 0;
@@ -453,10 +446,10 @@ int32_t CGameSystemSyncClt::OnRareShowAttribChanged(ev_base::EvMemPacket* packet
         wanted = std::min<int64_t>(wanted, std::max(user->GetHonor(), user->GetMaxHonor()));
         if (wanted != user->GetHonor()) user->AddHonor(static_cast<int32_t>(wanted - user->GetHonor()));
       }
-      if (soulChanged)
-        if (CPresent* present = GetPresent())
-          if (CPresentCreature* shown = present->FindPresentCreature(static_cast<uint32_t>(creature->GetObjectId())))
-            shown->RefreshSoulFlash();
+      // Every such part refreshes the figure's soul flash, whatever its state was.
+      if (CPresent* present = GetPresent())
+        if (CPresentCreature* shown = present->FindPresentCreature(static_cast<uint32_t>(creature->GetObjectId())))
+          shown->RefreshSoulFlash();
     }
   }
   creature->NotifyRareShowAttribChanged(flags);

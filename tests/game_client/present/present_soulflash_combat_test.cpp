@@ -166,6 +166,12 @@ TEST_F(SoulFlashCombatTest, TheSyncMessagesCombatByteShowsTheCompanionOfThatStat
   EXPECT_FALSE(user->m_pSoulFlash->m_bInCombat);
   ASSERT_NE(shown->GetSoulFlash(), nullptr) << All();
   EXPECT_EQ(shown->GetSoulFlash()->m_nSoulFlashId, static_cast<uint32_t>(FLASH_CLASS));
+  // A part of the same state refreshes the figure too: a companion let go
+  // comes back.
+  shown->ReleaseSoulFlash();
+  ASSERT_EQ(shown->GetSoulFlash(), nullptr);
+  ASSERT_EQ(shownPart(0), 0) << All();
+  EXPECT_NE(shown->GetSoulFlash(), nullptr) << All();
 }
 
 TEST_F(SoulFlashCombatTest, ATemplateWithoutACombatModelLeavesNoCompanionInCombat) {
