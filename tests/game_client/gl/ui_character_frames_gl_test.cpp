@@ -19,7 +19,6 @@
 #include "dx8_test_support.h"
 #include "game_client/gl/world_gl_support.h"
 #include "graph/evg_graph.h"
-#include "graph/evg_image.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_tables.h"
@@ -55,6 +54,7 @@ namespace {
 
 using worldgl::EngineIni;
 using worldgl::Near;
+using worldgl::SamplePicturePixel;
 
 const DWORD kClear = 0xFF104070u;
 
@@ -83,23 +83,6 @@ std::string SampleCell(const std::string& table, const std::string& id, const st
 int Channel(DWORD c, int shift) { return int((c >> shift) & 0xFF); }
 // Perceived brightness, 0..255.
 int Luma(DWORD c) { return (Channel(c, 16) * 299 + Channel(c, 8) * 587 + Channel(c, 0) * 114) / 1000; }
-
-// The pixel of a sample picture at a fraction of its width and height, as
-// the device draws it over the cleared frame: 0xFFRRGGBB.
-DWORD PicturePixel(std::string file, double fx, double fy) {
-  // Named as the tables name it: the folder and the ".tga" may be left out.
-  file = file.substr(file.find_last_of("/\\") + 1);
-  if (file.find('.') == std::string::npos) file += ".tga";
-  EvImage image;
-  const std::string path = std::string(EV_CLIENT_DIR) + "/packed/texture/" + file;
-  if (!image.LoadFromFile(path.c_str()) || !image.GetPixels()) {
-    ADD_FAILURE() << "no picture " << path;
-    return 0;
-  }
-  const int x = int(fx * (image.m_nWidth - 1) + 0.5), y = int(fy * (image.m_nHeight - 1) + 0.5);
-  const uint8_t* p = image.GetPixels() + (size_t(y) * image.m_nWidth + x) * 4;
-  return 0xFF000000u | DWORD(p[0]) << 16 | DWORD(p[1]) << 8 | DWORD(p[2]);
-}
 
 class GlFramesClient : public clienttest::ClientTest {
  public:
@@ -225,7 +208,7 @@ class FramesGlTest : public dx8test::Dx8Test {
     ASSERT_TRUE(bar->getVisible());
     ui::IUiImage* fill = bar->GetProgressImage();
     ASSERT_NE(fill, nullptr);
-    const DWORD want = PicturePixel(fill->m_strFileName, 0.5, 0.5);
+    const DWORD want = SamplePicturePixel(fill->m_strFileName, 0.5, 0.5);
     const ui::SUiRect r = bar->GetRect();
     const int mid = (r.top + r.bottom) / 2;
     EXPECT_TRUE(Near(At(frame, r.left + 3, mid), want, 8)) << fill->m_strFileName;
@@ -271,8 +254,8 @@ TEST_F(FramesGlTest, TheTargetsBarsShowTheirFillsInTheirOwnColours) {
     ExpectReadableBar(frame, t.mpBar, false);
   }
   // Life and mana are told apart by their colours.
-  const DWORD hp = PicturePixel(t.hpBar->GetProgressImage()->m_strFileName, 0.5, 0.5);
-  const DWORD mp = PicturePixel(t.mpBar->GetProgressImage()->m_strFileName, 0.5, 0.5);
+  const DWORD hp = SamplePicturePixel(t.hpBar->GetProgressImage()->m_strFileName, 0.5, 0.5);
+  const DWORD mp = SamplePicturePixel(t.mpBar->GetProgressImage()->m_strFileName, 0.5, 0.5);
   EXPECT_FALSE(Near(hp, mp, 60));
 }
 
@@ -293,7 +276,7 @@ TEST_F(FramesGlTest, EachPortraitIsTheFaceItsModelRowNames) {
     const ui::SUiRect r = f.head->GetRect();
     // The picture's middle and a point a quarter down fill the button.
     for (double fy : {0.5, 0.3}) {
-      const DWORD want = PicturePixel(f.head->GetBackgroundImage()->m_strFileName, 0.5, fy);
+      const DWORD want = SamplePicturePixel(f.head->GetBackgroundImage()->m_strFileName, 0.5, fy);
       const int y = r.top + int((r.bottom - r.top) * fy + 0.5);
       EXPECT_TRUE(Near(At(frame, (r.left + r.right) / 2, y), want, 12)) << face << " at " << fy;
     }
