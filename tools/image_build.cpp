@@ -26,6 +26,9 @@
 //   fill LEFT TOP RIGHT BOTTOM R G B                paints the rectangle (edges
 //                                                   included) of the picture
 //                                                   named just before, opaque
+//   disc X Y RADIUS R G B                           paints the pixels whose
+//                                                   centres lie within RADIUS of
+//                                                   pixel X, Y, opaque (faces)
 // FILE ends in .tga, .bmp or .jpg and may name a sub-folder; colours are 0-255.
 #include <algorithm>
 #include <cmath>
@@ -514,12 +517,15 @@ bool Describe(const std::string& file, std::vector<Output>& outputs) {
   std::ifstream in(file);
   if (!in) return Fail(file, 0, "cannot open");
   std::string line;
+  // A fill or a disc paints a picture of this description, never one of the
+  // built-in patterns or of an earlier file.
+  const size_t own = outputs.size();
   for (int number = 1; std::getline(in, line); ++number) {
     const std::vector<std::string> w = tool::Split(line);
     if (w.empty()) continue;
     if (w[0] == "fill") {
       if (w.size() != 8) return Fail(file, number, "expected 'fill LEFT TOP RIGHT BOTTOM R G B'");
-      if (outputs.empty()) return Fail(file, number, "fill needs a picture before it");
+      if (outputs.size() == own) return Fail(file, number, "fill needs a picture before it");
       Picture& p = outputs.back().picture;
       const int l = std::atoi(w[1].c_str()), t = std::atoi(w[2].c_str());
       const int r = std::atoi(w[3].c_str()), b = std::atoi(w[4].c_str());
@@ -527,6 +533,19 @@ bool Describe(const std::string& file, std::vector<Output>& outputs) {
         return Fail(file, number, "the rectangle lies outside the picture");
       for (int y = t; y <= b; ++y)
         for (int x = l; x <= r; ++x) p.Set(x, y, Channel(w[5]), Channel(w[6]), Channel(w[7]));
+      continue;
+    }
+    if (w[0] == "disc") {
+      if (w.size() != 7) return Fail(file, number, "expected 'disc X Y RADIUS R G B'");
+      if (outputs.size() == own) return Fail(file, number, "disc needs a picture before it");
+      Picture& p = outputs.back().picture;
+      const int cx = std::atoi(w[1].c_str()), cy = std::atoi(w[2].c_str()), radius = std::atoi(w[3].c_str());
+      if (radius < 1 || cx - radius < 0 || cy - radius < 0 || cx + radius >= p.w || cy + radius >= p.h)
+        return Fail(file, number, "the disc lies outside the picture");
+      for (int y = cy - radius; y <= cy + radius; ++y)
+        for (int x = cx - radius; x <= cx + radius; ++x)
+          if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius)
+            p.Set(x, y, Channel(w[4]), Channel(w[5]), Channel(w[6]));
       continue;
     }
     if (w[0] != "picture" || w.size() < 5) return Fail(file, number, "expected 'picture FILE WIDTH HEIGHT KIND ...'");

@@ -185,6 +185,9 @@ bool HasErrorLine(const std::string& log) {
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;
 };
+// A screenshot's pixel (red, green, blue) shows a life bar's filled part: its
+// strong red, not the dark red of the empty part nor the grass or the sky.
+bool LifeFillShows(const unsigned char* px) { return px[0] >= 120 && px[0] > px[1] + 60 && px[0] > px[2] + 60; }
 bool LocationAfter(const std::string& xml, size_t from, const std::string& name, Rect* r, size_t* at) {
   const size_t n = xml.find("Name=\"" + name + "\"", from);
   if (n == std::string::npos) return false;
@@ -721,11 +724,12 @@ TEST_F(RoadProcessTest, OutsideTheYardTabAndTheActionBarFightAGreyWolfThatFights
   // may still hold the guild invitation, a box of the same kind).
   EXPECT_GE(QuitBoxShare(after), 0.0);
   EXPECT_LT(QuitBoxShare(after), 0.3);
-  // The target frame holds the wolf: its life bar at the top is lit.
+  // The target frame holds the wolf: its life bar at the top is lit, in
+  // the red of its fill (its empty part is a far darker red).
   const Rect hp = LayoutRect("frmTarget", "pbHP");
   ASSERT_GT(hp.w, 0);
   const unsigned char* px = &after.rgb[(static_cast<size_t>(hp.y + hp.h / 2) * after.width + hp.x + hp.w / 5) * 3];
-  EXPECT_GT(px[0] + px[1] + px[2], 3 * 150) << "the target's life bar";
+  EXPECT_TRUE(LifeFillShows(px)) << "the target's life bar " << int(px[0]) << "," << int(px[1]) << "," << int(px[2]);
 }
 
 TEST_F(RoadProcessTest, TheWolvesKillAPlayerOfLittleLifeTheDeathDialogShowsAndHeRevivesBesideElderChen) {
@@ -770,7 +774,7 @@ TEST_F(RoadProcessTest, TheWolvesKillAPlayerOfLittleLifeTheDeathDialogShowsAndHe
   const Rect hp = LayoutRect("frmMainChar", "pbCharHP");
   ASSERT_GT(hp.w, 0);
   const unsigned char* px = &after.rgb[(static_cast<size_t>(hp.y + hp.h / 2) * after.width + hp.x + hp.w * 30 / 100) * 3];
-  EXPECT_GT(px[0] + px[1] + px[2], 3 * 150) << "the player's life bar";
+  EXPECT_TRUE(LifeFillShows(px)) << "the player's life bar " << int(px[0]) << "," << int(px[1]) << "," << int(px[2]);
 }
 
 TEST_F(RoadProcessTest, ThePlayerKillsTheThreeWolvesOfTheTaskAndTheServerCountsEachKill) {

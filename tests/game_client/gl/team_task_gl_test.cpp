@@ -1,7 +1,7 @@
 // A team member's frame and the task tracking panel, drawn by the client's UI
 // engine on the Direct3D 8 device's gl back end over the sample UI and read
 // back: the member's HP bar is filled to his share of life with the bar's
-// white picture and shows the bar's own colour beyond it; the tracking
+// fill picture and shows the bar's own colour beyond it; the tracking
 // panel draws its text only while a tracked task is held.
 #include <unistd.h>
 
@@ -186,11 +186,13 @@ TEST_F(TeamTaskGlTest, AMembersHpBarIsFilledToHisShareOfLife) {
   const ui::SUiRect& bar = frame.hp->GetRect();
   const int y = (bar.top + bar.bottom) / 2;
   const int filled = bar.left + int(bar.Width() * 0.25);
-  // Inside the quarter: the bar's white picture; beyond it: its own colour.
-  EXPECT_TRUE(Near(image[size_t(y) * width + size_t(bar.left + 3)], 0xFFFFFFFFu, 40)) << bar.left << "," << y;
+  // Inside the quarter: the bar's fill picture; beyond it: its own colour.
+  ASSERT_NE(frame.hp->GetProgressImage(), nullptr);
+  const DWORD fill = worldgl::SamplePicturePixel(frame.hp->GetProgressImage()->m_strFileName, 0.5, 0.5);
+  EXPECT_TRUE(Near(image[size_t(y) * width + size_t(bar.left + 3)], fill, 12)) << bar.left << "," << y;
   // Near the right end, clear of the "25/100" text in the middle.
   EXPECT_TRUE(Near(image[size_t(y) * width + size_t(bar.right - 3)], 0xFF401010u, 12));
-  EXPECT_TRUE(Near(image[size_t(y) * width + size_t(filled - 4)], 0xFFFFFFFFu, 40)) << "just inside the quarter";
+  EXPECT_TRUE(Near(image[size_t(y) * width + size_t(filled - 4)], fill, 12)) << "just inside the quarter";
   EXPECT_TRUE(Near(image[size_t(y) * width + size_t(filled + 4)], 0xFF401010u, 12)) << "just past the quarter";
   team->OnUserLeaveWorld(m_client.me);
 }

@@ -139,6 +139,32 @@ TEST_F(AttribGlTest, TheSelfPageFillsTheHitPointBarToItsValue) {
   }
 }
 
+// The life bar of the self page is filled with its own picture, in a
+// colour its white figures can be read on.
+TEST_F(AttribGlTest, TheSelfPagesLifeBarIsFilledInAColourItsFiguresStandOutOn) {
+  m_user = GetGameWorld()->CreateUser();
+  ASSERT_NE(m_user, nullptr);
+  m_user->m_pModel = &m_model;
+  m_user->GetData().m_party = 1;
+  m_user->GetData().m_maxHp = {200, 0, 100};
+  m_user->GetData().m_hp = 150;
+  SetUser(m_user);
+  CUiCharacterAttrib& panel = GetUiLayerWorld()->GetAttributePanel();
+  panel.Show();
+  panel.SwitchPage(CUiCharacterAttrib::PAGE_SELF);
+  auto* bar = dynamic_cast<ui::EvUiProgressBar*>(panel.GetWidget(CUiCharacterAttrib::W_HP_BAR));
+  ASSERT_NE(bar, nullptr);
+  panel.Refresh();
+  ASSERT_NE(bar->GetProgressImage(), nullptr);
+  UINT width = 0;
+  const std::vector<DWORD> frame = Draw(&width);
+  const ui::SUiRect r = bar->GetRect();
+  const DWORD fill = worldgl::SamplePicturePixel(bar->GetProgressImage()->m_strFileName, 0.5, 0.5);
+  EXPECT_TRUE(Near(frame[size_t((r.top + r.bottom) / 2) * width + size_t(r.left + 3)], fill, 8));
+  auto luma = [](DWORD c) { return (int((c >> 16) & 0xFF) * 299 + int((c >> 8) & 0xFF) * 587 + int(c & 0xFF) * 114) / 1000; };
+  EXPECT_GE(std::abs(luma(fill) - luma(bar->GetTextColor())), 96) << "the figures are lost on the fill";
+}
+
 }  // namespace
 
 }  // namespace ui_character_attrib_gl_test

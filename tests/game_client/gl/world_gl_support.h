@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dx8_test_support.h"
+#include "graph/evg_image.h"
 
 namespace worldgl {
 
@@ -33,6 +34,24 @@ inline ::testing::AssertionResult Near(DWORD got, DWORD want, int tolerance = 4)
       return ::testing::AssertionFailure() << text;
     }
   return ::testing::AssertionSuccess();
+}
+
+// The pixel of a sample picture (client/packed/texture/) at a fraction of
+// its width and height, as the device draws it over the cleared frame:
+// 0xFFRRGGBB. Named as the layouts and tables name it: the folder and the
+// ".tga" may be left out.
+inline DWORD SamplePicturePixel(std::string file, double fx, double fy) {
+  file = file.substr(file.find_last_of("/\\") + 1);
+  if (file.find('.') == std::string::npos) file += ".tga";
+  EvImage image;
+  const std::string path = std::string(EV_CLIENT_DIR) + "/packed/texture/" + file;
+  if (!image.LoadFromFile(path.c_str()) || !image.GetPixels()) {
+    ADD_FAILURE() << "no picture " << path;
+    return 0;
+  }
+  const int x = int(fx * (image.m_nWidth - 1) + 0.5), y = int(fy * (image.m_nHeight - 1) + 0.5);
+  const uint8_t* p = image.GetPixels() + (size_t(y) * image.m_nWidth + x) * 4;
+  return 0xFF000000u | DWORD(p[0]) << 16 | DWORD(p[1]) << 8 | DWORD(p[2]);
 }
 
 }  // namespace worldgl
