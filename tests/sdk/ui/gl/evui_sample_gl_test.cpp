@@ -275,6 +275,60 @@ TEST_F(UiEngineStartGlTest, TheEngineStartsTheDesktopTakesItsKeysAndRegistersIts
   EXPECT_FALSE(d.GetShown());
 }
 
+// A second desktop the running engine makes on the same device starts from
+// the same files into a tree of its own: the main desktop keeps its layers,
+// the engine ticks the new one and shuts it down with the main one.
+TEST_F(UiEngineStartGlTest, AnOverRunDesktopStartsBesideTheRunningOneWithATreeOfItsOwn) {
+  ASSERT_TRUE(m_started);
+  EvUi* engine = EvUiGetRunning();
+  ASSERT_NE(engine, nullptr);
+  EvUiDesktop& main = EvUiGetDesktop();
+  const int mainLayers = main.GetLayerCount();
+  EvUiLayer* mainSystem = nullptr;
+  ASSERT_TRUE(main.FindLayerByName("$laySystem", &mainSystem));
+  LogLines().clear();
+  EvUiDesktop* extra = engine->CreateOverRunDesktop(0, "ui/", "texture/", "ui/theme/", "ui/start.xml");
+  std::string lines;
+  for (const std::string& l : LogLines()) lines += l;
+  ASSERT_NE(extra, nullptr) << lines;
+  EXPECT_EQ(lines.find("FAILED"), std::string::npos) << lines;
+  EXPECT_EQ(&EvUiGetDesktop(), &main);
+  EXPECT_EQ(extra->GetState(), EvUiDesktop::dsRun);
+  EXPECT_EQ(engine->GetOverRunCount(), 1);
+  EXPECT_EQ(main.GetLayerCount(), mainLayers);
+  EXPECT_EQ(extra->GetLayerCount(), mainLayers);
+  // Its own system layer, pop-up menu and back ends; a clipboard, no sound.
+  EvUiLayer* extraSystem = nullptr;
+  ASSERT_TRUE(extra->FindLayerByName("$laySystem", &extraSystem));
+  EXPECT_NE(extraSystem, mainSystem);
+  EXPECT_NE(extra->GetPopupMenu(), nullptr);
+  EXPECT_NE(extra->GetPopupMenu(), main.GetPopupMenu());
+  EXPECT_NE(extra->GetRenderDevice(), main.GetRenderDevice());
+  EXPECT_NE(extra->GetFontManager(), main.GetFontManager());
+  EXPECT_NE(extra->GetClipboard(), nullptr);
+  EXPECT_EQ(extra->GetSound(), nullptr);
+  EvUiWidget* mainForm = nullptr;
+  EvUiWidget* extraForm = nullptr;
+  ASSERT_TRUE(main.FindWidget("laySample.frmSample", &mainForm));
+  ASSERT_TRUE(extra->FindWidget("laySample.frmSample", &extraForm));
+  EXPECT_NE(extraForm, mainForm);
+  // Ticked by the engine after the main desktop.
+  extraForm->SetFadeInTime(1.0f);
+  mainForm->SetFadeInTime(1.0f);
+  engine->Tick(500);
+  EXPECT_NEAR(extraForm->GetAlpha(), 0.5f, 0.01f);
+  EXPECT_NEAR(mainForm->GetAlpha(), 0.5f, 0.01f);
+  mainForm->Release();
+  extraForm->Release();
+  mainSystem->Release();
+  extraSystem->Release();
+  engine->Shutdown();
+  EXPECT_EQ(main.GetState(), EvUiDesktop::dsShutdown);
+  EXPECT_EQ(extra->GetState(), EvUiDesktop::dsShutdown);
+  EXPECT_EQ(&EvUiGetDesktop(), &main);
+  delete extra;
+}
+
 }  // namespace
 
 }  // namespace evui_sample_gl_test
