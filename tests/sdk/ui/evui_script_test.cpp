@@ -55,9 +55,9 @@ TEST_F(UiScriptHostTest, FurtherScriptsKnowTheUiClassesAndGoWithTheHost) {
 }
 
 // The host's start registers the classes in order, each after its base so
-// that it inherits from it, each with exactly its own methods, and the two
-// global functions after the classes.
-TEST_F(UiScriptHostTest, EachClassComesAfterItsBaseWithItsOwnMethodsAndTheGlobalsLast) {
+// that it inherits from it, each with exactly its own methods, and then the
+// two global functions.
+TEST_F(UiScriptHostTest, EachClassComesAfterItsBaseWithExactlyItsOwnMethods) {
   const char* check = R"lua(
     local W = {"ModifyFlag", "Enable", "Disable", "Show", "Hide", "ShowModal", "ShowAndFocus", "Refresh", "Close",
                "RegisterEvent", "getId", "getFlag", "getTextSize", "getText", "getVisible", "getEnable", "getParam1",
