@@ -312,6 +312,28 @@ TEST_F(UiEngineStartGlTest, AnOverRunDesktopStartsBesideTheRunningOneWithATreeOf
   ASSERT_TRUE(main.FindWidget("laySample.frmSample", &mainForm));
   ASSERT_TRUE(extra->FindWidget("laySample.frmSample", &extraForm));
   EXPECT_NE(extraForm, mainForm);
+  // A click on its button runs its own script, which finds its own counter
+  // and leaves the main desktop's alone.
+  EvUiWidget* mainCount = nullptr;
+  EvUiWidget* extraCount = nullptr;
+  EvUiWidget* extraButton = nullptr;
+  ASSERT_TRUE(main.FindWidget("laySample.frmSample.labCount", &mainCount));
+  ASSERT_TRUE(extra->FindWidget("laySample.frmSample.labCount", &extraCount));
+  ASSERT_TRUE(extra->FindWidget("laySample.frmSample.btnClick", &extraButton));
+  const std::string mainText = mainCount->getText();
+  extraCount->SetText("x");
+  const SUiRect button = extraButton->GetRect();
+  const int32_t x = (button.left + button.right) / 2, y = (button.top + button.bottom) / 2;
+  extra->OnMouseMove(x, y);
+  EXPECT_EQ(extra->GetHighlightWidget(), extraButton);
+  EXPECT_NE(main.GetHighlightWidget(), extraButton);
+  extra->OnMouseDown(UIMB_LEFT);
+  extra->OnMouseUp(UIMB_LEFT);
+  EXPECT_NE(extraCount->getText(), "x");  // written again by the click
+  EXPECT_EQ(mainCount->getText(), mainText);
+  mainCount->Release();
+  extraCount->Release();
+  extraButton->Release();
   // Ticked by the engine after the main desktop.
   extraForm->SetFadeInTime(1.0f);
   mainForm->SetFadeInTime(1.0f);
