@@ -32,7 +32,8 @@
 
 namespace ui {
 
-// Every widget asks for it several times a frame: read in place (see the header).
+// Every widget asks for it several times a frame: read through one pointer
+// (see the header).
 EvUiDesktop g_evUiDesktop;
 EvUiDesktop* g_pEvUiDesktopAtWork = &g_evUiDesktop;
 

@@ -26,6 +26,7 @@
 #include "ui/evui_renderdevice_evimpl.h"
 #include "ui/evui_ui.h"
 #include "base/core/ev_command.h"
+#include "base/core/ev_text_util.h"
 #include "base/core/ev_base.h"
 #include <cstring>
 #include "ui_gl_support.h"
@@ -204,6 +205,15 @@ TEST_F(SampleScreenGlTest, TheHeroWalksInItsModelViewAndItsPassesPaintOnlyThatRe
 // engine's own back ends, the "Font" and "Debug" keys are taken, the
 // clipboard and sound are the desktop's, and "ui" is a command of level 0
 // that the command manager runs.
+// A game panel's click handler that runs the console command "ui hide".
+struct HideByCommand : IUiEventReceiver {
+  void OnClick(EvUiWidget*, SUiEvent*) {
+    EvCommandArgs args;
+    EvCommandTokens(&args, "ui hide");
+    EvUi::CommandUi(&args, ev_base::SmartPtr<ev_base::EvLog>());
+  }
+};
+
 class UiEngineStartGlTest : public Dx8Test {
  protected:
   void SetUp() override {
@@ -327,10 +337,18 @@ TEST_F(UiEngineStartGlTest, AnOverRunDesktopStartsBesideTheRunningOneWithATreeOf
   extra->OnMouseMove(x, y);
   EXPECT_EQ(extra->GetHighlightWidget(), extraButton);
   EXPECT_NE(main.GetHighlightWidget(), extraButton);
+  // The console command, run from inside the extra desktop's click, still
+  // hides the main desktop only.
+  HideByCommand hide;
+  extraButton->m_OnLClick.Add(UiHandler(&HideByCommand::OnClick, &hide));
   extra->OnMouseDown(UIMB_LEFT);
   extra->OnMouseUp(UIMB_LEFT);
+  extraButton->m_OnLClick.Remove(UiHandler(&HideByCommand::OnClick, &hide));
   EXPECT_NE(extraCount->getText(), "x");  // written again by the click
   EXPECT_EQ(mainCount->getText(), mainText);
+  EXPECT_FALSE(main.GetShown());
+  EXPECT_TRUE(extra->GetShown());
+  main.SetShown(true);
   mainCount->Release();
   extraCount->Release();
   extraButton->Release();
