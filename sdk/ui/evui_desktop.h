@@ -37,6 +37,8 @@ class IUiModelFactory;
 class IUiFontManager;
 class IUiSound;
 class IUiClipboard;
+class EvUiDesktop;
+extern EvUiDesktop* g_pEvUiDesktopAtWork;
 
 class EvUiDesktop {
  public:
@@ -208,6 +210,19 @@ class EvUiDesktop {
   EvUiEventHandlers HintHandlers;
 
  private:
+  // Makes this desktop the one at work for the length of one of its entries
+  // and puts the previous one back after it.
+  class AtWork {
+   public:
+    explicit AtWork(EvUiDesktop* desktop) : m_pPrevious(g_pEvUiDesktopAtWork) { g_pEvUiDesktopAtWork = desktop; }
+    ~AtWork() { g_pEvUiDesktopAtWork = m_pPrevious; }
+    AtWork(const AtWork&) = delete;
+    AtWork& operator=(const AtWork&) = delete;
+
+   private:
+    EvUiDesktop* m_pPrevious;
+  };
+
   // Steps of Init: the back ends, factories and containers; the theme; the
   // system widgets; the start file; the default font.
   bool InitCore(IUiRenderDevice* renderDevice, IUiImageFactory* imageFactory, IUiModelFactory* modelFactory,
@@ -284,7 +299,11 @@ class EvUiDesktop {
 
 // The global desktop, constructed before main; reached through EvUiGetDesktop.
 extern EvUiDesktop g_evUiDesktop;
-inline EvUiDesktop& EvUiGetDesktop() { return g_evUiDesktop; }
+// The desktop the UI's parts work for: the global one, except while an extra
+// desktop starts, ticks, draws, takes input or shuts down, when its widgets,
+// loader and scripts must reach it and not the global one.
+extern EvUiDesktop* g_pEvUiDesktopAtWork;
+inline EvUiDesktop& EvUiGetDesktop() { return *g_pEvUiDesktopAtWork; }
 // The desktop's current text filter: the UI language's text for the key,
 // until the game installs its own message look-up.
 const char* EvUiTextFilter(const char* key);

@@ -32,8 +32,10 @@
 
 namespace ui {
 
-// Every widget asks for it several times a frame: read in place (see the header).
+// Every widget asks for it several times a frame: read through one pointer
+// (see the header).
 EvUiDesktop g_evUiDesktop;
+EvUiDesktop* g_pEvUiDesktopAtWork = &g_evUiDesktop;
 
 namespace {
 
@@ -100,7 +102,7 @@ EvUiTextFilterFn EvUiSetTextFilter(EvUiTextFilterFn filter) {
 
 const char* EvUiTextFilter(const char* key) {
   if (g_textFilter) return g_textFilter(key);
-  EvUiLanguageTable* table = g_evUiDesktop.GetLanguageTable();
+  EvUiLanguageTable* table = EvUiGetDesktop().GetLanguageTable();
   return table ? table->GetText(key) : key;
 }
 
@@ -169,6 +171,7 @@ EvUiDesktop::~EvUiDesktop() {}
 bool EvUiDesktop::Init(IUiRenderDevice* renderDevice, IUiImageFactory* imageFactory, IUiModelFactory* modelFactory,
                        IUiFontManager* fontManager, const char* path, const char* texturePath,
                        const char* themePath, const char* startFile) {
+  AtWork atWork(this);
   if (m_State != dsInvalid) EvAssertFailed("m_State == dsInvalid", __FILE__, __LINE__);
   const bool ok = InitCore(renderDevice, imageFactory, modelFactory, fontManager, path, texturePath) &&
                   InitTheme(themePath) && InitSystemWidgets() && LoadStartFile(startFile) && FinishInit();
@@ -379,6 +382,7 @@ void EvUiDesktop::ResetToConstructed() {
 }
 
 bool EvUiDesktop::Shutdown() {
+  AtWork atWork(this);
   if (m_State != dsRun) EvAssertFailed("m_State==dsRun", __FILE__, __LINE__);
   ReleaseTree();
   delete m_pWidgetFactory;
@@ -411,6 +415,7 @@ bool EvUiDesktop::Shutdown() {
 }
 
 void EvUiDesktop::Tick(uint32_t elapsedMs) {
+  AtWork atWork(this);
   if (!m_bShown) return;
   if (m_pFocusWidget && !m_pFocusWidget->getVisible()) SetFocusWidget(nullptr);
   if (m_pKeyInputWidget && !m_pKeyInputWidget->getVisible()) UiSafeRelease(m_pKeyInputWidget);
@@ -437,6 +442,7 @@ void EvUiDesktop::CollectGarbage() {
 }
 
 void EvUiDesktop::OnScreenResized() {
+  AtWork atWork(this);
   if (m_pRenderDevice) m_pRenderDevice->Reserved();
   if (m_pFontManager) m_pFontManager->ResetAllCaches();
   if (!ResizeHandlers.IsEmpty()) {
@@ -745,6 +751,7 @@ int EvUiDesktop::ConvertGbkToBig5(const char* in, int inSize, char* out, int out
 // ---- drawing ----------------------------------------------------------------------------
 
 void EvUiDesktop::Draw() {
+  AtWork atWork(this);
   if (!m_bShown || !m_pRenderDevice) return;
   SUiRect screen;
   m_pRenderDevice->GetScreenRect(screen);

@@ -123,6 +123,7 @@ bool EvUiDesktop::HitTestModal(EvUiWidget** out, uint32_t flags, EvUiWidgetConta
 // ---- mouse ------------------------------------------------------------------------------
 
 bool EvUiDesktop::OnMouseMove(int32_t x, int32_t y) {
+  AtWork atWork(this);
   // A step from one end of the int range to the other is the longest an int
   // holds.
   m_iMouseDX = UiSub(x, m_iMouseX);
@@ -200,6 +201,7 @@ bool EvUiDesktop::OnMouseMove(int32_t x, int32_t y) {
 }
 
 bool EvUiDesktop::OnMouseDown(int32_t button) {
+  AtWork atWork(this);
   m_bInputConsumed = true;
   SUiEvent event = MouseEvent(UIEVENT_MOUSEDOWN, button, m_iMouseX, m_iMouseY);
   {
@@ -247,6 +249,7 @@ bool EvUiDesktop::OnMouseDown(int32_t button) {
 }
 
 bool EvUiDesktop::OnMouseUp(int32_t button) {
+  AtWork atWork(this);
   m_bInputConsumed = true;
   SUiEvent event = MouseEvent(UIEVENT_MOUSEUP, button, m_iMouseX, m_iMouseY);
   {
@@ -331,6 +334,7 @@ bool EvUiDesktop::OnMouseUp(int32_t button) {
 }
 
 bool EvUiDesktop::OnMouseDoubleClick(int32_t button) {
+  AtWork atWork(this);
   m_bInputConsumed = true;
   SUiEvent event = MouseEvent(UIEVENT_DBLCLICK, button, m_iMouseX, m_iMouseY);
   {
@@ -357,6 +361,7 @@ bool EvUiDesktop::OnMouseDoubleClick(int32_t button) {
 }
 
 bool EvUiDesktop::OnMouseWheel(int32_t delta, int32_t value2, int32_t value3) {
+  AtWork atWork(this);
   SUiEvent event(UIEVENT_MOUSEWHEEL);
   event.Arg1 = static_cast<uintptr_t>(static_cast<intptr_t>(delta));
   event.Arg2 = static_cast<uintptr_t>(static_cast<intptr_t>(value2));
@@ -404,16 +409,22 @@ static bool RouteKey(EvUiDesktop& desktop, std::vector<EvUiLayer*> layers, int32
 }
 
 bool EvUiDesktop::OnKeyDown(int32_t key) {
+  AtWork atWork(this);
   return RouteKey(*this, m_layers, UIEVENT_KEYDOWN, key, &EvUiWidget::OnKeyDown);
 }
 
-bool EvUiDesktop::OnKeyUp(int32_t key) { return RouteKey(*this, m_layers, UIEVENT_KEYUP, key, &EvUiWidget::OnKeyUp); }
+bool EvUiDesktop::OnKeyUp(int32_t key) {
+  AtWork atWork(this);
+  return RouteKey(*this, m_layers, UIEVENT_KEYUP, key, &EvUiWidget::OnKeyUp);
+}
 
 bool EvUiDesktop::OnKeyChar(int32_t character) {
+  AtWork atWork(this);
   return RouteKey(*this, m_layers, UIEVENT_CHAR, character, &EvUiWidget::OnKeyChar);
 }
 
 bool EvUiDesktop::OnChar(uint8_t byte) {
+  AtWork atWork(this);
   if (m_iPendingLeadByte != 0) {
     const char pair[2] = {static_cast<char>(m_iPendingLeadByte), static_cast<char>(byte)};
     m_iPendingLeadByte = 0;
@@ -496,6 +507,7 @@ bool EvUiDesktop::FireGameEvent(const char* name, ...) {
 }
 
 bool EvUiDesktop::FireGameEventArgs(const char* name, EvScriptVar* const* args, int count) {
+  AtWork atWork(this);
   if (!name) return true;
   if (count > GAME_EVENT_ARGS_MAX) count = GAME_EVENT_ARGS_MAX;
   if (count < 0) count = 0;

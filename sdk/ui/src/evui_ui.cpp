@@ -37,11 +37,15 @@ std::string RequiredText(ev_base::EvIni& ini, const char* key) {
   return std::string();
 }
 
+// The engine starts, ticks and commands the global desktop, also when it is
+// reached from inside an extra desktop's own work.
+EvUiDesktop& MainDesktop() { return g_evUiDesktop; }
+
 }  // namespace
 
 bool EvUi::CommandUi(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> log) {
   const char* word = args->count > 0 && args->args[0] ? args->args[0] : "";
-  EvUiDesktop& desktop = EvUiGetDesktop();
+  EvUiDesktop& desktop = MainDesktop();
   if (strcasecmp(word, "show") == 0) {
     desktop.SetShown(true);
   } else if (strcasecmp(word, "hide") == 0) {
@@ -72,7 +76,7 @@ EvUi::~EvUi() {
 bool EvUi::Init(ev_base::EvIni& ini) {
   if (Running) Shutdown();
   g_pRunning = this;
-  EvUiDesktop& desktop = EvUiGetDesktop();
+  EvUiDesktop& desktop = MainDesktop();
   // A desktop that ran before starts again from its constructed state.
   if (desktop.GetState() == EvUiDesktop::dsShutdown) desktop.ResetToConstructed();
   ev_base::EvLog* log = UiLog();
@@ -158,7 +162,7 @@ bool EvUi::Init(ev_base::EvIni& ini) {
 
 void EvUi::Shutdown() {
   if (!Running) return;
-  EvUiGetDesktop().Shutdown();
+  MainDesktop().Shutdown();
   for (EvUiDesktop* d : m_extraDesktops)
     if (d->GetState() == EvUiDesktop::dsRun) d->Shutdown();
   g_pRunning = nullptr;
@@ -168,7 +172,7 @@ void EvUi::Shutdown() {
 void EvUi::Tick(int elapsedMs) {
   if (!Running) return;
   const uint32_t ms = elapsedMs > 0 ? static_cast<uint32_t>(elapsedMs) : 0;
-  EvUiGetDesktop().Tick(ms);
+  MainDesktop().Tick(ms);
   for (EvUiDesktop* d : m_extraDesktops) d->Tick(ms);
   if (g_sleepMs != 0) Sleep(g_sleepMs);
 }

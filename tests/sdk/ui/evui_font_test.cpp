@@ -4,6 +4,7 @@
 // "ft" and "gdi" fonts made from installed files, with their failures.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -629,6 +630,120 @@ TEST_F(RealFontTest, AGlyphThatABrokenFontRendersWithoutPixelsIsABlankOfItsAdvan
   const uint32_t colour = 0xFFFFFFFF;
   f->DrawText("<A b", SUiRect(0, 0, 100, 20), &colour, true, 0, false, nullptr, 0);
   f->Flush();
+}
+
+// A "gdi" cell takes the DIB's rows in buffer order, which are bottom-up:
+// a "T"'s bar lies in the cell's last rows, an underscore in its first ones.
+// Only the alpha bytes are written, so the text shows in the vertex colour.
+TEST_F(RealFontTest, AGdiCellIsStoredBottomRowFirstAndOnlyItsAlphaIsWritten) {
+  EvUiFontManagerImpl_Ev manager(&m_device);
+  IUiFont* font = manager.LoadFont("song", "宋体", 14, 0, "", 1);
+  ASSERT_NE(font, nullptr);
+  auto* f = static_cast<EvUiFontImpl_Ev*>(font);
+  const int c = f->GetCellSize();
+  ASSERT_GT(f->GetTextWidth("T_", -1, 0), 0);
+  auto byteAt = [&](uint16_t key, int row, int x, int channel) {
+    const auto& e = f->GetGlyph(key);
+    return f->GetPage(0).pixels[size_t(e.row * (c + 2) + row) * 2048 + size_t(e.column * (c + 2) + x) * 4 +
+                                size_t(channel)];
+  };
+  auto lit = [&](uint16_t key, int from, int to) {
+    int n = 0;
+    for (int row = from; row < to; ++row)
+      for (int x = 0; x < c; ++x)
+        if (byteAt(key, row, x, 3)) ++n;
+    return n;
+  };
+  EXPECT_GT(lit('T', c / 2, c), lit('T', 0, c / 2));
+  EXPECT_GT(lit('_', 0, c / 2), 0);
+  EXPECT_EQ(lit('_', c / 2, c), 0);
+  int coloured = 0;
+  for (uint16_t key : {uint16_t('T'), uint16_t('_')})
+    for (int row = 0; row < c; ++row)
+      for (int x = 0; x < c; ++x)
+        for (int channel = 0; channel < 3; ++channel)
+          if (byteAt(key, row, x, channel)) ++coloured;
+  EXPECT_EQ(coloured, 0);
+}
+
+// Bitmap fonts of 8-pixel cells whose glyphs come as mono bitmaps: a set
+// bit is alpha 255 and a clear one 0. Each glyph sits t rows below the
+// cell's top, t = (ascent x 8 / height - top) rounded, its top being its
+// height above the baseline; its rows are stored bottom first over the
+// blank rows below it, after a left margin of its bearing unless the
+// bearing is negative or would push it past the cell.
+TEST_F(RealFontTest, AMonoGlyphSitsAtItsBearingBelowTheAscentInItsBottomUpCell) {
+  struct Glyph {
+    char key;
+    int width, height, xoff, yoff, dwidth;
+    std::vector<uint8_t> rows;  // top row first, as the font lists them
+    int margin, t, advance;
+  };
+  struct Font {
+    const char* file;
+    int ascent, descent;
+    std::vector<Glyph> glyphs;
+  };
+  const Font fonts[] = {
+      // ascent 7 of a height of 8: t = 7 - top.
+      {"mono.bdf", 7, 1,
+       {{'A', 3, 4, 2, 1, 6, {0xE0, 0xA0, 0xE0, 0x80}, 2, 2, 6},
+        {'B', 3, 2, -1, 0, 4, {0xA0, 0x40}, 0, 5, 4},        // a negative bearing
+        {'C', 7, 3, 3, 0, 5, {0xFE, 0x82, 0xFE}, 0, 4, 7},   // 3 + 7 is past the cell; the advance is the width
+        {'D', 2, 3, 6, -1, 8, {0xC0, 0x40, 0xC0}, 6, 5, 8},  // 6 + 2 ends at the cell's edge
+        {'E', 1, 1, 0, 6, 2, {0x80}, 0, 0, 2}}},             // up to the ascent
+      // ascent 5 of a height of 7: 5 x 8 / 7 = 5.71, so t = 6 - top.
+      {"short.bdf", 5, 2,
+       {{'A', 3, 4, 2, 1, 6, {0xE0, 0xA0, 0xE0, 0x80}, 2, 1, 6},
+        {'B', 3, 2, 1, 0, 4, {0xA0, 0x40}, 1, 4, 4}}},
+  };
+  for (const Font& font : fonts) {
+    std::string bdf = "STARTFONT 2.1\nFONT -test-mono-medium-r-normal--8-80-75-75-c-80-iso10646-1\nSIZE 8 75 75\n"
+                      "FONTBOUNDINGBOX 8 8 0 -1\nSTARTPROPERTIES 5\nPIXEL_SIZE 8\nFONT_ASCENT " +
+                      std::to_string(font.ascent) + "\nFONT_DESCENT " + std::to_string(font.descent) +
+                      "\nCHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\nENDPROPERTIES\n";
+    bdf += "CHARS " + std::to_string(font.glyphs.size()) + "\n";
+    for (const Glyph& g : font.glyphs) {
+      char head[160];
+      std::snprintf(head, sizeof head,
+                    "STARTCHAR %c\nENCODING %d\nSWIDTH 500 0\nDWIDTH %d 0\nBBX %d %d %d %d\nBITMAP\n", g.key, g.key,
+                    g.dwidth, g.width, g.height, g.xoff, g.yoff);
+      bdf += head;
+      for (uint8_t r : g.rows) {
+        char line[8];
+        std::snprintf(line, sizeof line, "%02X\n", r);
+        bdf += line;
+      }
+      bdf += "ENDCHAR\n";
+    }
+    bdf += "ENDFONT\n";
+    Write(font.file, bdf);
+    EvUiFontManagerImpl_Ev manager(&m_device);
+    IUiFont* made = manager.LoadFont("mono", "Mono", 8, 0, font.file, 1);
+    ASSERT_NE(made, nullptr) << font.file;
+    auto* f = static_cast<EvUiFontImpl_Ev*>(made);
+    const int c = f->GetCellSize();
+    ASSERT_EQ(c, 8);
+    for (const Glyph& g : font.glyphs) {
+      f->EnsureGlyph(uint16_t(g.key));
+      const auto& e = f->GetGlyph(uint16_t(g.key));
+      ASSERT_TRUE(e.cached) << font.file << " " << g.key;
+      EXPECT_EQ(e.advance, g.advance) << font.file << " " << g.key;
+      const int rows = int(g.rows.size());
+      const int below = c - (rows + g.t) > 0 ? c - (rows + g.t) : 0;
+      int wrong = 0;
+      for (int row = 0; row < c; ++row)
+        for (int x = 0; x < c; ++x) {
+          // Stored row `row` holds the bitmap's row rows - 1 - (row - below).
+          const int r = rows - 1 - (row - below), bx = x - g.margin;
+          const bool set = r >= 0 && r < rows && bx >= 0 && bx < g.width && (g.rows[size_t(r)] & (0x80 >> bx));
+          const uint8_t alpha =
+              f->GetPage(0).pixels[size_t(e.row * (c + 2) + row) * 2048 + size_t(e.column * (c + 2) + x) * 4 + 3];
+          if (alpha != (set ? 255 : 0)) ++wrong;
+        }
+      EXPECT_EQ(wrong, 0) << font.file << " " << g.key;
+    }
+  }
 }
 
 TEST_F(RealFontTest, AGdiFontTakesTheCellOfItsTextMetrics) {

@@ -54,6 +54,58 @@ TEST_F(UiScriptHostTest, FurtherScriptsKnowTheUiClassesAndGoWithTheHost) {
   EXPECT_EQ(m_manager->GetScriptCount(), before - 1);
 }
 
+// The host's start registers the classes in order, each after its base so
+// that it inherits from it, each with exactly its own methods, and then the
+// two global functions.
+TEST_F(UiScriptHostTest, EachClassComesAfterItsBaseWithExactlyItsOwnMethods) {
+  const char* check = R"lua(
+    local W = {"ModifyFlag", "Enable", "Disable", "Show", "Hide", "ShowModal", "ShowAndFocus", "Refresh", "Close",
+               "RegisterEvent", "getId", "getFlag", "getTextSize", "getText", "getVisible", "getEnable", "getParam1",
+               "getShortName", "SetCaption", "SetText", "SetHintText", "SetTextColor", "SetBackgroundImage",
+               "SetBackgroundColor", "SetBorderSize", "SetScale", "SetAutoScrollV", "SetAutoScrollH", "Move",
+               "SetParam1", "Reset", "SetForegroundImage", "SetUltraText1", "SetUltraText2"}
+    local classes = {
+      {"EvUiWidget", nil, W}, {"IUiImage", nil, {}}, {"SUiEvent", nil, {"getType"}},
+      {"EvUiButton", "EvUiWidget", {}}, {"EvUiCheckButton", "EvUiButton", {"getChecked", "SetChecked"}},
+      {"EvUiComboBox", "EvUiWidget", {"AddItem", "RemoveAllItems", "getSelectItem", "getSelectItemIndex", "Select"}},
+    }
+    for _, name in ipairs({"EvUiEditBox", "EvUiForm", "EvUiLabel", "EvUiListBox", "EvUiMediaFrame", "EvUiModelView",
+                           "EvUiPopupMenu", "EvUiProgressBar", "EvUiScrollBarV", "EvUiSliderV", "EvUiTabCtrl",
+                           "EvUiTree"}) do
+      classes[#classes + 1] = {name, "EvUiWidget", {}}
+    end
+    local problems = {}
+    local function say(text) problems[#problems + 1] = text end
+    local own = {__index = true, __tostring = true, tostring = true, isnull = true}
+    for _, c in ipairs(classes) do
+      local name, base, methods = c[1], c[2], c[3]
+      local global = rawget(_G, name)
+      local cls = type(global) == "table" and getmetatable(global) or nil
+      if type(cls) ~= "table" then
+        say(name .. ": no class table")
+      else
+        local want = {}
+        for _, m in ipairs(methods) do want[m] = true end
+        for key in pairs(cls) do
+          if not own[key] and not want[key] then say(name .. " has " .. tostring(key)) end
+        end
+        for m in pairs(want) do
+          if type(rawget(cls, m)) ~= "function" then say(name .. " lacks " .. m) end
+        end
+        local inherits = getmetatable(cls)
+        local expected = base and getmetatable(rawget(_G, base)) or nil
+        if inherits ~= expected then say(name .. " does not inherit from " .. tostring(base)) end
+      end
+    end
+    for _, g in ipairs({"LoadControl", "UnLoadControl"}) do
+      if type(rawget(_G, g)) ~= "function" then say("no global " .. g) end
+    end
+    _G.problems = table.concat(problems, "; ")
+  )lua";
+  ASSERT_TRUE(Main()->DoString(check));
+  EXPECT_EQ(Main()->GetScriptVar("problems").GetString(), "");
+}
+
 TEST_F(UiScriptHostTest, AScriptFunctionIsLoadedWithoutRunningAndRunsByItsReference) {
   Write("count.lua", "_G.runs = (_G.runs or 0) + 1\n");
   const int threads = Main()->GetThreadCount();

@@ -31,6 +31,11 @@ class EvUiWidgetTestAccess {
     w->NoteChange();
   }
   static int32_t TextSize(EvUiWidget* w) { return w->m_iTextSize; }
+  // The text underline only game code sets.
+  static void SetTextUnderline(EvUiWidget* w, bool on) {
+    w->m_bTextUnderline = on;
+    w->NoteChange();
+  }
   static void SetHighlightColour(EvUiWidget* w, uint32_t c) {
     w->m_dwHighlightColor = c;
     w->m_bHasHighlightColor = true;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dx8_test_support.h"
+#include "sdk/base/base_test_support.h"
 #include "graph/dx8/evg_texture_d3d8.h"
 #include "ui/evui_font_evimpl.h"
 #include "ui/evui_renderdevice_evimpl.h"
@@ -68,6 +69,69 @@ TEST_F(UiEngineTexturesGlTest, ABlankImageHoldsATextureOfItsSize) {
   UiTextureSource(Device())->GetTextureSize(id, &w, &h);
   EXPECT_EQ(w, 0);
   EXPECT_EQ(h, 0);
+}
+
+// A font's pages are the engine's dynamic textures of the page's size in
+// format 1, left off the device until the page is first drawn. Drawn, a
+// glyph's texel alpha scales the text colour's alpha, and its colour is
+// added to the text colour: the cell's first column holds none (the text's
+// red shows) and the rest of a "ft" cell is white.
+TEST_F(UiEngineTexturesGlTest, AFontsPagesAreMadeWhenFirstDrawnAndTheirTexelsScaleTheTextsAlpha) {
+  evtest::ScratchDir dir;
+  dir.Enter("/tmp/evui_font_gl_XXXXXX");
+  // One glyph, "A": a block filling its 8-pixel cell.
+  std::string bdf =
+      "STARTFONT 2.1\nFONT -test-block-medium-r-normal--8-80-75-75-c-80-iso10646-1\nSIZE 8 75 75\n"
+      "FONTBOUNDINGBOX 8 8 0 -1\nSTARTPROPERTIES 5\nPIXEL_SIZE 8\nFONT_ASCENT 7\nFONT_DESCENT 1\n"
+      "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\nENDPROPERTIES\nCHARS 1\n"
+      "STARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 8 0\nBBX 8 8 0 -1\nBITMAP\n";
+  for (int r = 0; r < 8; ++r) bdf += "FF\n";
+  bdf += "ENDCHAR\nENDFONT\n";
+  if (FILE* f = std::fopen("block.bdf", "wb")) {
+    std::fwrite(bdf.data(), 1, bdf.size(), f);
+    std::fclose(f);
+  }
+  ASSERT_TRUE(Start("[base.localization]\nDefaultCodePage = \"GBK\"\n"));
+  SetUiTextureSource(nullptr);
+  ev_graph::EvgTextureImp* textures = Device()->GetTextureManager();
+  ASSERT_NE(textures, nullptr);
+  {
+    EvUiFontManagerImpl_Ev manager(Device());
+    auto* font = static_cast<EvUiFontImpl_Ev*>(manager.LoadFont("block", "Block", 8, 0, "block.bdf", 2));
+    ASSERT_NE(font, nullptr);
+    uint32_t ids[2] = {0, 0};
+    for (int p = 0; p < 2; ++p) {
+      ids[p] = font->GetPage(p).param.stages[0].texture;
+      const ev_graph::EvgTextureRecord* r = textures->GetRecord(ids[p]);
+      ASSERT_NE(r, nullptr) << p;
+      EXPECT_EQ(r->kind, ev_graph::EVGTK_DYNAMIC) << p;
+      EXPECT_EQ(r->width, 512) << p;
+      EXPECT_EQ(r->height, 512) << p;
+      EXPECT_EQ(r->format, 1) << p;
+      EXPECT_EQ(r->platformTexture, nullptr) << p;
+    }
+    EvUiRenderDeviceImpl_Ev render;
+    render.SetDevice(Device());
+    font->SetRenderDevice(&render);
+    const DWORD green = 0xFF30A030u;
+    ASSERT_TRUE(Device()->Clear(false, true, true, green, 1.0f, 0));
+    ASSERT_TRUE(Device()->BeginScene());
+    render.BeginRender();
+    const uint32_t red = 0x80FF0000u;
+    font->DrawText("A", SUiRect(10, 10, 100, 100), &red, false, 0, false, nullptr, 0);
+    font->Flush();
+    render.EndRender();
+    Device()->EndScene();
+    EXPECT_NE(textures->GetRecord(ids[0])->platformTexture, nullptr);
+    EXPECT_EQ(textures->GetRecord(ids[1])->platformTexture, nullptr);  // never drawn
+    for (int y = 10; y < 18; ++y) {
+      EXPECT_TRUE(Near(Pixel(10, UINT(y)), Over(red, green))) << y;
+      for (int x = 11; x < 18; ++x) EXPECT_TRUE(Near(Pixel(UINT(x), UINT(y)), Over(0x80FFFFFFu, green))) << x << "," << y;
+    }
+    EXPECT_TRUE(Near(Pixel(18, 13), green));
+    EXPECT_TRUE(Near(Pixel(13, 18), green));
+  }
+  dir.Leave();
 }
 
 // A started gl device with the test's textures, and the UI's render device

@@ -26,6 +26,7 @@
 #include "ui/evui_renderdevice_evimpl.h"
 #include "ui/evui_ui.h"
 #include "base/core/ev_command.h"
+#include "base/core/ev_text_util.h"
 #include "base/core/ev_base.h"
 #include <cstring>
 #include "ui_gl_support.h"
@@ -204,6 +205,15 @@ TEST_F(SampleScreenGlTest, TheHeroWalksInItsModelViewAndItsPassesPaintOnlyThatRe
 // engine's own back ends, the "Font" and "Debug" keys are taken, the
 // clipboard and sound are the desktop's, and "ui" is a command of level 0
 // that the command manager runs.
+// A game panel's click handler that runs the console command "ui hide".
+struct HideByCommand : IUiEventReceiver {
+  void OnClick(EvUiWidget*, SUiEvent*) {
+    EvCommandArgs args;
+    EvCommandTokens(&args, "ui hide");
+    EvUi::CommandUi(&args, ev_base::SmartPtr<ev_base::EvLog>());
+  }
+};
+
 class UiEngineStartGlTest : public Dx8Test {
  protected:
   void SetUp() override {
@@ -273,6 +283,90 @@ TEST_F(UiEngineStartGlTest, TheEngineStartsTheDesktopTakesItsKeysAndRegistersIts
   ASSERT_TRUE(commands->Execute("ui Hide", ev_base::SmartPtr<ev_base::EvLog>(), 0));
   commands->RunQueued();
   EXPECT_FALSE(d.GetShown());
+}
+
+// A second desktop the running engine makes on the same device starts from
+// the same files into a tree of its own: the main desktop keeps its layers,
+// the engine ticks the new one and shuts it down with the main one.
+TEST_F(UiEngineStartGlTest, AnOverRunDesktopStartsBesideTheRunningOneWithATreeOfItsOwn) {
+  ASSERT_TRUE(m_started);
+  EvUi* engine = EvUiGetRunning();
+  ASSERT_NE(engine, nullptr);
+  EvUiDesktop& main = EvUiGetDesktop();
+  const int mainLayers = main.GetLayerCount();
+  EvUiLayer* mainSystem = nullptr;
+  ASSERT_TRUE(main.FindLayerByName("$laySystem", &mainSystem));
+  LogLines().clear();
+  EvUiDesktop* extra = engine->CreateOverRunDesktop(0, "ui/", "texture/", "ui/theme/", "ui/start.xml");
+  std::string lines;
+  for (const std::string& l : LogLines()) lines += l;
+  ASSERT_NE(extra, nullptr) << lines;
+  EXPECT_EQ(lines.find("FAILED"), std::string::npos) << lines;
+  EXPECT_EQ(&EvUiGetDesktop(), &main);
+  EXPECT_EQ(extra->GetState(), EvUiDesktop::dsRun);
+  EXPECT_EQ(engine->GetOverRunCount(), 1);
+  EXPECT_EQ(main.GetLayerCount(), mainLayers);
+  EXPECT_EQ(extra->GetLayerCount(), mainLayers);
+  // Its own system layer, pop-up menu and back ends; a clipboard, no sound.
+  EvUiLayer* extraSystem = nullptr;
+  ASSERT_TRUE(extra->FindLayerByName("$laySystem", &extraSystem));
+  EXPECT_NE(extraSystem, mainSystem);
+  EXPECT_NE(extra->GetPopupMenu(), nullptr);
+  EXPECT_NE(extra->GetPopupMenu(), main.GetPopupMenu());
+  EXPECT_NE(extra->GetRenderDevice(), main.GetRenderDevice());
+  EXPECT_NE(extra->GetFontManager(), main.GetFontManager());
+  EXPECT_NE(extra->GetClipboard(), nullptr);
+  EXPECT_EQ(extra->GetSound(), nullptr);
+  EvUiWidget* mainForm = nullptr;
+  EvUiWidget* extraForm = nullptr;
+  ASSERT_TRUE(main.FindWidget("laySample.frmSample", &mainForm));
+  ASSERT_TRUE(extra->FindWidget("laySample.frmSample", &extraForm));
+  EXPECT_NE(extraForm, mainForm);
+  // A click on its button runs its own script, which finds its own counter
+  // and leaves the main desktop's alone.
+  EvUiWidget* mainCount = nullptr;
+  EvUiWidget* extraCount = nullptr;
+  EvUiWidget* extraButton = nullptr;
+  ASSERT_TRUE(main.FindWidget("laySample.frmSample.labCount", &mainCount));
+  ASSERT_TRUE(extra->FindWidget("laySample.frmSample.labCount", &extraCount));
+  ASSERT_TRUE(extra->FindWidget("laySample.frmSample.btnClick", &extraButton));
+  const std::string mainText = mainCount->getText();
+  extraCount->SetText("x");
+  const SUiRect button = extraButton->GetRect();
+  const int32_t x = (button.left + button.right) / 2, y = (button.top + button.bottom) / 2;
+  extra->OnMouseMove(x, y);
+  EXPECT_EQ(extra->GetHighlightWidget(), extraButton);
+  EXPECT_NE(main.GetHighlightWidget(), extraButton);
+  // The console command, run from inside the extra desktop's click, still
+  // hides the main desktop only.
+  HideByCommand hide;
+  extraButton->m_OnLClick.Add(UiHandler(&HideByCommand::OnClick, &hide));
+  extra->OnMouseDown(UIMB_LEFT);
+  extra->OnMouseUp(UIMB_LEFT);
+  extraButton->m_OnLClick.Remove(UiHandler(&HideByCommand::OnClick, &hide));
+  EXPECT_NE(extraCount->getText(), "x");  // written again by the click
+  EXPECT_EQ(mainCount->getText(), mainText);
+  EXPECT_FALSE(main.GetShown());
+  EXPECT_TRUE(extra->GetShown());
+  main.SetShown(true);
+  mainCount->Release();
+  extraCount->Release();
+  extraButton->Release();
+  // Ticked by the engine after the main desktop.
+  extraForm->SetFadeInTime(1.0f);
+  mainForm->SetFadeInTime(1.0f);
+  engine->Tick(500);
+  EXPECT_NEAR(extraForm->GetAlpha(), 0.5f, 0.01f);
+  EXPECT_NEAR(mainForm->GetAlpha(), 0.5f, 0.01f);
+  mainForm->Release();
+  extraForm->Release();
+  mainSystem->Release();
+  extraSystem->Release();
+  engine->Shutdown();
+  EXPECT_EQ(main.GetState(), EvUiDesktop::dsShutdown);
+  EXPECT_EQ(extra->GetState(), EvUiDesktop::dsShutdown);
+  EXPECT_EQ(&EvUiGetDesktop(), &main);
+  delete extra;
 }
 
 }  // namespace

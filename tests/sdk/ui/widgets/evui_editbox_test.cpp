@@ -609,6 +609,75 @@ TEST_F(EditTest, APictureItemCutAtTheTopTakesItsPlacementAndALongCaptionIsShorte
   EXPECT_TRUE(found) << shown;
 }
 
+// A model item's caption is cut before "..." and written as a picture's,
+// with its shadow one pixel right and down first and its centre line; an
+// animated picture's caption is written whole, without a shadow. The
+// picture comes into the line as the chat writes its faces.
+TEST_F(EditTest, AModelsCaptionIsShortenedWithItsShadowAndASequencesIsWrittenWhole) {
+  EvUiEditBox* box = Box(SUiRect(10, 20, 409, 119), true);
+  const std::string caption = "abcdefghijklmnop";
+  ASSERT_TRUE(box->SetRichTextString(
+      ("<UiRichText><Line><Items><Item type=\"MODEL\" text=\"" + caption +
+          "\" color=\"#ff102030\" shadowColor=\"#ff000000\" centerline=\"true\"><Model file=\"hero.act\" "
+          "width=\"40\" height=\"30\"/></Item></Items></Line></UiRichText>")
+          .c_str(),
+      false));
+  EvUiImageSequence* faces = m_images->CreateImageSequence();
+  ASSERT_NE(faces, nullptr);
+  IUiImage* frame = m_images->CreateImage("face.tga");
+  ASSERT_NE(frame, nullptr);
+  frame->SetSourceRect(SUiRect(0, 0, 24, 20));
+  ASSERT_TRUE(faces->AddFrame(frame, 100));
+  frame->Release();
+  SUiRichTextLine line;
+  SUiRichTextItem face;
+  face.kind = SUiRichTextItem::SEQUENCE;
+  ASSERT_EQ(face.SetImageSequence(faces), 1);
+  faces->Release();
+  face.text = caption;
+  face.color = 0xFF405060u;
+  face.shadowColor = 0xFF000000u;
+  line.items.push_back(face);
+  ASSERT_TRUE(box->InsertLine(line, -1));
+  const SUiRichTextItem& model = box->GetLine(0)->items[0];
+  const SUiRichTextItem& sequence = box->GetLine(1)->items[0];
+  ASSERT_EQ(model.kind, SUiRichTextItem::MODEL);
+  ASSERT_EQ(sequence.kind, SUiRichTextItem::SEQUENCE);
+  const SUiRect m(model.rect[0], model.rect[1], model.rect[2], model.rect[3]);
+  const SUiRect q(sequence.rect[0], sequence.rect[1], sequence.rect[2], sequence.rect[3]);
+  ASSERT_LT(m.Width(), int32_t(caption.size()) * 8);
+  ASSERT_LT(q.Width(), int32_t(caption.size()) * 8);
+  std::vector<std::string> texts;
+  Font()->log = &texts;
+  m_device->lines.clear();
+  box->DrawText(1.0f, nullptr);
+  Font()->log = nullptr;
+  // 8 pixels a byte: what fits before the dots, then the dots.
+  const std::string shortened = caption.substr(0, size_t((m.Width() - 24) / 8)) + "...";
+  SUiRect shadow = m;
+  shadow.Offset(1, 1);
+  std::vector<std::string> modelTexts, sequenceTexts;
+  for (const std::string& t : texts) {
+    if (t.find("'" + shortened + "'") != std::string::npos) modelTexts.push_back(t);
+    if (t.find("'" + caption + "'") != std::string::npos) sequenceTexts.push_back(t);
+  }
+  ASSERT_EQ(modelTexts.size(), 2u);
+  EXPECT_EQ(modelTexts[0].rfind("text normal '" + shortened + "' " + TestRenderDevice::Rect(shadow) + " FF000000", 0),
+            0u)
+      << modelTexts[0];
+  EXPECT_EQ(modelTexts[1].rfind("text normal '" + shortened + "' " + TestRenderDevice::Rect(m) + " FF102030", 0), 0u)
+      << modelTexts[1];
+  for (const std::string& t : modelTexts) EXPECT_NE(t.find(" align 10000 "), std::string::npos) << t;
+  const int32_t y = (m.top + m.bottom + 1) / 2;
+  ASSERT_EQ(m_device->lines.size(), 1u);
+  EXPECT_EQ(m_device->lines[0], "(" + std::to_string(m.left) + "," + std::to_string(y) + ")-(" +
+                                    std::to_string(m.right) + "," + std::to_string(y) + ") FF102030");
+  ASSERT_EQ(sequenceTexts.size(), 1u);
+  EXPECT_EQ(sequenceTexts[0].rfind("text normal '" + caption + "' " + TestRenderDevice::Rect(q) + " FF405060", 0), 0u)
+      << sequenceTexts[0];
+  EXPECT_NE(sequenceTexts[0].find(" align 10000 "), std::string::npos) << sequenceTexts[0];
+}
+
 // With the desktop's debug switch on, typing copies the box's text into
 // the widget "test111", and any other key the selected text into "test222".
 TEST_F(EditTest, WithDebugOnTheTextAndTheSelectionAreCopiedToTheTestWidgets) {

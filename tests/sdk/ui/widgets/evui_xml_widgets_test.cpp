@@ -162,6 +162,42 @@ TEST_F(WidgetLayoutTest, ALayoutLoadedAgainOverALockedButtonDrawsItUnpushed) {
   EXPECT_EQ(drawn(), "image n.tga;");
 }
 
+// A label the game underlined writes its text underlined; loaded anew over
+// it, its layout leaves it plain. A linked label takes the desktop's link
+// underline switch (off) instead of its own.
+TEST_F(WidgetLayoutTest, ALayoutLoadedAgainOverAnUnderlinedLabelWritesItPlain) {
+  ASSERT_TRUE(Load(InLayer("<Form Name=\"f\"/>"))) << AllProblems();
+  const std::string xml = "<Ui><Label Name=\"t\" Location=\"10,10,100,20\" Text=\"name\"/>"
+                          "<Label Name=\"k\" Location=\"10,40,100,20\" Text=\"link\">"
+                          "<HyperLink Type=\"String\" Text=\"go\"/></Label></Ui>";
+  ASSERT_TRUE(Load(xml, W("L.f"))) << AllProblems();
+  EvUiWidget* t = W("L.f.t");
+  EvUiWidget* k = W("L.f.k");
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(k, nullptr);
+  ASSERT_NE(m_fonts, nullptr);
+  auto* font = static_cast<TestFont*>(m_fonts->GetDefaultFont());
+  ASSERT_NE(font, nullptr);
+  auto underline = [&](EvUiWidget* w) {
+    std::vector<std::string> texts;
+    font->log = &texts;
+    w->DrawText(1.0f, nullptr);
+    font->log = nullptr;
+    std::string marks;
+    for (const std::string& line : texts)
+      if (line.rfind("text ", 0) == 0) marks += line.find(" underline 1 ") != std::string::npos ? "1" : "0";
+    return marks;
+  };
+  EXPECT_EQ(underline(t), "0");
+  A::SetTextUnderline(t, true);
+  A::SetTextUnderline(k, true);
+  EXPECT_EQ(underline(t), "1");
+  EXPECT_EQ(underline(k), "0");
+  ASSERT_TRUE(Load(xml, W("L.f"))) << AllProblems();
+  ASSERT_EQ(W("L.f.t"), t);
+  EXPECT_EQ(underline(t), "0");
+}
+
 TEST_F(WidgetLayoutTest, BarsSlidersAndProgressBarsConfigureTheirParts) {
   ASSERT_TRUE(Load(InLayer("<ScrollBarV Name=\"v\"><TopButton Text=\"up\"/><BottomButton Text=\"dn\"/>"
                            "<HandleImage File=\"hd.tga\"/></ScrollBarV>"
