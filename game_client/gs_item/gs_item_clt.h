@@ -158,6 +158,9 @@ class CGsItemClt : public CGsItem, public ui::IUiEventReceiver {
 
   // ---- set home and call friend ----
   void OnSetHomeConfirm(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  // Queues the call-friend question (caller's name, the item's value and the
+  // place) on the misc client's reminder bar; false without that client.
+  bool AddReminder(const std::string& name, uint32_t value, float x, float y);
   void OnRemindRequestCallFriend(const std::string& name, uint32_t value, float x, float y);
   void OnCallFriendAccept(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnCallFriendRefuse(ui::EvUiWidget* sender, ui::SUiEvent* event);

@@ -473,12 +473,16 @@ void CGsItemClt::OnSetHomeConfirm(ui::EvUiWidget*, ui::SUiEvent* event) {
 }
 
 void CGsItemClt::Event_ItemCallFriendRequest(const char* name, uint32_t value, float x, float y) {
+  AddReminder(name ? name : "", value, x, y);
+}
+
+bool CGsItemClt::AddReminder(const std::string& name, uint32_t value, float x, float y) {
   // The question waits on the misc client's reminder bar; without that
   // client nothing is asked.
   CGameSystemMiscClt* misc = GetGameSystemMiscClt();
-  if (!misc) return;
-  const std::string caller = name ? name : "";
-  misc->AddReminder([this, caller, value, x, y]() { OnRemindRequestCallFriend(caller, value, x, y); });
+  if (!misc) return false;
+  misc->AddReminder([this, name, value, x, y]() { OnRemindRequestCallFriend(name, value, x, y); });
+  return true;
 }
 
 void CGsItemClt::OnRemindRequestCallFriend(const std::string& name, uint32_t value, float x, float y) {

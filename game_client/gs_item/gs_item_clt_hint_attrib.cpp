@@ -154,11 +154,8 @@ void CGsItemClt::AppendItemSmithBonusLines(ui::EvUiRichText& out, CGameCreature*
   CItemClass* itemClass = item ? item->GetItemClass() : nullptr;
   const int level = item ? item->m_SmithLevel : 0;
   if (!itemClass || level <= 0) return;
-  const std::vector<uint32_t>* list = nullptr;
-  if (itemClass->m_Type == 1)
-    list = &m_ItemSmithing_PlusAttrib_Trump;
-  else if (itemClass->m_Type >= 4 && itemClass->m_Type <= 12)
-    list = &m_ItemSmithing_PlusAttrib_Armor;
+  // The kinds that wearing gives the bonus to, so the hint never promises more.
+  const std::vector<uint32_t>* list = SmithingBonusList(itemClass->m_Type);
   if (!list || list->size() < static_cast<size_t>(level)) return;
   const uint32_t id = (*list)[static_cast<size_t>(level - 1)] & 0xffff;
   const SAttribAddtion* attrib = id ? FindAttrib(id) : nullptr;

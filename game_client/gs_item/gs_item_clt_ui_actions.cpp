@@ -280,11 +280,6 @@ void CUiItem::OnSlotRClick(ui::EvUiWidget* sender, ui::SUiEvent*) {
   CItemClass* itemClass = item->GetItemClass();
   if (!itemClass) return;
   const int32_t type = item->GetItemType();
-  // A soul flash is held, not worn: the operator's own equip checks it.
-  if (type == CItemOperator_Clt::TYPE_SOUL_FLASH) {
-    if (CItemOperator_Clt* op = ClientItemOperator()) op->RequestEquipItem(item->m_Serial, -1);
-    return;
-  }
   switch (itemClass->m_UseType) {
     case USE_EQUIP:
       UseEquipment(item);

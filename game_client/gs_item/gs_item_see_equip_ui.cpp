@@ -174,7 +174,12 @@ bool CUiSeeEquipment::ResetRole() {
   if (!seen) return false;
   m_role.DropFigure();
   if (ui::EvUiWidget* view = GetModelView()) m_role.SetCamera(view->GetRect());
-  // Only a player is dressed; another creature keeps the bare figure.
+  // Only a player is dressed; another creature keeps the bare figure, and
+  // the worn-part effects of a player inspected before go with his figure.
+  if (!seen->IsUser()) {
+    m_role.RemoveEffectByTag("armet");
+    m_role.RemoveEffectByTag("shoulder");
+  }
   return m_role.Build(seen, seen->IsUser());
 }
 

@@ -392,14 +392,16 @@ void CPresentEvent::OnEvent_SkillBuffAdded(uint32_t dwCreatureId, CBuffClass* pB
 
 void CPresentEvent::OnEvent_SkillBuffRemoved(CGameCreature* pGameCre, uint32_t dwBuffId) {
   static const char kOp[] = "CPresentEvent::OnEvent_SkillBuffRemoved";
+  // Like every handler, none runs without the presentation; the client
+  // empties its world before it shuts the presentation down.
+  NEED(m_pPresent, "m_pPresent", kOp);
   // A creature that has left the world lets its buffs go with it; there is
   // nobody left to show their end to (the player's own going among them).
   if (pGameCre && !pGameCre->IsInWorld()) return;
   // Only the player's own buffs float a line: another creature's buff that
-  // goes (a monster's, as the world empties at shutdown) asks for nothing.
+  // goes asks for nothing.
   CGameUser* pUser = GetUser();
   if (pUser && pGameCre != static_cast<CGameCreature*>(pUser)) return;
-  NEED(m_pPresent, "m_pPresent", kOp);
   NEED(pUser, "pUser", kOp);
   NEED(dwBuffId, "dwBuffId", kOp);
   const CBuffClass* pBuffClass = GetGsSkill()->GetBuffClass(static_cast<int32_t>(dwBuffId));

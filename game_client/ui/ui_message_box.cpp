@@ -30,8 +30,8 @@ bool FindTemplates(const char* const* paths, EvUiWidget** out, int count) {
 }
 
 // The child takes the template's look and its own parent-relative place.
-// A box's caption is its form's own text: the title bar a new form makes
-// for itself would only show its stock "TitleBar" over it.
+// The input box has no title to show: its bar would only carry the stock
+// "TitleBar" caption a new form gives it.
 void HideTitleBar(EvUiWidget* form) {
   if (form->GetType() != UITYPE_FORM) return;
   if (EvUiButton* bar = static_cast<EvUiForm*>(form)->GetTitleBar()) bar->Hide();
@@ -177,7 +177,6 @@ bool EvUiMessageBox::Init() {
   const bool made = m_pForm && m_pMessage && m_pOk && m_pCancel;
   if (made) {
     m_pForm->CopyFrom(templ[0]);
-    HideTitleBar(m_pForm);
     CopyChild(m_pForm, m_pMessage, templ[3]);
     CopyChild(m_pForm, m_pOk, templ[1]);
     CopyChild(m_pForm, m_pCancel, templ[2]);
@@ -202,9 +201,16 @@ bool EvUiMessageBox::Init() {
 
 void EvUiMessageBox::Setup(const char* text, const char* title, bool showOk, bool showCancel) {
   Layout(text, showOk, showCancel);
-  m_pForm->SetText(title ? title : "");
+  // The title stands in the bar across the top edge; a box without one
+  // shows no empty bar.
   if (m_pForm->GetType() == UITYPE_FORM) {
-    if (EvUiButton* bar = static_cast<EvUiForm*>(m_pForm)->GetTitleBar()) bar->SetText(title ? title : "");
+    if (EvUiButton* bar = static_cast<EvUiForm*>(m_pForm)->GetTitleBar()) {
+      bar->SetText(title ? title : "");
+      if (title && *title)
+        bar->Show();
+      else
+        bar->Hide();
+    }
   }
   m_bCancelShown = showCancel;
   m_bOkShown = showOk;

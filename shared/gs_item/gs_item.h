@@ -121,6 +121,9 @@ class CGsItem : public CGameSystemImp {
   // Entry L - 1: the attribute a weapon (Trump) or armour of smithing level L gains.
   std::vector<uint32_t> m_ItemSmithing_PlusAttrib_Trump;
   std::vector<uint32_t> m_ItemSmithing_PlusAttrib_Armor;
+  // The list of an item kind: weapons (1) take Trump, armour (4 to 9)
+  // Armor; null for any other kind. Wearing and the hint both read it.
+  const std::vector<uint32_t>* SmithingBonusList(int32_t itemType) const;
   // ---- settings of "creature/soul.lua" ----
   std::map<int32_t, SSoulStoneType> m_SoulStoneTypes;
   int32_t m_Soul_MakeStone_LowerLev;

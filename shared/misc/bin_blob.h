@@ -1,4 +1,4 @@
-// A growable byte block that takes the written bytes of a packet, and the
+// A growable byte block that takes a packet's saved form, and the
 // dictionary setters that store such a block as a byte-buffer value (type
 // 11), the form in which skill containers and guilds save packets; and a
 // packet's saved form under a key, stored and loaded back.
@@ -22,12 +22,11 @@ struct SBinBlob {
   SBinBlob& operator=(const SBinBlob&) = delete;
   ~SBinBlob();
 
-  // The packet's written bytes; the buffer is replaced by one of exactly that
-  // length when it is too small.
-  void AssignFromPacket(const ev_base::EvMemPacket& packet);
   // The packet's saved form (bytes and bits, as EvMemPacket::SaveToBuffer
-  // writes it); false, the blob unchanged, when the form cannot be saved.
-  bool AssignSavedPacket(const ev_base::EvMemPacket& packet);
+  // writes it), so that the bit part survives a store and load; the buffer is
+  // replaced by one of exactly that length when it is too small. False, the
+  // blob unchanged, when the form cannot be saved.
+  bool AssignFromPacket(const ev_base::EvMemPacket& packet);
   void AssignBytes(const void* data, int32_t length);
 };
 

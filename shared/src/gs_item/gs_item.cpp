@@ -30,7 +30,7 @@
 
 using ev_base::EvMemPacket;
 
-EV_OBJECT_IMPLEMENT(CGsItem, CGameSystemImp, 0, nullptr)
+EV_OBJECT_IMPLEMENT_ABSTRACT(CGsItem, CGameSystemImp, 0, nullptr)
 
 namespace {
 
@@ -87,6 +87,12 @@ void CGsItem::SetItemTable(CGameResTable<CItemClass>* table) {
   if (table != m_pItemTable) delete m_pItemTable;
   m_pItemTable = table;
   ForgetClassHits();
+}
+
+const std::vector<uint32_t>* CGsItem::SmithingBonusList(int32_t itemType) const {
+  if (itemType == ITEM_TYPE_WEAPON) return &m_ItemSmithing_PlusAttrib_Trump;
+  if (itemType >= 4 && itemType <= 9) return &m_ItemSmithing_PlusAttrib_Armor;
+  return nullptr;
 }
 
 void CGsItem::ForgetClassHits() {

@@ -432,11 +432,7 @@ void CCreatureEquipments::ApplyItem(CItemInstance* item, bool applyItem, bool ap
         ApplyAttrib(item, attrib, item->m_AttribNum, remove, false, true);
     const int level = item->m_SmithLevel;
     if (level > 0) {
-      const std::vector<uint32_t>* list = nullptr;
-      if (c->m_Type == ITEM_TYPE_WEAPON)
-        list = &system->m_ItemSmithing_PlusAttrib_Trump;
-      else if (c->m_Type >= 4 && c->m_Type <= 9)
-        list = &system->m_ItemSmithing_PlusAttrib_Armor;
+      const std::vector<uint32_t>* list = system->SmithingBonusList(c->m_Type);
       if (list && list->size() >= static_cast<size_t>(level)) {
         const uint16_t id = static_cast<uint16_t>((*list)[static_cast<size_t>(level - 1)]);
         if (id != 0) ApplyAttrib(item, system->FindAttrib(id), 100, remove, false, false);

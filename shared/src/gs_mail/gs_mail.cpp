@@ -166,7 +166,7 @@ bool SMailInfo::Save(EvDict* dict) {
   form.BeginWrite();
   if (!accessory.SerializeDatabase(form) || form.IsError()) return false;
   SBinBlob saved;
-  if (!saved.AssignSavedPacket(form)) return false;
+  if (!saved.AssignFromPacket(form)) return false;
   StoreInt64(*dict, "senderid", senderid);
   StoreInt64(*dict, "recvid", recvid);
   StoreText(*dict, "sendername", sendername);

@@ -420,7 +420,7 @@ bool SRankRecord::SaveToDict(ev_base::EvDict& dict) {
   p.BeginWrite();
   if (!ev_base::EvDict::SerializePacket(p, data) || p.IsError()) return false;
   SBinBlob saved;
-  if (!saved.AssignSavedPacket(p)) return false;
+  if (!saved.AssignFromPacket(p)) return false;
   ev_base::EvDictValue* v = dict.GetOrAdd("type");
   v->Clear();
   v->m_iType = ev_base::EVDICT_INT;

@@ -19,11 +19,7 @@ void SBinBlob::AssignBytes(const void* data, int32_t length) {
   m_iSize = length;
 }
 
-void SBinBlob::AssignFromPacket(const ev_base::EvMemPacket& packet) {
-  AssignBytes(packet.GetByteBuffer(), packet.GetUsedBytes());
-}
-
-bool SBinBlob::AssignSavedPacket(const ev_base::EvMemPacket& packet) {
+bool SBinBlob::AssignFromPacket(const ev_base::EvMemPacket& packet) {
   std::vector<uint8_t> saved(static_cast<size_t>(packet.GetSaveSize()));
   int size = static_cast<int>(saved.size());
   if (!packet.SaveToBuffer(saved.data(), &size)) return false;
@@ -43,7 +39,7 @@ void SetObjectValue(ev_base::EvDict& dict, const char* name, const SBinBlob& blo
 
 bool StoreBlob(ev_base::EvDict& dict, const char* key, const ev_base::EvMemPacket& p) {
   SBinBlob blob;
-  if (!blob.AssignSavedPacket(p)) return false;
+  if (!blob.AssignFromPacket(p)) return false;
   SetObjectValue(dict, key, blob);
   return true;
 }

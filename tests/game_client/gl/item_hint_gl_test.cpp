@@ -25,8 +25,21 @@
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
 #include "gs_item/gs_item_clt_ui.h"
+#include "gs_item/gs_item_see_equip_ui.h"
+#include "actor/ev_actor_instance.h"
+#include "base/core/ev_mem_packet.h"
+#include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_item/item_events.h"
+#include "shared/gs_creature/game_creature.h"
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_editbox.h"
+
+// A creature of the world that is not a player.
+class CSeenMonster : public CGameCreature {
+  EV_OBJECT_DECLARE(CSeenMonster)
+};
+EV_OBJECT_IMPLEMENT(CSeenMonster, CGameCreature, 1973, nullptr)
 
 namespace {
 
@@ -54,6 +67,10 @@ class GlItemClient : public worldgl::GlItemClientBase {
   CGameUser* User() { return user; }
   CItemInstance* GiveItem(uint16_t id, int bag, int row, int column) { return Give(id, bag, row, column); }
   CItemInstance* MakeItem(uint16_t id) { return NewItem(id); }
+  CTestResTable<CItemClass>* Classes() { return classes; }
+  void Deliver(const EvEvent& ev, std::initializer_list<uint8_t> bytes, const ev_base::EvMemPacket* record) {
+    DeliverItemEvent(ev, bytes, record);
+  }
 };
 
 // The colour image_build gives a "panel" picture at (x, y): a 2-pixel frame
@@ -151,6 +168,61 @@ TEST_F(ItemHintGlTest, TheOpenInventorysHintShowsTheWornHelmInAFrameBesideIt) {
   EXPECT_TRUE(Near(at(f.right - 3, f.bottom - 3), below, 3)) << "the frame's background";
   // Its height holds every line, not just the first.
   EXPECT_GT(f.Height(), 22 + 2 * 12);
+}
+
+// The inspection window as the server's equipment answer opens it: a
+// player's figure 1.2 times the size, dressed with his worn helmet's effect;
+// a creature that is not a player, inspected next, gets its buttons and a
+// bare figure without the player's helmet.
+TEST_F(ItemHintGlTest, TheInspectionWindowDressesAPlayerAtItsScaleAndLeavesAnotherCreatureBare) {
+  clienttest::PutSampleCreatureTables();
+  clienttest::PutSampleActors({"hero.koa", "helm_fx.koa"});
+  ASSERT_TRUE(CreTables_Load()) << m_client.Log();
+  CGsItemClt* items = m_client.Items();
+  CItemClass& helm = m_client.Classes()->Add(itemclt::HELM);
+  for (auto& model : helm.m_Models) model = "[0;0;helm_fx;root;1.2;1]";
+  CUiSeeEquipment* window = items->GetUiSeeEquipment();
+  ASSERT_NE(window, nullptr);
+  // The equipment form of a helmet worn in part 1.
+  auto answer = [&](CGameCreature* seen) {
+    CGameCreature* dresser = GetGameWorld()->CreateUser();
+    ASSERT_NE(dresser, nullptr);
+    ASSERT_TRUE(dresser->GetEquipments()->EquipAt(m_client.MakeItem(itemclt::HELM), 1, false, 0));
+    ev_base::EvMemPacket record(ev_base::EvMemPacket::MAX_BYTES, ev_base::EvMemPacket::MAX_BITS);
+    record.BeginWrite();
+    ASSERT_TRUE(dresser->GetEquipments()->Serialize(record));
+    dresser->GetEquipments()->UnequipAll(true, false, 0);
+    GetGameWorld()->DestroyObject(dresser, true);
+    const uint32_t id = static_cast<uint32_t>(seen->GetObjectId());
+    m_client.Deliver(g_evSevItemOtherEquipmentData,
+                     {uint8_t(id), uint8_t(id >> 8), uint8_t(id >> 16), uint8_t(id >> 24)}, &record);
+  };
+  struct {
+    bool player;
+  } cases[] = {{true}, {false}};
+  for (const auto& c : cases) {
+    CGameCreature* seen = c.player ? static_cast<CGameCreature*>(GetGameWorld()->CreateUser())
+                                   : static_cast<CGameCreature*>(GetGameWorld()->CreateObject(1973, 0, 0, 0));
+    ASSERT_NE(seen, nullptr);
+    ASSERT_EQ(seen->IsUser(), c.player);
+    seen->GetData().m_party = 0;
+    seen->GetData().m_sex = 0;
+    // The world creature wears the helmet too: the figure is dressed from it.
+    ASSERT_TRUE(seen->GetEquipments()->EquipAt(m_client.MakeItem(itemclt::HELM), 1, false, 0));
+    window->Hide();
+    answer(seen);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(window->IsShown()) << c.player;
+    ASSERT_NE(window->m_pShowCreature->GetEquipments()->GetEquip(1), nullptr) << "the part buttons' items";
+    CRoleView& view = window->GetRoleView();
+    ASSERT_NE(view.m_pRole, nullptr) << m_client.Log();
+    EXPECT_FLOAT_EQ(view.m_pRole->GetWorldScale().x, 1.2f) << c.player;
+    EXPECT_FLOAT_EQ(view.m_pRole->GetWorldScale().z, 1.2f) << c.player;
+    EXPECT_EQ(view.m_mapEffect.count("helm_fx"), c.player ? 1u : 0u) << c.player;
+    window->Hide();
+    seen->GetEquipments()->UnequipAll(true, false, 0);
+    GetGameWorld()->DestroyObject(seen, true);
+  }
 }
 
 }  // namespace

@@ -438,6 +438,37 @@ TEST_F(RoleViewGlTest, ATryOnDressesThePreviewsOwnFigureAndNeverTheCharacterPage
 // A helmet whose descriptor hides the hair takes the hair skin of the
 // wearer's style off the figure; each rebuild dresses the hair again before
 // the helmet takes it off, and a helmet that leaves the hair keeps it.
+// Clothing worn in part 3 dresses the body with its own skin for the
+// wearer; one whose model text has no entry for the wearer shows the model
+// row's own body skin, never a bare body.
+TEST_F(RoleViewGlTest, ClothingWithoutTheWearersEntryShowsTheModelsOwnBodySkin) {
+  view->SetCamera(ui::SUiRect(0, 0, 99, 99));
+  struct Case {
+    const char* descriptor;  // null: nothing worn
+    const char* shown;
+    const char* absent;
+  } cases[] = {{"[0;0;armour_skin]", "armour_skin", "role_skin"},
+               {"[1;1;armour_skin]", "role_skin", "armour_skin"},
+               {nullptr, "role_skin", "armour_skin"}};
+  for (const Case& c : cases) {
+    m_user->GetEquipments()->Unequip(3, true, false, 0);
+    if (c.descriptor) {
+      const uint16_t id = m_nextItem++;
+      CItemClass& cloth = items.AddClass(id, 4);
+      for (auto& model : cloth.m_Models) model = c.descriptor;
+      CItemInstance* item = items.system->CreateItem(id, 0, 0, 0);
+      ASSERT_NE(item, nullptr);
+      ASSERT_TRUE(m_user->GetEquipments()->EquipAt(item, 3, false, 0));
+    }
+    view->DropFigure();
+    ASSERT_TRUE(view->Build(m_user));
+    const char* what = c.descriptor ? c.descriptor : "nothing";
+    EXPECT_NE(view->m_pRole->FindSkin(c.shown), nullptr) << what;
+    EXPECT_EQ(view->m_pRole->FindSkin(c.absent), nullptr) << what;
+  }
+  m_user->GetEquipments()->Unequip(3, true, false, 0);
+}
+
 TEST_F(RoleViewGlTest, AHelmetThatHidesTheHairTakesTheHairSkinOff) {
   std::unique_ptr<EV_VaSkin> hair(Wall("hair_skin", 1.0f, "helmet.bmp"));
   WriteObject(m_dir + "/hair_skin.kos", hair.get());

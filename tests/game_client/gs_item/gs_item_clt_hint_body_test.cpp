@@ -16,6 +16,7 @@
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_item/gs_item_equipment.h"
 #include "shared/gs_item/gs_item_soulflash.h"
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_container.h"
@@ -26,6 +27,7 @@
 #include "script/ev_script.h"
 #include "script/ev_lua.h"
 #include "shared/misc/game_expression.h"
+#include "shared/misc/gs_localize.h"
 #include "shared/gs_guild/gs_guild.h"
 #include "ui/evui_interfaces.h"
 #include "ui/evui_richtext.h"
@@ -399,6 +401,44 @@ TEST_F(ItemHintBodyTest, SmithingBonusNeedsAnEntryForTheLevel) {
   }
 }
 
+// The hint shows a smithing bonus exactly for the kinds that wearing gives
+// it to: weapons and armour 4 to 9, never rings, necklaces or charms (10-12).
+TEST_F(ItemHintBodyTest, TheSmithingBonusShowsOnlyWhereWearingGivesIt) {
+  SAttribAddtion& bonus = Attrib(51);
+  bonus.m_pExprs[2] = Expr("25");
+  items->m_ItemSmithing_PlusAttrib_Trump = {51};
+  items->m_ItemSmithing_PlusAttrib_Armor = {51};
+  struct {
+    uint16_t id;
+    int type;
+    bool shown;
+  } cases[] = {{830, 1, true}, {831, 4, true}, {832, 9, true}, {833, 10, false},
+               {834, 11, false}, {835, 12, false}, {836, 2, false}, {837, 3, false}};
+  for (const auto& k : cases) {
+    Template(k.id, k.type, 1);
+    CItemInstance* item = NewItem(k.id);
+    ASSERT_NE(item, nullptr) << k.id;
+    item->m_SmithLevel = 1;
+    // The whole hint, as the bag slot shows it.
+    ui::EvUiRichText hint;
+    items->ShowItemHint(hint, user, item, nullptr, nullptr, false, false);
+    bool smithLine = false;
+    for (const std::string& line : Texts(hint)) smithLine = smithLine || line.find("Smith +1:") != std::string::npos;
+    EXPECT_EQ(smithLine, k.shown) << "type " << k.type;
+    // Wearing it.
+    CCreatureEquipments* equipment = user->GetEquipments();
+    const int part = equipment->FindFreePart(item);
+    const int32_t before = user->GetData().m_str.bonus;
+    if (part >= 0 && equipment->EquipAt(item, part, false, 0)) {
+      EXPECT_EQ(user->GetData().m_str.bonus - before, k.shown ? 25 : 0) << "type " << k.type;
+      equipment->UnequipAll(true, false, 0);
+    } else {
+      EXPECT_FALSE(k.shown) << "type " << k.type << " has no part";
+      CGsItem::DeleteItem(item);
+    }
+  }
+}
+
 TEST_F(ItemHintBodyTest, GemSocketsShowEmptyIconsThenEachGemsLines) {
   SAttribAddtion& gem = Attrib(60);
   gem.Param1 = "3";
@@ -536,6 +576,55 @@ TEST_F(ItemHintBodyTest, AGuildTerritoryItemNamesItsTerritory) {
   EXPECT_EQ(Body(item), std::vector<std::string>{"East 30/40"});
   item->m_Param = {6};
   EXPECT_TRUE(Body(item).empty()) << "a territory the table does not have";
+}
+
+// The NPC shop's guild requirement: two lines, white when the player's
+// guild has the level, red otherwise; a requirement of 0 shows none.
+TEST_F(ItemHintBodyTest, AShopsGuildRequirementIsMetOnlyByAGuildOfThatLevel) {
+  GetLanDictionary()->Add("msg_bussiness_need_credit", "Guild credit needed");
+  GetLanDictionary()->Add("msg_bussiness_need_guildlev", "Guild level %d");
+  Template(827, 30, 2);
+  CItemInstance* item = Make(827);
+  auto* guilds = static_cast<CGsGuildHintTest*>(FindGsGuild());
+  ASSERT_NE(guilds, nullptr);
+  CGuild* guild = guilds->CreateGuild(77);
+  ASSERT_NE(guild, nullptr);
+  struct {
+    uint64_t guildId;
+    int32_t guildLevel, need;
+    bool lines;
+    uint32_t colour;
+  } cases[] = {
+      {0, 0, 3, true, RED},    // no guild
+      {77, 2, 3, true, RED},   // a guild below the level
+      {77, 3, 3, true, INFO},  // at the level
+      {77, 9, 3, true, INFO},
+      {77, 9, 0, false, 0},    // no requirement
+  };
+  for (const auto& c : cases) {
+    user->m_guildId = c.guildId;
+    guild->m_level = c.guildLevel;
+    SShopNeed need;
+    need.value1 = 5;
+    need.value2 = 6;
+    need.guildLevel = c.need;
+    ui::EvUiRichText out;
+    items->ShowItemHint(out, user, item, nullptr, &need, false, false);
+    const std::vector<std::string> lines = Texts(out);
+    const int at = Find(lines, "Guild credit needed");
+    SCOPED_TRACE(std::to_string(c.guildLevel) + "/" + std::to_string(c.need));
+    if (!c.lines) {
+      EXPECT_EQ(at, -1);
+      EXPECT_EQ(Find(lines, "Guild level 0"), -1);
+      continue;
+    }
+    ASSERT_GE(at, 1);
+    ASSERT_LT(at + 1, static_cast<int>(lines.size()));
+    EXPECT_EQ(lines[static_cast<size_t>(at + 1)], "Guild level " + std::to_string(c.need));
+    EXPECT_EQ(Colour(out, at), c.colour);
+    EXPECT_EQ(Colour(out, at + 1), c.colour);
+  }
+  user->m_guildId = 0;
 }
 
 TEST_F(ItemHintBodyTest, MountsAndHomeTeleportsTellWhereTheyTakeYou) {

@@ -18,6 +18,8 @@
 #include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_skill/skill_records.h"
 #include "ui/evui_richtext.h"
+#include "ui/evui_desktop.h"
+#include "ui/widgets/evui_editbox.h"
 #include "gs_item/gs_item_clt_hint.h"
 #include "ui/ui_hint_line.h"
 #include "shared/misc/game_expression.h"
@@ -258,6 +260,78 @@ TEST_F(ItemHintTest, AttributeLinesNumberTheirColumnsAndScaleByTheDelta) {
   std::vector<ui::SUiRichTextItem> none;
   BuildItemAttribLines(none, nullptr, sword, &attrib, 1, 0, "", "", false, false);
   EXPECT_TRUE(none.empty());
+}
+
+}  // namespace itemclt
+
+namespace itemclt {
+namespace {
+
+// The title of the item a comparison frame shows: the first text of the
+// line under its "worn" head.
+std::string FrameTitle(ui::EvUiWidget* frame) {
+  auto* box = dynamic_cast<ui::EvUiEditBox*>(frame);
+  ui::SUiRichTextLine* head = box ? box->GetLine(0) : nullptr;
+  ui::SUiRichTextLine* line = box ? box->GetLine(1) : nullptr;
+  if (!head || head->items.empty() || head->items[0].text != "Worn") return "<no head>";
+  return line && !line->items.empty() ? line->items[0].text : std::string();
+}
+
+}  // namespace
+
+// Two rings worn: hinting a third one fills both comparison frames, the
+// lower ring slot first; near the right edge the first frame goes left of
+// the hint and the second follows it to that side even off the screen. A
+// worn ring's own hint compares nothing.
+TEST_F(ItemHintTest, TwoWornRingsFillBothFramesAndTheSecondFollowsTheFirstsSide) {
+  for (uint16_t id : {900, 901, 902}) {
+    CItemClass& ring = AddTemplate(id, 10);
+    ring.m_UseType = 1;
+    ring.m_Name = id == 900 ? "Low ring" : id == 901 ? "High ring" : "New ring";
+  }
+  CCreatureEquipments* equipment = user->GetEquipments();
+  CItemInstance* high = NewItem(901);
+  CItemInstance* low = NewItem(900);
+  ASSERT_TRUE(equipment->EquipAt(high, 10, false, 0));
+  ASSERT_TRUE(equipment->EquipAt(low, 9, false, 0));
+  CItemInstance* fresh = Give(902, 0, 0, 0);
+  ASSERT_NE(fresh, nullptr);
+
+  // The worn ring's hint sets no compare id.
+  items->m_nHintCompareItemId = 0;
+  Lines(high);
+  EXPECT_EQ(items->m_nHintCompareItemId, 0);
+
+  Lines(fresh);
+  ASSERT_EQ(items->m_nHintCompareItemId, 902);
+  ui::EvUiWidget* hint = ui::EvUiGetDesktop().GetDefaultHint();
+  ASSERT_NE(hint, nullptr);
+  ui::SUiRect screen;
+  ui::EvUiGetDesktop().GetScreenRect(screen);
+  // A wide hint that ends at the screen's right edge, starting at x 300.
+  hint->SetRect(ui::SUiRect(300, 100, screen.right, 300), true, false, false);
+  hint->Show();
+  items->Update(16);
+  ui::EvUiWidget* first = items->GetEquipCompare(0);
+  ui::EvUiWidget* second = items->GetEquipCompare(1);
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(first->getVisible());
+  ASSERT_TRUE(second->getVisible());
+  EXPECT_EQ(FrameTitle(first), "Low ring");
+  EXPECT_EQ(FrameTitle(second), "High ring");
+  const ui::SUiRect& a = first->GetRect();
+  const ui::SUiRect& b = second->GetRect();
+  EXPECT_EQ(a.right, hint->GetRect().left - 10);
+  EXPECT_EQ(a.top, hint->GetRect().top);
+  EXPECT_EQ(b.right, a.left - 10);
+  EXPECT_LT(b.left, screen.left) << "the second frame leaves the screen on the first one's side";
+  // One ring worn: one frame, the other hidden.
+  ASSERT_TRUE(equipment->Unequip(9, true, false, 0));
+  items->Update(16);
+  EXPECT_TRUE(first->getVisible());
+  EXPECT_EQ(FrameTitle(first), "High ring");
+  EXPECT_FALSE(second->getVisible());
+  hint->Hide();
 }
 
 }  // namespace itemclt

@@ -811,6 +811,7 @@ TEST_F(ItemClientWithoutMiscTest, ACallFriendQuestionIsDropped) {
   ASSERT_EQ(GetGameSystemMiscClt(), nullptr);
   const size_t boxes = g_pUiMain->GetMessageBoxCount();
   items->Event_ItemCallFriendRequest("Ann", 9, 1.5f, -2.5f);
+  EXPECT_FALSE(items->AddReminder("Ann", 9, 1.5f, -2.5f));
   EXPECT_EQ(g_pUiMain->GetMessageBoxCount(), boxes);
   EXPECT_TRUE(sender.sent.empty());
 }

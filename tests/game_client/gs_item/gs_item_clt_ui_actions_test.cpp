@@ -4,6 +4,9 @@
 // action bar's item shortcuts.
 #include <evplat/win32/kernel.h>
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -97,7 +100,8 @@ class UiItemActionsTest : public ItemClientTest {
                     "msg_input_callfriend,Whom?\nmsg_input_bulletin_to,To whom?\n"
                     "msg_input_bulletin_content,What?\nMSG_NEED_LEV,Level \n"
                     "msg_toconvetmoney_toosmall,Too small\nmsg_toconvetmoney_toolarge,Too large\n"
-                    "msg_toconvetmoney_confirm,Convert?\n");
+                    "msg_toconvetmoney_confirm,Convert?\n"
+                    "item_click_soulflash,Right click to hold\nitem_click_equip,Right click to wear\n");
     // Casts through a skill reach the skill system's operator, which records them.
     skillClass = "CGsSkillCltRecordingTest";
     // The contract item opens the murder system's window.
@@ -252,8 +256,9 @@ TEST_F(UiItemActionsTest, TheRightClickActsByUseTypeAndItemType) {
   }
   // The bind-on-equip question keeps "any part".
   EXPECT_EQ(inventory->m_EquipPart, -1);
-  // A soul flash (use type 0 in the item table) goes to the soul flash's
-  // own check and request, without the equipment's question.
+  // A soul flash is worn equipment (use type 1): one that binds when put on
+  // asks first, and the answer hands it to the soul flash's own request;
+  // any other goes out at once.
   {
     CItemInstance* weapon = NewItem(SWORD);
     ASSERT_TRUE(user->GetEquipments()->EquipAt(weapon, 0, false, 0));
@@ -265,8 +270,29 @@ TEST_F(UiItemActionsTest, TheRightClickActsByUseTypeAndItemType) {
     CloseBoxes();
     s_now += 1000;
     inventory->OnSlotRClick(Slot(0, 2, 2), nullptr);
+    EXPECT_TRUE(sender.sent.empty());
+    EXPECT_EQ(LastQuestion(), "Bind Flash?");
+    EXPECT_EQ(inventory->m_EquipSerial, flash->m_Serial);
+    EXPECT_EQ(inventory->m_EquipPart, -1);
+    ASSERT_NE(LastBox(), nullptr);
+    LastBox()->ConfirmOk();
+    EXPECT_EQ(SentNames(), std::vector<std::string>{"cev_equip_soulflash"}) << user->m_pSoulFlash->GetError();
+    flash->m_Bind = 0;
+    sender.sent.clear();
+    CloseBoxes();
+    s_now += 1000;
+    inventory->OnSlotRClick(Slot(0, 2, 2), nullptr);
     EXPECT_EQ(SentNames(), std::vector<std::string>{"cev_equip_soulflash"}) << user->m_pSoulFlash->GetError();
     EXPECT_EQ(LastQuestion(), "");
+    // Refused by the equipment's own check: its refusal, nothing sent.
+    classes->Add(SOUL_FLASH).m_MinLevel = 99;
+    sender.sent.clear();
+    CallLog().clear();
+    s_now += 1000;
+    inventory->OnSlotRClick(Slot(0, 2, 2), nullptr);
+    EXPECT_TRUE(sender.sent.empty());
+    EXPECT_EQ(Calls("chat sysmsg").size(), 1u);
+    classes->Add(SOUL_FLASH).m_MinLevel = 0;
     ASSERT_TRUE(user->GetBag()->RemoveItemAt(0, 2, 2, true, 0));
     user->GetEquipments()->UnequipAll(true, false, 0);
   }
@@ -687,6 +713,72 @@ TEST_F(UiItemActionsTest, ShortcutTriggersUseEquipOrShowTheHint) {
   ASSERT_TRUE(user->GetEquipments()->EquipAt(worn, 1, false, 0));
   shortcut(5, nullptr, HELM);
   EXPECT_FALSE(button.GetHintRichText().GetLineCount() == 0);
+}
+
+// The sample client's own soul flash (5001 of its item table, read by the
+// item system's loader): its hint says how to hold it, and the right click
+// and the action bar hold it through the soul flash's request.
+TEST_F(UiItemActionsTest, TheSampleSoulFlashIsHeldFromTheBagsAndTheActionBar) {
+  for (const char* file : {"local/common/item/items.csv", "local/chs/language/items_desc.csv"}) {
+    std::ifstream in(std::string(EV_CLIENT_DIR) + "/" + file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    ASSERT_FALSE(bytes.str().empty()) << file;
+    clienttest::Put(file, bytes.str());
+  }
+  ASSERT_TRUE(items->LoadItemTable()) << All();
+  classes = nullptr;  // replaced by the sample table
+  CItemInstance* sword = NewItem(1002);
+  ASSERT_NE(sword, nullptr);
+  ASSERT_TRUE(user->GetEquipments()->EquipAt(sword, 0, false, 0));
+  CItemInstance* flash = Give(5001, 0, 2, 2);
+  ASSERT_NE(flash, nullptr);
+  ASSERT_TRUE(SSoulFlashData::InitSoulFlashItem(flash));
+  ASSERT_EQ(flash->GetItemClass()->m_UseType, 1);
+
+  // The hint's click line.
+  ui::EvUiRichText hint;
+  items->ShowItemHint(hint, user, flash, nullptr, nullptr, false, false);
+  std::vector<std::string> texts;
+  for (int i = 0; i < hint.GetLineCount(); ++i)
+    for (const ui::SUiRichTextItem& it : hint.GetLine(i)->items) texts.push_back(it.text);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Right click to hold"), texts.end());
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), "Right click to wear"), texts.end());
+
+  // The right click: binding 3 asks first with "any part".
+  flash->m_Bind = 3;
+  sender.sent.clear();
+  CloseBoxes();
+  s_now += 1000;
+  inventory->OnSlotRClick(Slot(0, 2, 2), nullptr);
+  EXPECT_TRUE(sender.sent.empty());
+  EXPECT_EQ(inventory->m_EquipSerial, flash->m_Serial);
+  EXPECT_EQ(inventory->m_EquipPart, -1);
+  ASSERT_NE(LastBox(), nullptr);
+  ASSERT_TRUE(LastBox()->IsFormVisible());
+  LastBox()->ConfirmOk();
+  EXPECT_EQ(SentNames(), std::vector<std::string>{"cev_equip_soulflash"}) << user->m_pSoulFlash->GetError();
+
+  // The action bar's item shortcut, by its engine event.
+  flash->m_Bind = 0;
+  ui::EvUiWidget button;
+  SUiShortcut record;
+  record.data.kind = 2;
+  record.data.value = flash->m_Serial;
+  record.data.value2 = flash->m_ItemId;
+  record.pBtnShortcut = &button;
+  for (int32_t trigger : {1, 2, 6}) {
+    sender.sent.clear();
+    CloseBoxes();
+    s_now += 1000;
+    GetEventBroadcast()->BroadcastEvent4(&g_evOnShortcut, EvArg('i', trigger), EvArg('i', 2),
+                                         EvArg('p', static_cast<const void*>(&record)),
+                                         EvArg('p', static_cast<const void*>(&button)));
+    EXPECT_EQ(SentNames(), std::vector<std::string>{"cev_equip_soulflash"}) << trigger;
+    EXPECT_EQ(LastQuestion(), "") << trigger;
+  }
+  ASSERT_TRUE(user->GetBag()->RemoveItemAt(0, 2, 2, true, 0));
+  user->GetEquipments()->UnequipAll(true, false, 0);
 }
 
 }  // namespace itemclt

@@ -253,3 +253,184 @@ TEST_F(UiItemTest, EscapeHidesTheWindowAndCancelsAnOpenSplit) {
 }
 
 }  // namespace itemclt
+
+#include "base/core/ev_event.h"
+#include "shared/gs_business/business_events.h"
+#include "shared/gs_chat/chat_events.h"
+#include "shared/gs_skill/skill_class.h"
+#include "shared/gs_skill/skill_container.h"
+#include "shared/gs_skill/skill_records.h"
+#include "shared/misc/game_expression.h"
+#include "ui/ui_main.h"
+#include <evplat/win32/kernel.h>
+
+namespace itemclt {
+namespace {
+
+// Keeps the items linked into chat and the trade slots given back.
+class ItemListener : public ev_base::EvObject {
+  EV_OBJECT_DECLARE(ItemListener)
+
+ public:
+  ~ItemListener() override { FreeAllSubscriptions(this); }
+  void OnLinked(void* item) { linked.push_back(item); }
+  void OnErased(uint32_t param) { erased.push_back(param); }
+  std::vector<void*> linked;
+  std::vector<uint32_t> erased;
+};
+EV_OBJECT_IMPLEMENT(ItemListener, ev_base::EvObject, 0, nullptr)
+
+}  // namespace
+
+// Shift and a left click with the chat shown link the item into chat (a bag
+// slot or a worn part) and never open the split; a locked slot links nothing.
+TEST_F(UiItemTest, AShiftClickWithTheChatShownLinksTheItemIntoChat) {
+  CItemInstance* stack = Give(POTION, 0, 0, 0, 5);
+  ASSERT_NE(stack, nullptr);
+  CItemInstance* worn = NewItem(HELM);
+  ASSERT_TRUE(user->GetEquipments()->EquipAt(worn, 1, false, 0));
+  inventory->Refresh();
+  ui::EvUiWidget* chat = clienttest::FindUiWidget("layWorld.frChat");
+  ASSERT_NE(chat, nullptr);
+  chat->Show();
+  ItemListener listener;
+  GetEventBroadcast()->Subscribe(&g_evDisplayItemInChat, &listener, EV_HANDLER(&ItemListener::OnLinked));
+  CUiItem::s_pfnShiftDown = &ShiftHeld;
+  inventory->OnSlotLClick(Slot(0, 0, 0), nullptr);
+  EXPECT_EQ(listener.linked, std::vector<void*>{stack});
+  EXPECT_EQ(inventory->m_BreakSerial, 0u) << "no split while the chat shows";
+  inventory->OnEquipLClick(inventory->GetEquipButton(1), nullptr);
+  EXPECT_EQ(listener.linked, (std::vector<void*>{stack, worn}));
+  op->LockGrid(0, 0, 0);
+  op->LockEquip(1);
+  inventory->OnSlotLClick(Slot(0, 0, 0), nullptr);
+  inventory->OnEquipLClick(inventory->GetEquipButton(1), nullptr);
+  EXPECT_EQ(listener.linked.size(), 2u);
+  op->UnlockGrid(0, 0, 0);
+  op->UnlockEquip(1);
+  // Without Shift, or with the chat hidden, nothing is linked.
+  CUiItem::s_pfnShiftDown = &ShiftFree;
+  inventory->OnSlotLClick(Slot(0, 0, 0), nullptr);
+  inventory->OnEquipLClick(inventory->GetEquipButton(1), nullptr);
+  chat->Hide();
+  CUiItem::s_pfnShiftDown = &ShiftHeld;
+  inventory->OnEquipLClick(inventory->GetEquipButton(1), nullptr);
+  EXPECT_EQ(listener.linked.size(), 2u);
+  inventory->OnSlotLClick(Slot(0, 0, 0), nullptr);
+  EXPECT_EQ(listener.linked.size(), 2u);
+  EXPECT_NE(inventory->m_BreakSerial, 0u) << "the split opens instead";
+  inventory->OnBreakClose(nullptr, nullptr);
+}
+
+// A drag from the trade window (kind 11) gives its slot back to the trade
+// window and goes on as any drop.
+TEST_F(UiItemTest, ADropFromTheTradeWindowGivesItsTradeSlotBack) {
+  ASSERT_NE(Give(SWORD, 0, 0, 0), nullptr);
+  inventory->Refresh();
+  ItemListener listener;
+  GetEventBroadcast()->Subscribe(&g_evC2CEraseTradeItem, &listener, EV_HANDLER(&ItemListener::OnErased));
+  ui::EvUiWidget tradeSlot;
+  tradeSlot.SetParam1(3);
+  SDragSlot drag;
+  drag.kind = 11;
+  SetDragSlot(drag, &tradeSlot);
+  ui::SUiEvent event(0);
+  event.Arg1 = reinterpret_cast<uintptr_t>(&tradeSlot);
+  inventory->OnSlotDragIn(Slot(0, 2, 2), &event);
+  EXPECT_EQ(listener.erased, std::vector<uint32_t>{3});
+  EXPECT_TRUE(sender.sent.empty());
+  // A bag item dragged the same way still moves, after the trade slot is freed.
+  inventory->OnSlotDragOut(Slot(0, 0, 0), nullptr);
+  drag.kind = 11;
+  SetDragSlot(drag, Slot(0, 0, 0));
+  event.Arg1 = reinterpret_cast<uintptr_t>(Slot(0, 0, 0));
+  inventory->OnSlotDragIn(Slot(0, 2, 2), &event);
+  EXPECT_EQ(listener.erased.size(), 2u);
+  EXPECT_EQ(SentNames(), std::vector<std::string>{"cev_move_items"});
+  // Any other kind frees nothing.
+  sender.sent.clear();
+  drag.kind = 2;
+  SetDragSlot(drag, &tradeSlot);
+  event.Arg1 = reinterpret_cast<uintptr_t>(&tradeSlot);
+  inventory->OnSlotDragIn(Slot(0, 2, 2), &event);
+  EXPECT_EQ(listener.erased.size(), 2u);
+  SetDragSlot(SDragSlot(), nullptr);
+}
+
+// A buff with Special 5, 6 or 7 keeps every worn part on; any other lets
+// the right click take it off.
+TEST_F(UiItemTest, ABuffWithSpecialFiveSixOrSevenKeepsTheEquipmentOn) {
+  CItemInstance* worn = NewItem(HELM);
+  ASSERT_TRUE(user->GetEquipments()->EquipAt(worn, 1, false, 0));
+  CSkillContainer* skills = user->GetSkills();
+  ASSERT_NE(skills, nullptr);
+  struct {
+    int32_t special;
+    bool sent;
+  } cases[] = {{5, false}, {6, false}, {7, false}, {4, true}, {0, true}, {8, true}};
+  for (const auto& c : cases) {
+    CBuffClass buffClass;
+    buffClass.ID = 70;
+    buffClass.Release.Special = c.special;
+    auto* buff = new CBuffInstance();
+    buff->m_id = 70;
+    buff->m_pClass = &buffClass;
+    ASSERT_TRUE(skills->AddBuff(buff, 1)) << c.special;
+    sender.sent.clear();
+    inventory->OnEquipRClick(inventory->GetEquipButton(1), nullptr);
+    EXPECT_EQ(!sender.sent.empty(), c.sent) << c.special;
+    ASSERT_TRUE(skills->RemoveBuff(70)) << c.special;
+  }
+}
+
+// The cool-down cover of a usable item: its own cool-down over the
+// duration its "CDTime" gives (a duration below 1, a float truncated to 0
+// among them, keeps the cover as it was), else the public cool-down.
+TEST_F(UiItemTest, TheCoolDownCoverFollowsTheItemsDurationOrThePublicCoolDown) {
+  CItemInstance* potion = Give(POTION, 0, 0, 0, 2);
+  CItemInstance* sword = Give(SWORD, 0, 0, 1);
+  ASSERT_TRUE(potion && sword);
+  inventory->Show();
+  inventory->OnCommonPage(nullptr, nullptr);
+  ui::EvUiWidget* potionSlot = Slot(0, 0, 0);
+  ui::EvUiWidget* swordSlot = Slot(0, 0, 1);
+  CItemClass& potionClass = classes->Add(POTION);
+  CSkillContainer* skills = user->GetSkills();
+  ASSERT_NE(skills, nullptr);
+  skills->m_publicCdEnd = 0;
+  skills->m_publicCdLength = 0;
+  struct {
+    const char* cdTime;   // null: none
+    int32_t left;         // ms of the item's own cool-down left, 0: none
+    double before, after;
+  } cases[] = {
+      {"100000", 50000, 0.9, 0.5},
+      {"200000", 50000, 0.9, 0.25},
+      {"0", 50000, 0.7, 0.7},      // below 1: kept
+      {"0.5", 50000, 0.7, 0.7},    // truncated to 0: kept
+      {"-3", 50000, 0.7, 0.7},
+      {nullptr, 50000, 0.6, 0.6},  // no expression: kept
+      {"100000", 0, 0.6, 0.0},     // no cool-down of its own, no public one
+  };
+  for (const auto& c : cases) {
+    potionClass.m_ReleaseParam.CDTime = c.cdTime ? GetGameExpression()->Compile(c.cdTime) : nullptr;
+    user->GetBag()->SetItemCd(POTION, c.left ? timeGetTime() + static_cast<uint32_t>(c.left) : 0);
+    potionSlot->SetCooldown(c.before);
+    swordSlot->SetCooldown(0.4);
+    inventory->Update(0);
+    EXPECT_NEAR(potionSlot->GetCooldown(), c.after, 0.01) << (c.cdTime ? c.cdTime : "none") << " " << c.left;
+    EXPECT_EQ(swordSlot->GetCooldown(), 0.0) << "an item that is not usable has no cover";
+  }
+  // The public cool-down: a quarter left, then over.
+  potionClass.m_ReleaseParam.CDTime = nullptr;
+  user->GetBag()->SetItemCd(POTION, 0);
+  skills->m_publicCdLength = 200000;
+  skills->m_publicCdEnd = timeGetTime() + 50000;
+  inventory->Update(0);
+  EXPECT_NEAR(potionSlot->GetCooldown(), 0.25, 0.01);
+  skills->m_publicCdEnd = timeGetTime() - 10;
+  inventory->Update(0);
+  EXPECT_EQ(potionSlot->GetCooldown(), 0.0);
+}
+
+}  // namespace itemclt

@@ -3,6 +3,7 @@
 // composes they allow, the count buttons, the cool-down label and the
 // requests of a series.
 #include <evplat/win32/kernel.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -358,6 +359,65 @@ TEST_F(ComposeTest, ASeriesEndsAtCountZeroAndMakeRaisesItBeforeSending) {
   sender.sent.clear();
   GetUiLayerWorld()->OnKeyDown(UiLayerWorld::VK_ESCAPE_KEY);
   EXPECT_TRUE(sender.sent.empty()) << "nothing runs: nothing to stop";
+}
+
+}  // namespace itemclt
+
+#include "shared/gs_item/item_names.h"
+#include "shared/gs_item/item_tables.h"
+#include "shared/misc/game_expression.h"
+#include "ui/evui_event.h"
+#include "ui/evui_richtext.h"
+
+namespace itemclt {
+namespace {
+
+// The slot's hint as the desktop asks for it: every line's texts joined.
+std::vector<std::string> HintOf(ui::EvUiWidget* slot) {
+  slot->SetHintRichText(ui::EvUiRichText());
+  ui::SUiEvent event(ui::UIEVENT_HINT);
+  slot->m_OnHint.Fire(slot, &event);
+  std::vector<std::string> lines;
+  const ui::EvUiRichText& hint = slot->GetHintRichText();
+  for (int i = 0; i < hint.GetLineCount(); ++i) {
+    std::string text;
+    for (const ui::SUiRichTextItem& it : hint.GetLine(i)->items) text += (text.empty() ? "" : "|") + it.text;
+    lines.push_back(text);
+  }
+  return lines;
+}
+
+}  // namespace
+
+// The product's hint is of a made-up item with the recipe's attribute,
+// colour, delta and binding; a material's of a plain one of its id; a slot
+// without a material gets none.
+TEST_F(ComposeTest, TheSlotHintsShowTemporaryItemsOfTheProductAndTheMaterials) {
+  auto* attribs = new CTestResTable<SAttribAddtion>();
+  items->UseAttribTable()->SetTable(attribs);
+  SAttribAddtion& attrib = attribs->Add(55);
+  attrib.ID = 55;
+  attrib.FactorColor = 3;
+  attrib.m_pExprs[2] = GetGameExpression()->Compile("25");
+  GetLanDictionary()->Add("msg_str", "Str");
+  classes->Add(SWORD).m_Name = "Sword";
+  SItemCompose& recipe = Recipe(61, 1, {ORE, WOOD}, {1, 1});
+  recipe.AttribId = 55;
+  recipe.AttribDelta = 20;
+  recipe.GemmyAbility = -2;
+  List({61});
+  dialog->Refresh();
+  const std::vector<std::string> product = HintOf(dialog->W(CUiItemCompose::CW_PRODUCT));
+  // The attribute's line, its value raised by the recipe's delta of 20%.
+  EXPECT_NE(std::find(product.begin(), product.end(), "+ 30 Str "), product.end());
+  const ui::SUiRichTextLine* title = dialog->W(CUiItemCompose::CW_PRODUCT)->GetHintRichText().GetLine(0);
+  ASSERT_TRUE(title && !title->items.empty());
+  EXPECT_EQ(title->items[0].text, "Sword");
+  EXPECT_EQ(title->items[0].color, GetItemColorARGB(3));
+  const std::vector<std::string> wood = HintOf(dialog->W(CUiItemCompose::CW_MAT2));
+  ASSERT_FALSE(wood.empty());
+  EXPECT_EQ(wood[0], "Wood");
+  EXPECT_TRUE(HintOf(dialog->W(CUiItemCompose::CW_MAT3)).empty());
 }
 
 }  // namespace itemclt

@@ -9,7 +9,9 @@
 #include "item_client_fixture.h"
 #include "shared/gs_item/item_test_system.h"
 #include "script/game_script_reg_mgr_clt.h"
+#include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/gs_item_equipment.h"
 #include "shared/gs_item/item_container.h"
 #include "support/call_log.h"
@@ -161,7 +163,15 @@ TEST_F(SoulFlashDialogTest, APracticeWaitsAMinuteAfterSuccessAndItsBarMovesOnlyW
   s_flashNow += 5000;
   practice->Update(16);
   EXPECT_DOUBLE_EQ(Bar(), 0.5);
-  // A creature entering the world ends both displays.
+  // A creature entering the world ends both displays, told by the event;
+  // any creature, not only the player.
+  CGameUser* other = GetGameWorld()->CreateUser();
+  ASSERT_NE(other, nullptr);
+  GetEventBroadcast()->BroadcastEvent1(&g_evCreEnterWorld, EvArg('p', static_cast<const void*>(other)));
+  EXPECT_EQ(practice->m_StartTime, 0u);
+  EXPECT_FALSE(BarShown());
+  items->Event_SfPracticeBegin();
+  ASSERT_NE(practice->m_StartTime, 0u);
   items->OnCreEnterWorld(user);
   EXPECT_EQ(practice->m_StartTime, 0u);
   EXPECT_FALSE(BarShown());

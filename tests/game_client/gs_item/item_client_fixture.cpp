@@ -93,7 +93,7 @@ CGsItemClt* ItemClientTest::StartItems() {
   } rows[] = {{SWORD, 1, 1, false, "Sword"},
               {HELM, 4, 1, false, "Helm"},
               {POTION, 30, 2, true, "Potion"},
-              {SOUL_FLASH, 19, 0, false, "Flash"}};
+              {SOUL_FLASH, 19, 1, false, "Flash"}};
   for (const auto& r : rows) {
     CItemClass& c = classes->Add(r.id);
     c.m_ID = r.id;

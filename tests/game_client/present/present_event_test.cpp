@@ -208,6 +208,14 @@ TEST_F(PresentEventTest, AfterShutdownEveryHandlerLogsTheMissingPresentSystem) {
   EXPECT_TRUE(LoggedError("m_pPresent", "CPresentEvent::Event_ItemEquipmentChanged")) << All();
   EXPECT_EQ(shownA->GetEffect("eff", 0).pGraph, nullptr);
   EXPECT_NE(Pose(shownA), "open");
+  // A buff of another creature than the player's, as the world empties.
+  NewUser(50, 10);
+  lines.clear();
+  events.OnEvent_SkillBuffRemoved(a, 5);
+  EXPECT_TRUE(LoggedError("m_pPresent", "CPresentEvent::OnEvent_SkillBuffRemoved")) << All();
+  size_t once = 0;
+  for (const std::string& line : lines) once += line.find("LOG_PROCESS_ERROR(") != std::string::npos;
+  EXPECT_EQ(once, 1u) << All();
   EXPECT_FALSE(events.Init(nullptr));
   EXPECT_TRUE(LoggedError("pPresent", "CPresentEvent::Init")) << All();
 }

@@ -102,5 +102,43 @@ TEST_F(SuitEffectTest, AnotherPlayersCompletedSuitShowsItsEffectAndABrokenOneTak
   global->SetScene(nullptr);
 }
 
+// Two complete suits: the one met first in part order shows its effect.
+TEST_F(SuitEffectTest, OfTwoCompleteSuitsTheOneFoundFirstInPartOrderShows) {
+  enum { RING = 3103, SHOES = 3104 };
+  PutEffectActor("m/", "eff_suit2");
+  SItemSuit second;
+  second.ID = 8;
+  second.Items = {RING, SHOES};
+  second.AppearenceEffect = "eff_suit2";
+  second.EffectLink = "root";
+  for (uint16_t id : {RING, SHOES}) {
+    CItemClass& c = classes->Add(id);
+    c.m_ID = id;
+    c.m_Type = id == RING ? 10 : 9;
+    c.m_UseType = 1;
+    c.m_Party = ITEM_PARTY_ANY;
+    c.m_pSuit = &second;
+  }
+  CPresent* global = GetPresent();
+  global->SetScene(&presentScene);
+  CGameUser* other = NewUser(20, 20);
+  NewUser(10, 10);  // the local player, made last
+  global->Event_CreatureEnterScene(other, scene);
+  CPresentCreature* shown = global->FindPresentCreature(static_cast<uint32_t>(other->GetObjectId()));
+  ASSERT_NE(shown, nullptr) << All();
+  // The first suit in parts 1 and 3, the second in 8 and 9: the first shows.
+  SendEquipment(other, {{1, HELM}, {3, ARMOUR}, {8, SHOES}, {9, RING}});
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(shown->m_strSuitEffect, "eff_suit");
+  EXPECT_NE(shown->GetEffect("eff_suit", 0).pGraph, nullptr);
+  // The second suit moved to parts 0 and 2, before the first: it shows.
+  SendEquipment(other, {{0, SHOES}, {2, RING}, {3, ARMOUR}, {4, HELM}});
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(shown->m_strSuitEffect, "eff_suit2");
+  EXPECT_NE(shown->GetEffect("eff_suit2", 0).pGraph, nullptr);
+  other->GetEquipments()->UnequipAll(true, false, 0);
+  global->SetScene(nullptr);
+}
+
 }  // namespace
 }  // namespace presenttest

@@ -114,7 +114,13 @@ class UiLayerLoginTest : public clienttest::ClientTest {
     return nullptr;
   }
   std::string BoxText() const { return Box() ? Box()->GetMessage()->getText() : "<none>"; }
-  std::string BoxTitle() const { return Box() ? Box()->GetForm()->getText() : "<none>"; }
+  // The title a box shows in its title bar; "" when the bar is hidden.
+  std::string BoxTitle() const {
+    ui::EvUiMessageBox* box = Box();
+    if (!box) return "<none>";
+    ui::EvUiButton* bar = static_cast<ui::EvUiForm*>(box->GetForm())->GetTitleBar();
+    return bar && bar->getVisible() ? bar->getText() : std::string();
+  }
   int VisibleBoxes() const {
     int n = 0;
     for (size_t i = 0; i < g_pUiMain->GetMessageBoxCount(); ++i) n += g_pUiMain->GetMessageBox(i)->IsFormVisible();
@@ -581,8 +587,8 @@ TEST_F(UiLayerLoginTest, NoFormOfTheScreenOrOfItsBoxesShowsAStockCaption) {
     ui::EvUiButton* close = static_cast<ui::EvUiForm*>(form)->GetCloseButton();
     EXPECT_TRUE(!close || !close->TestFlag(ui::UIFLAG_SHOW, false)) << path;
   }
-  // A box's caption is its form's text; the stock title bar stays hidden and
-  // its buttons carry the theme's texts.
+  // A box without a title shows no bar; with one, the bar carries it; its
+  // buttons carry the theme's texts.
   ui::EvUiMessageBox* box = ShowMessageBox(true);
   ASSERT_NE(box, nullptr);
   box->Show("text", "", true, true);
@@ -590,6 +596,10 @@ TEST_F(UiLayerLoginTest, NoFormOfTheScreenOrOfItsBoxesShowsAStockCaption) {
   ASSERT_NE(bar, nullptr);
   EXPECT_FALSE(bar->getVisible());
   EXPECT_EQ(box->GetOkButton()->getText(), "确定");
+  box->Show("text", "Notice", true, true);
+  EXPECT_TRUE(bar->getVisible());
+  EXPECT_EQ(bar->getText(), "Notice");
+  EXPECT_EQ(box->GetForm()->getText(), "");
 }
 
 struct MissingCase {

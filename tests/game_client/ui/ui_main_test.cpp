@@ -425,7 +425,10 @@ TEST_F(UiMainTest, AMessageBoxGrowsWithItsFontScaledLines) {
     const int32_t barW = at.right - at.left + 1, barH = at.bottom - at.top + 1;
     EXPECT_EQ(at.left, (form.left + form.right + 1) / 2 - barW / 2);
     EXPECT_EQ(at.top, form.top - barH / 2 - 6);
+    // The title stands in the bar, not inside the form.
     EXPECT_EQ(bar->getText(), "Title");
+    EXPECT_TRUE(bar->getVisible());
+    EXPECT_EQ(box->GetForm()->getText(), "");
     box->Close();
   }
 }

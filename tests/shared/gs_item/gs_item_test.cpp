@@ -81,10 +81,15 @@ TEST_F(GsItemTest, TheSystemFoundIsTheCurrentManagersAndGoesWithIt) {
   EXPECT_EQ(FindGsItem(), nullptr) << "systems gone";
 }
 
-TEST_F(GsItemTest, TheItemSystemIsMadeByNameForTheGameSystemList) {
-  ev_base::EvObject* system = EvClassType::CreateInstanceByName("CGsItem");
+// The shared system is abstract: the game-system lists name the client's or
+// a server's subclass, which is made by name.
+TEST_F(GsItemTest, TheSharedItemSystemRefusesToBeMadeByNameItsSubclassIsMade) {
+  EXPECT_EQ(EvClassType::CreateInstanceByName("CGsItem"), nullptr);
+  EXPECT_TRUE(Logged("ERRO Cannot instanciate abstract class CGsItem.")) << All();
+  EXPECT_TRUE(CGsItem::ms_classType.IsDerivedFrom(&CGameSystemImp::ms_classType));
+  ev_base::EvObject* system = EvClassType::CreateInstanceByName("CGsItemTest");
   ASSERT_NE(system, nullptr) << All();
-  EXPECT_TRUE(system->IsKindOf(&CGameSystemImp::ms_classType));
+  EXPECT_TRUE(system->IsKindOf(&CGsItem::ms_classType));
   delete system;
   ev_base::EvObject* made = EvClassType::CreateInstanceByName("CItemBags");
   ASSERT_NE(made, nullptr);

@@ -197,23 +197,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- byte blobs --------------------------------------------------------------------------
 
-TEST(BinBlob, TakesThePacketsWrittenBytesGrowingOnlyWhenNeeded) {
+// What EvMemPacket::SaveToBuffer writes for the packet.
+std::string SavedForm(const ev_base::EvMemPacket& packet) {
+  std::string saved(static_cast<size_t>(packet.GetSaveSize()), '\0');
+  int size = static_cast<int>(saved.size());
+  EXPECT_TRUE(packet.SaveToBuffer(&saved[0], &size));
+  saved.resize(static_cast<size_t>(size));
+  return saved;
+}
+
+TEST(BinBlob, TakesThePacketsSavedFormGrowingOnlyWhenNeeded) {
   ev_base::EvMemPacket packet(64, 8);
   packet.BeginWrite();
   packet.WriteBytes("abcdef", 6);
   SBinBlob blob;
-  blob.AssignFromPacket(packet);
-  ASSERT_EQ(blob.m_iSize, 6);
-  EXPECT_EQ(blob.m_iCapacity, 6);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(blob.m_pData), 6), "abcdef");
+  ASSERT_TRUE(blob.AssignFromPacket(packet));
+  const std::string first_form = SavedForm(packet);
+  ASSERT_EQ(blob.m_iSize, static_cast<int32_t>(first_form.size()));
+  EXPECT_EQ(blob.m_iCapacity, blob.m_iSize);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(blob.m_pData), first_form.size()), first_form);
   uint8_t* first = blob.m_pData;
+  const int32_t capacity = blob.m_iCapacity;
   packet.BeginWrite();
   packet.WriteBytes("xy", 2);
-  blob.AssignFromPacket(packet);
+  ASSERT_TRUE(blob.AssignFromPacket(packet));
+  const std::string second_form = SavedForm(packet);
   EXPECT_EQ(blob.m_pData, first);  // kept: it is large enough
-  EXPECT_EQ(blob.m_iSize, 2);
-  EXPECT_EQ(blob.m_iCapacity, 6);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(blob.m_pData), 2), "xy");
+  EXPECT_EQ(blob.m_iSize, static_cast<int32_t>(second_form.size()));
+  EXPECT_EQ(blob.m_iCapacity, capacity);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(blob.m_pData), second_form.size()), second_form);
 }
 
 TEST(BinBlob, IsStoredInADictionaryAsAByteBuffer) {
@@ -221,7 +233,7 @@ TEST(BinBlob, IsStoredInADictionaryAsAByteBuffer) {
   packet.BeginWrite();
   packet.WriteBytes("\x01\x00\x02", 3);
   SBinBlob blob;
-  blob.AssignFromPacket(packet);
+  ASSERT_TRUE(blob.AssignFromPacket(packet));
   ev_base::EvDict dict;
   dict.GetOrAdd("skill")->AllocString("old text");
   SetObjectValue(dict, "skill", blob);
@@ -231,11 +243,49 @@ TEST(BinBlob, IsStoredInADictionaryAsAByteBuffer) {
   const void* data = nullptr;
   int size = 0;
   ASSERT_TRUE(value->GetBuffer(&data, &size));
-  EXPECT_EQ(std::string(static_cast<const char*>(data), static_cast<size_t>(size)),
-            std::string("\x01\x00\x02", 3));
+  EXPECT_EQ(std::string(static_cast<const char*>(data), static_cast<size_t>(size)), SavedForm(packet));
   ev_base::EvDictValue direct;
   SetObjectValue(direct, blob);
   EXPECT_EQ(direct.m_iType, ev_base::EVDICT_BUFFER);
+}
+
+// The savers keep packets whose presence flags live in the bit part: a blob
+// stored under a key loads back with its bytes and its bits.
+TEST(BinBlob, APacketWithABitPartIsStoredAndLoadsBackWhole) {
+  ev_base::EvMemPacket packet(64, 64);
+  packet.BeginWrite();
+  packet.WriteBytes("\x07\x00\x09", 3);
+  uint32_t flags = 0x2D;  // 101101
+  ASSERT_TRUE(packet.SerializeBits(&flags, 6));
+  uint32_t one = 1;
+  ASSERT_TRUE(packet.SerializeBits(&one, 1));
+  SBinBlob blob;
+  ASSERT_TRUE(blob.AssignFromPacket(packet));
+  ev_base::EvDict dict;
+  SetObjectValue(dict, "composings", blob);
+
+  ev_base::EvMemPacket back(64, 64);
+  ASSERT_EQ(StoredBlob(dict, "composings", back), STORED_BLOB_LOADED);
+  char bytes[3] = {};
+  ASSERT_TRUE(back.ReadBytes(bytes, 3));
+  EXPECT_EQ(std::string(bytes, 3), std::string("\x07\x00\x09", 3));
+  uint32_t flags_back = 0, one_back = 0;
+  ASSERT_TRUE(back.SerializeBits(&flags_back, 6));
+  ASSERT_TRUE(back.SerializeBits(&one_back, 1));
+  EXPECT_EQ(flags_back, flags);
+  EXPECT_EQ(one_back, 1u);
+  EXPECT_FALSE(back.IsError());
+
+  // StoreBlob, which the item, skill and guild savers use, stores the same.
+  ev_base::EvDict stored;
+  ASSERT_TRUE(StoreBlob(stored, "composings", packet));
+  const void* a = nullptr;
+  const void* b = nullptr;
+  int na = 0, nb = 0;
+  ASSERT_TRUE(dict.Find("composings")->GetBuffer(&a, &na));
+  ASSERT_TRUE(stored.Find("composings")->GetBuffer(&b, &nb));
+  EXPECT_EQ(std::string(static_cast<const char*>(a), static_cast<size_t>(na)),
+            std::string(static_cast<const char*>(b), static_cast<size_t>(nb)));
 }
 
 }  // namespace
