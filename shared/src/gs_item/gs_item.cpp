@@ -74,8 +74,8 @@ CGsItem::CGsItem()
       m_pSoulFlashTable(nullptr),
       m_pEggRewardMgr(nullptr),
       m_pSuitMgr(nullptr) {
-  // The player's record holds what the items of each user are; the record
-  // itself writes none of it.
+  // A player's saved record takes the user's items from here: the record's
+  // own save writes none of them.
   ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
   if (broadcast && broadcast->IsInitialized())
     broadcast->Subscribe(&g_evUserSave, this, EV_HANDLER(&CGsItem::OnUserSave));

@@ -49,8 +49,8 @@ const std::vector<int32_t>* FindList(const std::map<int32_t, T>& map, int32_t ke
 
 CGsSkill::CGsSkill() : m_pSkillTable(nullptr), m_pBuffTable(nullptr), m_pConfigScript(nullptr) {
   GetSkillPresentParams().clear();
-  // The player's record holds each user's skills; the record itself writes
-  // none of them.
+  // A player's saved record takes the user's skills from here: the record's
+  // own save writes none of them.
   ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
   if (broadcast && broadcast->IsInitialized())
     broadcast->Subscribe(&g_evUserSave, this, EV_HANDLER(&CGsSkill::OnUserSave));
