@@ -66,34 +66,6 @@ EvVector3 Transform(const EvVector3& p, const EvMatrix43& m) {
                    p.x * m.row[0].z + p.y * m.row[1].z + p.z * m.row[2].z + m.row[3].z);
 }
 
-// The caster and every instance hung under it, as flat grey silhouettes:
-// the materials' own draw would still colour them with their textures (and
-// leave unlit models untouched by a colour override), so each skin is drawn
-// with the texture factor alone.
-void DrawSilhouette(EV_ActorInstance* first, ev_graph::EvgDevice* device);
-
-void DrawFlat(EV_ActorInstance* instance, ev_graph::EvgDevice* device) {
-  const EvMatrix43& w = instance->GetWorldMatrix();
-  EvMatrix4 world;
-  EvMatrix4_Identity(world);
-  for (int r = 0; r < 4; ++r) {
-    world.m[4 * r + 0] = w.row[r].x;
-    world.m[4 * r + 1] = w.row[r].y;
-    world.m[4 * r + 2] = w.row[r].z;
-  }
-  device->SetTransform(EVGTS_WORLD, world);
-  for (EV_ObjectInst* object : instance->GetSkins()) {
-    EV_SkinInstance* skin = dynamic_cast<EV_SkinInstance*>(object);
-    if (skin && skin->GetSkin() && !skin->GetSkin()->m_bHidden && skin->GetMaterials())
-      skin->GetMaterials()->RenderShadow(device);
-  }
-  DrawSilhouette(instance->GetFirstChild(), device);
-}
-
-void DrawSilhouette(EV_ActorInstance* first, ev_graph::EvgDevice* device) {
-  for (EV_ActorInstance* instance = first; instance; instance = instance->GetNextSibling()) DrawFlat(instance, device);
-}
-
 }  // namespace
 
 // ---- placement ----------------------------------------------------------------
@@ -294,12 +266,7 @@ int32_t CPresentCreature::RenderShadow(ev_graph::EvgDevice* device) {
   if (device->PushRenderTarget(s_dwShadowTarget, 0)) {
     device->Clear(false, true, false, 0, 1.0f, 0);
     device->SetCamera(s_pLightCamera);
-    device->SetRenderState(EVGRS_DEPTH_TEST, 0);
-    const uint32_t lighting = device->GetRenderState(EVGRS_LIGHTING);
-    device->SetRenderState(EVGRS_LIGHTING, 0);
-    DrawFlat(caster, device);
-    device->SetRenderState(EVGRS_LIGHTING, lighting);
-    device->SetRenderState(EVGRS_DEPTH_TEST, 1);
+    caster->RenderShadowCaster(device);
     device->PopRenderTarget();
     device->SetCamera(previous);
   }

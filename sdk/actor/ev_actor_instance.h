@@ -203,6 +203,12 @@ class EV_ActorInstance : public EV_ObjectInst {
   // their effects, 3 everything; callers draw kind 2 before kind 1.
   void Render(ev_graph::EvgDevice* device, int kind);
   void RenderShadow(ev_graph::EvgDevice* device);
+  // The instance and every instance linked under it as flat silhouettes
+  // (each through its shadow pass, so the engine's shadow switch and each
+  // definition's shadow mode hold), with the depth test and lighting off
+  // and both set back afterwards: what a shadow caster draws into its
+  // light's target.
+  void RenderShadowCaster(ev_graph::EvgDevice* device);
   // One pass: the first draws the skins whose vertices never change, the
   // second the others, then (with the effects flag, not in kind 2) the
   // effects. Nothing while the engine's render switch is off.

@@ -18,7 +18,11 @@
 #include "shared/gs_item/item_instance.h"
 #include "shared/misc/game_system.h"
 
+namespace ev_base {
+class EvDict;
+}
 class EvLuaBase;
+class CGameUser;
 class CGameResTableSoulFlash;
 class CItemEggRewardMgr;
 class CItemSuitMgr;
@@ -44,6 +48,10 @@ class CGsItem : public CGameSystemImp {
 
   CGsItem();
   ~CGsItem() override;
+
+  // "user_save": the user's item bags, equipment and soul flash go into the
+  // inner record; a part that does not save sets the error flag.
+  void OnUserSave(CGameUser* user, ev_base::EvDict* inner, bool* error);
 
   // Loads every item table and both item scripts, stopping at the first
   // fault with its line on the log; what was made stays for Exit.

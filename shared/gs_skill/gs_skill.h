@@ -21,6 +21,10 @@
 
 class EvLuaBase;
 class CGameCreature;
+class CGameUser;
+namespace ev_base {
+class EvDict;
+}
 struct SReleaseTarget;
 
 // How shared code (the AI's use-skill command, the pet rules, the scripts)
@@ -53,6 +57,10 @@ class CGsSkill : public CGameSystemImp {
 
   CGsSkill();
   ~CGsSkill() override;
+
+  // "user_save": the user's skills go into the inner record; a skill list
+  // that does not save sets the error flag.
+  void OnUserSave(CGameUser* user, ev_base::EvDict* inner, bool* error);
 
   using CGameSystemImp::Init;
   // Runs the loader and presentation scripts, loads the tables, then the

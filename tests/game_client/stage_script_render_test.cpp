@@ -5,6 +5,7 @@
 // no renderer is current.
 #include <functional>
 #include <string>
+#include <iterator>
 #include <vector>
 
 #include <cmath>
@@ -317,6 +318,39 @@ TEST_F(StageScriptRenderTest, EveryScriptFunctionIsRegisteredAndTakesWrongArgume
   EXPECT_EQ(render->GetActorCount(), 0u) << "no argument set names a loadable actor";
   render->Stop();
   EXPECT_EQ(Text("return ActorGetPose('login')"), "");
+}
+
+// The window behind a stage is cleared to the backdrop its script names in
+// BackgroundColor (0xRRGGBB, made opaque); a script without one, or with a
+// value that is no number, leaves the device's colour as it was. The three
+// login scripts the game ships each name the night-blue backdrop: their
+// stage is a turntable with no sky, so the clear colour is most of the view.
+TEST_F(StageScriptRenderTest, TheWindowIsClearedToTheBackdropTheScriptNames) {
+  const uint32_t before = 0x3030A030u;
+  struct Case {
+    const char* what;
+    std::string script;
+    uint32_t clear;
+  } cases[] = {
+      {"a script's colour", "BackgroundColor = 0x123456\n", 0xFF123456u},
+      {"only the colour's low 24 bits", "BackgroundColor = 0x7F654321\n", 0xFF654321u},
+      {"no backdrop", "x = 1\n", before},
+      {"a backdrop that is no number", "BackgroundColor = 'blue'\n", before},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  for (const char* file : {"login.lua", "select_role.lua", "create_role.lua"})
+    all.push_back({file, clienttest::Read(std::string(EV_CLIENT_DIR) + "/local/common/loginsession/" + file),
+                   0xFF1A2130u});
+  for (const Case& c : all) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.script.empty());
+    delete render;
+    ASSERT_TRUE(Load(c.script.c_str())) << All();
+    RecordingDevice device;
+    device.m_dwClearColor = before;
+    render->Render(&device);
+    EXPECT_EQ(device.m_dwClearColor, c.clear);
+  }
 }
 
 TEST_F(StageScriptRenderTest, TheRenderFunctionsDriveTheDeviceOfTheFrame) {

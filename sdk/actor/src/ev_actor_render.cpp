@@ -97,6 +97,27 @@ void EV_ActorInstance::RenderShadow(EvgDevice* device) {
   g_actorStats.m_shadowTime += ActorCounter();
 }
 
+namespace {
+
+void RenderShadowTree(EV_ActorInstance* instance, EvgDevice* device) {
+  instance->RenderShadow(device);
+  for (EV_ActorInstance* child = instance->GetFirstChild(); child; child = child->GetNextSibling())
+    RenderShadowTree(child, device);
+}
+
+}  // namespace
+
+void EV_ActorInstance::RenderShadowCaster(EvgDevice* device) {
+  if (!device) return;
+  const uint32_t depth = device->GetRenderState(EVGRS_DEPTH_TEST);
+  const uint32_t lighting = device->GetRenderState(EVGRS_LIGHTING);
+  device->SetRenderState(EVGRS_DEPTH_TEST, 0);
+  device->SetRenderState(EVGRS_LIGHTING, 0);
+  RenderShadowTree(this, device);
+  device->SetRenderState(EVGRS_LIGHTING, lighting);
+  device->SetRenderState(EVGRS_DEPTH_TEST, depth);
+}
+
 void EV_ActorInstance::DrawHitBox(EvgDevice* device) {
   if (!device) return;
   device->SetTransform(EVGTS_WORLD, RenderIdentity());

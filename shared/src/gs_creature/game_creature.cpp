@@ -159,6 +159,8 @@ void CGameCreature::OnDestroy() {
   if (m_pBag) m_pBag->Destroy();
   if (m_pSkills) m_pSkills->Destroy();
   CGsScene::RemoveAllViews(this);
+  // A creature left in the list would go on seeing one that is gone.
+  if (m_pPairList) EvAssertFailed("headView.Next()==NULL", __FILE__, __LINE__);
 }
 
 // ---- timers and tick ----

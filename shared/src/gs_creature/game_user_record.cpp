@@ -1058,14 +1058,9 @@ bool CGameUser::Save(EvDict& outer) {
     if (m_bDieDungeon) SetBool(inner, "diedungeon", true);
   }
 
-  // No system listens for the save to write the skills, the equipment and
-  // the soul flash: the record writes them beside the bags, as Load reads
-  // them, so that they survive a save and a load.
+  // The skills, the item bags, the equipment and the soul flash are written
+  // by their systems, which listen for the save.
   bool error = false;
-  if (m_pSkills && !m_pSkills->Save(inner)) error = true;
-  if (m_pBag && !m_pBag->Save(inner)) error = true;
-  if (m_pEquipments && !m_pEquipments->Save(inner)) error = true;
-  if (m_pSoulFlash && !m_pSoulFlash->Save(inner)) error = true;
   Fire(g_evUserSave, P(this), P(&inner), P(&error));
   if (error) {
     if (ev_base::EvLog* log = RootLog()) log->Error("user %s data save error\n", m_data.m_name.c_str());

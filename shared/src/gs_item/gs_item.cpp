@@ -15,7 +15,10 @@
 #include "script/ev_lua.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_item/gs_item_equipment.h"
+#include "shared/gs_item/gs_item_soulflash.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_events.h"
 #include "shared/gs_item/item_names.h"
@@ -70,7 +73,20 @@ CGsItem::CGsItem()
       m_pSmithingTable(nullptr),
       m_pSoulFlashTable(nullptr),
       m_pEggRewardMgr(nullptr),
-      m_pSuitMgr(nullptr) {}
+      m_pSuitMgr(nullptr) {
+  // A player's saved record takes the user's items from here: the record's
+  // own save writes none of them.
+  ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
+  if (broadcast && broadcast->IsInitialized())
+    broadcast->Subscribe(&g_evUserSave, this, EV_HANDLER(&CGsItem::OnUserSave));
+}
+
+void CGsItem::OnUserSave(CGameUser* user, ev_base::EvDict* inner, bool* error) {
+  if (!user || !inner || !error) return;
+  if (user->GetBag() && !user->GetBag()->Save(*inner)) *error = true;
+  if (user->GetEquipments() && !user->GetEquipments()->Save(*inner)) *error = true;
+  if (user->m_pSoulFlash && !user->m_pSoulFlash->Save(*inner)) *error = true;
+}
 
 void CGsItem::SetSoulFlashTable(CGameResTableSoulFlash* table) {
   if (table != m_pSoulFlashTable) delete m_pSoulFlashTable;

@@ -9,6 +9,9 @@
 #include "script/ev_lua_bind.h"
 #include "script/ev_script.h"
 #include "script/ev_script_var.h"
+#include "base/core/ev_event.h"
+#include "shared/gs_creature/cre_events.h"
+#include "shared/gs_creature/game_user.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_records.h"
 #include "shared/misc/game_script_bind.h"
@@ -46,6 +49,16 @@ const std::vector<int32_t>* FindList(const std::map<int32_t, T>& map, int32_t ke
 
 CGsSkill::CGsSkill() : m_pSkillTable(nullptr), m_pBuffTable(nullptr), m_pConfigScript(nullptr) {
   GetSkillPresentParams().clear();
+  // A player's saved record takes the user's skills from here: the record's
+  // own save writes none of them.
+  ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
+  if (broadcast && broadcast->IsInitialized())
+    broadcast->Subscribe(&g_evUserSave, this, EV_HANDLER(&CGsSkill::OnUserSave));
+}
+
+void CGsSkill::OnUserSave(CGameUser* user, ev_base::EvDict* inner, bool* error) {
+  if (!user || !inner || !error) return;
+  if (user->GetSkills() && !user->GetSkills()->Save(*inner)) *error = true;
 }
 
 CGsSkill::~CGsSkill() {

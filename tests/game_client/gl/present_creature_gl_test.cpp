@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -56,8 +57,25 @@ class PresentCreatureGlTest : public actorgl::ActorPixelTest {
     StartWithTexture("/tmp/present_creature_gl_", kWidth, kHeight, "body.bmp", texel);
   }
   void MakeBody(float half, float height, float box) {
-    m_def = actortest::NewStillActor(EvVector3(box, box, box));
-    m_def->m_lightingMode = 0;
+    m_def = NewQuadActor(half, height, box);
+    m_inst = actortest::InstanceOf(m_engine, m_def, Device(), nullptr);
+
+    m_row.visible = 1.0f;
+    m_creature.reset(new CPresentCreature());
+    m_creature->m_pScene = &m_scene;
+    m_creature->m_pModel = &m_row;
+    m_creature->m_pGraph = m_inst;
+  }
+  // A second quad like the body's, hung under the body at its root.
+  void HangChild(float half, float height, float box) {
+    m_childDef = NewQuadActor(half, height, box);
+    m_child = actortest::InstanceOf(m_engine, m_childDef, Device(), nullptr);
+    ASSERT_TRUE(m_child->LinkTo(m_inst, "root"));
+    m_child->UpdateMatrices();
+  }
+  static EV_Actor* NewQuadActor(float half, float height, float box) {
+    EV_Actor* def = actortest::NewStillActor(EvVector3(box, box, box));
+    def->m_lightingMode = 0;
     EV_VaSkin* skin = new EV_VaSkin();
     skin->m_kind = EV_OBJKIND_EMBEDDED;
     skin->m_skinName = "quad";
@@ -72,25 +90,29 @@ class PresentCreatureGlTest : public actorgl::ActorPixelTest {
     m->m_baseTexture = "body.bmp";
     m->m_bTwoSided = true;
     skin->m_pMaterialLibrary->Add(m);
-    m_def->m_skins.push_back(skin);
-    m_inst = actortest::InstanceOf(m_engine, m_def, Device(), nullptr);
-
-    m_row.visible = 1.0f;
-    m_creature.reset(new CPresentCreature());
-    m_creature->m_pScene = &m_scene;
-    m_creature->m_pModel = &m_row;
-    m_creature->m_pGraph = m_inst;
+    def->m_skins.push_back(skin);
+    return def;
   }
-  // sceneType: the type of the player's scene (10 draws no shadows).
-  void DrawAndCheckShadow(int32_t sceneType = 0);
+  // sceneType: the type of the player's scene (10 draws no shadows); casts:
+  // whether the caster's silhouette holds anything to darken the ground with.
+  // m_beforeDraw, when set, runs once the body is made.
+  void DrawAndCheckShadow(int32_t sceneType = 0, bool casts = true);
   void TearDown() override {
     SetUser(nullptr);
     delete m_user;
+    m_user = nullptr;
+    if (m_engine) m_engine->m_bShadow = true;
     // The instance is ours: the creature lets it go before it is deleted.
     if (m_creature) m_creature->m_pGraph = nullptr;
     m_creature.reset();
+    if (m_child) m_engine->DestroyInstance(m_child);
+    delete m_childDef;
+    m_child = nullptr;
+    m_childDef = nullptr;
     if (m_inst) m_engine->DestroyInstance(m_inst);
     delete m_def;
+    m_inst = nullptr;
+    m_def = nullptr;
     ActorPixelTest::TearDown();
   }
   // One frame as the scene graph draws it: the opaque pass, then pass 1;
@@ -111,6 +133,9 @@ class PresentCreatureGlTest : public actorgl::ActorPixelTest {
 
   EV_Actor* m_def = nullptr;
   EV_ActorInstance* m_inst = nullptr;
+  EV_Actor* m_childDef = nullptr;
+  EV_ActorInstance* m_child = nullptr;
+  std::function<void()> m_beforeDraw;
   SModel m_row;
   CPresentScene m_scene;
   std::unique_ptr<CPresentCreature> m_creature;
@@ -184,12 +209,13 @@ TEST_F(PresentCreatureGlTest, AHiddenCreatureFadesOutToTheBackgroundAndIsThenFin
 
 // The player's creature drawn in both passes under a camera, with the pixels
 // its shadow darkens and those it leaves, computed from the light.
-void PresentCreatureGlTest::DrawAndCheckShadow(int32_t sceneType) {
+void PresentCreatureGlTest::DrawAndCheckShadow(int32_t sceneType, bool casts) {
   // A body of half size 10 held 15 above its feet, its boxes of half size
   // 20: the shadow's size is 20 (the largest box centre plus half extent),
   // so f = 20 x 0.5 x 1.5 and A = 2f.
   const double half = 10, height = 15, f = 20 * 0.5 * 1.5, a = 2 * f;
   MakeBody(float(half), float(height), 20.0f);
+  if (m_beforeDraw) m_beforeDraw();
   m_user = new CGameUser();
   SetUser(m_user);
   CGameScene userScene;
@@ -199,7 +225,7 @@ void PresentCreatureGlTest::DrawAndCheckShadow(int32_t sceneType) {
     CGameUser* user;
     ~LeaveScene() { user->m_pScene = nullptr; }
   } leave{m_user};
-  const bool shadows = sceneType != CGameScene::SCENE_TYPE_NO_SHADOW;
+  const bool shadows = casts && sceneType != CGameScene::SCENE_TYPE_NO_SHADOW;
   CPresent present;
   present.m_nShadowLevel = 3;  // every creature casts one
   m_creature->m_pPresent = &present;
@@ -305,6 +331,41 @@ TEST_F(PresentCreatureGlTest, AMissingShadowFadeIsAskedForOnceAndTheShadowIsStil
   int asked = 0;
   for (const std::string& line : lines) asked += line.find("Cannot found 'shadow_alpha'") != std::string::npos;
   EXPECT_EQ(asked, 1);
+}
+
+// The silhouette is every instance of the caster's tree that casts a
+// shadow: a body whose definition casts none leaves the ground lit, a quad
+// hung under it that does cast one darkens it, and with the actor engine's
+// shadow switch off nothing does.
+TEST_F(PresentCreatureGlTest, TheSilhouetteHoldsEveryShadowCastingInstanceOfTheCasterAndWhatHangsUnderIt) {
+  struct Case {
+    const char* what;
+    uint32_t bodyShadowMode;
+    bool child;
+    bool engineSwitch;
+    bool dark;
+  } cases[] = {
+      {"a body that casts no shadow", 0, false, true, false},
+      {"the same body with a casting quad under it", 0, true, true, true},
+      {"the engine's shadow switch off", 2, true, false, false},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!first) {
+      TearDown();
+      SetUp();
+    }
+    first = false;
+    m_beforeDraw = [&] {
+      m_def->m_shadowMode = c.bodyShadowMode;
+      if (c.child) HangChild(10.0f, 15.0f, 20.0f);
+      m_engine->m_bShadow = c.engineSwitch;
+    };
+    DrawAndCheckShadow(0, c.dark);
+    m_beforeDraw = nullptr;
+    if (HasFatalFailure()) return;
+  }
 }
 
 // The shadow's render target belongs to the device that made it: a second

@@ -628,6 +628,45 @@ TEST_F(PresentTest, CollectingPutsTheCreaturesInFrontOfTheCameraInTheDrawListWit
   presentScene.ClearFrameLists();
 }
 
+// The scene graph's pass after culling collects the creatures ranked by
+// where each is presented this frame, farthest first, not by where the
+// scene object itself still stands.
+TEST_F(PresentTest, CollectedCreaturesAreRankedByWhereTheyArePresentedNotByTheirSceneObjects) {
+  client->GetCamera().LookAt(EvVector3(0, -100, 0), EvVector3(0, 0, 0), EvVector3(0, 0, 1));
+  // Set up as the scene manager sets up a scene: it then collects for the
+  // present system.
+  ASSERT_TRUE(presentScene.OnInit());
+  CPresent* global = GetPresent();
+  ASSERT_EQ(presentScene.GetPresent(), global);
+  global->SetScene(&presentScene);
+  CGameUser* user = NewUser(0, 0);
+  CGameCreature* far = NewCreature(0, 400);
+  CGameCreature* near = NewCreature(0, 60);
+  auto enter = [&](CGameCreature* creature) {
+    global->Event_CreatureEnterScene(creature, scene);
+    return global->FindPresentCreature(static_cast<uint32_t>(creature->GetObjectId()));
+  };
+  CPresentCreature* mine = enter(user);
+  CPresentCreature* farCre = enter(far);
+  CPresentCreature* nearCre = enter(near);
+  ASSERT_TRUE(mine && farCre && nearCre);
+  global->Tick(16);
+  EXPECT_FLOAT_EQ(farCre->m_vPos.y, 400.0f);
+  EXPECT_FLOAT_EQ(nearCre->m_vPos.y, 60.0f);
+  // The scene objects stand the other way round.
+  farCre->SetPosition(0, 30, 0);
+  nearCre->SetPosition(0, 900, 0);
+  mine->SetPosition(0, 2000, 0);
+  presentScene.ClearFrameLists();
+  presentScene.AfterCull(nullptr, nullptr, 0);
+  std::vector<CPresentCreature*> order;
+  for (TslObject* o = presentScene.GetDrawListHead(); o; o = o->m_pDrawNext)
+    order.push_back(dynamic_cast<CPresentCreature*>(o));
+  EXPECT_EQ(order, (std::vector<CPresentCreature*>{farCre, nearCre, mine}));
+  presentScene.ClearFrameLists();
+  global->SetScene(nullptr);
+}
+
 TEST_F(PresentTest, OnlyNpcModeLeavesOtherPlayersOutAndHidesTheirHudsUntilTheModeEnds) {
   client->GetCamera().LookAt(EvVector3(0, -100, 0), EvVector3(0, 0, 0), EvVector3(0, 0, 1));
   present.SetScene(&presentScene);

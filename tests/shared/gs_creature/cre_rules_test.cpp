@@ -435,6 +435,24 @@ TEST_F(CreRulesTest, MastersAndServantsFollowTheirRules) {
   EXPECT_EQ(world->GetCreatureCount(), 1);
 }
 
+// A servant whose master leaves, told or not, loses its view of the master
+// and nothing else: a creature that still sees it (nothing in the scene
+// answers the grid notice by dropping viewers) keeps it in view, and the
+// world goes on.
+TEST_F(CreRulesTest, AServantWhoseMasterLeavesStaysInViewOfOthers) {
+  for (bool notify : {true, false}) {
+    CGameCreature* master = NewCreature(10, 10);
+    CGameCreature* servant = NewCreature(20, 20);
+    CGameCreature* watcher = NewCreature(30, 30);
+    servant->SetMaster(master, true);
+    CGsScene::AddView(watcher, servant, VIEW_REASON_COMBAT, true);
+    servant->SetMaster(nullptr, notify);
+    EXPECT_EQ(CGameCreature::FindViewPair(servant, master), nullptr) << "notify " << notify;
+    EXPECT_NE(CGameCreature::FindViewPair(watcher, servant), nullptr) << "notify " << notify;
+    for (CGameCreature* cre : {master, servant, watcher}) world->DestroyObject(cre, true);
+  }
+}
+
 TEST_F(CreRulesTest, TheSyncDistanceIsRaisedOnceAndNeverLowered) {
   CGameCreature* cre = NewCreature(10, 10);
   CGameCreature* viewer = NewCreature(20, 20);

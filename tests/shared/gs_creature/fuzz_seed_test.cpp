@@ -9,6 +9,7 @@
 
 #include "base/data/ev_dict.h"
 #include "cre_test_support.h"
+#include "shared/gs_item/item_test_system.h"
 #include "shared/gs_task/traffic_test_support.h"
 #include "support/fixed_server_time.h"
 
@@ -93,6 +94,9 @@ TEST_F(FuzzSeeds, RecordSeedsAreTheDataOfSavedPlayers) {
   LoadAll();
   MakeWorld();
   SetServerTime(1000);
+  // A server's players: their item and skill systems write their parts.
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start());
   struct Seed {
     const char* file;
     int party, level, hp;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/data/ev_dict.h"
+#include "base/data/ev_ini.h"
 #include "cre_test_support.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/user_record.h"
@@ -148,6 +149,53 @@ TEST_F(UserRecordTest, SkillsAndEquipmentSurviveASaveAndALoad) {
   EXPECT_EQ(learned->GetLevel(), 3);
   world->DestroyObject(a, true);
   world->DestroyObject(b, true);
+}
+
+// The skills, the bags, the equipment and the soul flash reach the record
+// only through the systems that listen for its save: the item system writes
+// the item parts, the skill system the skill parts, and a world without one
+// saves none of its parts.
+TEST_F(UserRecordTest, TheItemAndSkillSystemsWriteTheirPartsOfTheSavedRecord) {
+  const std::vector<std::string> itemKeys = {"item", "itemcd", "equipment", "soulflash"};
+  const std::vector<std::string> skillKeys = {"skill", "effect", "skillcd", "composings", "compCD"};
+  struct Case {
+    const char* systems;
+    bool items, skills;
+  } cases[] = {
+      {"[game system]\nitem = CGsItemTest\nskill = CGsSkillTest\n", true, true},
+      {"[game system]\nitem = CGsItemTest\n", true, false},
+      {"[game system]\nskill = CGsSkillTest\n", false, true},
+      {"[game system]\n", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.systems);
+    ev_base::EvIni ini;
+    ASSERT_TRUE(ini.LoadString(c.systems));
+    CGameSystemMgr* manager = new CGameSystemMgr();
+    CGameSystemMgr* previous = CGameSystemMgr::GetCurrent();
+    CGameSystemMgr::SetCurrent(manager);
+    ASSERT_TRUE(manager->Init(&ini)) << All();
+    CGameUser* u = FilledUser();
+    ev_base::EvDict record;
+    const bool saved = u->Save(record);
+    world->DestroyObject(u, true);
+    manager->Exit();
+    CGameSystemMgr::SetCurrent(previous);
+    delete manager;
+    ASSERT_TRUE(saved) << All();
+    const void* data = nullptr;
+    int size = 0;
+    ASSERT_TRUE(GetBin(record, "data", &data, &size));
+    ev_base::EvDict inner;
+    ASSERT_EQ(UnpackInner(data, size, &inner), UNPACK_OK);
+    for (const std::string& key : itemKeys) EXPECT_EQ(inner.Find(key.c_str()) != nullptr, c.items) << key;
+    for (const std::string& key : skillKeys) EXPECT_EQ(inner.Find(key.c_str()) != nullptr, c.skills) << key;
+    // The outer column copies the saved equipment, empty without it.
+    const void* column = nullptr;
+    int columnSize = -1;
+    ASSERT_TRUE(GetBin(record, "equipment", &column, &columnSize));
+    EXPECT_EQ(columnSize > 0, c.items);
+  }
 }
 
 // The action bar as the server keeps it: the list the client sends (1120)
