@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "base/data/ev_ini.h"
+#include "ui/widgets/evui_button.h"
+#include "ui/widgets/evui_slider.h"
 #include "ui_layout_support.h"
 
 using namespace ui;
@@ -174,6 +176,36 @@ TEST_F(ClientLayoutTest, LayoutTextsComeFromTheUiLanguageTable) {
   EXPECT_EQ(W("layLogin.frmLogin.btOK")->getText(), "登录");
   EXPECT_EQ(W("laySelectChar.btEnterGame")->getText(), "进入游戏");
   EXPECT_EQ(W("layCreateChar.btAccept")->getText(), "创建");
+}
+
+// The settings and the login box draw their check boxes and sliders: each has
+// the box (and its tick) or the rail (and its bar) to show its state.
+TEST_F(ClientLayoutTest, CheckBoxesAndSlidersHaveTheImagesThatShowTheirState) {
+  ASSERT_TRUE(m_started) << AllProblems();
+  for (const char* path :
+       {"layLogin.frmLogin.ckbRememberPassword", "frmVedio.frmSelect.ckbFullScreen", "frmVedio.frmSelect.ckbCamera",
+        "frmVedio.frmSelect.ckbHighLight", "layWorld.frmAudio.frmSelect.ckbAroundAudio",
+        "layWorld.frmInterfaceSetting.ClassForm1.ckbShowName", "layWorld.frmInterfaceSetting.ClassForm1.ckbShowLevel",
+        "layWorld.frmInterfaceSetting.ClassForm2.ckTouchSmall"}) {
+    EvUiWidget* w = W(path);
+    ASSERT_NE(w, nullptr) << path;
+    ASSERT_EQ(w->GetType(), UITYPE_CHECKBUTTON) << path;
+    EvUiCheckButton* box = static_cast<EvUiCheckButton*>(w);
+    EXPECT_TRUE(box->GetCheckStyle()) << path;
+    EXPECT_NE(box->GetNormalImage(), nullptr) << path;
+    EXPECT_NE(box->GetCheckImage(), nullptr) << path;
+  }
+  for (const char* path : {"frmVedio.frmSelect.slvPeople", "frmVedio.frmSelect.ViewDistance",
+                           "frmVedio.frmSelect.SceneDetail", "layWorld.frmAudio.frmSelect.slvAudio",
+                           "layWorld.frmAudio.frmSelect.slvMusic", "layWorld.frmInterfaceSetting.ClassForm1.slvMapVisible"}) {
+    EvUiWidget* w = W(path);
+    ASSERT_NE(w, nullptr) << path;
+    ASSERT_EQ(w->GetType(), UITYPE_SLIDERV) << path;
+    EvUiSliderV* slider = static_cast<EvUiSliderV*>(w);
+    EXPECT_NE(slider->GetRailwayImage(), nullptr) << path;
+    ASSERT_NE(slider->GetSliderBar(), nullptr) << path;
+    EXPECT_NE(slider->GetSliderBar()->GetNormalImage(), nullptr) << path;
+  }
 }
 
 }  // namespace

@@ -132,6 +132,55 @@ TEST_F(ClientDataStartupTest, EveryMessageTheLoginScreensShowHasAText) {
   EXPECT_STREQ(LanFind("UI_LOGIN_OK"), "");
 }
 
+// The key-setting window shows each line's description beside its keys and
+// its own prompts: every "$key" of the default bindings and every window
+// message reads from the message tables without a category prefix.
+TEST_F(ClientDataStartupTest, EveryKeySettingLineAndPromptHasAText) {
+  ASSERT_TRUE(StartClient()) << All();
+  std::ifstream in(datatest::ClientDir() + "/packed/misc/default_key_setting.dat");
+  ASSERT_TRUE(in.good());
+  std::string line;
+  int described = 0;
+  while (std::getline(in, line)) {
+    const size_t dollar = line.find('$');
+    if (dollar == std::string::npos) continue;
+    const size_t end = line.find_first_of(" \t\r", dollar);
+    const std::string key = line.substr(dollar + 1, end == std::string::npos ? std::string::npos : end - dollar - 1);
+    EXPECT_STRNE(LanFind(key.c_str()), "") << key;
+    ++described;
+  }
+  EXPECT_GT(described, 15) << "the bar keys are listed too";
+  for (const char* key : {"key_setting_prompt", "key_setting_unset1", "key_setting_unset2", "key_setting_successful"})
+    EXPECT_STRNE(LanFind(key), "") << key;
+}
+
+// Each help topic has its own text below its title: no two topics share a
+// body, and every body has more than one line.
+TEST_F(ClientDataStartupTest, EveryHelpTopicHasItsOwnText) {
+  const std::string folder = datatest::ClientDir() + "/local/common/help/";
+  std::ifstream in(folder + "help.csv.u8");
+  ASSERT_TRUE(in.good());
+  std::string row;
+  std::getline(in, row);  // the title row
+  std::vector<std::string> bodies;
+  while (std::getline(in, row)) {
+    const size_t comma = row.find(',');
+    ASSERT_NE(comma, std::string::npos) << row;
+    const std::string file = row.substr(comma + 1, row.find(',', comma + 1) - comma - 1);
+    const std::string text = datatest::ReadAll(folder + file + ".u8");
+    ASSERT_FALSE(text.empty()) << file;
+    // The first line is the title; the body is what follows it.
+    const size_t body = text.find("</Line>");
+    ASSERT_NE(body, std::string::npos) << file;
+    size_t lines = 0;
+    for (size_t at = text.find("<Line>", body); at != std::string::npos; at = text.find("<Line>", at + 1)) ++lines;
+    EXPECT_GE(lines, 2u) << file;
+    for (const std::string& other : bodies) EXPECT_NE(other, text.substr(body)) << file;
+    bodies.push_back(text.substr(body));
+  }
+  EXPECT_EQ(bodies.size(), 13u);
+}
+
 TEST_F(ClientDataStartupTest, TheCreatureTablesHoldTheTwelveClassesEveryPoseAndTheFourAiCommands) {
   ASSERT_TRUE(StartClient()) << All();
   for (int party = 0; party < MAX_PARTY; ++party)
