@@ -125,7 +125,9 @@ TEST_F(TradeCltTest, TheConfirmationNeedsTheMoneyGainedToStayUnderTheCap) {
     trade->OnBegin(OtherId());
     user->GetData().m_bindMoney = static_cast<int32_t>(c.bound);
     user->SetMoney(static_cast<int32_t>(c.unbound + c.bound));
-    if (c.own) ASSERT_TRUE(trade->ChangeMoney(c.own));
+    if (c.own) {
+      ASSERT_TRUE(trade->ChangeMoney(c.own));
+    }
     trade->OnOtherMoney(c.other);
     ASSERT_TRUE(trade->Lock());
     trade->OnLock(true, true);
@@ -161,7 +163,9 @@ TEST_F(TradeCltTest, TheConfirmationNeedsRoomForTheOtherSidesItemsOnceOursHaveLe
     sender.sent.clear();
     CallLog().clear();
     trade->OnBegin(OtherId());
-    if (c.offerSword) ASSERT_TRUE(trade->AddItem(sword->m_Serial));
+    if (c.offerSword) {
+      ASSERT_TRUE(trade->AddItem(sword->m_Serial));
+    }
     for (int i = 0; i < c.others; ++i) {
       CItemInstance* helm = NewItem(itemclt::HELM);
       ev_base::EvMemPacket record(4096, 256);
