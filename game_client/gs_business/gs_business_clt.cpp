@@ -7,11 +7,14 @@
 #include "gs_item/gs_item_clt.h"
 #include "local_user.h"
 #include "shared/gs_business/business_events.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_events.h"
 #include "shared/gs_item/item_instance.h"
 #include "shared/misc/gs_common.h"
+#include "shared/misc/gs_localize.h"
+#include "shared/gs_item/item_class.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_common.h"
@@ -178,6 +181,15 @@ bool CUiNpcShop::Buy(int index) {
   CGameSystemBusinessClt* system = FindGsBusinessClt();
   if (!item || !system || !IsVisible()) {
     if (ev_base::EvLog* log = RootLog()) log->Info("business: no goods %d to buy\n", index);
+    return false;
+  }
+  // Goods that do not stack need a free slot of their kind (a task item in
+  // the task bags); the bags' own refusal text warns instead of a request
+  // the server would refuse.
+  const CItemClass* cls = item->GetItemClass();
+  const bool task = cls && cls->m_bTaskItem;
+  if (cls && cls->m_MaxCount <= 1 && !CBusinessRule::HasFreeSlotsFor(GetUser(), 1, 0, !task, task)) {
+    ChatSystemMessage(LanFind("MSG_ITEM_FULL"), 18, CHANNEL_SYSTEM, nullptr, nullptr);
     return false;
   }
   system->ProcessRemoteEvent5(0, &g_evC2SBuyItems, EvArg('d', m_dwNpcObjectId), EvArg('b', 0), EvArg('i', index),

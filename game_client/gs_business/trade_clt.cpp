@@ -7,10 +7,12 @@
 #include "local_user.h"
 #include "shared/gs_business/business_events.h"
 #include "shared/gs_business/business_rule.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/misc/game_system.h"
+#include "shared/misc/gs_localize.h"
 
 bool CPlayerTradeClt::RequestTrade(uint32_t objectId) {
   CGameUser* user = GetUser();
@@ -78,6 +80,16 @@ bool CPlayerTradeClt::Lock() {
 
 bool CPlayerTradeClt::Confirm() {
   if (m_state != TRADING || !m_bSelfLocked || !m_bOtherLocked) return false;
+  // The exchange as it would end: the money the other side offers (less our
+  // own offer) must stay under the cap, and the other side's items must fit
+  // in the bags once our own offered items have left them.
+  CGameUser* user = GetUser();
+  if (m_otherMoney > m_ownMoney && !CBusinessRule::CanGainMoney(user, m_otherMoney - m_ownMoney)) return false;
+  if (!CBusinessRule::HasFreeSlotsFor(user, static_cast<int>(m_otherItems.size()), static_cast<int>(m_ownItems.size()),
+                                      true, false)) {
+    ChatSystemMessage(LanFind("MSG_ITEM_FULL"), 18, CHANNEL_SYSTEM, nullptr, nullptr);
+    return false;
+  }
   return m_pSender->ProcessRemoteEvent0(0, &g_evC2SConfirmTrade);
 }
 

@@ -5,7 +5,10 @@
 // at most MAX_ITEMS), the other side's offer (money, points and the items it
 // shows), and the requests, each checked first: the two players within 200
 // units before a request, the money offered covered by the player's unbound
-// money, an offered item in the bags, tradable and not offered yet.
+// money, an offered item in the bags, tradable and not offered yet; and the
+// confirmation: the money gained stays under the cap and the other side's
+// items fit in the bags once the own offered items have left them (the
+// bags' refusal text goes to chat).
 //
 // Failure rule: a request the rules refuse, or one that does not fit the
 // state, sends nothing and answers false; an offered item whose record does

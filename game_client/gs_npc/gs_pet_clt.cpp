@@ -302,9 +302,9 @@ int32_t CGameSystemPetClt::RC_UpdatePuppet(ev_base::EvMemPacket* packet) {
   CGameUser* user = Player();
   CPetList* pets = PlayerPets();
   if (!GetUiLayerWorld() || !user || !pets || !packet) return -1;
-  int32_t present = 0;
-  if (!Read(packet, present)) return -1;
-  if (present != 0 && !pets->ReadSpecial(*packet)) return -1;
+  // The special slot's own form: its present flag (the slot's key), then the
+  // record when the flag is set.
+  if (!pets->ReadSpecial(*packet)) return -1;
   uint32_t id = 0;
   if (!Read(packet, id)) return -1;
   CGameCreature* puppet = FindWorldCreature(id);

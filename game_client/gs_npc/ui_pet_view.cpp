@@ -620,13 +620,13 @@ void CUiSmallPetView::RefreshFromRecord(const SPetInfo* record) {
   for (int i = 0; i < ATTRIBUTES; ++i) SetText(m_apAttr[i], std::to_string(CreValue_Calc(*values[i])));
   SetText(m_pRenamesLeft, std::to_string(record->nameByte));
   Enable(m_pRename, record->nameByte != 0);
-  // Entry n goes to place n: a skill without a definition leaves its place
-  // as it is rather than moving the later skills (and their hints) up.
+  // Entry n goes to place n: a skill without a definition empties its place
+  // (no skill of the record shown before stays there) rather than moving the
+  // later skills (and their hints) up.
   int place = 0;
   for (const SPetSkill& skill : record->skills) {
     if (place >= SKILLS) break;
-    CBuffInstance* buff = CGsSkill::CreateBuffInstance(skill.id, 1, nullptr, 1, record->data.m_level, 0);
-    if (buff) SetSkillButton(place, buff);
+    SetSkillButton(place, CGsSkill::CreateBuffInstance(skill.id, 1, nullptr, 1, record->data.m_level, 0));
     ++place;
   }
   for (; place < SKILLS; ++place) SetSkillButton(place, nullptr);

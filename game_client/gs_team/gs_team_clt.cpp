@@ -193,7 +193,11 @@ void CGameSystemTeamClt::OnRequest(const char* name, int32_t number, int32_t par
 void CGameSystemTeamClt::OnElevateCaptain(const char* name) {
   CTeamBase* team = GetUserTeam();
   if (!team || !name) return;
-  const std::string master = team->ChangeMaster(name);
+  // The server names only the new master: the elevation is from the one the
+  // team holds now.
+  CTeamMbr current;
+  team->GetMaster(current);
+  const std::string master = team->ElevateCaptain(current.GetName().c_str(), name);
   if (master.empty()) return;
   m_ui.Refresh();
   Notify(0x544D000D, name);

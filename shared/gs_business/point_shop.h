@@ -48,6 +48,10 @@ struct SPointGoods {
   std::string GetDisplayName() const;
   std::string GetDisplayIcon() const;
   bool AddItem(const SCreateItem& entry);
+  // Server configuration: "type,points,item id[,item id...]"; false (logged)
+  // for fewer than three values or an unknown item id; a repeated id is
+  // logged and skipped.
+  bool InitFromText(const char* text);
   bool RemoveItem(uint16_t itemId);
   bool IsValid() const;
   bool IsSingleItem() const;

@@ -181,6 +181,32 @@ bool SPointGoods::AddItem(const SCreateItem& entry) {
   return true;
 }
 
+bool SPointGoods::InitFromText(const char* text) {
+  std::vector<int> values;
+  EvStrSplitInt(text ? text : "", ",", values, true);
+  ev_base::EvLog* log = RootLog();
+  if (values.size() < 3) {
+    if (log) log->Error("BUSINESS %s, %d:\"point goods text needs a type, points and items: %s\"\n", __FILE__, __LINE__,
+                        text ? text : "");
+    return false;
+  }
+  goodsType = values[0];
+  salePoints = static_cast<int16_t>(values[1]);
+  CGsItem* system = ItemSystem();
+  for (size_t i = 2; i < values.size(); ++i) {
+    const int id = values[i];
+    if (id <= 0 || id > 0xFFFF || !system || !system->FindItemClass(static_cast<uint32_t>(id))) {
+      if (log) log->Error("BUSINESS %s, %d:\"Failed to initialzie the point goods:%d\"\n", __FILE__, __LINE__, id);
+      return false;
+    }
+    SCreateItem entry;
+    entry.itemId = static_cast<uint16_t>(id);
+    entry.count = 1;
+    if (!AddItem(entry) && log) log->Error("BUSINESS %s, %d:\"Duplicated items:%d\"\n", __FILE__, __LINE__, id);
+  }
+  return true;
+}
+
 bool SPointGoods::RemoveItem(uint16_t itemId) {
   for (auto it = items.begin(); it != items.end(); ++it)
     if (it->itemId == itemId) {

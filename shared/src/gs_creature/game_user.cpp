@@ -15,6 +15,7 @@
 #include "shared/gs_guild/gs_guild.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_creature/object_ai.h"
+#include "shared/gs_scene/scene_area.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
@@ -198,6 +199,9 @@ void CGameUser::OnEnterWorld() {
 void CGameUser::OnLeaveWorld(int32_t reason) {
   CGameCreature::OnLeaveWorld(reason);
   if (CGameWorld* world = GetGameWorld()) world->RemoveUser(this);
+  // The area bookkeeping is kept by object id: a later user given this id
+  // must not inherit it.
+  CSceneAreaMgr::ForgetUser(this);
 }
 
 void CGameUser::OnLeaveBattle() {

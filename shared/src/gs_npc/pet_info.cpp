@@ -257,7 +257,11 @@ SPetInfo* CPetList::GetSpecialPet() { return GetSlot(PET_SLOT_SPECIAL); }
 SPetInfo* CPetList::SetSpecialPet(const SPetInfo& record) {
   SPetInfo& r = m_slots[PET_SLOT_SPECIAL];
   if (r.npcId) return nullptr;
+  // The slot keeps its own key: written as the slot's present flag, a key
+  // of 0 copied from the record would hide the record behind it.
+  const int32_t key = r.key;
   r = record;
+  r.key = key;
   return &r;
 }
 

@@ -4,12 +4,16 @@
 // and the end of the trade.
 #include "gs_business/trade_clt.h"
 
+#include <algorithm>
+
 #include "base/core/ev_mem_packet.h"
 #include "game_client/gs_item/item_client_fixture.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_test_system.h"
+#include "shared/misc/gs_localize.h"
+#include "support/call_log.h"
 
 namespace {
 
@@ -97,6 +101,89 @@ TEST_F(TradeCltTest, ATradeRunsFromTheRequestToTheFinish) {
   EXPECT_EQ(SentNames(), (std::vector<std::string>{"c2s_agree_request_trade", "c2s_change_trade_money",
                                                    "c2s_add_trade_item", "c2s_lock_trade_items",
                                                    "c2s_confirm_trade"}));
+}
+
+// The confirmation as the exchange would end: the money gained (the other
+// side's offer less our own) must stay under the cap, with the bound money
+// counted.
+TEST_F(TradeCltTest, TheConfirmationNeedsTheMoneyGainedToStayUnderTheCap) {
+  const struct {
+    uint32_t unbound, bound, own, other;
+    bool confirms;
+    const char* why;
+  } cases[] = {
+      {1999999999, 0, 0, 1, true, "up to the cap"},
+      {1999999999, 0, 0, 2, false, "one past the cap"},
+      {1999999000, 1000, 0, 1, false, "the bound money counts"},
+      {1999999999, 0, 5, 6, true, "our own offer leaves first"},
+      {1999999999, 0, 5, 7, false, "a net gain past the cap"},
+      {100, 0, 50, 10, true, "a net loss gains nothing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    sender.sent.clear();
+    trade->OnBegin(OtherId());
+    user->GetData().m_bindMoney = static_cast<int32_t>(c.bound);
+    user->SetMoney(static_cast<int32_t>(c.unbound + c.bound));
+    if (c.own) {
+      ASSERT_TRUE(trade->ChangeMoney(c.own));
+    }
+    trade->OnOtherMoney(c.other);
+    ASSERT_TRUE(trade->Lock());
+    trade->OnLock(true, true);
+    trade->OnLock(false, true);
+    EXPECT_EQ(trade->Confirm(), c.confirms);
+    const std::vector<std::string> sent = SentNames();
+    EXPECT_EQ(!sent.empty() && sent.back() == "c2s_confirm_trade", c.confirms);
+    trade->OnCancel();
+  }
+}
+
+// The other side's items must fit in the bags once our own offered items
+// have left them; else the bags' refusal text goes to chat and nothing is
+// sent.
+TEST_F(TradeCltTest, TheConfirmationNeedsRoomForTheOtherSidesItemsOnceOursHaveLeft) {
+  classes->Add(itemclt::SWORD).m_bCanTrade = true;
+  CItemInstance* sword = Give(itemclt::SWORD, 0, 0, 0);
+  ASSERT_NE(sword, nullptr);
+  const int free = user->GetBag()->GetFreeSlotCount(true, false);
+  ASSERT_GT(free, 0);
+  const struct {
+    int others;
+    bool offerSword, confirms;
+    const char* why;
+  } cases[] = {
+      {free, false, true, "as many as the free slots"},
+      {free + 1, false, false, "one more than the free slots"},
+      {free + 1, true, true, "our sword frees its slot"},
+      {free + 2, true, false, "one more than that"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    sender.sent.clear();
+    CallLog().clear();
+    trade->OnBegin(OtherId());
+    if (c.offerSword) {
+      ASSERT_TRUE(trade->AddItem(sword->m_Serial));
+    }
+    for (int i = 0; i < c.others; ++i) {
+      CItemInstance* helm = NewItem(itemclt::HELM);
+      ev_base::EvMemPacket record(4096, 256);
+      Record(helm, record);
+      trade->OnAddItem(&record);
+      CGsItem::DeleteItem(helm);
+    }
+    ASSERT_EQ(static_cast<int>(trade->GetOtherItems().size()), c.others);
+    ASSERT_TRUE(trade->Lock());
+    trade->OnLock(true, true);
+    trade->OnLock(false, true);
+    EXPECT_EQ(trade->Confirm(), c.confirms);
+    const std::vector<std::string> sent = SentNames();
+    EXPECT_EQ(!sent.empty() && sent.back() == "c2s_confirm_trade", c.confirms);
+    const std::string warning = std::string("chat sysmsg 7 18 ") + LanFind("MSG_ITEM_FULL");
+    EXPECT_EQ(std::count(CallLog().begin(), CallLog().end(), warning), c.confirms ? 0 : 1);
+    trade->OnCancel();
+  }
 }
 
 TEST_F(TradeCltTest, ARefusalOrACancelEndsTheTrade) {

@@ -272,4 +272,33 @@ TEST_F(ContactCltTest, TheMasterButtonWithoutASchoolDoesNothing) {
   EXPECT_TRUE(contacts.GetWindow()->getVisible());
 }
 
+// The contact list of a user found by its role id, through the "friend"
+// system the manager lists.
+class ContactListedSystemTest : public itemclt::ItemClientTest {
+ protected:
+  void SetUp() override {
+    moreSystems = "friend = CContactInfoClt\n";
+    itemclt::ItemClientTest::SetUp();
+    ASSERT_NE(StartItems(), nullptr) << All();
+    MakeLocalUser();
+  }
+};
+
+TEST_F(ContactListedSystemTest, AUsersListIsFoundByItsRoleIdAndAStrangerHasNone) {
+  CContactInfo* info = FindGameSystemAs<CContactInfo>("friend");
+  ASSERT_NE(info, nullptr);
+  CGameUser* other = GetGameWorld()->CreateUser();
+  other->m_dbid = 4077;
+  other->OnEnterWorld();
+  CContactList list;
+  info->SetContactList(other, &list);
+  EXPECT_EQ(GetContactListByDbId(4077), &list);
+  EXPECT_EQ(GetContactListOf(other), &list);
+  EXPECT_EQ(GetContactListByDbId(4078), nullptr) << "no user of that role id";
+  info->SetContactList(other, nullptr);
+  EXPECT_EQ(GetContactListByDbId(4077), nullptr) << "the user keeps no list";
+  GetGameWorld()->DestroyObject(other, true);
+  EXPECT_EQ(GetContactListByDbId(4077), nullptr) << "the user left";
+}
+
 }  // namespace

@@ -476,6 +476,67 @@ TEST_F(PetCltTest, AListedPuppetIsNoStoredPetToSelect) {
   EXPECT_EQ(view->GetSelectionKind(), 1);
 }
 
+// The server's list writers put their bytes into the player's pet messages:
+// the combat slots into "s2c_update_pet", the special slot into
+// "s2c_update_puppet" ahead of the puppet creature.
+TEST_F(PetCltTest, TheListWritersOutputFillsThePlayersSlotsThroughItsPetMessages) {
+  CPetList server;
+  SPetInfo* rex = server.GetRecord(1);
+  rex->npcId = kSmallNpc;
+  rex->state = 0;
+  rex->enjoyRate = 61;
+  rex->closeRate = 250;
+  rex->data.m_name = "Rex";
+  rex->data.m_level = 12;
+  Cmd(201, [&](ev_base::EvMemPacket& w) { ASSERT_TRUE(server.WriteCombatPets(w)); });
+  CPetList* list = pets->GetPetList(user);
+  ASSERT_NE(list->GetSlot(1), nullptr) << All();
+  EXPECT_EQ(list->GetSlot(1)->data.m_name, "Rex");
+  EXPECT_EQ(list->GetSlot(1)->data.m_level, 12);
+  EXPECT_EQ(list->GetSlot(1)->enjoyRate, 61);
+  EXPECT_EQ(list->GetSlot(1)->closeRate, 250);
+  EXPECT_EQ(list->GetSlot(0), nullptr);
+  EXPECT_EQ(list->GetSlot(2), nullptr);
+  EXPECT_FALSE(LoggedPart("refused")) << All();
+
+  // The puppet: the special slot's form, then the creature's id and state.
+  CGameNpc* puppet = NewPet(true, false);
+  ASSERT_NE(puppet, nullptr);
+  SPetInfo doll;
+  doll.npcId = kSmallNpc;
+  doll.state = 1;
+  doll.enjoyRate = 33;
+  doll.itemDbId = 0x55aa;
+  doll.data.m_name = "Doll";
+  ASSERT_NE(server.SetSpecialPet(doll), nullptr);
+  puppet->m_position = EvVector3(321, 654, 0);
+  lines.clear();
+  Cmd(205, [&](ev_base::EvMemPacket& w) {
+    ASSERT_TRUE(server.WriteSpecialPet(w));
+    uint32_t id = static_cast<uint32_t>(puppet->GetObjectId());
+    w.SerializeValue(id);
+    puppet->Serialize(w, 255);
+  });
+  EXPECT_FALSE(LoggedPart("RC_UpdatePuppet")) << All();
+  EXPECT_FALSE(LoggedPart("refused")) << All();
+  ASSERT_NE(list->GetSpecialPet(), nullptr) << All();
+  EXPECT_EQ(list->GetSpecialPet()->data.m_name, "Doll");
+  EXPECT_EQ(list->GetSpecialPet()->enjoyRate, 33);
+  EXPECT_EQ(list->GetSpecialPet()->itemDbId, 0x55aau);
+  EXPECT_EQ(GetUiLayerWorld()->GetPetPanel().GetPetInfo().data.m_name, "Doll") << "the pet bar took the puppet";
+  // An empty special slot is its four zero bytes: slot 3 stays as it was.
+  server.ClearSpecialPet();
+  Cmd(205, [&](ev_base::EvMemPacket& w) {
+    ASSERT_TRUE(server.WriteSpecialPet(w));
+    uint32_t id = static_cast<uint32_t>(puppet->GetObjectId());
+    w.SerializeValue(id);
+    puppet->Serialize(w, 255);
+  });
+  EXPECT_FALSE(LoggedPart("RC_UpdatePuppet")) << All();
+  ASSERT_NE(list->GetSpecialPet(), nullptr);
+  EXPECT_EQ(list->GetSpecialPet()->data.m_name, "Doll");
+}
+
 TEST_F(PetCltTest, APuppetMessageForAMissingCreatureLogsAndStops) {
   lines.clear();
   Cmd(205, [](ev_base::EvMemPacket& w) {
@@ -777,6 +838,20 @@ TEST_F(PetCltTest, TheSmallPageShowsTheRecordsSkillsAsBuffsAndLeavesTheRestEmpty
     SCOPED_TRACE(i);
     EXPECT_EQ(page->GetSkillBuffId(i), expected[static_cast<size_t>(i)]);
     EXPECT_EQ(page->GetSkillButton(i)->TestFlag(ui::UIFLAG_HINT, false), expected[static_cast<size_t>(i)] != 0);
+  }
+  // Another record shown after it: its unknown entry empties its place, so
+  // no skill (or hint) of the record before stays there.
+  SPetInfo other = record;
+  SPetSkill first, second;
+  first.id = 999;
+  second.id = 70;
+  other.skills = {first, second};
+  page->RefreshFromRecord(&other);
+  const std::vector<int32_t> after = {0, 70, 0, 0, 0};
+  for (int i = 0; i < CUiSmallPetView::SKILLS; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(page->GetSkillBuffId(i), after[static_cast<size_t>(i)]);
+    EXPECT_EQ(page->GetSkillButton(i)->TestFlag(ui::UIFLAG_HINT, false), after[static_cast<size_t>(i)] != 0);
   }
   // Hiding the page releases the instances.
   page->Hide();

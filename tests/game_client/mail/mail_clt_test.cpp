@@ -23,6 +23,7 @@
 #include "shared/gs_item/item_events.h"
 #include "shared/gs_item/item_instance.h"
 #include "shared/misc/gs_localize.h"
+#include "shared/packet_bytes.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
 #include "gs_item/gs_item_clt_ui.h"
@@ -120,6 +121,91 @@ TEST_F(MailCltTest, AFullUpdateReplacesTheListAndAnEmptyOneHidesThePageLabel) {
   EXPECT_FALSE(Recv()->GetNextButton()->getEnable());
   EXPECT_FALSE(Recv()->GetPrevButton()->getEnable());
   EXPECT_FALSE(Recv()->GetRow(0).hasMail);
+}
+
+// The shared list writer's bytes are the record's network form field by
+// field, and what it writes the client's "s2c_mail_update" handler reads
+// back, the attachment included.
+TEST_F(MailCltTest, TheSharedListWritersBytesAreTheNetworkFormAndTheHandlerReadsThem) {
+  Open();
+  CMailList server;
+  SMailInfo paid = Mail(0x0102030405060708ll, 1, 0x1112131415161718ll);
+  paid.recvid = 0x2122232425262728ll;
+  paid.starttime = 4242;
+  paid.haveaccessory = 1;
+  paid.accessory.money = 777;
+  paid.accessory.itemTaken = 1;
+  ASSERT_TRUE(server.AddMail(paid));
+  SMailInfo armed = Mail(5);
+  armed.haveaccessory = 1;
+  armed.accessory.item = NewItem(itemclt::SWORD);
+  ASSERT_TRUE(server.AddMail(armed));
+
+  EvMemPacket p(EvMemPacket::MAX_BYTES, 0);
+  p.BeginWrite();
+  ASSERT_TRUE(server.WriteMailList(p));
+  const std::string written = gstest::WrittenBytes(p);
+  // The first record, pinned: ids, names, read byte, texts, times, then the
+  // attachment: no item, money 777, item taken 1, money taken 0.
+  const std::string first = gstest::Bytes()
+                                .u32(2)
+                                .u64(0x0102030405060708ull)
+                                .u64(0x1112131415161718ull)
+                                .u64(0x2122232425262728ull)
+                                .text(paid.sendername)
+                                .text("Me")
+                                .u8(1)
+                                .text(paid.title)
+                                .text(paid.content)
+                                .u32(paid.limittime)
+                                .u32(4242)
+                                .u8(1)
+                                .u8(0)
+                                .u8(1)
+                                .u32(777)
+                                .u8(1)
+                                .u8(0)
+                                .str();
+  ASSERT_GE(written.size(), first.size());
+  EXPECT_EQ(written.substr(0, first.size()), first);
+  // The second carries its item in the item's network form.
+  EXPECT_EQ(static_cast<uint8_t>(written[first.size() + 8 + 8 + 8 + (2 + 6) + (2 + 3) + 1 + (2 + 3) + (2 + 3) + 4 + 4 + 1]), 1)
+      << "the item flag of the second mail";
+
+  EvMemPacket in(EvMemPacket::MAX_BYTES, 0);
+  in.LoadRaw(p.GetByteBuffer(), p.GetBytePosition(), nullptr, 0);
+  EXPECT_TRUE(mail.OnCmd(CGameSystemMail_Clt::CMD_MAIL_UPDATE, &in)) << All();
+  ASSERT_EQ(List()->Count(), 2);
+  const SMailInfo* got = List()->At(0);
+  EXPECT_EQ(got->id, paid.id);
+  EXPECT_EQ(got->senderid, paid.senderid);
+  EXPECT_EQ(got->recvid, paid.recvid);
+  EXPECT_EQ(got->sendername, paid.sendername);
+  EXPECT_EQ(got->isread, 1);
+  EXPECT_EQ(got->starttime, 4242u);
+  EXPECT_EQ(got->accessory.money, 777u);
+  EXPECT_EQ(got->accessory.itemTaken, 1);
+  EXPECT_EQ(got->accessory.item, nullptr);
+  const SMailInfo* second = List()->At(1);
+  ASSERT_NE(second->accessory.item, nullptr);
+  EXPECT_EQ(second->accessory.item->m_ItemId, itemclt::SWORD);
+  EXPECT_NE(second->accessory.item, armed.accessory.item) << "the client's own item";
+  EXPECT_EQ(Text(Recv()->GetRow(0).sender), paid.sendername);
+}
+
+// Fifty-one mails: the writer sends the first fifty, the client holds them.
+TEST_F(MailCltTest, TheWriterSendsAtMostFiftyMailsAndTheClientHoldsThem) {
+  CMailList server;
+  for (int64_t id = 1; id <= 51; ++id) ASSERT_TRUE(server.AddMail(Mail(id)));
+  EvMemPacket p(EvMemPacket::MAX_BYTES, 0);
+  p.BeginWrite();
+  ASSERT_TRUE(server.WriteMailList(p));
+  EvMemPacket in(EvMemPacket::MAX_BYTES, 0);
+  in.LoadRaw(p.GetByteBuffer(), p.GetBytePosition(), nullptr, 0);
+  EXPECT_TRUE(mail.OnCmd(CGameSystemMail_Clt::CMD_MAIL_UPDATE, &in)) << All();
+  ASSERT_EQ(List()->Count(), 50);
+  EXPECT_EQ(List()->At(0)->id, 1);
+  EXPECT_EQ(List()->At(49)->id, 50);
 }
 
 TEST_F(MailCltTest, ThirteenMailsMakeThreePages) {

@@ -287,6 +287,24 @@ TEST_F(TeamCltTest, TheServersAutoTeamSwitchIsAnnouncedOrLoggedWithoutATeam) {
   }
 }
 
+// "ev_team_s2c_elevate_captain" names the new master; the elevation goes
+// from the master the team holds at that moment.
+TEST_F(TeamCltTest, TheServersElevationMovesTheMasterFromTheCurrentOneEachTime) {
+  GiveTeam({Member(ME, "Me"), Member(2, "B"), Member(3, "C"), Member(4, "D", false)});
+  const struct {
+    const char* name;
+    uint64_t master;
+    bool told;
+  } steps[] = {{"C", 3, true}, {"B", 2, true}, {"D", 2, false}, {"Nobody", 2, false}, {"Me", ME, true}};
+  for (const auto& step : steps) {
+    CallLog().clear();
+    const EvArg name('s', static_cast<const void*>(step.name));
+    team->ProcessEventArgs(&g_evTeamS2CElevateCaptain, 1, &name);
+    EXPECT_TRUE(team->GetUserTeam()->IsMaster(TeamKeyByRole(step.master))) << step.name;
+    EXPECT_EQ(Chat().size(), step.told ? 1u : 0u) << step.name;
+  }
+}
+
 TEST_F(TeamCltTest, TheServersRankIsStoredForAKnownMemberOnly) {
   GiveTeam({Member(ME, "Me"), Member(2, "B"), Member(3, "C")});
   const uint64_t known = 2, stranger = 9;

@@ -17,6 +17,16 @@
 #include "shared/misc/gs_localize.h"
 #include "shared/shared_test_support.h"
 
+// A concrete warehouse system for the manager to list.
+class CGsBankTestSystem : public CGsBank {
+  EV_OBJECT_DECLARE(CGsBankTestSystem)
+
+ public:
+  void Update(int32_t elapsed) override { (void)elapsed; }
+  int32_t Query(int32_t a, int32_t b) override { return (void)a, (void)b, -1; }
+};
+EV_OBJECT_IMPLEMENT(CGsBankTestSystem, CGsBank, 0, nullptr)
+
 namespace {
 
 // The warehouse events as "name a b c ..." lines, the owner as "owner" when
@@ -223,10 +233,42 @@ TEST_F(ItemBankTest, TheBankLineIsBuiltOnceAndAShortBufferGetsNothing) {
   EXPECT_STREQ(small, "") << "a line that does not fit leaves an empty text";
 }
 
+TEST_F(ItemBankTest, AMoneyNoticeNamesTheOwnerOnly) {
+  CItemBank bank(user);
+  bank.SetMoney(300);
+  bank.NotifyMoneyChanged();
+  EXPECT_EQ(log->events, (std::vector<std::string>{"money owner 0"})) << "no change is told";
+  EXPECT_EQ(bank.GetMoney(), 300u);
+}
+
 TEST_F(ItemBankTest, TheSharedSystemIsAbstractAndFoundByName) {
   EXPECT_EQ(EvClassType::CreateInstanceByName("CGsBank"), nullptr);
   EXPECT_TRUE(Logged("ERRO Cannot instanciate abstract class CGsBank.")) << All();
   EXPECT_EQ(FindGsBank(), nullptr);
+}
+
+// The asserting accessor: the manager's "bank" system, and an assertion
+// naming it when the manager lists none.
+TEST_F(ItemBankTest, GetGsBankGivesTheListedSystemAndAssertsWithoutOne) {
+  std::string text;
+  try {
+    GetGsBank();
+  } catch (const char* raised) {
+    text = raised;
+  }
+  EXPECT_NE(text.find("pGsBank"), std::string::npos) << text;
+  CGameSystemMgr* before = CGameSystemMgr::GetCurrent();
+  CGameSystemMgr manager;
+  CGameSystemMgr::SetCurrent(&manager);
+  ev_base::EvIni ini;
+  ASSERT_TRUE(ini.LoadString("[game system]\nbank = CGsBankTestSystem\n"));
+  ASSERT_TRUE(manager.Init(&ini)) << All();
+  CGsBank* bank = FindGsBank();
+  ASSERT_NE(bank, nullptr);
+  EXPECT_STREQ(bank->GetClassType()->GetName(), "CGsBankTestSystem");
+  EXPECT_EQ(GetGsBank(), bank);
+  manager.Exit();
+  CGameSystemMgr::SetCurrent(before);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_dict.h"
@@ -223,6 +224,54 @@ TEST_F(PointShopTest, SettersRefuseOutOfRangeValues) {
   std::vector<int32_t> recent;
   for (int v : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 3, 11}) PushRecent(recent, v);
   EXPECT_EQ(recent, (std::vector<int32_t>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+}
+
+}  // namespace
+
+namespace {
+
+// A logged line of the business module ending in that text.
+bool LoggedEnding(const std::vector<std::string>& lines, const std::string& end) {
+  for (const std::string& l : lines)
+    if (l.rfind("ERRO BUSINESS ", 0) == 0 && l.size() >= end.size() && l.compare(l.size() - end.size(), end.size(), end) == 0)
+      return true;
+  return false;
+}
+
+// Goods made from a configuration text: the type, the sale points, then the
+// item ids; an unknown id fails the text, a repeated one is logged and
+// skipped.
+TEST_F(PointShopTest, GoodsFromATextTakeTheirTypePointsAndKnownItemsOnce) {
+  items.AddClass(1002);
+  SPointGoods goods(9);
+  ASSERT_TRUE(goods.InitFromText("4,250,1001,1002,1001")) << All();
+  EXPECT_EQ(goods.goodsType, 4);
+  EXPECT_EQ(goods.salePoints, 250);
+  ASSERT_EQ(goods.items.size(), 2u);
+  EXPECT_EQ(goods.items[0].itemId, 1001);
+  EXPECT_EQ(goods.items[0].count, 1);
+  EXPECT_EQ(goods.items[1].itemId, 1002);
+  EXPECT_TRUE(LoggedEnding(lines, "\"Duplicated items:1001\"\n")) << All();
+
+  const struct {
+    const char* text;
+    const char* line;
+  } refused[] = {
+      {"4,250,1001,4040", "\"Failed to initialzie the point goods:4040\"\n"},
+      {"4,250", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.text);
+    lines.clear();
+    SPointGoods bad(10);
+    EXPECT_FALSE(bad.InitFromText(c.text));
+    if (c.line) {
+      EXPECT_TRUE(LoggedEnding(lines, c.line)) << All();
+    } else {
+      EXPECT_FALSE(lines.empty()) << "a short text is logged";
+    }
+  }
 }
 
 }  // namespace

@@ -236,3 +236,26 @@ TEST_F(GsDungeonTest, TheSampleDataLoads) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string DungeonAssertionText() {
+  try {
+    GetGsDungeon();
+  } catch (const char* text) {
+    return text;
+  }
+  return "";
+}
+
+// The asserting accessor: the started system, and an assertion naming it when
+// the manager has none.
+TEST_F(GsDungeonTest, GetGsDungeonGivesTheStartedSystemAndAssertsWithoutOne) {
+  ASSERT_TRUE(Start(Row(RowSpec()))) << All();
+  ASSERT_NE(System(), nullptr);
+  EXPECT_EQ(GetGsDungeon(), System());
+  Stop();
+  EXPECT_NE(DungeonAssertionText().find("pGsDungeon"), std::string::npos);
+}
+
+}  // namespace

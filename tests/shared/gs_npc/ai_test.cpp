@@ -505,7 +505,11 @@ TEST_F(AiTest, AnUnderlingReportsTheArrivalPointsItsEventRowNames) {
 }
 
 // The pet system hears of a user's death when the user has a pet out.
+// The hook is reached through the manager's own hearing of the death event.
 TEST_F(AiTest, AUserWithAPetDyingCallsThePetDeathHook) {
+  ev_base::EvIni ini;
+  ASSERT_TRUE(EvIniParser::Parse(ini, "[preload file]\n[ai]\nfreezetime = 0\n"));
+  ASSERT_TRUE(mgr->Init(&ini)) << All();
   Row(500);
   CGameUser* owner = User(100, 100);
   CGameUser* alone = User(300, 100);
@@ -516,9 +520,9 @@ TEST_F(AiTest, AUserWithAPetDyingCallsThePetDeathHook) {
   ASSERT_EQ(owner->GetPet(), pet);
   ASSERT_NE(pets, nullptr);
   pets->calls.clear();
-  mgr->OnCreDie(alone, nullptr, 0);
+  alone->OnDie(nullptr, 0);
   EXPECT_TRUE(pets->calls.empty()) << "no pet, no hook";
-  mgr->OnCreDie(owner, nullptr, 0);
+  owner->OnDie(nullptr, 0);
   EXPECT_EQ(pets->calls, std::vector<std::string>{"dead 0"});
 }
 

@@ -239,6 +239,87 @@ TEST_F(PetInfoTest, TheSpecialSlotIsSetWholeAndOnlyWhenEmpty) {
   EXPECT_EQ(other.GetRecord(3)->npcId, 8);
 }
 
+// The whole record as the section table lays it out, for the bytes of the
+// list packets.
+std::string SampleRecordBytes() {
+  return gstest::Bytes()
+      .u8(2)
+      .u32(0xffffffffu)
+      .u8(2)                     // 0x1 pet kind
+      .u32(11)                   // 0x10000 value A
+      .u32(12)                   // 0x4 value B
+      .u64(0x1122334455667788ull)  // 0x8 source item
+      .u32(201)                  // 0x10 NPC id
+      .u8(1)                     // 0x20 state
+      .text("Fluffy")
+      .u8(0)                     // 0x40 name, name byte
+      .u8(1)                     // 0x80 dead
+      .u8(5)                     // 0x100 value C
+      .u32(77)                   // 0x200 enjoy rate
+      .u16(300)                  // 0x400 close rate
+      .u8(2)
+      .u32(300).u8(2).u8(1).u8(1).u32(5000)
+      .u32(301).u8(1).u8(0).u8(0).u32(0)  // 0x800 skills
+      .u16(7)                    // 0x8000 level
+      .u8(9)                     // 0x4000 value D
+      .u16(3)                    // 0x2000 free points
+      .u32(123456).u16(7).u16(3)
+      .value(4, 0, 100).value(0, 5, 100).value(0, 0, 90).value(6, 0, 100).value(8, 0, 100)  // 0x1000: str dex con wit spr (percent 100 unless set)
+      .u32(123456)               // 0x20000 experience
+      .u16(static_cast<uint16_t>(-4))  // 0x40000 current HP
+      .str();
+}
+
+TEST_F(PetInfoTest, TheListPacketsLayOutEachSlotKeyAndRecordAsTheTableSays) {
+  CPetList list;
+  *list.GetRecord(1) = Sample();
+  list.GetRecord(1)->key = 1;
+  *list.GetRecord(3) = Sample();
+  list.GetRecord(3)->key = 3;
+  EvMemPacket p(8192, 0);
+  p.BeginWrite();
+  ASSERT_TRUE(list.WriteCombatPets(p));
+  // Slots 0, 1 and 2 in order, each its key and its record with every
+  // section; an empty slot is its default record.
+  SPetInfo empty;
+  const std::string emptyRecord = Write(empty, PET_SEC_ALL);
+  EXPECT_EQ(gstest::WrittenBytes(p), gstest::Bytes()
+                                         .u32(0).add(emptyRecord)
+                                         .u32(1).add(SampleRecordBytes())
+                                         .u32(2).add(emptyRecord)
+                                         .str());
+  EvMemPacket q(8192, 0);
+  q.BeginWrite();
+  ASSERT_TRUE(list.WriteSpecialPet(q));
+  EXPECT_EQ(gstest::WrittenBytes(q), gstest::Bytes().u32(3).add(SampleRecordBytes()).str());
+}
+
+// A record set into the special slot (its own key 0, as a fresh record has)
+// is written behind the slot's key, so it reads back.
+TEST_F(PetInfoTest, ASpecialPetSetFromAFreshRecordIsWrittenBehindTheSlotsKeyAndReadsBack) {
+  CPetList list;
+  SPetInfo doll = Sample();
+  doll.key = 0;
+  ASSERT_NE(list.SetSpecialPet(doll), nullptr);
+  EXPECT_EQ(list.GetRecord(3)->key, 3);
+  EvMemPacket p(8192, 0);
+  p.BeginWrite();
+  ASSERT_TRUE(list.WriteSpecialPet(p));
+  uint32_t after = 0xabcdef;
+  p.SerializeValue(after);
+  const std::string written = gstest::WrittenBytes(p);
+  EXPECT_EQ(written, gstest::Bytes().u32(3).add(SampleRecordBytes()).u32(0xabcdef).str());
+  EvMemPacket in(8192, 0);
+  in.LoadForRead(written.data(), static_cast<int>(written.size()), nullptr, 0);
+  CPetList got;
+  ASSERT_TRUE(got.ReadSpecialPet(in));
+  ASSERT_NE(got.GetSpecialPet(), nullptr);
+  EXPECT_EQ(got.GetSpecialPet()->data.m_name, "Fluffy");
+  uint32_t next = 0;
+  in.SerializeValue(next);
+  EXPECT_EQ(next, 0xabcdefu) << "what follows the slot reads in its place";
+}
+
 TEST_F(PetInfoTest, CombatSlotsTravelWithTheirKeys) {
   CPetList list;
   list.GetRecord(0)->npcId = 5;

@@ -890,6 +890,36 @@ TEST_F(SceneAreaTest, UsersTakeTheAreaNameOnChangeAndTheReviveAreaByFaction) {
   EXPECT_EQ(other->m_area, "field");
 }
 
+TEST_F(SceneAreaTest, AUserLeavingTheWorldTakesItsAreaCountAndReviveAreaWithIt) {
+  StartScenes(kAreaScript, nullptr);
+  MakeWorld();
+  ASSERT_TRUE(areas.Load(Doc(doc))) << All();
+  const uint32_t id = 4242;
+  CGameUser* first = world->CreateUser(id);
+  ASSERT_NE(first, nullptr);
+  first->OnEnterWorld();
+  first->m_position = EvVector3(Centre(30), Centre(30), 0);
+  first->GetData().m_faction = 1;
+  for (int i = 0; i < 31; ++i) areas.OnUserMoved(first);  // the 31st checks: the field, revive area 2
+  for (int i = 0; i < 5; ++i) areas.OnUserMoved(first);
+  ASSERT_EQ(CSceneAreaMgr::UserState(first).reviveAreaId, 2);
+  ASSERT_EQ(CSceneAreaMgr::UserState(first).checkCount, 5);
+  world->DestroyObjectWithReason(first, 1);
+  // A later user under the same object id starts afresh.
+  CGameUser* later = world->CreateUser(id);
+  ASSERT_NE(later, nullptr);
+  later->OnEnterWorld();
+  EXPECT_EQ(CSceneAreaMgr::UserState(later).reviveAreaId, 0);
+  EXPECT_EQ(CSceneAreaMgr::UserState(later).checkCount, 0);
+  // It is counted from its own first move: 30 moves check nothing yet.
+  later->m_position = EvVector3(Centre(15), Centre(15), 0);
+  for (int i = 0; i < 30; ++i) areas.OnUserMoved(later);
+  EXPECT_EQ(later->m_area, "");
+  areas.OnUserMoved(later);
+  EXPECT_EQ(later->m_area, "yard");
+  world->DestroyObject(later, true);
+}
+
 TEST_F(SceneAreaTest, EveryThirtyFirstMoveOfAUserRechecksItsArea) {
   StartScenes(kAreaScript, nullptr);
   MakeWorld();
