@@ -411,8 +411,10 @@ class CGetAllParse : public CParse {
  protected:
   // The matched text, handed over: it is the key only until its token is made.
   std::string TakeKey() {
-    std::string key;
-    key.swap(m_key);
+    // A move, not a swap: the library's swap of two strings is an outside
+    // call made for every text piece.
+    std::string key(std::move(m_key));
+    m_key.clear();
     return key;
   }
 };

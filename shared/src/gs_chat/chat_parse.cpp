@@ -833,13 +833,13 @@ CControlPtr CColorParse::MakeToken() {
 }
 
 size_t CFaceParse::ParseTail(const char* tail, size_t size) {
-  size_t n = 0;
-  while (n < size && n < 3 && tail[n] >= '0' && tail[n] <= '9') ++n;
-  m_iFound = n > 0 ? 1 : 0;
   // The id is the digits taken, not the whole run: "#12345" is face 123
-  // followed by "45".
-  int id = 0;
-  if (m_iFound) StringToInt(std::string(tail, n), id, 10, 0, '0');
+  // followed by "45". Three digits cannot overflow, so they are summed in
+  // place rather than through a stream made for every face.
+  size_t n = 0;
+  int32_t id = 0;
+  for (; n < size && n < 3 && tail[n] >= '0' && tail[n] <= '9'; ++n) id = id * 10 + (tail[n] - '0');
+  m_iFound = n > 0 ? 1 : 0;
   if (m_iFound) m_iFaceId = id;
   return n;
 }
