@@ -1,9 +1,12 @@
 // A player's database record saved and loaded again (outer columns, inner
 // record, the checksum, every value read back into the player) against
 // packing the same inner dictionary into a packet and reading it back alone.
-// Aim: at most 1.5 times the dictionary alone.
+// Aim: at most 1.5 times the dictionary alone. The item and skill systems
+// run, as on a server, so the record holds the bags, equipment, soul flash
+// and skills they write.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "base/core/ev_mem_packet.h"
@@ -13,6 +16,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/user_record.h"
+#include "shared/gs_item/item_test_system.h"
 
 namespace {
 
@@ -20,14 +24,19 @@ struct SDb {
   CGameWorld* world = nullptr;
   CGameUser* user = nullptr;
   CGameUser* reader = nullptr;
+  SItemTestSystem systems;
   ev_base::EvDict inner;
+  int innerBytes = 0;
 };
 
 SDb& Db() {
-  static SDb d = [] {
-    SDb s;
+  static SDb& d = *[] {
+    SDb* p = new SDb();
+    SDb& s = *p;
     s.world = new CGameWorld();
     s.world->Init(nullptr);
+    // They write their parts of the record from its save event.
+    s.systems.Start(false);
     static const char kModels[] = "ID,modelRadius\n101,20\n";
     g_creTables.pModel = new CGameResTableModel();
     g_creTables.pModel->LoadFromMemory("models.csv", kModels, sizeof kModels - 1, false, nullptr, nullptr);
@@ -56,7 +65,8 @@ SDb& Db() {
     int size = 0;
     user_record::GetBin(outer, "data", &data, &size);
     user_record::UnpackInner(data, size, &s.inner);
-    return s;
+    s.innerBytes = size;
+    return p;
   }();
   return d;
 }
@@ -104,7 +114,22 @@ BENCHMARK(BM_PackDictionary)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 }  // namespace
 
 int main(int argc, char** argv) {
+  ev_bench::RunOptions options;
+  options.notes = [](const ev_bench::RatioReporter&) {
+    std::printf("saved record: %d bytes of inner record, %d values\n", Db().innerBytes,
+                static_cast<int>(Db().inner.GetCount()));
+  };
+  // The systems' parts are in the saved record.
+  options.consistent = [] {
+    for (const char* key : {"item", "equipment", "soulflash", "skill"})
+      if (!Db().inner.Find(key)) {
+        std::printf("the saved record has no \"%s\"\n", key);
+        return false;
+      }
+    return true;
+  };
   return game_bench::Main(argc, argv,
                           {{"player record saved and loaded / inner dictionary packed and read alone",
-                            "BM_SaveLoadRecord", "BM_PackDictionary", 1.5}});
+                            "BM_SaveLoadRecord", "BM_PackDictionary", 1.5}},
+                          options);
 }

@@ -428,7 +428,9 @@ int32_t CGameSystemSyncClt::OnRareShowAttribChanged(ev_base::EvMemPacket* packet
       creature->m_shownTargetId = target;
       creature->m_lockedPose = pose;
       EvVectorFromDirection16(creature->m_direction, direction);
-      if (creature->m_pSoulFlash) creature->m_pSoulFlash->m_bInCombat = soul != 0;
+      // The player's own soul flash enters and leaves combat by the item
+      // system's combat begin and end only.
+      if (creature->m_pSoulFlash && !IsOwnUser(creature)) creature->m_pSoulFlash->m_bInCombat = soul != 0;
       if (kind == 1 && creature->IsUser()) {
         auto* user = static_cast<CGameUser*>(creature);
         user->m_bAutoPlay = autoPlay != 0;

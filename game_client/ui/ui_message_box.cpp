@@ -30,13 +30,6 @@ bool FindTemplates(const char* const* paths, EvUiWidget** out, int count) {
 }
 
 // The child takes the template's look and its own parent-relative place.
-// The input box has no title to show: its bar would only carry the stock
-// "TitleBar" caption a new form gives it.
-void HideTitleBar(EvUiWidget* form) {
-  if (form->GetType() != UITYPE_FORM) return;
-  if (EvUiButton* bar = static_cast<EvUiForm*>(form)->GetTitleBar()) bar->Hide();
-}
-
 void CopyChild(EvUiWidget* form, EvUiWidget* child, EvUiWidget* source) {
   child->CopyFrom(source);
   child->SetRect(source->GetRect(), false, false, false);
@@ -201,17 +194,9 @@ bool EvUiMessageBox::Init() {
 
 void EvUiMessageBox::Setup(const char* text, const char* title, bool showOk, bool showCancel) {
   Layout(text, showOk, showCancel);
-  // The title stands in the bar across the top edge; a box without one
-  // shows no empty bar.
-  if (m_pForm->GetType() == UITYPE_FORM) {
-    if (EvUiButton* bar = static_cast<EvUiForm*>(m_pForm)->GetTitleBar()) {
-      bar->SetText(title ? title : "");
-      if (title && *title)
-        bar->Show();
-      else
-        bar->Hide();
-    }
-  }
+  // The title stands in the bar across the top edge.
+  if (m_pForm->GetType() == UITYPE_FORM)
+    if (EvUiButton* bar = static_cast<EvUiForm*>(m_pForm)->GetTitleBar()) bar->SetText(title ? title : "");
   m_bCancelShown = showCancel;
   m_bOkShown = showOk;
   m_bOkPressed = false;
@@ -349,7 +334,6 @@ bool EvUiInputBox::Init() {
   const bool made = m_pForm && m_pOk && m_pCancel && m_pMessage && m_pEdit;
   if (made) {
     m_pForm->CopyFrom(templ[0]);
-    HideTitleBar(m_pForm);
     CopyChild(m_pForm, m_pMessage, templ[1]);
     CopyChild(m_pForm, m_pOk, templ[2]);
     CopyChild(m_pForm, m_pCancel, templ[3]);

@@ -1,7 +1,9 @@
 // The player's soul-flash companion through the server's combat events: the
 // item client's combat begin and end rebuild the figure's companion from the
 // held item's template, its combat model while it fights, and a template
-// without the model of that state leaves no companion behind.
+// without the model of that state leaves no companion behind. The sync
+// system's shown part gives other creatures' combat state and refreshes
+// every figure's companion.
 #include <string>
 #include <vector>
 
@@ -74,6 +76,10 @@ class SoulFlashCombatTest : public PresentTest {
       user->m_pSoulFlash->m_bInCombat = false;
     }
     if (held) CGsItem::DeleteItem(held);
+    if (otherShown) otherShown->ReleaseSoulFlash();
+    if (other && other->m_pSoulFlash) other->m_pSoulFlash->m_pEquipment = nullptr;
+    if (otherHeld) CGsItem::DeleteItem(otherHeld);
+    delete sync;
     if (global) global->SetScene(nullptr);
     PresentTest::TearDown();
   }
@@ -109,6 +115,53 @@ class SoulFlashCombatTest : public PresentTest {
     ASSERT_TRUE(stage->OnCmd(MSG_S2C_SYS_EVENT, &in)) << All();
   }
 
+  // Another player in sight, holding a soul flash of the same template.
+  void AddOtherPlayer() {
+    other = world->CreateUser();
+    ASSERT_NE(other, nullptr);
+    other->m_pModel = &row;
+    other->GetData().m_party = 0;
+    other->GetData().m_sex = 0;
+    other->OnEnterWorld();
+    other->EnterScene(scene, 12, 12, 0);
+    global->Event_CreatureEnterScene(other, scene);
+    otherShown = global->FindPresentCreature(static_cast<uint32_t>(other->GetObjectId()));
+    ASSERT_NE(otherShown, nullptr) << All();
+    otherHeld = items->CreateItem(FLASH_ITEM, 0, 0, 0);
+    ASSERT_NE(otherHeld, nullptr);
+    SSoulFlashData data;
+    ASSERT_TRUE(CSoulFlash::SaveSoulFlashToItem(otherHeld, data));
+    other->m_pSoulFlash->m_pEquipment = otherHeld;
+  }
+
+  // The sync system's rarely-shown-attributes command (112) with only the
+  // shown part, its soul-flash byte as given; the command's result.
+  int32_t SendShownPart(const CGameCreature* creature, uint8_t combat) {
+    if (!sync) {
+      sync = new CGameSystemSyncClt();
+      if (!sync->Init(static_cast<ev_base::EvIni*>(nullptr))) {
+        ADD_FAILURE() << "the sync system did not start";
+        return -99;
+      }
+    }
+    const std::string body = gstest::Bytes()
+                                 .u32(static_cast<uint32_t>(creature->GetObjectId()))
+                                 .u16(0x1000)
+                                 .u16(0)
+                                 .u32(0)
+                                 .u16(0)
+                                 .u8(combat)
+                                 .u8(0)
+                                 .u8(0)
+                                 .str();
+    ev_base::EvMemPacket packet;
+    gstest::LoadForRead(packet, body);
+    for (const SCmdEntry& e : sync->GetChannel().GetEntries())
+      if (e.m_iCmd == 112) return e.Call(&packet);
+    ADD_FAILURE() << "no command 112";
+    return -99;
+  }
+
   CGsItemClt* items = nullptr;
   CTestSoulFlashTable* flashes = nullptr;
   CTestResTable<CItemClass>* classes = nullptr;
@@ -117,6 +170,10 @@ class SoulFlashCombatTest : public PresentTest {
   CGameUser* user = nullptr;
   CPresentCreature* shown = nullptr;
   CItemInstance* held = nullptr;
+  CGameUser* other = nullptr;
+  CPresentCreature* otherShown = nullptr;
+  CItemInstance* otherHeld = nullptr;
+  CGameSystemSyncClt* sync = nullptr;
 };
 
 TEST_F(SoulFlashCombatTest, CombatShowsTheCombatModelAndItsEndTheModelAgain) {
@@ -133,45 +190,54 @@ TEST_F(SoulFlashCombatTest, CombatShowsTheCombatModelAndItsEndTheModelAgain) {
   EXPECT_NE(shown->GetSoulFlash(), nullptr) << All();
 }
 
-// The rarely shown attributes of the sync system carry the soul flash's
-// combat state: the figure follows it at once.
+// The rarely shown attributes of the sync system carry another creature's
+// soul-flash combat state: its figure follows it at once.
 TEST_F(SoulFlashCombatTest, TheSyncMessagesCombatByteShowsTheCompanionOfThatState) {
   flash->m_ActiveModel = "";
-  shown->RefreshSoulFlash();
-  ASSERT_NE(shown->GetSoulFlash(), nullptr) << All();
-  CGameSystemSyncClt sync;
-  ASSERT_TRUE(sync.Init(static_cast<ev_base::EvIni*>(nullptr)));
-  auto shownPart = [&](uint8_t combat) {
-    const std::string body = gstest::Bytes()
-                                 .u32(static_cast<uint32_t>(user->GetObjectId()))
-                                 .u16(0x1000)
-                                 .u16(0)
-                                 .u32(0)
-                                 .u16(0)
-                                 .u8(combat)
-                                 .u8(0)
-                                 .u8(0)
-                                 .str();
-    ev_base::EvMemPacket packet;
-    gstest::LoadForRead(packet, body);
-    for (const SCmdEntry& e : sync.GetChannel().GetEntries())
-      if (e.m_iCmd == 112) return e.Call(&packet);
-    ADD_FAILURE() << "no command 112";
-    return -99;
-  };
-  ASSERT_EQ(shownPart(1), 0) << All();
-  EXPECT_TRUE(user->m_pSoulFlash->m_bInCombat);
-  EXPECT_EQ(shown->GetSoulFlash(), nullptr) << "the template has no combat model";
-  ASSERT_EQ(shownPart(0), 0) << All();
-  EXPECT_FALSE(user->m_pSoulFlash->m_bInCombat);
-  ASSERT_NE(shown->GetSoulFlash(), nullptr) << All();
-  EXPECT_EQ(shown->GetSoulFlash()->m_nSoulFlashId, static_cast<uint32_t>(FLASH_CLASS));
+  AddOtherPlayer();
+  if (HasFatalFailure()) return;
+  otherShown->RefreshSoulFlash();
+  ASSERT_NE(otherShown->GetSoulFlash(), nullptr) << All();
+  ASSERT_EQ(SendShownPart(other, 1), 0) << All();
+  EXPECT_TRUE(other->m_pSoulFlash->m_bInCombat);
+  EXPECT_EQ(otherShown->GetSoulFlash(), nullptr) << "the template has no combat model";
+  EXPECT_FALSE(user->m_pSoulFlash->m_bInCombat) << "the player's own state is not the other's";
+  ASSERT_EQ(SendShownPart(other, 0), 0) << All();
+  EXPECT_FALSE(other->m_pSoulFlash->m_bInCombat);
+  ASSERT_NE(otherShown->GetSoulFlash(), nullptr) << All();
+  EXPECT_EQ(otherShown->GetSoulFlash()->m_nSoulFlashId, static_cast<uint32_t>(FLASH_CLASS));
   // A part of the same state refreshes the figure too: a companion let go
   // comes back.
+  otherShown->ReleaseSoulFlash();
+  ASSERT_EQ(otherShown->GetSoulFlash(), nullptr);
+  ASSERT_EQ(SendShownPart(other, 0), 0) << All();
+  EXPECT_NE(otherShown->GetSoulFlash(), nullptr) << All();
+}
+
+// The player's own combat state is begun and ended by the item system's
+// combat messages only: a sync part with another byte leaves it, and still
+// refreshes the companion of the state the player is in.
+TEST_F(SoulFlashCombatTest, APlayersCombatBegunByTheItemSystemOutlivesASyncPartWithoutIt) {
+  flash->m_ActiveModel = "fight";
+  SendToItems(g_evSevSoulflashCombatbegin);
+  ASSERT_TRUE(user->m_pSoulFlash->m_bInCombat);
+  ASSERT_NE(shown->GetSoulFlash(), nullptr) << All();
+  const std::string fighting = shown->GetSoulFlash()->m_strActFile;
   shown->ReleaseSoulFlash();
-  ASSERT_EQ(shown->GetSoulFlash(), nullptr);
-  ASSERT_EQ(shownPart(0), 0) << All();
-  EXPECT_NE(shown->GetSoulFlash(), nullptr) << All();
+  ASSERT_EQ(SendShownPart(user, 0), 0) << All();
+  EXPECT_TRUE(user->m_pSoulFlash->m_bInCombat);
+  ASSERT_NE(shown->GetSoulFlash(), nullptr) << "the part refreshes the companion" << All();
+  EXPECT_EQ(shown->GetSoulFlash()->m_strActFile, fighting);
+  // Nor does a part begin one: after the end the calm companion stays.
+  SendToItems(g_evSevSoulflashCombatend);
+  ASSERT_FALSE(user->m_pSoulFlash->m_bInCombat);
+  ASSERT_NE(shown->GetSoulFlash(), nullptr) << All();
+  const std::string calm = shown->GetSoulFlash()->m_strActFile;
+  EXPECT_NE(calm, fighting);
+  ASSERT_EQ(SendShownPart(user, 1), 0) << All();
+  EXPECT_FALSE(user->m_pSoulFlash->m_bInCombat);
+  ASSERT_NE(shown->GetSoulFlash(), nullptr) << All();
+  EXPECT_EQ(shown->GetSoulFlash()->m_strActFile, calm);
 }
 
 TEST_F(SoulFlashCombatTest, ATemplateWithoutACombatModelLeavesNoCompanionInCombat) {

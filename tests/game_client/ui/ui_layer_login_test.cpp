@@ -587,19 +587,30 @@ TEST_F(UiLayerLoginTest, NoFormOfTheScreenOrOfItsBoxesShowsAStockCaption) {
     ui::EvUiButton* close = static_cast<ui::EvUiForm*>(form)->GetCloseButton();
     EXPECT_TRUE(!close || !close->TestFlag(ui::UIFLAG_SHOW, false)) << path;
   }
-  // A box without a title shows no bar; with one, the bar carries it; its
-  // buttons carry the theme's texts.
+  // A box's title bar stays shown and carries its title, an empty one when
+  // it has none; its buttons carry the theme's texts.
   ui::EvUiMessageBox* box = ShowMessageBox(true);
   ASSERT_NE(box, nullptr);
-  box->Show("text", "", true, true);
   ui::EvUiButton* bar = static_cast<ui::EvUiForm*>(box->GetForm())->GetTitleBar();
   ASSERT_NE(bar, nullptr);
-  EXPECT_FALSE(bar->getVisible());
+  for (const char* title : {"", "Notice", "", static_cast<const char*>(nullptr)}) {
+    const std::string expected = title ? title : "";
+    box->Show("text", title, true, true);
+    EXPECT_TRUE(bar->getVisible()) << expected;
+    EXPECT_EQ(bar->getText(), expected);
+    EXPECT_EQ(box->GetForm()->getText(), "");
+  }
   EXPECT_EQ(box->GetOkButton()->getText(), "确定");
-  box->Show("text", "Notice", true, true);
-  EXPECT_TRUE(bar->getVisible());
-  EXPECT_EQ(bar->getText(), "Notice");
-  EXPECT_EQ(box->GetForm()->getText(), "");
+  // The input box takes no title: its bar is shown empty.
+  ui::EvUiInputBox* input = g_pUiMain->CreateInputBox();
+  ASSERT_NE(input, nullptr);
+  input->ShowModal("ask", nullptr, "", true, true);
+  ASSERT_EQ(input->GetForm()->GetType(), ui::UITYPE_FORM);
+  ui::EvUiButton* inputBar = static_cast<ui::EvUiForm*>(input->GetForm())->GetTitleBar();
+  ASSERT_NE(inputBar, nullptr);
+  EXPECT_TRUE(inputBar->getVisible());
+  EXPECT_EQ(inputBar->getText(), "");
+  EXPECT_EQ(input->GetForm()->getText(), "");
 }
 
 struct MissingCase {
