@@ -479,7 +479,8 @@ TEST_F(ShortFightWorldTest, ThePlayerHearsHeFightsFromTheFirstBlowAndHearsTheFig
   // Every wolf that fights him falls.
   for (uint32_t id : world->Monsters()) {
     CGameCreature* c = world->Find(id);
-    if (c && !c->IsDead() && (c->FindEnemy(static_cast<int32_t>(player)) || user->FindEnemy(static_cast<int32_t>(id)))) {
+    const bool foe = c && (c->FindEnemy(static_cast<int32_t>(player)) || user->FindEnemy(static_cast<int32_t>(id)));
+    if (foe && !c->IsDead()) {
       ASSERT_TRUE(Kill(player, id)) << All();
     }
   }

@@ -694,7 +694,8 @@ TEST_F(RoadProcessTest, OutsideTheYardTabAndTheActionBarFightAGreyWolfThatFights
   const std::string entry = fight.substr(0, fight.find('\n', entered) + 1) + "sleep 2000\nquit\n" + kAnswerQuit;
   fs::path atEntry, fought;
   ASSERT_EQ(RunClient("entry", entry, &atEntry), 0) << ReadAll(m_dir / "entry.out");
-  ASSERT_EQ(RunClient("fight", fight, &fought, kScriptedFrames, true, "", 2 * kRunMs), 0) << ReadAll(m_dir / "fight.out");
+  ASSERT_EQ(RunClient("fight", fight, &fought, kScriptedFrames, true, "", 2 * kRunMs), 0)
+      << ReadAll(m_dir / "fight.out");
   const std::string out = ReadAll(m_dir / "fight.out");
   EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
   ASSERT_EQ(kill(m_server, SIGTERM), 0);
@@ -1632,8 +1633,9 @@ TEST_F(RoadProcessTest, EscapeInTheFightClearsTheTargetOncePerPressAndAnAttacker
   ASSERT_NE(strike, std::string::npos);
   const std::string walkOff = WalkOffTheFight();
   ASSERT_FALSE(walkOff.empty());
-  const std::string script = fight.substr(0, strike) + "key 1\nsleep 700\nkey ESCAPE\nsleep 4000\nkey ESCAPE\nsleep 4000\n" +
-                             walkOff + "quit\n" + kAnswerQuit;
+  const std::string script = fight.substr(0, strike) +
+                             "key 1\nsleep 700\nkey ESCAPE\nsleep 4000\nkey ESCAPE\nsleep 4000\n" + walkOff +
+                             "quit\n" + kAnswerQuit;
   fs::path fought;
   ASSERT_EQ(RunClient("escape", script, &fought, kScriptedFrames, true, "", 2 * kRunMs), 0)
       << ReadAll(m_dir / "escape.out");
@@ -2521,7 +2523,8 @@ TEST_F(RoadProcessTest, ClosingTheWindowInTheFightOnlyTellsTheRefusalAndTheGameG
   // The box asked once: the one picture the client keeps of a quit is of
   // the second close.
   size_t pictures = 0;
-  for (const auto& entry : fs::directory_iterator(played / "screenshots")) pictures += entry.path().extension() == ".jpg";
+  for (const auto& entry : fs::directory_iterator(played / "screenshots"))
+    pictures += entry.path().extension() == ".jpg";
   EXPECT_EQ(pictures, 1u);
   for (const std::string* text : {&log, &server}) {
     EXPECT_FALSE(HasErrorLine(*text)) << *text;
