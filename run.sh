@@ -53,8 +53,8 @@ if [ -z "${DISPLAY:-}" ]; then
   export EVPLAT_WINDOW=null
   if [ $loopback = 1 ]; then
     # Headless, the key script types the login, picks the world, enters the
-    # game, walks out to the wolves and fights one, and closes the window;
-    # the frame limit only stops a run gone astray.
+    # game, walks out to the wolves, fights one, walks off the fight and
+    # closes the window; the frame limit only stops a run gone astray.
     export EVPLAT_KEY_SCRIPT="${EVPLAT_KEY_SCRIPT:-$PWD/../tests/support/loopback/fight.keys}"
     export EV_CLIENT_FRAME_LIMIT="${EV_CLIENT_FRAME_LIMIT:-10000}"
   else

@@ -62,6 +62,9 @@ loops=$(( (minutes * 60000 + loop_ms - 1) / loop_ms ))
     cat "$loop"
     echo "wait widget layWorld.frSystemButton 10000"
   done
+  # The client refuses to quit in a fight: the walk off it that ends
+  # fight.keys comes first.
+  sed -n '/^click layWorld.frmMap.btWorldMap/,/^sleep 12000/p' tests/support/loopback/fight.keys
   echo "quit"
   # In the world the client asks first; its box's OK stands at (432, 302).
   echo "sleep 500"

@@ -1192,7 +1192,13 @@ void CChatUi::Update(uint32_t elapsed) {
     EvUiWidget* widget = m_CenterLabels[label];
     const uint32_t age = m_nClock - it->second;
     if (it->second <= m_nClock && age <= CENTER_MS) {
-      if (widget->getText() != it->first) widget->SetTextString(it->first);
+      if (widget->getText() != it->first) {
+        widget->SetTextString(it->first);
+        // What the player is told in the middle of the screen stays in the
+        // log, for a report of what he saw.
+        if (ev_base::EvLog* log = RootLog())
+          log->Debug("[CChatUi] %s shows: %s\n", widget->GetFullName().c_str(), it->first.c_str());
+      }
       widget->Show();
     } else {
       it->first.clear();

@@ -434,6 +434,117 @@ TEST_F(ShortFightWorldTest, TheTestServersWolfLifeStandsForTheRowsAndAKillCounts
   EXPECT_EQ(world->GetKills(player), 1);
 }
 
+// A player's battle state as the world tells it: the first blow draws him
+// in and everyone hears it, the end of each use of his own carries it, and
+// once his foes fell he leaves battle and is told so. The wolves' own uses
+// end unheard: neither he nor a player far off in the yard is told of them.
+TEST_F(ShortFightWorldTest, ThePlayerHearsHeFightsFromTheFirstBlowAndHearsTheFightEndWhenTheWolvesFall) {
+  const uint32_t wolf = world->Monsters()[0];
+  CGameCreature* w = world->Find(wolf);
+  ASSERT_NE(w, nullptr);
+  const uint32_t player = Enter(w->m_position.x - 200.0f, w->m_position.y);
+  role.dbid = 1002;
+  role.name = "onlooker";
+  const uint32_t onlooker = Enter(kLoopbackSceneX, kLoopbackSceneY);
+  ASSERT_NE(onlooker, 0u);
+  CGameUser* user = world->FindPlayer(player);
+  ASSERT_TRUE(Approach(player, wolf)) << All();
+  ASSERT_FALSE(user->m_bInBattle);
+  EXPECT_EQ(Count("event", "sev_cre_enter_battle"), 0);
+  // Each event of the player's battle state, and each use end, in order.
+  auto told = [&](const char* name) {
+    std::vector<size_t> at;
+    for (size_t i = 0; i < out.sent.size(); ++i)
+      if (out.sent[i].kind == "event" && out.sent[i].name == name) at.push_back(i);
+    return at;
+  };
+  world->OnSkillUse(player, 1, Target(wolf));
+  ASSERT_TRUE(RunUntil([&] { return !told("sev_skill_use_end").empty(); }, 5000)) << All();
+  EXPECT_TRUE(user->m_bInBattle);
+  const std::vector<size_t> entered = told("sev_cre_enter_battle");
+  ASSERT_EQ(entered.size(), 1u) << All();
+  const Sent& enter = out.sent[entered[0]];
+  EXPECT_EQ(enter.to, 0u);
+  EXPECT_EQ(enter.args[0].number, player);
+  const size_t firstEnd = told("sev_skill_use_end")[0];
+  EXPECT_LT(entered[0], firstEnd);
+  EXPECT_EQ(out.sent[firstEnd].to, player);
+  EXPECT_EQ(out.sent[firstEnd].args[2].number, 1) << "the first use's end says he fights";
+  // A use refused in the fight says so too.
+  world->OnSkillUse(player, 9999, Target(wolf));
+  const Sent* refused = Last("event", "sev_skill_use_end");
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(refused->args[0].number, 9999);
+  EXPECT_EQ(refused->args[2].number, 1);
+  // Every wolf that fights him falls.
+  for (uint32_t id : world->Monsters()) {
+    CGameCreature* c = world->Find(id);
+    const bool foe = c && (c->FindEnemy(static_cast<int32_t>(player)) || user->FindEnemy(static_cast<int32_t>(id)));
+    if (foe && !c->IsDead()) {
+      ASSERT_TRUE(Kill(player, id)) << All();
+    }
+  }
+  ASSERT_TRUE(RunUntil([&] { return !user->m_bInBattle; }, 10000)) << All();
+  const std::vector<size_t> left = told("sev_cre_leave_battle");
+  ASSERT_EQ(left.size(), 1u) << All();
+  EXPECT_EQ(out.sent[left[0]].to, 0u);
+  EXPECT_EQ(out.sent[left[0]].args[0].number, player);
+  EXPECT_EQ(told("sev_cre_enter_battle").size(), 1u) << "told once for the whole fight";
+  EXPECT_TRUE(Logged("player " + std::to_string(player) + " leaves battle")) << All();
+  // The ends of his uses in the fight said he fought; one after it says he
+  // does not.
+  world->OnSkillUse(player, 1, Target(wolf));
+  const Sent* after = Last("event", "sev_skill_use_end");
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after->args[2].number, 0);
+  for (size_t i : told("sev_skill_use_end")) {
+    EXPECT_EQ(out.sent[i].to, player) << "a use end to " << out.sent[i].to;
+    if (i > entered[0] && i < left[0]) {
+      EXPECT_EQ(out.sent[i].args[2].number, 1) << i;
+    }
+  }
+  EXPECT_FALSE(world->FindPlayer(onlooker)->m_bInBattle);
+  for (const std::string& l : history) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
+// A player who walks off a fight, the wolves alive: they chase him until
+// they give him up and go home, and then his fight is over and stays over,
+// though a last missile of theirs may land as they turn.
+TEST_F(WorldTest, APlayerWhoWalksOffTheWolvesLeavesBattleOnceTheyGiveHimUp) {
+  const uint32_t wolf = world->Monsters()[0];
+  CGameCreature* w = world->Find(wolf);
+  ASSERT_NE(w, nullptr);
+  const uint32_t player = Enter(w->m_position.x - 150.0f, w->m_position.y);
+  CGameUser* user = world->FindPlayer(player);
+  ASSERT_TRUE(RunUntil([&] { return user->m_bInBattle != 0; }, 30000)) << All();
+  // Back towards the yard's gate, in walks the short search reaches.
+  for (const float y : {3200.0f, 2900.0f, 2700.0f}) ASSERT_TRUE(WalkTo(player, 2520.0f, y)) << y << "\n" << All();
+  ASSERT_TRUE(RunUntil([&] { return !user->m_bInBattle; }, 30000)) << All();
+  const int left = Count("event", "sev_cre_leave_battle");
+  EXPECT_GE(left, 1);
+  Run(10000);
+  EXPECT_FALSE(user->m_bInBattle);
+  EXPECT_EQ(Count("event", "sev_cre_leave_battle"), left);
+  for (uint32_t id : world->Monsters()) {
+    CGameCreature* c = world->Find(id);
+    ASSERT_NE(c, nullptr);
+    EXPECT_FALSE(c->IsDead());
+  }
+  const Sent* last = Last("event", "sev_cre_leave_battle");
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->args[0].number, player);
+  // A missile the wolf sent as it turned lands now: both list each other
+  // again and the blow draws him in, but the wolf at home fights no more,
+  // so the fight ends again.
+  ASSERT_NE(w->m_pAi, nullptr);
+  ASSERT_FALSE(w->m_pAi->IsInState(w->m_pAi->m_stCombat));
+  user->OnBeAttacked(w);
+  user->OnEnterBattle();
+  ASSERT_TRUE(w->FindEnemy(static_cast<int32_t>(player)));
+  ASSERT_TRUE(RunUntil([&] { return !user->m_bInBattle; }, 10000)) << All();
+  EXPECT_EQ(Count("event", "sev_cre_leave_battle"), left + 1);
+}
+
 class WeakPlayerWorldTest : public WorldTest {
  protected:
   WeakPlayerWorldTest() { life = 120; }

@@ -674,6 +674,19 @@ TEST_F(RoadProcessTest, AClickOnTheGrassBelowTheTrackedTaskWalksThePlayerAndTheC
 const std::vector<std::string> kWorldSwitches = {"world=1", "chatnotice=1", "shortcut=1", "itemdlg=1", "shop=1",
                                                  "skills=1",  "task=1",       "guild=1"};
 
+// A fight is not left by closing the window: the client refuses to quit in
+// battle. fight.keys walks the player off by the world map until the wolves
+// give up the chase and the world ends his fight (its lines from the map's
+// button to the quit); a road that quits after a fight walks off the same
+// way first. Empty when fight.keys holds no such walk.
+std::string WalkOffTheFight() {
+  const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
+  const size_t from = fight.find("click layWorld.frmMap.btWorldMap\n");
+  const size_t to = fight.rfind("quit\n");
+  if (from == std::string::npos || to == std::string::npos || to < from) return std::string();
+  return fight.substr(from, to - from);
+}
+
 TEST_F(RoadProcessTest, OutsideTheYardTabAndTheActionBarFightAGreyWolfThatFightsBack) {
   RestartServer(kWorldSwitches);
   // The committed fight of ./run.sh --loopback, and the same road stopped
@@ -684,7 +697,8 @@ TEST_F(RoadProcessTest, OutsideTheYardTabAndTheActionBarFightAGreyWolfThatFights
   const std::string entry = fight.substr(0, fight.find('\n', entered) + 1) + "sleep 2000\nquit\n" + kAnswerQuit;
   fs::path atEntry, fought;
   ASSERT_EQ(RunClient("entry", entry, &atEntry), 0) << ReadAll(m_dir / "entry.out");
-  ASSERT_EQ(RunClient("fight", fight, &fought), 0) << ReadAll(m_dir / "fight.out");
+  ASSERT_EQ(RunClient("fight", fight, &fought, kScriptedFrames, true, "", 2 * kRunMs), 0)
+      << ReadAll(m_dir / "fight.out");
   const std::string out = ReadAll(m_dir / "fight.out");
   EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
   ASSERT_EQ(kill(m_server, SIGTERM), 0);
@@ -706,26 +720,30 @@ TEST_F(RoadProcessTest, OutsideTheYardTabAndTheActionBarFightAGreyWolfThatFights
   EXPECT_NE(server.find("loopback: world: player " + player + " uses skill 20 on 9002"), std::string::npos) << server;
   // The client made the wolves from the server's records.
   EXPECT_NE(log.find("CGsSceneClt: Grey Wolf "), std::string::npos) << log;
+  // He walked off and the fight was over before he left the world.
+  const size_t over = server.find("loopback: world: player " + player + " leaves battle");
+  ASSERT_NE(over, std::string::npos) << server;
+  EXPECT_NE(server.find("loopback: world: player " + player + " leaves (reason", over), std::string::npos) << server;
   for (const std::string* text : {&log, &server}) {
     EXPECT_FALSE(HasErrorLine(*text)) << *text;
     EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
   }
   EXPECT_NE(log.find("object leak 0\n"), std::string::npos) << log;
 
-  // The fight stands somewhere else than the entry. Grass meets grass, so
+  // The field stands somewhere else than the entry. Grass meets grass, so
   // only the yard's walls, the creatures and the frames tell the two apart:
   // some 4 % of the picture on a busy machine, where a still scene stays
   // under 1 %.
   const Picture before = ReadJpeg(ShotOf(atEntry)), after = ReadJpeg(ShotOf(fought));
   ASSERT_EQ(before.width, 1024);
   EXPECT_GT(ChangedShare(before, after), 0.02);
-  // The fight's last picture is the game as the player left it, taken when
-  // he asked to quit: the box that asked is not drawn over it (the entry's
+  // The last picture is the game as the player left it, taken when he
+  // asked to quit: the box that asked is not drawn over it (the entry's
   // may still hold the guild invitation, a box of the same kind).
   EXPECT_GE(QuitBoxShare(after), 0.0);
   EXPECT_LT(QuitBoxShare(after), 0.3);
-  // The target frame holds the wolf: its life bar at the top is lit, in
-  // the red of its fill (its empty part is a far darker red).
+  // The target frame still holds the wolf: its life bar at the top is lit,
+  // in the red of its fill (its empty part is a far darker red).
   const Rect hp = LayoutRect("frmTarget", "pbHP");
   ASSERT_GT(hp.w, 0);
   const unsigned char* px = &after.rgb[(static_cast<size_t>(hp.y + hp.h / 2) * after.width + hp.x + hp.w / 5) * 3];
@@ -1327,7 +1345,10 @@ TEST_F(RoadProcessTest, AChaseAcrossTheFieldGoesRoundTheHillByTheWaypointsAndStr
   RestartServer(kWorldSwitches);
   const std::string walk = WalkByTheMapTo(40, 200);
   ASSERT_FALSE(walk.empty());
-  const std::string script = walk + "sleep 30000\nkey TAB\nsleep 300\nkey 1\nsleep 25000\nquit\n" + kAnswerQuit;
+  const std::string walkOff = WalkOffTheFight();
+  ASSERT_FALSE(walkOff.empty());
+  const std::string script =
+      walk + "sleep 30000\nkey TAB\nsleep 300\nkey 1\nsleep 25000\n" + walkOff + "quit\n" + kAnswerQuit;
   fs::path chased;
   ASSERT_EQ(RunClient("chase", script, &chased, kScriptedFrames, true, "", 2 * kRunMs), 0)
       << ReadAll(m_dir / "chase.out");
@@ -1448,8 +1469,10 @@ TEST_F(RoadProcessTest, TheBasicAttacksBlowsBuildTheClassGaugeThatKey4sFireballT
   const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
   const size_t tab = fight.find("key TAB");
   ASSERT_NE(tab, std::string::npos);
+  const std::string walkOff = WalkOffTheFight();
+  ASSERT_FALSE(walkOff.empty());
   const std::string script = fight.substr(0, tab) + "key TAB\nsleep 300\nkey 4\nsleep 1500\nkey 1\nsleep 4500\n" +
-                             "key 4\nsleep 4000\nquit\n" + kAnswerQuit;
+                             "key 4\nsleep 4000\n" + walkOff + "quit\n" + kAnswerQuit;
   fs::path fought;
   ASSERT_EQ(RunClient("gauge", script, &fought, kScriptedFrames, true, "", 2 * kRunMs), 0)
       << ReadAll(m_dir / "gauge.out");
@@ -1568,12 +1591,16 @@ TEST_F(RoadProcessTest, AfterALevelGainedInTheFightTheGuildsMemberListGivesTheNe
   const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
   const size_t fireball = fight.find("key 4\n");
   ASSERT_NE(fireball, std::string::npos);
+  // The guild window closes again (G) before he walks off the fight.
+  const std::string walkOff = WalkOffTheFight();
+  ASSERT_FALSE(walkOff.empty());
   const std::string script = fight.substr(0, fireball) +
                              "key 4\nsleep 4000\nkey G\nwait widget layWorld.frmGuild 5000\nsleep 500\n"
-                             "click layWorld.frmGuild.btnTabMembers\nsleep 1500\nquit\n" +
-                             kAnswerQuit;
+                             "click layWorld.frmGuild.btnTabMembers\nsleep 1500\nkey G\nsleep 500\n" + walkOff +
+                             "quit\n" + kAnswerQuit;
   fs::path fought;
-  ASSERT_EQ(RunClient("guildlevel", script, &fought), 0) << ReadAll(m_dir / "guildlevel.out");
+  ASSERT_EQ(RunClient("guildlevel", script, &fought, kScriptedFrames, true, "", 2 * kRunMs), 0)
+      << ReadAll(m_dir / "guildlevel.out");
   const std::string out = ReadAll(m_dir / "guildlevel.out");
   EXPECT_NE(out.find("widget layWorld.frmGuild shown"), std::string::npos) << out;
   EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
@@ -1608,10 +1635,14 @@ TEST_F(RoadProcessTest, EscapeInTheFightClearsTheTargetOncePerPressAndAnAttacker
   const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
   const size_t strike = fight.find("key 1\n");
   ASSERT_NE(strike, std::string::npos);
+  const std::string walkOff = WalkOffTheFight();
+  ASSERT_FALSE(walkOff.empty());
   const std::string script = fight.substr(0, strike) +
-                             "key 1\nsleep 700\nkey ESCAPE\nsleep 4000\nkey ESCAPE\nsleep 4000\nquit\n" + kAnswerQuit;
+                             "key 1\nsleep 700\nkey ESCAPE\nsleep 4000\nkey ESCAPE\nsleep 4000\n" + walkOff +
+                             "quit\n" + kAnswerQuit;
   fs::path fought;
-  ASSERT_EQ(RunClient("escape", script, &fought), 0) << ReadAll(m_dir / "escape.out");
+  ASSERT_EQ(RunClient("escape", script, &fought, kScriptedFrames, true, "", 2 * kRunMs), 0)
+      << ReadAll(m_dir / "escape.out");
   const std::string out = ReadAll(m_dir / "escape.out");
   EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
   const std::string server = StopServerLog();
@@ -2303,10 +2334,14 @@ TEST_F(RoadProcessTest, BackAtTheSelectionFromAFightTheNextEntryTargetsNothing) 
   // opens it); the walk out of the gate beside it, then Tab picks the
   // nearest wolf while it stands open.
   const size_t walk = declined + std::string("click 592,302\n").size();
+  // The wolves near the gate notice him: he walks off their fight before
+  // the menu's button takes him back.
+  const std::string walkOff = WalkOffTheFight();
+  ASSERT_FALSE(walkOff.empty());
   const std::string script = fight.substr(0, walk) +
                              "key ESCAPE\nwait widget layWorld.frmSystemMenu.btReturnSelectCharacter 10000\n" +
-                             fight.substr(walk, tab - walk) +
-                             "key TAB\nsleep 1000\nclick layWorld.frmSystemMenu.btReturnSelectCharacter\n"
+                             fight.substr(walk, tab - walk) + "key TAB\nsleep 1000\n" + walkOff +
+                             "click layWorld.frmSystemMenu.btReturnSelectCharacter\n"
                              "wait stage gs_select_char 30000\nwait widget laySelectChar.btEnterGame 30000\n"
                              "sleep 1000\nclick laySelectChar.btEnterGame\nwait stage gs_game 30000\n"
                              "sleep 4000\nquit\n" + kAnswerQuit;
@@ -2367,6 +2402,134 @@ TEST_F(RoadProcessTest, RevivedInTheYardKey3SitsThePlayerDownInHisSittingPose) {
   ASSERT_NE(said, std::string::npos);
   const std::string name = log.substr(said + 18, log.find("' (", said) - said - 18);
   EXPECT_NE(log.find("present: " + name + " sits down: pose sitdown"), std::string::npos) << log;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
+// ---- a fight's refusals: sitting down and quitting ----
+
+// The road of fight.keys up to its walk off the fight, and that walk (up to
+// the quit); both empty when fight.keys holds no walk off.
+struct FightRoad {
+  std::string fight, walkOff;
+};
+FightRoad SplitFightRoad() {
+  const std::string keys = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
+  const size_t from = keys.find("click layWorld.frmMap.btWorldMap\n");
+  const std::string walkOff = WalkOffTheFight();
+  if (from == std::string::npos || walkOff.empty()) return FightRoad();
+  return FightRoad{keys.substr(0, from), walkOff};
+}
+
+// A text of the client's message table as the log writes it (GBK).
+std::string MessageText(const std::string& key) {
+  return RoadCsvRows("local/chs/language/message.csv")[key]["LAN"];
+}
+
+// What the middle of the screen told the player, in the order the client
+// logged it (each text as its first label took it).
+std::vector<std::string> CentreTexts(const std::string& log) {
+  std::vector<std::string> texts;
+  const std::string shows = "[CChatUi] layTop.lbCenterMsg1 shows: ";
+  for (size_t at = log.find(shows); at != std::string::npos; at = log.find(shows, at + 1)) {
+    const size_t begin = at + shows.size();
+    texts.push_back(log.substr(begin, log.find('\n', begin) - begin));
+  }
+  return texts;
+}
+
+// Key 3 in the fight among the wolves: the player may not sit in battle, so
+// the client asks nothing of the server and tells him in the middle of the
+// screen. He walks off the fight; once the world ended it, key 3 sits him
+// down, on the server and in his figure's pose.
+TEST_F(RoadProcessTest, InTheFightKey3IsRefusedWithItsWordAndOnceTheFightIsOverItSitsThePlayerDown) {
+  RestartServer(kWorldSwitches);
+  const FightRoad road = SplitFightRoad();
+  ASSERT_FALSE(road.fight.empty());
+  const std::string refusal = MessageText("sit_err_msg");
+  ASSERT_FALSE(refusal.empty());
+  const std::string script =
+      road.fight + "key 3\nsleep 1500\n" + road.walkOff + "key 3\nsleep 2500\nquit\n" + kAnswerQuit;
+  fs::path played;
+  ASSERT_EQ(RunClient("sitfight", script, &played, kScriptedFrames, true, "", 2 * kRunMs), 0)
+      << ReadAll(m_dir / "sitfight.out");
+  const std::string out = ReadAll(m_dir / "sitfight.out");
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(played);
+  const std::string player = EnteredPlayer(log);
+  ASSERT_FALSE(player.empty()) << log;
+  // The server: in battle, out of it, then the one sit; no sit reached it
+  // in the fight.
+  const size_t fought = server.find("loopback: world: player " + player + " enters battle");
+  ASSERT_NE(fought, std::string::npos) << server;
+  const size_t over = server.find("loopback: world: player " + player + " leaves battle", fought);
+  ASSERT_NE(over, std::string::npos) << server;
+  const std::string sits = "loopback: world: player " + player + " sits down";
+  EXPECT_NE(server.find(sits, over), std::string::npos) << server;
+  EXPECT_EQ(CountOf(server, sits), 1u) << server;
+  EXPECT_EQ(server.find("sitting down of player " + player), std::string::npos) << server;
+  // The client: the refusal in the middle of the screen once, then the pose.
+  const std::vector<std::string> told = CentreTexts(log);
+  EXPECT_EQ(std::count(told.begin(), told.end(), refusal), 1) << log;
+  const size_t refused = log.find("[CChatUi] layTop.lbCenterMsg1 shows: " + refusal + "\n");
+  ASSERT_NE(refused, std::string::npos) << log;
+  const size_t said = log.find("user_enter_game: '");
+  ASSERT_NE(said, std::string::npos) << log;
+  const std::string name = log.substr(said + 18, log.find("' (", said) - said - 18);
+  const size_t pose = log.find("present: " + name + " sits down: pose sitdown");
+  ASSERT_NE(pose, std::string::npos) << log;
+  EXPECT_LT(refused, pose) << log;
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
+// The window closed in the fight: the client refuses to quit in battle,
+// tells the player so in the middle of the screen, asks nothing and plays
+// on: he walks off the fight, and only then does the window's close ask,
+// and its OK end the client.
+TEST_F(RoadProcessTest, ClosingTheWindowInTheFightOnlyTellsTheRefusalAndTheGameGoesOnUntilTheFightIsOver) {
+  RestartServer(kWorldSwitches);
+  const FightRoad road = SplitFightRoad();
+  ASSERT_FALSE(road.fight.empty());
+  const std::string refusal = MessageText("msg_exit_game_err1");
+  ASSERT_FALSE(refusal.empty());
+  const std::string script = road.fight + "quit\nsleep 1500\n" + road.walkOff + "quit\n" + kAnswerQuit;
+  fs::path played;
+  ASSERT_EQ(RunClient("quitfight", script, &played, kScriptedFrames, true, "", 2 * kRunMs), 0)
+      << ReadAll(m_dir / "quitfight.out");
+  const std::string out = ReadAll(m_dir / "quitfight.out");
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  EXPECT_EQ(CountOf(out, ": quit\n"), 2u) << out;
+  const std::string server = StopServerLog();
+  const std::string log = LogOf(played);
+  const std::string player = EnteredPlayer(log);
+  ASSERT_FALSE(player.empty()) << log;
+  // Told once, at the first close.
+  const std::vector<std::string> told = CentreTexts(log);
+  EXPECT_EQ(std::count(told.begin(), told.end(), refusal), 1) << log;
+  // The game went on after it: the walk off (the script's next step) reached
+  // the server, the fight ended, and only then did the player leave.
+  const size_t fought = server.find("loopback: world: player " + player + " enters battle");
+  ASSERT_NE(fought, std::string::npos) << server;
+  const size_t walked = server.find("loopback: game session EvNet: the player walks to ", fought);
+  ASSERT_NE(walked, std::string::npos) << server;
+  const size_t over = server.find("loopback: world: player " + player + " leaves battle", walked);
+  ASSERT_NE(over, std::string::npos) << server;
+  EXPECT_NE(server.find("loopback: world: player " + player + " leaves (reason", over), std::string::npos) << server;
+  EXPECT_EQ(server.find("loopback: world: player " + player + " leaves (reason"),
+            server.find("loopback: world: player " + player + " leaves (reason", over))
+      << server;
+  // The box asked once: the one picture the client keeps of a quit is of
+  // the second close.
+  size_t pictures = 0;
+  for (const auto& entry : fs::directory_iterator(played / "screenshots"))
+    pictures += entry.path().extension() == ".jpg";
+  EXPECT_EQ(pictures, 1u);
   for (const std::string* text : {&log, &server}) {
     EXPECT_FALSE(HasErrorLine(*text)) << *text;
     EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;

@@ -92,6 +92,10 @@ constexpr float kLoopbackMoveSlack = 100.0f;
 constexpr float kLoopbackLootReach = 300.0f;
 // A monster comes back this long after its corpse went.
 enum : uint32_t { kLoopbackRespawnSeconds = 5 };
+// A player's fight ends after this long without a foe that still fights
+// (milliseconds): a blow's first moment, before the struck monster's AI
+// takes the fight up, does not end it.
+enum : uint32_t { kLoopbackBattleQuietMs = 2000 };
 // A player's life by level: enough to take the three wolves of the task
 // together (a wolf's pack answers its call).
 enum : int32_t { kLoopbackLifePerLevel = 1000 };
@@ -236,8 +240,14 @@ class LoopbackGameWorld {
   void CountKill(CGameUser* user, CGameNpc* npc);
   void StepMoves();
   void StepRespawns();
-  // Players whose fight is over leave battle.
+  // Players whose fight is over leave battle; each change is told.
   void StepBattles();
+  // The player's battle state, when it changed since he and his viewers
+  // last heard it: "sev_cre_enter_battle" or "sev_cre_leave_battle" to all.
+  void TellBattle(uint32_t player);
+  // The end of the player's own skill use with that reason, carrying
+  // whether he is in battle now.
+  void SendSkillUseEnd(uint32_t player, int32_t skillId, int reason);
   // The long walks' legs told to the players, their ends logged.
   void StepAutoWalks();
   // The scene object keeps its table id (its waypoints are keyed by it).
@@ -279,6 +289,11 @@ class LoopbackGameWorld {
   std::vector<uint32_t> m_dirtyPlayers;
   std::map<uint32_t, std::unique_ptr<CUserTask>> m_tasks;
   std::set<std::pair<uint32_t, uint32_t>> m_views;  // (player, creature)
+  // The players the others last heard of as in battle.
+  std::set<uint32_t> m_toldInBattle;
+  // Since when (the clock's milliseconds) each player in battle has had no
+  // foe that still fights.
+  std::map<uint32_t, uint32_t> m_quietSince;
   // The players' records as they left, by database id.
   std::map<int64_t, ev_base::EvDict> m_records;
 };

@@ -27,6 +27,7 @@
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_npc/ai_mgr.h"
+#include "shared/gs_npc/ai_object.h"
 #include "shared/gs_npc/game_npc.h"
 #include "shared/gs_npc/loot_body.h"
 #include "shared/gs_npc/npc_tables.h"
@@ -204,11 +205,12 @@ class LoopbackGameWorld::Listener : public CGameObject, public ILoopbackReleaseW
   }
   void OnEnd(CReleaseAction* release, CGameCreature* caster, int32_t skillId, bool done) override {
     (void)release;
-    if (!m_world || !caster) return;
-    m_world->m_out->WorldEvent(caster->IsUser() ? static_cast<uint32_t>(caster->GetObjectId()) : 0u,
-                               "sev_skill_use_end", {WorldW(skillId), WorldC(done ? WORLD_USE_DONE : WORLD_USE_REFUSED),
-                                                     LoopbackArg::Int('b', 0)},
-                               "skill");
+    // A use's end is its caster's own news: how his use ended and whether
+    // he fights now. A monster's use ends unheard; its viewers follow it by
+    // the release's stages and its damage list.
+    if (!m_world || !caster || !caster->IsUser()) return;
+    m_world->SendSkillUseEnd(static_cast<uint32_t>(caster->GetObjectId()), skillId,
+                             done ? WORLD_USE_DONE : WORLD_USE_REFUSED);
   }
   LoopbackGameWorld* m_world = nullptr;
 };
@@ -538,6 +540,8 @@ void LoopbackGameWorld::RemovePlayer(uint32_t player, int32_t reason) {
   }
   SetUserTask(user, nullptr);
   m_tasks.erase(player);
+  m_toldInBattle.erase(player);
+  m_quietSince.erase(player);
   m_world->DestroyObjectWithReason(user, reason);
   SendGridLeave(player);
   LOOPBACK_INFO("loopback: world: player %u leaves (reason %d)\n", player, reason);
@@ -708,8 +712,7 @@ void LoopbackGameWorld::OnSkillUse(uint32_t player, int32_t skillId, const std::
   snprintf(what, sizeof what, "skill %d of player %u", skillId, player);
   auto refuse = [&](const char* why, const char* notice) {
     Refuse(player, what, why, notice);
-    m_out->WorldEvent(player, "sev_skill_use_end", {WorldW(skillId), WorldC(WORLD_USE_REFUSED), LoopbackArg::Int('b', 0)},
-                      "skill");
+    SendSkillUseEnd(player, skillId, WORLD_USE_REFUSED);
   };
   // The target as the client wrote it: a kind byte, then an object id for
   // the creature and object kinds.
@@ -780,6 +783,7 @@ bool LoopbackGameWorld::OnItemUse(uint32_t player, int bag, int row, int column,
   char what[96];
   snprintf(what, sizeof what, "item %d of player %u", static_cast<int>(itemId), player);
   auto ended = [&](int result) {
+    TellBattle(player);
     m_out->WorldEvent(player, "sev_item_use_end",
                       {LoopbackArg::Int('i', bag), LoopbackArg::Int('i', row), LoopbackArg::Int('i', column),
                        LoopbackArg::Int('i', result), LoopbackArg::Int('b', user->m_bInBattle ? 1 : 0)},
@@ -1361,30 +1365,72 @@ void LoopbackGameWorld::Update(int elapsedMs) {
   m_world->CompletePendingDestructions();
 }
 
-// A living player's fight is over once no living creature counts him as
-// its enemy and he counts none: his foes fell or forgot him, or he died
-// (death empties his list). He and those who see him are told.
+// Whether a creature still fights: a living one, and of those the AI
+// drives, only while the AI is in its combat state (a monster going home or
+// standing idle gave the fight up, whatever its lists still hold after a
+// last missile of its own landed).
+static bool WorldStillFights(CGameCreature* c) {
+  if (!c || c->IsDead()) return false;
+  return !c->m_pAi || c->m_pAi->IsInState(c->m_pAi->m_stCombat);
+}
+
+// A living player's fight is over once no creature that still fights
+// counts him as its enemy and he counts none such, for a quiet spell
+// (kLoopbackBattleQuietMs): his foes fell or gave him up, or he died (death
+// empties his list). A blow given or taken draws him in. He and those who
+// see him are told of each change.
 void LoopbackGameWorld::StepBattles() {
   for (uint32_t player : m_players) {
     CGameUser* user = FindPlayer(player);
-    if (!user || !user->m_bInBattle || user->IsDead()) continue;
-    bool fighting = false;
-    for (const SEnemyEntry& e : user->m_enemies) {
-      CGameCreature* c = m_world->FindCreature(static_cast<uint32_t>(e.id));
-      fighting = fighting || (c && !c->IsDead());
+    if (!user) continue;
+    if (user->m_bInBattle && !user->IsDead()) {
+      bool fighting = false;
+      for (const SEnemyEntry& e : user->m_enemies)
+        fighting = fighting || WorldStillFights(m_world->FindCreature(static_cast<uint32_t>(e.id)));
+      for (uint32_t id : m_scene->GetObjectIds()) {
+        if (fighting) break;
+        CGameCreature* c = m_world->FindCreature(id);
+        fighting = c && c != user && c->FindEnemy(static_cast<int32_t>(player)) && WorldStillFights(c);
+      }
+      auto quiet = m_quietSince.find(player);
+      if (fighting) {
+        if (quiet != m_quietSince.end()) m_quietSince.erase(quiet);
+      } else if (quiet == m_quietSince.end()) {
+        m_quietSince[player] = EvNowTick;
+      } else if (EvNowTick - quiet->second >= kLoopbackBattleQuietMs) {
+        m_quietSince.erase(quiet);
+        // A pet still fighting keeps him in it.
+        user->OnLeaveBattle();
+      }
+    } else {
+      m_quietSince.erase(player);
     }
-    for (uint32_t id : m_scene->GetObjectIds()) {
-      if (fighting) break;
-      CGameCreature* c = m_world->FindCreature(id);
-      fighting = c && c != user && !c->IsDead() && c->FindEnemy(static_cast<int32_t>(player));
-    }
-    if (fighting) continue;
-    user->OnLeaveBattle();
-    // A pet still fighting keeps him in it.
-    if (user->m_bInBattle) continue;
+    TellBattle(player);
+  }
+}
+
+void LoopbackGameWorld::TellBattle(uint32_t player) {
+  CGameUser* user = FindPlayer(player);
+  if (!user) return;
+  const bool fighting = user->m_bInBattle != 0;
+  if (fighting == (m_toldInBattle.count(player) != 0)) return;
+  if (fighting) {
+    m_toldInBattle.insert(player);
+    LOOPBACK_INFO("loopback: world: player %u enters battle\n", player);
+    m_out->WorldEvent(0, "sev_cre_enter_battle", {WorldD(player)}, nullptr);
+  } else {
+    m_toldInBattle.erase(player);
     LOOPBACK_INFO("loopback: world: player %u leaves battle\n", player);
     m_out->WorldEvent(0, "sev_cre_leave_battle", {WorldD(player)}, nullptr);
   }
+}
+
+void LoopbackGameWorld::SendSkillUseEnd(uint32_t player, int32_t skillId, int reason) {
+  CGameUser* user = FindPlayer(player);
+  if (!user) return;
+  TellBattle(player);
+  m_out->WorldEvent(player, "sev_skill_use_end",
+                    {WorldW(skillId), WorldC(reason), LoopbackArg::Int('b', user->m_bInBattle ? 1 : 0)}, "skill");
 }
 
 void LoopbackGameWorld::StepViews() {
