@@ -240,6 +240,10 @@ bool CChatUi::Init() {
     EvUiWidget* label = Find(name);
     if (!label) continue;
     label->SetTextColorValue(CENTER_COLOR);
+    // Notices stand above the windows: an open window (drawn after the
+    // layers once it has had the focus) must not cover them.
+    ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+    if (!desktop.FindTopRenderWidget(label->getId())) desktop.AddTopRenderWidget(label);
     m_CenterLabels.push_back(label);
   }
   m_CenterMessages.assign(CENTER_MESSAGES, std::make_pair(std::string(), 0u));

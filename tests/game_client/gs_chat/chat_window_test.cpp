@@ -338,6 +338,35 @@ TEST_F(ChatClientTest, CentreMessagesShowNewestFirstForFiveSeconds) {
   EXPECT_FALSE(labels[0]->getVisible());
 }
 
+// A notice is drawn after every window, also after one that had the focus
+// (the desktop draws those after the layers), and the hint stays last.
+TEST_F(ChatClientTest, CentreMessagesAreDrawnAboveAFocusedWindow) {
+  ASSERT_NE(StartChat(), nullptr) << All();
+  ASSERT_TRUE(g_pUiMain->SetupTopWidgets());
+  ui::EvUiWidget* window = clienttest::FindUiWidget("layWorld.frmAll");
+  ASSERT_NE(window, nullptr);
+  window->ShowAndFocus();
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  ASSERT_GE(desktop.GetFocusHistory()->IndexOfId(window->getId()), 0);
+  ui::EvUiWidgetContainer* top = desktop.GetTopRenderWidgets();
+  const std::vector<ui::EvUiWidget*>& labels = chat->GetChatUi().GetCenterLabels();
+  ASSERT_EQ(labels.size(), 3u);
+  ASSERT_NE(desktop.GetDefaultHint(), nullptr);
+  const int hint = top->IndexOfId(desktop.GetDefaultHint()->getId());
+  for (ui::EvUiWidget* label : labels) {
+    const int at = top->IndexOfId(label->getId());
+    EXPECT_GE(at, 0) << label->GetFullName();
+    EXPECT_LT(at, hint) << label->GetFullName();
+  }
+  // A second set-up (entering the world again) lists each notice once.
+  chat->GetChatUi().Exit();
+  ASSERT_TRUE(chat->GetChatUi().Init());
+  int listed = 0;
+  for (int i = 0; i < top->GetCount(); ++i)
+    if (top->GetAt(i) == labels.front()) ++listed;
+  EXPECT_EQ(listed, 1);
+}
+
 TEST_F(ChatClientTest, TheFrameFadesInUnderTheMouseAndOutWhenItLeaves) {
   ASSERT_NE(StartChat(), nullptr) << All();
   CChatUi& ui = chat->GetChatUi();
