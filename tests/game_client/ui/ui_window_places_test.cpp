@@ -10,9 +10,11 @@
 #include "game_client/client_test_support.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
+#include "ui/widgets/evui_editbox.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
+#include "ui/ui_world_area_notice.h"
 
 namespace ui_window_places_test {
 namespace {
@@ -39,14 +41,23 @@ class UiWindowPlacesTest : public clienttest::ClientTest {
     ASSERT_TRUE(g_pUiMain->Init()) << All();
     ASSERT_NE(GetUiLayerWorld(), nullptr);
   }
-  // The rectangle of a layout widget, or of a message box as the client
-  // shows one ("box").
+  // The rectangle of a layout widget, of a message box as the client shows
+  // one ("box" with one line, "box2" with two) or of the area notice
+  // ("area").
   ui::SUiRect Rect(const std::string& path) {
-    if (path == "box") {
+    if (path == "area") {
+      UiWorldAreaNotice("围墙院落");
+      ui::EvUiWidget* label = GetUiWorldAreaNoticeLabel();
+      EXPECT_NE(label, nullptr);
+      return label ? label->GetRect() : ui::SUiRect();
+    }
+    if (path == "box" || path == "box2") {
       ui::EvUiMessageBox* box = g_pUiMain->CreateMessageBox();
       EXPECT_NE(box, nullptr);
       if (!box) return ui::SUiRect();
-      box->Show("Rival邀请你加入公会OtherGuild", "", true, true);
+      if (path == "box2") static_cast<ui::EvUiEditBox*>(box->GetMessage())->SetMultiLine(true);
+      box->Show(path == "box" ? "Rival邀请你加入公会OtherGuild" : "Rival邀请你加入公会OtherGuild\n是否同意？", "", true,
+                true);
       const ui::SUiRect r = box->GetForm()->GetRect();
       box->Close();
       return r;
@@ -79,6 +90,8 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       // box, a roll and the death dialog.
       {"layWorld.frmAntiRobotLock", "layWorld.frmAntiRobot"},
       {"layWorld.frmAntiRobotLock", "box"},
+      {"layWorld.frmAntiRobotLock", "box2"},
+      {"layWorld.frmAntiRobotLock", "area"},
       {"layWorld.frmAntiRobot", "box"},
       {"layWorld.frmMessage", "box"},
       {"layWorld.frmRollItem1", "box"},
@@ -100,6 +113,9 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
     const ui::SUiRect a = Rect(c.a), b = Rect(c.b);
     EXPECT_FALSE(Overlap(a, b)) << c.a << " " << Text(a) << " and " << c.b << " " << Text(b);
   }
+  // A two-line box grows upwards as well as down.
+  const ui::SUiRect one = Rect("box"), two = Rect("box2");
+  EXPECT_LT(two.top, one.top);
   // The roll windows stand side by side.
   for (int i = 1; i <= 10; ++i)
     for (int j = i + 1; j <= 10; ++j) {
