@@ -10,7 +10,9 @@
 #include "game_client/client_test_support.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
+#include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_editbox.h"
+#include "ui/widgets/evui_form.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
@@ -122,6 +124,26 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       const std::string a = "layWorld.frmRollItem" + std::to_string(i), b = "layWorld.frmRollItem" + std::to_string(j);
       EXPECT_FALSE(Overlap(Rect(a), Rect(b))) << a << " and " << b;
     }
+}
+
+// A window's title stands clear of the controls along its top edge.
+TEST_F(UiWindowPlacesTest, TitlesStandClearOfTheControlsBesideThem) {
+  const Apart cases[] = {
+      {"layWorld.frmWorldMap", "layWorld.frmWorldMap.cbContinent"},
+      {"layWorld.frmWorldMap", "layWorld.frmWorldMap.cbZone"},
+      {"layWorld.frmWorldMap", "layWorld.frmWorldMap.btZoomIn"},
+      {"layWorld.frmPhilately", "layWorld.frmPhilately.cbxFbselect"},
+      {"layWorld.frmPhilately", "layWorld.frmPhilately.lbWhole"},
+  };
+  for (const Apart& c : cases) {
+    ui::EvUiWidget* form = clienttest::FindUiWidget(c.a);
+    ASSERT_NE(form, nullptr) << c.a;
+    ASSERT_EQ(form->GetType(), ui::UITYPE_FORM) << c.a;
+    ui::EvUiButton* bar = static_cast<ui::EvUiForm*>(form)->GetTitleBar();
+    ASSERT_NE(bar, nullptr) << c.a;
+    const ui::SUiRect title = bar->GetRect(), control = Rect(c.b);
+    EXPECT_FALSE(Overlap(title, control)) << c.a << " title " << Text(title) << " and " << c.b << " " << Text(control);
+  }
 }
 
 TEST_F(UiWindowPlacesTest, TheWindowsStayOnTheScreen) {
