@@ -19,6 +19,7 @@
 #include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_form.h"
+#include "ui/widgets/evui_label.h"
 #include "ui/ui_events.h"
 #include "ui/widgets/evui_scrollbar.h"
 
@@ -336,6 +337,27 @@ TEST_F(ChatClientTest, CentreMessagesShowNewestFirstForFiveSeconds) {
   EXPECT_FALSE(labels[1]->getVisible());
   chat->Update(1000);
   EXPECT_FALSE(labels[0]->getVisible());
+}
+
+// The prefix label grows to its text inside its own text margins, so the
+// label draws the whole prefix, never a cut one.
+TEST_F(ChatClientTest, TheInputPrefixLabelHoldsItsWholeText) {
+  ASSERT_NE(StartChat(), nullptr) << All();
+  CChatUi& ui = chat->GetChatUi();
+  ui::EvUiLabel* label = dynamic_cast<ui::EvUiLabel*>(ui.GetInputPrefix());
+  ASSERT_NE(label, nullptr);
+  ASSERT_GT(label->GetMarginX(), 0);
+  for (const char* name : {"[Say]", "[World]"}) {
+    SCOPED_TRACE(name);
+    ui.SetInputPrefix(name, 0xFFFFFFFFu, "");
+    const ui::SUiRect& area = label->GetRememberedRect();
+    const int32_t room = area.right - area.left + 1;
+    EXPECT_EQ(label->FitText(label->getText(), room), label->getText());
+    const ui::SUiRect& r = label->GetRect();
+    ui::IUiFont* font = ui::EvUiGetDesktop().GetFontManager()->GetDefaultFont();
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(r.right - r.left, 2 * label->GetMarginX() + font->GetTextWidth(name, -1, 0));
+  }
 }
 
 // A notice is drawn after every window, also after one that had the focus
