@@ -30,6 +30,7 @@
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_form.h"
+#include "ui/widgets/evui_label.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_item/gs_item_dialogs_ui.h"
 #include "ui/ui_popmenu.h"
@@ -240,6 +241,10 @@ bool CChatUi::Init() {
     EvUiWidget* label = Find(name);
     if (!label) continue;
     label->SetTextColorValue(CENTER_COLOR);
+    // Notices stand above the windows: an open window (drawn after the
+    // layers once it has had the focus) must not cover them.
+    ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+    if (!desktop.FindTopRenderWidget(label->getId())) desktop.AddTopRenderWidget(label);
     m_CenterLabels.push_back(label);
   }
   m_CenterMessages.assign(CENTER_MESSAGES, std::make_pair(std::string(), 0u));
@@ -654,8 +659,11 @@ void CChatUi::SetInputPrefix(const std::string& format, uint32_t colour, const s
   if (ui::IUiFontManager* fonts = ui::EvUiGetDesktop().GetFontManager())
     if (ui::IUiFont* font = fonts->GetDefaultFont())
       width = font->GetTextWidth(text.c_str(), static_cast<int32_t>(text.size()), 0);
+  // The label draws its text inset by its own text margin on either side.
+  int32_t margin = m_pInputPrefix->GetBorderMargin(0);
+  if (const ui::EvUiLabel* label = dynamic_cast<const ui::EvUiLabel*>(m_pInputPrefix)) margin = label->GetMarginX();
   ui::SUiRect rect = m_pInputPrefix->GetRect();
-  rect.right = rect.left + 2 * m_pInputPrefix->GetBorderMargin(0) + width;
+  rect.right = rect.left + 2 * margin + width;
   m_pInputPrefix->SetRect(rect, true, true, true);
 }
 

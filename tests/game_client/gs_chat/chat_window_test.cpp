@@ -19,6 +19,7 @@
 #include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_form.h"
+#include "ui/widgets/evui_label.h"
 #include "ui/ui_events.h"
 #include "ui/widgets/evui_scrollbar.h"
 
@@ -336,6 +337,56 @@ TEST_F(ChatClientTest, CentreMessagesShowNewestFirstForFiveSeconds) {
   EXPECT_FALSE(labels[1]->getVisible());
   chat->Update(1000);
   EXPECT_FALSE(labels[0]->getVisible());
+}
+
+// The prefix label grows to its text inside its own text margins, so the
+// label draws the whole prefix, never a cut one.
+TEST_F(ChatClientTest, TheInputPrefixLabelHoldsItsWholeText) {
+  ASSERT_NE(StartChat(), nullptr) << All();
+  CChatUi& ui = chat->GetChatUi();
+  ui::EvUiLabel* label = dynamic_cast<ui::EvUiLabel*>(ui.GetInputPrefix());
+  ASSERT_NE(label, nullptr);
+  ASSERT_GT(label->GetMarginX(), 0);
+  for (const char* name : {"[Say]", "[World]"}) {
+    SCOPED_TRACE(name);
+    ui.SetInputPrefix(name, 0xFFFFFFFFu, "");
+    const ui::SUiRect& area = label->GetRememberedRect();
+    const int32_t room = area.right - area.left + 1;
+    EXPECT_EQ(label->FitText(label->getText(), room), label->getText());
+    const ui::SUiRect& r = label->GetRect();
+    ui::IUiFont* font = ui::EvUiGetDesktop().GetFontManager()->GetDefaultFont();
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(r.right - r.left, 2 * label->GetMarginX() + font->GetTextWidth(name, -1, 0));
+  }
+}
+
+// A notice is drawn after every window, also after one that had the focus
+// (the desktop draws those after the layers), and the hint stays last.
+TEST_F(ChatClientTest, CentreMessagesAreDrawnAboveAFocusedWindow) {
+  ASSERT_NE(StartChat(), nullptr) << All();
+  ASSERT_TRUE(g_pUiMain->SetupTopWidgets());
+  ui::EvUiWidget* window = clienttest::FindUiWidget("layWorld.frmAll");
+  ASSERT_NE(window, nullptr);
+  window->ShowAndFocus();
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  ASSERT_GE(desktop.GetFocusHistory()->IndexOfId(window->getId()), 0);
+  ui::EvUiWidgetContainer* top = desktop.GetTopRenderWidgets();
+  const std::vector<ui::EvUiWidget*>& labels = chat->GetChatUi().GetCenterLabels();
+  ASSERT_EQ(labels.size(), 3u);
+  ASSERT_NE(desktop.GetDefaultHint(), nullptr);
+  const int hint = top->IndexOfId(desktop.GetDefaultHint()->getId());
+  for (ui::EvUiWidget* label : labels) {
+    const int at = top->IndexOfId(label->getId());
+    EXPECT_GE(at, 0) << label->GetFullName();
+    EXPECT_LT(at, hint) << label->GetFullName();
+  }
+  // A second set-up (entering the world again) lists each notice once.
+  chat->GetChatUi().Exit();
+  ASSERT_TRUE(chat->GetChatUi().Init());
+  int listed = 0;
+  for (int i = 0; i < top->GetCount(); ++i)
+    if (top->GetAt(i) == labels.front()) ++listed;
+  EXPECT_EQ(listed, 1);
 }
 
 TEST_F(ChatClientTest, TheFrameFadesInUnderTheMouseAndOutWhenItLeaves) {

@@ -41,7 +41,7 @@ namespace {
 
 const DWORD kBackground = 0xFF30A030u;
 // From the default theme and the sample layout.
-const uint32_t kFormColour = 0xE0202838u;   // tplForm
+const uint32_t kFormColour = 0xFF202838u;   // tplForm
 const uint32_t kPanelColour = 0xC0101820u;  // tplBox
 const uint32_t kButtonColour = 0xFF405070u; // tplButton
 const int kFormLeft = 312, kFormTop = 234;  // frmSample at 312,234 size 400 x 300
