@@ -107,6 +107,48 @@ TEST_F(ClientTableTest, EveryHairstyleOfTheCreationScreenHasANameAndASkin) {
       for (int hair = 0; hair < 5; ++hair) EXPECT_TRUE(seen[party][sex][hair]) << party << "," << sex << "," << hair;
 }
 
+// A woman does not look like a man: for every party the creation screen's
+// body and the body of the career the selection stage and the world show
+// (career row, then its model row) are other actors for the two sexes.
+TEST_F(ClientTableTest, EachPartysWomanHasABodyOfHerOwn) {
+  ev_base::EvCsv creation, careers, models;
+  const int creationTitle = Load(creation, "local/common/creature/new_role_model.csv", "party");
+  const int careerTitle = Load(careers, "local/common/creature/actors.csv", "ID");
+  const int modelTitle = Load(models, "local/common/creature/models.csv", "ID");
+  ASSERT_GE(creationTitle, 0);
+  ASSERT_GE(careerTitle, 0);
+  ASSERT_GE(modelTitle, 0);
+  std::string creationAct[6][2], worldAct[6][2];
+  for (int line = creationTitle + 1; line < creation.GetLineCount(); ++line) {
+    const int party = Int(creation, line, "party"), sex = Int(creation, line, "sex");
+    ASSERT_TRUE(party >= 0 && party < 6 && sex >= 0 && sex < 2) << line;
+    creationAct[party][sex] = creation.GetByTitle(line, "act");
+  }
+  auto modelAct = [&](int id) -> std::string {
+    for (int line = modelTitle + 1; line < models.GetLineCount(); ++line)
+      if (Int(models, line, "ID") == id) return models.GetByTitle(line, "act");
+    return "";
+  };
+  // The careers' ids run party * 2 + sex + 1, as the creature tables map them.
+  for (int line = careerTitle + 1; line < careers.GetLineCount(); ++line) {
+    const int id = Int(careers, line, "ID");
+    if (id < 1 || id > 12) continue;
+    const int party = (id - 1) / 2, sex = (id - 1) % 2;
+    EXPECT_EQ(Int(careers, line, "PartyID"), party) << id;
+    worldAct[party][sex] = modelAct(Int(careers, line, "ModelID"));
+  }
+  for (int party = 0; party < 6; ++party) {
+    SCOPED_TRACE(party);
+    for (const auto* act : {creationAct, worldAct}) {
+      ASSERT_FALSE(act[party][0].empty());
+      ASSERT_FALSE(act[party][1].empty());
+      EXPECT_NE(act[party][0], act[party][1]);
+      EXPECT_TRUE(std::filesystem::exists(ClientDir() + "/packed/model/actor/" + act[party][1])) << act[party][1];
+    }
+    EXPECT_EQ(creationAct[party][1], worldAct[party][1]) << "one look on every stage";
+  }
+}
+
 TEST_F(ClientTableTest, TheRideTableNamesItsModelsAndPoses) {
   ev_base::EvCsv table;
   const int title = Load(table, "local/common/creature/ride.csv", "model");

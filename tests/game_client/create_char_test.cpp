@@ -100,7 +100,8 @@ TEST_F(CreateCharTest, TheSwitchesSayWhichPartiesAndGendersMayBeCreated) {
   }
   for (int party = 0; party < MAX_PARTY; ++party) EXPECT_EQ(stage->GetDefaultGender(party), party == 2 || party == 4);
   EXPECT_NE(stage->GetTimerId(), 0u);
-  EXPECT_EQ(stage->GetModel(2 * 2 + 1).act, "hero.koa");
+  EXPECT_EQ(stage->GetModel(2 * 2).act, "hero.koa");
+  EXPECT_EQ(stage->GetModel(2 * 2 + 1).act, "heroine.koa");
 }
 
 TEST_F(CreateCharTest, WithoutTheCreatePartySectionNothingMayBeCreated) {
