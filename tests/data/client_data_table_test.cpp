@@ -83,28 +83,41 @@ TEST_F(ClientTableTest, HairAndHeadIndicesStayInsideTheirTables) {
   }
 }
 
-// The creation screen turns through five hairstyles for every party and sex:
-// each has a row with a name the message tables give and a skin the build makes.
-TEST_F(ClientTableTest, EveryHairstyleOfTheCreationScreenHasANameAndASkin) {
-  ev_base::EvCsv table;
-  const int title = Load(table, "local/common/creature/new_role_hair.csv", "party");
-  ASSERT_GE(title, 0);
+// The creation screen turns through five hairstyles and five faces for every
+// party and sex: each has a row with a name the message tables give and a
+// skin the build makes.
+struct CreationLook {
+  const char* file;
+  const char* index;  // "hair" or "head"
+  const char* name;   // the column of its message key
+  const char* skin;   // the column of its skin
+};
+
+TEST_F(ClientTableTest, EveryHairstyleAndFaceOfTheCreationScreenHasANameAndASkin) {
   const std::string names = datatest::ReadAll(ClientDir() + "/local/chs/language/message_table.csv.u8");
-  bool seen[6][2][5] = {};
-  for (int line = title + 1; line < table.GetLineCount(); ++line) {
-    const int party = Int(table, line, "party"), sex = Int(table, line, "sex"), hair = Int(table, line, "hair");
-    ASSERT_TRUE(party >= 0 && party < 6 && sex >= 0 && sex < 2 && hair >= 0 && hair < 5) << line;
-    seen[party][sex][hair] = true;
-    const std::string name = table.GetByTitle(line, "hairName") ? table.GetByTitle(line, "hairName") : "";
-    ASSERT_TRUE(name.rfind("$L:", 0) == 0 && name.size() > 4) << name;
-    EXPECT_NE(names.find("\n" + name.substr(3, name.size() - 4) + ","), std::string::npos) << name;
-    const char* skin = table.GetByTitle(line, "hairSkin");
-    ASSERT_NE(skin, nullptr);
-    EXPECT_TRUE(std::filesystem::exists(ClientDir() + "/packed/model/actor/" + skin + ".kos")) << skin;
+  for (const CreationLook& look : {CreationLook{"new_role_hair.csv", "hair", "hairName", "hairSkin"},
+                                   CreationLook{"new_role_head.csv", "head", "headName", "headSkin"}}) {
+    SCOPED_TRACE(look.file);
+    ev_base::EvCsv table;
+    const int title = Load(table, std::string("local/common/creature/") + look.file, "party");
+    ASSERT_GE(title, 0);
+    bool seen[6][2][5] = {};
+    for (int line = title + 1; line < table.GetLineCount(); ++line) {
+      const int party = Int(table, line, "party"), sex = Int(table, line, "sex"), index = Int(table, line, look.index);
+      ASSERT_TRUE(party >= 0 && party < 6 && sex >= 0 && sex < 2 && index >= 0 && index < 5) << line;
+      seen[party][sex][index] = true;
+      const std::string name = table.GetByTitle(line, look.name) ? table.GetByTitle(line, look.name) : "";
+      ASSERT_TRUE(name.rfind("$L:", 0) == 0 && name.size() > 4) << name;
+      EXPECT_NE(names.find("\n" + name.substr(3, name.size() - 4) + ","), std::string::npos) << name;
+      const char* skin = table.GetByTitle(line, look.skin);
+      ASSERT_NE(skin, nullptr);
+      EXPECT_TRUE(std::filesystem::exists(ClientDir() + "/packed/model/actor/" + skin + ".kos")) << skin;
+    }
+    for (int party = 0; party < 6; ++party)
+      for (int sex = 0; sex < 2; ++sex)
+        for (int index = 0; index < 5; ++index)
+          EXPECT_TRUE(seen[party][sex][index]) << party << "," << sex << "," << index;
   }
-  for (int party = 0; party < 6; ++party)
-    for (int sex = 0; sex < 2; ++sex)
-      for (int hair = 0; hair < 5; ++hair) EXPECT_TRUE(seen[party][sex][hair]) << party << "," << sex << "," << hair;
 }
 
 // A woman does not look like a man: for every party the creation screen's
