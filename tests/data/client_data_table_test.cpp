@@ -85,7 +85,7 @@ TEST_F(ClientTableTest, HairAndHeadIndicesStayInsideTheirTables) {
 
 // The creation screen turns through five hairstyles and five faces for every
 // party and sex: each has a row with a name the message tables give and a
-// skin the build makes.
+// skin the build makes, the women's skins other than the men's.
 struct CreationLook {
   const char* file;
   const char* index;  // "hair" or "head"
@@ -102,10 +102,12 @@ TEST_F(ClientTableTest, EveryHairstyleAndFaceOfTheCreationScreenHasANameAndASkin
     const int title = Load(table, std::string("local/common/creature/") + look.file, "party");
     ASSERT_GE(title, 0);
     bool seen[6][2][5] = {};
+    std::string skins[6][2][5];
     for (int line = title + 1; line < table.GetLineCount(); ++line) {
       const int party = Int(table, line, "party"), sex = Int(table, line, "sex"), index = Int(table, line, look.index);
       ASSERT_TRUE(party >= 0 && party < 6 && sex >= 0 && sex < 2 && index >= 0 && index < 5) << line;
       seen[party][sex][index] = true;
+      if (const char* skin = table.GetByTitle(line, look.skin)) skins[party][sex][index] = skin;
       const std::string name = table.GetByTitle(line, look.name) ? table.GetByTitle(line, look.name) : "";
       ASSERT_TRUE(name.rfind("$L:", 0) == 0 && name.size() > 4) << name;
       EXPECT_NE(names.find("\n" + name.substr(3, name.size() - 4) + ","), std::string::npos) << name;
@@ -117,6 +119,11 @@ TEST_F(ClientTableTest, EveryHairstyleAndFaceOfTheCreationScreenHasANameAndASkin
       for (int sex = 0; sex < 2; ++sex)
         for (int index = 0; index < 5; ++index)
           EXPECT_TRUE(seen[party][sex][index]) << party << "," << sex << "," << index;
+    // A skin is bound to the one body it was first put on: the women's
+    // bodies need skins of their own.
+    for (int party = 0; party < 6; ++party)
+      for (int index = 0; index < 5; ++index)
+        EXPECT_NE(skins[party][0][index], skins[party][1][index]) << party << "," << index;
   }
 }
 
