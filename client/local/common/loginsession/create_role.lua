@@ -10,14 +10,15 @@ local elapsed = 0
 -- Two views: the whole stage while the player picks a faction, and a close
 -- view of the first stand ("Box01", 120 in front of the stage's middle)
 -- where the chosen role stands, so that it fills the middle of the screen.
-local overview = {x = 0, y = 0, z = 40, pitch = 1.15, distance = 420, limits = {250, 600}}
-local closeup = {x = 0, y = -120, z = -6, pitch = 1.4, distance = 120, limits = {80, 260}}
+local overview = {x = 0, y = 0, z = 40, pitch = 1.15, yaw = 0, distance = 420, limits = {250, 600}}
+local closeup = {x = 0, y = -120, z = -6, pitch = 1.4, yaw = -1.5708, distance = 120, limits = {80, 260}}
 local view = overview
 local yaw = 0
 local distance = overview.distance
 
 local function UseView(v)
   view = v
+  yaw = v.yaw
   distance = v.distance
   CameraSetPosition(0, v.x, v.y, v.z)
   CameraSetRoll(0, v.pitch)
@@ -31,7 +32,6 @@ function OnStart()
   ActorPlayPose("login", "wait", true)
   CameraSetProjParams(0, 45, 0, 10, 5000)
   CameraSetUpOffset(0, 30)
-  yaw = 0
   UseView(overview)
 end
 
@@ -95,7 +95,6 @@ function OnEnterStep(first, second)
   step = first
   if first == 0 then
     Unlink()
-    yaw = 0
     UseView(overview)
   end
 end
@@ -104,10 +103,7 @@ function OnSelectRole(faction, party, sex, name)
   Unlink()
   selected = name
   ActorLink(name, "login", "Box01", 1.0)
-  if view ~= closeup then
-    yaw = 0
-    UseView(closeup)
-  end
+  if view ~= closeup then UseView(closeup) end
 end
 
 function OnSelectRole2(party, sex, name, index)
