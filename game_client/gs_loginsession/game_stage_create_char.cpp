@@ -186,6 +186,8 @@ void CGameStageCreateChar::Enter() {
   PlayWaitSelect();
   if (ScreenExists()) ResetTurn();
   m_dwStep = 0;
+  // The renderer draws the stage and its models only on the pages it is told of.
+  m_render.m_cRenderStep = 0;
   m_render.OnEnterStep(0, 0);
 }
 
@@ -303,9 +305,11 @@ void CGameStageCreateChar::SetStep(uint32_t step, int8_t faction) {
   if (ScreenExists()) ResetTurn();
   if (step == 0) {
     m_dwStep = 0;
+    m_render.m_cRenderStep = 0;
     m_render.OnEnterStep(0, faction);
   } else if (step == 1) {
     m_dwStep = 1;
+    m_render.m_cRenderStep = 1;
     SetFaction(faction);
     HideRoleForms();
     m_pSelectRole = nullptr;

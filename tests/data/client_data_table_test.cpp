@@ -83,28 +83,90 @@ TEST_F(ClientTableTest, HairAndHeadIndicesStayInsideTheirTables) {
   }
 }
 
-// The creation screen turns through five hairstyles for every party and sex:
-// each has a row with a name the message tables give and a skin the build makes.
-TEST_F(ClientTableTest, EveryHairstyleOfTheCreationScreenHasANameAndASkin) {
-  ev_base::EvCsv table;
-  const int title = Load(table, "local/common/creature/new_role_hair.csv", "party");
-  ASSERT_GE(title, 0);
+// The creation screen turns through five hairstyles and five faces for every
+// party and sex: each has a row with a name the message tables give and a
+// skin the build makes, the women's skins other than the men's.
+struct CreationLook {
+  const char* file;
+  const char* index;  // "hair" or "head"
+  const char* name;   // the column of its message key
+  const char* skin;   // the column of its skin
+};
+
+TEST_F(ClientTableTest, EveryHairstyleAndFaceOfTheCreationScreenHasANameAndASkin) {
   const std::string names = datatest::ReadAll(ClientDir() + "/local/chs/language/message_table.csv.u8");
-  bool seen[6][2][5] = {};
-  for (int line = title + 1; line < table.GetLineCount(); ++line) {
-    const int party = Int(table, line, "party"), sex = Int(table, line, "sex"), hair = Int(table, line, "hair");
-    ASSERT_TRUE(party >= 0 && party < 6 && sex >= 0 && sex < 2 && hair >= 0 && hair < 5) << line;
-    seen[party][sex][hair] = true;
-    const std::string name = table.GetByTitle(line, "hairName") ? table.GetByTitle(line, "hairName") : "";
-    ASSERT_TRUE(name.rfind("$L:", 0) == 0 && name.size() > 4) << name;
-    EXPECT_NE(names.find("\n" + name.substr(3, name.size() - 4) + ","), std::string::npos) << name;
-    const char* skin = table.GetByTitle(line, "hairSkin");
-    ASSERT_NE(skin, nullptr);
-    EXPECT_TRUE(std::filesystem::exists(ClientDir() + "/packed/model/actor/" + skin + ".kos")) << skin;
+  for (const CreationLook& look : {CreationLook{"new_role_hair.csv", "hair", "hairName", "hairSkin"},
+                                   CreationLook{"new_role_head.csv", "head", "headName", "headSkin"}}) {
+    SCOPED_TRACE(look.file);
+    ev_base::EvCsv table;
+    const int title = Load(table, std::string("local/common/creature/") + look.file, "party");
+    ASSERT_GE(title, 0);
+    bool seen[6][2][5] = {};
+    std::string skins[6][2][5];
+    for (int line = title + 1; line < table.GetLineCount(); ++line) {
+      const int party = Int(table, line, "party"), sex = Int(table, line, "sex"), index = Int(table, line, look.index);
+      ASSERT_TRUE(party >= 0 && party < 6 && sex >= 0 && sex < 2 && index >= 0 && index < 5) << line;
+      seen[party][sex][index] = true;
+      if (const char* skin = table.GetByTitle(line, look.skin)) skins[party][sex][index] = skin;
+      const std::string name = table.GetByTitle(line, look.name) ? table.GetByTitle(line, look.name) : "";
+      ASSERT_TRUE(name.rfind("$L:", 0) == 0 && name.size() > 4) << name;
+      EXPECT_NE(names.find("\n" + name.substr(3, name.size() - 4) + ","), std::string::npos) << name;
+      const char* skin = table.GetByTitle(line, look.skin);
+      ASSERT_NE(skin, nullptr);
+      EXPECT_TRUE(std::filesystem::exists(ClientDir() + "/packed/model/actor/" + skin + ".kos")) << skin;
+    }
+    for (int party = 0; party < 6; ++party)
+      for (int sex = 0; sex < 2; ++sex)
+        for (int index = 0; index < 5; ++index)
+          EXPECT_TRUE(seen[party][sex][index]) << party << "," << sex << "," << index;
+    // A skin is bound to the one body it was first put on: the women's
+    // bodies need skins of their own.
+    for (int party = 0; party < 6; ++party)
+      for (int index = 0; index < 5; ++index)
+        EXPECT_NE(skins[party][0][index], skins[party][1][index]) << party << "," << index;
   }
-  for (int party = 0; party < 6; ++party)
-    for (int sex = 0; sex < 2; ++sex)
-      for (int hair = 0; hair < 5; ++hair) EXPECT_TRUE(seen[party][sex][hair]) << party << "," << sex << "," << hair;
+}
+
+// A woman does not look like a man: for every party the creation screen's
+// body and the body of the career the selection stage and the world show
+// (career row, then its model row) are other actors for the two sexes.
+TEST_F(ClientTableTest, EachPartysWomanHasABodyOfHerOwn) {
+  ev_base::EvCsv creation, careers, models;
+  const int creationTitle = Load(creation, "local/common/creature/new_role_model.csv", "party");
+  const int careerTitle = Load(careers, "local/common/creature/actors.csv", "ID");
+  const int modelTitle = Load(models, "local/common/creature/models.csv", "ID");
+  ASSERT_GE(creationTitle, 0);
+  ASSERT_GE(careerTitle, 0);
+  ASSERT_GE(modelTitle, 0);
+  std::string creationAct[6][2], worldAct[6][2];
+  for (int line = creationTitle + 1; line < creation.GetLineCount(); ++line) {
+    const int party = Int(creation, line, "party"), sex = Int(creation, line, "sex");
+    ASSERT_TRUE(party >= 0 && party < 6 && sex >= 0 && sex < 2) << line;
+    creationAct[party][sex] = creation.GetByTitle(line, "act");
+  }
+  auto modelAct = [&](int id) -> std::string {
+    for (int line = modelTitle + 1; line < models.GetLineCount(); ++line)
+      if (Int(models, line, "ID") == id) return models.GetByTitle(line, "act");
+    return "";
+  };
+  // The careers' ids run party * 2 + sex + 1, as the creature tables map them.
+  for (int line = careerTitle + 1; line < careers.GetLineCount(); ++line) {
+    const int id = Int(careers, line, "ID");
+    if (id < 1 || id > 12) continue;
+    const int party = (id - 1) / 2, sex = (id - 1) % 2;
+    EXPECT_EQ(Int(careers, line, "PartyID"), party) << id;
+    worldAct[party][sex] = modelAct(Int(careers, line, "ModelID"));
+  }
+  for (int party = 0; party < 6; ++party) {
+    SCOPED_TRACE(party);
+    for (const auto* act : {creationAct, worldAct}) {
+      ASSERT_FALSE(act[party][0].empty());
+      ASSERT_FALSE(act[party][1].empty());
+      EXPECT_NE(act[party][0], act[party][1]);
+      EXPECT_TRUE(std::filesystem::exists(ClientDir() + "/packed/model/actor/" + act[party][1])) << act[party][1];
+    }
+    EXPECT_EQ(creationAct[party][1], worldAct[party][1]) << "one look on every stage";
+  }
 }
 
 TEST_F(ClientTableTest, TheRideTableNamesItsModelsAndPoses) {

@@ -85,8 +85,12 @@ void PutSampleLoginScript(const char* name) {
 }
 
 void PutSampleActors(std::initializer_list<const char*> files) {
-  for (const char* file : files)
+  for (const char* file : files) {
     Put(std::string("model/actor/") + file, Read(std::string(EV_CLIENT_DIR) + "/packed/model/actor/" + file));
+    // The women's body comes with the men's: the model tables give each sex its own.
+    if (std::string(file) == "hero.koa")
+      Put("model/actor/heroine.koa", Read(std::string(EV_CLIENT_DIR) + "/packed/model/actor/heroine.koa"));
+  }
 }
 
 ui::EvUiWidget* FindUiWidget(const std::string& path) {

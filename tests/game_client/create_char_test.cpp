@@ -100,7 +100,8 @@ TEST_F(CreateCharTest, TheSwitchesSayWhichPartiesAndGendersMayBeCreated) {
   }
   for (int party = 0; party < MAX_PARTY; ++party) EXPECT_EQ(stage->GetDefaultGender(party), party == 2 || party == 4);
   EXPECT_NE(stage->GetTimerId(), 0u);
-  EXPECT_EQ(stage->GetModel(2 * 2 + 1).act, "hero.koa");
+  EXPECT_EQ(stage->GetModel(2 * 2).act, "hero.koa");
+  EXPECT_EQ(stage->GetModel(2 * 2 + 1).act, "heroine.koa");
 }
 
 TEST_F(CreateCharTest, WithoutTheCreatePartySectionNothingMayBeCreated) {
@@ -227,6 +228,25 @@ TEST_F(CreateCharTest, FactionsStepsAndSelection) {
   EXPECT_EQ(stage->SelectRole(-1, -1), nullptr);
   EXPECT_EQ(stage->GetSelectedRole(), nullptr);
   EXPECT_THROW(stage->GetOtherGender(), const char*);
+}
+
+// The scene renderer draws the stage and the chosen model only while its
+// step is 0 or 1: the stage hands it each page it enters.
+TEST_F(CreateCharTest, TheSceneRendererFollowsTheStagesPageSoTheModelsAreDrawn) {
+  EXPECT_EQ(stage->GetRender().m_cRenderStep, CStageScriptRender::RENDER_STEP_NONE) << "not entered yet";
+  Enter();
+  EXPECT_EQ(stage->GetRender().m_cRenderStep, 0);
+  struct Case {
+    uint32_t step;
+    int want;
+  } cases[] = {{1, 1}, {7, 1}, {0, 0}, {1, 1}};
+  for (const Case& c : cases) {
+    stage->SetStep(c.step, 0);
+    EXPECT_EQ(stage->GetRender().m_cRenderStep, c.want) << "step " << c.step;
+  }
+  client->SetStage("gs_select_char");
+  Enter();
+  EXPECT_EQ(stage->GetRender().m_cRenderStep, 0) << "a new visit starts on the faction page";
 }
 
 TEST_F(CreateCharTest, HairAndFaceWrapAroundTheFiveVariants) {

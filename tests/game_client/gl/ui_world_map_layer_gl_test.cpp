@@ -2,7 +2,7 @@
 // on the Direct3D 8 device's gl back end from the sample UI and the built
 // sample pictures, and read back: the continent picture fills its 800 x 540
 // place, its road stripe (a uniform fill of the picture's description) where
-// the picture's rows put it.
+// the picture's rows put it, and the player's and the target's marks on it.
 #include <unistd.h>
 
 #include <cmath>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "actor/actor_sys.h"
 #include "client_test_support.h"
 #include "dx8_test_support.h"
 #include "game_client/gl/world_gl_support.h"
@@ -130,6 +131,50 @@ TEST_F(WorldMapLayerGlTest, TheContinentPictureFillsItsPlaceOverTheWorldLayer) {
   const DWORD want = 0xFF000000u | DWORD(road.r) << 16 | DWORD(road.g) << 8 | DWORD(road.b);
   for (int x : {place.left + 100, place.left + 400, place.left + 700})
     EXPECT_TRUE(Near(frame[size_t(y) * width + size_t(x)], want, 12)) << x << "," << y;
+}
+
+// The player's mark and the walk target's mark stand out on the picture: a
+// shown mark changes the pixels around its centre, its hidden twin leaves the
+// picture as it was.
+TEST_F(WorldMapLayerGlTest, ThePlayersAndTheTargetsMarksShowOnThePicture) {
+  CUiWorldMap& map = GetUiLayerWorld()->GetWorldMap();
+  ASSERT_NE(map.GetForm(), nullptr) << m_client.Log();
+  ASSERT_TRUE(map.ShowContinentById(1));
+  map.GetForm()->Show();
+  CMapContinent* continent = map.FindContinent(1);
+  ASSERT_NE(continent, nullptr);
+  const ui::SUiRect& place = continent->m_pForm->GetRect();
+  const int cx = place.left + 300, cy = place.top + 300;
+  struct Case {
+    const char* what;
+    CMapWidget* mark;
+  } cases[] = {{"player", &map.GetUserMark()}, {"target", &map.GetTargetMark()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    map.HideAllMarks();
+    UINT width = 0;
+    const std::vector<DWORD> bare = Draw(&width);
+    ASSERT_EQ(width, 1024u);
+    c.mark->SetCenter(cx, cy);
+    c.mark->Show();
+    // A drawn frame turns the mark's model to face the eye and the actor
+    // engine's tick places it, as the client's frames do.
+    Draw(&width);
+    EvEngineActor_Get()->Tick(33);
+    const std::vector<DWORD> marked = Draw(&width);
+    int changed = 0;
+    for (int y = cy - 16; y < cy + 16; ++y)
+      for (int x = cx - 16; x < cx + 16; ++x) {
+        const size_t at = size_t(y) * width + size_t(x);
+        if (!Near(marked[at], bare[at], 40)) ++changed;
+      }
+    // A ring or a cross of a few pixels' width at least, not a speck.
+    EXPECT_GE(changed, 40) << m_client.Log();
+    for (int x : {cx - 60, cx + 60}) {
+      const size_t at = size_t(cy) * width + size_t(x);
+      EXPECT_TRUE(Near(marked[at], bare[at], 4)) << "beside the mark at " << x;
+    }
+  }
 }
 
 }  // namespace

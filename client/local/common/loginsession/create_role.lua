@@ -7,16 +7,32 @@ BackgroundColor = 0x1A2130
 
 local elapsed = 0
 
+-- Two views: the whole stage while the player picks a faction, and a close
+-- view of the first stand ("Box01", 120 in front of the stage's middle)
+-- where the chosen role stands, so that it fills the middle of the screen.
+local overview = {x = 0, y = 0, z = 40, pitch = 1.15, yaw = 0, distance = 420, limits = {250, 600}}
+local closeup = {x = 0, y = -120, z = -6, pitch = 1.4, yaw = -1.5708, distance = 120, limits = {80, 260}}
+local view = overview
+local yaw = 0
+local distance = overview.distance
+
+local function UseView(v)
+  view = v
+  yaw = v.yaw
+  distance = v.distance
+  CameraSetPosition(0, v.x, v.y, v.z)
+  CameraSetRoll(0, v.pitch)
+  CameraSetYaw(0, yaw)
+  CameraSetForward(0, distance)
+end
+
 function OnStart()
   elapsed = 0
   ActorAdd("login", "login.koa")
   ActorPlayPose("login", "wait", true)
   CameraSetProjParams(0, 45, 0, 10, 5000)
-  CameraSetPosition(0, 0, 0, 40)
-  CameraSetYaw(0, 0)
-  CameraSetRoll(0, 1.15)
-  CameraSetForward(0, 420)
   CameraSetUpOffset(0, 30)
+  UseView(overview)
 end
 
 function OnTick(ms)
@@ -28,10 +44,7 @@ function OnStop()
 end
 
 -- Dragging with the left button or turning the wheel swings the camera
--- around the stage.
-local yaw = 0
-local distance = 420
-
+-- around the stage, or nearer to the chosen role, within the view's limits.
 local function ApplyCamera()
   CameraSetYaw(0, yaw)
   CameraSetForward(0, distance)
@@ -46,8 +59,8 @@ end
 
 function OnMouseWheel(delta)
   distance = distance - delta / 4
-  if distance < 250 then distance = 250 end
-  if distance > 600 then distance = 600 end
+  if distance < view.limits[1] then distance = view.limits[1] end
+  if distance > view.limits[2] then distance = view.limits[2] end
   ApplyCamera()
 end
 
@@ -80,13 +93,17 @@ end
 
 function OnEnterStep(first, second)
   step = first
-  if first == 0 then Unlink() end
+  if first == 0 then
+    Unlink()
+    UseView(overview)
+  end
 end
 
 function OnSelectRole(faction, party, sex, name)
   Unlink()
   selected = name
   ActorLink(name, "login", "Box01", 1.0)
+  if view ~= closeup then UseView(closeup) end
 end
 
 function OnSelectRole2(party, sex, name, index)
