@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
 #include "gs_item/gs_item_clt.h"
 #include "local_user.h"
@@ -12,6 +13,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/misc/game_system.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 
 bool CPlayerTradeClt::RequestTrade(uint32_t objectId) {
@@ -84,7 +86,12 @@ bool CPlayerTradeClt::Confirm() {
   // own offer) must stay under the cap, and the other side's items must fit
   // in the bags once our own offered items have left them.
   CGameUser* user = GetUser();
-  if (m_otherMoney > m_ownMoney && !CBusinessRule::CanGainMoney(user, m_otherMoney - m_ownMoney)) return false;
+  if (m_otherMoney > m_ownMoney && !CBusinessRule::CanGainMoney(user, m_otherMoney - m_ownMoney)) {
+    // No text is shown for it; the line tells why the click did nothing.
+    if (ev_base::EvLog* log = RootLog())
+      log->Info("trade: not confirmed: gaining %u money would pass the money cap\n", m_otherMoney - m_ownMoney);
+    return false;
+  }
   if (!CBusinessRule::HasFreeSlotsFor(user, static_cast<int>(m_otherItems.size()), static_cast<int>(m_ownItems.size()),
                                       true, false)) {
     ChatSystemMessage(LanFind("MSG_ITEM_FULL"), 18, CHANNEL_SYSTEM, nullptr, nullptr);

@@ -41,6 +41,7 @@
 #include "support/loopback/loopback_server.h"
 #include "support/loopback/loopback_user.h"
 #include "shared/gs_item/gs_item.h"
+#include "shared/gs_item/gs_item_equipment.h"
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/misc/game_system.h"
@@ -984,6 +985,18 @@ TEST_F(WorldTest, APlayerWhoComesBackLoadsTheRecordSavedAsHeLeft) {
   d.m_exp = 345;
   d.m_money = 678;
   d.m_energy = 3;
+  // A talent learned by his request and a robe put on: neither is part of
+  // what the entry gives him.
+  ASSERT_EQ(user->GetSkills()->FindSkill(50), nullptr);
+  world->OnTalentStudy(player, 50, 1);
+  ASSERT_NE(user->GetSkills()->FindSkill(50), nullptr) << All();
+  CGsItem* items = FindGameSystemAs<CGsItem>("item");
+  ASSERT_NE(items, nullptr);
+  const int robeSlot = 3;
+  ASSERT_EQ(user->GetEquipments()->GetEquip(robeSlot), nullptr);
+  CItemInstance* robe = items->CreateItem(1104, 0, 0, 0);
+  ASSERT_NE(robe, nullptr);
+  ASSERT_TRUE(user->GetEquipments()->EquipAt(robe, robeSlot, false, 0)) << All();
   world->RemovePlayer(player);
   const uint32_t again = Enter(kLoopbackSceneX, kLoopbackSceneY);
   ASSERT_EQ(again, player);
@@ -995,6 +1008,18 @@ TEST_F(WorldTest, APlayerWhoComesBackLoadsTheRecordSavedAsHeLeft) {
   EXPECT_EQ(user->GetData().m_money, 678);
   EXPECT_EQ(user->GetData().m_name, role.name);
   EXPECT_EQ(user->GetData().m_energy, role.energy) << "the gauge the entry gives";
+  // The record the world saved as he left brings the talent and the robe.
+  const CSkillInstance* talent = user->GetSkills()->FindSkill(50);
+  EXPECT_NE(talent, nullptr) << "the learned talent is lost";
+  if (talent) {
+    EXPECT_EQ(talent->GetLevel(), 1);
+  }
+  const CItemInstance* worn = user->GetEquipments()->GetEquip(robeSlot);
+  EXPECT_NE(worn, nullptr) << "the worn robe is lost";
+  if (worn) {
+    EXPECT_EQ(worn->m_ItemId, 1104);
+  }
+  for (const std::string& l : history) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
 }
 
 // A session that ends mid-fight takes its player out of the world at once.

@@ -76,9 +76,14 @@ CGsItem::CGsItem()
       m_pSuitMgr(nullptr) {
   // A player's saved record takes the user's items from here: the record's
   // own save writes none of them.
+  // Made before the event broadcast runs, it cannot listen: say so, as the
+  // saved records will then lack the items.
   ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
   if (broadcast && broadcast->IsInitialized())
     broadcast->Subscribe(&g_evUserSave, this, EV_HANDLER(&CGsItem::OnUserSave));
+  else if (ev_base::EvLog* log = g_pEvBase ? g_pEvBase->GetRootLog() : nullptr)
+    log->Error("CGsItem: no event broadcast to hear \"%s\": users will be saved without their items\n",
+               g_evUserSave.GetName());
 }
 
 void CGsItem::OnUserSave(CGameUser* user, ev_base::EvDict* inner, bool* error) {

@@ -51,9 +51,14 @@ CGsSkill::CGsSkill() : m_pSkillTable(nullptr), m_pBuffTable(nullptr), m_pConfigS
   GetSkillPresentParams().clear();
   // A player's saved record takes the user's skills from here: the record's
   // own save writes none of them.
+  // Made before the event broadcast runs, it cannot listen: say so, as the
+  // saved records will then lack the skills.
   ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
   if (broadcast && broadcast->IsInitialized())
     broadcast->Subscribe(&g_evUserSave, this, EV_HANDLER(&CGsSkill::OnUserSave));
+  else if (ev_base::EvLog* log = RootLog())
+    log->Error("CGsSkill: no event broadcast to hear \"%s\": users will be saved without their skills\n",
+               g_evUserSave.GetName());
 }
 
 void CGsSkill::OnUserSave(CGameUser* user, ev_base::EvDict* inner, bool* error) {

@@ -5,9 +5,11 @@
 #include "gs_business/trade_clt.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "base/core/ev_mem_packet.h"
 #include "game_client/gs_item/item_client_fixture.h"
+#include "gs_business/ui_trade.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/item_container.h"
@@ -28,15 +30,21 @@ class TradeCltTest : public itemclt::ItemClientTest {
     other->OnEnterWorld();
     other->m_position = EvVector3(300, 100, 0);  // exactly 200 away
     trade.reset(new CPlayerTradeClt(items));
+    window.reset(new CUiTrade(trade.get()));
+    ASSERT_TRUE(window->Init()) << All();
   }
   void TearDown() override {
+    window.reset();
     trade.reset();
     itemclt::ItemClientTest::TearDown();
   }
   uint32_t OtherId() const { return static_cast<uint32_t>(other->GetObjectId()); }
+  // The player clicks the trade window's confirm button.
+  void ClickConfirm() { clienttest::ClickUiWidget("layWorld.frmTrade.btnConfirm"); }
 
   CGameUser* other = nullptr;
   std::unique_ptr<CPlayerTradeClt> trade;
+  std::unique_ptr<CUiTrade> window;
 };
 
 TEST_F(TradeCltTest, ARequestNeedsThePartnerWithinReach) {
@@ -103,9 +111,9 @@ TEST_F(TradeCltTest, ATradeRunsFromTheRequestToTheFinish) {
                                                    "c2s_confirm_trade"}));
 }
 
-// The confirmation as the exchange would end: the money gained (the other
-// side's offer less our own) must stay under the cap, with the bound money
-// counted.
+// The confirmation as the exchange would end, clicked in the trade window:
+// the money gained (the other side's offer less our own) must stay under the
+// cap, with the bound money counted; a refusal sends nothing and logs why.
 TEST_F(TradeCltTest, TheConfirmationNeedsTheMoneyGainedToStayUnderTheCap) {
   const struct {
     uint32_t unbound, bound, own, other;
@@ -122,6 +130,7 @@ TEST_F(TradeCltTest, TheConfirmationNeedsTheMoneyGainedToStayUnderTheCap) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     sender.sent.clear();
+    lines.clear();
     trade->OnBegin(OtherId());
     user->GetData().m_bindMoney = static_cast<int32_t>(c.bound);
     user->SetMoney(static_cast<int32_t>(c.unbound + c.bound));
@@ -132,16 +141,21 @@ TEST_F(TradeCltTest, TheConfirmationNeedsTheMoneyGainedToStayUnderTheCap) {
     ASSERT_TRUE(trade->Lock());
     trade->OnLock(true, true);
     trade->OnLock(false, true);
-    EXPECT_EQ(trade->Confirm(), c.confirms);
+    ClickConfirm();
     const std::vector<std::string> sent = SentNames();
     EXPECT_EQ(!sent.empty() && sent.back() == "c2s_confirm_trade", c.confirms);
+    // A refusal sends nothing and says why in the log.
+    const std::string why = "INFO trade: not confirmed: gaining " + std::to_string(c.other - c.own) +
+                            " money would pass the money cap\n";
+    EXPECT_EQ(Logged(why), !c.confirms) << All();
+    EXPECT_EQ(Count("INFO trade: not confirmed"), c.confirms ? 0 : 1) << All();
     trade->OnCancel();
   }
 }
 
 // The other side's items must fit in the bags once our own offered items
-// have left them; else the bags' refusal text goes to chat and nothing is
-// sent.
+// have left them; else the window's confirm click puts the bags' refusal
+// text into chat and sends nothing.
 TEST_F(TradeCltTest, TheConfirmationNeedsRoomForTheOtherSidesItemsOnceOursHaveLeft) {
   classes->Add(itemclt::SWORD).m_bCanTrade = true;
   CItemInstance* sword = Give(itemclt::SWORD, 0, 0, 0);
@@ -177,7 +191,7 @@ TEST_F(TradeCltTest, TheConfirmationNeedsRoomForTheOtherSidesItemsOnceOursHaveLe
     ASSERT_TRUE(trade->Lock());
     trade->OnLock(true, true);
     trade->OnLock(false, true);
-    EXPECT_EQ(trade->Confirm(), c.confirms);
+    ClickConfirm();
     const std::vector<std::string> sent = SentNames();
     EXPECT_EQ(!sent.empty() && sent.back() == "c2s_confirm_trade", c.confirms);
     const std::string warning = std::string("chat sysmsg 7 18 ") + LanFind("MSG_ITEM_FULL");

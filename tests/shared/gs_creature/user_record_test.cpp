@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/core/ev_event.h"
 #include "base/data/ev_dict.h"
 #include "base/data/ev_ini.h"
 #include "cre_test_support.h"
@@ -195,6 +196,48 @@ TEST_F(UserRecordTest, TheItemAndSkillSystemsWriteTheirPartsOfTheSavedRecord) {
     int columnSize = -1;
     ASSERT_TRUE(GetBin(record, "equipment", &column, &columnSize));
     EXPECT_EQ(columnSize > 0, c.items);
+  }
+}
+
+// A world whose item and skill systems are made before the event broadcast
+// runs cannot write their parts of a saved record: each system says so in a
+// line as it is made, so that the loss is never silent.
+TEST_F(UserRecordTest, TheItemAndSkillSystemsSayWhenTheyCannotHearTheSave) {
+  const std::string itemLine =
+      "ERRO CGsItem: no event broadcast to hear \"user_save\": users will be saved without their items\n";
+  const std::string skillLine =
+      "ERRO CGsSkill: no event broadcast to hear \"user_save\": users will be saved without their skills\n";
+  for (const bool running : {true, false}) {
+    SCOPED_TRACE(running ? "the broadcast runs" : "the broadcast does not run yet");
+    lines.clear();
+    ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
+    if (!running) broadcast->Clear();
+    ev_base::EvIni ini;
+    ASSERT_TRUE(ini.LoadString("[game system]\nitem = CGsItemTest\nskill = CGsSkillTest\n"));
+    CGameSystemMgr* manager = new CGameSystemMgr();
+    CGameSystemMgr* previous = CGameSystemMgr::GetCurrent();
+    CGameSystemMgr::SetCurrent(manager);
+    const bool started = manager->Init(&ini);
+    broadcast->Init();
+    CGameUser* u = started ? FilledUser() : nullptr;
+    ev_base::EvDict record;
+    const bool saved = u && u->Save(record);
+    if (u) world->DestroyObject(u, true);
+    manager->Exit();
+    CGameSystemMgr::SetCurrent(previous);
+    delete manager;
+    ASSERT_TRUE(started) << All();
+    ASSERT_TRUE(saved) << All();
+    EXPECT_EQ(Count(itemLine), running ? 0 : 1) << All();
+    EXPECT_EQ(Count(skillLine), running ? 0 : 1) << All();
+    // The line tells of a real loss: the record holds neither part then.
+    const void* data = nullptr;
+    int size = 0;
+    ASSERT_TRUE(GetBin(record, "data", &data, &size));
+    ev_base::EvDict inner;
+    ASSERT_EQ(UnpackInner(data, size, &inner), UNPACK_OK);
+    EXPECT_EQ(inner.Find("equipment") != nullptr, running);
+    EXPECT_EQ(inner.Find("skill") != nullptr, running);
   }
 }
 
