@@ -65,6 +65,15 @@ class CPresentAction : public ev_base::EvObject {
   const SReleaseParam* GetReleaseParam(int32_t sourceKind, uint16_t id);
   const SSkillPresentParam* GetPresentParam(int32_t sourceKind, uint16_t id);
 
+  // The start every kind of action shares, under op: each argument there (a
+  // line naming the first that is missing; the context is checked first or
+  // last, as the kind has it), then the base set up. 0 when any of it fails.
+  int32_t StartInit(CPresent* pPresent, CPresentScene* pScene, CPresentCreature* pPresentCre, void* pvContext,
+                    const char* op, bool contextFirst);
+  // Enters the first step of a started action; when it cannot, a line, the
+  // base shut down and 0.
+  int32_t EnterFirstStep(int32_t step, const char* op);
+
   int32_t GetType() const { return m_nActionKind; }
   int32_t GetCurStep() const { return m_nCurStep; }
 

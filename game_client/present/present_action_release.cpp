@@ -80,13 +80,7 @@ int32_t StartReleaseAction(CPresentAction* action, const char* op, CPresent* pPr
                            CPresentCreature* pPresentCre, void* pvContext, TContext*& context,
                            const SReleaseParam*& release, const SSkillPresentParam*& present, EvVector3& target,
                            std::list<SActionResult>& results, bool lookUpBoth = false) {
-  if (!PRESENT_CHECK(pPresent, "pPresent", op) || !PRESENT_CHECK(pScene, "pScene", op) ||
-      !PRESENT_CHECK(pPresentCre, "pPresentCre", op) || !PRESENT_CHECK(pvContext, "pvContext", op))
-    return 0;
-  if (!action->CPresentAction::Init(pPresent, pScene, pPresentCre, pvContext)) {
-    PresentLogError("nPresentActionInitFlag", __LINE__, op);
-    return 0;
-  }
+  if (!action->StartInit(pPresent, pScene, pPresentCre, pvContext, op, false)) return 0;
   context = static_cast<TContext*>(pvContext);
   release = action->GetReleaseParam(context->m_sourceKind, context->m_sourceId);
   // The range action looks both records up before it judges them.
@@ -99,11 +93,7 @@ int32_t StartReleaseAction(CPresentAction* action, const char* op, CPresent* pPr
   target = TargetPoint(pPresentCre, pScene, context->m_targetX, context->m_targetY);
   results.assign(context->m_results.begin(), context->m_results.end());
   // Step 0 waits in every release action.
-  if (!action->SetCurStep(0)) {
-    PresentLogError("nRetCode", __LINE__, op);
-    action->CPresentAction::Shutdown(0);
-    return 0;
-  }
+  if (!action->EnterFirstStep(0, op)) return 0;
   if (present->bLaunchHideWeapon)
     pPresentCre->SetWeaponState(0, 1, true);
   else
@@ -635,13 +625,7 @@ CPrePoseAction::CPrePoseAction() : m_pAction(nullptr), m_pReleaseParam(nullptr),
 int32_t CPrePoseAction::Init(CPresent* pPresent, CPresentScene* pScene, CPresentCreature* pPresentCre,
                              void* pvContext) {
   static const char* const kOp = "CPrePoseAction::Init";
-  if (!PRESENT_CHECK(pvContext, "pvContext", kOp) || !PRESENT_CHECK(pPresent, "pPresent", kOp) ||
-      !PRESENT_CHECK(pScene, "pScene", kOp) || !PRESENT_CHECK(pPresentCre, "pPresentCre", kOp))
-    return 0;
-  if (!CPresentAction::Init(pPresent, pScene, pPresentCre, pvContext)) {
-    PresentLogError("nPresentActionInitFlag", __LINE__, kOp);
-    return 0;
-  }
+  if (!StartInit(pPresent, pScene, pPresentCre, pvContext, kOp, true)) return 0;
   m_pAction = static_cast<CActionPrePose*>(pvContext);
   m_pReleaseParam = GetReleaseParam(m_pAction->m_sourceKind, m_pAction->m_sourceId);
   if (!m_pReleaseParam) {
@@ -655,11 +639,7 @@ int32_t CPrePoseAction::Init(CPresent* pPresent, CPresentScene* pScene, CPresent
     CPresentAction::Shutdown(0);
     return 0;
   }
-  if (!SetCurStep(STEP_WAIT)) {
-    PresentLogError("nRetCode", __LINE__, kOp);
-    CPresentAction::Shutdown(0);
-    return 0;
-  }
+  if (!EnterFirstStep(STEP_WAIT, kOp)) return 0;
   if (m_pPresentParam->bPrePoseDrawInWeapon)
     pPresentCre->SetWeaponState(0, 1, true);
   else
