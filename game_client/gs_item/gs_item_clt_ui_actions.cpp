@@ -229,39 +229,31 @@ void CUiItem::UseEquipment(CItemInstance* item) {
 }
 
 // The tools whose use starts a cursor mode or asks for a text; shared by the
-// right click and the action bar.
+// right click and the action bar. A cursor tool keeps its serial where the
+// click that ends the mode looks for it.
 void CUiItem::UseToolOfType(CItemInstance* item, int32_t type) {
-  switch (type) {
-    case TYPE_GREEN_TO_BLUE:
-      SetCursorKind(game_cursor_greentoblue);
-      m_GtobToolSerial = item->m_Serial;
-      break;
-    case TYPE_GEM:
-      SetCursorKind(game_cursor_gemmy);
-      m_GemSerial = item->m_Serial;
-      break;
-    case TYPE_SOUL_BIND:
-      SetCursorKind(game_cusor_soulbind);
-      m_ToolSerial = item->m_Serial;
-      break;
-    case TYPE_SOUL_BIND_CLEAR:
-      SetCursorKind(game_cusor_soulbindclear);
-      m_ToolSerial = item->m_Serial;
-      break;
-    case TYPE_RANDOM_SF_ATTRIB:
-      SetCursorKind(game_cursor_randomSFAttrib);
-      m_ToolSerial = item->m_Serial;
-      break;
-    case TYPE_ADD_HOLE:
-      SetCursorKind(game_cursor_addhole);
-      m_HoleToolSerial = item->m_Serial;
-      break;
-    case TYPE_BULLETIN:
-      m_BulletinSerial = item->m_Serial;
-      AskText("msg_input_bulletin_to", INPUT_LIMIT, this, &CUiItem::OnBulletinTarget);
-      break;
-    default:
-      break;
+  struct SCursorTool {
+    int32_t type;
+    int32_t cursor;
+    uint32_t CUiItem::*serial;
+  };
+  static const SCursorTool kCursorTools[] = {
+      {TYPE_GREEN_TO_BLUE, game_cursor_greentoblue, &CUiItem::m_GtobToolSerial},
+      {TYPE_GEM, game_cursor_gemmy, &CUiItem::m_GemSerial},
+      {TYPE_SOUL_BIND, game_cusor_soulbind, &CUiItem::m_ToolSerial},
+      {TYPE_SOUL_BIND_CLEAR, game_cusor_soulbindclear, &CUiItem::m_ToolSerial},
+      {TYPE_RANDOM_SF_ATTRIB, game_cursor_randomSFAttrib, &CUiItem::m_ToolSerial},
+      {TYPE_ADD_HOLE, game_cursor_addhole, &CUiItem::m_HoleToolSerial},
+  };
+  for (const SCursorTool& tool : kCursorTools)
+    if (tool.type == type) {
+      SetCursorKind(tool.cursor);
+      this->*tool.serial = item->m_Serial;
+      return;
+    }
+  if (type == TYPE_BULLETIN) {
+    m_BulletinSerial = item->m_Serial;
+    AskText("msg_input_bulletin_to", INPUT_LIMIT, this, &CUiItem::OnBulletinTarget);
   }
 }
 

@@ -62,6 +62,27 @@ int32_t CPresentAction::Init(CPresent* pPresent, CPresentScene* pScene, CPresent
   return 1;
 }
 
+int32_t CPresentAction::StartInit(CPresent* pPresent, CPresentScene* pScene, CPresentCreature* pPresentCre,
+                                  void* pvContext, const char* op, bool contextFirst) {
+  if (contextFirst && !PRESENT_CHECK(pvContext, "pvContext", op)) return 0;
+  if (!PRESENT_CHECK(pPresent, "pPresent", op) || !PRESENT_CHECK(pScene, "pScene", op) ||
+      !PRESENT_CHECK(pPresentCre, "pPresentCre", op))
+    return 0;
+  if (!contextFirst && !PRESENT_CHECK(pvContext, "pvContext", op)) return 0;
+  if (!CPresentAction::Init(pPresent, pScene, pPresentCre, pvContext)) {
+    PresentLogError("nPresentActionInitFlag", __LINE__, op);
+    return 0;
+  }
+  return 1;
+}
+
+int32_t CPresentAction::EnterFirstStep(int32_t step, const char* op) {
+  if (SetCurStep(step)) return 1;
+  PresentLogError("nRetCode", __LINE__, op);
+  CPresentAction::Shutdown(0);
+  return 0;
+}
+
 int32_t CPresentAction::Shutdown(int32_t) {
   if (m_pPresentCre) m_pPresentCre->RemoveReffEffects();
   m_bActive = 0;
@@ -210,19 +231,9 @@ CMoveToAction::CMoveToAction()
 
 int32_t CMoveToAction::Init(CPresent* pPresent, CPresentScene* pScene, CPresentCreature* pPresentCre, void* pvContext) {
   static const char* const kOp = "CMoveToAction::Init";
-  if (!PRESENT_CHECK(pPresent, "pPresent", kOp) || !PRESENT_CHECK(pScene, "pScene", kOp) ||
-      !PRESENT_CHECK(pPresentCre, "pPresentCre", kOp) || !PRESENT_CHECK(pvContext, "pvContext", kOp))
-    return 0;
-  if (!CPresentAction::Init(pPresent, pScene, pPresentCre, pvContext)) {
-    PresentLogError("nPresentActionInitFlag", __LINE__, kOp);
-    return 0;
-  }
+  if (!StartInit(pPresent, pScene, pPresentCre, pvContext, kOp, false)) return 0;
   m_pAction = static_cast<CActionMoveTo*>(pvContext);
-  if (!SetCurStep(STEP_WAIT)) {
-    PresentLogError("nRetCode", __LINE__, kOp);
-    CPresentAction::Shutdown(0);
-    return 0;
-  }
+  if (!EnterFirstStep(STEP_WAIT, kOp)) return 0;
   return 1;
 }
 
@@ -353,13 +364,7 @@ CPlayPoseAction::CPlayPoseAction() : m_pPlayPose(nullptr) {}
 int32_t CPlayPoseAction::Init(CPresent* pPresent, CPresentScene* pScene, CPresentCreature* pPresentCre,
                               void* pvContext) {
   static const char* const kOp = "CPlayPoseAction::Init";
-  if (!PRESENT_CHECK(pvContext, "pvContext", kOp) || !PRESENT_CHECK(pPresent, "pPresent", kOp) ||
-      !PRESENT_CHECK(pScene, "pScene", kOp) || !PRESENT_CHECK(pPresentCre, "pPresentCre", kOp))
-    return 0;
-  if (!CPresentAction::Init(pPresent, pScene, pPresentCre, pvContext)) {
-    PresentLogError("nPresentActionInitFlag", __LINE__, kOp);
-    return 0;
-  }
+  if (!StartInit(pPresent, pScene, pPresentCre, pvContext, kOp, true)) return 0;
   m_pPlayPose = static_cast<CActionPlayPose*>(pvContext);
   const char* failed = nullptr;
   const uint16_t poseId = m_pPlayPose->m_poseId;
@@ -471,19 +476,9 @@ CSitAction::CSitAction() : m_pAction(nullptr) {}
 
 int32_t CSitAction::Init(CPresent* pPresent, CPresentScene* pScene, CPresentCreature* pPresentCre, void* pvContext) {
   static const char* const kOp = "CSitAction::Init";
-  if (!PRESENT_CHECK(pvContext, "pvContext", kOp) || !PRESENT_CHECK(pPresent, "pPresent", kOp) ||
-      !PRESENT_CHECK(pScene, "pScene", kOp) || !PRESENT_CHECK(pPresentCre, "pPresentCre", kOp))
-    return 0;
-  if (!CPresentAction::Init(pPresent, pScene, pPresentCre, pvContext)) {
-    PresentLogError("nPresentActionInitFlag", __LINE__, kOp);
-    return 0;
-  }
+  if (!StartInit(pPresent, pScene, pPresentCre, pvContext, kOp, true)) return 0;
   m_pAction = static_cast<CAction*>(pvContext);
-  if (!SetCurStep(STEP_WAIT)) {
-    PresentLogError("nRetCode", __LINE__, kOp);
-    CPresentAction::Shutdown(0);
-    return 0;
-  }
+  if (!EnterFirstStep(STEP_WAIT, kOp)) return 0;
   return 1;
 }
 

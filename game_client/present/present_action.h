@@ -65,6 +65,15 @@ class CPresentAction : public ev_base::EvObject {
   const SReleaseParam* GetReleaseParam(int32_t sourceKind, uint16_t id);
   const SSkillPresentParam* GetPresentParam(int32_t sourceKind, uint16_t id);
 
+  // The start every kind of action shares, under op: each argument there (a
+  // line naming the first that is missing; the context is checked first or
+  // last, as the kind has it), then the base set up. 0 when any of it fails.
+  int32_t StartInit(CPresent* pPresent, CPresentScene* pScene, CPresentCreature* pPresentCre, void* pvContext,
+                    const char* op, bool contextFirst);
+  // Enters the first step of a started action; when it cannot, a line, the
+  // base shut down and 0.
+  int32_t EnterFirstStep(int32_t step, const char* op);
+
   int32_t GetType() const { return m_nActionKind; }
   int32_t GetCurStep() const { return m_nCurStep; }
 
@@ -99,10 +108,22 @@ class CPresentAction : public ev_base::EvObject {
   void PlayWait();
 };
 
+// What the melee, ranged and channelled releases hold alike: the release and
+// its presentation, the target point and the results they show.
+class CPresentReleaseAction : public CPresentAction {
+ public:
+  CPresentReleaseAction() : m_pReleaseParam(nullptr), m_pPresentParam(nullptr) {}
+
+  const SReleaseParam* m_pReleaseParam;
+  const SSkillPresentParam* m_pPresentParam;
+  EvVector3 m_vTargetPos;
+  std::list<SActionResult> m_listResult;
+};
+
 // The melee strike: an optional rush, the attack pose stretched to the
 // release's pose time, then the hits at the pose's "hit" event (or a ground
 // effect that reports them). Cut short, it still shows its hits.
-class CMeleeAction : public CPresentAction {
+class CMeleeAction : public CPresentReleaseAction {
   EV_OBJECT_DECLARE(CMeleeAction)
 
  public:
@@ -119,16 +140,12 @@ class CMeleeAction : public CPresentAction {
   int32_t _PlayWalkPose();
 
   CActionMelee* m_pMelee;
-  const SReleaseParam* m_pReleaseParam;
-  const SSkillPresentParam* m_pPresentParam;
-  EvVector3 m_vTargetPos;
-  std::list<SActionResult> m_listResult;
 };
 
 // The ranged release: the attack pose, then at its "emit" event the
 // projectiles that carry the hits (track, parabola or ellipse missiles and
 // the flying magic weapon). Cut short, it still launches.
-class CRangeAction : public CPresentAction {
+class CRangeAction : public CPresentReleaseAction {
   EV_OBJECT_DECLARE(CRangeAction)
 
  public:
@@ -148,16 +165,12 @@ class CRangeAction : public CPresentAction {
   int32_t _PathWeaponAttack();
 
   CActionRange* m_pAction;
-  const SReleaseParam* m_pReleaseParam;
-  const SSkillPresentParam* m_pPresentParam;
-  EvVector3 m_vTargetPos;
-  std::list<SActionResult> m_listResult;
 };
 
 // The channelled release: optional start pose, the looping channel pose
 // with its effect (or a link effect stretched to the target), track missiles
 // at every "emit", and the end pose once the channel is ended.
-class CLeadAction : public CPresentAction {
+class CLeadAction : public CPresentReleaseAction {
   EV_OBJECT_DECLARE(CLeadAction)
 
  public:
@@ -180,10 +193,6 @@ class CLeadAction : public CPresentAction {
   int32_t _TrackMissileAttack();
 
   CActionLead* m_pAction;
-  const SReleaseParam* m_pReleaseParam;
-  const SSkillPresentParam* m_pPresentParam;
-  EvVector3 m_vTargetPos;
-  std::list<SActionResult> m_listResult;
   EV_ActorInstance* m_pDynamicLinkGraph;
   EvVector3 m_vLinkTarget;
 };

@@ -76,18 +76,13 @@ int32_t LaunchTrackMissiles(CPresent* present, CPresentScene* scene, CPresentCre
 // results taken, the first step set and the weapon drawn or sheathed as the
 // presentation asks. 0, with its line, when any of it fails.
 template <class TContext>
-int32_t StartReleaseAction(CPresentAction* action, const char* op, CPresent* pPresent, CPresentScene* pScene,
+int32_t StartReleaseAction(CPresentReleaseAction* action, const char* op, CPresent* pPresent, CPresentScene* pScene,
                            CPresentCreature* pPresentCre, void* pvContext, TContext*& context,
-                           const SReleaseParam*& release, const SSkillPresentParam*& present, EvVector3& target,
-                           std::list<SActionResult>& results, bool lookUpBoth = false) {
-  if (!PRESENT_CHECK(pPresent, "pPresent", op) || !PRESENT_CHECK(pScene, "pScene", op) ||
-      !PRESENT_CHECK(pPresentCre, "pPresentCre", op) || !PRESENT_CHECK(pvContext, "pvContext", op))
-    return 0;
-  if (!action->CPresentAction::Init(pPresent, pScene, pPresentCre, pvContext)) {
-    PresentLogError("nPresentActionInitFlag", __LINE__, op);
-    return 0;
-  }
+                           bool lookUpBoth = false) {
+  if (!action->StartInit(pPresent, pScene, pPresentCre, pvContext, op, false)) return 0;
   context = static_cast<TContext*>(pvContext);
+  const SReleaseParam*& release = action->m_pReleaseParam;
+  const SSkillPresentParam*& present = action->m_pPresentParam;
   release = action->GetReleaseParam(context->m_sourceKind, context->m_sourceId);
   // The range action looks both records up before it judges them.
   present = release || lookUpBoth ? action->GetPresentParam(context->m_sourceKind, context->m_sourceId) : nullptr;
@@ -96,14 +91,10 @@ int32_t StartReleaseAction(CPresentAction* action, const char* op, CPresent* pPr
     action->CPresentAction::Shutdown(0);
     return 0;
   }
-  target = TargetPoint(pPresentCre, pScene, context->m_targetX, context->m_targetY);
-  results.assign(context->m_results.begin(), context->m_results.end());
+  action->m_vTargetPos = TargetPoint(pPresentCre, pScene, context->m_targetX, context->m_targetY);
+  action->m_listResult.assign(context->m_results.begin(), context->m_results.end());
   // Step 0 waits in every release action.
-  if (!action->SetCurStep(0)) {
-    PresentLogError("nRetCode", __LINE__, op);
-    action->CPresentAction::Shutdown(0);
-    return 0;
-  }
+  if (!action->EnterFirstStep(0, op)) return 0;
   if (present->bLaunchHideWeapon)
     pPresentCre->SetWeaponState(0, 1, true);
   else
@@ -115,11 +106,10 @@ int32_t StartReleaseAction(CPresentAction* action, const char* op, CPresent* pPr
 
 // ---- melee ----------------------------------------------------------------------
 
-CMeleeAction::CMeleeAction() : m_pMelee(nullptr), m_pReleaseParam(nullptr), m_pPresentParam(nullptr) {}
+CMeleeAction::CMeleeAction() : m_pMelee(nullptr) {}
 
 int32_t CMeleeAction::Init(CPresent* pPresent, CPresentScene* pScene, CPresentCreature* pPresentCre, void* pvContext) {
-  return StartReleaseAction(this, "CMeleeAction::Init", pPresent, pScene, pPresentCre, pvContext, m_pMelee, m_pReleaseParam,
-                            m_pPresentParam, m_vTargetPos, m_listResult);
+  return StartReleaseAction(this, "CMeleeAction::Init", pPresent, pScene, pPresentCre, pvContext, m_pMelee);
 }
 
 int32_t CMeleeAction::Shutdown(int32_t flag) {
@@ -217,11 +207,10 @@ int32_t CMeleeAction::_PlayWalkPose() {
 
 // ---- range ----------------------------------------------------------------------
 
-CRangeAction::CRangeAction() : m_pAction(nullptr), m_pReleaseParam(nullptr), m_pPresentParam(nullptr) {}
+CRangeAction::CRangeAction() : m_pAction(nullptr) {}
 
 int32_t CRangeAction::Init(CPresent* pPresent, CPresentScene* pScene, CPresentCreature* pPresentCre, void* pvContext) {
-  return StartReleaseAction(this, "CRangeAction::Init", pPresent, pScene, pPresentCre, pvContext, m_pAction, m_pReleaseParam,
-                            m_pPresentParam, m_vTargetPos, m_listResult, true);
+  return StartReleaseAction(this, "CRangeAction::Init", pPresent, pScene, pPresentCre, pvContext, m_pAction, true);
 }
 
 int32_t CRangeAction::Shutdown(int32_t flag) {
@@ -393,12 +382,10 @@ bool LinkPointWorld(EV_ActorInstance* body, const std::string& link, EvVector3* 
 
 }  // namespace
 
-CLeadAction::CLeadAction()
-    : m_pAction(nullptr), m_pReleaseParam(nullptr), m_pPresentParam(nullptr), m_pDynamicLinkGraph(nullptr) {}
+CLeadAction::CLeadAction() : m_pAction(nullptr), m_pDynamicLinkGraph(nullptr) {}
 
 int32_t CLeadAction::Init(CPresent* pPresent, CPresentScene* pScene, CPresentCreature* pPresentCre, void* pvContext) {
-  return StartReleaseAction(this, "CLeadAction::Init", pPresent, pScene, pPresentCre, pvContext, m_pAction, m_pReleaseParam,
-                            m_pPresentParam, m_vTargetPos, m_listResult);
+  return StartReleaseAction(this, "CLeadAction::Init", pPresent, pScene, pPresentCre, pvContext, m_pAction);
 }
 
 int32_t CLeadAction::Shutdown(int32_t flag) {
@@ -635,13 +622,7 @@ CPrePoseAction::CPrePoseAction() : m_pAction(nullptr), m_pReleaseParam(nullptr),
 int32_t CPrePoseAction::Init(CPresent* pPresent, CPresentScene* pScene, CPresentCreature* pPresentCre,
                              void* pvContext) {
   static const char* const kOp = "CPrePoseAction::Init";
-  if (!PRESENT_CHECK(pvContext, "pvContext", kOp) || !PRESENT_CHECK(pPresent, "pPresent", kOp) ||
-      !PRESENT_CHECK(pScene, "pScene", kOp) || !PRESENT_CHECK(pPresentCre, "pPresentCre", kOp))
-    return 0;
-  if (!CPresentAction::Init(pPresent, pScene, pPresentCre, pvContext)) {
-    PresentLogError("nPresentActionInitFlag", __LINE__, kOp);
-    return 0;
-  }
+  if (!StartInit(pPresent, pScene, pPresentCre, pvContext, kOp, true)) return 0;
   m_pAction = static_cast<CActionPrePose*>(pvContext);
   m_pReleaseParam = GetReleaseParam(m_pAction->m_sourceKind, m_pAction->m_sourceId);
   if (!m_pReleaseParam) {
@@ -655,11 +636,7 @@ int32_t CPrePoseAction::Init(CPresent* pPresent, CPresentScene* pScene, CPresent
     CPresentAction::Shutdown(0);
     return 0;
   }
-  if (!SetCurStep(STEP_WAIT)) {
-    PresentLogError("nRetCode", __LINE__, kOp);
-    CPresentAction::Shutdown(0);
-    return 0;
-  }
+  if (!EnterFirstStep(STEP_WAIT, kOp)) return 0;
   if (m_pPresentParam->bPrePoseDrawInWeapon)
     pPresentCre->SetWeaponState(0, 1, true);
   else

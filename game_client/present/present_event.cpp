@@ -47,6 +47,18 @@ const int32_t kGlyph = FloatMessage::KIND_GLYPH, kRichText = 2;
 
 uint32_t IdOf(const CGameCreature* creature) { return static_cast<uint32_t>(creature->GetObjectId()); }
 
+// The shown creature of the game creature an event names, null when it is not
+// shown; a line (under the argument's name) when it or the presentation is
+// missing, and one when a creature that must be shown is not.
+CPresentCreature* ShownCreature(CPresent* present, const CGameCreature* creature, const char* name, const char* op,
+                                bool mustBeShown = false) {
+  if (!creature) return PresentLogError(name, __LINE__, op), nullptr;
+  if (!present) return PresentLogError("m_pPresent", __LINE__, op), nullptr;
+  CPresentCreature* shown = present->FindPresentCreature(IdOf(creature));
+  if (!shown && mustBeShown) PresentLogError("pPresentCre", __LINE__, op);
+  return shown;
+}
+
 bool IsPlayer(const CGameCreature* creature) {
   return creature && creature == static_cast<const CGameCreature*>(GetUser());
 }
@@ -141,19 +153,15 @@ CPresentEvent* GetPresentEvent() {
 
 void CPresentEvent::Event_CreatureEnterBattle(CGameCreature* pCreature) {
   static const char kOp[] = "CPresentEvent::Event_CreatureEnterBattle";
-  NEED(pCreature, "pCreature", kOp);
-  NEED(m_pPresent, "m_pPresent", kOp);
-  CPresentCreature* pPresentCre = m_pPresent->FindPresentCreature(IdOf(pCreature));
-  NEED(pPresentCre, "pPresentCre", kOp);
+  CPresentCreature* pPresentCre = ShownCreature(m_pPresent, pCreature, "pCreature", kOp, true);
+  if (!pPresentCre) return;
   if (IsPlayer(pCreature)) Float(pPresentCre, FIF_COMBAT, kGlyph, kGreen, LanFind("float_msg_enter_battle"), 9, 12);
 }
 
 void CPresentEvent::Event_CreatureLeaveBattle(CGameCreature* pCreature) {
   static const char kOp[] = "CPresentEvent::Event_CreatureLeaveBattle";
-  NEED(pCreature, "pCreature", kOp);
-  NEED(m_pPresent, "m_pPresent", kOp);
-  CPresentCreature* pPresentCre = m_pPresent->FindPresentCreature(IdOf(pCreature));
-  NEED(pPresentCre, "pPresentCre", kOp);
+  CPresentCreature* pPresentCre = ShownCreature(m_pPresent, pCreature, "pCreature", kOp, true);
+  if (!pPresentCre) return;
   if (IsPlayer(pCreature)) Float(pPresentCre, FIF_COMBAT, kGlyph, kGreen, LanFind("float_msg_leave_battle"), 9, 12);
 }
 
@@ -207,28 +215,22 @@ void CPresentEvent::Event_ChatRichText(uint32_t dwCreatureId, void* pLine) {
 
 void CPresentEvent::Event_ItemEquipmentEquiped(CGameCreature* pGameCre, int32_t part, int32_t) {
   static const char kOp[] = "CPresentEvent::Event_ItemEquipmentEquiped";
-  NEED(pGameCre, "pGameCre", kOp);
-  NEED(m_pPresent, "m_pPresent", kOp);
-  CPresentCreature* pPresentCre = m_pPresent->FindPresentCreature(IdOf(pGameCre));
+  CPresentCreature* pPresentCre = ShownCreature(m_pPresent, pGameCre, "pGameCre", kOp);
   if (!pPresentCre || !pPresentCre->IsActive()) return;
   if (!pPresentCre->Equip(part)) PresentLogError("nRetCode", __LINE__, kOp);
 }
 
 void CPresentEvent::Event_ItemEquipmentUnequiped(CGameCreature* pGameCre, int32_t part, int64_t, int32_t) {
   static const char kOp[] = "CPresentEvent::Event_ItemEquipmentUnequiped";
-  NEED(pGameCre, "pGameCre", kOp);
-  NEED(m_pPresent, "m_pPresent", kOp);
-  CPresentCreature* pPresentCre = m_pPresent->FindPresentCreature(IdOf(pGameCre));
+  CPresentCreature* pPresentCre = ShownCreature(m_pPresent, pGameCre, "pGameCre", kOp);
   if (!pPresentCre || !pPresentCre->IsActive()) return;
   if (!pPresentCre->Unequip(part)) PresentLogError("nRetCode", __LINE__, kOp);
 }
 
 void CPresentEvent::Event_ItemEquipmentChanged(CGameCreature* pGameCre, int32_t part, int32_t) {
   static const char kOp[] = "CPresentEvent::Event_ItemEquipmentChanged";
-  NEED(pGameCre, "pGameCre", kOp);
-  NEED(m_pPresent, "m_pPresent", kOp);
   // A creature the presentation does not show has nothing to change.
-  CPresentCreature* pPresentCre = m_pPresent->FindPresentCreature(IdOf(pGameCre));
+  CPresentCreature* pPresentCre = ShownCreature(m_pPresent, pGameCre, "pGameCre", kOp);
   if (!pPresentCre) return;
   NEED(pPresentCre->IsActive(), "pPresentCre->IsActive()", kOp);
   if (!pPresentCre->EquipChange(part)) PresentLogError("nRetCode", __LINE__, kOp);
@@ -236,27 +238,21 @@ void CPresentEvent::Event_ItemEquipmentChanged(CGameCreature* pGameCre, int32_t 
 
 void CPresentEvent::Event_SoulFlashEquiped(CGameCreature* pGameCre, int32_t) {
   static const char kOp[] = "CPresentEvent::Event_SoulFlashEquiped";
-  NEED(pGameCre, "pGameCre", kOp);
-  NEED(m_pPresent, "m_pPresent", kOp);
-  CPresentCreature* pPresentCre = m_pPresent->FindPresentCreature(IdOf(pGameCre));
+  CPresentCreature* pPresentCre = ShownCreature(m_pPresent, pGameCre, "pGameCre", kOp);
   if (!pPresentCre || !pPresentCre->IsActive()) return;
   pPresentCre->ShowSoulFlash();
 }
 
 void CPresentEvent::Event_SoulFlashUnequiped(CGameCreature* pGameCre, int64_t, int32_t) {
   static const char kOp[] = "CPresentEvent::Event_SoulFlashUnequiped";
-  NEED(pGameCre, "pGameCre", kOp);
-  NEED(m_pPresent, "m_pPresent", kOp);
-  CPresentCreature* pPresentCre = m_pPresent->FindPresentCreature(IdOf(pGameCre));
+  CPresentCreature* pPresentCre = ShownCreature(m_pPresent, pGameCre, "pGameCre", kOp);
   if (!pPresentCre || !pPresentCre->IsActive()) return;
   pPresentCre->RemoveSoulFlash();
 }
 
 void CPresentEvent::Event_SoulFlashChanged(CGameCreature* pGameCre, int32_t) {
   static const char kOp[] = "CPresentEvent::Event_SoulFlashChanged";
-  NEED(pGameCre, "pGameCre", kOp);
-  NEED(m_pPresent, "m_pPresent", kOp);
-  CPresentCreature* pPresentCre = m_pPresent->FindPresentCreature(IdOf(pGameCre));
+  CPresentCreature* pPresentCre = ShownCreature(m_pPresent, pGameCre, "pGameCre", kOp);
   if (!pPresentCre) return;
   NEED(pPresentCre->IsActive(), "pPresentCre->IsActive()", kOp);
   pPresentCre->RefreshSoulFlash();
@@ -266,25 +262,19 @@ void CPresentEvent::Event_SoulFlashChanged(CGameCreature* pGameCre, int32_t) {
 
 void CPresentEvent::Event_DoorOpened(CGameCreature* pGameCre) {
   static const char kOp[] = "CPresentEvent::Event_DoorOpened";
-  NEED(pGameCre, "pGameCre", kOp);
-  NEED(m_pPresent, "m_pPresent", kOp);
-  if (CPresentCreature* pPresentCre = m_pPresent->FindPresentCreature(IdOf(pGameCre)))
+  if (CPresentCreature* pPresentCre = ShownCreature(m_pPresent, pGameCre, "pGameCre", kOp))
     pPresentCre->PlayPose("open", 0, 1.0f, false);
 }
 
 void CPresentEvent::Event_DoorClosed(CGameCreature* pGameCre) {
   static const char kOp[] = "CPresentEvent::Event_DoorClosed";
-  NEED(pGameCre, "pGameCre", kOp);
-  NEED(m_pPresent, "m_pPresent", kOp);
   // A closed door shows what its data change leaves: nothing to play here.
-  m_pPresent->FindPresentCreature(IdOf(pGameCre));
+  ShownCreature(m_pPresent, pGameCre, "pGameCre", kOp);
 }
 
 void CPresentEvent::Event_StickFlag(CGameCreature* pGameCre) {
   static const char kOp[] = "CPresentEvent::Event_StickFlag";
-  NEED(pGameCre, "pGameCre", kOp);
-  NEED(m_pPresent, "m_pPresent", kOp);
-  if (CPresentCreature* pPresentCre = m_pPresent->FindPresentCreature(IdOf(pGameCre)))
+  if (CPresentCreature* pPresentCre = ShownCreature(m_pPresent, pGameCre, "pGameCre", kOp))
     pPresentCre->PlayPose("stick", 0, 1.0f, false);
 }
 
@@ -292,9 +282,7 @@ void CPresentEvent::Event_StickFlag(CGameCreature* pGameCre) {
 
 void CPresentEvent::Event_CreatureLevelUp(CGameCreature* pGameCre) {
   static const char kOp[] = "CPresentEvent::Event_CreatureLevelUp";
-  NEED(pGameCre, "pGameCre", kOp);
-  NEED(m_pPresent, "m_pPresent", kOp);
-  CPresentCreature* pPresentCre = m_pPresent->FindPresentCreature(IdOf(pGameCre));
+  CPresentCreature* pPresentCre = ShownCreature(m_pPresent, pGameCre, "pGameCre", kOp);
   if (!pPresentCre) return;
   if (!pPresentCre->AddEffect("eff_levelup", 0, "root", 1, true, nullptr, 1.0f))
     PresentLogError("nRetCode", __LINE__, kOp);
@@ -347,28 +335,22 @@ void CPresentEvent::RecvEvent_GmShowHide(bool show) {
 
 void CPresentEvent::Event_CreatureScaleChanged(CGameCreature* pGameCre) {
   static const char kOp[] = "CPresentEvent::Event_CreatureScaleChanged";
-  NEED(pGameCre, "pGameCre", kOp);
-  NEED(m_pPresent, "m_pPresent", kOp);
-  CPresentCreature* pPresentCre = m_pPresent->FindPresentCreature(IdOf(pGameCre));
-  NEED(pPresentCre, "pPresentCre", kOp);
+  CPresentCreature* pPresentCre = ShownCreature(m_pPresent, pGameCre, "pGameCre", kOp, true);
+  if (!pPresentCre) return;
   pPresentCre->m_fScaleTarget = pGameCre->GetDisplayScale();
 }
 
 void CPresentEvent::Event_CreatureFreezeStateChanged(CGameCreature* pGameCre) {
   static const char kOp[] = "CPresentEvent::Event_CreatureFreezeStateChanged";
-  NEED(pGameCre, "pGameCre", kOp);
-  NEED(m_pPresent, "m_pPresent", kOp);
-  CPresentCreature* pPresentCre = m_pPresent->FindPresentCreature(IdOf(pGameCre));
-  NEED(pPresentCre, "pPresentCre", kOp);
+  CPresentCreature* pPresentCre = ShownCreature(m_pPresent, pGameCre, "pGameCre", kOp, true);
+  if (!pPresentCre) return;
   pPresentCre->SetFreeze(pGameCre->m_bFrozen != 0);
 }
 
 void CPresentEvent::Event_CreatureForceColorChanged(CGameCreature* pGameCre) {
   static const char kOp[] = "CPresentEvent::Event_CreatureForceColorChanged";
-  NEED(pGameCre, "pGameCre", kOp);
-  NEED(m_pPresent, "m_pPresent", kOp);
-  CPresentCreature* pPresentCre = m_pPresent->FindPresentCreature(IdOf(pGameCre));
-  NEED(pPresentCre, "pPresentCre", kOp);
+  CPresentCreature* pPresentCre = ShownCreature(m_pPresent, pGameCre, "pGameCre", kOp, true);
+  if (!pPresentCre) return;
   const bool on = pGameCre->m_bForceColor != 0;
   if (on)
     pPresentCre->SetForceColor(true, pGameCre->m_forceColor[0], pGameCre->m_forceColor[1], pGameCre->m_forceColor[2]);

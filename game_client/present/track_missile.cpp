@@ -30,6 +30,14 @@ float Distance(const EvVector3& a, const EvVector3& b) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// What every missile needs to start (the creature may be missing); false,
+// with a line naming the first that is not there.
+bool HasMissileArgs(const CPresent* pPresent, const CPresentScene* pScene, const char* pcszActFileName,
+                    const void* pvContext, const char* op) {
+  return PRESENT_CHECK(pPresent, "pPresent", op) && PRESENT_CHECK(pScene, "pScene", op) &&
+         PRESENT_CHECK(pcszActFileName, "pcszActFileName", op) && PRESENT_CHECK(pvContext, "pvContext", op);
+}
+
 int32_t Report(CPresent* present, uint32_t launcherId, const SReleaseParam* release,
                const SSkillPresentParam* graph, const SActionResult& result) {
   if (!present) return 0;
@@ -48,9 +56,7 @@ CPointingMissile::CPointingMissile() : m_nReached(0), m_dwElapse(0), m_dwFlyTime
 int32_t CPointingMissile::Init(CPresent* pPresent, CPresentScene* pScene, CPresentCreature* pPresentCre,
                                const char* pcszActFileName, void* pvContext) {
   static const char* const kOp = "CPointingMissile::Init";
-  if (!PRESENT_CHECK(pPresent, "pPresent", kOp) || !PRESENT_CHECK(pScene, "pScene", kOp) ||
-      !PRESENT_CHECK(pcszActFileName, "pcszActFileName", kOp) || !PRESENT_CHECK(pvContext, "pvContext", kOp))
-    return 0;
+  if (!HasMissileArgs(pPresent, pScene, pcszActFileName, pvContext, kOp)) return 0;
   const SMissileContext& context = *static_cast<const SMissileContext*>(pvContext);
   // Without a positive speed there is no flight time to fly.
   if (!PRESENT_CHECK(context.fSpeed > 0.0f, "pContext->fSpeed > 0.0f", kOp)) return 0;
@@ -109,9 +115,7 @@ CEllipseMissile::CEllipseMissile()
 int32_t CEllipseMissile::Init(CPresent* pPresent, CPresentScene* pScene, CPresentCreature* pPresentCre,
                               const char* pcszActFileName, void* pvContext) {
   static const char* const kOp = "CEllipseMissile::Init";
-  if (!PRESENT_CHECK(pPresent, "pPresent", kOp) || !PRESENT_CHECK(pScene, "pScene", kOp) ||
-      !PRESENT_CHECK(pcszActFileName, "pcszActFileName", kOp) || !PRESENT_CHECK(pvContext, "pvContext", kOp))
-    return 0;
+  if (!HasMissileArgs(pPresent, pScene, pcszActFileName, pvContext, kOp)) return 0;
   const SMissileContext& context = *static_cast<const SMissileContext*>(pvContext);
   if (!PRESENT_CHECK(context.pPresentParam, "pPresentParam", kOp)) return 0;
   // Ends that meet on the ground leave no axis to build the ellipse on.
@@ -198,9 +202,7 @@ CParabolaMissile::CParabolaMissile() : m_fSpeedX(0), m_fSpeedY(0), m_fSpeedZ(0) 
 int32_t CParabolaMissile::Init(CPresent* pPresent, CPresentScene* pScene, CPresentCreature* pPresentCre,
                                const char* pcszActFileName, void* pvContext) {
   static const char* const kOp = "CParabolaMissile::Init";
-  if (!PRESENT_CHECK(pPresent, "pPresent", kOp) || !PRESENT_CHECK(pScene, "pScene", kOp) ||
-      !PRESENT_CHECK(pcszActFileName, "pcszActFileName", kOp) || !PRESENT_CHECK(pvContext, "pvContext", kOp))
-    return 0;
+  if (!HasMissileArgs(pPresent, pScene, pcszActFileName, pvContext, kOp)) return 0;
   if (!CPointingMissile::Init(pPresent, pScene, pPresentCre, pcszActFileName, pvContext)) {
     PresentLogError("nPointingMissileInitFlag", __LINE__, kOp);
     return 0;
@@ -266,9 +268,7 @@ CTrackMissile::CTrackMissile() : m_dwNextTrackTime(0), m_nClose(0) { m_nType = T
 int32_t CTrackMissile::Init(CPresent* pPresent, CPresentScene* pScene, CPresentCreature* pPresentCre,
                             const char* pcszActFileName, void* pvContext) {
   static const char* const kOp = "CTrackMissile::Init";
-  if (!PRESENT_CHECK(pPresent, "pPresent", kOp) || !PRESENT_CHECK(pScene, "pScene", kOp) ||
-      !PRESENT_CHECK(pcszActFileName, "pcszActFileName", kOp) || !PRESENT_CHECK(pvContext, "pvContext", kOp))
-    return 0;
+  if (!HasMissileArgs(pPresent, pScene, pcszActFileName, pvContext, kOp)) return 0;
   const STrackMissileContext& context = *static_cast<const STrackMissileContext*>(pvContext);
   // A missile that cannot move never arrives.
   if (!PRESENT_CHECK(context.fSpeed > 0.0f, "pContext->fSpeed > 0.0f", kOp)) return 0;

@@ -93,14 +93,16 @@ class EV_MtlInstance : public EV_ObjectInst {
   ev_graph::EvgDevice* m_pDevice;
 };
 
-class EV_MtlInstStandard : public EV_MtlInstance {
-  EV_OBJECT_DECLARE(EV_MtlInstStandard)
-
+// What a standard and a blend instance share: the material seen as its own
+// kind while attached, its key track (driven by the owner's frame or by the
+// own clock) sampled into the value, and the set-up that keeps the section and
+// builds the stages. Each kind gives Reset.
+template <class Mtl, class Key>
+class EV_MtlInstKeyed : public EV_MtlInstance {
  public:
-  EV_MtlInstStandard();
-
   void Attach() override;
   void Detach() override;
+  // Any message rebuilds the stages.
   void OnMessage(int code, uintptr_t value) override;
   bool WantsUpdate() override;
   void Update(uint32_t elapsedMs) override;
@@ -108,54 +110,61 @@ class EV_MtlInstStandard : public EV_MtlInstance {
   void SetFrame(uint32_t frame) override;
   bool Init(ev_graph::EvgDevice* device, EV_SkinInstance* skin, const SkinSection* section,
             int32_t sectionIndex) override;
-  void Render(ev_graph::EvgDevice* device, int pass) override;
-  bool IsTransparent() override;
-  int32_t GetMainLayerMode() override;
   bool HasContent() override { return true; }
-  bool GetDrawInfo(int32_t& blendMode, uint32_t& baseTexture, const SkinSection*& section) override;
   virtual void Reserved1(uintptr_t, uintptr_t, uintptr_t) {}
   virtual void Reserved2(uintptr_t, uintptr_t, uintptr_t) {}
 
   // Rebuilds the stages from the definition and puts the default key back.
-  void Reset();
+  virtual void Reset() = 0;
+
+  Key m_value;
+
+ protected:
+  EV_MtlInstKeyed() : m_pDef(nullptr) {}
+
+  Mtl* m_pDef;  // m_pMaterial as its kind, null when it is another
+};
+
+extern template class EV_MtlInstKeyed<EV_MtlStandard, SMtlStandardKey>;
+extern template class EV_MtlInstKeyed<EV_MtlBlend, SMtlBlendKey>;
+
+class EV_MtlInstStandard : public EV_MtlInstKeyed<EV_MtlStandard, SMtlStandardKey> {
+  EV_OBJECT_DECLARE(EV_MtlInstStandard)
+
+ public:
+  EV_MtlInstStandard();
+
+  // Also makes the shared pixel shader on a device that has none yet.
+  bool Init(ev_graph::EvgDevice* device, EV_SkinInstance* skin, const SkinSection* section,
+            int32_t sectionIndex) override;
+  void Render(ev_graph::EvgDevice* device, int pass) override;
+  bool IsTransparent() override;
+  int32_t GetMainLayerMode() override;
+  bool GetDrawInfo(int32_t& blendMode, uint32_t& baseTexture, const SkinSection*& section) override;
+
+  void Reset() override;
   // The pixel shader shared by every standard instance (0 before first use).
   static uint32_t PixelShader();
 
-  SMtlStandardKey m_value;
-  EV_MtlStandard* m_pStandard;
   int32_t m_baseStage;
   int32_t m_specularStage;
   int32_t m_layerStage[2];
   int32_t m_layerMaskStage[2];
 };
 
-class EV_MtlInstBlend : public EV_MtlInstance {
+class EV_MtlInstBlend : public EV_MtlInstKeyed<EV_MtlBlend, SMtlBlendKey> {
   EV_OBJECT_DECLARE(EV_MtlInstBlend)
 
  public:
   EV_MtlInstBlend();
 
-  void Attach() override;
-  void Detach() override;
-  void OnMessage(int code, uintptr_t value) override;
-  bool WantsUpdate() override;
-  void Update(uint32_t elapsedMs) override;
-  bool HasKeys() override;
-  void SetFrame(uint32_t frame) override;
-  bool Init(ev_graph::EvgDevice* device, EV_SkinInstance* skin, const SkinSection* section,
-            int32_t sectionIndex) override;
   void Render(ev_graph::EvgDevice* device, int pass) override;
   bool IsTransparent() override;
   int32_t GetMainLayerMode() override;
-  bool HasContent() override { return true; }
   bool GetDrawInfo(int32_t& blendMode, uint32_t& baseTexture, const SkinSection*& section) override;
-  virtual void Reserved1(uintptr_t, uintptr_t, uintptr_t) {}
-  virtual void Reserved2(uintptr_t, uintptr_t, uintptr_t) {}
 
-  void Reset();
+  void Reset() override;
 
-  SMtlBlendKey m_value;
-  EV_MtlBlend* m_pBlend;
   int32_t m_maskStage;
   int32_t m_texture1Stage;
   int32_t m_texture2Stage;

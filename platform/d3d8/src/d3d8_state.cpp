@@ -4,12 +4,28 @@
 // calls go into the block and leave the device as it is.
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "d3d8_device.h"
 
 namespace evd3d {
 
 namespace {
+
+// Keeps an object in the first empty slot, or a new one at the end; its
+// handle is the slot's number from 1, so that 0 names nothing.
+template <class T>
+DWORD KeepInSlot(std::vector<std::unique_ptr<T>>& slots, std::unique_ptr<T> object) {
+  for (size_t i = 0; i < slots.size(); ++i)
+    if (!slots[i]) {
+      slots[i] = std::move(object);
+      return DWORD(i + 1);
+    }
+  slots.push_back(std::move(object));
+  return DWORD(slots.size());
+}
 
 const DWORD kRenderStateList[] = {
     D3DRS_ZENABLE, D3DRS_FILLMODE, D3DRS_SHADEMODE, D3DRS_LINEPATTERN, D3DRS_ZWRITEENABLE, D3DRS_ALPHATESTENABLE,
@@ -622,16 +638,7 @@ HRESULT Device::CreatePixelShader(const DWORD* fn, DWORD* ph) {
   if (!ParsePixelShader(fn, ps.get(), &why)) EVD3D_RET(Fail(D3DERR_INVALIDCALL, "CreatePixelShader", "%s", why.c_str()));
   if (!m_backend->CreatePixelShader(ps.get(), &why))
     EVD3D_RET(Fail(D3DERR_INVALIDCALL, "CreatePixelShader", "%s", why.c_str()));
-  DWORD h = 0;
-  for (size_t i = 0; i < m_shaders.size() && !h; ++i)
-    if (!m_shaders[i]) {
-      m_shaders[i] = std::move(ps);
-      h = DWORD(i + 1);
-    }
-  if (!h) {
-    m_shaders.push_back(std::move(ps));
-    h = DWORD(m_shaders.size());
-  }
+  const DWORD h = KeepInSlot(m_shaders, std::move(ps));
   *ph = h;
   if (cs_.on) cs_.Args("tokens -> %u", h);
   EVD3D_RET(D3D_OK);
@@ -777,16 +784,7 @@ HRESULT Device::EndStateBlock(DWORD* token) {
     EVD3D_RET(Fail(D3DERR_INVALIDCALL, "EndStateBlock", "no state block is recording or null argument"));
   std::unique_ptr<StateBlock> b(m_recordingBlock);
   m_recordingBlock = nullptr;
-  DWORD h = 0;
-  for (size_t i = 0; i < m_blocks.size() && !h; ++i)
-    if (!m_blocks[i]) {
-      m_blocks[i] = std::move(b);
-      h = DWORD(i + 1);
-    }
-  if (!h) {
-    m_blocks.push_back(std::move(b));
-    h = DWORD(m_blocks.size());
-  }
+  const DWORD h = KeepInSlot(m_blocks, std::move(b));
   *token = h;
   if (cs_.on) cs_.Args("-> %u", h);
   EVD3D_RET(D3D_OK);
@@ -854,16 +852,7 @@ HRESULT Device::CreateStateBlock(D3DSTATEBLOCKTYPE type, DWORD* token) {
     for (bool& c : m.psConst) c = true;
   }
   CaptureInto(*b);
-  DWORD h = 0;
-  for (size_t i = 0; i < m_blocks.size() && !h; ++i)
-    if (!m_blocks[i]) {
-      m_blocks[i] = std::move(b);
-      h = DWORD(i + 1);
-    }
-  if (!h) {
-    m_blocks.push_back(std::move(b));
-    h = DWORD(m_blocks.size());
-  }
+  const DWORD h = KeepInSlot(m_blocks, std::move(b));
   *token = h;
   if (cs_.on) cs_.Args("%d -> %u", int(type), h);
   EVD3D_RET(D3D_OK);

@@ -244,33 +244,64 @@ void EV_MtlInstance::SetFixedMaterial(EvgDevice* device, const MaterialColours& 
   }
 }
 
+// ---- EV_MtlInstKeyed ----------------------------------------------------------------
+
+template <class Mtl, class Key>
+void EV_MtlInstKeyed<Mtl, Key>::Attach() {
+  EV_MtlInstance::Attach();
+  m_pDef = dynamic_cast<Mtl*>(m_pData);
+}
+
+template <class Mtl, class Key>
+void EV_MtlInstKeyed<Mtl, Key>::Detach() {
+  EV_MtlInstance::Detach();
+  m_pDef = nullptr;
+}
+
+template <class Mtl, class Key>
+void EV_MtlInstKeyed<Mtl, Key>::OnMessage(int, uintptr_t) {
+  Reset();
+}
+
+template <class Mtl, class Key>
+bool EV_MtlInstKeyed<Mtl, Key>::WantsUpdate() {
+  return HasTrack(m_pDef, false);
+}
+
+template <class Mtl, class Key>
+bool EV_MtlInstKeyed<Mtl, Key>::HasKeys() {
+  return HasTrack(m_pDef, true);
+}
+
+template <class Mtl, class Key>
+void EV_MtlInstKeyed<Mtl, Key>::Update(uint32_t elapsedMs) {
+  uint32_t frame = 0;
+  if (AdvanceClock(m_pDef, m_clock, elapsedMs, &frame)) SetFrame(frame);
+}
+
+template <class Mtl, class Key>
+void EV_MtlInstKeyed<Mtl, Key>::SetFrame(uint32_t frame) {
+  SampleTrack(m_pDef, frame, m_value);
+}
+
+template <class Mtl, class Key>
+bool EV_MtlInstKeyed<Mtl, Key>::Init(EvgDevice* device, EV_SkinInstance* skin, const SkinSection* section,
+                                     int32_t sectionIndex) {
+  m_pDevice = device;
+  m_pSkin = skin;
+  m_pSection = section;
+  m_sectionIndex = sectionIndex;
+  Reset();
+  return true;
+}
+
+template class EV_MtlInstKeyed<EV_MtlStandard, SMtlStandardKey>;
+template class EV_MtlInstKeyed<EV_MtlBlend, SMtlBlendKey>;
+
 // ---- EV_MtlInstStandard -------------------------------------------------------------
 
 EV_MtlInstStandard::EV_MtlInstStandard()
-    : m_pStandard(nullptr), m_baseStage(-1), m_specularStage(-1), m_layerStage{-1, -1}, m_layerMaskStage{-1, -1} {}
-
-void EV_MtlInstStandard::Attach() {
-  EV_MtlInstance::Attach();
-  m_pStandard = dynamic_cast<EV_MtlStandard*>(m_pData);
-}
-
-void EV_MtlInstStandard::Detach() {
-  EV_MtlInstance::Detach();
-  m_pStandard = nullptr;
-}
-
-void EV_MtlInstStandard::OnMessage(int, uintptr_t) { Reset(); }
-
-bool EV_MtlInstStandard::WantsUpdate() { return HasTrack(m_pStandard, false); }
-
-bool EV_MtlInstStandard::HasKeys() { return HasTrack(m_pStandard, true); }
-
-void EV_MtlInstStandard::Update(uint32_t elapsedMs) {
-  uint32_t frame = 0;
-  if (AdvanceClock(m_pStandard, m_clock, elapsedMs, &frame)) SetFrame(frame);
-}
-
-void EV_MtlInstStandard::SetFrame(uint32_t frame) { SampleTrack(m_pStandard, frame, m_value); }
+    : m_baseStage(-1), m_specularStage(-1), m_layerStage{-1, -1}, m_layerMaskStage{-1, -1} {}
 
 uint32_t EV_MtlInstStandard::PixelShader() { return g_standardPixelShader; }
 
@@ -280,12 +311,7 @@ bool EV_MtlInstStandard::Init(EvgDevice* device, EV_SkinInstance* skin, const Sk
     g_pixelShaderDevice = device;
     g_standardPixelShader = device->CreatePixelShader(kStandardShader);
   }
-  m_pDevice = device;
-  m_pSkin = skin;
-  m_pSection = section;
-  m_sectionIndex = sectionIndex;
-  Reset();
-  return true;
+  return EV_MtlInstKeyed::Init(device, skin, section, sectionIndex);
 }
 
 void EV_MtlInstStandard::Reset() {
@@ -294,8 +320,8 @@ void EV_MtlInstStandard::Reset() {
   m_layerStage[0] = m_layerStage[1] = m_layerMaskStage[0] = m_layerMaskStage[1] = -1;
   m_param.stageCount = 0;
   m_param.alphaTest = m_param.blend = m_param.flag = 0;
-  if (!m_pStandard) return;
-  const EV_MtlStandard& d = *m_pStandard;
+  if (!m_pDef) return;
+  const EV_MtlStandard& d = *m_pDef;
   m_value = d.m_defaultKey;
   m_param.twoSided = d.m_bTwoSided ? 1 : 0;
 
@@ -405,23 +431,23 @@ void EV_MtlInstStandard::Reset() {
 }
 
 bool EV_MtlInstStandard::IsTransparent() {
-  if (!m_pStandard) return false;
-  if (TransparentMode(m_pStandard->m_blendMode)) return true;
+  if (!m_pDef) return false;
+  if (TransparentMode(m_pDef->m_blendMode)) return true;
   return std::fabs(SkinOpacity() * m_value.colours.opacity - 1.0f) >= 0.05f;
 }
 
-int32_t EV_MtlInstStandard::GetMainLayerMode() { return m_pStandard ? m_pStandard->GetMainLayerMode() : 0; }
+int32_t EV_MtlInstStandard::GetMainLayerMode() { return m_pDef ? m_pDef->GetMainLayerMode() : 0; }
 
 bool EV_MtlInstStandard::GetDrawInfo(int32_t& blendMode, uint32_t& baseTexture, const SkinSection*& section) {
-  blendMode = m_pStandard ? m_pStandard->m_blendMode : 0;
+  blendMode = m_pDef ? m_pDef->m_blendMode : 0;
   baseTexture = m_param.stageCount > 0 ? m_param.stages[0].texture : 0;
   section = m_pSection;
   return true;
 }
 
 void EV_MtlInstStandard::Render(EvgDevice* device, int) {
-  if (!device || !m_pStandard || !CanDraw()) return;
-  const EV_MtlStandard& d = *m_pStandard;
+  if (!device || !m_pDef || !CanDraw()) return;
+  const EV_MtlStandard& d = *m_pDef;
   m_fOpacity = m_value.colours.opacity;
   uint32_t savedAmbient = 0;
   if (m_bColorOverride) savedAmbient = device->GetRenderState(EVGRS_AMBIENT);
@@ -495,48 +521,15 @@ void EV_MtlInstStandard::Render(EvgDevice* device, int) {
 
 // ---- EV_MtlInstBlend ----------------------------------------------------------------
 
-EV_MtlInstBlend::EV_MtlInstBlend() : m_pBlend(nullptr), m_maskStage(-1), m_texture1Stage(-1), m_texture2Stage(-1) {}
-
-void EV_MtlInstBlend::Attach() {
-  EV_MtlInstance::Attach();
-  m_pBlend = dynamic_cast<EV_MtlBlend*>(m_pData);
-}
-
-void EV_MtlInstBlend::Detach() {
-  EV_MtlInstance::Detach();
-  m_pBlend = nullptr;
-}
-
-void EV_MtlInstBlend::OnMessage(int, uintptr_t) { Reset(); }
-
-bool EV_MtlInstBlend::WantsUpdate() { return HasTrack(m_pBlend, false); }
-
-bool EV_MtlInstBlend::HasKeys() { return HasTrack(m_pBlend, true); }
-
-void EV_MtlInstBlend::Update(uint32_t elapsedMs) {
-  uint32_t frame = 0;
-  if (AdvanceClock(m_pBlend, m_clock, elapsedMs, &frame)) SetFrame(frame);
-}
-
-void EV_MtlInstBlend::SetFrame(uint32_t frame) { SampleTrack(m_pBlend, frame, m_value); }
-
-bool EV_MtlInstBlend::Init(EvgDevice* device, EV_SkinInstance* skin, const SkinSection* section,
-                           int32_t sectionIndex) {
-  m_pDevice = device;
-  m_pSkin = skin;
-  m_pSection = section;
-  m_sectionIndex = sectionIndex;
-  Reset();
-  return true;
-}
+EV_MtlInstBlend::EV_MtlInstBlend() : m_maskStage(-1), m_texture1Stage(-1), m_texture2Stage(-1) {}
 
 void EV_MtlInstBlend::Reset() {
   ReleaseTextures();
   m_maskStage = m_texture1Stage = m_texture2Stage = -1;
   m_param.stageCount = 0;
   m_param.alphaTest = m_param.blend = m_param.flag = 0;
-  if (!m_pBlend) return;
-  const EV_MtlBlend& d = *m_pBlend;
+  if (!m_pDef) return;
+  const EV_MtlBlend& d = *m_pDef;
   m_value = d.m_defaultKey;
   m_param.twoSided = d.m_renderState.twoSided ? 1 : 0;
 
@@ -595,23 +588,23 @@ void EV_MtlInstBlend::Reset() {
 }
 
 bool EV_MtlInstBlend::IsTransparent() {
-  if (!m_pBlend) return false;
-  if (TransparentMode(m_pBlend->m_renderState.blendMode)) return true;
+  if (!m_pDef) return false;
+  if (TransparentMode(m_pDef->m_renderState.blendMode)) return true;
   return std::fabs(SkinOpacity() * m_value.colours.opacity - 1.0f) >= 0.05f;
 }
 
-int32_t EV_MtlInstBlend::GetMainLayerMode() { return m_pBlend ? m_pBlend->GetMainLayerMode() : 0; }
+int32_t EV_MtlInstBlend::GetMainLayerMode() { return m_pDef ? m_pDef->GetMainLayerMode() : 0; }
 
 bool EV_MtlInstBlend::GetDrawInfo(int32_t& blendMode, uint32_t& baseTexture, const SkinSection*& section) {
-  blendMode = m_pBlend ? m_pBlend->m_renderState.blendMode : 0;
+  blendMode = m_pDef ? m_pDef->m_renderState.blendMode : 0;
   baseTexture = m_param.stageCount > 0 ? m_param.stages[0].texture : 0;
   section = m_pSection;
   return true;
 }
 
 void EV_MtlInstBlend::Render(EvgDevice* device, int) {
-  if (!device || !m_pBlend || !CanDraw()) return;
-  const EV_MtlBlend& d = *m_pBlend;
+  if (!device || !m_pDef || !CanDraw()) return;
+  const EV_MtlBlend& d = *m_pDef;
   m_fOpacity = m_value.colours.opacity;
   SetFixedMaterial(device, m_value.colours, false);
   const float alpha = SkinOpacity() * m_fOpacity;
