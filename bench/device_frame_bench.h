@@ -93,6 +93,7 @@ void Frames(benchmark::State& state, ev_graph_dx8::EvgDeviceD3D8* device, gl_ben
 // frame, medians): r" when both ran.
 inline void PrintShare(gl_bench::RealTimeReporter& reporter, const char* what, const char* frame,
                        const char* deviceOnly) {
+  ev_bench::DeclareRatio(std::string("device-layer share of the ") + what + " frame", deviceOnly, frame, 1.0, "share");
   const double f = reporter.Median(frame), d = reporter.Median(deviceOnly);
   if (f > 0 && d > 0)
     std::printf("device-layer share of the %s frame (device-only frame / %s frame, medians): %.3f\n", what, what,
