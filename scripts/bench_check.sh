@@ -13,7 +13,7 @@
 #   -w          writes the table from this run instead (the lines of programs not run stay)
 #   -j JOBS     programs counted side by side (default 4)
 #   -b BUILD    the build directory (default build)
-#   -t SECONDS  the least time of a run, as in bench_instructions.sh (default 0.01)
+#   -t SECONDS  the least time of a run, as in bench_instructions.sh (default 0.1)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -25,7 +25,7 @@ usage() {
 write=0
 jobs=4
 build=$root/build
-minTime=0.01
+minTime=0.1
 while getopts "wj:b:t:h" opt; do
   case $opt in
     w) write=1 ;;

@@ -79,6 +79,11 @@ def counts(directory):
         if len(per) < reps:
             sys.stderr.write("bench_counts: no timed runs found for %s (%d of %d)\n" % (name, len(per), reps))
             continue
+        if it == 1 and per and min(per) < 1e6:
+            # One iteration of a short benchmark: the library's first trial
+            # was taken, slowed by valgrind translating new code, and the
+            # count holds what a first iteration after set-up costs.
+            sys.stderr.write("bench_counts: %s ran one iteration a repetition: a larger -t counts it warm\n" % name)
         per.sort()
         k = len(per)
         median = per[k // 2] if k % 2 else (per[k // 2 - 1] + per[k // 2]) / 2

@@ -18,7 +18,7 @@
 # With two benchmarks (named by function, then "/" and the arguments when
 # there are some), only those run and their ratio is printed last:
 #   scripts/bench_instructions.sh build/bench/bench_game_task_table BM_TaskTableLoad BM_CompileTheSameTexts
-#   -t SECONDS  the benchmark library's least time of a run (default 0.01;
+#   -t SECONDS  the benchmark library's least time of a run (default 0.1;
 #               under callgrind code runs some fifty times slower)
 #   -r N        the repetitions, for benchmarks that leave them to the command line
 #   -o DIR      keeps the dumps, the JSON output, the program's output and the
@@ -30,7 +30,7 @@ usage() {
   sed -n '/^#   scripts/,/^#   ARGS/p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
-minTime=0.01
+minTime=0.1
 repetitions=
 keep=
 while getopts "t:r:o:h" opt; do
@@ -83,12 +83,13 @@ if ! ls "$work"/cg.out.* >/dev/null 2>&1; then
   exit 1
 fi
 
+python3 "$here/bench_counts.py" counts "$work" >"$work/counts.txt"
 declare -A per
 while IFS=$'\t' read -r name count reps iterations; do
   per[$name]=$count
   printf '%-56s %16.0f instructions an iteration (%d repetitions of %d iteration(s))\n' "$name" "$count" "$reps" \
     "$iterations"
-done < <(python3 "$here/bench_counts.py" counts "$work")
+done <"$work/counts.txt"
 if [ ${#names[@]} -eq 2 ]; then
   for name in "${names[@]}"; do
     if [ -z "${per[$name]:-}" ]; then
