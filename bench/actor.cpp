@@ -295,6 +295,8 @@ int main(int argc, char** argv) {
 
   MedianReporter reporter(ev_bench::ConsoleOptions(argc, argv));
   benchmark::Initialize(&argc, argv);
+  ev_bench::DeclareRatio("load ratio (cold / warm)", "BM_LoadCold", "BM_LoadWarm");
+  ev_bench::DeclareRatio("sampling ratio (instances / plain loop)", "BM_SampleInstances", "BM_SamplePlainLimit");
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   const double cold = reporter.Median("BM_LoadCold/repeats:7");

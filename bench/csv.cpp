@@ -1,13 +1,13 @@
-// Loading a comma table (read, split, cell grid) against a plain scan of the
-// same bytes that counts separators and line ends. The 5 MB table is the
-// everyday case; the 30 MB one shows that the cost stays linear. At the end
-// the program prints ours / baseline as the ratio of the medians of the
-// repetitions; the aim is at most 2.
+// Loading a comma table (read, split, cell grid) against a plain memchr
+// splitter that cuts the same cells (checked once before it is timed). The
+// 5 MB table is the everyday case; the 30 MB one shows that the cost stays
+// linear. The ratios are of the medians of the repetitions; the aim is at
+// most 2.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,8 +17,6 @@
 #include "ev_bench_ratio.h"
 
 namespace {
-
-const int kRepetitions = 5;
 
 // An item table: the title line, then lines of numbers, names, GBK text and
 // now and then a quoted cell holding commas and doubled quotes.
@@ -47,16 +45,90 @@ const std::string& Table(int megabytes) {
   return t;
 }
 
-// The baseline: one pass over the bytes, no copy, no cells. Kept out of line
-// so the compiler cannot fold it into the loop that measures it.
-__attribute__((noinline)) size_t PlainScan(const char* text, size_t size, char separator) {
-  size_t separators = 0;
-  size_t lines = 0;
-  for (size_t i = 0; i < size; ++i) {
-    separators += text[i] == separator;
-    lines += text[i] == '\n';
+// The baseline: the same cells cut plainly. The text is copied into a block
+// of its own (the loader reads its archive into one); each line is found with
+// memchr and each cell within it with memchr; a quoted cell loses its quotes
+// and its doubled quotes are halved; each cell ends in a NUL where its
+// separator or line end stood, and its offset goes into a list kept from
+// one split to the next, with where each line's cells start.
+struct PlainSplit {
+  std::vector<char> text;
+  std::vector<uint32_t> cells;
+  std::vector<uint32_t> lines;
+
+  __attribute__((noinline)) void Split(const char* data, size_t size, char separator) {
+    text.resize(size + 1);
+    memcpy(text.data(), data, size);
+    text[size] = 0;
+    cells.clear();
+    lines.clear();
+    char* const t = text.data();
+    char* const end = t + size;
+    char* p = t;
+    while (p < end) {
+      lines.push_back(static_cast<uint32_t>(cells.size()));
+      char* eol = static_cast<char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
+      if (!eol) eol = end;
+      char* const lineEnd = eol > p && eol[-1] == '\r' ? eol - 1 : eol;
+      for (;;) {
+        if (p < lineEnd && *p == '"') {
+          char* w = p + 1;
+          char* r = p + 1;
+          cells.push_back(static_cast<uint32_t>(w - t));
+          for (;;) {
+            char* q = static_cast<char*>(memchr(r, '"', static_cast<size_t>(lineEnd - r)));
+            if (!q) q = lineEnd;
+            if (w != r) memmove(w, r, static_cast<size_t>(q - r));
+            w += q - r;
+            if (q + 1 < lineEnd && q[1] == '"') {
+              *w++ = '"';
+              r = q + 2;
+              continue;
+            }
+            r = q < lineEnd ? q + 1 : q;
+            break;
+          }
+          char* next = static_cast<char*>(memchr(r, separator, static_cast<size_t>(lineEnd - r)));
+          if (!next) next = lineEnd;
+          if (w != r) memmove(w, r, static_cast<size_t>(next - r));
+          w += next - r;
+          *w = 0;
+          p = next + 1;
+          if (next == lineEnd) break;
+          continue;
+        }
+        cells.push_back(static_cast<uint32_t>(p - t));
+        char* next = static_cast<char*>(memchr(p, separator, static_cast<size_t>(lineEnd - p)));
+        if (!next) {
+          *lineEnd = 0;
+          break;
+        }
+        *next = 0;
+        p = next + 1;
+      }
+      p = eol + 1;
+    }
+    lines.push_back(static_cast<uint32_t>(cells.size()));
   }
-  return separators + lines;
+  const char* Cell(size_t i) const { return text.data() + cells[i]; }
+};
+
+// Whether the plain split cut the very cells the loader did, line by line.
+bool SameCells(const ev_base::EvCsv& table, const PlainSplit& plain) {
+  if (plain.lines.size() != static_cast<size_t>(table.m_iLineCount) + 1) return false;
+  for (int l = 0; l < table.m_iLineCount; ++l) {
+    const uint32_t from = plain.lines[l], to = plain.lines[l + 1];
+    for (int c = 0; c < table.m_iMaxRow; ++c) {
+      const char* cell = table.GetCell(l, c);
+      if (from + c >= to) {
+        if (cell && *cell) return false;
+        continue;
+      }
+      if (!cell || strcmp(cell, plain.Cell(from + c)) != 0) return false;
+    }
+    if (to - from > static_cast<uint32_t>(table.m_iMaxRow)) return false;
+  }
+  return true;
 }
 
 void BM_CsvLoad(benchmark::State& state) {
@@ -74,71 +146,41 @@ void BM_CsvLoad(benchmark::State& state) {
   state.counters["lines"] = table.m_iLineCount;
 }
 
-void BM_CsvPlainScan(benchmark::State& state) {
+void BM_CsvPlainSplit(benchmark::State& state) {
   const std::string& text = Table(int(state.range(0)));
+  PlainSplit plain;
+  {
+    // Once, untimed: the split must give the loader's cells.
+    ev_base::EvCsv table;
+    ev_base::EvMemoryArchive ar(text.data(), static_cast<int>(text.size()));
+    plain.Split(text.data(), text.size(), ',');
+    if (!table.LoadArchive(&ar) || !SameCells(table, plain)) {
+      state.SkipWithError("the plain split cut other cells than the loader");
+      return;
+    }
+  }
   for (auto _ : state) {
     const char* data = text.data();
     size_t size = text.size();
     benchmark::DoNotOptimize(data);
     benchmark::DoNotOptimize(size);
-    size_t n = PlainScan(data, size, ',');
-    benchmark::DoNotOptimize(n);
+    plain.Split(data, size, ',');
+    benchmark::DoNotOptimize(plain.Cell(plain.cells.size() - 1));
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+  state.counters["lines"] = static_cast<double>(plain.lines.size() - 1);
 }
 
-BENCHMARK(BM_CsvLoad)->Name("BM_CsvLoad_aim_at_most_2x_PlainScan")->Arg(5)->Arg(30)
-    ->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CsvPlainScan)->Arg(5)->Arg(30)->Repetitions(kRepetitions)
-    ->Unit(benchmark::kMillisecond);
-
-// Collects the real time of every repetition, or the median aggregate when
-// only aggregates are reported, so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  explicit RatioReporter(OutputOptions options = OO_Tabular) : ConsoleReporter(options) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      const std::string name = r.run_name.str();
-      if (r.run_type == Run::RT_Iteration)
-        m_times[name].push_back(r.GetAdjustedRealTime());
-      else if (r.aggregate_name == "median")
-        m_medians[name] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Median(const std::string& name) const {
-    auto it = m_times.find(name);
-    if (it != m_times.end() && !it->second.empty()) {
-      std::vector<double> t = it->second;
-      std::sort(t.begin(), t.end());
-      const size_t n = t.size();
-      return n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
-    }
-    auto m = m_medians.find(name);
-    return m == m_medians.end() ? 0 : m->second;
-  }
-
- private:
-  std::map<std::string, std::vector<double>> m_times;
-  std::map<std::string, double> m_medians;
-};
+BENCHMARK(BM_CsvLoad)->Arg(5)->Arg(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvPlainSplit)->Arg(5)->Arg(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  RatioReporter reporter(ev_bench::ConsoleOptions(argc, argv));
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  printf("\n");
-  for (int mb : {5, 30}) {
-    const std::string arg = "/" + std::to_string(mb) + "/repeats:" + std::to_string(kRepetitions);
-    const double ours = reporter.Median("BM_CsvLoad_aim_at_most_2x_PlainScan" + arg);
-    const double base = reporter.Median("BM_CsvPlainScan" + arg);
-    if (ours > 0 && base > 0)
-      printf("CSV load %2d MB / plain scan: %.2fx (median of %d; aim <= 2x)\n", mb, ours / base,
-             kRepetitions);
-  }
-  benchmark::Shutdown();
-  return 0;
+  ev_bench::RunOptions options;
+  options.repetitions = 5;
+  return ev_bench::RunWithRatios(argc, argv,
+                                 {{"CSV load 5 MB / plain memchr split", "BM_CsvLoad/5", "BM_CsvPlainSplit/5", 2.0},
+                                  {"CSV load 30 MB / plain memchr split", "BM_CsvLoad/30", "BM_CsvPlainSplit/30", 2.0}},
+                                 options);
 }

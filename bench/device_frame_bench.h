@@ -8,7 +8,9 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -89,10 +91,49 @@ void Frames(benchmark::State& state, ev_graph_dx8::EvgDeviceD3D8* device, gl_ben
   }
 }
 
+// The back buffer's pixels, row after row; false when they cannot be read.
+inline bool ReadFrame(ev_graph_dx8::EvgDeviceD3D8* device, std::vector<uint32_t>* pixels) {
+  IDirect3DDevice8* d = static_cast<IDirect3DDevice8*>(device->GetPlatformDevice());
+  IDirect3DSurface8* bb = nullptr;
+  IDirect3DSurface8* copy = nullptr;
+  bool ok = false;
+  if (d && SUCCEEDED(d->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb))) {
+    D3DSURFACE_DESC desc;
+    bb->GetDesc(&desc);
+    D3DLOCKED_RECT lr{};
+    if (SUCCEEDED(d->CreateImageSurface(desc.Width, desc.Height, desc.Format, &copy)) &&
+        SUCCEEDED(d->CopyRects(bb, nullptr, 0, copy, nullptr)) &&
+        SUCCEEDED(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
+      pixels->resize(size_t(desc.Width) * desc.Height);
+      for (UINT y = 0; y < desc.Height; ++y)
+        std::memcpy(pixels->data() + size_t(y) * desc.Width, static_cast<const BYTE*>(lr.pBits) + y * UINT(lr.Pitch),
+                    size_t(desc.Width) * sizeof(uint32_t));
+      copy->UnlockRect();
+      ok = true;
+    }
+  }
+  if (copy) copy->Release();
+  if (bb) bb->Release();
+  return ok;
+}
+
+// One frame as the timed frames draw it, read back into `pixels`.
+template <class Draw>
+bool DrawnFrame(ev_graph_dx8::EvgDeviceD3D8* device, gl_bench::Gl* gl, Draw draw, std::vector<uint32_t>* pixels) {
+  device->Clear(false, true, true, 0xFF000000u, 1.0f, 0);
+  device->BeginScene();
+  draw();
+  device->EndScene();
+  gl_bench::Frame(gl);
+  return ReadFrame(device, pixels);
+}
+
 // Prints "device-layer share of the <what> frame (device-only frame / <what>
 // frame, medians): r" when both ran.
 inline void PrintShare(gl_bench::RealTimeReporter& reporter, const char* what, const char* frame,
                        const char* deviceOnly) {
+  // Declared the other way up, so that a slower frame makes it grow.
+  ev_bench::DeclareRatio(std::string(what) + " frame / device-only frame", frame, deviceOnly, 1.0, "share");
   const double f = reporter.Median(frame), d = reporter.Median(deviceOnly);
   if (f > 0 && d > 0)
     std::printf("device-layer share of the %s frame (device-only frame / %s frame, medians): %.3f\n", what, what,

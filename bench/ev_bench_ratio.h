@@ -67,6 +67,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::vector<std::string> m_failed;
 };
 
+// Names a ratio the program reports, for the instruction check
+// (scripts/bench_check.sh): when the environment's EV_BENCH_RATIOS names a
+// file, the line "label TAB benchmark TAB baseline TAB scale TAB kind" (kind
+// "ratio", "share" or "framework") is added to it, once for each label.
+// Benchmarks are named as RatioReporter names them: the function's name,
+// then "/" and the arguments when it has some. PrintRatioLine declares its
+// ratio; a program that prints its own ratio lines declares each of them.
+void DeclareRatio(const std::string& label, const std::string& ours, const std::string& baseline,
+                  double scale = 1.0, const char* kind = "ratio");
+void DeclareRatio(const Ratio& r);
+
 void PrintRatioLine(const RatioReporter& reporter, const Ratio& r);
 void PrintRatios(const RatioReporter& reporter, const std::vector<Ratio>& ratios);
 

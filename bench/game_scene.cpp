@@ -1,10 +1,13 @@
 // Scene grid hot paths. (1) Range queries over 2,000 creatures spread on a
-// two-block map: the ring search of the creature grid against a loop over
-// every creature with the same distance test and cap. (2) 1,000 creatures
+// two-block map: the ring search of the creature grid against the same rings
+// of a plain grid (the aim would catch the search taking twice its time),
+// and against a loop over every creature with the same distance test and
+// cap. (2) 1,000 creatures
 // moved in one frame and told to the scene (cell changes, list relinks and
 // the grid event) against the same moves with their cells alone computed.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "game_bench.h"
@@ -87,6 +90,97 @@ void BM_QueryLoopAll(benchmark::State& state) {
       }
       found += n;
     }
+    benchmark::DoNotOptimize(found);
+    benchmark::DoNotOptimize(out[0]);
+  }
+  state.SetItemsProcessed(state.iterations() * kQueries);
+}
+
+// The same indexed work plainly: the creatures' positions copied into a
+// grid of the scene's cells, each cell listing its creatures as the scene
+// links them (the last to enter first); a query walks the same rings from
+// the centre cell out (each ring's top row, bottom row, left column, right
+// column), tests every creature of every cell of them and stops at the
+// same cap. It answers the same creatures in the same order (checked before
+// the queries are timed); it only skips no cell the circle misses.
+struct SPlainGrid {
+  int32_t width = 0, height = 0, cell = 0;
+  std::vector<uint32_t> starts;                      // where each cell's creatures start
+  std::vector<uint32_t> ids;                         // creature indices, cell after cell
+  std::vector<std::pair<float, float>> positions;    // by creature index
+};
+
+SPlainGrid MakePlainGrid(const SSceneWorld& w) {
+  SPlainGrid g;
+  g.width = w.scene->GetGridWidth();
+  g.height = w.scene->GetGridHeight();
+  g.cell = w.scene->GetCellSize();
+  std::vector<std::vector<uint32_t>> cells(static_cast<size_t>(g.width) * g.height);
+  for (CGameCreature* c : w.creatures) g.positions.push_back({c->m_position.x, c->m_position.y});
+  for (size_t i = w.creatures.size(); i-- > 0;) {
+    const int32_t col = static_cast<int32_t>(g.positions[i].first) / g.cell;
+    const int32_t row = static_cast<int32_t>(g.positions[i].second) / g.cell;
+    cells[static_cast<size_t>(col) + static_cast<size_t>(row) * g.width].push_back(static_cast<uint32_t>(i));
+  }
+  for (const std::vector<uint32_t>& c : cells) {
+    g.starts.push_back(static_cast<uint32_t>(g.ids.size()));
+    g.ids.insert(g.ids.end(), c.begin(), c.end());
+  }
+  g.starts.push_back(static_cast<uint32_t>(g.ids.size()));
+  return g;
+}
+
+// The creatures within the radius of (x, y), at most `cap`, into out.
+__attribute__((noinline)) int32_t PlainGridQuery(const SPlainGrid& g, CGameCreature* const* creatures, int32_t x,
+                                                 int32_t y, int32_t radius, int32_t cap, CGameCreature** out) {
+  const int32_t cx = x / g.cell, cy = y / g.cell;
+  const int32_t rings = radius / g.cell + 1;
+  const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+  const float radiusSq = static_cast<float>(radius) * static_cast<float>(radius);
+  int32_t n = 0;
+  const auto take = [&](int32_t col, int32_t row) {
+    const size_t cell = static_cast<size_t>(col) + static_cast<size_t>(row) * g.width;
+    for (uint32_t k = g.starts[cell]; k < g.starts[cell + 1]; ++k) {
+      if (n >= cap) return false;
+      const uint32_t i = g.ids[k];
+      const float dx = g.positions[i].first - fx, dy = g.positions[i].second - fy;
+      if (dx * dx + dy * dy < radiusSq) out[n++] = creatures[i];
+    }
+    return true;
+  };
+  bool open = take(cx, cy);
+  for (int32_t i = 1; open && i <= rings && n < cap; ++i) {
+    const int32_t c0 = std::max(cx - i, 0), c1 = std::min(cx + i, g.width - 1);
+    if (cy - i >= 0)
+      for (int32_t c = c0; open && c <= c1; ++c) open = take(c, cy - i);
+    if (cy + i < g.height)
+      for (int32_t c = c0; open && c <= c1; ++c) open = take(c, cy + i);
+    const int32_t r0 = std::max(cy - i + 1, 0), r1 = std::min(cy + i - 1, g.height - 1);
+    if (cx - i >= 0)
+      for (int32_t r = r0; open && r <= r1; ++r) open = take(cx - i, r);
+    if (cx + i < g.width)
+      for (int32_t r = r0; open && r <= r1; ++r) open = take(cx + i, r);
+  }
+  return n;
+}
+
+void BM_QueryPlainGrid(benchmark::State& state) {
+  SSceneWorld& w = QueryWorld();
+  const SPlainGrid g = MakePlainGrid(w);
+  CGameCreature* out[SCENE_QUERY_MAX];
+  // Once, untimed: the same creatures in the same order as the scene's query.
+  for (const auto& c : w.centres) {
+    const int32_t n = PlainGridQuery(g, w.creatures.data(), c.first, c.second, kRadius, SCENE_QUERY_MAX, out);
+    w.scene->QueryCreatures(c.first, c.second, kRadius, SCENE_QUERY_MAX, SCENE_KIND_ALL);
+    if (n != w.scene->GetQueryCount() || !std::equal(out, out + n, w.scene->GetQueryResults())) {
+      state.SkipWithError("the plain grid answers other creatures than the scene's query");
+      return;
+    }
+  }
+  int32_t found = 0;
+  for (auto _ : state) {
+    for (const auto& c : w.centres)
+      found += PlainGridQuery(g, w.creatures.data(), c.first, c.second, kRadius, SCENE_QUERY_MAX, out);
     benchmark::DoNotOptimize(found);
     benchmark::DoNotOptimize(out[0]);
   }
@@ -208,6 +302,7 @@ void BM_CellsOfACopy(benchmark::State& state) {
 
 BENCHMARK(BM_QueryCreatures)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_QueryLoopAll)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_QueryPlainGrid)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_SceneMoves)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_CellsAlone)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_CellsOfACopy)->Unit(benchmark::kMicrosecond)->Repetitions(9);
@@ -216,7 +311,9 @@ BENCHMARK(BM_CellsOfACopy)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 
 int main(int argc, char** argv) {
   return game_bench::Main(argc, argv,
-                          {{"QueryCreatures over 2000 creatures / loop over all", "BM_QueryCreatures",
+                          {{"QueryCreatures over 2000 creatures / the same rings of a plain grid", "BM_QueryCreatures",
+                            "BM_QueryPlainGrid", 1.3},
+                           {"QueryCreatures over 2000 creatures / loop over all", "BM_QueryCreatures",
                             "BM_QueryLoopAll", 0.3},
                            {"1000 OnObjectMoved a frame / cells alone", "BM_SceneMoves", "BM_CellsAlone", 1.5},
                            {"1000 OnObjectMoved a frame / cells of a packed copy", "BM_SceneMoves", "BM_CellsOfACopy", 0}});

@@ -344,6 +344,7 @@ class RealTimeReporter : public benchmark::ConsoleReporter {
 // Prints "<what> ratio (<measured> / direct GL, medians): r" when both ran.
 inline void PrintRatio(RealTimeReporter& reporter, const char* what, const char* measured, const char* ours,
                        const char* direct) {
+  ev_bench::DeclareRatio(std::string(what) + " ratio (" + measured + " / direct GL)", ours, direct);
   const double a = reporter.Median(ours), b = reporter.Median(direct);
   if (a > 0 && b > 0) std::printf("%s ratio (%s / direct GL, medians): %.3f\n", what, measured, a / b);
 }

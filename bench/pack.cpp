@@ -455,12 +455,26 @@ class RatioReporter : public benchmark::ConsoleReporter {
   bool m_failed = false;
 };
 
+// The ratios main prints, for the instruction check.
+void DeclareRatios() {
+  const char* kModes[] = {"all", "stored", "lzo", "zlib"};
+  for (int m = 0; m < 4; ++m)
+    ev_bench::DeclareRatio(std::string("read, ") + kModes[m] + " entries, ReadFile+ReadAll / in-memory limit",
+                           "BM_PackReadAll/" + std::to_string(m), "BM_LimitInMemory/" + std::to_string(m));
+  for (int n : {100000, 1000000})
+    ev_bench::DeclareRatio("open, " + std::to_string(n) + " entries / plain read and hash map",
+                           "BM_PackOpen_aim_1M_at_most_0.5s/" + std::to_string(n), "BM_PackOpenBaseline/" + std::to_string(n));
+  ev_bench::DeclareRatio("manager look-up / normalise and hash-map probe", "BM_ManagerLookup_aim_1M_at_most_0.3us",
+                         "BM_LookupBaseline");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   evBaseInit("+[base.engine]\n[base]\nName=bench\n", nullptr, nullptr);
   RatioReporter reporter(ev_bench::ConsoleOptions(argc, argv));
   benchmark::Initialize(&argc, argv);
+  DeclareRatios();
   benchmark::RunSpecifiedBenchmarks(&reporter);
   printf("\n");
   const char* kModes[] = {"all", "stored", "lzo", "zlib"};

@@ -6,10 +6,13 @@
 // segment-box test, keeping the nearest. The bodies carry no hit mesh, so
 // both answer from the boxes; the program checks that they pick the same
 // creature. The pick first drops the creatures whose world-aligned bounds
-// the ray misses, which the plain loop does not. Ratios are medians of the
-// repetitions (CPU time).
+// the ray misses; so does the second plain loop, the same work done plainly
+// over the array, while the first tests every box. Both aims would catch the
+// pick taking twice its time. Ratios are medians of the repetitions (CPU
+// time).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -38,6 +41,7 @@ EvVector3 Direction() {
 struct Target {
   EvMatrix43 world;
   EvVector3 lo, hi;
+  EvVector3 centre, half;  // the box as the creature gives it
 };
 
 std::vector<Target> Targets() {
@@ -49,13 +53,42 @@ std::vector<Target> Targets() {
     t.world = actor->GetWorldMatrix();
     t.lo.Set(box.m_centre.x - box.m_half.x, box.m_centre.y - box.m_half.y, box.m_centre.z - box.m_half.z);
     t.hi.Set(box.m_centre.x + box.m_half.x, box.m_centre.y + box.m_half.y, box.m_centre.z + box.m_half.z);
+    t.centre = box.m_centre;
+    t.half = box.m_half;
     out.push_back(t);
   }
   return out;
 }
 
+// Whether the segment a-b may meet the target's box: the box's world-aligned
+// bounds under its matrix, widened as the pick widens them, against the
+// segment, one axis after another.
+bool MayMeet(const Target& t, const EvVector3& a, const EvVector3& b) {
+  float s0 = 0.0f, s1 = 1.0f;
+  for (int k = 0; k < 3; ++k) {
+    const float c = t.centre.x * t.world.row[0][k] + t.centre.y * t.world.row[1][k] + t.centre.z * t.world.row[2][k] +
+                    t.world.row[3][k];
+    const float e = std::fabs(t.half.x * t.world.row[0][k]) + std::fabs(t.half.y * t.world.row[1][k]) +
+                    std::fabs(t.half.z * t.world.row[2][k]);
+    const float pad = 0.01f + 1e-4f * (std::fabs(c) + e);
+    const float lo = c - e - pad, hi = c + e + pad;
+    const float d = b[k] - a[k];
+    if (d == 0.0f) {
+      if (a[k] < lo || a[k] > hi) return false;
+      continue;
+    }
+    const float t0 = std::min((lo - a[k]) / d, (hi - a[k]) / d), t1 = std::max((lo - a[k]) / d, (hi - a[k]) / d);
+    s0 = std::max(s0, t0);
+    s1 = std::min(s1, t1);
+    if (s0 > s1) return false;
+  }
+  return true;
+}
+
 // The nearest box the ray meets within the pick range, else the first box
-// met at all, else -1.
+// met at all, else -1. With `cull`, the boxes whose world-aligned bounds the
+// ray misses are passed over first, as the pick passes them.
+template <bool cull>
 __attribute__((noinline)) int PlainPick(const Target* targets, int count, const EvVector3& origin,
                                         const EvVector3& direction) {
   const EvVector3 far(origin.x + direction.x * kRange, origin.y + direction.y * kRange,
@@ -63,6 +96,7 @@ __attribute__((noinline)) int PlainPick(const Target* targets, int count, const 
   float best = kRange;
   int nearest = -1, first = -1;
   for (int i = 0; i < count; ++i) {
+    if (cull && !MayMeet(targets[i], origin, far)) continue;
     EvMatrix43 inverse;
     EvMatrix43_Inverse(inverse, targets[i].world);
     EvVector3 p0, p1;
@@ -101,11 +135,14 @@ void BM_PickCreature(benchmark::State& state) {
     benchmark::DoNotOptimize(picked);
   }
   const std::vector<Target> targets = Targets();
-  const int plain = PlainPick(targets.data(), static_cast<int>(targets.size()), origin, direction);
-  if (!picked || IndexOf(picked) != plain) state.SkipWithError("the pick and the plain loop disagree");
+  const int plain = PlainPick<false>(targets.data(), static_cast<int>(targets.size()), origin, direction);
+  const int culled = PlainPick<true>(targets.data(), static_cast<int>(targets.size()), origin, direction);
+  if (!picked || IndexOf(picked) != plain || culled != plain)
+    state.SkipWithError("the pick and the plain loops disagree");
 }
 
-void BM_PlainBoxLoop(benchmark::State& state) {
+template <bool cull>
+void PlainBoxLoop(benchmark::State& state) {
   const std::vector<Target> targets = Targets();
   EvVector3 origin = Origin(), direction = Direction();
   const Target* data = targets.data();
@@ -115,13 +152,17 @@ void BM_PlainBoxLoop(benchmark::State& state) {
     benchmark::DoNotOptimize(count);
     benchmark::DoNotOptimize(origin);
     benchmark::DoNotOptimize(direction);
-    int found = PlainPick(data, count, origin, direction);
+    int found = PlainPick<cull>(data, count, origin, direction);
     benchmark::DoNotOptimize(found);
   }
 }
 
+void BM_PlainBoxLoop(benchmark::State& state) { PlainBoxLoop<false>(state); }
+void BM_PlainCulledBoxLoop(benchmark::State& state) { PlainBoxLoop<true>(state); }
+
 BENCHMARK(BM_PickCreature)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainBoxLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainCulledBoxLoop)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -139,7 +180,10 @@ int main(int argc, char** argv) {
     ev_bench::RunOptions options;
     options.interleave = true;
     rc = ev_bench::RunWithRatios(
-        argc, argv, {{"pick over 500 creatures vs plain box loop", "BM_PickCreature", "BM_PlainBoxLoop", 1.2}},
+        argc, argv,
+        {{"pick over 500 creatures vs plain box loop with the same bounds test", "BM_PickCreature",
+          "BM_PlainCulledBoxLoop", 4.5},
+         {"pick over 500 creatures vs plain box loop", "BM_PickCreature", "BM_PlainBoxLoop", 0.5}},
         options);
   }
   crowd.Drop();

@@ -7,8 +7,10 @@
 // (its layer lists and shadow slots after a frame) are turned into vertices
 // and indices once and handed to the device with the same render
 // parameters and batches, so the ratio baseline / scene frame is the share
-// of the frame spent inside the device layer (and below it). Both end a
-// frame with glFinish; ratios are medians of the repetitions, in real time.
+// of the frame spent inside the device layer (and below it). Before it is
+// timed, the baseline's frame is read back and must be the scene frame's
+// picture pixel for pixel: the same draws, not more. Both end a frame with
+// glFinish; ratios are medians of the repetitions, in real time.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -96,15 +98,18 @@ void View(ev_graph::EvgDevice* device) {
   SetView(device, view);
 }
 
+// The scene's two passes, as a frame of the game draws them.
+void SceneFrame(ev_graph::EvgDevice* device) {
+  g_scene->graph.Render(nullptr, device, 2);
+  g_scene->graph.Render(nullptr, device, 1);
+}
+
 void BM_SceneFrame(benchmark::State& state) {
   Gl gl;
   ev_graph_dx8::EvgDeviceD3D8* device = OpenDevice(state, &gl);
   if (!device) return;
   View(device);
-  Frames(state, device, &gl, [&] {
-    g_scene->graph.Render(nullptr, device, 2);
-    g_scene->graph.Render(nullptr, device, 1);
-  });
+  Frames(state, device, &gl, [&] { SceneFrame(device); });
   benchmark::DoNotOptimize(g_scene->graph.GetVisibleBlocks().size());
 }
 
@@ -150,7 +155,7 @@ Prepared Prepare(ev_graph::EvgDevice* device) {
       for (int k = 0; k < 4; ++k) {
         const TslTerrainVertex* s = q.v[k];
         v.push_back({s->pos.x, s->pos.y, q.h[k], s->normal.x, s->normal.y, s->normal.z,
-                     uint32_t(lq.w[k]) << 24 | (s->colourA & 0xFFFFFFu), s->colourA, s->pos.x, s->pos.y});
+                     uint32_t(lq.w[k]) << 24 | 0x00FFFFFFu, s->colourA, s->pos.x, s->pos.y});
       }
       for (uint16_t o : {0, 1, 2, 1, 3, 2}) ix.push_back(static_cast<uint16_t>(base + o));
       if (v.size() >= 15000u * 4) {
@@ -225,6 +230,22 @@ void BM_DeviceOnlyFrame(benchmark::State& state) {
   g_scene->graph.Render(nullptr, device, 2);
   device->EndScene();
   Prepared p = Prepare(device);
+  // The baseline must draw the scene frame's picture, pixel for pixel.
+  std::vector<uint32_t> scenePixels, devicePixels;
+  const bool read = DrawnFrame(device, &gl, [&] { SceneFrame(device); }, &scenePixels) &&
+                    DrawnFrame(device, &gl, [&] { DeviceOnly(device, p); }, &devicePixels);
+  if (!read) {
+    state.SkipWithError("the frames could not be read back");
+    return;
+  }
+  if (scenePixels != devicePixels) {
+    size_t differ = 0;
+    for (size_t i = 0; i < scenePixels.size() && i < devicePixels.size(); ++i) differ += scenePixels[i] != devicePixels[i];
+    std::fprintf(stderr, "device-only frame: %zu of %zu pixels differ from the scene frame's\n", differ,
+                 scenePixels.size());
+    state.SkipWithError("the device-only frame does not draw the scene frame's picture");
+    return;
+  }
   benchmark::DoNotOptimize(p.vertices.data());
   Frames(state, device, &gl, [&] { DeviceOnly(device, p); });
 }

@@ -14,6 +14,8 @@ PACKAGES=(
   fonts-dejavu-core fonts-wqy-zenhei xvfb xauth
   # used only by tests and benches as independent references
   libeigen3-dev libtinyxml2-dev
+  # the benches' instruction counter (callgrind, and its header the bench programs include)
+  valgrind
 )
 
 missing=()

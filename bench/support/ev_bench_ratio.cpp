@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <set>
 
 namespace ev_bench {
 
@@ -62,7 +63,27 @@ double RatioReporter::Median(const std::string& name, int* count) const {
   return m == m_medians.end() ? 0 : m->second;
 }
 
+void DeclareRatio(const std::string& label, const std::string& ours, const std::string& baseline, double scale,
+                  const char* kind) {
+  const char* path = getenv("EV_BENCH_RATIOS");
+  if (!path || !*path) return;
+  static std::set<std::string> declared;
+  if (!declared.insert(label).second) return;
+  FILE* f = fopen(path, "a");
+  if (!f) {
+    fprintf(stderr, "EV_BENCH_RATIOS: %s cannot be written\n", path);
+    return;
+  }
+  fprintf(f, "%s\t%s\t%s\t%.17g\t%s\n", label.c_str(), ours.c_str(), baseline.c_str(), scale, kind);
+  fclose(f);
+}
+
+void DeclareRatio(const Ratio& r) {
+  DeclareRatio(r.label, r.ours, r.baseline, r.scale, r.framework ? "framework" : r.share ? "share" : "ratio");
+}
+
 void PrintRatioLine(const RatioReporter& reporter, const Ratio& r) {
+  DeclareRatio(r);
   int na = 0, nb = 0;
   const double a = reporter.Median(r.ours, &na);
   const double b = reporter.Median(r.baseline, &nb);
