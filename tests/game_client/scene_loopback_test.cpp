@@ -169,8 +169,8 @@ TEST_F(SceneLoopbackTest, TheSampleNpcStandsNearThePlayerAfterTheEntry) {
   EXPECT_FLOAT_EQ(npc->m_position.y, kLoopbackSampleNpcY);
   EXPECT_EQ(system->GetGameScene()->FindNpcByResId(LOOPBACK_SAMPLE_NPC_ID), npc);
   // The name comes with the sync form, as the server's NPC row gives it.
-  EXPECT_EQ(npc->GetData().m_name, "Elder Chen");
-  EXPECT_NE(All().find("CGsSceneClt: Elder Chen"), std::string::npos) << All();
+  EXPECT_EQ(npc->GetData().m_name, "陈长老");
+  EXPECT_NE(All().find("CGsSceneClt: 陈长老"), std::string::npos) << All();
 }
 
 }  // namespace

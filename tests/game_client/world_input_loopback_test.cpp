@@ -114,7 +114,8 @@ class WorldInputLoopbackTest : public clienttest::LoopbackClientTest {
     ASSERT_TRUE(StartServer());
     const std::string data = EV_CLIENT_DIR;
     clienttest::PutSampleLoginScript("select_role.lua");
-    clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa", "hair_0.kos", "head_0.kos"});
+    clienttest::PutSampleActors(
+        {"login.koa", "hero.koa", "hero_run.koa", "hair_0.kos", "head_0.kos", "elder.koa", "wolf.koa", "wolf_cub.koa"});
     for (const char* name : {"skills.csv", "buffs.csv", "skill_load.lua", "skill_present.lua", "skill_config.lua"})
       Put(std::string("local/common/skill/") + name, clienttest::Read(data + "/local/common/skill/" + name));
     for (const char* name : {"npc.csv", "pet.csv"})

@@ -208,7 +208,7 @@ TEST_F(WorldTest, TheSampleNpcsStandInTheSceneAsTheirRowsSay) {
     CGameCreature* c = world->Find(id);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->GetNpcResId(), LOOPBACK_WOLF_NPC_ID);
-    EXPECT_EQ(c->GetData().m_name, "Grey Wolf");
+    EXPECT_EQ(c->GetData().m_name, "灰狼");
     EXPECT_EQ(c->GetData().GetMaxHp(), GetNpcData(LOOPBACK_WOLF_NPC_ID)->HP);
     ASSERT_NE(c->m_pAi, nullptr);
     EXPECT_EQ(c->m_pAi->GetAIType(), "monster");
@@ -1130,7 +1130,7 @@ TEST(WorldPeopleTest, TheYardsPeopleStandByTheirObjectIdsAndAreNoMonsters) {
       uint32_t object;
       int32_t row;
       const char* name;
-    } people[] = {{7201, LOOPBACK_MERCHANT_NPC_ID, "Merchant Wu"}, {7203, LOOPBACK_MAILBOX_ROW_ID, "Mailbox"}};
+    } people[] = {{7201, LOOPBACK_MERCHANT_NPC_ID, "吴掌柜"}, {7203, LOOPBACK_MAILBOX_ROW_ID, "邮箱"}};
     for (const auto& p : people) {
       CGameCreature* c = world.Find(p.object);
       ASSERT_NE(c, nullptr) << p.name;

@@ -59,6 +59,11 @@ std::string ReadAll(const fs::path& path) {
   return s.str();
 }
 
+std::map<std::string, std::map<std::string, std::string>> RoadCsvRows(const std::string& file);
+
+// The name an NPC row of the sample client gives, as the logs show it.
+std::string RoadNpcName(const char* id) { return RoadCsvRows("local/common/npc/npc.csv")[id]["Name"]; }
+
 // A process with its output in a file; -1 when it could not start.
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& cwd,
             const fs::path& output) {
@@ -719,7 +724,7 @@ TEST_F(RoadProcessTest, OutsideTheYardTabAndTheActionBarFightAGreyWolfThatFights
   // which let the cast go out.
   EXPECT_NE(server.find("loopback: world: player " + player + " uses skill 20 on 9002"), std::string::npos) << server;
   // The client made the wolves from the server's records.
-  EXPECT_NE(log.find("CGsSceneClt: Grey Wolf "), std::string::npos) << log;
+  EXPECT_NE(log.find("CGsSceneClt: " + RoadNpcName("201") + " "), std::string::npos) << log;
   // He walked off and the fight was over before he left the world.
   const size_t over = server.find("loopback: world: player " + player + " leaves battle");
   ASSERT_NE(over, std::string::npos) << server;
@@ -1136,8 +1141,8 @@ TEST_F(RoadProcessTest, BackAtTheSelectionAndInAgainTheWorldIsWholeAndAWolfFalls
   EXPECT_NE(log.find("CGsSceneClt: the player leaves scene 1"), std::string::npos) << log;
   const size_t again = log.find(entered, log.find(entered) + entered.size());
   ASSERT_NE(again, std::string::npos) << log;
-  EXPECT_NE(log.find("CGsSceneClt: Elder Chen ", again), std::string::npos) << log;
-  EXPECT_NE(log.find("CGsSceneClt: Grey Wolf ", again), std::string::npos) << log;
+  EXPECT_NE(log.find("CGsSceneClt: " + RoadNpcName("101") + " ", again), std::string::npos) << log;
+  EXPECT_NE(log.find("CGsSceneClt: " + RoadNpcName("201") + " ", again), std::string::npos) << log;
   EXPECT_EQ(log.find("a scene is loaded already"), std::string::npos) << log;
   EXPECT_EQ(log.find("LOG_PROCESS_ERROR(pPresentCre)"), std::string::npos) << log;
 
@@ -1148,7 +1153,7 @@ TEST_F(RoadProcessTest, BackAtTheSelectionAndInAgainTheWorldIsWholeAndAWolfFalls
       << server;
   EXPECT_NE(server.find("loopback: world: " + player + " hits 9002", second), std::string::npos) << server;
   EXPECT_NE(server.find("task 1 of player " + player + ": 1 kills", second), std::string::npos) << server;
-  EXPECT_NE(log.find("present: Grey Wolf falls: pose die", again), std::string::npos) << log;
+  EXPECT_NE(log.find("present: " + RoadNpcName("201") + " falls: pose die", again), std::string::npos) << log;
   // No walk was asked from a wrong place or to the map's corner.
   EXPECT_EQ(server.find("refused: too far", second), std::string::npos) << server;
   EXPECT_EQ(log.find("pMoveto->m_pPath"), std::string::npos) << log;
@@ -1407,8 +1412,9 @@ TEST_F(RoadProcessTest, TheMerchantTheMailboxAndTheWarehouseKeeperStandInTheYard
     EXPECT_NE(out.find(std::string("widget ") + window + " shown"), std::string::npos) << window << "\n" << out;
   const std::string server = StopServerLog();
   // The world placed them by the object ids their shares answer.
-  for (const char* person : {"NPC 102 'Merchant Wu' (object 7201) stands at ", "NPC 103 'Keeper Zhao' (object 7202) stands at ",
-                             "NPC 104 'Mailbox' (object 7203) stands at "})
+  for (const std::string& person : {"NPC 102 '" + RoadNpcName("102") + "' (object 7201) stands at ",
+                                    "NPC 103 '" + RoadNpcName("103") + "' (object 7202) stands at ",
+                                    "NPC 104 '" + RoadNpcName("104") + "' (object 7203) stands at "})
     EXPECT_NE(server.find(person), std::string::npos) << person << "\n" << server;
   EXPECT_NE(server.find("mailbox and contacts sent"), std::string::npos) << server;
   EXPECT_EQ(server.find("refused"), std::string::npos) << server;
@@ -2362,7 +2368,7 @@ TEST_F(RoadProcessTest, BackAtTheSelectionFromAFightTheNextEntryTargetsNothing) 
   const size_t second = server.find("' enters the game", left);
   ASSERT_NE(second, std::string::npos) << server;
   EXPECT_EQ(server.find(targeted, second), std::string::npos) << server;
-  const size_t again = log.find("CGsSceneClt: Grey Wolf ", log.rfind("CGsSceneClt: the player enters scene"));
+  const size_t again = log.find("CGsSceneClt: " + RoadNpcName("201") + " ", log.rfind("CGsSceneClt: the player enters scene"));
   EXPECT_NE(again, std::string::npos) << "a wolf in view again\n" << log;
   for (const std::string* text : {&log, &server}) {
     EXPECT_FALSE(HasErrorLine(*text)) << *text;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -214,6 +215,108 @@ TEST_F(ActorBuildTest, TheLoginStageKeepsItsStandsAndGetsAFloorPlinthsAndAPulsin
     EXPECT_TRUE(Near(out[0].position, -20 * s, -20 * s, 60 * s, 0.006f)) << frame;
   }
   EXPECT_EQ(TextureNames(*beacon->m_pMaterialLibrary), (std::vector<std::string>{"stage_halo.tga"}));
+}
+
+// The creatures of the sample world each have a figure of their own: the
+// grey wolf and its tamed cub stand on four legs, head to the front (-Y, the
+// way a creature faces), with the poses a creature plays; the elder is a
+// robed figure with a staff. None shares the hero's skin textures.
+const char* const kQuadrupeds[] = {"wolf", "wolf_cub"};
+
+// The bone's place at a frame of its timeline.
+EvVector3 BoneAt(EV_Actor* actor, const char* name, int frame) {
+  SBone* bone = actor->FindBone(name);
+  if (!bone || bone->m_frames.empty()) return EvVector3(1e9f, 1e9f, 1e9f);
+  const size_t i = std::min(static_cast<size_t>(frame), bone->m_frames.size() - 1);
+  return bone->m_frames[i].row[3];
+}
+
+TEST_F(ActorBuildTest, TheWolvesStandOnFourLegsAndHaveTheirPoses) {
+  for (const char* name : kQuadrupeds) {
+    SCOPED_TRACE(name);
+    EV_Actor* wolf = LoadSample(name);
+    ASSERT_NE(wolf, nullptr) << AllLines();
+    EXPECT_TRUE(wolf->HoldsItsTimeline());
+    // The poses a creature of the world plays, each within the timeline.
+    for (const char* pose : {"wait", "idle", "walk", "run", "attack", "hurt", "die", "dead"}) {
+      const SPose* p = wolf->FindPose(pose);
+      ASSERT_NE(p, nullptr) << pose;
+      EXPECT_LE(p->m_first, p->m_last) << pose;
+      EXPECT_LT(p->m_last, wolf->m_frameCount) << pose;
+    }
+    // The bite lands within the attack.
+    const SPose* attack = wolf->FindPose("attack");
+    ASSERT_EQ(attack->m_events.size(), 1u);
+    EXPECT_EQ(attack->m_events[0].m_name, "hit");
+    EXPECT_GT(attack->m_events[0].m_frame, attack->m_first);
+    EXPECT_LT(attack->m_events[0].m_frame, attack->m_last);
+    // Four legs at the corners under the body, the head before them and
+    // the tail behind.
+    const EvVector3 fl = BoneAt(wolf, "leg_fl", 0), fr = BoneAt(wolf, "leg_fr", 0), bl = BoneAt(wolf, "leg_bl", 0),
+                    br = BoneAt(wolf, "leg_br", 0);
+    EXPECT_LT(fl.x, 0.0f);
+    EXPECT_GT(fr.x, 0.0f);
+    EXPECT_LT(fl.y, 0.0f);
+    EXPECT_LT(fr.y, 0.0f);
+    EXPECT_GT(bl.y, 0.0f);
+    EXPECT_GT(br.y, 0.0f);
+    EXPECT_LT(BoneAt(wolf, "head", 0).y, fl.y);
+    EXPECT_GT(BoneAt(wolf, "tail", 0).y, bl.y);
+    // Walking, the legs step in diagonal pairs: a quarter through the
+    // stride the front-left and back-right reach forward (-Y) together
+    // while the other pair pushes back.
+    const SPose* walk = wolf->FindPose("walk");
+    const int quarter = walk->m_first + (walk->m_last - walk->m_first + 1) / 4;
+    auto reach = [&](const char* leg) { return BoneAt(wolf, leg, quarter).y - BoneAt(wolf, leg, walk->m_first).y; };
+    EXPECT_LT(reach("leg_fl"), 0.0f);
+    EXPECT_LT(reach("leg_br"), 0.0f);
+    EXPECT_GT(reach("leg_fr"), 0.0f);
+    EXPECT_GT(reach("leg_bl"), 0.0f);
+    // Dead, the body lies low and stays there.
+    const SPose* dead = wolf->FindPose("dead");
+    const float standing = BoneAt(wolf, "body", walk->m_first).z;
+    EXPECT_LT(BoneAt(wolf, "body", dead->m_first).z, standing - 5);
+    EXPECT_FLOAT_EQ(BoneAt(wolf, "body", dead->m_last).z, BoneAt(wolf, "body", dead->m_first).z);
+    // The body's lowest point is the paws on the ground, at rest.
+    auto* skin = dynamic_cast<EV_SkelSkin*>(SkinNamed(wolf, "body"));
+    ASSERT_NE(skin, nullptr);
+    ASSERT_TRUE(skin->LinkActor(wolf));
+    ASSERT_TRUE(wolf->Sample(0.0f));
+    std::vector<SkinVertex> out;
+    ASSERT_TRUE(skin->GetVertices(out));
+    float alpha = 0;
+    ASSERT_TRUE(skin->Deform(0.0f, out, alpha, true));
+    float low = 1e9f, high = -1e9f;
+    for (const SkinVertex& v : out) {
+      low = std::min(low, v.position.z);
+      high = std::max(high, v.position.z);
+    }
+    EXPECT_NEAR(low, 0.0f, 0.01f);
+    // Longer than it is tall: a beast, not a standing figure.
+    float front = 1e9f, back = -1e9f;
+    for (const SkinVertex& v : out) {
+      front = std::min(front, v.position.y);
+      back = std::max(back, v.position.y);
+    }
+    EXPECT_GT(back - front, high - low);
+  }
+}
+
+TEST_F(ActorBuildTest, TheElderTheWolfAndTheCubEachWearTexturesOfTheirOwn) {
+  std::vector<std::vector<std::string>> looks;
+  for (const char* name : {"hero", "elder", "wolf", "wolf_cub"}) {
+    EV_Actor* actor = LoadSample(name);
+    ASSERT_NE(actor, nullptr) << name << AllLines();
+    auto* skin = dynamic_cast<EV_Skin*>(SkinNamed(actor, "body"));
+    ASSERT_NE(skin, nullptr) << name;
+    std::vector<std::string> textures = TextureNames(*skin->m_pMaterialLibrary);
+    std::sort(textures.begin(), textures.end());
+    for (const auto& other : looks) EXPECT_NE(textures, other) << name;
+    looks.push_back(textures);
+  }
+  // The elder plays the poses of a person of the yard.
+  EV_Actor* elder = LoadSample("elder");
+  for (const char* pose : {"wait", "idle", "walk", "die", "dead"}) EXPECT_NE(elder->FindPose(pose), nullptr) << pose;
 }
 
 // ---- stand-alone skins -----------------------------------------------------------

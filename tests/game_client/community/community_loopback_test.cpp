@@ -108,7 +108,7 @@ TEST_F(CommunityLoopbackTest, AQuizIsAnsweredThroughTheWindowAndTheLockGoes) {
   ASSERT_TRUE(Pump([&] {
     return rank->GetCachedPage(0, 3)->lines.size() == 3 && school->GetSelfSchool().GetLineCount() == 2;
   })) << All();
-  EXPECT_EQ(rank->GetCachedPage(0, 3)->lines.front().name, "Ranked1");
+  EXPECT_EQ(rank->GetCachedPage(0, 3)->lines.front().name, "侠客1");
   EXPECT_EQ(rank->GetCachedPage(0, 3)->version, 1);
   EXPECT_EQ(std::string(school->GetSelfSchool().lines[1].name), "Pupil2");
   EXPECT_TRUE(Received("RANK_C2S_QUERY_RANK"));

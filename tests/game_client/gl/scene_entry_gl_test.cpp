@@ -321,7 +321,13 @@ TEST_F(SceneEntryGlTest, BeforeTheStoneWallTheFollowCameraIsPulledInAndThePlayer
   // The scene's own colours first: the player faded out. The present
   // system's tick moves the camera after the player; each frame is drawn
   // from where it left the client's camera.
-  for (int i = 0; i < 3; ++i) Step(CPresentCreature::GRAPH_TIMER_MS);
+  // The scene's models load a few a frame as they are drawn, and the
+  // yard's wall far behind the player has dozens of lengths: all of them
+  // are in before the reference, so that only the player differs.
+  for (int i = 0; i < 30; ++i) {
+    Step(CPresentCreature::GRAPH_TIMER_MS);
+    Frame(false);
+  }
   body->m_fAlpha = body->m_fAlphaTarget = 0.0f;
   Frame(false);
   const std::vector<DWORD> reference = Frame(false);

@@ -337,7 +337,7 @@ TEST_F(LootPetLoopbackTest, ThePetAndItsRecordArriveAndThePetBarsOrdersReachTheS
     return list && list->GetSlot(LOOPBACK_PET_SLOT) != nullptr;
   })) << All();
   EXPECT_EQ(list->GetActivePet(), list->GetSlot(LOOPBACK_PET_SLOT));
-  EXPECT_EQ(list->GetActivePet()->data.m_name, "Wolf");
+  EXPECT_EQ(list->GetActivePet()->data.m_name, "小灰");
   // The pet bar takes the record and orders the pet back and to passive.
   CUiPet& bar = GetUiLayerWorld()->GetPetPanel();
   bar.SetPet(list->GetActivePet());

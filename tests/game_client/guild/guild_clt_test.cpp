@@ -641,7 +641,7 @@ TEST_F(GuildCltTest, TheTerritoryPageShowsEachBuildingsWorkOrTheTimeOfItsNextLev
   window->ShowPage(CUiGuild::PAGE_TERRITORY);
   ui::EvUiListBox* list = window->GetBuildingList();
   ASSERT_GE(list->getLineCount(), 2);
-  EXPECT_EQ(list->GetItemText(0, 0), "Guild Hall");
+  EXPECT_EQ(list->GetItemText(0, 0), "公会大厅");
   EXPECT_EQ(list->GetItemText(0, 1), "2");
   EXPECT_EQ(list->GetItemText(0, 2), "10 min");
   EXPECT_EQ(list->GetItemText(1, 1), "0") << "a class not built yet";

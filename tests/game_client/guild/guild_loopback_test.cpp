@@ -113,9 +113,9 @@ TEST_F(GuildLoopbackTest, TheGuildArrivesAJoinShowsItsNoticeAndAWarehouseMoveIsS
   const std::string notice = std::string("chat sysmsg 7 17 ") + kLoopbackGuildJoinerName + " joined the guild";
   EXPECT_NE(std::find(CallLog().begin(), CallLog().end(), notice), CallLog().end())
       << "the join's answer shows its notice";
-  EXPECT_EQ(mine->FindMember(LOOPBACK_GUILD_JOINS)->m_title, "Scout");
+  EXPECT_EQ(mine->FindMember(LOOPBACK_GUILD_JOINS)->m_title, "斥候");
   EXPECT_EQ(mine->FindMember(LOOPBACK_GUILD_LEAVES), nullptr) << "the leave arrived";
-  EXPECT_EQ(mine->m_bulletin, "Welcome");
+  EXPECT_EQ(mine->m_bulletin, "欢迎加入本公会");
   EXPECT_EQ(mine->GetHouseholdCount(), 1);
   ASSERT_NE(guild->FindTerritoryById(LOOPBACK_GUILD_TERRITORY), nullptr) << All();
   EXPECT_EQ(guild->FindTerritoryById(LOOPBACK_GUILD_TERRITORY)->GetMoney(),
@@ -202,7 +202,7 @@ TEST_F(GuildLoopbackTest, TheGuildButtonOpensTheWindowAndItsButtonsReachTheServe
   ASSERT_TRUE(Pump([&] {
     CGuild* mine = guild->GetMyGuild();
     return mine && mine->FindMember(LOOPBACK_GUILD_JOINS) && !mine->FindMember(LOOPBACK_GUILD_LEAVES) &&
-           mine->m_bulletin == "Welcome";
+           mine->m_bulletin == "欢迎加入本公会";
   })) << All();
 
   CUiGuild* window = guild->GetWindow();
@@ -211,7 +211,7 @@ TEST_F(GuildLoopbackTest, TheGuildButtonOpensTheWindowAndItsButtonsReachTheServe
   clienttest::ClickUiWidget("layWorld.frSystemButton.cbGuild");
   ASSERT_TRUE(window->IsVisible()) << "the system button toggles the guild window";
   EXPECT_EQ(window->Find("frmInfo.lbName")->getText(), kLoopbackGuildName);
-  EXPECT_EQ(window->Find("frmInfo.edtBulletin")->getText(), "Welcome");
+  EXPECT_EQ(window->Find("frmInfo.edtBulletin")->getText(), "欢迎加入本公会");
 
   // The members, the joiner among them with its title.
   clienttest::ClickUiWidget("layWorld.frmGuild.btnTabMembers");
@@ -222,7 +222,7 @@ TEST_F(GuildLoopbackTest, TheGuildButtonOpensTheWindowAndItsButtonsReachTheServe
   for (int32_t row = 0; row < list->getLineCount(); ++row)
     if (list->GetItemText(row, 0) == kLoopbackGuildJoinerName) joiner = row;
   ASSERT_GE(joiner, 0);
-  EXPECT_EQ(list->GetItemText(joiner, 4), "Scout");
+  EXPECT_EQ(list->GetItemText(joiner, 4), "斥候");
   EXPECT_EQ(list->GetItemText(0, 3), "leader") << "the leader heads the list with its rank's name";
 
   // The leader kicks the joiner after the question.
@@ -305,7 +305,7 @@ TEST_F(GuildLoopbackTest, TheTerritoryShopOpensOnTheServersListAndItsButtonsReac
   ASSERT_NE(Last("cev_guildterr_shop_query"), nullptr);
   ui::EvUiListBox* list = shop->GetList();
   ASSERT_EQ(list->getLineCount(), 2);
-  EXPECT_EQ(list->GetItemText(0, 0), "North Vale") << "the territory table's name";
+  EXPECT_EQ(list->GetItemText(0, 0), "北谷") << "the territory table's name";
   EXPECT_EQ(list->GetItemText(1, 0), "2") << "a territory the table lacks shows its id";
   EXPECT_EQ(list->GetItemText(0, 1), kLoopbackTShopOwnerName);
   EXPECT_EQ(list->GetItemText(0, 2), "Bidder");
@@ -364,7 +364,7 @@ TEST_F(GuildLoopbackTest, TheTerritoryShopOpensOnTheServersListAndItsButtonsReac
   ASSERT_TRUE(Pump([&] { return guild->GetGuildPetInfoCount() > 0; })) << All();
   EXPECT_EQ(guild->GetPetInfo().m_resId, static_cast<int32_t>(LOOPBACK_GUILD_PET));
   EXPECT_EQ(guild->GetPetInfo().m_energy, static_cast<int32_t>(LOOPBACK_GUILD_PET_ENERGY));
-  EXPECT_EQ(guild->GetPetInfo().m_tenants, std::vector<std::string>{"Stays"});
+  EXPECT_EQ(guild->GetPetInfo().m_tenants, std::vector<std::string>{"守夜人"});
 }
 
 TEST(GuildTShopHours, AnOfferShowsTheWholeHoursItHasLeftAndNoneOnceOver) {

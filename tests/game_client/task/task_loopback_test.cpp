@@ -175,8 +175,8 @@ TEST_P(TaskQuestionLoopbackTest, TheAnswerOfTheClickedRowGetsTheServersVerdict) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, TaskQuestionLoopbackTest,
-                         ::testing::Values(SQuestionCase{"Elder Chen", true}, SQuestionCase{"The grey wolf", false},
-                                           SQuestionCase{"The blacksmith", false}),
+                         ::testing::Values(SQuestionCase{"陈长老", true}, SQuestionCase{"灰狼", false},
+                                           SQuestionCase{"铁匠", false}),
                          [](const ::testing::TestParamInfo<SQuestionCase>& info) {
                            return (info.param.right ? "Right" : "Wrong") + std::to_string(info.index);
                          });

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "actor/actor_sys.h"
+#include "base/data/ev_ini.h"
 #include "scene/tsl_obj.h"
 #include "scene/tsl_obj_actor.h"
 #include "scene_test_support.h"
@@ -45,13 +47,14 @@ class SampleSceneTest : public SceneTest {
 
 TEST_F(SampleSceneTest, TheCatalogueNamesTheSampleActors) {
   const TslObjCatalog& cat = m_scene->GetCatalog();
-  ASSERT_EQ(cat.GetEntries().size(), 3u);
+  ASSERT_EQ(cat.GetEntries().size(), 4u);
   EXPECT_EQ(cat.GetEntries()[0]->m_name, "hero");
   EXPECT_EQ(cat.GetEntries()[0]->m_file, "hero");
   EXPECT_EQ(cat.GetEntries()[1]->m_file, "lamp");
   EXPECT_EQ(cat.GetEntries()[2]->m_file, "wall");
+  EXPECT_EQ(cat.GetEntries()[3]->m_file, "yard_wall");
   EXPECT_EQ(cat.m_maxcid, 3);  // figures, props, lights
-  EXPECT_EQ(cat.m_maxoid, 3);
+  EXPECT_EQ(cat.m_maxoid, 4);
 }
 
 TEST_F(SampleSceneTest, TheYardWallHasAGateTheFinderWalksThrough) {
@@ -109,6 +112,8 @@ TEST_F(SampleSceneTest, TheHeroAndTheLampsStandWhereTheyWerePlaced) {
   for (const auto& kv : Block(0, 0)->GetObjMgr().GetObjects()) {
     if (kv.second->GetKind() != TslObject::KIND_ACTOR) continue;
     TslObjModel* m = static_cast<TslObjModel*>(kv.second);
+    // The yard's wall stands in this block too.
+    if (m->GetEntry() && m->GetEntry()->m_file == "yard_wall") continue;
     EXPECT_EQ(m->GetModelId(), static_cast<uint32_t>(hero->m_idx));
     EXPECT_EQ(m->GetEntry(), hero);
     EXPECT_EQ(m->GetPosition().x, 2600.0f);
@@ -119,7 +124,8 @@ TEST_F(SampleSceneTest, TheHeroAndTheLampsStandWhereTheyWerePlaced) {
     ++heroes;
   }
   EXPECT_EQ(heroes, 1);
-  // The hero stands in cell (8, 8) of its block: 2600 / 320.
+  // The hero stands in cell (8, 8) of its block: 2600 / 320, inside the
+  // yard's wall.
   ASSERT_EQ(Block(0, 0)->Cell(8, 8).objects.size(), 1u);
   int lamps = 0, lights = 0;
   for (const auto& kv : Block(1, 1)->GetObjMgr().GetObjects()) {
@@ -132,6 +138,68 @@ TEST_F(SampleSceneTest, TheHeroAndTheLampsStandWhereTheyWerePlaced) {
   }
   EXPECT_EQ(lamps, 3);
   EXPECT_EQ(lights, 1);
+}
+
+// The yard's wall as a player sees it: lengths end to end along all four
+// sides of the walk-blocked square, open only at the gate, each standing on
+// the ground along its whole length (its foot buried, its top well above).
+TEST_F(SampleSceneTest, TheYardIsWalledRoundButForItsGateAndEveryLengthStandsOnTheGround) {
+  const float kLength = 100, kHeight = 70, kNear = 2010, kFar = 3210;
+  int north = 0, south = 0, west = 0, east = 0;
+  for (const auto& kv : Block(0, 0)->GetObjMgr().GetObjects()) {
+    if (kv.second->GetKind() != TslObject::KIND_ACTOR) continue;
+    TslObjModel* m = static_cast<TslObjModel*>(kv.second);
+    if (!m->GetEntry() || m->GetEntry()->m_file != "yard_wall") continue;
+    const EvVector3 at = m->GetPosition();
+    // Turned 90 degrees, a length runs north-south.
+    const bool turned = std::fabs(m->GetMatrix().m[1]) > 0.5f;
+    if (!turned && at.y == kNear) ++north;
+    if (!turned && at.y == kFar) ++south;
+    if (turned && at.x == kNear) ++west;
+    if (turned && at.x == kFar) ++east;
+    // A south length keeps clear of the gate (tiles 125 to 135).
+    if (!turned && at.y == kFar) {
+      EXPECT_TRUE(at.x + kLength / 2 <= 2510 || at.x - kLength / 2 >= 2700) << at.x;
+    }
+    for (float along : {-kLength / 2, 0.0f, kLength / 2}) {
+      const EvVector3 point = turned ? EvVector3(at.x, at.y + along, 3000) : EvVector3(at.x + along, at.y, 3000);
+      float ground = 0;
+      ASSERT_TRUE(Block(0, 0)->GetSurfaceHeight(point, &ground, nullptr, nullptr)) << point.x << "," << point.y;
+      EXPECT_LE(at.z, ground + 0.5f) << "hangs above the ground at " << point.x << "," << point.y;
+      EXPECT_GE(at.z + kHeight, ground + 30) << "sunk at " << point.x << "," << point.y;
+    }
+  }
+  // 1200 a side: twelve lengths, and five either side of the gate.
+  EXPECT_EQ(north, 12);
+  EXPECT_EQ(west, 12);
+  EXPECT_EQ(east, 12);
+  EXPECT_EQ(south, 10);
+}
+
+// Every model the yard's block and the pond's block (0, 1) place is found by
+// the actor pool under the name it asks for first, so loading them writes
+// no missing-file line.
+TEST_F(SampleSceneTest, EveryModelTheYardAndPondBlocksPlaceLoadsWithoutAMissingFileLine) {
+  EvEngineActor actors;
+  ev_base::EvIni ini;
+  ASSERT_TRUE(actors.Init(ini));
+  actors.AddSearchPath((std::string(EV_CLIENT_DIR) + "/packed/model/actor/").c_str(), EV_DATA_ACTOR);
+  m_lines.clear();
+  int models = 0;
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 1; ++col)
+      for (const auto& kv : Block(col, row)->GetObjMgr().GetObjects()) {
+        if (kv.second->GetKind() != TslObject::KIND_ACTOR) continue;
+        TslObjModel* m = static_cast<TslObjModel*>(kv.second);
+        ASSERT_NE(m->GetEntry(), nullptr);
+        EV_ObjectInst* inst = actors.CreateInstance(EV_DATA_ACTOR, m->GetEntry()->m_file.c_str());
+        EXPECT_NE(inst, nullptr) << m->GetEntry()->m_file << " in block " << col << "," << row;
+        if (inst) actors.DestroyInstance(inst);
+        ++models;
+      }
+  EXPECT_GT(models, 4);
+  for (const std::string& line : m_lines) EXPECT_EQ(line.find("Can't find file"), std::string::npos) << line;
+  actors.Shutdown();
 }
 
 }  // namespace

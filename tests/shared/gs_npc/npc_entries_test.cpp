@@ -237,7 +237,7 @@ TEST_F(NpcSampleSpawnTest, TheSampleServiceNpcTalksAndTheMonsterFights) {
   ASSERT_NE(elder, nullptr);
   ASSERT_NE(wolf, nullptr);
   EXPECT_EQ(elder->GetObjectId(), 7001);
-  EXPECT_EQ(elder->GetData().m_name, "Elder Chen");
+  EXPECT_EQ(elder->GetData().m_name, "陈长老");
   EXPECT_FLOAT_EQ(elder->m_position.x, 300);
   EXPECT_EQ(wolf->GetAttackFlag(), 1);
   CGameUser* user = User(320, 300);  // the elder's faction (the table's 1 is faction 0)
@@ -258,7 +258,7 @@ TEST_F(NpcSampleSpawnTest, TheSampleServiceNpcTalksAndTheMonsterFights) {
   const std::string dialogue = text.data();
   SetTrafficManager(nullptr);
   SetUserTask(user, nullptr);
-  const size_t talk = dialogue.find("Welcome, traveller.");
+  const size_t talk = dialogue.find("欢迎你，远方的旅人。");
   const size_t task = dialogue.find("hlink=\"ImgString:task:TryAccept?id=1&npc=7001\"");
   const size_t travel = dialogue.find("hlink=\"ImgString:traffic:Station?from=1&to=2\"");
   EXPECT_NE(talk, std::string::npos) << dialogue;

@@ -28,7 +28,7 @@ TEST_F(NpcSampleDataTest, TheSampleTablesLoadWithoutErrorLines) {
   EXPECT_EQ(elder->FuncMask, 0x10u | 0x40u | 0x4000u);
   EXPECT_EQ(elder->TrafficStation, 1);
   EXPECT_EQ(elder->AcceptTask, (std::vector<int32_t>{1, 2}));
-  EXPECT_NE(elder->DefTalk.find("Welcome"), std::string::npos);
+  EXPECT_NE(elder->DefTalk.find("欢迎你"), std::string::npos);
   EXPECT_EQ(elder->Events.size(), 2u);
 
   const SNpc* wolf = GetNpcData(201);

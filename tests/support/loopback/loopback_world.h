@@ -70,6 +70,8 @@ enum : int32_t {
   LOOPBACK_LEAVE_SELECTION = 3,     // it went back to the character selection
 };
 enum : int32_t { LOOPBACK_WOLF_NPC_ID = 201, LOOPBACK_ELDER_NPC_ID = 101, LOOPBACK_WOLF_TASK = 1 };
+// The player's pet: a tamed wolf cub of its own NPC row.
+enum : int32_t { LOOPBACK_PET_NPC_ID = 202 };
 // The yard's people by their NPC rows: the merchant of the sample shop, the
 // warehouse keeper and the mailbox.
 enum : int32_t { LOOPBACK_MERCHANT_NPC_ID = 102, LOOPBACK_KEEPER_NPC_ID = 103, LOOPBACK_MAILBOX_ROW_ID = 104 };

@@ -106,7 +106,7 @@ bool LoopbackServer::OnCommunityRequest(EV_NetClientTcp* s, const LoopbackEvent&
     page.version = static_cast<int32_t>(a[2].number) + 1;
     for (int i = 0; i < 3; ++i) {
       SRankLevLine line;
-      line.name = "Ranked" + std::to_string(i + 1);
+      line.name = "侠客" + std::to_string(i + 1);
       line.value1 = 60 - i;
       line.party = static_cast<int32_t>(index % 6);
       page.lines.push_back(line);

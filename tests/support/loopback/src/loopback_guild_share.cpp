@@ -13,10 +13,10 @@
 #include "support/loopback/loopback_server.h"
 #include "loopback_args.h"
 
-const char kLoopbackGuildName[] = "Loopback_Guild";
-const char kLoopbackGuildJoinerName[] = "Newcomer";
-const char kLoopbackGuildInviter[] = "Rival";
-const char kLoopbackTShopOwnerName[] = "Seller_Guild";
+const char kLoopbackGuildName[] = "环回公会";
+const char kLoopbackGuildJoinerName[] = "新来的";
+const char kLoopbackGuildInviter[] = "林中客";
+const char kLoopbackTShopOwnerName[] = "商会";
 
 namespace {
 
@@ -46,13 +46,13 @@ bool LoopbackServer::SendGuildEntry(EV_NetClientTcp* s, const LoopbackRole& role
     g.m_guildId = static_cast<uint64_t>(LOOPBACK_GUILD_ID);
     g.m_name = kLoopbackGuildName;
     g.m_leader = static_cast<uint64_t>(role.dbid);
-    g.m_bulletin = "Loopback guild";
+    g.m_bulletin = "环回公会的公告";
     for (CGuildMember* m : {Member(static_cast<uint64_t>(role.dbid), role.name, GUILD_OFFICIAL_LEADER,
                                    static_cast<uint8_t>(level >= 0 ? level : role.level)),
-                            Member(LOOPBACK_GUILD_STAYS, "Stays", GUILD_OFFICIAL_MASS, 20),
-                            Member(LOOPBACK_GUILD_LEAVES, "Leaves", GUILD_OFFICIAL_NEWBIE, 10)})
+                            Member(LOOPBACK_GUILD_STAYS, "守夜人", GUILD_OFFICIAL_MASS, 20),
+                            Member(LOOPBACK_GUILD_LEAVES, "远行客", GUILD_OFFICIAL_NEWBIE, 10)})
       if (!g.AddMember(m, false)) delete m;
-    g.AddHousehold("Home")->m_members = {LOOPBACK_GUILD_STAYS};
+    g.AddHousehold("小院")->m_members = {LOOPBACK_GUILD_STAYS};
     ev_base::EvMemPacket p(64000, 2040);
     p.BeginWrite();
     if (!g.Serialize(p) || !SendEventTo(s, "sev_guild_data", {LoopbackArg::Packet(Saved(p)), B(true)}, guild))
@@ -71,9 +71,9 @@ bool LoopbackServer::SendGuildEntry(EV_NetClientTcp* s, const LoopbackRole& role
       return false;
   }
   if (!SendEventTo(s, "sev_guild_user_left", {Id(LOOPBACK_GUILD_LEAVES), C(1)}, guild) ||
-      !SendEventTo(s, "sev_guild_user_title_changed", {Id(LOOPBACK_GUILD_JOINS), S("Scout")}, guild) ||
-      !SendEventTo(s, "sev_guild_bulletin", {LoopbackArg::Text('S', "Welcome")}, guild) ||
-      !SendEventTo(s, "sev_guild_invite", {S(kLoopbackGuildInviter), S("OtherGuild")}, guild))
+      !SendEventTo(s, "sev_guild_user_title_changed", {Id(LOOPBACK_GUILD_JOINS), S("斥候")}, guild) ||
+      !SendEventTo(s, "sev_guild_bulletin", {LoopbackArg::Text('S', "欢迎加入本公会")}, guild) ||
+      !SendEventTo(s, "sev_guild_invite", {S(kLoopbackGuildInviter), S("山野公会")}, guild))
     return false;
   // The territory in its network form (no buildings: their classes are the
   // client's tables').
@@ -141,7 +141,7 @@ bool LoopbackServer::SendGuildPetInfo(EV_NetClientTcp* s) {
   pet.m_resId = static_cast<int32_t>(LOOPBACK_GUILD_PET);
   pet.m_level = 3;
   pet.m_energy = static_cast<int32_t>(LOOPBACK_GUILD_PET_ENERGY);
-  pet.m_tenants = {"Stays"};
+  pet.m_tenants = {"守夜人"};
   ev_base::EvMemPacket p;
   p.BeginWrite();
   if (!pet.Serialize(&p)) return false;

@@ -32,12 +32,12 @@ bool LoopbackServer::SendLootPetShare(EV_NetClientTcp* s, const std::string& acc
   monster.loot = true;
   monster.lootItems = LOOPBACK_LOOT_ITEMS;
   monster.owners.push_back({static_cast<uint64_t>(role.dbid), static_cast<int32_t>(player)});
-  // The pet called "Wolf" is one of the world's grey wolves tamed: its frame
-  // and its overhead display show the wolf's face and model.
+  // The pet called "小灰" is a grey wolf's cub, tamed: its frame and its
+  // overhead display show the cub's face and model.
   LoopbackNpc pet;
   pet.objectId = LOOPBACK_PET_OBJECT_ID;
-  pet.npcId = LOOPBACK_WOLF_NPC_ID;
-  pet.name = "Wolf";
+  pet.npcId = LOOPBACK_PET_NPC_ID;
+  pet.name = "小灰";
   pet.x = kLoopbackSceneX - 20.0f;
   pet.y = kLoopbackSceneY;
   pet.pet = true;

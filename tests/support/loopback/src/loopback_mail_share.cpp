@@ -59,7 +59,7 @@ SContact Friend() {
   amy.kind = CONTACT_FRIEND;
   amy.online = 1;
   amy.number = 20;
-  amy.text = "out hunting";
+  amy.text = "外出打猎";
   return amy;
 }
 

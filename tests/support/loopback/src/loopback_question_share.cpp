@@ -21,9 +21,8 @@ using loopback_args::Put;
 
 }  // namespace
 
-const char* const kLoopbackQuestionChoices[LOOPBACK_QUESTION_CHOICES] = {"Elder Chen", "The grey wolf",
-                                                                          "The blacksmith"};
-const char kLoopbackQuestion[] = "Who keeps the village?";
+const char* const kLoopbackQuestionChoices[LOOPBACK_QUESTION_CHOICES] = {"陈长老", "灰狼", "铁匠"};
+const char kLoopbackQuestion[] = "是谁在照看这个村子？";
 
 bool LoopbackServer::SendQuestion(EV_NetClientTcp* s) {
   m_questionOpen = true;

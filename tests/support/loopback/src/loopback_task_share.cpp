@@ -105,5 +105,5 @@ bool LoopbackServer::OnTaskRequest(EV_NetClientTcp* s, int command, const std::s
 }
 
 const char kLoopbackTaskDialogText[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><UiRichText><Line><Items>"
-    "<Item text=\"The wolves are gone. Thank you.\"/></Items></Line></UiRichText>";
+    "<?xml version=\"1.0\" encoding=\"gb2312\"?><UiRichText><Line><Items>"
+    "<Item text=\"狼群已经赶走了，多谢你。\"/></Items></Line></UiRichText>";

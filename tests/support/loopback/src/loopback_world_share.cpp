@@ -179,7 +179,7 @@ void LoopbackServer::StepWorld(int elapsedMs) {
 }
 
 // Elder Chen's words at the hand-in, before the reward's lines.
-static const char kLoopbackHandInWords[] = "The wolves are gone. Thank you.";
+static const char kLoopbackHandInWords[] = "狼群已经赶走了，多谢你。";
 
 bool LoopbackServer::OnWorldRequest(EV_NetClientTcp* s, Session& state, int id, const LoopbackReceived& got,
                                     bool* handled) {
