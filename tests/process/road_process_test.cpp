@@ -2275,7 +2275,11 @@ TEST_F(RoadProcessTest, TheQuizIsAnsweredByClickingItsPicturesAndTheServersWordS
   const Rect lock = LayoutRect("", "frmAntiRobotLock");
   ASSERT_GT(lock.w, 0);
   const Rect lockTime = LayoutRect("frmAntiRobotLock", "lbLockTime");
-  auto lockRed = [](const unsigned char* c) { return c[0] > 150 && c[0] > c[1] + 40 && c[0] > c[2] + 50; };
+  // The countdown's orange red (#FF6040, softened by the small glyphs), not
+  // the light skin of a face that may stand behind it (green above 150).
+  auto lockRed = [](const unsigned char* c) {
+    return c[0] > 150 && c[0] > c[1] + 40 && c[0] > c[2] + 50 && c[1] < 150;
+  };
   EXPECT_GT(CountPixels(atPick, lockTime.x, lockTime.y, lockTime.x + lockTime.w, lockTime.y + lockTime.h, lockRed), 10)
       << "the lock's countdown at the choice";
   EXPECT_EQ(CountPixels(after, lockTime.x, lockTime.y, lockTime.x + lockTime.w, lockTime.y + lockTime.h, lockRed), 0)
