@@ -104,14 +104,7 @@ class GlFramesClient : public clienttest::ClientTest {
     for (const char* name : {"creature/exp.csv", "ip_special.csv"})
       clienttest::Put(GetLanguageDir() + name, clienttest::Read(std::string("local/chs/") + name));
     if (!CreTables_Load()) return false;
-    for (int i = 1; i < UiMain::LAYER_WORLD; ++i) UiMain::SetLayerMaker(i, nullptr);
-    if (!CGsLocalize::GetInstance()->Init(nullptr)) return false;
-    delete g_pUiMain;
-    g_pUiMain = new UiMain();
-    if (!g_pUiMain->Init()) return false;
-    UiLayerWorld* world = GetUiLayerWorld();
-    if (!world) return false;
-    world->Show();
+    if (!worldgl::ShowWorldLayer()) return false;
     if (!GetGameWorld()) SetGameWorld(new CGameWorld());
     return true;
   }

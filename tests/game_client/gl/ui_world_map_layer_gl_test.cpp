@@ -69,14 +69,7 @@ class GlWorldClient : public clienttest::ClientTest {
     clienttest::Put("client_engine.ini", EngineIni());
     if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
     if (!StartBase()) return false;
-    for (int i = 1; i < UiMain::LAYER_WORLD; ++i) UiMain::SetLayerMaker(i, nullptr);
-    if (!CGsLocalize::GetInstance()->Init(nullptr)) return false;
-    delete g_pUiMain;
-    g_pUiMain = new UiMain();
-    if (!g_pUiMain->Init()) return false;
-    UiLayerWorld* world = GetUiLayerWorld();
-    if (!world) return false;
-    world->Show();
+    if (!worldgl::ShowWorldLayer()) return false;
     return true;
   }
   void End() { TearDown(); }

@@ -11,6 +11,9 @@
 
 #include "dx8_test_support.h"
 #include "graph/evg_image.h"
+#include "shared/misc/gs_localize.h"
+#include "ui/ui_layer_world.h"
+#include "ui/ui_main.h"
 
 namespace worldgl {
 
@@ -52,6 +55,20 @@ inline DWORD SamplePicturePixel(std::string file, double fx, double fy) {
   const int x = int(fx * (image.m_nWidth - 1) + 0.5), y = int(fy * (image.m_nHeight - 1) + 0.5);
   const uint8_t* p = image.GetPixels() + (size_t(y) * image.m_nWidth + x) * 4;
   return 0xFF000000u | DWORD(p[0]) << 16 | DWORD(p[1]) << 8 | DWORD(p[2]);
+}
+
+// The UI made anew over the loaded localisation with the world layer alone
+// (the layers before it left unmade), and the world layer shown.
+inline bool ShowWorldLayer() {
+  for (int i = 1; i < UiMain::LAYER_WORLD; ++i) UiMain::SetLayerMaker(i, nullptr);
+  if (!CGsLocalize::GetInstance()->Init(nullptr)) return false;
+  delete g_pUiMain;
+  g_pUiMain = new UiMain();
+  if (!g_pUiMain->Init()) return false;
+  UiLayerWorld* world = GetUiLayerWorld();
+  if (!world) return false;
+  world->Show();
+  return true;
 }
 
 }  // namespace worldgl
