@@ -25,6 +25,7 @@
 #include "gs_dungeon/ui_dungeons.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_sync/gs_sync_clt.h"
+#include "present/present.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_dungeon/gs_dungeon.h"
@@ -90,6 +91,10 @@ class DungeonLoopbackGlTest : public clienttest::LoopbackClientTest {
     ASSERT_EQ(symlink(EV_CLIENT_DIR "/packed", "packed"), 0);
   }
   void TearDown() override {
+    // The present system's minimap, whose hint holds pictures of this test's
+    // gl device, goes before the device does, as the client's shut-down
+    // takes it.
+    GetPresent()->Shutdown();
     LoopbackClientTest::TearDown();
     // The systems' cached pointers and the windows' throttles go with the client.
     ResetGsDungeonCltCache();
