@@ -91,8 +91,9 @@ void Frames(benchmark::State& state, ev_graph_dx8::EvgDeviceD3D8* device, gl_ben
   }
 }
 
-// The back buffer's pixels, row after row; false when they cannot be read.
-inline bool ReadFrame(ev_graph_dx8::EvgDeviceD3D8* device, std::vector<uint32_t>* pixels) {
+// The back buffer's pixels, row after row (and its width, when asked);
+// false when they cannot be read.
+inline bool ReadFrame(ev_graph_dx8::EvgDeviceD3D8* device, std::vector<uint32_t>* pixels, UINT* width = nullptr) {
   IDirect3DDevice8* d = static_cast<IDirect3DDevice8*>(device->GetPlatformDevice());
   IDirect3DSurface8* bb = nullptr;
   IDirect3DSurface8* copy = nullptr;
@@ -105,6 +106,7 @@ inline bool ReadFrame(ev_graph_dx8::EvgDeviceD3D8* device, std::vector<uint32_t>
         SUCCEEDED(d->CopyRects(bb, nullptr, 0, copy, nullptr)) &&
         SUCCEEDED(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
       pixels->resize(size_t(desc.Width) * desc.Height);
+      if (width) *width = desc.Width;
       for (UINT y = 0; y < desc.Height; ++y)
         std::memcpy(pixels->data() + size_t(y) * desc.Width, static_cast<const BYTE*>(lr.pBits) + y * UINT(lr.Pitch),
                     size_t(desc.Width) * sizeof(uint32_t));

@@ -127,37 +127,24 @@ void BM_DeviceOnlyFrame(benchmark::State& state) {
 // The back buffer as a binary PPM at `path`; false when it cannot be read or
 // written.
 bool WriteFrame(ev_graph_dx8::EvgDeviceD3D8* device, const std::string& path) {
-  IDirect3DDevice8* d = static_cast<IDirect3DDevice8*>(device->GetPlatformDevice());
-  IDirect3DSurface8* bb = nullptr;
-  IDirect3DSurface8* copy = nullptr;
-  bool ok = false;
-  if (d && SUCCEEDED(d->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb))) {
-    D3DSURFACE_DESC desc;
-    bb->GetDesc(&desc);
-    D3DLOCKED_RECT lr{};
-    if (SUCCEEDED(d->CreateImageSurface(desc.Width, desc.Height, desc.Format, &copy)) &&
-        SUCCEEDED(d->CopyRects(bb, nullptr, 0, copy, nullptr)) &&
-        SUCCEEDED(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
-      if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fprintf(f, "P6\n%u %u\n255\n", desc.Width, desc.Height);
-        std::vector<unsigned char> row(size_t(desc.Width) * 3);
-        for (UINT y = 0; y < desc.Height; ++y) {
-          const DWORD* px = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(lr.pBits) + y * UINT(lr.Pitch));
-          for (UINT x = 0; x < desc.Width; ++x) {
-            row[3 * x] = static_cast<unsigned char>(px[x] >> 16);
-            row[3 * x + 1] = static_cast<unsigned char>(px[x] >> 8);
-            row[3 * x + 2] = static_cast<unsigned char>(px[x]);
-          }
-          std::fwrite(row.data(), 1, row.size(), f);
-        }
-        ok = std::fclose(f) == 0;
-      }
-      copy->UnlockRect();
+  std::vector<uint32_t> pixels;
+  UINT width = 0;
+  if (!device_bench::ReadFrame(device, &pixels, &width) || width == 0) return false;
+  const size_t height = pixels.size() / width;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::fprintf(f, "P6\n%u %zu\n255\n", width, height);
+  std::vector<unsigned char> row(size_t(width) * 3);
+  for (size_t y = 0; y < height; ++y) {
+    const uint32_t* px = pixels.data() + y * width;
+    for (UINT x = 0; x < width; ++x) {
+      row[3 * x] = static_cast<unsigned char>(px[x] >> 16);
+      row[3 * x + 1] = static_cast<unsigned char>(px[x] >> 8);
+      row[3 * x + 2] = static_cast<unsigned char>(px[x]);
     }
+    std::fwrite(row.data(), 1, row.size(), f);
   }
-  if (copy) copy->Release();
-  if (bb) bb->Release();
-  return ok;
+  return std::fclose(f) == 0;
 }
 
 // Not black, so that unlit bodies show against it.
