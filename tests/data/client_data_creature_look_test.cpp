@@ -24,16 +24,7 @@ std::map<std::string, std::map<std::string, std::string>> Rows(const std::string
   std::string line;
   std::vector<std::string> header;
   while (std::getline(in, line)) {
-    std::vector<std::string> cells(1);
-    bool quoted = false;
-    for (char c : line) {
-      if (c == '"')
-        quoted = !quoted;
-      else if (c == ',' && !quoted)
-        cells.emplace_back();
-      else if (c != '\r')
-        cells.back() += c;
-    }
+    const std::vector<std::string> cells = datatest::CsvCells(line);
     if (header.empty()) {
       if (cells[0] == "ID" || cells[0] == "id") header = cells;
       continue;

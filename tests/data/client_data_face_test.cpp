@@ -12,32 +12,18 @@
 
 namespace {
 
-std::vector<std::string> Cells(const std::string& line) {
-  std::vector<std::string> cells(1);
-  bool quoted = false;
-  for (char c : line) {
-    if (c == '"')
-      quoted = !quoted;
-    else if (c == ',' && !quoted)
-      cells.emplace_back();
-    else if (c != '\r')
-      cells.back() += c;
-  }
-  return cells;
-}
-
 TEST(FaceData, EveryModelRowNamesAFaceTheBuildMakes) {
   std::istringstream in(datatest::ReadAll(datatest::ClientDir() + "/local/common/creature/models.csv"));
   std::string line;
   ASSERT_TRUE(std::getline(in, line));
-  const std::vector<std::string> head = Cells(line);
+  const std::vector<std::string> head = datatest::CsvCells(line);
   size_t column = head.size();
   for (size_t i = 0; i < head.size(); ++i)
     if (head[i] == "headIcon") column = i;
   ASSERT_LT(column, head.size()) << "no headIcon column";
   int rows = 0;
   while (std::getline(in, line)) {
-    const std::vector<std::string> cells = Cells(line);
+    const std::vector<std::string> cells = datatest::CsvCells(line);
     if (cells.size() < 2 || cells[0].empty()) continue;
     ++rows;
     SCOPED_TRACE("model " + cells[0]);

@@ -20,18 +20,7 @@ std::vector<std::string> Row(const std::string& table, const std::string& id) {
   std::string line;
   while (std::getline(in, line)) {
     if (line.compare(0, id.size() + 1, id + ",") != 0) continue;
-    // A quoted cell may hold commas.
-    std::vector<std::string> cells(1);
-    bool quoted = false;
-    for (char c : line) {
-      if (c == '"')
-        quoted = !quoted;
-      else if (c == ',' && !quoted)
-        cells.emplace_back();
-      else if (c != '\r')
-        cells.back() += c;
-    }
-    return cells;
+    return datatest::CsvCells(line);  // a quoted cell may hold commas
   }
   return {};
 }

@@ -17,6 +17,10 @@ std::string ClientDir();
 // The whole text of a file; empty when it cannot be read.
 std::string ReadAll(const std::string& path);
 
+// The cells of one line of a sample table: split at commas outside quotes,
+// the quotes and carriage returns dropped.
+std::vector<std::string> CsvCells(const std::string& line);
+
 // Every file under the folder whose name ends with the suffix, sorted.
 std::vector<std::string> FilesEnding(const std::string& folder, const std::string& suffix);
 
