@@ -305,7 +305,10 @@ endfunction()
 # headers alone, at the price of a new file reshuffling every unit after
 # it): the test programs pack, and so do the two game libraries, whose many
 # small folders each paid for the game headers alone. A lone file is
-# compiled as it is. Groups rather than CMake's own batches, because the
+# compiled as it is. A group is a property of the source in its folder, so a
+# file that another program of the folder adds to itself (a shared test
+# support file) keeps its group there too, compiled in that program's unit of
+# the group's name. Groups rather than CMake's own batches, because the
 # sanitizer build must know before generating which files share a unit
 # (ev_reuse_test_objects).
 #
@@ -317,8 +320,8 @@ function(ev_unity_sources target size root)
     list(REMOVE_AT sources 0)
     set(pack TRUE)
   endif()
-  target_sources(${target} PRIVATE ${sources})
   if(size LESS 2 OR NOT sources)
+    target_sources(${target} PRIVATE ${sources})
     return()
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
@@ -338,15 +341,16 @@ function(ev_unity_sources target size root)
         list(APPEND files ${src})
       endif()
     endforeach()
-    if(pack)
-      list(APPEND ordered ${files})
-    else()
+    list(APPEND ordered ${files})
+    if(NOT pack)
       ev_unity_chunks(${size} ${root} FALSE ${files})
     endif()
   endforeach()
   if(pack)
     ev_unity_chunks(${size} ${root} TRUE ${ordered})
   endif()
+  # A unit includes its files in the target's order.
+  target_sources(${target} PRIVATE ${ordered})
 endfunction()
 
 # Cuts <source>... into groups of <size> files in their order.
