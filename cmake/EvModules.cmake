@@ -3,9 +3,9 @@
 #
 #   ev_module(<target> <dir> [BATCH [PACK]] [PUBLIC_INCLUDE <dir>...] [DEPS <lib>...])
 #
-# BATCH compiles the sources EV_LIB_BATCH to a unit on CMake's unity build
-# (see ev_unity_sources); such a module has the source root on its include
-# path. PACK lets its folders share units (see ev_library_batches).
+# BATCH compiles the sources in units of EV_LIB_BATCH (see ev_source_batches);
+# such a module has the source root on its include path. PACK lets its folders
+# share units (see ev_library_batches).
 set(EV_LIB_BATCH 8 CACHE STRING "Library sources compiled together as one unit, of one folder or (PACK) folder after folder (1: each alone)")
 # The modules are static libraries. The sanitizer build makes them shared:
 # its seventy fuzz harnesses each linked most of the sanitized game library
@@ -52,8 +52,11 @@ endfunction()
 #   ev_library_batches(<target> [PACK] <source>...)
 function(ev_library_batches target)
   add_library(${target} ${EV_LIB_KIND})
-  ev_unity_sources(${target} ${EV_LIB_BATCH} ${CMAKE_SOURCE_DIR} ${ARGN})
+  ev_source_batches(${target} ${EV_LIB_BATCH} ${CMAKE_SOURCE_DIR} "sources" ${ARGN})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  if(EV_LIB_BATCH GREATER 1)
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # One GoogleTest executable per library, from tests/<dir>/*.cpp.
@@ -66,15 +69,13 @@ endfunction()
 #
 # A test file's cost is mostly the project's headers it reads (about 40 % of a
 # unit of eight), so a program's files are compiled EV_TEST_BATCH at a time as
-# one unit, folder after folder (see ev_unity_sources): sixteen to a unit took
+# one unit, folder after folder (see ev_test_batches): sixteen to a unit took
 # 30 % less than eight, letting the folders share units another 40 %, and
 # thirty-two to a unit a quarter less CPU again than sixteen (test_base,
 # test_actor, test_scene, test_game_client_gl: 152 CPU-s against 202), and
 # sixty-four a tenth less than thirty-two (test_shared, test_game_client,
 # test_base and test_ui: 358 CPU-s against 403).
-# Files matching a SOLO pattern are left to themselves. A test file whose own
-# helpers have the name of another file's in its unit keeps them in a
-# namespace named after the file.
+# Files matching a SOLO pattern are left to themselves.
 set(EV_TEST_BATCH 64 CACHE STRING "Test sources of one program compiled together as one unit (1: each alone)")
 function(ev_test target dir)
   cmake_parse_arguments(T "PER_TEST" "LABEL;COST" "DEPS;EXCLUDE;SOLO;ALONE" ${ARGN})
@@ -95,7 +96,7 @@ function(ev_test target dir)
   set(solo ${srcs})
   list(REMOVE_ITEM solo ${batched})
   add_executable(${target} ${solo})
-  ev_unity_sources(${target} ${EV_TEST_BATCH} ${CMAKE_SOURCE_DIR}/tests PACK ${batched})
+  ev_test_batches(${target} ${batched})
   if(EV_TEST_OBJECTS_FROM)
     ev_reuse_test_objects(${target})
   endif()
@@ -103,7 +104,7 @@ function(ev_test target dir)
   ev_program_link_threads(${target})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   # A fixture in an anonymous namespace is right in its own file; the warning
-  # only says the file is now read through a unit.
+  # only says the file is now read through a batch unit.
   target_compile_options(${target} PRIVATE ${EV_TEST_OPTIMIZE} -Wno-subobject-linkage)
   target_compile_definitions(${target} PRIVATE
     EV_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
@@ -218,43 +219,34 @@ function(ev_reuse_test_objects target)
     set(step ${ARGV1})
   endif()
   file(RELATIVE_PATH subdir ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
-  set(other_objs ${EV_TEST_OBJECTS_FROM}/${subdir}/CMakeFiles/${target}.dir)
+  set(other_bin ${EV_TEST_OBJECTS_FROM}/${subdir})
+  set(other_objs ${other_bin}/CMakeFiles/${target}.dir)
   get_target_property(srcs ${target} SOURCES)
   set(kept "")
   set(taken "")
-  set(groups "")
   foreach(src ${srcs})
-    get_source_file_property(group ${src} UNITY_GROUP)
-    if(group)
-      if(NOT group IN_LIST groups)
-        list(APPEND groups ${group})
+    set(obj "")
+    string(FIND "${src}" "${CMAKE_CURRENT_BINARY_DIR}/" at)
+    if(at EQUAL 0)
+      # A generated unit: the same name there, and the same include lines.
+      file(RELATIVE_PATH name ${CMAKE_CURRENT_BINARY_DIR} ${src})
+      if(EXISTS ${other_bin}/${name} AND EXISTS ${other_objs}/${name}.o)
+        file(STRINGS ${src} mine REGEX "^#include")
+        file(STRINGS ${other_bin}/${name} theirs REGEX "^#include")
+        if(mine STREQUAL theirs)
+          set(obj ${other_objs}/${name}.o)
+        endif()
       endif()
-      list(APPEND members_${group} ${src})
-      continue()
+    else()
+      file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${src})
+      if(EXISTS ${other_objs}/${rel}.o)
+        set(obj ${other_objs}/${rel}.o)
+      endif()
     endif()
-    file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${src})
-    if(EXISTS ${other_objs}/${rel}.o)
-      list(APPEND taken ${other_objs}/${rel}.o)
+    if(obj)
+      list(APPEND taken ${obj})
     else()
       list(APPEND kept ${src})
-    endif()
-  endforeach()
-  # A unit is taken when the other build's unit of that name (CMake names it
-  # after its group) holds the same files in the same order.
-  foreach(group ${groups})
-    set(unit ${other_objs}/Unity/unity_${group}_cxx.cxx)
-    set(mine "")
-    foreach(src ${members_${group}})
-      list(APPEND mine "#include \"${src}\"")
-    endforeach()
-    set(theirs "")
-    if(EXISTS ${unit} AND EXISTS ${unit}.o)
-      file(STRINGS ${unit} theirs REGEX "^#include")
-    endif()
-    if(mine STREQUAL theirs)
-      list(APPEND taken ${unit}.o)
-    else()
-      list(APPEND kept ${members_${group}})
     endif()
   endforeach()
   if(NOT taken)
@@ -295,37 +287,40 @@ function(ev_other_objects_steps)
   endforeach()
 endfunction()
 
-# Adds <source>... to <target> on CMake's unity build, <size> files of a
-# folder to a unit (a UNITY_GROUP named <folder>_<n> after its first file's
-# folder under <root>). Grouping by folder keeps a new file from reshuffling
-# the units of other folders (and so their cached objects); the files keep
-# their order, so a unit runs their static set-up in the order the separate
-# objects did. With PACK the folders follow one another in the same units,
-# named <n>_<folder> (a folder of one or two files no longer pays for the
-# headers alone, at the price of a new file reshuffling every unit after
-# it): the test programs pack, and so do the two game libraries, whose many
-# small folders each paid for the game headers alone. A lone file is
-# compiled as it is. A group is a property of the source in its folder, so a
-# file that another program of the folder adds to itself (a shared test
-# support file) keeps its group there too, compiled in that program's unit of
-# the group's name. Groups rather than CMake's own batches, because the
-# sanitizer build must know before generating which files share a unit
-# (ev_reuse_test_objects).
+# Compiles the test sources of <target> folder after folder, EV_TEST_BATCH
+# files to a unit across folder ends: the project's headers are read once per
+# unit instead of once per file. A test file whose own helpers have the name of another file's in its
+# unit keeps them in a namespace named after the file.
 #
-#   ev_unity_sources(<target> <size> <root> [PACK] <source>...)
-function(ev_unity_sources target size root)
+#   ev_test_batches(<target> <source>...)
+function(ev_test_batches target)
+  ev_source_batches(${target} ${EV_TEST_BATCH} ${CMAKE_SOURCE_DIR}/tests "test sources" PACK ${ARGN})
+endfunction()
+
+# Adds <source>... to <target> folder by folder, <size> files to a generated
+# unit that includes them by their path under <root> (which must be on the
+# target's include path): a unit reads the same in every checkout, so the
+# compiler cache shares it. Grouping by folder keeps a new file from
+# reshuffling the units of other folders (and so their cached objects); the
+# files keep their order, so a unit runs their static set-up in the order the
+# separate objects did. With PACK the folders follow one another in the same
+# units: a folder of one or two files no longer pays for the headers alone,
+# at the price of a new file reshuffling every unit after it. The test
+# programs pack, and so do the two game libraries, whose many small folders
+# each paid for the game headers alone.
+#
+#   ev_source_batches(<target> <size> <root> <what> [PACK] <source>...)
+function(ev_source_batches target size root what)
   set(sources ${ARGN})
   set(pack FALSE)
-  if("${ARGV3}" STREQUAL "PACK")
+  if(sources AND "${ARGV4}" STREQUAL "PACK")
     list(REMOVE_AT sources 0)
     set(pack TRUE)
   endif()
-  if(size LESS 2 OR NOT sources)
+  if(size LESS 2)
     target_sources(${target} PRIVATE ${sources})
     return()
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   set(dirs "")
   foreach(src ${sources})
     get_filename_component(d ${src} DIRECTORY)
@@ -341,56 +336,79 @@ function(ev_unity_sources target size root)
         list(APPEND files ${src})
       endif()
     endforeach()
-    list(APPEND ordered ${files})
-    if(NOT pack)
-      ev_unity_chunks(${size} ${root} FALSE ${files})
+    if(pack)
+      list(APPEND ordered ${files})
+    else()
+      ev_batch_chunks(${target} ${size} ${root} "${what}" FALSE ${files})
     endif()
   endforeach()
   if(pack)
-    ev_unity_chunks(${size} ${root} TRUE ${ordered})
+    ev_batch_chunks(${target} ${size} ${root} "${what}" TRUE ${ordered})
   endif()
-  # A unit includes its files in the target's order.
-  target_sources(${target} PRIVATE ${ordered})
 endfunction()
 
-# Cuts <source>... into groups of <size> files in their order.
-function(ev_unity_chunks size root packed)
+# Cuts <source>... into units of <size> files in their order. A unit is named
+# after its first file's folder: <folder>_<n>, or <n>_<folder> when <packed>
+# (the units of one program then sort in their order). A lone file is
+# compiled as it is.
+function(ev_batch_chunks target size root what packed)
+  list(LENGTH ARGN count)
+  if(count LESS 2)
+    target_sources(${target} PRIVATE ${ARGN})
+    return()
+  endif()
   list(GET ARGN -1 last)
   set(index 0)
-  set(chunk "")
+  set(n 0)
+  set(content "")
   foreach(src ${ARGN})
-    if(NOT chunk)
-      file(RELATIVE_PATH rel ${root} ${src})
+    file(RELATIVE_PATH rel ${root} ${src})
+    if(n EQUAL 0)
       get_filename_component(reldir ${rel} DIRECTORY)
       string(REGEX REPLACE "[^A-Za-z0-9]" "_" tag "${reldir}")
     endif()
-    list(APPEND chunk ${src})
-    list(LENGTH chunk n)
+    string(APPEND content "#include \"${rel}\"\n")
+    math(EXPR n "${n} + 1")
     if(n EQUAL size OR src STREQUAL "${last}")
-      if(n GREATER 1)
-        if(packed)
-          set(name ${index}_${tag})
-        else()
-          set(name ${tag}_${index})
-        endif()
-        set_source_files_properties(${chunk} PROPERTIES UNITY_GROUP ${name})
+      if(packed)
+        set(name ${index}_${tag})
+      else()
+        set(name ${tag}_${index})
       endif()
+      ev_batch_unit(${target} ${name} "${what}" "${content}")
       math(EXPR index "${index} + 1")
-      set(chunk "")
+      set(n 0)
+      set(content "")
     endif()
   endforeach()
+endfunction()
+
+# One generated unit of <target> holding the given include lines.
+function(ev_batch_unit target name what content)
+  set(unit ${CMAKE_CURRENT_BINARY_DIR}/batch/${target}_${name}.cpp)
+  file(CONFIGURE OUTPUT ${unit} CONTENT "// Generated: ${what} of ${target} compiled as one unit.\n${content}")
+  target_sources(${target} PRIVATE ${unit})
 endfunction()
 
 # Compiles the named test sources of <target> as one unit, for files whose
 # cost is mostly the same heavy templates: the unit instantiates them once.
+# The unit names its files relative to tests/, so that it reads the same in
+# every checkout and the compiler cache shares it.
 #
 #   ev_test_unity(<target> <name> <source>...)
 function(ev_test_unity target name)
   if(NOT TARGET ${target})
     return()
   endif()
-  set_source_files_properties(${ARGN} PROPERTIES UNITY_GROUP ${name})
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  set(content "// Generated: the ${name} tests of ${target} as one unit.\n")
+  foreach(src ${ARGN})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${src})
+    string(APPEND content "#include \"${rel}\"\n")
+  endforeach()
+  set(unit ${CMAKE_CURRENT_BINARY_DIR}/${target}_${name}.cpp)
+  file(CONFIGURE OUTPUT ${unit} CONTENT "${content}")
+  set_source_files_properties(${ARGN} PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE ${unit})
 endfunction()
 
 # One Google Benchmark program per source file under bench/<name>.cpp; the

@@ -2,8 +2,8 @@
 """Proves that every library source compiles to the same code in its
 generated unit as on its own.
 
-A library's sources are compiled several to one unit (CMake's unity
-build: the Unity/ folder of each target), so whatever one file declares at file scope - a helper, an
+A library's sources are compiled several to one unit (the build's batch/
+folders), so whatever one file declares at file scope - a helper, an
 overload, a `using namespace` - is seen by the files after it, and a call
 may then pick another function than it does when the file is compiled
 alone, silently. This compiles each unit and each of its files alone with
@@ -414,9 +414,7 @@ def main():
     for e in entries:
         path = os.path.normpath(os.path.join(e['directory'], e['file']))
         name = os.path.basename(path)
-        unit_dir = os.path.dirname(path)
-        target_dir = os.path.basename(os.path.dirname(unit_dir))
-        if os.path.basename(unit_dir) != 'Unity' or target_dir.startswith(('test_', 'fuzz_')):
+        if os.path.basename(os.path.dirname(path)) != 'batch' or name.startswith('test_'):
             continue
         if opts.units and not re.search(opts.units, name):
             continue

@@ -23,12 +23,11 @@ COMPILER = 'c++'
 def check(*files):
     """Runs the checker on a build folder whose one unit includes <files>."""
     with tempfile.TemporaryDirectory() as build:
-        unit_dir = os.path.join(build, 'CMakeFiles', 'fixture.dir', 'Unity')
-        os.makedirs(unit_dir)
-        unit = os.path.join(unit_dir, 'unity_0_cxx.cxx')
+        os.makedirs(os.path.join(build, 'batch'))
+        unit = os.path.join(build, 'batch', 'fixture_0.cpp')
         with open(unit, 'w') as f:
             f.write(''.join(f'#include "{name}"\n' for name in files))
-        command = [COMPILER, '-I' + FIXTURES, '-O2', '-std=c++17', '-o', 'unity_0_cxx.cxx.o', '-c', unit]
+        command = [COMPILER, '-I' + FIXTURES, '-O2', '-std=c++17', '-o', 'fixture_0.o', '-c', unit]
         with open(os.path.join(build, 'compile_commands.json'), 'w') as f:
             json.dump([{'directory': build, 'command': ' '.join(command), 'file': unit}], f)
         run = subprocess.run([sys.executable, CHECKER, build, '-j', '1'],
@@ -42,7 +41,7 @@ class CheckUnitCalls(unittest.TestCase):
         code, out = check('fire_lib.cpp', 'calls_fire.cpp')
         self.assertEqual(code, 1, out)
         # Salvo's call: its own Fire(long) alone, the library's Fire(int) in the unit.
-        self.assertIn('calls_fire.cpp (in unity_0_cxx.cxx): _Z5Salvov: call 1 alone to _ZL4Firel, '
+        self.assertIn('calls_fire.cpp (in fixture_0.cpp): _Z5Salvov: call 1 alone to _ZL4Firel, '
                       'in the unit to _ZN11fixture_lib4FireEi', out)
         self.assertNotIn('fire_lib.cpp (in', out)
 
