@@ -103,6 +103,8 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       {"layWorld.frmPhilately", "layWorld.frmMiniMap"},
       {"layWorld.frmPhilately", "layWorld.frmMap"},
       {"layWorld.frmPhilately", "layWorld.frmMap.lbUserPos"},
+      {"layWorld.frmCalendar", "layWorld.frSystemButton"},
+      {"layWorld.frmPhilately", "layWorld.frSystemButton"},
       // What can greet a player at entry: the lock, the quiz, an invitation
       // box, a roll and the death dialog.
       {"layWorld.frmAntiRobotLock", "layWorld.frmAntiRobot"},
@@ -218,6 +220,10 @@ TEST_F(UiWindowPlacesTest, TitlesStandClearOfTheControlsBesideThem) {
       {"layWorld.frmWorldMap", "layWorld.frmWorldMap.btZoomIn"},
       {"layWorld.frmPhilately", "layWorld.frmPhilately.cbxFbselect"},
       {"layWorld.frmPhilately", "layWorld.frmPhilately.lbWhole"},
+      {"layWorld.frmCalendar", "layWorld.frmCalendar.btnPrevious"},
+      {"layWorld.frmCalendar", "layWorld.frmCalendar.lbMonth"},
+      {"layWorld.frmCalendar", "layWorld.frmCalendar.brnNext"},
+      {"layWorld.frmCalendar", "layWorld.frmCalendar.cbFiltrate"},
   };
   for (const Apart& c : cases) {
     ui::EvUiWidget* form = clienttest::FindUiWidget(c.a);
