@@ -1,7 +1,8 @@
 // The sample world's creatures as the client draws them: every creature row
 // of the NPC table names a model row whose actor the build makes, and the
-// wolves, the elder and the player's pet each stand as a figure of their
-// own (none is the hero's, and no two share one). The place names of the
+// wolves, the yard's people (the elder, the merchant, the storehouse
+// keeper) and the player's pet each stand as a figure of their own (none is
+// the hero's or the heroine's, and no two share one). The place names of the
 // yard agree in every table that shows one.
 #include <gtest/gtest.h>
 
@@ -55,15 +56,25 @@ TEST(CreatureLookData, EveryCreatureRowNamesAModelRowWhoseActorTheBuildMakes) {
   }
 }
 
-TEST(CreatureLookData, TheWolvesTheElderAndThePetEachHaveAFigureOfTheirOwn) {
+TEST(CreatureLookData, TheYardsPeopleTheWolvesAndThePetEachHaveAFigureOfTheirOwn) {
   const auto npcs = Rows(Table("npc/npc.csv"));
   const auto models = Rows(Table("creature/models.csv"));
   auto act = [&](const char* npc) { return models.at(npcs.at(npc).at("ModelID")).at("act"); };
-  // The player's figure, model row 1.
-  const std::string hero = models.at("1").at("act");
-  // The elder (101), the grey wolf (201) and the pet, a tamed cub (202).
-  const std::set<std::string> figures = {hero, act("101"), act("201"), act("202")};
-  EXPECT_EQ(figures.size(), 4u) << act("101") << " " << act("201") << " " << act("202");
+  // The player's figures, model rows 1 (the man) and 20 (the woman).
+  const std::string hero = models.at("1").at("act"), heroine = models.at("20").at("act");
+  // The elder (101), the merchant (102), the storehouse keeper (103), the
+  // grey wolf (201) and the pet, a tamed cub (202).
+  std::set<std::string> figures = {hero, heroine};
+  std::string named;
+  for (const char* npc : {"101", "102", "103", "201", "202"}) {
+    figures.insert(act(npc));
+    named += std::string(" ") + npc + "=" + act(npc);
+  }
+  EXPECT_EQ(figures.size(), 7u) << hero << " " << heroine << named;
+  // Each of them has a face of his own too.
+  std::set<std::string> faces;
+  for (const char* npc : {"101", "102", "103", "201"}) faces.insert(models.at(npcs.at(npc).at("ModelID")).at("headIcon"));
+  EXPECT_EQ(faces.size(), 4u);
   // The cub is drawn smaller than the wolf.
   EXPECT_NE(models.at(npcs.at("202").at("ModelID")).at("modelScale"), "1;1;1");
 }

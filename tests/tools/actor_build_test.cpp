@@ -220,7 +220,8 @@ TEST_F(ActorBuildTest, TheLoginStageKeepsItsStandsAndGetsAFloorPlinthsAndAPulsin
 // The creatures of the sample world each have a figure of their own: the
 // grey wolf and its tamed cub stand on four legs, head to the front (-Y, the
 // way a creature faces), with the poses a creature plays; the elder is a
-// robed figure with a staff. None shares the hero's skin textures.
+// robed figure with a staff, the merchant and the storehouse keeper figures
+// of their own. None shares the hero's skin textures.
 const char* const kQuadrupeds[] = {"wolf", "wolf_cub"};
 
 // The bone's place at a frame of its timeline.
@@ -302,9 +303,9 @@ TEST_F(ActorBuildTest, TheWolvesStandOnFourLegsAndHaveTheirPoses) {
   }
 }
 
-TEST_F(ActorBuildTest, TheElderTheWolfAndTheCubEachWearTexturesOfTheirOwn) {
+TEST_F(ActorBuildTest, TheYardsPeopleTheWolfAndTheCubEachWearTexturesOfTheirOwn) {
   std::vector<std::vector<std::string>> looks;
-  for (const char* name : {"hero", "elder", "wolf", "wolf_cub"}) {
+  for (const char* name : {"hero", "elder", "merchant", "keeper", "wolf", "wolf_cub"}) {
     EV_Actor* actor = LoadSample(name);
     ASSERT_NE(actor, nullptr) << name << AllLines();
     auto* skin = dynamic_cast<EV_Skin*>(SkinNamed(actor, "body"));
@@ -314,9 +315,18 @@ TEST_F(ActorBuildTest, TheElderTheWolfAndTheCubEachWearTexturesOfTheirOwn) {
     for (const auto& other : looks) EXPECT_NE(textures, other) << name;
     looks.push_back(textures);
   }
-  // The elder plays the poses of a person of the yard.
-  EV_Actor* elder = LoadSample("elder");
-  for (const char* pose : {"wait", "idle", "walk", "die", "dead"}) EXPECT_NE(elder->FindPose(pose), nullptr) << pose;
+  // The yard's people play the poses of a person of the yard, within their
+  // timelines.
+  for (const char* name : {"elder", "merchant", "keeper"}) {
+    EV_Actor* person = LoadSample(name);
+    ASSERT_NE(person, nullptr) << name;
+    EXPECT_TRUE(person->HoldsItsTimeline()) << name;
+    for (const char* pose : {"wait", "idle", "walk", "die", "dead"}) {
+      const SPose* p = person->FindPose(pose);
+      ASSERT_NE(p, nullptr) << name << " " << pose;
+      EXPECT_LT(p->m_last, person->m_frameCount) << name << " " << pose;
+    }
+  }
 }
 
 // ---- stand-alone skins -----------------------------------------------------------

@@ -2,8 +2,11 @@
 // open together stand apart (the settings beside the system menu that
 // opened them, the friends window clear of the minimap, the windows that
 // can greet a player at entry clear of each other and of a message box),
-// the chat input's parts each have their own room, and the common window
-// template is not see-through.
+// the chat input's parts and a roll window's each have their own room, the
+// death dialog has no close button, and the common window template is not
+// see-through.
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -86,8 +89,22 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       // The friends window and the minimap with its map frame.
       {"layWorld.frmAllConnection", "layWorld.frmMiniMap"},
       {"layWorld.frmAllConnection", "layWorld.frmMap"},
-      // The minimap's calendar and ranking buttons.
+      // The minimap's calendar, ranking and achievement buttons: the three
+      // windows open together, each clear of the others and of the minimap
+      // with the buttons that close them again.
       {"layWorld.frmCalendar", "layWorld.frmRankList"},
+      {"layWorld.frmPhilately", "layWorld.frmCalendar"},
+      {"layWorld.frmPhilately", "layWorld.frmRankList"},
+      {"layWorld.frmCalendar", "layWorld.frmMiniMap"},
+      {"layWorld.frmCalendar", "layWorld.frmMap"},
+      {"layWorld.frmRankList", "layWorld.frmMiniMap"},
+      {"layWorld.frmRankList", "layWorld.frmMap"},
+      {"layWorld.frmRankList", "layWorld.frmMap.lbUserPos"},
+      {"layWorld.frmPhilately", "layWorld.frmMiniMap"},
+      {"layWorld.frmPhilately", "layWorld.frmMap"},
+      {"layWorld.frmPhilately", "layWorld.frmMap.lbUserPos"},
+      {"layWorld.frmCalendar", "layWorld.frSystemButton"},
+      {"layWorld.frmPhilately", "layWorld.frSystemButton"},
       // What can greet a player at entry: the lock, the quiz, an invitation
       // box, a roll and the death dialog.
       {"layWorld.frmAntiRobotLock", "layWorld.frmAntiRobot"},
@@ -101,6 +118,11 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       {"layWorld.frmRollItem1", "layWorld.frmAntiRobotLock"},
       {"layWorld.frmRollItem1", "layWorld.frmMessage"},
       {"layWorld.frmRollItem2", "layWorld.frmAntiRobot"},
+      // The roll windows' column at the right, under the minimap's position
+      // line and above the bar of system buttons.
+      {"layWorld.frmRollItem1", "layWorld.frmMap.lbUserPos"},
+      {"layWorld.frmRollItem6", "layWorld.frSystemButton"},
+      {"layWorld.frmRollItem10", "layWorld.frSystemButton"},
       // The chat input line's parts.
       {"layWorld.frChat.lbInputPrefix", "layWorld.frChat.ebInput"},
       {"layWorld.frChat.ebInput", "layWorld.frChat.btChannel"},
@@ -126,6 +148,70 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
     }
 }
 
+// A roll window's parts each have their own room: the title bar and its close
+// button along the top, the item's picture below them, the item's name
+// beside the picture, the two buttons below the name and the time bar at
+// the foot, all inside the window.
+TEST_F(UiWindowPlacesTest, ARollWindowsNameStandsBesideItsPictureBelowTheTitle) {
+  // The size of an item hint's title line, as the sample's message table
+  // gives it ("font_s_18").
+  int titleSize = 0;
+  std::ifstream messages(EV_CLIENT_DIR "/local/chs/language/message.csv.u8");
+  for (std::string line; std::getline(messages, line);)
+    if (line.rfind("font_s_18,", 0) == 0) titleSize = std::atoi(line.c_str() + 10);
+  for (int i = 1; i <= 10; ++i) {
+    const std::string form = "layWorld.frmRollItem" + std::to_string(i);
+    SCOPED_TRACE(form);
+    ui::EvUiWidget* w = clienttest::FindUiWidget(form);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->GetType(), ui::UITYPE_FORM);
+    ui::EvUiForm* f = static_cast<ui::EvUiForm*>(w);
+    ASSERT_NE(f->GetTitleBar(), nullptr);
+    ASSERT_NE(f->GetCloseButton(), nullptr);
+    const ui::SUiRect whole = f->GetRect(), title = f->GetTitleBar()->GetRect(),
+                      close = f->GetCloseButton()->GetRect();
+    const ui::SUiRect picture = Rect(form + ".btItemPic"), name = Rect(form + ".lbItemName"),
+                      roll = Rect(form + ".btRoll"), pass = Rect(form + ".btCancel"), bar = Rect(form + ".prgRollItem");
+    const struct {
+      const char* what;
+      ui::SUiRect r;
+    } parts[] = {{"picture", picture}, {"name", name}, {"roll", roll}, {"pass", pass}, {"bar", bar}};
+    for (size_t a = 0; a < sizeof parts / sizeof parts[0]; ++a) {
+      EXPECT_FALSE(Overlap(parts[a].r, title)) << parts[a].what << " " << Text(parts[a].r) << " title " << Text(title);
+      EXPECT_FALSE(Overlap(parts[a].r, close)) << parts[a].what << " " << Text(parts[a].r) << " close " << Text(close);
+      EXPECT_TRUE(parts[a].r.left >= whole.left && parts[a].r.right <= whole.right && parts[a].r.top >= whole.top &&
+                  parts[a].r.bottom <= whole.bottom)
+          << parts[a].what << " " << Text(parts[a].r) << " outside " << Text(whole);
+      for (size_t b = a + 1; b < sizeof parts / sizeof parts[0]; ++b)
+        EXPECT_FALSE(Overlap(parts[a].r, parts[b].r))
+            << parts[a].what << " " << Text(parts[a].r) << " " << parts[b].what << " " << Text(parts[b].r);
+    }
+    // The name beside the picture, level with its top, with room for a
+    // name of eight characters (12 pixels each) in the size of the item
+    // hint's title line that it shows, with a margin above and below.
+    EXPECT_GT(name.left, picture.right);
+    EXPECT_EQ(name.top, picture.top);
+    EXPECT_GE(name.right - name.left + 1, 8 * 12);
+    ASSERT_GE(titleSize, 12);
+    EXPECT_GE(name.bottom - name.top + 1, titleSize + 4) << Text(name);
+  }
+}
+
+// The death dialog has no close button: it stays while the player is dead
+// and goes when he revives (Escape does not close it either).
+TEST_F(UiWindowPlacesTest, TheDeathDialogShowsNoCloseButton) {
+  ui::EvUiWidget* w = clienttest::FindUiWidget("layWorld.frmMessage");
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->GetType(), ui::UITYPE_FORM);
+  ui::EvUiForm* f = static_cast<ui::EvUiForm*>(w);
+  // Its title and its button stay.
+  ASSERT_NE(f->GetTitleBar(), nullptr);
+  EXPECT_TRUE(f->GetTitleBar()->TestFlag(ui::UIFLAG_SHOW, false));
+  EXPECT_NE(clienttest::FindUiWidget("layWorld.frmMessage.btRewardOk"), nullptr);
+  ui::EvUiButton* close = f->GetCloseButton();
+  EXPECT_TRUE(!close || !close->TestFlag(ui::UIFLAG_SHOW, false)) << "a close button is shown";
+}
+
 // A window's title stands clear of the controls along its top edge.
 TEST_F(UiWindowPlacesTest, TitlesStandClearOfTheControlsBesideThem) {
   const Apart cases[] = {
@@ -134,6 +220,10 @@ TEST_F(UiWindowPlacesTest, TitlesStandClearOfTheControlsBesideThem) {
       {"layWorld.frmWorldMap", "layWorld.frmWorldMap.btZoomIn"},
       {"layWorld.frmPhilately", "layWorld.frmPhilately.cbxFbselect"},
       {"layWorld.frmPhilately", "layWorld.frmPhilately.lbWhole"},
+      {"layWorld.frmCalendar", "layWorld.frmCalendar.btnPrevious"},
+      {"layWorld.frmCalendar", "layWorld.frmCalendar.lbMonth"},
+      {"layWorld.frmCalendar", "layWorld.frmCalendar.brnNext"},
+      {"layWorld.frmCalendar", "layWorld.frmCalendar.cbFiltrate"},
   };
   for (const Apart& c : cases) {
     ui::EvUiWidget* form = clienttest::FindUiWidget(c.a);
@@ -151,7 +241,8 @@ TEST_F(UiWindowPlacesTest, TheWindowsStayOnTheScreen) {
   ui::EvUiGetDesktop().GetRenderDevice()->GetScreenRect(screen);
   for (const char* path : {"layWorld.frmSystemMenu", "layWorld.frmHelp", "layWorld.frmAllConnection",
                            "layWorld.frmCalendar", "layWorld.frmRankList", "layWorld.frmPhilately",
-                           "layWorld.frmAntiRobot", "layWorld.frmAntiRobotLock", "layWorld.frmRollItem10"}) {
+                           "layWorld.frmAntiRobot", "layWorld.frmAntiRobotLock", "layWorld.frmRollItem6",
+                           "layWorld.frmRollItem10", "layWorld.frmPhilately"}) {
     const ui::SUiRect r = Rect(path);
     EXPECT_GE(r.left, screen.left) << path;
     EXPECT_GE(r.top, screen.top) << path;

@@ -176,18 +176,18 @@ TEST_F(SampleSceneTest, TheYardIsWalledRoundButForItsGateAndEveryLengthStandsOnT
   EXPECT_EQ(south, 10);
 }
 
-// Every model the yard's block and the pond's block (0, 1) place is found by
-// the actor pool under the name it asks for first, so loading them writes
-// no missing-file line.
-TEST_F(SampleSceneTest, EveryModelTheYardAndPondBlocksPlaceLoadsWithoutAMissingFileLine) {
+// Every model the four blocks place (the yard's, the pond's, the slope's and
+// the road's lamps) is found by the actor pool under the name it asks for
+// first, so loading them writes no missing-file line.
+TEST_F(SampleSceneTest, EveryModelTheSampleBlocksPlaceLoadsWithoutAMissingFileLine) {
   EvEngineActor actors;
   ev_base::EvIni ini;
   ASSERT_TRUE(actors.Init(ini));
   actors.AddSearchPath((std::string(EV_CLIENT_DIR) + "/packed/model/actor/").c_str(), EV_DATA_ACTOR);
   m_lines.clear();
-  int models = 0;
+  int models = 0, lamps = 0;
   for (int row = 0; row < 2; ++row)
-    for (int col = 0; col < 1; ++col)
+    for (int col = 0; col < 2; ++col)
       for (const auto& kv : Block(col, row)->GetObjMgr().GetObjects()) {
         if (kv.second->GetKind() != TslObject::KIND_ACTOR) continue;
         TslObjModel* m = static_cast<TslObjModel*>(kv.second);
@@ -196,8 +196,10 @@ TEST_F(SampleSceneTest, EveryModelTheYardAndPondBlocksPlaceLoadsWithoutAMissingF
         EXPECT_NE(inst, nullptr) << m->GetEntry()->m_file << " in block " << col << "," << row;
         if (inst) actors.DestroyInstance(inst);
         ++models;
+        lamps += m->GetEntry()->m_file == "lamp";
       }
   EXPECT_GT(models, 4);
+  EXPECT_EQ(lamps, 3);
   for (const std::string& line : m_lines) EXPECT_EQ(line.find("Can't find file"), std::string::npos) << line;
   actors.Shutdown();
 }
