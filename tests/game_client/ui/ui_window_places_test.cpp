@@ -5,6 +5,7 @@
 // the chat input's parts and a roll window's each have their own room, the
 // death dialog has no close button, and the common window template is not
 // see-through.
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -262,6 +263,44 @@ TEST_F(UiWindowPlacesTest, TheQuickChannelButtonsHoldTheirCaptions) {
     const ui::SUiRect& r = w->GetRect();
     EXPECT_GE(r.right - r.left + 1, static_cast<int32_t>(w->getText().size()) * 6 + 8) << path;
   }
+}
+
+// The quick-channel tabs a player sees each name another channel that can be
+// spoken on (a caption the channel table's "UIFlag" column names), with room
+// between neighbours.
+TEST_F(UiWindowPlacesTest, TheShownQuickChannelTabsNameDistinctChannelsWithRoomBetween) {
+  std::vector<std::string> spoken;
+  std::ifstream table(EV_CLIENT_DIR "/local/common/chat/channel_info.csv");
+  std::string line;
+  std::getline(table, line);
+  while (std::getline(table, line)) {
+    std::vector<std::string> cells;
+    size_t at = 0;
+    for (size_t comma; (comma = line.find(',', at)) != std::string::npos; at = comma + 1)
+      cells.push_back(line.substr(at, comma - at));
+    cells.push_back(line.substr(at));
+    // The GBK table the client reads, as the widgets hold GBK. Column 13
+    // ("UiName") names the channel menu's button: a channel that can be chosen.
+    if (cells.size() > 13 && !cells[13].empty()) spoken.push_back(cells[8]);
+  }
+  ASSERT_FALSE(spoken.empty());
+  std::vector<std::string> seen;
+  int32_t lastRight = -1;
+  for (int i = 0; i < 5; ++i) {
+    const std::string path = "layWorld.frChat.channel" + std::to_string(i);
+    ui::EvUiWidget* w = clienttest::FindUiWidget(path);
+    ASSERT_NE(w, nullptr) << path;
+    // Its own flag: the input line itself shows only when a chat line is begun.
+    if (!w->TestFlag(ui::UIFLAG_SHOW, false)) continue;
+    EXPECT_NE(std::find(spoken.begin(), spoken.end(), w->getText()), spoken.end()) << path << " " << w->getText();
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), w->getText()), seen.end()) << path << " " << w->getText();
+    seen.push_back(w->getText());
+    if (lastRight >= 0) {
+      EXPECT_GE(w->GetRect().left - lastRight, 2) << path;
+    }
+    lastRight = w->GetRect().right;
+  }
+  EXPECT_EQ(seen.size(), spoken.size());
 }
 
 // Two windows over each other do not mix their texts: the common window
