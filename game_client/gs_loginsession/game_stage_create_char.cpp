@@ -1,7 +1,5 @@
 #include "gs_loginsession/game_stage_create_char.h"
 
-#include <evplat/win32/user.h>
-
 #include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_event.h"
@@ -28,7 +26,6 @@ namespace {
 // The stage the message handlers speak for (the one whose Init ran last).
 CGameStageCreateChar* s_pStage = nullptr;
 
-const float kTurnSpeed = 0.002f;  // radians per millisecond while a turn button is held
 const uint8_t kDefaultGenders[MAX_PARTY] = {0, 0, 1, 0, 1, 0};
 const char* const kPartyKeys[MAX_PARTY] = {"xiuluo", "xingjun", "tianyin", "motong", "zhaoyue", "sazhenren"};
 const char* const kPartyIndexKeys[MAX_PARTY] = {"xlIndex", "xjIndex", "tyIndex", "mtIndex", "zyIndex", "szrIndex"};
@@ -43,8 +40,6 @@ const EvClassHandlerEntry kCreateCharHandlers[] = {
     {nullptr, EvEventHandler{}},
 };
 
-bool ScreenExists() { return g_pUiMain && g_pUiMain->GetLayer(UiMain::LAYER_CREATE); }
-
 // The creation screen when slot 3 holds the real one.
 UiLayerCreateCharacter* Screen() {
   return g_pUiMain ? dynamic_cast<UiLayerCreateCharacter*>(g_pUiMain->GetLayer(UiMain::LAYER_CREATE)) : nullptr;
@@ -52,19 +47,9 @@ UiLayerCreateCharacter* Screen() {
 
 // The creation screen's widget at a path under "layCreateChar", with one
 // reference the caller releases; null (quietly) when the layout lacks it.
-ui::EvUiWidget* FindScreenWidget(const std::string& name) {
-  ui::EvUiWidget* widget = nullptr;
-  if (!ui::EvUiGetDesktop().FindWidget("layCreateChar." + name, &widget)) return nullptr;
-  return widget;
-}
+ui::EvUiWidget* FindScreenWidget(const std::string& name) { return FindStageWidget("layCreateChar." + name); }
 
-void ShowWidget(const std::string& name, bool show) {
-  if (ui::EvUiWidget* widget = FindScreenWidget(name)) {
-    if (show) widget->Show();
-    else widget->Hide();
-    widget->Release();
-  }
-}
+void ShowWidget(const std::string& name, bool show) { ShowStageWidget("layCreateChar." + name, show); }
 
 void EnableWidget(const std::string& name) {
   if (ui::EvUiWidget* widget = FindScreenWidget(name)) {
@@ -80,20 +65,10 @@ void SetWidgetText(const std::string& name, const char* text) {
   }
 }
 
-void SetChecked(const std::string& name, bool on) {
-  if (ui::EvUiWidget* widget = FindScreenWidget(name)) {
-    if (ui::EvUiCheckButton* button = dynamic_cast<ui::EvUiCheckButton*>(widget)) button->SetChecked(on);
-    widget->Release();
-  }
-}
+void SetChecked(const std::string& name, bool on) { SetStageChecked("layCreateChar." + name, on); }
 
 void UncheckJobs() {
   for (int party = 0; party < MAX_PARTY; ++party) SetChecked("Lbkaiguan.CBJob" + std::to_string(party), false);
-}
-
-void ShowTurnButtons(bool show) {
-  ShowWidget("btTurnLeft", show);
-  ShowWidget("btTurnRight", show);
 }
 
 }  // namespace
@@ -108,21 +83,17 @@ std::string CreateRoleName(int faction, int party, int gender) {
 EV_OBJECT_IMPLEMENT(CGameStageCreateChar, CGameStage, 0, kCreateCharHandlers)
 
 CGameStageCreateChar::CGameStageCreateChar()
-    : m_pSelectRole(nullptr),
+    : CGameStageShowcase(UiMain::LAYER_CREATE, "layCreateChar.btTurnLeft", "layCreateChar.btTurnRight"),
+      m_pSelectRole(nullptr),
       m_cCurSelFaction(-1),
       m_cFactionLock(-1),
-      m_dwTimerId(0),
-      m_fTurnAngle(0.0f),
       m_abCreatable{},
       m_acDefaultGender{},
       m_dwStep(0),
-      m_bBuilt(false),
-      m_nMouseX(0),
-      m_nMouseY(0) {}
+      m_bBuilt(false) {}
 
 CGameStageCreateChar::~CGameStageCreateChar() {
   ReleaseRoles();
-  if (m_dwTimerId) EvKillTimer(m_dwTimerId);
   if (s_pStage == this) s_pStage = nullptr;
 }
 
@@ -137,7 +108,7 @@ bool CGameStageCreateChar::Init(ev_base::EvIni* gameConfig) {
   s_pStage = this;
   RegisterCmd(MSG_CREATE_CHAR_RET, &::OnCreateCharRet, "s2c_create_char_ret", "");
   RegisterCmd(MSG_CLOSE_REASON, &::OnSysCloseReason, "sys_close_reason", "");
-  if (!m_dwTimerId) m_dwTimerId = EvSetTimer(TIMER_INTERVAL_MS, -1, this, TIMER_USER_VALUE);
+  StartTimer(TIMER_USER_VALUE);
   return true;
 }
 
@@ -153,21 +124,6 @@ void CGameStageCreateChar::LoadCreateParty() {
   }
 }
 
-void CGameStageCreateChar::Uninit() {
-  if (m_dwTimerId) EvKillTimer(m_dwTimerId);
-  m_dwTimerId = 0;
-}
-
-void CGameStageCreateChar::Tick(uint32_t elapsedMs) {
-  if (ScreenExists()) {
-    ui::EvUiWidget* pressed = ui::EvUiGetDesktop().GetCaptureWidget();
-    const std::string name = pressed ? pressed->GetFullName() : std::string();
-    if (name == "layCreateChar.btTurnLeft") m_fTurnAngle -= elapsedMs * kTurnSpeed;
-    else if (name == "layCreateChar.btTurnRight") m_fTurnAngle += elapsedMs * kTurnSpeed;
-  }
-  m_render.Tick(elapsedMs);
-}
-
 void CGameStageCreateChar::Render(ev_graph::EvgDevice* device) {
   if (m_pSelectRole && m_pSelectRole->pRole) m_pSelectRole->pRole->SetRotation(0.0f, 0.0f, m_fTurnAngle);
   m_render.Render(device);
@@ -181,10 +137,9 @@ void CGameStageCreateChar::Enter() {
     RoleInfoFromDict(client->GetRoleList().front().m_dict, info, nullptr);
     m_cFactionLock = info.cFaction;
   }
-  m_render.LoadScript(m_strScript.c_str());
-  m_render.Start();
+  StartScene();
   PlayWaitSelect();
-  if (ScreenExists()) ResetTurn();
+  if (LayerExists()) ResetTurn();
   m_dwStep = 0;
   // The renderer draws the stage and its models only on the pages it is told of.
   m_render.m_cRenderStep = 0;
@@ -201,8 +156,7 @@ void CGameStageCreateChar::Leave() {
     m_pSelectRole = nullptr;
   }
   // The scene stops with the stage, so its actors do not outlive the visit.
-  m_render.Stop();
-  m_render.UnloadScript();
+  StopScene();
   ReleaseRoles();
 }
 
@@ -224,37 +178,18 @@ void CGameStageCreateChar::HideRoleForms() {
 
 // ---- input ---------------------------------------------------------------------
 
-void CGameStageCreateChar::OnMouseMove(int32_t x, int32_t y, int32_t, int32_t) {
-  // While the right button turns the view the pick point stays.
-  if (GetKeyState(VK_RBUTTON) & 0x8000) return;
-  m_nMouseX = x;
-  m_nMouseY = y;
-}
-void CGameStageCreateChar::OnMouseWheel(int32_t delta, int32_t, int32_t) { m_render.OnMouseWheel(delta); }
-void CGameStageCreateChar::OnLButtonDown(int32_t x, int32_t y) {
-  m_render.OnMouseLDown(x, y);
-  PickRole();
-}
-void CGameStageCreateChar::OnLButtonUp(int32_t x, int32_t y) { m_render.OnMouseLUp(x, y); }
-void CGameStageCreateChar::OnLDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) { m_render.OnMouseLDrag(x, y, dx, dy); }
 void CGameStageCreateChar::OnRButtonDown(int32_t x, int32_t y) {
   m_render.OnMouseRDown(x, y);
-  if (!ScreenExists()) return;
+  if (!LayerExists()) return;
   ResetTurn();
   UncheckJobs();
   HideRoleForms();
 }
-void CGameStageCreateChar::OnRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) { m_render.OnMouseRDrag(x, y, dx, dy); }
-void CGameStageCreateChar::OnKeyDown(uint8_t key) { m_render.OnKeyDown(key); }
 
 void CGameStageCreateChar::PickRole() {
   if (m_cCurSelFaction < 0 || m_cCurSelFaction >= MAX_FACTION) return;
-  ev_graph::EvgDevice* device = m_render.GetDevice();
-  if (!device) return;
-  EvVector3 origin, direction;
-  device->GetPickRay(m_nMouseX, m_nMouseY, origin, direction);
-  const EvVector3 end(origin.x + direction.x * 2000.0f, origin.y + direction.y * 2000.0f,
-                      origin.z + direction.z * 2000.0f);
+  EvVector3 origin, end;
+  if (!PickSegment(origin, end)) return;
   SCreateRole* winner = PickNearest(origin, end);
   if (!winner) return;
   if (winner != m_pSelectRole && m_pSelectRole) PlayWaitSelect();
@@ -263,19 +198,7 @@ void CGameStageCreateChar::PickRole() {
 
 SCreateRole* CGameStageCreateChar::PickNearest(const EvVector3& from, const EvVector3& to) {
   if (m_cCurSelFaction < 0 || m_cCurSelFaction >= MAX_FACTION) return nullptr;
-  SCreateRole* best = nullptr;
-  float bestT = 0.0f;
-  for (SCreateRole& role : m_Roles[m_cCurSelFaction]) {
-    if (!role.pRole || !role.linked) continue;
-    float t = 0.0f;
-    if (!CGameStageSelectChar::HitsBody(*role.pRole, from, to, &t)) continue;
-    // Strictly nearer only, so an exact tie keeps the lower slot.
-    if (!best || t < bestT) {
-      best = &role;
-      bestT = t;
-    }
-  }
-  return best;
+  return NearestBody(m_Roles[m_cCurSelFaction], from, to, [](const SCreateRole& role) { return role.linked != 0; });
 }
 
 // ---- what the screen calls ----------------------------------------------------------
@@ -302,7 +225,7 @@ int8_t CGameStageCreateChar::GetOtherGender() const {
 }
 
 void CGameStageCreateChar::SetStep(uint32_t step, int8_t faction) {
-  if (ScreenExists()) ResetTurn();
+  if (LayerExists()) ResetTurn();
   if (step == 0) {
     m_dwStep = 0;
     m_render.m_cRenderStep = 0;
@@ -339,7 +262,7 @@ SCreateRole* CGameStageCreateChar::SelectRole(int32_t party, int32_t gender) {
   if (!found) return nullptr;
   m_pSelectRole = found;
   if (m_render.FindRole(found->name) == found) m_render.OnSelectRole(found);
-  if (ScreenExists()) {
+  if (LayerExists()) {
     const bool both = m_abCreatable[party][0] && m_abCreatable[party][1];
     for (const char* name : {"frNewChar.lbChangSexyName", "frNewChar.lbChangeSexy", "frNewChar.btChangeMan",
                              "frNewChar.btChangWomen"})
@@ -398,8 +321,5 @@ int32_t CGameStageCreateChar::OnCreateCharRet(ev_base::EvMemPacket* packet) {
 }
 
 int32_t CGameStageCreateChar::OnSysCloseReason(ev_base::EvMemPacket* packet) {
-  const char* text = nullptr;
-  if (!packet || !packet->ReadString(&text) || packet->IsError()) return 1;
-  GetEventBroadcast()->BroadcastEvent1(&g_evSystemCloseReason, EvArg('s', static_cast<const void*>(text)));
-  return 0;
+  return packet ? BroadcastCloseReason(*packet) : 1;
 }

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game_stage.h"
+#include "gs_loginsession/game_stage_showcase.h"
 #include "gs_loginsession/select_role.h"
 #include "gs_loginsession/stage_script_render.h"
 
@@ -45,13 +45,12 @@ struct SNewRoleModel {
   std::string weapon2InLink;
 };
 
-class CGameStageCreateChar : public CGameStage {
+class CGameStageCreateChar : public CGameStageShowcase {
   EV_OBJECT_DECLARE(CGameStageCreateChar)
 
  public:
   enum {
     ROLE_SLOTS = MAX_PARTY * MAX_SEX,
-    TIMER_INTERVAL_MS = 30,
     TIMER_USER_VALUE = 1,
     REQ_CREATE_ROLE = 1104,
     MSG_CREATE_CHAR_RET = 1106,
@@ -63,21 +62,12 @@ class CGameStageCreateChar : public CGameStage {
 
   // ---- stage slots -----------------------------------------------------------
   bool Init(ev_base::EvIni* gameConfig) override;
-  void Tick(uint32_t elapsedMs) override;
   void Render(ev_graph::EvgDevice* device) override;
-  void Uninit() override;
   void Enter() override;
   void Leave() override;
   void Activate(bool active) override;
   const char* GetName() const override { return "gs_create_char"; }
-  void OnMouseMove(int32_t x, int32_t y, int32_t dx, int32_t dy) override;
-  void OnMouseWheel(int32_t delta, int32_t x, int32_t y) override;
-  void OnLButtonDown(int32_t x, int32_t y) override;
-  void OnLButtonUp(int32_t x, int32_t y) override;
-  void OnLDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) override;
   void OnRButtonDown(int32_t x, int32_t y) override;
-  void OnRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) override;
-  void OnKeyDown(uint8_t key) override;
 
   // ---- what the creation screen calls ------------------------------------------
   // Mode 0 only male, 1 only female, 2 both; false when neither may be made.
@@ -102,7 +92,7 @@ class CGameStageCreateChar : public CGameStage {
   void PlayWaitSelect();
   // Left button down: the nearest linked model under the remembered mouse
   // position becomes the selected role.
-  void PickRole();
+  void PickRole() override;
   // The linked role of the current faction whose hit box the segment enters
   // first (the lower slot on a tie), or null.
   SCreateRole* PickNearest(const EvVector3& from, const EvVector3& to);
@@ -117,7 +107,6 @@ class CGameStageCreateChar : public CGameStage {
   int32_t OnSysCloseReason(ev_base::EvMemPacket* packet);
 
   // ---- state the screen and the tests read -----------------------------------
-  CStageScriptRender& GetRender() { return m_render; }
   const SNewRoleModel& GetModel(int index) const { return m_aModels[index]; }
   SCreateRole& GetRole(int faction, int slot) { return m_Roles[faction][slot]; }
   bool CanCreate(int party, int gender) const { return m_abCreatable[party][gender]; }
@@ -139,18 +128,12 @@ class CGameStageCreateChar : public CGameStage {
   void ResetTurn();
   void HideRoleForms();
 
-  CStageScriptRender m_render;
   SNewRoleModel m_aModels[ROLE_SLOTS];
   int8_t m_cFactionLock;
-  uint32_t m_dwTimerId;
-  float m_fTurnAngle;
   bool m_abCreatable[MAX_PARTY][MAX_SEX];
   uint8_t m_acDefaultGender[MAX_PARTY];
   uint32_t m_dwStep;
   bool m_bBuilt;
-  int32_t m_nMouseX;
-  int32_t m_nMouseY;
-  std::string m_strScript;
 };
 
 // The showcase name of a role: "x" or "m" by faction, the party digit, then

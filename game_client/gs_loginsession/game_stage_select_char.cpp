@@ -1,7 +1,6 @@
 #include "gs_loginsession/game_stage_select_char.h"
 
 #include <evplat/win32/kernel.h>
-#include <evplat/win32/user.h>
 
 #include <cstdio>
 #include <cstring>
@@ -42,7 +41,6 @@ bool ReadBit(ev_base::EvMemPacket* packet, bool& failed) {
 CGameStageSelectChar* s_pSelectStage = nullptr;
 
 const int32_t kShowcaseOrder[CGameStageSelectChar::SHOWCASE_ROLES] = {0, 1, 2, 3, 4, 5};
-const float kRotateSpeed = 0.002f;  // radians per millisecond while a turn button is held
 
 #define SELECT_HANDLER(fn) \
   int32_t fn(ev_base::EvMemPacket* packet) { return s_pSelectStage ? s_pSelectStage->fn(packet) : 1; }
@@ -67,31 +65,6 @@ const EvClassHandlerEntry kSelectCharHandlers[] = {
     {&g_evProcTimerEnd, EV_HANDLER(&CGameStageSelectChar::OnProcTimerEnd)},
     {nullptr, EvEventHandler{}},
 };
-
-bool SelectLayerExists() { return g_pUiMain && g_pUiMain->GetLayer(UiMain::LAYER_SELECT); }
-
-// The widget at a path of the selection layer, with one reference the caller
-// releases; null (quietly) when the layout lacks it.
-ui::EvUiWidget* FindLayerWidget(const char* path) {
-  ui::EvUiWidget* widget = nullptr;
-  if (!ui::EvUiGetDesktop().FindWidget(path, &widget)) return nullptr;
-  return widget;
-}
-
-void ShowSelectWidget(const char* path, bool show) {
-  if (ui::EvUiWidget* widget = FindLayerWidget(path)) {
-    if (show) widget->Show();
-    else widget->Hide();
-    widget->Release();
-  }
-}
-
-void SetSelectChecked(const char* path, bool on) {
-  if (ui::EvUiWidget* widget = FindLayerWidget(path)) {
-    if (ui::EvUiCheckButton* button = dynamic_cast<ui::EvUiCheckButton*>(widget)) button->SetChecked(on);
-    widget->Release();
-  }
-}
 
 // Closes the open boxes, then a modal box with the text.
 void ShowModal(const char* text, bool cancel) {
@@ -170,23 +143,19 @@ bool RoleInfoFromDict(const ev_base::EvDict& dict, SRoleInfo& info, const char**
 EV_OBJECT_IMPLEMENT(CGameStageSelectChar, CGameStage, 0, kSelectCharHandlers)
 
 CGameStageSelectChar::CGameStageSelectChar()
-    : m_wRedirPort(0),
+    : CGameStageShowcase(UiMain::LAYER_SELECT, "laySelectChar.btLeft", "laySelectChar.btRight"),
+      m_wRedirPort(0),
       m_dwToken1(0),
       m_dwToken2(0),
       m_llToken3(0),
       m_nRememberedIndex(-1),
       m_pSelectedRole(nullptr),
       m_nSelectedIndex(-1),
-      m_fRotation(0.0f),
-      m_nMouseX(0),
-      m_nMouseY(0),
       m_cForbidFaction(0),
-      m_nShowcaseCounter(0),
-      m_nTimerId(0) {}
+      m_nShowcaseCounter(0) {}
 
 CGameStageSelectChar::~CGameStageSelectChar() {
   ClearRoles();
-  if (m_nTimerId) EvKillTimer(m_nTimerId);
   if (s_pSelectStage == this) s_pSelectStage = nullptr;
 }
 
@@ -209,23 +178,8 @@ bool CGameStageSelectChar::Init(ev_base::EvIni* gameConfig) {
   RegisterCmd(MSG_CHECK_SECURITY_PWD_RET, &::OnCheckSecurityPwdRet, "s2c_check_security_pwd_ret", "");
   RegisterCmd(MSG_DEL_ACTOR_RET, &::OnDelActorRet, "s2c_del_actor_ret", "");
   RegisterCmd(MSG_CHAR_CHGNAME_RET, &::OnCharChgNameRet, "s2c_char_chgname_ret", "");
-  if (!m_nTimerId) m_nTimerId = EvSetTimer(TIMER_INTERVAL_MS, -1, this, 0);
+  StartTimer(0);
   return true;
-}
-
-void CGameStageSelectChar::Uninit() {
-  if (m_nTimerId) EvKillTimer(m_nTimerId);
-  m_nTimerId = 0;
-}
-
-void CGameStageSelectChar::Tick(uint32_t elapsedMs) {
-  if (SelectLayerExists()) {
-    ui::EvUiWidget* pressed = ui::EvUiGetDesktop().GetCaptureWidget();
-    const std::string name = pressed ? pressed->GetFullName() : std::string();
-    if (name == "laySelectChar.btLeft") m_fRotation -= elapsedMs * kRotateSpeed;
-    else if (name == "laySelectChar.btRight") m_fRotation += elapsedMs * kRotateSpeed;
-  }
-  m_render.Tick(elapsedMs);
 }
 
 void CGameStageSelectChar::Render(ev_graph::EvgDevice* device) {
@@ -237,8 +191,7 @@ void CGameStageSelectChar::Render(ev_graph::EvgDevice* device) {
 
 void CGameStageSelectChar::Enter() {
   m_render.m_cRenderStep = 0;
-  m_render.LoadScript(m_strScript.c_str());
-  m_render.Start();
+  StartScene();
   RebuildRoles();
   int64_t chosen = 0;
   if (CGameClient* client = GetGameClient(); client && !client->GetRoleList().empty()) {
@@ -254,8 +207,7 @@ void CGameStageSelectChar::Enter() {
 void CGameStageSelectChar::Leave() {
   m_nRememberedIndex = m_pSelectedRole ? m_pSelectedRole->nIndex : -1;
   SelectRole(-1);
-  m_render.Stop();
-  m_render.UnloadScript();
+  StopScene();
   ClearRoles();
 }
 
@@ -265,37 +217,17 @@ void CGameStageSelectChar::Activate(bool active) {
   else g_pUiMain->HideLayer(UiMain::LAYER_SELECT);
 }
 
-void CGameStageSelectChar::OnMouseMove(int32_t x, int32_t y, int32_t, int32_t) {
-  // While the right button turns the view the pick point stays.
-  if (GetKeyState(VK_RBUTTON) & 0x8000) return;
-  m_nMouseX = x;
-  m_nMouseY = y;
-}
-void CGameStageSelectChar::OnMouseWheel(int32_t delta, int32_t, int32_t) { m_render.OnMouseWheel(delta); }
-void CGameStageSelectChar::OnLButtonDown(int32_t x, int32_t y) {
-  m_render.OnMouseLDown(x, y);
-  PickRole();
-}
-void CGameStageSelectChar::OnLButtonUp(int32_t x, int32_t y) { m_render.OnMouseLUp(x, y); }
-void CGameStageSelectChar::OnLDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) { m_render.OnMouseLDrag(x, y, dx, dy); }
 void CGameStageSelectChar::OnRButtonDown(int32_t x, int32_t y) {
-  m_fRotation = 0.0f;
-  if (SelectLayerExists()) SetRotateButtonsVisible(false);
+  m_fTurnAngle = 0.0f;
+  if (LayerExists()) ShowTurnButtons(false);
   m_render.OnMouseRDown(x, y);
 }
-void CGameStageSelectChar::OnRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) { m_render.OnMouseRDrag(x, y, dx, dy); }
-void CGameStageSelectChar::OnKeyDown(uint8_t key) { m_render.OnKeyDown(key); }
 void CGameStageSelectChar::OnClickCreateRoleStart() { m_render.OnClickCreateRoleStart(); }
 void CGameStageSelectChar::OnClickCreateRoleEnd() { m_render.OnClickCreateRoleEnd(); }
 
 void CGameStageSelectChar::OnProcTimerStart(int32_t, int32_t) {}
 void CGameStageSelectChar::OnProcTimerTick(int32_t, int32_t, int32_t) {}
 void CGameStageSelectChar::OnProcTimerEnd(int32_t, int32_t) {}
-
-void CGameStageSelectChar::SetRotateButtonsVisible(bool visible) {
-  ShowSelectWidget("laySelectChar.btLeft", visible);
-  ShowSelectWidget("laySelectChar.btRight", visible);
-}
 
 // ---- requests ---------------------------------------------------------------------
 
@@ -446,9 +378,9 @@ bool CGameStageSelectChar::SelectRole(int32_t index) {
     }
   }
   if (!found) {
-    if (SelectLayerExists()) {
-      m_fRotation = 0.0f;
-      SetRotateButtonsVisible(false);
+    if (LayerExists()) {
+      m_fTurnAngle = 0.0f;
+      ShowTurnButtons(false);
     }
     m_pSelectedRole = nullptr;
     m_nSelectedIndex = -1;
@@ -458,26 +390,22 @@ bool CGameStageSelectChar::SelectRole(int32_t index) {
   m_nSelectedIndex = index;
   if (m_render.FindRole2(found->RoleInfo.strName) == found) m_render.OnSelectRole2(found);
   m_render.m_nCurRoleIndex = index;
-  if (SelectLayerExists()) {
+  if (LayerExists()) {
     static const char* const kChecks[3] = {"laySelectChar.ckbSelectChar00", "laySelectChar.ckbSelectChar01",
                                            "laySelectChar.ckbSelectChar02"};
-    for (const char* path : kChecks) SetSelectChecked(path, false);
+    for (const char* path : kChecks) SetStageChecked(path, false);
     for (int n = 0; n < 3; ++n) {
-      if (kShowcaseOrder[n] == index) SetSelectChecked(kChecks[n], true);
+      if (kShowcaseOrder[n] == index) SetStageChecked(kChecks[n], true);
     }
-    m_fRotation = 0.0f;
-    SetRotateButtonsVisible(true);
+    m_fTurnAngle = 0.0f;
+    ShowTurnButtons(true);
   }
   return true;
 }
 
 void CGameStageSelectChar::PickRole() {
-  ev_graph::EvgDevice* device = m_render.GetDevice();
-  if (!device) return;
-  EvVector3 origin, direction;
-  device->GetPickRay(m_nMouseX, m_nMouseY, origin, direction);
-  const EvVector3 end(origin.x + direction.x * 2000.0f, origin.y + direction.y * 2000.0f,
-                      origin.z + direction.z * 2000.0f);
+  EvVector3 origin, end;
+  if (!PickSegment(origin, end)) return;
   SSelectRole* best = PickNearest(origin, end);
   if (!best) return;
   m_pSelectedRole = best;
@@ -485,18 +413,7 @@ void CGameStageSelectChar::PickRole() {
 }
 
 SSelectRole* CGameStageSelectChar::PickNearest(const EvVector3& from, const EvVector3& to) {
-  SSelectRole* best = nullptr;
-  float bestT = 0.0f;
-  for (SSelectRole& role : m_aRoles) {
-    if (!role.pRole) continue;
-    float t = 0.0f;
-    if (!HitsBody(*role.pRole, from, to, &t)) continue;
-    if (!best || t < bestT) {
-      best = &role;
-      bestT = t;
-    }
-  }
-  return best;
+  return NearestBody(m_aRoles, from, to, [](const SSelectRole&) { return true; });
 }
 
 // ---- lists ------------------------------------------------------------------------------
@@ -715,12 +632,7 @@ int32_t CGameStageSelectChar::OnEnterGame(ev_base::EvMemPacket* packet) {
   return 0;
 }
 
-int32_t CGameStageSelectChar::OnCloseReason(ev_base::EvMemPacket* packet) {
-  const char* text = nullptr;
-  if (!packet->ReadString(&text) || packet->IsError()) return 1;
-  GetEventBroadcast()->BroadcastEvent1(&g_evSystemCloseReason, EvArg('s', static_cast<const void*>(text)));
-  return 0;
-}
+int32_t CGameStageSelectChar::OnCloseReason(ev_base::EvMemPacket* packet) { return BroadcastCloseReason(*packet); }
 
 int32_t CGameStageSelectChar::OnWaiting(ev_base::EvMemPacket* packet) {
   uint32_t number = 0;

@@ -20,7 +20,7 @@
 #include <list>
 #include <string>
 
-#include "game_stage.h"
+#include "gs_loginsession/game_stage_showcase.h"
 #include "gs_loginsession/select_role.h"
 #include "gs_loginsession/stage_script_render.h"
 #include "ui/evui_event.h"
@@ -34,13 +34,12 @@ class EvUiWidget;
 struct SUiEvent;
 }
 
-class CGameStageSelectChar : public CGameStage, public ui::IUiEventReceiver {
+class CGameStageSelectChar : public CGameStageShowcase, public ui::IUiEventReceiver {
   EV_OBJECT_DECLARE(CGameStageSelectChar)
 
  public:
   enum {
     SHOWCASE_ROLES = 6,
-    TIMER_INTERVAL_MS = 30,
     // Requests.
     REQ_PIN = 5002,
     REQ_SELECT_SERVER = 5004,
@@ -68,21 +67,12 @@ class CGameStageSelectChar : public CGameStage, public ui::IUiEventReceiver {
 
   // ---- stage slots -----------------------------------------------------------
   bool Init(ev_base::EvIni* gameConfig) override;
-  void Tick(uint32_t elapsedMs) override;
   void Render(ev_graph::EvgDevice* device) override;
-  void Uninit() override;
   void Enter() override;
   void Leave() override;
   void Activate(bool active) override;
   const char* GetName() const override { return "gs_select_char"; }
-  void OnMouseMove(int32_t x, int32_t y, int32_t dx, int32_t dy) override;
-  void OnMouseWheel(int32_t delta, int32_t x, int32_t y) override;
-  void OnLButtonDown(int32_t x, int32_t y) override;
-  void OnLButtonUp(int32_t x, int32_t y) override;
-  void OnLDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) override;
   void OnRButtonDown(int32_t x, int32_t y) override;
-  void OnRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) override;
-  void OnKeyDown(uint8_t key) override;
   void OnClickCreateRoleStart() override;
   void OnClickCreateRoleEnd() override;
 
@@ -113,7 +103,7 @@ class CGameStageSelectChar : public CGameStage, public ui::IUiEventReceiver {
   void OnRenameOk(const char* text);
   // Left button down: the nearest showcase body under the remembered mouse
   // position becomes the selected role.
-  void PickRole();
+  void PickRole() override;
   // The showcase role whose body the segment hits first (the earlier slot on
   // a tie), or null.
   SSelectRole* PickNearest(const EvVector3& from, const EvVector3& to);
@@ -134,20 +124,19 @@ class CGameStageSelectChar : public CGameStage, public ui::IUiEventReceiver {
 
   // ---- state the screens read ------------------------------------------------------
   const std::list<SGameServerInfo>& GetServerList() const { return m_listGameServerInfo; }
-  CStageScriptRender& GetRender() { return m_render; }
   SSelectRole& GetShowcaseRole(int slot) { return m_aRoles[slot]; }
   SSelectRole* GetSelectedRole() const { return m_pSelectedRole; }
   int32_t GetSelectedIndex() const { return m_nSelectedIndex; }
   int32_t GetRememberedIndex() const { return m_nRememberedIndex; }
-  float GetRotation() const { return m_fRotation; }
-  void SetRotation(float angle) { m_fRotation = angle; }
+  float GetRotation() const { return m_fTurnAngle; }
+  void SetRotation(float angle) { m_fTurnAngle = angle; }
   uint8_t GetForbidFactionMask() const { return m_cForbidFaction; }
   const std::string& GetRedirHost() const { return m_strRedirHost; }
   uint16_t GetRedirPort() const { return m_wRedirPort; }
   uint32_t GetRedirToken1() const { return m_dwToken1; }
   uint32_t GetRedirToken2() const { return m_dwToken2; }
   uint64_t GetRedirToken3() const { return m_llToken3; }
-  int32_t GetTimerId() const { return m_nTimerId; }
+  int32_t GetTimerId() const { return static_cast<int32_t>(m_dwTimerId); }
   // The main window's caption the last world choice made.
   const std::string& GetCaption() const { return m_strCaption; }
   static std::string MakeCaption(CGameClient& client, const std::string& serverName);
@@ -155,8 +144,6 @@ class CGameStageSelectChar : public CGameStage, public ui::IUiEventReceiver {
   int32_t GetSecurityAsks() const { return m_nSecurityAsks; }
   uint32_t GetSecurityValue(int i) const { return m_adwSecurityValues[i]; }
   int32_t GetShowcaseCounter() const { return m_nShowcaseCounter; }
-  // Whether the segment hits the body's hit box; t is its parameter.
-  static bool HitsBody(const EV_ActorInstance& body, const EvVector3& from, const EvVector3& to, float* t);
 
   // Message handlers (the command channel's plain functions call these).
   int32_t OnLoginRet(ev_base::EvMemPacket* packet);
@@ -180,12 +167,10 @@ class CGameStageSelectChar : public CGameStage, public ui::IUiEventReceiver {
   void DressRole(SSelectRole* slot, const SModel* model);
   void AddWeapon(SSelectRole* slot, const CItemInstance* item, const SModel* model);
   void DrawRole(SSelectRole& role, ev_graph::EvgDevice* device);
-  void SetRotateButtonsVisible(bool visible);
   SSelectRole* SelectedOrRemembered();
   void OnRenameBoxOk(ui::EvUiWidget* sender, ui::SUiEvent* event);
 
   std::list<SGameServerInfo> m_listGameServerInfo;
-  CStageScriptRender m_render;
   std::string m_strRedirHost;
   uint16_t m_wRedirPort;
   uint32_t m_dwToken1;
@@ -195,14 +180,9 @@ class CGameStageSelectChar : public CGameStage, public ui::IUiEventReceiver {
   int32_t m_nRememberedIndex;
   SSelectRole* m_pSelectedRole;
   int32_t m_nSelectedIndex;
-  float m_fRotation;
   int32_t m_nTurn = 0;
-  int32_t m_nMouseX;
-  int32_t m_nMouseY;
   uint8_t m_cForbidFaction;
   int32_t m_nShowcaseCounter;
-  int32_t m_nTimerId;
-  std::string m_strScript;
   std::string m_strCaption;
   uint8_t m_abPinCells[3] = {0, 0, 0};
   uint64_t m_llPreselectKey = 0;

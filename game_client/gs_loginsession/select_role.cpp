@@ -11,7 +11,6 @@
 #include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
-#include "base/math/evm_collision.h"
 #include "base/math/evm_vertex.h"
 #include "graph/evg_graph.h"
 #include "gs_loginsession/game_stage_select_char.h"
@@ -108,7 +107,7 @@ bool CGameStageSelectChar::_AddRole(const SRoleInfo& info) {
   if (!model) return fail();
   slot->pRole = MakeActorInstance(model->act.c_str());
   if (!slot->pRole || !slot->pRole->GetActor() || !slot->pRole->GetActor()->LoadRelatedActFiles(0)) return fail();
-  slot->pRole->SetRotation(0.0f, 0.0f, m_fRotation);
+  slot->pRole->SetRotation(0.0f, 0.0f, m_fTurnAngle);
   if (!slot->pRole->Create(EvGraph_GetDevice(), nullptr)) return fail();
   slot->pRole->SetPoseNotify(slot);
   const CPresentTables& tables = GetPresentTables();
@@ -415,7 +414,7 @@ void SSelectRole::HandlePoseEvent(const char* name, const char* param) {
 void CGameStageSelectChar::DrawRole(SSelectRole& role, ev_graph::EvgDevice* device) {
   if (role.nIndex == -1) return;
   if (role.pRole) {
-    role.pRole->SetRotation(0.0f, 0.0f, m_fRotation);
+    role.pRole->SetRotation(0.0f, 0.0f, m_fTurnAngle);
     DrawTwice(role.pRole, device);
     for (auto& entry : role.mapEffects) {
       EV_ASSERT(entry.second.pGraph);
@@ -439,15 +438,3 @@ void CGameStageSelectChar::DrawRole(SSelectRole& role, ev_graph::EvgDevice* devi
   }
 }
 
-bool CGameStageSelectChar::HitsBody(const EV_ActorInstance& body, const EvVector3& from, const EvVector3& to, float* t) {
-  EvMatrix43 inverse;
-  body.GetWorldMatrix().Inverse(inverse);
-  EvVector3 p0, p1;
-  EvVector3_MulMatrix43(p0, from, inverse);
-  EvVector3_MulMatrix43(p1, to, inverse);
-  const SActorBox& box = body.GetHitBox();
-  const EvVector3 lo(box.m_centre.x - box.m_half.x, box.m_centre.y - box.m_half.y, box.m_centre.z - box.m_half.z);
-  const EvVector3 hi(box.m_centre.x + box.m_half.x, box.m_centre.y + box.m_half.y, box.m_centre.z + box.m_half.z);
-  *t = 1.0f;
-  return EvCollision_SegmentBox(p0, p1, lo, hi, t) != 0;
-}

@@ -15,6 +15,7 @@
 #include "local_user.h"
 #include "present/camera.h"
 #include "present/hud.h"
+#include "present/map_mark_pass.h"
 #include "present/present.h"
 #include "present/present_damage.h"
 #include "present/present_internal.h"
@@ -210,19 +211,7 @@ CSceneMinimap::CSceneMinimap() {
   s1.alphaOp = ev_graph::EVGTOP_SELECTARG1;
   s1.alphaArg1 = ev_graph::EVGTA_TEXTURE;
   s1.texCoordIndex = 1;
-  // Marks: texture times diffuse in colour and alpha.
-  m_markParam.blend = 1;
-  m_markParam.srcBlend = ev_graph::EVGBLEND_SRCALPHA;
-  m_markParam.destBlend = ev_graph::EVGBLEND_INVSRCALPHA;
-  m_markParam.textureFactor = 0xFFFFFFFFu;
-  m_markParam.stageCount = 1;
-  ev_graph::EvRenderStage& m0 = m_markParam.stages[0];
-  m0.colorOp = ev_graph::EVGTOP_MODULATE;
-  m0.colorArg1 = ev_graph::EVGTA_TEXTURE;
-  m0.colorArg2 = ev_graph::EVGTA_DIFFUSE;
-  m0.alphaOp = ev_graph::EVGTOP_MODULATE;
-  m0.alphaArg1 = ev_graph::EVGTA_DIFFUSE;
-  m0.alphaArg2 = ev_graph::EVGTA_TEXTURE;
+  SetMapMarkPass(m_markParam);
 }
 
 CSceneMinimap::~CSceneMinimap() {

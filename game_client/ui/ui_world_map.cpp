@@ -20,6 +20,7 @@
 #include "graph/evg_device.h"
 #include "graph/evg_graph.h"
 #include "local_user.h"
+#include "present/map_mark_pass.h"
 #include "present/present.h"
 #include "present/present_scene.h"
 #include "shared/gs_scene/scene_area.h"
@@ -501,19 +502,7 @@ void CMapWidget::OnClick(ui::EvUiWidget*, ui::SUiEvent*) {
 // ---- the window --------------------------------------------------------------------------
 
 CUiWorldMap::CUiWorldMap() {
-  // The arrow: texture times diffuse in colour and alpha, blended.
-  m_arrowParam.blend = 1;
-  m_arrowParam.srcBlend = ev_graph::EVGBLEND_SRCALPHA;
-  m_arrowParam.destBlend = ev_graph::EVGBLEND_INVSRCALPHA;
-  m_arrowParam.textureFactor = 0xFFFFFFFFu;
-  m_arrowParam.stageCount = 1;
-  ev_graph::EvRenderStage& s0 = m_arrowParam.stages[0];
-  s0.colorOp = ev_graph::EVGTOP_MODULATE;
-  s0.colorArg1 = ev_graph::EVGTA_TEXTURE;
-  s0.colorArg2 = ev_graph::EVGTA_DIFFUSE;
-  s0.alphaOp = ev_graph::EVGTOP_MODULATE;
-  s0.alphaArg1 = ev_graph::EVGTA_DIFFUSE;
-  s0.alphaArg2 = ev_graph::EVGTA_TEXTURE;
+  SetMapMarkPass(m_arrowParam);
   s_pLive = this;
 }
 
