@@ -294,7 +294,7 @@ const ReadOnlyRanges g_readOnly;
 // read-only memory, since a buffer may hold another call next time), then by
 // the texts.
 struct EvLuaCallCache {
-  enum { SLOTS = 64, MAX_NAMES = 1024 };
+  enum { SLOTS = 64, MAX_NAMES = 1024, MAX_LETTERS = 8000 };
 
   struct Signature {
     std::string text;
@@ -420,22 +420,31 @@ inline __attribute__((always_inline)) const char* CallByName(EvLuaBase* script,
   if (!signature) signature = "";
   EvLuaCallCache* cache = script->CallCache();
   const EvLuaCallCache::CallSlot* call = cache ? cache->Find(L, name, signature) : nullptr;
-  const EvLuaCallCache::Signature* parsed = call ? call->parsed : nullptr;
-  const size_t letters = parsed ? static_cast<size_t>(parsed->argLetters) : strcspn(signature, ":>");
-  const char* results = parsed ? parsed->resultLetters
-                               : (signature[letters] ? signature + letters + 1 : signature + letters);
-  const int nres = parsed ? parsed->results : static_cast<int>(strlen(results));
-  // Room for the function and every argument, and for the results, checked
-  // once. Refused here rather than raised: nothing would catch a Lua error.
-  // Lua keeps LUA_MINSTACK slots above the base of every frame (and of a
-  // new state or thread), so a call that stays within them needs no check;
-  // a coroutine that waits or failed has its base moved up and is checked.
-  if (letters > 8000) return "too many arguments";
-  const int need = static_cast<int>(letters) + 4;
-  const int room = parsed ? parsed->stackNeed : (need > nres ? need : nres);
+  size_t letters;
+  const char* results;
+  int nres;
+  int room;  // for the function and every argument, and for the results
+  if (call) {
+    const EvLuaCallCache::Signature& parsed = *call->parsed;
+    letters = static_cast<size_t>(parsed.argLetters);
+    results = parsed.resultLetters;
+    nres = parsed.results;
+    room = parsed.stackNeed;
+  } else {
+    letters = strcspn(signature, ":>");
+    results = signature[letters] ? signature + letters + 1 : signature + letters;
+    nres = static_cast<int>(strlen(results));
+    room = static_cast<int>(letters) + 4 > nres ? static_cast<int>(letters) + 4 : nres;
+  }
+  // The room is checked once. Refused here rather than raised: nothing would
+  // catch a Lua error. Lua keeps LUA_MINSTACK slots above the base of every
+  // frame (and of a new state or thread), so a call that stays within them
+  // needs no check; a coroutine that waits or failed has its base moved up
+  // and is checked.
+  if (letters > EvLuaCallCache::MAX_LETTERS) return "too many arguments";
   const int base = lua_gettop(L);
   if ((base + room > LUA_MINSTACK || lua_status(L) != 0) && !lua_checkstack(L, room))
-    return lua_checkstack(L, need) ? "too many results" : "too many arguments";
+    return lua_checkstack(L, static_cast<int>(letters) + 4) ? "too many results" : "too many arguments";
   if (call) {
     // The common case: a global of the state's own table. When it has none,
     // EvLua_PushGlobalValue follows the metatables as any look-up does.
@@ -449,10 +458,10 @@ inline __attribute__((always_inline)) const char* CallByName(EvLuaBase* script,
     EvLua_PushGlobalValue(L, name);
   }
 
-  int nargs = 0;
+  // Each letter pushes exactly one value, or the call ends here.
   int objects = 0;
-  for (size_t a = 0; a < letters; ++a) {
-    switch (signature[a]) {
+  for (const char *letter = signature, *end = signature + letters; letter != end; ++letter) {
+    switch (*letter) {
       case 'b':
         lua_pushboolean(L, va_arg(args, int) != 0);
         break;
@@ -500,9 +509,8 @@ inline __attribute__((always_inline)) const char* CallByName(EvLuaBase* script,
         lua_settop(L, base);
         return "unknown argument letter in signature";
     }
-    ++nargs;
   }
-  if (lua_pcall(L, nargs, nres, 0) != 0) {
+  if (lua_pcall(L, static_cast<int>(letters), nres, 0) != 0) {
     const char* message = lua_tostring(L, -1);
     lua_pop(L, 1);
     // A failure must never read as success, whatever the error object was.
@@ -510,7 +518,7 @@ inline __attribute__((always_inline)) const char* CallByName(EvLuaBase* script,
   }
 
   for (int k = 1; k <= nres; ++k) {
-    int slot = -nres + k - 1;
+    const int slot = k - 1 - nres;
     switch (results[k - 1]) {
       case 'b': {
         bool* out = va_arg(args, bool*);
