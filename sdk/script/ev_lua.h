@@ -61,6 +61,8 @@ class EvLuaBase : public EvScript {
   // references, parsed signatures), one for a state and its threads. Null
   // without a state.
   virtual EvLuaCallCache* GetCallCache();
+  // The same, without the virtual call once this object holds its cache.
+  EvLuaCallCache* CallCache() { return m_pCallCache ? m_pCallCache : GetCallCache(); }
   // Frees the cache; the names it held go with the registry.
   ~EvLuaBase() override;
 

@@ -1,7 +1,10 @@
 #include "script/ev_lua_bind.h"
 
+#include <link.h>
+
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -241,31 +244,76 @@ void EvLua_PushLiteral3(lua_State* L, const char* text) { lua_pushlstring(L, tex
 
 // ---- what calls by name keep -----------------------------------------------------
 
-// Names and signatures come mostly as the same literals again and again, so
-// each is found first by its address in a small direct-mapped table (and
-// confirmed by its text, since a buffer may hold another name next time),
-// then by its text.
-struct EvLuaCallCache {
-  enum { SLOTS = 64, MAX_NAMES = 1024 };
+namespace {
 
-  struct NameSlot {
-    const char* key = nullptr;
-    std::string text;
-    int ref = LUA_NOREF;
-  };
+// The read-only segments of the program and of the libraries it started
+// with, gathered once before main runs: text there cannot change, and those
+// objects stay mapped until the process ends. Names and signatures are
+// mostly literals, so a call met again at the same addresses there needs no
+// second reading of its texts. Libraries opened later are not listed: their
+// texts are read again at each call, as any buffer's are.
+class ReadOnlyRanges {
+ public:
+  ReadOnlyRanges() {
+    dl_iterate_phdr(&ReadOnlyRanges::Add, this);
+    std::sort(m_ranges.begin(), m_ranges.end());
+  }
+
+  bool Contains(const void* p) const {
+    const uintptr_t v = reinterpret_cast<uintptr_t>(p);
+    // The last range that begins at or before v.
+    auto after = std::upper_bound(m_ranges.begin(), m_ranges.end(), v,
+                                  [](uintptr_t value, const Range& range) { return value < range.first; });
+    return after != m_ranges.begin() && v < std::prev(after)->second;
+  }
+
+ private:
+  using Range = std::pair<uintptr_t, uintptr_t>;  // [first, second)
+
+  static int Add(dl_phdr_info* info, size_t, void* self) {
+    auto& ranges = static_cast<ReadOnlyRanges*>(self)->m_ranges;
+    for (int k = 0; k < info->dlpi_phnum; ++k) {
+      const ElfW(Phdr)& header = info->dlpi_phdr[k];
+      if (header.p_type != PT_LOAD || (header.p_flags & PF_W) != 0 || header.p_memsz == 0) continue;
+      const uintptr_t begin = info->dlpi_addr + header.p_vaddr;
+      ranges.emplace_back(begin, begin + header.p_memsz);
+    }
+    return 0;
+  }
+
+  std::vector<Range> m_ranges;
+};
+
+const ReadOnlyRanges g_readOnly;
+
+}  // namespace
+
+// Names and signatures come mostly as the same literals again and again, so
+// a call is found first by the addresses of its two texts in a small
+// direct-mapped table (and confirmed by the texts, unless they lie in
+// read-only memory, since a buffer may hold another call next time), then by
+// the texts.
+struct EvLuaCallCache {
+  enum { SLOTS = 64, MAX_NAMES = 1024, MAX_LETTERS = 8000 };
+
   struct Signature {
     std::string text;
     int argLetters = 0;      // letters before ":" or ">"
     int results = 0;
+    int stackNeed = 0;       // slots for the function and arguments, or the results
     const char* resultLetters = nullptr;   // into text
   };
-  struct SignatureSlot {
-    const char* key = nullptr;
-    Signature* signature = nullptr;
+  struct CallSlot {
+    const char* name = nullptr;          // the caller's addresses
+    const char* signature = nullptr;
+    bool nameFixed = false;              // the text in read-only memory
+    bool signatureFixed = false;
+    std::string nameText;
+    const Signature* parsed = nullptr;
+    int nameRef = LUA_NOREF;             // a string holding the name
   };
 
-  NameSlot names[SLOTS];
-  SignatureSlot signatures[SLOTS];
+  CallSlot calls[SLOTS];
   std::unordered_map<std::string, int> refs;
   std::unordered_map<std::string, Signature> parsed;
 
@@ -275,57 +323,52 @@ struct EvLuaCallCache {
     return *a == *b;
   }
 
-  static size_t SlotOf(const void* p) {
-    uintptr_t v = reinterpret_cast<uintptr_t>(p);
-    return static_cast<size_t>((v >> 3) ^ (v >> 9)) % SLOTS;
+  static size_t SlotOf(const void* name, const void* signature) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(name);
+    const uintptr_t b = reinterpret_cast<uintptr_t>(signature);
+    return static_cast<size_t>((a >> 3) ^ (a >> 9) ^ (b >> 4)) % SLOTS;
   }
 
-  // The registry reference of a string holding name; LUA_NOREF when the
-  // cache is full (the caller then pushes the name itself).
-  int NameRef(lua_State* L, const char* name) {
-    NameSlot& slot = names[SlotOf(name)];
-    if (__builtin_expect(slot.key == name, 1) && SameText(slot.text.c_str(), name)) return slot.ref;
-    return NameRefSlow(L, name, slot);
+  // The call's name reference and parsed signature; null when the cache is
+  // full (the caller then looks both up itself).
+  const CallSlot* Find(lua_State* L, const char* name, const char* signature) {
+    CallSlot& slot = calls[SlotOf(name, signature)];
+    if (__builtin_expect(slot.name == name && slot.signature == signature, 1) &&
+        (slot.nameFixed || SameText(slot.nameText.c_str(), name)) &&
+        (slot.signatureFixed || SameText(slot.parsed->text.c_str(), signature)))
+      return &slot;
+    return FindSlow(L, name, signature, slot);
   }
 
-  __attribute__((noinline)) int NameRefSlow(lua_State* L, const char* name, NameSlot& slot) {
-    auto it = refs.find(name);
-    if (it == refs.end()) {
-      if (refs.size() >= MAX_NAMES) return LUA_NOREF;
-      lua_pushstring(L, name);
-      it = refs.emplace(name, luaL_ref(L, LUA_REGISTRYINDEX)).first;
-    }
-    slot.key = name;
-    slot.text = name;
-    slot.ref = it->second;
-    return it->second;
-  }
-
-  // The signature parsed; null when the cache is full.
-  const Signature* Parse(const char* text) {
-    SignatureSlot& slot = signatures[SlotOf(text)];
-    if (__builtin_expect(slot.key == text, 1) && SameText(slot.signature->text.c_str(), text))
-      return slot.signature;
-    return ParseSlow(text, slot);
-  }
-
-  __attribute__((noinline)) const Signature* ParseSlow(const char* text, SignatureSlot& slot) {
-    auto it = parsed.find(text);
-    if (it == parsed.end()) {
+  __attribute__((noinline)) const CallSlot* FindSlow(lua_State* L, const char* name, const char* signature,
+                                                     CallSlot& slot) {
+    auto sig = parsed.find(signature);
+    if (sig == parsed.end()) {
       if (parsed.size() >= MAX_NAMES) return nullptr;
-      it = parsed.emplace(text, Signature()).first;
-      Signature& s = it->second;
-      s.text = text;
+      sig = parsed.emplace(signature, Signature()).first;
+      Signature& s = sig->second;
+      s.text = signature;
       const char* p = s.text.c_str();
       s.argLetters = static_cast<int>(strcspn(p, ":>"));
       s.resultLetters = p[s.argLetters] ? p + s.argLetters + 1 : p + s.argLetters;
       s.results = static_cast<int>(strlen(s.resultLetters));
+      s.stackNeed = s.argLetters + 4 > s.results ? s.argLetters + 4 : s.results;
     }
-    slot.key = text;
-    slot.signature = &it->second;
-    return slot.signature;
+    auto ref = refs.find(name);
+    if (ref == refs.end()) {
+      if (refs.size() >= MAX_NAMES) return nullptr;
+      lua_pushstring(L, name);
+      ref = refs.emplace(name, luaL_ref(L, LUA_REGISTRYINDEX)).first;
+    }
+    slot.name = name;
+    slot.signature = signature;
+    slot.nameFixed = g_readOnly.Contains(name);
+    slot.signatureFixed = g_readOnly.Contains(signature);
+    slot.nameText = name;
+    slot.parsed = &sig->second;
+    slot.nameRef = ref->second;
+    return &slot;
   }
-
 };
 
 EvLuaBase::~EvLuaBase() { delete m_pCallCache; }
@@ -359,38 +402,53 @@ void LogMismatch(const char* name, int k, const char* need, const char* got) {
 
 // A number result; a value that is no number is logged as a mismatch and
 // reads as 0. lua_tonumber gives 0 for those, so only a 0 needs the type test.
-double NumberResult(lua_State* L, int slot, const char* name, int k) {
+inline __attribute__((always_inline)) double NumberResult(lua_State* L, int slot, const char* name, int k) {
   const double value = lua_tonumber(L, slot);
   if (value == 0 && !lua_isnumber(L, slot)) LogMismatch(name, k, "double", TypeNameOf(L, slot));
   return value;
 }
 
-}  // namespace
-
-const char* CallScriptFuncV(EvLuaBase* script, const EvLuaObjectPusher* pushers, int pusherCount,
-                            const char* name, const char* signature, va_list args) {
+// The body of the three entry points, inlined into each: a call by name is
+// a hot path of the UI and the game systems.
+inline __attribute__((always_inline)) const char* CallByName(EvLuaBase* script,
+                                                             const EvLuaObjectPusher* pushers,
+                                                             int pusherCount, const char* name,
+                                                             const char* signature, va_list args) {
   lua_State* L = script ? script->GetLuaState() : nullptr;
   if (!L) return "no Lua state";
   if (!name) name = "";
   if (!signature) signature = "";
-  EvLuaCallCache* cache = script->GetCallCache();
-  const EvLuaCallCache::Signature* parsed = cache ? cache->Parse(signature) : nullptr;
-  const size_t letters = parsed ? static_cast<size_t>(parsed->argLetters) : strcspn(signature, ":>");
-  const char* results = parsed ? parsed->resultLetters
-                               : (signature[letters] ? signature + letters + 1 : signature + letters);
-  const int nres = parsed ? parsed->results : static_cast<int>(strlen(results));
-  // Room for the function and every argument, and for the results, checked
-  // once. Refused here rather than raised: nothing would catch a Lua error.
-  if (letters > 8000) return "too many arguments";
-  const int need = static_cast<int>(letters) + 4;
-  if (!lua_checkstack(L, need > nres ? need : nres))
-    return lua_checkstack(L, need) ? "too many results" : "too many arguments";
+  EvLuaCallCache* cache = script->CallCache();
+  const EvLuaCallCache::CallSlot* call = cache ? cache->Find(L, name, signature) : nullptr;
+  size_t letters;
+  const char* results;
+  int nres;
+  int room;  // for the function and every argument, and for the results
+  if (call) {
+    const EvLuaCallCache::Signature& parsed = *call->parsed;
+    letters = static_cast<size_t>(parsed.argLetters);
+    results = parsed.resultLetters;
+    nres = parsed.results;
+    room = parsed.stackNeed;
+  } else {
+    letters = strcspn(signature, ":>");
+    results = signature[letters] ? signature + letters + 1 : signature + letters;
+    nres = static_cast<int>(strlen(results));
+    room = static_cast<int>(letters) + 4 > nres ? static_cast<int>(letters) + 4 : nres;
+  }
+  // The room is checked once. Refused here rather than raised: nothing would
+  // catch a Lua error. Lua keeps LUA_MINSTACK slots above the base of every
+  // frame (and of a new state or thread), so a call that stays within them
+  // needs no check; a coroutine that waits or failed has its base moved up
+  // and is checked.
+  if (letters > EvLuaCallCache::MAX_LETTERS) return "too many arguments";
   const int base = lua_gettop(L);
-  const int nameRef = cache ? cache->NameRef(L, name) : LUA_NOREF;
-  if (nameRef != LUA_NOREF) {
+  if ((base + room > LUA_MINSTACK || lua_status(L) != 0) && !lua_checkstack(L, room))
+    return lua_checkstack(L, static_cast<int>(letters) + 4) ? "too many results" : "too many arguments";
+  if (call) {
     // The common case: a global of the state's own table. When it has none,
     // EvLua_PushGlobalValue follows the metatables as any look-up does.
-    lua_rawgeti(L, LUA_REGISTRYINDEX, nameRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, call->nameRef);
     lua_rawget(L, LUA_GLOBALSINDEX);
     if (lua_type(L, -1) == LUA_TNIL) {
       lua_pop(L, 1);
@@ -400,11 +458,10 @@ const char* CallScriptFuncV(EvLuaBase* script, const EvLuaObjectPusher* pushers,
     EvLua_PushGlobalValue(L, name);
   }
 
-  const char* p = signature;
-  int nargs = 0;
+  // Each letter pushes exactly one value, or the call ends here.
   int objects = 0;
-  for (; *p && *p != ':' && *p != '>'; ++p) {
-    switch (*p) {
+  for (const char *letter = signature, *end = signature + letters; letter != end; ++letter) {
+    switch (*letter) {
       case 'b':
         lua_pushboolean(L, va_arg(args, int) != 0);
         break;
@@ -452,9 +509,8 @@ const char* CallScriptFuncV(EvLuaBase* script, const EvLuaObjectPusher* pushers,
         lua_settop(L, base);
         return "unknown argument letter in signature";
     }
-    ++nargs;
   }
-  if (lua_pcall(L, nargs, nres, 0) != 0) {
+  if (lua_pcall(L, static_cast<int>(letters), nres, 0) != 0) {
     const char* message = lua_tostring(L, -1);
     lua_pop(L, 1);
     // A failure must never read as success, whatever the error object was.
@@ -462,7 +518,7 @@ const char* CallScriptFuncV(EvLuaBase* script, const EvLuaObjectPusher* pushers,
   }
 
   for (int k = 1; k <= nres; ++k) {
-    int slot = -nres + k - 1;
+    const int slot = k - 1 - nres;
     switch (results[k - 1]) {
       case 'b': {
         bool* out = va_arg(args, bool*);
@@ -508,10 +564,17 @@ const char* CallScriptFuncV(EvLuaBase* script, const EvLuaObjectPusher* pushers,
   return nullptr;
 }
 
+}  // namespace
+
+const char* CallScriptFuncV(EvLuaBase* script, const EvLuaObjectPusher* pushers, int pusherCount,
+                            const char* name, const char* signature, va_list args) {
+  return CallByName(script, pushers, pusherCount, name, signature, args);
+}
+
 const char* CallScriptFunc(EvLuaBase* script, const char* name, const char* signature, ...) {
   va_list args;
   va_start(args, signature);
-  const char* result = CallScriptFuncV(script, nullptr, 0, name, signature, args);
+  const char* result = CallByName(script, nullptr, 0, name, signature, args);
   va_end(args);
   return result;
 }
@@ -520,7 +583,7 @@ const char* CallScriptFuncWith(EvLuaBase* script, const EvLuaObjectPusher* pushe
                                int pusherCount, const char* name, const char* signature, ...) {
   va_list args;
   va_start(args, signature);
-  const char* result = CallScriptFuncV(script, pushers, pusherCount, name, signature, args);
+  const char* result = CallByName(script, pushers, pusherCount, name, signature, args);
   va_end(args);
   return result;
 }

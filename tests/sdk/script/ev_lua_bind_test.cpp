@@ -374,6 +374,97 @@ TEST_F(LuaBindTest, NamesAndSignaturesFromAReusedBufferAreReadAfresh) {
   EXPECT_TRUE(logged.empty());
 }
 
+TEST_F(LuaBindTest, ALiteralNameWithTextsFromABufferIsReadAfresh) {
+  ASSERT_TRUE(script.DoString("function pick(a, b) return a * 10 + (b or 0) end "
+                              "function one(n) return n + 1 end"));
+  // The name a literal, the signature a buffer that changes between calls,
+  // and the other way round: each text that can change is read every time.
+  char signature[8];
+  char name[8];
+  for (int round = 0; round < 2; ++round) {
+    int r = 0;
+    strcpy(signature, "i:i");
+    EXPECT_EQ(CallScriptFunc(&script, "pick", signature, 4, &r), nullptr);
+    EXPECT_EQ(r, 40);
+    strcpy(signature, "ii:i");
+    EXPECT_EQ(CallScriptFunc(&script, "pick", signature, 4, 2, &r), nullptr);
+    EXPECT_EQ(r, 42);
+    strcpy(name, "pick");
+    EXPECT_EQ(CallScriptFunc(&script, name, "ii:i", 5, 3, &r), nullptr);
+    EXPECT_EQ(r, 53);
+    strcpy(name, "one");
+    EXPECT_EQ(CallScriptFunc(&script, name, "ii:i", 5, 3, &r), nullptr);
+    EXPECT_EQ(r, 6);
+  }
+  EXPECT_TRUE(logged.empty());
+}
+
+// A binding that calls back into the script by name with its own values
+// still on the stack, as UI callbacks do.
+int CallBackDeep(lua_State* L) {
+  EvLuaBase* host = static_cast<EvLuaBase*>(lua_touserdata(L, lua_upvalueindex(1)));
+  const int pushed = static_cast<int>(lua_tonumber(L, 1));
+  luaL_checkstack(L, pushed, "test values");
+  for (int k = 0; k < pushed; ++k) lua_pushnumber(L, k);
+  int sum = -1;
+  const char* error = CallScriptFunc(host, "sum", "iiiiiiiiiiiiiiiiiiii:i", 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
+                                     12, 13, 14, 15, 16, 17, 18, 19, 20, &sum);
+  if (error) return luaL_error(L, "%s", error);
+  int pair = -1;
+  error = CallScriptFunc(host, "sum", "ii:i", 100, 200, &pair);
+  if (error) return luaL_error(L, "%s", error);
+  if (lua_gettop(L) != pushed + 1) return luaL_error(L, "stack left at %d", lua_gettop(L));
+  lua_pushnumber(L, sum + pair);
+  return 1;
+}
+
+TEST_F(LuaBindTest, CallsFromDeepInTheStackHaveRoomForTheirArguments) {
+  ASSERT_TRUE(script.DoString(
+      "function sum(...) local t = 0 for i = 1, select('#', ...) do t = t + (select(i, ...)) end return t end"));
+  lua_pushlightuserdata(L(), &script);
+  lua_pushcclosure(L(), CallBackDeep, 1);
+  lua_setglobal(L(), "deep");
+  // Inside the frame's first slots and well beyond them.
+  for (int pushed : {0, 1, 13, 14, 15, 16, 40, 300}) {
+    ASSERT_TRUE(script.DoString(("result = deep(" + std::to_string(pushed) + ")").c_str())) << pushed;
+    EXPECT_TRUE(script.GetScriptVar("result") == 510) << pushed;
+  }
+  // The same outside any call.
+  const int top = script.GetTop();
+  for (int pushed : {13, 14, 15, 16, 60}) {
+    ASSERT_TRUE(lua_checkstack(L(), pushed));
+    for (int k = 0; k < pushed; ++k) lua_pushnumber(L(), k);
+    int r = 0;
+    EXPECT_EQ(CallScriptFunc(&script, "sum", "iiiiiiiiiiiiiiiiiiii:i", 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+                             13, 14, 15, 16, 17, 18, 19, 20, &r),
+              nullptr);
+    EXPECT_EQ(r, 210);
+    EXPECT_EQ(CallScriptFunc(&script, "sum", "ii:i", 100, 200, &r), nullptr);
+    EXPECT_EQ(r, 300);
+    EXPECT_EQ(script.GetTop(), top + pushed);
+    lua_settop(L(), top);
+  }
+}
+
+TEST_F(LuaBindTest, AWaitingThreadIsCalledByName) {
+  ASSERT_TRUE(script.DoString(
+      "function sum(...) local t = 0 for i = 1, select('#', ...) do t = t + (select(i, ...)) end return t end"));
+  EvLuaThread* thread = script.CreateThread();
+  ASSERT_NE(thread, nullptr);
+  int ref = LUA_NOREF;
+  ASSERT_TRUE(thread->LoadStringRef("script.waitframe(1, 2, 3, 4, 5, 6, 7, 8, 9, 10) script.waitframe(5)", &ref));
+  ASSERT_TRUE(thread->RunRef(ref));
+  ASSERT_EQ(thread->GetStatus(), LUA_YIELD);
+  int r = 0;
+  EXPECT_EQ(CallScriptFunc(thread, "sum", "iiiiiiiiiiiiiiii:i", 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
+                           15, 16, &r),
+            nullptr);
+  EXPECT_EQ(r, 136);
+  EXPECT_EQ(CallScriptFunc(thread, "sum", "ii:i", 100, 200, &r), nullptr);
+  EXPECT_EQ(r, 300);
+  EXPECT_EQ(thread->GetStatus(), LUA_YIELD);
+}
+
 TEST_F(LuaBindTest, ManyDistinctNamesAllCall) {
   // More names than are kept between calls: the rest are looked up plainly.
   ASSERT_TRUE(script.DoString("for i = 0, 1299 do _G['h' .. i] = function(x) return x * 1000 + i end end"));
