@@ -63,6 +63,7 @@
 #include "shared/gs_skill/skill_class.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_records.h"
+#include "shared/misc/game_expression.h"
 
 EV_OBJECT_IMPLEMENT(CUiHelp, CGameObject, 0, nullptr)
 
