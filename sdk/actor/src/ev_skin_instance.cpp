@@ -163,6 +163,13 @@ void EV_SkinInstance::FillVertices(void* buffer, int layout) const {
   uint8_t* out = static_cast<uint8_t*>(buffer);
   const int stride = GetStride(layout);
   const bool second = layout >= 1 && layout <= 3;
+  if (!m_pColours && !second && stride == int(sizeof(SkinVertex))) {
+    // The plain layout is the posed vertex as it is kept: position, normal,
+    // texture coordinates.
+    std::memcpy(out, m_vertices.data(), m_vertices.size() * sizeof(SkinVertex));
+    g_actorStats.m_bufferFillTime += ActorCounter();
+    return;
+  }
   for (size_t i = 0; i < m_vertices.size(); ++i, out += stride) {
     const SkinVertex& v = m_vertices[i];
     uint8_t* p = out;

@@ -474,8 +474,11 @@ void GlBackend::UploadBuffer(Buffer* b, UINT offset, UINT size, DWORD flags) {
   const GlApi& a = *m_api;
   a.BindBuffer(GL_COPY_WRITE_BUFFER, g->name);
   if (flags & D3DLOCK_DISCARD) {
-    // Orphan the storage the GPU may still read, then fill a fresh one.
-    a.BufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(b->length), b->mem.data(), GL_STREAM_DRAW);
+    // Orphan the storage the GPU may still read; a discard leaves the rest
+    // of the buffer undefined, so only the locked range goes into the fresh
+    // one (a ring of dynamic streams discards a whole buffer for each part).
+    a.BufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(b->length), nullptr, GL_STREAM_DRAW);
+    a.BufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(offset), GLsizeiptr(size), b->mem.data() + offset);
   } else if (flags & D3DLOCK_NOOVERWRITE) {
     // The caller promises not to touch data in flight: write without waiting.
     void* p = a.MapBufferRange(GL_COPY_WRITE_BUFFER, GLintptr(offset), GLsizeiptr(size),
