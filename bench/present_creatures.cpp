@@ -9,8 +9,12 @@
 // one world transform and one indexed draw per creature, so device-only
 // frame / creature frame is the share of the frame spent in the device layer
 // (and below it). The device's own counters give the draw calls per
-// creature of the creature frame. Both end a frame with glFinish; times are
-// real time and the share is taken from the medians of the repetitions.
+// creature of the creature frame. A third frame replays the device-only
+// frame's draws straight through GL on the device's context (checked pixel
+// for pixel against it once before it is timed), so that device-only frame /
+// direct GL frame is the cost of the device layer itself. All end a frame
+// with glFinish; times are real time and the ratios are taken from the
+// medians of the repetitions.
 // --frame=PREFIX also writes one frame of each kind as pictures (add
 // --benchmark_filter=none to write them alone).
 #include <benchmark/benchmark.h>
