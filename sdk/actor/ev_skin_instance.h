@@ -90,11 +90,15 @@ class EV_SkinInstance : public EV_ObjectInst {
   // The section's indices in an index buffer of the device's pool: a part of
   // the given static stream, or a dynamic one without it. The entry id, 0
   // when the section has no index or the device no pool.
+  // With `most`, the largest index is found in the same pass that copies
+  // them (left alone when nothing was written).
   uint32_t FillIndices(ev_graph::EvgDevice* device, const SkinSection& section,
-                       ev_graph::EvHWStream* stream = nullptr);
+                       ev_graph::EvHWStream* stream = nullptr, uint16_t* most = nullptr);
   // The largest of `count` indices, 0 for none: one pass that bounds them
   // all, for the checks that every index of a section names a vertex.
   static uint16_t MaxIndex(const uint16_t* indices, size_t count);
+  // Copies `count` indices to `out` and gives the largest, as MaxIndex does.
+  static uint16_t CopyIndices(uint16_t* out, const uint16_t* indices, size_t count);
   // Draws the materials of the kind (2 opaque, 3 all, others transparent);
   // a hidden skin in the second pass is a green wire frame instead.
   void Render(ev_graph::EvgDevice* device, int kind, bool firstPass);
@@ -131,6 +135,8 @@ class EV_SkinInstance : public EV_ObjectInst {
   float m_fSkinAlpha;
 
  private:
+  // Logs a section whose indices reach past the instance's vertices.
+  void PastItsVertices(int section) const;
   EV_Skin* m_pSkin;
   std::vector<SkinVertex> m_vertices;
   const std::vector<uint32_t>* m_pColours;  // not owned

@@ -196,7 +196,9 @@ void EV_MtlInstance::DrawSection(EvgDevice* device) {
   const int32_t count = static_cast<int32_t>(idx.size() - idx.size() % 3);
   // Indices past the vertices would read outside the buffer. One bound for
   // all of them; only a section that fails it is walked for the first one.
-  if (count > 0 && EV_SkinInstance::MaxIndex(idx.data(), size_t(count)) >= v.size())
+  // Bound to the device's streams, the skin instance has just bounded this
+  // section's indices as it copied them.
+  if (count > 0 && !m_pSkin->IsStreamBound() && EV_SkinInstance::MaxIndex(idx.data(), size_t(count)) >= v.size())
     for (int32_t i = 0; i < count; ++i)
       if (idx[i] >= v.size()) {
         GetRootLog()->Error("%s: section %d indexes vertex %u of %u\n", "EV_MtlInstance::Render", m_sectionIndex,

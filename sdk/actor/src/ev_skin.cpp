@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
+#ifdef __SSE2__
+#include <xmmintrin.h>
+#endif
+
 #include "actor/actor_sys.h"
 #include "actor/ev_actor.h"
 #include "actor/ev_material.h"
@@ -86,6 +90,18 @@ inline void Transform(const EvMatrix43& m, const EvVector3& p, float w, EvVector
   out.y += w * (p.x * m.row[0].y + p.y * m.row[1].y + p.z * m.row[2].y + m.row[3].y);
   out.z += w * (p.x * m.row[0].z + p.y * m.row[1].z + p.z * m.row[2].z + m.row[3].z);
 }
+
+#ifdef __SSE2__
+// A row as x, y, z, 0, read without going past its three floats.
+inline __m128 Row(const EvVector3& r) {
+  return _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&r.x)), _mm_load_ss(&r.z));
+}
+
+inline void Store(__m128 v, EvVector3& out) {
+  _mm_storel_pi(reinterpret_cast<__m64*>(&out.x), v);
+  _mm_store_ss(&out.z, _mm_movehl_ps(v, v));
+}
+#endif
 
 inline void Rotate(const EvMatrix43& m, const EvVector3& p, float w, EvVector3& out) {
   out.x += w * (p.x * m.row[0].x + p.y * m.row[1].x + p.z * m.row[2].x);
@@ -376,6 +392,38 @@ bool EV_SkelSkin::Deform(float, std::vector<SkinVertex>& out, float& alpha, bool
   if (!m_pLinkedActor) return false;
   alpha = 1.0f;
   g_actorStats.m_skelSkinVertices += static_cast<int32_t>(n);
+#ifdef __SSE2__
+  // The same sums as Transform and Rotate, in the same order, the three
+  // axes side by side: the posed vertices are the same to the bit.
+  for (size_t i = 0; i < n; ++i) {
+    const SkelVertex& v = m_vertices[i];
+    SkinVertex& o = out[i];
+    __m128 p = _mm_setzero_ps(), nrm = _mm_setzero_ps();
+    const size_t count = v.m_influences.size();
+    for (const BoneInfluence& b : v.m_influences) {
+      if (!b.m_pBone) continue;  // only an influence added after linking
+      const __m128 w = _mm_set1_ps(count == 1 ? 1.0f : b.m_weight);
+      const EvMatrix43& m = b.m_pBone->m_current;
+      __m128 t = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(b.m_position.x), Row(m.row[0])),
+                            _mm_mul_ps(_mm_set1_ps(b.m_position.y), Row(m.row[1])));
+      t = _mm_add_ps(_mm_add_ps(t, _mm_mul_ps(_mm_set1_ps(b.m_position.z), Row(m.row[2]))), Row(m.row[3]));
+      p = _mm_add_ps(p, _mm_mul_ps(w, t));
+      if (normals) {
+        const EvMatrix43& r = b.m_pBone->m_currentRotation;
+        __m128 q = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(b.m_normal.x), Row(r.row[0])),
+                              _mm_mul_ps(_mm_set1_ps(b.m_normal.y), Row(r.row[1])));
+        q = _mm_add_ps(q, _mm_mul_ps(_mm_set1_ps(b.m_normal.z), Row(r.row[2])));
+        nrm = _mm_add_ps(nrm, _mm_mul_ps(w, q));
+      }
+    }
+    Store(p, o.position);
+    if (normals)
+      Store(nrm, o.normal);
+    else
+      o.normal = v.m_normal;
+  }
+  return true;
+#endif
   for (size_t i = 0; i < n; ++i) {
     const SkelVertex& v = m_vertices[i];
     SkinVertex& o = out[i];

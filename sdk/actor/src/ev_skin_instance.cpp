@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "actor/actor_sys.h"
 #include "actor/ev_actor.h"
 #include "actor/ev_actor_instance.h"
@@ -163,6 +167,23 @@ void EV_SkinInstance::FillVertices(void* buffer, int layout) const {
   uint8_t* out = static_cast<uint8_t*>(buffer);
   const int stride = GetStride(layout);
   const bool second = layout >= 1 && layout <= 3;
+  if (!m_pColours && !second && stride == int(sizeof(SkinVertex))) {
+    // The plain layout is the posed vertex as it is kept: position, normal,
+    // texture coordinates.
+#ifdef __SSE2__
+    const __m128i* in = reinterpret_cast<const __m128i*>(m_vertices.data());
+    __m128i* to = reinterpret_cast<__m128i*>(out);
+    for (size_t i = 0; i < m_vertices.size(); ++i, in += 2, to += 2) {
+      const __m128i a = _mm_loadu_si128(in), b = _mm_loadu_si128(in + 1);
+      _mm_storeu_si128(to, a);
+      _mm_storeu_si128(to + 1, b);
+    }
+#else
+    std::memcpy(out, m_vertices.data(), m_vertices.size() * sizeof(SkinVertex));
+#endif
+    g_actorStats.m_bufferFillTime += ActorCounter();
+    return;
+  }
   for (size_t i = 0; i < m_vertices.size(); ++i, out += stride) {
     const SkinVertex& v = m_vertices[i];
     uint8_t* p = out;

@@ -66,6 +66,31 @@ uint16_t EV_SkinInstance::MaxIndex(const uint16_t* indices, size_t count) {
   return most;
 }
 
+uint16_t EV_SkinInstance::CopyIndices(uint16_t* out, const uint16_t* indices, size_t count) {
+  size_t i = 0;
+  uint16_t most = 0;
+#ifdef __SSE2__
+  if (count >= 8) {
+    const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
+    __m128i m = _mm_set1_epi16(int16_t(0x8000));
+    for (; i + 8 <= count; i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+      m = _mm_max_epi16(m, _mm_xor_si128(v, flip));
+    }
+    m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+    m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+    m = _mm_max_epi16(m, _mm_shufflelo_epi16(m, _MM_SHUFFLE(2, 3, 0, 1)));
+    most = uint16_t(_mm_cvtsi128_si32(m) ^ 0x8000);
+  }
+#endif
+  for (; i < count; ++i) {
+    out[i] = indices[i];
+    most = indices[i] > most ? indices[i] : most;
+  }
+  return most;
+}
+
 uint32_t EV_SkinInstance::GetFormat(int layout) const {
   const uint32_t colour = m_pColours ? uint32_t(EVGVF_DIFFUSE) : 0u;
   const uint32_t sets = layout >= 1 && layout <= 3 ? uint32_t(EVGVF_TEX2) : uint32_t(EVGVF_TEX1);
@@ -116,14 +141,18 @@ void EV_SkinInstance::ReleaseStaticBuffers() {
   m_sectionIndexIds.clear();
 }
 
-uint32_t EV_SkinInstance::FillIndices(EvgDevice* device, const SkinSection& section, EvHWStream* stream) {
+uint32_t EV_SkinInstance::FillIndices(EvgDevice* device, const SkinSection& section, EvHWStream* stream,
+                                      uint16_t* most) {
   EvRenderStream* is = device ? device->m_pIndexStreams : nullptr;
   if (!is || section.m_indices.empty()) return 0;
   g_actorStats.m_bufferFillTime -= ActorCounter();
   const uint32_t bytes = static_cast<uint32_t>(section.m_indices.size() * 2);
   uint32_t id = 0;
   void* out = is->Lock(&id, bytes, 2, nullptr, stream);
-  if (out) std::memcpy(out, section.m_indices.data(), bytes);
+  if (out && most)
+    *most = CopyIndices(static_cast<uint16_t*>(out), section.m_indices.data(), section.m_indices.size());
+  else if (out)
+    std::memcpy(out, section.m_indices.data(), bytes);
   is->Unlock(id);
   g_actorStats.m_bufferFillTime += ActorCounter();
   return out ? id : 0;
@@ -239,9 +268,11 @@ void EV_SkinInstance::Render(EvgDevice* device, int kind, bool firstPass) {
     if (index < 0 || static_cast<size_t>(index) >= sections) continue;
     const SkinSection& section = m_pSkin->m_sections[index];
     if (section.m_indices.empty()) continue;
-    if (!IndicesFit(section, m_vertices.size())) {
-      GetRootLog()->Error("%s: section %d of %s indexes past its %u vertices\n", "EV_SkinInstance::Render", index,
-                   m_pSkin->m_skinName.c_str(), static_cast<unsigned>(m_vertices.size()));
+    // Indices copied for this draw are bounded in the pass that copies them;
+    // the others are scanned here.
+    const bool copied = streams && !(isStatic && static_cast<size_t>(index) < m_sectionIndexIds.size());
+    if (!copied && !IndicesFit(section, m_vertices.size())) {
+      PastItsVertices(index);
       continue;
     }
     m_bStreamBound = false;
@@ -255,9 +286,14 @@ void EV_SkinInstance::Render(EvgDevice* device, int kind, bool firstPass) {
         }
         device->SetVertexShader(GetFormat(layout));
       }
-      const uint32_t indices = isStatic && static_cast<size_t>(index) < m_sectionIndexIds.size()
-                                   ? m_sectionIndexIds[index]
-                                   : FillIndices(device, section);
+      uint16_t most = 0;
+      const uint32_t indices = copied ? FillIndices(device, section, nullptr, &most) : m_sectionIndexIds[index];
+      if (copied && indices && most >= m_vertices.size()) {
+        PastItsVertices(index);
+        continue;
+      }
+      // Bound, the material draws what was checked here without a scan of
+      // its own; unbound, it checks the indices it draws itself.
       m_bStreamBound = ready && indices && device->SetIndices(indices);
     }
     inst->Render(device, kind);
@@ -265,6 +301,11 @@ void EV_SkinInstance::Render(EvgDevice* device, int kind, bool firstPass) {
   }
   device->SetVertexShader(format);
   g_actorStats.m_coreRenderTime += ActorCounter();
+}
+
+void EV_SkinInstance::PastItsVertices(int section) const {
+  GetRootLog()->Error("%s: section %d of %s indexes past its %u vertices\n", "EV_SkinInstance::Render", section,
+                      m_pSkin->m_skinName.c_str(), static_cast<unsigned>(m_vertices.size()));
 }
 
 void EV_SkinInstance::LightVertices(const EvMatrix43& matrix, std::vector<uint32_t>& out, const EvVector3& ambient,

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -406,8 +407,16 @@ TEST(SkinInstanceIndices, TheLargestIndexIsFoundWhereverItSitsAndWhateverTheCoun
         uint16_t want = 0;
         for (uint16_t i : indices) want = i > want ? i : want;
         EXPECT_EQ(EV_SkinInstance::MaxIndex(indices.data(), count), want) << count << " " << top << " " << at;
+        // The copy that bounds them as it goes: the same largest, every
+        // index in its place, nothing written past the last.
+        std::vector<uint16_t> copy(count + 1, 0xABCD);
+        EXPECT_EQ(EV_SkinInstance::CopyIndices(copy.data(), indices.data(), count), want)
+            << count << " " << top << " " << at;
+        EXPECT_TRUE(std::equal(indices.begin(), indices.end(), copy.begin())) << count << " " << top << " " << at;
+        EXPECT_EQ(copy[count], 0xABCD) << count;
       }
   EXPECT_EQ(EV_SkinInstance::MaxIndex(nullptr, 0), 0u);
+  EXPECT_EQ(EV_SkinInstance::CopyIndices(nullptr, nullptr, 0), 0u);
 }
 
 }  // namespace

@@ -462,6 +462,12 @@ void GlBackend::DestroyBuffer(Buffer* b) {
   Current();
   if (m_boundVertexBuffer == g->name) m_boundVertexBuffer = 0, m_boundVertexOffset = -1;
   if (m_boundIndexBuffer == g->name) m_boundIndexBuffer = 0;
+  for (const GlBuffer::Spare& spare : g->spares) {
+    if (m_boundVertexBuffer == spare.name) m_boundVertexBuffer = 0, m_boundVertexOffset = -1;
+    if (m_boundIndexBuffer == spare.name) m_boundIndexBuffer = 0;
+    if (spare.fence) m_api->DeleteSync(spare.fence);
+    m_api->DeleteBuffers(1, &spare.name);
+  }
   m_api->DeleteBuffers(1, &g->name);
   delete g;
   b->bd = nullptr;
@@ -474,8 +480,44 @@ void GlBackend::UploadBuffer(Buffer* b, UINT offset, UINT size, DWORD flags) {
   const GlApi& a = *m_api;
   a.BindBuffer(GL_COPY_WRITE_BUFFER, g->name);
   if (flags & D3DLOCK_DISCARD) {
-    // Orphan the storage the GPU may still read, then fill a fresh one.
-    a.BufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(b->length), b->mem.data(), GL_STREAM_DRAW);
+    // The storage the GPU may still read retires with a fence, and one it
+    // has finished with takes the locked range: a discard leaves the rest of
+    // the buffer undefined. Orphaned instead, every discard would have GL
+    // clear or copy the whole buffer (a ring of dynamic streams discards one
+    // for each part of a frame).
+    GLuint fresh = 0;
+    for (size_t i = 0; i < g->spares.size() && !fresh; ++i) {
+      const GLenum r = a.ClientWaitSync(g->spares[i].fence, 0, 0);
+      if (r != GL_ALREADY_SIGNALED && r != GL_CONDITION_SATISFIED) continue;
+      fresh = g->spares[i].name;
+      a.DeleteSync(g->spares[i].fence);
+      g->spares.erase(g->spares.begin() + long(i));
+    }
+    if (!fresh && g->spares.size() >= kMaxSpareBuffers) {
+      // Enough storages in flight: wait for the oldest.
+      const GLenum r = a.ClientWaitSync(g->spares[0].fence, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64(1000000000));
+      if (r == GL_ALREADY_SIGNALED || r == GL_CONDITION_SATISFIED) {
+        fresh = g->spares[0].name;
+        a.DeleteSync(g->spares[0].fence);
+        g->spares.erase(g->spares.begin());
+      }
+    }
+    const GLsync fence = a.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (!fence) {
+      if (fresh) a.DeleteBuffers(1, &fresh);
+      a.BufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(b->length), b->mem.data(), GL_STREAM_DRAW);
+      return;
+    }
+    g->spares.push_back({g->name, fence});
+    if (!fresh) {
+      a.GenBuffers(1, &fresh);
+      a.BindBuffer(GL_COPY_WRITE_BUFFER, fresh);
+      a.BufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(b->length), nullptr, GL_STREAM_DRAW);
+    } else {
+      a.BindBuffer(GL_COPY_WRITE_BUFFER, fresh);
+    }
+    g->name = fresh;
+    a.BufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(offset), GLsizeiptr(size), b->mem.data() + offset);
   } else if (flags & D3DLOCK_NOOVERWRITE) {
     // The caller promises not to touch data in flight: write without waiting.
     void* p = a.MapBufferRange(GL_COPY_WRITE_BUFFER, GLintptr(offset), GLsizeiptr(size),

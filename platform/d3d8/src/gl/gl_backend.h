@@ -45,6 +45,13 @@ struct GlSurface {
 
 struct GlBuffer {
   GLuint name = 0;
+  // Storages a discard retired, each with the fence of the last work that
+  // may read it.
+  struct Spare {
+    GLuint name;
+    GLsync fence;
+  };
+  std::vector<Spare> spares;
 };
 
 // Everything the generated program depends on; zero-filled before use so
@@ -185,6 +192,8 @@ class GlBackend final : public Backend {
   // Primitives drawn since the last flush; a flush follows every
   // kFlushPrimitives of them.
   static constexpr UINT kFlushPrimitives = 8192;
+  // Retired storages a discarded buffer keeps before it waits for one.
+  static constexpr size_t kMaxSpareBuffers = 4;
   UINT m_primitivesUnflushed = 0;
   uint32_t m_psSerialId = 0;
   // Triangles that cover no pixel centre are left out of draws of at least
