@@ -32,6 +32,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/item_events.h"
 #include "shared/gs_creature/game_creature.h"
+#include "ui/ui_game_hint.h"
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_editbox.h"
 
@@ -168,6 +169,62 @@ TEST_F(ItemHintGlTest, TheOpenInventorysHintShowsTheWornHelmInAFrameBesideIt) {
   EXPECT_TRUE(Near(at(f.right - 3, f.bottom - 3), below, 3)) << "the frame's background";
   // Its height holds every line, not just the first.
   EXPECT_GT(f.Height(), 22 + 2 * 12);
+}
+
+// A bag slot's hint, as the pointer resting on the slot shows it: the box
+// hides what lies beneath it (drawn over two different grounds it looks the
+// same) and its lines keep a margin from each of its edges.
+TEST_F(ItemHintGlTest, ABagSlotsHintIsAnOpaqueBoxWithItsTextInsideAMargin) {
+  CGsItemClt* items = m_client.Items();
+  ASSERT_NE(m_client.GiveItem(itemclt::SWORD, 0, 0, 0), nullptr);
+  CUiItem* inventory = items->GetUiItem();
+  inventory->Show();
+  inventory->OnCommonPage(nullptr, nullptr);
+  inventory->Refresh();
+  ui::EvUiWidget* hovered = inventory->GetSlotButton(0, 0, 0);
+  ASSERT_NE(hovered, nullptr);
+  // The world's hint form, as the entry into the world installs it.
+  ASSERT_TRUE(g_pUiMain && g_pUiMain->SetupTopWidgets());
+  CUiGameHint* hint = dynamic_cast<CUiGameHint*>(ui::EvUiGetDesktop().GetDefaultHint());
+  ASSERT_NE(hint, nullptr);
+  ui::EvUiEditBox* box = dynamic_cast<ui::EvUiEditBox*>(hint->GetHintEdit());
+  ASSERT_NE(box, nullptr);
+  hovered->ShowHint();
+  ASSERT_TRUE(box->getVisible());
+  ASSERT_GT(box->GetLineCount(), 1);
+  const ui::SUiRect r = box->GetRect();
+  // Where the lines' text lies.
+  int left = r.right, top = r.bottom, right = r.left, bottom = r.top;
+  for (int i = 0; i < box->GetLineCount(); ++i)
+    for (const ui::SUiRichTextItem& item : box->GetLine(i)->items) {
+      if (item.text.find_first_not_of(' ') == std::string::npos) continue;
+      left = std::min(left, item.rect[0]);
+      top = std::min(top, item.rect[1]);
+      right = std::max(right, item.rect[2]);
+      bottom = std::max(bottom, item.rect[3]);
+    }
+  EXPECT_GE(left - r.left, 4) << "left margin";
+  EXPECT_GE(r.right - right, 4) << "right margin";
+  EXPECT_GE(top - r.top, 3) << "top margin";
+  EXPECT_GE(r.bottom - bottom, 3) << "bottom margin";
+  // The margins, drawn over the usual ground and over white: the box moved
+  // off the bag window to the bare screen.
+  box->Offset(ui::SUiPoint(100 - r.left, 100 - r.top), false, false);
+  const ui::SUiRect at100 = box->GetRect();
+  ASSERT_EQ(at100.left, 100);
+  UINT width = 0;
+  const std::vector<DWORD> blue = Draw(&width);
+  ASSERT_TRUE(m_device->Clear(false, true, true, 0xFFFFFFFFu, 1.0f, 0));
+  ASSERT_TRUE(m_device->BeginScene());
+  ui::EvUiGetDesktop().Draw();
+  m_device->EndScene();
+  UINT height = 0;
+  const std::vector<DWORD> white = BackBuffer(&width, &height);
+  for (const ui::SUiPoint& p : {ui::SUiPoint(at100.left + 1, at100.top + 1), ui::SUiPoint(at100.right - 1, at100.bottom - 1),
+                                ui::SUiPoint(at100.left + 1, (at100.top + at100.bottom) / 2)}) {
+    const size_t at = size_t(p.y) * width + size_t(p.x);
+    EXPECT_TRUE(Near(blue[at], white[at], 2)) << "at " << p.x << "," << p.y;
+  }
 }
 
 // The inspection window as the server's equipment answer opens it: a

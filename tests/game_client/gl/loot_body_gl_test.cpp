@@ -113,7 +113,7 @@ TEST_F(LootBodyGlTest, TheWindowShowsTheItemsIconAndTheGoldCoinInTheirPlaces) {
     return at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   };
   EXPECT_TRUE(Near(centre(m_loot->GetItemButton(0)), Rgb(190, 190, 210))) << "the sword's icon";
-  // "ic_gold_1" (32 x 32) filled with 230,190,40 from 6 to 25.
+  // "ic_gold_1" (32 x 32): a coin of 230,190,40 round its middle.
   EXPECT_TRUE(Near(centre(m_loot->GetItemButton(1)), Rgb(230, 190, 40))) << "the gold coin";
   // The third place is hidden: neither picture shows there.
   const DWORD empty = centre(m_loot->GetItemButton(2));

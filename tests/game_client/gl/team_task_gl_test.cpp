@@ -2,7 +2,9 @@
 // engine on the Direct3D 8 device's gl back end over the sample UI and read
 // back: the member's HP bar is filled to his share of life with the bar's
 // fill picture and shows the bar's own colour beyond it; the tracking
-// panel draws its text only while a tracked task is held.
+// panel draws its text only while a tracked task is held; the task book's
+// list draws its headings and the held task, and the reward's coins stand
+// clear of the digits they follow.
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_team/team_data.h"
+#include "shared/misc/game_markup.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
@@ -30,6 +33,7 @@
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_progressbar.h"
+#include "ui/widgets/evui_tree.h"
 
 class CGlTeamClt : public CGameSystemTeamClt {
   EV_OBJECT_DECLARE(CGlTeamClt)
@@ -48,7 +52,7 @@ class CGlTaskClt : public CGameSystemTaskClt {
  public:
   bool InitShared(ev_base::EvIni*) override {
     SetSystemId(SYSTEM_DATA_SLOTS - 5);
-    static const char kRows[] = "ID,name,force,lev,accept_party\n1,Wolves,1,10,all\n";
+    static const char kRows[] = "ID,name,force,lev,accept_party,reward_fix\n1,Wolves,1,10,all,AddMoney(500)\n";
     CGameResTableTask* table = new CGameResTableTask();
     SetTaskTable(table);
     if (!table->LoadFromMemory("tasks", kRows, static_cast<int>(sizeof kRows - 1), false, nullptr, nullptr))
@@ -255,6 +259,111 @@ TEST_F(TeamTaskGlTest, TheTrackingPanelTakesClicksOnlyOverItsLinesAndTheGroundBe
   EXPECT_EQ(under(800, 250).find("lbTrackTask"), std::string::npos) << under(800, 250);
   record->trackedTasks.clear();
   tasks->OnTimer(TASK_CLT_TIMER);
+}
+
+// The book opened: the list shows its headings, each placed inside the
+// list and drawn there with its mark and its text.
+TEST_F(TeamTaskGlTest, TheTaskBookListsItsHeadingsWithTheirMarksAndTexts) {
+  CGameSystemTaskClt* tasks = FindGsTaskClt();
+  ASSERT_NE(tasks, nullptr) << m_client.Log();
+  CUserTask* record = GetUserTask(m_client.me);
+  ASSERT_NE(record, nullptr);
+  ASSERT_NE(record->AddTask(GetTaskInfo(1)), nullptr);
+  ui::EvUiTree* tree = tasks->GetTree();
+  ASSERT_NE(tree, nullptr);
+  UINT width = 0;
+  const std::vector<DWORD> closed = Draw(&width);
+  tasks->OnToggleTask(1);
+  ASSERT_TRUE(tasks->GetBookForm()->getVisible());
+  ASSERT_NE(tree->GetRoot(), nullptr);
+  const ui::SUiRect& area = tree->GetRect();
+  const std::vector<DWORD> open = Draw(&width);
+  // The colours of the tree's own background where no item is drawn.
+  const DWORD ground = open[size_t(area.bottom - 4) * width + size_t(area.left + 4)];
+  int items = 0;
+  std::vector<std::string> blank;
+  for (ui::SUiTreeItem* item = tree->GetRoot()->FirstChild; item;) {
+    ++items;
+    EXPECT_TRUE(item->Visible) << item->Text;
+    const ui::SUiRect& r = item->LabelRect;
+    EXPECT_TRUE(r.left >= area.left && r.right <= area.right && r.top >= area.top && r.bottom <= area.bottom)
+        << item->Text << " at " << r.left << "," << r.top;
+    // Its mark and, when it has one, its text are drawn.
+    auto drawnIn = [&](const ui::SUiRect& place) {
+      int drawn = 0;
+      for (int y = std::max(place.top, area.top); y <= std::min(place.bottom, area.bottom); ++y)
+        for (int x = std::max(place.left, area.left); x <= std::min(place.right, area.right); ++x)
+          drawn += !Near(open[size_t(y) * width + size_t(x)], ground, 24);
+      return drawn;
+    };
+    if (drawnIn(item->ImageRect) == 0 || (!item->Text.empty() && drawnIn(r) == 0)) blank.push_back(item->Text);
+    if (item->FirstChild) {
+      item = item->FirstChild;
+      continue;
+    }
+    while (item && !item->Next) item = item->Parent == tree->GetRoot() ? nullptr : item->Parent;
+    if (item) item = item->Next;
+  }
+  EXPECT_GE(items, 3);
+  EXPECT_TRUE(blank.empty()) << ::testing::PrintToString(blank);
+  tasks->OnToggleTask(1);
+}
+
+// The reward of 500 copper reads "5", the silver coin, "0", the copper coin:
+// each coin is drawn in its own place right of its digit, as a coin whose
+// round edge leaves the page showing between it and the digit.
+TEST_F(TeamTaskGlTest, TheTaskBooksMoneyRewardDrawsItsCoinsBesideTheDigits) {
+  CGameSystemTaskClt* tasks = FindGsTaskClt();
+  ASSERT_NE(tasks, nullptr) << m_client.Log();
+  CUserTask* record = GetUserTask(m_client.me);
+  ASSERT_NE(record, nullptr);
+  ASSERT_NE(record->AddTask(GetTaskInfo(1)), nullptr);
+  tasks->OnToggleTask(1);
+  ASSERT_TRUE(tasks->GetBookForm()->getVisible());
+  ui::EvUiEditBox* text = tasks->GetBookText();
+  ASSERT_NE(text, nullptr);
+  // The reward part of the task's page, as the book writes it.
+  std::string page;
+  RichText_Begin(page);
+  tasks->AppendRewardText(page, GetTaskInfo(1), m_client.me, TASK_TEXT_WINDOW);
+  RichText_End(page);
+  text->Clear();
+  text->SetRichTextString(page.c_str(), false);
+  // The line of the coins.
+  const ui::SUiRichTextLine* coins = nullptr;
+  for (int i = 0; i < text->GetLineCount() && !coins; ++i) {
+    const ui::SUiRichTextLine* line = text->GetLine(i);
+    for (const ui::SUiRichTextItem& item : line->items)
+      if (item.kind == ui::SUiRichTextItem::IMAGE && item.image && item.image->m_strFileName.find("ic_ag") == 0)
+        coins = line;
+  }
+  ASSERT_NE(coins, nullptr) << text->getText();
+  std::vector<const ui::SUiRichTextItem*> shown;
+  for (const ui::SUiRichTextItem& item : coins->items)
+    if (item.kind == ui::SUiRichTextItem::IMAGE || item.text.find_first_not_of(' ') != std::string::npos)
+      shown.push_back(&item);
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[0]->text, "5");
+  EXPECT_EQ(shown[2]->text, "0");
+  UINT width = 0;
+  const std::vector<DWORD> image = Draw(&width);
+  for (int k : {1, 3}) {
+    const ui::SUiRichTextItem& coin = *shown[size_t(k)];
+    const ui::SUiRichTextItem& digit = *shown[size_t(k - 1)];
+    ASSERT_NE(coin.image, nullptr);
+    EXPECT_GT(coin.rect[0], digit.rect[2]) << "coin " << k << " starts after its digit";
+    // The coin's picture fills its place: its middle is the picture's.
+    const int cx = (coin.rect[0] + coin.rect[2]) / 2, cy = (coin.rect[1] + coin.rect[3]) / 2;
+    EXPECT_TRUE(Near(image[size_t(cy) * width + size_t(cx)], worldgl::SamplePicturePixel(coin.image->m_strFileName, 0.5, 0.5), 16))
+        << "coin " << k;
+    // A coin is round: beside the digit its place shows the page behind
+    // it, so the digit's last stroke and the coin do not run together.
+    const DWORD page = image[size_t(cy) * width + size_t(shown[0]->rect[0] - 3)];
+    for (int x = coin.rect[0]; x <= coin.rect[0] + 1; ++x)
+      EXPECT_TRUE(Near(image[size_t(coin.rect[1]) * width + size_t(x)], page, 16)) << "coin " << k << " top at " << x;
+    EXPECT_TRUE(Near(image[size_t(cy) * width + size_t(coin.rect[0])], page, 16)) << "coin " << k << " left edge";
+  }
+  tasks->OnToggleTask(1);
 }
 
 TEST_F(TeamTaskGlTest, TheTeamPanelTakesClicksOnlyOverAShownMembersFrame) {
