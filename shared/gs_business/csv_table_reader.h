@@ -30,6 +30,11 @@ class CCsvTableReader {
   const EvTableRow& GetRow(int i) const;
   // The cell of data row i under the column title; "" when either is missing.
   const char* GetCell(int i, const char* title) const;
+  // The position of the first title-row cell equal to title, -1 when none: a
+  // reader of many rows finds its columns once and reads them by position.
+  int FindColumn(const char* title) const;
+  // GetCell of the column FindColumn gave; "" for -1 or a missing row.
+  const char* GetCellAt(int i, int column) const;
 
   int GetFirstDataRow() const { return m_iFirstDataRow; }
   const std::string& GetKeyTitle() const { return m_strKeyTitle; }

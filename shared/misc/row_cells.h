@@ -133,7 +133,7 @@ struct SColumnsOfLoad {
 // CellAtoi's value of a cell: most number cells are a few digits, read
 // here digit by digit; anything else (no digit first, ten digits or more)
 // goes to CellAtoi.
-inline int ReadCellInt(const char* text) {
+__attribute__((always_inline)) inline int ReadCellInt(const char* text) {
   unsigned value = static_cast<unsigned>(text[0]) - '0';
   if (value > 9) return text[0] ? CellAtoi(text) : 0;
 #pragma GCC unroll 8

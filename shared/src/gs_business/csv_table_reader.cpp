@@ -1,5 +1,7 @@
 #include "shared/gs_business/csv_table_reader.h"
 
+#include <cstring>
+
 #include "shared/misc/gs_localize.h"
 
 CCsvTableReader::CCsvTableReader() : m_iFirstDataRow(0), m_pTable(new ev_base::EvCsv()) {}
@@ -49,4 +51,22 @@ const EvTableRow& CCsvTableReader::GetRow(int i) const { return m_pTable->GetRow
 const char* CCsvTableReader::GetCell(int i, const char* title) const {
   if (i < 0 || i >= GetRowCount()) return "";
   return m_pTable->GetByTitle(m_iFirstDataRow + i, title);
+}
+
+int CCsvTableReader::FindColumn(const char* title) const {
+  const int titleRow = m_pTable->m_iTitleRow;
+  if (!title || titleRow < 0 || titleRow >= m_pTable->GetLineCount()) return -1;
+  // The table was localised, so every position of a line reads as a cell,
+  // as GetByTitle finds them.
+  for (int p = 0; p < m_pTable->GetMaxRow(); ++p) {
+    const char* head = m_pTable->GetCell(titleRow, p);
+    if (head && strcmp(head, title) == 0) return p;
+  }
+  return -1;
+}
+
+const char* CCsvTableReader::GetCellAt(int i, int column) const {
+  if (i < 0 || i >= GetRowCount() || column < 0) return "";
+  const char* cell = m_pTable->GetCell(m_iFirstDataRow + i, column);
+  return cell ? cell : "";
 }

@@ -16,12 +16,12 @@
 #include "shared/gs_item/item_class.h"
 #include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
+#include "shared/misc/text_pieces.h"
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(CGameSystemBusiness, CGameSystemImp, 0, nullptr)
 
 namespace {
 
-const char kEntrySplit[] = ";\n\t\r";
 enum { TYPE_RECIPE_SCROLL = 64 };
 
 CGameSystemBusiness* g_pGsBusiness = nullptr;
@@ -43,34 +43,50 @@ bool IsItemOpen(CGsItem* items, int32_t itemId, bool followRecipe) {
   return CreData_IsPartyOpen(itemClass->m_Party);
 }
 
-// One or five numbers: item id, attribute id, lifetime, bind, fifth value.
-// The number list is the caller's, reused from entry to entry.
-bool ReadItemNumbers(const std::string& text, SShopSaleItem& out, std::vector<int>& numbers) {
-  numbers.clear();
-  EvStrSplitInt(text.c_str(), ",", numbers, true);
-  if (numbers.size() != 1 && numbers.size() != 5) return false;
+// Calls piece(begin, end) for each non-empty run of [begin, end) between
+// bytes isDelimiter takes: the parts EvStrSplit gives with skipEmpty, found
+// where they stand in the cell (a string for each part cost more than the
+// rest of the row).
+template <class Delimiter, class Piece>
+void ForEachRun(const char* begin, const char* end, Delimiter isDelimiter, Piece&& piece) {
+  const char* p = begin;
+  while (p < end) {
+    while (p < end && isDelimiter(*p)) ++p;
+    const char* start = p;
+    while (p < end && !isDelimiter(*p)) ++p;
+    if (p > start) piece(start, p);
+  }
+}
+
+inline bool IsEntrySplit(char c) { return c == ';' || c == '\n' || c == '\t' || c == '\r'; }
+
+// strtol(piece, nullptr, 10) of the piece as a text of its own.
+int32_t PieceStrtol(const char* begin, const char* end) {
+  int value = 0;
+  if (EvReadShortDecimal(begin, static_cast<size_t>(end - begin), value)) return value;
+  return static_cast<int32_t>(
+      ReadTextPiece(begin, end, [](const char* piece) { return strtol(piece, nullptr, 10); }));
+}
+
+// One or five numbers between commas (empty parts skipped, each read as
+// atoi reads it): item id, attribute id, lifetime, bind, fifth value.
+bool ReadItemNumbers(const char* begin, const char* end, SShopSaleItem& out) {
+  int numbers[5];
+  size_t count = 0;
+  ForEachRun(begin, end, [](char c) { return c == ','; }, [&](const char* b, const char* e) {
+    if (count < 5) numbers[count] = PieceAtoi(b, e);
+    ++count;
+  });
+  if (count != 1 && count != 5) return false;
   out = SShopSaleItem();
   out.itemId = numbers[0];
-  if (numbers.size() == 5) {
+  if (count == 5) {
     out.attribId = static_cast<int16_t>(numbers[1]);
     out.lifetime = numbers[2];
     out.bind = static_cast<uint8_t>(numbers[3]);
     out.value5 = numbers[4];
   }
   return true;
-}
-
-// Splits at ':' keeping empty parts.
-std::vector<std::string> SplitColons(const std::string& text) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (;;) {
-    const size_t colon = text.find(':', start);
-    parts.push_back(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
-    if (colon == std::string::npos) break;
-    start = colon + 1;
-  }
-  return parts;
 }
 
 }  // namespace
@@ -95,31 +111,56 @@ bool CGameSystemBusiness::LoadNpcShops(const char* path) {
   }
   CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
   CGsItem* items = manager ? dynamic_cast<CGsItem*>(manager->FindByName("item")) : nullptr;
-  std::vector<int> numbers;
-  std::vector<std::string> limitTexts, saleTexts;
+  const int idColumn = reader.FindColumn("ID");
+  const int nameColumn = reader.FindColumn("Name");
+  const int ownerColumn = reader.FindColumn("OwnerID");
+  const int agioColumn = reader.FindColumn("SaleAgio");
+  const int limitColumn = reader.FindColumn("LimitItems");
+  const int saleColumn = reader.FindColumn("SaleItems");
+  // Lists reused from row to row; a shop takes copies of their exact size.
+  std::vector<int> owners;
+  std::vector<SShopGoodsEntry> limits;
+  std::vector<SShopSaleItem> sales;
+  struct SPiece {
+    const char* begin;
+    const char* end;
+  } limitTexts[MAX_SHOP_ENTRIES];
   for (int i = 0; i < reader.GetRowCount(); ++i) {
     const int line = i + 3;
     SNpcShop shop;
-    std::vector<int> owners;
-    EvStrSplitInt(reader.GetCell(i, "OwnerID"), kEntrySplit, owners, true);
-    shop.id = atoi(reader.GetCell(i, "ID"));
-    shop.name = reader.GetCell(i, "Name");
-    shop.saleAgio = static_cast<float>(atoi(reader.GetCell(i, "SaleAgio")));
+    owners.clear();
+    const char* ownerCell = reader.GetCellAt(i, ownerColumn);
+    ForEachRun(ownerCell, ownerCell + strlen(ownerCell), IsEntrySplit,
+               [&owners](const char* b, const char* e) { owners.push_back(PieceAtoi(b, e)); });
+    shop.id = CellAtoi(reader.GetCellAt(i, idColumn));
+    shop.name = reader.GetCellAt(i, nameColumn);
+    shop.saleAgio = static_cast<float>(CellAtoi(reader.GetCellAt(i, agioColumn)));
 
-    limitTexts.clear();
-    EvStrSplit(reader.GetCell(i, "LimitItems"), kEntrySplit, limitTexts, true);
-    if (limitTexts.size() >= MAX_SHOP_ENTRIES) {
+    size_t limitCount = 0;
+    const char* limitCell = reader.GetCellAt(i, limitColumn);
+    bool tooMany = false;
+    ForEachRun(limitCell, limitCell + strlen(limitCell), IsEntrySplit, [&](const char* b, const char* e) {
+      if (limitCount < MAX_SHOP_ENTRIES) limitTexts[limitCount++] = {b, e};
+      else tooMany = true;
+    });
+    if (tooMany || limitCount >= MAX_SHOP_ENTRIES) {
       if (log) log->Error("NPC商店物品太多超过最大上限[%d]", static_cast<int>(MAX_SHOP_ENTRIES));
       return false;
     }
-    for (const std::string& text : limitTexts) {
-      const std::vector<std::string> parts = SplitColons(text);
-      SShopSaleItem head;
-      if (parts.size() != 3) {
+    limits.clear();
+    for (size_t k = 0; k < limitCount; ++k) {
+      // Three parts between colons, empty ones kept.
+      const char* b = limitTexts[k].begin;
+      const char* e = limitTexts[k].end;
+      const char* colon1 = static_cast<const char*>(memchr(b, ':', static_cast<size_t>(e - b)));
+      const char* colon2 =
+          colon1 ? static_cast<const char*>(memchr(colon1 + 1, ':', static_cast<size_t>(e - colon1 - 1))) : nullptr;
+      if (!colon2 || memchr(colon2 + 1, ':', static_cast<size_t>(e - colon2 - 1))) {
         if (log) log->Error("%s%d行格式错误!\n", path, line);
         return false;
       }
-      if (!ReadItemNumbers(parts[0], head, numbers)) {
+      SShopSaleItem head;
+      if (!ReadItemNumbers(b, colon1, head)) {
         if (log) log->Error("%s第%d行格式错误!\n", path, line);
         return false;
       }
@@ -130,23 +171,29 @@ bool CGameSystemBusiness::LoadNpcShops(const char* path) {
       entry.lifetime = head.lifetime;
       entry.value5 = head.value5;
       entry.count = 0;
-      entry.extra1 = static_cast<int32_t>(strtol(parts[2].c_str(), nullptr, 10));
-      entry.extra2 = static_cast<int32_t>(strtol(parts[1].c_str(), nullptr, 10));
-      if (IsItemOpen(items, entry.itemId, false)) shop.limitList.push_back(entry);
+      entry.extra1 = PieceStrtol(colon2 + 1, e);
+      entry.extra2 = PieceStrtol(colon1 + 1, colon2);
+      if (IsItemOpen(items, entry.itemId, false)) limits.push_back(entry);
     }
+    shop.limitList.assign(limits.begin(), limits.end());
 
-    saleTexts.clear();
-    EvStrSplit(reader.GetCell(i, "SaleItems"), kEntrySplit, saleTexts, true);
-    for (const std::string& text : saleTexts) {
+    sales.clear();
+    const char* saleCell = reader.GetCellAt(i, saleColumn);
+    bool malformed = false;
+    ForEachRun(saleCell, saleCell + strlen(saleCell), IsEntrySplit, [&](const char* b, const char* e) {
+      if (malformed) return;
       SShopSaleItem entry;
-      if (!ReadItemNumbers(text, entry, numbers)) {
-        if (log) log->Error("%s第%d行格式错误!\n", path, line);
-        return false;
-      }
-      if (IsItemOpen(items, entry.itemId, true)) shop.saleList.push_back(entry);
+      if (!ReadItemNumbers(b, e, entry)) malformed = true;
+      else if (IsItemOpen(items, entry.itemId, true)) sales.push_back(entry);
+    });
+    if (malformed) {
+      if (log) log->Error("%s第%d行格式错误!\n", path, line);
+      return false;
     }
-    if (limitTexts.size() + shop.saleList.size() >= MAX_SHOP_ENTRIES)
-      shop.saleList.resize(MAX_SHOP_ENTRIES - limitTexts.size());
+    size_t saleCount = sales.size();
+    if (limitCount + saleCount >= MAX_SHOP_ENTRIES) saleCount = MAX_SHOP_ENTRIES - limitCount;
+    shop.saleList.assign(sales.begin(), sales.begin() + static_cast<std::ptrdiff_t>(saleCount));
+    shop.goodsList.reserve(saleCount);
     for (const SShopSaleItem& sale : shop.saleList) {
       SShopGoodsEntry goods;
       goods.itemId = sale.itemId;

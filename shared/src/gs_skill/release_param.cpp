@@ -198,8 +198,8 @@ void Texts(const char* cell, std::vector<std::string>& out) {
 
 // Reads into a record just made (every text empty, every number 0). Its
 // texts go to the store that lives as long as the record, or with none,
-// are copies of their own.
-void ReadPresentation(const SReleaseColumns& columns, const CReleaseCells& cell, SSkillPresentParam& p,
+// are copies of their own. Answers whether it gave the record a list.
+bool ReadPresentation(const SReleaseColumns& columns, const CReleaseCells& cell, SSkillPresentParam& p,
                       CTableTextStore* store) {
   for (int i = 0; i < columns.textCount; ++i) {
     const SPresentText& t = *columns.texts[i];
@@ -210,9 +210,14 @@ void ReadPresentation(const SReleaseColumns& columns, const CReleaseCells& cell,
     else
       p.*t.field = text;
   }
+  bool lists = false;
   for (int i = 0; i < columns.listCount; ++i) {
     const SPresentTexts& t = *columns.lists[i];
-    if (const char* text = cell.Get(t.column)) Texts(text, p.*t.field);
+    const char* text = cell.Get(t.column);
+    if (text && *text) {
+      Texts(text, p.*t.field);
+      lists = true;
+    }
   }
   for (int i = 0; i < columns.flagCount; ++i) p.*columns.flags[i]->field = Flag(cell, columns.flags[i]->column);
   if (cell.Has(C_graph_MissileType)) {
@@ -232,6 +237,7 @@ void ReadPresentation(const SReleaseColumns& columns, const CReleaseCells& cell,
   p.graph_Param2 = Int(cell, C_graph_Param2);
   // 4 and 5 name move modes that no longer exist.
   if (p.graph_Param2 == 4 || p.graph_Param2 == 5) p.graph_Param2 = 0;
+  return lists;
 }
 
 // Fresh presentation records in blocks of many, one per thread: a table
@@ -249,6 +255,10 @@ class CPresentBlock {
   enum { RECORDS = 48 };
   CPresentBlock() {}  // the room stays unwritten until records are taken
   ~CPresentBlock() {
+    // Records whose texts all lie in the block's store and whose lists are
+    // empty hold nothing else: their ends would only read them again, long
+    // out of the caches, to find nothing to free.
+    if (!m_holdsLists) return;
     for (size_t i = m_made; i-- > 0;) Records()[i].~SSkillPresentParam();
   }
   CPresentBlock(const CPresentBlock&) = delete;
@@ -257,12 +267,17 @@ class CPresentBlock {
   bool Full() const { return m_made == RECORDS; }
   // Every member has its starting value in the declaration, so a record
   // made this way equals a value-initialised one.
+  // Where the next record will be made.
+  SSkillPresentParam* Next() { return Records() + m_made; }
   SSkillPresentParam* Take() { return ::new (static_cast<void*>(Records() + m_made++)) SSkillPresentParam; }
   CTableTextStore& Texts() { return m_texts; }
+  // A record of the block was given a list, memory of its own to free.
+  void HoldsLists() { m_holdsLists = true; }
 
  private:
   SSkillPresentParam* Records() { return reinterpret_cast<SSkillPresentParam*>(m_room); }
   size_t m_made = 0;
+  bool m_holdsLists = false;
   CTableTextStore m_texts{4096};
   alignas(SSkillPresentParam) unsigned char m_room[RECORDS * sizeof(SSkillPresentParam)];
 };
@@ -271,12 +286,16 @@ thread_local std::shared_ptr<CPresentBlock> t_presentBlock;
 
 // The list's one record, just made, for an empty list, with the store of
 // its block for its texts; it may be written until the list is handed on.
-SSkillPresentParam& TakePooledRecord(CPresentParamList& list, CTableTextStore** texts) {
+SSkillPresentParam& TakePooledRecord(CPresentParamList& list, CTableTextStore** texts, CPresentBlock** from) {
   std::shared_ptr<CPresentBlock>& block = t_presentBlock;
   if (!block || block->Full()) block = std::make_shared<CPresentBlock>();
+  // The list takes its hold on the block before the record is written: the
+  // hold is a locked add, which waits for every store still on its way, and
+  // the record's stores are mostly misses.
+  list.Share(block, block->Next(), 1);
   SSkillPresentParam* record = block->Take();
   *texts = &block->Texts();
-  list.Share(block, record, 1);
+  *from = block.get();
   return *record;
 }
 
@@ -421,9 +440,10 @@ bool SReleaseParam::LoadFromLine(const EvTableRow& row, bool withPresentation) {
     // A row read again under a repeated id appends to the records it has,
     // which are then the list's own, with texts of their own.
     CTableTextStore* texts = nullptr;
+    CPresentBlock* block = nullptr;
     SSkillPresentParam& record =
-        PresentParams.empty() ? TakePooledRecord(PresentParams, &texts) : PresentParams.emplace_back();
-    ReadPresentation(has, cell, record, texts);
+        PresentParams.empty() ? TakePooledRecord(PresentParams, &texts, &block) : PresentParams.emplace_back();
+    if (ReadPresentation(has, cell, record, texts) && block) block->HoldsLists();
   }
   if (Special < 0 || Special >= SPECIAL_COUNT) {
     if (g_pEvBase)

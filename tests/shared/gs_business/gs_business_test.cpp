@@ -174,6 +174,64 @@ TEST_F(BusinessTest, MalformedEntriesAndTooManyEntriesStopTheLoad) {
   EXPECT_FALSE(shops->LoadNpcShops("missing.csv"));
 }
 
+// Parts are read as the C number readers read a text of their own: an empty
+// third part before a tab is 0, not the next entry's number; signs, blanks
+// and numbers past 32 bits go through the readers' own rules; empty parts
+// between entries and between numbers are skipped.
+TEST_F(BusinessTest, EntryPartsAreReadAsTextsOfTheirOwn) {
+  ASSERT_TRUE(Load("7x,S,\" 101;\t;102\",2z,\"1001:1:\t1002: -7: +12;;1003:1:4294967297;1004,5,,60,2,9:08:0009\","
+                   "\",,1003,,; 1004\"\n"))
+      << All();
+  for (int npc : {101, 102}) {
+    const SNpcShop* shop = shops->FindNpcShop(npc);
+    ASSERT_NE(shop, nullptr) << npc;
+    EXPECT_EQ(shop->id, 7);
+    EXPECT_FLOAT_EQ(shop->saleAgio, 2.0f);
+    ASSERT_EQ(shop->limitList.size(), 4u);
+    EXPECT_EQ(shop->limitList[0].itemId, 1001);
+    EXPECT_EQ(shop->limitList[0].extra2, 1);
+    EXPECT_EQ(shop->limitList[0].extra1, 0) << "an empty third part";
+    EXPECT_EQ(shop->limitList[1].itemId, 1002);
+    EXPECT_EQ(shop->limitList[1].extra2, -7);
+    EXPECT_EQ(shop->limitList[1].extra1, 12);
+    EXPECT_EQ(shop->limitList[2].extra1, static_cast<int32_t>(4294967297L)) << "strtol's long, cut to 32 bits";
+    const SShopGoodsEntry& l = shop->limitList[3];
+    EXPECT_EQ(l.itemId, 1004);
+    EXPECT_EQ(l.attribId, 5);
+    EXPECT_EQ(l.lifetime, 60);
+    EXPECT_EQ(l.bind, 2);
+    EXPECT_EQ(l.value5, 9);
+    EXPECT_EQ(l.extra2, 8);
+    EXPECT_EQ(l.extra1, 9);
+    ASSERT_EQ(shop->saleList.size(), 2u);
+    EXPECT_EQ(shop->saleList[0].itemId, 1003);
+    EXPECT_EQ(shop->saleList[1].itemId, 1004) << "a blank before the number";
+  }
+  EXPECT_EQ(shops->GetNpcShops().size(), 2u);
+}
+
+// Columns are found by their titles wherever they stand; a missing column
+// reads as empty cells.
+TEST_F(BusinessTest, ColumnsAreFoundByTitleInAnyOrder) {
+  Put("shop.csv", "Note,SaleItems,Name,ID,Extra,OwnerID\nx,1001;1002,Moved,5,y,101\n");
+  shops.reset(new CGameSystemBusinessTest());
+  ASSERT_TRUE(shops->LoadNpcShops("shop.csv")) << All();
+  const SNpcShop* shop = shops->FindNpcShop(101);
+  ASSERT_NE(shop, nullptr);
+  EXPECT_EQ(shop->id, 5);
+  EXPECT_EQ(shop->name, "Moved");
+  EXPECT_FLOAT_EQ(shop->saleAgio, 0.0f);
+  EXPECT_TRUE(shop->limitList.empty());
+  ASSERT_EQ(shop->saleList.size(), 2u);
+  EXPECT_EQ(shop->saleList[1].itemId, 1002);
+}
+
+// A limited entry of four parts is as malformed as one of two.
+TEST_F(BusinessTest, ALimitedEntryOfFourPartsStopsTheLoad) {
+  EXPECT_FALSE(Load("1,S,101,1,1001:1:1:1,\n"));
+  EXPECT_TRUE(Logged("ERRO shop.csv3行格式错误!\n")) << All();
+}
+
 TEST_F(BusinessTest, StockEntriesHoldTwoOrEightNumbers) {
   SShopStockEntry e;
   ASSERT_TRUE(e.Parse("1001,5"));
