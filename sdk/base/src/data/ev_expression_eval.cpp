@@ -544,6 +544,11 @@ bool EvExprAnalyserInst::RunOtherCall(EvExprInst* inst, const EvExprStep& step, 
   return id < m_calls.size() && m_calls[id]->OnCall(inst, step.m_count, args, result);
 }
 
+void EvExprAnalyserInst::CallFailed(const EvExprStep& step, EvExprValue* result) {
+  ReleaseValue(result);
+  SetMessage("执行'%s'错误", GetCallName(step.m_id));
+}
+
 // The common call without arguments: its result goes to `result`, on top of
 // the stack. False, with the message set and nothing left there, on failure.
 inline bool EvExprAnalyserInst::RunCall0(EvExprInst* inst, const EvExprStep& step, EvExprValue* result) {
@@ -551,15 +556,16 @@ inline bool EvExprAnalyserInst::RunCall0(EvExprInst* inst, const EvExprStep& ste
   SetBool(result, false);
   const bool ok = step.m_pCall ? step.m_pCall->OnCall(inst, 0, none, result) : RunOtherCall(inst, step, none, result);
   if (ok) return true;
-  ReleaseValue(result);
-  SetMessage("执行'%s'错误", GetCallName(step.m_id));
+  CallFailed(step, result);
   return false;
 }
 
 // The call with one constant argument: the result slot on top, the
 // argument over it, as reserve, constant and call would leave them. False,
 // with the message set and nothing left there, on failure.
-inline bool EvExprAnalyserInst::RunCall1Const(EvExprInst* inst, const EvExprStep& step, EvExprValue* top) {
+// Inlined into each step that makes the call.
+inline __attribute__((always_inline)) bool EvExprAnalyserInst::RunCall1Const(EvExprInst* inst, const EvExprStep& step,
+                                                                             EvExprValue* top) {
   EvExprValue* result = top;
   EvExprValue* arg = top + 1;
   *arg = step.m_value;
@@ -571,8 +577,7 @@ inline bool EvExprAnalyserInst::RunCall1Const(EvExprInst* inst, const EvExprStep
   // there needs letting go.
   if (HasText(arg->m_iTag)) ReleaseText(arg->m_pText);
   if (ok) return true;
-  ReleaseValue(result);
-  SetMessage("执行'%s'错误", GetCallName(step.m_id));
+  CallFailed(step, result);
   return false;
 }
 
@@ -656,24 +661,35 @@ reserve:
   ++top;
   EV_NEXT;
 call: {
-  // The arguments sit in args[0..count) over their reserved result slot; a
-  // call without arguments puts its result on top.
+  // The arguments sit in top[-count..0) over their reserved result slot
+  // (a call with arguments has one at least). Nothing but the step and the
+  // stack top is held over the call: the rest is read again after it.
+  bool ok;
+  {
+    const int count = step->m_count;
+    EvExprValue* args = top - count;
+    // Most calls take one or two: those two pointers are written whatever
+    // the count (the room is there), the rest one by one.
+    EvExprValue* pointers[MAX_ARGS];
+    pointers[0] = args;
+    pointers[1] = args + 1;
+    for (int i = 2; i < count; ++i) pointers[i] = args + i;
+    SetBool(args - 1, false);
+    ok = step->m_pCall ? step->m_pCall->OnCall(inst, count, pointers, args - 1)
+                       : RunOtherCall(inst, *step, pointers, args - 1);
+  }
+  // The argument slots are above the stack from here on: only the texts in
+  // them need letting go.
   const int count = step->m_count;
   EvExprValue* args = top - count;
-  EvExprValue* result = count > 0 ? args - 1 : top;
-  EvExprValue* pointers[MAX_ARGS];
-  for (int i = 0; i < count; ++i) pointers[i] = args + i;
-  SetBool(result, false);
-  const bool ok = step->m_pCall ? step->m_pCall->OnCall(inst, count, pointers, result)
-                                : RunOtherCall(inst, *step, pointers, result);
-  for (int i = 0; i < count; ++i) ReleaseValue(args + i);
-  top = result;
+  for (int i = 0; i < count; ++i)
+    if (HasText(args[i].m_iTag)) ReleaseText(args[i].m_pText);
+  top = args;
   if (!ok) {
-    ReleaseValue(result);
-    SetMessage("执行'%s'错误", GetCallName(step->m_id));
+    CallFailed(*step, args - 1);
+    --top;
     goto fail;
   }
-  ++top;
   EV_NEXT;
 }
 call1_const:

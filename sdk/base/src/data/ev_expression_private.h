@@ -644,6 +644,8 @@ class EvExprAnalyserInst : public EvExprManager::ExprAnalyser {
   bool RunOtherCall(EvExprInst* inst, const EvExprStep& step, EvExprValue** args, EvExprValue* result);
   bool RunCall0(EvExprInst* inst, const EvExprStep& step, EvExprValue* result);
   bool RunCall1Const(EvExprInst* inst, const EvExprStep& step, EvExprValue* top);
+  // A failed call: what it left in its result goes, and the message is set.
+  __attribute__((noinline)) void CallFailed(const EvExprStep& step, EvExprValue* result);
   bool RunUnary(int kind, EvExprValue* a);
   bool RunBinary(int kind, EvExprValue* a, const EvExprValue& b);
 
