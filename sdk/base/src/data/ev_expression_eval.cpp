@@ -124,6 +124,11 @@ uint64_t DivisionReciprocal(int32_t divisor) {
   return ~uint64_t(0) / d + 1;
 }
 
+// A divisor that integer division and remainder need to treat apart.
+bool IsSpecialDivisor(int kind, int32_t divisor) {
+  return (kind == EO_DIV || kind == EO_MOD) && (divisor == 0 || divisor == -1);
+}
+
 bool IsPlainConst(const EvExprNode* n) {
   return n && n->m_iType == EO_CONST && n->m_pValue && !HasText(n->m_pValue->m_iTag);
 }
@@ -173,6 +178,10 @@ EvExprCode::EvExprCode(const EvExprNode* root, const std::vector<EvExprManager::
   m_steps.clear();
 }
 
+EvExprManager::ExprCall* EvExprCode::CallOf(uint32_t id) const {
+  return (id & EXPR_UNRESOLVED_BIT) == 0 && id < m_calls.size() ? m_calls[id] : nullptr;
+}
+
 void EvExprCode::Push(int change) {
   m_depth += change;
   if (m_depth > m_stackSize) m_stackSize = m_depth;
@@ -197,13 +206,14 @@ void EvExprCode::Emit(const EvExprNode* node, int depth) {
     // result stays, so it is never copied down.
     const bool reserve = type == EO_CALL && node->m_pRight;
     const EvExprNode* only = reserve && !node->m_pRight->m_pRight ? node->m_pRight->m_pLeft : nullptr;
-    if (only && IsPlainConst(only) && depth + 1 <= MAX_EMIT_DEPTH) {
+    EvExprManager::ExprCall* const call = CallOf(node->m_pValue->m_uId);
+    if (only && IsPlainConst(only) && call && depth + 1 <= MAX_EMIT_DEPTH) {
       // The common call with one constant argument, as one step: the slots
       // and values are those of the three steps it stands for.
       EvExprStep step = MakeStep(STEP_CALL1_CONST);
       step.m_count = 1;
       step.m_id = node->m_pValue->m_uId;
-      if ((step.m_id & EXPR_UNRESOLVED_BIT) == 0 && step.m_id < m_calls.size()) step.m_pCall = m_calls[step.m_id];
+      step.m_pCall = call;
       step.m_value = *only->m_pValue;
       m_steps.push_back(step);
       Push(2);
@@ -225,10 +235,12 @@ void EvExprCode::Emit(const EvExprNode* node, int depth) {
       Emit(a->m_pLeft, depth + 1);
       ++count;
     }
-    EvExprStep step = MakeStep(reserve ? STEP_CALL : STEP_CALL0);
+    // A call without a registered one goes the long way, so that the others
+    // need not ask.
+    EvExprStep step = MakeStep(!call ? STEP_OTHER_CALL : reserve ? STEP_CALL : STEP_CALL0);
     step.m_count = static_cast<uint8_t>(count);
     step.m_id = node->m_pValue->m_uId;
-    if ((step.m_id & EXPR_UNRESOLVED_BIT) == 0 && step.m_id < m_calls.size()) step.m_pCall = m_calls[step.m_id];
+    step.m_pCall = call;
     m_steps.push_back(step);
     if (reserve)
       m_depth -= count;
@@ -244,12 +256,13 @@ void EvExprCode::Emit(const EvExprNode* node, int depth) {
   if (type >= 0 && IsBinary(type)) {
     const EvExprNode* left = node->m_pLeft;
     const EvExprNode* right = node->m_pRight;
-    if (left && left->m_iType == EO_CALL_NOARGS && left->m_pValue && IsPlainConst(right) &&
-        right->m_pValue->m_iTag == ET_INTEGER) {
-      // A call without arguments and an integer on its right, in one step.
+    if (left && left->m_iType == EO_CALL_NOARGS && left->m_pValue && CallOf(left->m_pValue->m_uId) &&
+        IsPlainConst(right) && right->m_pValue->m_iTag == ET_INTEGER && !IsSpecialDivisor(type, right->m_pValue->m_i)) {
+      // A call without arguments and an integer on its right, in one step;
+      // a division by 0 or -1 is left to the plain steps, which know them.
       EvExprStep step = MakeStep(type + STEP_CALL0_INT_RIGHT);
       step.m_id = left->m_pValue->m_uId;
-      if ((step.m_id & EXPR_UNRESOLVED_BIT) == 0 && step.m_id < m_calls.size()) step.m_pCall = m_calls[step.m_id];
+      step.m_pCall = CallOf(step.m_id);
       step.m_value = *right->m_pValue;
       m_steps.push_back(step);
       Push(1);
@@ -434,6 +447,21 @@ inline bool IntBinary(int32_t x, int32_t y, EvExprValue* out) {
   }
 }
 
+// IntBinary with a constant y that, for a division or remainder, is neither
+// 0 nor -1 (the step was only made for such).
+template <int K>
+inline bool IntByConstant(int32_t x, int32_t y, EvExprValue* out) {
+  if (K == EO_DIV) {
+    SetInt(out, x / y);
+    return true;
+  }
+  if (K == EO_MOD) {
+    SetInt(out, x % y);
+    return true;
+  }
+  return IntBinary<K>(x, y, out);
+}
+
 // x / y truncated, for a divisor y of magnitude 2 or more with its
 // reciprocal.
 inline int32_t DivideByConstant(int32_t x, int32_t y, uint64_t reciprocal) {
@@ -537,11 +565,10 @@ bool EvExprAnalyserInst::RunBinary(int kind, EvExprValue* a, const EvExprValue& 
 
 // A call by an unresolved name, or by an id no call had when the steps were
 // made.
-bool EvExprAnalyserInst::RunOtherCall(EvExprInst* inst, const EvExprStep& step, EvExprValue** args,
+bool EvExprAnalyserInst::RunOtherCall(EvExprInst* inst, uint32_t id, int count, EvExprValue** args,
                                       EvExprValue* result) {
-  const uint32_t id = step.m_id;
-  if (id & EXPR_UNRESOLVED_BIT) return m_pOwner->OnUnknownCall(GetCallName(id), step.m_count, args, result);
-  return id < m_calls.size() && m_calls[id]->OnCall(inst, step.m_count, args, result);
+  if (id & EXPR_UNRESOLVED_BIT) return m_pOwner->OnUnknownCall(GetCallName(id), count, args, result);
+  return id < m_calls.size() && m_calls[id]->OnCall(inst, count, args, result);
 }
 
 void EvExprAnalyserInst::CallFailed(const EvExprStep& step, EvExprValue* result) {
@@ -554,7 +581,7 @@ void EvExprAnalyserInst::CallFailed(const EvExprStep& step, EvExprValue* result)
 inline bool EvExprAnalyserInst::RunCall0(EvExprInst* inst, const EvExprStep& step, EvExprValue* result) {
   EvExprValue* none[1];
   SetBool(result, false);
-  const bool ok = step.m_pCall ? step.m_pCall->OnCall(inst, 0, none, result) : RunOtherCall(inst, step, none, result);
+  const bool ok = step.m_pCall->OnCall(inst, 0, none, result);
   if (ok) return true;
   CallFailed(step, result);
   return false;
@@ -564,15 +591,14 @@ inline bool EvExprAnalyserInst::RunCall0(EvExprInst* inst, const EvExprStep& ste
 // argument over it, as reserve, constant and call would leave them. False,
 // with the message set and nothing left there, on failure.
 // Inlined into each step that makes the call.
-inline __attribute__((always_inline)) bool EvExprAnalyserInst::RunCall1Const(EvExprInst* inst, const EvExprStep& step,
-                                                                             EvExprValue* top) {
+inline __attribute__((always_inline)) bool EvExprAnalyserInst::RunCall1Const(
+    EvExprInst* inst, const EvExprStep& step, EvExprValue* top) {
   EvExprValue* result = top;
   EvExprValue* arg = top + 1;
   *arg = step.m_value;
   EvExprValue* pointers[1] = {arg};
   SetBool(result, false);
-  const bool ok =
-      step.m_pCall ? step.m_pCall->OnCall(inst, 1, pointers, result) : RunOtherCall(inst, step, pointers, result);
+  const bool ok = step.m_pCall->OnCall(inst, 1, pointers, result);
   // The slot is above the stack from here on: only a text the call put
   // there needs letting go.
   if (HasText(arg->m_iTag)) ReleaseText(arg->m_pText);
@@ -595,7 +621,7 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
       &&end, EV_X, &&not_op, &&neg_op, &&bitnot_op, EV_B(5), EV_B(6), EV_B(7),
       EV_B(8), EV_B(9), EV_B(10), EV_B(11), EV_B(12), EV_B(13), EV_B(14), EV_B(15),
       EV_B(16), EV_B(17), EV_B(18), EV_B(19), EV_B(20), EV_X, EV_X, &&constant,
-      &&call1_const, EV_X, EV_X, &&text, &&call, EV_X, &&reserve, &&call0,
+      &&call1_const, &&other_call, EV_X, &&text, &&call, EV_X, &&reserve, &&call0,
       EV_X, EV_X, EV_X, EV_X, EV_X, EV_R(5), EV_R(6), EV_R(7),
       EV_R(8), EV_R(9), EV_R(10), EV_R(11), EV_R(12), EV_R(13), EV_R(14), EV_R(15),
       EV_R(16), EV_R(17), EV_R(18), EV_R(19), EV_R(20), EV_X, EV_X, EV_X,
@@ -622,6 +648,7 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
 #undef EV_K
   static_assert(EO_NOT == 2 && EO_NEG == 3 && EO_BITNOT == 4 && EO_BITAND == 5 && EO_OR == 20 &&
                     EvExprCode::STEP_CONST == 23 && EvExprCode::STEP_CALL1_CONST == 24 &&
+                    EvExprCode::STEP_OTHER_CALL == 25 &&
                     EvExprCode::STEP_TEXT == 27 &&
                     EvExprCode::STEP_CALL == 28 && EvExprCode::STEP_RESERVE == 30 &&
                     EvExprCode::STEP_CALL0 == 31 && EvExprCode::STEP_CONST_RIGHT == 32 &&
@@ -675,8 +702,7 @@ call: {
     pointers[1] = args + 1;
     for (int i = 2; i < count; ++i) pointers[i] = args + i;
     SetBool(args - 1, false);
-    ok = step->m_pCall ? step->m_pCall->OnCall(inst, count, pointers, args - 1)
-                       : RunOtherCall(inst, *step, pointers, args - 1);
+    ok = step->m_pCall->OnCall(inst, count, pointers, args - 1);
   }
   // The argument slots are above the stack from here on: only the texts in
   // them need letting go.
@@ -690,6 +716,25 @@ call: {
     --top;
     goto fail;
   }
+  EV_NEXT;
+}
+other_call: {
+  // The arguments over their reserved result slot, or the result on top
+  // for a call without arguments.
+  const int count = step->m_count;
+  EvExprValue* args = top - count;
+  EvExprValue* result = count > 0 ? args - 1 : top;
+  EvExprValue* pointers[MAX_ARGS];
+  for (int i = 0; i < count; ++i) pointers[i] = args + i;
+  SetBool(result, false);
+  const bool ok = RunOtherCall(inst, step->m_id, count, pointers, result);
+  for (int i = 0; i < count; ++i) ReleaseValue(args + i);
+  top = result;
+  if (!ok) {
+    CallFailed(*step, result);
+    goto fail;
+  }
+  ++top;
   EV_NEXT;
 }
 call1_const:
@@ -782,7 +827,7 @@ bitnot_op:
   call0_int_right_##K : {                                                                             \
     if (!RunCall0(inst, *step, top)) goto fail;                                                       \
     EvExprValue* a = top++;                                                                           \
-    if (!(a->m_iTag == ET_INTEGER && IntBinary<K>(a->m_i, step->m_value.m_i, a)) &&                   \
+    if (!(a->m_iTag == ET_INTEGER && IntByConstant<K>(a->m_i, step->m_value.m_i, a)) &&               \
         !RunBinary(K, a, step->m_value))                                                              \
       goto fail;                                                                                      \
     EV_NEXT;                                                                                          \

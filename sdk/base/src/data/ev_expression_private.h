@@ -215,7 +215,7 @@ struct EvExprStep {
   EvExprValue m_value;   // a constant without text, or an operator's constant right side
   union {
     const EvExprValue* m_pText;            // a constant with text, in the tree
-    EvExprManager::ExprCall* m_pCall;      // the registered call, when the id had one
+    EvExprManager::ExprCall* m_pCall;      // the registered call (STEP_OTHER_CALL has none)
     const EvExprIntOp* m_pOps;             // a fused run: its m_id operations
     // An integer division by a constant of magnitude 2 or more: ceil(2^64 /
     // |divisor|), so the quotient is a multiplication (0 when not set).
@@ -232,6 +232,9 @@ class EvExprCode {
     STEP_END = 0,
     STEP_CONST = EO_CONST,
     STEP_CALL1_CONST = EO_CALL,  // a call whose one argument is a constant without text
+    // Any call of an id that had no registered call when the steps were
+    // made (an unresolved name): the other call steps have one.
+    STEP_OTHER_CALL,
     STEP_TEXT = EO_MAX,
     STEP_CALL,
     STEP_DATA_ERROR,
@@ -268,6 +271,8 @@ class EvExprCode {
 
  private:
   void Emit(const EvExprNode* node, int depth);
+  // The registered call of the id, or null.
+  EvExprManager::ExprCall* CallOf(uint32_t id) const;
   void Push(int change);
   // Puts a STEP_INT_CHAIN before each run of two or more integer steps that
   // can be fused.
@@ -583,6 +588,9 @@ class EvExprAnalyserInst : public EvExprManager::ExprAnalyser {
   bool RenderAppend(EvExprInst* inst, char* buffer, int size);
   const char* GetCallName(uint32_t id) const;
   bool RegisterCall(EvExprManager::ExprCall* call);
+  // A call by an unresolved name, or by an id that had no registered call
+  // when the steps of the call were made (see EvExprOtherCall).
+  bool RunOtherCall(EvExprInst* inst, uint32_t id, int count, EvExprValue** args, EvExprValue* result);
   // An evaluation or rendering error: the text and two line feeds.
   void SetMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -641,7 +649,6 @@ class EvExprAnalyserInst : public EvExprManager::ExprAnalyser {
   // table of step entries is into *stack (as a pointer to one).
   EvExprValue* Run(EvExprInst* inst, const EvExprStep* step, EvExprValue* stack);
   __attribute__((noinline)) EvExprValue* EvaluateOther(EvExprInst* inst);
-  bool RunOtherCall(EvExprInst* inst, const EvExprStep& step, EvExprValue** args, EvExprValue* result);
   bool RunCall0(EvExprInst* inst, const EvExprStep& step, EvExprValue* result);
   bool RunCall1Const(EvExprInst* inst, const EvExprStep& step, EvExprValue* top);
   // A failed call: what it left in its result goes, and the message is set.

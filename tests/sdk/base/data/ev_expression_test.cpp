@@ -846,6 +846,75 @@ TEST_F(ExprTest, ACallWithAConstantOnItsRightFailsAsEitherWould) {
   }
 }
 
+// A call with an integer constant on its right is one step, except for a
+// division or remainder by 0 or -1: whichever way it runs, it gives what the
+// same operator gives between two call results (the plain binary step).
+TEST_F(ExprTest, ACallDividedByAConstantGivesWhatTheOperatorGivesBetweenCalls) {
+  const int32_t levels[] = {7, -7, 0, 1, -1, 2147483647, -2147483647 - 1};
+  const char* divisors[] = {"0", "-1", "1", "2", "-2", "3", "-3", "4", "100"};
+  for (const char* op : {"/", "%"}) {
+    for (int32_t level : levels) {
+      for (const char* d : divisors) {
+        game.level = level;
+        const std::string fused = std::string("GetLev ") + op + " " + d;
+        const std::string plain = std::string("Id(GetLev) ") + op + " Id(" + d + ")";
+        const std::string want = Describe(Eval(plain));
+        const std::string wantMessage = m.GetLastError();
+        EXPECT_EQ(Describe(Eval(fused)), want) << fused << " at " << level;
+        EXPECT_EQ(m.GetLastError(), wantMessage) << fused << " at " << level;
+      }
+    }
+  }
+  game.level = -2147483647 - 1;
+  EXPECT_EQ(Describe(Eval("GetLev / -1")), "integer -2147483648");
+  EXPECT_EQ(Describe(Eval("GetLev % -1")), "integer 0");
+  EXPECT_EQ(Describe(Eval("GetLev / 0")), "<null>");
+  EXPECT_STREQ(m.GetLastError(), "除零错误\n\n");
+  EXPECT_EQ(Describe(Eval("GetLev % 0")), "<null>");
+  EXPECT_STREQ(m.GetLastError(), "除零错误\n\n");
+  game.level = -7;
+  EXPECT_EQ(Describe(Eval("GetLev / 2")), "integer -3");
+  EXPECT_EQ(Describe(Eval("GetLev % 4")), "integer -3");
+}
+
+// Calls of names left unresolved take every shape the registered ones do:
+// without arguments, with an integer on their right, with one constant
+// argument, with more; each reaches the unknown-name handler with its count
+// and leaves its arguments' texts to go.
+TEST_F(ExprTest, UnresolvedCallsOfEveryShapeReachTheHandler) {
+  m.GetAnalyser()->SetStrictNames(false);
+  const int valuesBefore = ex::EvExprPool::InUse(ex::EvExprPool::VALUES);
+  const int textsBefore = ex::EvExprPool::InUse(ex::EvExprPool::TEXTS);
+  struct Case {
+    const char* text;
+    const char* value;
+    int count;
+  };
+  const Case cases[] = {
+      {"Mystery", "integer 41", 0},
+      {"Mystery * 2", "integer 82", 0},
+      {"Mystery / 0", "<null>", 0},
+      {"Mystery % 4 + GetLev", "integer 8", 0},
+      {"Mystery(3)", "integer 41", 1},
+      {"Mystery(3) & 1", "integer 1", 1},
+      {"Mystery(\"text\")", "integer 41", 1},
+      {"Mystery(1, \"two\", GetLev) - 1", "integer 40", 3},
+      {"iMin(Mystery, Mystery(GetLev))", "integer 41", 1},
+  };
+  m.EnableBitOperators(true);
+  for (const Case& c : cases) {
+    m.unknownCount = -1;
+    EXPECT_EQ(Describe(Eval(c.text)), c.value) << c.text;
+    EXPECT_EQ(m.unknownName, "Mystery") << c.text;
+    EXPECT_EQ(m.unknownCount, c.count) << c.text;
+  }
+  EXPECT_STREQ(m.GetLastError(), "分析成功\n\n");
+  for (EvExprInst* i : compiled) m.FreeExpr(i);
+  compiled.clear();
+  EXPECT_EQ(ex::EvExprPool::InUse(ex::EvExprPool::VALUES), valuesBefore);
+  EXPECT_EQ(ex::EvExprPool::InUse(ex::EvExprPool::TEXTS), textsBefore);
+}
+
 // Stamp: writes a text into its one argument, then gives 5, or fails when
 // its argument is 0.
 class StampCall : public EvExprManager::ExprCall {
