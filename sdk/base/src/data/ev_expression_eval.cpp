@@ -155,8 +155,10 @@ EvExprCode::EvExprCode(const EvExprNode* root, const std::vector<EvExprManager::
     m_inline[0] = MakeStep(STEP_CONST);
     m_inline[0].m_value = *root->m_pValue;
     m_inline[0].m_pEntry = entries[STEP_CONST];
+    m_inline[0].m_pIntEntry = entries[STEP_LIMIT + STEP_CONST];
     m_inline[1] = MakeStep(STEP_END);
     m_inline[1].m_pEntry = entries[STEP_END];
+    m_inline[1].m_pIntEntry = entries[STEP_LIMIT + STEP_END];
     m_pSteps = m_inline;
     m_depth = m_stackSize = 1;
     return;
@@ -167,7 +169,10 @@ EvExprCode::EvExprCode(const EvExprNode* root, const std::vector<EvExprManager::
   FuseIntegerRuns();
   FuseCallAndRight();
   // Each step carries its entry, so going to the next one is one jump.
-  for (EvExprStep& s : m_steps) s.m_pEntry = entries[s.m_code];
+  for (EvExprStep& s : m_steps) {
+    s.m_pEntry = entries[s.m_code];
+    s.m_pIntEntry = entries[STEP_LIMIT + s.m_code];
+  }
   EvExprStep* steps = m_inline;
   if (m_steps.size() > INLINE_STEPS) {
     m_pMore.reset(new EvExprStep[m_steps.size()]);
@@ -447,6 +452,9 @@ inline bool IntBinary(int32_t x, int32_t y, EvExprValue* out) {
   }
 }
 
+// Whether integer operator K gives an integer (the others give a truth value).
+constexpr bool IntResult(int k) { return k >= EO_BITAND && k <= EO_SUB; }
+
 // IntBinary with a constant y that, for a division or remainder, is neither
 // 0 nor -1 (the step was only made for such).
 template <int K>
@@ -617,29 +625,43 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
 #define EV_I(K) &&int_right_##K
 #define EV_C(K) &&call0_int_right_##K
 #define EV_K(K) &&call1_int_right_##K
-  static const void* const kTable[EvExprCode::STEP_LIMIT] = {
-      &&end, EV_X, &&not_op, &&neg_op, &&bitnot_op, EV_B(5), EV_B(6), EV_B(7),
-      EV_B(8), EV_B(9), EV_B(10), EV_B(11), EV_B(12), EV_B(13), EV_B(14), EV_B(15),
-      EV_B(16), EV_B(17), EV_B(18), EV_B(19), EV_B(20), EV_X, EV_X, &&constant,
-      &&call1_const, &&other_call, EV_X, &&text, &&call, EV_X, &&reserve, &&call0,
-      EV_X, EV_X, EV_X, EV_X, EV_X, EV_R(5), EV_R(6), EV_R(7),
-      EV_R(8), EV_R(9), EV_R(10), EV_R(11), EV_R(12), EV_R(13), EV_R(14), EV_R(15),
-      EV_R(16), EV_R(17), EV_R(18), EV_R(19), EV_R(20), EV_X, EV_X, EV_X,
-      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
-      EV_X, EV_X, EV_X, EV_X, EV_X, EV_I(5), EV_I(6), EV_I(7),
-      EV_I(8), EV_I(9), EV_I(10), EV_I(11), EV_I(12), EV_I(13), EV_I(14), EV_I(15),
-      EV_I(16), EV_I(17), EV_I(18), EV_I(19), EV_I(20), EV_X, EV_X, EV_X,
-      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
-      EV_X, EV_X, EV_X, EV_X, EV_X, EV_C(5), EV_C(6), EV_C(7),
-      EV_C(8), EV_C(9), EV_C(10), EV_C(11), EV_C(12), EV_C(13), EV_C(14), EV_C(15),
-      EV_C(16), EV_C(17), EV_C(18), EV_C(19), EV_C(20), EV_X, EV_X, EV_X,
-      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
-      &&int_chain, &&int_affine, &&int_scale, EV_X, EV_X, EV_X, EV_X, EV_X,
-      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
-      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
-      EV_X, EV_X, EV_X, EV_X, EV_X, EV_K(5), EV_K(6), EV_K(7),
-      EV_K(8), EV_K(9), EV_K(10), EV_K(11), EV_K(12), EV_K(13), EV_K(14), EV_K(15),
-      EV_K(16), EV_K(17), EV_K(18), EV_K(19), EV_K(20)};
+  // Each code's entry, then (from STEP_LIMIT on) where its work starts when
+  // the value on top is known to be an integer: the step before made it so
+  // on its short way, and the check it opens with is passed over.
+#define EV_BK(K) &&binary_known_##K
+#define EV_IK(K) &&int_right_known_##K
+  static const void* const kTable[2 * EvExprCode::STEP_LIMIT] = {
+      &&end, EV_X, &&not_op, &&neg_op, &&bitnot_op, EV_B(5), EV_B(6), EV_B(7), EV_B(8), EV_B(9), EV_B(10),
+      EV_B(11), EV_B(12), EV_B(13), EV_B(14), EV_B(15), EV_B(16), EV_B(17), EV_B(18), EV_B(19), EV_B(20), EV_X,
+      EV_X, &&constant, &&call1_const, &&other_call, EV_X, &&text, &&call, EV_X, &&reserve, &&call0, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_R(5), EV_R(6), EV_R(7), EV_R(8), EV_R(9), EV_R(10), EV_R(11), EV_R(12), EV_R(13),
+      EV_R(14), EV_R(15), EV_R(16), EV_R(17), EV_R(18), EV_R(19), EV_R(20), EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_I(5), EV_I(6), EV_I(7), EV_I(8), EV_I(9),
+      EV_I(10), EV_I(11), EV_I(12), EV_I(13), EV_I(14), EV_I(15), EV_I(16), EV_I(17), EV_I(18), EV_I(19),
+      EV_I(20), EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_C(5), EV_C(6), EV_C(7), EV_C(8), EV_C(9), EV_C(10), EV_C(11), EV_C(12), EV_C(13), EV_C(14), EV_C(15),
+      EV_C(16), EV_C(17), EV_C(18), EV_C(19), EV_C(20), EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, &&int_chain, &&int_affine, &&int_scale, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_K(5), EV_K(6), EV_K(7), EV_K(8), EV_K(9), EV_K(10),
+      EV_K(11), EV_K(12), EV_K(13), EV_K(14), EV_K(15), EV_K(16), EV_K(17), EV_K(18), EV_K(19), EV_K(20),
+      &&end, EV_X, &&not_known, &&neg_known, &&bitnot_known, EV_BK(5), EV_BK(6), EV_BK(7), EV_BK(8), EV_BK(9),
+      EV_BK(10), EV_BK(11), EV_BK(12), EV_BK(13), EV_BK(14), EV_BK(15), EV_BK(16), EV_BK(17), EV_BK(18),
+      EV_BK(19), EV_BK(20), EV_X, EV_X, &&constant, &&call1_const, &&other_call, EV_X, &&text, &&call, EV_X,
+      &&reserve, &&call0, EV_X, EV_X, EV_X, EV_X, EV_X, EV_R(5), EV_R(6), EV_R(7), EV_R(8), EV_R(9), EV_R(10),
+      EV_R(11), EV_R(12), EV_R(13), EV_R(14), EV_R(15), EV_R(16), EV_R(17), EV_R(18), EV_R(19), EV_R(20), EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_IK(5),
+      EV_IK(6), EV_IK(7), EV_IK(8), EV_IK(9), EV_IK(10), EV_IK(11), EV_IK(12), EV_IK(13), EV_IK(14), EV_IK(15),
+      EV_IK(16), EV_IK(17), EV_IK(18), EV_IK(19), EV_IK(20), EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_C(5), EV_C(6), EV_C(7), EV_C(8), EV_C(9), EV_C(10),
+      EV_C(11), EV_C(12), EV_C(13), EV_C(14), EV_C(15), EV_C(16), EV_C(17), EV_C(18), EV_C(19), EV_C(20), EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, &&int_chain_known, &&int_affine_known,
+      &&int_scale_known, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_K(5), EV_K(6), EV_K(7), EV_K(8), EV_K(9), EV_K(10), EV_K(11), EV_K(12), EV_K(13),
+      EV_K(14), EV_K(15), EV_K(16), EV_K(17), EV_K(18), EV_K(19), EV_K(20)};
+#undef EV_BK
+#undef EV_IK
 #undef EV_X
 #undef EV_B
 #undef EV_R
@@ -657,6 +679,14 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
                     EvExprCode::STEP_CALL1_INT_RIGHT == 160 && EvExprCode::STEP_LIMIT == 181,
                 "the table lists the codes in this order");
 #define EV_NEXT goto*(++step)->m_pEntry
+// After a step that left an integer on top on its short way.
+#define EV_NEXT_INT goto*(++step)->m_pIntEntry
+// After the short way of operator K: an integer, or a truth value.
+#define EV_NEXT_OF(K)                                 \
+  do {                                                \
+    if (IntResult(K)) goto*(++step)->m_pIntEntry;     \
+    goto*(++step)->m_pEntry;                          \
+  } while (0)
 
   if (!step) {
     *reinterpret_cast<const void* const**>(stack) = kTable;
@@ -742,27 +772,28 @@ call1_const:
   ++top;
   EV_NEXT;
 int_chain:
-  if (top[-1].m_iTag == ET_INTEGER) {
-    SetInt(top - 1, Wrap(RunIntOps(static_cast<uint32_t>(top[-1].m_i), step->m_pOps, step->m_id)));
-    step += step->m_count;
-  }
-  EV_NEXT;
+  // Anything but an integer runs the steps of the run one by one.
+  if (top[-1].m_iTag != ET_INTEGER) EV_NEXT;
+int_chain_known:
+  SetInt(top - 1, Wrap(RunIntOps(static_cast<uint32_t>(top[-1].m_i), step->m_pOps, step->m_id)));
+  step += step->m_count;
+  EV_NEXT_INT;
 int_affine:
-  if (top[-1].m_iTag == ET_INTEGER) {
-    const EvExprIntOp* op = step->m_pOps;
-    SetInt(top - 1, Wrap(static_cast<uint32_t>(top[-1].m_i) * op->m_mul + op->m_add));
-    step += step->m_count;
-  }
-  EV_NEXT;
+  if (top[-1].m_iTag != ET_INTEGER) EV_NEXT;
+int_affine_known:
+  SetInt(top - 1, Wrap(static_cast<uint32_t>(top[-1].m_i) * step->m_pOps->m_mul + step->m_pOps->m_add));
+  step += step->m_count;
+  EV_NEXT_INT;
 int_scale:
-  if (top[-1].m_iTag == ET_INTEGER) {
-    const EvExprIntOp* op = step->m_pOps;
-    const uint32_t x = static_cast<uint32_t>(top[-1].m_i) * op[0].m_mul + op[0].m_add;
-    const int32_t q = DivideByConstant(Wrap(x), static_cast<int32_t>(op[1].m_add), op[1].m_reciprocal);
-    SetInt(top - 1, Wrap(static_cast<uint32_t>(q) * op[2].m_mul + op[2].m_add));
-    step += step->m_count;
-  }
-  EV_NEXT;
+  if (top[-1].m_iTag != ET_INTEGER) EV_NEXT;
+int_scale_known: {
+  const EvExprIntOp* op = step->m_pOps;
+  const uint32_t x = static_cast<uint32_t>(top[-1].m_i) * op[0].m_mul + op[0].m_add;
+  const int32_t q = DivideByConstant(Wrap(x), static_cast<int32_t>(op[1].m_add), op[1].m_reciprocal);
+  SetInt(top - 1, Wrap(static_cast<uint32_t>(q) * op[2].m_mul + op[2].m_add));
+  step += step->m_count;
+  EV_NEXT_INT;
+}
 call0:
   if (!RunCall0(inst, *step, top)) goto fail;
   ++top;
@@ -771,36 +802,45 @@ data_error:
   SetMessage("数据错");
   goto fail;
 not_op:
-  if (top[-1].m_iTag == ET_INTEGER)
-    SetBool(top - 1, top[-1].m_i == 0);
-  else if (!RunUnary(EO_NOT, top - 1))
-    goto fail;
+  if (top[-1].m_iTag != ET_INTEGER) goto not_other;
+not_known:
+  SetBool(top - 1, top[-1].m_i == 0);
+  EV_NEXT;
+not_other:
+  if (!RunUnary(EO_NOT, top - 1)) goto fail;
   EV_NEXT;
 neg_op:
-  if (top[-1].m_iTag == ET_INTEGER)
-    SetInt(top - 1, Wrap(0u - static_cast<uint32_t>(top[-1].m_i)));
-  else if (!RunUnary(EO_NEG, top - 1))
-    goto fail;
+  if (top[-1].m_iTag != ET_INTEGER) goto neg_other;
+neg_known:
+  SetInt(top - 1, Wrap(0u - static_cast<uint32_t>(top[-1].m_i)));
+  EV_NEXT_INT;
+neg_other:
+  if (!RunUnary(EO_NEG, top - 1)) goto fail;
   EV_NEXT;
 bitnot_op:
-  if (top[-1].m_iTag == ET_INTEGER)
-    SetInt(top - 1, ~top[-1].m_i);
-  else if (!RunUnary(EO_BITNOT, top - 1))
-    goto fail;
+  if (top[-1].m_iTag != ET_INTEGER) goto bitnot_other;
+bitnot_known:
+  SetInt(top - 1, ~top[-1].m_i);
+  EV_NEXT_INT;
+bitnot_other:
+  if (!RunUnary(EO_BITNOT, top - 1)) goto fail;
   EV_NEXT;
 
 // Both sides on the stack, or the right one a constant of the step; two
 // integers take the short way.
 #define EV_EXPR_BINARY_STEPS(K)                                                                       \
-  binary_##K : {                                                                                      \
-    EvExprValue* a = top - 2;                                                                         \
-    if (!(a[0].m_iTag == ET_INTEGER && a[1].m_iTag == ET_INTEGER && IntBinary<K>(a[0].m_i, a[1].m_i, a))) { \
-      if (!RunBinary(K, a, a[1])) goto fail;                                                          \
-      ReleaseValue(a + 1);                                                                            \
+  binary_##K:                                                                                         \
+    if (top[-1].m_iTag != ET_INTEGER) goto binary_other_##K;                                          \
+  binary_known_##K:                                                                                   \
+    if (top[-2].m_iTag == ET_INTEGER && IntBinary<K>(top[-2].m_i, top[-1].m_i, top - 2)) {            \
+      --top;                                                                                          \
+      EV_NEXT_OF(K);                                                                                  \
     }                                                                                                 \
+  binary_other_##K:                                                                                   \
+    if (!RunBinary(K, top - 2, top[-1])) goto fail;                                                   \
+    ReleaseValue(top - 1);                                                                            \
     --top;                                                                                            \
     EV_NEXT;                                                                                          \
-  }                                                                                                   \
   right_##K : {                                                                                       \
     EvExprValue* a = top - 1;                                                                         \
     const EvExprValue& b = step->m_value;                                                             \
@@ -809,27 +849,26 @@ bitnot_op:
       goto fail;                                                                                      \
     EV_NEXT;                                                                                          \
   }                                                                                                   \
-  int_right_##K : {                                                                                   \
-    EvExprValue* a = top - 1;                                                                         \
-    if (!(a->m_iTag == ET_INTEGER && IntRight<K>(a->m_i, *step, a)) &&                                \
-        !RunBinary(K, a, step->m_value))                                                              \
-      goto fail;                                                                                      \
+  int_right_##K:                                                                                      \
+    if (top[-1].m_iTag != ET_INTEGER) goto int_right_other_##K;                                       \
+  int_right_known_##K:                                                                                \
+    if (IntRight<K>(top[-1].m_i, *step, top - 1)) EV_NEXT_OF(K);                                      \
+  int_right_other_##K:                                                                                \
+    if (!RunBinary(K, top - 1, step->m_value)) goto fail;                                             \
     EV_NEXT;                                                                                          \
-  }                                                                                                   \
   call1_int_right_##K : {                                                                             \
     if (!RunCall1Const(inst, *step, top)) goto fail;                                                  \
     EvExprValue* a = top++;                                                                           \
     ++step; /* the right side's own step */                                                           \
-    if (!(a->m_iTag == ET_INTEGER && IntRight<K>(a->m_i, *step, a)) && !RunBinary(K, a, step->m_value)) \
-      goto fail;                                                                                      \
+    if (a->m_iTag == ET_INTEGER && IntRight<K>(a->m_i, *step, a)) EV_NEXT_OF(K);                      \
+    if (!RunBinary(K, a, step->m_value)) goto fail;                                                   \
     EV_NEXT;                                                                                          \
   }                                                                                                   \
   call0_int_right_##K : {                                                                             \
     if (!RunCall0(inst, *step, top)) goto fail;                                                       \
     EvExprValue* a = top++;                                                                           \
-    if (!(a->m_iTag == ET_INTEGER && IntByConstant<K>(a->m_i, step->m_value.m_i, a)) &&               \
-        !RunBinary(K, a, step->m_value))                                                              \
-      goto fail;                                                                                      \
+    if (a->m_iTag == ET_INTEGER && IntByConstant<K>(a->m_i, step->m_value.m_i, a)) EV_NEXT_OF(K);     \
+    if (!RunBinary(K, a, step->m_value)) goto fail;                                                   \
     EV_NEXT;                                                                                          \
   }
 
@@ -851,6 +890,8 @@ bitnot_op:
   EV_EXPR_BINARY_STEPS(20)
 #undef EV_EXPR_BINARY_STEPS
 #undef EV_NEXT
+#undef EV_NEXT_INT
+#undef EV_NEXT_OF
 
 fail:
   for (EvExprValue* v = stack; v < top; ++v) ReleaseValue(v);

@@ -86,7 +86,7 @@ class FreeList {
 // handed out by the pools without being cleared.
 struct alignas(16) EvExprInstSlot {
   EvExprInstSlot() {}
-  unsigned char m_bytes[256];
+  unsigned char m_bytes[288];
 };
 
 // The room of one holder's instance of a shared constant (EvExprHolderInst):
@@ -209,6 +209,9 @@ struct EvExprIntOp {
 // point into it.
 struct EvExprStep {
   const void* m_pEntry;  // where Run goes for the code: the step's own copy of its table entry
+  // Where it goes when the step before left an integer on top (past the
+  // check of the top's tag that the code opens with, if it has one).
+  const void* m_pIntEntry;
   uint8_t m_code;        // a STEP_ code, or the operator kind itself
   uint8_t m_count;       // arguments of a call; the steps a fused run stands for
   uint32_t m_id;         // call id; the operations of a fused run

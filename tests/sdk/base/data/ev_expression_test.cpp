@@ -877,6 +877,61 @@ TEST_F(ExprTest, ACallDividedByAConstantGivesWhatTheOperatorGivesBetweenCalls) {
   EXPECT_EQ(Describe(Eval("GetLev % 4")), "integer -3");
 }
 
+// Two operators in a row over values of every kind give what folding the
+// same formula of constants gives, whether the values come from calls with
+// constants on their right (steps that take an integer left by the step
+// before without asking again) or all from calls (steps over two values).
+TEST_F(ExprTest, OperatorsInARowGiveWhatFoldingGivesForEveryKindOfValue) {
+  m.EnableBitOperators(true);
+  const char* leaves[] = {"7", "(-3)", "0", "2.5", "'a'", "\"s\"", "(1 < 2)"};
+  const char* ops[] = {"+", "-", "*", "/", "%", "<", "==", "&&", "&", "|", "^"};
+  int compared = 0;
+  auto agree = [&](const std::string& folded, const std::string& run) {
+    EvExprInst* f = m.Compile(folded.c_str(), nullptr);
+    const std::string foldMessage = m.GetLastError();
+    const std::string foldValue = f ? Describe(f->Evaluate(0)) : "<null>";
+    if (f) m.FreeExpr(f);
+    EvExprInst* r = m.Compile(run.c_str(), nullptr);
+    if (!r) {
+      // Constants on the right side of an operator of lower precedence
+      // fold in both, and fail alike.
+      EXPECT_EQ(foldValue, "<null>") << run << ": " << m.GetLastError();
+      ++compared;
+      return;
+    }
+    const std::string runValue = Describe(r->Evaluate(reinterpret_cast<uintptr_t>(&game)));
+    const std::string runMessage = m.GetLastError();
+    m.FreeExpr(r);
+    EXPECT_EQ(runValue, foldValue) << run << " against " << folded;
+    // Folding reports the same message with the place it was found at.
+    if (!f) {
+      EXPECT_EQ(foldMessage.substr(0, runMessage.size()), runMessage) << run;
+    }
+    ++compared;
+  };
+  for (const char* a : leaves)
+    for (const char* op1 : ops)
+      for (const char* b : leaves)
+        for (const char* op2 : ops)
+          for (const char* c : leaves) {
+            const std::string folded = std::string(a) + " " + op1 + " " + b + " " + op2 + " " + c;
+            agree(folded, std::string("Id(") + a + ") " + op1 + " " + b + " " + op2 + " " + c);
+            agree(folded, std::string("Id(") + a + ") " + op1 + " Id(" + b + ") " + op2 + " Id(" + c + ")");
+            // The left operator first, whatever the precedence says.
+            const std::string left = std::string("(") + a + " " + op1 + " " + b + ") " + op2 + " " + c;
+            agree(left, std::string("(Id(") + a + ") " + op1 + " " + b + ") " + op2 + " " + c);
+            agree(left, std::string("(Id(") + a + ") " + op1 + " Id(" + b + ")) " + op2 + " Id(" + c + ")");
+          }
+  // Signs of values that folding takes as evaluation does, then operators.
+  for (const char* a : {"7", "(-3)", "0", "2.5", "'a'"})
+    for (const char* op1 : ops)
+      for (const char* b : leaves) {
+        agree(std::string("-") + a + " " + op1 + " " + b, std::string("-Id(") + a + ") " + op1 + " " + b);
+        agree(std::string("~") + a + " " + op1 + " " + b, std::string("~Id(") + a + ") " + op1 + " " + b);
+      }
+  EXPECT_GT(compared, 160000);
+}
+
 // Calls of names left unresolved take every shape the registered ones do:
 // without arguments, with an integer on their right, with one constant
 // argument, with more; each reaches the unknown-name handler with its count
