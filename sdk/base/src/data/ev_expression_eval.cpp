@@ -419,26 +419,31 @@ EvExprInst::~EvExprInst() { delete m_pCode; }
 
 namespace {
 
-// Two integers as ApplyBinary combines them; false leaves the case to it
+// An integer result into a slot that holds an integer already (the operand
+// it replaces): the tag stays as it is.
+inline void SetOnInt(EvExprValue* out, int32_t i) { out->m_uRaw = static_cast<uint32_t>(i); }
+
+// Two integers as ApplyBinary combines them, into out, which holds an
+// integer (one of them); false leaves the case to it
 // (a zero divisor, which fails there with its message).
 template <int K>
 inline bool IntBinary(int32_t x, int32_t y, EvExprValue* out) {
   const uint32_t ux = static_cast<uint32_t>(x);
   const uint32_t uy = static_cast<uint32_t>(y);
   switch (K) {
-    case EO_BITAND: SetInt(out, x & y); return true;
-    case EO_BITOR: SetInt(out, x | y); return true;
-    case EO_XOR: SetInt(out, x ^ y); return true;
-    case EO_MUL: SetInt(out, Wrap(ux * uy)); return true;
-    case EO_ADD: SetInt(out, Wrap(ux + uy)); return true;
-    case EO_SUB: SetInt(out, Wrap(ux - uy)); return true;
+    case EO_BITAND: SetOnInt(out, x & y); return true;
+    case EO_BITOR: SetOnInt(out, x | y); return true;
+    case EO_XOR: SetOnInt(out, x ^ y); return true;
+    case EO_MUL: SetOnInt(out, Wrap(ux * uy)); return true;
+    case EO_ADD: SetOnInt(out, Wrap(ux + uy)); return true;
+    case EO_SUB: SetOnInt(out, Wrap(ux - uy)); return true;
     case EO_DIV:
       if (y == 0) return false;
-      SetInt(out, y == -1 ? Wrap(0u - ux) : x / y);
+      SetOnInt(out, y == -1 ? Wrap(0u - ux) : x / y);
       return true;
     case EO_MOD:
       if (y == 0) return false;
-      SetInt(out, y == -1 ? 0 : x % y);
+      SetOnInt(out, y == -1 ? 0 : x % y);
       return true;
     case EO_LT: SetBool(out, x < y); return true;
     case EO_LE: SetBool(out, x <= y); return true;
@@ -455,16 +460,16 @@ inline bool IntBinary(int32_t x, int32_t y, EvExprValue* out) {
 // Whether integer operator K gives an integer (the others give a truth value).
 constexpr bool IntResult(int k) { return k >= EO_BITAND && k <= EO_SUB; }
 
-// IntBinary with a constant y that, for a division or remainder, is neither
-// 0 nor -1 (the step was only made for such).
+// IntBinary (out holding an integer) with a constant y that, for a division
+// or remainder, is neither 0 nor -1 (the step was only made for such).
 template <int K>
 inline bool IntByConstant(int32_t x, int32_t y, EvExprValue* out) {
   if (K == EO_DIV) {
-    SetInt(out, x / y);
+    SetOnInt(out, x / y);
     return true;
   }
   if (K == EO_MOD) {
-    SetInt(out, x % y);
+    SetOnInt(out, x % y);
     return true;
   }
   return IntBinary<K>(x, y, out);
@@ -484,7 +489,7 @@ inline int32_t DivideByConstant(int32_t x, int32_t y, uint64_t reciprocal) {
 template <int K>
 inline bool IntRight(int32_t x, const EvExprStep& step, EvExprValue* out) {
   if (K == EO_DIV && step.m_reciprocal != 0) {
-    SetInt(out, DivideByConstant(x, step.m_value.m_i, step.m_reciprocal));
+    SetOnInt(out, DivideByConstant(x, step.m_value.m_i, step.m_reciprocal));
     return true;
   }
   return IntBinary<K>(x, step.m_value.m_i, out);
@@ -738,8 +743,12 @@ call: {
   // them need letting go.
   const int count = step->m_count;
   EvExprValue* args = top - count;
-  for (int i = 0; i < count; ++i)
-    if (HasText(args[i].m_iTag)) ReleaseText(args[i].m_pText);
+  if (HasText(args[0].m_iTag)) ReleaseText(args[0].m_pText);
+  if (count > 1) {
+    if (HasText(args[1].m_iTag)) ReleaseText(args[1].m_pText);
+    for (int i = 2; i < count; ++i)
+      if (HasText(args[i].m_iTag)) ReleaseText(args[i].m_pText);
+  }
   top = args;
   if (!ok) {
     CallFailed(*step, args - 1);
@@ -775,13 +784,13 @@ int_chain:
   // Anything but an integer runs the steps of the run one by one.
   if (top[-1].m_iTag != ET_INTEGER) EV_NEXT;
 int_chain_known:
-  SetInt(top - 1, Wrap(RunIntOps(static_cast<uint32_t>(top[-1].m_i), step->m_pOps, step->m_id)));
+  SetOnInt(top - 1, Wrap(RunIntOps(static_cast<uint32_t>(top[-1].m_i), step->m_pOps, step->m_id)));
   step += step->m_count;
   EV_NEXT_INT;
 int_affine:
   if (top[-1].m_iTag != ET_INTEGER) EV_NEXT;
 int_affine_known:
-  SetInt(top - 1, Wrap(static_cast<uint32_t>(top[-1].m_i) * step->m_pOps->m_mul + step->m_pOps->m_add));
+  SetOnInt(top - 1, Wrap(static_cast<uint32_t>(top[-1].m_i) * step->m_pOps->m_mul + step->m_pOps->m_add));
   step += step->m_count;
   EV_NEXT_INT;
 int_scale:
@@ -790,7 +799,7 @@ int_scale_known: {
   const EvExprIntOp* op = step->m_pOps;
   const uint32_t x = static_cast<uint32_t>(top[-1].m_i) * op[0].m_mul + op[0].m_add;
   const int32_t q = DivideByConstant(Wrap(x), static_cast<int32_t>(op[1].m_add), op[1].m_reciprocal);
-  SetInt(top - 1, Wrap(static_cast<uint32_t>(q) * op[2].m_mul + op[2].m_add));
+  SetOnInt(top - 1, Wrap(static_cast<uint32_t>(q) * op[2].m_mul + op[2].m_add));
   step += step->m_count;
   EV_NEXT_INT;
 }
@@ -812,7 +821,7 @@ not_other:
 neg_op:
   if (top[-1].m_iTag != ET_INTEGER) goto neg_other;
 neg_known:
-  SetInt(top - 1, Wrap(0u - static_cast<uint32_t>(top[-1].m_i)));
+  SetOnInt(top - 1, Wrap(0u - static_cast<uint32_t>(top[-1].m_i)));
   EV_NEXT_INT;
 neg_other:
   if (!RunUnary(EO_NEG, top - 1)) goto fail;
@@ -820,7 +829,7 @@ neg_other:
 bitnot_op:
   if (top[-1].m_iTag != ET_INTEGER) goto bitnot_other;
 bitnot_known:
-  SetInt(top - 1, ~top[-1].m_i);
+  SetOnInt(top - 1, ~top[-1].m_i);
   EV_NEXT_INT;
 bitnot_other:
   if (!RunUnary(EO_BITNOT, top - 1)) goto fail;
