@@ -161,6 +161,7 @@ EvExprCode::EvExprCode(const EvExprNode* root, const std::vector<EvExprManager::
     m_inline[1].m_pIntEntry = entries[STEP_LIMIT + STEP_END];
     m_pSteps = m_inline;
     m_depth = m_stackSize = 1;
+    m_pLocalRoot = root;
     return;
   }
   m_steps.clear();
@@ -181,6 +182,7 @@ EvExprCode::EvExprCode(const EvExprNode* root, const std::vector<EvExprManager::
   std::copy(m_steps.begin(), m_steps.end(), steps);
   m_pSteps = steps;
   m_steps.clear();
+  m_pLocalRoot = root && m_stackSize <= LOCAL_STACK ? root : reinterpret_cast<const EvExprNode*>(this);
 }
 
 EvExprManager::ExprCall* EvExprCode::CallOf(uint32_t id) const {
@@ -521,9 +523,6 @@ inline uint32_t RunIntOps(uint32_t x, const EvExprIntOp* op, uint32_t count) {
   return x;
 }
 
-// A fixed stack on the machine stack serves every ordinary formula; calls
-// may evaluate other expressions meanwhile, so it cannot be shared.
-enum { LOCAL_STACK = 32 };
 
 }  // namespace
 
@@ -910,10 +909,9 @@ fail:
 EvExprValue* EvExprAnalyserInst::Evaluate(EvExprInst* inst, uintptr_t context) {
   inst->m_context = context;
   // Steps are only ever made from a tree, so steps of the instance's root
-  // mean it has one.
+  // mean it has one; their local root says they fit Run's own stack too.
   const EvExprCode* code = inst->m_pCode;
-  if (code && code->Root() == inst->m_pRoot && code->StackSize() <= LOCAL_STACK)
-    return Run(inst, code->Steps(), nullptr);
+  if (code && code->LocalRoot() == inst->m_pRoot) return Run(inst, code->Steps(), nullptr);
   return EvaluateOther(inst);
 }
 

@@ -18,6 +18,9 @@ namespace ev_expr {
 
 // A registered call takes at most this many arguments.
 enum { MAX_ARGS = 19 };
+// Run's own stack serves every ordinary formula; calls may evaluate other
+// expressions meanwhile, so it cannot be shared.
+enum { LOCAL_STACK = 32 };
 // Deepest tree the compiler builds: rendering and freeing walk the tree
 // recursively, and formulas come from data files.
 enum { MAX_TREE_DEPTH = 400 };
@@ -268,6 +271,10 @@ class EvExprCode {
   EvExprCode(const EvExprCode&) = delete;
   EvExprCode& operator=(const EvExprCode&) = delete;
   const EvExprNode* Root() const { return m_pRoot; }
+  // The root when the steps run on Run's own stack (see LOCAL_STACK), else
+  // a pointer that is no node: one test tells whether an instance of that
+  // root can run them straight away.
+  const EvExprNode* LocalRoot() const { return m_pLocalRoot; }
   const EvExprStep* Steps() const { return m_pSteps; }
   // The deepest the value stack gets, a call's result slot included.
   int StackSize() const { return m_stackSize; }
@@ -289,6 +296,7 @@ class EvExprCode {
   enum { INLINE_STEPS = 3 };
 
   const EvExprNode* m_pRoot;
+  const EvExprNode* m_pLocalRoot = nullptr;
   const std::vector<EvExprManager::ExprCall*>& m_calls;
   // The steps while they are made: the thread's list, kept between builds.
   std::vector<EvExprStep>& m_steps;
