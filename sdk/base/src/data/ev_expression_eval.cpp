@@ -264,7 +264,8 @@ void EvExprCode::Emit(const EvExprNode* node, int depth) {
     const EvExprNode* left = node->m_pLeft;
     const EvExprNode* right = node->m_pRight;
     if (left && left->m_iType == EO_CALL_NOARGS && left->m_pValue && CallOf(left->m_pValue->m_uId) &&
-        IsPlainConst(right) && right->m_pValue->m_iTag == ET_INTEGER && !IsSpecialDivisor(type, right->m_pValue->m_i)) {
+        IsPlainConst(right) && right->m_pValue->m_iTag == ET_INTEGER &&
+        !IsSpecialDivisor(type, right->m_pValue->m_i)) {
       // A call without arguments and an integer on its right, in one step;
       // a division by 0 or -1 is left to the plain steps, which know them.
       EvExprStep step = MakeStep(type + STEP_CALL0_INT_RIGHT);
@@ -523,7 +524,6 @@ inline uint32_t RunIntOps(uint32_t x, const EvExprIntOp* op, uint32_t count) {
   return x;
 }
 
-
 }  // namespace
 
 const EvExprCode& EvExprAnalyserInst::CodeOf(EvExprInst* inst) {
@@ -635,35 +635,53 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
 #define EV_BK(K) &&binary_known_##K
 #define EV_IK(K) &&int_right_known_##K
   static const void* const kTable[2 * EvExprCode::STEP_LIMIT] = {
-      &&end, EV_X, &&not_op, &&neg_op, &&bitnot_op, EV_B(5), EV_B(6), EV_B(7), EV_B(8), EV_B(9), EV_B(10),
-      EV_B(11), EV_B(12), EV_B(13), EV_B(14), EV_B(15), EV_B(16), EV_B(17), EV_B(18), EV_B(19), EV_B(20), EV_X,
-      EV_X, &&constant, &&call1_const, &&other_call, EV_X, &&text, &&call, EV_X, &&reserve, &&call0, EV_X, EV_X,
-      EV_X, EV_X, EV_X, EV_R(5), EV_R(6), EV_R(7), EV_R(8), EV_R(9), EV_R(10), EV_R(11), EV_R(12), EV_R(13),
-      EV_R(14), EV_R(15), EV_R(16), EV_R(17), EV_R(18), EV_R(19), EV_R(20), EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
-      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_I(5), EV_I(6), EV_I(7), EV_I(8), EV_I(9),
-      EV_I(10), EV_I(11), EV_I(12), EV_I(13), EV_I(14), EV_I(15), EV_I(16), EV_I(17), EV_I(18), EV_I(19),
-      EV_I(20), EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
-      EV_C(5), EV_C(6), EV_C(7), EV_C(8), EV_C(9), EV_C(10), EV_C(11), EV_C(12), EV_C(13), EV_C(14), EV_C(15),
-      EV_C(16), EV_C(17), EV_C(18), EV_C(19), EV_C(20), EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
-      EV_X, EV_X, &&int_chain, &&int_affine, &&int_scale, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
-      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
-      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_K(5), EV_K(6), EV_K(7), EV_K(8), EV_K(9), EV_K(10),
-      EV_K(11), EV_K(12), EV_K(13), EV_K(14), EV_K(15), EV_K(16), EV_K(17), EV_K(18), EV_K(19), EV_K(20),
-      &&end, EV_X, &&not_known, &&neg_known, &&bitnot_known, EV_BK(5), EV_BK(6), EV_BK(7), EV_BK(8), EV_BK(9),
-      EV_BK(10), EV_BK(11), EV_BK(12), EV_BK(13), EV_BK(14), EV_BK(15), EV_BK(16), EV_BK(17), EV_BK(18),
-      EV_BK(19), EV_BK(20), EV_X, EV_X, &&constant, &&call1_const, &&other_call, EV_X, &&text, &&call, EV_X,
-      &&reserve, &&call0, EV_X, EV_X, EV_X, EV_X, EV_X, EV_R(5), EV_R(6), EV_R(7), EV_R(8), EV_R(9), EV_R(10),
-      EV_R(11), EV_R(12), EV_R(13), EV_R(14), EV_R(15), EV_R(16), EV_R(17), EV_R(18), EV_R(19), EV_R(20), EV_X,
-      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_IK(5),
-      EV_IK(6), EV_IK(7), EV_IK(8), EV_IK(9), EV_IK(10), EV_IK(11), EV_IK(12), EV_IK(13), EV_IK(14), EV_IK(15),
-      EV_IK(16), EV_IK(17), EV_IK(18), EV_IK(19), EV_IK(20), EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
-      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_C(5), EV_C(6), EV_C(7), EV_C(8), EV_C(9), EV_C(10),
-      EV_C(11), EV_C(12), EV_C(13), EV_C(14), EV_C(15), EV_C(16), EV_C(17), EV_C(18), EV_C(19), EV_C(20), EV_X,
-      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, &&int_chain_known, &&int_affine_known,
-      &&int_scale_known, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
-      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
-      EV_X, EV_X, EV_X, EV_K(5), EV_K(6), EV_K(7), EV_K(8), EV_K(9), EV_K(10), EV_K(11), EV_K(12), EV_K(13),
-      EV_K(14), EV_K(15), EV_K(16), EV_K(17), EV_K(18), EV_K(19), EV_K(20)};
+      &&end, EV_X, &&not_op, &&neg_op, &&bitnot_op, EV_B(5), EV_B(6), EV_B(7),
+      EV_B(8), EV_B(9), EV_B(10), EV_B(11), EV_B(12), EV_B(13), EV_B(14), EV_B(15),
+      EV_B(16), EV_B(17), EV_B(18), EV_B(19), EV_B(20), EV_X, EV_X, &&constant,
+      &&call1_const, &&other_call, EV_X, &&text, &&call, EV_X, &&reserve, &&call0,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_R(5), EV_R(6), EV_R(7),
+      EV_R(8), EV_R(9), EV_R(10), EV_R(11), EV_R(12), EV_R(13), EV_R(14), EV_R(15),
+      EV_R(16), EV_R(17), EV_R(18), EV_R(19), EV_R(20), EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_I(5), EV_I(6), EV_I(7),
+      EV_I(8), EV_I(9), EV_I(10), EV_I(11), EV_I(12), EV_I(13), EV_I(14), EV_I(15),
+      EV_I(16), EV_I(17), EV_I(18), EV_I(19), EV_I(20), EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_C(5), EV_C(6), EV_C(7),
+      EV_C(8), EV_C(9), EV_C(10), EV_C(11), EV_C(12), EV_C(13), EV_C(14), EV_C(15),
+      EV_C(16), EV_C(17), EV_C(18), EV_C(19), EV_C(20), EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      &&int_chain, &&int_affine, &&int_scale, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_K(5), EV_K(6), EV_K(7),
+      EV_K(8), EV_K(9), EV_K(10), EV_K(11), EV_K(12), EV_K(13), EV_K(14), EV_K(15),
+      EV_K(16), EV_K(17), EV_K(18), EV_K(19), EV_K(20),
+      // Known integer on top:
+      &&end, EV_X, &&not_known, &&neg_known, &&bitnot_known, EV_BK(5), EV_BK(6), EV_BK(7),
+      EV_BK(8), EV_BK(9), EV_BK(10), EV_BK(11), EV_BK(12), EV_BK(13), EV_BK(14), EV_BK(15),
+      EV_BK(16), EV_BK(17), EV_BK(18), EV_BK(19), EV_BK(20), EV_X, EV_X, &&constant,
+      &&call1_const, &&other_call, EV_X, &&text, &&call, EV_X, &&reserve, &&call0,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_R(5), EV_R(6), EV_R(7),
+      EV_R(8), EV_R(9), EV_R(10), EV_R(11), EV_R(12), EV_R(13), EV_R(14), EV_R(15),
+      EV_R(16), EV_R(17), EV_R(18), EV_R(19), EV_R(20), EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_IK(5), EV_IK(6), EV_IK(7),
+      EV_IK(8), EV_IK(9), EV_IK(10), EV_IK(11), EV_IK(12), EV_IK(13), EV_IK(14), EV_IK(15),
+      EV_IK(16), EV_IK(17), EV_IK(18), EV_IK(19), EV_IK(20), EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_C(5), EV_C(6), EV_C(7),
+      EV_C(8), EV_C(9), EV_C(10), EV_C(11), EV_C(12), EV_C(13), EV_C(14), EV_C(15),
+      EV_C(16), EV_C(17), EV_C(18), EV_C(19), EV_C(20), EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      &&int_chain_known, &&int_affine_known, &&int_scale_known, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_K(5), EV_K(6), EV_K(7),
+      EV_K(8), EV_K(9), EV_K(10), EV_K(11), EV_K(12), EV_K(13), EV_K(14), EV_K(15),
+      EV_K(16), EV_K(17), EV_K(18), EV_K(19), EV_K(20)};
 #undef EV_BK
 #undef EV_IK
 #undef EV_X
@@ -686,10 +704,10 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
 // After a step that left an integer on top on its short way.
 #define EV_NEXT_INT goto*(++step)->m_pIntEntry
 // After the short way of operator K: an integer, or a truth value.
-#define EV_NEXT_OF(K)                                 \
-  do {                                                \
-    if (IntResult(K)) goto*(++step)->m_pIntEntry;     \
-    goto*(++step)->m_pEntry;                          \
+#define EV_NEXT_OF(K)                             \
+  do {                                            \
+    if (IntResult(K)) goto*(++step)->m_pIntEntry; \
+    goto*(++step)->m_pEntry;                      \
   } while (0)
 
   if (!step) {

@@ -599,9 +599,6 @@ class EvExprAnalyserInst : public EvExprManager::ExprAnalyser {
   bool RenderAppend(EvExprInst* inst, char* buffer, int size);
   const char* GetCallName(uint32_t id) const;
   bool RegisterCall(EvExprManager::ExprCall* call);
-  // A call by an unresolved name, or by an id that had no registered call
-  // when the steps of the call were made (see EvExprOtherCall).
-  bool RunOtherCall(EvExprInst* inst, uint32_t id, int count, EvExprValue** args, EvExprValue* result);
   // An evaluation or rendering error: the text and two line feeds.
   void SetMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -660,6 +657,9 @@ class EvExprAnalyserInst : public EvExprManager::ExprAnalyser {
   // table of step entries is into *stack (as a pointer to one).
   EvExprValue* Run(EvExprInst* inst, const EvExprStep* step, EvExprValue* stack);
   __attribute__((noinline)) EvExprValue* EvaluateOther(EvExprInst* inst);
+  // A call by an unresolved name, or by an id that had no registered call
+  // when the steps of the call were made.
+  bool RunOtherCall(EvExprInst* inst, uint32_t id, int count, EvExprValue** args, EvExprValue* result);
   bool RunCall0(EvExprInst* inst, const EvExprStep& step, EvExprValue* result);
   bool RunCall1Const(EvExprInst* inst, const EvExprStep& step, EvExprValue* top);
   // A failed call: what it left in its result goes, and the message is set.
