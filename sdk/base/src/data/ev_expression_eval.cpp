@@ -244,7 +244,8 @@ void EvExprCode::Emit(const EvExprNode* node, int depth) {
     }
     // A call without a registered one goes the long way, so that the others
     // need not ask.
-    EvExprStep step = MakeStep(!call ? STEP_OTHER_CALL : reserve ? STEP_CALL : STEP_CALL0);
+    EvExprStep step =
+        MakeStep(!call ? STEP_OTHER_CALL : !reserve ? STEP_CALL0 : count == 2 ? STEP_CALL2 : STEP_CALL);
     step.m_count = static_cast<uint8_t>(count);
     step.m_id = node->m_pValue->m_uId;
     step.m_pCall = call;
@@ -638,7 +639,7 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
       &&end, EV_X, &&not_op, &&neg_op, &&bitnot_op, EV_B(5), EV_B(6), EV_B(7),
       EV_B(8), EV_B(9), EV_B(10), EV_B(11), EV_B(12), EV_B(13), EV_B(14), EV_B(15),
       EV_B(16), EV_B(17), EV_B(18), EV_B(19), EV_B(20), EV_X, EV_X, &&constant,
-      &&call1_const, &&other_call, EV_X, &&text, &&call, EV_X, &&reserve, &&call0,
+      &&call1_const, &&other_call, &&call2, &&text, &&call, EV_X, &&reserve, &&call0,
       EV_X, EV_X, EV_X, EV_X, EV_X, EV_R(5), EV_R(6), EV_R(7),
       EV_R(8), EV_R(9), EV_R(10), EV_R(11), EV_R(12), EV_R(13), EV_R(14), EV_R(15),
       EV_R(16), EV_R(17), EV_R(18), EV_R(19), EV_R(20), EV_X, EV_X, EV_X,
@@ -662,7 +663,7 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
       &&end, EV_X, &&not_known, &&neg_known, &&bitnot_known, EV_BK(5), EV_BK(6), EV_BK(7),
       EV_BK(8), EV_BK(9), EV_BK(10), EV_BK(11), EV_BK(12), EV_BK(13), EV_BK(14), EV_BK(15),
       EV_BK(16), EV_BK(17), EV_BK(18), EV_BK(19), EV_BK(20), EV_X, EV_X, &&constant,
-      &&call1_const, &&other_call, EV_X, &&text, &&call, EV_X, &&reserve, &&call0,
+      &&call1_const, &&other_call, &&call2, &&text, &&call, EV_X, &&reserve, &&call0,
       EV_X, EV_X, EV_X, EV_X, EV_X, EV_R(5), EV_R(6), EV_R(7),
       EV_R(8), EV_R(9), EV_R(10), EV_R(11), EV_R(12), EV_R(13), EV_R(14), EV_R(15),
       EV_R(16), EV_R(17), EV_R(18), EV_R(19), EV_R(20), EV_X, EV_X, EV_X,
@@ -692,7 +693,7 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
 #undef EV_K
   static_assert(EO_NOT == 2 && EO_NEG == 3 && EO_BITNOT == 4 && EO_BITAND == 5 && EO_OR == 20 &&
                     EvExprCode::STEP_CONST == 23 && EvExprCode::STEP_CALL1_CONST == 24 &&
-                    EvExprCode::STEP_OTHER_CALL == 25 &&
+                    EvExprCode::STEP_OTHER_CALL == 25 && EvExprCode::STEP_CALL2 == 26 &&
                     EvExprCode::STEP_TEXT == 27 &&
                     EvExprCode::STEP_CALL == 28 && EvExprCode::STEP_RESERVE == 30 &&
                     EvExprCode::STEP_CALL0 == 31 && EvExprCode::STEP_CONST_RIGHT == 32 &&
@@ -769,6 +770,25 @@ call: {
   top = args;
   if (!ok) {
     CallFailed(*step, args - 1);
+    --top;
+    goto fail;
+  }
+  EV_NEXT;
+}
+call2: {
+  // The call step for the common count, two: the same work with the count
+  // known, so without loops.
+  bool ok;
+  {
+    EvExprValue* pointers[2] = {top - 2, top - 1};
+    SetBool(top - 3, false);
+    ok = step->m_pCall->OnCall(inst, 2, pointers, top - 3);
+  }
+  if (HasText(top[-2].m_iTag)) ReleaseText(top[-2].m_pText);
+  if (HasText(top[-1].m_iTag)) ReleaseText(top[-1].m_pText);
+  top -= 2;
+  if (!ok) {
+    CallFailed(*step, top - 1);
     --top;
     goto fail;
   }

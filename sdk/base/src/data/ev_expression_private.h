@@ -241,6 +241,7 @@ class EvExprCode {
     // Any call of an id that had no registered call when the steps were
     // made (an unresolved name): the other call steps have one.
     STEP_OTHER_CALL,
+    STEP_CALL2,  // STEP_CALL of two arguments
     STEP_TEXT = EO_MAX,
     STEP_CALL,
     STEP_DATA_ERROR,

@@ -932,6 +932,42 @@ TEST_F(ExprTest, OperatorsInARowGiveWhatFoldingGivesForEveryKindOfValue) {
   EXPECT_GT(compared, 160000);
 }
 
+// Calls of one to four arguments of every kind (two have a step of their
+// own) give their count and result, fail with their message, and let go of
+// every text they were given, whichever way they end.
+TEST_F(ExprTest, CallsOfEachArgumentCountGiveTheirResultAndLetTheirTextsGo) {
+  const int textsBefore = ex::EvExprPool::InUse(ex::EvExprPool::TEXTS);
+  struct Case {
+    const char* text;
+    const char* value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Args(GetLev)", "integer 1", "分析成功\n\n"},
+      {"Args(GetLev, \"a\")", "integer 2", "分析成功\n\n"},
+      {"Args(\"a\", Id(\"b\")) * 3", "integer 6", "分析成功\n\n"},
+      {"Args(GetLev, 2.5, \"c\")", "integer 3", "分析成功\n\n"},
+      {"Args(1, 2, 3, \"d\") + 1", "integer 5", "分析成功\n\n"},
+      {"iMin(GetLev, 3) * 2", "integer 6", "分析成功\n\n"},
+      {"iMin(GetLev * 2, Id(20)) - 1", "integer 13", "分析成功\n\n"},
+      {"Id(\"x\") + iMin(4, GetLev)", "string x4", "分析成功\n\n"},
+      {"Fail(\"a\", \"b\")", "<null>", "执行'Fail'错误\n\n"},
+      {"1 + Fail(GetLev, \"b\")", "<null>", "执行'Fail'错误\n\n"},
+      {"Fail(\"a\", 2, \"c\")", "<null>", "执行'Fail'错误\n\n"},
+      {"iMin(Fail, 2)", "<null>", "执行'Fail'错误\n\n"},
+      {"iMin(1)", "<null>", "执行'iMin'错误\n\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Describe(Eval(c.text)), c.value) << c.text;
+    EXPECT_STREQ(m.GetLastError(), c.message) << c.text;
+  }
+  // The last result holds its text until the next evaluation.
+  EXPECT_EQ(Describe(Eval("GetLev")), "integer 7");
+  for (EvExprInst* i : compiled) m.FreeExpr(i);
+  compiled.clear();
+  EXPECT_EQ(ex::EvExprPool::InUse(ex::EvExprPool::TEXTS), textsBefore);
+}
+
 // Calls of names left unresolved take every shape the registered ones do:
 // without arguments, with an integer on their right, with one constant
 // argument, with more; each reaches the unknown-name handler with its count
