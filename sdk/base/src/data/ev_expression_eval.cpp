@@ -124,6 +124,11 @@ uint64_t DivisionReciprocal(int32_t divisor) {
   return ~uint64_t(0) / d + 1;
 }
 
+// A divisor that integer division and remainder need to treat apart.
+bool IsSpecialDivisor(int kind, int32_t divisor) {
+  return (kind == EO_DIV || kind == EO_MOD) && (divisor == 0 || divisor == -1);
+}
+
 bool IsPlainConst(const EvExprNode* n) {
   return n && n->m_iType == EO_CONST && n->m_pValue && !HasText(n->m_pValue->m_iTag);
 }
@@ -150,10 +155,13 @@ EvExprCode::EvExprCode(const EvExprNode* root, const std::vector<EvExprManager::
     m_inline[0] = MakeStep(STEP_CONST);
     m_inline[0].m_value = *root->m_pValue;
     m_inline[0].m_pEntry = entries[STEP_CONST];
+    m_inline[0].m_pIntEntry = entries[STEP_LIMIT + STEP_CONST];
     m_inline[1] = MakeStep(STEP_END);
     m_inline[1].m_pEntry = entries[STEP_END];
+    m_inline[1].m_pIntEntry = entries[STEP_LIMIT + STEP_END];
     m_pSteps = m_inline;
     m_depth = m_stackSize = 1;
+    m_pLocalRoot = root;
     return;
   }
   m_steps.clear();
@@ -162,7 +170,10 @@ EvExprCode::EvExprCode(const EvExprNode* root, const std::vector<EvExprManager::
   FuseIntegerRuns();
   FuseCallAndRight();
   // Each step carries its entry, so going to the next one is one jump.
-  for (EvExprStep& s : m_steps) s.m_pEntry = entries[s.m_code];
+  for (EvExprStep& s : m_steps) {
+    s.m_pEntry = entries[s.m_code];
+    s.m_pIntEntry = entries[STEP_LIMIT + s.m_code];
+  }
   EvExprStep* steps = m_inline;
   if (m_steps.size() > INLINE_STEPS) {
     m_pMore.reset(new EvExprStep[m_steps.size()]);
@@ -171,6 +182,11 @@ EvExprCode::EvExprCode(const EvExprNode* root, const std::vector<EvExprManager::
   std::copy(m_steps.begin(), m_steps.end(), steps);
   m_pSteps = steps;
   m_steps.clear();
+  m_pLocalRoot = root && m_stackSize <= LOCAL_STACK ? root : reinterpret_cast<const EvExprNode*>(this);
+}
+
+EvExprManager::ExprCall* EvExprCode::CallOf(uint32_t id) const {
+  return (id & EXPR_UNRESOLVED_BIT) == 0 && id < m_calls.size() ? m_calls[id] : nullptr;
 }
 
 void EvExprCode::Push(int change) {
@@ -197,13 +213,14 @@ void EvExprCode::Emit(const EvExprNode* node, int depth) {
     // result stays, so it is never copied down.
     const bool reserve = type == EO_CALL && node->m_pRight;
     const EvExprNode* only = reserve && !node->m_pRight->m_pRight ? node->m_pRight->m_pLeft : nullptr;
-    if (only && IsPlainConst(only) && depth + 1 <= MAX_EMIT_DEPTH) {
+    EvExprManager::ExprCall* const call = CallOf(node->m_pValue->m_uId);
+    if (only && IsPlainConst(only) && call && depth + 1 <= MAX_EMIT_DEPTH) {
       // The common call with one constant argument, as one step: the slots
       // and values are those of the three steps it stands for.
       EvExprStep step = MakeStep(STEP_CALL1_CONST);
       step.m_count = 1;
       step.m_id = node->m_pValue->m_uId;
-      if ((step.m_id & EXPR_UNRESOLVED_BIT) == 0 && step.m_id < m_calls.size()) step.m_pCall = m_calls[step.m_id];
+      step.m_pCall = call;
       step.m_value = *only->m_pValue;
       m_steps.push_back(step);
       Push(2);
@@ -225,10 +242,13 @@ void EvExprCode::Emit(const EvExprNode* node, int depth) {
       Emit(a->m_pLeft, depth + 1);
       ++count;
     }
-    EvExprStep step = MakeStep(reserve ? STEP_CALL : STEP_CALL0);
+    // A call without a registered one goes the long way, so that the others
+    // need not ask.
+    EvExprStep step =
+        MakeStep(!call ? STEP_OTHER_CALL : !reserve ? STEP_CALL0 : count == 2 ? STEP_CALL2 : STEP_CALL);
     step.m_count = static_cast<uint8_t>(count);
     step.m_id = node->m_pValue->m_uId;
-    if ((step.m_id & EXPR_UNRESOLVED_BIT) == 0 && step.m_id < m_calls.size()) step.m_pCall = m_calls[step.m_id];
+    step.m_pCall = call;
     m_steps.push_back(step);
     if (reserve)
       m_depth -= count;
@@ -244,12 +264,14 @@ void EvExprCode::Emit(const EvExprNode* node, int depth) {
   if (type >= 0 && IsBinary(type)) {
     const EvExprNode* left = node->m_pLeft;
     const EvExprNode* right = node->m_pRight;
-    if (left && left->m_iType == EO_CALL_NOARGS && left->m_pValue && IsPlainConst(right) &&
-        right->m_pValue->m_iTag == ET_INTEGER) {
-      // A call without arguments and an integer on its right, in one step.
+    if (left && left->m_iType == EO_CALL_NOARGS && left->m_pValue && CallOf(left->m_pValue->m_uId) &&
+        IsPlainConst(right) && right->m_pValue->m_iTag == ET_INTEGER &&
+        !IsSpecialDivisor(type, right->m_pValue->m_i)) {
+      // A call without arguments and an integer on its right, in one step;
+      // a division by 0 or -1 is left to the plain steps, which know them.
       EvExprStep step = MakeStep(type + STEP_CALL0_INT_RIGHT);
       step.m_id = left->m_pValue->m_uId;
-      if ((step.m_id & EXPR_UNRESOLVED_BIT) == 0 && step.m_id < m_calls.size()) step.m_pCall = m_calls[step.m_id];
+      step.m_pCall = CallOf(step.m_id);
       step.m_value = *right->m_pValue;
       m_steps.push_back(step);
       Push(1);
@@ -401,26 +423,31 @@ EvExprInst::~EvExprInst() { delete m_pCode; }
 
 namespace {
 
-// Two integers as ApplyBinary combines them; false leaves the case to it
+// An integer result into a slot that holds an integer already (the operand
+// it replaces): the tag stays as it is.
+inline void SetOnInt(EvExprValue* out, int32_t i) { out->m_uRaw = static_cast<uint32_t>(i); }
+
+// Two integers as ApplyBinary combines them, into out, which holds an
+// integer (one of them); false leaves the case to it
 // (a zero divisor, which fails there with its message).
 template <int K>
 inline bool IntBinary(int32_t x, int32_t y, EvExprValue* out) {
   const uint32_t ux = static_cast<uint32_t>(x);
   const uint32_t uy = static_cast<uint32_t>(y);
   switch (K) {
-    case EO_BITAND: SetInt(out, x & y); return true;
-    case EO_BITOR: SetInt(out, x | y); return true;
-    case EO_XOR: SetInt(out, x ^ y); return true;
-    case EO_MUL: SetInt(out, Wrap(ux * uy)); return true;
-    case EO_ADD: SetInt(out, Wrap(ux + uy)); return true;
-    case EO_SUB: SetInt(out, Wrap(ux - uy)); return true;
+    case EO_BITAND: SetOnInt(out, x & y); return true;
+    case EO_BITOR: SetOnInt(out, x | y); return true;
+    case EO_XOR: SetOnInt(out, x ^ y); return true;
+    case EO_MUL: SetOnInt(out, Wrap(ux * uy)); return true;
+    case EO_ADD: SetOnInt(out, Wrap(ux + uy)); return true;
+    case EO_SUB: SetOnInt(out, Wrap(ux - uy)); return true;
     case EO_DIV:
       if (y == 0) return false;
-      SetInt(out, y == -1 ? Wrap(0u - ux) : x / y);
+      SetOnInt(out, y == -1 ? Wrap(0u - ux) : x / y);
       return true;
     case EO_MOD:
       if (y == 0) return false;
-      SetInt(out, y == -1 ? 0 : x % y);
+      SetOnInt(out, y == -1 ? 0 : x % y);
       return true;
     case EO_LT: SetBool(out, x < y); return true;
     case EO_LE: SetBool(out, x <= y); return true;
@@ -432,6 +459,24 @@ inline bool IntBinary(int32_t x, int32_t y, EvExprValue* out) {
     case EO_OR: SetBool(out, x != 0 || y != 0); return true;
     default: return false;
   }
+}
+
+// Whether integer operator K gives an integer (the others give a truth value).
+constexpr bool IntResult(int k) { return k >= EO_BITAND && k <= EO_SUB; }
+
+// IntBinary (out holding an integer) with a constant y that, for a division
+// or remainder, is neither 0 nor -1 (the step was only made for such).
+template <int K>
+inline bool IntByConstant(int32_t x, int32_t y, EvExprValue* out) {
+  if (K == EO_DIV) {
+    SetOnInt(out, x / y);
+    return true;
+  }
+  if (K == EO_MOD) {
+    SetOnInt(out, x % y);
+    return true;
+  }
+  return IntBinary<K>(x, y, out);
 }
 
 // x / y truncated, for a divisor y of magnitude 2 or more with its
@@ -448,7 +493,7 @@ inline int32_t DivideByConstant(int32_t x, int32_t y, uint64_t reciprocal) {
 template <int K>
 inline bool IntRight(int32_t x, const EvExprStep& step, EvExprValue* out) {
   if (K == EO_DIV && step.m_reciprocal != 0) {
-    SetInt(out, DivideByConstant(x, step.m_value.m_i, step.m_reciprocal));
+    SetOnInt(out, DivideByConstant(x, step.m_value.m_i, step.m_reciprocal));
     return true;
   }
   return IntBinary<K>(x, step.m_value.m_i, out);
@@ -479,10 +524,6 @@ inline uint32_t RunIntOps(uint32_t x, const EvExprIntOp* op, uint32_t count) {
   }
   return x;
 }
-
-// A fixed stack on the machine stack serves every ordinary formula; calls
-// may evaluate other expressions meanwhile, so it cannot be shared.
-enum { LOCAL_STACK = 32 };
 
 }  // namespace
 
@@ -537,11 +578,15 @@ bool EvExprAnalyserInst::RunBinary(int kind, EvExprValue* a, const EvExprValue& 
 
 // A call by an unresolved name, or by an id no call had when the steps were
 // made.
-bool EvExprAnalyserInst::RunOtherCall(EvExprInst* inst, const EvExprStep& step, EvExprValue** args,
+bool EvExprAnalyserInst::RunOtherCall(EvExprInst* inst, uint32_t id, int count, EvExprValue** args,
                                       EvExprValue* result) {
-  const uint32_t id = step.m_id;
-  if (id & EXPR_UNRESOLVED_BIT) return m_pOwner->OnUnknownCall(GetCallName(id), step.m_count, args, result);
-  return id < m_calls.size() && m_calls[id]->OnCall(inst, step.m_count, args, result);
+  if (id & EXPR_UNRESOLVED_BIT) return m_pOwner->OnUnknownCall(GetCallName(id), count, args, result);
+  return id < m_calls.size() && m_calls[id]->OnCall(inst, count, args, result);
+}
+
+void EvExprAnalyserInst::CallFailed(const EvExprStep& step, EvExprValue* result) {
+  ReleaseValue(result);
+  SetMessage("执行'%s'错误", GetCallName(step.m_id));
 }
 
 // The common call without arguments: its result goes to `result`, on top of
@@ -549,30 +594,29 @@ bool EvExprAnalyserInst::RunOtherCall(EvExprInst* inst, const EvExprStep& step, 
 inline bool EvExprAnalyserInst::RunCall0(EvExprInst* inst, const EvExprStep& step, EvExprValue* result) {
   EvExprValue* none[1];
   SetBool(result, false);
-  const bool ok = step.m_pCall ? step.m_pCall->OnCall(inst, 0, none, result) : RunOtherCall(inst, step, none, result);
+  const bool ok = step.m_pCall->OnCall(inst, 0, none, result);
   if (ok) return true;
-  ReleaseValue(result);
-  SetMessage("执行'%s'错误", GetCallName(step.m_id));
+  CallFailed(step, result);
   return false;
 }
 
 // The call with one constant argument: the result slot on top, the
 // argument over it, as reserve, constant and call would leave them. False,
 // with the message set and nothing left there, on failure.
-inline bool EvExprAnalyserInst::RunCall1Const(EvExprInst* inst, const EvExprStep& step, EvExprValue* top) {
+// Inlined into each step that makes the call.
+inline __attribute__((always_inline)) bool EvExprAnalyserInst::RunCall1Const(
+    EvExprInst* inst, const EvExprStep& step, EvExprValue* top) {
   EvExprValue* result = top;
   EvExprValue* arg = top + 1;
   *arg = step.m_value;
   EvExprValue* pointers[1] = {arg};
   SetBool(result, false);
-  const bool ok =
-      step.m_pCall ? step.m_pCall->OnCall(inst, 1, pointers, result) : RunOtherCall(inst, step, pointers, result);
+  const bool ok = step.m_pCall->OnCall(inst, 1, pointers, result);
   // The slot is above the stack from here on: only a text the call put
   // there needs letting go.
   if (HasText(arg->m_iTag)) ReleaseText(arg->m_pText);
   if (ok) return true;
-  ReleaseValue(result);
-  SetMessage("执行'%s'错误", GetCallName(step.m_id));
+  CallFailed(step, result);
   return false;
 }
 
@@ -586,11 +630,16 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
 #define EV_I(K) &&int_right_##K
 #define EV_C(K) &&call0_int_right_##K
 #define EV_K(K) &&call1_int_right_##K
-  static const void* const kTable[EvExprCode::STEP_LIMIT] = {
+  // Each code's entry, then (from STEP_LIMIT on) where its work starts when
+  // the value on top is known to be an integer: the step before made it so
+  // on its short way, and the check it opens with is passed over.
+#define EV_BK(K) &&binary_known_##K
+#define EV_IK(K) &&int_right_known_##K
+  static const void* const kTable[2 * EvExprCode::STEP_LIMIT] = {
       &&end, EV_X, &&not_op, &&neg_op, &&bitnot_op, EV_B(5), EV_B(6), EV_B(7),
       EV_B(8), EV_B(9), EV_B(10), EV_B(11), EV_B(12), EV_B(13), EV_B(14), EV_B(15),
       EV_B(16), EV_B(17), EV_B(18), EV_B(19), EV_B(20), EV_X, EV_X, &&constant,
-      &&call1_const, EV_X, EV_X, &&text, &&call, EV_X, &&reserve, &&call0,
+      &&call1_const, &&other_call, &&call2, &&text, &&call, EV_X, &&reserve, &&call0,
       EV_X, EV_X, EV_X, EV_X, EV_X, EV_R(5), EV_R(6), EV_R(7),
       EV_R(8), EV_R(9), EV_R(10), EV_R(11), EV_R(12), EV_R(13), EV_R(14), EV_R(15),
       EV_R(16), EV_R(17), EV_R(18), EV_R(19), EV_R(20), EV_X, EV_X, EV_X,
@@ -604,11 +653,38 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
       EV_C(16), EV_C(17), EV_C(18), EV_C(19), EV_C(20), EV_X, EV_X, EV_X,
       EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
       &&int_chain, &&int_affine, &&int_scale, EV_X, EV_X, EV_X, EV_X, EV_X,
-      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
-      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_K(5), EV_K(6), EV_K(7),
+      EV_K(8), EV_K(9), EV_K(10), EV_K(11), EV_K(12), EV_K(13), EV_K(14), EV_K(15),
+      EV_K(16), EV_K(17), EV_K(18), EV_K(19), EV_K(20),
+      // Known integer on top:
+      &&end, EV_X, &&not_known, &&neg_known, &&bitnot_known, EV_BK(5), EV_BK(6), EV_BK(7),
+      EV_BK(8), EV_BK(9), EV_BK(10), EV_BK(11), EV_BK(12), EV_BK(13), EV_BK(14), EV_BK(15),
+      EV_BK(16), EV_BK(17), EV_BK(18), EV_BK(19), EV_BK(20), EV_X, EV_X, &&constant,
+      &&call1_const, &&other_call, &&call2, &&text, &&call, EV_X, &&reserve, &&call0,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_R(5), EV_R(6), EV_R(7),
+      EV_R(8), EV_R(9), EV_R(10), EV_R(11), EV_R(12), EV_R(13), EV_R(14), EV_R(15),
+      EV_R(16), EV_R(17), EV_R(18), EV_R(19), EV_R(20), EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_IK(5), EV_IK(6), EV_IK(7),
+      EV_IK(8), EV_IK(9), EV_IK(10), EV_IK(11), EV_IK(12), EV_IK(13), EV_IK(14), EV_IK(15),
+      EV_IK(16), EV_IK(17), EV_IK(18), EV_IK(19), EV_IK(20), EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_C(5), EV_C(6), EV_C(7),
+      EV_C(8), EV_C(9), EV_C(10), EV_C(11), EV_C(12), EV_C(13), EV_C(14), EV_C(15),
+      EV_C(16), EV_C(17), EV_C(18), EV_C(19), EV_C(20), EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      &&int_chain_known, &&int_affine_known, &&int_scale_known, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
       EV_X, EV_X, EV_X, EV_X, EV_X, EV_K(5), EV_K(6), EV_K(7),
       EV_K(8), EV_K(9), EV_K(10), EV_K(11), EV_K(12), EV_K(13), EV_K(14), EV_K(15),
       EV_K(16), EV_K(17), EV_K(18), EV_K(19), EV_K(20)};
+#undef EV_BK
+#undef EV_IK
 #undef EV_X
 #undef EV_B
 #undef EV_R
@@ -617,6 +693,7 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
 #undef EV_K
   static_assert(EO_NOT == 2 && EO_NEG == 3 && EO_BITNOT == 4 && EO_BITAND == 5 && EO_OR == 20 &&
                     EvExprCode::STEP_CONST == 23 && EvExprCode::STEP_CALL1_CONST == 24 &&
+                    EvExprCode::STEP_OTHER_CALL == 25 && EvExprCode::STEP_CALL2 == 26 &&
                     EvExprCode::STEP_TEXT == 27 &&
                     EvExprCode::STEP_CALL == 28 && EvExprCode::STEP_RESERVE == 30 &&
                     EvExprCode::STEP_CALL0 == 31 && EvExprCode::STEP_CONST_RIGHT == 32 &&
@@ -625,6 +702,14 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
                     EvExprCode::STEP_CALL1_INT_RIGHT == 160 && EvExprCode::STEP_LIMIT == 181,
                 "the table lists the codes in this order");
 #define EV_NEXT goto*(++step)->m_pEntry
+// After a step that left an integer on top on its short way.
+#define EV_NEXT_INT goto*(++step)->m_pIntEntry
+// After the short way of operator K: an integer, or a truth value.
+#define EV_NEXT_OF(K)                             \
+  do {                                            \
+    if (IntResult(K)) goto*(++step)->m_pIntEntry; \
+    goto*(++step)->m_pEntry;                      \
+  } while (0)
 
   if (!step) {
     *reinterpret_cast<const void* const**>(stack) = kTable;
@@ -656,21 +741,73 @@ reserve:
   ++top;
   EV_NEXT;
 call: {
-  // The arguments sit in args[0..count) over their reserved result slot; a
-  // call without arguments puts its result on top.
+  // The arguments sit in top[-count..0) over their reserved result slot
+  // (a call with arguments has one at least). Nothing but the step and the
+  // stack top is held over the call: the rest is read again after it.
+  bool ok;
+  {
+    const int count = step->m_count;
+    EvExprValue* args = top - count;
+    // Most calls take one or two: those two pointers are written whatever
+    // the count (the room is there), the rest one by one.
+    EvExprValue* pointers[MAX_ARGS];
+    pointers[0] = args;
+    pointers[1] = args + 1;
+    for (int i = 2; i < count; ++i) pointers[i] = args + i;
+    SetBool(args - 1, false);
+    ok = step->m_pCall->OnCall(inst, count, pointers, args - 1);
+  }
+  // The argument slots are above the stack from here on: only the texts in
+  // them need letting go.
+  const int count = step->m_count;
+  EvExprValue* args = top - count;
+  if (HasText(args[0].m_iTag)) ReleaseText(args[0].m_pText);
+  if (count > 1) {
+    if (HasText(args[1].m_iTag)) ReleaseText(args[1].m_pText);
+    for (int i = 2; i < count; ++i)
+      if (HasText(args[i].m_iTag)) ReleaseText(args[i].m_pText);
+  }
+  top = args;
+  if (!ok) {
+    CallFailed(*step, args - 1);
+    --top;
+    goto fail;
+  }
+  EV_NEXT;
+}
+call2: {
+  // The call step for the common count, two: the same work with the count
+  // known, so without loops.
+  bool ok;
+  {
+    EvExprValue* pointers[2] = {top - 2, top - 1};
+    SetBool(top - 3, false);
+    ok = step->m_pCall->OnCall(inst, 2, pointers, top - 3);
+  }
+  if (HasText(top[-2].m_iTag)) ReleaseText(top[-2].m_pText);
+  if (HasText(top[-1].m_iTag)) ReleaseText(top[-1].m_pText);
+  top -= 2;
+  if (!ok) {
+    CallFailed(*step, top - 1);
+    --top;
+    goto fail;
+  }
+  EV_NEXT;
+}
+other_call: {
+  // The arguments over their reserved result slot, or the result on top
+  // for a call without arguments.
   const int count = step->m_count;
   EvExprValue* args = top - count;
   EvExprValue* result = count > 0 ? args - 1 : top;
   EvExprValue* pointers[MAX_ARGS];
   for (int i = 0; i < count; ++i) pointers[i] = args + i;
   SetBool(result, false);
-  const bool ok = step->m_pCall ? step->m_pCall->OnCall(inst, count, pointers, result)
-                                : RunOtherCall(inst, *step, pointers, result);
+  const bool ok = RunOtherCall(inst, step->m_id, count, pointers, result);
   for (int i = 0; i < count; ++i) ReleaseValue(args + i);
   top = result;
   if (!ok) {
-    ReleaseValue(result);
-    SetMessage("执行'%s'错误", GetCallName(step->m_id));
+    CallFailed(*step, result);
     goto fail;
   }
   ++top;
@@ -681,27 +818,28 @@ call1_const:
   ++top;
   EV_NEXT;
 int_chain:
-  if (top[-1].m_iTag == ET_INTEGER) {
-    SetInt(top - 1, Wrap(RunIntOps(static_cast<uint32_t>(top[-1].m_i), step->m_pOps, step->m_id)));
-    step += step->m_count;
-  }
-  EV_NEXT;
+  // Anything but an integer runs the steps of the run one by one.
+  if (top[-1].m_iTag != ET_INTEGER) EV_NEXT;
+int_chain_known:
+  SetOnInt(top - 1, Wrap(RunIntOps(static_cast<uint32_t>(top[-1].m_i), step->m_pOps, step->m_id)));
+  step += step->m_count;
+  EV_NEXT_INT;
 int_affine:
-  if (top[-1].m_iTag == ET_INTEGER) {
-    const EvExprIntOp* op = step->m_pOps;
-    SetInt(top - 1, Wrap(static_cast<uint32_t>(top[-1].m_i) * op->m_mul + op->m_add));
-    step += step->m_count;
-  }
-  EV_NEXT;
+  if (top[-1].m_iTag != ET_INTEGER) EV_NEXT;
+int_affine_known:
+  SetOnInt(top - 1, Wrap(static_cast<uint32_t>(top[-1].m_i) * step->m_pOps->m_mul + step->m_pOps->m_add));
+  step += step->m_count;
+  EV_NEXT_INT;
 int_scale:
-  if (top[-1].m_iTag == ET_INTEGER) {
-    const EvExprIntOp* op = step->m_pOps;
-    const uint32_t x = static_cast<uint32_t>(top[-1].m_i) * op[0].m_mul + op[0].m_add;
-    const int32_t q = DivideByConstant(Wrap(x), static_cast<int32_t>(op[1].m_add), op[1].m_reciprocal);
-    SetInt(top - 1, Wrap(static_cast<uint32_t>(q) * op[2].m_mul + op[2].m_add));
-    step += step->m_count;
-  }
-  EV_NEXT;
+  if (top[-1].m_iTag != ET_INTEGER) EV_NEXT;
+int_scale_known: {
+  const EvExprIntOp* op = step->m_pOps;
+  const uint32_t x = static_cast<uint32_t>(top[-1].m_i) * op[0].m_mul + op[0].m_add;
+  const int32_t q = DivideByConstant(Wrap(x), static_cast<int32_t>(op[1].m_add), op[1].m_reciprocal);
+  SetOnInt(top - 1, Wrap(static_cast<uint32_t>(q) * op[2].m_mul + op[2].m_add));
+  step += step->m_count;
+  EV_NEXT_INT;
+}
 call0:
   if (!RunCall0(inst, *step, top)) goto fail;
   ++top;
@@ -710,36 +848,45 @@ data_error:
   SetMessage("数据错");
   goto fail;
 not_op:
-  if (top[-1].m_iTag == ET_INTEGER)
-    SetBool(top - 1, top[-1].m_i == 0);
-  else if (!RunUnary(EO_NOT, top - 1))
-    goto fail;
+  if (top[-1].m_iTag != ET_INTEGER) goto not_other;
+not_known:
+  SetBool(top - 1, top[-1].m_i == 0);
+  EV_NEXT;
+not_other:
+  if (!RunUnary(EO_NOT, top - 1)) goto fail;
   EV_NEXT;
 neg_op:
-  if (top[-1].m_iTag == ET_INTEGER)
-    SetInt(top - 1, Wrap(0u - static_cast<uint32_t>(top[-1].m_i)));
-  else if (!RunUnary(EO_NEG, top - 1))
-    goto fail;
+  if (top[-1].m_iTag != ET_INTEGER) goto neg_other;
+neg_known:
+  SetOnInt(top - 1, Wrap(0u - static_cast<uint32_t>(top[-1].m_i)));
+  EV_NEXT_INT;
+neg_other:
+  if (!RunUnary(EO_NEG, top - 1)) goto fail;
   EV_NEXT;
 bitnot_op:
-  if (top[-1].m_iTag == ET_INTEGER)
-    SetInt(top - 1, ~top[-1].m_i);
-  else if (!RunUnary(EO_BITNOT, top - 1))
-    goto fail;
+  if (top[-1].m_iTag != ET_INTEGER) goto bitnot_other;
+bitnot_known:
+  SetOnInt(top - 1, ~top[-1].m_i);
+  EV_NEXT_INT;
+bitnot_other:
+  if (!RunUnary(EO_BITNOT, top - 1)) goto fail;
   EV_NEXT;
 
 // Both sides on the stack, or the right one a constant of the step; two
 // integers take the short way.
 #define EV_EXPR_BINARY_STEPS(K)                                                                       \
-  binary_##K : {                                                                                      \
-    EvExprValue* a = top - 2;                                                                         \
-    if (!(a[0].m_iTag == ET_INTEGER && a[1].m_iTag == ET_INTEGER && IntBinary<K>(a[0].m_i, a[1].m_i, a))) { \
-      if (!RunBinary(K, a, a[1])) goto fail;                                                          \
-      ReleaseValue(a + 1);                                                                            \
+  binary_##K:                                                                                         \
+    if (top[-1].m_iTag != ET_INTEGER) goto binary_other_##K;                                          \
+  binary_known_##K:                                                                                   \
+    if (top[-2].m_iTag == ET_INTEGER && IntBinary<K>(top[-2].m_i, top[-1].m_i, top - 2)) {            \
+      --top;                                                                                          \
+      EV_NEXT_OF(K);                                                                                  \
     }                                                                                                 \
+  binary_other_##K:                                                                                   \
+    if (!RunBinary(K, top - 2, top[-1])) goto fail;                                                   \
+    ReleaseValue(top - 1);                                                                            \
     --top;                                                                                            \
     EV_NEXT;                                                                                          \
-  }                                                                                                   \
   right_##K : {                                                                                       \
     EvExprValue* a = top - 1;                                                                         \
     const EvExprValue& b = step->m_value;                                                             \
@@ -748,27 +895,26 @@ bitnot_op:
       goto fail;                                                                                      \
     EV_NEXT;                                                                                          \
   }                                                                                                   \
-  int_right_##K : {                                                                                   \
-    EvExprValue* a = top - 1;                                                                         \
-    if (!(a->m_iTag == ET_INTEGER && IntRight<K>(a->m_i, *step, a)) &&                                \
-        !RunBinary(K, a, step->m_value))                                                              \
-      goto fail;                                                                                      \
+  int_right_##K:                                                                                      \
+    if (top[-1].m_iTag != ET_INTEGER) goto int_right_other_##K;                                       \
+  int_right_known_##K:                                                                                \
+    if (IntRight<K>(top[-1].m_i, *step, top - 1)) EV_NEXT_OF(K);                                      \
+  int_right_other_##K:                                                                                \
+    if (!RunBinary(K, top - 1, step->m_value)) goto fail;                                             \
     EV_NEXT;                                                                                          \
-  }                                                                                                   \
   call1_int_right_##K : {                                                                             \
     if (!RunCall1Const(inst, *step, top)) goto fail;                                                  \
     EvExprValue* a = top++;                                                                           \
     ++step; /* the right side's own step */                                                           \
-    if (!(a->m_iTag == ET_INTEGER && IntRight<K>(a->m_i, *step, a)) && !RunBinary(K, a, step->m_value)) \
-      goto fail;                                                                                      \
+    if (a->m_iTag == ET_INTEGER && IntRight<K>(a->m_i, *step, a)) EV_NEXT_OF(K);                      \
+    if (!RunBinary(K, a, step->m_value)) goto fail;                                                   \
     EV_NEXT;                                                                                          \
   }                                                                                                   \
   call0_int_right_##K : {                                                                             \
     if (!RunCall0(inst, *step, top)) goto fail;                                                       \
     EvExprValue* a = top++;                                                                           \
-    if (!(a->m_iTag == ET_INTEGER && IntBinary<K>(a->m_i, step->m_value.m_i, a)) &&                   \
-        !RunBinary(K, a, step->m_value))                                                              \
-      goto fail;                                                                                      \
+    if (a->m_iTag == ET_INTEGER && IntByConstant<K>(a->m_i, step->m_value.m_i, a)) EV_NEXT_OF(K);     \
+    if (!RunBinary(K, a, step->m_value)) goto fail;                                                   \
     EV_NEXT;                                                                                          \
   }
 
@@ -790,6 +936,8 @@ bitnot_op:
   EV_EXPR_BINARY_STEPS(20)
 #undef EV_EXPR_BINARY_STEPS
 #undef EV_NEXT
+#undef EV_NEXT_INT
+#undef EV_NEXT_OF
 
 fail:
   for (EvExprValue* v = stack; v < top; ++v) ReleaseValue(v);
@@ -799,10 +947,9 @@ fail:
 EvExprValue* EvExprAnalyserInst::Evaluate(EvExprInst* inst, uintptr_t context) {
   inst->m_context = context;
   // Steps are only ever made from a tree, so steps of the instance's root
-  // mean it has one.
+  // mean it has one; their local root says they fit Run's own stack too.
   const EvExprCode* code = inst->m_pCode;
-  if (code && code->Root() == inst->m_pRoot && code->StackSize() <= LOCAL_STACK)
-    return Run(inst, code->Steps(), nullptr);
+  if (code && code->LocalRoot() == inst->m_pRoot) return Run(inst, code->Steps(), nullptr);
   return EvaluateOther(inst);
 }
 

@@ -18,6 +18,9 @@ namespace ev_expr {
 
 // A registered call takes at most this many arguments.
 enum { MAX_ARGS = 19 };
+// Run's own stack serves every ordinary formula; calls may evaluate other
+// expressions meanwhile, so it cannot be shared.
+enum { LOCAL_STACK = 32 };
 // Deepest tree the compiler builds: rendering and freeing walk the tree
 // recursively, and formulas come from data files.
 enum { MAX_TREE_DEPTH = 400 };
@@ -86,7 +89,7 @@ class FreeList {
 // handed out by the pools without being cleared.
 struct alignas(16) EvExprInstSlot {
   EvExprInstSlot() {}
-  unsigned char m_bytes[256];
+  unsigned char m_bytes[288];
 };
 
 // The room of one holder's instance of a shared constant (EvExprHolderInst):
@@ -209,13 +212,16 @@ struct EvExprIntOp {
 // point into it.
 struct EvExprStep {
   const void* m_pEntry;  // where Run goes for the code: the step's own copy of its table entry
+  // Where it goes when the step before left an integer on top (past the
+  // check of the top's tag that the code opens with, if it has one).
+  const void* m_pIntEntry;
   uint8_t m_code;        // a STEP_ code, or the operator kind itself
   uint8_t m_count;       // arguments of a call; the steps a fused run stands for
   uint32_t m_id;         // call id; the operations of a fused run
   EvExprValue m_value;   // a constant without text, or an operator's constant right side
   union {
     const EvExprValue* m_pText;            // a constant with text, in the tree
-    EvExprManager::ExprCall* m_pCall;      // the registered call, when the id had one
+    EvExprManager::ExprCall* m_pCall;      // the registered call (STEP_OTHER_CALL has none)
     const EvExprIntOp* m_pOps;             // a fused run: its m_id operations
     // An integer division by a constant of magnitude 2 or more: ceil(2^64 /
     // |divisor|), so the quotient is a multiplication (0 when not set).
@@ -232,6 +238,10 @@ class EvExprCode {
     STEP_END = 0,
     STEP_CONST = EO_CONST,
     STEP_CALL1_CONST = EO_CALL,  // a call whose one argument is a constant without text
+    // Any call of an id that had no registered call when the steps were
+    // made (an unresolved name): the other call steps have one.
+    STEP_OTHER_CALL,
+    STEP_CALL2,  // STEP_CALL of two arguments
     STEP_TEXT = EO_MAX,
     STEP_CALL,
     STEP_DATA_ERROR,
@@ -262,12 +272,18 @@ class EvExprCode {
   EvExprCode(const EvExprCode&) = delete;
   EvExprCode& operator=(const EvExprCode&) = delete;
   const EvExprNode* Root() const { return m_pRoot; }
+  // The root when the steps run on Run's own stack (see LOCAL_STACK), else
+  // a pointer that is no node: one test tells whether an instance of that
+  // root can run them straight away.
+  const EvExprNode* LocalRoot() const { return m_pLocalRoot; }
   const EvExprStep* Steps() const { return m_pSteps; }
   // The deepest the value stack gets, a call's result slot included.
   int StackSize() const { return m_stackSize; }
 
  private:
   void Emit(const EvExprNode* node, int depth);
+  // The registered call of the id, or null.
+  EvExprManager::ExprCall* CallOf(uint32_t id) const;
   void Push(int change);
   // Puts a STEP_INT_CHAIN before each run of two or more integer steps that
   // can be fused.
@@ -281,6 +297,7 @@ class EvExprCode {
   enum { INLINE_STEPS = 3 };
 
   const EvExprNode* m_pRoot;
+  const EvExprNode* m_pLocalRoot = nullptr;
   const std::vector<EvExprManager::ExprCall*>& m_calls;
   // The steps while they are made: the thread's list, kept between builds.
   std::vector<EvExprStep>& m_steps;
@@ -641,9 +658,13 @@ class EvExprAnalyserInst : public EvExprManager::ExprAnalyser {
   // table of step entries is into *stack (as a pointer to one).
   EvExprValue* Run(EvExprInst* inst, const EvExprStep* step, EvExprValue* stack);
   __attribute__((noinline)) EvExprValue* EvaluateOther(EvExprInst* inst);
-  bool RunOtherCall(EvExprInst* inst, const EvExprStep& step, EvExprValue** args, EvExprValue* result);
+  // A call by an unresolved name, or by an id that had no registered call
+  // when the steps of the call were made.
+  bool RunOtherCall(EvExprInst* inst, uint32_t id, int count, EvExprValue** args, EvExprValue* result);
   bool RunCall0(EvExprInst* inst, const EvExprStep& step, EvExprValue* result);
   bool RunCall1Const(EvExprInst* inst, const EvExprStep& step, EvExprValue* top);
+  // A failed call: what it left in its result goes, and the message is set.
+  __attribute__((noinline)) void CallFailed(const EvExprStep& step, EvExprValue* result);
   bool RunUnary(int kind, EvExprValue* a);
   bool RunBinary(int kind, EvExprValue* a, const EvExprValue& b);
 

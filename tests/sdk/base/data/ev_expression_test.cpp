@@ -846,6 +846,166 @@ TEST_F(ExprTest, ACallWithAConstantOnItsRightFailsAsEitherWould) {
   }
 }
 
+// A call with an integer constant on its right is one step, except for a
+// division or remainder by 0 or -1: whichever way it runs, it gives what the
+// same operator gives between two call results (the plain binary step).
+TEST_F(ExprTest, ACallDividedByAConstantGivesWhatTheOperatorGivesBetweenCalls) {
+  const int32_t levels[] = {7, -7, 0, 1, -1, 2147483647, -2147483647 - 1};
+  const char* divisors[] = {"0", "-1", "1", "2", "-2", "3", "-3", "4", "100"};
+  for (const char* op : {"/", "%"}) {
+    for (int32_t level : levels) {
+      for (const char* d : divisors) {
+        game.level = level;
+        const std::string fused = std::string("GetLev ") + op + " " + d;
+        const std::string plain = std::string("Id(GetLev) ") + op + " Id(" + d + ")";
+        const std::string want = Describe(Eval(plain));
+        const std::string wantMessage = m.GetLastError();
+        EXPECT_EQ(Describe(Eval(fused)), want) << fused << " at " << level;
+        EXPECT_EQ(m.GetLastError(), wantMessage) << fused << " at " << level;
+      }
+    }
+  }
+  game.level = -2147483647 - 1;
+  EXPECT_EQ(Describe(Eval("GetLev / -1")), "integer -2147483648");
+  EXPECT_EQ(Describe(Eval("GetLev % -1")), "integer 0");
+  EXPECT_EQ(Describe(Eval("GetLev / 0")), "<null>");
+  EXPECT_STREQ(m.GetLastError(), "除零错误\n\n");
+  EXPECT_EQ(Describe(Eval("GetLev % 0")), "<null>");
+  EXPECT_STREQ(m.GetLastError(), "除零错误\n\n");
+  game.level = -7;
+  EXPECT_EQ(Describe(Eval("GetLev / 2")), "integer -3");
+  EXPECT_EQ(Describe(Eval("GetLev % 4")), "integer -3");
+}
+
+// Two operators in a row over values of every kind give what folding the
+// same formula of constants gives, whether the values come from calls with
+// constants on their right (steps that take an integer left by the step
+// before without asking again) or all from calls (steps over two values).
+TEST_F(ExprTest, OperatorsInARowGiveWhatFoldingGivesForEveryKindOfValue) {
+  m.EnableBitOperators(true);
+  const char* leaves[] = {"7", "(-3)", "0", "2.5", "'a'", "\"s\"", "(1 < 2)"};
+  const char* ops[] = {"+", "-", "*", "/", "%", "<", "==", "&&", "&", "|", "^"};
+  int compared = 0;
+  auto agree = [&](const std::string& folded, const std::string& run) {
+    EvExprInst* f = m.Compile(folded.c_str(), nullptr);
+    const std::string foldMessage = m.GetLastError();
+    const std::string foldValue = f ? Describe(f->Evaluate(0)) : "<null>";
+    if (f) m.FreeExpr(f);
+    EvExprInst* r = m.Compile(run.c_str(), nullptr);
+    if (!r) {
+      // Constants on the right side of an operator of lower precedence
+      // fold in both, and fail alike.
+      EXPECT_EQ(foldValue, "<null>") << run << ": " << m.GetLastError();
+      ++compared;
+      return;
+    }
+    const std::string runValue = Describe(r->Evaluate(reinterpret_cast<uintptr_t>(&game)));
+    const std::string runMessage = m.GetLastError();
+    m.FreeExpr(r);
+    EXPECT_EQ(runValue, foldValue) << run << " against " << folded;
+    // Folding reports the same message with the place it was found at.
+    if (!f) {
+      EXPECT_EQ(foldMessage.substr(0, runMessage.size()), runMessage) << run;
+    }
+    ++compared;
+  };
+  for (const char* a : leaves)
+    for (const char* op1 : ops)
+      for (const char* b : leaves)
+        for (const char* op2 : ops)
+          for (const char* c : leaves) {
+            const std::string folded = std::string(a) + " " + op1 + " " + b + " " + op2 + " " + c;
+            agree(folded, std::string("Id(") + a + ") " + op1 + " " + b + " " + op2 + " " + c);
+            agree(folded, std::string("Id(") + a + ") " + op1 + " Id(" + b + ") " + op2 + " Id(" + c + ")");
+            // The left operator first, whatever the precedence says.
+            const std::string left = std::string("(") + a + " " + op1 + " " + b + ") " + op2 + " " + c;
+            agree(left, std::string("(Id(") + a + ") " + op1 + " " + b + ") " + op2 + " " + c);
+            agree(left, std::string("(Id(") + a + ") " + op1 + " Id(" + b + ")) " + op2 + " Id(" + c + ")");
+          }
+  // Signs of values that folding takes as evaluation does, then operators.
+  for (const char* a : {"7", "(-3)", "0", "2.5", "'a'"})
+    for (const char* op1 : ops)
+      for (const char* b : leaves) {
+        agree(std::string("-") + a + " " + op1 + " " + b, std::string("-Id(") + a + ") " + op1 + " " + b);
+        agree(std::string("~") + a + " " + op1 + " " + b, std::string("~Id(") + a + ") " + op1 + " " + b);
+      }
+  EXPECT_GT(compared, 160000);
+}
+
+// Calls of one to four arguments of every kind (two have a step of their
+// own) give their count and result, fail with their message, and let go of
+// every text they were given, whichever way they end.
+TEST_F(ExprTest, CallsOfEachArgumentCountGiveTheirResultAndLetTheirTextsGo) {
+  const int textsBefore = ex::EvExprPool::InUse(ex::EvExprPool::TEXTS);
+  struct Case {
+    const char* text;
+    const char* value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Args(GetLev)", "integer 1", "分析成功\n\n"},
+      {"Args(GetLev, \"a\")", "integer 2", "分析成功\n\n"},
+      {"Args(\"a\", Id(\"b\")) * 3", "integer 6", "分析成功\n\n"},
+      {"Args(GetLev, 2.5, \"c\")", "integer 3", "分析成功\n\n"},
+      {"Args(1, 2, 3, \"d\") + 1", "integer 5", "分析成功\n\n"},
+      {"iMin(GetLev, 3) * 2", "integer 6", "分析成功\n\n"},
+      {"iMin(GetLev * 2, Id(20)) - 1", "integer 13", "分析成功\n\n"},
+      {"Id(\"x\") + iMin(4, GetLev)", "string x4", "分析成功\n\n"},
+      {"Fail(\"a\", \"b\")", "<null>", "执行'Fail'错误\n\n"},
+      {"1 + Fail(GetLev, \"b\")", "<null>", "执行'Fail'错误\n\n"},
+      {"Fail(\"a\", 2, \"c\")", "<null>", "执行'Fail'错误\n\n"},
+      {"iMin(Fail, 2)", "<null>", "执行'Fail'错误\n\n"},
+      {"iMin(1)", "<null>", "执行'iMin'错误\n\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Describe(Eval(c.text)), c.value) << c.text;
+    EXPECT_STREQ(m.GetLastError(), c.message) << c.text;
+  }
+  // The last result holds its text until the next evaluation.
+  EXPECT_EQ(Describe(Eval("GetLev")), "integer 7");
+  for (EvExprInst* i : compiled) m.FreeExpr(i);
+  compiled.clear();
+  EXPECT_EQ(ex::EvExprPool::InUse(ex::EvExprPool::TEXTS), textsBefore);
+}
+
+// Calls of names left unresolved take every shape the registered ones do:
+// without arguments, with an integer on their right, with one constant
+// argument, with more; each reaches the unknown-name handler with its count
+// and leaves its arguments' texts to go.
+TEST_F(ExprTest, UnresolvedCallsOfEveryShapeReachTheHandler) {
+  m.GetAnalyser()->SetStrictNames(false);
+  const int valuesBefore = ex::EvExprPool::InUse(ex::EvExprPool::VALUES);
+  const int textsBefore = ex::EvExprPool::InUse(ex::EvExprPool::TEXTS);
+  struct Case {
+    const char* text;
+    const char* value;
+    int count;
+  };
+  const Case cases[] = {
+      {"Mystery", "integer 41", 0},
+      {"Mystery * 2", "integer 82", 0},
+      {"Mystery / 0", "<null>", 0},
+      {"Mystery % 4 + GetLev", "integer 8", 0},
+      {"Mystery(3)", "integer 41", 1},
+      {"Mystery(3) & 1", "integer 1", 1},
+      {"Mystery(\"text\")", "integer 41", 1},
+      {"Mystery(1, \"two\", GetLev) - 1", "integer 40", 3},
+      {"iMin(Mystery, Mystery(GetLev))", "integer 41", 1},
+  };
+  m.EnableBitOperators(true);
+  for (const Case& c : cases) {
+    m.unknownCount = -1;
+    EXPECT_EQ(Describe(Eval(c.text)), c.value) << c.text;
+    EXPECT_EQ(m.unknownName, "Mystery") << c.text;
+    EXPECT_EQ(m.unknownCount, c.count) << c.text;
+  }
+  EXPECT_STREQ(m.GetLastError(), "分析成功\n\n");
+  for (EvExprInst* i : compiled) m.FreeExpr(i);
+  compiled.clear();
+  EXPECT_EQ(ex::EvExprPool::InUse(ex::EvExprPool::VALUES), valuesBefore);
+  EXPECT_EQ(ex::EvExprPool::InUse(ex::EvExprPool::TEXTS), textsBefore);
+}
+
 // Stamp: writes a text into its one argument, then gives 5, or fails when
 // its argument is 0.
 class StampCall : public EvExprManager::ExprCall {
