@@ -26,6 +26,7 @@
 #include "shared/misc/typed_formatter.h"
 #include "shared/misc/stored_int.h"
 #include "shared/misc/bin_blob.h"
+#include "guild_territory_internal.h"
 
 using ev_base::EvMemPacket;
 using stored_record::StoredInt;
@@ -36,19 +37,6 @@ using stored_record::StoreInt64;
 namespace {
 
 enum { kItemTypeGuildPet = 94 };
-
-void LogError(const char* line) {
-  if (ev_base::EvLog* log = BaseLog()) log->Error("%s", line);
-}
-
-void TerritoryBroadcast(EvEvent& ev, int count, const EvArg* args) {
-  ev_base::EvEventBroadcast* events = ev_base::EvEventBroadcast::GetGlobal();
-  if (events && events->IsInitialized()) events->BroadcastEventArgs(&ev, count, args);
-}
-
-EvArg PtrArg(const void* pointer) { return EvArg('p', pointer); }
-
-CGameWorld* World() { return GetGameWorld(); }
 
 int32_t Capped(int64_t value) {
   return static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(GUILD_MONEY_MAX, value)));
