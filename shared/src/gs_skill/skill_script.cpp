@@ -49,7 +49,7 @@ class Args {
   std::deque<EvScriptVar> m_values;
 };
 
-void LogError(const char* line) {
+void LogSkillScriptError(const char* line) {
   if (ev_base::EvLog* log = RootLog()) log->Error("%s", line);
 }
 
@@ -99,7 +99,7 @@ int L_CheckUseSkill(lua_State* L) {
   a.Int();
   CGameNpc* npc = Npc(npcId);
   if (!npc) {
-    LogError("NPC OBJ ID Error\n");
+    LogSkillScriptError("NPC OBJ ID Error\n");
     return PushInt(L, 1);
   }
   CSkillContainer* skills = npc->GetSkills();
@@ -146,12 +146,12 @@ int L_AddBuff(lua_State* L) {
   const int buffId = a.Int();
   CGameNpc* npc = Npc(npcId);
   if (!npc) {
-    LogError("NPC OBJ ID Error\n");
+    LogSkillScriptError("NPC OBJ ID Error\n");
     return 0;
   }
   CGameCreature* target = Cre(targetId);
   if (!target) {
-    LogError("toObjId Error\n");
+    LogSkillScriptError("toObjId Error\n");
     return 0;
   }
   if (npc->IsDead() || target->IsDead() || !target->GetSkills()) return 0;
