@@ -1,16 +1,14 @@
-// Guild territories: the bank and its history, the buildings with their
-// checks and completion, the money and points, the stored and network forms,
-// the territory list of the guild system, and the territory shop.
+// Guild territories: their money and points, the checks and completion of
+// their buildings, the stored and network forms, the guild's territory and
+// the territory list of the guild system. The bank, its history, the
+// buildings and the territory shop have files of their own.
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_clock.h"
 #include "base/core/ev_event.h"
 #include "base/core/ev_log.h"
-#include "base/core/ev_md5.h"
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_dict.h"
 #include "shared/gs_creature/cre_events.h"
@@ -29,7 +27,6 @@
 #include "guild_territory_internal.h"
 
 using ev_base::EvMemPacket;
-using stored_record::StoredInt;
 using stored_record::StoredInt64;
 using stored_record::StoreInt;
 using stored_record::StoreInt64;
