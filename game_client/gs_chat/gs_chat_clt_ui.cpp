@@ -12,6 +12,7 @@
 #include "game_client.h"
 #include "graph/window.h"
 #include "gs_chat/gs_chat_clt.h"
+#include "gs_chat/gs_chat_clt_ui_internal.h"
 #include "gs_chat/gs_chat_clt_ui_sys_info.h"
 #include "shared/gs_business/csv_table_reader.h"
 #include "shared/gs_creature/game_user.h"
@@ -622,16 +623,6 @@ void CChatUi::UpdateScrollRange() {
 }
 
 // ---- channels --------------------------------------------------------------------------------
-
-namespace {
-CChannelPtr GetChannelByName(const std::string& name) {
-  for (int32_t flag = 0; flag < 256; ++flag) {
-    CChannelPtr channel = GetChannel(flag);
-    if (channel.Get() && channel->IsUIFlag(name)) return channel;
-  }
-  return CChannelPtr();
-}
-}  // namespace
 
 void CChatUi::SetSendChannel(const CChannelPtr& channel) {
   m_pSendChannel = channel;
