@@ -11,6 +11,7 @@
 #include "client_events.h"
 #include "game_client.h"
 #include "graph/window.h"
+#include "local_user.h"
 #include "gs_chat/gs_chat_clt.h"
 #include "gs_chat/gs_chat_clt_ui_internal.h"
 #include "gs_chat/gs_chat_clt_ui_sys_info.h"

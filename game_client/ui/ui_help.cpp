@@ -30,6 +30,7 @@
 #include "shared/gs_task/task_events.h"
 #include "shared/gs_task/task_info.h"
 #include "shared/gs_task/user_task.h"
+#include "shared/misc/game_expression.h"
 #include "shared/misc/game_script_reg_mgr.h"
 #include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"

@@ -31,6 +31,7 @@ class EvUiListBox;
 }  // namespace ui
 class EvLuaBase;
 class CGameCreature;
+class CGameUser;
 class UiLayerWorld;
 
 struct SHelpPrompt {
