@@ -1,3 +1,7 @@
+// The chat window's set-up: its widgets, the faces, pages and channel
+// buttons of its tables, and its reset and end. Writing, the input line,
+// the pages and buttons, the size and place and the per-frame work have
+// files of their own.
 #include "gs_chat/gs_chat_clt_ui.h"
 
 #include <evplat/win32/user.h>
@@ -11,9 +15,7 @@
 #include "client_events.h"
 #include "game_client.h"
 #include "graph/window.h"
-#include "local_user.h"
 #include "gs_chat/gs_chat_clt.h"
-#include "gs_chat/gs_chat_clt_ui_internal.h"
 #include "gs_chat/gs_chat_clt_ui_sys_info.h"
 #include "shared/gs_business/csv_table_reader.h"
 #include "shared/gs_creature/game_user.h"
