@@ -30,7 +30,6 @@
 #include "shared/gs_task/task_events.h"
 #include "shared/gs_task/task_info.h"
 #include "shared/gs_task/user_task.h"
-#include "shared/misc/game_expression.h"
 #include "shared/misc/game_script_reg_mgr.h"
 #include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
@@ -65,6 +64,7 @@
 #include "shared/gs_skill/skill_class.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_records.h"
+#include "shared/misc/game_expression.h"
 
 EV_OBJECT_IMPLEMENT(CUiHelp, CGameObject, 0, nullptr)
 
