@@ -66,7 +66,7 @@ const EvClassHandlerEntry kGuildHandlers[] = {
 // The territory a bank arrives for before the server names one.
 constexpr uint16_t kUnnamedTerritory = 0xFFFF;
 
-EvArg Text(const std::string& text) { return EvArg('s', static_cast<const void*>(text.c_str())); }
+EvArg GuildText(const std::string& text) { return EvArg('s', static_cast<const void*>(text.c_str())); }
 EvArg Id(const uint64_t& id) { return EvArg('I', static_cast<const void*>(&id)); }
 
 void GuildErrorLine(const char* format, unsigned long long a = 0) {
@@ -213,7 +213,7 @@ std::string CGsGuildClt::FilterText(const std::string& text) const {
 bool CGsGuildClt::RequestCreate(const std::string& name) {
   if (!CanCreateGuild(name, Me())) return Refuse(m_lastError);
   if (!IsTextClean(name)) return Refuse(LanFind("GUILD_NAME_INVALID"));
-  return ProcessRemoteEvent1(0, &g_evCevGuildCreate, Text(name));
+  return ProcessRemoteEvent1(0, &g_evCevGuildCreate, GuildText(name));
 }
 
 bool CGsGuildClt::RequestDestroy() {
@@ -244,14 +244,14 @@ bool CGsGuildClt::RequestInviteByName(const std::string& name) {
   if (name.empty()) return false;
   if (me->m_official <= GUILD_OFFICIAL_MASS) return Refuse(LanFind("GUILD_BULL_ERROR1"));
   if (guild->GetMemberCount() >= guild->GetMemberCapacity()) return Refuse(LanFind("GUILD_MEMBER_FULL"));
-  return ProcessRemoteEvent1(0, &g_evCevGuildInviteByName, Text(name));
+  return ProcessRemoteEvent1(0, &g_evCevGuildInviteByName, GuildText(name));
 }
 
 bool CGsGuildClt::AnswerInvite(bool accept) {
   if (m_pendingInvite.empty()) return false;
   const std::string name = m_pendingInvite;
   m_pendingInvite.clear();
-  return ProcessRemoteEvent2(0, &g_evCevGuildResponse, Text(name), EvArg('b', accept ? 1 : 0));
+  return ProcessRemoteEvent2(0, &g_evCevGuildResponse, GuildText(name), EvArg('b', accept ? 1 : 0));
 }
 
 bool CGsGuildClt::RequestKick(uint64_t roleId) {
@@ -288,7 +288,7 @@ bool CGsGuildClt::RequestTitle(uint64_t roleId, const std::string& title) {
   if (!target) return false;
   if (!guild->CanSetTitle(GetMyMember(), target, title)) return Refuse(guild->m_lastError);
   if (!IsTextClean(title)) return Refuse(LanFind("GUILD_TITLE_INVALID"));
-  return ProcessRemoteEvent2(0, &g_evCevGuildTitle, Id(roleId), Text(title));
+  return ProcessRemoteEvent2(0, &g_evCevGuildTitle, Id(roleId), GuildText(title));
 }
 
 bool CGsGuildClt::RequestOfficial(uint64_t roleId, bool up) {
@@ -314,7 +314,8 @@ bool CGsGuildClt::RequestHouseholdName(int32_t index, const std::string& name) {
   if (!guild) return false;
   if (!guild->CanSetHouseholdName(GetMyMember(), index, name)) return Refuse(guild->m_lastError);
   if (!IsTextClean(name)) return Refuse(LanFind("GUILD_HOUSEHOLD_NAME_INVALID"));
-  return ProcessRemoteEvent3(0, &g_evCevGuildSetHouseholdName, Id(guild->m_guildId), EvArg('i', index), Text(name));
+  return ProcessRemoteEvent3(0, &g_evCevGuildSetHouseholdName, Id(guild->m_guildId), EvArg('i', index),
+                             GuildText(name));
 }
 
 bool CGsGuildClt::RequestSetLeader(uint64_t roleId) {
@@ -367,7 +368,7 @@ bool CGsGuildClt::RequestTerritoryInfo(uint64_t guildId) {
 bool CGsGuildClt::RequestTerritoryTradeAsk(const std::string& name) {
   // The name travels in a fixed 128-byte field.
   if (!GetMyGuild() || name.empty() || name.size() >= 128) return false;
-  return ProcessRemoteEvent1(0, &g_evCevGuildterrTradeAsk, Text(name));
+  return ProcessRemoteEvent1(0, &g_evCevGuildterrTradeAsk, GuildText(name));
 }
 
 bool CGsGuildClt::RequestTerritoryTradeReply(uint32_t askerId, bool accept) {

@@ -19,6 +19,7 @@
 #include "script/ev_script.h"
 #include "gs_loginsession/select_role.h"
 #include "shared/misc/gs_common.h"
+#include "shared/misc/script_functions.h"
 
 CStageScriptRender* g_pCurStageScriptRender = nullptr;
 
@@ -283,15 +284,10 @@ int L_StopMusic(lua_State*) {
   return 0;
 }
 
-struct SFunction {
-  const char* name;
-  EvLuaCFunction function;
-};
-
 typedef CStageScriptRender::SCameraValues Cam;
 typedef CStageScriptRender::SRelative Rel;
 
-const SFunction kFunctions[] = {
+const SScriptFunction kFunctions[] = {
     {"RenderAddActor", &L_ActorAdd},
     {"ActorAdd", &L_ActorAdd},
     {"ActorLink", &L_ActorLink},
@@ -378,13 +374,7 @@ bool CStageScriptRender::UnloadScript() {
   return true;
 }
 
-void CStageScriptRender::RegisterFunctions() {
-  lua_State* L = m_pScript->GetLuaState();
-  for (const SFunction& f : kFunctions) {
-    EvLua_PushCFunction(L, f.function);
-    EvLua_SetGlobal(L, f.name);
-  }
-}
+void CStageScriptRender::RegisterFunctions() { PublishScriptFunctions(m_pScript, kFunctions); }
 
 void CStageScriptRender::Call(const char* name, const char* errorFormat, const char* signature, ...) {
   if (!m_pScript) return;

@@ -33,6 +33,7 @@
 #include "shared/misc/game_script_reg_mgr.h"
 #include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
+#include "shared/misc/script_functions.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
 #include "ui/evui_widget.h"
@@ -154,10 +155,7 @@ int Lua_OpenUihelp(lua_State*) {
   return 0;
 }
 
-const struct {
-  const char* name;
-  EvLuaCFunction function;
-} kScriptFunctions[] = {
+const SScriptFunction kScriptFunctions[] = {
     {"GetUserLevel", &Lua_GetUserLevel},   {"GetUserParty", &Lua_GetUserParty},
     {"GetUserFaction", &Lua_GetUserFaction}, {"LanFind", &Lua_LanFind},
     {"SetPromptMsg", &Lua_SetPromptMsg},   {"SetPromptRichMsg", &Lua_SetPromptRichMsg},
@@ -337,11 +335,7 @@ bool CUiHelp::Init(UiLayerWorld* world) {
   m_nLimitTaskMo = ScriptNumber(m_pScript, "LimitTaskIdFst_Mo");
   m_bEnterWorldPending = true;
   // 9. Its functions.
-  lua_State* L = m_pScript->GetLuaState();
-  for (const auto& f : kScriptFunctions) {
-    EvLua_PushCFunction(L, f.function);
-    EvLua_SetGlobal(L, f.name);
-  }
+  PublishScriptFunctions(m_pScript, kScriptFunctions);
   if (CGameScriptRegMgr* registry = GetGameScriptRegMgr()) registry->RegisterAll(m_pScript);
   // 10. The help directory.
   m_strHelpDir = GetCommonDir() + "help/";

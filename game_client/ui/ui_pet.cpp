@@ -74,7 +74,7 @@ ui::EvUiCheckButton* BindCheckAt(const char* path) {
 }
 
 template <class T>
-void Drop(T*& widget) {
+void DropWidget(T*& widget) {
   // After the UI engine went down the references point into freed widgets.
   if (widget && ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun) widget->Release();
   widget = nullptr;
@@ -230,16 +230,16 @@ bool CUiPet::Init() {
 
 bool CUiPet::Release() {
   FreeAllSubscriptions(this);
-  Drop(m_pFrame);
-  Drop(m_pAttack);
-  Drop(m_pReturn);
-  Drop(m_pDefence);
-  Drop(m_pPassive);
+  DropWidget(m_pFrame);
+  DropWidget(m_pAttack);
+  DropWidget(m_pReturn);
+  DropWidget(m_pDefence);
+  DropWidget(m_pPassive);
   for (SPetSkillSlot& slot : m_aSkillSlots) {
-    Drop(slot.button);
+    DropWidget(slot.button);
     slot = SPetSkillSlot();
   }
-  Drop(g_pActionBarBk);
+  DropWidget(g_pActionBarBk);
   m_bStarted = false;
   return true;
 }
@@ -525,9 +525,9 @@ bool CUiCtrlPet::Init() {
 
 bool CUiCtrlPet::Release() {
   FreeAllSubscriptions(this);
-  Drop(m_pFrame);
-  Drop(m_pRecall);
-  Drop(m_pRelease);
+  DropWidget(m_pFrame);
+  DropWidget(m_pRecall);
+  DropWidget(m_pRelease);
   m_bStarted = false;
   return true;
 }

@@ -51,7 +51,7 @@ uint32_t Colour(const char* cell) {
   return static_cast<uint32_t>(value);
 }
 
-int32_t Number(const char* cell) { return cell ? static_cast<int32_t>(std::strtol(cell, nullptr, 10)) : 0; }
+int32_t CellNumber(const char* cell) { return cell ? static_cast<int32_t>(std::strtol(cell, nullptr, 10)) : 0; }
 std::string Text(const char* cell) { return cell ? cell : ""; }
 
 int32_t UserPrivilege() {
@@ -107,10 +107,10 @@ bool CUIPopmenu::Init() {
     row.strTitle = Text(table.GetByTitle(line, "title"));
     row.strTarget = Text(table.GetByTitle(line, "target"));
     row.strCmd = Text(table.GetByTitle(line, "cmd"));
-    row.nPriv = Number(table.GetByTitle(line, "priv"));
+    row.nPriv = CellNumber(table.GetByTitle(line, "priv"));
     row.dwBgColor = Colour(table.GetByTitle(line, "bgcolor"));
     row.dwTextColor = Colour(table.GetByTitle(line, "textcolor"));
-    row.nOrder = Number(table.GetByTitle(line, "order"));
+    row.nOrder = CellNumber(table.GetByTitle(line, "order"));
     if (row.strId.empty())
       m_vecRow.push_back(row);
     else

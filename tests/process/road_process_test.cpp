@@ -182,6 +182,15 @@ bool HasErrorLine(const std::string& log) {
   return log.find(" ERRO ") != std::string::npos || log.find(" ERRO]") != std::string::npos;
 }
 
+// The client's and the server's logs of a run hold no error line and no
+// widget the client looked for in vain.
+void ExpectClean(const std::string& log, const std::string& server) {
+  for (const std::string* text : {&log, &server}) {
+    EXPECT_FALSE(HasErrorLine(*text)) << *text;
+    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
+  }
+}
+
 // A widget's rectangle in screen pixels as the sample world layout places
 // it: the "Location" of the first element named `name` after the element
 // named `parent` (empty: from the start), offset by the parent's own, in
@@ -299,6 +308,16 @@ class RoadProcessTest : public ::testing::Test {
     return WaitFor(pid, runMs);
   }
 
+  // The committed key script `keys` of the loopback folder up to and with
+  // the line of its first `marker`, where a test's own steps follow on;
+  // empty, with a failure, when the script has no such line.
+  static std::string RoadThrough(const std::string& keys, const std::string& marker) {
+    const std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/" + keys);
+    const size_t at = road.find(marker);
+    EXPECT_NE(at, std::string::npos) << keys << " has no line " << marker;
+    return at == std::string::npos ? std::string() : road.substr(0, road.find('\n', at) + 1);
+  }
+
   static std::string LogOf(const fs::path& folder) {
     std::string all;
     for (const auto& entry : fs::directory_iterator(folder / "log")) all += ReadAll(entry.path());
@@ -395,14 +414,13 @@ TEST_F(RoadProcessTest, TheKeyScriptCarriesAPlayerFromTheLoginIntoTheGame) {
 TEST_F(RoadProcessTest, ADroppedConnectionInTheGameAsksAndTheAnswerEndsTheClient) {
   // A server that drops the game session two seconds after entry.
   RestartServer({"dropafter=2000"});
-  std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
-  const size_t entered = road.find("wait stage gs_game");
-  ASSERT_NE(entered, std::string::npos);
+  std::string road = RoadThrough("enter_game.keys", "wait stage gs_game");
+  ASSERT_FALSE(road.empty());
   // In the game, wait for the box and press its OK button, which stands
   // alone in the middle of the 380-pixel form (one line of text on the
   // 1024 x 768 screen); no quit of our own. On a loaded machine the drop
   // can come seconds late, so the button is pressed again until it ends us.
-  road = road.substr(0, road.find('\n', entered) + 1) + "sleep 4000\nclick 512,301\n";
+  road += "sleep 4000\nclick 512,301\n";
   for (int i = 0; i < 5; ++i) road += "sleep 2000\nclick 512,301\n";
   road += "sleep 15000\n";
   fs::path game;
@@ -417,12 +435,11 @@ TEST_F(RoadProcessTest, ADroppedConnectionInTheGameAsksAndTheAnswerEndsTheClient
 TEST_F(RoadProcessTest, TheInstanceReadyBoxEntersWithTheServersEnterValue) {
   // A server that queues the player for instance 101 and reports it ready at entry.
   RestartServer({"ectype=1"});
-  std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
-  const size_t entered = road.find("wait stage gs_game");
-  ASSERT_NE(entered, std::string::npos);
+  std::string road = RoadThrough("enter_game.keys", "wait stage gs_game");
+  ASSERT_FALSE(road.empty());
   // The ready box (one line of text, both buttons) stands 100 pixels above
   // the screen's middle: its confirm button's centre is at (432, 302).
-  road = road.substr(0, road.find('\n', entered) + 1) + "sleep 2000\nclick 432,302\nsleep 1500\nquit\n" + kAnswerQuit;
+  road += "sleep 2000\nclick 432,302\nsleep 1500\nquit\n" + kAnswerQuit;
   fs::path game;
   ASSERT_EQ(RunClient("ectype", road, &game), 0) << ReadAll(m_dir / "ectype.out");
   // The server's log is whole once it has ended.
@@ -441,12 +458,11 @@ TEST_F(RoadProcessTest, TheSecondAccountsDuelInvitationIsAnsweredInItsBox) {
   // A server whose second account invites the player to a duel at entry,
   // with the PK mode, the birth notice and the NPC's talk.
   RestartServer({"battle=1"});
-  std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
-  const size_t entered = road.find("wait stage gs_game");
-  ASSERT_NE(entered, std::string::npos);
+  std::string road = RoadThrough("enter_game.keys", "wait stage gs_game");
+  ASSERT_FALSE(road.empty());
   // The invitation box (one line, both buttons) stands where the instance
   // ready box does: its confirm button's centre is at (432, 302).
-  road = road.substr(0, road.find('\n', entered) + 1) + "sleep 2000\nclick 432,302\nsleep 1500\nquit\n" + kAnswerQuit;
+  road += "sleep 2000\nclick 432,302\nsleep 1500\nquit\n" + kAnswerQuit;
   fs::path game;
   ASSERT_EQ(RunClient("duel", road, &game), 0) << ReadAll(m_dir / "duel.out");
   const std::string server = StopServerLog();
@@ -459,10 +475,9 @@ TEST_F(RoadProcessTest, TheSecondAccountsDuelInvitationIsAnsweredInItsBox) {
 }
 
 TEST_F(RoadProcessTest, AKeyReboundInTheKeySettingWindowStillWorksAfterARestart) {
-  std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
-  const size_t entered = road.find("wait stage gs_game");
-  ASSERT_NE(entered, std::string::npos);
-  road = road.substr(0, road.find('\n', entered) + 1) + "sleep 500\n";
+  std::string road = RoadThrough("enter_game.keys", "wait stage gs_game");
+  ASSERT_FALSE(road.empty());
+  road += "sleep 500\n";
   // Escape with nothing open opens the system menu; its key-setting button
   // opens the window, whose row 11 is the chat line ("BeginChat", Enter):
   // its first key button takes F6, and OK saves the account's file.
@@ -549,13 +564,12 @@ TEST_F(RoadProcessTest, AltAndTheHealsSlotCastOnThePlayerTheBarShowsThenHidesAnd
   // The role's skills, the heal on the main bar's fifth slot and a player
   // entering with 40 of 100 life.
   RestartServer({"skills=1", "healslot=1"});
-  std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
-  const size_t entered = road.find("wait stage gs_game");
-  ASSERT_NE(entered, std::string::npos);
+  std::string road = RoadThrough("enter_game.keys", "wait stage gs_game");
+  ASSERT_FALSE(road.empty());
   // Alt held while the slot is clicked: the heal goes to the player, not
   // to a selection. One run ends within the heal's 2000 ms pre-action, the
   // other well after the server has ended the use.
-  const std::string cast = road.substr(0, road.find('\n', entered) + 1) +
+  const std::string cast = road +
                            "sleep 2500\n"
                            "hold ALT\n"
                            "click layWorld.frSystemButton.lbActBar0.btMainShortcut4\n"
@@ -636,13 +650,11 @@ TEST_F(RoadProcessTest, AClickOnTheGrassBelowTheTrackedTaskWalksThePlayerAndTheC
   // The server as ./run.sh --loopback starts it: the task share puts the
   // tracked task at the right edge of the screen.
   RestartServer({"chatnotice=1", "shortcut=1", "itemdlg=1", "shop=1", "skills=1", "task=1", "guild=1"});
-  std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
-  const size_t entered = road.find("wait stage gs_game");
-  ASSERT_NE(entered, std::string::npos);
+  std::string road = RoadThrough("enter_game.keys", "wait stage gs_game");
+  ASSERT_FALSE(road.empty());
   // With the tracked task on the screen, a click on the grass right of the
   // player, below the task's lines.
-  road = road.substr(0, road.find('\n', entered) + 1) +
-         "wait widget layWorld.lbTrackTask.ebTask 30000\nsleep 500\nclick 800,250\nsleep 2000\nquit\n" + kAnswerQuit;
+  road += "wait widget layWorld.lbTrackTask.ebTask 30000\nsleep 500\nclick 800,250\nsleep 2000\nquit\n" + kAnswerQuit;
   fs::path game;
   ASSERT_EQ(RunClient("walk", road, &game), 0) << ReadAll(m_dir / "walk.out");
   const std::string out = ReadAll(m_dir / "walk.out");
@@ -729,10 +741,7 @@ TEST_F(RoadProcessTest, OutsideTheYardTabAndTheActionBarFightAGreyWolfThatFights
   const size_t over = server.find("loopback: world: player " + player + " leaves battle");
   ASSERT_NE(over, std::string::npos) << server;
   EXPECT_NE(server.find("loopback: world: player " + player + " leaves (reason", over), std::string::npos) << server;
-  for (const std::string* text : {&log, &server}) {
-    EXPECT_FALSE(HasErrorLine(*text)) << *text;
-    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
-  }
+  ExpectClean(log, server);
   EXPECT_NE(log.find("object leak 0\n"), std::string::npos) << log;
 
   // The field stands somewhere else than the entry. Grass meets grass, so
@@ -783,10 +792,7 @@ TEST_F(RoadProcessTest, TheWolvesKillAPlayerOfLittleLifeTheDeathDialogShowsAndHe
   ASSERT_NE(death, std::string::npos) << server;
   EXPECT_NE(server.find(" revives at 2550,2450", death), std::string::npos) << server;
   const std::string log = LogOf(died);
-  for (const std::string* text : {&log, &server}) {
-    EXPECT_FALSE(HasErrorLine(*text)) << *text;
-    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
-  }
+  ExpectClean(log, server);
   // The world's own life reached the client: no walk was asked from a
   // place the client took wrongly.
   EXPECT_EQ(log.find("pMoveto->m_pPath"), std::string::npos) << log;
@@ -838,10 +844,7 @@ TEST_F(RoadProcessTest, ThePlayerKillsTheThreeWolvesOfTheTaskAndTheServerCountsE
        d = server.find(" dies, killed by " + player, d + 1))
     ++deaths;
   EXPECT_EQ(deaths, 3u) << server;
-  for (const std::string* text : {&log, &server}) {
-    EXPECT_FALSE(HasErrorLine(*text)) << *text;
-    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
-  }
+  ExpectClean(log, server);
   // The client held the world's place and life: no walk from a wrong place.
   EXPECT_EQ(log.find("pMoveto->m_pPath"), std::string::npos) << log;
   EXPECT_NE(log.find("object leak 0\n"), std::string::npos) << log;
@@ -905,10 +908,7 @@ TEST_F(RoadProcessTest, ThePlayerKillsTheWolvesLootsACorpseAndHandsTheTaskInAtEl
   ASSERT_NE(finished, std::string::npos) << server;
   EXPECT_NE(server.find("reward given to player " + player + ": 300 experience, 500 money", finished), std::string::npos)
       << server;
-  for (const std::string* text : {&log, &server}) {
-    EXPECT_FALSE(HasErrorLine(*text)) << *text;
-    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
-  }
+  ExpectClean(log, server);
   EXPECT_NE(log.find("object leak 0\n"), std::string::npos) << log;
 
   // The reward's picture is not the entry's: besides the place, the
@@ -969,9 +969,8 @@ ZoneTiles SampleZoneTiles() {
 // arrives where the map was clicked.
 TEST_F(RoadProcessTest, AFarRightClickOnTheWorldMapWalksThePlayerByTheWaypointsToThePoint) {
   RestartServer(kWorldSwitches);
-  const std::string task = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/task.keys");
-  const size_t tracked = task.find("wait widget layWorld.lbTrackTask.ebTask");
-  ASSERT_NE(tracked, std::string::npos);
+  const std::string task = RoadThrough("task.keys", "wait widget layWorld.lbTrackTask.ebTask");
+  ASSERT_FALSE(task.empty());
   // The zone's picture over the map's form and the map tiles it spans (the
   // zone's row of the map table); the click's tile is what the map makes
   // of the click's pixel.
@@ -987,7 +986,7 @@ TEST_F(RoadProcessTest, AFarRightClickOnTheWorldMapWalksThePlayerByTheWaypointsT
   const int mx = left + (sx - picture.x) * (right - left) / picture.w;
   const int my = bottom + (picture.y + picture.h - sy) * (top - bottom) / picture.h;
   const std::string goal = std::to_string(mx * 20) + "," + std::to_string(my * 20);
-  const std::string script = task.substr(0, task.find('\n', tracked) + 1) +
+  const std::string script = task +
                              "sleep 500\nclick layWorld.frmMap.btWorldMap\nwait widget layWorld.frmWorldMap 5000\n"
                              "sleep 500\nrclick " + std::to_string(sx) + "," + std::to_string(sy) +
                              "\nsleep 500\nclick layWorld.btClose\nsleep 40000\nquit\n" + kAnswerQuit;
@@ -1024,10 +1023,7 @@ TEST_F(RoadProcessTest, AFarRightClickOnTheWorldMapWalksThePlayerByTheWaypointsT
   EXPECT_EQ(server.find("the long walk of player " + player + " ends at"), std::string::npos) << server;
   // The client walks the server's legs with its own player: every leg finds its way there too.
   EXPECT_EQ(log.find("pMoveto->m_pPath"), std::string::npos) << log;
-  for (const std::string* text : {&log, &server}) {
-    EXPECT_FALSE(HasErrorLine(*text)) << *text;
-    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
-  }
+  ExpectClean(log, server);
   EXPECT_NE(log.find("object leak 0\n"), std::string::npos) << log;
 }
 
@@ -1037,11 +1033,10 @@ TEST_F(RoadProcessTest, AFarRightClickOnTheWorldMapWalksThePlayerByTheWaypointsT
 // no horn. The second is typed after the channel's own wait on the client.
 TEST_F(RoadProcessTest, TheWorldChannelLetsTheLastFreeLineThroughAndRefusesTheNextWithoutAHorn) {
   RestartServer({"world=1", "worldchat=99999"});
-  const std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
-  const size_t entered = road.find("wait stage gs_game");
-  ASSERT_NE(entered, std::string::npos);
+  const std::string road = RoadThrough("enter_game.keys", "wait stage gs_game");
+  ASSERT_FALSE(road.empty());
   const std::string line = "key ENTER\ntype !whello\nkey ENTER\n";
-  const std::string script = road.substr(0, road.find('\n', entered) + 1) + "sleep 1000\n" + line + "sleep 6000\n" +
+  const std::string script = road + "sleep 1000\n" + line + "sleep 6000\n" +
                              line + "sleep 1000\nquit\n" + kAnswerQuit;
   fs::path spoke;
   ASSERT_EQ(RunClient("worldchat", script, &spoke), 0) << ReadAll(m_dir / "worldchat.out");
@@ -1056,10 +1051,7 @@ TEST_F(RoadProcessTest, TheWorldChannelLetsTheLastFreeLineThroughAndRefusesTheNe
   EXPECT_NE(first, std::string::npos) << server;
   EXPECT_NE(server.find("chat of player " + player + " on channel 10 refused", first), std::string::npos) << server;
   EXPECT_EQ(server.find("(100001 world lines"), std::string::npos) << server;
-  for (const std::string* text : {&log, &server}) {
-    EXPECT_FALSE(HasErrorLine(*text)) << *text;
-    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
-  }
+  ExpectClean(log, server);
 }
 
 TEST_F(RoadProcessTest, AMissingOrMalformedKeyScriptIsOneLineAndTheClientRunsWithoutIt) {
@@ -1157,10 +1149,7 @@ TEST_F(RoadProcessTest, BackAtTheSelectionAndInAgainTheWorldIsWholeAndAWolfFalls
   // No walk was asked from a wrong place or to the map's corner.
   EXPECT_EQ(server.find("refused: too far", second), std::string::npos) << server;
   EXPECT_EQ(log.find("pMoveto->m_pPath"), std::string::npos) << log;
-  for (const std::string* text : {&log, &server}) {
-    EXPECT_FALSE(HasErrorLine(*text)) << *text;
-    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
-  }
+  ExpectClean(log, server);
   EXPECT_NE(log.find("object leak 0\n"), std::string::npos) << log;
 }
 
@@ -1172,12 +1161,11 @@ TEST_F(RoadProcessTest, ThePlayerDeadAtEntryRevivesFromTheDeathBoxBesideTheOpenG
   std::vector<std::string> switches = kWorldSwitches;
   switches.push_back("dead=1");
   RestartServer(switches);
-  const std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
-  const size_t entered = road.find("wait stage gs_game");
-  ASSERT_NE(entered, std::string::npos);
+  const std::string road = RoadThrough("enter_game.keys", "wait stage gs_game");
+  ASSERT_FALSE(road.empty());
   // The invitation is left open; the death box's OK is clicked where the
   // player sees it.
-  const std::string script = road.substr(0, road.find('\n', entered) + 1) +
+  const std::string script = road +
                              "wait widget layWorld.frmMessage.btRewardOk 15000\n"
                              "sleep 1000\n"
                              "click layWorld.frmMessage.btRewardOk\n"
@@ -1199,10 +1187,7 @@ TEST_F(RoadProcessTest, ThePlayerDeadAtEntryRevivesFromTheDeathBoxBesideTheOpenG
   EXPECT_EQ(server.find("revival refused"), std::string::npos) << server;
   // His figure fell when he died.
   EXPECT_NE(log.find("present: 环回剑客 falls: pose die"), std::string::npos) << log;
-  for (const std::string* text : {&log, &server}) {
-    EXPECT_FALSE(HasErrorLine(*text)) << *text;
-    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
-  }
+  ExpectClean(log, server);
 }
 
 // "退出游戏" of the system menu asks as the window's close button does, and
@@ -1211,14 +1196,13 @@ TEST_F(RoadProcessTest, ThePlayerDeadAtEntryRevivesFromTheDeathBoxBesideTheOpenG
 // menu under it, and the button clicked without a move takes the click.
 TEST_F(RoadProcessTest, TheSystemMenusQuitButtonUnderTheRestingPointerAsksAndItsOkEndsTheClient) {
   RestartServer(kWorldSwitches);
-  const std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
-  const size_t entered = road.find("wait stage gs_game");
-  ASSERT_NE(entered, std::string::npos);
+  const std::string road = RoadThrough("enter_game.keys", "wait stage gs_game");
+  ASSERT_FALSE(road.empty());
   const Rect exit = LayoutRect("frmSystemMenu", "btExitGame");
   ASSERT_GT(exit.w, 0);
   const std::string at = std::to_string(exit.x + exit.w / 2) + "," + std::to_string(exit.y + exit.h / 2);
   // The entry's guild invitation declined; the pointer moves off and rests.
-  const std::string script = road.substr(0, road.find('\n', entered) + 1) +
+  const std::string script = road +
                              "sleep 2000\nclick 592,302\nsleep 1000\n"
                              "move " + at + "\nsleep 500\n"
                              "key ESCAPE\n"
@@ -1284,13 +1268,11 @@ TEST_F(RoadProcessTest, TheWorldMapOpenedInTheYardPlacesThePlayersMarkAtHisTile)
   const float u = static_cast<float>(double(tx - zone.left) / double(zone.right - zone.left));
   const float v = static_cast<float>(double(ty - zone.bottom) / double(zone.top - zone.bottom));
   const int sx = static_cast<int>(u * 800 + picture.x), sy = static_cast<int>(540 * (1.0f - v) + picture.y);
-  std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
-  const size_t entered = road.find("wait stage gs_game");
-  ASSERT_NE(entered, std::string::npos);
-  road = road.substr(0, road.find('\n', entered) + 1) +
-         "sleep 2000\nclick layWorld.frmMap.btWorldMap\nwait widget layWorld.frmWorldMap 5000\nsleep 1500\n"
-         "rclick " + std::to_string(sx) + "," + std::to_string(sy) + "\nsleep 1500\n"
-         "click layWorld.btClose\nsleep 500\nquit\n" + kAnswerQuit;
+  std::string road = RoadThrough("enter_game.keys", "wait stage gs_game");
+  ASSERT_FALSE(road.empty());
+  road += "sleep 2000\nclick layWorld.frmMap.btWorldMap\nwait widget layWorld.frmWorldMap 5000\nsleep 1500\n"
+          "rclick " + std::to_string(sx) + "," + std::to_string(sy) + "\nsleep 1500\n"
+          "click layWorld.btClose\nsleep 500\nquit\n" + kAnswerQuit;
   fs::path opened;
   ASSERT_EQ(RunClient("worldmap", road, &opened), 0) << ReadAll(m_dir / "worldmap.out");
   const std::string out = ReadAll(m_dir / "worldmap.out");
@@ -1315,10 +1297,7 @@ TEST_F(RoadProcessTest, TheWorldMapOpenedInTheYardPlacesThePlayersMarkAtHisTile)
   // The click on the mark asked no walk to the map's corner.
   EXPECT_EQ(server.find(" to 0,0"), std::string::npos) << server;
   EXPECT_EQ(server.find("refused"), std::string::npos) << server;
-  for (const std::string* text : {&log, &server}) {
-    EXPECT_FALSE(HasErrorLine(*text)) << *text;
-    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
-  }
+  ExpectClean(log, server);
 }
 
 // The script of task.keys up to the tracked task, then a right click on the
@@ -1384,10 +1363,7 @@ TEST_F(RoadProcessTest, AChaseAcrossTheFieldGoesRoundTheHillByTheWaypointsAndStr
   EXPECT_EQ(server.find("move of player " + player), std::string::npos) << server;
   EXPECT_EQ(server.find("long walk of player " + player + " to"), std::string::npos) << server;
   EXPECT_EQ(log.find("pMoveto->m_pPath"), std::string::npos) << log;
-  for (const std::string* text : {&log, &server}) {
-    EXPECT_FALSE(HasErrorLine(*text)) << *text;
-    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
-  }
+  ExpectClean(log, server);
   // The camera kept him: his own life bar stands in the middle of the picture.
   const Picture last = ReadJpeg(ShotOf(chased));
   EXPECT_GT(OwnBarPixels(last), 20);
@@ -1419,10 +1395,7 @@ TEST_F(RoadProcessTest, TheMerchantTheMailboxAndTheWarehouseKeeperStandInTheYard
   EXPECT_NE(server.find("mailbox and contacts sent"), std::string::npos) << server;
   EXPECT_EQ(server.find("refused"), std::string::npos) << server;
   const std::string log = LogOf(talked);
-  for (const std::string* text : {&log, &server}) {
-    EXPECT_FALSE(HasErrorLine(*text)) << *text;
-    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
-  }
+  ExpectClean(log, server);
 }
 
 // The task's hand-in dialogue tells the reward before the player finishes:
@@ -1445,10 +1418,7 @@ TEST_F(RoadProcessTest, TheHandInDialogueTellsTheTasksRewardUnderTheEldersWords)
   EXPECT_NE(out.find("widget layWorld.frmTask.btAction shown"), std::string::npos) << out;
   const std::string server = StopServerLog();
   const std::string log = LogOf(told);
-  for (const std::string* text : {&log, &server}) {
-    EXPECT_FALSE(HasErrorLine(*text)) << *text;
-    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
-  }
+  ExpectClean(log, server);
   // The dialogue's text box: its first line holds the words; the lines
   // below it the reward, drawn in colours far from the dark panel.
   const Rect box = LayoutRect("frmTask", "edtTest", "team_task.xml.u8");
@@ -1501,10 +1471,7 @@ TEST_F(RoadProcessTest, TheBasicAttacksBlowsBuildTheClassGaugeThatKey4sFireballT
   const size_t pay = server.find(paid, fireball);
   ASSERT_NE(pay, std::string::npos) << server;
   EXPECT_GE(atoi(server.c_str() + pay + paid.size()), 0);
-  for (const std::string* text : {&log, &server}) {
-    EXPECT_FALSE(HasErrorLine(*text)) << *text;
-    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
-  }
+  ExpectClean(log, server);
 }
 
 std::map<std::string, std::map<std::string, std::string>> RoadCsvRows(const std::string& file);
@@ -1526,12 +1493,11 @@ TEST_F(RoadProcessTest, Key2AndARightClickDrinkThePotionAndKey3SitsDownAndStands
   int heal = 0;
   ASSERT_EQ(sscanf(launch.c_str(), "Heal(%d)", &heal), 1) << launch;
   ASSERT_GT(heal, 0);
-  const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
-  const size_t declined = fight.find("click 592,302");
-  ASSERT_NE(declined, std::string::npos);
+  const std::string fight = RoadThrough("fight.keys", "click 592,302");
+  ASSERT_FALSE(fight.empty());
   // The bag opens on the right of the screen; the potions lie in its first
   // row's second slot.
-  const std::string script = fight.substr(0, fight.find('\n', declined) + 1) +
+  const std::string script = fight +
                              "sleep 1500\nkey 2\nsleep 2500\nkey B\nsleep 1000\nrclick 778,372\nsleep 2500\n"
                              "key 3\nsleep 1500\nkey 3\nsleep 1500\nquit\n" + kAnswerQuit;
   fs::path tried;
@@ -1578,10 +1544,7 @@ TEST_F(RoadProcessTest, Key2AndARightClickDrinkThePotionAndKey3SitsDownAndStands
     EXPECT_TRUE(seen) << after << "/" << most << "\n" << log;
   }
   EXPECT_EQ(drinks, 2) << server;
-  for (const std::string* text : {&log, &server}) {
-    EXPECT_FALSE(HasErrorLine(*text)) << *text;
-    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
-  }
+  ExpectClean(log, server);
 }
 
 // The guild's member list after a level gained in the fight: one experience
@@ -1625,10 +1588,7 @@ TEST_F(RoadProcessTest, AfterALevelGainedInTheFightTheGuildsMemberListGivesTheNe
   ASSERT_NE(listed, std::string::npos) << log;
   const std::string line = log.substr(listed, log.find('\n', listed) - listed);
   EXPECT_NE(line.find("1001 at level " + std::to_string(level) + ","), std::string::npos) << line;
-  for (const std::string* text : {&log, &server}) {
-    EXPECT_FALSE(HasErrorLine(*text)) << *text;
-    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
-  }
+  ExpectClean(log, server);
 }
 
 // Escape in a fight, the target chased with the basic attack: each press
@@ -1667,10 +1627,7 @@ TEST_F(RoadProcessTest, EscapeInTheFightClearsTheTargetOncePerPressAndAnAttacker
       ASSERT_LT(i + 1, targets.size()) << server;
       EXPECT_NE(targets[i + 1], 0u) << server;
     }
-  for (const std::string* text : {&log, &server}) {
-    EXPECT_FALSE(HasErrorLine(*text)) << *text;
-    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
-  }
+  ExpectClean(log, server);
 }
 
 // The talent window's click studies a talent: key N opens it, a click on
@@ -1680,10 +1637,9 @@ TEST_F(RoadProcessTest, EscapeInTheFightClearsTheTargetOncePerPressAndAnAttacker
 // with no point left, asks nothing.
 TEST_F(RoadProcessTest, AClickInTheTalentWindowStudiesTheTalentWithTheFreePoint) {
   RestartServer(kWorldSwitches);
-  const std::string fight = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/fight.keys");
-  const size_t declined = fight.find("click 592,302");
-  ASSERT_NE(declined, std::string::npos);
-  const std::string script = fight.substr(0, fight.find('\n', declined) + 1) +
+  const std::string fight = RoadThrough("fight.keys", "click 592,302");
+  ASSERT_FALSE(fight.empty());
+  const std::string script = fight +
                              "sleep 1500\nkey N\nwait widget layWorld.frmTalent 5000\nsleep 1000\nclick 438,193\n"
                              "sleep 1500\nclick 438,193\nsleep 1500\nquit\n" + kAnswerQuit;
   fs::path studied;
@@ -1699,10 +1655,7 @@ TEST_F(RoadProcessTest, AClickInTheTalentWindowStudiesTheTalentWithTheFreePoint)
   ASSERT_NE(at, std::string::npos) << server;
   EXPECT_EQ(server.find("studies talent", at + study.size()), std::string::npos) << "one point, one study\n" << server;
   EXPECT_EQ(server.find("refused"), std::string::npos) << server;
-  for (const std::string* text : {&log, &server}) {
-    EXPECT_FALSE(HasErrorLine(*text)) << *text;
-    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
-  }
+  ExpectClean(log, server);
 }
 
 
@@ -1912,10 +1865,7 @@ TEST_F(RoadProcessTest, EachHintShowsTheThingUnderThePointerBesideItAndGoesWhenT
     EXPECT_TRUE(gone) << "the hint stayed after the pointer left";
   }
   const std::string server = StopServerLog();
-  for (const std::string* text : {&log, &server}) {
-    EXPECT_FALSE(HasErrorLine(*text)) << *text;
-    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
-  }
+  ExpectClean(log, server);
 }
 
 // The first wolf's coin taken by the pointer as a player takes it
@@ -1973,10 +1923,7 @@ TEST_F(RoadProcessTest, TheWolfsCoinTakenByThePointerReachesThePurseWithItsMessa
                      std::to_string(bound) + " bound money\n"),
             std::string::npos)
       << log;
-  for (const std::string* text : {&log, &server}) {
-    EXPECT_FALSE(HasErrorLine(*text)) << *text;
-    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
-  }
+  ExpectClean(log, server);
 }
 
 // The corpse the loot share lays beside the player at entry (lootpet=1) is
@@ -1986,9 +1933,8 @@ TEST_F(RoadProcessTest, TheLootSharesCorpseOpensAndItsMoneyAndSwordAreTaken) {
   std::vector<std::string> switches = kWorldSwitches;
   switches.push_back("lootpet=1");
   RestartServer(switches);
-  const std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/hints.keys");
-  const size_t tracked = road.find("wait widget layWorld.lbTrackTask.ebTask");
-  ASSERT_NE(tracked, std::string::npos);
+  const std::string road = RoadThrough("hints.keys", "wait widget layWorld.lbTrackTask.ebTask");
+  ASSERT_FALSE(road.empty());
   const Rect first = LayoutRect("frmLootBody", "Item1"), second = LayoutRect("frmLootBody", "Item2");
   ASSERT_GT(first.w, 0);
   ASSERT_GT(second.w, 0);
@@ -1996,7 +1942,7 @@ TEST_F(RoadProcessTest, TheLootSharesCorpseOpensAndItsMoneyAndSwordAreTaken) {
     const std::string at = std::to_string(r.x + r.w / 2) + "," + std::to_string(r.y + r.h / 2);
     return "move " + at + "\nsleep 600\npress " + at + "\nsleep 120\nlift\nsleep 1500\n";
   };
-  const std::string script = road.substr(0, road.find('\n', tracked) + 1) +
+  const std::string script = road +
                              "sleep 1000\nseek 158.cursor 312,200 712,560 15000\nrclick here\nsleep 1500\n"
                              "seek 158.cursor 312,200 712,560 15000\nrclick here\n"
                              "wait widget layWorld.frmLootBody.Item1 5000\nsleep 300\n" +
@@ -2026,10 +1972,7 @@ TEST_F(RoadProcessTest, TheLootSharesCorpseOpensAndItsMoneyAndSwordAreTaken) {
       << server;
   EXPECT_EQ(server.find("no corpse there"), std::string::npos) << server;
   EXPECT_NE(log.find("CUiItem: the purse shows 0 money and 250 bound money\n"), std::string::npos) << log;
-  for (const std::string* text : {&log, &server}) {
-    EXPECT_FALSE(HasErrorLine(*text)) << *text;
-    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
-  }
+  ExpectClean(log, server);
 }
 
 // The attribute page (C) of the level-10 hero: resting the pointer on an
@@ -2053,10 +1996,9 @@ TEST_F(RoadProcessTest, TheAttributePageShowsTheAttributesOfTheHerosLevel) {
     const char* label;
     const char* column;
   } attributes[] = {{"labStr", "str"}, {"labCon", "con"}, {"Spr", "spr"}};
-  const std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/hints.keys");
-  const size_t tracked = road.find("wait widget layWorld.lbTrackTask.ebTask");
-  ASSERT_NE(tracked, std::string::npos);
-  std::string script = road.substr(0, road.find('\n', tracked) + 1) +
+  const std::string road = RoadThrough("hints.keys", "wait widget layWorld.lbTrackTask.ebTask");
+  ASSERT_FALSE(road.empty());
+  std::string script = road +
                        "sleep 500\nkey C\nwait widget layWorld.frmAll 5000\nsleep 1500\n";
   std::vector<std::pair<int, int>> points;
   for (const auto& a : attributes) {
@@ -2085,10 +2027,7 @@ TEST_F(RoadProcessTest, TheAttributePageShowsTheAttributesOfTheHerosLevel) {
     EXPECT_EQ(h->firstLine.substr(blank + 1), value) << h->firstLine;
   }
   const std::string server = StopServerLog();
-  for (const std::string* text : {&log, &server}) {
-    EXPECT_FALSE(HasErrorLine(*text)) << *text;
-    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
-  }
+  ExpectClean(log, server);
 }
 
 // ---- the panels' buttons: the minimap search, the world map's clicks, the quiz ----
@@ -2136,10 +2075,7 @@ TEST_F(RoadProcessTest, TheMinimapSearchListsElderChenInHisAreaAndHisRowWalksThe
   const std::string log = LogOf(searched);
   ASSERT_FALSE(PlayerOf(log).empty()) << log;
   EXPECT_NE(server.find("loopback: game session EvNet: the player walks to 2600,2480"), std::string::npos) << server;
-  for (const std::string* text : {&log, &server}) {
-    EXPECT_FALSE(HasErrorLine(*text)) << *text;
-    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
-  }
+  ExpectClean(log, server);
   // The window stands on the screen with his row: his name in its first
   // column and the area's name in its second, both in the rows' green.
   const Picture shot = ReadJpeg(ShotOf(searched));
@@ -2166,9 +2102,8 @@ TEST_F(RoadProcessTest, TheMinimapSearchListsElderChenInHisAreaAndHisRowWalksThe
 // takes the walk to the point (its map tile x 20).
 TEST_F(RoadProcessTest, APlainClickOnTheWorldMapGoesToTheGroundBehindItAndARightClickWalksToTheMapPoint) {
   RestartServer(kWorldSwitches);
-  const std::string task = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/task.keys");
-  const size_t tracked = task.find("wait widget layWorld.lbTrackTask.ebTask");
-  ASSERT_NE(tracked, std::string::npos);
+  const std::string task = RoadThrough("task.keys", "wait widget layWorld.lbTrackTask.ebTask");
+  ASSERT_FALSE(task.empty());
   // The zone's picture and its tiles, as the far walk's test has them; the
   // point in the yard south of the player, clear of his mark.
   const Rect picture = LayoutRect("frmWorldMap", "frmZone001");
@@ -2182,7 +2117,7 @@ TEST_F(RoadProcessTest, APlainClickOnTheWorldMapGoesToTheGroundBehindItAndARight
   const int mx = left + (sx - picture.x) * (right - left) / picture.w;
   const int my = bottom + (picture.y + picture.h - sy) * (top - bottom) / picture.h;
   const std::string goal = std::to_string(mx * 20) + "," + std::to_string(my * 20);
-  const std::string script = task.substr(0, task.find('\n', tracked) + 1) +
+  const std::string script = task +
                              "sleep 500\nclick layWorld.frmMap.btWorldMap\nwait widget layWorld.frmWorldMap 5000\n"
                              "sleep 500\nclick 600,300\nsleep 2500\nrclick " +
                              std::to_string(sx) + "," + std::to_string(sy) +
@@ -2206,10 +2141,7 @@ TEST_F(RoadProcessTest, APlainClickOnTheWorldMapGoesToTheGroundBehindItAndARight
   EXPECT_NE(second, std::string::npos) << goal << "\n" << server;
   EXPECT_EQ(server.find("refused"), std::string::npos) << server;
   EXPECT_EQ(log.find("pMoveto->m_pPath"), std::string::npos) << log;
-  for (const std::string* text : {&log, &server}) {
-    EXPECT_FALSE(HasErrorLine(*text)) << *text;
-    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
-  }
+  ExpectClean(log, server);
 }
 
 // The quiz at entry (community=1) is answered by its pictures: a click on
@@ -2303,10 +2235,9 @@ TEST_F(RoadProcessTest, TheQuizIsAnsweredByClickingItsPicturesAndTheServersWordS
 // empty mailbox. The mail window itself opens at a mailbox, from the
 // server's view-mail answer.
 TEST_F(RoadProcessTest, TheMinimapsMailButtonShowsWhileUnreadMailWaits) {
-  const std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
-  const size_t entered = road.find("wait stage gs_game");
-  ASSERT_NE(entered, std::string::npos);
-  const std::string script = road.substr(0, road.find('\n', entered) + 1) + "sleep 3500\nquit\n" + kAnswerQuit;
+  const std::string road = RoadThrough("enter_game.keys", "wait stage gs_game");
+  ASSERT_FALSE(road.empty());
+  const std::string script = road + "sleep 3500\nquit\n" + kAnswerQuit;
   fs::path empty, waiting;
   ASSERT_EQ(RunClient("nomail", script, &empty), 0) << ReadAll(m_dir / "nomail.out");
   RestartServer({"mail=1"});
@@ -2374,10 +2305,7 @@ TEST_F(RoadProcessTest, BackAtTheSelectionFromAFightTheNextEntryTargetsNothing) 
   EXPECT_EQ(server.find(targeted, second), std::string::npos) << server;
   const size_t again = log.find("CGsSceneClt: " + RoadNpcName("201") + " ", log.rfind("CGsSceneClt: the player enters scene"));
   EXPECT_NE(again, std::string::npos) << "a wolf in view again\n" << log;
-  for (const std::string* text : {&log, &server}) {
-    EXPECT_FALSE(HasErrorLine(*text)) << *text;
-    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
-  }
+  ExpectClean(log, server);
 }
 
 // A player of 40 life falls to the wolves and revives in the yard: his
@@ -2412,10 +2340,7 @@ TEST_F(RoadProcessTest, RevivedInTheYardKey3SitsThePlayerDownInHisSittingPose) {
   ASSERT_NE(said, std::string::npos);
   const std::string name = log.substr(said + 18, log.find("' (", said) - said - 18);
   EXPECT_NE(log.find("present: " + name + " sits down: pose sitdown"), std::string::npos) << log;
-  for (const std::string* text : {&log, &server}) {
-    EXPECT_FALSE(HasErrorLine(*text)) << *text;
-    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
-  }
+  ExpectClean(log, server);
 }
 
 // ---- a fight's refusals: sitting down and quitting ----
@@ -2492,10 +2417,7 @@ TEST_F(RoadProcessTest, InTheFightKey3IsRefusedWithItsWordAndOnceTheFightIsOverI
   const size_t pose = log.find("present: " + name + " sits down: pose sitdown");
   ASSERT_NE(pose, std::string::npos) << log;
   EXPECT_LT(refused, pose) << log;
-  for (const std::string* text : {&log, &server}) {
-    EXPECT_FALSE(HasErrorLine(*text)) << *text;
-    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
-  }
+  ExpectClean(log, server);
 }
 
 // The window closed in the fight: the client refuses to quit in battle,
@@ -2540,10 +2462,7 @@ TEST_F(RoadProcessTest, ClosingTheWindowInTheFightOnlyTellsTheRefusalAndTheGameG
   for (const auto& entry : fs::directory_iterator(played / "screenshots"))
     pictures += entry.path().extension() == ".jpg";
   EXPECT_EQ(pictures, 1u);
-  for (const std::string* text : {&log, &server}) {
-    EXPECT_FALSE(HasErrorLine(*text)) << *text;
-    EXPECT_EQ(text->find("Can't find widget"), std::string::npos) << *text;
-  }
+  ExpectClean(log, server);
 }
 
 }  // namespace

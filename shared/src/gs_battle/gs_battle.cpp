@@ -20,6 +20,7 @@
 #include "shared/misc/game_script_reg_mgr.h"
 #include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
+#include "shared/misc/script_functions.h"
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(CGsBattle, CGameSystemImp, 0, nullptr)
 
@@ -275,19 +276,11 @@ int L_SetUserAttack(lua_State* L) {
 }  // namespace
 
 void RegisterBattleScriptFunctions(EvLuaBase* script) {
-  lua_State* L = script ? script->GetLuaState() : nullptr;
-  if (!L) return;
-  const struct {
-    const char* name;
-    EvLuaCFunction function;
-  } kFunctions[] = {
+  static const SScriptFunction kFunctions[] = {
       {"GetEctypeRunnerAdd_MonBlocked", &L_GetMonBlocked},
       {"GetEctypeRunnerAdd_UserAttack", &L_GetUserAttack},
       {"SetEctypeRunnerAdd_MonBlocked", &L_SetMonBlocked},
       {"SetEctypeRunnerAdd_UserAttack", &L_SetUserAttack},
   };
-  for (const auto& f : kFunctions) {
-    EvLua_PushCFunction(L, f.function);
-    EvLua_SetGlobal(L, f.name);
-  }
+  PublishScriptFunctions(script, kFunctions);
 }

@@ -23,6 +23,7 @@
 #include "shared/gs_creature/target_info.h"
 #include "shared/gs_npc/game_npc.h"
 #include "shared/gs_scene/gs_scene.h"
+#include "shared/misc/script_functions.h"
 
 using namespace cre_internal;
 
@@ -628,12 +629,7 @@ int L_SetEctypeRunnerValue(lua_State* L) {
   return 0;
 }
 
-struct SFunction {
-  const char* name;
-  EvLuaCFunction function;
-};
-
-const SFunction kFunctions[] = {
+const SScriptFunction kFunctions[] = {
     {"GetBaseDps", L_GetBaseDps},
     {"FindCre", L_FindCre},
     {"GetCrePosX", L_GetCrePosX},
@@ -714,13 +710,6 @@ static_assert(kFunctionCount == 71, "the creature functions are 71");
 
 const int g_creScriptFunctionCount = kFunctionCount;
 
-void RegisterCreatureScriptFunctions(EvLuaBase* script) {
-  lua_State* L = script ? script->GetLuaState() : nullptr;
-  if (!L) return;
-  for (const SFunction& f : kFunctions) {
-    EvLua_PushCFunction(L, f.function);
-    EvLua_SetGlobal(L, f.name);
-  }
-}
+void RegisterCreatureScriptFunctions(EvLuaBase* script) { PublishScriptFunctions(script, kFunctions); }
 
-const char* CreScriptFunctionName(int i) { return i >= 0 && i < kFunctionCount ? kFunctions[i].name : nullptr; }
+const char* CreScriptFunctionName(int i) { return ScriptFunctionName(kFunctions, kFunctionCount, i); }

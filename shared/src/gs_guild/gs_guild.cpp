@@ -25,13 +25,13 @@
 #include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
-#include "guild_record.h"
+#include "shared/misc/stored_int.h"
 #include "shared/misc/bin_blob.h"
 
 using ev_base::EvMemPacket;
-using guild_record::StoredInt64;
-using guild_record::StoreInt;
-using guild_record::StoreInt64;
+using stored_record::StoredInt64;
+using stored_record::StoreInt;
+using stored_record::StoreInt64;
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(CGsGuild, CGameSystemImp, 0, nullptr)
 EV_OBJECT_IMPLEMENT_ABSTRACT(CGuildBank, CItemBags, 0, nullptr)

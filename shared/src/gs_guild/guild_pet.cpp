@@ -18,16 +18,16 @@
 #include "shared/gs_team/team_data.h"
 #include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
-#include "guild_record.h"
+#include "shared/misc/stored_int.h"
 #include "shared/misc/bin_blob.h"
 
 using ev_base::EvDict;
 using ev_base::EvDictValue;
 using ev_base::EvMemPacket;
-using guild_record::StoredInt;
-using guild_record::StoredInt64;
-using guild_record::StoreInt;
-using guild_record::StoreInt64;
+using stored_record::StoredInt;
+using stored_record::StoredInt64;
+using stored_record::StoreInt;
+using stored_record::StoreInt64;
 
 namespace {
 

@@ -1,16 +1,14 @@
-// Guild territories: the bank and its history, the buildings with their
-// checks and completion, the money and points, the stored and network forms,
-// the territory list of the guild system, and the territory shop.
+// Guild territories: their money and points, the checks and completion of
+// their buildings, the stored and network forms, the guild's territory and
+// the territory list of the guild system. The bank, its history, the
+// buildings and the territory shop have files of their own.
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_clock.h"
 #include "base/core/ev_event.h"
 #include "base/core/ev_log.h"
-#include "base/core/ev_md5.h"
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_dict.h"
 #include "shared/gs_creature/cre_events.h"
@@ -24,31 +22,18 @@
 #include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
-#include "guild_record.h"
+#include "shared/misc/stored_int.h"
 #include "shared/misc/bin_blob.h"
+#include "guild_territory_internal.h"
 
 using ev_base::EvMemPacket;
-using guild_record::StoredInt;
-using guild_record::StoredInt64;
-using guild_record::StoreInt;
-using guild_record::StoreInt64;
+using stored_record::StoredInt64;
+using stored_record::StoreInt;
+using stored_record::StoreInt64;
 
 namespace {
 
 enum { kItemTypeGuildPet = 94 };
-
-void LogError(const char* line) {
-  if (ev_base::EvLog* log = BaseLog()) log->Error("%s", line);
-}
-
-void TerritoryBroadcast(EvEvent& ev, int count, const EvArg* args) {
-  ev_base::EvEventBroadcast* events = ev_base::EvEventBroadcast::GetGlobal();
-  if (events && events->IsInitialized()) events->BroadcastEventArgs(&ev, count, args);
-}
-
-EvArg PtrArg(const void* pointer) { return EvArg('p', pointer); }
-
-CGameWorld* World() { return GetGameWorld(); }
 
 int32_t Capped(int64_t value) {
   return static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(GUILD_MONEY_MAX, value)));
@@ -75,7 +60,6 @@ void StoreBool(ev_base::EvDict& dict, const char* key, bool value) {
   v->m_data.b = value ? 1 : 0;
 }
 
-
 // Process-wide packets of the stored forms, made on first use.
 EvMemPacket& BuildingPacket() {
   static EvMemPacket p(8192, 1024);
@@ -85,236 +69,11 @@ EvMemPacket& BuildingLoadPacket() {
   static EvMemPacket p(8192, 1024);
   return p;
 }
-EvMemPacket& BankPacket() {
-  static EvMemPacket p(24000, 1024);
-  return p;
-}
-EvMemPacket& HistoryPacket() {
-  static EvMemPacket p(64000, 2040);
-  return p;
-}
 
-// The least a history entry takes on the wire: time, an empty string, money,
-// three bytes and the item id.
-constexpr int kHistoryEntryMinBytes = 4 + 3 + 4 + 3 + 2;
 // The least a building takes: class id, stamp, end and level.
 constexpr int kBuildingMinBytes = 2 + 4 + 4 + 4;
 
 }  // namespace
-
-// ---- the bank ----
-
-CGuildBank::CGuildBank(CGuildTerritory* owner) : m_pOwner(owner) {
-  m_storageKind = STORAGE_GUILD_BANK;
-  ResetBags();
-}
-
-bool CGuildBank::ResetBags() {
-  DestroyBags();
-  AddBag(new CItemBag(ROWS, COLUMNS, CItemBag::KIND_NORMAL));
-  return true;
-}
-
-void CGuildBank::EnsureBag() {
-  if (GetBagCount() == 0) AddBag(new CItemBag(ROWS, COLUMNS, CItemBag::KIND_NORMAL));
-}
-
-bool CGuildBank::Serialize(EvMemPacket& packet) {
-  SerializeBags(packet);
-  return !packet.IsError();
-}
-
-bool CGuildBank::Save(ev_base::EvDict* record) {
-  if (!record) return false;
-  EvMemPacket& p = BankPacket();
-  p.BeginWrite();
-  uint8_t version = 1;
-  p.SerializeValue(version);
-  SerializeBags(p);
-  if (p.IsError()) {
-    LogError("[CGuildBank::Save] Serialize Error!\n");
-    return false;
-  }
-  return StoreBlob(*record, "bank", p);
-}
-
-bool CGuildBank::Load(const ev_base::EvDict* record) {
-  EvMemPacket p(24000, 1024);
-  if (!record || !StoredBlob(*record, "bank", p)) return ResetBags();
-  uint8_t version = 0;
-  p.SerializeValue(version);
-  SerializeBags(p);
-  if (p.IsError()) {
-    LogError("[CGuildBank::Load] Serialize Error!\n");
-    return false;
-  }
-  return true;
-}
-
-bool CGuildBank::CheckPassword(const std::string& text) const {
-  if (m_password.empty()) return text.empty();
-  uint8_t digest[16];
-  Md5OfBuffer(text.data(), text.size(), digest);
-  return m_password.size() == sizeof(digest) && memcmp(m_password.data(), digest, sizeof(digest)) == 0;
-}
-
-bool CGuildBank::CanAddItem(CItemInstance* item) { return item && item->CanTrade(); }
-
-void CGuildBank::OnItemUpdate(int bag, int row, int column, int countDelta) {
-  const EvArg args[] = {PtrArg(m_pOwner), EvArg('i', bag), EvArg('i', row), EvArg('i', column), EvArg('i', countDelta)};
-  TerritoryBroadcast(g_evGuildbankItemUpdate, 5, args);
-}
-
-void CGuildBank::OnExchangeGrid(int bagA, int rowA, int columnA, int bagB, int rowB, int columnB) {
-  const EvArg args[] = {PtrArg(m_pOwner),       EvArg('i', bagA), EvArg('i', rowA),   EvArg('i', columnA),
-                        EvArg('i', bagB), EvArg('i', rowB), EvArg('i', columnB)};
-  TerritoryBroadcast(g_evGuildbankItemExchangeGrid, 7, args);
-}
-
-void CGuildBank::OnItemRemoved(int bag, int row, int column, uint64_t dbId) {
-  const EvArg args[] = {PtrArg(m_pOwner), EvArg('i', bag), EvArg('i', row), EvArg('i', column),
-                        EvArg('I', static_cast<const void*>(&dbId))};
-  TerritoryBroadcast(g_evGuildbankItemRemoved, 5, args);
-}
-
-void CGuildBank::OnItemAdded(CItemInstance* item, int bag, int row, int column) {
-  const EvArg args[] = {PtrArg(m_pOwner), EvArg('i', bag), EvArg('i', row), EvArg('i', column),
-                        EvArg('d', item ? item->m_Serial : 0u)};
-  TerritoryBroadcast(g_evGuildbankItemAdded, 5, args);
-}
-
-// ---- the bank history ----
-
-bool SGuildBankHistoryEntry::Serialize(EvMemPacket& p) {
-  p.SerializeValue(time);
-  p.SerializeStdString(name);
-  p.SerializeValue(money);
-  p.SerializeValue(direction);
-  p.SerializeValue(colour);
-  p.SerializeValue(count);
-  p.SerializeValue(itemId);
-  return !p.IsError();
-}
-
-void CGuildBankHistory::AddEntry(const std::string& name, uint8_t direction, uint32_t money, uint8_t colour,
-                                 uint8_t count, uint16_t itemId) {
-  const int32_t limit = GetGuildConfig().bankHistoryCount;
-  if (!m_entries.empty() && static_cast<int64_t>(m_entries.size()) >= limit) m_entries.pop_back();
-  SGuildBankHistoryEntry entry;
-  entry.time = static_cast<uint32_t>(::time(nullptr));
-  entry.name = name;
-  entry.money = money;
-  entry.direction = direction;
-  entry.colour = colour;
-  entry.count = count;
-  entry.itemId = itemId;
-  m_entries.insert(m_entries.begin(), entry);
-}
-
-bool CGuildBankHistory::Serialize(EvMemPacket& p) {
-  if (!Reading(p)) {
-    uint16_t count = static_cast<uint16_t>(std::min<size_t>(m_entries.size(), 0xFFFF));
-    p.SerializeValue(count);
-    for (uint16_t i = 0; i < count && !p.IsError(); ++i) m_entries[i].Serialize(p);
-    return !p.IsError();
-  }
-  m_entries.clear();
-  uint16_t count = 0;
-  p.SerializeValue(count);
-  if (p.IsError()) return false;
-  if (static_cast<int>(count) * kHistoryEntryMinBytes > Remaining(p)) {
-    RaiseError(p);
-    return false;
-  }
-  m_entries.reserve(count);
-  for (uint16_t i = 0; i < count && !p.IsError(); ++i) {
-    SGuildBankHistoryEntry entry;
-    if (!entry.Serialize(p)) break;
-    m_entries.push_back(entry);
-  }
-  return !p.IsError();
-}
-
-bool CGuildBankHistory::Save(ev_base::EvDict* record) {
-  if (!record) return false;
-  EvMemPacket& p = HistoryPacket();
-  p.BeginWrite();
-  uint8_t version = 1;
-  p.SerializeValue(version);
-  Serialize(p);
-  if (p.IsError()) {
-    LogError("[CGuildBankHistory::Save] Serialize Error!\n");
-    return false;
-  }
-  return StoreBlob(*record, "bankhistory", p);
-}
-
-bool CGuildBankHistory::Load(const ev_base::EvDict* record) {
-  EvMemPacket p(64000, 2040);
-  if (!record || !StoredBlob(*record, "bankhistory", p)) return true;
-  uint8_t version = 0;
-  p.SerializeValue(version);
-  // Another version is a form this side does not know: the list stays.
-  if (version == 1 && !p.IsError()) Serialize(p);
-  if (p.IsError()) {
-    LogError("[CGuildBankHistory::Load] Serialize Error!\n");
-    return false;
-  }
-  return true;
-}
-
-// ---- buildings ----
-
-void CGuildBuilding::Reset() {
-  m_classId = 0;
-  m_workStamp = 0;
-  m_workEnd = 0;
-  m_npcId = 0;
-  m_moreNpcs.clear();
-  m_level = 1;
-  m_extra1 = 0;
-  m_extra2 = 0;
-  m_extra3 = 0;
-  m_pClass = nullptr;
-}
-
-CGuildBuildingClass* CGuildBuilding::GetClass() {
-  if (m_pClass && m_pClass->m_id == m_classId) return m_pClass;
-  m_pClass = nullptr;
-  CGuildBuildingClass* found = GetGsGuild()->GetBuildingClass(m_classId);
-  if (found) m_pClass = found;
-  return found;
-}
-
-bool CGuildBuilding::Serialize(EvMemPacket& p) {
-  p.SerializeValue(m_classId);
-  p.SerializeValue(m_workStamp);
-  p.SerializeValue(m_workEnd);
-  p.SerializeValue(m_level);
-  if (p.IsError()) return false;
-  const CGuildBuildingClass* c = GetClass();
-  if (c && c->m_kind == 1) {
-    p.SerializeValue(m_extra1);
-    p.SerializeValue(m_extra2);
-    p.SerializeValue(m_extra3);
-  }
-  return !p.IsError();
-}
-
-CGameCreature* CGuildBuilding::GetNpc() const {
-  return FindWorldCreature(m_npcId);
-}
-
-void CGuildBuilding::DestroyNpcs() {
-  CGameWorld* world = World();
-  if (world) {
-    CGameCreature* npc = GetNpc();
-    if (npc && npc->GetNpcRes()) world->DestroyObject(npc, true);
-    for (uint32_t id : m_moreNpcs)
-      if (CGameCreature* more = world->FindCreature(id)) world->DestroyObject(more, true);
-  }
-  std::vector<uint32_t>().swap(m_moreNpcs);
-}
 
 // ---- territories ----
 
@@ -834,108 +593,4 @@ CGsGuild::TerritoryIterator CGsGuild::GetTerritoryTableEnd() const {
 bool GuildAndTerritoryExist(uint64_t guildId, int32_t territoryId) {
   CGsGuild* system = FindGsGuild();
   return system && system->FindGuild(guildId) && system->FindTerritoryById(territoryId);
-}
-
-// ---- the territory shop ----
-
-bool SGuildTShopEntry::Save(ev_base::EvDict* record) const {
-  if (!record) return false;
-  StoreInt(*record, "resid", territoryId);
-  StoreInt64(*record, "ownerguild", static_cast<int64_t>(ownerGuild));
-  record->GetOrAdd("ownerguildname")->AllocString(ownerGuildName.c_str());
-  StoreInt64(*record, "buyerdbid", static_cast<int64_t>(buyer));
-  record->GetOrAdd("buyername")->AllocString(buyerName.c_str());
-  StoreInt(*record, "buyerprice", buyerPrice);
-  StoreInt64(*record, "buyerguild", static_cast<int64_t>(buyerGuild));
-  StoreInt(*record, "starttime", startTime);
-  StoreInt(*record, "state", state);
-  StoreInt(*record, "bakprice", bakPrice);
-  return true;
-}
-
-bool SGuildTShopEntry::Load(const ev_base::EvDict* record) {
-  if (!record) return false;
-  territoryId = static_cast<uint16_t>(StoredInt(*record, "resid"));
-  ownerGuild = static_cast<uint64_t>(StoredInt64(*record, "ownerguild"));
-  ownerGuildName = record->GetString("ownerguildname", "");
-  buyer = static_cast<uint64_t>(StoredInt64(*record, "buyerdbid"));
-  buyerName = record->GetString("buyername", "");
-  buyerPrice = StoredInt(*record, "buyerprice");
-  buyerGuild = static_cast<uint64_t>(StoredInt64(*record, "buyerguild"));
-  startTime = StoredInt(*record, "starttime");
-  state = StoredInt(*record, "state");
-  bakPrice = StoredInt(*record, "bakprice");
-  return true;
-}
-
-bool SGuildTShopEntry::Serialize(EvMemPacket& p) {
-  p.SerializeValue(territoryId);
-  p.SerializeValue(ownerGuild);
-  p.SerializeStdString(ownerGuildName);
-  p.SerializeValue(startTime);
-  p.SerializeValue(buyer);
-  p.SerializeStdString(buyerName);
-  p.SerializeValue(buyerPrice);
-  p.SerializeValue(state);
-  return !p.IsError();
-}
-
-bool CGuildTShopMgr::Add(const SGuildTShopEntry& entry) {
-  if (entry.state == 1) {
-    if (!FindOpen(entry.territoryId)) m_open.push_back(entry);
-  } else if (!FindOther(entry.territoryId)) {
-    m_other.push_back(entry);
-  }
-  return true;
-}
-
-SGuildTShopEntry* CGuildTShopMgr::FindOpen(uint16_t territoryId) {
-  for (SGuildTShopEntry& e : m_open)
-    if (e.territoryId == territoryId) return &e;
-  return nullptr;
-}
-
-SGuildTShopEntry* CGuildTShopMgr::FindOther(uint16_t territoryId) {
-  for (SGuildTShopEntry& e : m_other)
-    if (e.territoryId == territoryId) return &e;
-  return nullptr;
-}
-
-void CGuildTShopMgr::Clear() {
-  m_open.clear();
-  m_other.clear();
-}
-
-bool CGuildTShopMgr::Serialize(EvMemPacket& p) {
-  p.SerializeValue(m_leading);
-  if (!Reading(p)) {
-    const SGuildConfig& c = GetGuildConfig();
-    int16_t count = 0;
-    if (c.terrEnable) {
-      count = static_cast<int16_t>(std::min<size_t>(m_open.size(), 0x7FFF));
-      count = std::min(count, static_cast<int16_t>(c.tshopMaxViewCount));
-      if (count < 0) count = 0;
-    }
-    uint16_t written = static_cast<uint16_t>(count);
-    p.SerializeValue(written);
-    for (uint16_t i = 0; i < written && !p.IsError(); ++i) m_open[i].Serialize(p);
-  } else {
-    Clear();
-    uint16_t count = 0;
-    p.SerializeValue(count);
-    // Each entry takes at least its fixed fields and two empty strings.
-    constexpr int kEntryMinBytes = 2 + 8 + 3 + 4 + 8 + 3 + 4 + 4;
-    if (!p.IsError() && static_cast<int>(count) * kEntryMinBytes > Remaining(p)) RaiseError(p);
-    for (uint16_t i = 0; i < count && !p.IsError(); ++i) {
-      SGuildTShopEntry entry;
-      if (!entry.Serialize(p)) break;
-      m_open.push_back(entry);
-    }
-  }
-  if (p.IsError()) {
-    if (ev_base::EvLog* log = BaseLog())
-      log->Error("Serialize error, too much guild terrorities.%s:%d\n", "CGuildTShopMgr::Serialize", 3463);
-    return false;
-  }
-  return true;
 }

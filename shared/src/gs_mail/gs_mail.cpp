@@ -9,15 +9,18 @@
 #include "base/core/ev_mem_packet.h"
 #include "shared/misc/bin_blob.h"
 #include "base/data/ev_dict.h"
-#include "base/data/ev_dict_number.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/item_instance.h"
 #include "shared/misc/gs_common.h"
+#include "shared/misc/stored_int.h"
 
 using ev_base::EvDict;
 using ev_base::EvDictValue;
 using ev_base::EvMemPacket;
+using stored_record::StoreInt;
+using stored_record::StoreInt64;
+using stored_record::StoredNumber;
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(CGameSystemMail, CGameSystemImp, 0, nullptr)
 
@@ -73,42 +76,10 @@ bool SerializeAccessory(EvMemPacket& p, SMailAccessory& a, bool database) {
   return true;
 }
 
-// A stored integer: 32-bit values sign-extended, floats cut toward zero,
-// anything else 0.
-int64_t StoredInt(const EvDict& dict, const char* key) {
-  const EvDictValue& v = dict.Get(key);
-  switch (v.m_iType) {
-    case ev_base::EVDICT_BOOL:
-      return v.m_data.b;
-    case ev_base::EVDICT_INT:
-      return v.m_data.i;
-    case ev_base::EVDICT_INT64:
-      return v.m_data.i64;
-    case ev_base::EVDICT_FLOAT:
-      return ev_base::EvDictFloatToInt64(v.m_data.f);
-    default:
-      return 0;
-  }
-}
-
 uint8_t StoredBool(const EvDict& dict, const char* key) {
   const EvDictValue& v = dict.Get(key);
   if (v.m_iType > ev_base::EVDICT_INT64) return 0;
   return v.m_data.b;
-}
-
-void StoreInt64(EvDict& dict, const char* key, int64_t value) {
-  EvDictValue* v = dict.GetOrAdd(key);
-  v->Clear();
-  v->m_iType = ev_base::EVDICT_INT64;
-  v->m_data.i64 = value;
-}
-
-void StoreInt(EvDict& dict, const char* key, uint32_t value) {
-  EvDictValue* v = dict.GetOrAdd(key);
-  v->Clear();
-  v->m_iType = ev_base::EVDICT_INT;
-  v->m_data.i = static_cast<int32_t>(value);
 }
 
 void StoreBool(EvDict& dict, const char* key, uint8_t value) {
@@ -188,18 +159,18 @@ bool SMailInfo::Save(EvDict* dict) {
 
 bool SMailInfo::Load(const EvDict* dict) {
   if (!dict) return false;
-  id = StoredInt(*dict, "mailid");
-  senderid = StoredInt(*dict, "senderid");
-  recvid = StoredInt(*dict, "recvid");
+  id = StoredNumber(*dict, "mailid");
+  senderid = StoredNumber(*dict, "senderid");
+  recvid = StoredNumber(*dict, "recvid");
   sendername = dict->GetString("sendername", "");
   recvname = dict->GetString("recvname", "");
   isread = StoredBool(*dict, "isread");
   title = dict->GetString("title", "");
   content = dict->GetString("content", "");
-  limittime = static_cast<uint32_t>(StoredInt(*dict, "limittime"));
-  starttime = static_cast<uint32_t>(StoredInt(*dict, "starttime"));
-  para1 = static_cast<uint32_t>(StoredInt(*dict, "para1"));
-  para2 = static_cast<uint32_t>(StoredInt(*dict, "para2"));
+  limittime = static_cast<uint32_t>(StoredNumber(*dict, "limittime"));
+  starttime = static_cast<uint32_t>(StoredNumber(*dict, "starttime"));
+  para1 = static_cast<uint32_t>(StoredNumber(*dict, "para1"));
+  para2 = static_cast<uint32_t>(StoredNumber(*dict, "para2"));
   haveaccessory = StoredBool(*dict, "haveaccessory");
   if (!haveaccessory) return true;
   // One packet for every load: the stored forms are read one at a time.

@@ -6,17 +6,20 @@
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_dict.h"
-#include "base/data/ev_dict_number.h"
 #include "script/ev_lua.h"
 #include "script/ev_script.h"
 #include "script/ev_script_var.h"
 #include "shared/gs_murder/murder_events.h"
 #include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
+#include "shared/misc/stored_int.h"
 
 using ev_base::EvDict;
 using ev_base::EvDictValue;
 using ev_base::EvMemPacket;
+using stored_record::StoredInt64;
+using stored_record::StoreInt;
+using stored_record::StoreInt64;
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(CGsMurder, CGameSystemImp, 0, nullptr)
 
@@ -30,49 +33,6 @@ void Fire(EvEvent& ev, SMurderInfo* info) {
   if (!broadcast || !broadcast->IsInitialized()) return;
   const EvArg list[] = {EvArg('p', info)};
   broadcast->BroadcastEventArgs(&ev, 1, list);
-}
-
-// 64-bit keys also take 32-bit (sign-extended) and float (cut) values.
-int64_t StoredInt64(const EvDict& dict, const char* key) {
-  const EvDictValue& v = dict.Get(key);
-  switch (v.m_iType) {
-    case ev_base::EVDICT_INT:
-      return v.m_data.i;
-    case ev_base::EVDICT_INT64:
-      return v.m_data.i64;
-    case ev_base::EVDICT_FLOAT:
-      return ev_base::EvDictFloatToInt64(v.m_data.f);
-    default:
-      return 0;
-  }
-}
-
-uint32_t StoredMurderInt(const EvDict& dict, const char* key) {
-  const EvDictValue& v = dict.Get(key);
-  switch (v.m_iType) {
-    case ev_base::EVDICT_INT:
-      return static_cast<uint32_t>(v.m_data.i);
-    case ev_base::EVDICT_INT64:
-      return static_cast<uint32_t>(v.m_data.i64);
-    case ev_base::EVDICT_FLOAT:
-      return static_cast<uint32_t>(ev_base::EvDictFloatToInt64(v.m_data.f));
-    default:
-      return 0;
-  }
-}
-
-void StoreMurderInt64(EvDict& dict, const char* key, int64_t value) {
-  EvDictValue* v = dict.GetOrAdd(key);
-  v->Clear();
-  v->m_iType = ev_base::EVDICT_INT64;
-  v->m_data.i64 = value;
-}
-
-void StoreMurderInt(EvDict& dict, const char* key, uint32_t value) {
-  EvDictValue* v = dict.GetOrAdd(key);
-  v->Clear();
-  v->m_iType = ev_base::EVDICT_INT;
-  v->m_data.i = static_cast<int32_t>(value);
 }
 
 }  // namespace
@@ -97,17 +57,17 @@ bool SMurderInfo::Save(EvDict* dict) const {
   deleted->Clear();
   deleted->m_iType = ev_base::EVDICT_BOOL;
   deleted->m_data.b = 0;
-  StoreMurderInt64(*dict, "dbid", id);
-  StoreMurderInt64(*dict, "applyid", applyId);
+  StoreInt64(*dict, "dbid", id);
+  StoreInt64(*dict, "applyid", applyId);
   dict->GetOrAdd("applyname")->AllocString(applyName.c_str());
-  StoreMurderInt64(*dict, "targetid", targetId);
+  StoreInt64(*dict, "targetid", targetId);
   dict->GetOrAdd("targetname")->AllocString(targetName.c_str());
-  StoreMurderInt64(*dict, "killerid", killerId);
+  StoreInt64(*dict, "killerid", killerId);
   dict->GetOrAdd("killername")->AllocString(killerName.c_str());
-  StoreMurderInt(*dict, "begintime", beginTime);
-  StoreMurderInt(*dict, "endtime", endTime);
-  StoreMurderInt(*dict, "rewardmoney", rewardMoney);
-  StoreMurderInt(*dict, "rewardpoint", rewardPoint);
+  StoreInt(*dict, "begintime", beginTime);
+  StoreInt(*dict, "endtime", endTime);
+  StoreInt(*dict, "rewardmoney", rewardMoney);
+  StoreInt(*dict, "rewardpoint", rewardPoint);
   return true;
 }
 
@@ -120,10 +80,10 @@ bool SMurderInfo::Load(const EvDict* dict) {
   targetName = dict->GetString("targetname", "");
   killerId = StoredInt64(*dict, "killerid");
   killerName = dict->GetString("killername", "");
-  beginTime = StoredMurderInt(*dict, "begintime");
-  endTime = StoredMurderInt(*dict, "endtime");
-  rewardMoney = StoredMurderInt(*dict, "rewardmoney");
-  rewardPoint = StoredMurderInt(*dict, "rewardpoint");
+  beginTime = static_cast<uint32_t>(StoredInt64(*dict, "begintime"));
+  endTime = static_cast<uint32_t>(StoredInt64(*dict, "endtime"));
+  rewardMoney = static_cast<uint32_t>(StoredInt64(*dict, "rewardmoney"));
+  rewardPoint = static_cast<uint32_t>(StoredInt64(*dict, "rewardpoint"));
   return true;
 }
 

@@ -51,7 +51,7 @@ const EvScriptVar& Entry(const EvScriptVar& table, const EvScriptVar& key) {
 const EvScriptVar& Entry(const EvScriptVar& table, int index) { return Entry(table, EvScriptVar(index)); }
 const EvScriptVar& Entry(const EvScriptVar& table, const char* key) { return Entry(table, EvScriptVar(key)); }
 
-int32_t Int(const EvScriptVar& value) {
+int32_t AreaInt(const EvScriptVar& value) {
   if (value.GetKind() != EV_SCRIPTVAR_NUMBER) return 0;
   return EvScript_DoubleToInt32(value.GetNumber());
 }
@@ -71,7 +71,7 @@ std::vector<CAreaMgr::STileRect> ReadRects(const EvScriptVar& rects) {
   const size_t n = Count(rects);
   for (size_t i = 1; i <= n; ++i) {
     const EvScriptVar& r = Entry(rects, static_cast<int>(i));
-    out.push_back({Int(Entry(r, 1)), Int(Entry(r, 2)), Int(Entry(r, 3)), Int(Entry(r, 4))});
+    out.push_back({AreaInt(Entry(r, 1)), AreaInt(Entry(r, 2)), AreaInt(Entry(r, 3)), AreaInt(Entry(r, 4))});
   }
   return out;
 }
@@ -141,8 +141,8 @@ bool CPkAreaMgr::LoadAreaScript(const char* path) {
   if (areas.GetKind() == EV_SCRIPTVAR_TABLE) {
     for (const auto& entry : areas.GetTable()) {
       SPkArea* area = new SPkArea();
-      area->id = static_cast<int16_t>(Int(Entry(entry.second, "id")));
-      area->pkAttr = Int(Entry(entry.second, "pkAttr"));
+      area->id = static_cast<int16_t>(AreaInt(Entry(entry.second, "id")));
+      area->pkAttr = AreaInt(Entry(entry.second, "pkAttr"));
       area->rects = ReadRects(Entry(entry.second, "rects"));
       m_areas.push_back(area);
     }
@@ -268,17 +268,17 @@ bool CSceneAreaMgr::LoadAreaScript(const char* path) {
     for (const auto& entry : areas.GetTable()) {
       const EvScriptVar& e = entry.second;
       SSceneArea* area = new SSceneArea();
-      area->id = static_cast<int16_t>(Int(Entry(e, "id")));
+      area->id = static_cast<int16_t>(AreaInt(Entry(e, "id")));
       area->name = LanFind(Text(Entry(e, "name")).c_str());
       area->music = Text(Entry(e, "music"));
-      area->zone = Int(Entry(e, "zone"));
-      area->faction = Int(Entry(e, "faction"));
+      area->zone = AreaInt(Entry(e, "zone"));
+      area->faction = AreaInt(Entry(e, "faction"));
       area->rects = ReadRects(Entry(e, "rects"));
       const EvScriptVar& points = Entry(e, "revivePoints");
       const size_t n = Count(points);
       for (size_t i = 1; i <= n; ++i) {
         const EvScriptVar& p = Entry(points, static_cast<int>(i));
-        area->revivePoints.push_back({Int(Entry(p, 1)), Int(Entry(p, 2))});
+        area->revivePoints.push_back({AreaInt(Entry(p, 1)), AreaInt(Entry(p, 2))});
       }
       m_areas.push_back(area);
     }

@@ -21,6 +21,7 @@
 #include "shared/gs_team/team_data.h"
 #include "shared/misc/gs_common.h"
 #include "shared/misc/gs_util.h"
+#include "shared/misc/script_functions.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ class Args {
   std::deque<EvScriptVar> m_values;
 };
 
-void LogError(const char* line) {
+void LogSkillScriptError(const char* line) {
   if (ev_base::EvLog* log = RootLog()) log->Error("%s", line);
 }
 
@@ -98,7 +99,7 @@ int L_CheckUseSkill(lua_State* L) {
   a.Int();
   CGameNpc* npc = Npc(npcId);
   if (!npc) {
-    LogError("NPC OBJ ID Error\n");
+    LogSkillScriptError("NPC OBJ ID Error\n");
     return PushInt(L, 1);
   }
   CSkillContainer* skills = npc->GetSkills();
@@ -145,12 +146,12 @@ int L_AddBuff(lua_State* L) {
   const int buffId = a.Int();
   CGameNpc* npc = Npc(npcId);
   if (!npc) {
-    LogError("NPC OBJ ID Error\n");
+    LogSkillScriptError("NPC OBJ ID Error\n");
     return 0;
   }
   CGameCreature* target = Cre(targetId);
   if (!target) {
-    LogError("toObjId Error\n");
+    LogSkillScriptError("toObjId Error\n");
     return 0;
   }
   if (npc->IsDead() || target->IsDead() || !target->GetSkills()) return 0;
@@ -257,12 +258,7 @@ int L_RemoveSkill(lua_State* L) {
   return 0;
 }
 
-struct SFunction {
-  const char* name;
-  EvLuaCFunction function;
-};
-
-const SFunction kFunctions[] = {
+const SScriptFunction kFunctions[] = {
     {"CheckUseSkill", &L_CheckUseSkill},
     {"GetUsingSkillId", &L_GetUsingSkillId},
     {"CreHasEff", &L_CreHasEff},
@@ -285,13 +281,6 @@ static_assert(kFunctionCount == 13, "the skill functions are 13");
 
 const int g_skillScriptFunctionCount = kFunctionCount;
 
-void RegisterSkillScriptFunctions(EvLuaBase* script) {
-  lua_State* L = script ? script->GetLuaState() : nullptr;
-  if (!L) return;
-  for (const SFunction& f : kFunctions) {
-    EvLua_PushCFunction(L, f.function);
-    EvLua_SetGlobal(L, f.name);
-  }
-}
+void RegisterSkillScriptFunctions(EvLuaBase* script) { PublishScriptFunctions(script, kFunctions); }
 
-const char* SkillScriptFunctionName(int i) { return i >= 0 && i < kFunctionCount ? kFunctions[i].name : nullptr; }
+const char* SkillScriptFunctionName(int i) { return ScriptFunctionName(kFunctions, kFunctionCount, i); }

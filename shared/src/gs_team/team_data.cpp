@@ -27,7 +27,7 @@ int32_t s_slot = -1;
 
 const char kSource[] = "shared/gs_team/team_data";
 
-bool Refuse(ev_base::EvMemPacket& packet, const char* what) {
+bool RefuseTeamRecord(ev_base::EvMemPacket& packet, const char* what) {
   if (ev_base::EvLog* log = RootLog()) log->Error("Team record refused: %s\n", what);
   packet.SetPositions(-1, -1);  // sets the error flag
   return false;
@@ -280,7 +280,7 @@ bool CTeamMbr::ReadFromPacket(ev_base::EvMemPacket& packet) {
     if (!Get(packet, count)) return false;
     // 22 bytes a buff: a count the packet cannot hold is refused before
     // anything is allocated for it.
-    if (count > BytesLeft(packet) / 22) return Refuse(packet, "a buff count longer than the packet");
+    if (count > BytesLeft(packet) / 22) return RefuseTeamRecord(packet, "a buff count longer than the packet");
     std::vector<STeamBuff> buffs(count);
     for (STeamBuff& b : buffs) {
       Get(packet, b.buffId);
@@ -411,7 +411,7 @@ bool CTeamBase::ReadChanges(ev_base::EvMemPacket& packet) {
   uint32_t count = 0;
   if (!Get(packet, count)) return false;
   // A member record is at least its role id and mask.
-  if (count > BytesLeft(packet) / 12) return Refuse(packet, "more changed members than the packet holds");
+  if (count > BytesLeft(packet) / 12) return RefuseTeamRecord(packet, "more changed members than the packet holds");
   for (uint32_t i = 0; i < count; ++i) {
     CTeamMbr record;
     if (!record.ReadFromPacket(packet)) return false;
@@ -447,7 +447,7 @@ bool CTeamBase::ReadHeader(ev_base::EvMemPacket& packet) {
   m_master = master;
   uint32_t count = 0;
   if (!Get(packet, count)) return false;
-  if (count > BytesLeft(packet) / 8) return Refuse(packet, "more extra values than the packet holds");
+  if (count > BytesLeft(packet) / 8) return RefuseTeamRecord(packet, "more extra values than the packet holds");
   for (uint32_t i = 0; i < count; ++i) {
     int32_t key = 0, value = 0;
     if (!Get(packet, key) || !Get(packet, value)) return false;
@@ -489,7 +489,7 @@ bool CTeam::ReadFrom(ev_base::EvMemPacket& packet) {
   if (!ReadHeader(packet)) return false;
   uint32_t count = 0;
   if (!Get(packet, count)) return false;
-  if (count > MAX_TEAM_MEMBER_COUNT) return Refuse(packet, "more members than a team takes");
+  if (count > MAX_TEAM_MEMBER_COUNT) return RefuseTeamRecord(packet, "more members than a team takes");
   Clear();
   for (uint32_t i = 0; i < count; ++i) {
     CTeamMbr member;
@@ -608,7 +608,7 @@ bool CRaid::ReadFrom(ev_base::EvMemPacket& packet) {
   if (!ReadHeader(packet)) return false;
   uint32_t count = 0;
   if (!Get(packet, count)) return false;
-  if (count > MAX_RAID_TEAM_COUNT) return Refuse(packet, "more teams than a raid takes");
+  if (count > MAX_RAID_TEAM_COUNT) return RefuseTeamRecord(packet, "more teams than a raid takes");
   Clear();
   for (uint32_t i = 0; i < count; ++i) {
     CTeam* team = new CTeam();

@@ -9,7 +9,6 @@
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_dict.h"
-#include "base/data/ev_dict_number.h"
 #include "script/ev_lua.h"
 #include "shared/gs_chat/text_list.h"
 #include "shared/gs_creature/game_creature.h"
@@ -19,6 +18,11 @@
 #include "shared/misc/game_script_bind.h"
 #include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
+#include "shared/misc/stored_int.h"
+
+using stored_record::StoredNumber;
+using stored_record::StoreInt;
+using stored_record::StoreInt64;
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(CGameSystemWar, CGameSystemImp, 0, nullptr)
 
@@ -30,32 +34,6 @@ CGameSystemWar* s_pWar = nullptr;
 ev_base::EvMemPacket& ListPacket() {
   static ev_base::EvMemPacket packet(ev_base::EvMemPacket::MAX_BYTES, ev_base::EvMemPacket::MAX_BITS);
   return packet;
-}
-
-void SetInt(ev_base::EvDict& dict, const char* key, int32_t value) {
-  ev_base::EvDictValue* v = dict.GetOrAdd(key);
-  v->Clear();
-  v->m_iType = ev_base::EVDICT_INT;
-  v->m_data.i = value;
-}
-
-void SetInt64(ev_base::EvDict& dict, const char* key, int64_t value) {
-  ev_base::EvDictValue* v = dict.GetOrAdd(key);
-  v->Clear();
-  v->m_iType = ev_base::EVDICT_INT64;
-  v->m_data.i64 = value;
-}
-
-int64_t DictNumber(const ev_base::EvDict& dict, const char* key) {
-  const ev_base::EvDictValue* v = dict.Find(key);
-  if (!v) return 0;
-  switch (v->m_iType) {
-    case ev_base::EVDICT_BOOL: return v->m_data.b;
-    case ev_base::EVDICT_INT: return v->m_data.i;
-    case ev_base::EVDICT_INT64: return v->m_data.i64;
-    case ev_base::EVDICT_FLOAT: return ev_base::EvDictFloatToInt64(v->m_data.f);
-    default: return 0;
-  }
 }
 
 template <class T, class F>
@@ -220,16 +198,16 @@ bool SWarState::Save(ev_base::EvDict& dict) const {
   if (!SerializeDefenders(p, copy.defenders) || !SaveList(dict, "lsdid", p)) return false;
   p.BeginWrite();
   if (!SerializeRIds(p, copy.rids) || !SaveList(dict, "lsrid", p)) return false;
-  SetInt(dict, "id", id);
-  SetInt64(dict, "egid", holderGuild);
-  SetInt(dict, "dwstart", start);
-  SetInt(dict, "dwlaststart", lastStart);
-  SetInt(dict, "istate", state);
+  StoreInt(dict, "id", id);
+  StoreInt64(dict, "egid", holderGuild);
+  StoreInt(dict, "dwstart", start);
+  StoreInt(dict, "dwlaststart", lastStart);
+  StoreInt(dict, "istate", state);
   return true;
 }
 
 bool SWarState::Load(const ev_base::EvDict& dict) {
-  const int32_t key = static_cast<int32_t>(DictNumber(dict, "id"));
+  const int32_t key = static_cast<int32_t>(StoredNumber(dict, "id"));
   // All three lists must be there before anything changes.
   static const char* const kLists[] = {"lsaid", "lsdid", "lsrid"};
   for (const char* name : kLists) {
@@ -246,10 +224,10 @@ bool SWarState::Load(const ev_base::EvDict& dict) {
   if (!LoadList(dict, "lsdid", p) || !SerializeDefenders(p, d)) return LoadFailed("lsdid", key);
   if (!LoadList(dict, "lsrid", p) || !SerializeRIds(p, r)) return LoadFailed("lsrid", key);
   id = key;
-  holderGuild = DictNumber(dict, "egid");
-  start = static_cast<int32_t>(DictNumber(dict, "dwstart"));
-  lastStart = static_cast<int32_t>(DictNumber(dict, "dwlaststart"));
-  state = static_cast<int32_t>(DictNumber(dict, "istate"));
+  holderGuild = StoredNumber(dict, "egid");
+  start = static_cast<int32_t>(StoredNumber(dict, "dwstart"));
+  lastStart = static_cast<int32_t>(StoredNumber(dict, "dwlaststart"));
+  state = static_cast<int32_t>(StoredNumber(dict, "istate"));
   attackers.swap(a);
   defenders.swap(d);
   rids.swap(r);
