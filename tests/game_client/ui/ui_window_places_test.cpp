@@ -14,6 +14,7 @@
 #include "game_client/client_test_support.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
+#include "ui/evui_widgetcontainer.h"
 #include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_form.h"
@@ -87,6 +88,12 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       {"layWorld.frmSystemMenu", "layWorld.frmInterfaceSetting"},
       {"layWorld.frmSystemMenu", "layWorld.frmKeySetting"},
       {"layWorld.frmSystemMenu", "layWorld.frmHelp"},
+      // ... and stand clear of the bar of system buttons at the foot.
+      {"frmVedio", "layWorld.frSystemButton"},
+      {"layWorld.frmAudio", "layWorld.frSystemButton"},
+      {"layWorld.frmInterfaceSetting", "layWorld.frSystemButton"},
+      {"layWorld.frmKeySetting", "layWorld.frSystemButton"},
+      {"layWorld.frmHelp", "layWorld.frSystemButton"},
       // The friends window and the minimap with its map frame.
       {"layWorld.frmAllConnection", "layWorld.frmMiniMap"},
       {"layWorld.frmAllConnection", "layWorld.frmMap"},
@@ -313,6 +320,27 @@ TEST_F(UiWindowPlacesTest, WindowsOfTheCommonTemplateAreOpaque) {
     ASSERT_NE(w, nullptr) << path;
     EXPECT_EQ(w->GetBackgroundColor() >> 24, 0xFFu) << path;
   }
+}
+
+// Every button of the player's frame says what it is: the portrait shows the
+// face, the others carry a caption (the pet button is no bare grey square).
+TEST_F(UiWindowPlacesTest, TheButtonsOfThePlayersFrameCarryCaptions) {
+  ui::EvUiWidget* frame = clienttest::FindUiWidget("layWorld.frmMainChar");
+  ASSERT_NE(frame, nullptr);
+  ui::EvUiWidgetContainer* kids = frame->GetChildren();
+  ASSERT_NE(kids, nullptr);
+  int buttons = 0;
+  for (int i = 0; i < kids->GetCount(); ++i) {
+    ui::EvUiWidget* w = kids->GetAt(i);
+    if (!w || w->GetType() != ui::UITYPE_BUTTON || !w->TestFlag(ui::UIFLAG_SHOW, false)) continue;
+    const std::string name = w->GetFullName();
+    if (name.size() >= 10 && name.compare(name.size() - 10, 10, "btCharHead") == 0) continue;
+    if (w == static_cast<ui::EvUiForm*>(frame)->GetTitleBar() || w == static_cast<ui::EvUiForm*>(frame)->GetCloseButton())
+      continue;
+    ++buttons;
+    EXPECT_FALSE(w->getText().empty()) << name;
+  }
+  EXPECT_GE(buttons, 1);
 }
 
 }  // namespace
