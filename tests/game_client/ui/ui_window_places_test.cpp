@@ -343,5 +343,23 @@ TEST_F(UiWindowPlacesTest, TheButtonsOfThePlayersFrameCarryCaptions) {
   EXPECT_GE(buttons, 1);
 }
 
+// The combat pet page's experience bar reads "level/percent" ("12/23.6%"):
+// its caption names both parts the same way, and holds them (12 pixels a
+// GBK character, two bytes).
+TEST_F(UiWindowPlacesTest, ThePetExperienceCaptionNamesTheLevelAndThePercent) {
+  ui::EvUiWidget* caption = clienttest::FindUiWidget("layWorld.frmAllPet.frmXianqingPet.lbExpPetCaption");
+  ui::EvUiWidget* bar = clienttest::FindUiWidget("layWorld.frmAllPet.frmXianqingPet.pgbExpPet");
+  ASSERT_NE(caption, nullptr);
+  ASSERT_NE(bar, nullptr);
+  const std::string text = caption->getText();
+  const size_t slash = text.find('/');
+  ASSERT_NE(slash, std::string::npos) << text;
+  EXPECT_GT(slash, 0u);
+  EXPECT_LT(slash + 1, text.size());
+  const ui::SUiRect& r = caption->GetRect();
+  EXPECT_GE(r.right - r.left + 1, static_cast<int32_t>(text.size()) * 6);
+  EXPECT_FALSE(Overlap(r, bar->GetRect())) << Text(r) << " " << Text(bar->GetRect());
+}
+
 }  // namespace
 }  // namespace ui_window_places_test
