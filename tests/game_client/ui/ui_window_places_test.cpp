@@ -94,6 +94,11 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       {"layWorld.frmInterfaceSetting", "layWorld.frSystemButton"},
       {"layWorld.frmKeySetting", "layWorld.frSystemButton"},
       {"layWorld.frmHelp", "layWorld.frSystemButton"},
+      // ... and of the target's frames at the top.
+      {"layWorld.frmKeySetting", "layWorld.frmTarget"},
+      {"layWorld.frmHelp", "layWorld.frmTarget"},
+      {"layWorld.frmKeySetting", "layWorld.frmTstarget"},
+      {"layWorld.frmHelp", "layWorld.frmTstarget"},
       // The friends window and the minimap with its map frame.
       {"layWorld.frmAllConnection", "layWorld.frmMiniMap"},
       {"layWorld.frmAllConnection", "layWorld.frmMap"},
@@ -359,6 +364,33 @@ TEST_F(UiWindowPlacesTest, ThePetExperienceCaptionNamesTheLevelAndThePercent) {
   const ui::SUiRect& r = caption->GetRect();
   EXPECT_GE(r.right - r.left + 1, static_cast<int32_t>(text.size()) * 6);
   EXPECT_FALSE(Overlap(r, bar->GetRect())) << Text(r) << " " << Text(bar->GetRect());
+}
+
+// The key settings' fifteen lines, their scroll bar, the information line
+// and the buttons follow each other down inside the window.
+TEST_F(UiWindowPlacesTest, TheKeySettingsPartsFollowEachOtherInsideTheWindow) {
+  const std::string form = "layWorld.frmKeySetting";
+  const ui::SUiRect whole = Rect(form);
+  int32_t lastBottom = Rect(form + ".ckbRoleSpecify").bottom;
+  for (int i = 0; i < 15; ++i) {
+    const std::string n = std::to_string(i);
+    const ui::SUiRect label = Rect(form + ".lbLine" + n), a = Rect(form + ".btLine" + n + "Col0"),
+                      b = Rect(form + ".btLine" + n + "Col1");
+    EXPECT_GT(label.top, lastBottom) << n;
+    EXPECT_EQ(a.top, label.top) << n;
+    EXPECT_EQ(b.top, label.top) << n;
+    EXPECT_FALSE(Overlap(label, a)) << n;
+    EXPECT_FALSE(Overlap(a, b)) << n;
+    lastBottom = std::max(label.bottom, std::max(a.bottom, b.bottom));
+  }
+  const ui::SUiRect bar = Rect(form + ".sbScrollBar"), info = Rect(form + ".lbInformation");
+  EXPECT_LE(bar.bottom, lastBottom + 2);
+  EXPECT_GT(info.top, lastBottom);
+  for (const char* button : {".btRestoreDefault", ".btCancelKeySetting", ".btOK", ".btCancel"}) {
+    const ui::SUiRect r = Rect(form + button);
+    EXPECT_GT(r.top, info.bottom) << button;
+    EXPECT_LE(r.bottom, whole.bottom) << button;
+  }
 }
 
 }  // namespace
