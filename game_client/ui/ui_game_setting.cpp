@@ -419,6 +419,8 @@ int CUiInterfaceSetting::Init() {
   list->InsertRow(-1, false, 20);
   list->SetItemText(0, 0, LanFind("msg_interface_setting_class1"), 0xFF8276F4u);
   list->SetItemText(1, 0, LanFind("msg_interface_setting_class2"), 0xFF8276F4u);
+  // The rows went in without a layout: lay them out so that their cells show.
+  list->Refresh();
   m_bindings.Bind(list->m_OnSelect, ui::UiHandler(&CUiInterfaceSetting::OnSelectClass, this));
   list->SelectRow(0);
   return 1;

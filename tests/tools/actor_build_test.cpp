@@ -211,8 +211,14 @@ TEST_F(ActorBuildTest, TheLoginStageKeepsItsStandsAndGetsAFloorPlinthsAndAPulsin
     ASSERT_TRUE(beacon->Deform(static_cast<float>(frame), out, alpha, false));
     EXPECT_NEAR(alpha, 1.0f - 0.6f * t, 1e-4f) << frame;
     const float s = 1.0f + 0.3f * t;
-    // Positions are kept in hundredths.
-    EXPECT_TRUE(Near(out[0].position, -20 * s, -20 * s, 60 * s, 0.006f)) << frame;
+    // Positions are kept in hundredths. The beacon glows on the floor at the
+    // table's centre, below the plinths' tops (8): raised above the table it
+    // showed over the top edge of the login panel.
+    EXPECT_TRUE(Near(out[0].position, -20 * s, -20 * s, 1 * s, 0.006f)) << frame;
+    for (const SkinVertex& v : out) {
+      EXPECT_GT(v.position.z, 0.0f) << frame;
+      EXPECT_LT(v.position.z, 8.0f) << frame;
+    }
   }
   EXPECT_EQ(TextureNames(*beacon->m_pMaterialLibrary), (std::vector<std::string>{"stage_halo.tga"}));
 }

@@ -3,6 +3,7 @@
 // has read them all (and the world layer has bound its panels) no widget
 // shows a bare key or the stock caption of a form's title bar.
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -16,6 +17,7 @@
 #include "ui/evui_layer.h"
 #include "ui/evui_widget.h"
 #include "ui/evui_widgetcontainer.h"
+#include "ui/ui_layer_select_character.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_button.h"
@@ -110,6 +112,32 @@ TEST_F(UiLayoutTextsTest, NoWidgetShowsABareKeyOrTheStockTitleBarCaption) {
     EXPECT_NE(bar->getText(), "TitleBar") << w->GetFullName();
   }
   EXPECT_GT(forms, 100);
+}
+
+// The server list's status column names the state its row's colour shows:
+// green for a server with room, yellow when busy, red when full and grey
+// under maintenance (the sample's message table in GBK, as the client reads it).
+TEST_F(UiLayoutTextsTest, EachServerStatusReadsAsTheStateItsColourShows) {
+  std::map<std::string, std::string> messages;
+  std::ifstream in(EV_CLIENT_DIR "/local/chs/language/message.csv");
+  for (std::string line; std::getline(in, line);) {
+    const size_t comma = line.find(',');
+    if (comma != std::string::npos) messages[line.substr(0, comma)] = line.substr(comma + 1);
+  }
+  const struct {
+    uint8_t status;
+    uint32_t colour;
+    const char* text;
+  } cases[] = {
+      {0, 0xFF00FF00u, "流畅"}, {1, 0xFFFF0000u, "爆满"}, {2, 0xFFFFFF00u, "繁忙"},
+      {3, 0xFF00FF00u, "良好"}, {9, 0xFF8F8F8Fu, "维护"}, {7, 0xFF00FF00u, "良好"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(UiLayerSelectCharacter::StatusColor(c.status), c.colour) << int(c.status);
+    const char* key = UiLayerSelectCharacter::StatusKey(c.status);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(messages[key], c.text) << int(c.status) << " " << key;
+  }
 }
 
 }  // namespace

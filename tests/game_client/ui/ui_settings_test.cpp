@@ -35,6 +35,7 @@
 #include "ui/ui_video_setting.h"
 #include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_combobox.h"
+#include "ui/widgets/evui_label.h"
 #include "ui/widgets/evui_listbox.h"
 #include "ui/widgets/evui_slider.h"
 
@@ -333,6 +334,18 @@ TEST_F(WorldSettingsTest, TheClassListSwitchesPagesAndTheRestoreButtonOnlyRaises
   EXPECT_STREQ(LanFind("msg_interface_setting_class2"), "advanced");
   EXPECT_EQ(ui.GetClassList()->getLineCount(), 2);
   EXPECT_EQ(ui.GetClassList()->GetItemText(1, 0), "advanced");
+  // Both page names are laid out and shown in the list, each in its row.
+  for (int row = 0; row < 2; ++row) {
+    ui::SUiListRow* line = ui.GetClassList()->GetRow(row);
+    ASSERT_NE(line, nullptr);
+    ASSERT_FALSE(line->Cells.empty());
+    ui::EvUiLabel* cell = line->Cells[0].pWidget;
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(line->Visible) << row;
+    EXPECT_TRUE(cell->getVisible()) << row;
+    EXPECT_EQ(cell->getText(), ui.GetClassList()->GetItemText(row, 0));
+    EXPECT_EQ(cell->GetRect().top, ui.GetClassList()->GetRect().top + 20 * row) << row;
+  }
   EXPECT_TRUE(ui.GetPage(0)->getVisible());
   ui.GetClassList()->SelectRow(1);
   EXPECT_TRUE(ui.GetPage(1)->getVisible());

@@ -14,6 +14,7 @@
 #include "game_client/client_test_support.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
+#include "ui/evui_widgetcontainer.h"
 #include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_form.h"
@@ -87,6 +88,17 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       {"layWorld.frmSystemMenu", "layWorld.frmInterfaceSetting"},
       {"layWorld.frmSystemMenu", "layWorld.frmKeySetting"},
       {"layWorld.frmSystemMenu", "layWorld.frmHelp"},
+      // ... and stand clear of the bar of system buttons at the foot.
+      {"frmVedio", "layWorld.frSystemButton"},
+      {"layWorld.frmAudio", "layWorld.frSystemButton"},
+      {"layWorld.frmInterfaceSetting", "layWorld.frSystemButton"},
+      {"layWorld.frmKeySetting", "layWorld.frSystemButton"},
+      {"layWorld.frmHelp", "layWorld.frSystemButton"},
+      // ... and of the target's frames at the top.
+      {"layWorld.frmKeySetting", "layWorld.frmTarget"},
+      {"layWorld.frmHelp", "layWorld.frmTarget"},
+      {"layWorld.frmKeySetting", "layWorld.frmTstarget"},
+      {"layWorld.frmHelp", "layWorld.frmTstarget"},
       // The friends window and the minimap with its map frame.
       {"layWorld.frmAllConnection", "layWorld.frmMiniMap"},
       {"layWorld.frmAllConnection", "layWorld.frmMap"},
@@ -312,6 +324,72 @@ TEST_F(UiWindowPlacesTest, WindowsOfTheCommonTemplateAreOpaque) {
     ui::EvUiWidget* w = clienttest::FindUiWidget(path);
     ASSERT_NE(w, nullptr) << path;
     EXPECT_EQ(w->GetBackgroundColor() >> 24, 0xFFu) << path;
+  }
+}
+
+// Every button of the player's frame says what it is: the portrait shows the
+// face, the others carry a caption (the pet button is no bare grey square).
+TEST_F(UiWindowPlacesTest, TheButtonsOfThePlayersFrameCarryCaptions) {
+  ui::EvUiWidget* frame = clienttest::FindUiWidget("layWorld.frmMainChar");
+  ASSERT_NE(frame, nullptr);
+  ui::EvUiWidgetContainer* kids = frame->GetChildren();
+  ASSERT_NE(kids, nullptr);
+  int buttons = 0;
+  for (int i = 0; i < kids->GetCount(); ++i) {
+    ui::EvUiWidget* w = kids->GetAt(i);
+    if (!w || w->GetType() != ui::UITYPE_BUTTON || !w->TestFlag(ui::UIFLAG_SHOW, false)) continue;
+    const std::string name = w->GetFullName();
+    if (name.size() >= 10 && name.compare(name.size() - 10, 10, "btCharHead") == 0) continue;
+    if (w == static_cast<ui::EvUiForm*>(frame)->GetTitleBar() || w == static_cast<ui::EvUiForm*>(frame)->GetCloseButton())
+      continue;
+    ++buttons;
+    EXPECT_FALSE(w->getText().empty()) << name;
+  }
+  EXPECT_GE(buttons, 1);
+}
+
+// The combat pet page's experience bar reads "level/percent" ("12/23.6%"):
+// its caption names both parts the same way, and holds them (12 pixels a
+// GBK character, two bytes).
+TEST_F(UiWindowPlacesTest, ThePetExperienceCaptionNamesTheLevelAndThePercent) {
+  ui::EvUiWidget* caption = clienttest::FindUiWidget("layWorld.frmAllPet.frmXianqingPet.lbExpPetCaption");
+  ui::EvUiWidget* bar = clienttest::FindUiWidget("layWorld.frmAllPet.frmXianqingPet.pgbExpPet");
+  ASSERT_NE(caption, nullptr);
+  ASSERT_NE(bar, nullptr);
+  const std::string text = caption->getText();
+  const size_t slash = text.find('/');
+  ASSERT_NE(slash, std::string::npos) << text;
+  EXPECT_GT(slash, 0u);
+  EXPECT_LT(slash + 1, text.size());
+  const ui::SUiRect& r = caption->GetRect();
+  EXPECT_GE(r.right - r.left + 1, static_cast<int32_t>(text.size()) * 6);
+  EXPECT_FALSE(Overlap(r, bar->GetRect())) << Text(r) << " " << Text(bar->GetRect());
+}
+
+// The key settings' fifteen lines, their scroll bar, the information line
+// and the buttons follow each other down inside the window.
+TEST_F(UiWindowPlacesTest, TheKeySettingsPartsFollowEachOtherInsideTheWindow) {
+  const std::string form = "layWorld.frmKeySetting";
+  const ui::SUiRect whole = Rect(form);
+  int32_t lastBottom = Rect(form + ".ckbRoleSpecify").bottom;
+  for (int i = 0; i < 15; ++i) {
+    const std::string n = std::to_string(i);
+    const ui::SUiRect label = Rect(form + ".lbLine" + n), a = Rect(form + ".btLine" + n + "Col0"),
+                      b = Rect(form + ".btLine" + n + "Col1");
+    EXPECT_GT(label.top, lastBottom) << n;
+    EXPECT_EQ(a.top, label.top) << n;
+    EXPECT_EQ(b.top, label.top) << n;
+    EXPECT_FALSE(Overlap(label, a)) << n;
+    EXPECT_FALSE(Overlap(a, b)) << n;
+    lastBottom = std::max(label.bottom, std::max(a.bottom, b.bottom));
+  }
+  const ui::SUiRect bar = Rect(form + ".sbScrollBar"), info = Rect(form + ".lbInformation");
+  EXPECT_LE(bar.bottom, lastBottom + 2);
+  EXPECT_GT(info.top, lastBottom);
+  for (const char* button : {".btRestoreDefault", ".btCancelKeySetting", ".btOK", ".btCancel"}) {
+    const ui::SUiRect r = Rect(form + button);
+    EXPECT_GT(r.top, info.bottom) << button;
+    EXPECT_LE(r.bottom, whole.bottom) << button;
   }
 }
 
