@@ -29,6 +29,12 @@
 //   disc X Y RADIUS R G B                           paints the pixels whose
 //                                                   centres lie within RADIUS of
 //                                                   pixel X, Y, opaque (faces)
+//   text LEFT TOP RIGHT BOTTOM R G B TEXT           draws the UTF-8 TEXT centred
+//                                                   in the rectangle in the
+//                                                   interface's heading face,
+//                                                   its em as tall as the
+//                                                   rectangle; the glyphs'
+//                                                   coverage is the alpha
 // FILE ends in .tga, .bmp or .jpg and may name a sub-folder; colours are 0-255.
 #include <algorithm>
 #include <cmath>
@@ -44,6 +50,7 @@
 #include "base/data/ev_archive.h"
 #include "graph/evg_image.h"
 #include "graph/evg_image_codec.h"
+#include "evplat/win32/gdi.h"
 #include "tool_common.h"
 
 namespace {
@@ -505,6 +512,76 @@ Picture TwoColourNoise(int w, int h, const double a[3], const double b[3], int p
   return p;
 }
 
+// UTF-8 to UTF-16, false on a malformed sequence.
+bool Utf16(const std::string& text, std::u16string* out) {
+  out->clear();
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0 || i + size_t(extra) + 1 > text.size()) return false;
+    uint32_t code = extra == 0 ? c : c & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = code << 6 | (next & 0x3F);
+    }
+    i += size_t(extra) + 1;
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      out->push_back(char16_t(0xD800 + (code >> 10)));
+      out->push_back(char16_t(0xDC00 + (code & 0x3FF)));
+    } else {
+      out->push_back(char16_t(code));
+    }
+  }
+  return true;
+}
+
+// Draws the text centred in the rectangle through the platform's fonts, as
+// the interface draws its headings; the glyphs' coverage becomes the alpha
+// of the colour. False when no font or bitmap can be made.
+bool DrawText(Picture& p, int l, int t, int r, int b, double red, double green, double blue,
+              const std::u16string& text, std::string* why) {
+  const int w = r - l + 1, h = b - t + 1;
+  HDC dc = CreateCompatibleDC(nullptr);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = dc ? CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+  HFONT font = CreateFontA(-h, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "\xBA\xDA\xCC\xE5");
+  bool ok = dc && bitmap && bits && font;
+  if (!ok) *why = "no font or bitmap to draw the text with";
+  SIZE extent = {0, 0};
+  if (ok) {
+    SelectObject(dc, bitmap);
+    SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 255, 255));
+    const LPCWSTR units = reinterpret_cast<LPCWSTR>(text.c_str());
+    ok = GetTextExtentPoint32W(dc, units, int(text.size()), &extent) &&
+         TextOutW(dc, (w - extent.cx) / 2, (h - extent.cy) / 2, units, int(text.size()));
+    if (!ok) *why = "the text cannot be drawn";
+  }
+  if (ok) {
+    GdiFlush();
+    const uint32_t* px = static_cast<const uint32_t*>(bits);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint32_t cover = px[size_t(y) * w + x] & 0xFF;
+        if (cover) p.Set(l + x, t + y, red, green, blue, cover / 255.0);
+      }
+  }
+  if (font) DeleteObject(font);
+  if (bitmap) DeleteObject(bitmap);
+  if (dc) DeleteDC(dc);
+  return ok;
+}
+
 bool Fail(const std::string& file, int line, const char* why) {
   std::fprintf(stderr, "%s:%d: %s\n", file.c_str(), line, why);
   return false;
@@ -546,6 +623,21 @@ bool Describe(const std::string& file, std::vector<Output>& outputs) {
         for (int x = cx - radius; x <= cx + radius; ++x)
           if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius)
             p.Set(x, y, Channel(w[4]), Channel(w[5]), Channel(w[6]));
+      continue;
+    }
+    if (w[0] == "text") {
+      if (w.size() != 9) return Fail(file, number, "expected 'text LEFT TOP RIGHT BOTTOM R G B TEXT'");
+      if (outputs.size() == own) return Fail(file, number, "text needs a picture before it");
+      Picture& p = outputs.back().picture;
+      const int l = std::atoi(w[1].c_str()), t = std::atoi(w[2].c_str());
+      const int r = std::atoi(w[3].c_str()), b = std::atoi(w[4].c_str());
+      if (l < 0 || t < 0 || r >= p.w || b >= p.h || l + 3 > r || t + 3 > b)
+        return Fail(file, number, "the rectangle lies outside the picture or is under 4 pixels");
+      std::u16string text;
+      if (!Utf16(w[8], &text)) return Fail(file, number, "the text is no UTF-8");
+      std::string why;
+      if (!DrawText(p, l, t, r, b, Channel(w[5]), Channel(w[6]), Channel(w[7]), text, &why))
+        return Fail(file, number, why.c_str());
       continue;
     }
     if (w[0] != "picture" || w.size() < 5) return Fail(file, number, "expected 'picture FILE WIDTH HEIGHT KIND ...'");

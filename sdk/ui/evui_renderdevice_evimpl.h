@@ -118,6 +118,11 @@ class EvUiImageImpl_Ev : public IUiImage {
   void SetTexture(uint32_t id) { m_param.stages[0].texture = id; }
   ev_graph::EvRenderParam& GetRenderParam() { return m_param; }
   ev_graph::EvgDevice* GetDevice() const { return m_pDevice; }
+  // Gives the texture back and forgets the device.
+  void LeaveDevice() {
+    ReleaseTexture();
+    m_pDevice = nullptr;
+  }
 
  private:
   void ReleaseTexture();
@@ -129,6 +134,10 @@ class EvUiImageImpl_Ev : public IUiImage {
 class EvUiImageFactoryImpl_Ev : public IUiImageFactory {
  public:
   explicit EvUiImageFactoryImpl_Ev(ev_graph::EvgDevice* device) : m_pDevice(device) {}
+  // Images that outlive the factory (a widget still holds one when the
+  // desktop shuts down) give their textures back now, while the device is
+  // there, and never reach for it again.
+  ~EvUiImageFactoryImpl_Ev() override;
   IUiImage* NewImage() override { return new EvUiImageImpl_Ev(m_pDevice); }
 
  private:

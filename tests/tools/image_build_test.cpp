@@ -61,6 +61,42 @@ TEST_F(ImageBuildToolTest, ADiscPaintsThePixelsWithinItsRadiusOverTheFillBeforeI
   evBaseExit();
 }
 
+// A text statement draws its characters in the colour given, their coverage
+// as the alpha, centred in its rectangle and nowhere else.
+TEST_F(ImageBuildToolTest, TextDrawsItsGlyphsInItsColourWithinItsRectangleOnly) {
+  ASSERT_EQ(Run("picture t.tga 48 32 clear\ntext 16 8 31 23 200 100 50 \xE4\xB8\xAD\n"), 0) << m_errors;
+  ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr)) << evBaseError;
+  EvImage image;
+  ASSERT_TRUE(image.LoadFromFile("t.tga"));
+  ASSERT_EQ(image.m_nWidth, 48);
+  int covered = 0, leftHalf = 0, rightHalf = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 48; ++x) {
+      const uint8_t* p = image.GetPixels() + (size_t(y) * 48 + x) * 4;
+      const bool inside = x >= 16 && x <= 31 && y >= 8 && y <= 23;
+      SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+      if (!inside) {
+        EXPECT_EQ(p[3], 0);
+        continue;
+      }
+      if (p[3] == 0) continue;
+      EXPECT_EQ(p[0], 200);
+      EXPECT_EQ(p[1], 100);
+      EXPECT_EQ(p[2], 50);
+      if (p[3] >= 128) {
+        ++covered;
+        (x < 24 ? leftHalf : rightHalf) += 1;
+      }
+    }
+  // The character (a box with a stroke through it) fills part of its cell,
+  // on both sides of its middle.
+  EXPECT_GT(covered, 20);
+  EXPECT_LT(covered, 16 * 16 / 2);
+  EXPECT_GT(leftHalf, 5);
+  EXPECT_GT(rightHalf, 5);
+  evBaseExit();
+}
+
 TEST_F(ImageBuildToolTest, ABadDiscStopsTheToolWithItsLine) {
   const struct {
     const char* description;
@@ -73,6 +109,12 @@ TEST_F(ImageBuildToolTest, ABadDiscStopsTheToolWithItsLine) {
       {"disc 8 8 3 1 2 3\n", "in.txt:1: disc needs a picture before it"},
       {"# the patterns the tool makes by itself are not this file's\nfill 0 0 3 3 1 2 3\n",
        "in.txt:2: fill needs a picture before it"},
+      {"picture a.tga 16 16 clear\ntext 0 0 15 15 1 2 3\n", "in.txt:2: expected 'text LEFT TOP RIGHT BOTTOM R G B TEXT'"},
+      {"picture a.tga 16 16 clear\ntext 0 0 16 15 1 2 3 A\n", "in.txt:2: the rectangle lies outside the picture"},
+      {"picture a.tga 16 16 clear\ntext 0 0 2 15 1 2 3 A\n", "in.txt:2: the rectangle lies outside the picture"},
+      {"picture a.tga 16 16 clear\ntext 0 0 15 15 1 2 3 \xE4\xB8\n", "in.txt:2: the text is no UTF-8"},
+      {"picture a.tga 16 16 clear\ntext 0 0 15 15 1 2 3 \xFF" "A\n", "in.txt:2: the text is no UTF-8"},
+      {"text 0 0 15 15 1 2 3 A\n", "in.txt:1: text needs a picture before it"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);

@@ -71,6 +71,11 @@ EvUiImageSequence* IUiImageFactory::CreateImageSequence() {
 
 // ---- engine images ----------------------------------------------------------------
 
+EvUiImageFactoryImpl_Ev::~EvUiImageFactoryImpl_Ev() {
+  for (const auto& live : m_register.m_LiveImages)
+    if (EvUiImageImpl_Ev* image = dynamic_cast<EvUiImageImpl_Ev*>(live.first)) image->LeaveDevice();
+}
+
 EvUiImageImpl_Ev::EvUiImageImpl_Ev() : EvUiImageImpl_Ev(nullptr) {}
 
 EvUiImageImpl_Ev::EvUiImageImpl_Ev(ev_graph::EvgDevice* device) : m_pDevice(device) {

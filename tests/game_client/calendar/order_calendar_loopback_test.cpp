@@ -39,8 +39,10 @@ class OrderCalendarLoopbackTest : public clienttest::LoopbackClientTest {
     for (const LoopbackReceived& r : server.GetReceived()) n += r.event.def && r.event.def->name == name;
     return n;
   }
-  bool Start() {
+  // With `shop`, the server's shop share runs as well, as in a play.
+  bool Start(bool shop = false) {
     if (!StartServer() || !server.GetScenario().Set("ordcal=1")) return false;
+    if (shop && !server.GetScenario().Set("shop=1")) return false;
     clienttest::PutSampleLoginScript("select_role.lua");
     clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
     for (const char* file : {"local/common/order/orders.csv", "local/common/order/order_wedge.csv",
@@ -106,6 +108,24 @@ TEST_F(OrderCalendarLoopbackTest, TheMonthViewShowsTheServersActivityToday) {
   ASSERT_NE(cell.icons[0], nullptr);
   EXPECT_TRUE(cell.icons[0]->TestFlag(ui::UIFLAG_SHOW, false));
   EXPECT_TRUE(cell.icons[0]->IsFlickerShown());
+}
+
+// The shop share takes the trade requests only: the calendar's request
+// still reaches its share, and the month view shows its month and each
+// day's number.
+TEST_F(OrderCalendarLoopbackTest, WithTheShopShareOnTheCalendarStillGetsItsMonth) {
+  ASSERT_TRUE(Start(true)) << All();
+  calendar->ToggleCalendar();
+  ASSERT_TRUE(Pump([&] { return calendar->GetShownMonth().GetSeconds() != 0; })) << All();
+  EXPECT_EQ(Received("EV_CALENDAR_C2S_REQUEST"), 1);
+  ui::EvUiWidget* month = clienttest::FindUiWidget("layWorld.frmCalendar.lbMonth");
+  ASSERT_NE(month, nullptr);
+  EXPECT_FALSE(std::string(month->getText()).empty());
+  const SCalDayCell& first = calendar->GetCell(calendar->GetFirstCellOffset());
+  ASSERT_NE(first.dateNum, nullptr);
+  EXPECT_EQ(std::string(first.dateNum->getText()), "1");
+  ASSERT_NE(first.more, nullptr);
+  EXPECT_FALSE(first.more->TestFlag(ui::UIFLAG_SHOW, false));
 }
 
 TEST_F(OrderCalendarLoopbackTest, TheSampleThemeShowsOneMemberInEachIconBox) {

@@ -451,6 +451,48 @@ TEST_F(CreateLayerTest, GenderHairAndFaceButtonsChangeTheSelectedRoleAndItsLabel
   EXPECT_FALSE(layer->ChangeGender(0));
 }
 
+// On the role page the model stands between the turn buttons, above them;
+// none of the screen's own widgets lies there, and every input the role
+// form shows has its caption on its row.
+TEST_F(CreateLayerTest, TheRolePageLeavesTheModelClearAndCaptionsItsInputs) {
+  ASSERT_TRUE(Start()) << All();
+  ASSERT_NO_FATAL_FAILURE(ToRole(0));
+  const ui::SUiRect left = W("layCreateChar.btTurnLeft")->GetRect();
+  const ui::SUiRect right = W("layCreateChar.btTurnRight")->GetRect();
+  const ui::SUiRect title = W("layCreateChar.lblTitle")->GetRect();
+  const ui::SUiRect model(left.right, title.bottom, right.left, left.top);
+  ASSERT_LT(model.left, model.right);
+  ASSERT_LT(model.top, model.bottom);
+  for (const char* name : {"PhyleIndex", "frNewChar", "lblTitle", "chkFactionXian", "chkFactionMo", "1566", "1598",
+                           "Lbkaiguan", "btAccept", "btReturn"}) {
+    const std::string path = std::string("layCreateChar.") + name;
+    ASSERT_NE(W(path), nullptr) << path;
+    if (!Shown(path)) continue;
+    const ui::SUiRect r = W(path)->GetRect();
+    const bool over = r.left < model.right && model.left < r.right && r.top < model.bottom && model.top < r.bottom;
+    EXPECT_FALSE(over) << path << " at " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+  }
+  const std::vector<std::string> captions = {"lbHairName", "lbHeadName", "lbChangSexyName", "lbChangeSexy",
+                                             "lbCharName"};
+  int inputs = 0;
+  for (const char* name : {"edbCharName", "edbCharPassword"}) {
+    const std::string path = std::string("layCreateChar.frNewChar.") + name;
+    ASSERT_NE(W(path), nullptr) << path;
+    if (!Shown(path)) continue;
+    ++inputs;
+    const ui::SUiRect box = W(path)->GetRect();
+    bool captioned = false;
+    for (const std::string& caption : captions) {
+      ui::EvUiWidget* label = W("layCreateChar.frNewChar." + caption);
+      if (!label || !label->TestFlag(ui::UIFLAG_SHOW, false) || std::string(label->getText()).empty()) continue;
+      const ui::SUiRect r = label->GetRect();
+      captioned |= r.right <= box.left && r.top < box.bottom && box.top < r.bottom;
+    }
+    EXPECT_TRUE(captioned) << path << " has no caption on its row";
+  }
+  EXPECT_EQ(inputs, 1);
+}
+
 TEST_F(CreateLayerTest, ReturnGoesBackAPageThenToTheSelection) {
   ASSERT_TRUE(Start()) << All();
   AddAccountRole(1);

@@ -587,6 +587,30 @@ TEST_F(SelectLayerTest, AShownRoleTintsItsButtonImagesKeepingTheirAlpha) {
   }
 }
 
+// The sample layout marks the chosen row: each role button has a check
+// image, which the layer tints and the button paints while it is checked.
+TEST_F(SelectLayerTest, TheSampleRoleButtonsMarkTheChosenRowWithTheTintedCheckImage) {
+  ASSERT_TRUE(Start()) << All();
+  AddRole(1, "Ann", 0, 0, 1, 0, 0);
+  AddRole(2, "Bob", 0, 0, 1, 0, 0);
+  layer->Show();
+  RoleList(1, 0);
+  for (int i = 0; i < 2; ++i) {
+    ui::EvUiCheckButton* check = static_cast<ui::EvUiCheckButton*>(layer->GetSlot(i).pCheck);
+    ui::IUiImage* image = check->GetCheckImage();
+    ASSERT_NE(image, nullptr) << "slot " << i << ": nothing would mark it chosen";
+    EXPECT_EQ(image->m_dwColor & 0x00FFFFFFu, 0xA335EEu) << i;
+    EXPECT_NE(image->m_dwColor & 0xFF000000u, 0u) << i;
+    // The mark lies over the whole row.
+    EXPECT_EQ(check->GetCheckRect().left, check->GetRect().left) << i;
+    EXPECT_EQ(check->GetCheckRect().right, check->GetRect().right) << i;
+  }
+  EXPECT_TRUE(Checked(layer->GetSlot(0)));
+  Click(layer->GetSlot(1).pCheck);
+  EXPECT_FALSE(Checked(layer->GetSlot(0)));
+  EXPECT_TRUE(Checked(layer->GetSlot(1)));
+}
+
 TEST_F(SelectLayerTest, HideClosesTheFormsAndBoxesAndEscapeOnEnterGoesBack) {
   ASSERT_TRUE(Start()) << All();
   client->SetStage("gs_select_char");

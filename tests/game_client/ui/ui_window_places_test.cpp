@@ -131,6 +131,14 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       {"layWorld.frmRollItem1", "layWorld.frmAntiRobotLock"},
       {"layWorld.frmRollItem1", "layWorld.frmMessage"},
       {"layWorld.frmRollItem2", "layWorld.frmAntiRobot"},
+      {"layWorld.frmMessage", "layWorld.frmAntiRobot"},
+      {"layWorld.frmMessage", "layWorld.frmAntiRobotLock"},
+      {"layWorld.frmMessage", "box2"},
+      // The calendar's tip, shown at entry when an activity is near.
+      {"layWorld.btnCalendarTip", "layWorld.frmRollItem1"},
+      {"layWorld.btnCalendarTip", "layWorld.frmMiniMap"},
+      {"layWorld.btnCalendarTip", "layWorld.frmMap"},
+      {"layWorld.btnCalendarTip", "layWorld.frmAntiRobotLock"},
       // The roll windows' column at the right, under the minimap's position
       // line and above the bar of system buttons.
       {"layWorld.frmRollItem1", "layWorld.frmMap.lbUserPos"},
@@ -208,6 +216,39 @@ TEST_F(UiWindowPlacesTest, ARollWindowsNameStandsBesideItsPictureBelowTheTitle) 
     ASSERT_GE(titleSize, 12);
     EXPECT_GE(name.bottom - name.top + 1, titleSize + 4) << Text(name);
   }
+}
+
+// The achievement album closes by its own close button; its one button
+// below takes a reached reward and so does not read as the confirming
+// button of a dialog that a player expects to close it.
+TEST_F(UiWindowPlacesTest, TheAchievementAlbumClosesByItsCloseButtonAndItsRewardButtonSaysSo) {
+  ui::EvUiWidget* w = clienttest::FindUiWidget("layWorld.frmPhilately");
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->GetType(), ui::UITYPE_FORM);
+  ui::EvUiForm* f = static_cast<ui::EvUiForm*>(w);
+  ui::EvUiButton* close = f->GetCloseButton();
+  ASSERT_NE(close, nullptr);
+  EXPECT_TRUE(close->TestFlag(ui::UIFLAG_SHOW, false)) << "no close button is shown";
+  ui::EvUiWidget* take = clienttest::FindUiWidget("layWorld.frmPhilately.btnDraw");
+  ASSERT_NE(take, nullptr);
+  EXPECT_FALSE(std::string(take->getText()).empty());
+  // Not the dialogs' confirming word (GBK).
+  EXPECT_NE(take->getText(), std::string("\xC8\xB7\xB6\xA8"));
+  w->Show();
+  ASSERT_TRUE(w->TestFlag(ui::UIFLAG_SHOW, false));
+  ui::SUiEvent event(0);
+  event.Arg1 = ui::UIMB_LEFT;
+  close->OnClick(&event);
+  EXPECT_FALSE(w->TestFlag(ui::UIFLAG_SHOW, false)) << "the close button leaves the album open";
+}
+
+// The calendar's tip says what it is: a button with a caption, not a bare
+// coloured box.
+TEST_F(UiWindowPlacesTest, TheCalendarTipHasACaption) {
+  ui::EvUiWidget* tip = clienttest::FindUiWidget("layWorld.btnCalendarTip");
+  ASSERT_NE(tip, nullptr);
+  EXPECT_FALSE(std::string(tip->getText()).empty());
+  EXPECT_EQ(std::string(tip->getText()).find('$'), std::string::npos) << tip->getText();
 }
 
 // The death dialog has no close button: it stays while the player is dead

@@ -411,6 +411,25 @@ TEST_F(RenderDeviceTest, LoadingAnotherFileReleasesTheOldTexture) {
   EXPECT_NE(image->GetTexture(), 0u);
 }
 
+// An image that a widget still holds when the desktop lets its factory go
+// gives its texture back then, while the device is there, and its own end
+// later never reaches for the device again.
+TEST_F(RenderDeviceTest, AnImageOutlivingItsFactoryGivesItsTextureBackWhenTheFactoryGoes) {
+  auto* factory = new EvUiImageFactoryImpl_Ev(&m_device);
+  IUiImage* image = factory->CreateImage("pic.tga");
+  ASSERT_NE(image, nullptr);
+  const uint32_t texture = static_cast<EvUiImageImpl_Ev*>(image)->GetTexture();
+  ASSERT_NE(texture, 0u);
+  ASSERT_TRUE(m_device.m_textures.released.empty());
+  delete factory;
+  ASSERT_EQ(m_device.m_textures.released.size(), 1u);
+  EXPECT_EQ(m_device.m_textures.released[0], texture);
+  EXPECT_EQ(static_cast<EvUiImageImpl_Ev*>(image)->GetDevice(), nullptr);
+  EXPECT_EQ(static_cast<EvUiImageImpl_Ev*>(image)->GetTexture(), 0u);
+  image->Release();
+  EXPECT_EQ(m_device.m_textures.released.size(), 1u) << "the texture went back twice";
+}
+
 TEST_F(RenderDeviceTest, TheRegisterRefusesDoublesAndStrangers) {
   EvUiImageRegister reg;
   EvUiImageImpl_Ev a;

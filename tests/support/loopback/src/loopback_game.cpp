@@ -489,6 +489,10 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.guild && got.systemName == "guild" &&
       got.event.def->name == "CEV_GUILD_QUERY_INFO" && !got.event.args.empty() && got.event.args[0].number == 0)
     return SendGuildPetInfo(s);
+  // Before the shop share, which takes every other system event it sees.
+  if (id == C2S_SYS_EVENT && got.event.def && m_scenario.ordcal &&
+      (got.systemName == "calendar" || got.systemName == "achieve" || got.systemName == "order"))
+    return OnOrdCalRequest(s, got.event);
   const bool tradeTalk = talk && (got.event.args[0].number == LOOPBACK_SHOP_NPC_ID ||
                                   got.event.args[0].number == LOOPBACK_BANK_NPC_ID ||
                                   got.event.args[0].number == LOOPBACK_SALE_NPC_ID);
@@ -503,9 +507,6 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.attrib &&
       (got.systemName == "creature" || got.systemName == "misc"))
     return OnAttribRequest(s, got.event);
-  if (id == C2S_SYS_EVENT && got.event.def && m_scenario.ordcal &&
-      (got.systemName == "calendar" || got.systemName == "achieve" || got.systemName == "order"))
-    return OnOrdCalRequest(s, got.event);
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.battle && got.systemName == "battle")
     return OnBattleRequest(s, state, got.event);
   return true;
