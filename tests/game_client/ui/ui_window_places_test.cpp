@@ -15,6 +15,7 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/widgets/evui_button.h"
+#include "ui/widgets/evui_combobox.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_form.h"
 #include "ui/ui_layer_world.h"
@@ -249,6 +250,49 @@ TEST_F(UiWindowPlacesTest, TheWindowsStayOnTheScreen) {
     EXPECT_GE(r.top, screen.top) << path;
     EXPECT_LE(r.right, screen.right) << path;
     EXPECT_LE(r.bottom, screen.bottom) << path;
+  }
+}
+
+// The statistics window's table box shows the whole caption of each of its
+// four tables, as the sample's message table gives them (its drop button
+// takes room at its right).
+TEST_F(UiWindowPlacesTest, TheStatisticsTableBoxHoldsEachTablesCaption) {
+  ui::EvUiWidget* w = clienttest::FindUiWidget("layWorld.frmValueStatistics.cbxLabelList");
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->GetType(), ui::UITYPE_COMBOBOX);
+  auto* combo = static_cast<ui::EvUiComboBox*>(w);
+  ASSERT_NE(combo->GetEditor(), nullptr);
+  ASSERT_NE(combo->GetDropdownButton(), nullptr);
+  const ui::SUiRect text = combo->GetEditor()->GetRect(), button = combo->GetDropdownButton()->GetRect();
+  const int32_t room = std::min(text.right, button.left - 1) - text.left + 1;
+  std::ifstream messages(EV_CLIENT_DIR "/local/chs/language/message.csv.u8");
+  ASSERT_TRUE(messages.good());
+  int found = 0;
+  for (std::string line; std::getline(messages, line);) {
+    for (const char* key : {"msg_damage_info", "msg_heal_info", "msg_bedamaged_info", "msg_behealed_info"}) {
+      const std::string head = std::string(key) + ",";
+      if (line.compare(0, head.size(), head) != 0) continue;
+      std::string caption = line.substr(head.size());
+      caption = caption.substr(0, caption.find(','));
+      // Characters of the UTF-8 text: 12 pixels each in the sample's normal
+      // font (6 for a one-byte one), and a margin.
+      int32_t width = 0;
+      for (unsigned char ch : caption)
+        if ((ch & 0xC0) != 0x80) width += ch < 0x80 ? 6 : 12;
+      EXPECT_GE(room, width + 4) << key << " " << Text(text) << " " << Text(button);
+      ++found;
+    }
+  }
+  EXPECT_EQ(found, 4);
+  // The row's other buttons stand beside the box, all inside the window.
+  const std::string row[] = {"btnSystem", "btnValue", "cbxLabelList", "cbtCountChange", "btnReport", "btnClearValue"};
+  const ui::SUiRect form = Rect("layWorld.frmValueStatistics");
+  for (size_t i = 0; i < sizeof(row) / sizeof(row[0]); ++i) {
+    const ui::SUiRect r = Rect("layWorld.frmValueStatistics." + row[i]);
+    EXPECT_LE(r.right, form.right) << row[i] << " " << Text(r) << " in " << Text(form);
+    if (i > 0) {
+      EXPECT_FALSE(Overlap(Rect("layWorld.frmValueStatistics." + row[i - 1]), r)) << row[i - 1] << " and " << row[i];
+    }
   }
 }
 
