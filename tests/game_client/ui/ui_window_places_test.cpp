@@ -125,6 +125,14 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       {"layWorld.frmRollItem1", "layWorld.frmMap.lbUserPos"},
       {"layWorld.frmRollItem6", "layWorld.frSystemButton"},
       {"layWorld.frmRollItem10", "layWorld.frSystemButton"},
+      // The world map leaves the player's frame and the minimap with its
+      // position line in sight, and stands above the action bars.
+      {"layWorld.frmWorldMap", "layWorld.frmMainChar"},
+      {"layWorld.frmWorldMap", "layWorld.frmMiniMap"},
+      {"layWorld.frmWorldMap", "layWorld.frmMap"},
+      {"layWorld.frmWorldMap", "layWorld.frmMap.lbUserPos"},
+      {"layWorld.frmWorldMap", "layWorld.frSystemButton.lbActBar1"},
+      {"layWorld.frmWorldMap", "layWorld.frSystemButton.cbAttribute"},
       // The chat input line's parts.
       {"layWorld.frChat.lbInputPrefix", "layWorld.frChat.ebInput"},
       {"layWorld.frChat.ebInput", "layWorld.frChat.btChannel"},
@@ -244,13 +252,23 @@ TEST_F(UiWindowPlacesTest, TheWindowsStayOnTheScreen) {
   for (const char* path : {"layWorld.frmSystemMenu", "layWorld.frmHelp", "layWorld.frmAllConnection",
                            "layWorld.frmCalendar", "layWorld.frmRankList", "layWorld.frmPhilately",
                            "layWorld.frmAntiRobot", "layWorld.frmAntiRobotLock", "layWorld.frmRollItem6",
-                           "layWorld.frmRollItem10", "layWorld.frmPhilately"}) {
+                           "layWorld.frmRollItem10", "layWorld.frmPhilately", "layWorld.frmWorldMap"}) {
     const ui::SUiRect r = Rect(path);
     EXPECT_GE(r.left, screen.left) << path;
     EXPECT_GE(r.top, screen.top) << path;
     EXPECT_LE(r.right, screen.right) << path;
     EXPECT_LE(r.bottom, screen.bottom) << path;
   }
+}
+
+// The world map's close button, a window of its own, sits in the map's title
+// row at its right end, clear of the combo boxes and the zoom button.
+TEST_F(UiWindowPlacesTest, TheWorldMapsCloseButtonSitsInItsTitleRow) {
+  const ui::SUiRect map = Rect("layWorld.frmWorldMap"), close = Rect("layWorld.btClose");
+  EXPECT_GE(close.top, map.top) << Text(close) << " in " << Text(map);
+  EXPECT_LE(close.bottom, Rect("layWorld.frmWorldMap.frmContinent01").top) << Text(close);
+  EXPECT_LE(close.right, map.right) << Text(close) << " in " << Text(map);
+  EXPECT_GT(close.left, Rect("layWorld.frmWorldMap.btZoomIn").right) << Text(close);
 }
 
 // The statistics window's table box shows the whole caption of each of its
