@@ -98,4 +98,35 @@ TEST(CreatureLookData, TheYardHasOneNameInEveryTableThatShowsIt) {
   EXPECT_EQ(names, std::set<std::string>{yard});
 }
 
+// The world map's header names the zone of the area the player stands in:
+// each named area of the sample scene lies in a zone of the map table that
+// bears the area's own name.
+TEST(CreatureLookData, EachAreaOfTheSampleSceneLiesInAZoneOfItsOwnName) {
+  std::map<std::string, std::string> texts;
+  std::istringstream messages(datatest::ReadAll(datatest::ClientDir() + "/local/chs/language/message.csv.u8"));
+  std::string line;
+  while (std::getline(messages, line)) {
+    const size_t comma = line.find(',');
+    if (comma != std::string::npos) texts[line.substr(0, comma)] = line.substr(comma + 1, line.find(',', comma + 1) - comma - 1);
+  }
+  const auto zones = Rows(Table("scene/map_zone.csv.u8"));
+  // The areas as the scene's area file lists them: a name key, then a zone.
+  std::istringstream areas(datatest::ReadAll(Table("scene/sample/sample_area.lua")));
+  std::string key;
+  int checked = 0;
+  while (std::getline(areas, line)) {
+    const size_t name = line.find("name = \"");
+    if (name != std::string::npos) key = line.substr(name + 8, line.find('"', name + 8) - name - 8);
+    const size_t zone = line.find("zone = ");
+    if (zone == std::string::npos || key.empty()) continue;
+    const std::string id = std::to_string(std::stoi(line.substr(zone + 7)));
+    ASSERT_EQ(texts.count(key), 1u) << key;
+    ASSERT_EQ(zones.count(id), 1u) << key << " in zone " << id;
+    EXPECT_EQ(zones.at(id).at("name"), texts.at(key)) << key << " in zone " << id;
+    key.clear();
+    ++checked;
+  }
+  EXPECT_EQ(checked, 2);
+}
+
 }  // namespace creature_look

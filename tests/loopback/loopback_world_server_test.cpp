@@ -241,6 +241,35 @@ TEST_F(WorldServerTest, ThePlayersRequestsReachTheWorldAndItsAnswersReachHim) {
 // The account plays from its newest login: a second login takes the player of
 // the first out of the world (the registry finds him by the account's name),
 // his session closes, and the new entry brings the account's player back.
+// The armour the player's items give is the world's: the sample armour worn
+// at entry counts in his data, and taking it off takes it away, each told by
+// a data change.
+TEST_F(WorldServerTest, TheArmourThePlayerWearsCountsInTheWorldsDataAndComesOffWithIt) {
+  ASSERT_TRUE(m_server->GetScenario().Set("items=1"));
+  ScriptedClient* c = EnterGame();
+  ASSERT_NE(c, nullptr) << All();
+  LoopbackGameWorld* world = m_server->GetWorld();
+  ASSERT_NE(world, nullptr);
+  ASSERT_EQ(world->Players().size(), 1u);
+  const uint32_t player = world->Players()[0];
+  auto armour = [&] {
+    CGameUser* user = world->FindPlayer(player);
+    return user ? CreValue_Calc(user->GetData().m_armor[0]) : -1;
+  };
+  auto changes = [&] {
+    int n = 0;
+    for (const Message& m : c->messages) n += m.Id() == S2C_DATA_CHANGE;
+    return n;
+  };
+  ASSERT_TRUE(Until([&] { return armour() > 0; })) << All();
+  EXPECT_TRUE(Logged("wears 1 items: armour " + std::to_string(armour()))) << All();
+  const int before = changes();
+  const LoopbackArg part = LoopbackArg::Int('c', 4), any = LoopbackArg::Int('c', 255);
+  ASSERT_TRUE(SendEvent(c, "item", "cev_unequip_a_item", {part, any, any, any}));
+  EXPECT_TRUE(Until([&] { return armour() == 0 && changes() > before; })) << All();
+  for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
 TEST_F(WorldServerTest, ASecondLoginOfTheAccountTakesItsPlayerOutOfTheWorld) {
   ScriptedClient* first = EnterGame();
   ASSERT_NE(first, nullptr) << All();

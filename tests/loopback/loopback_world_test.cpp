@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -934,6 +935,64 @@ TEST_F(WorldTest, TheDataChangeTheWorldWritesReadsBackWithEveryFieldInStep) {
     user->m_sentData = wanted;
   }
   for (const std::string& l : history) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
+TEST_F(WorldTest, TheWornSampleArmourCountsInThePlayersDataAndTheDataChangeTellsIt) {
+  const uint32_t player = Enter(kLoopbackSceneX, kLoopbackSceneY);
+  CGameUser* user = world->FindPlayer(player);
+  ASSERT_NE(user, nullptr);
+  // What the client held after the entry's data change.
+  const SCreData bare = user->GetData();
+  EXPECT_EQ(CreValue_Calc(bare.m_armor[0]), 0);
+  const struct {
+    const char* what;
+    std::map<int, uint16_t> worn;
+    bool armoured;
+  } cases[] = {
+      {"the iron armour", {{4, 1102}}, true},
+      {"the armour and the helmet", {{4, 1102}, {3, 1101}}, true},
+      {"the armour taken off again", {}, false},
+      {"an id the table lacks", {{4, 9999}}, false},
+  };
+  int32_t armourOfOne = 0;
+  for (const auto& c : cases) {
+    const SCreData before = user->GetData();
+    const size_t sent = out.sent.size();
+    world->WearItems(player, c.worn);
+    const SCreData wanted = user->GetData();
+    world->SendDataChange(player);
+    // The client reads the change over what it held before.
+    user->GetData() = before;
+    user->m_sentData = before;
+    const Sent* change = Count("message", std::to_string(S2C_DATA_CHANGE), sent) == 1
+                             ? Last("message", std::to_string(S2C_DATA_CHANGE))
+                             : nullptr;
+    if (c.armoured) {
+      ASSERT_NE(change, nullptr) << c.what;
+    } else if (!change) {
+      EXPECT_EQ(CreValue_Calc(before.m_armor[0]), 0) << c.what;
+      user->GetData() = wanted;
+      user->m_sentData = wanted;
+      continue;
+    }
+    const ReadDataChange got = ReadBack(*change, user);
+    EXPECT_FALSE(got.error) << c.what;
+    const SCreData& read = user->GetData();
+    EXPECT_FALSE(read.DiffersForSync(wanted)) << c.what;
+    const int32_t armour = CreValue_Calc(read.m_armor[0]);
+    if (c.armoured) {
+      EXPECT_GT(armour, armourOfOne) << c.what;
+      for (int element = 1; element < MAX_DMG_TYPE; ++element)
+        EXPECT_GT(CreValue_Calc(read.m_armor[element]), 0) << c.what << " element " << element;
+      armourOfOne = armour;
+    } else {
+      EXPECT_EQ(armour, 0) << c.what;
+      EXPECT_EQ(CreValue_Calc(read.m_armor[1]), 0) << c.what;
+    }
+    user->GetData() = wanted;
+    user->m_sentData = wanted;
+  }
+  EXPECT_TRUE(Logged("cannot wear item 9999 at slot 4")) << All();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "ui/evui_widget.h"
 #include "ui/evui_widgetcontainer.h"
 #include "ui/widgets/evui_button.h"
+#include "ui/widgets/evui_combobox.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_form.h"
 #include "ui/ui_layer_world.h"
@@ -144,6 +145,14 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       {"layWorld.frmRollItem1", "layWorld.frmMap.lbUserPos"},
       {"layWorld.frmRollItem6", "layWorld.frSystemButton"},
       {"layWorld.frmRollItem10", "layWorld.frSystemButton"},
+      // The world map leaves the player's frame and the minimap with its
+      // position line in sight, and stands above the action bars.
+      {"layWorld.frmWorldMap", "layWorld.frmMainChar"},
+      {"layWorld.frmWorldMap", "layWorld.frmMiniMap"},
+      {"layWorld.frmWorldMap", "layWorld.frmMap"},
+      {"layWorld.frmWorldMap", "layWorld.frmMap.lbUserPos"},
+      {"layWorld.frmWorldMap", "layWorld.frSystemButton.lbActBar1"},
+      {"layWorld.frmWorldMap", "layWorld.frSystemButton.cbAttribute"},
       // The chat input line's parts.
       {"layWorld.frChat.lbInputPrefix", "layWorld.frChat.ebInput"},
       {"layWorld.frChat.ebInput", "layWorld.frChat.btChannel"},
@@ -296,12 +305,65 @@ TEST_F(UiWindowPlacesTest, TheWindowsStayOnTheScreen) {
   for (const char* path : {"layWorld.frmSystemMenu", "layWorld.frmHelp", "layWorld.frmAllConnection",
                            "layWorld.frmCalendar", "layWorld.frmRankList", "layWorld.frmPhilately",
                            "layWorld.frmAntiRobot", "layWorld.frmAntiRobotLock", "layWorld.frmRollItem6",
-                           "layWorld.frmRollItem10", "layWorld.frmPhilately"}) {
+                           "layWorld.frmRollItem10", "layWorld.frmPhilately", "layWorld.frmWorldMap"}) {
     const ui::SUiRect r = Rect(path);
     EXPECT_GE(r.left, screen.left) << path;
     EXPECT_GE(r.top, screen.top) << path;
     EXPECT_LE(r.right, screen.right) << path;
     EXPECT_LE(r.bottom, screen.bottom) << path;
+  }
+}
+
+// The world map's close button, a window of its own, sits in the map's title
+// row at its right end, clear of the combo boxes and the zoom button.
+TEST_F(UiWindowPlacesTest, TheWorldMapsCloseButtonSitsInItsTitleRow) {
+  const ui::SUiRect map = Rect("layWorld.frmWorldMap"), close = Rect("layWorld.btClose");
+  EXPECT_GE(close.top, map.top) << Text(close) << " in " << Text(map);
+  EXPECT_LE(close.bottom, Rect("layWorld.frmWorldMap.frmContinent01").top) << Text(close);
+  EXPECT_LE(close.right, map.right) << Text(close) << " in " << Text(map);
+  EXPECT_GT(close.left, Rect("layWorld.frmWorldMap.btZoomIn").right) << Text(close);
+}
+
+// The statistics window's table box shows the whole caption of each of its
+// four tables, as the sample's message table gives them (its drop button
+// takes room at its right).
+TEST_F(UiWindowPlacesTest, TheStatisticsTableBoxHoldsEachTablesCaption) {
+  ui::EvUiWidget* w = clienttest::FindUiWidget("layWorld.frmValueStatistics.cbxLabelList");
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->GetType(), ui::UITYPE_COMBOBOX);
+  auto* combo = static_cast<ui::EvUiComboBox*>(w);
+  ASSERT_NE(combo->GetEditor(), nullptr);
+  ASSERT_NE(combo->GetDropdownButton(), nullptr);
+  const ui::SUiRect text = combo->GetEditor()->GetRect(), button = combo->GetDropdownButton()->GetRect();
+  const int32_t room = std::min(text.right, button.left - 1) - text.left + 1;
+  std::ifstream messages(EV_CLIENT_DIR "/local/chs/language/message.csv.u8");
+  ASSERT_TRUE(messages.good());
+  int found = 0;
+  for (std::string line; std::getline(messages, line);) {
+    for (const char* key : {"msg_damage_info", "msg_heal_info", "msg_bedamaged_info", "msg_behealed_info"}) {
+      const std::string head = std::string(key) + ",";
+      if (line.compare(0, head.size(), head) != 0) continue;
+      std::string caption = line.substr(head.size());
+      caption = caption.substr(0, caption.find(','));
+      // Characters of the UTF-8 text: 12 pixels each in the sample's normal
+      // font (6 for a one-byte one), and a margin.
+      int32_t width = 0;
+      for (unsigned char ch : caption)
+        if ((ch & 0xC0) != 0x80) width += ch < 0x80 ? 6 : 12;
+      EXPECT_GE(room, width + 4) << key << " " << Text(text) << " " << Text(button);
+      ++found;
+    }
+  }
+  EXPECT_EQ(found, 4);
+  // The row's other buttons stand beside the box, all inside the window.
+  const std::string row[] = {"btnSystem", "btnValue", "cbxLabelList", "cbtCountChange", "btnReport", "btnClearValue"};
+  const ui::SUiRect form = Rect("layWorld.frmValueStatistics");
+  for (size_t i = 0; i < sizeof(row) / sizeof(row[0]); ++i) {
+    const ui::SUiRect r = Rect("layWorld.frmValueStatistics." + row[i]);
+    EXPECT_LE(r.right, form.right) << row[i] << " " << Text(r) << " in " << Text(form);
+    if (i > 0) {
+      EXPECT_FALSE(Overlap(Rect("layWorld.frmValueStatistics." + row[i - 1]), r)) << row[i - 1] << " and " << row[i];
+    }
   }
 }
 

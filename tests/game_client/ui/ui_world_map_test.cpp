@@ -107,21 +107,33 @@ TEST(MapPictureRectTest, DerivesTheMapRectangleOfAPictureAndRefusesEqualCorners)
 
 TEST_F(UiWorldMapTest, TheSampleTablesBuildTheirRecordsAndBindTheLayout) {
   ASSERT_EQ(map->GetContinents().size(), 1u);
-  ASSERT_EQ(map->GetZones().size(), 1u);
+  // The yard's zone and the meadow's, each of the area of its name.
+  ASSERT_EQ(map->GetZones().size(), 2u);
   ASSERT_EQ(map->GetRegions().size(), 1u);
   CMapContinent* continent = map->FindContinent(1);
   ASSERT_NE(continent, nullptr);
   EXPECT_EQ(continent->m_worldRect.right, 512);
-  // Zone 1 has two part buttons and its check box on the continent picture.
-  ASSERT_EQ(continent->m_nZoneCount, 1);
+  // Zone 1 has two part buttons and its check box on the continent picture;
+  // zone 2 neither.
+  ASSERT_EQ(continent->m_nZoneCount, 2);
   EXPECT_NE(continent->m_zones[0].pParts[0], nullptr);
   EXPECT_NE(continent->m_zones[0].pParts[1], nullptr);
   EXPECT_EQ(continent->m_zones[0].pParts[2], nullptr);
   EXPECT_NE(continent->m_zones[0].pCheck, nullptr);
+  EXPECT_EQ(continent->m_zones[1].pParts[0], nullptr);
+  EXPECT_EQ(continent->m_zones[1].pCheck, nullptr);
   CMapZone* zone = map->FindZone(1);
   ASSERT_NE(zone, nullptr);
   EXPECT_EQ(zone->m_nRegionCount, 1);
-  EXPECT_EQ(map->FindZone(2), nullptr);
+  // The meadow's zone shows the same picture of the whole map, with no
+  // region of its own and no part on the continent's picture.
+  CMapZone* meadow = map->FindZone(2);
+  ASSERT_NE(meadow, nullptr);
+  EXPECT_NE(meadow->m_strName, zone->m_strName);
+  EXPECT_EQ(meadow->m_nRegionCount, 0);
+  EXPECT_EQ(meadow->m_worldRect.left, zone->m_worldRect.left);
+  EXPECT_EQ(meadow->m_worldRect.right, zone->m_worldRect.right);
+  EXPECT_EQ(map->FindZone(3), nullptr);
   // Every picture starts hidden, the window too.
   EXPECT_FALSE(map->GetForm()->getVisible());
   EXPECT_FALSE(continent->m_pForm->getVisible());

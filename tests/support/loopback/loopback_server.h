@@ -400,6 +400,9 @@ class LoopbackServer {
   // The player's items through "item": the container and the equipment
   // whole, then each request answered with the notifications a server sends.
   bool SendItemRefresh(EV_NetClientTcp* s, Session& state);
+  // In the world the player wears what the session's items say; the data
+  // change that follows tells the client the armour they give.
+  void WearWorldItems(Session& state);
   bool OnItemRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
   // The trade share's answers (loopback_trade.h).
   bool OnTradeRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);

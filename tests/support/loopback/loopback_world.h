@@ -144,6 +144,11 @@ class LoopbackGameWorld {
   // and is made by the world registry with the player timers running.
   CGameUser* AddPlayer(const LoopbackRole& role, float x, float y, uint64_t accountId = 0,
                        const std::string& accountName = std::string());
+  // The player wears these items (slot to item id) and nothing else: what
+  // he wore comes off, each item goes on by the equipment's rules, so its
+  // armour and the rest count in his data; the next data change tells the
+  // client. Ids the item table lacks are logged and left off.
+  void WearItems(uint32_t player, const std::map<int, uint16_t>& worn);
   // The player leaves the world for that reason (LOOPBACK_LEAVE_...).
   void RemovePlayer(uint32_t player, int32_t reason = LOOPBACK_LEAVE_SESSION_GONE);
   // The player of the account in the world, by account id or name; 0: none.

@@ -34,8 +34,19 @@ bool LoopbackServer::SendItemRefresh(EV_NetClientTcp* s, Session& state) {
   equipment.BeginWrite();
   LoopbackWriteEquipment(equipment, state.items.equipment);
   LOOPBACK_INFO("loopback: game session %s: the player's items sent\n", s->GetName());
-  return SendEventTo(s, "sev_item_refresh_container", {LoopbackArg::Packet(Saved(container))}, "item") &&
-         SendEventTo(s, "sev_item_refresh_equipment", {LoopbackArg::Packet(Saved(equipment))}, "item");
+  if (!SendEventTo(s, "sev_item_refresh_container", {LoopbackArg::Packet(Saved(container))}, "item") ||
+      !SendEventTo(s, "sev_item_refresh_equipment", {LoopbackArg::Packet(Saved(equipment))}, "item"))
+    return false;
+  WearWorldItems(state);
+  return true;
+}
+
+void LoopbackServer::WearWorldItems(Session& state) {
+  if (!m_world || !state.worldPlayer) return;
+  std::map<int, uint16_t> worn;
+  for (const auto& e : state.items.equipment) worn[e.first] = e.second.itemId;
+  m_world->WearItems(state.worldPlayer, worn);
+  m_world->SendDataChange(state.worldPlayer);
 }
 
 bool LoopbackServer::OnItemRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request) {
@@ -99,6 +110,7 @@ bool LoopbackServer::OnItemRequest(EV_NetClientTcp* s, Session& state, const Loo
     if (!SendEventTo(s, "sev_bag_item_removed", {C(b), C(r), C(c)}, "item") ||
         !SendEventTo(s, "sev_equipment_equiped", {I(part), record(worn)}, "item"))
       return false;
+    WearWorldItems(state);
     if (!hadOld) return true;
     items.bags[size_t(b)].items[{r, c}] = previous;
     return SendEventTo(s, "sev_bag_item_added", {C(0), C(b), C(r), C(c), record(previous)}, "item");
@@ -115,8 +127,11 @@ bool LoopbackServer::OnItemRequest(EV_NetClientTcp* s, Session& state, const Loo
     const LoopbackItem item = worn->second;
     items.equipment.erase(worn);
     items.bags[size_t(b)].items[{r, c}] = item;
-    return SendEventTo(s, "sev_equipment_unequiped", {I(part)}, "item") &&
-           SendEventTo(s, "sev_bag_item_added", {C(0), C(b), C(r), C(c), record(item)}, "item");
+    if (!SendEventTo(s, "sev_equipment_unequiped", {I(part)}, "item") ||
+        !SendEventTo(s, "sev_bag_item_added", {C(0), C(b), C(r), C(c), record(item)}, "item"))
+      return false;
+    WearWorldItems(state);
+    return true;
   }
   if (name == "cev_use_a_item" && a.size() >= 5) {
     const int b = Pos(a[0]), r = Pos(a[1]), c = Pos(a[2]);

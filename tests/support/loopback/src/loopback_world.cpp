@@ -24,6 +24,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_item/gs_item.h"
+#include "shared/gs_item/gs_item_equipment.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_npc/ai_mgr.h"
@@ -545,6 +546,24 @@ void LoopbackGameWorld::RemovePlayer(uint32_t player, int32_t reason) {
   m_world->DestroyObjectWithReason(user, reason);
   SendGridLeave(player);
   LOOPBACK_INFO("loopback: world: player %u leaves (reason %d)\n", player, reason);
+}
+
+void LoopbackGameWorld::WearItems(uint32_t player, const std::map<int, uint16_t>& worn) {
+  CGameUser* user = FindPlayer(player);
+  CCreatureEquipments* equipment = user ? user->GetEquipments() : nullptr;
+  CGsItem* items = FindGameSystemAs<CGsItem>("item");
+  if (!equipment || !items) return;
+  equipment->UnequipAll(true, false, 0);
+  for (const auto& w : worn) {
+    CItemInstance* item = CCreatureEquipments::IsValidEquipPart(w.first) ? items->CreateItem(w.second, 0, 0, 0) : nullptr;
+    if (!item || !equipment->EquipAt(item, w.first, false, 0)) {
+      LOOPBACK_ERROR("loopback: world: player %u cannot wear item %u at slot %d\n", player, w.second, w.first);
+      if (item) CGsItem::DeleteItem(item);
+    }
+  }
+  const SCreData& d = user->GetData();
+  LOOPBACK_INFO("loopback: world: player %u wears %u items: armour %d, element armour %d\n", player,
+                static_cast<unsigned>(worn.size()), CreValue_Calc(d.m_armor[0]), CreValue_Calc(d.m_armor[1]));
 }
 
 void LoopbackGameWorld::SendDataChange(uint32_t player) {

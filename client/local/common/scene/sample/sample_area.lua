@@ -1,6 +1,7 @@
 -- The named areas of the sample scene, in walk tiles (20 world units).
 -- Where areas overlap the one listed first wins, so the walled yard comes
--- before the meadow that holds the whole map.
+-- before the meadow that holds the whole map. Each lies in the world map's
+-- zone of its own name; both zones show the whole map.
 Areas = {
     {
         id = 1,
@@ -16,7 +17,7 @@ Areas = {
         id = 2,
         name = "area_sample_meadow",
         music = "",
-        zone = 1,
+        zone = 2,
         faction = 2,
         rects = { {0, 0, 511, 511} },
         revivePoints = { {130, 170} },
