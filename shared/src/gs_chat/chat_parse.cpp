@@ -188,8 +188,9 @@ struct SBuffer {
     if (slot < lowest) lowest = slot;
   }
 
-  // The keys that start at p, a character start.
-  void KeysAt(const SChainIndex& index, size_t p) {
+  // The keys that start at p, a character start; in line, as it runs for
+  // every code of every text.
+  inline __attribute__((always_inline)) void KeysAt(const SChainIndex& index, size_t p) {
     const char* t = text.data();
     const size_t n = text.size();
     const int32_t g = index.group[static_cast<unsigned char>(t[p])];
