@@ -82,6 +82,12 @@ class CountedPtr {
     else
       m_piCount = NewSharedCount();
   }
+  // A move hands the share over and leaves a released holder: no count is
+  // touched, so a token returned by value goes into a list for nothing.
+  CountedPtr(CountedPtr&& other) noexcept : m_pObject(other.m_pObject), m_piCount(other.m_piCount) {
+    other.m_pObject = nullptr;
+    other.m_piCount = nullptr;
+  }
   CountedPtr& operator=(const CountedPtr& other) {
     if (this != &other) {
       if (!other.m_piCount) {

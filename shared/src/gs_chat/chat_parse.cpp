@@ -99,8 +99,11 @@ enum EParserClass : uint8_t {
   kReplaceString,
   kColorParse,
   kFaceParse,
-  kGetAllParse,
+  kDisplayContentParse,  // the get-alls
+  kChannelContentParse,
 };
+
+bool IsGetAll(EParserClass c) { return c == kDisplayContentParse || c == kChannelContentParse; }
 
 EParserClass ClassOf(const CParse& parser) {
   const std::type_info& type = typeid(parser);
@@ -108,7 +111,8 @@ EParserClass ClassOf(const CParse& parser) {
   if (type == typeid(CReplaceString)) return kReplaceString;
   if (type == typeid(CColorParse)) return kColorParse;
   if (type == typeid(CFaceParse)) return kFaceParse;
-  if (type == typeid(CDisplayContentParse) || type == typeid(CChannelContentParse)) return kGetAllParse;
+  if (type == typeid(CDisplayContentParse)) return kDisplayContentParse;
+  if (type == typeid(CChannelContentParse)) return kChannelContentParse;
   return kOtherClass;
 }
 
@@ -184,8 +188,9 @@ struct SBuffer {
     if (slot < lowest) lowest = slot;
   }
 
-  // The keys that start at p, a character start.
-  void KeysAt(const SChainIndex& index, size_t p) {
+  // The keys that start at p, a character start; in line, as it runs for
+  // every code of every text.
+  inline __attribute__((always_inline)) void KeysAt(const SChainIndex& index, size_t p) {
     const char* t = text.data();
     const size_t n = text.size();
     const int32_t g = index.group[static_cast<unsigned char>(t[p])];
@@ -327,7 +332,7 @@ void SChainIndex::FindStraightCutting(const CParseChain& chain) {
     if ((colour && isxdigit(static_cast<unsigned char>(first))) || (face && first >= '0' && first <= '9')) return;
   }
   for (const uint32_t slot : asked)
-    if (classes[slot] != kGetAllParse || slot < lastKeySlot) return;
+    if (!IsGetAll(classes[slot]) || slot < lastKeySlot) return;
   straight = true;
   // A replacement is cut again together with what follows it. Its codes are
   // its own when it is single-byte text, every code found in it fits in it
@@ -473,14 +478,24 @@ class CStraightCutting {
       const size_t end = i + 1 < count ? codes[i + 1].at : size;
       Text(text + done, code.at - done);
       CParse* parser = m_chain[code.slot].Get();
-      m_cut.begin = 0;
-      m_cut.resume = end - code.at;
-      m_cut.insert.clear();
-      // The code's key is at the start of its piece and fits: it matches.
-      parser->Match(CParseText(text + code.at, end - code.at, &parser->GetKey(), 0), m_cut);
-      Add(parser->MakeToken());
-      done = code.at + std::min(m_cut.resume, end - code.at);
-      if (m_index.classes[code.slot] == kReplaceString) {
+      const EParserClass kind = m_index.classes[code.slot];
+      const bool replaced = kind == kReplaceString;
+      if (replaced || kind == kReplaceParse) {
+        // The code's key is at the start of its piece, and these two take
+        // just the key (indexed, so never disabled); a replacement string
+        // makes no token, so its empty pointer is not made.
+        if (!replaced) Add(parser->MakeToken());
+        done = code.at + code.size;
+      } else {
+        m_cut.begin = 0;
+        m_cut.resume = end - code.at;
+        m_cut.insert.clear();
+        // The code's key is at the start of its piece and fits: it matches.
+        parser->Match(CParseText(text + code.at, end - code.at, &parser->GetKey(), 0), m_cut);
+        Add(parser->MakeToken());
+        done = code.at + std::min(m_cut.resume, end - code.at);
+      }
+      if (replaced) {
         const std::string& insert = static_cast<const CReplaceString*>(parser)->GetReplacement();
         const std::vector<SEvent>& own = m_index.inserts[code.slot].codes;
         CutCodes(insert.data(), insert.size(), own.data(), own.size(), true);
@@ -506,6 +521,18 @@ class CStraightCutting {
   void TextToken(const char* text, size_t size) {
     if (m_index.asked.empty()) return;  // no get-all: the text is lost
     const uint32_t slot = m_index.asked[0];
+    // The get-alls of this file take the whole text as their token's text:
+    // made here straight from the piece, without the parser's copy of it.
+    switch (m_index.classes[slot]) {
+      case kDisplayContentParse:
+        m_tokens.emplace_back(new CStringControl(std::string(text, size)));
+        return;
+      case kChannelContentParse:
+        m_tokens.emplace_back(new CContentControl(std::string(text, size)));
+        return;
+      default:
+        break;
+    }
     CParse* parser = m_chain[slot].Get();
     m_cut.begin = 0;
     m_cut.resume = size;
@@ -514,8 +541,8 @@ class CStraightCutting {
     Add(parser->MakeToken());
   }
 
-  void Add(const CControlPtr& token) {
-    if (!token.IsNull()) m_tokens.push_back(token);
+  void Add(CControlPtr&& token) {
+    if (!token.IsNull()) m_tokens.push_back(std::move(token));
   }
 
   SSplitScratch& m_s;
@@ -545,7 +572,7 @@ void SplitWith(SSplitScratch& s, const SChainIndex& index, const CParseChain& ch
   while (s.top > 0) {
     SSplitScratch::SItem item = s.stack[--s.top];
     if (item.token) {
-      tokens.push_back(s.held.back());
+      tokens.push_back(std::move(s.held.back()));
       s.held.pop_back();
       continue;
     }
@@ -628,11 +655,11 @@ void SplitWith(SSplitScratch& s, const SChainIndex& index, const CParseChain& ch
       }
       if (before == item.begin) {
         // Nothing in front: the token is next.
-        if (!token.IsNull()) tokens.push_back(token);
+        if (!token.IsNull()) tokens.push_back(std::move(token));
         break;
       }
       if (!token.IsNull()) {
-        s.held.push_back(token);
+        s.held.push_back(std::move(token));
         s.Push({0, 0, 0, 0, 0, 0, true});
       }
       // The chosen key's first place is where the piece in front ends, so no

@@ -395,6 +395,54 @@ TEST_F(ChatCuttingTest, TheCuttingAgreesWithTheRuleOnRandomTextsForEveryChainSha
   EXPECT_GT(cut, 5000) << "most texts are cut at least once";
 }
 
+// The display chain's codes where a line ends, unknown, coloured and
+// replaced: what is drawn, and the same as the rule draws.
+TEST_F(ChatCuttingTest, TheDisplayChainDrawsEveryKindOfCode) {
+  const struct {
+    const char* text;
+    Lines drawn;
+  } cases[] = {
+      {"hi #12", {"text hi ", "face 12"}},
+      {"#7", {"face 7"}},
+      {"#1234", {"face 123", "text 4"}},
+      {"end #", {"text end #"}},
+      {"#x unknown", {"text x unknown"}},
+      {"a#cff8800b", {"text a", "color ffff8800", "text b"}},
+      {"#c12", {"color ff000012"}},
+      {"#Rred#n", {"color ffff0000", "text red", "restore"}},
+      {"#Gabc", {"color ff00ff00", "text abc"}},
+      {"x#K", {"text x", "color ff000000"}},
+      {"##12", {"text #", "text 12"}},
+      {"a#u#b#rz", {"text a", "underline", "twinkle", "endline", "text z"}},
+      {"\xB0\xA1#3\xB0\xA1", {"text \xB0\xA1", "face 3", "text \xB0\xA1"}},
+  };
+  const CParseChain chain = DisplayChain();
+  for (const auto& c : cases) {
+    EXPECT_EQ(DrawnText(chain, c.text), c.drawn) << c.text;
+    CControlList reference;
+    ReferenceSplit(chain, c.text, reference);
+    EXPECT_EQ(Drawn(reference), c.drawn) << c.text;
+  }
+}
+
+// A chain that ends in the channel's get-all gives content tokens with the
+// text between the codes.
+TEST_F(ChatCuttingTest, TheChannelGetAllTakesTheTextBetweenCodes) {
+  CParseChain chain;
+  CParse::AddParser(chain, CParsePtr(new CReplaceParse("#n", CControlPtr(new CRestoreDefaultControl()))));
+  CParse::AddParser(chain, CParsePtr(new CChannelContentParse()));
+  CControlList tokens;
+  CParse::Split(chain, "hello#nworld", tokens);
+  ASSERT_EQ(tokens.size(), 3u);
+  const CContentControl* first = dynamic_cast<const CContentControl*>(tokens[0].Get());
+  const CContentControl* last = dynamic_cast<const CContentControl*>(tokens[2].Get());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(first->GetText(), "hello");
+  EXPECT_EQ(last->GetText(), "world");
+  EXPECT_NE(dynamic_cast<const CRestoreDefaultControl*>(tokens[1].Get()), nullptr);
+}
+
 TEST_F(ChatCuttingTest, AChainChangedBetweenCuttingsIsCutAsItIsNow) {
   CParseChain chain = DisplayChain();
   EXPECT_EQ(DrawnText(chain, "a#1bad"), (Lines{"text a", "face 1", "text bad"}));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -199,6 +200,29 @@ TEST(CountedPtr, AnEmptyPointerOwnsACountAndCopiesLikeAnyOther) {
   EXPECT_EQ(fromReleased.GetCount(), 1);
   empty = copy;
   EXPECT_EQ(empty.GetCount(), 1);
+}
+
+TEST(CountedPtr, AMoveHandsTheShareOverAndLeavesAReleasedHolder) {
+  Tracked::live = 0;
+  {
+    std::vector<CountedPtr<Tracked>> list;
+    CountedPtr<Tracked> a(new Tracked(7));
+    CountedPtr<Tracked> b(a);
+    list.push_back(std::move(a));
+    EXPECT_EQ(list.back().GetCount(), 2) << "the share moved, no holder was added";
+    EXPECT_TRUE(a.IsNull());
+    EXPECT_EQ(a.GetCount(), 0);
+    CountedPtr<Tracked> fromMoved(a);  // a released holder copies as an empty pointer
+    EXPECT_TRUE(fromMoved.IsNull());
+    EXPECT_EQ(fromMoved.GetCount(), 1);
+    a = b;
+    EXPECT_EQ(b.GetCount(), 3);
+    EXPECT_EQ(a->id, 7);
+    for (int i = 0; i < 20; ++i) list.emplace_back(new Tracked(i));  // moved on growth
+    EXPECT_EQ(list.front().GetCount(), 3);
+    EXPECT_EQ(Tracked::live, 21);
+  }
+  EXPECT_EQ(Tracked::live, 0);
 }
 
 TEST(CountedPtr, RepointingLeavesTheOldShareAndTheLastHolderDeletesIt) {
