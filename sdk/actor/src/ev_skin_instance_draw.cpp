@@ -46,7 +46,11 @@ struct WorldRestore {
 
 }  // namespace
 
-uint16_t EV_SkinInstance::MaxIndex(const uint16_t* indices, size_t count) {
+namespace {
+
+// The largest of <count> indices, copied to <out> on the way when kCopy.
+template <bool kCopy>
+uint16_t ScanIndices(uint16_t* out, const uint16_t* indices, size_t count) {
   size_t i = 0;
   uint16_t most = 0;
 #ifdef __SSE2__
@@ -54,28 +58,9 @@ uint16_t EV_SkinInstance::MaxIndex(const uint16_t* indices, size_t count) {
     // Eight at a time: shifted by 0x8000, unsigned order is signed order.
     const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
     __m128i m = _mm_set1_epi16(int16_t(0x8000));
-    for (; i + 8 <= count; i += 8)
-      m = _mm_max_epi16(m, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), flip));
-    m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
-    m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
-    m = _mm_max_epi16(m, _mm_shufflelo_epi16(m, _MM_SHUFFLE(2, 3, 0, 1)));
-    most = uint16_t(_mm_cvtsi128_si32(m) ^ 0x8000);
-  }
-#endif
-  for (; i < count; ++i) most = indices[i] > most ? indices[i] : most;
-  return most;
-}
-
-uint16_t EV_SkinInstance::CopyIndices(uint16_t* out, const uint16_t* indices, size_t count) {
-  size_t i = 0;
-  uint16_t most = 0;
-#ifdef __SSE2__
-  if (count >= 8) {
-    const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
-    __m128i m = _mm_set1_epi16(int16_t(0x8000));
     for (; i + 8 <= count; i += 8) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+      if (kCopy) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
       m = _mm_max_epi16(m, _mm_xor_si128(v, flip));
     }
     m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
@@ -85,10 +70,20 @@ uint16_t EV_SkinInstance::CopyIndices(uint16_t* out, const uint16_t* indices, si
   }
 #endif
   for (; i < count; ++i) {
-    out[i] = indices[i];
+    if (kCopy) out[i] = indices[i];
     most = indices[i] > most ? indices[i] : most;
   }
   return most;
+}
+
+}  // namespace
+
+uint16_t EV_SkinInstance::MaxIndex(const uint16_t* indices, size_t count) {
+  return ScanIndices<false>(nullptr, indices, count);
+}
+
+uint16_t EV_SkinInstance::CopyIndices(uint16_t* out, const uint16_t* indices, size_t count) {
+  return ScanIndices<true>(out, indices, count);
 }
 
 uint32_t EV_SkinInstance::GetFormat(int layout) const {
