@@ -10,9 +10,11 @@
 // frame / creature frame is the share of the frame spent in the device layer
 // (and below it). The device's own counters give the draw calls per
 // creature of the creature frame. A third frame replays the device-only
-// frame's draws straight through GL on the device's context (checked pixel
-// for pixel against it once before it is timed), so that device-only frame /
-// direct GL frame is the cost of the device layer itself. All end a frame
+// frame's draws straight through GL on the device's context, leaving out
+// each frame the triangles the layer leaves out (checked once before it is
+// timed: as many triangles left out, and the same frame pixel for pixel), so
+// that device-only frame / direct GL frame is the cost of the device layer
+// itself against plain code doing the same draws. All end a frame
 // with glFinish; times are real time and the ratios are taken from the
 // medians of the repetitions.
 // --frame=PREFIX also writes one frame of each kind as pictures (add
