@@ -34,8 +34,12 @@ cmake --build build -j "$(nproc)" --target $targets
 marker=tamrivel
 if [ $loopback = 1 ]; then
   ports=$(mktemp -u /tmp/loopback_ports.XXXXXX)
+  # Headless, fight.keys answers a guild invitation at entry; a player in a
+  # window, who leads his guild already, gets none.
+  invite=""
+  [ -z "${DISPLAY:-}" ] && invite="guildinvite=1"
   build/bin/loopback_server --events tests/support/loopback/server_client_events.txt \
-    --data tests/support/loopback/loopback_accounts.txt --client client --ports-file "$ports" world=1 chatnotice=1 shortcut=1 itemdlg=1 shop=1 skills=1 task=1 guild=1 mail=1 &
+    --data tests/support/loopback/loopback_accounts.txt --client client --ports-file "$ports" world=1 chatnotice=1 shortcut=1 itemdlg=1 shop=1 skills=1 task=1 guild=1 mail=1 $invite &
   server_pid=$!
   trap 'kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; rm -f "$ports"' EXIT
   for _ in $(seq 100); do

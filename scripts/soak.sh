@@ -39,7 +39,7 @@ done
 # The server as ./run.sh --loopback starts it.
 build/bin/loopback_server --events tests/support/loopback/server_client_events.txt \
   --data tests/support/loopback/loopback_accounts.txt --client client --ports-file "$work/ports" \
-  world=1 chatnotice=1 shortcut=1 itemdlg=1 shop=1 skills=1 task=1 guild=1 >"$work/server.log" 2>&1 &
+  world=1 chatnotice=1 shortcut=1 itemdlg=1 shop=1 skills=1 task=1 guild=1 guildinvite=1 >"$work/server.log" 2>&1 &
 server_pid=$!
 for _ in $(seq 100); do
   [ -f "$work/ports" ] && grep -q '^list=' "$work/ports" && break

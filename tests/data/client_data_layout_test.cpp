@@ -209,3 +209,22 @@ TEST_F(ClientLayoutTest, CheckBoxesAndSlidersHaveTheImagesThatShowTheirState) {
 }
 
 }  // namespace
+
+// The minimap's small icons (day, night, calendar, mail, achievements) are
+// pictures the build makes, not bare coloured squares.
+TEST_F(ClientLayoutTest, TheMinimapsIconsArePicturesOfTheirOwn) {
+  ASSERT_TRUE(m_started) << AllProblems();
+  std::vector<std::string> files;
+  for (const char* path : {"layWorld.frmMiniMap.lbSun", "layWorld.frmMiniMap.lbNight", "layWorld.frmMiniMap.btnCalendar",
+                           "layWorld.frmMiniMap.btmail", "layWorld.frmMiniMap.btnAchieve"}) {
+    EvUiWidget* w = W(path);
+    ASSERT_NE(w, nullptr) << path;
+    EXPECT_EQ(w->GetBackgroundColor(), 0u) << path;
+    IUiImage* image = w->GetBackgroundImage();
+    ASSERT_NE(image, nullptr) << path;
+    const std::string file = image->m_strFileName.substr(image->m_strFileName.find_last_of('/') + 1);
+    EXPECT_TRUE(access((std::string(EV_CLIENT_DIR) + "/packed/texture/" + file).c_str(), R_OK) == 0) << path << ": " << file;
+    for (const std::string& other : files) EXPECT_NE(file, other) << path;
+    files.push_back(file);
+  }
+}

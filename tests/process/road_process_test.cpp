@@ -649,7 +649,8 @@ TEST_F(RoadProcessTest, AltAndTheHealsSlotCastOnThePlayerTheBarShowsThenHidesAnd
 TEST_F(RoadProcessTest, AClickOnTheGrassBelowTheTrackedTaskWalksThePlayerAndTheClientsLogStaysClean) {
   // The server as ./run.sh --loopback starts it: the task share puts the
   // tracked task at the right edge of the screen.
-  RestartServer({"chatnotice=1", "shortcut=1", "itemdlg=1", "shop=1", "skills=1", "task=1", "guild=1"});
+  RestartServer({"chatnotice=1", "shortcut=1", "itemdlg=1", "shop=1", "skills=1", "task=1", "guild=1",
+                 "guildinvite=1"});
   std::string road = RoadThrough("enter_game.keys", "wait stage gs_game");
   ASSERT_FALSE(road.empty());
   // With the tracked task on the screen, a click on the grass right of the
@@ -688,8 +689,9 @@ TEST_F(RoadProcessTest, AClickOnTheGrassBelowTheTrackedTaskWalksThePlayerAndTheC
 }
 
 // The sample world on the server's side, as ./run.sh --loopback starts it.
-const std::vector<std::string> kWorldSwitches = {"world=1", "chatnotice=1", "shortcut=1", "itemdlg=1", "shop=1",
-                                                 "skills=1",  "task=1",       "guild=1"};
+// With the guild's invitation at entry, which the key scripts answer.
+const std::vector<std::string> kWorldSwitches = {"world=1", "chatnotice=1", "shortcut=1", "itemdlg=1",   "shop=1",
+                                                 "skills=1",  "task=1",       "guild=1",    "guildinvite=1"};
 
 // A fight is not left by closing the window: the client refuses to quit in
 // battle. fight.keys walks the player off by the world map until the wolves
@@ -2251,13 +2253,14 @@ TEST_F(RoadProcessTest, TheMinimapsMailButtonShowsWhileUnreadMailWaits) {
   }
   const Rect button = LayoutRect("frmMiniMap", "btmail");
   ASSERT_GT(button.w, 0);
-  auto lit = [](const unsigned char* c) { return std::abs(c[0] - 0xE0) < 30 && std::abs(c[1] - 0xC0) < 30 && c[2] < 110; };
+  // The button's picture is a pale letter.
+  auto lit = [](const unsigned char* c) { return c[0] > 170 && c[1] > 160 && c[2] > 130; };
   const Picture none = ReadJpeg(ShotOf(empty)), some = ReadJpeg(ShotOf(waiting));
   ASSERT_EQ(none.width, 1024);
   ASSERT_EQ(some.width, 1024);
   const int area = button.w * button.h;
   EXPECT_LT(CountPixels(none, button.x, button.y, button.x + button.w, button.y + button.h, lit), area / 10);
-  EXPECT_GT(CountPixels(some, button.x, button.y, button.x + button.w, button.y + button.h, lit), area * 8 / 10);
+  EXPECT_GT(CountPixels(some, button.x, button.y, button.x + button.w, button.y + button.h, lit), area * 3 / 10);
 }
 
 // A wolf targeted in the fight when the system menu takes the player back

@@ -227,7 +227,7 @@ TEST_F(ActorBuildTest, TheLoginStageKeepsItsStandsAndGetsAFloorPlinthsAndAPulsin
 // grey wolf and its tamed cub stand on four legs, head to the front (-Y, the
 // way a creature faces), with the poses a creature plays; the elder is a
 // robed figure with a staff, the merchant and the storehouse keeper figures
-// of their own. None shares the hero's skin textures.
+// of their own, the mailbox a post box on its post. None shares the hero's skin textures.
 const char* const kQuadrupeds[] = {"wolf", "wolf_cub"};
 
 // The bone's place at a frame of its timeline.
@@ -311,7 +311,7 @@ TEST_F(ActorBuildTest, TheWolvesStandOnFourLegsAndHaveTheirPoses) {
 
 TEST_F(ActorBuildTest, TheYardsPeopleTheWolfAndTheCubEachWearTexturesOfTheirOwn) {
   std::vector<std::vector<std::string>> looks;
-  for (const char* name : {"hero", "elder", "merchant", "keeper", "wolf", "wolf_cub"}) {
+  for (const char* name : {"hero", "elder", "merchant", "keeper", "mailbox", "wolf", "wolf_cub"}) {
     EV_Actor* actor = LoadSample(name);
     ASSERT_NE(actor, nullptr) << name << AllLines();
     auto* skin = dynamic_cast<EV_Skin*>(SkinNamed(actor, "body"));
@@ -321,9 +321,9 @@ TEST_F(ActorBuildTest, TheYardsPeopleTheWolfAndTheCubEachWearTexturesOfTheirOwn)
     for (const auto& other : looks) EXPECT_NE(textures, other) << name;
     looks.push_back(textures);
   }
-  // The yard's people play the poses of a person of the yard, within their
+  // The yard's people and its mailbox play the poses of a person of the yard, within their
   // timelines.
-  for (const char* name : {"elder", "merchant", "keeper"}) {
+  for (const char* name : {"elder", "merchant", "keeper", "mailbox"}) {
     EV_Actor* person = LoadSample(name);
     ASSERT_NE(person, nullptr) << name;
     EXPECT_TRUE(person->HoldsItsTimeline()) << name;

@@ -57,6 +57,7 @@ class GuildLoopbackTest : public clienttest::LoopbackClientTest {
 TEST_F(GuildLoopbackTest, TheGuildArrivesAJoinShowsItsNoticeAndAWarehouseMoveIsSent) {
   ASSERT_TRUE(StartServer());
   ASSERT_TRUE(server.GetScenario().Set("guild=1"));
+  ASSERT_TRUE(server.GetScenario().Set("guildinvite=1"));
   clienttest::PutSampleLoginScript("select_role.lua");
   clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
   clienttest::Put("client_game.ini",
@@ -166,6 +167,46 @@ TEST_F(GuildLoopbackTest, TheGuildArrivesAJoinShowsItsNoticeAndAWarehouseMoveIsS
   ASSERT_EQ(out->event.args.size(), 8u);
   const int64_t expected[8] = {2, 0, LOOPBACK_GUILD_BANK_ROW, LOOPBACK_GUILD_BANK_COLUMN, 0, -1, -1, -1};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(out->event.args[i].number, expected[i]) << i;
+}
+
+// The sample role leads his guild: without the invitation switch no other
+// guild invites him at entry, so nothing is answered and no question waits.
+TEST_F(GuildLoopbackTest, TheLeaderOfTheSampleGuildIsInvitedNowhereAtEntry) {
+  ASSERT_TRUE(StartServer());
+  ASSERT_TRUE(server.GetScenario().Set("guild=1"));
+  clienttest::PutSampleLoginScript("select_role.lua");
+  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
+  clienttest::Put("client_game.ini",
+                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
+                  "sync = \"CGameSystemSyncClt\"\nguild = \"CGsGuildClt\"\nchat = \"CChatNoticeLogClt\"\n");
+  for (const char* file : {"local/common/config/guild.lua", "local/chs/guild/guild_building.csv",
+                           "local/chs/guild/guild_building_pos.csv", "local/chs/npc/guild_pet.csv"})
+    clienttest::Put(file, clienttest::Read(std::string(EV_CLIENT_DIR "/") + file));
+  clienttest::Put("local/chs/banned_chat_and_name.csv", "ID,Banned\n1,badword\n");
+  CGetGateList::SetClock(&StillClock);
+  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  CGsItemClt* items = GetGsItemClt();
+  CGsGuildClt* guild = GetGsGuildClt();
+  ASSERT_TRUE(items && guild) << All();
+  ev_base::EvIni settings;
+  ASSERT_TRUE(settings.LoadString("[interface.advanced.messagebox]\nGuildSmall = 1\n"));
+  guild->SetSettings(&settings);
+  auto* classes = new CTestResTable<CItemClass>();
+  items->SetItemTable(classes);
+  classes->Add(1001).m_ID = 1001;
+  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
+  server.GetClientData().SetSystemId("item", static_cast<int>(items->GetSystemId()));
+  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
+  server.GetClientData().SetSystemId("guild", static_cast<int>(guild->GetSystemId()));
+  CreateNetPacket();
+  ASSERT_TRUE(EnterWorld()) << All();
+  // The bank comes last in the share: once it is in, all of it was handled.
+  ASSERT_TRUE(Pump([&] {
+    CItemBags* bank = guild->GetWarehouse();
+    return bank && bank->GetItem(0, LOOPBACK_GUILD_BANK_ROW, LOOPBACK_GUILD_BANK_COLUMN) != nullptr;
+  })) << All();
+  ASSERT_NE(guild->GetMyGuild(), nullptr);
+  EXPECT_EQ(Last("cev_guild_response"), nullptr) << "an invitation reached the guild's leader";
 }
 
 // The guild window as the player reaches it: the system button opens it on

@@ -2,6 +2,7 @@
 // server's full mail update and its mailbox event reach the mail window over
 // the network, the window's read request reaches the server, and the
 // server's contact list reply fills the player's contact list.
+#include <algorithm>
 #include <string>
 
 #include "base/core/ev_mem_packet.h"
@@ -170,7 +171,14 @@ TEST_F(MailLoopbackTest, TheServersMailboxAnswersEveryMailAndContactRequest) {
   ASSERT_NE(gift->accessory.item, nullptr) << "the sword came with the mail";
   EXPECT_EQ(gift->accessory.item->m_ItemId, LOOPBACK_MAIL_ITEM);
   EXPECT_EQ(gift->accessory.money, static_cast<uint32_t>(LOOPBACK_MAIL_MONEY));
-  EXPECT_EQ(contacts->UserList()->GetKindByName("Amy"), static_cast<uint32_t>(CONTACT_FRIEND));
+  EXPECT_EQ(contacts->UserList()->GetKindByName(kLoopbackFriendName), static_cast<uint32_t>(CONTACT_FRIEND));
+  // The sample friend's name is in the client's language: no Latin letters.
+  const SContact& friendly = contacts->UserList()->At(0);
+  EXPECT_EQ(friendly.roleId, static_cast<uint64_t>(LOOPBACK_CONTACT_FRIEND_ROLE));
+  EXPECT_FALSE(friendly.name.empty());
+  EXPECT_TRUE(std::none_of(friendly.name.begin(), friendly.name.end(),
+                           [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }))
+      << friendly.name;
 
   // The mailbox NPC opens the window with the server's value.
   mail->ProcessRemoteEvent1(0, &g_evC2SInteractive, EvArg('d', static_cast<uint32_t>(LOOPBACK_MAILBOX_NPC_ID)));

@@ -2,7 +2,7 @@
 // leader of a guild and, right after game entry, gets the guild's data (the
 // shared serialisers' form), a member who joins with its accepted answer, a
 // member who leaves, a title change, a new bulletin, an invitation from
-// another guild, the guild's territory, a member's contribution and the
+// another guild ("guildinvite=1" only), the guild's territory, a member's contribution and the
 // territory's points raised and then lowered, and the territory's bank
 // holding one sword. It answers the territory shop query with two offers
 // and the pet view's query with the guild pet; the client's other guild

@@ -1,7 +1,7 @@
 // The loopback server's mail and contact share ("mail=1"): after game entry
 // the player's mailbox (two mails: a read one from "Bob", an unread one from
-// "System" with money and a sword) and contact list ("Amy", an online
-// friend); the mailbox NPC opens the mail window, and reading, taking,
+// "System" with money and a sword) and contact list (one online friend,
+// kLoopbackFriendName); the mailbox NPC opens the mail window, and reading, taking,
 // deleting, sending and adding contacts are answered as a server would.
 #pragma once
 
@@ -11,3 +11,4 @@ enum : uint32_t { LOOPBACK_MAILBOX_NPC_ID = 7203, LOOPBACK_MAIL_VIEW_VALUE = 3 }
 enum : int64_t { LOOPBACK_MAIL_READ = 11, LOOPBACK_MAIL_GIFT = 12 };
 enum : uint32_t { LOOPBACK_MAIL_MONEY = 2500, LOOPBACK_MAIL_ITEM = 1001 };
 enum : uint64_t { LOOPBACK_CONTACT_FRIEND_ROLE = 77 };
+extern const char kLoopbackFriendName[];

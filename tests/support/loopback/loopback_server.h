@@ -137,9 +137,13 @@ struct LoopbackScenario {
   // The order, calendar and achievement share (loopback_ordcal.h).
   bool ordcal = false;
   // The guild share (loopback_guild.h): the role's guild, a join, a leave,
-  // a change, an invitation, a territory and its bank after game entry;
+  // a change, a territory and its bank after game entry (and an invitation
+  // with guildInvite);
   // guild requests are recorded.
   bool guild = false;
+  // The guild share's invitation from another guild ("guildinvite"): off,
+  // since the sample role already leads his own guild.
+  bool guildInvite = false;
   // The attribute panel's share: illusion requests ("creature") answered
   // with the illusion update and a custom message ("misc") echoed back.
   bool attrib = false;
@@ -188,7 +192,7 @@ struct LoopbackScenario {
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate, refusetext, temp,
   // maintenance, closereason, silentlist, bulletin, dropafter, shortcut, present, chatnotice,
   // npctalk, gm, items, seeequip, shop, skillstudy, skills, skillrefuse, community, team, raid,
-  // task, dungeon, ectype, ordcal, guild, war, battle, attrib, lootpet, soul, mail, itemdlg,
+  // task, dungeon, ectype, ordcal, guild, guildinvite, war, battle, attrib, lootpet, soul, mail, itemdlg,
   // dead, question,
   // healslot, world, life, wounded, exp, worldchat, wolflife, seed, gauge); texts are UTF-8.
   bool Set(const std::string& option);

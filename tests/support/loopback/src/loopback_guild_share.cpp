@@ -72,7 +72,11 @@ bool LoopbackServer::SendGuildEntry(EV_NetClientTcp* s, const LoopbackRole& role
   }
   if (!SendEventTo(s, "sev_guild_user_left", {Id(LOOPBACK_GUILD_LEAVES), C(1)}, guild) ||
       !SendEventTo(s, "sev_guild_user_title_changed", {Id(LOOPBACK_GUILD_JOINS), S("斥候")}, guild) ||
-      !SendEventTo(s, "sev_guild_bulletin", {LoopbackArg::Text('S', "欢迎加入本公会")}, guild) ||
+      !SendEventTo(s, "sev_guild_bulletin", {LoopbackArg::Text('S', "欢迎加入本公会")}, guild))
+    return false;
+  // The role leads this guild, so another guild's invitation is sent only
+  // when asked for.
+  if (m_scenario.guildInvite &&
       !SendEventTo(s, "sev_guild_invite", {S(kLoopbackGuildInviter), S("山野公会")}, guild))
     return false;
   // The territory in its network form (no buildings: their classes are the

@@ -14,6 +14,8 @@
 #include "support/loopback/loopback_server.h"
 #include "loopback_args.h"
 
+const char kLoopbackFriendName[] = "林小雨";
+
 namespace {
 
 using loopback_args::Saved;
@@ -52,15 +54,15 @@ void WriteMail(ev_base::EvMemPacket& p, int64_t id, const char* sender, const ch
 }
 
 SContact Friend() {
-  SContact amy;
-  amy.mask = CONTACT_FIELD_ALL;
-  amy.roleId = LOOPBACK_CONTACT_FRIEND_ROLE;
-  amy.name = "Amy";
-  amy.kind = CONTACT_FRIEND;
-  amy.online = 1;
-  amy.number = 20;
-  amy.text = "外出打猎";
-  return amy;
+  SContact mate;
+  mate.mask = CONTACT_FIELD_ALL;
+  mate.roleId = LOOPBACK_CONTACT_FRIEND_ROLE;
+  mate.name = kLoopbackFriendName;
+  mate.kind = CONTACT_FRIEND;
+  mate.online = 1;
+  mate.number = 20;
+  mate.text = "外出打猎";
+  return mate;
 }
 
 LoopbackArg I64(int64_t v) { return LoopbackArg::Int('I', v); }

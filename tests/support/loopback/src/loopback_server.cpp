@@ -69,6 +69,7 @@ bool LoopbackScenario::Set(const std::string& option) {
   else if (key == "community" && number && n <= 1) community = n != 0;
   else if (key == "dungeon" && number && n <= 1) dungeon = n != 0;
   else if (key == "guild" && number && n <= 1) guild = n != 0;
+  else if (key == "guildinvite" && number && n <= 1) guildInvite = n != 0;
   else if (key == "attrib" && number && n <= 1) attrib = n != 0;
   else if (key == "lootpet" && number && n <= 1) lootPet = n != 0;
   else if (key == "soul" && number && n <= 1) soul = n != 0;
