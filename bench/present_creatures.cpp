@@ -111,23 +111,34 @@ std::vector<EV_ActorInstance*> Bodies() {
   return bodies;
 }
 
+// Opens the device, draws one crowd frame and prepares its sheets for a
+// baseline, with the material instance's own parameter, as the sheet draws
+// with it; false (the benchmark skipped) when the device or a sheet is missing.
+bool PrepareBaseline(benchmark::State& state, Gl* gl, ev_graph_dx8::EvgDeviceD3D8** device, Prepared* p,
+                     ev_graph::EvRenderParam* param) {
+  *device = OpenDevice(state, gl);
+  if (!*device) return false;
+  View(*device);
+  (*device)->BeginScene();
+  TickCrowd();
+  DrawCrowd(*device);
+  (*device)->EndScene();
+  *p = Prepare(Bodies());
+  if (p->vertices.size() != g_crowd->creatures.size()) {
+    state.SkipWithError("a body without its one sheet");
+    return false;
+  }
+  EV_SkinInstance* s = static_cast<EV_SkinInstance*>(g_crowd->creatures[0]->GetActor()->GetSkins()[0]);
+  *param = s->GetMaterials()->m_instances[0]->GetRenderParam();
+  return true;
+}
+
 void BM_DeviceOnlyFrame(benchmark::State& state) {
   Gl gl;
-  ev_graph_dx8::EvgDeviceD3D8* device = OpenDevice(state, &gl);
-  if (!device) return;
-  View(device);
-  device->BeginScene();
-  TickCrowd();
-  DrawCrowd(device);
-  device->EndScene();
-  Prepared p = Prepare(Bodies());
-  if (p.vertices.size() != g_crowd->creatures.size()) {
-    state.SkipWithError("a body without its one sheet");
-    return;
-  }
-  // The material instance's own parameter, as the sheet draws with it.
-  EV_SkinInstance* s = static_cast<EV_SkinInstance*>(g_crowd->creatures[0]->GetActor()->GetSkins()[0]);
-  ev_graph::EvRenderParam param = s->GetMaterials()->m_instances[0]->GetRenderParam();
+  ev_graph_dx8::EvgDeviceD3D8* device = nullptr;
+  Prepared p;
+  ev_graph::EvRenderParam param;
+  if (!PrepareBaseline(state, &gl, &device, &p, &param)) return;
   benchmark::DoNotOptimize(p.vertices.data());
   Frames(state, device, &gl, [&] { DeviceOnly(device, p, param); });
 }
@@ -420,20 +431,10 @@ struct Replay {
 
 void BM_DirectGlFrame(benchmark::State& state) {
   Gl gl;
-  ev_graph_dx8::EvgDeviceD3D8* device = OpenDevice(state, &gl);
-  if (!device) return;
-  View(device);
-  device->BeginScene();
-  TickCrowd();
-  DrawCrowd(device);
-  device->EndScene();
-  Prepared p = Prepare(Bodies());
-  if (p.vertices.size() != g_crowd->creatures.size()) {
-    state.SkipWithError("a body without its one sheet");
-    return;
-  }
-  EV_SkinInstance* s = static_cast<EV_SkinInstance*>(g_crowd->creatures[0]->GetActor()->GetSkins()[0]);
-  ev_graph::EvRenderParam param = s->GetMaterials()->m_instances[0]->GetRenderParam();
+  ev_graph_dx8::EvgDeviceD3D8* device = nullptr;
+  Prepared p;
+  ev_graph::EvRenderParam param;
+  if (!PrepareBaseline(state, &gl, &device, &p, &param)) return;
   direct::Replay replay;
   if (!replay.Capture(device, p, param)) {
     state.SkipWithError("the layer's draws could not be read back for GL");
