@@ -46,6 +46,19 @@ namespace {
 
 class GuildLoopbackTest : public clienttest::LoopbackClientTest {
  protected:
+  // The client with the item, sync, guild and chat systems and the sample's
+  // guild tables, entering as the sample role.
+  static void PutGuildClient() {
+    clienttest::PutSampleLoginScript("select_role.lua");
+    clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
+    clienttest::Put("client_game.ini",
+                    "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
+                    "sync = \"CGameSystemSyncClt\"\nguild = \"CGsGuildClt\"\nchat = \"CChatNoticeLogClt\"\n");
+    for (const char* file : {"local/common/config/guild.lua", "local/chs/guild/guild_building.csv",
+                             "local/chs/guild/guild_building_pos.csv", "local/chs/npc/guild_pet.csv"})
+      clienttest::Put(file, clienttest::Read(std::string(EV_CLIENT_DIR "/") + file));
+    clienttest::Put("local/chs/banned_chat_and_name.csv", "ID,Banned\n1,badword\n");
+  }
   const LoopbackReceived* Last(const char* event) const {
     const LoopbackReceived* last = nullptr;
     for (const LoopbackReceived& r : server.GetReceived())
@@ -58,15 +71,7 @@ TEST_F(GuildLoopbackTest, TheGuildArrivesAJoinShowsItsNoticeAndAWarehouseMoveIsS
   ASSERT_TRUE(StartServer());
   ASSERT_TRUE(server.GetScenario().Set("guild=1"));
   ASSERT_TRUE(server.GetScenario().Set("guildinvite=1"));
-  clienttest::PutSampleLoginScript("select_role.lua");
-  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
-  clienttest::Put("client_game.ini",
-                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
-                  "sync = \"CGameSystemSyncClt\"\nguild = \"CGsGuildClt\"\nchat = \"CChatNoticeLogClt\"\n");
-  for (const char* file : {"local/common/config/guild.lua", "local/chs/guild/guild_building.csv",
-                           "local/chs/guild/guild_building_pos.csv", "local/chs/npc/guild_pet.csv"})
-    clienttest::Put(file, clienttest::Read(std::string(EV_CLIENT_DIR "/") + file));
-  clienttest::Put("local/chs/banned_chat_and_name.csv", "ID,Banned\n1,badword\n");
+  PutGuildClient();
   clienttest::Put("local/chs/language/message.csv", "STRID,LAN\nGUILD_REPONSE_AGREE,%s joined the guild\n");
   CGetGateList::SetClock(&StillClock);
   ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
@@ -174,15 +179,7 @@ TEST_F(GuildLoopbackTest, TheGuildArrivesAJoinShowsItsNoticeAndAWarehouseMoveIsS
 TEST_F(GuildLoopbackTest, TheLeaderOfTheSampleGuildIsInvitedNowhereAtEntry) {
   ASSERT_TRUE(StartServer());
   ASSERT_TRUE(server.GetScenario().Set("guild=1"));
-  clienttest::PutSampleLoginScript("select_role.lua");
-  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
-  clienttest::Put("client_game.ini",
-                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
-                  "sync = \"CGameSystemSyncClt\"\nguild = \"CGsGuildClt\"\nchat = \"CChatNoticeLogClt\"\n");
-  for (const char* file : {"local/common/config/guild.lua", "local/chs/guild/guild_building.csv",
-                           "local/chs/guild/guild_building_pos.csv", "local/chs/npc/guild_pet.csv"})
-    clienttest::Put(file, clienttest::Read(std::string(EV_CLIENT_DIR "/") + file));
-  clienttest::Put("local/chs/banned_chat_and_name.csv", "ID,Banned\n1,badword\n");
+  PutGuildClient();
   CGetGateList::SetClock(&StillClock);
   ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
   CGsItemClt* items = GetGsItemClt();
@@ -214,15 +211,7 @@ TEST_F(GuildLoopbackTest, TheLeaderOfTheSampleGuildIsInvitedNowhereAtEntry) {
 TEST_F(GuildLoopbackTest, TheGuildButtonOpensTheWindowAndItsButtonsReachTheServer) {
   ASSERT_TRUE(StartServer());
   ASSERT_TRUE(server.GetScenario().Set("guild=1"));
-  clienttest::PutSampleLoginScript("select_role.lua");
-  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
-  clienttest::Put("client_game.ini",
-                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
-                  "sync = \"CGameSystemSyncClt\"\nguild = \"CGsGuildClt\"\nchat = \"CChatNoticeLogClt\"\n");
-  for (const char* file : {"local/common/config/guild.lua", "local/chs/guild/guild_building.csv",
-                           "local/chs/guild/guild_building_pos.csv", "local/chs/npc/guild_pet.csv"})
-    clienttest::Put(file, clienttest::Read(std::string(EV_CLIENT_DIR "/") + file));
-  clienttest::Put("local/chs/banned_chat_and_name.csv", "ID,Banned\n1,badword\n");
+  PutGuildClient();
   clienttest::Put("local/chs/language/message.csv",
                   "STRID,LAN\nGUILD_KICK_ASK,kick %s?\nGUILD_OFFICIAL_LEADER,leader\nGUILD_OFFICIAL_NEWBIE,newbie\n");
   CGetGateList::SetClock(&StillClock);
@@ -309,15 +298,7 @@ TEST_F(GuildLoopbackTest, TheGuildButtonOpensTheWindowAndItsButtonsReachTheServe
 TEST_F(GuildLoopbackTest, TheTerritoryShopOpensOnTheServersListAndItsButtonsReachTheServer) {
   ASSERT_TRUE(StartServer());
   ASSERT_TRUE(server.GetScenario().Set("guild=1"));
-  clienttest::PutSampleLoginScript("select_role.lua");
-  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
-  clienttest::Put("client_game.ini",
-                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
-                  "sync = \"CGameSystemSyncClt\"\nguild = \"CGsGuildClt\"\nchat = \"CChatNoticeLogClt\"\n");
-  for (const char* file : {"local/common/config/guild.lua", "local/chs/guild/guild_building.csv",
-                           "local/chs/guild/guild_building_pos.csv", "local/chs/npc/guild_pet.csv"})
-    clienttest::Put(file, clienttest::Read(std::string(EV_CLIENT_DIR "/") + file));
-  clienttest::Put("local/chs/banned_chat_and_name.csv", "ID,Banned\n1,badword\n");
+  PutGuildClient();
   clienttest::Put("local/chs/language/message.csv",
                   "STRID,LAN\nguildt_shop_lefttime,%d h\nGUILDT_TRADE22,level %d first\n"
                   "GUILDTERR_APPLY_ERROR3,has one\n");
