@@ -111,7 +111,7 @@ void ShowMessage(const char* key, int32_t flags) {
   ChatSystemMessage(LanFind(key), flags, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
-bool RoutePlayerApproach(CGameCreature* creature, float x, float y);
+bool RoutePlayerApproach(CGameCreature* creature, float x, float y, bool gridReaches);
 
 }  // namespace
 
@@ -495,7 +495,7 @@ const EvPathNode* CUserOperation::_FindStartNode(CGameUser* user, const char* me
   return best;
 }
 
-bool CUserOperation::RouteApproach(CGameCreature* creature, float x, float y) {
+bool CUserOperation::RouteApproach(CGameCreature* creature, float x, float y, bool gridReaches) {
   CGameUser* user = GetUser();
   if (!user || creature != user || !user->GetScene() || !std::isfinite(x) || !std::isfinite(y)) return false;
   CObjectAction* action = user->GetObjectAction();
@@ -506,6 +506,9 @@ bool CUserOperation::RouteApproach(CGameCreature* creature, float x, float y) {
   const bool legRuns = action && action->GetActionType() == ACT_MoveTo && action->GetAction() &&
                        action->GetAction()->GetSerial() == ACTION_SERIAL_LONG_SEARCH;
   if (m_dwRouteTime && (legRuns || now - m_dwRouteTime < ROUTE_ANSWER_MS)) return true;
+  // Another walk's leg (a walk by the world map): the approach's own move
+  // replaces it where the grid leads there.
+  if (gridReaches) return action && action->SetMoveTo(x, y, 0) != nullptr;
   const EvPathNode* start = _FindStartNode(user, kRouteApproach);
   if (!start) {
     ShowMessage("msg_atuo_walk2", kAutoWalkFlags);
@@ -520,8 +523,8 @@ bool CUserOperation::RouteApproach(CGameCreature* creature, float x, float y) {
 }
 
 namespace {
-bool RoutePlayerApproach(CGameCreature* creature, float x, float y) {
-  return GetUserOperation()->RouteApproach(creature, x, y);
+bool RoutePlayerApproach(CGameCreature* creature, float x, float y, bool gridReaches) {
+  return GetUserOperation()->RouteApproach(creature, x, y, gridReaches);
 }
 }  // namespace
 

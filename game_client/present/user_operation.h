@@ -111,7 +111,7 @@ class CUserOperation : public ev_base::EvObject {
   // scene's waypoints, as a far map click asks it; false, with the walk's
   // failure message, when no waypoint leads there. While a leg of that walk
   // runs it is not asked again.
-  bool RouteApproach(CGameCreature* creature, float x, float y);
+  bool RouteApproach(CGameCreature* creature, float x, float y, bool gridReaches);
 
   // A switch for tests: Init answers 0 while it is set.
   static bool s_bFailInit;

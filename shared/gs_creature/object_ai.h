@@ -114,8 +114,10 @@ class CObjectAi {
  public:
   // Takes the creature towards a point its grid search cannot reach (the
   // client's player goes by the scene's waypoints); true when it did, and
-  // the approach goes on without a move of its own.
-  typedef bool (*ApproachRouter)(CGameCreature* creature, float x, float y);
+  // the approach goes on without a move of its own. It is asked too while a
+  // leg of a long walk runs, with gridReaches saying whether the short
+  // search finds the way: it keeps its own walk or starts the move.
+  typedef bool (*ApproachRouter)(CGameCreature* creature, float x, float y, bool gridReaches);
 
   explicit CObjectAi(CGameCreature* owner) : m_pGameCre(owner) {}
   ~CObjectAi() {}

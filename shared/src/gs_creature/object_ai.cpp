@@ -44,6 +44,12 @@ bool AiGridReaches(CGameCreature* creature, float x, float y) {
   return path.Get() && path->m_points.size() >= 2;
 }
 
+bool LongWalkLegRuns(CGameCreature* creature) {
+  CObjectAction* action = creature->GetObjectAction();
+  return action && action->GetActionType() == ACT_MoveTo && action->GetAction() &&
+         action->GetAction()->GetSerial() == ACTION_SERIAL_LONG_SEARCH;
+}
+
 }  // namespace
 
 void CObjectAi::SetApproachRouter(ApproachRouter router) { s_aiApproachRouter = router; }
@@ -269,8 +275,15 @@ bool CObjectAi::ApproachPoint(float tx, float ty, float radius, float k) {
 
 bool CObjectAi::ApproachMove(float x, float y) {
   // A move the grid search cannot begin would end at once and be asked
-  // again on every re-plan: a router takes the creature another way.
-  if (s_aiApproachRouter && !AiGridReaches(m_pGameCre, x, y)) return s_aiApproachRouter(m_pGameCre, x, y);
+  // again on every re-plan: a router takes the creature another way. While
+  // a leg of the router's long walk runs, the router decides too: a short
+  // search that happens to reach the moved target's new approach point
+  // would otherwise end the long walk half-way, and the next re-plan that
+  // does not reach starts it again from the waypoint behind.
+  if (s_aiApproachRouter) {
+    const bool reaches = AiGridReaches(m_pGameCre, x, y);
+    if (!reaches || LongWalkLegRuns(m_pGameCre)) return s_aiApproachRouter(m_pGameCre, x, y, reaches);
+  }
   return m_pGameCre->GetObjectAction()->SetMoveTo(x, y, 0) != nullptr;
 }
 

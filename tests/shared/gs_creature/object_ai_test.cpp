@@ -352,7 +352,7 @@ TEST_F(ObjectAiTest, APathWalkGoesNodeByNodeAndLogsAMissingGraph) {
 // a move of its own; where the grid leads there, or with no router, the
 // command walks by its own move as ever.
 std::vector<std::pair<float, float>> g_routed;
-bool RecordRoute(CGameCreature*, float x, float y) {
+bool RecordRoute(CGameCreature*, float x, float y, bool) {
   g_routed.push_back({x, y});
   return true;
 }
@@ -366,11 +366,13 @@ TEST_F(ObjectAiTest, AnApproachTheGridCannotBeginGoesToTheRouterInsteadOfAMoveTh
   const struct {
     bool router;
     float targetX;
+    bool legRuns;
     bool routed;
   } cases[] = {
-      {true, 30 * 20.0f + 10, true},    // behind the wall: routed, no move
-      {false, 30 * 20.0f + 10, false},  // no router: the move starts and fails on its own
-      {true, 15 * 20.0f + 10, false},   // on this side: its own move
+      {true, 30 * 20.0f + 10, false, true},    // behind the wall: routed, no move
+      {false, 30 * 20.0f + 10, false, false},  // no router: the move starts and fails on its own
+      {true, 15 * 20.0f + 10, false, false},   // on this side: its own move
+      {true, 15 * 20.0f + 10, true, true},     // a leg of the long walk runs: the router keeps it
   };
   for (const auto& k : cases) {
     g_routed.clear();
@@ -378,6 +380,9 @@ TEST_F(ObjectAiTest, AnApproachTheGridCannotBeginGoesToTheRouterInsteadOfAMoveTh
     CGameCreature* c = Walker(5 * 20.0f + 10, 5 * 20.0f + 10);
     cretest::Learn(c, 300);
     CGameCreature* target = Walker(k.targetX, 5 * 20.0f + 10);
+    if (k.legRuns) {
+      ASSERT_NE(c->GetObjectAction()->SetMoveTo(5 * 20.0f + 10, 30 * 20.0f + 10, ACTION_SERIAL_LONG_SEARCH), nullptr);
+    }
     SACAttack* a = static_cast<SACAttack*>(c->GetObjectAi()->AddCommand(AI_Attack));
     ASSERT_NE(a, nullptr);
     a->id = 300;
@@ -385,7 +390,10 @@ TEST_F(ObjectAiTest, AnApproachTheGridCannotBeginGoesToTheRouterInsteadOfAMoveTh
     a->range = 50;
     c->GetObjectAi()->Tick(16);
     EXPECT_EQ(!g_routed.empty(), k.routed) << k.targetX;
-    if (k.routed) {
+    if (k.routed && k.legRuns) {
+      ASSERT_EQ(c->GetObjectAction()->GetActionType(), ACT_MoveTo);
+      EXPECT_EQ(c->GetObjectAction()->GetAction()->GetSerial(), ACTION_SERIAL_LONG_SEARCH) << "the leg goes on";
+    } else if (k.routed) {
       EXPECT_NE(c->GetObjectAction()->GetActionType(), ACT_MoveTo) << "no move of its own";
       EXPECT_EQ(c->GetObjectAi()->GetCommandCount(), 1) << "still approaching";
       // The point is the approach point before the target.
