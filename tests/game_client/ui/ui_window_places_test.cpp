@@ -153,6 +153,17 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       {"layWorld.frmWorldMap", "layWorld.frmMap.lbUserPos"},
       {"layWorld.frmWorldMap", "layWorld.frSystemButton.lbActBar1"},
       {"layWorld.frmWorldMap", "layWorld.frSystemButton.cbAttribute"},
+      // ... and the target's frames with their bars and numbers.
+      {"layWorld.frmWorldMap", "layWorld.frmTarget"},
+      {"layWorld.frmWorldMap", "layWorld.frmTstarget"},
+      // The world map's own lines each have their room: the combo boxes, the
+      // zoom button, the two positions and its close button along the top,
+      // the info line apart from them.
+      {"layWorld.frmWorldMap.lbMousePos", "layWorld.frmWorldMap.btZoomIn"},
+      {"layWorld.frmWorldMap.lbMousePos", "layWorld.frmWorldMap.lbUserPos"},
+      {"layWorld.frmWorldMap.lbUserPos", "layWorld.btClose"},
+      {"layWorld.frmWorldMap.edtInfo", "layWorld.frmWorldMap.lbMousePos"},
+      {"layWorld.frmWorldMap.edtInfo", "layWorld.frmWorldMap.cbContinent"},
       // The chat input line's parts.
       {"layWorld.frChat.lbInputPrefix", "layWorld.frChat.ebInput"},
       {"layWorld.frChat.ebInput", "layWorld.frChat.btChannel"},
@@ -311,6 +322,17 @@ TEST_F(UiWindowPlacesTest, TheWindowsStayOnTheScreen) {
     EXPECT_GE(r.top, screen.top) << path;
     EXPECT_LE(r.right, screen.right) << path;
     EXPECT_LE(r.bottom, screen.bottom) << path;
+  }
+}
+
+// The world map's lines stand inside it: the positions and the info line
+// are the map's own, whatever room the frames around leave it.
+TEST_F(UiWindowPlacesTest, TheWorldMapsLinesStandInsideIt) {
+  const ui::SUiRect map = Rect("layWorld.frmWorldMap");
+  for (const char* line : {"edtInfo", "lbMousePos", "lbUserPos"}) {
+    const ui::SUiRect r = Rect(std::string("layWorld.frmWorldMap.") + line);
+    EXPECT_TRUE(r.left >= map.left && r.right <= map.right && r.top >= map.top && r.bottom <= map.bottom)
+        << line << " " << Text(r) << " in " << Text(map);
   }
 }
 
