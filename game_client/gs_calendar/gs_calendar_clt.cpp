@@ -283,6 +283,14 @@ void CGameSystemCalClt::RefreshServerTime() {
   LeaveServerTimeZone();
 }
 
+void CGameSystemCalClt::ServerTimeOfDay(int* hour, int* minute) {
+  EnterServerTimeZone();
+  const EvTime now(m_serverTime(), 0);
+  *hour = now.GetHour();
+  *minute = now.GetMinute();
+  LeaveServerTimeZone();
+}
+
 void CGameSystemCalClt::OnTimeHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   if (sender) sender->SetHintRichText(m_timeHint);
 }

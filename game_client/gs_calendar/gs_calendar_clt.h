@@ -71,6 +71,8 @@ class CGameSystemCalClt : public CGameSystemCal, public ui::IUiEventReceiver {
   // ---- the server's zone ----
   void EnterServerTimeZone();
   void LeaveServerTimeZone();
+  // The server's time of day in its zone, as the minimap's clock shows it.
+  void ServerTimeOfDay(int* hour, int* minute);
   // Whether a zone text is safe to hand to the C library.
   static bool IsSafeZone(const char* zone);
   const std::string& GetServerZoneText() const { return m_serverZone; }

@@ -19,6 +19,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
+#include "gs_calendar/gs_calendar_clt.h"
 #include "gs_misc/gs_misc_clt.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
@@ -424,7 +425,13 @@ void UiLayerWorld::OnHint_NetStatus(ui::EvUiWidget* widget, ui::SUiEvent*) {
 void UiLayerWorld::OnTimeHint(ui::EvUiWidget* widget, ui::SUiEvent*) {
   if (!widget) return;
   int hour = 0, minute = 0;
-  ServerHourMinute(&hour, &minute);
+  // The clock beside these labels shows the server's time in the server's
+  // zone: the hint tells the same hour, not one some zones away. Without the
+  // calendar that keeps the zone, UTC.
+  if (CGameSystemCalClt* calendar = FindGsCalendarClt())
+    calendar->ServerTimeOfDay(&hour, &minute);
+  else
+    ServerHourMinute(&hour, &minute);
   char buffer[1024];
   const char* format = LanFind(hour < 12 ? "msg_time_hint_am" : "msg_time_hint_pm");
   if (FormatBufLong2(buffer, sizeof buffer, format, hour, minute) == -1) return;

@@ -345,6 +345,40 @@ TEST_F(CalendarCltTest, TheServerTimeShowsInTheServersZone) {
   EXPECT_EQ(EvTime(now, 0).GetHour(), 23);
 }
 
+// The minimap's sun and moon tell the time of day in their hints: the same
+// hour and minute as the clock beside them, in the server's zone.
+TEST_F(CalendarCltTest, TheSunAndMoonHintsTellTheClocksTimeInTheServersZone) {
+  clienttest::Put("local/chs/language/message.csv",
+                  std::string(kMessages) + "msg_time_hint_am,am %d:%02d\nmsg_time_hint_pm,pm %d:%02d\n");
+  ASSERT_TRUE(CGsLocalize::GetInstance()->Init(nullptr));
+  const struct {
+    const char* zone;
+    int32_t offset;
+    int h, min;
+    const char* clock;
+    const char* hint;
+  } cases[] = {
+      {"CST-8", 28800, 23, 30, "07:30", "am 7:30"},
+      {"CST-8", 28800, 5, 17, "13:17", "pm 13:17"},
+      {"UTC0", 0, 13, 17, "13:17", "pm 13:17"},
+      {"EST5", -18000, 3, 5, "22:05", "pm 22:05"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zone + std::string(" ") + c.clock);
+    now = At(2015, 3, 4, c.h, c.min);
+    cal->OnPrompt(false, c.zone, c.offset, 0);
+    EXPECT_EQ(Find("layWorld.frmMiniMap.lbTime")->getText(), c.clock);
+    for (const char* label : {"layWorld.frmMiniMap.lbSun", "layWorld.frmMiniMap.lbNight"}) {
+      ui::EvUiWidget* w = Find(label);
+      ASSERT_NE(w, nullptr) << label;
+      ui::SUiEvent event(33);
+      w->m_OnHint.Fire(w, &event);
+      EXPECT_EQ(w->GetHintText(), c.hint) << label;
+    }
+    EXPECT_STREQ(getenv("TZ"), "UTC0");
+  }
+}
+
 TEST_F(CalendarCltTest, ZoneTextsThatNameFilesAreRefused) {
   const char* refused[] = {"/etc/passwd", ":/tmp/zone", "../../../tmp/x", "Asia/../../etc/shadow", ":UTC"};
   for (const char* zone : refused) {
