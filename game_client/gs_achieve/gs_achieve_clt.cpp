@@ -357,8 +357,10 @@ void CAchieveUi::ShowRewards(const SUserAchieve& state) {
         threshold->SetParam1(static_cast<uint32_t>(state.id));
         threshold->SetParam2(static_cast<uint32_t>(stage.threshold));
       }
+      // Without the item system there is no item to preview (its payout's
+      // description would ask for it): the row keeps its threshold.
       SCreateItem made;
-      if (!CGsAchieve::MakeRewardItem(&made, reward.second)) continue;
+      if (!GetGsItemClt() || !CGsAchieve::MakeRewardItem(&made, reward.second)) continue;
       CItemInstance* item = TemporaryItem(made);
       if (!item) continue;
       ui::SUiListCell* icon = m_pRewards->GetItem(row, 1);

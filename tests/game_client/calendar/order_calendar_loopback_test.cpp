@@ -25,6 +25,8 @@
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
 #include "ui/widgets/evui_editbox.h"
+#include "ui/widgets/evui_listbox.h"
+#include "shared/gs_item/gs_item.h"
 
 namespace {
 
@@ -48,11 +50,17 @@ class OrderCalendarLoopbackTest : public clienttest::LoopbackClientTest {
     for (const char* file : {"local/common/order/orders.csv", "local/common/order/order_wedge.csv",
                              "local/common/order/orders.lua", "local/chs/calendar/activity.csv",
                              "local/common/achieve/achieve.csv", "local/common/achieve/require.csv",
-                             "local/common/achieve/reward.csv"})
+                             "local/common/achieve/reward.csv", "local/chs/language/items_desc.csv",
+                             "local/chs/language/itemsuits_desc.csv"})
       clienttest::Put(file, clienttest::Read(std::string(EV_CLIENT_DIR "/") + file));
+    // The item system the album's reward and wanted items are made by.
+    for (const char* file : {"items.csv", "item.lua", "item_attribs.csv", "item_compose.csv", "item_decompose.csv",
+                             "item_eggs.csv", "item_smithing.csv", "item_suits.csv", "data_itemsmith.csv"})
+      clienttest::Put(std::string("local/common/item/") + file,
+                      clienttest::Read(std::string(EV_CLIENT_DIR "/local/common/item/") + file));
     clienttest::Put("client_game.ini",
-                    "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n"
-                    "order = \"CGameSystemOrderClt\"\ncalendar = \"CGameSystemCalClt\"\nachieve = \"CGsAchieveClt\"\nchat = \"CChatNoticeLogClt\"\n");
+                    "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemClt\"\n"
+                    "sync = \"CGameSystemSyncClt\"\norder = \"CGameSystemOrderClt\"\ncalendar = \"CGameSystemCalClt\"\nachieve = \"CGsAchieveClt\"\nchat = \"CChatNoticeLogClt\"\n");
     CGetGateList::SetClock(&StillClock);
     if (!StartClient() || !g_pUiMain || !CreTables_Load()) return false;
     orders = FindGsOrderClt();
@@ -157,6 +165,23 @@ TEST_F(OrderCalendarLoopbackTest, TheSampleThemeShowsOneMemberInEachIconBox) {
     const std::string picture = std::string(EV_CLIENT_DIR "/packed/texture/") + info->mainflag;
     EXPECT_EQ(access(picture.c_str(), R_OK), 0) << picture;
   }
+  // The reward list names the items the theme's steps pay, the member list
+  // the items its members ask for: each a name of the sample item table.
+  const auto names = [](const char* path, int column) {
+    std::vector<std::string> out;
+    auto* list = dynamic_cast<ui::EvUiListBox*>(clienttest::FindUiWidget(path));
+    if (!list) return out;
+    for (int32_t row = 0; row < list->getLineCount(); ++row)
+      if (ui::SUiListCell* cell = list->GetItem(row, column))
+        if (cell->pWidget && !cell->pWidget->getText().empty()) out.push_back(cell->pWidget->getText());
+    return out;
+  };
+  const auto item = [](uint32_t id) -> std::string {
+    CItemClass* c = GetGsItem()->FindItemClass(id);
+    return c ? std::string(c->m_Name) : std::string("<no item ") + std::to_string(id) + ">";
+  };
+  EXPECT_EQ(names("layWorld.frmPhilately.1544", 2), (std::vector<std::string>{item(2001), item(1202)}));
+  EXPECT_EQ(names("layWorld.frmPhilately.lbProgress.4001", 1), (std::vector<std::string>{item(4001), item(7001)}));
 }
 
 TEST_F(OrderCalendarLoopbackTest, TakingARewardBringsTheThemeBackWhole) {
