@@ -4,6 +4,7 @@
 // the same text drawn where nothing can cut it.
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
