@@ -119,6 +119,12 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       {"layWorld.frmPhilately", "layWorld.frmMap.lbUserPos"},
       {"layWorld.frmCalendar", "layWorld.frSystemButton"},
       {"layWorld.frmPhilately", "layWorld.frSystemButton"},
+      // ... and the ranking stands clear of the frames at the top.
+      {"layWorld.frmRankList", "layWorld.frmMainChar"},
+      {"layWorld.frmRankList", "layWorld.frmPet"},
+      {"layWorld.frmRankList", "layWorld.frmTarget"},
+      {"layWorld.frmRankList", "layWorld.frmTstarget"},
+      {"layWorld.frmRankList", "layWorld.btnCalendarTip"},
       // What can greet a player at entry: the lock, the quiz, an invitation
       // box, a roll and the death dialog.
       {"layWorld.frmAntiRobotLock", "layWorld.frmAntiRobot"},
