@@ -18,6 +18,7 @@
 #include "ui/ui_layer_login.h"
 #include "ui/ui_main.h"
 #include "ui/ui_video_setting.h"
+#include "ui/widgets/evui_combobox.h"
 
 namespace ui_video_setting_gl_test {
 
@@ -36,6 +37,9 @@ class GlLoginClient : public clienttest::ClientTest {
     if (HasFatalFailure()) return false;
     clienttest::Put("client_engine.ini", EngineIni());
     if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
+    // The client's own texts, the quality names among them.
+    clienttest::Put("local/chs/language/message.csv",
+                    clienttest::Read(EV_CLIENT_DIR "/local/chs/language/message.csv"));
     if (!StartBase()) return false;
     for (int i = UiMain::LAYER_SELECT; i < UiMain::LAYER_SLOTS; ++i) UiMain::SetLayerMaker(i, nullptr);
     if (!CGsLocalize::GetInstance()->Init(nullptr)) return false;
@@ -123,6 +127,39 @@ TEST_F(VideoSettingGlTest, TheWindowVeilsTheLoginScreenWithTheFormColours) {
   // Outside the window nothing changed.
   for (int x : {f.left - 20, f.right + 20})
     EXPECT_TRUE(Near(at(after, x, f.top + 50), at(before, x, f.top + 50), 1)) << x;
+}
+
+// The values stand in one column where their texts let them: the leftmost
+// glyph column of the resolution, refresh, texture and shadow values lies in
+// one place (the colour value's text keeps four blanks more of its own).
+TEST_F(VideoSettingGlTest, TheValuesStartInOneColumn) {
+  CUiVideoSetting* video = CUiVideoSetting::GetInstance();
+  ASSERT_NE(video, nullptr);
+  video->Show();
+  ASSERT_TRUE(video->IsVisible()) << m_client.Log();
+  UINT width = 0;
+  Draw(&width);
+  const std::vector<DWORD> frame = Draw(&width);
+  ASSERT_EQ(width, 1024u);
+  // The first column, from the box's left, where a pixel is far lighter
+  // than the box's own middle row start (the text is light on dark).
+  auto first = [&](ui::EvUiComboBox* box) {
+    EXPECT_NE(box, nullptr);
+    if (!box || !box->GetEditor()) return -1;
+    const ui::SUiRect r = box->GetEditor()->GetRect();
+    for (int x = r.left; x <= r.right; ++x)
+      for (int y = r.top; y <= r.bottom; ++y) {
+        const DWORD c = frame[size_t(y) * width + size_t(x)];
+        if (((c >> 16) & 0xFF) > 150 && ((c >> 8) & 0xFF) > 150 && (c & 0xFF) > 150) return x;
+      }
+    return -1;
+  };
+  const int column = first(video->GetSizeBox());
+  ASSERT_GT(column, 0);
+  for (ui::EvUiComboBox* box : {video->GetRefreshBox(), video->GetTextureBox(), video->GetShadowBox()}) {
+    const int x = first(box);
+    EXPECT_NEAR(x, column, 2) << box->getShortName() << " [" << box->GetEditor()->getText() << "]";
+  }
 }
 
 }  // namespace
