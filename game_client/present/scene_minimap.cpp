@@ -541,11 +541,8 @@ void CSceneMinimap::AddHintLine(const SMinimapMark& mark) {
 
 void CSceneMinimap::ShowHint() {
   if (!m_pHintPanel) return;
-  ui::EvUiWidget* edit = m_pHintPanel->GetHintEdit();
-  if (m_hintText.GetLineCount() > 0 && edit) {
-    edit->SetRect(ui::SUiRect(0, 0, 1000, 1000), false, false, false);
-    edit->SetRichText(&m_hintText);
-    m_pHintPanel->Show();
+  if (m_hintText.GetLineCount() > 0 && m_pHintPanel->GetHintEdit()) {
+    m_pHintPanel->ShowText(m_hintText);
   } else {
     m_pHintPanel->Hide();
   }

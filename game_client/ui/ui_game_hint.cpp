@@ -201,6 +201,18 @@ void CUiMinimapHint::Show() {
   m_pMinimapHintEdit->Show();
 }
 
+void CUiMinimapHint::ShowText(const ui::EvUiRichText& text) {
+  // The edit box takes rich text through its own call: the widget base's
+  // one-argument form takes none, and the box stayed empty at its large
+  // layout size, a dark sheet over the screen.
+  ui::EvUiEditBox* box = dynamic_cast<ui::EvUiEditBox*>(m_pMinimapHintEdit);
+  if (!box) return;
+  box->SetRect(ui::SUiRect(0, 0, 1000, 1000), false, false, false);
+  ui::EvUiRichText copy = text;
+  box->SetRichText(&copy, false);
+  Show();
+}
+
 void CUiMinimapHint::Hide() {
   if (m_pMinimapHintEdit) m_pMinimapHintEdit->Hide();
 }

@@ -63,6 +63,9 @@ class CUiMinimapHint : public ui::IUiEventReceiver, public IUiGameWidget {
   void Hide() override;
   bool IsVisible() const override;
   ui::EvUiWidget* GetHintEdit() const { return m_pMinimapHintEdit; }
+  // The minimap's way to show a text: laid out in a large box, handed to
+  // the edit box as its rich text, then shrunk and placed by Show.
+  void ShowText(const ui::EvUiRichText& text);
   // The rectangle of a text box ending at the mouse, kept below the top.
   static ui::SUiRect PlaceAtMouse(int32_t mouseX, int32_t mouseY, int32_t textRight, int32_t textBottom, int32_t left,
                                   int32_t top);

@@ -19,6 +19,7 @@
 #include "ui/widgets/evui_combobox.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_form.h"
+#include "ui/ui_game_hint.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
@@ -525,4 +526,34 @@ TEST_F(UiWindowPlacesTest, TheKeySettingsPartsFollowEachOtherInsideTheWindow) {
 }
 
 }  // namespace
+}  // namespace ui_window_places_test
+
+namespace ui_window_places_test {
+
+// The minimap's hint, as the minimap shows it for the mark under the mouse:
+// laid out in a large box, then shrunk to its text and set to end at the
+// mouse, not left covering the screen.
+TEST_F(UiWindowPlacesTest, TheMinimapHintShrinksToItsTextAtTheMouse) {
+  CUiMinimapHint hint;
+  ASSERT_TRUE(hint.Init());
+  ui::EvUiWidget* edit = hint.GetHintEdit();
+  ASSERT_NE(edit, nullptr);
+  ui::EvUiRichText text;
+  ui::SUiRichTextLine line;
+  ui::SUiRichTextItem item;
+  item.text = "\xBB\xB7\xBB\xD8\xBD\xA3\xBF\xCD";  // the player's name
+  item.color = 0xFFFFFFFF;
+  line.items.push_back(item);
+  text.AddLine(line);
+  ui::EvUiGetDesktop().OnMouseMove(940, 80);
+  hint.ShowText(text);
+  const ui::SUiRect r = edit->GetRect();
+  EXPECT_TRUE(edit->getVisible());
+  EXPECT_EQ(r.right, 940) << Text(r);
+  EXPECT_EQ(r.bottom, 80) << Text(r);
+  EXPECT_LT(r.right - r.left, 200) << Text(r);
+  EXPECT_LT(r.bottom - r.top, 60) << Text(r);
+  hint.Hide();
+}
+
 }  // namespace ui_window_places_test
