@@ -144,6 +144,46 @@ TEST_F(CalendarMonthGlTest, EveryDayOfTheMonthShowsTheDailyActivitysIcon) {
   EXPECT_FALSE(Near(at(m_cal->GetCell(3).icons[1]->GetRect()), icon, 8));
 }
 
+// A day's number shows whole: as many of its pixels in its cell as the same
+// number drawn in a box taller than its glyphs (its pixels: those that
+// differ from the cell drawn without the number).
+TEST_F(CalendarMonthGlTest, TheDayNumbersShowTheirWholeDigits) {
+  m_now = At(2015, 3, 4, 12);
+  m_cal->ToggleCalendar();
+  RespondDaily();
+  UINT width = 0;
+  Draw(&width);
+  for (int cell : {5, 27}) {
+    ui::EvUiWidget* number = m_cal->GetCell(cell).dateNum;
+    ASSERT_NE(number, nullptr);
+    const std::string text = number->getText();
+    ASSERT_FALSE(text.empty()) << cell;
+    const ui::SUiRect place = number->GetRect();
+    const ui::SUiRect around(place.left - 2, place.top - 6, place.right + 2, place.bottom + 6);
+    number->SetText("");
+    const std::vector<DWORD> bare = Draw(&width);
+    number->SetText(text.c_str());
+    auto count = [&](const std::vector<DWORD>& shot) {
+      int n = 0;
+      for (int y = around.top; y <= around.bottom; ++y)
+        for (int x = around.left; x <= around.right; ++x) {
+          const size_t i = size_t(y) * width + size_t(x);
+          if (!Near(shot[i], bare[i], 30)) ++n;
+        }
+      return n;
+    };
+    const int inPlace = count(Draw(&width));
+    ui::SUiRect tall = place;
+    tall.top -= 4;
+    tall.bottom += 4;
+    number->SetRect(tall, true, false, false);
+    const int whole = count(Draw(&width));
+    number->SetRect(place, true, false, false);
+    ASSERT_GT(whole, 10) << "day " << text;
+    EXPECT_GE(inPlace, whole * 97 / 100) << "day " << text << ": " << inPlace << " of " << whole;
+  }
+}
+
 }  // namespace
 
 }  // namespace calendar_month_gl_test
