@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,29 @@ TEST_F(ClientLayoutTest, TheScreensAreHiddenUntilTheirLayersShowThem) {
   for (const char* layer : {"layLogin", "laySelectChar", "layCreateChar"}) {
     ASSERT_NE(W(layer), nullptr) << layer;
     EXPECT_FALSE(W(layer)->getVisible()) << layer;
+  }
+}
+
+// A party whose default role has no icon of its own keeps the job button's
+// layout images: each shown job button carries its party's emblem from the
+// layout, dimmed until it is checked as the screen's own icons are.
+TEST_F(ClientLayoutTest, EveryShownJobButtonHasItsPartysEmblemFromTheLayout) {
+  ASSERT_TRUE(m_started) << AllProblems();
+  const char* emblems[5] = {"xl_s.tga", "xj_s.tga", "ty_s.tga", "mt_s.tga", "mzy_s.tga"};
+  for (int party = 0; party < 5; ++party) {
+    const std::string path = "layCreateChar.Lbkaiguan.CBJob" + std::to_string(party);
+    SCOPED_TRACE(path);
+    ASSERT_NE(W(path), nullptr);
+    ASSERT_EQ(W(path)->GetType(), UITYPE_CHECKBUTTON);
+    auto* check = static_cast<EvUiCheckButton*>(W(path));
+    ASSERT_NE(check->GetNormalImage(), nullptr);
+    ASSERT_NE(check->GetCheckImage(), nullptr);
+    EXPECT_NE(check->GetNormalImage()->m_strFileName.find(emblems[party]), std::string::npos)
+        << check->GetNormalImage()->m_strFileName;
+    EXPECT_NE(check->GetCheckImage()->m_strFileName.find(emblems[party]), std::string::npos)
+        << check->GetCheckImage()->m_strFileName;
+    EXPECT_EQ(check->GetNormalImage()->m_dwColor, 0xFF999999u);
+    EXPECT_TRUE(std::filesystem::exists(std::string(EV_CLIENT_DIR "/packed/texture/") + emblems[party]));
   }
 }
 
