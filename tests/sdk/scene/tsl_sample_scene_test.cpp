@@ -103,9 +103,9 @@ TEST_F(SampleSceneTest, HeightsColoursLayersAndWaterAreThoseDescribed) {
   EXPECT_EQ(Block(0, 1)->Cell(5, 5).waterId, 1);
   EXPECT_EQ(Block(0, 1)->Cell(6, 6).waterHeight, 14);
   EXPECT_EQ(Block(0, 1)->Cell(7, 7).waterId, 0);
-  // The walls' shadows fall east of them, along the foot of the yard's west
+  // The walls' shadows fall east of them, along the foot of the yard's east
   // wall; the yard's open ground lies in the sun.
-  EXPECT_EQ(Block(0, 0)->ShadowPlane(0)[300 * 512 + 205], 96);
+  EXPECT_EQ(Block(0, 0)->ShadowPlane(0)[300 * 512 + 325], 96);
   EXPECT_EQ(Block(0, 0)->ShadowPlane(0)[300 * 512 + 300], 0);
   EXPECT_EQ(Block(0, 0)->ShadowPlane(0)[240 * 512 + 240], 0);
 }
