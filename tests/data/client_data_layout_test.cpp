@@ -236,6 +236,31 @@ TEST_F(ClientLayoutTest, CheckBoxesAndSlidersHaveTheImagesThatShowTheirState) {
 
 // The minimap's small icons (day, night, calendar, mail, achievements) are
 // pictures the build makes, not bare coloured squares.
+// An empty equipment slot of the character page shows the picture of what
+// it takes (the part's button by the equipment table, both rings alike);
+// a worn item's icon goes over it as the slot's foreground.
+TEST_F(ClientLayoutTest, EveryEquipmentSlotOfTheCharacterPageShowsThePictureOfItsPart) {
+  ASSERT_TRUE(m_started) << AllProblems();
+  const struct {
+    int button;
+    const char* picture;
+  } parts[13] = {{6, "equip_weapon.tga"}, {7, "equip_head.tga"},   {8, "equip_shoulder.tga"}, {1, "equip_clothing.tga"},
+                 {4, "equip_glove.tga"},  {9, "equip_shoes.tga"},  {3, "equip_cuff.tga"},     {5, "equip_kneepad.tga"},
+                 {2, "equip_sash.tga"},   {12, "equip_ring.tga"},  {13, "equip_ring.tga"},    {10, "equip_necklace.tga"},
+                 {11, "equip_luck.tga"}};
+  for (int part = 0; part < 13; ++part) {
+    const std::string path = "layWorld.frmAll.frmUser.btnPart" + std::to_string(parts[part].button);
+    SCOPED_TRACE(path);
+    EvUiWidget* w = W(path);
+    ASSERT_NE(w, nullptr);
+    IUiImage* image = w->GetBackgroundImage();
+    ASSERT_NE(image, nullptr) << "an empty slot shows nothing";
+    const std::string file = image->m_strFileName.substr(image->m_strFileName.find_last_of('/') + 1);
+    EXPECT_EQ(file, parts[part].picture);
+    EXPECT_TRUE(std::filesystem::exists(std::string(EV_CLIENT_DIR "/packed/texture/") + file)) << file;
+  }
+}
+
 TEST_F(ClientLayoutTest, TheMinimapsIconsArePicturesOfTheirOwn) {
   ASSERT_TRUE(m_started) << AllProblems();
   std::vector<std::string> files;

@@ -1,5 +1,6 @@
 // The sample client's pictures that stand for something: the creation
-// screen's job buttons, the floating damage digits. Each shows its own
+// screen's job buttons, the empty equipment slots, the floating damage
+// digits. Each shows its own
 // shape, not a bare square of one colour.
 #include <gtest/gtest.h>
 
@@ -91,6 +92,26 @@ TEST_F(PictureTest, EveryJobButtonShowsAnEmblemOfItsOwnParty) {
       for (size_t k = 0; k < shapes[i].second.size(); ++k) differ += shapes[i].second[k] != shapes[j].second[k];
       EXPECT_GE(differ, 44 * 44 * 15 / 100) << icons[i].picture << " and " << icons[j].picture << " look alike";
     }
+}
+
+// The empty equipment slots' pictures: each the outline of its own part.
+TEST_F(PictureTest, EveryEquipmentSlotPictureShowsTheOutlineOfItsOwnPart) {
+  const char* parts[] = {"weapon", "head",    "shoulder", "clothing", "glove",    "shoes",
+                         "cuff",   "kneepad", "sash",     "ring",     "necklace", "luck"};
+  std::vector<std::vector<bool>> shapes;
+  for (const char* part : parts) {
+    const std::string name = std::string("equip_") + part + ".tga";
+    SCOPED_TRACE(name);
+    Pixels p;
+    ASSERT_TRUE(Load(name, &p));
+    EXPECT_GE(InnerEdges(p, 3), 30);
+    shapes.push_back(BrightMask(p));
+    for (size_t i = 0; i + 1 < shapes.size(); ++i) {
+      int differ = 0;
+      for (size_t k = 0; k < shapes.back().size(); ++k) differ += shapes[i][k] != shapes.back()[k];
+      EXPECT_GE(differ, int(shapes.back().size() / 12)) << "looks like " << parts[i];
+    }
+  }
 }
 
 // The glyph cells of "_client/number.csv", by character.
