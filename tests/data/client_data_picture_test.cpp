@@ -1,9 +1,10 @@
 // The sample client's pictures that stand for something: the creation
-// screen's job buttons, the empty equipment slots, the floating damage
-// digits. Each shows its own
+// screen's job buttons, the skill icons, the empty equipment slots, the
+// floating damage digits. Each shows its own
 // shape, not a bare square of one colour.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -112,6 +113,37 @@ TEST_F(PictureTest, EveryEquipmentSlotPictureShowsTheOutlineOfItsOwnPart) {
       EXPECT_GE(differ, int(shapes.back().size() / 12)) << "looks like " << parts[i];
     }
   }
+}
+
+// The icons the skill table names (the action bar, the skill book and the
+// pet pages show them): each skill's picture has a shape of its own, not
+// the same square in another colour.
+TEST_F(PictureTest, EverySkillIconOfTheSkillTableHasAShapeOfItsOwn) {
+  std::istringstream in(datatest::ReadAll(datatest::ClientDir() + "/local/common/skill/skills.csv"));
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  const std::vector<std::string> head = datatest::CsvCells(line);
+  const size_t column = std::find(head.begin(), head.end(), "Icon") - head.begin();
+  ASSERT_LT(column, head.size());
+  std::map<std::string, std::vector<bool>> shapes;
+  while (std::getline(in, line)) {
+    const std::vector<std::string> cells = datatest::CsvCells(line);
+    if (cells.size() <= column || cells[column].empty()) continue;
+    const std::string name = cells[column] + ".tga";
+    if (shapes.count(name)) continue;
+    SCOPED_TRACE(name);
+    Pixels p;
+    ASSERT_TRUE(Load(name, &p));
+    EXPECT_GE(InnerEdges(p, 3), 30);
+    const std::vector<bool> shape = BrightMask(p);
+    for (const auto& other : shapes) {
+      int differ = 0;
+      for (size_t k = 0; k < shape.size() && k < other.second.size(); ++k) differ += shape[k] != other.second[k];
+      EXPECT_GE(differ, int(shape.size() / 10)) << "shaped like " << other.first;
+    }
+    shapes[name] = shape;
+  }
+  EXPECT_GE(shapes.size(), 5u);
 }
 
 // The glyph cells of "_client/number.csv", by character.
