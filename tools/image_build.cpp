@@ -29,6 +29,21 @@
 //   disc X Y RADIUS R G B                           paints the pixels whose
 //                                                   centres lie within RADIUS of
 //                                                   pixel X, Y, opaque (faces)
+//   line X1 Y1 X2 Y2 WIDTH R G B                    paints the pixels whose
+//                                                   centres lie within WIDTH / 2
+//                                                   of the segment, opaque
+//   ring X Y RADIUS WIDTH R G B                     paints the pixels whose
+//                                                   centres lie from RADIUS -
+//                                                   WIDTH to RADIUS of X, Y
+//   poly R G B X1 Y1 X2 Y2 X3 Y3 ...                paints the pixels whose
+//                                                   centres lie inside or on the
+//                                                   polygon, opaque (emblems)
+//   outline LEFT TOP RIGHT BOTTOM R G B             paints each clear pixel of
+//                                                   the rectangle that touches,
+//                                                   side or corner, a pixel
+//                                                   painted before (a rim that
+//                                                   keeps a glyph readable on
+//                                                   any ground)
 //   text LEFT TOP RIGHT BOTTOM R G B TEXT           draws the UTF-8 TEXT centred
 //                                                   in the rectangle in the
 //                                                   interface's heading face,
@@ -44,6 +59,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/core/ev_base.h"
@@ -582,6 +598,50 @@ bool DrawText(Picture& p, int l, int t, int r, int b, double red, double green, 
   return ok;
 }
 
+
+// ---- the emblem statements ----------------------------------------------------
+
+// Distance from point p to the segment a-b.
+double SegmentDistance(double px, double py, double ax, double ay, double bx, double by) {
+  const double dx = bx - ax, dy = by - ay, len = dx * dx + dy * dy;
+  double t = len > 0 ? ((px - ax) * dx + (py - ay) * dy) / len : 0;
+  t = std::max(0.0, std::min(1.0, t));
+  const double ex = ax + t * dx - px, ey = ay + t * dy - py;
+  return std::sqrt(ex * ex + ey * ey);
+}
+
+// Inside by the even-odd rule, or on an edge.
+bool InPolygon(const std::vector<double>& xy, double px, double py) {
+  const size_t n = xy.size() / 2;
+  bool in = false;
+  for (size_t i = 0, j = n - 1; i < n; j = i++) {
+    const double xi = xy[2 * i], yi = xy[2 * i + 1], xj = xy[2 * j], yj = xy[2 * j + 1];
+    if (SegmentDistance(px, py, xi, yi, xj, yj) < 1e-9) return true;
+    if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi) in = !in;
+  }
+  return in;
+}
+
+bool WithinPicture(const Picture& p, double x, double y) { return x >= 0 && y >= 0 && x <= p.w - 1 && y <= p.h - 1; }
+
+// The clear pixels of the rectangle next to a painted one, found before any
+// of them is painted, so the rim is one pixel wide.
+void Outline(Picture& p, int l, int t, int r, int b, double red, double green, double blue) {
+  std::vector<std::pair<int, int>> rim;
+  for (int y = t; y <= b; ++y)
+    for (int x = l; x <= r; ++x) {
+      if (p.At(x, y)[3] != 0) continue;
+      bool touches = false;
+      for (int dy = -1; dy <= 1 && !touches; ++dy)
+        for (int dx = -1; dx <= 1 && !touches; ++dx) {
+          const int nx = x + dx, ny = y + dy;
+          touches = nx >= 0 && ny >= 0 && nx < p.w && ny < p.h && p.At(nx, ny)[3] != 0;
+        }
+      if (touches) rim.push_back({x, y});
+    }
+  for (const auto& xy : rim) p.Set(xy.first, xy.second, red, green, blue);
+}
+
 bool Fail(const std::string& file, int line, const char* why) {
   std::fprintf(stderr, "%s:%d: %s\n", file.c_str(), line, why);
   return false;
@@ -594,7 +654,7 @@ bool Describe(const std::string& file, std::vector<Output>& outputs) {
   std::ifstream in(file);
   if (!in) return Fail(file, 0, "cannot open");
   std::string line;
-  // A fill or a disc paints a picture of this description, never one of the
+  // A fill, a disc or another painting statement paints a picture of this description, never one of the
   // built-in patterns or of an earlier file.
   const size_t own = outputs.size();
   for (int number = 1; std::getline(in, line); ++number) {
@@ -623,6 +683,61 @@ bool Describe(const std::string& file, std::vector<Output>& outputs) {
         for (int x = cx - radius; x <= cx + radius; ++x)
           if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius)
             p.Set(x, y, Channel(w[4]), Channel(w[5]), Channel(w[6]));
+      continue;
+    }
+    if (w[0] == "line") {
+      if (w.size() != 9) return Fail(file, number, "expected 'line X1 Y1 X2 Y2 WIDTH R G B'");
+      if (outputs.size() == own) return Fail(file, number, "line needs a picture before it");
+      Picture& p = outputs.back().picture;
+      double v[5];
+      for (int k = 0; k < 5; ++k) v[k] = std::atof(w[1 + k].c_str());
+      if (!WithinPicture(p, v[0], v[1]) || !WithinPicture(p, v[2], v[3]) || v[4] <= 0)
+        return Fail(file, number, "the line lies outside the picture");
+      for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x)
+          if (SegmentDistance(x, y, v[0], v[1], v[2], v[3]) <= v[4] / 2)
+            p.Set(x, y, Channel(w[6]), Channel(w[7]), Channel(w[8]));
+      continue;
+    }
+    if (w[0] == "ring") {
+      if (w.size() != 8) return Fail(file, number, "expected 'ring X Y RADIUS WIDTH R G B'");
+      if (outputs.size() == own) return Fail(file, number, "ring needs a picture before it");
+      Picture& p = outputs.back().picture;
+      const double cx = std::atof(w[1].c_str()), cy = std::atof(w[2].c_str());
+      const double radius = std::atof(w[3].c_str()), width = std::atof(w[4].c_str());
+      if (width <= 0 || width > radius || !WithinPicture(p, cx - radius, cy - radius) ||
+          !WithinPicture(p, cx + radius, cy + radius))
+        return Fail(file, number, "the ring lies outside the picture");
+      for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x) {
+          const double d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
+          if (d <= radius && d >= radius - width) p.Set(x, y, Channel(w[5]), Channel(w[6]), Channel(w[7]));
+        }
+      continue;
+    }
+    if (w[0] == "poly") {
+      if (w.size() < 10 || (w.size() - 4) % 2 != 0)
+        return Fail(file, number, "expected 'poly R G B X1 Y1 X2 Y2 X3 Y3 ...'");
+      if (outputs.size() == own) return Fail(file, number, "poly needs a picture before it");
+      Picture& p = outputs.back().picture;
+      std::vector<double> xy;
+      for (size_t k = 4; k < w.size(); ++k) xy.push_back(std::atof(w[k].c_str()));
+      for (size_t k = 0; k < xy.size(); k += 2)
+        if (!WithinPicture(p, xy[k], xy[k + 1])) return Fail(file, number, "the polygon lies outside the picture");
+      for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x)
+          if (InPolygon(xy, x, y)) p.Set(x, y, Channel(w[1]), Channel(w[2]), Channel(w[3]));
+      continue;
+    }
+    if (w[0] == "outline") {
+      if (w.size() != 8) return Fail(file, number, "expected 'outline LEFT TOP RIGHT BOTTOM R G B'");
+      if (outputs.size() == own) return Fail(file, number, "outline needs a picture before it");
+      Picture& p = outputs.back().picture;
+      const int l = std::atoi(w[1].c_str()), t = std::atoi(w[2].c_str());
+      const int r = std::atoi(w[3].c_str()), b = std::atoi(w[4].c_str());
+      if (l < 0 || t < 0 || r >= p.w || b >= p.h || l > r || t > b)
+        return Fail(file, number, "the rectangle lies outside the picture");
+      Outline(p, l, t, r, b, Channel(w[5]), Channel(w[6]), Channel(w[7]));
       continue;
     }
     if (w[0] == "text") {

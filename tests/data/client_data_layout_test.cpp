@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,29 @@ TEST_F(ClientLayoutTest, TheScreensAreHiddenUntilTheirLayersShowThem) {
   }
 }
 
+// A party whose default role has no icon of its own keeps the job button's
+// layout images: each shown job button carries its party's emblem from the
+// layout, dimmed until it is checked as the screen's own icons are.
+TEST_F(ClientLayoutTest, EveryShownJobButtonHasItsPartysEmblemFromTheLayout) {
+  ASSERT_TRUE(m_started) << AllProblems();
+  const char* emblems[5] = {"xl_s.tga", "xj_s.tga", "ty_s.tga", "mt_s.tga", "mzy_s.tga"};
+  for (int party = 0; party < 5; ++party) {
+    const std::string path = "layCreateChar.Lbkaiguan.CBJob" + std::to_string(party);
+    SCOPED_TRACE(path);
+    ASSERT_NE(W(path), nullptr);
+    ASSERT_EQ(W(path)->GetType(), UITYPE_CHECKBUTTON);
+    auto* check = static_cast<EvUiCheckButton*>(W(path));
+    ASSERT_NE(check->GetNormalImage(), nullptr);
+    ASSERT_NE(check->GetCheckImage(), nullptr);
+    EXPECT_NE(check->GetNormalImage()->m_strFileName.find(emblems[party]), std::string::npos)
+        << check->GetNormalImage()->m_strFileName;
+    EXPECT_NE(check->GetCheckImage()->m_strFileName.find(emblems[party]), std::string::npos)
+        << check->GetCheckImage()->m_strFileName;
+    EXPECT_EQ(check->GetNormalImage()->m_dwColor, 0xFF999999u);
+    EXPECT_TRUE(std::filesystem::exists(std::string(EV_CLIENT_DIR "/packed/texture/") + emblems[party]));
+  }
+}
+
 struct Kind {
   const char* path;
   int type;
@@ -212,6 +236,31 @@ TEST_F(ClientLayoutTest, CheckBoxesAndSlidersHaveTheImagesThatShowTheirState) {
 
 // The minimap's small icons (day, night, calendar, mail, achievements) are
 // pictures the build makes, not bare coloured squares.
+// An empty equipment slot of the character page shows the picture of what
+// it takes (the part's button by the equipment table, both rings alike);
+// a worn item's icon goes over it as the slot's foreground.
+TEST_F(ClientLayoutTest, EveryEquipmentSlotOfTheCharacterPageShowsThePictureOfItsPart) {
+  ASSERT_TRUE(m_started) << AllProblems();
+  const struct {
+    int button;
+    const char* picture;
+  } parts[13] = {{6, "equip_weapon.tga"}, {7, "equip_head.tga"},   {8, "equip_shoulder.tga"}, {1, "equip_clothing.tga"},
+                 {4, "equip_glove.tga"},  {9, "equip_shoes.tga"},  {3, "equip_cuff.tga"},     {5, "equip_kneepad.tga"},
+                 {2, "equip_sash.tga"},   {12, "equip_ring.tga"},  {13, "equip_ring.tga"},    {10, "equip_necklace.tga"},
+                 {11, "equip_luck.tga"}};
+  for (int part = 0; part < 13; ++part) {
+    const std::string path = "layWorld.frmAll.frmUser.btnPart" + std::to_string(parts[part].button);
+    SCOPED_TRACE(path);
+    EvUiWidget* w = W(path);
+    ASSERT_NE(w, nullptr);
+    IUiImage* image = w->GetBackgroundImage();
+    ASSERT_NE(image, nullptr) << "an empty slot shows nothing";
+    const std::string file = image->m_strFileName.substr(image->m_strFileName.find_last_of('/') + 1);
+    EXPECT_EQ(file, parts[part].picture);
+    EXPECT_TRUE(std::filesystem::exists(std::string(EV_CLIENT_DIR "/packed/texture/") + file)) << file;
+  }
+}
+
 TEST_F(ClientLayoutTest, TheMinimapsIconsArePicturesOfTheirOwn) {
   ASSERT_TRUE(m_started) << AllProblems();
   std::vector<std::string> files;

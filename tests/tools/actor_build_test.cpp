@@ -13,10 +13,14 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
+#include <vector>
 
 #include "actor/ev_material.h"
 #include "actor/ev_skin.h"
+#include "graph/evg_image.h"
 #include "sdk/actor/actor_test_support.h"
 
 using namespace actortest;
@@ -364,6 +368,96 @@ TEST_F(ActorBuildTest, TheHairAndHeadSkinsLoadAloneAndBindToTheHero) {
       EXPECT_EQ(v.m_influences[0].m_pBone, hero->FindBone("body"));
     }
   }
+}
+
+// The faces the creation screen and the worn heads put on the front of the
+// head: each head skin of the creation table shows a face in its picture,
+// two eyes (whites round dark pupils) under two brows and a mouth below
+// them, the way the portraits draw one, and no two heads look the same.
+TEST_F(ActorBuildTest, EveryHeadOfTheCreationTableShowsEyesBrowsAndAMouth) {
+  std::ifstream table(std::string(EV_CLIENT_DIR) + "/local/common/creature/new_role_head.csv");
+  ASSERT_TRUE(table.good());
+  std::string line;
+  ASSERT_TRUE(std::getline(table, line));
+  std::vector<std::string> skins;
+  while (std::getline(table, line)) {
+    // party,sex,head,headSkin,headName,headSkinCreate
+    std::vector<std::string> cells;
+    std::string cell;
+    std::istringstream in(line);
+    while (std::getline(in, cell, ',')) cells.push_back(cell);
+    ASSERT_GE(cells.size(), 6u) << line;
+    for (const std::string& skin : {cells[3], cells[5]})
+      if (std::find(skins.begin(), skins.end(), skin) == skins.end()) skins.push_back(skin);
+  }
+  ASSERT_GE(skins.size(), 10u);
+  std::map<std::string, std::vector<uint8_t>> looks;
+  for (const std::string& name : skins) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<EV_ObjectData> data(m_engine->LoadFromFile((kActors + name + ".kos").c_str()));
+    auto* head = dynamic_cast<EV_SkelSkin*>(data.get());
+    ASSERT_NE(head, nullptr) << AllLines();
+    const std::vector<std::string> textures = TextureNames(*head->m_pMaterialLibrary);
+    ASSERT_EQ(textures.size(), 1u);
+    EvImage image;
+    ASSERT_TRUE(image.LoadFromFile((kTextures + textures[0]).c_str())) << textures[0];
+    const int w = image.m_nWidth, h = image.m_nHeight;
+    ASSERT_GE(w, 16);
+    ASSERT_GE(h, 16);
+    const uint8_t* px = image.GetPixels();
+    auto at = [&](int x, int y) { return px + (size_t(y) * w + x) * 4; };
+    auto luma = [&](int x, int y) { return (at(x, y)[0] * 3 + at(x, y)[1] * 6 + at(x, y)[2]) / 10; };
+    auto white = [&](int x, int y) {
+      const uint8_t* p = at(x, y);
+      return std::min({p[0], p[1], p[2]}) >= 230 && std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) <= 25;
+    };
+    auto red = [&](int x, int y) { return at(x, y)[0] - at(x, y)[1] >= 60 && at(x, y)[0] - at(x, y)[2] >= 50; };
+    std::vector<int> lumas;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) lumas.push_back(luma(x, y));
+    std::nth_element(lumas.begin(), lumas.begin() + lumas.size() / 2, lumas.end());
+    const int skin = lumas[lumas.size() / 2];
+    // Each eye in its half of the upper part: whites beside a dark pupil,
+    // a brow darker than the skin above them.
+    int lowestEye = 0;
+    for (int half = 0; half < 2; ++half) {
+      SCOPED_TRACE(half ? "right eye" : "left eye");
+      const int x0 = half * w / 2, x1 = x0 + w / 2;
+      int top = h, bottom = -1, pupils = 0;
+      for (int y = 0; y < h * 2 / 3; ++y)
+        for (int x = x0; x < x1; ++x) {
+          if (white(x, y)) top = std::min(top, y), bottom = std::max(bottom, y);
+          bool nearWhite = false;
+          for (int d = -2; d <= 2; ++d)
+            nearWhite = nearWhite || (x + d >= x0 && x + d < x1 && white(x + d, y));
+          if (luma(x, y) < 80 && nearWhite) ++pupils;
+        }
+      ASSERT_LT(top, h) << "no white of an eye";
+      EXPECT_GE(pupils, 1) << "an eye without its pupil";
+      lowestEye = std::max(lowestEye, bottom);
+      int brow = 0;
+      for (int y = std::max(0, top - 5); y < top; ++y)
+        for (int x = x0; x < x1; ++x) brow += luma(x, y) < skin * 7 / 10;
+      EXPECT_GE(brow, 4) << "no brow above the eye";
+    }
+    // A mouth: a red stroke of at least four pixels across the middle,
+    // below the eyes.
+    int mouth = 0;
+    for (int y = lowestEye + 3; y < h; ++y) {
+      int run = 0;
+      for (int x = w / 4; x < w * 3 / 4; ++x) {
+        run = red(x, y) ? run + 1 : 0;
+        mouth = std::max(mouth, run);
+      }
+    }
+    EXPECT_GE(mouth, 4) << "no mouth";
+    looks[textures[0]].assign(px, px + size_t(w) * h * 4);
+  }
+  // The five faces of the table (the heroine's heads share the hero's
+  // pictures) differ from one another.
+  EXPECT_GE(looks.size(), 5u);
+  for (auto a = looks.begin(); a != looks.end(); ++a)
+    for (auto b = std::next(a); b != looks.end(); ++b) EXPECT_NE(a->second, b->second) << a->first << " " << b->first;
 }
 
 TEST_F(ActorBuildTest, EverySkinTheHerosSlotListsNameIsBuiltAndBindsToIt) {

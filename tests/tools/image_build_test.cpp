@@ -1,12 +1,12 @@
-// The sample picture tool's disc statement, run as the build runs it: it
-// paints the pixels whose centres lie within the radius of its centre and
-// nothing else, over what the statements before it painted; a disc that
-// leaves the picture, comes before any picture of its file or has a field
-// missing stops the tool with the line named, as a fill before any picture
-// does.
+// The sample picture tool's painting statements, run as the build runs
+// them: each paints its own pixels and nothing else, over what the
+// statements before it painted; one that leaves the picture, comes before
+// any picture of its file or has a field missing stops the tool with the
+// line named.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -97,6 +97,68 @@ TEST_F(ImageBuildToolTest, TextDrawsItsGlyphsInItsColourWithinItsRectangleOnly) 
   evBaseExit();
 }
 
+// The emblem statements: a line paints the pixels whose centres lie within
+// half its width of the segment, a ring those between its two radii, a
+// polygon those inside its edges, and an outline the clear pixels that touch
+// a painted one; each leaves every other pixel as it was.
+TEST_F(ImageBuildToolTest, LinesRingsPolygonsAndOutlinesPaintTheirPixelsOnly) {
+  ASSERT_EQ(Run("picture l.tga 16 16 clear\nline 2 3 12 3 3 200 0 0\n"
+                "picture r.tga 16 16 clear\nring 8 8 6 2 0 200 0\n"
+                "picture p.tga 16 16 clear\npoly 0 0 200 2 2 13 2 2 13\n"
+                "picture o.tga 16 16 clear\nfill 6 6 8 8 255 255 255\noutline 0 0 15 15 10 20 30\n"),
+            0)
+      << m_errors;
+  ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr)) << evBaseError;
+  struct Case {
+    const char* file;
+    int channel;  // the colour's lit channel
+    bool (*in)(double x, double y);
+  };
+  const Case cases[] = {
+      {"l.tga", 0,
+       [](double x, double y) {
+         const double dx = x < 2 ? 2 - x : x > 12 ? x - 12 : 0, dy = y - 3;
+         return dx * dx + dy * dy <= 1.5 * 1.5;
+       }},
+      {"r.tga", 1,
+       [](double x, double y) {
+         const double d = std::sqrt((x - 8) * (x - 8) + (y - 8) * (y - 8));
+         return d <= 6 && d >= 4;
+       }},
+      {"p.tga", 2, [](double x, double y) { return x >= 2 && y >= 2 && x + y <= 15; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    EvImage image;
+    ASSERT_TRUE(image.LoadFromFile(c.file));
+    int inside = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const uint8_t* p = image.GetPixels() + (size_t(y) * 16 + x) * 4;
+        // The pixel centre's distance decides; centres lie on whole pixels.
+        const bool in = c.in(x, y);
+        inside += in;
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        EXPECT_EQ(p[3], in ? 255 : 0);
+        EXPECT_EQ(p[c.channel], in ? 200 : 0);
+      }
+    EXPECT_GT(inside, 10);
+  }
+  EvImage outline;
+  ASSERT_TRUE(outline.LoadFromFile("o.tga"));
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const uint8_t* p = outline.GetPixels() + (size_t(y) * 16 + x) * 4;
+      const bool white = x >= 6 && x <= 8 && y >= 6 && y <= 8;
+      const bool ring = !white && x >= 5 && x <= 9 && y >= 5 && y <= 9;
+      SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+      EXPECT_EQ(p[3], white || ring ? 255 : 0);
+      EXPECT_EQ(p[0], white ? 255 : ring ? 10 : 0);
+      EXPECT_EQ(p[2], white ? 255 : ring ? 30 : 0);
+    }
+  evBaseExit();
+}
+
 TEST_F(ImageBuildToolTest, ABadDiscStopsTheToolWithItsLine) {
   const struct {
     const char* description;
@@ -115,6 +177,18 @@ TEST_F(ImageBuildToolTest, ABadDiscStopsTheToolWithItsLine) {
       {"picture a.tga 16 16 clear\ntext 0 0 15 15 1 2 3 \xE4\xB8\n", "in.txt:2: the text is no UTF-8"},
       {"picture a.tga 16 16 clear\ntext 0 0 15 15 1 2 3 \xFF" "A\n", "in.txt:2: the text is no UTF-8"},
       {"text 0 0 15 15 1 2 3 A\n", "in.txt:1: text needs a picture before it"},
+      {"picture a.tga 16 16 clear\nline 0 0 15 15 2 1 2\n", "in.txt:2: expected 'line X1 Y1 X2 Y2 WIDTH R G B'"},
+      {"picture a.tga 16 16 clear\nline 0 0 16 15 2 1 2 3\n", "in.txt:2: the line lies outside the picture"},
+      {"picture a.tga 16 16 clear\nline 0 0 15 15 0 1 2 3\n", "in.txt:2: the line lies outside the picture"},
+      {"line 0 0 5 5 2 1 2 3\n", "in.txt:1: line needs a picture before it"},
+      {"picture a.tga 16 16 clear\nring 8 8 9 2 1 2 3\n", "in.txt:2: the ring lies outside the picture"},
+      {"picture a.tga 16 16 clear\nring 8 8 5 6 1 2 3\n", "in.txt:2: the ring lies outside the picture"},
+      {"picture a.tga 16 16 clear\nring 8 8 5 1 2 3\n", "in.txt:2: expected 'ring X Y RADIUS WIDTH R G B'"},
+      {"picture a.tga 16 16 clear\npoly 1 2 3 0 0 5 5\n", "in.txt:2: expected 'poly R G B X1 Y1 X2 Y2 X3 Y3 ...'"},
+      {"picture a.tga 16 16 clear\npoly 1 2 3 0 0 5 5 9\n", "in.txt:2: expected 'poly R G B X1 Y1 X2 Y2 X3 Y3 ...'"},
+      {"picture a.tga 16 16 clear\npoly 1 2 3 0 0 5 5 16 0\n", "in.txt:2: the polygon lies outside the picture"},
+      {"picture a.tga 16 16 clear\noutline 0 0 16 15 1 2 3\n", "in.txt:2: the rectangle lies outside the picture"},
+      {"outline 0 0 5 5 1 2 3\n", "in.txt:1: outline needs a picture before it"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);

@@ -118,8 +118,8 @@ TEST_F(SkillBookGlTest, TheBookShowsTheIconUnderAHalfCoolDownShade) {
   const ui::SUiRect b = book->GetSlot(1)->GetRect();
   const int midY = (a.top + a.bottom) / 2;
   const int quarter = (a.right - a.left + 1) / 4;
-  // "skill_strike.tga" is filled with (220, 120, 40) inside a 4-pixel frame;
-  // stretched over the 36-pixel slot the fill covers the quarters.
+  // "skill_strike.tga" has a disc of (220, 120, 40) under its slash;
+  // stretched over the 36-pixel slot the disc covers the quarters.
   const int icon[3] = {220, 120, 40};
   EXPECT_TRUE(Near(at(a.right - quarter, midY), 0xFF000000u | (220u << 16) | (120u << 8) | 40u, 6))
       << "the right half is clear";
@@ -179,7 +179,7 @@ TEST_F(SkillBookGlTest, TheTalentTreeShowsIconsLinksAndTheLockedCover) {
   GetSkillSettings().StudyTalent_StartLevel = savedStart;
   ASSERT_EQ(width, 1024u);
   auto at = [&](const ui::SUiRect& r) { return shot[size_t((r.top + r.bottom) / 2) * width + size_t((r.left + r.right) / 2)]; };
-  // "talent_strike.tga" is filled with (160, 90, 200) inside its frame.
+  // "talent_strike.tga" has a disc of (160, 90, 200) at its middle.
   const DWORD icon = 0xFF000000u | (160u << 16) | (90u << 8) | 200u;
   EXPECT_TRUE(Near(at(panel.GetButton(panel.FindTalent(120))->GetRect()), icon, 6)) << "a learned talent is clear";
   // The sheet's link line (220, 180, 70) and arrow (240, 200, 90).

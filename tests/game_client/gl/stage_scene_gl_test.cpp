@@ -31,6 +31,7 @@ const int kHeight = 240;
 const DWORD kClear = 0xFF30A030;  // the client's green
 const char kLoginScript[] = EV_CLIENT_DIR "/local/common/loginsession/login.lua";
 const char kSelectScript[] = EV_CLIENT_DIR "/local/common/loginsession/select_role.lua";
+const char kCreateScript[] = EV_CLIENT_DIR "/local/common/loginsession/create_role.lua";
 
 // The stands of the sample "login" actor, from its description: six at
 // radius 120 about the root, "Box01" at -90 degrees and each next one 60
@@ -271,6 +272,45 @@ TEST_F(StageSceneGlTest, SelectingARoleTurnsTheCameraToFaceItsStand) {
     }
   }
   m_render->ClearRoles2();
+  EXPECT_EQ(Errors(), std::vector<std::string>()) << Log();
+}
+
+// The creation scene's close view of the chosen role: the role stands on
+// "Box01" as the script links it, unturned, and the eye looks at its front
+// (the side its face is on, minus y of its own frame) from straight ahead,
+// with the role in the middle of the screen.
+TEST_F(StageSceneGlTest, TheCreationCloseViewLooksTheChosenRoleInTheFace) {
+  Enter(kCreateScript);
+  m_hero = MakeActorInstance("hero.koa");
+  ASSERT_NE(m_hero, nullptr) << Log();
+  ASSERT_TRUE(m_hero->Create(Device(), nullptr));
+  m_hero->PlayPose("wait", true, 1.0f, false, true, false);
+  SCreateRole made;
+  made.name = "x0_nan";
+  made.pRole = m_hero;
+  m_render->RoleAdd("x0_nan", &made);
+  m_render->OnEnterStep(1, 0);
+  m_render->OnSelectRole(&made);
+  for (int i = 0; i < 3; ++i) Frame(true);
+  const EvMatrix43& world = m_hero->GetWorldMatrix();
+  const EvVector3 feet = world[3];
+  EXPECT_NEAR(feet.x, Stand(0).x, 1.0f);
+  EXPECT_NEAR(feet.y, Stand(0).y, 1.0f);
+  // Across the ground only: the eye looks down on the role.
+  const EvVector3& eye = m_render->GameCamera(0).m_vPosition;
+  float fx = -world[1].x, fy = -world[1].y;
+  float tx = eye.x - feet.x, ty = eye.y - feet.y;
+  const float fl = std::sqrt(fx * fx + fy * fy), tl = std::sqrt(tx * tx + ty * ty);
+  ASSERT_GT(fl, 0.0f);
+  ASSERT_GT(tl, 10.0f);
+  EXPECT_GT((fx * tx + fy * ty) / (fl * tl), 0.95f) << "eye at (" << eye.x << ", " << eye.y << "), role facing (" << fx
+                                                    << ", " << fy << ")";
+  EvVector3 middle = feet;
+  middle.z += kHeroHeight * 0.5f;
+  int x = 0, y = 0;
+  ASSERT_TRUE(Project(middle, &x, &y));
+  EXPECT_NEAR(x, kWidth / 2, kWidth / 10);
+  m_render->ClearRoles();
   EXPECT_EQ(Errors(), std::vector<std::string>()) << Log();
 }
 

@@ -140,10 +140,13 @@ TEST_F(CreateLayerTest, TheSampleLayoutIsBoundInSlotThreeAndStartsHidden) {
 
 TEST_F(CreateLayerTest, ALayoutWithoutABoundWidgetStopsInitWithItsLine) {
   const std::string sample = Read(EV_CLIENT_DIR "/packed/ui/layout/create_char.xml.u8");
+  // The layout without the named element (and what it holds).
   auto without = [&](const std::string& name) {
     const size_t at = sample.find("Name=\"" + name + "\"");
     const size_t from = sample.rfind('<', at);
-    const size_t to = sample.find("/>", at) + 2;
+    const size_t open = sample.find('>', at);
+    const std::string tag = sample.substr(from + 1, sample.find(' ', from) - from - 1);
+    const size_t to = sample[open - 1] == '/' ? open + 1 : sample.find("</" + tag + ">", open) + tag.size() + 3;
     return sample.substr(0, from) + sample.substr(to);
   };
   struct Case {

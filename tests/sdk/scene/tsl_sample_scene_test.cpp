@@ -48,8 +48,8 @@ class SampleSceneTest : public SceneTest {
 TEST_F(SampleSceneTest, TheCatalogueNamesTheSampleActors) {
   const TslObjCatalog& cat = m_scene->GetCatalog();
   ASSERT_EQ(cat.GetEntries().size(), 4u);
-  EXPECT_EQ(cat.GetEntries()[0]->m_name, "hero");
-  EXPECT_EQ(cat.GetEntries()[0]->m_file, "hero");
+  EXPECT_EQ(cat.GetEntries()[0]->m_name, "dummy");
+  EXPECT_EQ(cat.GetEntries()[0]->m_file, "dummy");
   EXPECT_EQ(cat.GetEntries()[1]->m_file, "lamp");
   EXPECT_EQ(cat.GetEntries()[2]->m_file, "wall");
   EXPECT_EQ(cat.GetEntries()[3]->m_file, "yard_wall");
@@ -63,7 +63,7 @@ TEST_F(SampleSceneTest, TheYardWallHasAGateTheFinderWalksThrough) {
     uint8_t attr;
   } cases[] = {{100, 100, 1}, {160, 130, 1}, {110, 160, 1}, {130, 160, 0}, {130, 130, 0}, {80, 180, 1}};
   for (const Case& c : cases) EXPECT_EQ(*m_scene->GetTileAttr(c.x, c.y), c.attr) << c.x << "," << c.y;
-  // From south-west of the yard to the hero's tile (2600 / 20 = 130): the
+  // From south-west of the yard to the dummy's tile (2600 / 20 = 130): the
   // straight line meets the wall, the route goes through the gate.
   EXPECT_FALSE(m_scene->GetPathFind().LineClear(105, 175, 130, 130));
   TslPathPtr path = m_scene->GetPathFind().FindPath(105, 175, 130, 130, 60, 0, 0, 0xFF);
@@ -103,29 +103,33 @@ TEST_F(SampleSceneTest, HeightsColoursLayersAndWaterAreThoseDescribed) {
   EXPECT_EQ(Block(0, 1)->Cell(5, 5).waterId, 1);
   EXPECT_EQ(Block(0, 1)->Cell(6, 6).waterHeight, 14);
   EXPECT_EQ(Block(0, 1)->Cell(7, 7).waterId, 0);
-  EXPECT_EQ(Block(0, 0)->ShadowPlane(0)[300 * 512 + 300], 96);
+  // The walls' shadows fall east of them, along the foot of the yard's east
+  // wall; the yard's open ground lies in the sun.
+  EXPECT_EQ(Block(0, 0)->ShadowPlane(0)[300 * 512 + 325], 96);
+  EXPECT_EQ(Block(0, 0)->ShadowPlane(0)[300 * 512 + 300], 0);
+  EXPECT_EQ(Block(0, 0)->ShadowPlane(0)[240 * 512 + 240], 0);
 }
 
-TEST_F(SampleSceneTest, TheHeroAndTheLampsStandWhereTheyWerePlaced) {
-  const TslObjEntry* hero = m_scene->GetCatalog().GetEntries()[0];
-  int heroes = 0;
+TEST_F(SampleSceneTest, TheDummyAndTheLampsStandWhereTheyWerePlaced) {
+  const TslObjEntry* dummy = m_scene->GetCatalog().GetEntries()[0];
+  int dummies = 0;
   for (const auto& kv : Block(0, 0)->GetObjMgr().GetObjects()) {
     if (kv.second->GetKind() != TslObject::KIND_ACTOR) continue;
     TslObjModel* m = static_cast<TslObjModel*>(kv.second);
     // The yard's wall stands in this block too.
     if (m->GetEntry() && m->GetEntry()->m_file == "yard_wall") continue;
-    EXPECT_EQ(m->GetModelId(), static_cast<uint32_t>(hero->m_idx));
-    EXPECT_EQ(m->GetEntry(), hero);
+    EXPECT_EQ(m->GetModelId(), static_cast<uint32_t>(dummy->m_idx));
+    EXPECT_EQ(m->GetEntry(), dummy);
     EXPECT_EQ(m->GetPosition().x, 2600.0f);
     EXPECT_EQ(m->GetPosition().z, 96.0f);
     // Turned 45 degrees about Z.
     EXPECT_NEAR(m->GetMatrix().m[1], std::sin(3.14159265f / 4), 1e-5f);
     EXPECT_EQ(kv.first >> 24, 1u);  // block number 1
-    ++heroes;
+    ++dummies;
   }
-  EXPECT_EQ(heroes, 1);
-  // The hero stands in cell (8, 8) of its block: 2600 / 320, inside the
-  // yard's wall.
+  EXPECT_EQ(dummies, 1);
+  // The training dummy stands in cell (8, 8) of its block: 2600 / 320,
+  // inside the yard's wall.
   ASSERT_EQ(Block(0, 0)->Cell(8, 8).objects.size(), 1u);
   int lamps = 0, lights = 0;
   for (const auto& kv : Block(1, 1)->GetObjMgr().GetObjects()) {

@@ -10,8 +10,9 @@ local elapsed = 0
 -- Two views: the whole stage while the player picks a faction, and a close
 -- view of the first stand ("Box01", 120 in front of the stage's middle)
 -- where the chosen role stands, so that it fills the middle of the screen.
+-- Both look from the front of the stage, the side the roles' faces turn to.
 local overview = {x = 0, y = 0, z = 40, pitch = 1.15, yaw = 0, distance = 420, limits = {250, 600}}
-local closeup = {x = 0, y = -120, z = -6, pitch = 1.4, yaw = -1.5708, distance = 120, limits = {80, 260}}
+local closeup = {x = 0, y = -120, z = -6, pitch = 1.4, yaw = 0, distance = 120, limits = {80, 260}}
 local view = overview
 local yaw = 0
 local distance = overview.distance

@@ -1,8 +1,8 @@
-// The scene viewer's picture of the sample scene: the hero stands in the
-// yard where the sample places it, the sky band fills the top of the picture
+// The scene viewer's picture of the sample scene: the training dummy stands
+// in the yard where the sample places it, the sky band fills the top of the picture
 // in the fog colour of the weather at the viewer, and the ground wears its
 // terrain textures. The viewer runs headless on the gl back end; its camera
-// is worked out here again and the hero's box centre is projected into the
+// is worked out here again and the dummy's box centre is projected into the
 // picture, where its pixels must stand out from the ground on either side.
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ const Picture& ViewerPicture(const std::string& textures) {
   if (made[which]) return pictures[which];
   made[which] = true;
   // One picture per process: ctest runs these tests side by side.
-  const std::string out = std::string(EV_TEST_BINARY_DIR) + (which ? "/scene_view_bare_" : "/scene_view_hero_") +
+  const std::string out = std::string(EV_TEST_BINARY_DIR) + (which ? "/scene_view_bare_" : "/scene_view_yard_") +
                           std::to_string(getpid()) + ".jpg";
   std::remove(out.c_str());
   const std::string command = std::string("cd '") + EV_CLIENT_DIR + "' && EVPLAT_WINDOW=null EVPLAT_D3D8=gl '" +
@@ -144,24 +144,24 @@ Mean FogColourAt(double x, double y) {
   return fog;
 }
 
-TEST(SceneViewSampleTest, TheHeroStandsOutFromTheGroundWhereTheSamplePlacesIt) {
+TEST(SceneViewSampleTest, TheTrainingDummyStandsOutFromTheGroundWhereTheSamplePlacesIt) {
   const Picture& picture = ViewerPicture("");
   ASSERT_FALSE(picture.rgba.empty());
 
-  // The hero's feet are at (2600, 2600, 96) (the sample's "place hero"); its
-  // box centre is 24 above them and it is 32 wide (its actor source).
+  // The dummy's foot is at (2600, 2600, 96) (the sample's "place dummy"); 24
+  // above it is its straw body, 12 wide (its actor source).
   const Pixel centre = Project({2600, 2600, 96 + 24});
   const Pixel side = Project({2600 + 45, 2600 - 45, 96});  // 64 units to the camera's right
   const int cx = static_cast<int>(centre.x), cy = static_cast<int>(centre.y);
   const int off = static_cast<int>(std::fabs(side.x - Project({2600, 2600, 96}).x));
-  ASSERT_GT(off, 10) << "the ground samples must lie beside the hero, not on it";
+  ASSERT_GT(off, 10) << "the ground samples must lie beside the dummy, not on it";
   ASSERT_TRUE(cx - off - 3 >= 0 && cx + off + 3 < 800 && cy >= 3 && cy < 597);
   // The two ground samples look alike: both are the yard's textured ground,
   // whose grain is averaged out over a few pixels.
   const Mean left = MeanAround(picture, cx - off, cy, 3);
   const Mean right = MeanAround(picture, cx + off, cy, 3);
   EXPECT_LT(Distance(left, right), 20);
-  // Among the pixels around the projected centre (the hero is a few pixels
+  // Among the pixels around the projected centre (the dummy is a few pixels
   // wide from this far), the most different from the ground differs from
   // both sides twice as much as the sides differ from each other at most.
   double best = 0;
@@ -172,7 +172,7 @@ TEST(SceneViewSampleTest, TheHeroStandsOutFromTheGroundWhereTheSamplePlacesIt) {
       if (d > best) best = d;
     }
   char where[96];
-  std::snprintf(where, sizeof where, "hero centre at pixel (%d, %d), ground %d pixels to each side", cx, cy, off);
+  std::snprintf(where, sizeof where, "dummy centre at pixel (%d, %d), ground %d pixels to each side", cx, cy, off);
   EXPECT_GT(best, 40) << where;
 }
 
@@ -201,7 +201,7 @@ TEST(SceneViewSampleTest, TheGroundWearsItsTerrainTextures) {
   const Picture& untextured = ViewerPicture(bare);
   ASSERT_FALSE(textured.rgba.empty());
   ASSERT_FALSE(untextured.rgba.empty());
-  // The meadow in the lower part of the picture, away from the hero.
+  // The meadow in the lower part of the picture, away from the dummy.
   double difference = 0, grainTextured = 0, grainBare = 0;
   int samples = 0;
   for (int y = 470; y < 590; y += 12)
