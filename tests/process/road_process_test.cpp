@@ -2051,6 +2051,39 @@ std::string PlayerOf(const std::string& log) {
   return std::to_string(strtoul(log.c_str() + log.find("' (", said) + 3, nullptr, 10));
 }
 
+// After the fight's blows the statistics window's value page lists the
+// player's own skills: the world sends his figures of each use (the creature
+// sync's team statistics and skill figures), and the page's rows under its
+// yellow header are drawn in white, one row a skill that hit.
+TEST_F(RoadProcessTest, AfterTheBlowsTheStatisticsValuePageListsThePlayersSkills) {
+  RestartServer(kWorldSwitches);
+  const std::string road = RoadThrough("fight.keys", "key 4\nsleep 1500");
+  const std::string walkOff = WalkOffTheFight();
+  ASSERT_FALSE(road.empty());
+  ASSERT_FALSE(walkOff.empty());
+  const std::string script = road + "sleep 1500\nclick layWorld.frmValueStatistics.btnValue\nsleep 1000\n" + walkOff +
+                             "quit\n" + kAnswerQuit;
+  fs::path fought;
+  ASSERT_EQ(RunClient("stat", script, &fought, kScriptedFrames, true, "", 2 * kRunMs), 0)
+      << ReadAll(m_dir / "stat.out");
+  const std::string log = LogOf(fought);
+  const std::string server = StopServerLog();
+  const std::string player = PlayerOf(log);
+  ASSERT_FALSE(player.empty()) << log;
+  EXPECT_NE(server.find("loopback: world: player " + player + "'s skill figures"), std::string::npos) << server;
+  // The list under its header: the white of the rows' cells, not the grass
+  // or the window's dark ground behind them.
+  const Rect list = LayoutRect("frmValueStatistics", "lbxDateList");
+  ASSERT_GT(list.w, 0);
+  const Picture shot = ReadJpeg(ShotOf(fought));
+  ASSERT_EQ(shot.width, 1024);
+  const int white = CountPixels(shot, list.x, list.y + 20, list.x + list.w, list.y + list.h, [](const unsigned char* c) {
+    return c[0] > 200 && c[1] > 200 && c[2] > 200;
+  });
+  EXPECT_GT(white, 80) << "white pixels in the value page's rows";
+  ExpectClean(log, server);
+}
+
 // The minimap's search button opens the NPC search beside the minimap: the
 // NPC index of the scene's NPCs (their rows from the NPC table) lists Elder
 // Chen, who stands near the player, with the scene area around his cell
