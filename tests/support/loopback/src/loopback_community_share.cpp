@@ -163,7 +163,7 @@ bool LoopbackServer::OnCommunityRequest(EV_NetClientTcp* s, const LoopbackEvent&
   }
   if (name == "cev_invite_student") return SendEventTo(s, "sev_school_error_code", {I(LOOPBACK_SCHOOL_ERROR)}, "school");
   if (name == "CEV_ATTI_ROBOT_GETCODE")
-    return SendEventTo(s, "SEV_ANTI_ROBOT_SENDCODE", {S("new pictures")}, "antirobot") && SendQuiz(s);
+    return SendEventTo(s, "SEV_ANTI_ROBOT_SENDCODE", {S("新的图片")}, "antirobot") && SendQuiz(s);
   if (name == "cev_ar_answer") {
     // The red picture is the first; a wrong answer is told and asked again,
     // a right one is told and lifts the lock.
