@@ -785,6 +785,33 @@ TEST_F(WorldTest, AnotherPlayerSeesTheNewcomerAndHisWalksButNotHisOwnEcho) {
 }
 
 
+// A use's beginning and its release's stages are the caster's own news: his
+// client keeps his own release in step with them, so another player's
+// client never hears them (they would end his own cast early), and a
+// monster's stages are told to nobody.
+TEST_F(WorldTest, TheUsesBeginningAndItsStagesGoToTheCasterAlone) {
+  const uint32_t wolf = world->Monsters()[0];
+  CGameCreature* w = world->Find(wolf);
+  ASSERT_NE(w, nullptr);
+  const uint32_t fighter = Enter(w->m_position.x - 200.0f, w->m_position.y);
+  LoopbackRole other = role;
+  other.dbid = 1002;
+  other.name = "other";
+  CGameUser* watcher = world->AddPlayer(other, w->m_position.x - 240.0f, w->m_position.y);
+  ASSERT_NE(watcher, nullptr);
+  const uint32_t watcherId = static_cast<uint32_t>(watcher->GetObjectId());
+  const size_t from = out.sent.size();
+  ASSERT_TRUE(Kill(fighter, wolf)) << All();
+  int toFighter = 0;
+  for (size_t i = from; i < out.sent.size(); ++i) {
+    const Sent& s = out.sent[i];
+    if (s.kind != "event" || (s.name != "sev_skill_use_begin" && s.name.compare(0, 12, "sev_release_") != 0)) continue;
+    EXPECT_EQ(s.to, fighter) << s.name << " to " << s.to << " (the watcher is " << watcherId << ")";
+    toFighter += s.to == fighter;
+  }
+  EXPECT_GT(toFighter, 0);
+}
+
 class NearLevelWorldTest : public WorldTest {
  protected:
   void SetUp() override {

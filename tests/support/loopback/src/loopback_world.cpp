@@ -198,9 +198,14 @@ class LoopbackGameWorld::Listener : public CGameObject, public ILoopbackReleaseW
     if (m_world && c && c->IsUser()) m_world->m_levelUps.push_back(static_cast<uint32_t>(c->GetObjectId()));
   }
   void OnStage(CReleaseAction* release, const char* event) override {
-    if (!m_world || !release->GetCaster()) return;
-    m_world->m_out->WorldEvent(0, event, {WorldC(WORLD_RELEASE_KIND), WorldW(release->GetSourceId())}, "skill");
-    (void)event;
+    // A stage is its caster's own news: his client keeps his own release in
+    // step with it, and any other client would take it for its own. A
+    // monster's stages are told to nobody; its viewers follow its use by
+    // the damage list.
+    CGameCreature* caster = release->GetCaster();
+    if (!m_world || !caster || !caster->IsUser()) return;
+    m_world->m_out->WorldEvent(static_cast<uint32_t>(caster->GetObjectId()), event,
+                               {WorldC(WORLD_RELEASE_KIND), WorldW(release->GetSourceId())}, "skill");
   }
   void OnDamageList(CReleaseAction* release) override {
     if (m_world) m_world->SendDamageList(release);
@@ -765,13 +770,13 @@ void LoopbackGameWorld::OnSkillUse(uint32_t player, int32_t skillId, const std::
     const std::string why = "the use checks fail: " + (message.empty() ? std::string("no reason given") : message);
     return refuse(why.c_str(), message.c_str());
   }
-  m_out->WorldEvent(0, "sev_skill_use_begin", {WorldW(skillId), LoopbackArg::Packet([&] {
-                                                 ev_base::EvMemPacket t(16, 8);
-                                                 t.BeginWrite();
-                                                 Put(t, kind);
-                                                 if (carriesId) Put(t, targetId);
-                                                 return WorldSaved(t);
-                                               }())},
+  m_out->WorldEvent(player, "sev_skill_use_begin", {WorldW(skillId), LoopbackArg::Packet([&] {
+                                                      ev_base::EvMemPacket t(16, 8);
+                                                      t.BeginWrite();
+                                                      Put(t, kind);
+                                                      if (carriesId) Put(t, targetId);
+                                                      return WorldSaved(t);
+                                                    }())},
                     "skill");
   CGsSkill* system = FindGsSkill();
   ISkillOperator* op = system ? system->GetSkillOperator() : nullptr;
