@@ -13,6 +13,7 @@
 #include "gs_team/gs_team_clt.h"
 #include "team_finder/team_build_clt.h"
 #include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_creature/game_user.h"
 #include "shared/gs_team/team_data.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
@@ -150,6 +151,8 @@ TEST_F(TeamLoopbackTest, TheFinderSearchesAndPostsAgainstTheServer) {
   now += 2;
   finder->OnSearch(nullptr, &click);
   ASSERT_TRUE(Pump([&] { return finder->GetEntries().size() == 2; })) << All();
+  ASSERT_NE(GetUser(), nullptr);
+  EXPECT_EQ(finder->GetEntries()[0].name, GetUser()->GetData().m_name) << "the post under the player's name";
   EXPECT_EQ(finder->GetEntries()[1].name, kLoopbackTeamFriendName);
 }
 
