@@ -2072,7 +2072,8 @@ TEST_F(RoadProcessTest, AfterTheBlowsTheStatisticsValuePageListsThePlayersSkills
   ASSERT_FALSE(player.empty()) << log;
   EXPECT_NE(server.find("loopback: world: player " + player + "'s skill figures"), std::string::npos) << server;
   // The list under its header: the white of the rows' cells, not the grass
-  // or the window's dark ground behind them.
+  // or the window's dark ground behind them (a row of figures is some 90
+  // such pixels, the page without rows some 20).
   const Rect list = LayoutRect("frmValueStatistics", "lbxDateList");
   ASSERT_GT(list.w, 0);
   const Picture shot = ReadJpeg(ShotOf(fought));
@@ -2080,7 +2081,7 @@ TEST_F(RoadProcessTest, AfterTheBlowsTheStatisticsValuePageListsThePlayersSkills
   const int white = CountPixels(shot, list.x, list.y + 20, list.x + list.w, list.y + list.h, [](const unsigned char* c) {
     return c[0] > 200 && c[1] > 200 && c[2] > 200;
   });
-  EXPECT_GT(white, 80) << "white pixels in the value page's rows";
+  EXPECT_GT(white, 50) << "white pixels in the value page's rows";
   ExpectClean(log, server);
 }
 
