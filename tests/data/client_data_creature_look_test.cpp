@@ -1,8 +1,9 @@
 // The sample world's creatures as the client draws them: every creature row
 // of the NPC table names a model row whose actor the build makes, and the
 // wolves, the yard's people (the elder, the merchant, the storehouse
-// keeper), the yard's mailbox and the player's pet each stand as a figure of their own (none is
-// the hero's or the heroine's, and no two share one). The place names of the
+// keeper), the yard's mailbox, the castle's stone gate and the player's pet
+// each stand as a figure of their own (none is the hero's or the heroine's,
+// and no two share one). The place names of the
 // yard agree in every table that shows one.
 #include <gtest/gtest.h>
 
@@ -63,14 +64,15 @@ TEST(CreatureLookData, TheYardsPeopleTheWolvesAndThePetEachHaveAFigureOfTheirOwn
   // The player's figures, model rows 1 (the man) and 20 (the woman).
   const std::string hero = models.at("1").at("act"), heroine = models.at("20").at("act");
   // The elder (101), the merchant (102), the storehouse keeper (103), the
-  // mailbox (104), the grey wolf (201) and the pet, a tamed cub (202).
+  // mailbox (104), the grey wolf (201), the pet, a tamed cub (202), and the
+  // castle's stone gate (301).
   std::set<std::string> figures = {hero, heroine};
   std::string named;
-  for (const char* npc : {"101", "102", "103", "104", "201", "202"}) {
+  for (const char* npc : {"101", "102", "103", "104", "201", "202", "301"}) {
     figures.insert(act(npc));
     named += std::string(" ") + npc + "=" + act(npc);
   }
-  EXPECT_EQ(figures.size(), 8u) << hero << " " << heroine << named;
+  EXPECT_EQ(figures.size(), 9u) << hero << " " << heroine << named;
   // Each of them has a face of his own too.
   std::set<std::string> faces;
   for (const char* npc : {"101", "102", "103", "201"}) faces.insert(models.at(npcs.at(npc).at("ModelID")).at("headIcon"));

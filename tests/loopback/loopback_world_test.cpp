@@ -276,6 +276,100 @@ TEST_F(WorldTest, AKillIsCountedTheCorpseHoldsItsDropBagsAndTheWolfFightsBack) {
   }
 }
 
+// The player's figures of each skill as the creature sync's 129 carries
+// them: the four team tables, then the changed skills (id, six values).
+struct SkillFigures {
+  bool read = false;
+  std::map<int32_t, std::pair<int32_t, int32_t>> uses;  // id: (uses, damage)
+};
+SkillFigures ReadSkillFigures(const std::string& body) {
+  SkillFigures f;
+  size_t at = 0;
+  auto take = [&](void* v, size_t n) {
+    if (at + n > body.size()) return false;
+    memcpy(v, body.data() + at, n);
+    at += n;
+    return true;
+  };
+  for (int table = 0; table < 4; ++table) {
+    uint8_t changed = 0;
+    if (!take(&changed, 1)) return f;
+    if (!changed) continue;
+    int32_t entries = 0;
+    if (!take(&entries, 4)) return f;
+    for (int32_t i = 0; i < entries; ++i) {
+      int64_t dbid = 0;
+      uint16_t length = 0;
+      int32_t two[2];
+      if (!take(&dbid, 8) || !take(&length, 2) || at + length > body.size()) return f;
+      at += length;
+      if (!take(two, 8)) return f;
+    }
+  }
+  uint8_t on = 0, has = 0;
+  uint16_t count = 0;
+  if (!take(&on, 1) || on != 1 || !take(&has, 1) || has != 1 || !take(&count, 2)) return f;
+  for (int i = 0; i < count; ++i) {
+    int32_t id = 0, values[6];
+    if (!take(&id, 4) || !take(values, sizeof values)) return f;
+    f.uses[id] = {values[0], values[1]};
+  }
+  f.read = at == body.size();
+  return f;
+}
+
+// The player's hits are counted per skill as a server counts them: each use
+// that ends, and the damage its lists dealt to others; after each counted
+// use the player is sent his changed figures, so that his statistics window
+// lists them. The last figures of each skill add up to what the damage lists
+// of his uses dealt.
+TEST_F(WorldTest, ThePlayersHitsAreCountedPerSkillAndTheFiguresGoToHim) {
+  const uint32_t wolf = world->Monsters()[0];
+  CGameCreature* w = world->Find(wolf);
+  ASSERT_NE(w, nullptr);
+  const uint32_t player = Enter(w->m_position.x - 200.0f, w->m_position.y);
+  ASSERT_TRUE(Kill(player, wolf)) << All();
+  int64_t dealt = 0;
+  std::map<int32_t, int32_t> ended;
+  std::map<int32_t, std::pair<int32_t, int32_t>> last;
+  int figures = 0;
+  for (const Sent& s : out.sent) {
+    if (s.kind == "command" && s.name == "skill/114" && s.body.size() >= 6) {
+      uint32_t attacker = 0;
+      memcpy(&attacker, s.body.data(), 4);
+      const int8_t n = static_cast<int8_t>(s.body[5]);
+      for (int i = 0; i < n && attacker == player; ++i) {
+        uint32_t hit = 0;
+        int32_t amount = 0;
+        memcpy(&hit, s.body.data() + 6 + 12 * i, 4);
+        memcpy(&amount, s.body.data() + 6 + 12 * i + 8, 4);
+        if (hit != player && amount > 0) dealt += amount;
+      }
+    }
+    if (s.kind == "event" && s.name == "sev_skill_use_end" && s.to == player && s.args.size() >= 2 &&
+        s.args[1].number == 1)
+      ++ended[static_cast<int32_t>(s.args[0].number)];
+    if (s.kind == "command" && s.name == "sync/129") {
+      EXPECT_EQ(s.to, player);
+      const SkillFigures f = ReadSkillFigures(s.body);
+      ASSERT_TRUE(f.read) << s.body.size();
+      for (const auto& u : f.uses) last[u.first] = u.second;
+      ++figures;
+    }
+  }
+  ASSERT_GT(dealt, 0);
+  ASSERT_GT(figures, 0) << All();
+  int64_t counted = 0;
+  for (const auto& u : last) {
+    SCOPED_TRACE(u.first);
+    EXPECT_EQ(u.second.first, ended[u.first]);
+    counted += u.second.second;
+  }
+  EXPECT_EQ(counted, dealt);
+  EXPECT_GT(last[1].first, 0);
+  EXPECT_GT(last[1].second, 0);
+}
+
 TEST_F(WorldTest, BadRequestsAreRefusedWithALineAndChangeNothing) {
   const uint32_t player = Enter(kLoopbackSceneX, kLoopbackSceneY);
   ASSERT_NE(player, 0u);
@@ -690,6 +784,33 @@ TEST_F(WorldTest, AnotherPlayerSeesTheNewcomerAndHisWalksButNotHisOwnEcho) {
   EXPECT_EQ(world->Players(), std::vector<uint32_t>{first});
 }
 
+
+// A use's beginning and its release's stages are the caster's own news: his
+// client keeps his own release in step with them, so another player's
+// client never hears them (they would end his own cast early), and a
+// monster's stages are told to nobody.
+TEST_F(WorldTest, TheUsesBeginningAndItsStagesGoToTheCasterAlone) {
+  const uint32_t wolf = world->Monsters()[0];
+  CGameCreature* w = world->Find(wolf);
+  ASSERT_NE(w, nullptr);
+  const uint32_t fighter = Enter(w->m_position.x - 200.0f, w->m_position.y);
+  LoopbackRole other = role;
+  other.dbid = 1002;
+  other.name = "other";
+  CGameUser* watcher = world->AddPlayer(other, w->m_position.x - 240.0f, w->m_position.y);
+  ASSERT_NE(watcher, nullptr);
+  const uint32_t watcherId = static_cast<uint32_t>(watcher->GetObjectId());
+  const size_t from = out.sent.size();
+  ASSERT_TRUE(Kill(fighter, wolf)) << All();
+  int toFighter = 0;
+  for (size_t i = from; i < out.sent.size(); ++i) {
+    const Sent& s = out.sent[i];
+    if (s.kind != "event" || (s.name != "sev_skill_use_begin" && s.name.compare(0, 12, "sev_release_") != 0)) continue;
+    EXPECT_EQ(s.to, fighter) << s.name << " to " << s.to << " (the watcher is " << watcherId << ")";
+    toFighter += s.to == fighter;
+  }
+  EXPECT_GT(toFighter, 0);
+}
 
 class NearLevelWorldTest : public WorldTest {
  protected:

@@ -2051,6 +2051,71 @@ std::string PlayerOf(const std::string& log) {
   return std::to_string(strtoul(log.c_str() + log.find("' (", said) + 3, nullptr, 10));
 }
 
+// After the fight's blows the statistics window's value page lists the
+// player's own skills: the world sends his figures of each use (the creature
+// sync's team statistics and skill figures), and the page's rows under its
+// yellow header are drawn in white, one row a skill that hit.
+TEST_F(RoadProcessTest, AfterTheBlowsTheStatisticsValuePageListsThePlayersSkills) {
+  RestartServer(kWorldSwitches);
+  const std::string road = RoadThrough("fight.keys", "key 4\nsleep 1500");
+  const std::string walkOff = WalkOffTheFight();
+  ASSERT_FALSE(road.empty());
+  ASSERT_FALSE(walkOff.empty());
+  const std::string script = road + "sleep 1500\nclick layWorld.frmValueStatistics.btnValue\nsleep 1000\n" + walkOff +
+                             "quit\n" + kAnswerQuit;
+  fs::path fought;
+  ASSERT_EQ(RunClient("stat", script, &fought, kScriptedFrames, true, "", 2 * kRunMs), 0)
+      << ReadAll(m_dir / "stat.out");
+  const std::string log = LogOf(fought);
+  const std::string server = StopServerLog();
+  const std::string player = PlayerOf(log);
+  ASSERT_FALSE(player.empty()) << log;
+  EXPECT_NE(server.find("loopback: world: player " + player + "'s skill figures"), std::string::npos) << server;
+  // The list under its header: the white of the rows' cells, not the grass
+  // or the window's dark ground behind them (a row of figures is some 90
+  // such pixels, the page without rows some 20).
+  const Rect list = LayoutRect("frmValueStatistics", "lbxDateList");
+  ASSERT_GT(list.w, 0);
+  const Picture shot = ReadJpeg(ShotOf(fought));
+  ASSERT_EQ(shot.width, 1024);
+  const int white = CountPixels(shot, list.x, list.y + 20, list.x + list.w, list.y + list.h, [](const unsigned char* c) {
+    return c[0] > 200 && c[1] > 200 && c[2] > 200;
+  });
+  EXPECT_GT(white, 50) << "white pixels in the value page's rows";
+  ExpectClean(log, server);
+}
+
+// With the shares of a full play together (the sample world's, the items',
+// the loot and pet share's, the dead player's, the community's and the
+// calendar's), the minimap's calendar button still gets the calendar's
+// activities from its share: the month view numbers its days in green.
+TEST_F(RoadProcessTest, BesideEveryOtherShareTheCalendarShowsItsMonthAndDays) {
+  std::vector<std::string> switches = kWorldSwitches;
+  for (const char* more : {"items=1", "lootpet=1", "dead=1", "ordcal=1", "community=1", "mail=1"})
+    switches.push_back(more);
+  RestartServer(switches);
+  const std::string road = RoadThrough("enter_game.keys", "wait stage gs_game");
+  ASSERT_FALSE(road.empty());
+  const std::string script = road + "sleep 3000\nclick layWorld.frmMiniMap.btnCalendar\nwait widget layWorld.frmCalendar 5000\n"
+                                    "sleep 2000\nquit\n" + kAnswerQuit;
+  fs::path played;
+  ASSERT_EQ(RunClient("calendar", script, &played), 0) << ReadAll(m_dir / "calendar.out");
+  const std::string log = LogOf(played);
+  const std::string server = StopServerLog();
+  EXPECT_NE(server.find("the calendar's activities sent"), std::string::npos) << server;
+  const Picture shot = ReadJpeg(ShotOf(played));
+  ASSERT_EQ(shot.width, 1024);
+  // The days' green numbers (the month's yellow name may lie under the
+  // centre's passing notices).
+  const Rect days = LayoutRect("frmCalendar", "lbxDate");
+  ASSERT_GT(days.w, 0);
+  const int green = CountPixels(shot, days.x, days.y, days.x + days.w, days.y + days.h, [](const unsigned char* c) {
+    return c[1] > 140 && c[1] > c[0] + 50 && c[1] > c[2] + 50;
+  });
+  EXPECT_GT(green, 150) << "the days' numbers";
+  ExpectClean(log, server);
+}
+
 // The minimap's search button opens the NPC search beside the minimap: the
 // NPC index of the scene's NPCs (their rows from the NPC table) lists Elder
 // Chen, who stands near the player, with the scene area around his cell

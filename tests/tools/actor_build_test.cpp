@@ -315,7 +315,7 @@ TEST_F(ActorBuildTest, TheWolvesStandOnFourLegsAndHaveTheirPoses) {
 
 TEST_F(ActorBuildTest, TheYardsPeopleTheWolfAndTheCubEachWearTexturesOfTheirOwn) {
   std::vector<std::vector<std::string>> looks;
-  for (const char* name : {"hero", "elder", "merchant", "keeper", "mailbox", "wolf", "wolf_cub"}) {
+  for (const char* name : {"hero", "elder", "merchant", "keeper", "mailbox", "stone_gate", "wolf", "wolf_cub"}) {
     EV_Actor* actor = LoadSample(name);
     ASSERT_NE(actor, nullptr) << name << AllLines();
     auto* skin = dynamic_cast<EV_Skin*>(SkinNamed(actor, "body"));
@@ -325,9 +325,9 @@ TEST_F(ActorBuildTest, TheYardsPeopleTheWolfAndTheCubEachWearTexturesOfTheirOwn)
     for (const auto& other : looks) EXPECT_NE(textures, other) << name;
     looks.push_back(textures);
   }
-  // The yard's people and its mailbox play the poses of a person of the yard, within their
-  // timelines.
-  for (const char* name : {"elder", "merchant", "keeper", "mailbox"}) {
+  // The yard's people, its mailbox and the castle's gate play the poses of
+  // a person of the yard, within their timelines.
+  for (const char* name : {"elder", "merchant", "keeper", "mailbox", "stone_gate"}) {
     EV_Actor* person = LoadSample(name);
     ASSERT_NE(person, nullptr) << name;
     EXPECT_TRUE(person->HoldsItsTimeline()) << name;
@@ -337,6 +337,35 @@ TEST_F(ActorBuildTest, TheYardsPeopleTheWolfAndTheCubEachWearTexturesOfTheirOwn)
       EXPECT_LT(p->m_last, person->m_frameCount) << name << " " << pose;
     }
   }
+}
+
+// The castle's gate stands on the ground, wider than it is deep and higher
+// than the hero, its face to the front.
+TEST_F(ActorBuildTest, TheStoneGateStandsWideAndHighOnTheGround) {
+  auto extent = [&](const char* name, EvVector3* low, EvVector3* high) {
+    EV_Actor* actor = LoadSample(name);
+    if (!actor) return false;
+    auto* skin = dynamic_cast<EV_SkelSkin*>(SkinNamed(actor, "body"));
+    if (!skin || !skin->LinkActor(actor) || !actor->Sample(0.0f)) return false;
+    std::vector<SkinVertex> out;
+    float alpha = 0;
+    if (!skin->GetVertices(out) || !skin->Deform(0.0f, out, alpha, true) || out.empty()) return false;
+    *low = EvVector3(1e9f, 1e9f, 1e9f);
+    *high = EvVector3(-1e9f, -1e9f, -1e9f);
+    for (const SkinVertex& v : out) {
+      low->x = std::min(low->x, v.position.x), high->x = std::max(high->x, v.position.x);
+      low->y = std::min(low->y, v.position.y), high->y = std::max(high->y, v.position.y);
+      low->z = std::min(low->z, v.position.z), high->z = std::max(high->z, v.position.z);
+    }
+    return true;
+  };
+  EvVector3 gateLow, gateHigh, heroLow, heroHigh;
+  ASSERT_TRUE(extent("stone_gate", &gateLow, &gateHigh)) << AllLines();
+  ASSERT_TRUE(extent("hero", &heroLow, &heroHigh)) << AllLines();
+  EXPECT_NEAR(gateLow.z, 0.0f, 0.5f);
+  EXPECT_GT(gateHigh.z - gateLow.z, heroHigh.z - heroLow.z);
+  EXPECT_GT(gateHigh.x - gateLow.x, 4 * (gateHigh.y - gateLow.y));
+  EXPECT_GT(gateHigh.x - gateLow.x, 2 * (heroHigh.x - heroLow.x));
 }
 
 // ---- stand-alone skins -----------------------------------------------------------

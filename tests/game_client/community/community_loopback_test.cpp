@@ -110,7 +110,7 @@ TEST_F(CommunityLoopbackTest, AQuizIsAnsweredThroughTheWindowAndTheLockGoes) {
   })) << All();
   EXPECT_EQ(rank->GetCachedPage(0, 3)->lines.front().name, "侠客1");
   EXPECT_EQ(rank->GetCachedPage(0, 3)->version, 1);
-  EXPECT_EQ(std::string(school->GetSelfSchool().lines[1].name), "Pupil2");
+  EXPECT_EQ(std::string(school->GetSelfSchool().lines[1].name), std::string(kLoopbackSchoolPupil) + "2");
   EXPECT_TRUE(Received("RANK_C2S_QUERY_RANK"));
   EXPECT_TRUE(Received("cev_refresh_self_school"));
 }
@@ -131,18 +131,18 @@ TEST_F(SchoolLoopbackTest, TheSchoolsPagesNoticesAndErrorsComeThroughTheServer) 
       if (line.find(part) != std::string::npos) return true;
     return false;
   };
-  ASSERT_TRUE(Pump([&] { return said("Master takes Pupil"); })) << All();
+  ASSERT_TRUE(Pump([&] { return said(std::string(kLoopbackSchoolTeacher) + " takes " + kLoopbackSchoolStudent); })) << All();
   EXPECT_EQ(school->GetUserTeacherCount(user), 0) << "no teacher before the page comes";
 
   ASSERT_TRUE(school->RefreshTeacherSchool());
   ASSERT_TRUE(Pump([&] { return school->GetTeacherSchool().teacherId == 5001; })) << All();
-  EXPECT_EQ(std::string(school->GetTeacherSchool().teacherName), "Master");
+  EXPECT_EQ(std::string(school->GetTeacherSchool().teacherName), kLoopbackSchoolTeacher);
   EXPECT_EQ(school->GetUserTeacherCount(user), 1);
   EXPECT_EQ(school->GetSelfSchool().GetLineCount(), 0) << "only the teacher's copy was asked for";
 
   ASSERT_TRUE(school->GetRequestTeacherList());
   ASSERT_TRUE(Pump([&] { return school->GetRequestTeacherPage().count == 2; })) << All();
-  EXPECT_EQ(std::string(school->GetRequestTeacherPage().lines[1].name), "Seeker2");
+  EXPECT_EQ(std::string(school->GetRequestTeacherPage().lines[1].name), std::string(kLoopbackSchoolSeeker) + "2");
   EXPECT_EQ(school->GetRequestTeacherPage().lines[1].roleId, 7002u);
   EXPECT_EQ(school->GetRequestTeacherPage().lines[1].values[0], 11);
   EXPECT_TRUE(Received("cev_get_request_teacher_list"));
@@ -152,12 +152,12 @@ TEST_F(SchoolLoopbackTest, TheSchoolsPagesNoticesAndErrorsComeThroughTheServer) 
   ASSERT_FALSE(me.empty());
   ASSERT_TRUE(school->ViewSchoolTalk(me.c_str()));
   ASSERT_TRUE(Pump([&] { return school->GetOwnTalkPage().count == 1; })) << All();
-  EXPECT_EQ(school->GetOwnTalkPage().items.front().second, "Practise every day.");
+  EXPECT_EQ(school->GetOwnTalkPage().items.front().second, kLoopbackSchoolTalk);
   EXPECT_EQ(school->GetViewedTalkPage().count, 0);
-  ASSERT_TRUE(school->ViewSchoolTalk("Master"));
+  ASSERT_TRUE(school->ViewSchoolTalk(kLoopbackSchoolTeacher));
   ASSERT_TRUE(Pump([&] { return school->GetViewedTalkPage().count == 1; })) << All();
-  EXPECT_EQ(school->GetViewedTalkTeacher(), "Master");
-  EXPECT_EQ(school->GetViewedTalkPage().items.front().first, "Master");
+  EXPECT_EQ(school->GetViewedTalkTeacher(), kLoopbackSchoolTeacher);
+  EXPECT_EQ(school->GetViewedTalkPage().items.front().first, kLoopbackSchoolTeacher);
   const LoopbackReceived* view = Find("cev_view_school_talk");
   ASSERT_NE(view, nullptr);
   ASSERT_EQ(view->event.args.size(), 1u);
@@ -165,13 +165,14 @@ TEST_F(SchoolLoopbackTest, TheSchoolsPagesNoticesAndErrorsComeThroughTheServer) 
 
   // The invitation is answered with an error code, shown as its line.
   const size_t before = Calls("chat sysmsg").size();
-  ASSERT_TRUE(school->InviteStudent("Seeker1"));
+  const std::string seeker = std::string(kLoopbackSchoolSeeker) + "1";
+  ASSERT_TRUE(school->InviteStudent(seeker.c_str()));
   ASSERT_TRUE(Pump([&] { return Calls("chat sysmsg").size() > before; })) << All();
   EXPECT_TRUE(said("The school is full")) << "msg_school_err" << LOOPBACK_SCHOOL_ERROR << All();
   const LoopbackReceived* invite = Find("cev_invite_student");
   ASSERT_NE(invite, nullptr);
   ASSERT_EQ(invite->event.args.size(), 1u);
-  EXPECT_EQ(invite->event.args[0].text, "Seeker1");
+  EXPECT_EQ(invite->event.args[0].text, seeker);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "support/call_log.h"
 #include "support/loopback/loopback_dungeon.h"
+#include "support/loopback/loopback_server.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_message_box.h"
@@ -75,7 +76,7 @@ TEST_F(DungeonLoopbackTest, TheDungeonAndTheTeamArriveAndTheWindowsShowAndAnswer
   // message, the room request, the bulletin and the invitation.
   ASSERT_TRUE(Pump([&] {
     return dungeon->FindTeam(LOOPBACK_DUNGEON_TEAM) && dungeon->FindDungeon(LOOPBACK_DUNGEON_ID) &&
-           BoxSaying("Inviter invites you (Tigers)") && !panels->GetBulletin().empty();
+           BoxSaying(std::string(kLoopbackDungeonInviter) + " invites you (" + kLoopbackDungeonInviterTeam + ")") && !panels->GetBulletin().empty();
   })) << All();
   CGameUser* me = GetUser();
   CDungeonTeam* team = dungeon->FindTeam(LOOPBACK_DUNGEON_TEAM);
@@ -87,12 +88,12 @@ TEST_F(DungeonLoopbackTest, TheDungeonAndTheTeamArriveAndTheWindowsShowAndAnswer
   EXPECT_EQ(dungeon->GetRankList(1).size(), 1u);
   EXPECT_EQ(op->m_pairState, 1);
   EXPECT_TRUE(panels->m_pMsgForm->getVisible());
-  EXPECT_NE(panels->m_pMsgContent->getText().find("The arena opens."), std::string::npos);
+  EXPECT_NE(panels->m_pMsgContent->getText().find("竞技场开放了。"), std::string::npos);
   EXPECT_TRUE(panels->m_pMsgQuit->getVisible());
   bool joinedLine = false, leftLine = false;
   for (const std::string& c : CallLog()) {
-    joinedLine = joinedLine || c == "chat sysmsg 7 18 Newbie joined";
-    leftLine = leftLine || c == "chat sysmsg 7 18 Rookie left";
+    joinedLine = joinedLine || c == std::string("chat sysmsg 7 18 ") + kLoopbackDungeonNewbie + " joined";
+    leftLine = leftLine || c == std::string("chat sysmsg 7 18 ") + kLoopbackDungeonRookie + " left";
   }
   EXPECT_TRUE(joinedLine && leftLine) << All();
 
@@ -113,14 +114,14 @@ TEST_F(DungeonLoopbackTest, TheDungeonAndTheTeamArriveAndTheWindowsShowAndAnswer
   panels->m_pScoreButton->Show();
   panels->m_pScoreForm->Show();
   EXPECT_EQ(Column(panels->m_pScoreList, 0),
-            (std::vector<std::string>{"OWN", "Friend", me->GetData().m_name, "OTHER", "Rival"}));
+            (std::vector<std::string>{"OWN", kLoopbackTeamFriendName, me->GetData().m_name, "OTHER", kLoopbackDungeonRival}));
   EXPECT_EQ(Column(panels->m_pScoreList, 1)[2], std::to_string(LOOPBACK_DUNGEON_KILLS));
 
   // The team window of the leader.
   CUiDungeonTeam* window = op->GetTeamWindow();
   window->Show();
   EXPECT_EQ(window->m_pTeamName->getText(), kLoopbackDungeonTeamName);
-  EXPECT_EQ(Column(window->m_pList, 0), (std::vector<std::string>{me->GetData().m_name, "Friend", "Newbie"}));
+  EXPECT_EQ(Column(window->m_pList, 0), (std::vector<std::string>{me->GetData().m_name, kLoopbackTeamFriendName, kLoopbackDungeonNewbie}));
   EXPECT_TRUE(window->m_pSubLeaderButton->getEnable());
   EXPECT_TRUE(window->m_pNewTeamButton->getEnable());
   EXPECT_EQ(window->m_pPvpLevel->getText(), "3");  // 2100
@@ -129,7 +130,7 @@ TEST_F(DungeonLoopbackTest, TheDungeonAndTheTeamArriveAndTheWindowsShowAndAnswer
   ui::EvUiMessageBox* room = BoxSaying("room of dungeon_arena ready");
   ASSERT_NE(room, nullptr);
   room->ConfirmOk();
-  BoxSaying("Inviter invites you (Tigers)")->ConfirmOk();
+  BoxSaying(std::string(kLoopbackDungeonInviter) + " invites you (" + kLoopbackDungeonInviterTeam + ")")->ConfirmOk();
   op->GetRankWindow()->Show();
   panels->OnMsgQuitClick(nullptr, nullptr);
   ASSERT_TRUE(Pump([&] {
@@ -142,7 +143,7 @@ TEST_F(DungeonLoopbackTest, TheDungeonAndTheTeamArriveAndTheWindowsShowAndAnswer
   EXPECT_EQ(answer->event.args[1].number, 1);
   const LoopbackReceived* response = Find("cev_dungeon_team_response");
   ASSERT_EQ(response->event.args.size(), 2u);
-  EXPECT_EQ(response->event.args[0].text, "Inviter");
+  EXPECT_EQ(response->event.args[0].text, kLoopbackDungeonInviter);
   EXPECT_EQ(response->event.args[1].number, 1);
   EXPECT_EQ(Find("cev_dungeon_quit")->systemName, "dungeon");
   EXPECT_NE(Find("cev_dungeon_pair_query"), nullptr);

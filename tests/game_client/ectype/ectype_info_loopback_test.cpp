@@ -66,14 +66,14 @@ TEST_F(EctypeInfoLoopbackTest, TheWindowListsTheServersObjectsThenTheUsersOfOne)
   ASSERT_TRUE(Pump([&] { return view->IsVisible() && Rows(view->m_pRows) == objects; })) << All();
   // The second object's users.
   view->m_pRows->SelectRow(1);
-  ASSERT_TRUE(Pump([&] { return Rows(view->m_pUsers) == std::vector<std::string>{"Warden", "Scout"}; })) << All();
+  ASSERT_TRUE(Pump([&] { return Rows(view->m_pUsers) == std::vector<std::string>{kLoopbackEctypeNames[0], kLoopbackEctypeNames[1]}; })) << All();
   EXPECT_EQ(Received("EV_ECTYPE_S2C_QUERY_INFO", 3), 1);
   // In the queue mode a row names a weight: its users are asked for under
   // the instance picked (none here: the sample's ids lie above the list's).
   view->m_pMode->Select(1);
   view->m_pUsers->RemoveAllRows(false);
   view->m_pRows->SelectRow(0);
-  ASSERT_TRUE(Pump([&] { return Rows(view->m_pUsers) == std::vector<std::string>{"Warden", "Scout"}; })) << All();
+  ASSERT_TRUE(Pump([&] { return Rows(view->m_pUsers) == std::vector<std::string>{kLoopbackEctypeNames[0], kLoopbackEctypeNames[1]}; })) << All();
   EXPECT_EQ(Received("EV_ECTYPE_S2C_QUERY_INFO", 4), 1);
   EXPECT_EQ(All().find("cut short"), std::string::npos) << All();
 }

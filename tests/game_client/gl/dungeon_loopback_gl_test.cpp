@@ -155,11 +155,11 @@ TEST_F(DungeonLoopbackGlTest, TheMessageFormScoreListAndTeamWindowShowWhatTheSer
   CDungeonTeamOperator_Clt* op = dungeon->GetOperator();
   ASSERT_TRUE(Pump([&] {
     return dungeon->FindTeam(LOOPBACK_DUNGEON_TEAM) && dungeon->FindDungeon(LOOPBACK_DUNGEON_ID) &&
-           BoxSaying("Inviter invites you (Tigers)") && BoxSaying("room of dungeon_arena ready");
+           BoxSaying(std::string(kLoopbackDungeonInviter) + " invites you (" + kLoopbackDungeonInviterTeam + ")") && BoxSaying("room of dungeon_arena ready");
   })) << All();
   // The boxes in the middle of the screen answered, so that the form shows.
   BoxSaying("room of dungeon_arena ready")->ConfirmOk();
-  BoxSaying("Inviter invites you (Tigers)")->ConfirmOk();
+  BoxSaying(std::string(kLoopbackDungeonInviter) + " invites you (" + kLoopbackDungeonInviterTeam + ")")->ConfirmOk();
 
   // The message form, where the layout puts it, in its own background over
   // the clear colour; just outside it the clear colour.

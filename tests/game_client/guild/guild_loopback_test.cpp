@@ -330,7 +330,10 @@ TEST_F(GuildLoopbackTest, TheTerritoryShopOpensOnTheServersListAndItsButtonsReac
   EXPECT_EQ(list->GetItemText(0, 0), "北谷") << "the territory table's name";
   EXPECT_EQ(list->GetItemText(1, 0), "2") << "a territory the table lacks shows its id";
   EXPECT_EQ(list->GetItemText(0, 1), kLoopbackTShopOwnerName);
-  EXPECT_EQ(list->GetItemText(0, 2), "Bidder");
+  EXPECT_EQ(list->GetItemText(0, 2), kLoopbackTShopBidderName);
+  // The bidder's name is in the client's language: no Latin letters.
+  EXPECT_EQ(list->GetItemText(0, 2).find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"),
+            std::string::npos);
   EXPECT_EQ(list->GetItemText(0, 3), "7000");
   const std::vector<SGuildTShopEntry>& offers = guild->GetTShop().OpenEntries();
   ASSERT_EQ(offers.size(), 2u);

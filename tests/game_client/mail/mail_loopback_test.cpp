@@ -172,13 +172,22 @@ TEST_F(MailLoopbackTest, TheServersMailboxAnswersEveryMailAndContactRequest) {
   EXPECT_EQ(gift->accessory.item->m_ItemId, LOOPBACK_MAIL_ITEM);
   EXPECT_EQ(gift->accessory.money, static_cast<uint32_t>(LOOPBACK_MAIL_MONEY));
   EXPECT_EQ(contacts->UserList()->GetKindByName(kLoopbackFriendName), static_cast<uint32_t>(CONTACT_FRIEND));
-  // The sample friend's name is in the client's language: no Latin letters.
+  // The sample friend's name, the mails' senders and titles are in the
+  // client's language: no Latin letters.
+  const auto chinese = [](const std::string& text) {
+    return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
+      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+  };
   const SContact& friendly = contacts->UserList()->At(0);
   EXPECT_EQ(friendly.roleId, static_cast<uint64_t>(LOOPBACK_CONTACT_FRIEND_ROLE));
-  EXPECT_FALSE(friendly.name.empty());
-  EXPECT_TRUE(std::none_of(friendly.name.begin(), friendly.name.end(),
-                           [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }))
-      << friendly.name;
+  EXPECT_TRUE(chinese(friendly.name)) << friendly.name;
+  for (int64_t id : {int64_t(LOOPBACK_MAIL_READ), int64_t(LOOPBACK_MAIL_GIFT)}) {
+    SMailInfo* m = list->FindMail(id);
+    ASSERT_NE(m, nullptr) << id;
+    EXPECT_TRUE(chinese(m->sendername)) << m->sendername;
+    EXPECT_TRUE(chinese(m->title)) << m->title;
+  }
 
   // The mailbox NPC opens the window with the server's value.
   mail->ProcessRemoteEvent1(0, &g_evC2SInteractive, EvArg('d', static_cast<uint32_t>(LOOPBACK_MAILBOX_NPC_ID)));

@@ -13,6 +13,7 @@
 #include "gs_team/gs_team_clt.h"
 #include "team_finder/team_build_clt.h"
 #include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_creature/game_user.h"
 #include "shared/gs_team/team_data.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
@@ -72,7 +73,7 @@ TEST_F(TeamLoopbackTest, TheTeamArrivesAndTheBoxesAnswerTheirOwnPlayers) {
   })) << All();
   CTeamBase* mine = team->GetUserTeam();
   EXPECT_EQ(mine->MemberCount(), 2);
-  EXPECT_EQ(team->GetUi().GetTeamFrame(1).name->getText(), std::string("Friend"));
+  EXPECT_EQ(team->GetUi().GetTeamFrame(1).name->getText(), std::string(kLoopbackTeamFriendName));
   EXPECT_TRUE(team->GetUi().GetTeamFrame(0).leader->getVisible()) << "the player leads";
 
   ui::SUiEvent requestBox(0), inviteBox(0);
@@ -84,11 +85,11 @@ TEST_F(TeamLoopbackTest, TheTeamArrivesAndTheBoxesAnswerTheirOwnPlayers) {
   const LoopbackReceived* agree = Received("ev_team_c2s_agree_invite");
   ASSERT_NE(agree, nullptr);
   ASSERT_EQ(agree->event.args.size(), 2u);
-  EXPECT_EQ(agree->event.args[0].text, "Stranger");
+  EXPECT_EQ(agree->event.args[0].text, kLoopbackTeamStranger);
   EXPECT_EQ(agree->event.args[1].number, 42);
   const LoopbackReceived* refuse = Received("EV_TEAM_C2S_REFUSE_REQUEST");
   ASSERT_EQ(refuse->event.args.size(), 1u);
-  EXPECT_EQ(refuse->event.args[0].text, "Asker");
+  EXPECT_EQ(refuse->event.args[0].text, kLoopbackTeamAsker);
 }
 
 // The server names a new captain: the team's master changes and the player
@@ -99,8 +100,10 @@ TEST_F(TeamLoopbackTest, TheServersNewCaptainLeadsTheTeam) {
   CGameSystemTeamClt* team = FindGsTeamClt();
   ASSERT_NE(team, nullptr) << All();
   ASSERT_TRUE(Pump([&] { return team->GetUserTeam() && team->GetUserTeam()->MemberCount() == 2; })) << All();
-  ASSERT_TRUE(server.SendEvent("loopback", "ev_team_s2c_elevate_captain", {LoopbackArg::Text('s', "Friend")}, "team"));
-  ASSERT_TRUE(Pump([&] { return team->GetUserTeam()->GetMasterRecord().GetName() == "Friend"; })) << All();
+  ASSERT_TRUE(server.SendEvent("loopback", "ev_team_s2c_elevate_captain",
+                               {LoopbackArg::Text('s', kLoopbackTeamFriendName)}, "team"));
+  ASSERT_TRUE(Pump([&] { return team->GetUserTeam()->GetMasterRecord().GetName() == kLoopbackTeamFriendName; }))
+      << All();
   EXPECT_FALSE(team->GetUi().GetTeamFrame(0).leader->getVisible()) << "the player leads no more";
 }
 
@@ -122,7 +125,7 @@ TEST_F(TeamLoopbackTest, TheFinderSearchesAndPostsAgainstTheServer) {
   ui::SUiEvent click(0);
   finder->OnSearch(nullptr, &click);
   ASSERT_TRUE(Pump([&] { return finder->GetEntries().size() == 1; })) << All();
-  EXPECT_EQ(finder->GetEntries()[0].name, "Friend");
+  EXPECT_EQ(finder->GetEntries()[0].name, kLoopbackTeamFriendName);
   EXPECT_EQ(finder->GetResultList()->GetItemText(0, 1), "12");
 
   finder->GetWishType(2)->Select(1);
@@ -148,12 +151,14 @@ TEST_F(TeamLoopbackTest, TheFinderSearchesAndPostsAgainstTheServer) {
   now += 2;
   finder->OnSearch(nullptr, &click);
   ASSERT_TRUE(Pump([&] { return finder->GetEntries().size() == 2; })) << All();
-  EXPECT_EQ(finder->GetEntries()[1].name, "Friend");
+  ASSERT_NE(GetUser(), nullptr);
+  EXPECT_EQ(finder->GetEntries()[0].name, GetUser()->GetData().m_name) << "the post under the player's name";
+  EXPECT_EQ(finder->GetEntries()[1].name, kLoopbackTeamFriendName);
 }
 
 // The raid against the server's: the raid arrives in four teams, the leader
-// drops "Friend" on an empty place of the third team, the server takes the
-// swap and tells it back, and the raid panel shows "Friend" there.
+// drops the other member on an empty place of the third team, the server
+// takes the swap and tells it back, and the raid panel shows him there.
 TEST_F(TeamLoopbackTest, ARaidSwapGoesToTheServerAndComesBackIntoThePanel) {
   ASSERT_TRUE(server.GetScenario().Set("raid=1"));
   ASSERT_TRUE(StartAndEnter({{"team", "CGameSystemTeamCltTest"}})) << All();
@@ -163,10 +168,11 @@ TEST_F(TeamLoopbackTest, ARaidSwapGoesToTheServerAndComesBackIntoThePanel) {
   CRaid* raid = static_cast<CRaid*>(team->GetUserTeam());
   ASSERT_EQ(raid->TeamCount(), 4);
   CTeamUi& ui = team->GetUi();
-  EXPECT_EQ(ui.GetRaidFrame(1).name->getText(), std::string("Friend"));
+  EXPECT_EQ(ui.GetRaidFrame(1).name->getText(), std::string(kLoopbackTeamFriendName));
   ui.OnRaidDragOut(ui.GetRaidFrame(1).form, nullptr);
   ui.OnRaidDragIn(ui.GetRaidFrame(12).form, nullptr);
-  ASSERT_TRUE(Pump([&] { return ui.GetRaidFrame(10).name->getText() == std::string("Friend"); })) << All();
+  ASSERT_TRUE(Pump([&] { return ui.GetRaidFrame(10).name->getText() == std::string(kLoopbackTeamFriendName); }))
+      << All();
   EXPECT_NE(Received("ev_team_c2s_swap_mbr"), nullptr);
   EXPECT_EQ(ui.GetRaidFrame(1).form->getParam1(), 0u) << "the first team's second place is empty now";
 }

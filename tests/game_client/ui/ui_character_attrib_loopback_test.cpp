@@ -3,6 +3,7 @@
 // dragged out and an illusion made reach the server, whose update refills
 // the day count.
 #include <string>
+#include <vector>
 
 #include "game_client.h"
 #include "game_client/loopback_client_support.h"
@@ -35,9 +36,15 @@ class AttribLoopbackTest : public clienttest::LoopbackClientTest {
   SCreSettings m_saved = g_creSettings;
 };
 
-TEST_F(AttribLoopbackTest, TheCustomMessageAndTheIllusionRequestsComeBackFromTheServer) {
+// With the shop share on as well, as in a play: it takes the trade's
+// requests only, and the attribute requests still reach their share.
+class AttribBesideSharesTest : public AttribLoopbackTest,
+                               public ::testing::WithParamInterface<std::vector<const char*>> {};
+
+TEST_P(AttribBesideSharesTest, TheCustomMessageAndTheIllusionRequestsComeBackFromTheServer) {
   ASSERT_TRUE(StartServer());
   ASSERT_TRUE(server.GetScenario().Set("attrib=1"));
+  for (const char* other : GetParam()) ASSERT_TRUE(server.GetScenario().Set(other)) << other;
   clienttest::PutSampleLoginScript("select_role.lua");
   clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
   clienttest::Put("local/chs/language/message.csv", "STRID,LAN\nmsg_illusion_2,LEFT %d/%d\n");
@@ -84,5 +91,8 @@ TEST_F(AttribLoopbackTest, TheCustomMessageAndTheIllusionRequestsComeBackFromThe
   EXPECT_EQ(panel.GetWidget(CUiCharacterAttrib::W_TRANS_NUM)->getText(),
             "LEFT " + std::to_string(left) + "/3");
 }
+
+INSTANTIATE_TEST_SUITE_P(Shares, AttribBesideSharesTest,
+                         ::testing::Values(std::vector<const char*>{}, std::vector<const char*>{"shop=1"}));
 
 }  // namespace

@@ -17,6 +17,14 @@ enum : uint32_t { LOOPBACK_QUIZ_ID = 4242, LOOPBACK_QUIZ_SECONDS = 90, LOOPBACK_
 enum : int32_t { LOOPBACK_RANK_ERROR = 7 };
 // The school error code that answers a student invitation.
 enum : int32_t { LOOPBACK_SCHOOL_ERROR = 3 };
+// The school's people: the teacher, the student of the entry's notice, the
+// stem of the school's two pupils' and of the board's two seekers' names
+// (numbered from 1), and the teacher's line on his talk page.
+extern const char kLoopbackSchoolTeacher[];
+extern const char kLoopbackSchoolStudent[];
+extern const char kLoopbackSchoolPupil[];
+extern const char kLoopbackSchoolSeeker[];
+extern const char kLoopbackSchoolTalk[];
 // The question and its four texts.
 extern const char* const kLoopbackQuizTexts[5];
 // A 24-bit picture file of 8 x 8 pixels of one colour (0xRRGGBB).

@@ -27,5 +27,7 @@ extern const char kLoopbackGuildInviter[];
 enum : uint32_t { LOOPBACK_TSHOP_FIRST = 1, LOOPBACK_TSHOP_SECOND = 2 };
 enum : uint64_t { LOOPBACK_TSHOP_OWNER = 880002 };
 extern const char kLoopbackTShopOwnerName[];
+// The guild whose bid leads on each territory.
+extern const char kLoopbackTShopBidderName[];
 // The guild pet record it answers the pet view's query with.
 enum : uint32_t { LOOPBACK_GUILD_PET = 31, LOOPBACK_GUILD_PET_ENERGY = 4321 };

@@ -1,6 +1,6 @@
 // The loopback server's mail and contact share ("mail=1"): after game entry
-// the player's mailbox (two mails: a read one from "Bob", an unread one from
-// "System" with money and a sword) and contact list (one online friend,
+// the player's mailbox (two mails: a read letter from a fellow player, an
+// unread one from the system with money and a sword) and contact list (one online friend,
 // kLoopbackFriendName); the mailbox NPC opens the mail window, and reading, taking,
 // deleting, sending and adding contacts are answered as a server would.
 #pragma once

@@ -120,7 +120,7 @@ struct LoopbackScenario {
   // and an invitation through "team" right after game entry.
   bool team = false;
   // The raid share: a raid of four teams, the player leading the first with
-  // "Friend"; a member swap the leader asks for is made and told back.
+  // kLoopbackTeamFriendName; a member swap the leader asks for is made and told back.
   bool raid = false;
   // The mail share: the mailbox and the contact list after game entry, the
   // mailbox NPC and the mail and contact requests answered (loopback_mail.h).
@@ -234,8 +234,12 @@ enum : int32_t {
   LOOPBACK_PET_LEVEL = 12,
   LOOPBACK_PET_EXP = 3400,
 };
-// The other member of the team share.
+// The other member of the team share, and the players who ask to join the
+// player's team and who invite him into theirs.
 enum : uint64_t { LOOPBACK_TEAM_FRIEND_ROLE = 880001 };
+extern const char kLoopbackTeamFriendName[];
+extern const char kLoopbackTeamAsker[];
+extern const char kLoopbackTeamStranger[];
 enum : uint32_t { LOOPBACK_TEAM_FRIEND_OBJECT = 880501 };
 // The instance share: the sample instance, the enter value its ready box
 // hands back, and the first camp-battle member's id.
@@ -243,6 +247,8 @@ enum : int32_t { LOOPBACK_ECTYPE_ID = 101 };
 enum : uint32_t { LOOPBACK_ECTYPE_ENTER_VALUE = 515151, LOOPBACK_ECTYPE_MEMBER = 770001 };
 // The instance's objects and queue weight the inspection answers name.
 enum : uint32_t { LOOPBACK_ECTYPE_OBJECT = 660001, LOOPBACK_ECTYPE_WEIGHT = 40 };
+// The two names an inspection of an object's or a weight's users answers.
+extern const char* const kLoopbackEctypeNames[2];
 // The task share: the sample task, held and tracked at entry and handed in
 // at the sample NPC; the hand-in dialogue's text.
 enum : uint32_t { LOOPBACK_TASK_HELD = 1 };

@@ -238,6 +238,9 @@ class LoopbackGameWorld {
   void SendGridLeave(uint32_t id);
   void Refuse(uint32_t player, const char* what, const char* why, const char* notice = nullptr);
   void SendDamageList(CReleaseAction* release);
+  // The player's team tables and changed skill figures (uses, damage
+  // dealt), the creature sync's "s2c_team_damage" his statistics window reads.
+  void SendSkillStats(uint32_t player);
   // The deaths and level gains the engine told of, then the data changes.
   void Flush();
   uint32_t NextRandom();

@@ -15,6 +15,11 @@
 #include "loopback_args.h"
 
 const char* const kLoopbackQuizTexts[5] = {"哪一张图是红色的？", "A", "B", "C", "D"};
+const char kLoopbackSchoolTeacher[] = "青云子";
+const char kLoopbackSchoolStudent[] = "石小虎";
+const char kLoopbackSchoolPupil[] = "弟子";
+const char kLoopbackSchoolSeeker[] = "求师者";
+const char kLoopbackSchoolTalk[] = "每日勤加练习。";
 // What the server tells the player of an answer, on the system channel.
 const char kQuizRight[] = "回答正确，感谢配合。";
 const char kQuizWrong[] = "回答错误，请重新作答。";
@@ -71,7 +76,7 @@ bool LoopbackServer::SendCommunityEntry(EV_NetClientTcp* s) {
       !SendEventTo(s, "sev_rank_error_code", {I(LOOPBACK_RANK_ERROR)}, "rank"))
     return false;
   if (m_clientData.FindSystemId("school") > 0 &&
-      !SendEventTo(s, "sev_teacher_add_student_success", {S("Master"), S("Pupil")}, "school"))
+      !SendEventTo(s, "sev_teacher_add_student_success", {S(kLoopbackSchoolTeacher), S(kLoopbackSchoolStudent)}, "school"))
     return false;
   if (m_clientData.FindSystemId("antirobot") > 0) {
     if (!SendQuiz(s)) return false;
@@ -121,11 +126,11 @@ bool LoopbackServer::OnCommunityRequest(EV_NetClientTcp* s, const LoopbackEvent&
   if (name == "cev_refresh_self_school" || name == "cev_refresh_teacher_school") {
     auto page = std::make_unique<SSchoolPage>();
     page->teacherId = 5001;
-    std::snprintf(page->teacherName, sizeof(page->teacherName), "%s", "Master");
+    std::snprintf(page->teacherName, sizeof(page->teacherName), "%s", kLoopbackSchoolTeacher);
     page->values[4] = 2;
     for (int i = 0; i < 2; ++i) {
       page->lines[i].roleId = 6001 + static_cast<uint64_t>(i);
-      std::snprintf(page->lines[i].name, sizeof(page->lines[i].name), "Pupil%d", i + 1);
+      std::snprintf(page->lines[i].name, sizeof(page->lines[i].name), "%s%d", kLoopbackSchoolPupil, i + 1);
     }
     ev_base::EvMemPacket p(64000, 2040);
     p.BeginWrite();
@@ -136,7 +141,7 @@ bool LoopbackServer::OnCommunityRequest(EV_NetClientTcp* s, const LoopbackEvent&
   }
   if (name == "cev_view_school_talk" && a.size() >= 1) {
     SSchoolTalkPage page;
-    page.items.push_back({"Master", "Practise every day."});
+    page.items.push_back({kLoopbackSchoolTeacher, kLoopbackSchoolTalk});
     page.count = 1;
     ev_base::EvMemPacket p(64000, 2040);
     p.BeginWrite();
@@ -148,7 +153,7 @@ bool LoopbackServer::OnCommunityRequest(EV_NetClientTcp* s, const LoopbackEvent&
     board->count = 2;
     for (int i = 0; i < 2; ++i) {
       board->lines[i].roleId = 7001 + static_cast<uint64_t>(i);
-      std::snprintf(board->lines[i].name, sizeof(board->lines[i].name), "Seeker%d", i + 1);
+      std::snprintf(board->lines[i].name, sizeof(board->lines[i].name), "%s%d", kLoopbackSchoolSeeker, i + 1);
       board->lines[i].values[0] = 10 + i;
     }
     ev_base::EvMemPacket p(64000, 2040);
@@ -158,7 +163,7 @@ bool LoopbackServer::OnCommunityRequest(EV_NetClientTcp* s, const LoopbackEvent&
   }
   if (name == "cev_invite_student") return SendEventTo(s, "sev_school_error_code", {I(LOOPBACK_SCHOOL_ERROR)}, "school");
   if (name == "CEV_ATTI_ROBOT_GETCODE")
-    return SendEventTo(s, "SEV_ANTI_ROBOT_SENDCODE", {S("new pictures")}, "antirobot") && SendQuiz(s);
+    return SendEventTo(s, "SEV_ANTI_ROBOT_SENDCODE", {S("新的图片")}, "antirobot") && SendQuiz(s);
   if (name == "cev_ar_answer") {
     // The red picture is the first; a wrong answer is told and asked again,
     // a right one is told and lifts the lock.

@@ -12,10 +12,15 @@
 #include "support/loopback/loopback_user.h"
 #include "loopback_args.h"
 
-const char kLoopbackDungeonTeamName[] = "Wolves";
+const char kLoopbackDungeonTeamName[] = "苍狼队";
 const char kLoopbackDungeonMessage[] =
-    "<UiRichText><Line><Items><Item text=\"The arena opens.\"/></Items></Line></UiRichText>";
-const char kLoopbackDungeonBulletin[] = "Hold the gate";
+    "<UiRichText><Line><Items><Item text=\"竞技场开放了。\"/></Items></Line></UiRichText>";
+const char kLoopbackDungeonBulletin[] = "守住大门";
+const char kLoopbackDungeonRookie[] = "石头";
+const char kLoopbackDungeonNewbie[] = "牛小新";
+const char kLoopbackDungeonRival[] = "韩冷";
+const char kLoopbackDungeonInviter[] = "方寒";
+const char kLoopbackDungeonInviterTeam[] = "猛虎队";
 
 namespace {
 
@@ -53,8 +58,8 @@ void WriteTeam(ev_base::EvMemPacket& p, const LoopbackRole& role) {
   uint16_t count = 3;
   p.SerializeValue(count);
   WriteMember(p, role.dbid, role.name, DUNGEON_OFFICIAL_LEADER, static_cast<uint8_t>(role.level), 1);
-  WriteMember(p, LOOPBACK_DUNGEON_FRIEND, "Friend", DUNGEON_OFFICIAL_SUBLEADER, 45, 1);
-  WriteMember(p, LOOPBACK_DUNGEON_ROOKIE, "Rookie", DUNGEON_OFFICIAL_MEMBER, 31, 0);
+  WriteMember(p, LOOPBACK_DUNGEON_FRIEND, kLoopbackTeamFriendName, DUNGEON_OFFICIAL_SUBLEADER, 45, 1);
+  WriteMember(p, LOOPBACK_DUNGEON_ROOKIE, kLoopbackDungeonRookie, DUNGEON_OFFICIAL_MEMBER, 31, 0);
 }
 
 void WriteRanks(ev_base::EvMemPacket& p, int32_t kind) {
@@ -62,8 +67,8 @@ void WriteRanks(ev_base::EvMemPacket& p, int32_t kind) {
   p.SerializeValue(count);
   for (uint16_t i = 0; i < count; ++i) {
     SDungeonTeamRankEntry e;
-    e.teamName = i == 0 ? kLoopbackDungeonTeamName : "Bears";
-    e.leaderName = i == 0 ? "Leader" : "Bruin";
+    e.teamName = i == 0 ? kLoopbackDungeonTeamName : "黑熊队";
+    e.leaderName = i == 0 ? "狼王" : "熊霸";
     e.score = kind == 0 ? 2100 - 600 * i : 700;
     e.averageLevel = static_cast<uint8_t>(40 - i);
     e.Serialize(p);
@@ -91,7 +96,7 @@ bool LoopbackServer::SendDungeonEntry(EV_NetClientTcp* s, Session& state) {
   WriteTeam(team, *role);
   ev_base::EvMemPacket joined(1024, 0);
   joined.BeginWrite();
-  WriteMember(joined, LOOPBACK_DUNGEON_NEWBIE, "Newbie", DUNGEON_OFFICIAL_MEMBER, 30, 1);
+  WriteMember(joined, LOOPBACK_DUNGEON_NEWBIE, kLoopbackDungeonNewbie, DUNGEON_OFFICIAL_MEMBER, 30, 1);
   const int64_t rookie = LOOPBACK_DUNGEON_ROOKIE;
   ev_base::EvMemPacket pvp(4096, 0), pve(4096, 0);
   pvp.BeginWrite();
@@ -102,11 +107,11 @@ bool LoopbackServer::SendDungeonEntry(EV_NetClientTcp* s, Session& state) {
   CDungeon dungeon;
   dungeon.m_objectId = LOOPBACK_DUNGEON_ID;
   dungeon.m_classId = LOOPBACK_DUNGEON_CLASS;
-  dungeon.m_side1.m_name = "Blue";
-  dungeon.m_side2.m_name = "Red";
+  dungeon.m_side1.m_name = "蓝方";
+  dungeon.m_side2.m_name = "红方";
   AddActor(dungeon.m_side1, role->name, LoopbackUserObjectId(*role), 3, 1);
-  AddActor(dungeon.m_side1, "Friend", LOOPBACK_TEAM_FRIEND_OBJECT, LOOPBACK_DUNGEON_FRIEND_KILLS, 0, 0);
-  AddActor(dungeon.m_side2, "Rival", LOOPBACK_TEAM_FRIEND_OBJECT + 1, 1, 2);
+  AddActor(dungeon.m_side1, kLoopbackTeamFriendName, LOOPBACK_TEAM_FRIEND_OBJECT, LOOPBACK_DUNGEON_FRIEND_KILLS, 0, 0);
+  AddActor(dungeon.m_side2, kLoopbackDungeonRival, LOOPBACK_TEAM_FRIEND_OBJECT + 1, 1, 2);
   ev_base::EvMemPacket record(16384, 0);
   record.BeginWrite();
   if (!dungeon.Serialize(record)) return false;
@@ -125,7 +130,7 @@ bool LoopbackServer::SendDungeonEntry(EV_NetClientTcp* s, Session& state) {
       !SendEventTo(s, "sev_dungeon_room_request",
                    {D(LOOPBACK_DUNGEON_ROOM), D(LOOPBACK_DUNGEON_CLASS), LoopbackArg::Int('b', 1)}, "dungeon") ||
       !SendEventTo(s, "sev_dungeon_bulletin", {S(kLoopbackDungeonBulletin)}, "dungeon") ||
-      !SendEventTo(s, "sev_dungeon_team_invite", {S("Inviter"), S("Tigers")}, "dungeon"))
+      !SendEventTo(s, "sev_dungeon_team_invite", {S(kLoopbackDungeonInviter), S(kLoopbackDungeonInviterTeam)}, "dungeon"))
     return false;
   LOOPBACK_INFO("loopback: game session %s: dungeon and dungeon team sent\n", s->GetName());
   return true;

@@ -17,6 +17,8 @@
 #include "support/loopback/loopback_server.h"
 #include "loopback_args.h"
 
+const char* const kLoopbackEctypeNames[2] = {"守卫", "斥候"};
+
 namespace {
 
 using loopback_args::Saved;
@@ -37,8 +39,8 @@ std::string InfoAnswer(int32_t kind, const std::vector<uint32_t>& numbers) {
   const bool names = kind == 3 || kind == 4;
   Put(p, uint32_t(names ? 2 : numbers.size()));
   if (names) {
-    PutText(p, "Warden");
-    PutText(p, "Scout");
+    PutText(p, kLoopbackEctypeNames[0]);
+    PutText(p, kLoopbackEctypeNames[1]);
   } else {
     for (uint32_t n : numbers) Put(p, n);
   }
@@ -79,7 +81,7 @@ bool LoopbackServer::SendEctypeShare(EV_NetClientTcp* s) {
     const char* name;
     uint8_t camp;
     uint16_t kills, deaths;
-  } records[] = {{LOOPBACK_ECTYPE_MEMBER, "Rival", 2, 3, 1}, {LOOPBACK_ECTYPE_MEMBER + 1, "Ally", 1, 5, 0}};
+  } records[] = {{LOOPBACK_ECTYPE_MEMBER, "韩冷", 2, 3, 1}, {LOOPBACK_ECTYPE_MEMBER + 1, "苏盟", 1, 5, 0}};
   for (const auto& r : records) {
     Put(full, r.id);
     Put(full, uint32_t(5));
@@ -111,12 +113,12 @@ bool LoopbackServer::SendEctypeShare(EV_NetClientTcp* s) {
                    "ectype") ||
       !SendEventTo(s, "ev_ectype_s2c_enter",
                    {LoopbackArg::Int('i', 6), LoopbackArg::Int('d', LOOPBACK_ECTYPE_MEMBER + 2), LoopbackArg::Int('c', 1),
-                    LoopbackArg::Text('s', "Newcomer")},
+                    LoopbackArg::Text('s', "新来者")},
                    "ectype") ||
       !SendEventTo(s, "ev_ectype_s2c_quit", {LoopbackArg::Int('i', 6), LoopbackArg::Int('d', LOOPBACK_ECTYPE_MEMBER)},
                    "ectype") ||
       !SendEventTo(s, "ev_ectype_s2c_msg_show",
-                   {LoopbackArg::Int('i', 0), LoopbackArg::Text('S', "The gates open."), LoopbackArg::Int('b', 0),
+                   {LoopbackArg::Int('i', 0), LoopbackArg::Text('S', "大门打开了。"), LoopbackArg::Int('b', 0),
                     LoopbackArg::Int('b', 1), LoopbackArg::Int('c', 0)},
                    "ectype") ||
       !SendEventTo(s, "ev_ectype_s2c_join_refresh", {LoopbackArg::Packet(Saved(join))}, "ectype") ||

@@ -489,15 +489,19 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.guild && got.systemName == "guild" &&
       got.event.def->name == "CEV_GUILD_QUERY_INFO" && !got.event.args.empty() && got.event.args[0].number == 0)
     return SendGuildPetInfo(s);
-  // Before the shop share, which takes every other system event it sees.
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.ordcal &&
       (got.systemName == "calendar" || got.systemName == "achieve" || got.systemName == "order"))
     return OnOrdCalRequest(s, got.event);
   const bool tradeTalk = talk && (got.event.args[0].number == LOOPBACK_SHOP_NPC_ID ||
                                   got.event.args[0].number == LOOPBACK_BANK_NPC_ID ||
                                   got.event.args[0].number == LOOPBACK_SALE_NPC_ID);
-  if (((id == C2S_SYS_EVENT && got.event.def) || tradeTalk) && m_scenario.shop)
-    return OnTradeRequest(s, state, got.event);
+  // The shop share takes the trade's systems and the warehouse item the
+  // inventory asks for; every other system's request goes on to its share.
+  const bool tradeSystem =
+      id == C2S_SYS_EVENT && got.event.def &&
+      (got.systemName == "business" || got.systemName == "bank" ||
+       (got.systemName == "item" && got.event.def->name == "cev_update_bank_item"));
+  if ((tradeSystem || tradeTalk) && m_scenario.shop) return OnTradeRequest(s, state, got.event);
   if (id == C2S_GAME_SYSTEM && m_scenario.task && got.systemName == "task") return OnTaskRequest(s, got.command, got.body);
   // The raid share makes the swap its leader asks for and tells it back.
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.raid && got.event.def->name == "ev_team_c2s_swap_mbr")

@@ -17,6 +17,7 @@ const char kLoopbackGuildName[] = "环回公会";
 const char kLoopbackGuildJoinerName[] = "新来的";
 const char kLoopbackGuildInviter[] = "林中客";
 const char kLoopbackTShopOwnerName[] = "商会";
+const char kLoopbackTShopBidderName[] = "铁壁公会";
 
 namespace {
 
@@ -128,7 +129,7 @@ bool LoopbackServer::SendGuildTShop(EV_NetClientTcp* s) {
     entry.ownerGuild = LOOPBACK_TSHOP_OWNER;
     entry.ownerGuildName = kLoopbackTShopOwnerName;
     entry.startTime = offer.second;
-    entry.buyerName = "Bidder";
+    entry.buyerName = kLoopbackTShopBidderName;
     entry.buyerPrice = 7000;
     entry.state = 1;
     shop.Add(entry);

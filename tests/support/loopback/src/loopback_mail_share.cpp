@@ -17,6 +17,15 @@
 const char kLoopbackFriendName[] = "林小雨";
 
 namespace {
+// A read letter from a fellow player, and the system's unread one with the
+// money and the sword.
+const char kLetterSender[] = "赵青山";
+const char kLetterTitle[] = "近来可好";
+const char kGiftSender[] = "系统";
+const char kGiftTitle[] = "新手礼包";
+}  // namespace
+
+namespace {
 
 using loopback_args::Saved;
 using loopback_args::Bytes;
@@ -75,8 +84,8 @@ bool LoopbackServer::SendMailShare(EV_NetClientTcp* s, Session& state) {
     ev_base::EvMemPacket p(ev_base::EvMemPacket::MAX_BYTES, 0);
     p.BeginWrite();
     Put(p, uint32_t(2 - (state.mail.deleted ? 1 : 0)));
-    if (!state.mail.deleted) WriteMail(p, LOOPBACK_MAIL_READ, "Bob", "hello", true, nullptr, 0);
-    WriteMail(p, LOOPBACK_MAIL_GIFT, "System", "gold", state.mail.giftRead, &state.mail, 0);
+    if (!state.mail.deleted) WriteMail(p, LOOPBACK_MAIL_READ, kLetterSender, kLetterTitle, true, nullptr, 0);
+    WriteMail(p, LOOPBACK_MAIL_GIFT, kGiftSender, kGiftTitle, state.mail.giftRead, &state.mail, 0);
     if (!SendSystemCommandTo(s, "mail", 1501, Bytes(p))) return false;
   }
   if (m_clientData.FindSystemId("friend") > 0) {
@@ -113,7 +122,7 @@ bool LoopbackServer::OnMailRequest(EV_NetClientTcp* s, Session& state, const Loo
     ev_base::EvMemPacket one(ev_base::EvMemPacket::MAX_BYTES, 0);
     one.BeginWrite();
     Put(one, uint32_t(3));  // the mail's flags changed
-    WriteMail(one, LOOPBACK_MAIL_GIFT, "System", "gold", mail.giftRead, &mail, 0);
+    WriteMail(one, LOOPBACK_MAIL_GIFT, kGiftSender, kGiftTitle, mail.giftRead, &mail, 0);
     return SendSystemCommandTo(s, "mail", 1502, Bytes(one));
   }
   if (name == "EV_C2S_UserDelMail" && a.size() >= 1) {

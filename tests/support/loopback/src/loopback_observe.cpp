@@ -4,7 +4,7 @@
 #include "shared/gs_misc/observe_data.h"
 #include "support/loopback/loopback_messages.h"
 
-const char kLoopbackObserveName[] = "Observed Wolf";
+const char kLoopbackObserveName[] = "受察灰狼";
 
 void WriteLoopbackObserve(ev_base::EvMemPacket& out, uint32_t objectId) {
   out.BeginWrite();

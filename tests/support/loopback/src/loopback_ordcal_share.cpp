@@ -104,6 +104,7 @@ bool LoopbackServer::OnOrdCalRequest(EV_NetClientTcp* s, const LoopbackEvent& re
     p.WriteString("fishing");
     for (uint32_t v : {uint32_t(LOOPBACK_CAL_EVENT), start, 0u, 0u, 0u, 7200u, 1u, 1u, 0u}) Put(p, v);
     Put(p, uint8_t(1));
+    LOOPBACK_INFO("loopback: game session %s: the calendar's activities sent\n", s->GetName());
     return SendEventTo(s, "EV_CALENDAR_S2C_RESPONSE", {LoopbackArg::Int('i', 1), LoopbackArg::Packet(Saved(p))},
                        "calendar") &&
            SendEventTo(s, "EV_CALENDAR_S2C_START", {LoopbackArg::Int('c', 1), LoopbackArg::Int('d', LOOPBACK_CAL_EVENT)},

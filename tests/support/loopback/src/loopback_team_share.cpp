@@ -1,7 +1,8 @@
 // The loopback server's team share ("team=1"): right after game entry the
-// player's team of two (the player leading, and "Friend"), written as the
-// shared team record writes it, then the loot mode, a join request from
-// "Asker" and an invitation from "Stranger", each through "team". The
+// player's team of two (the player leading, and kLoopbackTeamFriendName),
+// written as the shared team record writes it, then the loot mode, a join
+// request from kLoopbackTeamAsker and an invitation from
+// kLoopbackTeamStranger, each through "team". The
 // client's team requests are kept with every other request it sends.
 #include "base/core/ev_mem_packet.h"
 #include "loopback_log.h"
@@ -9,6 +10,10 @@
 #include "shared/gs_team/team_data.h"
 #include "support/loopback/loopback_server.h"
 #include "loopback_args.h"
+
+const char kLoopbackTeamFriendName[] = "柳青青";
+const char kLoopbackTeamAsker[] = "唐小刀";
+const char kLoopbackTeamStranger[] = "过路客";
 
 namespace {
 
@@ -45,7 +50,7 @@ bool LoopbackServer::SendTeamShare(EV_NetClientTcp* s, Session& state) {
   // Written field by field: a team object would link itself to the
   // creatures of whatever world shares this process.
   const CTeamMbr me = Member(static_cast<uint64_t>(role->dbid), 0, role->name);
-  const CTeamMbr friendly = Member(LOOPBACK_TEAM_FRIEND_ROLE, LOOPBACK_TEAM_FRIEND_OBJECT, "Friend");
+  const CTeamMbr friendly = Member(LOOPBACK_TEAM_FRIEND_ROLE, LOOPBACK_TEAM_FRIEND_OBJECT, kLoopbackTeamFriendName);
   ev_base::EvMemPacket p;
   p.BeginWrite();
   Put(p, uint32_t(1));  // the team's index
@@ -59,11 +64,11 @@ bool LoopbackServer::SendTeamShare(EV_NetClientTcp* s, Session& state) {
                    "team") ||
       !SendEventTo(s, "ev_team_s2c_set_attribute", {LoopbackArg::Int('i', 1), LoopbackArg::Int('i', 3)}, "team") ||
       !SendEventTo(s, "EV_TEAM_S2C_REQUEST",
-                   {LoopbackArg::Text('s', "Asker"), LoopbackArg::Int('i', 12), LoopbackArg::Int('i', 2),
+                   {LoopbackArg::Text('s', kLoopbackTeamAsker), LoopbackArg::Int('i', 12), LoopbackArg::Int('i', 2),
                     LoopbackArg::Int('d', 41)},
                    "team") ||
       !SendEventTo(s, "ev_team_s2c_invite",
-                   {LoopbackArg::Text('s', "Stranger"), LoopbackArg::Int('i', 20), LoopbackArg::Int('i', 1),
+                   {LoopbackArg::Text('s', kLoopbackTeamStranger), LoopbackArg::Int('i', 20), LoopbackArg::Int('i', 1),
                     LoopbackArg::Int('d', 42)},
                    "team"))
     return false;
@@ -77,7 +82,7 @@ bool LoopbackServer::SendRaidShare(EV_NetClientTcp* s, Session& state) {
   const LoopbackRole* role = a ? a->FindRole(a->lastRoleId) : nullptr;
   if (!role) return true;
   const CTeamMbr me = Member(static_cast<uint64_t>(role->dbid), 0, role->name);
-  CTeamMbr friendly = Member(LOOPBACK_TEAM_FRIEND_ROLE, LOOPBACK_TEAM_FRIEND_OBJECT, "Friend");
+  CTeamMbr friendly = Member(LOOPBACK_TEAM_FRIEND_ROLE, LOOPBACK_TEAM_FRIEND_OBJECT, kLoopbackTeamFriendName);
   ev_base::EvMemPacket p;
   p.BeginWrite();
   // The raid's header, then its four teams, each with its own header.

@@ -23,6 +23,9 @@ uint32_t U32At(const std::string& body, size_t offset) {
   return v;
 }
 
+// Where the finder's players stand.
+const char kArea[] = "围墙院落";
+
 void PutEntry(ev_base::EvMemPacket& p, uint32_t objectId, const char* name, const char* area, uint16_t level,
               uint8_t party) {
   p.WriteBytes(&objectId, 4);
@@ -51,10 +54,14 @@ bool LoopbackServer::OnTeamBuildRequest(EV_NetClientTcp* s, Session& state, int 
   const uint32_t type = U32At(body, 0), target = U32At(body, 4);
   ev_base::EvMemPacket p(1024, 16);
   p.BeginWrite();
+  // The player's own post is listed under his role's name.
+  LoopbackAccount* account = AccountOf(state);
+  const LoopbackRole* role = account ? account->FindRole(account->lastRoleId) : nullptr;
+  const std::string poster = role ? role->name : state.account;
   for (size_t i = 0; i + 8 <= state.teamBuildPost.size(); i += 8)
     if (U32At(state.teamBuildPost, i) == type && U32At(state.teamBuildPost, i + 4) == target)
-      PutEntry(p, LOOPBACK_SCENE_OBJECT_ID, state.account.c_str(), "Loopback", 10, 1);
-  PutEntry(p, LOOPBACK_TEAM_FRIEND_OBJECT, "Friend", "Loopback", 12, 2);
+      PutEntry(p, LOOPBACK_SCENE_OBJECT_ID, poster.c_str(), kArea, 10, 1);
+  PutEntry(p, LOOPBACK_TEAM_FRIEND_OBJECT, kLoopbackTeamFriendName, kArea, 12, 2);
   LOOPBACK_INFO("loopback: game session %s: team finder search %u %u\n", s->GetName(), type, target);
   return SendSystemCommandTo(s, "teambuild", TB_LIST,
                               std::string(reinterpret_cast<const char*>(p.GetByteBuffer()),

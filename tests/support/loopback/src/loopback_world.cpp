@@ -62,6 +62,7 @@ enum {
   WORLD_SCENE_GRID_ENTER = 102,
   WORLD_SCENE_GRID_LEAVE = 104,
   WORLD_SYNC_SET_POSITION = 124,
+  WORLD_SYNC_TEAM_DAMAGE = 129,
   WORLD_SKILL_DAMAGE_LIST = 114,
   WORLD_TASK_RECORD = 81,
   WORLD_TASK_FINISHED = 83,
@@ -197,9 +198,14 @@ class LoopbackGameWorld::Listener : public CGameObject, public ILoopbackReleaseW
     if (m_world && c && c->IsUser()) m_world->m_levelUps.push_back(static_cast<uint32_t>(c->GetObjectId()));
   }
   void OnStage(CReleaseAction* release, const char* event) override {
-    if (!m_world || !release->GetCaster()) return;
-    m_world->m_out->WorldEvent(0, event, {WorldC(WORLD_RELEASE_KIND), WorldW(release->GetSourceId())}, "skill");
-    (void)event;
+    // A stage is its caster's own news: his client keeps his own release in
+    // step with it, and any other client would take it for its own. A
+    // monster's stages are told to nobody; its viewers follow its use by
+    // the damage list.
+    CGameCreature* caster = release->GetCaster();
+    if (!m_world || !caster || !caster->IsUser()) return;
+    m_world->m_out->WorldEvent(static_cast<uint32_t>(caster->GetObjectId()), event,
+                               {WorldC(WORLD_RELEASE_KIND), WorldW(release->GetSourceId())}, "skill");
   }
   void OnDamageList(CReleaseAction* release) override {
     if (m_world) m_world->SendDamageList(release);
@@ -764,13 +770,13 @@ void LoopbackGameWorld::OnSkillUse(uint32_t player, int32_t skillId, const std::
     const std::string why = "the use checks fail: " + (message.empty() ? std::string("no reason given") : message);
     return refuse(why.c_str(), message.c_str());
   }
-  m_out->WorldEvent(0, "sev_skill_use_begin", {WorldW(skillId), LoopbackArg::Packet([&] {
-                                                 ev_base::EvMemPacket t(16, 8);
-                                                 t.BeginWrite();
-                                                 Put(t, kind);
-                                                 if (carriesId) Put(t, targetId);
-                                                 return WorldSaved(t);
-                                               }())},
+  m_out->WorldEvent(player, "sev_skill_use_begin", {WorldW(skillId), LoopbackArg::Packet([&] {
+                                                      ev_base::EvMemPacket t(16, 8);
+                                                      t.BeginWrite();
+                                                      Put(t, kind);
+                                                      if (carriesId) Put(t, targetId);
+                                                      return WorldSaved(t);
+                                                    }())},
                     "skill");
   CGsSkill* system = FindGsSkill();
   ISkillOperator* op = system ? system->GetSkillOperator() : nullptr;
@@ -970,6 +976,23 @@ void LoopbackGameWorld::SendDamageList(CReleaseAction* release) {
   m_out->WorldCommand(0, "skill", WORLD_SKILL_DAMAGE_LIST, body);
   for (int i = 0; i < count; ++i)
     if (FindPlayer(list[static_cast<size_t>(i)].objectId)) m_dirtyPlayers.push_back(list[static_cast<size_t>(i)].objectId);
+  // A player's skill adds what it dealt to others to its damage total; his
+  // statistics window lists it once the use is counted too.
+  CSkillInstance* used = caster->IsUser() && release->GetKind() == RELEASE_SKILL && caster->GetSkills()
+                             ? caster->GetSkills()->FindSkill(release->GetSourceId())
+                             : nullptr;
+  if (used) {
+    int64_t dealt = 0;
+    for (int i = 0; i < count; ++i) {
+      const SDamageInfo& e = list[static_cast<size_t>(i)];
+      if (e.objectId != attacker && e.amount > 0) dealt += e.amount;
+    }
+    if (dealt > 0) {
+      const int64_t total = static_cast<int64_t>(used->m_stats.damageTotal) + dealt;
+      used->m_stats.damageTotal = static_cast<int32_t>(total > INT32_MAX ? INT32_MAX : total);
+      used->m_stats.flag = 1;
+    }
+  }
   // The launch's own scripts may have changed the caster (a blow builds
   // the fighter's class gauge).
   if (caster->IsUser()) m_dirtyPlayers.push_back(attacker);
@@ -1001,6 +1024,36 @@ void LoopbackGameWorld::Flush() {
   std::sort(dirty.begin(), dirty.end());
   dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
   for (uint32_t id : dirty) SendDataChange(id);
+  // A use counted or a blow's damage added marks its skill changed.
+  for (uint32_t id : m_players) {
+    CGameUser* user = FindPlayer(id);
+    if (!user || !user->GetSkills()) continue;
+    for (const auto& entry : user->GetSkills()->GetSkills())
+      if (entry.second->m_stats.flag) {
+        SendSkillStats(id);
+        break;
+      }
+  }
+}
+
+void LoopbackGameWorld::SendSkillStats(uint32_t player) {
+  CGameUser* user = FindPlayer(player);
+  if (!user || !user->GetSkills()) return;
+  // The team tables that changed (none without a team), then the skills
+  // whose figures changed since they were last sent.
+  ev_base::EvMemPacket p(ev_base::EvMemPacket::MAX_BYTES, 0);
+  p.BeginWrite();
+  std::string told;
+  for (const auto& entry : user->GetSkills()->GetSkills())
+    if (entry.second->m_stats.flag)
+      told += " " + std::to_string(entry.second->GetResId()) + ":" + std::to_string(entry.second->m_stats.useCount) +
+              "x" + std::to_string(entry.second->m_stats.damageTotal);
+  if (!user->SerializeTeamStats(p) || !user->SerializeSkills(p)) {
+    LOOPBACK_ERROR("loopback: world: the skill figures of player %u do not write\n", player);
+    return;
+  }
+  LOOPBACK_INFO("loopback: world: player %u's skill figures (skill:uses x damage):%s\n", player, told.c_str());
+  m_out->WorldCommand(player, "sync", WORLD_SYNC_TEAM_DAMAGE, Bytes(p));
 }
 
 void LoopbackGameWorld::OnDeath(CGameCreature* dead, CGameCreature* killer) {
