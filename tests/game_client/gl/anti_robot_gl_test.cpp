@@ -64,50 +64,23 @@ std::string Saved(ev_base::EvMemPacket& p) {
   return s;
 }
 
-class GlWorldClient : public clienttest::ClientTest {
- public:
-  void TestBody() override {}
-  bool Begin() {
-    ClientTest::SetUp();
-    if (HasFatalFailure()) return false;
-    clienttest::Put("client_engine.ini", EngineIni());
+class GlRobotClient : public worldgl::WorldLayerClient {
+ protected:
+  void Prepare() override {
     clienttest::Put("local/local_and_language.ini", "[path]\npath = \"chs\"\n");
     clienttest::Put("local/common/config/anti_robot.lua", "AnswerTimeLimit = 60\n");
-    if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
-    if (!StartBase()) return false;
-    if (!worldgl::ShowWorldLayer()) return false;
-    return true;
   }
-  void End() { TearDown(); }
-  std::string Log() { return All(); }
 };
 
-class AntiRobotGlTest : public dx8test::Dx8Test {
+class AntiRobotGlTest : public worldgl::DesktopGlTest<GlRobotClient> {
  protected:
-  AntiRobotGlTest() : Dx8Test("gl") {}
-  void SetUp() override {
-    Dx8Test::SetUp();
-    ASSERT_TRUE(m_client.Begin()) << m_client.Log();
-    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
-    ASSERT_NE(m_device, nullptr);
-  }
+  AntiRobotGlTest() : DesktopGlTest(kClear) {}
   void TearDown() override {
     m_robot.reset();
-    m_client.End();
-    m_device = nullptr;
-    Dx8Test::TearDown();
-  }
-  std::vector<DWORD> Draw(UINT* width) {
-    EXPECT_TRUE(m_device->Clear(false, true, true, kClear, 1.0f, 0));
-    EXPECT_TRUE(m_device->BeginScene());
-    ui::EvUiGetDesktop().Draw();
-    m_device->EndScene();
-    UINT height = 0;
-    return BackBuffer(width, &height);
+    DesktopGlTest::TearDown();
   }
   static DWORD Rgb(uint32_t colour) { return 0xFF000000u | colour; }
 
-  GlWorldClient m_client;
   std::unique_ptr<CGSAntiRobotClt> m_robot;
 };
 

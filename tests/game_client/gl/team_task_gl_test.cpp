@@ -71,16 +71,13 @@ using worldgl::Near;
 
 const DWORD kTeamTaskClear = 0xFF104070u;
 
-class GlTeamClient : public clienttest::ClientTest {
+class GlTeamClient : public worldgl::WorldLayerClient {
  public:
-  void TestBody() override {}
-  bool Begin() {
-    ClientTest::SetUp();
-    if (HasFatalFailure()) return false;
-    clienttest::Put("client_engine.ini", EngineIni());
-    if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
-    if (!StartBase()) return false;
-    if (!worldgl::ShowWorldLayer()) return false;
+  CGameSystemMgr* manager = nullptr;
+  CGameUser* me = nullptr;
+
+ protected:
+  bool Started() override {
     if (!GetGameWorld()) SetGameWorld(new CGameWorld());
     manager = new CGameSystemMgr();
     CGameSystemMgr::SetCurrent(manager);
@@ -96,7 +93,7 @@ class GlTeamClient : public clienttest::ClientTest {
     FindGsTaskClt()->OnEnterWorld(me);
     return true;
   }
-  void End() {
+  void Ending() override {
     if (CGameSystemTaskClt* tasks = FindGsTaskClt()) tasks->OnLeaveWorld(me);
     if (CGameSystemTeamClt* team = FindGsTeamClt()) team->OnUserLeaveWorld(me);
     SetUser(nullptr);
@@ -108,37 +105,12 @@ class GlTeamClient : public clienttest::ClientTest {
     }
     ResetTeamSystemSlot();
     SetTaskTable(nullptr);
-    TearDown();
   }
-  std::string Log() { return All(); }
-  CGameSystemMgr* manager = nullptr;
-  CGameUser* me = nullptr;
 };
 
-class TeamTaskGlTest : public dx8test::Dx8Test {
+class TeamTaskGlTest : public worldgl::DesktopGlTest<GlTeamClient> {
  protected:
-  TeamTaskGlTest() : Dx8Test("gl") {}
-  void SetUp() override {
-    Dx8Test::SetUp();
-    ASSERT_TRUE(m_client.Begin()) << m_client.Log();
-    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
-    ASSERT_NE(m_device, nullptr);
-  }
-  void TearDown() override {
-    m_client.End();
-    m_device = nullptr;
-    Dx8Test::TearDown();
-  }
-  std::vector<DWORD> Draw(UINT* width) {
-    EXPECT_TRUE(m_device->Clear(false, true, true, kTeamTaskClear, 1.0f, 0));
-    EXPECT_TRUE(m_device->BeginScene());
-    ui::EvUiGetDesktop().Draw();
-    m_device->EndScene();
-    UINT height = 0;
-    return BackBuffer(width, &height);
-  }
-
-  GlTeamClient m_client;
+  TeamTaskGlTest() : DesktopGlTest(kTeamTaskClear) {}
 };
 
 // The player and "Friend" (a quarter of his life) in a team, as the team

@@ -35,49 +35,22 @@ const DWORD kClear = 0xFF104070u;
 // The hit-point bar's background in the sample layout.
 const DWORD kBarBackground = 0xFF401010u;
 
-class GlAttribClient : public clienttest::ClientTest {
- public:
-  void TestBody() override {}
-  bool Begin() {
-    ClientTest::SetUp();
-    if (HasFatalFailure()) return false;
-    clienttest::Put("client_engine.ini", EngineIni());
-    clienttest::Put("local/local_and_language.ini", "[path]\npath = \"chs\"\n");
-    if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
-    if (!StartBase()) return false;
-    if (!worldgl::ShowWorldLayer()) return false;
+class GlAttribClient : public worldgl::WorldLayerClient {
+ protected:
+  void Prepare() override { clienttest::Put("local/local_and_language.ini", "[path]\npath = \"chs\"\n"); }
+  bool Started() override {
     if (!GetGameWorld()) SetGameWorld(new CGameWorld());
     return true;
   }
-  void End() {
-    SetUser(nullptr);
-    TearDown();
-  }
-  std::string Log() { return All(); }
+  void Ending() override { SetUser(nullptr); }
 };
 
-class AttribGlTest : public dx8test::Dx8Test {
+class AttribGlTest : public worldgl::DesktopGlTest<GlAttribClient> {
  protected:
-  AttribGlTest() : Dx8Test("gl") {}
-  void SetUp() override {
-    Dx8Test::SetUp();
-    ASSERT_TRUE(m_client.Begin()) << m_client.Log();
-    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
-    ASSERT_NE(m_device, nullptr);
-  }
+  AttribGlTest() : DesktopGlTest(kClear) {}
   void TearDown() override {
     if (m_user) m_user->m_pModel = nullptr;
-    m_client.End();
-    m_device = nullptr;
-    Dx8Test::TearDown();
-  }
-  std::vector<DWORD> Draw(UINT* width) {
-    EXPECT_TRUE(m_device->Clear(false, true, true, kClear, 1.0f, 0));
-    EXPECT_TRUE(m_device->BeginScene());
-    ui::EvUiGetDesktop().Draw();
-    m_device->EndScene();
-    UINT height = 0;
-    return BackBuffer(width, &height);
+    DesktopGlTest::TearDown();
   }
   // The first column of the bar's middle row that shows the background, or
   // the column after the bar when none does.
@@ -88,7 +61,6 @@ class AttribGlTest : public dx8test::Dx8Test {
     return r.right + 1;
   }
 
-  GlAttribClient m_client;
   CGameUser* m_user = nullptr;
   SModel m_model;
 };

@@ -84,17 +84,13 @@ int Channel(DWORD c, int shift) { return int((c >> shift) & 0xFF); }
 // Perceived brightness, 0..255.
 int Luma(DWORD c) { return (Channel(c, 16) * 299 + Channel(c, 8) * 587 + Channel(c, 0) * 114) / 1000; }
 
-class GlFramesClient : public clienttest::ClientTest {
- public:
-  void TestBody() override {}
-  bool Begin() {
-    ClientTest::SetUp();
-    if (HasFatalFailure()) return false;
-    clienttest::Put("client_engine.ini", EngineIni());
+class GlFramesClient : public worldgl::WorldLayerClient {
+ protected:
+  void Prepare() override {
     clienttest::Put("local/local_and_language.ini", "[path]\npath = \"chs\"\n");
     clienttest::PutSampleCreatureTables();
-    if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
-    if (!StartBase()) return false;
+  }
+  bool BeforeLayer() override {
     // Without the client no language is chosen: the tables are looked for
     // where the localisation's defaults lead.
     for (const auto& entry : std::filesystem::directory_iterator("local/common/creature")) {
@@ -103,12 +99,13 @@ class GlFramesClient : public clienttest::ClientTest {
     }
     for (const char* name : {"creature/exp.csv", "ip_special.csv"})
       clienttest::Put(GetLanguageDir() + name, clienttest::Read(std::string("local/chs/") + name));
-    if (!CreTables_Load()) return false;
-    if (!worldgl::ShowWorldLayer()) return false;
+    return CreTables_Load();
+  }
+  bool Started() override {
     if (!GetGameWorld()) SetGameWorld(new CGameWorld());
     return true;
   }
-  void End() {
+  void Ending() override {
     SetUser(nullptr);
     if (CGameWorld* world = GetGameWorld()) {
       for (CGameCreature* c = world->GetFirstCreature(); c; c = world->GetFirstCreature())
@@ -116,19 +113,15 @@ class GlFramesClient : public clienttest::ClientTest {
       world->CompletePendingDestructions();
     }
     CreTables_Unload();
-    TearDown();
   }
-  std::string Log() { return All(); }
 };
 
-class FramesGlTest : public dx8test::Dx8Test {
+class FramesGlTest : public worldgl::DesktopGlTest<GlFramesClient> {
  protected:
-  FramesGlTest() : Dx8Test("gl") {}
+  FramesGlTest() : DesktopGlTest(kClear) {}
   void SetUp() override {
-    Dx8Test::SetUp();
-    ASSERT_TRUE(m_client.Begin()) << m_client.Log();
-    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
-    ASSERT_NE(m_device, nullptr);
+    DesktopGlTest::SetUp();
+    if (HasFatalFailure()) return;
     m_frames = &GetUiLayerWorld()->GetCharacterFrames();
     // The sample's role: the first actor row of party 0.
     m_user = GetGameWorld()->CreateUser();
@@ -143,11 +136,6 @@ class FramesGlTest : public dx8test::Dx8Test {
     ASSERT_TRUE(m_user->SetModel(std::atoi(SampleCell("local/common/creature/actors.csv", "1", "ModelID").c_str())));
     SetUser(m_user);
     GetEventBroadcast()->BroadcastEvent2(&g_evCreEnterScene, EvArg('p', m_user), EvArg('p', nullptr));
-  }
-  void TearDown() override {
-    m_client.End();
-    m_device = nullptr;
-    Dx8Test::TearDown();
   }
   // The Grey Wolf of the sample world, selected and confirmed by the server.
   CFramesGlNpc* SelectWolf() {
@@ -213,7 +201,6 @@ class FramesGlTest : public dx8test::Dx8Test {
     EXPECT_GT(Count(frame, onFill, text), 6) << "no numbers on the fill";
   }
 
-  GlFramesClient m_client;
   CUiCharacter* m_frames = nullptr;
   CGameUser* m_user = nullptr;
 };

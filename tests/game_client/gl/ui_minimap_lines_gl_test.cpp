@@ -25,43 +25,9 @@ using worldgl::EngineIni;
 
 const DWORD kClear = 0xFF000000u;
 
-class GlWorldClient : public clienttest::ClientTest {
- public:
-  void TestBody() override {}
-  bool Begin() {
-    ClientTest::SetUp();
-    if (HasFatalFailure()) return false;
-    clienttest::Put("client_engine.ini", EngineIni());
-    if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
-    if (!StartBase()) return false;
-    return worldgl::ShowWorldLayer();
-  }
-  void End() { TearDown(); }
-  std::string Log() { return All(); }
-};
-
-class MinimapLinesGlTest : public dx8test::Dx8Test {
+class MinimapLinesGlTest : public worldgl::DesktopGlTest<> {
  protected:
-  MinimapLinesGlTest() : Dx8Test("gl") {}
-  void SetUp() override {
-    Dx8Test::SetUp();
-    ASSERT_TRUE(m_client.Begin()) << m_client.Log();
-    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
-    ASSERT_NE(m_device, nullptr);
-  }
-  void TearDown() override {
-    m_client.End();
-    m_device = nullptr;
-    Dx8Test::TearDown();
-  }
-  std::vector<DWORD> Draw(UINT* width) {
-    EXPECT_TRUE(m_device->Clear(false, true, true, kClear, 1.0f, 0));
-    EXPECT_TRUE(m_device->BeginScene());
-    ui::EvUiGetDesktop().Draw();
-    m_device->EndScene();
-    UINT height = 0;
-    return BackBuffer(width, &height);
-  }
+  MinimapLinesGlTest() : DesktopGlTest(kClear) {}
   // Pixels of the text's pure green inside the rectangle.
   static int Green(const std::vector<DWORD>& frame, UINT width, const ui::SUiRect& r) {
     int n = 0;
@@ -73,8 +39,6 @@ class MinimapLinesGlTest : public dx8test::Dx8Test {
       }
     return n;
   }
-
-  GlWorldClient m_client;
 };
 
 TEST_F(MinimapLinesGlTest, ThePositionLineShowsItsWholeText) {

@@ -29,18 +29,15 @@ using worldgl::Near;
 
 const DWORD kClear = 0xFF406080u;
 
-class GlLoginClient : public clienttest::ClientTest {
- public:
-  void TestBody() override {}
-  bool Begin() {
-    ClientTest::SetUp();
-    if (HasFatalFailure()) return false;
-    clienttest::Put("client_engine.ini", EngineIni());
-    if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
-    // The client's own texts, the quality names among them.
+// The login layer instead of the world's, over the client's own texts (the
+// quality names among them).
+class GlLoginClient : public worldgl::WorldLayerClient {
+ protected:
+  void Prepare() override {
     clienttest::Put("local/chs/language/message.csv",
                     clienttest::Read(EV_CLIENT_DIR "/local/chs/language/message.csv"));
-    if (!StartBase()) return false;
+  }
+  bool ShowLayer() override {
     for (int i = UiMain::LAYER_SELECT; i < UiMain::LAYER_SLOTS; ++i) UiMain::SetLayerMaker(i, nullptr);
     if (!CGsLocalize::GetInstance()->Init(nullptr)) return false;
     delete g_pUiMain;
@@ -49,8 +46,6 @@ class GlLoginClient : public clienttest::ClientTest {
     g_pUiMain->SetLayer(UiMain::LAYER_LOGIN);
     return true;
   }
-  void End() { TearDown(); }
-  std::string Log() { return All(); }
 };
 
 // The colour a fill of ARGB `over` leaves on `under`.
@@ -64,35 +59,17 @@ DWORD Blend(DWORD under, DWORD over) {
   return out;
 }
 
-class VideoSettingGlTest : public dx8test::Dx8Test {
+class VideoSettingGlTest : public worldgl::DesktopGlTest<GlLoginClient> {
  protected:
-  VideoSettingGlTest() : Dx8Test("gl") {}
-  void SetUp() override {
-    Dx8Test::SetUp();
-    ASSERT_TRUE(m_client.Begin()) << m_client.Log();
-    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
-    ASSERT_NE(m_device, nullptr);
-  }
+  VideoSettingGlTest() : DesktopGlTest(kClear) {}
   void TearDown() override {
     CUiVideoSetting::DestroyInstance();
-    m_client.End();
-    m_device = nullptr;
-    Dx8Test::TearDown();
-  }
-  std::vector<DWORD> Draw(UINT* width) {
-    EXPECT_TRUE(m_device->Clear(false, true, true, kClear, 1.0f, 0));
-    EXPECT_TRUE(m_device->BeginScene());
-    ui::EvUiGetDesktop().Draw();
-    m_device->EndScene();
-    UINT height = 0;
-    return BackBuffer(width, &height);
+    DesktopGlTest::TearDown();
   }
   static DWORD Colour(const char* path) {
     ui::EvUiWidget* w = clienttest::FindUiWidget(path);
     return w ? w->GetBackgroundColor() : 0;
   }
-
-  GlLoginClient m_client;
 };
 
 TEST_F(VideoSettingGlTest, TheWindowVeilsTheLoginScreenWithTheFormColours) {

@@ -60,47 +60,9 @@ SFill FirstFill(const char* description, const std::string& picture) {
   return fill;
 }
 
-class GlWorldClient : public clienttest::ClientTest {
- public:
-  void TestBody() override {}
-  bool Begin() {
-    ClientTest::SetUp();
-    if (HasFatalFailure()) return false;
-    clienttest::Put("client_engine.ini", EngineIni());
-    if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
-    if (!StartBase()) return false;
-    if (!worldgl::ShowWorldLayer()) return false;
-    return true;
-  }
-  void End() { TearDown(); }
-  std::string Log() { return All(); }
-};
-
-class WorldMapLayerGlTest : public dx8test::Dx8Test {
+class WorldMapLayerGlTest : public worldgl::DesktopGlTest<> {
  protected:
-  WorldMapLayerGlTest() : Dx8Test("gl") {}
-  void SetUp() override {
-    Dx8Test::SetUp();
-    ASSERT_TRUE(m_client.Begin()) << m_client.Log();
-    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
-    ASSERT_NE(m_device, nullptr);
-  }
-  void TearDown() override {
-    m_client.End();
-    // The client's fixture has shut the engines and the localisation down.
-    m_device = nullptr;
-    Dx8Test::TearDown();
-  }
-  std::vector<DWORD> Draw(UINT* width) {
-    EXPECT_TRUE(m_device->Clear(false, true, true, kClear, 1.0f, 0));
-    EXPECT_TRUE(m_device->BeginScene());
-    ui::EvUiGetDesktop().Draw();
-    m_device->EndScene();
-    UINT height = 0;
-    return BackBuffer(width, &height);
-  }
-
-  GlWorldClient m_client;
+  WorldMapLayerGlTest() : DesktopGlTest(kClear) {}
 };
 
 TEST_F(WorldMapLayerGlTest, TheContinentPictureFillsItsPlaceOverTheWorldLayer) {

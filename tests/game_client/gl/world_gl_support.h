@@ -4,13 +4,18 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "client_test_support.h"
 #include "dx8_test_support.h"
+#include "graph/evg_graph.h"
 #include "graph/evg_image.h"
+#include "ui/evui_desktop.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
@@ -70,5 +75,66 @@ inline bool ShowWorldLayer() {
   world->Show();
   return true;
 }
+
+// The sample client a gl test starts: the engines over the sample pack,
+// then the world layer shown. A test's own client writes its files before
+// the start (Prepare), adds what it needs once the engines run (Started) and
+// takes it down again before the engines stop (Ending).
+class WorldLayerClient : public clienttest::ClientTest {
+ public:
+  void TestBody() override {}
+  bool Begin() {
+    ClientTest::SetUp();
+    if (HasFatalFailure()) return false;
+    clienttest::Put("client_engine.ini", EngineIni());
+    Prepare();
+    if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
+    if (!StartBase()) return false;
+    return BeforeLayer() && ShowLayer() && Started();
+  }
+  void End() {
+    Ending();
+    TearDown();
+  }
+  std::string Log() { return All(); }
+
+ protected:
+  virtual void Prepare() {}
+  virtual bool BeforeLayer() { return true; }
+  virtual bool ShowLayer() { return ShowWorldLayer(); }
+  virtual bool Started() { return true; }
+  virtual void Ending() {}
+};
+
+// A gl test of the client's desktop on the Direct3D 8 device's gl back end:
+// the client started before the device is taken, stopped after.
+template <class Client = WorldLayerClient>
+class DesktopGlTest : public dx8test::Dx8Test {
+ protected:
+  explicit DesktopGlTest(DWORD clear = 0xFF104070u) : Dx8Test("gl"), m_clear(clear) {}
+  void SetUp() override {
+    Dx8Test::SetUp();
+    ASSERT_TRUE(m_client.Begin()) << m_client.Log();
+    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
+    ASSERT_NE(m_device, nullptr);
+  }
+  void TearDown() override {
+    m_client.End();
+    m_device = nullptr;
+    Dx8Test::TearDown();
+  }
+  // The desktop drawn over a frame cleared to the fixture's colour, read back.
+  std::vector<DWORD> Draw(UINT* width) {
+    EXPECT_TRUE(m_device->Clear(false, true, true, m_clear, 1.0f, 0));
+    EXPECT_TRUE(m_device->BeginScene());
+    ui::EvUiGetDesktop().Draw();
+    m_device->EndScene();
+    UINT height = 0;
+    return BackBuffer(width, &height);
+  }
+
+  Client m_client;
+  const DWORD m_clear;
+};
 
 }  // namespace worldgl
