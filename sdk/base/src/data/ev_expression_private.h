@@ -258,6 +258,13 @@ class EvExprCode {
     STEP_INT_CHAIN = 128,
     STEP_INT_AFFINE,
     STEP_INT_SCALE,
+    // A call (without arguments, with one constant argument, with two) whose
+    // result meets a fused run at once: with an integer result it goes
+    // straight on with the run's work: the code plus 0 for a run of
+    // STEP_INT_AFFINE, 1 for one of STEP_INT_SCALE.
+    STEP_CALL0_RUN = 136,
+    STEP_CALL1_RUN = 140,
+    STEP_CALL2_RUN = 144,
     // A call with one constant argument (STEP_CALL1_CONST) whose result meets
     // an integer right side at once: the next step, a STEP_INT_RIGHT one,
     // is done by this one and passed over.
@@ -291,6 +298,13 @@ class EvExprCode {
   // Gives each call with one constant argument followed by a lone integer
   // step the fused code.
   void FuseCallAndRight();
+  // Gives a call without arguments that took the first operator of a run
+  // into its own step (STEP_CALL0_INT_RIGHT) that operator back as a step of
+  // its own, so that the run fuses whole.
+  void SplitCallAndRun();
+  // Gives each call followed by a fused run it can go straight on with the
+  // code of both.
+  void FuseCallAndRun();
 
   // Most formulas are a few steps (a constant, a call and a comparison):
   // they are kept here, the longer ones in a block of their own.
