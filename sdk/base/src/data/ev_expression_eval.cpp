@@ -182,6 +182,10 @@ EvExprCode::EvExprCode(const EvExprNode* root, const std::vector<EvExprManager::
     steps = m_pMore.get();
   }
   std::copy(m_steps.begin(), m_steps.end(), steps);
+  // A fused run's work goes on at the step after the ones it stands for.
+  for (size_t i = 0; i < m_steps.size(); ++i)
+    if (steps[i].m_code >= STEP_INT_CHAIN && steps[i].m_code <= STEP_INT_SCALE)
+      steps[i].m_value.m_uRaw = reinterpret_cast<uintptr_t>(steps + i + 1 + steps[i].m_count);
   m_pSteps = steps;
   m_steps.clear();
   m_pLocalRoot = root && m_stackSize <= LOCAL_STACK ? root : reinterpret_cast<const EvExprNode*>(this);
@@ -466,8 +470,6 @@ void EvExprCode::FuseIntegerRuns() {
       chain.m_count = static_cast<uint8_t>(n);
       chain.m_id = static_cast<uint32_t>(m_ops.size() - first);
       chain.m_reciprocal = first;   // made a pointer once the operations stay put
-      // Where the last step of the run stands, from this one, in bytes.
-      chain.m_value.m_uRaw = n * sizeof(EvExprStep);
       steps.push_back(chain);
     } else {
       m_ops.resize(first);
@@ -786,16 +788,19 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
     goto*(++step)->m_pEntry;                      \
   } while (0)
 
-  if (!step) {
-    *reinterpret_cast<const void* const**>(stack) = kTable;
-    return nullptr;
-  }
   EvExprValue local[LOCAL_STACK];
-  if (!stack) stack = local;
-  EvExprValue* top = stack;   // the first free slot
+  EvExprValue* top = local;   // the first free slot
+  // The common case, Run's own stack, asks one question.
+  if (__builtin_expect(stack != nullptr, 0)) {
+    if (!step) {
+      *reinterpret_cast<const void* const**>(stack) = kTable;
+      return nullptr;
+    }
+    top = stack;
+  }
   // Only a failure needs the bottom again: kept in memory, it leaves the
   // registers to what every call reads.
-  EvExprValue* volatile bottom = stack;
+  EvExprValue* volatile bottom = top;
   goto* step->m_pEntry;
 
 end:
@@ -814,8 +819,8 @@ text:
   ++top;
   EV_NEXT;
 reserve:
+  // Only the tag matters until the call writes the slot.
   top->m_iTag = ET_NONE;
-  top->m_uRaw = 0;
   ++top;
   EV_NEXT;
 call: {
@@ -899,16 +904,15 @@ call1_const:
   ++top;
   EV_NEXT;
 // The work of a fused run on the integer on top; the step after goes next.
-#define EV_RUN_DONE(NEXT)                                                                   \
-  do {                                                                                      \
-    step = reinterpret_cast<const EvExprStep*>(reinterpret_cast<const char*>(step) +      \
-                                               step->m_value.m_uRaw);                       \
-    NEXT;                                                                                   \
+#define EV_RUN_DONE                                                   \
+  do {                                                                \
+    step = reinterpret_cast<const EvExprStep*>(step->m_value.m_uRaw); \
+    goto* step->m_pIntEntry;                                          \
   } while (0)
 #define EV_AFFINE_WORK                                                                                         \
   do {                                                                                                         \
     SetOnInt(top - 1, Wrap(static_cast<uint32_t>(top[-1].m_i) * step->m_pOps->m_mul + step->m_pOps->m_add)); \
-    EV_RUN_DONE(EV_NEXT_INT);                                                                                  \
+    EV_RUN_DONE;                                                                                  \
   } while (0)
 #define EV_SCALE_WORK                                                                                        \
   do {                                                                                                       \
@@ -916,14 +920,14 @@ call1_const:
     const uint32_t x = static_cast<uint32_t>(top[-1].m_i) * op[0].m_mul + op[0].m_add;                       \
     const int32_t q = DivideByConstant(Wrap(x), static_cast<int32_t>(op[1].m_add), op[1].m_reciprocal);     \
     SetOnInt(top - 1, Wrap(static_cast<uint32_t>(q) * op[2].m_mul + op[2].m_add));                          \
-    EV_RUN_DONE(EV_NEXT_INT);                                                                                \
+    EV_RUN_DONE;                                                                                \
   } while (0)
 int_chain:
   // Anything but an integer runs the steps of the run one by one.
   if (top[-1].m_iTag != ET_INTEGER) EV_NEXT;
 int_chain_known:
   SetOnInt(top - 1, Wrap(RunIntOps(static_cast<uint32_t>(top[-1].m_i), step->m_pOps, step->m_id)));
-  EV_RUN_DONE(EV_NEXT_INT);
+  EV_RUN_DONE;
 int_affine:
   if (top[-1].m_iTag != ET_INTEGER) EV_NEXT;
 int_affine_known:

@@ -218,7 +218,9 @@ struct EvExprStep {
   uint8_t m_code;        // a STEP_ code, or the operator kind itself
   uint8_t m_count;       // arguments of a call; the steps a fused run stands for
   uint32_t m_id;         // call id; the operations of a fused run
-  EvExprValue m_value;   // a constant without text, or an operator's constant right side
+  // A constant without text, or an operator's constant right side; of a
+  // fused run, the step after its steps (in m_uRaw).
+  EvExprValue m_value;
   union {
     const EvExprValue* m_pText;            // a constant with text, in the tree
     EvExprManager::ExprCall* m_pCall;      // the registered call (STEP_OTHER_CALL has none)
