@@ -237,6 +237,12 @@ void EvExprCode::Emit(const EvExprNode* node, int depth) {
       m_steps.push_back(MakeStep(STEP_RESERVE));
       Push(1);
     }
+    // A registered call of two arguments whose second is a constant without
+    // text writes that constant itself (iMax(x, 1), iMin(x, 100)).
+    const EvExprNode* second = reserve && node->m_pRight->m_pRight && !node->m_pRight->m_pRight->m_pRight
+                                   ? node->m_pRight->m_pRight->m_pLeft
+                                   : nullptr;
+    if (!call || !IsPlainConst(second) || depth + 1 > MAX_EMIT_DEPTH) second = nullptr;
     int count = 0;
     for (const EvExprNode* a = type == EO_CALL ? node->m_pRight : nullptr; a; a = a->m_pRight) {
       if (count >= MAX_ARGS) {
@@ -245,13 +251,20 @@ void EvExprCode::Emit(const EvExprNode* node, int depth) {
         Push(1);
         break;
       }
-      Emit(a->m_pLeft, depth + 1);
+      if (count == 1 && second)
+        Push(1);  // its slot, written by the call's step
+      else
+        Emit(a->m_pLeft, depth + 1);
       ++count;
     }
     // A call without a registered one goes the long way, so that the others
     // need not ask.
-    EvExprStep step =
-        MakeStep(!call ? STEP_OTHER_CALL : !reserve ? STEP_CALL0 : count == 2 ? STEP_CALL2 : STEP_CALL);
+    EvExprStep step = MakeStep(!call       ? STEP_OTHER_CALL
+                               : !reserve  ? STEP_CALL0
+                               : second    ? STEP_CALL2_CONST
+                               : count == 2 ? STEP_CALL2
+                                            : STEP_CALL);
+    if (second) step.m_value = *second->m_pValue;
     step.m_count = static_cast<uint8_t>(count);
     step.m_id = node->m_pValue->m_uId;
     step.m_pCall = call;
@@ -382,7 +395,8 @@ bool IsAffineKind(int kind) { return kind == EO_MUL || kind == EO_ADD || kind ==
 // A run of one step after a call of two arguments, one affine map, is fused
 // too: the call then goes straight on with it (see FuseCallAndRun).
 bool RunOfOneAfter(int code, const EvExprStep& right) {
-  return code == EvExprCode::STEP_CALL2 && IsAffineKind(right.m_code - EvExprCode::STEP_INT_RIGHT);
+  return (code == EvExprCode::STEP_CALL2 || code == EvExprCode::STEP_CALL2_CONST) &&
+         IsAffineKind(right.m_code - EvExprCode::STEP_INT_RIGHT);
 }
 
 // Whether a call without arguments that took an affine operator into its
@@ -434,6 +448,8 @@ void EvExprCode::FuseCallAndRun() {
       m_steps[i].m_code = static_cast<uint8_t>(STEP_CALL1_RUN + shape);
     else if (code == STEP_CALL2)
       m_steps[i].m_code = static_cast<uint8_t>(STEP_CALL2_RUN + shape);
+    else if (code == STEP_CALL2_CONST)
+      m_steps[i].m_code = static_cast<uint8_t>(STEP_CALL2C_RUN + shape);
   }
 }
 
@@ -480,7 +496,7 @@ void EvExprCode::FuseIntegerRuns() {
     i += n;
   }
   for (EvExprStep& s : steps)
-    if (s.m_code >= STEP_INT_CHAIN) s.m_pOps = m_ops.data() + s.m_reciprocal;
+    if (s.m_code >= STEP_INT_CHAIN && s.m_code <= STEP_INT_SCALE) s.m_pOps = m_ops.data() + s.m_reciprocal;
   m_steps.swap(steps);
 }
 
@@ -727,9 +743,9 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
       EV_C(8), EV_C(9), EV_C(10), EV_C(11), EV_C(12), EV_C(13), EV_C(14), EV_C(15),
       EV_C(16), EV_C(17), EV_C(18), EV_C(19), EV_C(20), EV_X, EV_X, EV_X,
       EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
-      &&int_chain, &&int_affine, &&int_scale, EV_X, EV_X, EV_X, EV_X, EV_X,
+      &&int_chain, &&int_affine, &&int_scale, EV_X, &&call2_const, EV_X, EV_X, EV_X,
       &&call0_affine, &&call0_scale, EV_X, EV_X, &&call1_affine, &&call1_scale, EV_X, EV_X,
-      &&call2_affine, &&call2_scale, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      &&call2_affine, &&call2_scale, EV_X, EV_X, &&call2c_affine, &&call2c_scale, EV_X, EV_X,
       EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
       EV_X, EV_X, EV_X, EV_X, EV_X, EV_K(5), EV_K(6), EV_K(7),
       EV_K(8), EV_K(9), EV_K(10), EV_K(11), EV_K(12), EV_K(13), EV_K(14), EV_K(15),
@@ -751,9 +767,9 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
       EV_C(8), EV_C(9), EV_C(10), EV_C(11), EV_C(12), EV_C(13), EV_C(14), EV_C(15),
       EV_C(16), EV_C(17), EV_C(18), EV_C(19), EV_C(20), EV_X, EV_X, EV_X,
       EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
-      &&int_chain_known, &&int_affine_known, &&int_scale_known, EV_X, EV_X, EV_X, EV_X, EV_X,
+      &&int_chain_known, &&int_affine_known, &&int_scale_known, EV_X, &&call2_const, EV_X, EV_X, EV_X,
       &&call0_affine, &&call0_scale, EV_X, EV_X, &&call1_affine, &&call1_scale, EV_X, EV_X,
-      &&call2_affine, &&call2_scale, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      &&call2_affine, &&call2_scale, EV_X, EV_X, &&call2c_affine, &&call2c_scale, EV_X, EV_X,
       EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
       EV_X, EV_X, EV_X, EV_X, EV_X, EV_K(5), EV_K(6), EV_K(7),
       EV_K(8), EV_K(9), EV_K(10), EV_K(11), EV_K(12), EV_K(13), EV_K(14), EV_K(15),
@@ -774,7 +790,8 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
                     EvExprCode::STEP_CALL0 == 31 && EvExprCode::STEP_CONST_RIGHT == 32 &&
                     EvExprCode::STEP_INT_RIGHT == 64 && EvExprCode::STEP_CALL0_INT_RIGHT == 96 &&
                     EvExprCode::STEP_INT_CHAIN == 128 && EvExprCode::STEP_INT_SCALE == 130 &&
-                    EvExprCode::STEP_CALL0_RUN == 136 &&
+                    EvExprCode::STEP_CALL2_CONST == 132 && EvExprCode::STEP_CALL0_RUN == 136 &&
+                    EvExprCode::STEP_CALL2C_RUN == 148 &&
                     EvExprCode::STEP_CALL1_RUN == 140 && EvExprCode::STEP_CALL2_RUN == 144 &&
                     EvExprCode::STEP_CALL1_INT_RIGHT == 160 && EvExprCode::STEP_LIMIT == 181,
                 "the table lists the codes in this order");
@@ -880,6 +897,10 @@ call: {
 call2:
   EV_CALL2;
   EV_NEXT;
+call2_const:
+  *top++ = step->m_value;
+  EV_CALL2;
+  EV_NEXT;
 other_call: {
   // The arguments over their reserved result slot, or the result on top
   // for a call without arguments.
@@ -965,6 +986,14 @@ call0:
   EV_CALL_RUN(EV_CALL1, call1_scale, EV_SCALE_WORK)
   EV_CALL_RUN(EV_CALL2, call2_affine, EV_AFFINE_WORK)
   EV_CALL_RUN(EV_CALL2, call2_scale, EV_SCALE_WORK)
+#define EV_CALL2C                  \
+  do {                             \
+    *top++ = step->m_value;        \
+    EV_CALL2;                      \
+  } while (0)
+  EV_CALL_RUN(EV_CALL2C, call2c_affine, EV_AFFINE_WORK)
+  EV_CALL_RUN(EV_CALL2C, call2c_scale, EV_SCALE_WORK)
+#undef EV_CALL2C
 #undef EV_CALL_RUN
 #undef EV_RUN_DONE
 #undef EV_AFFINE_WORK

@@ -260,13 +260,18 @@ class EvExprCode {
     STEP_INT_CHAIN = 128,
     STEP_INT_AFFINE,
     STEP_INT_SCALE,
-    // A call (without arguments, with one constant argument, with two) whose
+    // STEP_CALL2 whose second argument is a constant without text, which
+    // the step writes itself.
+    STEP_CALL2_CONST = 132,
+    // A call (without arguments, with one constant argument, with two, with
+    // two of which the second is a constant) whose
     // result meets a fused run at once: with an integer result it goes
     // straight on with the run's work: the code plus 0 for a run of
     // STEP_INT_AFFINE, 1 for one of STEP_INT_SCALE.
     STEP_CALL0_RUN = 136,
     STEP_CALL1_RUN = 140,
     STEP_CALL2_RUN = 144,
+    STEP_CALL2C_RUN = 148,  // of STEP_CALL2_CONST
     // A call with one constant argument (STEP_CALL1_CONST) whose result meets
     // an integer right side at once: the next step, a STEP_INT_RIGHT one,
     // is done by this one and passed over.

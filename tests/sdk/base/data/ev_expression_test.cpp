@@ -1220,40 +1220,47 @@ class FirstCall : public EvExprManager::ExprCall {
 
 // A call whose result meets a fused run goes on with the run's work in its
 // own step when the result is an integer, and leaves anything else to the
-// run's steps one by one: either way as the binary steps would.
+// run's steps one by one: either way as the binary steps would. A call of
+// two arguments whose second is a constant writes it in its own step.
 TEST_F(ExprTest, ACallGoesOnWithTheFusedRunAfterIt) {
   using Code = ex::EvExprCode;
   FirstCall first;
   ASSERT_TRUE(m.RegisterCall(&first));
   struct Case {
     std::vector<std::pair<const char*, const char*>> ops;
-    int codes[3];  // the call's step after a call without arguments, with one constant, with two; 0: none
+    // The call's step after a call without arguments, with one constant, with
+    // two, with two of which the second is a constant; 0: none.
+    int codes[4];
   };
-  const int c0 = Code::STEP_CALL0_RUN, c1 = Code::STEP_CALL1_RUN, c2 = Code::STEP_CALL2_RUN;
+  const int c0 = Code::STEP_CALL0_RUN, c1 = Code::STEP_CALL1_RUN, c2 = Code::STEP_CALL2_RUN,
+            c3 = Code::STEP_CALL2C_RUN;
   const Case cases[] = {
-      {{{"*", "3"}, {"+", "10"}}, {c0, c1, c2}},
-      {{{"+", "7"}, {"*", "120"}, {"/", "100"}, {"-", "3"}, {"+", "1"}}, {c0 + 1, c1 + 1, c2 + 1}},
-      {{{"*", "65536"}, {"*", "65536"}, {"+", "1"}}, {c0, c1, c2}},
-      {{{"-", "1"}, {"/", "-3"}}, {c0 + 1, c1 + 1, c2 + 1}},
+      {{{"*", "3"}, {"+", "10"}}, {c0, c1, c2, c3}},
+      {{{"+", "7"}, {"*", "120"}, {"/", "100"}, {"-", "3"}, {"+", "1"}}, {c0 + 1, c1 + 1, c2 + 1, c3 + 1}},
+      {{{"*", "65536"}, {"*", "65536"}, {"+", "1"}}, {c0, c1, c2, c3}},
+      {{{"-", "1"}, {"/", "-3"}}, {c0 + 1, c1 + 1, c2 + 1, c3 + 1}},
       // A lone operator: only a call of two arguments has no step of its own for it.
-      {{{"*", "2"}}, {0, 0, c2}},
-      {{{"-", "2147483647"}}, {0, 0, c2}},
-      {{{"/", "7"}, {"+", "1"}}, {0, c1 + 1, c2 + 1}},
-      {{{"%", "7"}, {"+", "1"}}, {0, 0, 0}},
+      {{{"*", "2"}}, {0, 0, c2, c3}},
+      {{{"-", "2147483647"}}, {0, 0, c2, c3}},
+      {{{"/", "7"}, {"+", "1"}}, {0, c1 + 1, c2 + 1, c3 + 1}},
+      {{{"%", "7"}, {"+", "1"}}, {0, 0, 0, 0}},
       // A zero divisor or a comparison ends the run; the division fails as it would alone.
-      {{{"+", "1"}, {"/", "0"}}, {0, 0, c2}},
-      {{{"*", "2"}, {">", "10"}}, {0, 0, c2}},
-      {{{"*", "2"}, {"-", "1"}, {"<=", "10"}}, {c0, c1, c2}},
+      {{{"+", "1"}, {"/", "0"}}, {0, 0, c2, c3}},
+      {{{"*", "2"}, {">", "10"}}, {0, 0, c2, c3}},
+      {{{"*", "2"}, {"-", "1"}, {"<=", "10"}}, {c0, c1, c2, c3}},
   };
-  const std::vector<const char*> lefts[3] = {
+  const std::vector<const char*> lefts[4] = {
       {"GetLev", "None", "Fail"},
       {"Id(7)", "Id(-7)", "Id(2147483647)", "Id(2.5)", "Id('c')", "Id(\"ab\")", "Id(1 < 2)", "Fail(3)"},
+      {"iMin(5, GetLev)", "iMin(7, Id(2147483647))", "First(GetLev, GetLev)", "First(2.5, Id(1))",
+       "First(\"ab\", GetLev)", "First('c', \"x\")", "First(1 < 2, GetLev)", "iMin(Fail, GetLev)",
+       "iMin(1, Fail)", "Fail(1, GetLev)"},
       {"iMin(GetLev, 5)", "iMin(7, 2147483647)", "First(GetLev, 0)", "First(2.5, 1)", "First(\"ab\", 1)",
-       "First('c', 0)", "First(1 < 2, 0)", "iMin(Fail, 1)", "Fail(1, 2)"},
+       "First('c', 0)", "First(1 < 2, 0.5)", "iMin(Fail, 1)", "Fail(1, 2)"},
   };
   const int32_t levels[] = {INT32_MIN, -7, 0, 99, INT32_MAX};
   for (const Case& c : cases) {
-    for (int kind = 0; kind < 3; ++kind) {
+    for (int kind = 0; kind < 4; ++kind) {
       for (const char* left : lefts[kind]) {
         const RunCase run{c.ops, 0};
         const std::string text = RunText(left, run, false);
@@ -1265,11 +1272,15 @@ TEST_F(ExprTest, ACallGoesOnWithTheFusedRunAfterIt) {
         const bool registered = strncmp(left, "Fail", 4) != 0 && strncmp(left, "None", 4) != 0 &&
                                 !(kind == 1 && strchr(left, '"'));
         if (registered) {
+          EXPECT_EQ(HasStep(fused, Code::STEP_CALL2_CONST) || HasStep(fused, c3) || HasStep(fused, c3 + 1),
+                    kind == 3)
+              << text;
           if (c.codes[kind])
             EXPECT_TRUE(HasStep(fused, c.codes[kind])) << text;
           else
             EXPECT_FALSE(HasStep(fused, c0) || HasStep(fused, c0 + 1) || HasStep(fused, c1) ||
-                         HasStep(fused, c1 + 1) || HasStep(fused, c2) || HasStep(fused, c2 + 1))
+                         HasStep(fused, c1 + 1) || HasStep(fused, c2) || HasStep(fused, c2 + 1) ||
+                         HasStep(fused, c3) || HasStep(fused, c3 + 1))
                 << text;
         }
         for (int32_t level : levels) {
@@ -1584,8 +1595,8 @@ TEST_F(ExprTest, ALoneConstantHasTheStepsOfAWalkedConstant) {
     EXPECT_EQ(lone->m_pCode->StackSize(), 1) << text;
     EXPECT_EQ(steps[0].m_value.m_iTag, lone->m_pRoot->m_pValue->m_iTag) << text;
     EXPECT_EQ(steps[0].m_value.m_uRaw, lone->m_pRoot->m_pValue->m_uRaw) << text;
-    // The same constant as the second argument of a call is walked.
-    EvExprInst* walked = Compile(std::string("iMin(GetLev, ") + text + ")");
+    // The same constant as the first argument of a call is walked.
+    EvExprInst* walked = Compile(std::string("iMin(") + text + ", GetLev)");
     ASSERT_NE(walked, nullptr) << text;
     const ex::EvExprStep* w = walked->m_pCode->Steps();
     while (w->m_code != ex::EvExprCode::STEP_CONST) ++w;
