@@ -791,8 +791,8 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
                     EvExprCode::STEP_INT_RIGHT == 64 && EvExprCode::STEP_CALL0_INT_RIGHT == 96 &&
                     EvExprCode::STEP_INT_CHAIN == 128 && EvExprCode::STEP_INT_SCALE == 130 &&
                     EvExprCode::STEP_CALL2_CONST == 132 && EvExprCode::STEP_CALL0_RUN == 136 &&
-                    EvExprCode::STEP_CALL2C_RUN == 148 &&
                     EvExprCode::STEP_CALL1_RUN == 140 && EvExprCode::STEP_CALL2_RUN == 144 &&
+                    EvExprCode::STEP_CALL2C_RUN == 148 &&
                     EvExprCode::STEP_CALL1_INT_RIGHT == 160 && EvExprCode::STEP_LIMIT == 181,
                 "the table lists the codes in this order");
 #define EV_NEXT goto*(++step)->m_pEntry

@@ -263,11 +263,10 @@ class EvExprCode {
     // STEP_CALL2 whose second argument is a constant without text, which
     // the step writes itself.
     STEP_CALL2_CONST = 132,
-    // A call (without arguments, with one constant argument, with two, with
-    // two of which the second is a constant) whose
-    // result meets a fused run at once: with an integer result it goes
-    // straight on with the run's work: the code plus 0 for a run of
-    // STEP_INT_AFFINE, 1 for one of STEP_INT_SCALE.
+    // A call (STEP_CALL0, STEP_CALL1_CONST, STEP_CALL2, STEP_CALL2_CONST)
+    // whose result meets a fused run at once: an integer result goes
+    // straight on with the run's work. The code plus 0 before a
+    // STEP_INT_AFFINE, plus 1 before a STEP_INT_SCALE.
     STEP_CALL0_RUN = 136,
     STEP_CALL1_RUN = 140,
     STEP_CALL2_RUN = 144,
