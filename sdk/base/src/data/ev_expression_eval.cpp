@@ -167,8 +167,10 @@ EvExprCode::EvExprCode(const EvExprNode* root, const std::vector<EvExprManager::
   m_steps.clear();
   Emit(root, 0);
   m_steps.push_back(MakeStep(STEP_END));
+  SplitCallAndRun();
   FuseIntegerRuns();
   FuseCallAndRight();
+  FuseCallAndRun();
   // Each step carries its entry, so going to the next one is one jump.
   for (EvExprStep& s : m_steps) {
     s.m_pEntry = entries[s.m_code];
@@ -180,6 +182,10 @@ EvExprCode::EvExprCode(const EvExprNode* root, const std::vector<EvExprManager::
     steps = m_pMore.get();
   }
   std::copy(m_steps.begin(), m_steps.end(), steps);
+  // A fused run's work goes on at the step after the ones it stands for.
+  for (size_t i = 0; i < m_steps.size(); ++i)
+    if (steps[i].m_code >= STEP_INT_CHAIN && steps[i].m_code <= STEP_INT_SCALE)
+      steps[i].m_value.m_uRaw = reinterpret_cast<uintptr_t>(steps + i + 1 + steps[i].m_count);
   m_pSteps = steps;
   m_steps.clear();
   m_pLocalRoot = root && m_stackSize <= LOCAL_STACK ? root : reinterpret_cast<const EvExprNode*>(this);
@@ -231,6 +237,12 @@ void EvExprCode::Emit(const EvExprNode* node, int depth) {
       m_steps.push_back(MakeStep(STEP_RESERVE));
       Push(1);
     }
+    // A registered call of two arguments whose second is a constant without
+    // text writes that constant itself (iMax(x, 1), iMin(x, 100)).
+    const EvExprNode* second = reserve && node->m_pRight->m_pRight && !node->m_pRight->m_pRight->m_pRight
+                                   ? node->m_pRight->m_pRight->m_pLeft
+                                   : nullptr;
+    if (!call || !IsPlainConst(second) || depth + 1 > MAX_EMIT_DEPTH) second = nullptr;
     int count = 0;
     for (const EvExprNode* a = type == EO_CALL ? node->m_pRight : nullptr; a; a = a->m_pRight) {
       if (count >= MAX_ARGS) {
@@ -239,13 +251,20 @@ void EvExprCode::Emit(const EvExprNode* node, int depth) {
         Push(1);
         break;
       }
-      Emit(a->m_pLeft, depth + 1);
+      if (count == 1 && second)
+        Push(1);  // its slot, written by the call's step
+      else
+        Emit(a->m_pLeft, depth + 1);
       ++count;
     }
     // A call without a registered one goes the long way, so that the others
     // need not ask.
-    EvExprStep step =
-        MakeStep(!call ? STEP_OTHER_CALL : !reserve ? STEP_CALL0 : count == 2 ? STEP_CALL2 : STEP_CALL);
+    EvExprStep step = MakeStep(!call       ? STEP_OTHER_CALL
+                               : !reserve  ? STEP_CALL0
+                               : second    ? STEP_CALL2_CONST
+                               : count == 2 ? STEP_CALL2
+                                            : STEP_CALL);
+    if (second) step.m_value = *second->m_pValue;
     step.m_count = static_cast<uint8_t>(count);
     step.m_id = node->m_pValue->m_uId;
     step.m_pCall = call;
@@ -365,14 +384,85 @@ int ChainShape(std::vector<EvExprIntOp>& ops, size_t first) {
 
 }  // namespace
 
+namespace {
+
+bool IsIntRight(int code) {
+  return code >= EvExprCode::STEP_INT_RIGHT + EO_BITAND && code <= EvExprCode::STEP_INT_RIGHT + EO_OR;
+}
+
+bool IsAffineKind(int kind) { return kind == EO_MUL || kind == EO_ADD || kind == EO_SUB; }
+
+// A run of one step after a call of two arguments, one affine map, is fused
+// too: the call then goes straight on with it (see FuseCallAndRun).
+bool RunOfOneAfter(int code, const EvExprStep& right) {
+  return (code == EvExprCode::STEP_CALL2 || code == EvExprCode::STEP_CALL2_CONST) &&
+         IsAffineKind(right.m_code - EvExprCode::STEP_INT_RIGHT);
+}
+
+// Whether a call without arguments that took an affine operator into its
+// step is followed by a step the run of that operator would take in.
+bool SplitsFromCall(const EvExprStep& call, const EvExprStep& next) {
+  const int kind = call.m_code - EvExprCode::STEP_CALL0_INT_RIGHT;
+  if (call.m_code < EvExprCode::STEP_CALL0_INT_RIGHT || call.m_code >= EvExprCode::STEP_INT_CHAIN ||
+      !IsAffineKind(kind) || !IsIntRight(next.m_code))
+    return false;
+  const int following = next.m_code - EvExprCode::STEP_INT_RIGHT;
+  return IsAffineKind(following) || (following == EO_DIV && next.m_reciprocal != 0);
+}
+
+}  // namespace
+
+void EvExprCode::SplitCallAndRun() {
+  bool any = false;
+  for (size_t i = 0; i + 1 < m_steps.size() && !any; ++i) any = SplitsFromCall(m_steps[i], m_steps[i + 1]);
+  if (!any) return;
+  std::vector<EvExprStep> steps;
+  steps.reserve(m_steps.size() + 4);
+  for (size_t i = 0; i < m_steps.size(); ++i) {
+    const EvExprStep& s = m_steps[i];
+    if (i + 1 == m_steps.size() || !SplitsFromCall(s, m_steps[i + 1])) {
+      steps.push_back(s);
+      continue;
+    }
+    // The two steps the fused one stood for, as Emit makes them apart.
+    EvExprStep call = MakeStep(STEP_CALL0);
+    call.m_id = s.m_id;
+    call.m_pCall = s.m_pCall;
+    EvExprStep right = MakeStep(s.m_code - STEP_CALL0_INT_RIGHT + STEP_INT_RIGHT);
+    right.m_value = s.m_value;
+    steps.push_back(call);
+    steps.push_back(right);
+  }
+  m_steps.swap(steps);
+}
+
+void EvExprCode::FuseCallAndRun() {
+  for (size_t i = 0; i + 1 < m_steps.size(); ++i) {
+    const int next = m_steps[i + 1].m_code;
+    if (next != STEP_INT_AFFINE && next != STEP_INT_SCALE) continue;
+    const int shape = next - STEP_INT_AFFINE;
+    const int code = m_steps[i].m_code;
+    if (code == STEP_CALL0)
+      m_steps[i].m_code = static_cast<uint8_t>(STEP_CALL0_RUN + shape);
+    else if (code == STEP_CALL1_CONST)
+      m_steps[i].m_code = static_cast<uint8_t>(STEP_CALL1_RUN + shape);
+    else if (code == STEP_CALL2)
+      m_steps[i].m_code = static_cast<uint8_t>(STEP_CALL2_RUN + shape);
+    else if (code == STEP_CALL2_CONST)
+      m_steps[i].m_code = static_cast<uint8_t>(STEP_CALL2C_RUN + shape);
+  }
+}
+
 void EvExprCode::FuseIntegerRuns() {
-  // A run needs two integer steps in a row; most formulas have none, and
-  // are left as they are without building them again.
+  // A run needs two integer steps in a row (or one after a call of two
+  // arguments); most formulas have none, and are left as they are without
+  // building them again.
   bool pair = false;
   for (size_t i = 0; i + 1 < m_steps.size() && !pair; ++i) {
     const int a = m_steps[i].m_code;
     const int b = m_steps[i + 1].m_code;
-    pair = a > STEP_INT_RIGHT && a < STEP_CALL0_INT_RIGHT && b > STEP_INT_RIGHT && b < STEP_CALL0_INT_RIGHT;
+    pair = (a > STEP_INT_RIGHT && a < STEP_CALL0_INT_RIGHT && b > STEP_INT_RIGHT && b < STEP_CALL0_INT_RIGHT) ||
+           (IsIntRight(b) && RunOfOneAfter(a, m_steps[i + 1]));
   }
   if (!pair) return;
   std::vector<EvExprStep> steps;
@@ -390,7 +480,8 @@ void EvExprCode::FuseIntegerRuns() {
       if (!AddIntOp(m_ops, first, kind, s.m_value.m_i, kind == EO_DIV || kind == EO_MOD ? reciprocal : 0)) break;
       ++n;
     }
-    if (n >= 2) {
+    if (n >= 2 || (n == 1 && !steps.empty() && RunOfOneAfter(steps.back().m_code, m_steps[i]) &&
+                   m_ops.size() - first == 1 && m_ops[first].m_kind == EvExprIntOp::AFFINE)) {
       EvExprStep chain = MakeStep(ChainShape(m_ops, first));
       chain.m_count = static_cast<uint8_t>(n);
       chain.m_id = static_cast<uint32_t>(m_ops.size() - first);
@@ -405,7 +496,7 @@ void EvExprCode::FuseIntegerRuns() {
     i += n;
   }
   for (EvExprStep& s : steps)
-    if (s.m_code >= STEP_INT_CHAIN) s.m_pOps = m_ops.data() + s.m_reciprocal;
+    if (s.m_code >= STEP_INT_CHAIN && s.m_code <= STEP_INT_SCALE) s.m_pOps = m_ops.data() + s.m_reciprocal;
   m_steps.swap(steps);
 }
 
@@ -652,9 +743,9 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
       EV_C(8), EV_C(9), EV_C(10), EV_C(11), EV_C(12), EV_C(13), EV_C(14), EV_C(15),
       EV_C(16), EV_C(17), EV_C(18), EV_C(19), EV_C(20), EV_X, EV_X, EV_X,
       EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
-      &&int_chain, &&int_affine, &&int_scale, EV_X, EV_X, EV_X, EV_X, EV_X,
-      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
-      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      &&int_chain, &&int_affine, &&int_scale, EV_X, &&call2_const, EV_X, EV_X, EV_X,
+      &&call0_affine, &&call0_scale, EV_X, EV_X, &&call1_affine, &&call1_scale, EV_X, EV_X,
+      &&call2_affine, &&call2_scale, EV_X, EV_X, &&call2c_affine, &&call2c_scale, EV_X, EV_X,
       EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
       EV_X, EV_X, EV_X, EV_X, EV_X, EV_K(5), EV_K(6), EV_K(7),
       EV_K(8), EV_K(9), EV_K(10), EV_K(11), EV_K(12), EV_K(13), EV_K(14), EV_K(15),
@@ -676,9 +767,9 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
       EV_C(8), EV_C(9), EV_C(10), EV_C(11), EV_C(12), EV_C(13), EV_C(14), EV_C(15),
       EV_C(16), EV_C(17), EV_C(18), EV_C(19), EV_C(20), EV_X, EV_X, EV_X,
       EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
-      &&int_chain_known, &&int_affine_known, &&int_scale_known, EV_X, EV_X, EV_X, EV_X, EV_X,
-      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
-      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      &&int_chain_known, &&int_affine_known, &&int_scale_known, EV_X, &&call2_const, EV_X, EV_X, EV_X,
+      &&call0_affine, &&call0_scale, EV_X, EV_X, &&call1_affine, &&call1_scale, EV_X, EV_X,
+      &&call2_affine, &&call2_scale, EV_X, EV_X, &&call2c_affine, &&call2c_scale, EV_X, EV_X,
       EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
       EV_X, EV_X, EV_X, EV_X, EV_X, EV_K(5), EV_K(6), EV_K(7),
       EV_K(8), EV_K(9), EV_K(10), EV_K(11), EV_K(12), EV_K(13), EV_K(14), EV_K(15),
@@ -699,6 +790,9 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
                     EvExprCode::STEP_CALL0 == 31 && EvExprCode::STEP_CONST_RIGHT == 32 &&
                     EvExprCode::STEP_INT_RIGHT == 64 && EvExprCode::STEP_CALL0_INT_RIGHT == 96 &&
                     EvExprCode::STEP_INT_CHAIN == 128 && EvExprCode::STEP_INT_SCALE == 130 &&
+                    EvExprCode::STEP_CALL2_CONST == 132 && EvExprCode::STEP_CALL0_RUN == 136 &&
+                    EvExprCode::STEP_CALL1_RUN == 140 && EvExprCode::STEP_CALL2_RUN == 144 &&
+                    EvExprCode::STEP_CALL2C_RUN == 148 &&
                     EvExprCode::STEP_CALL1_INT_RIGHT == 160 && EvExprCode::STEP_LIMIT == 181,
                 "the table lists the codes in this order");
 #define EV_NEXT goto*(++step)->m_pEntry
@@ -711,19 +805,25 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
     goto*(++step)->m_pEntry;                      \
   } while (0)
 
-  if (!step) {
-    *reinterpret_cast<const void* const**>(stack) = kTable;
-    return nullptr;
-  }
   EvExprValue local[LOCAL_STACK];
-  if (!stack) stack = local;
-  EvExprValue* top = stack;   // the first free slot
+  EvExprValue* top = local;   // the first free slot
+  // The common case, Run's own stack, asks one question.
+  if (__builtin_expect(stack != nullptr, 0)) {
+    if (!step) {
+      *reinterpret_cast<const void* const**>(stack) = kTable;
+      return nullptr;
+    }
+    top = stack;
+  }
+  // Only a failure needs the bottom again: kept in memory, it leaves the
+  // registers to what every call reads.
+  EvExprValue* volatile bottom = top;
   goto* step->m_pEntry;
 
 end:
-  // The result moves over, its text with it.
+  // The result, the one value left, moves over, its text with it.
   if (HasText(m_result.m_iTag)) ReleaseText(m_result.m_pText);
-  CopyValue(&m_result, stack[0]);
+  CopyValue(&m_result, top[-1]);
   return &m_result;
 constant:
   *top++ = step->m_value;
@@ -736,8 +836,8 @@ text:
   ++top;
   EV_NEXT;
 reserve:
+  // Only the tag matters until the call writes the slot.
   top->m_iTag = ET_NONE;
-  top->m_uRaw = 0;
   ++top;
   EV_NEXT;
 call: {
@@ -775,25 +875,32 @@ call: {
   }
   EV_NEXT;
 }
-call2: {
-  // The call step for the common count, two: the same work with the count
-  // known, so without loops.
-  bool ok;
-  {
-    EvExprValue* pointers[2] = {top - 2, top - 1};
-    SetBool(top - 3, false);
-    ok = step->m_pCall->OnCall(inst, 2, pointers, top - 3);
-  }
-  if (HasText(top[-2].m_iTag)) ReleaseText(top[-2].m_pText);
-  if (HasText(top[-1].m_iTag)) ReleaseText(top[-1].m_pText);
-  top -= 2;
-  if (!ok) {
-    CallFailed(*step, top - 1);
-    --top;
-    goto fail;
-  }
+// The call step for the common count, two: the same work with the count
+// known, so without loops. Its result is on top after it.
+#define EV_CALL2                                                  \
+  do {                                                            \
+    bool ok;                                                      \
+    {                                                             \
+      EvExprValue* pointers[2] = {top - 2, top - 1};              \
+      SetBool(top - 3, false);                                    \
+      ok = step->m_pCall->OnCall(inst, 2, pointers, top - 3);     \
+    }                                                             \
+    if (HasText(top[-2].m_iTag)) ReleaseText(top[-2].m_pText);    \
+    if (HasText(top[-1].m_iTag)) ReleaseText(top[-1].m_pText);    \
+    top -= 2;                                                     \
+    if (!ok) {                                                    \
+      CallFailed(*step, top - 1);                                 \
+      --top;                                                      \
+      goto fail;                                                  \
+    }                                                             \
+  } while (0)
+call2:
+  EV_CALL2;
   EV_NEXT;
-}
+call2_const:
+  *top++ = step->m_value;
+  EV_CALL2;
+  EV_NEXT;
 other_call: {
   // The arguments over their reserved result slot, or the result on top
   // for a call without arguments.
@@ -817,33 +924,83 @@ call1_const:
   if (!RunCall1Const(inst, *step, top)) goto fail;
   ++top;
   EV_NEXT;
+// The work of a fused run on the integer on top; the step after goes next.
+#define EV_RUN_DONE                                                   \
+  do {                                                                \
+    step = reinterpret_cast<const EvExprStep*>(step->m_value.m_uRaw); \
+    goto* step->m_pIntEntry;                                          \
+  } while (0)
+#define EV_AFFINE_WORK                                                                                         \
+  do {                                                                                                         \
+    SetOnInt(top - 1, Wrap(static_cast<uint32_t>(top[-1].m_i) * step->m_pOps->m_mul + step->m_pOps->m_add)); \
+    EV_RUN_DONE;                                                                                  \
+  } while (0)
+#define EV_SCALE_WORK                                                                                        \
+  do {                                                                                                       \
+    const EvExprIntOp* op = step->m_pOps;                                                                    \
+    const uint32_t x = static_cast<uint32_t>(top[-1].m_i) * op[0].m_mul + op[0].m_add;                       \
+    const int32_t q = DivideByConstant(Wrap(x), static_cast<int32_t>(op[1].m_add), op[1].m_reciprocal);     \
+    SetOnInt(top - 1, Wrap(static_cast<uint32_t>(q) * op[2].m_mul + op[2].m_add));                          \
+    EV_RUN_DONE;                                                                                \
+  } while (0)
 int_chain:
   // Anything but an integer runs the steps of the run one by one.
   if (top[-1].m_iTag != ET_INTEGER) EV_NEXT;
 int_chain_known:
   SetOnInt(top - 1, Wrap(RunIntOps(static_cast<uint32_t>(top[-1].m_i), step->m_pOps, step->m_id)));
-  step += step->m_count;
-  EV_NEXT_INT;
+  EV_RUN_DONE;
 int_affine:
   if (top[-1].m_iTag != ET_INTEGER) EV_NEXT;
 int_affine_known:
-  SetOnInt(top - 1, Wrap(static_cast<uint32_t>(top[-1].m_i) * step->m_pOps->m_mul + step->m_pOps->m_add));
-  step += step->m_count;
-  EV_NEXT_INT;
+  EV_AFFINE_WORK;
 int_scale:
   if (top[-1].m_iTag != ET_INTEGER) EV_NEXT;
-int_scale_known: {
-  const EvExprIntOp* op = step->m_pOps;
-  const uint32_t x = static_cast<uint32_t>(top[-1].m_i) * op[0].m_mul + op[0].m_add;
-  const int32_t q = DivideByConstant(Wrap(x), static_cast<int32_t>(op[1].m_add), op[1].m_reciprocal);
-  SetOnInt(top - 1, Wrap(static_cast<uint32_t>(q) * op[2].m_mul + op[2].m_add));
-  step += step->m_count;
-  EV_NEXT_INT;
-}
+int_scale_known:
+  EV_SCALE_WORK;
 call0:
   if (!RunCall0(inst, *step, top)) goto fail;
   ++top;
   EV_NEXT;
+// A call and the fused run after it: an integer result goes on with the
+// run's work at once, anything else to the run's step, which takes its
+// steps one by one.
+#define EV_CALL_RUN(CALL, NAME, WORK) \
+  NAME:                               \
+    CALL;                             \
+    if (top[-1].m_iTag != ET_INTEGER) EV_NEXT; \
+    ++step;                           \
+    WORK;
+#define EV_CALL0                                    \
+  do {                                              \
+    if (!RunCall0(inst, *step, top)) goto fail;     \
+    ++top;                                          \
+  } while (0)
+#define EV_CALL1                                         \
+  do {                                                   \
+    if (!RunCall1Const(inst, *step, top)) goto fail;     \
+    ++top;                                               \
+  } while (0)
+  EV_CALL_RUN(EV_CALL0, call0_affine, EV_AFFINE_WORK)
+  EV_CALL_RUN(EV_CALL0, call0_scale, EV_SCALE_WORK)
+  EV_CALL_RUN(EV_CALL1, call1_affine, EV_AFFINE_WORK)
+  EV_CALL_RUN(EV_CALL1, call1_scale, EV_SCALE_WORK)
+  EV_CALL_RUN(EV_CALL2, call2_affine, EV_AFFINE_WORK)
+  EV_CALL_RUN(EV_CALL2, call2_scale, EV_SCALE_WORK)
+#define EV_CALL2C                  \
+  do {                             \
+    *top++ = step->m_value;        \
+    EV_CALL2;                      \
+  } while (0)
+  EV_CALL_RUN(EV_CALL2C, call2c_affine, EV_AFFINE_WORK)
+  EV_CALL_RUN(EV_CALL2C, call2c_scale, EV_SCALE_WORK)
+#undef EV_CALL2C
+#undef EV_CALL_RUN
+#undef EV_RUN_DONE
+#undef EV_AFFINE_WORK
+#undef EV_SCALE_WORK
+#undef EV_CALL0
+#undef EV_CALL1
+#undef EV_CALL2
 data_error:
   SetMessage("数据错");
   goto fail;
@@ -940,7 +1097,7 @@ bitnot_other:
 #undef EV_NEXT_OF
 
 fail:
-  for (EvExprValue* v = stack; v < top; ++v) ReleaseValue(v);
+  for (EvExprValue* v = bottom; v < top; ++v) ReleaseValue(v);
   return nullptr;
 }
 

@@ -218,7 +218,9 @@ struct EvExprStep {
   uint8_t m_code;        // a STEP_ code, or the operator kind itself
   uint8_t m_count;       // arguments of a call; the steps a fused run stands for
   uint32_t m_id;         // call id; the operations of a fused run
-  EvExprValue m_value;   // a constant without text, or an operator's constant right side
+  // A constant without text, or an operator's constant right side; of a
+  // fused run, the step after its steps (in m_uRaw).
+  EvExprValue m_value;
   union {
     const EvExprValue* m_pText;            // a constant with text, in the tree
     EvExprManager::ExprCall* m_pCall;      // the registered call (STEP_OTHER_CALL has none)
@@ -258,6 +260,17 @@ class EvExprCode {
     STEP_INT_CHAIN = 128,
     STEP_INT_AFFINE,
     STEP_INT_SCALE,
+    // STEP_CALL2 whose second argument is a constant without text, which
+    // the step writes itself.
+    STEP_CALL2_CONST = 132,
+    // A call (STEP_CALL0, STEP_CALL1_CONST, STEP_CALL2, STEP_CALL2_CONST)
+    // whose result meets a fused run at once: an integer result goes
+    // straight on with the run's work. The code plus 0 before a
+    // STEP_INT_AFFINE, plus 1 before a STEP_INT_SCALE.
+    STEP_CALL0_RUN = 136,
+    STEP_CALL1_RUN = 140,
+    STEP_CALL2_RUN = 144,
+    STEP_CALL2C_RUN = 148,  // of STEP_CALL2_CONST
     // A call with one constant argument (STEP_CALL1_CONST) whose result meets
     // an integer right side at once: the next step, a STEP_INT_RIGHT one,
     // is done by this one and passed over.
@@ -291,6 +304,13 @@ class EvExprCode {
   // Gives each call with one constant argument followed by a lone integer
   // step the fused code.
   void FuseCallAndRight();
+  // Gives a call without arguments that took the first operator of a run
+  // into its own step (STEP_CALL0_INT_RIGHT) that operator back as a step of
+  // its own, so that the run fuses whole.
+  void SplitCallAndRun();
+  // Gives each call followed by a fused run it can go straight on with the
+  // code of both.
+  void FuseCallAndRun();
 
   // Most formulas are a few steps (a constant, a call and a comparison):
   // they are kept here, the longer ones in a block of their own.

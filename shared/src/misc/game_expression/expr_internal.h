@@ -50,7 +50,9 @@ inline void SetBool(EvExprValue* r, bool v) {
   r->m_b = v ? 1 : 0;
 }
 
-inline SExprContent* Ctx() { return GetGameExpression()->GetContent(); }
+// A function runs only inside an evaluation by the host it registered with,
+// so the host exists: no making it here (which would cost every call a frame).
+inline SExprContent* Ctx() { return g_pGameExpression->GetContent(); }
 inline CGameCreature* Target() { return Ctx()->target; }
 inline CGameCreature* Self() { return Ctx()->self; }
 

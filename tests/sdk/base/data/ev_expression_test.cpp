@@ -1204,6 +1204,100 @@ TEST_F(ExprTest, AFusedRunWrapsAsItsStepsDo) {
   }
 }
 
+// First: its first of two arguments as it is, so that a call of two
+// arguments can give any kind of value.
+class FirstCall : public EvExprManager::ExprCall {
+ public:
+  FirstCall() : ExprCall("First") {}
+  bool OnCall(EvExprInst* inst, int count, EvExprValue** args, EvExprValue* r) override {
+    if (count != 2) return false;
+    if (args[0]->m_iTag == ex::ET_STRING) return inst->SetValue(ex::ET_STRING, r, 0, args[0]->GetText());
+    uint32_t payload;
+    memcpy(&payload, &args[0]->m_i, 4);
+    return inst->SetValue(args[0]->m_iTag, r, payload, nullptr);
+  }
+};
+
+// A call whose result meets a fused run goes on with the run's work in its
+// own step when the result is an integer, and leaves anything else to the
+// run's steps one by one: either way as the binary steps would. A call of
+// two arguments whose second is a constant writes it in its own step.
+TEST_F(ExprTest, ACallGoesOnWithTheFusedRunAfterIt) {
+  using Code = ex::EvExprCode;
+  FirstCall first;
+  ASSERT_TRUE(m.RegisterCall(&first));
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> ops;
+    // The call's step after a call without arguments, with one constant, with
+    // two, with two of which the second is a constant; 0: none.
+    int codes[4];
+  };
+  const int c0 = Code::STEP_CALL0_RUN, c1 = Code::STEP_CALL1_RUN, c2 = Code::STEP_CALL2_RUN,
+            c3 = Code::STEP_CALL2C_RUN;
+  const Case cases[] = {
+      {{{"*", "3"}, {"+", "10"}}, {c0, c1, c2, c3}},
+      {{{"+", "7"}, {"*", "120"}, {"/", "100"}, {"-", "3"}, {"+", "1"}}, {c0 + 1, c1 + 1, c2 + 1, c3 + 1}},
+      {{{"*", "65536"}, {"*", "65536"}, {"+", "1"}}, {c0, c1, c2, c3}},
+      {{{"-", "1"}, {"/", "-3"}}, {c0 + 1, c1 + 1, c2 + 1, c3 + 1}},
+      // A lone operator: only a call of two arguments has no step of its own for it.
+      {{{"*", "2"}}, {0, 0, c2, c3}},
+      {{{"-", "2147483647"}}, {0, 0, c2, c3}},
+      {{{"/", "7"}, {"+", "1"}}, {0, c1 + 1, c2 + 1, c3 + 1}},
+      {{{"%", "7"}, {"+", "1"}}, {0, 0, 0, 0}},
+      // A zero divisor or a comparison ends the run; the division fails as it would alone.
+      {{{"+", "1"}, {"/", "0"}}, {0, 0, c2, c3}},
+      {{{"*", "2"}, {">", "10"}}, {0, 0, c2, c3}},
+      {{{"*", "2"}, {"-", "1"}, {"<=", "10"}}, {c0, c1, c2, c3}},
+  };
+  const std::vector<const char*> lefts[4] = {
+      {"GetLev", "None", "Fail"},
+      {"Id(7)", "Id(-7)", "Id(2147483647)", "Id(2.5)", "Id('c')", "Id(\"ab\")", "Id(1 < 2)", "Fail(3)"},
+      {"iMin(5, GetLev)", "iMin(7, Id(2147483647))", "First(GetLev, GetLev)", "First(2.5, Id(1))",
+       "First(\"ab\", GetLev)", "First('c', \"x\")", "First(1 < 2, GetLev)", "iMin(Fail, GetLev)",
+       "iMin(1, Fail)", "Fail(1, GetLev)"},
+      {"iMin(GetLev, 5)", "iMin(7, 2147483647)", "First(GetLev, 0)", "First(2.5, 1)", "First(\"ab\", 1)",
+       "First('c', 0)", "First(1 < 2, 0.5)", "iMin(Fail, 1)", "Fail(1, 2)"},
+  };
+  const int32_t levels[] = {INT32_MIN, -7, 0, 99, INT32_MAX};
+  for (const Case& c : cases) {
+    for (int kind = 0; kind < 4; ++kind) {
+      for (const char* left : lefts[kind]) {
+        const RunCase run{c.ops, 0};
+        const std::string text = RunText(left, run, false);
+        EvExprInst* fused = Compile(text);
+        EvExprInst* unfused = Compile(RunText(left, run, true));
+        ASSERT_TRUE(fused && unfused) << text << ": " << m.GetLastError();
+        // Only registered calls get the steps (a text argument makes a call
+        // with one argument an ordinary one).
+        const bool registered = strncmp(left, "Fail", 4) != 0 && strncmp(left, "None", 4) != 0 &&
+                                !(kind == 1 && strchr(left, '"'));
+        if (registered) {
+          EXPECT_EQ(HasStep(fused, Code::STEP_CALL2_CONST) || HasStep(fused, c3) || HasStep(fused, c3 + 1),
+                    kind == 3)
+              << text;
+          if (c.codes[kind])
+            EXPECT_TRUE(HasStep(fused, c.codes[kind])) << text;
+          else
+            EXPECT_FALSE(HasStep(fused, c0) || HasStep(fused, c0 + 1) || HasStep(fused, c1) ||
+                         HasStep(fused, c1 + 1) || HasStep(fused, c2) || HasStep(fused, c2 + 1) ||
+                         HasStep(fused, c3) || HasStep(fused, c3 + 1))
+                << text;
+        }
+        for (int32_t level : levels) {
+          game.level = level;
+          const uintptr_t context = reinterpret_cast<uintptr_t>(&game);
+          const int texts = EvExprPool::InUse(EvExprPool::TEXTS);
+          const std::string want = Describe(unfused->Evaluate(context));
+          const std::string wantMessage = m.GetLastError();
+          EXPECT_EQ(Describe(fused->Evaluate(context)), want) << text << " at " << level;
+          EXPECT_EQ(m.GetLastError(), wantMessage) << text << " at " << level;
+          EXPECT_EQ(EvExprPool::InUse(EvExprPool::TEXTS), texts) << text;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(ExprTest, EvaluationFollowsTheTreeItIsGiven) {
   EvExprInst* plus = Compile("GetLev + 1");
   EvExprInst* times = Compile("GetLev * 3");
@@ -1501,8 +1595,8 @@ TEST_F(ExprTest, ALoneConstantHasTheStepsOfAWalkedConstant) {
     EXPECT_EQ(lone->m_pCode->StackSize(), 1) << text;
     EXPECT_EQ(steps[0].m_value.m_iTag, lone->m_pRoot->m_pValue->m_iTag) << text;
     EXPECT_EQ(steps[0].m_value.m_uRaw, lone->m_pRoot->m_pValue->m_uRaw) << text;
-    // The same constant as the second argument of a call is walked.
-    EvExprInst* walked = Compile(std::string("iMin(GetLev, ") + text + ")");
+    // The same constant as the first argument of a call is walked.
+    EvExprInst* walked = Compile(std::string("iMin(") + text + ", GetLev)");
     ASSERT_NE(walked, nullptr) << text;
     const ex::EvExprStep* w = walked->m_pCode->Steps();
     while (w->m_code != ex::EvExprCode::STEP_CONST) ++w;
