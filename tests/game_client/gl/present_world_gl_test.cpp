@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -796,6 +797,50 @@ TEST_F(PresentWorldGlTest, AHeroFallenInAFightStandsUpOnRevivalWithHisHatOnHisHe
   const SHead revived = measure(Frame());
   EXPECT_NEAR(revived.hairTop, standing.hairTop, 6) << "he stands as before he fell";
   EXPECT_NEAR(revived.hatBottom, revived.hairTop, 2) << "the hat on the head";
+}
+
+// The same hero reads as the same hero from one picture to the next: his
+// coat, whose two cloths the pose's frames blend, keeps its blue through a
+// whole wait (the blend running from one cloth to the other and back).
+TEST_F(PresentWorldGlTest, TheHerosCoatKeepsItsColourThroughHisPoses) {
+  const SCreatureAt hero = {9011, "Hero", float(kFocusX), float(kFocusY) + 40};
+  const double feet = Ground(hero.x, hero.y);
+  m_eye = {hero.x, hero.y - 110, feet + 60};
+  m_target = {hero.x, hero.y, feet + 26};
+  Reference();
+  ASSERT_NE(Receive(CreatureMessage(1005, hero)), nullptr);
+  Step(0);
+  CPresentCreature* shown = PresentOf(hero);
+  ASSERT_NE(shown, nullptr);
+  auto step = [&] {
+    Step(CPresentCreature::GRAPH_TIMER_MS);
+    EvEngineActor_Get()->Tick(CPresentCreature::GRAPH_TIMER_MS);
+  };
+  for (int i = 0; i < kFadeSteps; ++i) step();
+  ASSERT_EQ(shown->m_fAlpha, 1.0f);
+  // The middle of the torso, 20 above the feet, whatever the pose's sway.
+  const scenetest::ScreenPoint torso = Project({hero.x, hero.y, feet + 20});
+  int lowest = 255, highest = 0;
+  std::set<int> frames;
+  for (int n = 0; n < 50; ++n, step()) {
+    const SFrame frame = Frame();
+    int r = 0, g = 0, b = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const DWORD c = frame.At(int(torso.x) + dx, int(torso.y) + dy);
+        r += Channel(c, 16), g += Channel(c, 8), b += Channel(c, 0);
+      }
+    r /= 25, g /= 25, b /= 25;
+    frames.insert(shown->m_pGraph->GetLastEvaluatedFrame());
+    SCOPED_TRACE(testing::Message() << "frame " << shown->m_pGraph->GetLastEvaluatedFrame() << ": " << r << ","
+                                    << g << "," << b);
+    EXPECT_GT(b, r + 30) << "a blue coat";
+    EXPECT_GT(b, g + 15) << "a blue coat";
+    lowest = std::min(lowest, r);
+    highest = std::max(highest, r);
+  }
+  EXPECT_GE(frames.size(), 15u) << "the wait ran through its frames";
+  EXPECT_LT(highest - lowest, 40) << "no cloth turns it red";
 }
 
 }  // namespace
