@@ -403,7 +403,11 @@ int32_t CPresentCreature::OnRevive() {
   if (m_pGraph) {
     std::string pose = "wait";
     GetRealPoseName(pose);
-    if (!pose.empty()) m_pGraph->PlayPose(pose.c_str(), false, 1.0f, false, false, false);
+    // A model without the wait the name is mapped to (a fight's wait, say)
+    // stands up in its plain wait: left to its looping death pose, the
+    // revived creature would lie on as if dead.
+    if (!pose.empty() && !m_pGraph->PlayPose(pose.c_str(), false, 1.0f, false, false, false) && pose != "wait")
+      m_pGraph->PlayPose("wait", false, 1.0f, false, false, false);
   }
   return 1;
 }

@@ -750,6 +750,53 @@ TEST_F(WorldTest, AWolfNoticesAPlayerWhoComesNearAndAttacksHim) {
 }
 
 
+// The player's combat pet is a creature of the world, led by the pet's AI:
+// it stands beside him, follows him when he walks off, and when a wolf
+// attacks him it takes the wolf up and bites it; its walks are shown to
+// the players as every creature's are, and it leaves with him.
+TEST_F(WorldTest, ThePlayersPetFollowsHimAndTakesUpTheWolfThatAttacksHim) {
+  const uint32_t player = Enter(kLoopbackSceneX, kLoopbackSceneY);
+  CGameUser* user = world->FindPlayer(player);
+  ASSERT_NE(user, nullptr);
+  const size_t before = out.sent.size();
+  const uint32_t petId = world->AddPet(player, LOOPBACK_PET_OBJECT_ID, LOOPBACK_PET_NPC_ID, "cub", 0);
+  ASSERT_EQ(petId, uint32_t(LOOPBACK_PET_OBJECT_ID)) << All();
+  CGameCreature* pet = world->Find(petId);
+  ASSERT_NE(pet, nullptr);
+  EXPECT_TRUE(pet->IsUserPet());
+  EXPECT_EQ(pet->GetOwner(), user);
+  EXPECT_EQ(user->GetPet(), pet);
+  EXPECT_EQ(pet->GetData().m_name, "cub");
+  EXPECT_LT(pet->GetDistance2D(user->m_position.x, user->m_position.y), 60.0f);
+  EXPECT_EQ(Count("command", "scene/102", before), 1) << "the player sees it";
+
+  // He walks 300 units north; the pet walks after him.
+  const size_t walked = out.sent.size();
+  ASSERT_TRUE(WalkTo(player, 2520.0f, kLoopbackSceneY + 250.0f)) << All();
+  ASSERT_TRUE(RunUntil([&] { return pet->GetDistance2D(user->m_position.x, user->m_position.y) <= 45.0f; }, 10000))
+      << pet->m_position.x << "," << pet->m_position.y << "\n" << All();
+  bool shown = false;
+  for (size_t i = walked; i < out.sent.size(); ++i)
+    shown = shown || (out.sent[i].name == "action_move_to" && out.sent[i].args[0].number == petId);
+  EXPECT_TRUE(shown) << "its walk is shown";
+
+  // A wolf comes at him: the pet takes it up.
+  const uint32_t wolf = world->Monsters()[0];
+  CGameCreature* w = world->Find(wolf);
+  ASSERT_NE(w, nullptr);
+  // Out of the yard's gate, in walks the short search reaches.
+  for (const float y : {2900.0f, 3200.0f}) ASSERT_TRUE(WalkTo(player, 2520.0f, y)) << y << "\n" << All();
+  ASSERT_TRUE(WalkTo(player, w->m_position.x - 150.0f, w->m_position.y)) << All();
+  ASSERT_TRUE(RunUntil([&] { return Logged(std::to_string(wolf) + " hits " + std::to_string(player)); }, 30000))
+      << All();
+  EXPECT_TRUE(RunUntil([&] { return Logged(std::to_string(petId) + " hits " + std::to_string(wolf)); }, 30000))
+      << All();
+
+  // He leaves, and his pet with him.
+  world->RemovePlayer(player);
+  EXPECT_EQ(world->Find(petId), nullptr);
+}
+
 TEST_F(WorldTest, AnotherPlayerSeesTheNewcomerAndHisWalksButNotHisOwnEcho) {
   const uint32_t first = Enter(kLoopbackSceneX, kLoopbackSceneY);
   LoopbackRole other = role;

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,8 @@ const int32_t kMoveSpeed = 200;
 // The fade: each 30 ms step of the graph timer moves alpha by 0.03.
 const float kFadeStep = 0.03f;
 const int kFadeSteps = 34;  // 34 x 0.03 passes 1
+
+int Channel(DWORD c, int shift) { return int((c >> shift) & 0xFF); }
 
 int Distance(DWORD a, DWORD b) {
   int d = 0;
@@ -276,6 +280,8 @@ class PresentWorldGlTest : public dx8test::SampleClientGlTest {
     source.GetData().m_hp = 40;
     source.GetData().m_maxHp.base = 50;
     source.SetModel(1);
+    // A player of the first class and sex: the hero's row.
+    if (classId == 1005) source.GetData().m_party = source.GetData().m_sex = 0;
 
     ev_base::EvMemPacket p(1024, 256);
     p.BeginWrite();
@@ -710,6 +716,131 @@ TEST_F(PresentWorldGlTest, TheCharacterStatisticsAreTheDevicesDebugLinesWhileThe
   }
   CPresent::SetStat(false);
   lines->Clear();
+}
+
+
+// A player who falls in a fight and is revived there: his hat sits on his
+// head while he stands, lies with him while he is dead, and he stands up
+// again on revival with the hat on his head as before he fell. Seen close:
+// the hat is the hero's yellow, the hair above the face the darkest brown.
+TEST_F(PresentWorldGlTest, AHeroFallenInAFightStandsUpOnRevivalWithHisHatOnHisHead) {
+  const SCreatureAt hero = {9010, "Hero", float(kFocusX), float(kFocusY) + 40};
+  const double feet = Ground(hero.x, hero.y);
+  m_eye = {hero.x, hero.y - 110, feet + 60};
+  m_target = {hero.x, hero.y, feet + 26};
+  const SFrame reference = Reference();
+  CGameCreature* cre = Receive(CreatureMessage(1005, hero));
+  ASSERT_NE(cre, nullptr);
+  ASSERT_TRUE(cre->IsUser());
+  Step(0);
+  CPresentCreature* shown = PresentOf(hero);
+  ASSERT_NE(shown, nullptr);
+  // The engines' tick takes its time from the base's clock, which these
+  // steps leave still: the actor engine is given the steps' time itself.
+  auto poseStarts = [&](const char* prefix) {
+    const SPose* pose = shown->m_pGraph->GetCurrentPose();
+    return pose && pose->m_name.compare(0, std::strlen(prefix), prefix) == 0;
+  };
+  auto stepFor = [&](int ms) {
+    for (int i = 0; i < ms / 30; ++i) {
+      Step(CPresentCreature::GRAPH_TIMER_MS);
+      EvEngineActor_Get()->Tick(CPresentCreature::GRAPH_TIMER_MS);
+    }
+  };
+  stepFor(kFadeSteps * CPresentCreature::GRAPH_TIMER_MS);
+  ASSERT_EQ(shown->m_fAlpha, 1.0f);
+
+  // The lowest row of the hat and the highest of the hair, over the whole
+  // picture (the hero stands alone in it).
+  struct SHead {
+    int hatBottom = -1, hairTop = -1, hat = 0, hair = 0;
+  };
+  auto measure = [&](const SFrame& frame) {
+    SHead out;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const DWORD c = frame.At(x, y);
+        if (Distance(c, reference.At(x, y)) <= kDiffThreshold) continue;
+        const int r = Channel(c, 16), g = Channel(c, 8), b = Channel(c, 0);
+        if (r > 80 && r >= g && g * 10 > r * 6 && b * 10 < g * 6) {
+          out.hatBottom = std::max(out.hatBottom, y);
+          ++out.hat;
+        }
+        if (r < 80 && g < 55 && b < 40 && r > b) {
+          if (out.hairTop < 0) out.hairTop = y;
+          ++out.hair;
+        }
+      }
+    return out;
+  };
+  const SHead standing = measure(Frame());
+  ASSERT_GT(standing.hat, 10);
+  ASSERT_GT(standing.hair, 10);
+  EXPECT_NEAR(standing.hatBottom, standing.hairTop, 2) << "the hat on the head";
+
+  // The fall lasts half a second; then he lies.
+  cre->Die(nullptr, 0);
+  stepFor(900);
+  ASSERT_TRUE(poseStarts("dead"));
+  const SHead dead = measure(Frame());
+  EXPECT_GT(dead.hairTop, standing.hairTop + 20) << "he lies lower than he stood";
+  EXPECT_NEAR(dead.hatBottom, dead.hairTop, 2) << "the hat lies with the head";
+
+  // Revived while the fight goes on.
+  cre->m_bInBattle = 1;
+  cre->m_reviveTime = 0;
+  cre->Revive(nullptr, 1);
+  ASSERT_FALSE(cre->IsDead());
+  stepFor(300);
+  EXPECT_FALSE(poseStarts("dead")) << "he does not lie on";
+  // As he stood before he fell, but for the few pixels his wait sways by.
+  const SHead revived = measure(Frame());
+  EXPECT_NEAR(revived.hairTop, standing.hairTop, 6) << "he stands as before he fell";
+  EXPECT_NEAR(revived.hatBottom, revived.hairTop, 2) << "the hat on the head";
+}
+
+// The same hero reads as the same hero from one picture to the next: his
+// coat, whose two cloths the pose's frames blend, keeps its blue through a
+// whole wait (the blend running from one cloth to the other and back).
+TEST_F(PresentWorldGlTest, TheHerosCoatKeepsItsColourThroughHisPoses) {
+  const SCreatureAt hero = {9011, "Hero", float(kFocusX), float(kFocusY) + 40};
+  const double feet = Ground(hero.x, hero.y);
+  m_eye = {hero.x, hero.y - 110, feet + 60};
+  m_target = {hero.x, hero.y, feet + 26};
+  Reference();
+  ASSERT_NE(Receive(CreatureMessage(1005, hero)), nullptr);
+  Step(0);
+  CPresentCreature* shown = PresentOf(hero);
+  ASSERT_NE(shown, nullptr);
+  auto step = [&] {
+    Step(CPresentCreature::GRAPH_TIMER_MS);
+    EvEngineActor_Get()->Tick(CPresentCreature::GRAPH_TIMER_MS);
+  };
+  for (int i = 0; i < kFadeSteps; ++i) step();
+  ASSERT_EQ(shown->m_fAlpha, 1.0f);
+  // The middle of the torso, 20 above the feet, whatever the pose's sway.
+  const scenetest::ScreenPoint torso = Project({hero.x, hero.y, feet + 20});
+  int lowest = 255, highest = 0;
+  std::set<int> frames;
+  for (int n = 0; n < 50; ++n, step()) {
+    const SFrame frame = Frame();
+    int r = 0, g = 0, b = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const DWORD c = frame.At(int(torso.x) + dx, int(torso.y) + dy);
+        r += Channel(c, 16), g += Channel(c, 8), b += Channel(c, 0);
+      }
+    r /= 25, g /= 25, b /= 25;
+    frames.insert(shown->m_pGraph->GetLastEvaluatedFrame());
+    SCOPED_TRACE(testing::Message() << "frame " << shown->m_pGraph->GetLastEvaluatedFrame() << ": " << r << ","
+                                    << g << "," << b);
+    EXPECT_GT(b, r + 30) << "a blue coat";
+    EXPECT_GT(b, g + 15) << "a blue coat";
+    lowest = std::min(lowest, r);
+    highest = std::max(highest, r);
+  }
+  EXPECT_GE(frames.size(), 15u) << "the wait ran through its frames";
+  EXPECT_LT(highest - lowest, 40) << "no cloth turns it red";
 }
 
 }  // namespace

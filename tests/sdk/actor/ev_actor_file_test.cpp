@@ -100,7 +100,10 @@ TEST_F(ActorFileTest, TheSampleHeroReadsAsItsDescriptionSays) {
   }
   EXPECT_EQ(hero->m_bones[0].m_animated, 0);
   EXPECT_EQ(hero->m_bones[1].m_frames.size(), 76u);
-  EXPECT_EQ(hero->m_bones[3].m_frames.size(), 0u);
+  // The hat moves with the body, frame by frame.
+  ASSERT_EQ(hero->m_bones[3].m_frames.size(), 76u);
+  for (int f : {0, 19, 55})
+    EXPECT_TRUE(Near(hero->m_bones[3].m_frames[f], hero->m_bones[1].m_frames[f])) << "frame " << f;
   EXPECT_EQ(hero->m_bones[2].m_trails.size(), 76u);
   ASSERT_EQ(hero->m_bones[2].m_trails[0].m_points.size(), 2u);
   EXPECT_EQ(hero->m_bones[2].m_trails[0].m_value, 2);

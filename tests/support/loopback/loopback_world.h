@@ -188,6 +188,12 @@ class LoopbackGameWorld {
   // to take: that money and one item of that id. Its object id, 0 when it
   // cannot be made; one that lies there already is shown again.
   uint32_t AddCorpse(uint32_t player, uint32_t objectId, int32_t npcId, int32_t money, uint16_t itemId);
+  // The player's combat pet of that NPC row, with its name and pet slot,
+  // beside him: a creature of the world that the pet's own AI leads (it
+  // follows him and takes up the fights he is drawn into), shown to every
+  // player, its walks as every creature's. It leaves with him. Its object
+  // id, 0 when it cannot be made; one that is out already is shown again.
+  uint32_t AddPet(uint32_t player, uint32_t objectId, int32_t npcId, const std::string& name, int32_t slot);
   void OnViewLoot(uint32_t player, uint32_t body);
   void OnLootOne(uint32_t player, uint32_t body, int32_t entry);
   void OnTaskFinish(uint32_t player, int32_t taskId, uint32_t npc);
@@ -274,6 +280,7 @@ class LoopbackGameWorld {
   class CGameScene* m_scene = nullptr;
   std::vector<Spawned> m_spawnState;
   std::vector<uint32_t> m_corpses;  // the corpses laid down outside the spawn list
+  std::map<uint32_t, uint32_t> m_pets;  // a player's pet out: player to pet
   std::vector<LoopbackSpawn> m_spawns;
   std::vector<LoopbackSpawn> m_people;
   std::vector<uint32_t> m_players;

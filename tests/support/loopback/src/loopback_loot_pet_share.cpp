@@ -45,15 +45,17 @@ bool LoopbackServer::SendLootPetShare(EV_NetClientTcp* s, const std::string& acc
   pet.ownerId = static_cast<int32_t>(player);
   pet.ownerName = role.name;
   // In the world the monster is a wolf lying among the world's own corpses,
-  // which the world's loot rules open and pay out; alone, its record comes
-  // here.
-  std::vector<const LoopbackNpc*> records = {&pet};
+  // which the world's loot rules open and pay out, and the pet a creature of
+  // the world that its AI leads after the player and into his fights; alone,
+  // their records come here.
+  std::vector<const LoopbackNpc*> records;
   if (m_world && m_world->IsStarted()) {
     if (!m_world->AddCorpse(player, monster.objectId, LOOPBACK_WOLF_NPC_ID, LOOPBACK_LOOT_MONEY,
                             LOOPBACK_LOOT_SWORD_ITEM))
       return false;
+    if (!m_world->AddPet(player, pet.objectId, pet.npcId, pet.name, pet.petSlot)) return false;
   } else {
-    records.insert(records.begin(), &monster);
+    records = {&monster, &pet};
   }
   for (const LoopbackNpc* npc : records) {
     m_out->BeginWrite();

@@ -545,6 +545,17 @@ void LoopbackGameWorld::RemovePlayer(uint32_t player, int32_t reason) {
   } else {
     LOOPBACK_ERROR("loopback: world: player %u cannot be saved\n", player);
   }
+  // His pet goes with him.
+  auto pet = m_pets.find(player);
+  if (pet != m_pets.end()) {
+    const uint32_t petId = pet->second;
+    m_pets.erase(pet);
+    m_walks.erase(petId);
+    if (CGameCreature* c = m_world->FindCreature(petId)) {
+      m_world->DestroyObject(c, true);
+      SendGridLeave(petId);
+    }
+  }
   SetUserTask(user, nullptr);
   m_tasks.erase(player);
   m_toldInBattle.erase(player);
@@ -710,19 +721,23 @@ bool LoopbackGameWorld::OnMove(uint32_t player, float x, float y, int serial, co
 
 void LoopbackGameWorld::StepMoves() {
   // A creature that began a walk the players have not heard of: they hear of
-  // it now (the AI's chases, patrols and returns).
-  for (const Spawned& s : m_spawnState) {
-    CGameCreature* c = s.objectId ? m_world->FindCreature(s.objectId) : nullptr;
+  // it now (the AI's chases, patrols and returns, and the pets' following).
+  std::vector<uint32_t> walkers;
+  for (const Spawned& s : m_spawnState)
+    if (s.objectId) walkers.push_back(s.objectId);
+  for (const auto& pet : m_pets) walkers.push_back(pet.second);
+  for (uint32_t id : walkers) {
+    CGameCreature* c = m_world->FindCreature(id);
     CObjectAction* action = c ? c->GetObjectAction() : nullptr;
     if (!action || c->IsDead()) continue;
     if (action->GetActionType() != ACT_MoveTo) continue;
     CActionMoveTo* move = static_cast<CActionMoveTo*>(action->GetAction());
     if (!move) continue;
-    auto it = m_walks.find(s.objectId);
+    auto it = m_walks.find(id);
     if (it != m_walks.end() && it->second.first == move->m_targetX && it->second.second == move->m_targetY) continue;
-    m_walks[s.objectId] = {move->m_targetX, move->m_targetY};
+    m_walks[id] = {move->m_targetX, move->m_targetY};
     m_out->WorldEvent(0, "action_move_to",
-                      {WorldD(s.objectId), LoopbackArg::Float(c->m_position.x), LoopbackArg::Float(c->m_position.y),
+                      {WorldD(id), LoopbackArg::Float(c->m_position.x), LoopbackArg::Float(c->m_position.y),
                        LoopbackArg::Float(move->m_targetX), LoopbackArg::Float(move->m_targetY), WorldC(0)},
                       nullptr);
   }
@@ -1223,6 +1238,40 @@ uint32_t LoopbackGameWorld::AddCorpse(uint32_t player, uint32_t objectId, int32_
                 player, loot->m_itemCount);
   Flush();
   for (uint32_t p : m_players) SendGridEnter(p, npc);
+  return objectId;
+}
+
+uint32_t LoopbackGameWorld::AddPet(uint32_t player, uint32_t objectId, int32_t npcId, const std::string& name,
+                                   int32_t slot) {
+  CGameUser* user = FindPlayer(player);
+  if (!m_started || !user) return 0;
+  if (CGameCreature* there = m_world->FindCreature(objectId)) {
+    SendGridEnter(player, there);
+    return objectId;
+  }
+  CGameObject* object = m_world->CreateObject(NPC_CLASS_ID, objectId, npcId, 0);
+  if (!object || !object->IsKindOf(&CGameNpc::ms_classType)) {
+    LOOPBACK_ERROR("loopback: world: the pet of NPC %d cannot be made\n", npcId);
+    if (object) m_world->DestroyObject(object, true);
+    return 0;
+  }
+  CGameNpc* pet = static_cast<CGameNpc*>(object);
+  pet->GetData().m_name = name;
+  pet->m_nPetSlot = slot;
+  pet->OnEnterWorld();
+  pet->EnterScene(m_scene, user->m_position.x - 20.0f, user->m_position.y, 0);
+  // The pet's own AI, its owner the player: the shared rules of a combat
+  // pet lead it from here (following him, taking up his fights).
+  pet->SetAI("combatant_pet", user);
+  if (user->GetPet() != pet || !pet->m_pAi) {
+    LOOPBACK_ERROR("loopback: world: NPC %d does not become player %u's pet\n", npcId, player);
+    m_world->DestroyObject(pet, true);
+    return 0;
+  }
+  m_pets[player] = objectId;
+  LOOPBACK_INFO("loopback: world: player %u's pet %u (NPC %d) stands beside him\n", player, objectId, npcId);
+  Flush();
+  for (uint32_t p : m_players) SendGridEnter(p, pet);
   return objectId;
 }
 
