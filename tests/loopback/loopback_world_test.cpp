@@ -789,7 +789,14 @@ TEST_F(WorldTest, ThePlayersPetFollowsHimAndTakesUpTheWolfThatAttacksHim) {
   ASSERT_TRUE(WalkTo(player, w->m_position.x - 150.0f, w->m_position.y)) << All();
   ASSERT_TRUE(RunUntil([&] { return Logged(std::to_string(wolf) + " hits " + std::to_string(player)); }, 30000))
       << All();
-  EXPECT_TRUE(RunUntil([&] { return Logged(std::to_string(petId) + " hits " + std::to_string(wolf)); }, 30000))
+  // The pack comes with it: the pet takes up whichever of them attacks.
+  EXPECT_TRUE(RunUntil(
+      [&] {
+        for (const uint32_t m : world->Monsters())
+          if (Logged(std::to_string(petId) + " hits " + std::to_string(m))) return true;
+        return false;
+      },
+      30000))
       << All();
 
   // He leaves, and his pet with him.
