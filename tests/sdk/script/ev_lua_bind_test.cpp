@@ -353,6 +353,31 @@ TEST_F(LuaBindTest, CallsByNameFindTheGlobalAsItIsAtEachCall) {
   EXPECT_NE(std::string(err).find("attempt to call a nil value"), std::string::npos);
 }
 
+TEST_F(LuaBindTest, ANullNameOrSignatureReadsAsEmpty) {
+  // Each shape twice: the first call is looked up, the second found again.
+  struct Case {
+    const char* name;
+    const char* signature;
+  };
+  const Case cases[] = {{nullptr, nullptr}, {"", ""}, {nullptr, ""}, {"", nullptr}};
+  for (const Case& c : cases)
+    for (int round = 0; round < 2; ++round) {
+      const char* err = CallScriptFunc(&script, c.name, c.signature);
+      ASSERT_NE(err, nullptr) << round;
+      EXPECT_NE(std::string(err).find("attempt to call a nil value"), std::string::npos) << round;
+    }
+  ASSERT_TRUE(script.DoString("calls = 0 _G[''] = function() calls = calls + 1 return 3 end"));
+  const int top = script.GetTop();
+  for (const Case& c : cases)
+    for (int round = 0; round < 2; ++round) EXPECT_EQ(CallScriptFunc(&script, c.name, c.signature), nullptr);
+  EXPECT_TRUE(script.GetScriptVar("calls") == 8);
+  int r = 0;
+  EXPECT_EQ(CallScriptFunc(&script, nullptr, ":i", &r), nullptr);
+  EXPECT_EQ(r, 3);
+  EXPECT_EQ(script.GetTop(), top);
+  EXPECT_TRUE(logged.empty());
+}
+
 TEST_F(LuaBindTest, NamesAndSignaturesFromAReusedBufferAreReadAfresh) {
   ASSERT_TRUE(script.DoString("function one(n) return n + 1 end "
                               "function two(s) return s .. s end"));
