@@ -431,42 +431,30 @@ inline __attribute__((always_inline)) double NumberResult(lua_State* L, int slot
   return value;
 }
 
-// The body of the three entry points, inlined into each: a call by name is
-// a hot path of the UI and the game systems.
-inline __attribute__((always_inline)) const char* CallByName(EvLuaBase* script,
-                                                             const EvLuaObjectPusher* pushers,
-                                                             int pusherCount, const char* name,
-                                                             const char* signature, va_list args) {
-  lua_State* L = script ? script->GetLuaState() : nullptr;
-  if (!L) return "no Lua state";
-  EvLuaCallCache* cache = script->CallCache();
-  const EvLuaCallCache::Plan* plan = cache ? cache->Find(L, name, signature) : nullptr;
-  EvLuaCallCache::Plan uncached;
-  if (__builtin_expect(!plan, 0)) {
-    if (!name) name = "";
-    if (!signature) signature = "";
-    EvLuaCallCache::Parse(signature, &uncached);
-    if (static_cast<size_t>(uncached.argLetters) > EvLuaCallCache::MAX_LETTERS) return "too many arguments";
-    uncached.nameRef = LUA_NOREF;
-    plan = &uncached;
-  }
-  const size_t letters = static_cast<size_t>(plan->argLetters);
-  const char* const results = plan->resultLetters;
-  const int nres = plan->results;
+// The call once its plan is known. Calls found in the cache take the name's
+// string from the registry; the others look the name up by its text.
+template <bool kCached>
+inline __attribute__((always_inline)) const char* CallWithPlan(lua_State* L, const EvLuaCallCache::Plan& plan,
+                                                               const EvLuaObjectPusher* pushers,
+                                                               int pusherCount, const char* name,
+                                                               const char* signature, va_list args) {
+  const size_t letters = static_cast<size_t>(plan.argLetters);
+  const char* const results = plan.resultLetters;
+  const int nres = plan.results;
   // The room is checked once. Refused here rather than raised: nothing would
   // catch a Lua error. Lua keeps LUA_MINSTACK slots above the base of every
   // frame (and of a new state or thread), so a call that stays within them
   // needs no check; a coroutine that waits or failed has its base moved up
   // and is checked.
   const int base = lua_gettop(L);
-  if ((base + plan->stackNeed > LUA_MINSTACK || lua_status(L) != 0) && !lua_checkstack(L, plan->stackNeed))
+  if ((base + plan.stackNeed > LUA_MINSTACK || lua_status(L) != 0) && !lua_checkstack(L, plan.stackNeed))
     return lua_checkstack(L, static_cast<int>(letters) + 4) ? "too many results" : "too many arguments";
-  if (__builtin_expect(plan->nameRef != LUA_NOREF, 1)) {
+  if (kCached) {
     // The common case: a global of the state's own table. When it has none,
     // EvLua_PushGlobalValue follows the metatables as any look-up does.
-    lua_rawgeti(L, LUA_REGISTRYINDEX, plan->nameRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, plan.nameRef);
     lua_rawget(L, LUA_GLOBALSINDEX);
-    if (lua_type(L, -1) == LUA_TNIL) {
+    if (__builtin_expect(lua_type(L, -1) == LUA_TNIL, 0)) {
       lua_pop(L, 1);
       EvLua_PushGlobalValue(L, name);
     }
@@ -578,6 +566,33 @@ inline __attribute__((always_inline)) const char* CallByName(EvLuaBase* script,
   }
   lua_pop(L, nres);
   return nullptr;
+}
+
+// A call the cache does not keep: its signature is read here.
+__attribute__((noinline)) const char* CallUncached(lua_State* L, const EvLuaObjectPusher* pushers,
+                                                   int pusherCount, const char* name, const char* signature,
+                                                   va_list args) {
+  if (!name) name = "";
+  if (!signature) signature = "";
+  EvLuaCallCache::Plan plan;
+  EvLuaCallCache::Parse(signature, &plan);
+  if (static_cast<size_t>(plan.argLetters) > EvLuaCallCache::MAX_LETTERS) return "too many arguments";
+  plan.nameRef = LUA_NOREF;
+  return CallWithPlan<false>(L, plan, pushers, pusherCount, name, signature, args);
+}
+
+// The body of the three entry points, inlined into each: a call by name is
+// a hot path of the UI and the game systems.
+inline __attribute__((always_inline)) const char* CallByName(EvLuaBase* script,
+                                                             const EvLuaObjectPusher* pushers,
+                                                             int pusherCount, const char* name,
+                                                             const char* signature, va_list args) {
+  lua_State* L = script ? script->GetLuaState() : nullptr;
+  if (!L) return "no Lua state";
+  EvLuaCallCache* cache = script->CallCache();
+  if (const EvLuaCallCache::Plan* plan = cache ? cache->Find(L, name, signature) : nullptr)
+    return CallWithPlan<true>(L, *plan, pushers, pusherCount, name, signature, args);
+  return CallUncached(L, pushers, pusherCount, name, signature, args);
 }
 
 }  // namespace
