@@ -319,6 +319,7 @@ struct EvLuaCallCache {
   // An empty slot's texts: an object of its own, whose address no caller's
   // text shares (a literal "" might).
   static constexpr char kNoCall[1] = {0};
+  static constexpr const char* kArgLetters = "bdefiusp";
   CallSlot calls[SLOTS];
   std::unordered_map<std::string, int> refs;
   std::unordered_map<std::string, Plan> parsed;  // keyed by the signature's text
@@ -367,7 +368,11 @@ struct EvLuaCallCache {
                                                  CallSlot& slot) {
     auto sig = parsed.find(signature);
     if (sig == parsed.end()) {
-      if (parsed.size() >= MAX_NAMES || strcspn(signature, ":>") > MAX_LETTERS) return nullptr;
+      // Only signatures whose every argument letter is known are kept: the
+      // others end their calls on that letter, which the plain path reports.
+      const size_t letters = strcspn(signature, ":>");
+      if (parsed.size() >= MAX_NAMES || letters > MAX_LETTERS || strspn(signature, kArgLetters) < letters)
+        return nullptr;
       sig = parsed.emplace(signature, Plan{nullptr, 0, 0, 0, LUA_NOREF}).first;
       // The plan points into the map's own copy of the text, which stays put.
       Parse(sig->first.c_str(), &sig->second);
@@ -509,6 +514,8 @@ inline __attribute__((always_inline)) const char* CallWithPlan(lua_State* L, con
         break;
       }
       default:
+        // A kept signature has no such letter.
+        if (kCached) __builtin_unreachable();
         // The type of the next argument is unknown: nothing more can be read.
         lua_settop(L, base);
         return "unknown argument letter in signature";

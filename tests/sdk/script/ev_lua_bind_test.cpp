@@ -304,8 +304,13 @@ TEST_F(LuaBindTest, CallScriptFuncErrors) {
   EXPECT_STREQ(CallScriptFunc(nullptr, "fails", ""), "no Lua state");
   // Letters the call cannot read are refused before anything runs.
   ASSERT_TRUE(script.DoString("called = 0 function count(...) called = called + 1 end"));
-  EXPECT_NE(CallScriptFunc(&script, "count", "iq", 1, 2), nullptr);
-  EXPECT_NE(CallScriptFunc(&script, "count", "p", &top), nullptr);
+  // Twice each: a call met again is refused the same way.
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_STREQ(CallScriptFunc(&script, "count", "iq", 1, 2), "unknown argument letter in signature");
+    EXPECT_STREQ(CallScriptFunc(&script, "count", "iiq:i", 1, 2, 3, nullptr),
+                 "unknown argument letter in signature");
+    EXPECT_NE(CallScriptFunc(&script, "count", "p", &top), nullptr);
+  }
   EXPECT_TRUE(Logged("ERRO  func 'count': param 'p' numbers mismatch\n "));
   EXPECT_TRUE(script.GetScriptVar("called") == 0);
   EXPECT_EQ(script.GetTop(), top);
