@@ -304,8 +304,9 @@ struct EvLuaCallCache {
     int stackNeed;              // slots for the function and arguments, or the results
     int nameRef;                // a string holding the name; LUA_NOREF: looked up by text
   };
-  // 64 bytes, so that a slot is found with a shift.
-  struct CallSlot {
+  // One cache line, so that a slot is found with a shift and read in one
+  // line (a slot across two lines made calls measurably slower).
+  struct alignas(64) CallSlot {
     const char* name = kNoCall;  // the caller's addresses
     const char* signature = kNoCall;
     Plan plan = {nullptr, 0, 0, 0, LUA_NOREF};
@@ -315,7 +316,7 @@ struct EvLuaCallCache {
     bool nameFixed = false;
     bool signatureFixed = false;
   };
-  static_assert(sizeof(CallSlot) == 64, "a call slot is found with a shift");
+  static_assert(sizeof(CallSlot) == 64, "a call slot is one cache line");
   // An empty slot's texts: an object of its own, whose address no caller's
   // text shares (a literal "" might).
   static constexpr char kNoCall[1] = {0};
