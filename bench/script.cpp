@@ -1,6 +1,7 @@
 // Calling a Lua event handler from native code: through the host (a global
 // function called by signature, as widget events do, and a registry
-// reference) against the limit of a raw lua_pcall of a registry reference.
+// reference) against the limit of a raw lua_pcall of a registry reference,
+// and the call by name against its look-up written out by hand.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -88,6 +89,48 @@ void BM_RawPcallRefWithArgs(benchmark::State& state) {
 }
 BENCHMARK(BM_RawPcallRefWithArgs);
 
+// The look-up by name the host makes, written out by hand with the same Lua
+// calls: room checked, the name's string from the registry, the global read
+// raw and tested for nil, then the same arguments, call and checked result.
+// The host's own work (its entry, signature and cache) is what the first
+// ratio has over this one.
+void BM_RawPcallByName(benchmark::State& state) {
+  lua_State* L = RawStateWithHandlers(state);
+  if (!L) return;
+  lua_pushstring(L, "OnEvent");
+  const int nameRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  int result = 0;
+  for (auto _ : state) {
+    if ((lua_gettop(L) + 6 > LUA_MINSTACK || lua_status(L) != 0) && !lua_checkstack(L, 6)) {
+      state.SkipWithError("no room");
+      break;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, nameRef);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (lua_type(L, -1) == LUA_TNIL) {
+      state.SkipWithError("handler missing");
+      break;
+    }
+    lua_pushnumber(L, 1);
+    lua_pushstring(L, "click");
+    if (lua_pcall(L, 2, 1, 0) != 0) {
+      state.SkipWithError("call failed");
+      break;
+    }
+    const double value = lua_tonumber(L, -1);
+    if (value == 0 && !lua_isnumber(L, -1)) {
+      state.SkipWithError("result is no number");
+      break;
+    }
+    result = static_cast<int>(value);
+    lua_pop(L, 1);
+  }
+  benchmark::DoNotOptimize(result);
+  state.SetItemsProcessed(state.iterations());
+  lua_close(L);
+}
+BENCHMARK(BM_RawPcallByName);
+
 // The limit for the reference call: no arguments, no results.
 void BM_RawPcallRef(benchmark::State& state) {
   lua_State* L = RawStateWithHandlers(state);
@@ -108,5 +151,6 @@ int main(int argc, char** argv) {
   return ev_bench::RunWithRatios(
       argc, argv,
       {{"handler called by name vs raw lua_pcall", "BM_HostCallScriptFunc", "BM_RawPcallRefWithArgs", 1.2},
+       {"handler called by name vs the same look-up by hand", "BM_HostCallScriptFunc", "BM_RawPcallByName", 0},
        {"CallRef vs raw lua_pcall", "BM_HostCallRef", "BM_RawPcallRef", 0}});
 }

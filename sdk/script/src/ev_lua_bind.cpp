@@ -296,26 +296,42 @@ const ReadOnlyRanges g_readOnly;
 struct EvLuaCallCache {
   enum { SLOTS = 64, MAX_NAMES = 1024, MAX_LETTERS = 8000 };
 
-  struct Signature {
-    std::string text;
-    int argLetters = 0;      // letters before ":" or ">"
-    int results = 0;
-    int stackNeed = 0;       // slots for the function and arguments, or the results
-    const char* resultLetters = nullptr;   // into text
+  // What a call needs of its signature, read once, and its name's string.
+  struct Plan {
+    const char* resultLetters;  // into the signature's text
+    int argLetters;             // letters before ":" or ">"
+    int results;
+    int stackNeed;              // slots for the function and arguments, or the results
+    int nameRef;                // a string holding the name; LUA_NOREF: looked up by text
   };
-  struct CallSlot {
-    const char* name = nullptr;          // the caller's addresses
-    const char* signature = nullptr;
-    bool nameFixed = false;              // the text in read-only memory
+  // One cache line, so that a slot is found with a shift and read in one
+  // line (a slot across two lines made calls measurably slower).
+  struct alignas(64) CallSlot {
+    const char* name = kNoCall;  // the caller's addresses
+    const char* signature = kNoCall;
+    Plan plan = {nullptr, 0, 0, 0, LUA_NOREF};
+    const std::string* nameText = nullptr;  // the keys of the maps below, which stay put
+    const std::string* signatureText = nullptr;
+    bool textsFixed = false;  // both texts in read-only memory
+    bool nameFixed = false;
     bool signatureFixed = false;
-    std::string nameText;
-    const Signature* parsed = nullptr;
-    int nameRef = LUA_NOREF;             // a string holding the name
   };
-
+  static_assert(sizeof(CallSlot) == 64, "a call slot is one cache line");
+  // An empty slot's texts: an object of its own, whose address no caller's
+  // text shares (a literal "" might).
+  static constexpr char kNoCall[1] = {0};
+  static constexpr const char* kArgLetters = "bdefiusp";
   CallSlot calls[SLOTS];
   std::unordered_map<std::string, int> refs;
-  std::unordered_map<std::string, Signature> parsed;
+  std::unordered_map<std::string, Plan> parsed;  // keyed by the signature's text
+
+  static void Parse(const char* signature, Plan* plan) {
+    plan->argLetters = static_cast<int>(strcspn(signature, ":>"));
+    plan->resultLetters = signature[plan->argLetters] ? signature + plan->argLetters + 1
+                                                      : signature + plan->argLetters;
+    plan->results = static_cast<int>(strlen(plan->resultLetters));
+    plan->stackNeed = plan->argLetters + 4 > plan->results ? plan->argLetters + 4 : plan->results;
+  }
 
   // Names are short: a plain loop beats the library's set-up.
   static bool SameText(const char* a, const char* b) {
@@ -329,30 +345,38 @@ struct EvLuaCallCache {
     return static_cast<size_t>((a >> 3) ^ (a >> 9) ^ (b >> 4)) % SLOTS;
   }
 
-  // The call's name reference and parsed signature; null when the cache is
-  // full (the caller then looks both up itself).
-  const CallSlot* Find(lua_State* L, const char* name, const char* signature) {
+  // The call's plan with its name reference; null when the cache is full or
+  // the signature has more letters than a call can take (the caller then
+  // reads the signature and looks the name up itself). A null name or
+  // signature reads as "" from here on: slots hold neither, so only the slow
+  // path meets them.
+  const Plan* Find(lua_State* L, const char*& name, const char*& signature) {
     CallSlot& slot = calls[SlotOf(name, signature)];
     if (__builtin_expect(slot.name == name && slot.signature == signature, 1) &&
-        (slot.nameFixed || SameText(slot.nameText.c_str(), name)) &&
-        (slot.signatureFixed || SameText(slot.parsed->text.c_str(), signature)))
-      return &slot;
+        (slot.textsFixed || SameTexts(slot, name, signature)))
+      return &slot.plan;
+    if (!name) name = "";
+    if (!signature) signature = "";
     return FindSlow(L, name, signature, slot);
   }
 
-  __attribute__((noinline)) const CallSlot* FindSlow(lua_State* L, const char* name, const char* signature,
-                                                     CallSlot& slot) {
+  static bool SameTexts(const CallSlot& slot, const char* name, const char* signature) {
+    return (slot.nameFixed || SameText(slot.nameText->c_str(), name)) &&
+           (slot.signatureFixed || SameText(slot.signatureText->c_str(), signature));
+  }
+
+  __attribute__((noinline)) const Plan* FindSlow(lua_State* L, const char* name, const char* signature,
+                                                 CallSlot& slot) {
     auto sig = parsed.find(signature);
     if (sig == parsed.end()) {
-      if (parsed.size() >= MAX_NAMES) return nullptr;
-      sig = parsed.emplace(signature, Signature()).first;
-      Signature& s = sig->second;
-      s.text = signature;
-      const char* p = s.text.c_str();
-      s.argLetters = static_cast<int>(strcspn(p, ":>"));
-      s.resultLetters = p[s.argLetters] ? p + s.argLetters + 1 : p + s.argLetters;
-      s.results = static_cast<int>(strlen(s.resultLetters));
-      s.stackNeed = s.argLetters + 4 > s.results ? s.argLetters + 4 : s.results;
+      // Only signatures whose every argument letter is known are kept: the
+      // others end their calls on that letter, which the plain path reports.
+      const size_t letters = strcspn(signature, ":>");
+      if (parsed.size() >= MAX_NAMES || letters > MAX_LETTERS || strspn(signature, kArgLetters) < letters)
+        return nullptr;
+      sig = parsed.emplace(signature, Plan{nullptr, 0, 0, 0, LUA_NOREF}).first;
+      // The plan points into the map's own copy of the text, which stays put.
+      Parse(sig->first.c_str(), &sig->second);
     }
     auto ref = refs.find(name);
     if (ref == refs.end()) {
@@ -364,10 +388,12 @@ struct EvLuaCallCache {
     slot.signature = signature;
     slot.nameFixed = g_readOnly.Contains(name);
     slot.signatureFixed = g_readOnly.Contains(signature);
-    slot.nameText = name;
-    slot.parsed = &sig->second;
-    slot.nameRef = ref->second;
-    return &slot;
+    slot.textsFixed = slot.nameFixed && slot.signatureFixed;
+    slot.nameText = &ref->first;
+    slot.signatureText = &sig->first;
+    slot.plan = sig->second;
+    slot.plan.nameRef = ref->second;
+    return &slot.plan;
   }
 };
 
@@ -394,63 +420,47 @@ const char* TypeNameOf(lua_State* L, int index) {
   return (type >= 0 && type < 9) ? kNames[type] : "unknown";
 }
 
-void LogMismatch(const char* name, int k, const char* need, const char* got) {
+// Result `slot` (counted from the top, -nres the first) is not of the kind
+// its letter needs.
+__attribute__((noinline, cold)) void LogMismatch(lua_State* L, const char* name, int slot, int nres,
+                                                 const char* need) {
   if (ev_base::EvLog* log = EvScript_Log())
     log->Error(" func '%s': param [%d] return value type mismatch, need '%s', but return '%s'\n",
-               name, k, need, got);
+               name, nres + slot + 1, need, TypeNameOf(L, slot));
 }
 
 // A number result; a value that is no number is logged as a mismatch and
 // reads as 0. lua_tonumber gives 0 for those, so only a 0 needs the type test.
-inline __attribute__((always_inline)) double NumberResult(lua_State* L, int slot, const char* name, int k) {
+inline __attribute__((always_inline)) double NumberResult(lua_State* L, int slot, const char* name, int nres) {
   const double value = lua_tonumber(L, slot);
-  if (value == 0 && !lua_isnumber(L, slot)) LogMismatch(name, k, "double", TypeNameOf(L, slot));
+  if (value == 0 && !lua_isnumber(L, slot)) LogMismatch(L, name, slot, nres, "double");
   return value;
 }
 
-// The body of the three entry points, inlined into each: a call by name is
-// a hot path of the UI and the game systems.
-inline __attribute__((always_inline)) const char* CallByName(EvLuaBase* script,
-                                                             const EvLuaObjectPusher* pushers,
-                                                             int pusherCount, const char* name,
-                                                             const char* signature, va_list args) {
-  lua_State* L = script ? script->GetLuaState() : nullptr;
-  if (!L) return "no Lua state";
-  if (!name) name = "";
-  if (!signature) signature = "";
-  EvLuaCallCache* cache = script->CallCache();
-  const EvLuaCallCache::CallSlot* call = cache ? cache->Find(L, name, signature) : nullptr;
-  size_t letters;
-  const char* results;
-  int nres;
-  int room;  // for the function and every argument, and for the results
-  if (call) {
-    const EvLuaCallCache::Signature& parsed = *call->parsed;
-    letters = static_cast<size_t>(parsed.argLetters);
-    results = parsed.resultLetters;
-    nres = parsed.results;
-    room = parsed.stackNeed;
-  } else {
-    letters = strcspn(signature, ":>");
-    results = signature[letters] ? signature + letters + 1 : signature + letters;
-    nres = static_cast<int>(strlen(results));
-    room = static_cast<int>(letters) + 4 > nres ? static_cast<int>(letters) + 4 : nres;
-  }
+// The call once its plan is known. Calls found in the cache take the name's
+// string from the registry; the others look the name up by its text.
+template <bool kCached>
+inline __attribute__((always_inline)) const char* CallWithPlan(lua_State* L, const EvLuaCallCache::Plan& plan,
+                                                               const EvLuaObjectPusher* pushers,
+                                                               int pusherCount, const char* name,
+                                                               const char* signature, va_list args) {
+  const size_t letters = static_cast<size_t>(plan.argLetters);
+  const char* const results = plan.resultLetters;
+  const int nres = plan.results;
   // The room is checked once. Refused here rather than raised: nothing would
   // catch a Lua error. Lua keeps LUA_MINSTACK slots above the base of every
   // frame (and of a new state or thread), so a call that stays within them
   // needs no check; a coroutine that waits or failed has its base moved up
   // and is checked.
-  if (letters > EvLuaCallCache::MAX_LETTERS) return "too many arguments";
   const int base = lua_gettop(L);
-  if ((base + room > LUA_MINSTACK || lua_status(L) != 0) && !lua_checkstack(L, room))
+  if ((base + plan.stackNeed > LUA_MINSTACK || lua_status(L) != 0) && !lua_checkstack(L, plan.stackNeed))
     return lua_checkstack(L, static_cast<int>(letters) + 4) ? "too many results" : "too many arguments";
-  if (call) {
+  if (kCached) {
     // The common case: a global of the state's own table. When it has none,
     // EvLua_PushGlobalValue follows the metatables as any look-up does.
-    lua_rawgeti(L, LUA_REGISTRYINDEX, call->nameRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, plan.nameRef);
     lua_rawget(L, LUA_GLOBALSINDEX);
-    if (lua_type(L, -1) == LUA_TNIL) {
+    if (__builtin_expect(lua_type(L, -1) == LUA_TNIL, 0)) {
       lua_pop(L, 1);
       EvLua_PushGlobalValue(L, name);
     }
@@ -460,8 +470,8 @@ inline __attribute__((always_inline)) const char* CallByName(EvLuaBase* script,
 
   // Each letter pushes exactly one value, or the call ends here.
   int objects = 0;
-  for (const char *letter = signature, *end = signature + letters; letter != end; ++letter) {
-    switch (*letter) {
+  for (const char *letter = signature, *end = signature + letters; letter != end;) {
+    switch (*letter++) {
       case 'b':
         lua_pushboolean(L, va_arg(args, int) != 0);
         break;
@@ -505,6 +515,8 @@ inline __attribute__((always_inline)) const char* CallByName(EvLuaBase* script,
         break;
       }
       default:
+        // A kept signature has no such letter.
+        if (kCached) __builtin_unreachable();
         // The type of the next argument is unknown: nothing more can be read.
         lua_settop(L, base);
         return "unknown argument letter in signature";
@@ -517,42 +529,42 @@ inline __attribute__((always_inline)) const char* CallByName(EvLuaBase* script,
     return message ? message : "unknown error";
   }
 
-  for (int k = 1; k <= nres; ++k) {
-    const int slot = k - 1 - nres;
-    switch (results[k - 1]) {
+  const char* result = results;
+  for (int slot = -nres; slot != 0; ++slot) {
+    switch (*result++) {
       case 'b': {
         bool* out = va_arg(args, bool*);
-        if (!lua_isboolean(L, slot)) LogMismatch(name, k, " bool ", TypeNameOf(L, slot));
+        if (!lua_isboolean(L, slot)) LogMismatch(L, name, slot, nres, " bool ");
         if (out) *out = lua_toboolean(L, slot) != 0;
         break;
       }
       case 'd': {
         double* out = va_arg(args, double*);
-        const double value = NumberResult(L, slot, name, k);
+        const double value = NumberResult(L, slot, name, nres);
         if (out) *out = value;
         break;
       }
       case 'f': {
         float* out = va_arg(args, float*);
-        const double value = NumberResult(L, slot, name, k);
+        const double value = NumberResult(L, slot, name, nres);
         if (out) *out = static_cast<float>(value);
         break;
       }
       case 'i': {
         int* out = va_arg(args, int*);
-        const double value = NumberResult(L, slot, name, k);
+        const double value = NumberResult(L, slot, name, nres);
         if (out) *out = EvScript_DoubleToInt32(value);
         break;
       }
       case 'u': {
         unsigned int* out = va_arg(args, unsigned int*);
-        const double value = NumberResult(L, slot, name, k);
+        const double value = NumberResult(L, slot, name, nres);
         if (out) *out = static_cast<unsigned int>(static_cast<uint64_t>(EvScript_DoubleToInt64(value)));
         break;
       }
       case 's': {
         const char** out = va_arg(args, const char**);
-        if (!lua_isstring(L, slot)) LogMismatch(name, k, " string ", TypeNameOf(L, slot));
+        if (!lua_isstring(L, slot)) LogMismatch(L, name, slot, nres, " string ");
         if (out) *out = lua_tostring(L, slot);
         break;
       }
@@ -562,6 +574,33 @@ inline __attribute__((always_inline)) const char* CallByName(EvLuaBase* script,
   }
   lua_pop(L, nres);
   return nullptr;
+}
+
+// A call the cache does not keep: its signature is read here.
+__attribute__((noinline)) const char* CallUncached(lua_State* L, const EvLuaObjectPusher* pushers,
+                                                   int pusherCount, const char* name, const char* signature,
+                                                   va_list args) {
+  if (!name) name = "";
+  if (!signature) signature = "";
+  EvLuaCallCache::Plan plan;
+  EvLuaCallCache::Parse(signature, &plan);
+  if (static_cast<size_t>(plan.argLetters) > EvLuaCallCache::MAX_LETTERS) return "too many arguments";
+  plan.nameRef = LUA_NOREF;
+  return CallWithPlan<false>(L, plan, pushers, pusherCount, name, signature, args);
+}
+
+// The body of the three entry points, inlined into each: a call by name is
+// a hot path of the UI and the game systems.
+inline __attribute__((always_inline)) const char* CallByName(EvLuaBase* script,
+                                                             const EvLuaObjectPusher* pushers,
+                                                             int pusherCount, const char* name,
+                                                             const char* signature, va_list args) {
+  lua_State* L = script ? script->GetLuaState() : nullptr;
+  if (!L) return "no Lua state";
+  EvLuaCallCache* cache = script->CallCache();
+  if (const EvLuaCallCache::Plan* plan = cache ? cache->Find(L, name, signature) : nullptr)
+    return CallWithPlan<true>(L, *plan, pushers, pusherCount, name, signature, args);
+  return CallUncached(L, pushers, pusherCount, name, signature, args);
 }
 
 }  // namespace

@@ -304,8 +304,13 @@ TEST_F(LuaBindTest, CallScriptFuncErrors) {
   EXPECT_STREQ(CallScriptFunc(nullptr, "fails", ""), "no Lua state");
   // Letters the call cannot read are refused before anything runs.
   ASSERT_TRUE(script.DoString("called = 0 function count(...) called = called + 1 end"));
-  EXPECT_NE(CallScriptFunc(&script, "count", "iq", 1, 2), nullptr);
-  EXPECT_NE(CallScriptFunc(&script, "count", "p", &top), nullptr);
+  // Twice each: a call met again is refused the same way.
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_STREQ(CallScriptFunc(&script, "count", "iq", 1, 2), "unknown argument letter in signature");
+    EXPECT_STREQ(CallScriptFunc(&script, "count", "iiq:i", 1, 2, 3, nullptr),
+                 "unknown argument letter in signature");
+    EXPECT_NE(CallScriptFunc(&script, "count", "p", &top), nullptr);
+  }
   EXPECT_TRUE(Logged("ERRO  func 'count': param 'p' numbers mismatch\n "));
   EXPECT_TRUE(script.GetScriptVar("called") == 0);
   EXPECT_EQ(script.GetTop(), top);
@@ -351,6 +356,31 @@ TEST_F(LuaBindTest, CallsByNameFindTheGlobalAsItIsAtEachCall) {
   const char* err = CallScriptFunc(&script, "f", ":i", &r);
   ASSERT_NE(err, nullptr);
   EXPECT_NE(std::string(err).find("attempt to call a nil value"), std::string::npos);
+}
+
+TEST_F(LuaBindTest, ANullNameOrSignatureReadsAsEmpty) {
+  // Each shape twice: the first call is looked up, the second found again.
+  struct Case {
+    const char* name;
+    const char* signature;
+  };
+  const Case cases[] = {{nullptr, nullptr}, {"", ""}, {nullptr, ""}, {"", nullptr}};
+  for (const Case& c : cases)
+    for (int round = 0; round < 2; ++round) {
+      const char* err = CallScriptFunc(&script, c.name, c.signature);
+      ASSERT_NE(err, nullptr) << round;
+      EXPECT_NE(std::string(err).find("attempt to call a nil value"), std::string::npos) << round;
+    }
+  ASSERT_TRUE(script.DoString("calls = 0 _G[''] = function() calls = calls + 1 return 3 end"));
+  const int top = script.GetTop();
+  for (const Case& c : cases)
+    for (int round = 0; round < 2; ++round) EXPECT_EQ(CallScriptFunc(&script, c.name, c.signature), nullptr);
+  EXPECT_TRUE(script.GetScriptVar("calls") == 8);
+  int r = 0;
+  EXPECT_EQ(CallScriptFunc(&script, nullptr, ":i", &r), nullptr);
+  EXPECT_EQ(r, 3);
+  EXPECT_EQ(script.GetTop(), top);
+  EXPECT_TRUE(logged.empty());
 }
 
 TEST_F(LuaBindTest, NamesAndSignaturesFromAReusedBufferAreReadAfresh) {
