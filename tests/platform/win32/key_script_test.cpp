@@ -433,6 +433,30 @@ TEST_F(KeyScriptSeekTest, TheSeekStopsWhereTheCursorChangesAndTheRightClickComes
     }
 }
 
+// A loaded machine presents its frames late: each point then takes longer
+// than its rest, yet the seek looks over as many points before it gives up
+// as it does at full speed. The spot is the sixth point from the centre
+// (320,240): five points without it at full speed take 600 ms, within the
+// seek's 700; with a frame every 150 ms they take 1.5 s.
+TEST_F(KeyScriptSeekTest, ASeekWhoseFramesComeLateLooksOverAsManyPointsAsAtFullSpeed) {
+  g_seekSpot = RECT{304, 224, 316, 236};
+  std::string said;
+  ASSERT_TRUE(Load(Write("seek found.cursor 120,40 520,440 700\nrclick here\n"), &said)) << said;
+  testing::internal::CaptureStderr();
+  for (int waited = 0; EvPlatKeyScriptRunning() && waited < 6000; waited += 5) {
+    Pump();
+    if (waited % 150 == 0) EvPlatNullPresented(m_window);
+    usleep(5 * 1000);
+  }
+  Pump();
+  said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(EvPlatKeyScriptRunning()) << said;
+  EXPECT_EQ(said,
+            "evplat: key script: line 1: cursor found.cursor at 304,224\n"
+            "evplat: key script: played to its end\n");
+  EXPECT_EQ(RightClicks(), (std::vector<std::string>{"WM_RBUTTONDOWN 2 E00130", "WM_RBUTTONUP 0 E00130"}));
+}
+
 TEST_F(KeyScriptSeekTest, ASeekThatNeverMeetsItsCursorEndsTheScript) {
   g_seekSpot = RECT{0, 0, 0, 0};
   std::string said;
