@@ -318,6 +318,10 @@ bool SeekDone(HWND hwnd, const EvPlatKeyCommand& cmd) {
   if (!p.since) {
     p.since = now ? now : 1;
     p.seekPoints = SeekPoints(cmd);
+    // A pointer resting in the rectangle is looked at first: a second look
+    // for what the last seek found finds it at once.
+    if (p.x >= cmd.x && p.x < cmd.x2 && p.y >= cmd.y && p.y < cmd.y2)
+      p.seekPoints.insert(p.seekPoints.begin(), POINT{p.x, p.y});
     p.seekAt = 0;
     p.seekLooked = 0;
   } else if (now - p.seekSince >= EVPLAT_KEY_SCRIPT_SEEK_REST_MS && EvPlatNullPresentCount() >= p.seekFrame + 2) {

@@ -29,7 +29,8 @@
 //   lift                the left button goes up where the pointer is; a lift with
 //                       no press before it is a malformed line
 //   seek CURSOR X1,Y1 X2,Y2 [MS]
-//                       the pointer looks over the rectangle, from its centre out in
+//                       the pointer looks over the rectangle, where it rests first
+//                       when that is inside it, then from its centre out in
 //                       steps of EVPLAT_KEY_SCRIPT_SEEK_STEP pixels, resting on each
 //                       point for two presented frames and at least
 //                       EVPLAT_KEY_SCRIPT_SEEK_REST_MS, until the window's cursor is
