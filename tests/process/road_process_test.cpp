@@ -567,16 +567,21 @@ TEST_F(RoadProcessTest, AltAndTheHealsSlotCastOnThePlayerTheBarShowsThenHidesAnd
   std::string road = RoadThrough("enter_game.keys", "wait stage gs_game");
   ASSERT_FALSE(road.empty());
   // Alt held while the slot is clicked: the heal goes to the player, not
-  // to a selection. One run ends within the heal's 2000 ms pre-action, the
-  // other well after the server has ended the use.
+  // to a selection. One run ends within the heal's 2000 ms pre-action, 700 ms
+  // after its bar shows, the other well after the server has ended the use.
   const std::string cast = road +
                            "sleep 2500\n"
                            "hold ALT\n"
                            "click layWorld.frSystemButton.lbActBar0.btMainShortcut4\n"
                            "release ALT\n";
   fs::path casting, healed;
-  ASSERT_EQ(RunClient("casting", cast + "sleep 700\nquit\n" + kAnswerQuit, &casting), 0) << ReadAll(m_dir / "casting.out");
+  ASSERT_EQ(RunClient("casting", cast + "wait widget layWorld.labProgress.pgbPreAct 5000\nsleep 700\nquit\n" + kAnswerQuit,
+                      &casting),
+            0)
+      << ReadAll(m_dir / "casting.out");
   ASSERT_EQ(RunClient("healed", cast + "sleep 5000\nquit\n" + kAnswerQuit, &healed), 0) << ReadAll(m_dir / "healed.out");
+  EXPECT_NE(ReadAll(m_dir / "casting.out").find("widget layWorld.labProgress.pgbPreAct shown"), std::string::npos)
+      << ReadAll(m_dir / "casting.out");
   ASSERT_EQ(kill(m_server, SIGTERM), 0);
   EXPECT_EQ(WaitFor(m_server, 5000), 0);
   m_server = -1;

@@ -28,10 +28,11 @@ struct Player {
   // pointer stands.
   bool pressed = false;
   int x = 0, y = 0;
-  // The seek under way: its points, the one the pointer rests on, since
-  // when and since which presented frame.
+  // The seek under way: its points, the one the pointer rests on, how many
+  // it has looked at in vain, since when and since which presented frame.
   std::vector<POINT> seekPoints;
   size_t seekAt = 0;
+  unsigned long seekLooked = 0;
   DWORD seekSince = 0;
   unsigned long seekFrame = 0;
 };
@@ -306,8 +307,10 @@ std::vector<POINT> SeekPoints(const EvPlatKeyCommand& cmd) {
 }
 
 // Whether the seek found its cursor; moves the pointer on when the point it
-// rests on has had its time. Gives up (which stops the script) after the
-// command's time.
+// rests on has had its time. Gives up (which stops the script) once the
+// points looked at in vain have had the command's time in rests: a loaded
+// machine, whose frames come late, looks over as many points as a fast one
+// instead of giving up after fewer.
 bool SeekDone(HWND hwnd, const EvPlatKeyCommand& cmd) {
   Player& p = P();
   const DWORD now = timeGetTime();
@@ -315,7 +318,12 @@ bool SeekDone(HWND hwnd, const EvPlatKeyCommand& cmd) {
   if (!p.since) {
     p.since = now ? now : 1;
     p.seekPoints = SeekPoints(cmd);
+    // A pointer resting in the rectangle is looked at first: a second look
+    // for what the last seek found finds it at once.
+    if (p.x >= cmd.x && p.x < cmd.x2 && p.y >= cmd.y && p.y < cmd.y2)
+      p.seekPoints.insert(p.seekPoints.begin(), POINT{p.x, p.y});
     p.seekAt = 0;
+    p.seekLooked = 0;
   } else if (now - p.seekSince >= EVPLAT_KEY_SCRIPT_SEEK_REST_MS && EvPlatNullPresentCount() >= p.seekFrame + 2) {
     if (cmd.name == EvPlatGetIconSource(GetCursor())) {
       p.x = p.seekPoints[p.seekAt].x;
@@ -324,7 +332,7 @@ bool SeekDone(HWND hwnd, const EvPlatKeyCommand& cmd) {
       p.seekPoints.clear();
       return true;
     }
-    if (now - p.since > cmd.ms) {
+    if (++p.seekLooked * EVPLAT_KEY_SCRIPT_SEEK_REST_MS > cmd.ms) {
       p.seekPoints.clear();
       Stop(hwnd, cmd, what + " not shown after " + std::to_string(cmd.ms) + " ms");
       return false;

@@ -433,6 +433,59 @@ TEST_F(KeyScriptSeekTest, TheSeekStopsWhereTheCursorChangesAndTheRightClickComes
     }
 }
 
+// A loaded machine presents its frames late: each point then takes longer
+// than its rest, yet the seek looks over as many points before it gives up
+// as it does at full speed. The spot is the sixth point from the centre
+// (320,240): five points without it at full speed take 600 ms, within the
+// seek's 700; with a frame every 150 ms they take 1.5 s.
+TEST_F(KeyScriptSeekTest, ASeekWhoseFramesComeLateLooksOverAsManyPointsAsAtFullSpeed) {
+  g_seekSpot = RECT{304, 224, 316, 236};
+  std::string said;
+  ASSERT_TRUE(Load(Write("seek found.cursor 120,40 520,440 700\nrclick here\n"), &said)) << said;
+  testing::internal::CaptureStderr();
+  for (int waited = 0; EvPlatKeyScriptRunning() && waited < 6000; waited += 5) {
+    Pump();
+    if (waited % 150 == 0) EvPlatNullPresented(m_window);
+    usleep(5 * 1000);
+  }
+  Pump();
+  said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(EvPlatKeyScriptRunning()) << said;
+  EXPECT_EQ(said,
+            "evplat: key script: line 1: cursor found.cursor at 304,224\n"
+            "evplat: key script: played to its end\n");
+  EXPECT_EQ(RightClicks(), (std::vector<std::string>{"WM_RBUTTONDOWN 2 E00130", "WM_RBUTTONUP 0 E00130"}));
+}
+
+// A second look for what the first found (a corpse right-clicked once,
+// looked for again to open it) begins where the pointer rests: far from the
+// centre, past what the seek's 300 ms would reach from there.
+TEST_F(KeyScriptSeekTest, ASeekLooksFirstWhereThePointerRestsInItsRectangle) {
+  g_seekSpot = RECT{440, 360, 452, 372};
+  std::string said;
+  ASSERT_TRUE(Load(Write("move 444,364\nseek found.cursor 120,40 520,440 300\nrclick here\n"), &said)) << said;
+  said = Play(3000);
+  EXPECT_FALSE(EvPlatKeyScriptRunning()) << said;
+  EXPECT_EQ(said,
+            "evplat: key script: line 2: cursor found.cursor at 444,364\n"
+            "evplat: key script: played to its end\n");
+  // 444,364: lParam 0x16C01BC.
+  EXPECT_EQ(RightClicks(), (std::vector<std::string>{"WM_RBUTTONDOWN 2 16C01BC", "WM_RBUTTONUP 0 16C01BC"}));
+}
+
+// A pointer resting outside the rectangle changes nothing: the seek begins at
+// the centre.
+TEST_F(KeyScriptSeekTest, APointerRestingOutsideTheRectangleIsNotLookedAt) {
+  g_seekSpot = RECT{0, 0, 12, 12};
+  std::string said;
+  ASSERT_TRUE(Load(Write("move 4,4\nseek found.cursor 120,40 520,440 300\nrclick here\n"), &said)) << said;
+  said = Play(3000);
+  EXPECT_EQ(said,
+            "evplat: key script: line 2: cursor found.cursor not shown after 300 ms; the script ends and closes the "
+            "window\n");
+  EXPECT_TRUE(RightClicks().empty());
+}
+
 TEST_F(KeyScriptSeekTest, ASeekThatNeverMeetsItsCursorEndsTheScript) {
   g_seekSpot = RECT{0, 0, 0, 0};
   std::string said;

@@ -29,7 +29,8 @@
 //   lift                the left button goes up where the pointer is; a lift with
 //                       no press before it is a malformed line
 //   seek CURSOR X1,Y1 X2,Y2 [MS]
-//                       the pointer looks over the rectangle, from its centre out in
+//                       the pointer looks over the rectangle, where it rests first
+//                       when that is inside it, then from its centre out in
 //                       steps of EVPLAT_KEY_SCRIPT_SEEK_STEP pixels, resting on each
 //                       point for two presented frames and at least
 //                       EVPLAT_KEY_SCRIPT_SEEK_REST_MS, until the window's cursor is
@@ -45,7 +46,9 @@
 // are let go then: a run never goes on with a modifier stuck down.
 //
 // A wait or a seek gives up after MS milliseconds (EVPLAT_KEY_SCRIPT_WAIT_MS when not
-// given). Each met wait and the script's end are one line on stderr
+// given); a seek's MS count the rests of the points it looked at, so that a
+// loaded machine, whose frames come late, looks over as many points as a
+// fast one before it gives up. Each met wait and the script's end are one line on stderr
 // ("evplat: key script: line 7: stage gs_game shown"; a seek's "cursor
 // 158.cursor at 530,402"), so a log tells how far a run came.
 //
