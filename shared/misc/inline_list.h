@@ -145,6 +145,12 @@ class CInlineList {
       return;
     }
     reserve(count);
+    if (std::is_nothrow_default_constructible<T>::value) {
+      // Room is there and nothing can throw: made in one pass.
+      for (T *at = m_data + m_size, *end = m_data + count; at != end; ++at) ::new (static_cast<void*>(at)) T();
+      m_size = static_cast<decltype(m_size)>(count);
+      return;
+    }
     while (m_size < count) emplace_back();
   }
   void resize(size_t count, const T& value) {

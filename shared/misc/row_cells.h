@@ -130,19 +130,24 @@ struct SColumnsOfLoad {
   }
 };
 
+// CellAtoi out of line, for the cells ReadCellInt does not read itself.
+__attribute__((noinline)) inline int ReadLongCellInt(const char* text) { return CellAtoi(text); }
+
 // CellAtoi's value of a cell: most number cells are a few digits, read
-// here digit by digit; anything else (no digit first, ten digits or more)
-// goes to CellAtoi.
+// here digit by digit; anything else (no digit first, six digits or more)
+// goes to CellAtoi out of line. A reader reads some sixty numbers a row in
+// line, so each one's code stays short: the row's code then stays in the
+// instruction cache with the loader's.
 __attribute__((always_inline)) inline int ReadCellInt(const char* text) {
   unsigned value = static_cast<unsigned>(text[0]) - '0';
-  if (value > 9) return text[0] ? CellAtoi(text) : 0;
-#pragma GCC unroll 8
-  for (int n = 1; n < 9; ++n) {
+  if (value > 9) return text[0] ? ReadLongCellInt(text) : 0;
+#pragma GCC unroll 4
+  for (int n = 1; n < 5; ++n) {
     const unsigned digit = static_cast<unsigned>(text[n]) - '0';
     if (digit > 9) return static_cast<int>(value);
     value = value * 10 + digit;
   }
-  return static_cast<unsigned>(text[9]) - '0' > 9 ? static_cast<int>(value) : CellAtoi(text);
+  return static_cast<unsigned>(text[5]) - '0' > 9 ? static_cast<int>(value) : ReadLongCellInt(text);
 }
 
 // Calls piece(begin, end, value) for each piece ForEachPieceOf(text, ';',

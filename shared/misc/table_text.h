@@ -177,7 +177,8 @@ class CTableTextStore {
   }
 
  private:
-  void Open(size_t need) {
+  // Out of line: the readers call Add for each text, and a new block is rare.
+  __attribute__((noinline)) void Open(size_t need) {
     const size_t size = need > m_block ? need : m_block;
     m_blocks.emplace_back(new char[size]);
     m_next = m_blocks.back().get();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
@@ -73,16 +74,58 @@ struct SColumnCache {
   }
 };
 
-uint64_t HashTitles(const ev_base::EvTable& table) {
+uint64_t HashText(const char* text) {
   uint64_t h = 1469598103934665603ull;
-  const int line = table.GetTitleRow();
-  for (int p = 0; p < table.GetMaxRow(); ++p) {
-    const char* cell = table.GetCell(line, p);
-    for (const char* c = cell ? cell : ""; *c; ++c) h = (h ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
-    h = (h ^ 0xff) * 1099511628211ull;
-  }
+  for (const char* c = text; *c; ++c) h = (h ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
   return h;
 }
+
+// The columns of one title row by the titles' texts: a title asked for the
+// first time is found by its hash instead of a compare with every title of
+// the row (a reader asks for a hundred titles or more, most of which a
+// table lacks). The first of equal titles holds, as a scan from the left
+// finds. Made once per load and table, with the row's own hash.
+struct STitleIndex {
+  struct SSlot {
+    uint64_t hash;
+    int column;  // -1: free
+  };
+  const ev_base::EvTable* table = nullptr;
+  int titleRow = -1;
+  std::vector<SSlot> slots;
+  size_t mask = 0;
+
+  // Indexes the table's title row; answers the hash of all its titles.
+  uint64_t Build(const ev_base::EvTable& t) {
+    table = &t;
+    titleRow = t.GetTitleRow();
+    const int count = t.GetMaxRow();
+    size_t size = 16;
+    while (size < static_cast<size_t>(count) * 2) size *= 2;
+    slots.assign(size, SSlot{0, -1});
+    mask = size - 1;
+    uint64_t all = 1469598103934665603ull;
+    for (int p = 0; p < count; ++p) {
+      const char* head = t.GetCell(titleRow, p);
+      const uint64_t h = HashText(head ? head : "");
+      all = (all ^ h) * 1099511628211ull;
+      if (!head) continue;
+      size_t i = static_cast<size_t>(h) & mask;
+      for (; slots[i].column >= 0; i = (i + 1) & mask)
+        if (slots[i].hash == h && strcmp(t.GetCell(titleRow, slots[i].column), head) == 0) break;
+      if (slots[i].column < 0) slots[i] = SSlot{h, p};
+    }
+    return all;
+  }
+  // The first column of the title, or -1.
+  int Find(const char* title) const {
+    const uint64_t h = HashText(title);
+    for (size_t i = static_cast<size_t>(h) & mask; slots[i].column >= 0; i = (i + 1) & mask)
+      if (slots[i].hash == h && strcmp(table->GetCell(titleRow, slots[i].column), title) == 0)
+        return slots[i].column;
+    return -1;
+  }
+};
 
 }  // namespace
 
@@ -92,13 +135,14 @@ uint64_t GetResTableLoadCount() { return s_loadCount; }
 // table's titles, or a scan of the title row.
 int FindResTableColumn(const ev_base::EvTable* table, int titleRow, const char* title) {
   thread_local SColumnCache cache;
+  thread_local STitleIndex index;
   thread_local const ev_base::EvTable* lastTable = nullptr;
   thread_local uint64_t lastLoad = 0;
   // The titles are hashed once per load and table, not once per cell.
   if (table != lastTable || s_loadCount != lastLoad) {
     lastTable = table;
     lastLoad = s_loadCount;
-    const uint64_t titles = HashTitles(*table);
+    const uint64_t titles = index.Build(*table);
     if (cache.table != table || cache.titles != titles) {
       cache.table = table;
       cache.titles = titles;
@@ -107,11 +151,15 @@ int FindResTableColumn(const ev_base::EvTable* table, int titleRow, const char* 
   }
   int column = -1;
   if (!cache.Find(title, &column)) {
-    for (int p = 0; p < table->GetMaxRow(); ++p) {
-      const char* head = table->GetCell(titleRow, p);
-      if (head && strcmp(head, title) == 0) {
-        column = p;
-        break;
+    if (titleRow == index.titleRow) {
+      column = index.Find(title);
+    } else {
+      for (int p = 0; p < table->GetMaxRow(); ++p) {
+        const char* head = table->GetCell(titleRow, p);
+        if (head && strcmp(head, title) == 0) {
+          column = p;
+          break;
+        }
       }
     }
     cache.Keep(title, column);

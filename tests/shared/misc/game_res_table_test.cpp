@@ -376,7 +376,20 @@ INSTANTIATE_TEST_SUITE_P(
                         "Name;Level;Desc;Other;Name;Level;Desc;Other;Name;Level;Desc;Other") +
                         "\n2,b,2,y,o2,Other;Desc;Level;Name\n",
                     {"Name=a|Level=1|Desc=x|Other=o1|Name=a|Level=1|Desc=x|Other=o1|Name=a|Level=1|Desc=x|Other=o1|",
-                     "Other=o2|Desc=y|Level=2|Name=b|"}}),
+                     "Other=o2|Desc=y|Level=2|Name=b|"}},
+        // Forty titles, some alike, one empty and one repeated: the first
+        // of a repeated title is its column.
+        RowCellCase{"WideRowWithARepeatedTitle",
+                    [] {
+                      std::string titles = "ID", cells = "1";
+                      for (int i = 0; i < 32; ++i) {
+                        titles += ",c" + std::to_string(i);
+                        cells += ",v" + std::to_string(i);
+                      }
+                      return titles + ",Nam,Names,,Name,Level,Name,Desc,Order\n" + cells +
+                             ",p,q,e,a,5,b,d,Name;Level;Desc;Missing;Name\n";
+                    }(),
+                    {"Name=a|Level=5|Desc=d|Missing=|Name=a|"}}),
     [](const ::testing::TestParamInfo<RowCellCase>& i) { return std::string(i.param.name); });
 
 TEST_F(ResTableTest, CellsOfTwoTablesReadInTurnComeFromTheirOwnTable) {

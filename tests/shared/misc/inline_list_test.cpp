@@ -186,6 +186,13 @@ void CheckFillsAndResizes() {
     ExpectHolds(list, expected);
     list.resize(1);
     ExpectHolds(list, {size > 0 ? Element<T>(9) : Element<T>(4)});
+    // Grown without a value, within the room and past it: the new elements
+    // are made as a vector makes them.
+    list.resize(static_cast<size_t>(size) + 3);
+    std::vector<T> grown{size > 0 ? Element<T>(9) : Element<T>(4)};
+    grown.resize(static_cast<size_t>(size) + 3);
+    ExpectHolds(list, grown);
+    list.resize(1);
     std::vector<T> from = Elements<T>(size, 30);
     list = from;
     ExpectHolds(list, from);
