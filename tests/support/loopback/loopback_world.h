@@ -241,6 +241,10 @@ class LoopbackGameWorld {
 
   CGameNpc* Place(const LoopbackSpawn& spawn);
   void SendGridEnter(uint32_t to, CGameCreature* creature);
+  // The NPC object a player's share puts in the world (his corpse, his
+  // pet), null when it cannot be made; one of the id already there is shown
+  // to him again instead and *there is set.
+  CGameNpc* MakeShareNpc(uint32_t player, uint32_t objectId, int32_t npcId, const char* what, bool* there);
   void SendGridLeave(uint32_t id);
   void Refuse(uint32_t player, const char* what, const char* why, const char* notice = nullptr);
   void SendDamageList(CReleaseAction* release);

@@ -1196,21 +1196,32 @@ std::string MoneyWords(uint32_t amount) {
 
 }  // namespace
 
-uint32_t LoopbackGameWorld::AddCorpse(uint32_t player, uint32_t objectId, int32_t npcId, int32_t money,
-                                      uint16_t itemId) {
-  CGameUser* user = FindPlayer(player);
-  if (!m_started || !user) return 0;
-  if (CGameCreature* there = m_world->FindCreature(objectId)) {
-    SendGridEnter(player, there);
-    return objectId;
+CGameNpc* LoopbackGameWorld::MakeShareNpc(uint32_t player, uint32_t objectId, int32_t npcId, const char* what,
+                                          bool* there) {
+  *there = false;
+  if (!m_started || !FindPlayer(player)) return nullptr;
+  // One the player was shown already is shown to him again.
+  if (CGameCreature* shown = m_world->FindCreature(objectId)) {
+    SendGridEnter(player, shown);
+    *there = true;
+    return nullptr;
   }
   CGameObject* object = m_world->CreateObject(NPC_CLASS_ID, objectId, npcId, 0);
   if (!object || !object->IsKindOf(&CGameNpc::ms_classType)) {
-    LOOPBACK_ERROR("loopback: world: the corpse of NPC %d cannot be made\n", npcId);
+    LOOPBACK_ERROR("loopback: world: the %s of NPC %d cannot be made\n", what, npcId);
     if (object) m_world->DestroyObject(object, true);
-    return 0;
+    return nullptr;
   }
-  CGameNpc* npc = static_cast<CGameNpc*>(object);
+  return static_cast<CGameNpc*>(object);
+}
+
+uint32_t LoopbackGameWorld::AddCorpse(uint32_t player, uint32_t objectId, int32_t npcId, int32_t money,
+                                      uint16_t itemId) {
+  CGameUser* user = FindPlayer(player);
+  bool there = false;
+  CGameNpc* npc = MakeShareNpc(player, objectId, npcId, "corpse", &there);
+  if (there) return objectId;
+  if (!npc) return 0;
   npc->OnEnterWorld();
   npc->EnterScene(m_scene, user->m_position.x + 40.0f, user->m_position.y, 0);
   npc->Die(nullptr, 0);
@@ -1244,18 +1255,10 @@ uint32_t LoopbackGameWorld::AddCorpse(uint32_t player, uint32_t objectId, int32_
 uint32_t LoopbackGameWorld::AddPet(uint32_t player, uint32_t objectId, int32_t npcId, const std::string& name,
                                    int32_t slot) {
   CGameUser* user = FindPlayer(player);
-  if (!m_started || !user) return 0;
-  if (CGameCreature* there = m_world->FindCreature(objectId)) {
-    SendGridEnter(player, there);
-    return objectId;
-  }
-  CGameObject* object = m_world->CreateObject(NPC_CLASS_ID, objectId, npcId, 0);
-  if (!object || !object->IsKindOf(&CGameNpc::ms_classType)) {
-    LOOPBACK_ERROR("loopback: world: the pet of NPC %d cannot be made\n", npcId);
-    if (object) m_world->DestroyObject(object, true);
-    return 0;
-  }
-  CGameNpc* pet = static_cast<CGameNpc*>(object);
+  bool there = false;
+  CGameNpc* pet = MakeShareNpc(player, objectId, npcId, "pet", &there);
+  if (there) return objectId;
+  if (!pet) return 0;
   pet->GetData().m_name = name;
   pet->m_nPetSlot = slot;
   pet->OnEnterWorld();
