@@ -1405,6 +1405,29 @@ TEST_F(RoadProcessTest, TheMerchantTheMailboxAndTheWarehouseKeeperStandInTheYard
   ExpectClean(log, server);
 }
 
+// With the loot and pet share on as well (its corpse and pet beside the
+// player), a right click on the mailbox, the merchant and the keeper still
+// reaches what each keeps: the share answers only a talk to its own pet.
+TEST_F(RoadProcessTest, BesideTheLootAndPetShareTheMailboxTheMerchantAndTheKeeperStillOpen) {
+  std::vector<std::string> switches = kWorldSwitches;
+  switches.push_back("mail=1");
+  switches.push_back("lootpet=1");
+  RestartServer(switches);
+  const std::string script = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/yard_people.keys");
+  ASSERT_FALSE(script.empty());
+  fs::path talked;
+  ASSERT_EQ(RunClient("peoplepet", script, &talked, kScriptedFrames, true, "", 2 * kRunMs), 0)
+      << ReadAll(m_dir / "peoplepet.out");
+  const std::string out = ReadAll(m_dir / "peoplepet.out");
+  EXPECT_NE(out.find("evplat: key script: played to its end"), std::string::npos) << out;
+  for (const char* window : {"layWorld.frmNpcShop", "layWorld.frmMail", "layWorld.frmBank"})
+    EXPECT_NE(out.find(std::string("widget ") + window + " shown"), std::string::npos) << window << "\n" << out;
+  const std::string server = StopServerLog();
+  EXPECT_NE(server.find("mailbox and contacts sent"), std::string::npos) << server;
+  EXPECT_EQ(server.find("refused"), std::string::npos) << server;
+  ExpectClean(LogOf(talked), server);
+}
+
 // The task's hand-in dialogue tells the reward before the player finishes:
 // under Elder Chen's words the reward's title and its lines (300
 // experience, 500 money) stand in the dialogue's text, where before there

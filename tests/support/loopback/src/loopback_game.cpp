@@ -470,10 +470,14 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
     return OnCommunityRequest(s, got.event);
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.dungeon && got.systemName == "dungeon")
     return OnDungeonRequest(s, state, got.event);
+  // The loot and pet share answers a talk only to its own pet: the yard's
+  // people (the mailbox, the merchant, the keeper) stay with their shares.
+  const bool petTalk = got.event.def && got.event.def->name == "EV_C2S_Interactive" && !got.event.args.empty() &&
+                       static_cast<uint32_t>(got.event.args[0].number) == LOOPBACK_PET_OBJECT_ID;
   if ((id == C2S_EVENT || id == C2S_SYS_EVENT) && got.event.def && m_scenario.lootPet &&
       (got.event.def->name == "EV_C2S_ViewDropItem" || got.event.def->name == "EV_C2S_LootBody_One" ||
-       got.event.def->name == "EV_C2S_UserRoll" || got.event.def->name == "EV_C2S_UserCancelRoll" ||
-       got.event.def->name == "EV_C2S_Interactive" || got.event.def->name == "EV_C2S_SavePet"))
+       got.event.def->name == "EV_C2S_UserRoll" || got.event.def->name == "EV_C2S_UserCancelRoll" || petTalk ||
+       got.event.def->name == "EV_C2S_SavePet"))
     return OnLootPetRequest(s, state, got.event);
   // Talk to an NPC comes as the player's own request (the world's people)
   // or through a game system.
