@@ -456,7 +456,9 @@ void CAchieveUi::OnIconHover(ui::EvUiWidget* sender, ui::SUiEvent*) {
   }
   box->SetParam1(static_cast<uint32_t>(atoi(item->strParam.c_str())));
   box->ModifyFlag(ui::UIFLAG_HINT, 0);
-  box->ShowHint();
+  // Asked through the desktop, so that the box owns the shown hint and the
+  // hint goes when the album closes under the pointer.
+  box->RefreshHint(box);
   if (form) form->MoveTo(ui::SUiPoint(mouse.x + 2, mouse.y + 2), false, false);
   box->SetParam1(0);
   box->ModifyFlag(0, ui::UIFLAG_HINT);

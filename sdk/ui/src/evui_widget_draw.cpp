@@ -585,9 +585,12 @@ void EvUiWidget::ShowHint() {
   Release();
 }
 
+// A widget hidden under a resting pointer stays the highlight until the
+// pointer moves, but it is no longer under it: a panel's refresh then must
+// not bring its hint back over what lies there now.
 void EvUiWidget::RefreshHint(EvUiWidget* widget) {
   EvUiDesktop& desktop = EvUiGetDesktop();
-  if (!widget || desktop.GetHighlightWidget() != widget) return;
+  if (!widget || desktop.GetHighlightWidget() != widget || !widget->getVisible()) return;
   if (desktop.GetHintOwner() == widget)
     widget->ShowHint();
   else

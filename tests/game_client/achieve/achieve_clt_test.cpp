@@ -482,6 +482,38 @@ TEST_F(AchieveAlbumTest, HoveringAnIconShowsItsIdBesideTheMouseAndAClickSelectsI
   EXPECT_EQ(album.GetSelectedIcon(), 101);
 }
 
+// The album is closed while the pointer rests on a member's icon: the icon's
+// hint goes with the album instead of staying over the world.
+TEST_F(AchieveAlbumTest, AnIconHintGoesWhenTheAlbumIsClosedUnderThePointer) {
+  achieve->OnCreEnterWorld(user);
+  Update(101, 0.5f);
+  Update(103, 0.5f);
+  Update(100, 0.1f);
+  CAchieveUi& album = achieve->GetAlbum();
+  album.Show();
+  auto* box = dynamic_cast<ui::EvUiEditBox*>(album.GetIconBox(0));
+  ASSERT_NE(box, nullptr);
+  ASSERT_GT(box->GetLineCount(), 0);
+  const ui::SUiRichTextItem* icon = nullptr;
+  for (const ui::SUiRichTextItem& item : box->GetLine(0)->items)
+    if (item.kind == ui::SUiRichTextItem::IMAGE) icon = &item;
+  ASSERT_NE(icon, nullptr);
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  const int x = (icon->rect[0] + icon->rect[2]) / 2, y = (icon->rect[1] + icon->rect[3]) / 2;
+  // The desktop hands the move to the box, whose handler shows the hint.
+  desktop.OnMouseMove(x, y);
+  ASSERT_EQ(desktop.GetHighlightWidget(), box);
+  ui::EvUiWidget* form = box->GetHintForm();
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(form->getVisible());
+  EXPECT_EQ(HintText(box), "101");
+  EXPECT_EQ(form->GetRect().left, x + 2);
+  album.Hide();
+  EXPECT_FALSE(form->getVisible()) << "the icon's hint stays after the album is closed";
+  desktop.Tick(16);
+  EXPECT_FALSE(form->getVisible());
+}
+
 namespace {
 
 // A theme whose reward tier is keyed by its own id, with three steps of a

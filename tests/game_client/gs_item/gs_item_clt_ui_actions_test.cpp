@@ -1006,3 +1006,48 @@ TEST_F(UiItemActionsTest, AnInspectionRecordThatDoesNotReadOrNamesNobodyShowsNot
 }
 
 }  // namespace itemclt
+
+namespace itemclt {
+
+// The pointer rests on a bag item and the bag is closed under it (the key
+// closes it, the pointer stays): the item's hint goes with the bag, and the
+// bag's hint timer, which refreshes the hint of the widget last under the
+// pointer, does not bring it back over the world.
+TEST_F(UiItemActionsTest, AnItemHintGoesWithTheClosedBagAndItsTimerDoesNotBringItBack) {
+  inventory->Show();
+  ASSERT_TRUE(inventory->IsShown());
+  // The item on the page the bag shows.
+  const int bag = Slot(0, 0, 0) && Slot(0, 0, 0)->getVisible() ? 0 : 1;
+  ASSERT_NE(Give(SWORD, bag, 0, 0), nullptr);
+  inventory->Refresh();
+  ui::EvUiWidget* slot = Slot(bag, 0, 0);
+  ASSERT_NE(slot, nullptr);
+  ASSERT_TRUE(slot->getVisible());
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  const ui::SUiRect& r = slot->GetRect();
+  desktop.OnMouseMove((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  ASSERT_EQ(desktop.GetHighlightWidget(), slot);
+  ui::EvUiWidget* form = slot->GetHintForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(desktop.GetHintOwner(), slot);
+  EXPECT_TRUE(form->TestFlag(ui::UIFLAG_SHOW, false));
+  // Its timer while the bag is open keeps the hint up.
+  inventory->OnTimer(CUiItem::TIMER_HINT);
+  EXPECT_TRUE(form->TestFlag(ui::UIFLAG_SHOW, false));
+  inventory->Hide();
+  ASSERT_FALSE(inventory->IsShown());
+  EXPECT_FALSE(form->TestFlag(ui::UIFLAG_SHOW, false)) << "the hint stays after the bag is closed";
+  for (int i = 0; i < 3; ++i) {
+    inventory->OnTimer(CUiItem::TIMER_HINT);
+    desktop.Tick(16);
+  }
+  EXPECT_FALSE(form->TestFlag(ui::UIFLAG_SHOW, false)) << "the hint timer shows the closed bag's hint again";
+  EXPECT_EQ(desktop.GetHintOwner(), nullptr);
+  // Opened again under the resting pointer: the next move shows it again.
+  inventory->Show();
+  desktop.OnMouseMove((r.left + r.right) / 2 + 1, (r.top + r.bottom) / 2);
+  EXPECT_EQ(desktop.GetHintOwner(), slot);
+  EXPECT_TRUE(form->TestFlag(ui::UIFLAG_SHOW, false));
+}
+
+}  // namespace itemclt

@@ -544,7 +544,16 @@ TEST_F(InputTest, AHintGoesWhenTheWindowOfItsOwnerIsHidden) {
   m_form->Hide();
   EXPECT_EQ(D().GetHintOwner(), nullptr);
   EXPECT_FALSE(D().GetDefaultHint()->TestFlag(UIFLAG_SHOW, false));
+  // The pointer has not moved, so the button is still the highlight; a
+  // panel refreshing its hint then does not show it over the world again.
+  ASSERT_EQ(D().GetHighlightWidget(), m_button);
+  m_button->RefreshHint(m_button);
+  EXPECT_EQ(D().GetHintOwner(), nullptr);
+  EXPECT_FALSE(D().GetDefaultHint()->TestFlag(UIFLAG_SHOW, false));
   m_form->Show();
+  m_button->RefreshHint(m_button);
+  EXPECT_EQ(D().GetHintOwner(), m_button);
+  EXPECT_TRUE(D().GetDefaultHint()->TestFlag(UIFLAG_SHOW, false));
 }
 
 // A widget's own hint form (not the default) is fitted and placed, but its
