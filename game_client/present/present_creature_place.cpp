@@ -222,6 +222,11 @@ int32_t CPresentCreature::BuildShadowMesh(const EvVector3& half, const EvVector3
   return 1;
 }
 
+namespace {
+// The device's address modes count from wrap (0); 2 clamps.
+constexpr int32_t kAddressClamp = 2;
+}  // namespace
+
 int32_t CPresentCreature::RenderShadow(ev_graph::EvgDevice* device) {
   CGameUser* user = GetUser();
   if (!user || present_detail::UserSceneDrawsNoShadows(user) || !m_pPresent || !device) return 0;
@@ -309,10 +314,16 @@ int32_t CPresentCreature::RenderShadow(ev_graph::EvgDevice* device) {
   }
   device->SetRenderState(EVGRS_LIGHTING, 0);
   device->SetRenderState(EVGRS_DEPTH_WRITE, 0);
+  // The ground mesh (whole terrain tiles, walk surfaces) reaches past what
+  // the light camera sees: clamped, those points take the target's cleared
+  // edge instead of a repeat of the silhouette far from the creature.
+  const int32_t address = device->GetAddressMode();
+  device->SetAddressMode(kAddressClamp);
   device->BeginRenderParam(param);
   device->DrawIndexPrimitive(EVGPT_TRIANGLELIST, s_vertices, s_nShadowVertexCount, s_aShadowIndex,
                              s_nShadowIndexCount, s_nShadowIndexCount / 3);
   device->EndRenderParam(param);
+  device->SetAddressMode(address);
   device->SetRenderState(EVGRS_DEPTH_WRITE, 1);
   device->SetRenderState(EVGRS_LIGHTING, 1);
   return 1;

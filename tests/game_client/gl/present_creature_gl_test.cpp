@@ -381,6 +381,66 @@ TEST_F(PresentCreatureGlTest, TheShadowIsDrawnAgainOnASecondDevice) {
   DrawAndCheckShadow();
 }
 
+// The ground mesh under a creature reaches past what the light camera sees
+// (the grid is A each way, whole terrain tiles and walk surfaces further):
+// there the silhouette must not come back. Every ground point of the grid is
+// dark only where the light's ray through it crosses the body.
+TEST_F(PresentCreatureGlTest, TheShadowDarkensOnlyTheGroundBehindTheBodyAcrossTheWholeGroundMesh) {
+  const double half = 10, height = 15, f = 20 * 0.5 * 1.5, a = 2 * f;
+  MakeBody(float(half), float(height), 20.0f);
+  m_user = new CGameUser();
+  SetUser(m_user);
+  CPresent present;
+  present.m_nShadowLevel = 3;
+  m_creature->m_pPresent = &present;
+  m_creature->m_fAlpha = 1.0f;
+
+  using scenetest::Vec;
+  const Vec eye = {0, -40, 120}, target = {0, 0, 0};
+  const double fov = 0.8;
+  m_camera.SetProjection(float(fov), float(kWidth) / kHeight, 10.0f, 1000.0f);
+  m_camera.LookAt(EvVector3(float(eye.x), float(eye.y), float(eye.z)),
+                  EvVector3(float(target.x), float(target.y), float(target.z)), EvVector3(0, 0, 1));
+  m_camera.UpdateFrustum();
+  DrawFrame(&m_camera);
+
+  const Vec light = {2.5 * a, -2.5 * a, 6 * a};
+  const double ground = 1;
+  auto through = [&](Vec g, double z) {
+    const double s = (light.z - z) / (light.z - g.z);
+    return Vec{light.x + s * (g.x - light.x), light.y + s * (g.y - light.y), z};
+  };
+  auto inBody = [&](Vec q, double margin) { return std::fabs(q.x) < half - margin && std::fabs(q.y) < half - margin; };
+  int checked = 0, wrongDark = 0, wrongLit = 0;
+  std::string first;
+  for (double gx = -a + 1; gx <= a - 1; gx += 2)
+    for (double gy = -a + 1; gy <= a - 1; gy += 2) {
+      const Vec g = {gx, gy, ground};
+      const Vec q = through(g, height);
+      if (inBody(q, 2) != inBody(q, -2)) continue;  // too near the shadow's edge
+      // Hidden behind the body from the camera.
+      const double s = (eye.z - height) / (eye.z - g.z);
+      if (inBody(Vec{eye.x + s * (g.x - eye.x), eye.y + s * (g.y - eye.y), height}, -2)) continue;
+      const scenetest::ScreenPoint at = scenetest::ProjectLookAt(g, eye, target, fov, kWidth, kHeight);
+      const int px = int(at.x), py = int(at.y);
+      if (px < 1 || px >= kWidth - 1 || py < 1 || py >= kHeight - 1) continue;
+      const bool dark = Channel(Pixel(UINT(px), UINT(py)), 16) < Channel(kBackground, 16) - 4;
+      const bool want = inBody(q, 2);
+      ++checked;
+      if (dark == want) continue;
+      (dark ? wrongDark : wrongLit)++;
+      if (first.empty()) {
+        char text[120];
+        std::snprintf(text, sizeof text, "ground (%g, %g) at pixel %d,%d is %s", gx, gy, px, py, dark ? "dark" : "lit");
+        first = text;
+      }
+    }
+  EXPECT_GT(checked, 200);
+  EXPECT_EQ(wrongDark, 0) << first;
+  EXPECT_EQ(wrongLit, 0) << first;
+  m_creature->m_pPresent = nullptr;
+}
+
 }  // namespace
 
 namespace {
