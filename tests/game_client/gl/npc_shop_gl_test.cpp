@@ -71,30 +71,9 @@ class GlShopClient : public worldgl::GlItemClientBase {
 
 DWORD Rgb(int r, int g, int b) { return 0xFF000000u | DWORD(r) << 16 | DWORD(g) << 8 | DWORD(b); }
 
-class NpcShopGlTest : public dx8test::Dx8Test {
+class NpcShopGlTest : public worldgl::DesktopGlTest<GlShopClient> {
  protected:
-  NpcShopGlTest() : Dx8Test("gl") {}
-  void SetUp() override {
-    Dx8Test::SetUp();
-    ASSERT_TRUE(m_client.Begin()) << m_client.Log();
-    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
-    ASSERT_NE(m_device, nullptr);
-  }
-  void TearDown() override {
-    m_client.End();
-    m_device = nullptr;
-    Dx8Test::TearDown();
-  }
-  std::vector<DWORD> Draw(UINT* width) {
-    EXPECT_TRUE(m_device->Clear(false, true, true, kClear, 1.0f, 0));
-    EXPECT_TRUE(m_device->BeginScene());
-    ui::EvUiGetDesktop().Draw();
-    m_device->EndScene();
-    UINT height = 0;
-    return BackBuffer(width, &height);
-  }
-
-  GlShopClient m_client;
+  NpcShopGlTest() : DesktopGlTest(kClear) {}
 };
 
 TEST_F(NpcShopGlTest, TheShopShowsItsGoodsIcons) {
