@@ -301,6 +301,23 @@ class AchieveAlbumTest : public AchieveCltTest {
     CItemClass* sword = items->FindItemClass(itemclt::SWORD);
     return sword ? sword->m_Name : "<no sword>";
   }
+  // The album shown over the player's progress, its first icon box and the
+  // icon in its first line.
+  void ShowAlbumAtItsFirstIcon(ui::EvUiEditBox** box, const ui::SUiRichTextItem** icon) {
+    achieve->OnCreEnterWorld(user);
+    Update(101, 0.5f);
+    Update(103, 0.5f);
+    Update(100, 0.1f);
+    CAchieveUi& album = achieve->GetAlbum();
+    album.Show();
+    *box = dynamic_cast<ui::EvUiEditBox*>(album.GetIconBox(0));
+    ASSERT_NE(*box, nullptr);
+    ASSERT_GT((*box)->GetLineCount(), 0);
+    *icon = nullptr;
+    for (const ui::SUiRichTextItem& item : (*box)->GetLine(0)->items)
+      if (item.kind == ui::SUiRichTextItem::IMAGE) *icon = &item;
+    ASSERT_NE(*icon, nullptr);
+  }
   static std::string HintText(const ui::EvUiWidget* w) {
     std::string text;
     ui::EvUiRichText hint = w->GetHintRichText();
@@ -446,19 +463,10 @@ TEST_F(AchieveAlbumTest, TheIconBoxesCarryTheMembersAndTheHoverHintNamesTheId) {
 }
 
 TEST_F(AchieveAlbumTest, HoveringAnIconShowsItsIdBesideTheMouseAndAClickSelectsIt) {
-  achieve->OnCreEnterWorld(user);
-  Update(101, 0.5f);
-  Update(103, 0.5f);
-  Update(100, 0.1f);
   CAchieveUi& album = achieve->GetAlbum();
-  album.Show();
-  auto* box = dynamic_cast<ui::EvUiEditBox*>(album.GetIconBox(0));
-  ASSERT_NE(box, nullptr);
-  ASSERT_GT(box->GetLineCount(), 0);
+  ui::EvUiEditBox* box = nullptr;
   const ui::SUiRichTextItem* icon = nullptr;
-  for (const ui::SUiRichTextItem& item : box->GetLine(0)->items)
-    if (item.kind == ui::SUiRichTextItem::IMAGE) icon = &item;
-  ASSERT_NE(icon, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ShowAlbumAtItsFirstIcon(&box, &icon));
   ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
   const int x = (icon->rect[0] + icon->rect[2]) / 2, y = (icon->rect[1] + icon->rect[3]) / 2;
   desktop.OnMouseMove(x, y);
@@ -485,19 +493,10 @@ TEST_F(AchieveAlbumTest, HoveringAnIconShowsItsIdBesideTheMouseAndAClickSelectsI
 // The album is closed while the pointer rests on a member's icon: the icon's
 // hint goes with the album instead of staying over the world.
 TEST_F(AchieveAlbumTest, AnIconHintGoesWhenTheAlbumIsClosedUnderThePointer) {
-  achieve->OnCreEnterWorld(user);
-  Update(101, 0.5f);
-  Update(103, 0.5f);
-  Update(100, 0.1f);
   CAchieveUi& album = achieve->GetAlbum();
-  album.Show();
-  auto* box = dynamic_cast<ui::EvUiEditBox*>(album.GetIconBox(0));
-  ASSERT_NE(box, nullptr);
-  ASSERT_GT(box->GetLineCount(), 0);
+  ui::EvUiEditBox* box = nullptr;
   const ui::SUiRichTextItem* icon = nullptr;
-  for (const ui::SUiRichTextItem& item : box->GetLine(0)->items)
-    if (item.kind == ui::SUiRichTextItem::IMAGE) icon = &item;
-  ASSERT_NE(icon, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ShowAlbumAtItsFirstIcon(&box, &icon));
   ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
   const int x = (icon->rect[0] + icon->rect[2]) / 2, y = (icon->rect[1] + icon->rect[3]) / 2;
   // The desktop hands the move to the box, whose handler shows the hint.
