@@ -52,32 +52,15 @@ class GlLootClient : public worldgl::GlItemClientBase {
 
 DWORD Rgb(int r, int g, int b) { return 0xFF000000u | DWORD(r) << 16 | DWORD(g) << 8 | DWORD(b); }
 
-class LootBodyGlTest : public dx8test::Dx8Test {
+class LootBodyGlTest : public worldgl::DesktopGlTest<GlLootClient> {
  protected:
-  LootBodyGlTest() : Dx8Test("gl") {}
-  void SetUp() override {
-    Dx8Test::SetUp();
-    ASSERT_TRUE(m_client.Begin()) << m_client.Log();
-    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
-    ASSERT_NE(m_device, nullptr);
-  }
+  LootBodyGlTest() : DesktopGlTest(kClear) {}
   void TearDown() override {
     m_loot.reset();
     m_bag.reset();
-    m_client.End();
-    m_device = nullptr;
-    Dx8Test::TearDown();
-  }
-  std::vector<DWORD> Draw(UINT* width) {
-    EXPECT_TRUE(m_device->Clear(false, true, true, kClear, 1.0f, 0));
-    EXPECT_TRUE(m_device->BeginScene());
-    ui::EvUiGetDesktop().Draw();
-    m_device->EndScene();
-    UINT height = 0;
-    return BackBuffer(width, &height);
+    DesktopGlTest::TearDown();
   }
 
-  GlLootClient m_client;
   std::unique_ptr<CUiLootBody> m_loot;
   std::unique_ptr<SLootBody> m_bag;
 };

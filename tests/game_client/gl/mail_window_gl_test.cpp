@@ -42,35 +42,18 @@ class GlMailClient : public worldgl::GlItemClientBase {
   CGameUser* User() { return user; }
 };
 
-class MailWindowGlTest : public dx8test::Dx8Test {
+class MailWindowGlTest : public worldgl::DesktopGlTest<GlMailClient> {
  protected:
-  MailWindowGlTest() : Dx8Test("gl") {}
-  void SetUp() override {
-    Dx8Test::SetUp();
-    ASSERT_TRUE(m_client.Begin()) << m_client.Log();
-    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
-    ASSERT_NE(m_device, nullptr);
-  }
+  MailWindowGlTest() : DesktopGlTest(kClear) {}
   void TearDown() override {
     if (m_mail) {
       m_mail->OnCreLeaveWorld(m_client.User());
       m_mail->Exit();
       delete m_mail;
     }
-    m_client.End();
-    m_device = nullptr;
-    Dx8Test::TearDown();
-  }
-  std::vector<DWORD> Draw(UINT* width) {
-    EXPECT_TRUE(m_device->Clear(false, true, true, kClear, 1.0f, 0));
-    EXPECT_TRUE(m_device->BeginScene());
-    ui::EvUiGetDesktop().Draw();
-    m_device->EndScene();
-    UINT height = 0;
-    return BackBuffer(width, &height);
+    DesktopGlTest::TearDown();
   }
 
-  GlMailClient m_client;
   CGameSystemMail_Clt* m_mail = nullptr;
 };
 
