@@ -59,6 +59,10 @@ float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v
 
 void LoadMinimapMarkTextures(ev_graph::EvgDevice* device) {
   if (s_bMarkTexturesTried && s_pMarkDevice == device) return;
+  // Ids another device made mean nothing to this one; that device may be
+  // gone, so they are forgotten rather than given back to it.
+  if (s_pMarkDevice != device)
+    for (uint32_t& texture : s_markTextures) texture = 0;
   s_bMarkTexturesTried = true;
   s_pMarkDevice = device;
   for (int i = 0; i < SMinimapMark::TEX_COUNT; ++i) {

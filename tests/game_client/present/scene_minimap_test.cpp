@@ -67,6 +67,12 @@ class MinimapTest : public PresentTest {
       if (call.rfind("Device::CreateTexture ", 0) == 0) names.push_back(call.substr(22, call.find(' ', 22) - 22));
     return names;
   }
+  // The marks' pictures are made once for the process: they go back to
+  // this test's device before it goes.
+  void TearDown() override {
+    CSceneMinimap::ReleaseData();
+    PresentTest::TearDown();
+  }
   // The map gives its tiles back to the device it drew with when it goes:
   // the device outlives it.
   QuadDevice device;
@@ -278,6 +284,23 @@ struct TaskMarkCase {
   int colour;  // index into the colour table; -1: the relation's
   float size;
 };
+
+TEST_F(MinimapTest, MarksDrawnOnAnotherDeviceGetPicturesOfThatDevice) {
+  const int32_t rect[4] = {0, 0, 128, 128};
+  minimap.DrawMarks(&device, rect, 128.0f, 128.0f, 64.0f, 64.0f);
+  ASSERT_NE(CSceneMinimap::GetMarkTexture(SMinimapMark::TEX_ARROW), 0u);
+  {
+    // The first device goes without being told; the next one must not be
+    // handed its ids.
+    QuadDevice other;
+    CallLog().clear();
+    minimap.DrawMarks(&other, rect, 128.0f, 128.0f, 64.0f, 64.0f);
+    const std::vector<std::string> made = CreatedTextures();
+    for (const char* name : {"minimap_arrow.tga", "minimap_point.tga", "minimap_team_dir.tga", "minimap_arrow_top.tga"})
+      EXPECT_NE(std::find(made.begin(), made.end(), name), made.end()) << name;
+    CSceneMinimap::ReleaseData();
+  }
+}
 
 TEST_F(MinimapTest, ATaskGiversMarkShowsATaskToTakeOrAStrongerLargerOneToHandIn) {
   CGameUser* user = NewUser(0, 0);
