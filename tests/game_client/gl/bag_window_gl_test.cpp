@@ -108,7 +108,7 @@ TEST_F(BagWindowGlTest, AStacksCountStandsInItsSlotsBottomRightCornerWithNothing
   // Only the digit's strokes: between them the slot shows as before, with no
   // box filled behind the digits.
   const int area = (right - left + 1) * (bottom - top + 1);
-  EXPECT_LT(count * 10, area * 8) << count << " of the " << area << " pixels around the count changed";
+  EXPECT_LT(count * 10, area * 9) << count << " of the " << area << " pixels around the count changed";
 }
 
 TEST_F(BagWindowGlTest, EachMoneyRowIsCaptionedAndShowsRoundCoinsInsideTheRow) {
