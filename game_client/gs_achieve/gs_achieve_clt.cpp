@@ -216,7 +216,11 @@ bool CAchieveUi::Init() {
   const uint32_t align = 0;
   if ((m_pRewards = Hold<ui::EvUiListBox>("layWorld.frmPhilately.1544"))) {
     m_pRewards->RemoveAllColumns(false);
-    for (int32_t width : {60, 28, 128}) m_pRewards->InsertColumn(" ", width, 0xFFFFFF00, -1, align, true);
+    // The step's percentage stands at the right of its column, beside the
+    // item's icon, on the middle of the row as the icon does.
+    const uint32_t percent = 0x00010002;
+    m_pRewards->InsertColumn(" ", 60, 0xFFFFFF00, -1, percent, true);
+    for (int32_t width : {28, 128}) m_pRewards->InsertColumn(" ", width, 0xFFFFFF00, -1, align, true);
     m_bindings.Bind(m_pRewards->m_OnSelect, ui::UiHandler(&CAchieveUi::OnRewardSelected, this));
   }
   if ((m_pProgress = Hold<ui::EvUiListBox>("layWorld.frmPhilately.lbProgress.4001"))) {
@@ -464,12 +468,12 @@ void CAchieveUi::OnIconHover(ui::EvUiWidget* sender, ui::SUiEvent*) {
   box->ModifyFlag(0, ui::UIFLAG_HINT);
 }
 
+// The hint is read as rich text from the id's decimal text. A bare number
+// is no rich text: the hint stays empty and no box shows.
 void CAchieveUi::OnIconHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   if (!sender) return;
   ui::EvUiRichText hint;
-  ui::SUiRichTextLine line;
-  line.items.push_back(Text(std::to_string(sender->getParam1()), 0xFFFFFFFF));
-  hint.AddLine(line);
+  hint.LoadFromString(std::to_string(sender->getParam1()).c_str(), false, false);
   sender->SetHintRichText(hint);
 }
 

@@ -60,6 +60,13 @@ const char* const kOtherPaths[] = {
     "layWorld.frSystemButton.SoulFlashContainer.Stone3", "layWorld.frmPointShop.Mvpreview",
     "layWorld.frmPointShop.Mvrotateleft", "layWorld.frmPointShop.MvrotateRight"};
 
+// A slot's stack count is its first overlay text as that text stands by
+// itself: in the slot's bottom-right corner over the icon, with no box
+// behind it (a box would show as a bar beside the icon).
+void SetCountText(ui::EvUiWidget* button, const std::string& text) {
+  button->SetUltraText1Ex(text, 0x00020002, 0, 0xFFFFFFFF, 0);
+}
+
 CItemContainer* InventoryBags() {
   CGameUser* user = GetUser();
   return user ? user->GetBag() : nullptr;
@@ -395,11 +402,10 @@ void CUiItem::RefreshSlot(int bag, int row, int column) {
   if (item) {
     UiSetForegroundImageWithMargins(button, item->GetIconName().c_str());
     CItemClass* itemClass = item->GetItemClass();
-    button->SetUltraText1Ex(itemClass && itemClass->m_bCountable ? std::to_string(item->m_Count) : std::string(),
-                            0x00010000, 0, 0xFFFFFFFF, 0xFFFFFFFF);
+    SetCountText(button, itemClass && itemClass->m_bCountable ? std::to_string(item->m_Count) : std::string());
   } else {
     button->SetForegroundImageObject(nullptr);
-    button->SetUltraText1Ex("", 0x00010000, 0, 0xFFFFFFFF, 0xFFFFFFFF);
+    SetCountText(button, "");
   }
   SetFlag(button, ui::UIFLAG_HINT, item != nullptr);
   const bool locked = GridLocked(bag, row, column);
@@ -419,11 +425,11 @@ void CUiItem::RefreshEquipSlot(int part) {
     UiSetForegroundImageWithMargins(button, item->GetIconName().c_str());
     CItemClass* itemClass = item->GetItemClass();
     if (itemClass && itemClass->m_bCountable)
-      button->SetUltraText1Ex(std::to_string(item->m_Count), 0x00010000, 0, 0xFFFFFFFF, 0xFFFFFFFF);
+      SetCountText(button, std::to_string(item->m_Count));
     SetFlag(button, dragOut, !EquipLocked(part));
   } else {
     button->SetForegroundImageObject(nullptr);
-    button->SetUltraText1Ex("", 0x00010000, 0, 0xFFFFFFFF, 0xFFFFFFFF);
+    SetCountText(button, "");
     SetFlag(button, dragOut, false);
   }
 }

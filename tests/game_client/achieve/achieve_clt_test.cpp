@@ -433,7 +433,7 @@ TEST_F(AchieveAlbumTest, AWildProgressFromTheServerReachesNothingOrEverything) {
   }
 }
 
-TEST_F(AchieveAlbumTest, TheIconBoxesCarryTheMembersAndTheHoverHintNamesTheId) {
+TEST_F(AchieveAlbumTest, TheIconBoxesCarryTheMembersAndTheHoverHintReadsTheIdAsRichText) {
   achieve->OnCreEnterWorld(user);
   Update(101, 0.5f);
   Update(103, 0.5f);
@@ -455,14 +455,22 @@ TEST_F(AchieveAlbumTest, TheIconBoxesCarryTheMembersAndTheHoverHintNamesTheId) {
         if (item.kind == ui::SUiRichTextItem::IMAGE) ids.push_back(item.strParam);
     EXPECT_EQ(ids, std::vector<std::string>{b.id}) << b.box;
   }
-  // The hint of the first box is the id it was given.
+  // The hint of the first box is read as rich text from the id it was
+  // given: a bare number is none, so what the box held before is gone and
+  // the hint stays empty.
   ui::EvUiWidget* first = album.GetIconBox(0);
+  ui::EvUiRichText before;
+  ASSERT_TRUE(before.LoadFromString("<UiRichText><Line><Items><Item text=\"old\"/></Items></Line></UiRichText>",
+                                    false, false));
+  first->SetHintRichText(before);
+  ASSERT_EQ(HintText(first), "old");
   first->SetParam1(101);
   album.OnIconHint(first, nullptr);
-  EXPECT_EQ(HintText(first), "101");
+  EXPECT_EQ(HintText(first), "");
+  EXPECT_EQ(first->GetHintRichText().GetLineCount(), 0);
 }
 
-TEST_F(AchieveAlbumTest, HoveringAnIconShowsItsIdBesideTheMouseAndAClickSelectsIt) {
+TEST_F(AchieveAlbumTest, HoveringAnIconShowsNoBoxWithItsBareIdAndAClickSelectsIt) {
   CAchieveUi& album = achieve->GetAlbum();
   ui::EvUiEditBox* box = nullptr;
   const ui::SUiRichTextItem* icon = nullptr;
@@ -474,10 +482,12 @@ TEST_F(AchieveAlbumTest, HoveringAnIconShowsItsIdBesideTheMouseAndAClickSelectsI
   album.OnIconHover(box, nullptr);
   ui::EvUiWidget* form = box->GetHintForm();
   ASSERT_NE(form, nullptr);
-  EXPECT_TRUE(form->getVisible());
+  // The hint is asked for and the form moved beside the mouse, but the id
+  // is no hint text: no box shows.
+  EXPECT_FALSE(form->getVisible());
   EXPECT_EQ(form->GetRect().left, x + 2);
   EXPECT_EQ(form->GetRect().top, y + 2);
-  EXPECT_EQ(HintText(box), "101");
+  EXPECT_EQ(HintText(box), "");
   // The box keeps neither the id nor the hint flag afterwards.
   EXPECT_EQ(box->getParam1(), 0u);
   EXPECT_FALSE(box->TestFlag(ui::UIFLAG_HINT, false));
@@ -490,8 +500,9 @@ TEST_F(AchieveAlbumTest, HoveringAnIconShowsItsIdBesideTheMouseAndAClickSelectsI
   EXPECT_EQ(album.GetSelectedIcon(), 101);
 }
 
-// The album is closed while the pointer rests on a member's icon: the icon's
-// hint goes with the album instead of staying over the world.
+// The album is closed while the pointer rests on a member's icon: the icon
+// box, which the desktop made the hint's owner, lets it go with the album,
+// and no hint stays over the world.
 TEST_F(AchieveAlbumTest, AnIconHintGoesWhenTheAlbumIsClosedUnderThePointer) {
   CAchieveUi& album = achieve->GetAlbum();
   ui::EvUiEditBox* box = nullptr;
@@ -504,10 +515,11 @@ TEST_F(AchieveAlbumTest, AnIconHintGoesWhenTheAlbumIsClosedUnderThePointer) {
   ASSERT_EQ(desktop.GetHighlightWidget(), box);
   ui::EvUiWidget* form = box->GetHintForm();
   ASSERT_NE(form, nullptr);
-  ASSERT_TRUE(form->getVisible());
-  EXPECT_EQ(HintText(box), "101");
+  ASSERT_EQ(desktop.GetHintOwner(), box);
+  EXPECT_FALSE(form->getVisible()) << "the bare id shows in a box";
   EXPECT_EQ(form->GetRect().left, x + 2);
   album.Hide();
+  EXPECT_NE(desktop.GetHintOwner(), box) << "the closed album's box still owns the hint";
   EXPECT_FALSE(form->getVisible()) << "the icon's hint stays after the album is closed";
   desktop.Tick(16);
   EXPECT_FALSE(form->getVisible());

@@ -22,7 +22,10 @@
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
+#include "ui/evui_widgetcontainer.h"
 #include "ui/widgets/evui_editbox.h"
+#include "ui/widgets/evui_label.h"
+#include "ui/widgets/evui_listbox.h"
 
 // The achievement client in a data slot of its own.
 class CGsAchieveCltGl : public CGsAchieveClt {
@@ -63,14 +66,15 @@ class GlAlbumClient : public worldgl::GlItemClientBase {
  public:
   bool Begin() {
     if (!BeginWorld()) return false;
-    clienttest::Put("local/chs/achieve/reward.csv", "rewards\nID,reward\n");
+    clienttest::Put("local/chs/achieve/reward.csv",
+                    "rewards\nID,reward\n100,[10;IsUser;AddItem(500)][50;IsUser;AddItem(500)]\n");
     clienttest::Put("local/common/achieve/require.csv", "requirements\nID,type,desc,tarid,req\n");
     clienttest::Put("local/common/achieve/achieve.csv",
                     "achievements\n"
                     "ID,type,faction,party,activeLev,name,desc,mainflag,maxprog,background,reqs,depends,rewards,"
                     "reqItems\n"
-                    "100,1,2,6,1,wolves,kill ten wolves,ic_action_sit.tga,100,,,101;102,,\n"
-                    "101,11,2,6,1,pond,see the pond,ic_action_attack.tga,100,,,,,\n"
+                    "100,1,2,6,1,wolves,kill ten wolves,ic_action_sit.tga,100,,,101;102,100,\n"
+                    "101,11,2,6,1,pond,see the pond,ic_action_attack.tga,100,,,,,600\n"
                     "102,11,2,6,1,hill,climb the hill,ic_action_fuse.tga,100,,,,,\n");
     moreSystems = "achieve = CGsAchieveCltGl\n";
     if (!StartItems()) return false;
@@ -171,6 +175,128 @@ TEST_F(AlbumGlTest, TheSelectedIconWearsTheGoldRingAndTheOthersTheBlueOne) {
       EXPECT_TRUE(Near(at(midX, midY), picture, 8)) << icon.first;
     }
   }
+}
+
+// The bounds of the pixels of a rectangle that differ from its ground.
+template <class At>
+ui::SUiRect DrawnIn(At at, const ui::SUiRect& r, DWORD ground, int* count) {
+  ui::SUiRect drawn(r.right, r.bottom, r.left, r.top);
+  *count = 0;
+  for (int y = r.top; y <= r.bottom; ++y)
+    for (int x = r.left; x <= r.right; ++x)
+      if (!Near(at(x, y), ground, 24)) {
+        ++*count;
+        drawn.left = std::min(drawn.left, x), drawn.right = std::max(drawn.right, x);
+        drawn.top = std::min(drawn.top, y), drawn.bottom = std::max(drawn.bottom, y);
+      }
+  return drawn;
+}
+
+// A member that asks for items shows its progress as a row of ten stars:
+// the reached tenths lit, the rest dim, each a star on the list's ground
+// rather than a square.
+TEST_F(AlbumGlTest, AMembersProgressIsARowOfStarsLitForEachTenthReached) {
+  m_achieve->OnCreEnterWorld(m_client.User());
+  Update(102, 0.0f);
+  Update(101, 0.3f);
+  Update(100, 0.1f);
+  CAchieveUi& album = m_achieve->GetAlbum();
+  album.Show();
+  ui::EvUiListBox* members = album.GetProgressList();
+  ASSERT_NE(members, nullptr);
+  ASSERT_EQ(members->getLineCount(), 2) << "the member's name row and its star row";
+  ui::SUiListCell* cell = members->GetItem(1, 1);
+  ASSERT_TRUE(cell && cell->pWidget && cell->pWidget->GetChildren());
+  ui::EvUiWidgetContainer* stars = cell->pWidget->GetChildren();
+  ASSERT_EQ(stars->GetCount(), 10);
+  UINT width = 0;
+  const std::vector<DWORD> shot = Draw(&width);
+  auto at = [&](int x, int y) { return shot[size_t(y) * width + size_t(x)]; };
+  // The list's ground, right of the row's last star.
+  const ui::SUiRect last = stars->GetAt(9)->GetRect();
+  const DWORD ground = at(last.right + 4, (last.top + last.bottom) / 2);
+  std::vector<DWORD> middles;
+  for (int i = 0; i < 10; ++i) {
+    ui::EvUiWidget* star = stars->GetAt(i);
+    EXPECT_EQ(star->getEnable(), i < 3) << i;
+    const ui::SUiRect r = star->GetRect();
+    ASSERT_GT(r.Width(), 6) << i;
+    const DWORD middle = at((r.left + r.right) / 2, (r.top + r.bottom) / 2 + 1);
+    middles.push_back(middle);
+    EXPECT_FALSE(Near(middle, ground, 24)) << "star " << i << " is drawn";
+    // A star's corners show the ground between its points.
+    EXPECT_TRUE(Near(at(r.left, r.top), ground, 24)) << "star " << i << " top-left corner";
+    EXPECT_TRUE(Near(at(r.right, r.bottom), ground, 24)) << "star " << i << " bottom-right corner";
+  }
+  // Lit stars look alike, dim ones alike, and the two apart.
+  EXPECT_TRUE(Near(middles[0], middles[2], 8));
+  EXPECT_TRUE(Near(middles[3], middles[9], 8));
+  EXPECT_FALSE(Near(middles[2], middles[3], 48)) << "a lit and a dim star look the same";
+}
+
+// Each reward step's percentage stands right beside its item's icon, on the
+// icon's line, not at the far left of its row.
+TEST_F(AlbumGlTest, ARewardStepsPercentageStandsBesideItsItem) {
+  m_achieve->OnCreEnterWorld(m_client.User());
+  Update(101, 0.0f);
+  Update(102, 0.0f);
+  Update(100, 0.2f);
+  CAchieveUi& album = m_achieve->GetAlbum();
+  album.Show();
+  ui::EvUiListBox* steps = album.GetRewardList();
+  ASSERT_NE(steps, nullptr);
+  ASSERT_EQ(steps->getLineCount(), 2) << m_client.Log();
+  UINT width = 0;
+  const std::vector<DWORD> shot = Draw(&width);
+  auto at = [&](int x, int y) { return shot[size_t(y) * width + size_t(x)]; };
+  for (int row = 0; row < 2; ++row) {
+    ui::SUiListCell* percent = steps->GetItem(row, 0);
+    ui::SUiListCell* icon = steps->GetItem(row, 1);
+    ASSERT_TRUE(percent && percent->pWidget && icon && icon->pWidget) << row;
+    ASSERT_FALSE(std::string(percent->pWidget->getText()).empty()) << row;
+    const ui::SUiRect cell = percent->pWidget->GetRect(), item = icon->pWidget->GetRect();
+    const DWORD ground = at(cell.left + 1, cell.top + 1);
+    int count = 0;
+    const ui::SUiRect text = DrawnIn(at, cell, ground, &count);
+    ASSERT_GT(count, 0) << "row " << row << " shows its percentage";
+    EXPECT_GE(text.right, item.left - 8) << "row " << row << ": the percentage ends at " << text.right
+                                         << ", its item begins at " << item.left;
+    const int textMiddle = (text.top + text.bottom) / 2, rowMiddle = (cell.top + cell.bottom) / 2;
+    EXPECT_LE(std::abs(textMiddle - rowMiddle), 4) << "row " << row << ": the percentage at " << text.top << "-"
+                                                   << text.bottom << " in its row " << cell.top << "-" << cell.bottom;
+  }
+}
+
+// Resting the pointer on a member's icon shows no box with a bare number:
+// the member's id is no hint text.
+TEST_F(AlbumGlTest, ThePointerOnAMembersIconShowsNoBoxWithABareNumber) {
+  m_achieve->OnCreEnterWorld(m_client.User());
+  Update(101, 0.5f);
+  Update(102, 0.5f);
+  Update(100, 0.5f);
+  CAchieveUi& album = m_achieve->GetAlbum();
+  album.Show();
+  UINT width = 0;
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  desktop.OnMouseMove(1, 1);
+  Draw(&width);  // lays the rich text out
+  const auto icons = Icons();
+  ASSERT_FALSE(icons.empty());
+  const std::vector<DWORD> before = Draw(&width);
+  const ui::SUiRect& r = icons.front().second;
+  const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+  desktop.OnMouseMove(x, y);
+  desktop.Tick(16);
+  ui::EvUiWidget* box = album.GetIconBox(0);
+  ASSERT_NE(box, nullptr);
+  ui::EvUiWidget* form = box->GetHintForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_FALSE(form->getVisible()) << "a hint box " << form->GetRect().Width() << " wide shows";
+  const std::vector<DWORD> after = Draw(&width);
+  int changed = 0;
+  for (int py = y + 2; py < y + 30; ++py)
+    for (int px = x + 2; px < x + 60; ++px) changed += !Near(before[size_t(py) * width + size_t(px)], after[size_t(py) * width + size_t(px)], 8);
+  EXPECT_EQ(changed, 0) << "pixels changed beside the pointer";
 }
 
 }  // namespace

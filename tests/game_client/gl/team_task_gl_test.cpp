@@ -281,6 +281,53 @@ TEST_F(TeamTaskGlTest, TheTaskBookListsItsHeadingsWithTheirMarksAndTexts) {
   tasks->OnToggleTask(1);
 }
 
+// The task book's rows stand apart: between the text of one row and the
+// next (the selected row's highlight included) a line of the tree's own
+// ground shows, so "可接任务" and "可接日常任务" do not run together.
+TEST_F(TeamTaskGlTest, TheTaskBooksRowsStandApartWithGroundBetweenThem) {
+  CGameSystemTaskClt* tasks = FindGsTaskClt();
+  ASSERT_NE(tasks, nullptr) << m_client.Log();
+  CUserTask* record = GetUserTask(m_client.me);
+  ASSERT_NE(record, nullptr);
+  ASSERT_NE(record->AddTask(GetTaskInfo(1)), nullptr);
+  ui::EvUiTree* tree = tasks->GetTree();
+  ASSERT_NE(tree, nullptr);
+  tasks->OnToggleTask(1);
+  ASSERT_TRUE(tasks->GetBookForm()->getVisible());
+  // The three headings as the sample's messages name them (in GBK).
+  const char* const headings[] = {"\xBF\xC9\xBD\xD3\xC8\xCE\xCE\xF1",
+                                  "\xBF\xC9\xBD\xD3\xC8\xD5\xB3\xA3\xC8\xCE\xCE\xF1",
+                                  "\xD2\xD1\xBD\xD3\xC8\xCE\xCE\xF1"};
+  int n = 0;
+  for (ui::SUiTreeItem* item = tree->GetFirstItem(); item && n < 3; item = item->Next) item->Text = headings[n++];
+  ASSERT_EQ(n, 3);
+  tree->Refresh();
+  const ui::SUiRect& area = tree->GetRect();
+  UINT width = 0;
+  const std::vector<DWORD> open = Draw(&width);
+  const DWORD ground = open[size_t(area.bottom - 4) * width + size_t(area.left + 4)];
+  // The visible rows, and the column where every row's text has begun.
+  int rows = 0, from = area.left, last = area.top;
+  for (ui::SUiTreeItem* item = tree->GetFirstItem(); item; item = tree->GetNextItem(item))
+    if (item->Visible) {
+      ++rows;
+      from = std::max(from, item->LabelRect.left);
+      last = std::max(last, item->LabelRect.bottom);
+    }
+  ASSERT_GE(rows, 3) << "the three headings";
+  // Runs of screen lines with something drawn right of that column.
+  int bands = 0;
+  bool inBand = false;
+  for (int y = area.top; y <= std::min(last + 2, area.bottom); ++y) {
+    bool drawn = false;
+    for (int x = from; x <= area.right - 20 && !drawn; ++x)
+      drawn = !Near(open[size_t(y) * width + size_t(x)], ground, 24);
+    if (drawn && !inBand) ++bands;
+    inBand = drawn;
+  }
+  EXPECT_EQ(bands, rows) << "the rows' texts run together";
+}
+
 // The reward of 500 copper reads "5", the silver coin, "0", the copper coin:
 // each coin is drawn in its own place right of its digit, as a coin whose
 // round edge leaves the page showing between it and the digit.

@@ -168,6 +168,8 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       // the info line apart from them.
       {"layWorld.frmWorldMap.lbMousePos", "layWorld.frmWorldMap.btZoomIn"},
       {"layWorld.frmWorldMap.lbMousePos", "layWorld.frmWorldMap.lbUserPos"},
+      {"layWorld.frmWorldMap.lbMousePos", "layWorld.frmWorldMap.lbUserPosCaption"},
+      {"layWorld.frmWorldMap.lbMousePosCaption", "layWorld.frmWorldMap.btZoomIn"},
       {"layWorld.frmWorldMap.lbUserPos", "layWorld.btClose"},
       {"layWorld.frmWorldMap.edtInfo", "layWorld.frmWorldMap.lbMousePos"},
       {"layWorld.frmWorldMap.edtInfo", "layWorld.frmWorldMap.cbContinent"},
@@ -341,6 +343,38 @@ TEST_F(UiWindowPlacesTest, TheWorldMapsLinesStandInsideIt) {
     EXPECT_TRUE(r.left >= map.left && r.right <= map.right && r.top >= map.top && r.bottom <= map.bottom)
         << line << " " << Text(r) << " in " << Text(map);
   }
+}
+
+// The world map's two map points say what they are: each has a caption of
+// its own just left of it on its row (the point under the pointer and the
+// player's own), with room between them and the numbers.
+TEST_F(UiWindowPlacesTest, TheWorldMapsTwoPositionsAreCaptioned) {
+  ui::EvUiWidget* map = clienttest::FindUiWidget("layWorld.frmWorldMap");
+  ASSERT_NE(map, nullptr);
+  ui::EvUiWidgetContainer* children = map->GetChildren();
+  ASSERT_NE(children, nullptr);
+  std::vector<std::string> captions;
+  for (const char* line : {"lbMousePos", "lbUserPos"}) {
+    const ui::SUiRect r = Rect(std::string("layWorld.frmWorldMap.") + line);
+    std::string caption;
+    ui::SUiRect place;
+    for (int i = 0; i < children->GetCount(); ++i) {
+      ui::EvUiWidget* child = children->GetAt(i);
+      if (!child || std::string(child->getText()).empty() || !child->TestFlag(ui::UIFLAG_SHOW, false)) continue;
+      const ui::SUiRect c = child->GetRect();
+      if (c.right < r.left && c.right >= r.left - 8 && c.top < r.bottom && c.bottom > r.top) {
+        caption = child->getText();
+        place = c;
+      }
+    }
+    EXPECT_FALSE(caption.empty()) << line << " " << Text(r) << " has no caption beside it";
+    EXPECT_EQ(caption.find('$'), std::string::npos) << caption;
+    if (!caption.empty())
+      EXPECT_FALSE(Overlap(place, Rect("layWorld.frmWorldMap.btZoomIn"))) << line << " caption " << Text(place);
+    captions.push_back(caption);
+  }
+  ASSERT_EQ(captions.size(), 2u);
+  EXPECT_NE(captions[0], captions[1]);
 }
 
 // The world map's close button, a window of its own, sits in the map's title
