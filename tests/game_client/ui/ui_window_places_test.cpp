@@ -369,8 +369,9 @@ TEST_F(UiWindowPlacesTest, TheWorldMapsTwoPositionsAreCaptioned) {
     }
     EXPECT_FALSE(caption.empty()) << line << " " << Text(r) << " has no caption beside it";
     EXPECT_EQ(caption.find('$'), std::string::npos) << caption;
-    if (!caption.empty())
+    if (!caption.empty()) {
       EXPECT_FALSE(Overlap(place, Rect("layWorld.frmWorldMap.btZoomIn"))) << line << " caption " << Text(place);
+    }
     captions.push_back(caption);
   }
   ASSERT_EQ(captions.size(), 2u);
