@@ -104,6 +104,30 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       // The friends window and the minimap with its map frame.
       {"layWorld.frmAllConnection", "layWorld.frmMiniMap"},
       {"layWorld.frmAllConnection", "layWorld.frmMap"},
+      // The tracked tasks stand under the zone line below the minimap; the
+      // system menu and the friends window, and the first roll window,
+      // leave both in sight, above the bar of system buttons.
+      {"layWorld.lbTrackTask", "layWorld.frmMap.lbUserPos"},
+      {"layWorld.lbTrackTask", "layWorld.frmMap"},
+      // ... right of the line that names a zone on entering it.
+      {"layWorld.lbTrackTask", "labEnterNewScene"},
+      {"layWorld.frmSystemMenu", "layWorld.frmMap.lbUserPos"},
+      {"layWorld.frmSystemMenu", "layWorld.lbTrackTask"},
+      {"layWorld.frmSystemMenu", "layWorld.frSystemButton"},
+      {"layWorld.frmAllConnection", "layWorld.frmMap.lbUserPos"},
+      {"layWorld.frmAllConnection", "layWorld.lbTrackTask"},
+      {"layWorld.frmAllConnection", "layWorld.frSystemButton"},
+      {"layWorld.frmRollItem1", "layWorld.lbTrackTask"},
+      {"layWorld.frmRollItem2", "layWorld.lbTrackTask"},
+      // ... and the first roll window the value statistics open at entry.
+      {"layWorld.frmRollItem1", "layWorld.frmValueStatistics"},
+      // The NPC dialogue and the loot window open below the player's and
+      // the pet's frames.
+      {"layWorld.frm_Dailoger", "layWorld.frmPet"},
+      {"layWorld.frm_Dailoger", "layWorld.frmMainChar"},
+      {"layWorld.frmLootBody", "layWorld.frmPet"},
+      {"layWorld.frmLootBody", "layWorld.frmMainChar"},
+      {"layWorld.frmLootBody", "layWorld.frmRollItem1"},
       // The minimap's calendar, ranking and achievement buttons: the three
       // windows open together, each clear of the others and of the minimap
       // with the buttons that close them again.
@@ -150,6 +174,7 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       // The roll windows' column at the right, under the minimap's position
       // line and above the bar of system buttons.
       {"layWorld.frmRollItem1", "layWorld.frmMap.lbUserPos"},
+      {"layWorld.frmRollItem4", "layWorld.frSystemButton"},
       {"layWorld.frmRollItem6", "layWorld.frSystemButton"},
       {"layWorld.frmRollItem10", "layWorld.frSystemButton"},
       // The world map leaves the player's frame and the minimap with its
