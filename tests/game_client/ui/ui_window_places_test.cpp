@@ -131,6 +131,13 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       {"layWorld.frmLootBody", "layWorld.frmPet"},
       {"layWorld.frmLootBody", "layWorld.frmMainChar"},
       {"layWorld.frmLootBody", "layWorld.frmRollItem1"},
+      // ... and so do the merchant's shop and the mailbox's mail, the mail
+      // beside the letter it shows.
+      {"layWorld.frmNpcShop", "layWorld.frmPet"},
+      {"layWorld.frmNpcShop", "layWorld.frmMainChar"},
+      {"layWorld.frmMail", "layWorld.frmPet"},
+      {"layWorld.frmMail", "layWorld.frmMainChar"},
+      {"layWorld.frmMail", "layWorld.frmMailTexts"},
       // The minimap's calendar, ranking and achievement buttons: the three
       // windows open together, each clear of the others and of the minimap
       // with the buttons that close them again.
