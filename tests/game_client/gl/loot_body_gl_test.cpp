@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,8 +23,12 @@
 #include "shared/gs_npc/loot_body.h"
 #include "shared/misc/game_script_reg_mgr.h"
 #include "ui/evui_desktop.h"
+#include "ui/evui_interfaces.h"
+#include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
+#include "ui/widgets/evui_editbox.h"
 #include "gs_npc/ui_loot_body.h"
+#include "shared/misc/gs_localize.h"
 #include "ui/ui_main.h"
 
 namespace loot_body_gl_test {
@@ -48,6 +55,23 @@ class GlLootClient : public worldgl::GlItemClientBase {
   }
   CTestResTable<CItemClass>* Classes() { return classes; }
   CItemInstance* MakeItem(uint16_t id) { return NewItem(id); }
+};
+
+// The same client over the sample client's own message table (GBK, as the
+// build leaves it beside its ".u8"): the fonts and sizes its texts name.
+class GlLootClientOwnTexts : public GlLootClient {
+ public:
+  bool Begin() {
+    if (!BeginWorld()) return false;
+    std::ifstream in(EV_CLIENT_DIR "/local/chs/language/message.csv", std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    if (all.str().empty()) return false;
+    clienttest::Put("local/chs/language/message.csv", all.str());
+    if (!StartItems()) return false;
+    MakeLocalUser();
+    return true;
+  }
 };
 
 DWORD Rgb(int r, int g, int b) { return 0xFF000000u | DWORD(r) << 16 | DWORD(g) << 8 | DWORD(b); }
@@ -103,6 +127,93 @@ TEST_F(LootBodyGlTest, TheWindowShowsTheItemsIconAndTheGoldCoinInTheirPlaces) {
   EXPECT_FALSE(Near(empty, Rgb(190, 190, 210), 12));
   EXPECT_FALSE(Near(empty, Rgb(230, 190, 40), 12));
   EXPECT_EQ(m_loot->GetNameBox(1)->getText(), "3g0s0c");
+}
+
+class LootNameGlTest : public worldgl::DesktopGlTest<GlLootClientOwnTexts> {
+ protected:
+  LootNameGlTest() : DesktopGlTest(kClear) {}
+  void TearDown() override {
+    m_loot.reset();
+    m_roll.reset();
+    m_bag.reset();
+    DesktopGlTest::TearDown();
+  }
+  // The sword, named "青锋剑" (GBK), as a corpse's entry.
+  SDropItem* Sword() {
+    m_client.Classes()->Add(itemclt::SWORD).m_Name = "\xC7\xE0\xB7\xE6\xBD\xA3";
+    SDropItem* sword = new SDropItem();
+    sword->m_kind = DROP_KIND_ITEM;
+    sword->m_pItem = m_client.MakeItem(itemclt::SWORD);
+    sword->m_rollTime = 60;
+    EXPECT_NE(sword->m_pItem, nullptr);
+    return sword;
+  }
+  // The shown name box holds the item hint's title line, in the font and at
+  // the size the message table names for titles; drawn, it is the very
+  // picture of the same line in that face made at that size, in the same
+  // box: stroke for stroke, not a smaller face stretched up to the size.
+  void ExpectTheTitleFaceAtItsOwnSize(ui::EvUiWidget* box) {
+    ui::EvUiEditBox* name = dynamic_cast<ui::EvUiEditBox*>(box);
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(name->getVisible());
+    ASSERT_NE(name->GetLine(0), nullptr);
+    const ui::SUiRichTextLine title = *name->GetLine(0);
+    ASSERT_FALSE(title.items.empty());
+    const std::string face = LanFind("font_title");
+    const int size = std::atoi(LanFind("font_s_18"));
+    ASSERT_FALSE(face.empty());
+    ASSERT_GT(size, 0);
+    EXPECT_EQ(title.items[0].font, face);
+    EXPECT_EQ(title.items[0].fontSize, size);
+    EXPECT_EQ(title.items[0].text, "\xC7\xE0\xB7\xE6\xBD\xA3");
+
+    UINT width = 0;
+    const std::vector<DWORD> shown = Draw(&width);
+    ASSERT_EQ(width, 1024u);
+
+    ui::IUiFontManager* fonts = ui::EvUiGetDesktop().GetFontManager();
+    ASSERT_NE(fonts, nullptr);
+    ASSERT_NE(fonts->LoadFont("reference title", face.c_str(), size, 0, "", 1), nullptr);
+    ui::EvUiRichText reference;
+    ui::SUiRichTextLine line = title;
+    for (ui::SUiRichTextItem& item : line.items) item.font = "reference title";
+    reference.AddLine(line);
+    name->SetRichText(&reference, false);
+    const std::vector<DWORD> wanted = Draw(&width);
+
+    const ui::SUiRect& r = name->GetRect();
+    int lit = 0, differ = 0;
+    const DWORD ground = wanted[size_t(r.top) * width + size_t(r.left)];
+    for (int y = r.top; y <= r.bottom; ++y)
+      for (int x = r.left; x <= r.right; ++x) {
+        const size_t at = size_t(y) * width + size_t(x);
+        if (!Near(wanted[at], ground, 40)) ++lit;
+        if (!Near(shown[at], wanted[at], 24)) ++differ;
+      }
+    EXPECT_GT(lit, 60) << "the reference line is drawn";
+    EXPECT_EQ(differ, 0) << "of " << lit << " lit pixels";
+  }
+
+  std::unique_ptr<CUiLootBody> m_loot;
+  std::unique_ptr<CUiRollItem> m_roll;
+  std::unique_ptr<SLootBody> m_bag;
+};
+
+TEST_F(LootNameGlTest, TheLootWindowDrawsTheItemsNameInTheTitleFaceMadeAtItsOwnSize) {
+  m_bag.reset(new SLootBody());
+  ASSERT_TRUE(m_bag->AddItem(Sword()));
+  m_loot.reset(new CUiLootBody());
+  ASSERT_TRUE(m_loot->Init());
+  m_loot->SetEntries(m_bag.get());
+  m_loot->Show();
+  ExpectTheTitleFaceAtItsOwnSize(m_loot->GetNameBox(0));
+}
+
+TEST_F(LootNameGlTest, TheRollWindowDrawsTheItemsNameInTheTitleFaceMadeAtItsOwnSize) {
+  m_roll.reset(new CUiRollItem());
+  ASSERT_TRUE(m_roll->Init());
+  m_roll->AddRoll(7, Sword());
+  ExpectTheTitleFaceAtItsOwnSize(m_roll->GetSlot(0).name);
 }
 
 }  // namespace

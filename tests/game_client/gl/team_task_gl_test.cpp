@@ -398,8 +398,8 @@ TEST_F(TeamTaskGlTest, TheTeamPanelTakesClicksOnlyOverAShownMembersFrame) {
     return name;
   };
   // Alone: the panel's empty place (where the loot window opens, its
-  // first item at 68,188) is no one's but the windows' and the ground's.
-  EXPECT_EQ(under(68, 188).find("layWorld.frmTeam"), std::string::npos) << under(68, 188);
+  // first item at 68,216) is no one's but the windows' and the ground's.
+  EXPECT_EQ(under(68, 216).find("layWorld.frmTeam"), std::string::npos) << under(68, 216);
   JoinFriend(team, m_client.me);
   const CTeamUi::SMemberFrame& frame = team->GetUi().GetTeamFrame(1);
   ASSERT_TRUE(frame.form->getVisible());

@@ -5,6 +5,8 @@
 // the chat input's parts and a roll window's each have their own room, the
 // death dialog has no close button, and the common window template is not
 // see-through.
+#include <iconv.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +15,7 @@
 
 #include "game_client/client_test_support.h"
 #include "ui/evui_desktop.h"
+#include "ui/evui_interfaces.h"
 #include "ui/evui_widget.h"
 #include "ui/evui_widgetcontainer.h"
 #include "ui/widgets/evui_button.h"
@@ -104,6 +107,37 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       // The friends window and the minimap with its map frame.
       {"layWorld.frmAllConnection", "layWorld.frmMiniMap"},
       {"layWorld.frmAllConnection", "layWorld.frmMap"},
+      // The tracked tasks stand under the zone line below the minimap; the
+      // system menu and the friends window, and the first roll window,
+      // leave both in sight, above the bar of system buttons.
+      {"layWorld.lbTrackTask", "layWorld.frmMap.lbUserPos"},
+      {"layWorld.lbTrackTask", "layWorld.frmMap"},
+      // ... right of the line that names a zone on entering it.
+      {"layWorld.lbTrackTask", "labEnterNewScene"},
+      {"layWorld.frmSystemMenu", "layWorld.frmMap.lbUserPos"},
+      {"layWorld.frmSystemMenu", "layWorld.lbTrackTask"},
+      {"layWorld.frmSystemMenu", "layWorld.frSystemButton"},
+      {"layWorld.frmAllConnection", "layWorld.frmMap.lbUserPos"},
+      {"layWorld.frmAllConnection", "layWorld.lbTrackTask"},
+      {"layWorld.frmAllConnection", "layWorld.frSystemButton"},
+      {"layWorld.frmRollItem1", "layWorld.lbTrackTask"},
+      {"layWorld.frmRollItem2", "layWorld.lbTrackTask"},
+      // ... and the first roll window the value statistics open at entry.
+      {"layWorld.frmRollItem1", "layWorld.frmValueStatistics"},
+      // The NPC dialogue and the loot window open below the player's and
+      // the pet's frames.
+      {"layWorld.frm_Dailoger", "layWorld.frmPet"},
+      {"layWorld.frm_Dailoger", "layWorld.frmMainChar"},
+      {"layWorld.frmLootBody", "layWorld.frmPet"},
+      {"layWorld.frmLootBody", "layWorld.frmMainChar"},
+      {"layWorld.frmLootBody", "layWorld.frmRollItem1"},
+      // ... and so do the merchant's shop and the mailbox's mail, the mail
+      // beside the letter it shows.
+      {"layWorld.frmNpcShop", "layWorld.frmPet"},
+      {"layWorld.frmNpcShop", "layWorld.frmMainChar"},
+      {"layWorld.frmMail", "layWorld.frmPet"},
+      {"layWorld.frmMail", "layWorld.frmMainChar"},
+      {"layWorld.frmMail", "layWorld.frmMailTexts"},
       // The minimap's calendar, ranking and achievement buttons: the three
       // windows open together, each clear of the others and of the minimap
       // with the buttons that close them again.
@@ -150,6 +184,7 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       // The roll windows' column at the right, under the minimap's position
       // line and above the bar of system buttons.
       {"layWorld.frmRollItem1", "layWorld.frmMap.lbUserPos"},
+      {"layWorld.frmRollItem4", "layWorld.frSystemButton"},
       {"layWorld.frmRollItem6", "layWorld.frSystemButton"},
       {"layWorld.frmRollItem10", "layWorld.frSystemButton"},
       // The world map leaves the player's frame and the minimap with its
@@ -429,6 +464,40 @@ TEST_F(UiWindowPlacesTest, TheStatisticsTableBoxHoldsEachTablesCaption) {
       EXPECT_FALSE(Overlap(Rect("layWorld.frmValueStatistics." + row[i - 1]), r)) << row[i - 1] << " and " << row[i];
     }
   }
+}
+
+// The font the sample's message table names for titles ("font_title": item
+// names, hints' first lines, the server list's headers) is one the desktop
+// has loaded from its start file, in that face and made at the size of an
+// item's title line ("font_s_18"), so those lines are not a smaller font
+// stretched up to their size.
+TEST_F(UiWindowPlacesTest, TheTitlesFontOfTheMessageTableIsLoadedAtTheTitleLinesSize) {
+  std::string title;
+  int titleSize = 0;
+  std::ifstream messages(EV_CLIENT_DIR "/local/chs/language/message.csv.u8");
+  for (std::string line; std::getline(messages, line);) {
+    if (line.rfind("font_title,", 0) == 0) title = line.substr(11);
+    if (line.rfind("font_s_18,", 0) == 0) titleSize = std::atoi(line.c_str() + 10);
+  }
+  ASSERT_FALSE(title.empty());
+  ASSERT_GT(titleSize, 0);
+  // The fonts are named in GBK, as the client reads its texts.
+  std::string gbk(title.size() * 2 + 4, '\0');
+  iconv_t cd = iconv_open("GBK", "UTF-8");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  char* in = &title[0];
+  char* out = &gbk[0];
+  size_t inLeft = title.size(), outLeft = gbk.size();
+  const bool converted = iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1);
+  iconv_close(cd);
+  ASSERT_TRUE(converted);
+  gbk.resize(gbk.size() - outLeft);
+  ui::IUiFontManager* fonts = ui::EvUiGetDesktop().GetFontManager();
+  ASSERT_NE(fonts, nullptr);
+  ui::IUiFont* font = fonts->FindFont(gbk.c_str());
+  ASSERT_NE(font, nullptr) << title;
+  EXPECT_EQ(font->GetTextFace(), gbk);
+  EXPECT_EQ(font->m_iSize, titleSize);
 }
 
 // Each quick-channel button holds its two-character caption with a margin:

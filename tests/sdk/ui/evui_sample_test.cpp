@@ -57,7 +57,8 @@ TEST_F(SampleUiTest, TheSampleUiStartsWithoutAWarning) {
   EXPECT_EQ(m_language, "chs");
   EXPECT_EQ(AllProblems(), "");
   EXPECT_EQ(D().GetLanguageTable()->GetCurrent(), "chs");
-  EXPECT_EQ(m_fonts->created, (std::vector<std::string>{"normal", "title", "logo"}));
+  // The last is the titles' font of the message table ("黑体" in GBK).
+  EXPECT_EQ(m_fonts->created, (std::vector<std::string>{"normal", "title", "logo", "\xBA\xDA\xCC\xE5"}));
   EXPECT_EQ(D().GetDefaultHint(), W("$laySystem.$DefaultHint"));
   EXPECT_EQ(D().GetPopupMenu(), W("$laySystem.$PopupMenu"));
   EXPECT_NE(W("$laySystem.$AutoSbv"), nullptr);
