@@ -35,6 +35,7 @@
 #include "present/present_cache.h"
 #include "present/present_event.h"
 #include "ui/evui_desktop.h"
+#include "ui/evui_widget.h"
 
 EvEvent g_evMouse("Mouse", "iip", ED_LOCAL);
 EvEvent g_evMouseMoveOnCre("MouseMoveOnCre", "p", ED_LOCAL);
@@ -74,9 +75,15 @@ void SetCursorKind(int32_t kind) {
 bool IsAoeCursor(int32_t kind) {
   return kind == game_cursor_aoe || kind == game_cursor_aoe_item || kind == game_cursor_cannotaoe;
 }
+// A widget that takes the mouse, as the desktop's own hover finds it: a
+// shown one that takes no mouse events (the big scene label over the middle
+// of the screen) leaves the world under it to the pointer.
 bool UiUnderMouse() {
   ui::EvUiWidget* widget = nullptr;
-  return ui::EvUiGetDesktop().PickWidget(&widget, nullptr, 0, nullptr, nullptr) && widget;
+  const bool hit =
+      ui::EvUiGetDesktop().PickWidget(&widget, nullptr, ui::UIFLAG_MOUSEEVENT, nullptr, nullptr) && widget;
+  if (widget) widget->Release();
+  return hit;
 }
 bool RightHeld() {
   ev_graph::EvWindow* window = MainWindow();

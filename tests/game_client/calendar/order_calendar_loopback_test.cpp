@@ -7,6 +7,8 @@
 // boxes; taking a reward in the album brings the theme's state back whole.
 #include <unistd.h>
 
+#include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -41,9 +43,10 @@ class OrderCalendarLoopbackTest : public clienttest::LoopbackClientTest {
     for (const LoopbackReceived& r : server.GetReceived()) n += r.event.def && r.event.def->name == name;
     return n;
   }
-  // With `shop`, the server's shop share runs as well, as in a play.
-  bool Start(bool shop = false) {
-    if (!StartServer() || !server.GetScenario().Set("ordcal=1")) return false;
+  // With `shop`, the server's shop share runs as well, as in a play; a
+  // world without the share (`ordcal` false) still has its zone.
+  bool Start(bool shop = false, bool ordcal = true) {
+    if (!StartServer() || (ordcal && !server.GetScenario().Set("ordcal=1"))) return false;
     if (shop && !server.GetScenario().Set("shop=1")) return false;
     clienttest::PutSampleLoginScript("select_role.lua");
     clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
@@ -199,6 +202,45 @@ TEST_F(OrderCalendarLoopbackTest, TakingARewardBringsTheThemeBackWhole) {
   ui::EvUiWidget* percent = clienttest::FindUiWidget("layWorld.frmPhilately.lbWhole.lbPcnt");
   ASSERT_NE(percent, nullptr);
   EXPECT_EQ(percent->getText(), "100.00%");
+}
+
+// Whatever shares the server runs, the minimap's clock shows the server's
+// time in the server's zone from the entry on, not only once its minute
+// timer comes round; the tip shows with the share only.
+void ExpectTheServersClockAtEntry(ui::EvUiWidget* clock, ui::EvUiWidget* tip, time_t before, bool tipShown) {
+  ASSERT_NE(clock, nullptr);
+  ASSERT_NE(tip, nullptr);
+  // The server's zone is eight hours east of UTC.
+  auto serverClock = [](time_t at) {
+    const time_t east = at + 8 * 3600;
+    struct tm parts;
+    gmtime_r(&east, &parts);
+    char text[8];
+    snprintf(text, sizeof text, "%02d:%02d", parts.tm_hour, parts.tm_min);
+    return std::string(text);
+  };
+  const std::string shown = clock->getText();
+  EXPECT_TRUE(shown == serverClock(before) || shown == serverClock(time(nullptr)))
+      << "the clock reads '" << shown << "'";
+  EXPECT_EQ(tip->TestFlag(ui::UIFLAG_SHOW, false), tipShown);
+}
+
+TEST_F(OrderCalendarLoopbackTest, TheMinimapClockShowsTheServersTimeFromTheEntry) {
+  const time_t before = time(nullptr);
+  ASSERT_TRUE(Start()) << All();
+  ui::EvUiWidget* clock = clienttest::FindUiWidget("layWorld.frmMiniMap.lbTime");
+  ASSERT_NE(clock, nullptr);
+  ASSERT_TRUE(Pump([&] { return !calendar->GetServerZoneText().empty(); })) << All();
+  ExpectTheServersClockAtEntry(clock, clienttest::FindUiWidget("layWorld.btnCalendarTip"), before, true);
+}
+
+TEST_F(OrderCalendarLoopbackTest, WithoutTheShareTheMinimapClockStillShowsTheServersTimeFromTheEntry) {
+  const time_t before = time(nullptr);
+  ASSERT_TRUE(Start(false, false)) << All();
+  ui::EvUiWidget* clock = clienttest::FindUiWidget("layWorld.frmMiniMap.lbTime");
+  ASSERT_NE(clock, nullptr);
+  Pump([&] { return !calendar->GetServerZoneText().empty(); });
+  ExpectTheServersClockAtEntry(clock, clienttest::FindUiWidget("layWorld.btnCalendarTip"), before, false);
 }
 
 }  // namespace

@@ -51,6 +51,9 @@
 #include "tests/support/walk_grid_fixture.h"
 #include "shared/misc/gs_localize.h"
 #include "support/call_log.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_scene_hint.h"
 
 namespace present_world_gl_test {
 
@@ -841,6 +844,46 @@ TEST_F(PresentWorldGlTest, TheHerosCoatKeepsItsColourThroughHisPoses) {
   }
   EXPECT_GE(frames.size(), 15u) << "the wait ran through its frames";
   EXPECT_LT(highest - lowest, 40) << "no cloth turns it red";
+}
+
+TEST_F(PresentWorldGlTest, ThePointerOnACreaturesHeadFindsItThroughTheSceneLabel) {
+  // The world layer's scene hint makes the big scene label at its start; it
+  // shows no text until a scene is announced, and it takes no mouse events.
+  CUiSceneHint hint;
+  ASSERT_TRUE(hint.Init());
+  ui::EvUiWidget* label = hint.GetSceneLabel();
+  ASSERT_NE(label, nullptr);
+  AnnounceAll();
+  FadeIn();
+  Frame();
+  const double z = Ground(kActor.x, kActor.y);
+  const scenetest::ScreenPoint head = Project({kActor.x, kActor.y, z + kBoxTop - 4});
+  const scenetest::ScreenPoint legs = Project({kActor.x, kActor.y, z + 6});
+  const int x = int(head.x), y = int(head.y);
+  // The label lies over the head, its foot 10 pixels below the pointer (in
+  // the full window it lies over the upper bodies of the creatures in the
+  // middle of the screen).
+  label->MoveTo(ui::SUiPoint(x - 300, y + 10 - 41), false, true);
+  ASSERT_TRUE(label->getVisible());
+  const ui::SUiRect& over = label->GetRect();
+  ASSERT_TRUE(over.left <= x && x <= over.right && over.top <= y && y <= over.bottom);
+  ASSERT_GT(legs.y, y + 12.0) << "the legs lie below the label";
+  // The pointer comes there the way the window hands it on; the pick timer
+  // then looks.
+  auto pointAt = [&](int px, int py) {
+    ui::EvUiGetDesktop().OnMouseMove(px, py);
+    m_present->OnMouseMove(px, py, 0, 0);
+    m_present->OnTimer(0, CPresent::HIT_TEST_TIMER_VALUE);
+    return m_present->m_pMouseOnCre;
+  };
+  EXPECT_EQ(pointAt(int(legs.x), int(legs.y)), PresentOf(kActor)) << "the legs, below the label";
+  EXPECT_EQ(pointAt(x, y), PresentOf(kActor)) << "the head, under the label";
+  // A widget that takes the mouse still keeps the world from it.
+  label->ModifyFlag(ui::UIFLAG_MOUSEEVENT, 0);
+  EXPECT_EQ(pointAt(int(legs.x), int(legs.y)), PresentOf(kActor));
+  EXPECT_EQ(pointAt(x, y), nullptr) << "a widget that takes the mouse hides the creature";
+  label->ModifyFlag(0, ui::UIFLAG_MOUSEEVENT);
+  m_present->_SetMouseOnCre(nullptr);
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // The loopback server's order, calendar and achievement share ("ordcal=1"):
 // after game entry, through "order", two orders of the sample template come
 // into view (1701 kind 1), the first is refreshed (kind 3), the second goes
-// (kind 2) and a response code follows (1702); through "calendar" the tip
-// and the server's zone ("EV_CALENDAR_S2C_PROMPT"); through "achieve" a
-// state of the sample theme and of its two members (no progress yet). The calendar request is answered with the
-// calendar (the sample activity daily, running) and a start notice, a
-// reward request with the theme's state taken whole, a release request
-// with a response code. Every request is kept with the others.
+// (kind 2) and a response code follows (1702); the server's zone
+// ("EV_CALENDAR_S2C_PROMPT"), which every entry brings, shows the calendar's
+// tip; through "achieve" a state of the sample theme and of its two members
+// (no progress yet). The calendar request is answered with the calendar (the
+// sample activity daily, running) and a start notice, a reward request with
+// the theme's state taken whole, a release request with a response code.
+// Every request is kept with the others.
 #pragma once
 
 #include <cstdint>

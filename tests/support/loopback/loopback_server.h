@@ -463,6 +463,9 @@ class LoopbackServer {
   bool OnDungeonRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
   // The order, calendar and achievement share (loopback_ordcal.h).
   bool SendOrdCalShare(EV_NetClientTcp* s);
+  // At every entry: the server's zone, which the minimap's clock shows its
+  // time in, with the calendar's tip shown when `tip`.
+  bool SendServerZone(EV_NetClientTcp* s, bool tip);
   bool OnOrdCalRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
   // The soul share's dialog and its answers (false: the session closes).
   bool SendSoulShare(EV_NetClientTcp* s);

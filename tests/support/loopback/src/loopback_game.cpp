@@ -282,6 +282,8 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
   LOOPBACK_INFO("loopback: game session %s: '%s' enters the game\n", s->GetName(), role->name.c_str());
   state.inGameMs = 0;
   if (!Send(s) || !SendSceneEntry(s)) return false;
+  // The server's zone comes with every entry; the share's tip with the share.
+  if (!SendServerZone(s, m_scenario.ordcal)) return false;
   if (m_world && !EnterWorld(s, state, entering)) return false;
   if (m_scenario.lootPet && !SendLootPetShare(s, state.account, entering)) return false;
   if (m_scenario.shortcut || m_scenario.healSlot) {

@@ -74,20 +74,22 @@ bool LoopbackServer::SendOrdCalShare(EV_NetClientTcp* s) {
   if (!SendSystemCommandTo(s, "order", 1701, Bytes(refresh)) || !SendSystemCommandTo(s, "order", 1701, Bytes(gone)) ||
       !SendSystemCommandTo(s, "order", 1702, Bytes(code)))
     return false;
-  if (m_clientData.FindSystemId("calendar") > 0 &&
-      !SendEventTo(s, "EV_CALENDAR_S2C_PROMPT",
-                   {LoopbackArg::Int('b', 1), LoopbackArg::Text('s', kLoopbackServerZone), LoopbackArg::Int('i', 28800),
-                    LoopbackArg::Int('i', 0)},
-                   "calendar"))
-    return false;
   if (m_clientData.FindSystemId("achieve") > 0 &&
       !SendEventTo(s, "EV_S2C_ACHIEVE_UPDATE",
                    {LoopbackArg::Packet(AchieveUpdate({{LOOPBACK_ACHIEVE_THEME, kLoopbackAchieveProgress},
                                                         {LOOPBACK_ACHIEVE_MEMBER_FIRST, 0.0f},
                                                         {LOOPBACK_ACHIEVE_MEMBER_SECOND, 0.0f}}))}, "achieve"))
     return false;
-  LOOPBACK_INFO("loopback: game session %s: orders, zone and achievements sent\n", s->GetName());
+  LOOPBACK_INFO("loopback: game session %s: orders and achievements sent\n", s->GetName());
   return true;
+}
+
+bool LoopbackServer::SendServerZone(EV_NetClientTcp* s, bool tip) {
+  if (m_clientData.FindSystemId("calendar") <= 0) return true;
+  return SendEventTo(s, "EV_CALENDAR_S2C_PROMPT",
+                     {LoopbackArg::Int('b', tip ? 1 : 0), LoopbackArg::Text('s', kLoopbackServerZone),
+                      LoopbackArg::Int('i', 28800), LoopbackArg::Int('i', 0)},
+                     "calendar");
 }
 
 bool LoopbackServer::OnOrdCalRequest(EV_NetClientTcp* s, const LoopbackEvent& request) {
