@@ -320,6 +320,10 @@ enum CallStep : uint8_t {
   STEP_RES_U,
   STEP_RES_S,
   STEP_RES_OTHER,  // a result letter that takes no pointer
+  // The call with the results most calls have, and the end: none, or one
+  // "i".
+  STEP_CALL_END,
+  STEP_CALL_I_END,
 };
 
 std::string CallSteps(const char* signature, size_t argLetters) {
@@ -334,8 +338,12 @@ std::string CallSteps(const char* signature, size_t argLetters) {
     }
     steps.push_back(static_cast<char>(kStep[known - "bdfeiusp"]));
   }
-  steps.push_back(static_cast<char>(STEP_CALL));
   const char* results = signature[argLetters] ? signature + argLetters + 1 : signature + argLetters;
+  if (!results[0] || (results[0] == 'i' && !results[1])) {
+    steps.push_back(static_cast<char>(results[0] ? STEP_CALL_I_END : STEP_CALL_END));
+    return steps;
+  }
+  steps.push_back(static_cast<char>(STEP_CALL));
   for (const char* r = results; *r; ++r) {
     const char* known = strchr("bdfius", *r);
     static const uint8_t kStep[] = {STEP_RES_B, STEP_RES_D, STEP_RES_F, STEP_RES_I, STEP_RES_U, STEP_RES_S};
@@ -550,6 +558,14 @@ __attribute__((noinline, cold)) const char* TooFewArguments(const char* name, in
   return "too few arguments";
 }
 
+// The error of a failed call, taken off the stack.
+__attribute__((noinline, cold)) const char* CallFailed(lua_State* L) {
+  const char* message = lua_tostring(L, -1);
+  lua_pop(L, 1);
+  // A failure must never read as success, whatever the error object was.
+  return message ? message : "unknown error";
+}
+
 // Takes back what a call pushed before it ended at the step before `next`:
 // the function and the arguments of the steps before that one.
 __attribute__((noinline, cold)) void PopPushed(lua_State* L, const EvLuaCallCache::Plan& plan,
@@ -641,14 +657,20 @@ inline __attribute__((always_inline)) const char* CallWithPlan(lua_State* L, con
         PopPushed(L, plan, step);
         return "unknown argument letter in signature";
       case STEP_CALL:
-        if (lua_pcall(L, plan.argLetters, plan.results, 0) != 0) {
-          const char* message = lua_tostring(L, -1);
-          lua_pop(L, 1);
-          // A failure must never read as success, whatever the error object was.
-          return message ? message : "unknown error";
-        }
+        if (lua_pcall(L, plan.argLetters, plan.results, 0) != 0) return CallFailed(L);
         slot = -plan.results;
         break;
+      case STEP_CALL_END:
+        if (lua_pcall(L, plan.argLetters, 0, 0) != 0) return CallFailed(L);
+        return nullptr;
+      case STEP_CALL_I_END: {
+        if (lua_pcall(L, plan.argLetters, 1, 0) != 0) return CallFailed(L);
+        int* out = args.template Pointer<int*>();
+        const double value = NumberResult(L, -1, name, 1);
+        if (out) *out = EvScript_DoubleToInt32(value);
+        lua_pop(L, 1);
+        return nullptr;
+      }
       case STEP_RES_B: {
         bool* out = args.template Pointer<bool*>();
         if (!lua_isboolean(L, slot)) LogMismatch(L, name, slot, plan.results, " bool ");
