@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 struct lua_State;
 struct lua_Debug;
@@ -109,3 +110,54 @@ const char* CallScriptFuncWith(EvLuaBase* script, const EvLuaObjectPusher* pushe
                                int pusherCount, const char* name, const char* signature, ...);
 const char* CallScriptFuncV(EvLuaBase* script, const EvLuaObjectPusher* pushers, int pusherCount,
                             const char* name, const char* signature, va_list args);
+
+// One argument of a call by name as the templates below hand it over: each
+// value in the form its letter reads (integers widened, floats as double,
+// pointers as they are), so that the call reads its arguments from an array
+// instead of walking a va_list.
+union EvLuaCallArg {
+  int64_t i;
+  double d;
+  const void* p;
+};
+// The calls above with their arguments in `args` (`count` of them, in the
+// order of their letters). Fewer than the signature reads is refused.
+const char* CallScriptFuncArgs(EvLuaBase* script, const char* name, const char* signature,
+                               const EvLuaCallArg* args, int count);
+const char* CallScriptFuncWithArgs(EvLuaBase* script, const EvLuaObjectPusher* pushers, int pusherCount,
+                                   const char* name, const char* signature, const EvLuaCallArg* args,
+                                   int count);
+
+namespace ev_lua_call {
+template <typename T>
+inline EvLuaCallArg Pack(T value) {
+  EvLuaCallArg arg;
+  if constexpr (std::is_floating_point<T>::value) {
+    arg.d = static_cast<double>(value);
+  } else if constexpr (std::is_pointer<T>::value) {
+    arg.p = static_cast<const void*>(value);
+  } else if constexpr (std::is_null_pointer<T>::value) {
+    arg.p = nullptr;
+  } else {
+    static_assert(std::is_integral<T>::value || std::is_enum<T>::value,
+                  "a call by name takes numbers, texts and pointers");
+    arg.i = static_cast<int64_t>(value);
+  }
+  return arg;
+}
+}  // namespace ev_lua_call
+
+// Calls with arguments take this form: the values are packed on the
+// caller's side, the letters read them in place.
+template <typename... Args>
+inline const char* CallScriptFunc(EvLuaBase* script, const char* name, const char* signature, Args... args) {
+  const EvLuaCallArg packed[] = {ev_lua_call::Pack(args)...};
+  return CallScriptFuncArgs(script, name, signature, packed, static_cast<int>(sizeof...(Args)));
+}
+template <typename... Args>
+inline const char* CallScriptFuncWith(EvLuaBase* script, const EvLuaObjectPusher* pushers, int pusherCount,
+                                      const char* name, const char* signature, Args... args) {
+  const EvLuaCallArg packed[] = {ev_lua_call::Pack(args)...};
+  return CallScriptFuncWithArgs(script, pushers, pusherCount, name, signature, packed,
+                                static_cast<int>(sizeof...(Args)));
+}

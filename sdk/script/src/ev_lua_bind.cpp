@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -286,6 +287,72 @@ class ReadOnlyRanges {
 
 const ReadOnlyRanges g_readOnly;
 
+// The values a signature reads: its argument letters up to the first the
+// call cannot take, and, when it takes them all, one pointer for each
+// result letter that has one.
+int ValuesRead(const char* signature, size_t argLetters) {
+  static const char* const kArgs = "bdefiusp";
+  const size_t known = strspn(signature, kArgs);
+  if (known < argLetters) return static_cast<int>(known);
+  const char* results = signature[argLetters] ? signature + argLetters + 1 : signature + argLetters;
+  int pointers = 0;
+  for (const char* r = results; *r; ++r) pointers += strchr("bdfius", *r) != nullptr;
+  return static_cast<int>(argLetters) + pointers;
+}
+
+// A signature as the steps of its call, one byte a letter: the arguments,
+// the call, the results. Dense codes, so that one jump table runs them.
+enum CallStep : uint8_t {
+  STEP_END,
+  STEP_ARG_B,
+  STEP_ARG_D,  // d and f
+  STEP_ARG_E,
+  STEP_ARG_I,
+  STEP_ARG_U,
+  STEP_ARG_S,
+  STEP_ARG_P,
+  STEP_ARG_UNKNOWN,  // the call ends here
+  STEP_CALL,
+  STEP_RES_B,
+  STEP_RES_D,
+  STEP_RES_F,
+  STEP_RES_I,
+  STEP_RES_U,
+  STEP_RES_S,
+  STEP_RES_OTHER,  // a result letter that takes no pointer
+  // The call with the results most calls have, and the end: none, or one
+  // "i".
+  STEP_CALL_END,
+  STEP_CALL_I_END,
+};
+
+std::string CallSteps(const char* signature, size_t argLetters) {
+  std::string steps;
+  for (size_t k = 0; k < argLetters; ++k) {
+    const char* known = strchr("bdfeiusp", signature[k]);
+    static const uint8_t kStep[] = {STEP_ARG_B, STEP_ARG_D, STEP_ARG_D, STEP_ARG_E,
+                                    STEP_ARG_I, STEP_ARG_U, STEP_ARG_S, STEP_ARG_P};
+    if (!known) {
+      steps.push_back(static_cast<char>(STEP_ARG_UNKNOWN));
+      return steps;
+    }
+    steps.push_back(static_cast<char>(kStep[known - "bdfeiusp"]));
+  }
+  const char* results = signature[argLetters] ? signature + argLetters + 1 : signature + argLetters;
+  if (!results[0] || (results[0] == 'i' && !results[1])) {
+    steps.push_back(static_cast<char>(results[0] ? STEP_CALL_I_END : STEP_CALL_END));
+    return steps;
+  }
+  steps.push_back(static_cast<char>(STEP_CALL));
+  for (const char* r = results; *r; ++r) {
+    const char* known = strchr("bdfius", *r);
+    static const uint8_t kStep[] = {STEP_RES_B, STEP_RES_D, STEP_RES_F, STEP_RES_I, STEP_RES_U, STEP_RES_S};
+    steps.push_back(static_cast<char>(known ? kStep[known - "bdfius"] : static_cast<uint8_t>(STEP_RES_OTHER)));
+  }
+  steps.push_back(static_cast<char>(STEP_END));
+  return steps;
+}
+
 }  // namespace
 
 // Names and signatures come mostly as the same literals again and again, so
@@ -298,8 +365,8 @@ struct EvLuaCallCache {
 
   // What a call needs of its signature, read once, and its name's string.
   struct Plan {
-    const char* resultLetters;  // into the signature's text
-    int argLetters;             // letters before ":" or ">"
+    const uint8_t* steps;  // CallSteps of the signature
+    int argLetters;                // letters before ":" or ">"
     int results;
     int stackNeed;              // slots for the function and arguments, or the results
     int nameRef;                // a string holding the name; LUA_NOREF: looked up by text
@@ -315,6 +382,7 @@ struct EvLuaCallCache {
     bool textsFixed = false;  // both texts in read-only memory
     bool nameFixed = false;
     bool signatureFixed = false;
+    uint16_t valuesRead = 0;  // arguments and result pointers the signature reads
   };
   static_assert(sizeof(CallSlot) == 64, "a call slot is one cache line");
   // An empty slot's texts: an object of its own, whose address no caller's
@@ -323,13 +391,21 @@ struct EvLuaCallCache {
   static constexpr const char* kArgLetters = "bdefiusp";
   CallSlot calls[SLOTS];
   std::unordered_map<std::string, int> refs;
-  std::unordered_map<std::string, Plan> parsed;  // keyed by the signature's text
+  struct Parsed {
+    Plan plan;
+    std::string steps;  // what plan.steps points into
+  };
+  std::unordered_map<std::string, Parsed> parsed;  // keyed by the signature's text
+  // The state the cache was made for when it is a main state, else null.
+  // A main state never waits (it cannot yield: only threads this host makes
+  // are resumed), so its status need not be asked before a call.
+  lua_State* mainState = nullptr;
 
   static void Parse(const char* signature, Plan* plan) {
     plan->argLetters = static_cast<int>(strcspn(signature, ":>"));
-    plan->resultLetters = signature[plan->argLetters] ? signature + plan->argLetters + 1
+    const char* results = signature[plan->argLetters] ? signature + plan->argLetters + 1
                                                       : signature + plan->argLetters;
-    plan->results = static_cast<int>(strlen(plan->resultLetters));
+    plan->results = static_cast<int>(strlen(results));
     plan->stackNeed = plan->argLetters + 4 > plan->results ? plan->argLetters + 4 : plan->results;
   }
 
@@ -339,25 +415,27 @@ struct EvLuaCallCache {
     return *a == *b;
   }
 
-  static size_t SlotOf(const void* name, const void* signature) {
+  // The slot of a pair of addresses, bits 3 up of the name's and 4 up of
+  // the signature's, found as its byte offset.
+  CallSlot& SlotOf(const void* name, const void* signature) {
+    static_assert((SLOTS & (SLOTS - 1)) == 0, "a mask of slots");
     const uintptr_t a = reinterpret_cast<uintptr_t>(name);
     const uintptr_t b = reinterpret_cast<uintptr_t>(signature);
-    return static_cast<size_t>((a >> 3) ^ (a >> 9) ^ (b >> 4)) % SLOTS;
+    const uintptr_t offset = ((a << 3) ^ (b << 2)) & ((SLOTS - 1) * sizeof(CallSlot));
+    return *reinterpret_cast<CallSlot*>(reinterpret_cast<char*>(calls) + offset);
   }
 
-  // The call's plan with its name reference; null when the cache is full or
-  // the signature has more letters than a call can take (the caller then
-  // reads the signature and looks the name up itself). A null name or
-  // signature reads as "" from here on: slots hold neither, so only the slow
-  // path meets them.
-  const Plan* Find(lua_State* L, const char*& name, const char*& signature) {
-    CallSlot& slot = calls[SlotOf(name, signature)];
+  // The call's slot (its plan with its name reference); null when the cache
+  // is full or the signature has more letters than a call can take (the
+  // caller then reads the signature and looks the name up itself). A null
+  // name or signature reads as "": slots hold neither, so only the slow path
+  // meets them, and the slot's name is the one to use.
+  const CallSlot* Find(lua_State* L, const char* name, const char* signature) {
+    CallSlot& slot = SlotOf(name, signature);
     if (__builtin_expect(slot.name == name && slot.signature == signature, 1) &&
         (slot.textsFixed || SameTexts(slot, name, signature)))
-      return &slot.plan;
-    if (!name) name = "";
-    if (!signature) signature = "";
-    return FindSlow(L, name, signature, slot);
+      return &slot;
+    return FindSlow(L, name ? name : "", signature ? signature : "", slot);
   }
 
   static bool SameTexts(const CallSlot& slot, const char* name, const char* signature) {
@@ -365,8 +443,8 @@ struct EvLuaCallCache {
            (slot.signatureFixed || SameText(slot.signatureText->c_str(), signature));
   }
 
-  __attribute__((noinline)) const Plan* FindSlow(lua_State* L, const char* name, const char* signature,
-                                                 CallSlot& slot) {
+  __attribute__((noinline)) const CallSlot* FindSlow(lua_State* L, const char* name, const char* signature,
+                                                     CallSlot& slot) {
     auto sig = parsed.find(signature);
     if (sig == parsed.end()) {
       // Only signatures whose every argument letter is known are kept: the
@@ -374,9 +452,12 @@ struct EvLuaCallCache {
       const size_t letters = strcspn(signature, ":>");
       if (parsed.size() >= MAX_NAMES || letters > MAX_LETTERS || strspn(signature, kArgLetters) < letters)
         return nullptr;
-      sig = parsed.emplace(signature, Plan{nullptr, 0, 0, 0, LUA_NOREF}).first;
-      // The plan points into the map's own copy of the text, which stays put.
-      Parse(sig->first.c_str(), &sig->second);
+      if (ValuesRead(signature, letters) > UINT16_MAX) return nullptr;
+      sig = parsed.emplace(signature, Parsed{Plan{nullptr, 0, 0, 0, LUA_NOREF}, CallSteps(signature, letters)})
+                .first;
+      // The plan points into the map's own steps, which stay put.
+      Parse(signature, &sig->second.plan);
+      sig->second.plan.steps = reinterpret_cast<const uint8_t*>(sig->second.steps.data());
     }
     auto ref = refs.find(name);
     if (ref == refs.end()) {
@@ -391,9 +472,10 @@ struct EvLuaCallCache {
     slot.textsFixed = slot.nameFixed && slot.signatureFixed;
     slot.nameText = &ref->first;
     slot.signatureText = &sig->first;
-    slot.plan = sig->second;
+    slot.plan = sig->second.plan;
     slot.plan.nameRef = ref->second;
-    return &slot.plan;
+    slot.valuesRead = static_cast<uint16_t>(ValuesRead(signature, static_cast<size_t>(slot.plan.argLetters)));
+    return &slot;
   }
 };
 
@@ -402,7 +484,13 @@ EvLuaBase::~EvLuaBase() { delete m_pCallCache; }
 EvLuaCallCache* EvLuaBase::GetCallCache() {
   // Owned by the object that owns the state, not by the state: nothing a
   // script does can free it while calls still use it.
-  if (!m_pCallCache && m_pLuaState) m_pCallCache = new EvLuaCallCache();
+  if (!m_pCallCache && m_pLuaState) {
+    m_pCallCache = new EvLuaCallCache();
+    if (lua_checkstack(m_pLuaState, 1)) {
+      if (lua_pushthread(m_pLuaState) == 1) m_pCallCache->mainState = m_pLuaState;
+      lua_pop(m_pLuaState, 1);
+    }
+  }
   return m_pCallCache;
 }
 
@@ -437,24 +525,70 @@ inline __attribute__((always_inline)) double NumberResult(lua_State* L, int slot
   return value;
 }
 
+// The arguments of a call in their letters' order: from a va_list, or from
+// the array the templates of the header pack.
+struct VaArgs {
+  va_list& list;
+  int Int() { return va_arg(list, int); }
+  unsigned int Unsigned() { return va_arg(list, unsigned int); }
+  int64_t Int64() { return va_arg(list, int64_t); }
+  double Double() { return va_arg(list, double); }
+  template <typename T>
+  T Pointer() {
+    return va_arg(list, T);
+  }
+};
+
+struct ArrayArgs {
+  const EvLuaCallArg* next;
+  // As va_arg reads an int from a wider value: its low bits.
+  int Int() { return static_cast<int>(static_cast<uint32_t>((next++)->i)); }
+  unsigned int Unsigned() { return static_cast<unsigned int>((next++)->i); }
+  int64_t Int64() { return (next++)->i; }
+  double Double() { return (next++)->d; }
+  template <typename T>
+  T Pointer() {
+    return static_cast<T>(const_cast<void*>((next++)->p));
+  }
+};
+
+__attribute__((noinline, cold)) const char* TooFewArguments(const char* name, int count, int needed) {
+  if (ev_base::EvLog* log = EvScript_Log())
+    log->Error(" func '%s': %d argument(s) given, the signature reads %d\n", name, count, needed);
+  return "too few arguments";
+}
+
+// The error of a failed call, taken off the stack.
+__attribute__((noinline, cold)) const char* CallFailed(lua_State* L) {
+  const char* message = lua_tostring(L, -1);
+  lua_pop(L, 1);
+  // A failure must never read as success, whatever the error object was.
+  return message ? message : "unknown error";
+}
+
+// Takes back what a call pushed before it ended at the step before `next`:
+// the function and the arguments of the steps before that one.
+__attribute__((noinline, cold)) void PopPushed(lua_State* L, const EvLuaCallCache::Plan& plan,
+                                               const uint8_t* next) {
+  lua_pop(L, 1 + static_cast<int>(next - 1 - plan.steps));
+}
+
 // The call once its plan is known. Calls found in the cache take the name's
 // string from the registry; the others look the name up by its text.
-template <bool kCached>
+template <bool kCached, typename Args>
 inline __attribute__((always_inline)) const char* CallWithPlan(lua_State* L, const EvLuaCallCache::Plan& plan,
                                                                const EvLuaObjectPusher* pushers,
-                                                               int pusherCount, const char* name,
-                                                               const char* signature, va_list args) {
-  const size_t letters = static_cast<size_t>(plan.argLetters);
-  const char* const results = plan.resultLetters;
-  const int nres = plan.results;
+                                                               int pusherCount, const char* name, Args args,
+                                                               const lua_State* mainState) {
   // The room is checked once. Refused here rather than raised: nothing would
   // catch a Lua error. Lua keeps LUA_MINSTACK slots above the base of every
   // frame (and of a new state or thread), so a call that stays within them
   // needs no check; a coroutine that waits or failed has its base moved up
-  // and is checked.
+  // and is checked (a main state never waits: see EvLuaCallCache::mainState).
   const int base = lua_gettop(L);
-  if ((base + plan.stackNeed > LUA_MINSTACK || lua_status(L) != 0) && !lua_checkstack(L, plan.stackNeed))
-    return lua_checkstack(L, static_cast<int>(letters) + 4) ? "too many results" : "too many arguments";
+  if ((base + plan.stackNeed > LUA_MINSTACK || (L != mainState && lua_status(L) != 0)) &&
+      !lua_checkstack(L, plan.stackNeed))
+    return lua_checkstack(L, plan.argLetters + 4) ? "too many results" : "too many arguments";
   if (kCached) {
     // The common case: a global of the state's own table. When it has none,
     // EvLua_PushGlobalValue follows the metatables as any look-up does.
@@ -468,41 +602,43 @@ inline __attribute__((always_inline)) const char* CallWithPlan(lua_State* L, con
     EvLua_PushGlobalValue(L, name);
   }
 
-  // Each letter pushes exactly one value, or the call ends here.
+  // Each argument step pushes exactly one value, or the call ends there.
   int objects = 0;
-  for (const char *letter = signature, *end = signature + letters; letter != end;) {
-    switch (*letter++) {
-      case 'b':
-        lua_pushboolean(L, va_arg(args, int) != 0);
+  // Results are counted from the top: a waiting thread's base moves in the
+  // call.
+  int slot = 0;
+  for (const uint8_t* step = plan.steps;;) {
+    switch (*step++) {
+      case STEP_ARG_B:
+        lua_pushboolean(L, args.Int() != 0);
         break;
-      case 'd':
-      case 'f':
-        lua_pushnumber(L, va_arg(args, double));
+      case STEP_ARG_D:
+        lua_pushnumber(L, args.Double());
         break;
-      case 'e':
-        lua_pushnumber(L, EvScript_BitsToNumber(static_cast<uint64_t>(va_arg(args, int64_t))));
+      case STEP_ARG_E:
+        lua_pushnumber(L, EvScript_BitsToNumber(static_cast<uint64_t>(args.Int64())));
         break;
-      case 'i':
-        lua_pushnumber(L, va_arg(args, int));
+      case STEP_ARG_I:
+        lua_pushnumber(L, args.Int());
         break;
-      case 'u':
-        lua_pushnumber(L, va_arg(args, unsigned int));
+      case STEP_ARG_U:
+        lua_pushnumber(L, args.Unsigned());
         break;
-      case 's': {
-        const char* text = va_arg(args, const char*);
+      case STEP_ARG_S: {
+        const char* text = args.template Pointer<const char*>();
         if (text)
           lua_pushstring(L, text);
         else
           lua_pushnil(L);
         break;
       }
-      case 'p': {
-        void* object = va_arg(args, void*);
+      case STEP_ARG_P: {
+        void* object = args.template Pointer<void*>();
         if (objects >= pusherCount || !pushers || !pushers[objects]) {
           if (ev_base::EvLog* log = EvScript_Log())
             log->Error(" func '%s': param 'p' numbers mismatch\n ", name);
           // Calling with a value short would shift every argument.
-          lua_settop(L, base);
+          PopPushed(L, plan, step);
           return "param 'p' numbers mismatch";
         }
         int before = lua_gettop(L);
@@ -514,106 +650,136 @@ inline __attribute__((always_inline)) const char* CallWithPlan(lua_State* L, con
           lua_settop(L, before + 1);
         break;
       }
-      default:
+      case STEP_ARG_UNKNOWN:
         // A kept signature has no such letter.
         if (kCached) __builtin_unreachable();
         // The type of the next argument is unknown: nothing more can be read.
-        lua_settop(L, base);
+        PopPushed(L, plan, step);
         return "unknown argument letter in signature";
-    }
-  }
-  if (lua_pcall(L, static_cast<int>(letters), nres, 0) != 0) {
-    const char* message = lua_tostring(L, -1);
-    lua_pop(L, 1);
-    // A failure must never read as success, whatever the error object was.
-    return message ? message : "unknown error";
-  }
-
-  const char* result = results;
-  for (int slot = -nres; slot != 0; ++slot) {
-    switch (*result++) {
-      case 'b': {
-        bool* out = va_arg(args, bool*);
-        if (!lua_isboolean(L, slot)) LogMismatch(L, name, slot, nres, " bool ");
-        if (out) *out = lua_toboolean(L, slot) != 0;
+      case STEP_CALL:
+        if (lua_pcall(L, plan.argLetters, plan.results, 0) != 0) return CallFailed(L);
+        slot = -plan.results;
         break;
-      }
-      case 'd': {
-        double* out = va_arg(args, double*);
-        const double value = NumberResult(L, slot, name, nres);
-        if (out) *out = value;
-        break;
-      }
-      case 'f': {
-        float* out = va_arg(args, float*);
-        const double value = NumberResult(L, slot, name, nres);
-        if (out) *out = static_cast<float>(value);
-        break;
-      }
-      case 'i': {
-        int* out = va_arg(args, int*);
-        const double value = NumberResult(L, slot, name, nres);
+      case STEP_CALL_END:
+        if (lua_pcall(L, plan.argLetters, 0, 0) != 0) return CallFailed(L);
+        return nullptr;
+      case STEP_CALL_I_END: {
+        if (lua_pcall(L, plan.argLetters, 1, 0) != 0) return CallFailed(L);
+        int* out = args.template Pointer<int*>();
+        const double value = NumberResult(L, -1, name, 1);
         if (out) *out = EvScript_DoubleToInt32(value);
+        lua_pop(L, 1);
+        return nullptr;
+      }
+      case STEP_RES_B: {
+        bool* out = args.template Pointer<bool*>();
+        if (!lua_isboolean(L, slot)) LogMismatch(L, name, slot, plan.results, " bool ");
+        if (out) *out = lua_toboolean(L, slot) != 0;
+        ++slot;
         break;
       }
-      case 'u': {
-        unsigned int* out = va_arg(args, unsigned int*);
-        const double value = NumberResult(L, slot, name, nres);
+      case STEP_RES_D: {
+        double* out = args.template Pointer<double*>();
+        const double value = NumberResult(L, slot, name, plan.results);
+        if (out) *out = value;
+        ++slot;
+        break;
+      }
+      case STEP_RES_F: {
+        float* out = args.template Pointer<float*>();
+        const double value = NumberResult(L, slot, name, plan.results);
+        if (out) *out = static_cast<float>(value);
+        ++slot;
+        break;
+      }
+      case STEP_RES_I: {
+        int* out = args.template Pointer<int*>();
+        const double value = NumberResult(L, slot, name, plan.results);
+        if (out) *out = EvScript_DoubleToInt32(value);
+        ++slot;
+        break;
+      }
+      case STEP_RES_U: {
+        unsigned int* out = args.template Pointer<unsigned int*>();
+        const double value = NumberResult(L, slot, name, plan.results);
         if (out) *out = static_cast<unsigned int>(static_cast<uint64_t>(EvScript_DoubleToInt64(value)));
+        ++slot;
         break;
       }
-      case 's': {
-        const char** out = va_arg(args, const char**);
-        if (!lua_isstring(L, slot)) LogMismatch(L, name, slot, nres, " string ");
+      case STEP_RES_S: {
+        const char** out = args.template Pointer<const char**>();
+        if (!lua_isstring(L, slot)) LogMismatch(L, name, slot, plan.results, " string ");
         if (out) *out = lua_tostring(L, slot);
+        ++slot;
         break;
       }
-      default:
+      case STEP_RES_OTHER:
+        ++slot;
         break;
+      case STEP_END:
+        lua_pop(L, plan.results);
+        return nullptr;
+      default:
+        __builtin_unreachable();
     }
   }
-  lua_pop(L, nres);
-  return nullptr;
 }
 
 // A call the cache does not keep: its signature is read here.
+template <typename Args>
 __attribute__((noinline)) const char* CallUncached(lua_State* L, const EvLuaObjectPusher* pushers,
                                                    int pusherCount, const char* name, const char* signature,
-                                                   va_list args) {
+                                                   Args args, int count) {
   if (!name) name = "";
   if (!signature) signature = "";
   EvLuaCallCache::Plan plan;
   EvLuaCallCache::Parse(signature, &plan);
   if (static_cast<size_t>(plan.argLetters) > EvLuaCallCache::MAX_LETTERS) return "too many arguments";
+  if (std::is_same<Args, ArrayArgs>::value) {
+    const int needed = ValuesRead(signature, static_cast<size_t>(plan.argLetters));
+    if (count < needed) return TooFewArguments(name, count, needed);
+  }
   plan.nameRef = LUA_NOREF;
-  return CallWithPlan<false>(L, plan, pushers, pusherCount, name, signature, args);
+  const std::string steps = CallSteps(signature, static_cast<size_t>(plan.argLetters));
+  plan.steps = reinterpret_cast<const uint8_t*>(steps.data());
+  return CallWithPlan<false>(L, plan, pushers, pusherCount, name, args, nullptr);
 }
 
-// The body of the three entry points, inlined into each: a call by name is
-// a hot path of the UI and the game systems.
+// The body of the entry points, inlined into each: a call by name is a hot
+// path of the UI and the game systems. `count` is the number of values in an
+// array of arguments, -1 for a va_list.
+template <typename Args>
 inline __attribute__((always_inline)) const char* CallByName(EvLuaBase* script,
                                                              const EvLuaObjectPusher* pushers,
                                                              int pusherCount, const char* name,
-                                                             const char* signature, va_list args) {
+                                                             const char* signature, Args args, int count) {
   lua_State* L = script ? script->GetLuaState() : nullptr;
   if (!L) return "no Lua state";
   EvLuaCallCache* cache = script->CallCache();
-  if (const EvLuaCallCache::Plan* plan = cache ? cache->Find(L, name, signature) : nullptr)
-    return CallWithPlan<true>(L, *plan, pushers, pusherCount, name, signature, args);
-  return CallUncached(L, pushers, pusherCount, name, signature, args);
+  if (const EvLuaCallCache::CallSlot* slot = cache ? cache->Find(L, name, signature) : nullptr) {
+    if (std::is_same<Args, ArrayArgs>::value && __builtin_expect(count < slot->valuesRead, 0))
+      return TooFewArguments(name, count, slot->valuesRead);
+    return CallWithPlan<true>(L, slot->plan, pushers, pusherCount, slot->name, args, cache->mainState);
+  }
+  return CallUncached(L, pushers, pusherCount, name, signature, args, count);
 }
 
 }  // namespace
 
 const char* CallScriptFuncV(EvLuaBase* script, const EvLuaObjectPusher* pushers, int pusherCount,
                             const char* name, const char* signature, va_list args) {
-  return CallByName(script, pushers, pusherCount, name, signature, args);
+  // A va_list parameter is no va_list object to bind: read a copy.
+  va_list copy;
+  va_copy(copy, args);
+  const char* result = CallByName(script, pushers, pusherCount, name, signature, VaArgs{copy}, -1);
+  va_end(copy);
+  return result;
 }
 
 const char* CallScriptFunc(EvLuaBase* script, const char* name, const char* signature, ...) {
   va_list args;
   va_start(args, signature);
-  const char* result = CallByName(script, nullptr, 0, name, signature, args);
+  const char* result = CallByName(script, nullptr, 0, name, signature, VaArgs{args}, -1);
   va_end(args);
   return result;
 }
@@ -622,7 +788,18 @@ const char* CallScriptFuncWith(EvLuaBase* script, const EvLuaObjectPusher* pushe
                                int pusherCount, const char* name, const char* signature, ...) {
   va_list args;
   va_start(args, signature);
-  const char* result = CallByName(script, pushers, pusherCount, name, signature, args);
+  const char* result = CallByName(script, pushers, pusherCount, name, signature, VaArgs{args}, -1);
   va_end(args);
   return result;
+}
+
+const char* CallScriptFuncArgs(EvLuaBase* script, const char* name, const char* signature,
+                               const EvLuaCallArg* args, int count) {
+  return CallByName(script, nullptr, 0, name, signature, ArrayArgs{args}, count);
+}
+
+const char* CallScriptFuncWithArgs(EvLuaBase* script, const EvLuaObjectPusher* pushers, int pusherCount,
+                                   const char* name, const char* signature, const EvLuaCallArg* args,
+                                   int count) {
+  return CallByName(script, pushers, pusherCount, name, signature, ArrayArgs{args}, count);
 }

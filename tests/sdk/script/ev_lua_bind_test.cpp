@@ -1,5 +1,6 @@
 #include <lua.hpp>
 
+#include <cstdarg>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -287,6 +288,87 @@ TEST_F(LuaBindTest, CallScriptFuncArgumentLetters) {
             nullptr);
   EXPECT_EQ(lo, 9.0);
   EXPECT_EQ(hi, 5.0);
+}
+
+// Forwards its arguments as a va_list, as the client's script windows do.
+const char* CallThroughVaList(EvLuaBase* script, const char* name, const char* signature, ...) {
+  va_list args;
+  va_start(args, signature);
+  const char* error = CallScriptFuncV(script, nullptr, 0, name, signature, args);
+  va_end(args);
+  return error;
+}
+
+TEST_F(LuaBindTest, ArgumentsOfEveryWidthReadAsTheirLetters) {
+  ASSERT_TRUE(script.DoString(
+      "function show(...) local t = {} for i = 1, select('#', ...) do "
+      "t[i] = tostring((select(i, ...))) end return table.concat(t, ',') end"));
+  enum Kind { KIND_SEVEN = 7 };
+  enum class Wide : int64_t { MINUS_TWO = -2 };
+  const short shortValue = -12;
+  const unsigned char byteValue = 200;
+  const uint16_t wordValue = 65535;
+  const float half = 0.5f;
+  char buffer[] = "buf";
+  // Packed by the template: each value widened as its letter reads it.
+  const char* packed = nullptr;
+  EXPECT_EQ(CallScriptFunc(&script, "show", "iiiibdfsuu>s", shortValue, byteValue, KIND_SEVEN, Wide::MINUS_TWO,
+                           true, half, half, buffer, wordValue, 4000000000u, &packed),
+            nullptr);
+  EXPECT_STREQ(packed, "-12,200,7,-2,true,0.5,0.5,buf,65535,4000000000");
+  // The same values through a va_list, promoted as variadic calls promote them.
+  const char* listed = nullptr;
+  EXPECT_EQ(CallThroughVaList(&script, "show", "iiiibdfsuu>s", shortValue, byteValue, KIND_SEVEN,
+                              static_cast<int>(Wide::MINUS_TWO), true, half, half, buffer, wordValue, 4000000000u,
+                              &listed),
+            nullptr);
+  EXPECT_STREQ(listed, "-12,200,7,-2,true,0.5,0.5,buf,65535,4000000000");
+  EXPECT_TRUE(logged.empty());
+}
+
+TEST_F(LuaBindTest, ACallGivenFewerValuesThanItsSignatureReadsIsRefused) {
+  ASSERT_TRUE(script.DoString("calls = 0 function f(a, b) calls = calls + 1 return a end "
+                              "function count() return calls end"));
+  const int top = script.GetTop();
+  int r = 0;
+  // Twice: a call that fills the cache, then one found in it.
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_STREQ(CallScriptFunc(&script, "f", "ii:i", 1, 2), "too few arguments");
+    EXPECT_STREQ(CallScriptFunc(&script, "f", "ii:i", 1), "too few arguments");
+  }
+  // A signature the cache does not keep reads up to its unknown letter.
+  EXPECT_STREQ(CallScriptFunc(&script, "f", "iiq", 1), "too few arguments");
+  EXPECT_STREQ(CallScriptFunc(&script, "f", "iiq", 1, 2), "unknown argument letter in signature");
+  EXPECT_EQ(script.GetTop(), top);
+  EXPECT_EQ(logged.size(), 5u);
+  // Nothing was called; a call with all its values still works.
+  EXPECT_EQ(CallScriptFunc(&script, "count", ":i", &r), nullptr);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(CallScriptFunc(&script, "f", "ii:i", 4, 5, &r), nullptr);
+  EXPECT_EQ(r, 4);
+}
+
+TEST_F(LuaBindTest, CallsWithNoResultOrOneIntegerLeaveTheStackAsTheyFoundIt) {
+  ASSERT_TRUE(script.DoString("n = 0 function bump(k) n = n + k return n end "
+                              "function now() return n end function word() return 'text' end"));
+  const int top = script.GetTop();
+  int r = -1;
+  EXPECT_EQ(CallScriptFunc(&script, "bump", "i", 2), nullptr);
+  EXPECT_EQ(CallScriptFunc(&script, "bump", "i:i", 3, &r), nullptr);
+  EXPECT_EQ(r, 5);
+  // No place for the result: it is still read and taken off.
+  EXPECT_EQ(CallScriptFunc(&script, "bump", "i:i", 1, nullptr), nullptr);
+  EXPECT_EQ(CallScriptFunc(&script, "now", ":i", nullptr), nullptr);
+  EXPECT_EQ(CallScriptFunc(&script, "now", ":i", &r), nullptr);
+  EXPECT_EQ(r, 6);
+  EXPECT_EQ(script.GetTop(), top);
+  EXPECT_TRUE(logged.empty());
+  // A result that is no number reads as 0 and is logged as the first one.
+  EXPECT_EQ(CallScriptFunc(&script, "word", ":i", &r), nullptr);
+  EXPECT_EQ(r, 0);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find("param [1] return value type mismatch"), std::string::npos) << logged[0];
+  EXPECT_EQ(script.GetTop(), top);
 }
 
 TEST_F(LuaBindTest, CallScriptFuncErrors) {
