@@ -4,6 +4,7 @@
 // or the server closed, checks the typed name before the stage sends it,
 // forwards the job, gender, hair and face choices, and turns the server's
 // answers and a lost connection into message boxes.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -586,6 +587,33 @@ TEST_F(CreateLayerTest, ThePartyFormShowsThePartysNameAndDescriptionAndFitsThem)
     EXPECT_LE(box.bottom - line.bottom, 12) << "empty below the description: " << RectText(box);
     client->SetStage("gs_select_char");
   }
+}
+
+// The role form ends a margin below the last thing shown in it, and no row
+// of it stands far below the one before.
+TEST_F(CreateLayerTest, TheRoleFormIsNoTallerThanWhatItShows) {
+  ASSERT_TRUE(Start()) << All();
+  ASSERT_NO_FATAL_FAILURE(ToRole(1));
+  ui::EvUiWidget* form = W("layCreateChar.frNewChar");
+  ASSERT_TRUE(Seen(form));
+  std::vector<std::pair<int, int>> rows;  // top, bottom of each shown child
+  ui::EvUiWidgetContainer* children = form->GetChildren();
+  ASSERT_NE(children, nullptr);
+  for (int i = 0; i < children->GetCount(); ++i) {
+    ui::EvUiWidget* child = children->GetAt(i);
+    if (Seen(child) && child->GetParent() == form && child->GetRect().bottom > child->GetRect().top)
+      rows.emplace_back(child->GetRect().top, child->GetRect().bottom);
+  }
+  ASSERT_FALSE(rows.empty());
+  std::sort(rows.begin(), rows.end());
+  const ui::SUiRect box = form->GetRect();
+  int lowest = box.top;
+  for (const auto& row : rows) {
+    EXPECT_LE(row.first - lowest, 40) << "a row at " << row.first << " under one ending at " << lowest;
+    lowest = std::max(lowest, row.second);
+  }
+  EXPECT_LE(box.bottom - lowest, 24) << "empty below the last row: " << RectText(box) << ", last row ends at "
+                                     << lowest;
 }
 
 TEST_F(CreateLayerTest, ReturnGoesBackAPageThenToTheSelection) {
