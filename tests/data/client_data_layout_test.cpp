@@ -185,7 +185,7 @@ TEST_F(ClientLayoutTest, TheScreensWidgetsHaveTheKindsTheirLayersUseThemAs) {
 }
 
 // The login form follows the logo's ribbon with a narrow gap, and the notice
-// beside it starts on the form's row.
+// beside it takes the form's row.
 TEST_F(ClientLayoutTest, TheLoginFormStandsCloseUnderTheLogo) {
   ASSERT_TRUE(m_started) << AllProblems();
   for (const char* path : {"layLogin.lbGameName2", "layLogin.frmLogin", "layLogin.frmLoginGuide", "layLogin.SystemPlacard"})
@@ -198,6 +198,7 @@ TEST_F(ClientLayoutTest, TheLoginFormStandsCloseUnderTheLogo) {
                                             << ribbon.bottom;
   }
   EXPECT_EQ(W("layLogin.SystemPlacard")->GetRect().top, W("layLogin.frmLogin")->GetRect().top);
+  EXPECT_EQ(W("layLogin.SystemPlacard")->GetRect().bottom, W("layLogin.frmLogin")->GetRect().bottom);
 }
 
 // The creation screen's name box places what the player types as the login
