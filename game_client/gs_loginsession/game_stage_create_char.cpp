@@ -276,7 +276,10 @@ SCreateRole* CGameStageCreateChar::SelectRole(int32_t party, int32_t gender) {
       screen->SetFaceName(found->face);
     }
     ShowWidget("PhyleIndex", true);
-    SetWidgetText("PhyleIndex", GetPartyName(party));
+    if (ui::EvUiWidget* form = FindScreenWidget("PhyleIndex")) {
+      SetCreateFormTitle(form, GetPartyName(party));
+      form->Release();
+    }
     SetWidgetText("PhyleIndex.PIndex", LanFind(kPartyIndexKeys[party]));
     UncheckJobs();
     if (UiLayerCreateCharacter* screen = Screen())

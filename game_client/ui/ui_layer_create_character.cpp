@@ -24,6 +24,7 @@
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
 #include "ui/widgets/evui_button.h"
+#include "ui/widgets/evui_form.h"
 
 namespace {
 
@@ -263,6 +264,17 @@ void UiLayerCreateCharacter::SetPage(uint32_t page) {
   m_dwPage = page;
 }
 
+void SetCreateFormTitle(ui::EvUiWidget* widget, const char* text) {
+  if (!widget) return;
+  if (auto* form = dynamic_cast<ui::EvUiForm*>(widget)) {
+    if (ui::EvUiButton* title = form->GetTitleBar()) {
+      title->SetText(text ? text : "");
+      return;
+    }
+  }
+  widget->SetText(text ? text : "");
+}
+
 void UiLayerCreateCharacter::SelectFaction(int32_t faction) {
   SetChecked(m_pChkFactionXian, false);
   SetChecked(m_pChkFactionMo, false);
@@ -271,7 +283,7 @@ void UiLayerCreateCharacter::SelectFaction(int32_t faction) {
   m_nChosenFaction = faction;
   m_pBtAccept->Enable();
   GetCreateStage()->SetFaction(static_cast<int8_t>(faction));
-  m_pPhyleIndex->SetText(GetFactionName(faction));
+  SetCreateFormTitle(m_pPhyleIndex, GetFactionName(faction));
   m_pPIndexFaction->SetText(LanFind(faction == 0 ? "msg_faction_desc_xian" : "msg_faction_desc_mo"));
   m_pPhyleIndex->Hide();
 }

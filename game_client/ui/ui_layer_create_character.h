@@ -136,3 +136,7 @@ class UiLayerCreateCharacter : public ui::IUiEventReceiver, public IUiGameWidget
 
 // The slot-3 maker of the UI root.
 IUiGameWidget* MakeUiLayerCreateCharacter();
+
+// The party form's title: its title bar's text, for a form that has one (the
+// form's own text is drawn nowhere); another widget takes it as its text.
+void SetCreateFormTitle(ui::EvUiWidget* widget, const char* text);

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/data/ev_ini.h"
 #include "ui/widgets/evui_button.h"
+#include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_slider.h"
 #include "ui_layout_support.h"
 
@@ -179,6 +181,47 @@ TEST_F(ClientLayoutTest, TheScreensWidgetsHaveTheKindsTheirLayersUseThemAs) {
   for (const Kind& k : kinds) {
     ASSERT_NE(W(k.path), nullptr) << k.path;
     EXPECT_EQ(W(k.path)->GetType(), k.type) << k.path;
+  }
+}
+
+// The login form follows the logo's ribbon with a narrow gap, and the notice
+// beside it takes the form's row.
+TEST_F(ClientLayoutTest, TheLoginFormStandsCloseUnderTheLogo) {
+  ASSERT_TRUE(m_started) << AllProblems();
+  for (const char* path : {"layLogin.lbGameName2", "layLogin.frmLogin", "layLogin.frmLoginGuide", "layLogin.SystemPlacard"})
+    ASSERT_NE(W(path), nullptr) << path;
+  const SUiRect ribbon = W("layLogin.lbGameName2")->GetRect();
+  for (const char* path : {"layLogin.frmLogin", "layLogin.frmLoginGuide"}) {
+    const SUiRect form = W(path)->GetRect();
+    EXPECT_GT(form.top, ribbon.bottom) << path;
+    EXPECT_LE(form.top - ribbon.bottom, 32) << path << " starts at " << form.top << ", the ribbon ends at "
+                                            << ribbon.bottom;
+  }
+  EXPECT_EQ(W("layLogin.SystemPlacard")->GetRect().top, W("layLogin.frmLogin")->GetRect().top);
+  EXPECT_EQ(W("layLogin.SystemPlacard")->GetRect().bottom, W("layLogin.frmLogin")->GetRect().bottom);
+}
+
+// The creation screen's name box places what the player types as the login
+// boxes do (the login's gl test sees those in the middle of their boxes): a
+// one-line box of the same height keeps the same room above its text.
+TEST_F(ClientLayoutTest, TheNameBoxPlacesItsTextAsTheLoginBoxesDo) {
+  ASSERT_TRUE(m_started) << AllProblems();
+  int expected = -1000;
+  for (const char* path : {"layLogin.frmLogin.edtUsername", "layLogin.frmLogin.edtPassword",
+                           "layCreateChar.frNewChar.edbCharName"}) {
+    SCOPED_TRACE(path);
+    ASSERT_NE(W(path), nullptr);
+    ASSERT_EQ(W(path)->GetType(), UITYPE_EDITBOX);
+    auto* edit = static_cast<EvUiEditBox*>(W(path));
+    edit->SetText("loopback");
+    ASSERT_EQ(edit->GetLineCount(), 1);
+    const SUiRect box = edit->GetRect();
+    EXPECT_EQ(box.bottom - box.top, 23);
+    const int above = edit->GetLine(0)->rect[1] - box.top;
+    if (expected == -1000) expected = above;
+    EXPECT_EQ(above, expected);
+    // The text keeps some room above it, not pressed to the box's top.
+    EXPECT_GE(above, 3);
   }
 }
 

@@ -6,8 +6,13 @@
 // calls must exist in the scripts, and the log must hold no error line.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -311,6 +316,86 @@ TEST_F(StageSceneGlTest, TheCreationCloseViewLooksTheChosenRoleInTheFace) {
   ASSERT_TRUE(Project(middle, &x, &y));
   EXPECT_NEAR(x, kWidth / 2, kWidth / 10);
   m_render->ClearRoles();
+  EXPECT_EQ(Errors(), std::vector<std::string>()) << Log();
+}
+
+// The glow at the middle of the table is a round light on the floor, not a
+// lit square: the corners of the quad it is drawn on show the floor as a
+// like cell of the checker away from it does, while its middle is brighter.
+TEST_F(StageSceneGlTest, TheGlowInTheTablesMiddleIsRound) {
+  struct Case {
+    const char* script;
+  } cases[] = {{kLoginScript}, {kSelectScript}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    Enter(c.script);
+    Frame(false);
+    Frame(false);
+    // Floor points and points of the same checker colour two cells (70) away
+    // along x, clear of the glow and of the stands.
+    struct Pair {
+      EvVector3 at, away;
+      bool lit;  // the glow brightens the first
+    } pairs[] = {
+        {EvVector3(17, 17, 0), EvVector3(87, 17, 0), false},
+        {EvVector3(-17, -17, 0), EvVector3(-87, -17, 0), false},
+        {EvVector3(17, -17, 0), EvVector3(87, -17, 0), false},
+        {EvVector3(-17, 17, 0), EvVector3(-87, 17, 0), false},
+        {EvVector3(4, 4, 0), EvVector3(74, 4, 0), true},
+    };
+    for (const Pair& p : pairs) {
+      int x = 0, y = 0, ax = 0, ay = 0;
+      ASSERT_TRUE(Project(p.at, &x, &y));
+      ASSERT_TRUE(Project(p.away, &ax, &ay));
+      const DWORD here = Pixel(UINT(x), UINT(y)), there = Pixel(UINT(ax), UINT(ay));
+      int most = 0, sum = 0;
+      for (int shift : {16, 8, 0}) {
+        most = std::max(most, std::abs(Channel(here, shift) - Channel(there, shift)));
+        sum += Channel(here, shift) - Channel(there, shift);
+      }
+      std::ostringstream where;
+      where << "(" << p.at.x << ", " << p.at.y << ") at " << x << "," << y << " is 0x" << std::hex << here
+            << ", the like cell 0x" << there;
+      if (p.lit) {
+        EXPECT_GT(sum, 60) << where.str();
+      } else {
+        EXPECT_LE(most, 12) << where.str();
+      }
+    }
+    EXPECT_EQ(Errors(), std::vector<std::string>()) << Log();
+    m_render->Stop();
+    delete m_render;
+    m_render = nullptr;
+  }
+}
+
+// The login form (its place in the sample layout, on this smaller screen of
+// the same shape) hides the far side of the stage: above the form's top,
+// across its width, only the backdrop shows.
+TEST_F(StageSceneGlTest, NothingOfTheStagePeeksOverTheLoginForm) {
+  std::ifstream in(EV_CLIENT_DIR "/packed/ui/layout/login.xml.u8");
+  ASSERT_TRUE(in);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string layout = text.str();
+  std::smatch m;
+  const std::regex form("Name=\"frmLogin\"[^>]*Location=\"(\\d+),(\\d+),(\\d+),(\\d+)\"");
+  ASSERT_TRUE(std::regex_search(layout, m, form));
+  const float scale = static_cast<float>(kWidth) / 1024.0f;
+  const int left = static_cast<int>(std::stoi(m[1]) * scale), top = static_cast<int>(std::stoi(m[2]) * scale);
+  const int right = static_cast<int>((std::stoi(m[1]) + std::stoi(m[3])) * scale);
+  Enter(kLoginScript);
+  Frame(false);
+  Frame(false);
+  const DWORD backdrop = Pixel(1, 1);
+  int stage = 0, first = -1;
+  for (int y = 0; y < top; ++y)
+    for (int x = left; x < right; ++x)
+      if ((Pixel(UINT(x), UINT(y)) & 0xFFFFFF) != (backdrop & 0xFFFFFF)) {
+        ++stage;
+        if (first < 0) first = y;
+      }
+  EXPECT_EQ(stage, 0) << "the stage shows from row " << first << " over the form's top " << top;
   EXPECT_EQ(Errors(), std::vector<std::string>()) << Log();
 }
 

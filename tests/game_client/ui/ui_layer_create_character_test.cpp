@@ -4,6 +4,7 @@
 // or the server closed, checks the typed name before the stage sends it,
 // forwards the job, gender, hair and face choices, and turns the server's
 // answers and a lost connection into message boxes.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,7 +28,9 @@
 #include "ui/ui_layer_create_character.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
+#include "ui/evui_widgetcontainer.h"
 #include "ui/widgets/evui_button.h"
+#include "ui/widgets/evui_form.h"
 
 namespace {
 
@@ -59,6 +62,31 @@ bool Checked(const std::string& path) {
   return w && w->GetType() == ui::UITYPE_CHECKBUTTON && static_cast<ui::EvUiCheckButton*>(w)->GetChecked();
 }
 void Click(const std::string& path) { clienttest::ClickUiWidget(path); }
+// Shown with every widget above it: what the player can see.
+bool Seen(ui::EvUiWidget* w) {
+  for (; w; w = w->GetParent())
+    if (!w->TestFlag(ui::UIFLAG_SHOW, false)) return false;
+  return true;
+}
+// The title a form shows: its title bar's text.
+std::string Title(const std::string& path) {
+  auto* form = dynamic_cast<ui::EvUiForm*>(W(path));
+  return form && form->GetTitleBar() ? form->GetTitleBar()->getText() : std::string("(no title bar)");
+}
+bool Inside(const ui::SUiRect& in, const ui::SUiRect& out) {
+  return in.left >= out.left && in.right <= out.right && in.top >= out.top && in.bottom <= out.bottom;
+}
+std::string RectText(const ui::SUiRect& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+// The widgets the player sees under a widget whose text is the given one.
+int SeenWithText(ui::EvUiWidget* root, const std::string& text) {
+  int n = Seen(root) && text == root->getText() ? 1 : 0;
+  if (ui::EvUiWidgetContainer* children = root->GetChildren())
+    for (int i = 0; i < children->GetCount(); ++i) n += SeenWithText(children->GetAt(i), text);
+  return n;
+}
 
 class CreateLayerTest : public clienttest::ClientTest {
  protected:
@@ -202,7 +230,7 @@ TEST_F(CreateLayerTest, EnteringTheStageShowsTheFactionPageWithTheLockOrFactionZ
     EXPECT_EQ(Checked("layCreateChar.chkFactionXian"), c.checked == 0);
     EXPECT_EQ(Checked("layCreateChar.chkFactionMo"), c.checked == 1);
     EXPECT_EQ(stage->GetCurFaction(), c.checked);
-    EXPECT_EQ(W("layCreateChar.PhyleIndex")->getText(), c.checked ? "Deep" : "Sky");
+    EXPECT_EQ(Title("layCreateChar.PhyleIndex"), c.checked ? "Deep" : "Sky");
     EXPECT_EQ(W("layCreateChar.PhyleIndex.PIndexFaction")->getText(), c.checked ? "DEEPDESC" : "SKYDESC");
     EXPECT_TRUE(W("layCreateChar.btAccept")->getEnable());
     EXPECT_FALSE(Shown("layCreateChar.Lbkaiguan"));
@@ -494,6 +522,98 @@ TEST_F(CreateLayerTest, TheRolePageLeavesTheModelClearAndCaptionsItsInputs) {
     EXPECT_TRUE(captioned) << path << " has no caption on its row";
   }
   EXPECT_EQ(inputs, 1);
+}
+
+// Each camp is offered in one place on either page: its tile, which the
+// first page's check mark lies in; no other widget in sight names it.
+TEST_F(CreateLayerTest, EachCampIsOfferedOnceByItsTileOnEitherPage) {
+  ASSERT_TRUE(Start()) << All();
+  ASSERT_NO_FATAL_FAILURE(Enter());
+  struct Camp {
+    const char* tile;
+    const char* check;
+  } camps[] = {{"layCreateChar.1566", "layCreateChar.chkFactionXian"},
+               {"layCreateChar.1598", "layCreateChar.chkFactionMo"}};
+  for (uint32_t page = 0; page < 2; ++page) {
+    SCOPED_TRACE(page);
+    if (page == 1) Click("layCreateChar.chkFactionXian");
+    ASSERT_EQ(layer->GetPage(), page);
+    for (const Camp& c : camps) {
+      SCOPED_TRACE(c.tile);
+      ui::EvUiWidget* tile = W(c.tile);
+      ui::EvUiWidget* check = W(c.check);
+      ASSERT_NE(tile, nullptr);
+      ASSERT_NE(check, nullptr);
+      EXPECT_TRUE(Seen(tile));
+      EXPECT_EQ(Seen(check), page == 0);
+      for (const std::string& name : {std::string(tile->getText()), std::string(check->getText())}) {
+        if (name.empty()) continue;
+        EXPECT_EQ(SeenWithText(W("layCreateChar"), name), 1) << "\"" << name << "\" is in sight more than once";
+      }
+      EXPECT_FALSE(std::string(tile->getText()).empty() && std::string(check->getText()).empty()) << "unnamed";
+      if (page == 0) {
+        EXPECT_TRUE(Inside(check->GetRect(), tile->GetRect()))
+            << RectText(check->GetRect()) << " outside the tile " << RectText(tile->GetRect());
+      }
+    }
+  }
+}
+
+// The party form holds the chosen party's name in its title and its
+// description under it, and is no taller than they need.
+TEST_F(CreateLayerTest, ThePartyFormShowsThePartysNameAndDescriptionAndFitsThem) {
+  ASSERT_TRUE(Start()) << All();
+  struct Case {
+    int party;
+    const char* name;
+    const char* description;
+  } cases[] = {{0, "Blade", "BLADEDESC"}, {2, "Bell", "BELLDESC"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.party);
+    ASSERT_NO_FATAL_FAILURE(ToRole(c.party));
+    auto* form = dynamic_cast<ui::EvUiForm*>(W("layCreateChar.PhyleIndex"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(form->GetTitleBar(), nullptr);
+    EXPECT_TRUE(Seen(form));
+    EXPECT_TRUE(Seen(form->GetTitleBar())) << "the title bar is hidden";
+    EXPECT_EQ(Title("layCreateChar.PhyleIndex"), c.name);
+    ui::EvUiWidget* text = W("layCreateChar.PhyleIndex.PIndex");
+    EXPECT_TRUE(Seen(text));
+    EXPECT_EQ(std::string(text->getText()), c.description);
+    const ui::SUiRect box = form->GetRect(), bar = form->GetTitleBar()->GetRect(), line = text->GetRect();
+    EXPECT_TRUE(Inside(line, box)) << RectText(line) << " in " << RectText(box);
+    EXPECT_TRUE(Inside(bar, box)) << RectText(bar) << " in " << RectText(box);
+    EXPECT_LE(bar.bottom, line.top) << "the description lies under the title";
+    EXPECT_LE(box.bottom - line.bottom, 12) << "empty below the description: " << RectText(box);
+    client->SetStage("gs_select_char");
+  }
+}
+
+// The role form ends a margin below the last thing shown in it, and no row
+// of it stands far below the one before.
+TEST_F(CreateLayerTest, TheRoleFormIsNoTallerThanWhatItShows) {
+  ASSERT_TRUE(Start()) << All();
+  ASSERT_NO_FATAL_FAILURE(ToRole(1));
+  ui::EvUiWidget* form = W("layCreateChar.frNewChar");
+  ASSERT_TRUE(Seen(form));
+  std::vector<std::pair<int, int>> rows;  // top, bottom of each shown child
+  ui::EvUiWidgetContainer* children = form->GetChildren();
+  ASSERT_NE(children, nullptr);
+  for (int i = 0; i < children->GetCount(); ++i) {
+    ui::EvUiWidget* child = children->GetAt(i);
+    if (Seen(child) && child->GetParent() == form && child->GetRect().bottom > child->GetRect().top)
+      rows.emplace_back(child->GetRect().top, child->GetRect().bottom);
+  }
+  ASSERT_FALSE(rows.empty());
+  std::sort(rows.begin(), rows.end());
+  const ui::SUiRect box = form->GetRect();
+  int lowest = box.top;
+  for (const auto& row : rows) {
+    EXPECT_LE(row.first - lowest, 40) << "a row at " << row.first << " under one ending at " << lowest;
+    lowest = std::max(lowest, row.second);
+  }
+  EXPECT_LE(box.bottom - lowest, 24) << "empty below the last row: " << RectText(box) << ", last row ends at "
+                                     << lowest;
 }
 
 TEST_F(CreateLayerTest, ReturnGoesBackAPageThenToTheSelection) {

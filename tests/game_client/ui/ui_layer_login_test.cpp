@@ -663,7 +663,7 @@ INSTANTIATE_TEST_SUITE_P(
         MissingCase{"<Button Name=\"btSystem\" Inherit=\"tplButton\" Location=\"908,688,96,26\" "
                     "Text=\"$L:UI_LOGIN_SYSTEM$\"/>",
                     "layLogin.btSystem"},
-        MissingCase{"<Label Name=\"SystemAffiche\" Inherit=\"tplLabel\" Location=\"8,8,284,184\" AlignLine=\"TOP\"/>",
+        MissingCase{"<Label Name=\"SystemAffiche\" Inherit=\"tplLabel\" Location=\"8,8,284,160\" AlignLine=\"TOP\"/>",
                     "layLogin.SystemPlacard.SystemAffiche"},
         MissingCase{"<ComboBox Name=\"cbShadow\" Location=\"132,160,228,20\" EnableInput=\"false\"/>",
                     "frmVedio.frmSelect.cbShadow"},
