@@ -46,6 +46,7 @@
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/misc/game_system.h"
+#include "shared/misc/gs_localize.h"
 #include "support/loopback/loopback_world.h"
 #include "loopback_world_base.h"
 
@@ -720,12 +721,57 @@ TEST_F(WorldTest, TheKillerLootsHisCorpseAndTheMoneyAndItemReachHim) {
             before_money + GetNpcData(LOOPBACK_WOLF_NPC_ID)->Gold);
   EXPECT_TRUE(Logged("loots item ")) << All();
   EXPECT_TRUE(corpse->GetLoot()->m_items.empty());
+  // He is told what he took as he is told of money: the item's line on the
+  // system channel, with the item itself, so that its name is a link.
+  CItemInstance* inBag = nullptr;
+  for (const Sent& s : out.sent)
+    if (s.name == "sev_bag_item_added") inBag = user->GetBag()->GetItem(int(s.args[1].number), int(s.args[2].number),
+                                                                          int(s.args[3].number));
+  ASSERT_NE(inBag, nullptr);
+  ASSERT_EQ(Count("event", "s2c_system_chat_with_item", before), 1) << All();
+  const Sent* line = Last("event", "s2c_system_chat_with_item");
+  EXPECT_EQ(line->to, player);
+  ASSERT_EQ(line->args.size(), 4u);
+  EXPECT_EQ(line->args[0].number, 7);
+  EXPECT_EQ(line->args[1].text, std::string(LanFind("msg_gambling_reward")) + "[" + inBag->GetName() + "]");
+  EXPECT_EQ(line->args[2].number, 1);
+  ev_base::EvMemPacket carried;
+  ASSERT_TRUE(carried.LoadFromBuffer(line->args[3].text.data(), static_cast<int>(line->args[3].text.size())));
+  carried.BeginRead();
+  CItemInstance* read = FindGameSystemAs<CGsItem>("item")->CreateItemFromPacket(&carried, false);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->m_ItemId, inBag->m_ItemId);
+  CGsItem::DeleteItem(read);
   // Taken is taken.
   lines.clear();
   world->OnLootOne(player, wolf, entries.front());
   EXPECT_TRUE(Logged("refused: the corpse is empty")) << All();
 }
 
+// An item the world gives (a roll's prize) lands in the bag, is shown there
+// and is told with its line as a loot is; a player who is not here gets
+// nothing.
+TEST_F(WorldTest, AGivenItemLandsInTheBagAndIsToldWithItsLine) {
+  const uint32_t player = Enter(2600.0f, 2650.0f);
+  ASSERT_NE(player, 0u);
+  CGameUser* user = world->FindPlayer(player);
+  const int before = user->GetBag()->GetItemCount(LOOPBACK_LOOT_SWORD_ITEM);
+  const size_t sent = out.sent.size();
+  ASSERT_TRUE(world->GiveItem(player, LOOPBACK_LOOT_SWORD_ITEM)) << All();
+  EXPECT_EQ(user->GetBag()->GetItemCount(LOOPBACK_LOOT_SWORD_ITEM), before + 1);
+  ASSERT_EQ(Count("event", "sev_bag_item_added", sent), 1);
+  const Sent* added = Last("event", "sev_bag_item_added");
+  CItemInstance* placed =
+      user->GetBag()->GetItem(int(added->args[1].number), int(added->args[2].number), int(added->args[3].number));
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(placed->m_ItemId, LOOPBACK_LOOT_SWORD_ITEM);
+  ASSERT_EQ(Count("event", "s2c_system_chat_with_item", sent), 1);
+  const Sent* line = Last("event", "s2c_system_chat_with_item");
+  EXPECT_EQ(line->to, player);
+  EXPECT_EQ(line->args[1].text, std::string(LanFind("msg_gambling_reward")) + "[" + placed->GetName() + "]");
+  EXPECT_FALSE(world->GiveItem(player + 1000, LOOPBACK_LOOT_SWORD_ITEM));
+  EXPECT_EQ(Count("event", "s2c_system_chat_with_item", sent), 1);
+}
 
 TEST_F(WorldTest, AWolfNoticesAPlayerWhoComesNearAndAttacksHim) {
   const uint32_t wolf = world->Monsters()[0];

@@ -35,6 +35,7 @@ class CGameCreature;
 class CGameNpc;
 class CGameUser;
 class CReleaseAction;
+class CItemInstance;
 class CUserTask;
 struct LoopbackRole;
 
@@ -195,6 +196,9 @@ class LoopbackGameWorld {
   // id, 0 when it cannot be made; one that is out already is shown again.
   uint32_t AddPet(uint32_t player, uint32_t objectId, int32_t npcId, const std::string& name, int32_t slot);
   void OnViewLoot(uint32_t player, uint32_t body);
+  // A new item of the id into the player's bags, shown in his bag and told
+  // him as a loot is; false when he is not here or the bags have no room.
+  bool GiveItem(uint32_t player, int32_t itemId);
   void OnLootOne(uint32_t player, uint32_t body, int32_t entry);
   void OnTaskFinish(uint32_t player, int32_t taskId, uint32_t npc);
   // The player holds the task, may finish it by the task rules and stands
@@ -247,6 +251,9 @@ class LoopbackGameWorld {
   CGameNpc* MakeShareNpc(uint32_t player, uint32_t objectId, int32_t npcId, const char* what, bool* there);
   void SendGridLeave(uint32_t id);
   void Refuse(uint32_t player, const char* what, const char* why, const char* notice = nullptr);
+  // Tells the player of an item that reached his bag: "s2c_system_chat_with_item"
+  // on the system channel, the item with the line.
+  void TellItemGained(uint32_t player, CItemInstance* item);
   void SendDamageList(CReleaseAction* release);
   // The player's team tables and changed skill figures (uses, damage
   // dealt), the creature sync's "s2c_team_damage" his statistics window reads.

@@ -1300,6 +1300,44 @@ void LoopbackGameWorld::OnViewLoot(uint32_t player, uint32_t body) {
   m_out->WorldEvent(player, "EV_S2C_ViewDropItem", {WorldD(body), LoopbackArg::Packet(WorldSaved(bag))}, "drop");
 }
 
+void LoopbackGameWorld::TellItemGained(uint32_t player, CItemInstance* item) {
+  if (!item) return;
+  ev_base::EvMemPacket items(4096, 256);
+  items.BeginWrite();
+  if (!item->Serialize(items)) return;
+  const std::string told = std::string(LanFind("msg_gambling_reward")) + "[" + item->GetName() + "]";
+  LOOPBACK_INFO("loopback: world: player %u is told: %s\n", player, told.c_str());
+  m_out->WorldEvent(player, "s2c_system_chat_with_item",
+                    {WorldC(7), LoopbackArg::Text('S', told), LoopbackArg::Int('i', 1),
+                     LoopbackArg::Packet(WorldSaved(items))},
+                    "chat");
+}
+
+bool LoopbackGameWorld::GiveItem(uint32_t player, int32_t itemId) {
+  CGameUser* user = FindPlayer(player);
+  CItemContainer* bags = user ? user->GetBag() : nullptr;
+  CGsItem* items = FindGameSystemAs<CGsItem>("item");
+  CItemInstance* item = bags && items ? items->CreateItem(static_cast<uint16_t>(itemId), 0, 0, 0) : nullptr;
+  if (!item) return false;
+  int bag = 0, row = 0, column = 0;
+  if (!bags->AddItem(item, &bag, &row, &column, true, 0)) {
+    CGsItem::DeleteItem(item);
+    LOOPBACK_INFO("loopback: world: item %d finds no room in the bags of player %u\n", itemId, player);
+    return false;
+  }
+  CItemInstance* placed = bags->GetItem(bag, row, column);
+  if (!placed) return false;
+  LOOPBACK_INFO("loopback: world: player %u is given item %d\n", player, itemId);
+  ev_base::EvMemPacket record(4096, 256);
+  record.BeginWrite();
+  placed->Serialize(record);
+  m_out->WorldEvent(player, "sev_bag_item_added",
+                    {WorldC(0), WorldC(bag), WorldC(row), WorldC(column), LoopbackArg::Packet(WorldSaved(record))},
+                    "item");
+  TellItemGained(player, placed);
+  return true;
+}
+
 void LoopbackGameWorld::OnLootOne(uint32_t player, uint32_t body, int32_t entryId) {
   CGameUser* user = FindPlayer(player);
   CGameCreature* c = m_world->FindCreature(body);
@@ -1357,6 +1395,9 @@ void LoopbackGameWorld::OnLootOne(uint32_t player, uint32_t body, int32_t entryI
     m_out->WorldEvent(player, "sev_bag_item_added",
                       {WorldC(0), WorldC(bag), WorldC(row), WorldC(column), LoopbackArg::Packet(WorldSaved(record))},
                       "item");
+    // As for money, the player is told what he took; the item goes with
+    // the line, so that its name is a link to its hint.
+    TellItemGained(player, taken);
   }
   m_dirtyPlayers.push_back(player);
   Flush();
