@@ -71,6 +71,9 @@ enum : int32_t {
   LOOPBACK_LEAVE_SELECTION = 3,     // it went back to the character selection
 };
 enum : int32_t { LOOPBACK_WOLF_NPC_ID = 201, LOOPBACK_ELDER_NPC_ID = 101, LOOPBACK_WOLF_TASK = 1 };
+// The chat channel (its net flag) on which the world tells the players of
+// their fights; the sample chat shows it in the system pane alone.
+enum : int32_t { LOOPBACK_FIGHT_CHANNEL = 8 };
 // The player's pet: a tamed wolf cub of its own NPC row.
 enum : int32_t { LOOPBACK_PET_NPC_ID = 202 };
 // The yard's people by their NPC rows: the merchant of the sample shop, the
@@ -255,6 +258,11 @@ class LoopbackGameWorld {
   // on the system channel, the item with the line.
   void TellItemGained(uint32_t player, CItemInstance* item);
   void SendDamageList(CReleaseAction* release);
+  // The first count blows of the release's damage list told to the players
+  // they concern, one line each on the fight channel.
+  void TellBlows(CReleaseAction* release, int count);
+  // One line to the player on the fight channel.
+  void TellFight(uint32_t player, const std::string& text);
   // The player's team tables and changed skill figures (uses, damage
   // dealt), the creature sync's "s2c_team_damage" his statistics window reads.
   void SendSkillStats(uint32_t player);
