@@ -22,6 +22,7 @@
 #include "base/core/ev_clock.h"
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
+#include "base/core/ev_random.h"
 #include "base/data/ev_file.h"
 #include "pack/ev_pack_manager.h"
 #include "sdk/base/base_test_support.h"
@@ -46,6 +47,7 @@
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/misc/game_system.h"
+#include "shared/misc/gs_localize.h"
 #include "support/loopback/loopback_world.h"
 #include "loopback_world_base.h"
 
@@ -84,8 +86,10 @@ class WorldTest : public ::testing::Test {
   void SetUp() override {
     // The monsters' scripts draw from the C library's generator, which a
     // network server started earlier in the process seeds with the time:
-    // each test starts it where a fresh process does.
+    // each test starts it where a fresh process does; so does the engine's
+    // own generator, which the monsters' wandering and chasing draw from.
     srand(1);
+    EvSRand(19790213u);
     ASSERT_TRUE(m_base.Start("loopback_world_test", &lines));
     EvGetBase()->GetRootLog()->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(
         new evtest::LineCapture(&history, evtest::LineCapture::WITH_PRIORITY, "history")));
@@ -274,6 +278,55 @@ TEST_F(WorldTest, AKillIsCountedTheCorpseHoldsItsDropBagsAndTheWolfFightsBack) {
     if (entry->m_kind == DROP_KIND_MONEY) EXPECT_EQ(entry->m_amount, row->Gold);
     else EXPECT_TRUE(entry->m_pItem && dropped.count(entry->m_pItem->m_ItemId)) << entry->m_kind;
   }
+}
+
+// The fight is told to the player who fights it, blow by blow, on the fight
+// channel: each of his landed blows with its skill, its foe and its damage,
+// the wolf's blows on him, the kill and the experience it gave. A player
+// far off in the yard is told none of it.
+TEST_F(WorldTest, TheFightIsToldToItsPlayerBlowByBlowOnTheFightChannel) {
+  const uint32_t wolf = world->Monsters()[0];
+  CGameCreature* w = world->Find(wolf);
+  ASSERT_NE(w, nullptr);
+  const std::string wolfName = w->GetData().m_name;
+  const uint32_t player = Enter(w->m_position.x - 200.0f, w->m_position.y);
+  const uint32_t bystander = 0;
+  ASSERT_TRUE(Kill(player, wolf)) << All();
+  std::vector<std::string> told;
+  for (const Sent& s : out.sent) {
+    // (The wolves' own words go out on the NPC channel.)
+    if (s.name != "s2c_chat" || s.args.size() != 5u || s.args[0].number != LOOPBACK_FIGHT_CHANNEL) continue;
+    EXPECT_NE(s.to, bystander) << s.args[4].text;
+    EXPECT_EQ(s.args[2].number, 0);
+    EXPECT_EQ(s.args[3].text, "");
+    if (s.to == player) told.push_back(s.args[4].text);
+  }
+  // Every blow of his the world logged that landed in full is one line.
+  CGsSkill* skills = FindGameSystemAs<CGsSkill>("skill");
+  ASSERT_NE(skills, nullptr);
+  int blows = 0;
+  const std::string hits = "loopback: world: " + std::to_string(player) + " hits " + std::to_string(wolf) + " with skill ";
+  for (const std::string& l : history) {
+    if (l.find(hits) == std::string::npos) continue;
+    int skill = 0, amount = 0;
+    ASSERT_EQ(sscanf(l.c_str() + l.find(hits) + hits.size(), "%d for %d", &skill, &amount), 2) << l;
+    if (amount <= 0) continue;
+    const std::string line = "你的" + skills->GetSkillClass(skill)->Name + "对" + wolfName + "造成" +
+                             std::to_string(amount) + "点伤害";
+    const bool found = std::any_of(told.begin(), told.end(), [&](const std::string& t) { return t.compare(0, line.size(), line) == 0; });
+    EXPECT_TRUE(found) << l;
+    ++blows;
+  }
+  EXPECT_GT(blows, 0) << All();
+  const std::string taken = wolfName + "的";
+  EXPECT_TRUE(std::any_of(told.begin(), told.end(), [&](const std::string& t) {
+    return t.compare(0, taken.size(), taken) == 0 && t.find("对你造成") != std::string::npos;
+  }));
+  // The kill, then what it gave (the other wolves fight on after it).
+  const auto kill = std::find(told.begin(), told.end(), "你杀死了" + wolfName);
+  ASSERT_NE(kill, told.end());
+  ASSERT_NE(kill + 1, told.end());
+  EXPECT_EQ(*(kill + 1), "你获得了" + std::to_string(GetNpcData(LOOPBACK_WOLF_NPC_ID)->Exp) + "点经验");
 }
 
 // The player's figures of each skill as the creature sync's 129 carries
@@ -720,12 +773,57 @@ TEST_F(WorldTest, TheKillerLootsHisCorpseAndTheMoneyAndItemReachHim) {
             before_money + GetNpcData(LOOPBACK_WOLF_NPC_ID)->Gold);
   EXPECT_TRUE(Logged("loots item ")) << All();
   EXPECT_TRUE(corpse->GetLoot()->m_items.empty());
+  // He is told what he took as he is told of money: the item's line on the
+  // system channel, with the item itself, so that its name is a link.
+  CItemInstance* inBag = nullptr;
+  for (const Sent& s : out.sent)
+    if (s.name == "sev_bag_item_added") inBag = user->GetBag()->GetItem(int(s.args[1].number), int(s.args[2].number),
+                                                                          int(s.args[3].number));
+  ASSERT_NE(inBag, nullptr);
+  ASSERT_EQ(Count("event", "s2c_system_chat_with_item", before), 1) << All();
+  const Sent* line = Last("event", "s2c_system_chat_with_item");
+  EXPECT_EQ(line->to, player);
+  ASSERT_EQ(line->args.size(), 4u);
+  EXPECT_EQ(line->args[0].number, 7);
+  EXPECT_EQ(line->args[1].text, std::string(LanFind("msg_gambling_reward")) + "[" + inBag->GetName() + "]");
+  EXPECT_EQ(line->args[2].number, 1);
+  ev_base::EvMemPacket carried;
+  ASSERT_TRUE(carried.LoadFromBuffer(line->args[3].text.data(), static_cast<int>(line->args[3].text.size())));
+  carried.BeginRead();
+  CItemInstance* read = FindGameSystemAs<CGsItem>("item")->CreateItemFromPacket(&carried, false);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->m_ItemId, inBag->m_ItemId);
+  CGsItem::DeleteItem(read);
   // Taken is taken.
   lines.clear();
   world->OnLootOne(player, wolf, entries.front());
   EXPECT_TRUE(Logged("refused: the corpse is empty")) << All();
 }
 
+// An item the world gives (a roll's prize) lands in the bag, is shown there
+// and is told with its line as a loot is; a player who is not here gets
+// nothing.
+TEST_F(WorldTest, AGivenItemLandsInTheBagAndIsToldWithItsLine) {
+  const uint32_t player = Enter(2600.0f, 2650.0f);
+  ASSERT_NE(player, 0u);
+  CGameUser* user = world->FindPlayer(player);
+  const int before = user->GetBag()->GetItemCount(LOOPBACK_LOOT_SWORD_ITEM);
+  const size_t sent = out.sent.size();
+  ASSERT_TRUE(world->GiveItem(player, LOOPBACK_LOOT_SWORD_ITEM)) << All();
+  EXPECT_EQ(user->GetBag()->GetItemCount(LOOPBACK_LOOT_SWORD_ITEM), before + 1);
+  ASSERT_EQ(Count("event", "sev_bag_item_added", sent), 1);
+  const Sent* added = Last("event", "sev_bag_item_added");
+  CItemInstance* placed =
+      user->GetBag()->GetItem(int(added->args[1].number), int(added->args[2].number), int(added->args[3].number));
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(placed->m_ItemId, LOOPBACK_LOOT_SWORD_ITEM);
+  ASSERT_EQ(Count("event", "s2c_system_chat_with_item", sent), 1);
+  const Sent* line = Last("event", "s2c_system_chat_with_item");
+  EXPECT_EQ(line->to, player);
+  EXPECT_EQ(line->args[1].text, std::string(LanFind("msg_gambling_reward")) + "[" + placed->GetName() + "]");
+  EXPECT_FALSE(world->GiveItem(player + 1000, LOOPBACK_LOOT_SWORD_ITEM));
+  EXPECT_EQ(Count("event", "s2c_system_chat_with_item", sent), 1);
+}
 
 TEST_F(WorldTest, AWolfNoticesAPlayerWhoComesNearAndAttacksHim) {
   const uint32_t wolf = world->Monsters()[0];

@@ -147,6 +147,16 @@ Picture ReadJpeg(const fs::path& path) {
   return p;
 }
 
+// How many pixels of a rectangle of a picture pass a colour test.
+template <class Test>
+int CountPixels(const Picture& p, int x0, int y0, int x1, int y1, Test test) {
+  int n = 0;
+  for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
+    for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x)
+      if (test(&p.rgb[(static_cast<size_t>(y) * p.width + x) * 3])) ++n;
+  return n;
+}
+
 // The share of pixels whose colour moved by more than a JPEG's noise.
 double ChangedShare(const Picture& a, const Picture& b) {
   if (a.width != b.width || a.height != b.height || a.rgb.empty()) return -1.0;
@@ -769,6 +779,20 @@ TEST_F(RoadProcessTest, OutsideTheYardTabAndTheActionBarFightAGreyWolfThatFights
   ASSERT_GT(hp.w, 0);
   const unsigned char* px = &after.rgb[(static_cast<size_t>(hp.y + hp.h / 2) * after.width + hp.x + hp.w / 5) * 3];
   EXPECT_TRUE(LifeFillShows(px)) << "the target's life bar " << int(px[0]) << "," << int(px[1]) << "," << int(px[2]);
+  // The fight is told line by line in the statistics window's system pane,
+  // in the orange of the fight channel (dimmed by the pane), and not in the
+  // chat's own page; the system lines' yellow has almost no blue. A page
+  // without them holds some tens of such pixels, a page of them thousands.
+  const Rect pane = LayoutRect("frmValueStatistics", "edbGameInfo"), page = LayoutRect("frMove", "ebDisplay0");
+  ASSERT_GT(pane.w, 0);
+  ASSERT_GT(page.w, 0);
+  auto orange = [](const unsigned char* c) {
+    return c[0] > 140 && c[0] > c[1] + 10 && c[1] > c[2] + 10 && c[1] < c[2] + 70 && c[2] > 50;
+  };
+  EXPECT_GT(CountPixels(after, pane.x, pane.y, pane.x + pane.w, pane.y + pane.h, orange), 1000)
+      << "the fight's lines in the system pane";
+  EXPECT_LT(CountPixels(after, page.x, page.y, page.x + page.w, page.y + page.h, orange), 100)
+      << "the fight's lines in the chat page";
 }
 
 TEST_F(RoadProcessTest, TheWolvesKillAPlayerOfLittleLifeTheDeathDialogShowsAndHeRevivesBesideElderChen) {
@@ -2061,16 +2085,6 @@ TEST_F(RoadProcessTest, TheAttributePageShowsTheAttributesOfTheHerosLevel) {
 }
 
 // ---- the panels' buttons: the minimap search, the world map's clicks, the quiz ----
-
-// How many pixels of a rectangle of a picture pass a colour test.
-template <class Test>
-int CountPixels(const Picture& p, int x0, int y0, int x1, int y1, Test test) {
-  int n = 0;
-  for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
-    for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x)
-      if (test(&p.rgb[(static_cast<size_t>(y) * p.width + x) * 3])) ++n;
-  return n;
-}
 
 // The player's object id the client logged at entry ("" when it did not).
 std::string PlayerOf(const std::string& log) {

@@ -108,6 +108,26 @@ TEST_F(ChatClientTest, PageFiltersHideTheirChannelsAndNumbersOfNoChannelAreSkipp
   EXPECT_EQ(LineCount(2), 3);
 }
 
+// The sample channels and pages: the fight's lines, on their own channel,
+// go to the system pane of the statistics window alone, while a system
+// line reaches every page.
+TEST_F(ChatClientTest, TheSampleFightChannelFillsTheSystemPaneAloneAndSystemLinesEveryPage) {
+  for (const char* file : {"local/common/chat/channel_info.csv", "local/common/chat/channel_page.csv"})
+    clienttest::Put(file, clienttest::Read(std::string(EV_CLIENT_DIR "/") + file));
+  ASSERT_NE(StartChat(), nullptr) << All();
+  const std::vector<CChatPage>& pages = chat->GetChatUi().GetPages();
+  ASSERT_EQ(pages.size(), 5u);
+  const int fight = 8;
+  CChannelPtr channel = GetChannel(fight);
+  ASSERT_NE(channel.Get(), nullptr);
+  chat->OnChat(fight, 0, 0, "", "blow");
+  EXPECT_EQ(LineCount(4), 1);
+  EXPECT_NE(Words(4).find("blow"), std::string::npos) << Words(4);
+  for (int page = 0; page < 4; ++page) EXPECT_EQ(LineCount(page), 0) << page;
+  chat->OnSystemChat(SYSTEM, "told");
+  for (int page = 0; page < 5; ++page) EXPECT_NE(Words(page).find("told"), std::string::npos) << page;
+}
+
 TEST_F(ChatClientTest, FilterButtonsFollowThePageAndEditItsFilter) {
   ASSERT_NE(StartChat(), nullptr) << All();
   CChatUi& ui = chat->GetChatUi();

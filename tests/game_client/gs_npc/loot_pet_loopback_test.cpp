@@ -295,6 +295,11 @@ TEST_F(LootPetLoopbackTest, TheServersRollPetStatusPetViewAndCallBackReachTheCli
   EXPECT_EQ(rolls->GetSlot(0).record->m_pItem->m_ItemId, LOOPBACK_LOOT_SWORD_ITEM);
   rolls->OnRoll(rolls->GetSlot(0).roll, nullptr);
   ASSERT_TRUE(Pump([&] { return Received("EV_C2S_UserRoll") == 1; })) << All();
+  // The answer has its outcome told: the player alone rolled, so the sword
+  // is his, its name in the line as a link.
+  const std::string told = "INFO loopback: game session EvNet: the player is told: 你选择了需求，掷出了" + std::to_string(LOOPBACK_ROLL_POINTS) +
+                           "点，[T1001]归你所有。\n";
+  ASSERT_TRUE(Pump([&] { return Logged(told); })) << All();
   // 116, 207 and 208: the pet is the player's, with the server's life and level.
   CGameCreature* pet = nullptr;
   ASSERT_TRUE(Pump([&] {

@@ -992,6 +992,39 @@ TEST_F(SkillClientTest, AnActionBarSkillSlotUsesItsSkillThroughTheOperator) {
   system->OnShortcut(6, 1, nullptr, nullptr);
 }
 
+// A key of the action bar whose skill still cools down is refused with one
+// notice for its press; its release and a hint over it tell nothing more.
+TEST_F(SkillClientTest, AKeyOnACoolingSkillTellsItsRefusalOncePerPress) {
+  const std::string table = "STRID,LAN\nMSG_USESKILL_ERROR2,still cooling\n";
+  ASSERT_TRUE(AddLanguageTableFromMemory("cool.csv", table.data(), static_cast<int>(table.size()), nullptr));
+  CSkillClass& k = PreActionSkill(334);
+  k.Release.TargetType = 0;
+  k.Release.CDTime = GetGameExpression()->Compile("3000");
+  user->m_bCooldownSwitch = 1;
+  user->GetSkills()->SetSkillCdEndTime(334, EvNowTick + 5000);
+  SUiShortcut slot;
+  slot.data.kind = 1;
+  slot.data.value = 334;
+  auto notices = [] {
+    int n = 0;
+    for (const std::string& line : CallLog()) n += line.find("chat sysmsg") != std::string::npos;
+    return n;
+  };
+  CallLog().clear();
+  system->OnShortcut(6, 1, &slot, nullptr);  // the press
+  EXPECT_EQ(notices(), 1);
+  system->OnShortcut(4, 1, &slot, nullptr);  // its release
+  system->OnShortcut(5, 1, &slot, nullptr);  // the hint
+  EXPECT_EQ(notices(), 1);
+  system->OnShortcut(6, 1, &slot, nullptr);  // a second press
+  EXPECT_EQ(notices(), 2);
+  for (const std::string& line : CallLog()) {
+    if (line.find("chat sysmsg") != std::string::npos) {
+      EXPECT_NE(line.find("still cooling"), std::string::npos) << line;
+    }
+  }
+}
+
 int s_pick = 0;
 int Pick(int max, int) { return s_pick < max ? s_pick : 0; }
 

@@ -228,6 +228,7 @@ enum : int32_t {
   LOOPBACK_LOOT_SWORD_ITEM = 1001,
   LOOPBACK_ROLL_NUMBER = 5,
   LOOPBACK_ROLL_ENTRY = 31,
+  LOOPBACK_ROLL_POINTS = 87,  // what the player alone rolling for the sword throws
   LOOPBACK_PET_HP = 420,
   LOOPBACK_PET_MAX_HP = 600,
   LOOPBACK_PET_GAUGE = 35,
@@ -453,6 +454,9 @@ class LoopbackServer {
   // The loot and pet share's offers and answers (loopback_loot_pet_answers.cpp).
   bool SendLootPetOffers(EV_NetClientTcp* s);
   bool OnLootPetRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
+  // The roll's outcome told to the player who answered it: the pass, or his
+  // throw, which wins (and in the world the sword into his bag).
+  bool TellRollResult(EV_NetClientTcp* s, Session& state, bool rolled);
   // The community share (loopback_community.h).
   bool SendCommunityEntry(EV_NetClientTcp* s);
   bool SendQuiz(EV_NetClientTcp* s);
@@ -538,6 +542,7 @@ class LoopbackServer {
   uint32_t m_illusionItem = 0, m_illusionUsed = 0;   // the attribute share's record
   std::vector<int32_t> m_lootLeft;  // the loot share's entries still in the bag
   bool m_petOut = false;            // the loot share's pet is carried
+  bool m_rollOpen = false;          // the loot share's roll waits for its answer
   bool m_questionOpen = false;      // the question scenario awaits an answer
   std::unique_ptr<LoopbackWorldOut> m_worldOut;  // a WorldOut
   std::unique_ptr<LoopbackGameWorld> m_world;  // the world share, when started

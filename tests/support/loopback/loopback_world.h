@@ -4,10 +4,13 @@
 // the shared skill system with effects on (its expressions deal the damage),
 // deaths, corpse loot rolled from the NPC's drop bags, experience and levels
 // from the creature tables, and the player's task record of the shared task
-// system counting kills and paying the reward. The server's own rules here
-// are only what no shared half holds: where the monsters stand, when a
-// corpse's NPC comes back, what a drop bag gives and which requests are
-// refused.
+// system counting kills and paying the reward. The players are told their
+// fights line by line (their blows, the blows they take, kills, deaths and
+// the experience won) on a fight channel of their own, and what they take
+// from a corpse, money or item, on the system channel. The server's own
+// rules here are only what no shared half holds: where the monsters stand,
+// when a corpse's NPC comes back, what a drop bag gives and which requests
+// are refused.
 //
 // The world takes the process's game-system manager, world registry and
 // expression host for itself: it runs in the server program (or a test
@@ -35,6 +38,7 @@ class CGameCreature;
 class CGameNpc;
 class CGameUser;
 class CReleaseAction;
+class CItemInstance;
 class CUserTask;
 struct LoopbackRole;
 
@@ -70,6 +74,9 @@ enum : int32_t {
   LOOPBACK_LEAVE_SELECTION = 3,     // it went back to the character selection
 };
 enum : int32_t { LOOPBACK_WOLF_NPC_ID = 201, LOOPBACK_ELDER_NPC_ID = 101, LOOPBACK_WOLF_TASK = 1 };
+// The chat channel (its net flag) on which the world tells the players of
+// their fights; the sample chat shows it in the system pane alone.
+enum : int32_t { LOOPBACK_FIGHT_CHANNEL = 8 };
 // The player's pet: a tamed wolf cub of its own NPC row.
 enum : int32_t { LOOPBACK_PET_NPC_ID = 202 };
 // The yard's people by their NPC rows: the merchant of the sample shop, the
@@ -195,6 +202,9 @@ class LoopbackGameWorld {
   // id, 0 when it cannot be made; one that is out already is shown again.
   uint32_t AddPet(uint32_t player, uint32_t objectId, int32_t npcId, const std::string& name, int32_t slot);
   void OnViewLoot(uint32_t player, uint32_t body);
+  // A new item of the id into the player's bags, shown in his bag and told
+  // him as a loot is; false when he is not here or the bags have no room.
+  bool GiveItem(uint32_t player, int32_t itemId);
   void OnLootOne(uint32_t player, uint32_t body, int32_t entry);
   void OnTaskFinish(uint32_t player, int32_t taskId, uint32_t npc);
   // The player holds the task, may finish it by the task rules and stands
@@ -247,7 +257,15 @@ class LoopbackGameWorld {
   CGameNpc* MakeShareNpc(uint32_t player, uint32_t objectId, int32_t npcId, const char* what, bool* there);
   void SendGridLeave(uint32_t id);
   void Refuse(uint32_t player, const char* what, const char* why, const char* notice = nullptr);
+  // Tells the player of an item that reached his bag: "s2c_system_chat_with_item"
+  // on the system channel, the item with the line.
+  void TellItemGained(uint32_t player, CItemInstance* item);
   void SendDamageList(CReleaseAction* release);
+  // The first count blows of the release's damage list told to the players
+  // they concern, one line each on the fight channel.
+  void TellBlows(CReleaseAction* release, int count);
+  // One line to the player on the fight channel.
+  void TellFight(uint32_t player, const std::string& text);
   // The player's team tables and changed skill figures (uses, damage
   // dealt), the creature sync's "s2c_team_damage" his statistics window reads.
   void SendSkillStats(uint32_t player);

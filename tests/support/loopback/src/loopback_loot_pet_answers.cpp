@@ -13,14 +13,19 @@
 //  - "EV_C2S_SavePet": the carried pet goes back, "EV_S2C_PetCall" with
 //    call 0 for its slot.
 // Requests for other bodies, entries or creatures change nothing.
+#include <cstdio>
 #include <string>
 
 #include "base/core/ev_mem_packet.h"
 #include "loopback_log.h"
 #include "net/ev_net_client_tcp.h"
+#include "shared/gs_item/gs_item.h"
+#include "shared/gs_item/item_class.h"
+#include "shared/misc/game_system.h"
 #include "shared/gs_npc/loot_body.h"
 #include "support/loopback/loopback_items.h"
 #include "support/loopback/loopback_server.h"
+#include "support/loopback/loopback_world.h"
 #include "loopback_args.h"
 
 namespace {
@@ -47,6 +52,14 @@ void WriteEntry(ev_base::EvMemPacket& p, int32_t id, int32_t kind, int32_t amoun
 
 using loopback_args::Saved;
 using loopback_args::Bytes;
+
+// What the player is told of the roll he answered, the sword's name in
+// between: "passed <sword>." or "need, rolled N, <sword> is yours."
+const char kRollPassed[] = "你放弃了";
+const char kRollNeed[] = "你选择了需求，掷出了%d点";
+const char kRollWon[] = "，";
+const char kRollYours[] = "归你所有";
+const char kRollEnd[] = "。";
 }  // namespace
 
 bool LoopbackServer::SendLootPetOffers(EV_NetClientTcp* s) {
@@ -62,6 +75,7 @@ bool LoopbackServer::SendLootPetOffers(EV_NetClientTcp* s) {
     ev_base::EvMemPacket roll(4096, 256);
     roll.BeginWrite();
     WriteEntry(roll, LOOPBACK_ROLL_ENTRY, DROP_KIND_ITEM, 0, LOOPBACK_LOOT_SWORD_ITEM);
+    m_rollOpen = true;
     if (roll.IsError() ||
         !SendEventTo(s, "EV_S2C_Roll", {LoopbackArg::Int('d', LOOPBACK_ROLL_NUMBER), LoopbackArg::Packet(Saved(roll))},
                      "drop"))
@@ -80,6 +94,39 @@ bool LoopbackServer::SendLootPetOffers(EV_NetClientTcp* s) {
   Put(exp, int32_t(LOOPBACK_PET_LEVEL));
   Put(exp, int32_t(LOOPBACK_PET_EXP));
   return SendSystemCommandTo(s, "pet", PET_HP_MP, Bytes(hp)) && SendSystemCommandTo(s, "pet", PET_EXP, Bytes(exp));
+}
+
+bool LoopbackServer::TellRollResult(EV_NetClientTcp* s, Session& state, bool rolled) {
+  if (!m_rollOpen) return true;
+  m_rollOpen = false;
+  // The sword rides with each line, so that its name is a link to its hint.
+  ev_base::EvMemPacket sword(4096, 256);
+  sword.BeginWrite();
+  LoopbackItem item;
+  item.itemId = LOOPBACK_LOOT_SWORD_ITEM;
+  item.count = 1;
+  item.serial = static_cast<uint32_t>(900 + LOOPBACK_ROLL_ENTRY);
+  LoopbackWriteItem(sword, item);
+  if (sword.IsError()) return false;
+  // The sword's name as the item tables give it (the world's item system);
+  // without them the lines go without it.
+  std::string name;
+  CGsItem* items = FindGameSystemAs<CGsItem>("item");
+  if (const CItemClass* c = items ? items->FindItemClass(LOOPBACK_LOOT_SWORD_ITEM) : nullptr) name = "[" + c->GetName() + "]";
+  auto tell = [&](const std::string& text) {
+    LOOPBACK_INFO("loopback: game session %s: the player is told: %s\n", s->GetName(), text.c_str());
+    return SendChatEvent(s, "s2c_system_chat_with_item",
+                         {LoopbackArg::Int('c', 7), LoopbackArg::Text('S', text), LoopbackArg::Int('i', 1),
+                          LoopbackArg::Packet(Saved(sword))});
+  };
+  if (!rolled) return tell(kRollPassed + name + kRollEnd);
+  // He alone rolls for it, so his number wins; in the world the sword then
+  // goes into his bag, which tells him so.
+  char line[128];
+  snprintf(line, sizeof line, kRollNeed, static_cast<int>(LOOPBACK_ROLL_POINTS));
+  if (!tell(line + (name.empty() ? std::string() : kRollWon + name + kRollYours) + kRollEnd)) return false;
+  if (m_world && state.worldPlayer) m_world->GiveItem(state.worldPlayer, LOOPBACK_LOOT_SWORD_ITEM);
+  return true;
 }
 
 bool LoopbackServer::OnLootPetRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request) {
@@ -116,7 +163,7 @@ bool LoopbackServer::OnLootPetRequest(EV_NetClientTcp* s, Session& state, const 
   if (name == "EV_C2S_UserRoll" || name == "EV_C2S_UserCancelRoll") {
     LOOPBACK_INFO("loopback: game session %s: %s for roll %lld\n", s->GetName(), name.c_str(),
                   static_cast<long long>(first));
-    return true;
+    return TellRollResult(s, state, name == "EV_C2S_UserRoll");
   }
   if (name == "EV_C2S_Interactive") {
     if (first != LOOPBACK_PET_OBJECT_ID || !m_petOut) return true;

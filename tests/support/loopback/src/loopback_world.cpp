@@ -173,6 +173,40 @@ class WorldItemReleaseCtrl : public IReleaseActionControl {
   ILoopbackReleaseWatch* m_watch;
 };
 
+// The fight as the players are told it on the fight channel, which the
+// sample chat shows in the statistics window's system pane: their own
+// blows, the blows they take, kills and deaths, the experience won.
+const char kFightOwnBlow[] = "你的%s对%s造成%d点伤害%s";
+const char kFightOwnHeal[] = "你的%s为%s恢复%d点生命";
+const char kFightOwnFailed[] = "你的%s被%s%s";
+const char kFightTakenBlow[] = "%s的%s对你造成%d点伤害%s";
+const char kFightTakenHeal[] = "%s的%s为你恢复%d点生命";
+const char kFightTakenFailed[] = "%s的%s被你%s";
+const char kFightSelfHeal[] = "你的%s为你恢复%d点生命";
+const char kFightKill[] = "你杀死了%s";
+const char kFightKilled[] = "你被%s杀死了";
+const char kFightExp[] = "你获得了%d点经验";
+
+// How a blow came to nothing (the damage entry's hit, dodge and parry
+// bits): missed, dodged or parried; empty for a blow that landed, if only
+// by half.
+std::string FightFailed(uint32_t flags) {
+  if ((flags & 1u) == 0) return "躲开了";
+  const uint32_t dodge = (flags >> 1) & 3u, parry = (flags >> 3) & 3u;
+  if (dodge != 0 && dodge != 2) return "闪避了";
+  if (dodge == 0 && parry != 0 && parry != 2) return "招架了";
+  return std::string();
+}
+// What a landed blow adds: a half dodge or parry, a critical hit.
+std::string FightNote(uint32_t flags) {
+  const uint32_t dodge = (flags >> 1) & 3u, parry = (flags >> 3) & 3u;
+  std::string note;
+  if (dodge == 2) note = "（闪避一半）";
+  else if (dodge == 0 && parry == 2) note = "（招架一半）";
+  if (flags & 0x20u) note += "（暴击）";
+  return note;
+}
+
 uint8_t WorldLifePercent(CGameCreature* c) {
   const int32_t max = c->GetData().GetMaxHp();
   if (max <= 0 || c->GetData().m_hp <= 0) return 0;
@@ -962,6 +996,57 @@ void LoopbackGameWorld::OnStopSkill(uint32_t player) {
   if (!release->Stop(RELEASE_END_STOP)) Refuse(player, "stop of a skill", "the launch runs");
 }
 
+void LoopbackGameWorld::TellFight(uint32_t player, const std::string& text) {
+  if (!FindPlayer(player) || text.empty()) return;
+  m_out->WorldEvent(player, "s2c_chat",
+                    {WorldC(LOOPBACK_FIGHT_CHANNEL), WorldC(0), WorldD(0), LoopbackArg::Text('s', ""),
+                     LoopbackArg::Text('S', text)},
+                    "chat");
+}
+
+void LoopbackGameWorld::TellBlows(CReleaseAction* release, int count) {
+  CGameCreature* caster = release->GetCaster();
+  const std::vector<SDamageInfo>& list = release->GetDamageList();
+  if (!caster) return;
+  // What struck: the skill's name, or the item's for an item's release.
+  std::string what;
+  if (release->GetKind() == RELEASE_ITEM) {
+    if (release->item) what = release->item->GetName();
+  } else if (CGsSkill* system = FindGsSkill()) {
+    if (const CSkillClass* c = system->GetSkillClass(release->GetSourceId())) what = c->Name;
+  }
+  const uint32_t attacker = static_cast<uint32_t>(caster->GetObjectId());
+  for (int i = 0; i < count; ++i) {
+    const SDamageInfo& e = list[static_cast<size_t>(i)];
+    CGameCreature* hit = m_world->FindCreature(e.objectId);
+    if (!hit) continue;
+    const std::string how = FightFailed(e.flags);
+    char line[512];
+    if (e.objectId == attacker) {
+      // Aimed at himself: a potion or a heal of his own.
+      if (e.amount < 0 && caster->IsUser()) {
+        snprintf(line, sizeof line, kFightSelfHeal, what.c_str(), -e.amount);
+        TellFight(attacker, line);
+      }
+      continue;
+    }
+    const std::string& foe = hit->GetData().m_name;
+    const std::string& striker = caster->GetData().m_name;
+    if (caster->IsUser()) {
+      if (!how.empty()) snprintf(line, sizeof line, kFightOwnFailed, what.c_str(), foe.c_str(), how.c_str());
+      else if (e.amount < 0) snprintf(line, sizeof line, kFightOwnHeal, what.c_str(), foe.c_str(), -e.amount);
+      else snprintf(line, sizeof line, kFightOwnBlow, what.c_str(), foe.c_str(), e.amount, FightNote(e.flags).c_str());
+      TellFight(attacker, line);
+    }
+    if (hit->IsUser()) {
+      if (!how.empty()) snprintf(line, sizeof line, kFightTakenFailed, striker.c_str(), what.c_str(), how.c_str());
+      else if (e.amount < 0) snprintf(line, sizeof line, kFightTakenHeal, striker.c_str(), what.c_str(), -e.amount);
+      else snprintf(line, sizeof line, kFightTakenBlow, striker.c_str(), what.c_str(), e.amount, FightNote(e.flags).c_str());
+      TellFight(e.objectId, line);
+    }
+  }
+}
+
 void LoopbackGameWorld::SendDamageList(CReleaseAction* release) {
   CGameCreature* caster = release->GetCaster();
   const std::vector<SDamageInfo>& list = release->GetDamageList();
@@ -989,6 +1074,7 @@ void LoopbackGameWorld::SendDamageList(CReleaseAction* release) {
                   e.amount, static_cast<unsigned>(hit ? WorldLifePercent(hit) : 0));
   }
   m_out->WorldCommand(0, "skill", WORLD_SKILL_DAMAGE_LIST, body);
+  TellBlows(release, count);
   for (int i = 0; i < count; ++i)
     if (FindPlayer(list[static_cast<size_t>(i)].objectId)) m_dirtyPlayers.push_back(list[static_cast<size_t>(i)].objectId);
   // A player's skill adds what it dealt to others to its damage total; his
@@ -1080,8 +1166,13 @@ void LoopbackGameWorld::OnDeath(CGameCreature* dead, CGameCreature* killer) {
                      LoopbackArg::Int('i', dead->m_reviveTime), LoopbackArg::Int('b', 0), LoopbackArg::Int('b', 0),
                      LoopbackArg::Int('b', 0)},
                     nullptr);
+  char line[512];
   if (dead->IsUser()) {
     LOOPBACK_INFO("loopback: world: player %u dies, killed by %u\n", id, killerId);
+    if (killer) {
+      snprintf(line, sizeof line, kFightKilled, killer->GetData().m_name.c_str());
+      TellFight(id, line);
+    }
     m_dirtyPlayers.push_back(id);
     return;
   }
@@ -1090,12 +1181,16 @@ void LoopbackGameWorld::OnDeath(CGameCreature* dead, CGameCreature* killer) {
   LOOPBACK_INFO("loopback: world: NPC %d (object %u) dies, killed by %u\n", npc->GetNpcResId(), id, killerId);
   CGameUser* user = killer && killer->IsUser() ? static_cast<CGameUser*>(killer) : nullptr;
   if (!user) return;
+  const uint32_t userId = static_cast<uint32_t>(user->GetObjectId());
+  snprintf(line, sizeof line, kFightKill, dead->GetData().m_name.c_str());
+  TellFight(userId, line);
   FillLoot(npc, user);
   if (SNpc* row = npc->GetNpcRes()) {
     if (row->Exp > 0) {
       user->AddExp(row->Exp, true);
-      LOOPBACK_INFO("loopback: world: player %u gains %d experience\n", static_cast<unsigned>(user->GetObjectId()),
-                    row->Exp);
+      LOOPBACK_INFO("loopback: world: player %u gains %d experience\n", userId, row->Exp);
+      snprintf(line, sizeof line, kFightExp, row->Exp);
+      TellFight(userId, line);
     }
   }
   CountKill(user, npc);
@@ -1300,6 +1395,44 @@ void LoopbackGameWorld::OnViewLoot(uint32_t player, uint32_t body) {
   m_out->WorldEvent(player, "EV_S2C_ViewDropItem", {WorldD(body), LoopbackArg::Packet(WorldSaved(bag))}, "drop");
 }
 
+void LoopbackGameWorld::TellItemGained(uint32_t player, CItemInstance* item) {
+  if (!item) return;
+  ev_base::EvMemPacket items(4096, 256);
+  items.BeginWrite();
+  if (!item->Serialize(items)) return;
+  const std::string told = std::string(LanFind("msg_gambling_reward")) + "[" + item->GetName() + "]";
+  LOOPBACK_INFO("loopback: world: player %u is told: %s\n", player, told.c_str());
+  m_out->WorldEvent(player, "s2c_system_chat_with_item",
+                    {WorldC(7), LoopbackArg::Text('S', told), LoopbackArg::Int('i', 1),
+                     LoopbackArg::Packet(WorldSaved(items))},
+                    "chat");
+}
+
+bool LoopbackGameWorld::GiveItem(uint32_t player, int32_t itemId) {
+  CGameUser* user = FindPlayer(player);
+  CItemContainer* bags = user ? user->GetBag() : nullptr;
+  CGsItem* items = FindGameSystemAs<CGsItem>("item");
+  CItemInstance* item = bags && items ? items->CreateItem(static_cast<uint16_t>(itemId), 0, 0, 0) : nullptr;
+  if (!item) return false;
+  int bag = 0, row = 0, column = 0;
+  if (!bags->AddItem(item, &bag, &row, &column, true, 0)) {
+    CGsItem::DeleteItem(item);
+    LOOPBACK_INFO("loopback: world: item %d finds no room in the bags of player %u\n", itemId, player);
+    return false;
+  }
+  CItemInstance* placed = bags->GetItem(bag, row, column);
+  if (!placed) return false;
+  LOOPBACK_INFO("loopback: world: player %u is given item %d\n", player, itemId);
+  ev_base::EvMemPacket record(4096, 256);
+  record.BeginWrite();
+  placed->Serialize(record);
+  m_out->WorldEvent(player, "sev_bag_item_added",
+                    {WorldC(0), WorldC(bag), WorldC(row), WorldC(column), LoopbackArg::Packet(WorldSaved(record))},
+                    "item");
+  TellItemGained(player, placed);
+  return true;
+}
+
 void LoopbackGameWorld::OnLootOne(uint32_t player, uint32_t body, int32_t entryId) {
   CGameUser* user = FindPlayer(player);
   CGameCreature* c = m_world->FindCreature(body);
@@ -1357,6 +1490,9 @@ void LoopbackGameWorld::OnLootOne(uint32_t player, uint32_t body, int32_t entryI
     m_out->WorldEvent(player, "sev_bag_item_added",
                       {WorldC(0), WorldC(bag), WorldC(row), WorldC(column), LoopbackArg::Packet(WorldSaved(record))},
                       "item");
+    // As for money, the player is told what he took; the item goes with
+    // the line, so that its name is a link to its hint.
+    TellItemGained(player, taken);
   }
   m_dirtyPlayers.push_back(player);
   Flush();
