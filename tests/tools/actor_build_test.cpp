@@ -154,7 +154,7 @@ TEST_F(ActorBuildTest, TheHeroLoadsWithASkeletalBodyABladeGridAndTheirMaterials)
   ActorCounts counts;
   hero->GetCounts(counts);
   EXPECT_EQ(counts.m_skins, 2u);
-  EXPECT_EQ(counts.m_bones, 4u);
+  EXPECT_EQ(counts.m_bones, 5u);
 }
 
 TEST_F(ActorBuildTest, AtTheFirstFrameTheHerosBodyStandsWhereItsDescriptionPutsIt) {
@@ -615,6 +615,41 @@ TEST_F(ActorBuildToolTest, AGoodSkinBuildsAndReadsBackWithItsCountsAndWeights) {
   EXPECT_TRUE(Near(skin->m_vertices[0].m_influences[0].m_position, 0, 0, 0));
   EXPECT_TRUE(Near(skin->m_vertices[0].m_influences[1].m_position, 0, 0, 10));
   EXPECT_EQ(skin->m_sections[0].m_textureName, "ok.tga");
+  evBaseExit();
+}
+
+// A key's roll turns the bone about Y (the figure's front-to-back axis)
+// before its turn about Z and its move; frames between keys roll by the
+// share of the way, and a key without a roll rolls none.
+TEST_F(ActorBuildToolTest, AKeysRollTurnsTheBoneAboutItsFrontToBackAxisFirst) {
+  ASSERT_EQ(Run("version 101\nframes 3\nbone root NULL static\nbone arm root\n"
+                "  key 0 move 0 0 10 turn 0\n  key 2 move 5 0 1 turn 90 roll -90\n"
+                "pose p 0 2\nbox 0 2 1 1 1 0 0 0\n"),
+            0)
+      << m_errors;
+  ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr)) << evBaseError;
+  const std::string bytes = evtest::ReadFileBytes("out.koa");
+  std::unique_ptr<EV_Actor> actor(EvActorReadBytes(bytes.data(), static_cast<int>(bytes.size())));
+  ASSERT_TRUE(actor);
+  ASSERT_EQ(actor->m_bones.size(), 2u);
+  const std::vector<EvMatrix43>& frames = actor->m_bones[1].m_frames;
+  ASSERT_EQ(frames.size(), 3u);
+  auto apply = [](const EvMatrix43& m, float x, float y, float z) {
+    return EvVector3(x * m.row[0].x + y * m.row[1].x + z * m.row[2].x + m.row[3].x,
+                     x * m.row[0].y + y * m.row[1].y + z * m.row[2].y + m.row[3].y,
+                     x * m.row[0].z + y * m.row[1].z + z * m.row[2].z + m.row[3].z);
+  };
+  // Unrolled at the first key: the bone's up stays up.
+  EXPECT_TRUE(Near(apply(frames[0], 0, 0, 1), 0, 0, 11));
+  // Rolled a quarter turn, up lies along -X; then the turn about Z takes
+  // -X to -Y, and the move follows.
+  EXPECT_TRUE(Near(apply(frames[2], 0, 0, 1), 5, -1, 1));
+  EXPECT_TRUE(Near(apply(frames[2], 1, 0, 0), 5, 0, 2));
+  // Half way, half the roll and half the turn.
+  const float h = std::sqrt(0.5f);
+  const EvVector3 tip = apply(frames[1], 0, 0, 1), foot = apply(frames[1], 0, 0, 0);
+  const EvVector3 up(tip.x - foot.x, tip.y - foot.y, tip.z - foot.z);
+  EXPECT_TRUE(Near(up, -h * h, -h * h, h)) << up.x << "," << up.y << "," << up.z;
   evBaseExit();
 }
 
