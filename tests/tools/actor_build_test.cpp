@@ -377,8 +377,8 @@ TEST_F(ActorBuildTest, TheHairAndHeadSkinsLoadAloneAndBindToTheHero) {
     const char* file;
     int vertices;
     const char* texture;
-  } cases[] = {{"hair_0.kos", 24, "hair_dark.tga"},
-               {"hair_1.kos", 48, "hair_fair.tga"},
+  } cases[] = {{"hair_0.kos", 5 * 24, "hair_dark.tga"},
+               {"hair_1.kos", 6 * 24, "hair_fair.tga"},
                {"head_0.kos", 24, "face_round.tga"},
                {"head_1.kos", 24, "face_long.tga"}};
   for (const auto& c : cases) {
@@ -396,6 +396,85 @@ TEST_F(ActorBuildTest, TheHairAndHeadSkinsLoadAloneAndBindToTheHero) {
       ASSERT_EQ(v.m_influences.size(), 1u);
       EXPECT_EQ(v.m_influences[0].m_pBone, hero->FindBone("body"));
     }
+  }
+}
+
+// The hairstyles the creation screen puts on the hero sit on his head,
+// under his hat: every box of a style touches the head, nothing of it rises
+// above the hat's crown, and it shows below the hat's brim where hair
+// grows: over both temples and down the back of the head, past the ears.
+TEST_F(ActorBuildTest, EveryHairstyleOfTheCreationTableSitsOnTheHeroesHead) {
+  EV_Actor* hero = LoadSample("hero");
+  ASSERT_NE(hero, nullptr);
+  auto* body = dynamic_cast<EV_SkelSkin*>(SkinNamed(hero, "body"));
+  ASSERT_NE(body, nullptr);
+  ASSERT_TRUE(body->LinkActor(hero));
+  ASSERT_TRUE(hero->Sample(0.0f));
+  std::vector<SkinVertex> drawn;
+  ASSERT_TRUE(body->GetVertices(drawn));
+  float alpha = 0;
+  ASSERT_TRUE(body->Deform(0.0f, drawn, alpha, true));
+  // The hat as it is drawn standing: its crown and brim.
+  float hatTop = -1e9f, hatBrim = 1e9f;
+  for (const SkinSection& section : body->m_sections)
+    if (section.m_materialName == "hat")
+      for (uint16_t i : section.m_indices) {
+        hatTop = std::max(hatTop, drawn[i].position.z);
+        hatBrim = std::min(hatBrim, drawn[i].position.z);
+      }
+  ASSERT_GT(hatTop, hatBrim);
+  // The head, as his description gives it: a box 6 across from 31 to 37.
+  const float headHalf = 3.0f, headBottom = 31.0f, headTop = 37.0f;
+  EXPECT_NEAR(hatBrim, headTop + 1.0f, 0.01f) << "the hat rests just over the head";
+  const EvMatrix43& standing = hero->FindBone("body")->m_frames[0];
+
+  std::ifstream table(std::string(EV_CLIENT_DIR) + "/local/common/creature/new_role_hair.csv");
+  ASSERT_TRUE(table.good());
+  std::string line;
+  ASSERT_TRUE(std::getline(table, line));
+  std::vector<std::string> his;
+  while (std::getline(table, line)) {
+    // party,sex,hair,hairSkin,hairName,hairSkinCreate
+    std::vector<std::string> cells;
+    std::string cell;
+    std::istringstream in(line);
+    while (std::getline(in, cell, ',')) cells.push_back(cell);
+    ASSERT_GE(cells.size(), 6u) << line;
+    if (cells[1] != "0") continue;
+    for (const std::string& skin : {cells[3], cells[5]})
+      if (std::find(his.begin(), his.end(), skin) == his.end()) his.push_back(skin);
+  }
+  ASSERT_EQ(his.size(), 5u);
+  for (const std::string& name : his) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<EV_ObjectData> data(m_engine->LoadFromFile((kActors + name + ".kos").c_str()));
+    auto* hair = dynamic_cast<EV_SkelSkin*>(data.get());
+    ASSERT_NE(hair, nullptr) << AllLines();
+    ASSERT_EQ(hair->m_vertices.size() % 24, 0u);
+    bool left = false, right = false, back = false;
+    // Each box of 24 corners in turn.
+    for (size_t first = 0; first < hair->m_vertices.size(); first += 24) {
+      EvVector3 lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
+      for (size_t v = first; v < first + 24; ++v) {
+        ASSERT_EQ(hair->m_vertices[v].m_influences.size(), 1u);
+        const EvVector3& l = hair->m_vertices[v].m_influences[0].m_position;
+        const EvVector3 p(l.x + standing.row[3].x, l.y + standing.row[3].y, l.z + standing.row[3].z);
+        lo.Set(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi.Set(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+      }
+      EXPECT_LE(hi.z, hatTop + 0.01f) << "box " << first / 24 << " rises above the hat";
+      // Touching the head: no more than a hair's breadth from its box.
+      const float gap = std::max({lo.x - headHalf, -headHalf - hi.x, lo.y - headHalf, -headHalf - hi.y,
+                                  lo.z - headTop, headBottom - hi.z, 0.0f});
+      EXPECT_LE(gap, 0.5f) << "box " << first / 24 << " stands off the head";
+      // Below the ears' height (the head's middle), beside and behind it.
+      const float ears = (headBottom + headTop) / 2;
+      if (lo.z < ears && hi.x <= -headHalf + 0.01f) left = true;
+      if (lo.z < ears && lo.x >= headHalf - 0.01f) right = true;
+      if (lo.z < ears && lo.y >= headHalf - 0.01f) back = true;
+    }
+    EXPECT_TRUE(left && right) << "no hair over the temples below the hat";
+    EXPECT_TRUE(back) << "no hair down the back of the head";
   }
 }
 
