@@ -813,78 +813,90 @@ TEST_F(PresentWorldGlTest, AHeroFallenInAFightStandsUpOnRevivalWithHisHatOnHisHe
 // A player killed in a fight falls and lies full length on the ground: his
 // figure, tall and narrow while he stands, is wide and low once he is dead,
 // its lowest row where his feet stood (not sunk below the ground) and its
-// top far below his standing head. His shadow on the grass (the ground's
-// own colour, only darker) is no part of the figure.
+// top far below his standing head. So in the yard and on the meadow at the
+// hill's foot, where the wolves are fought (there the ground rises a little
+// over the flat). His shadow on the grass (the ground's own colour, only
+// darker) is no part of the figure.
 TEST_F(PresentWorldGlTest, AHeroKilledInAFightLiesFullLengthOnTheGround) {
-  const SCreatureAt hero = {9012, "Hero", float(kFocusX), float(kFocusY) + 40};
-  const double feet = Ground(hero.x, hero.y);
-  m_eye = {hero.x, hero.y - 150, feet + 70};
-  m_target = {hero.x, hero.y, feet + 20};
-  const SFrame reference = Reference();
-  CGameCreature* cre = Receive(CreatureMessage(1005, hero));
-  ASSERT_NE(cre, nullptr);
-  // He faces the eye, so that he falls across the picture.
-  cre->SetDirection(EvVector3(0, -1, 0));
-  Step(0);
-  CPresentCreature* shown = PresentOf(hero);
-  ASSERT_NE(shown, nullptr);
-  auto stepFor = [&](int ms) {
-    for (int i = 0; i < ms / 30; ++i) {
-      Step(CPresentCreature::GRAPH_TIMER_MS);
-      EvEngineActor_Get()->Tick(CPresentCreature::GRAPH_TIMER_MS);
+  const SCreatureAt places[] = {{9012, "Yard", float(kFocusX), float(kFocusY) + 40},
+                                {9013, "Meadow", 2480.0f, 3420.0f}};
+  for (const SCreatureAt& hero : places) {
+    SCOPED_TRACE(hero.name);
+    // The player stands just south of him: the blocks around come in.
+    m_user->m_position = EvVector3(hero.x, hero.y - 40, 0);
+    for (int i = 0; i < 3; ++i) {
+      m_scene->UpdateViewer(EvVector3(hero.x, hero.y, 0.0f));
+      EvGetBase()->TickEngines();
     }
-  };
-  stepFor(kFadeSteps * CPresentCreature::GRAPH_TIMER_MS);
-  ASSERT_EQ(shown->m_fAlpha, 1.0f);
-
-  // The rows and columns the figure covers.
-  struct SBounds {
-    int x0 = kWidth, y0 = kHeight, x1 = -1, y1 = -1, count = 0;
-    int Width() const { return x1 - x0 + 1; }
-    int Height() const { return y1 - y0 + 1; }
-  };
-  auto figure = [&](const SFrame& frame) {
-    SBounds out;
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        const DWORD c = frame.At(x, y), r = reference.At(x, y);
-        if (Distance(c, r) <= kDiffThreshold) continue;
-        // A shadow: every channel darker by about one factor.
-        double lo = 1e9, hi = -1e9;
-        bool darker = true;
-        for (int shift : {0, 8, 16}) {
-          const int a = Channel(c, shift), b = Channel(r, shift);
-          darker = darker && a <= b + 4;
-          const double f = (a + 8.0) / (b + 8.0);
-          lo = std::min(lo, f);
-          hi = std::max(hi, f);
-        }
-        if (darker && hi - lo < 0.2) continue;
-        out.x0 = std::min(out.x0, x);
-        out.x1 = std::max(out.x1, x);
-        out.y0 = std::min(out.y0, y);
-        out.y1 = std::max(out.y1, y);
-        ++out.count;
+    const double feet = Ground(hero.x, hero.y);
+    m_eye = {hero.x, hero.y - 150, feet + 70};
+    m_target = {hero.x, hero.y, feet + 20};
+    const SFrame reference = Reference();
+    CGameCreature* cre = Receive(CreatureMessage(1005, hero));
+    ASSERT_NE(cre, nullptr);
+    // He faces the eye, so that he falls across the picture.
+    cre->SetDirection(EvVector3(0, -1, 0));
+    Step(0);
+    CPresentCreature* shown = PresentOf(hero);
+    ASSERT_NE(shown, nullptr);
+    auto stepFor = [&](int ms) {
+      for (int i = 0; i < ms / 30; ++i) {
+        Step(CPresentCreature::GRAPH_TIMER_MS);
+        EvEngineActor_Get()->Tick(CPresentCreature::GRAPH_TIMER_MS);
       }
-    return out;
-  };
-  const SBounds standing = figure(Frame());
-  ASSERT_GT(standing.count, 50);
-  ASSERT_GT(standing.Height(), standing.Width()) << "he stands";
-  const double ground = Project({hero.x, hero.y, feet}).y;
-  EXPECT_NEAR(standing.y1, ground, 8) << "on his feet";
+    };
+    stepFor(kFadeSteps * CPresentCreature::GRAPH_TIMER_MS);
+    ASSERT_EQ(shown->m_fAlpha, 1.0f);
 
-  cre->GetData().m_hp = 0;
-  cre->Die(nullptr, 0);
-  stepFor(900);
-  ASSERT_TRUE(shown->m_pGraph->GetCurrentPose());
-  ASSERT_EQ(shown->m_pGraph->GetCurrentPose()->m_name.compare(0, 4, "dead"), 0);
-  const SBounds dead = figure(Frame());
-  ASSERT_GT(dead.count, 50);
-  EXPECT_GT(dead.Width(), 2 * dead.Height()) << dead.Width() << " x " << dead.Height();
-  EXPECT_GT(dead.Width() * 2, standing.Width() * 3) << "his length lies across the ground";
-  EXPECT_LT(dead.Height() * 2, standing.Height()) << "nothing of him stands";
-  EXPECT_NEAR(dead.y1, standing.y1, 8) << "on the ground, not in it";
+    // The rows and columns the figure covers.
+    struct SBounds {
+      int x0 = kWidth, y0 = kHeight, x1 = -1, y1 = -1, count = 0;
+      int Width() const { return x1 - x0 + 1; }
+      int Height() const { return y1 - y0 + 1; }
+    };
+    auto figure = [&](const SFrame& frame) {
+      SBounds out;
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+          const DWORD c = frame.At(x, y), r = reference.At(x, y);
+          if (Distance(c, r) <= kDiffThreshold) continue;
+          // A shadow: every channel darker by about one factor.
+          double lo = 1e9, hi = -1e9;
+          bool darker = true;
+          for (int shift : {0, 8, 16}) {
+            const int a = Channel(c, shift), b = Channel(r, shift);
+            darker = darker && a <= b + 4;
+            const double f = (a + 8.0) / (b + 8.0);
+            lo = std::min(lo, f);
+            hi = std::max(hi, f);
+          }
+          if (darker && hi - lo < 0.2) continue;
+          out.x0 = std::min(out.x0, x);
+          out.x1 = std::max(out.x1, x);
+          out.y0 = std::min(out.y0, y);
+          out.y1 = std::max(out.y1, y);
+          ++out.count;
+        }
+      return out;
+    };
+    const SBounds standing = figure(Frame());
+    ASSERT_GT(standing.count, 50);
+    ASSERT_GT(standing.Height(), standing.Width()) << "he stands";
+    const double ground = Project({hero.x, hero.y, feet}).y;
+    EXPECT_NEAR(standing.y1, ground, 8) << "on his feet";
+
+    cre->GetData().m_hp = 0;
+    cre->Die(nullptr, 0);
+    stepFor(900);
+    ASSERT_TRUE(shown->m_pGraph->GetCurrentPose());
+    ASSERT_EQ(shown->m_pGraph->GetCurrentPose()->m_name.compare(0, 4, "dead"), 0);
+    const SBounds dead = figure(Frame());
+    ASSERT_GT(dead.count, 50) << "nothing of him shows";
+    EXPECT_GT(dead.Width(), 2 * dead.Height()) << dead.Width() << " x " << dead.Height();
+    EXPECT_GT(dead.Width() * 2, standing.Width() * 3) << "his length lies across the ground";
+    EXPECT_LT(dead.Height() * 2, standing.Height()) << "nothing of him stands";
+    EXPECT_NEAR(dead.y1, standing.y1, 8) << "on the ground, not in it";
+  }
 }
 
 // The same hero reads as the same hero from one picture to the next: his
