@@ -271,15 +271,18 @@ class PresentWorldGlTest : public dx8test::SampleClientGlTest {
   // What the server sends when a creature comes into view: the creation
   // header, a byte of flags (place and model), then the others' view of the
   // creature written by the server's own creature; the saved form of it.
-  static std::vector<uint8_t> CreatureMessage(uint16_t classId, const SCreatureAt& at) {
+  // A corpse (dead, its life spent) when asked, of the model row given.
+  static std::vector<uint8_t> CreatureMessage(uint16_t classId, const SCreatureAt& at, bool dead = false,
+                                              uint16_t model = 1) {
     std::unique_ptr<CGameCreature> made(classId == 1005 ? new CGameUser() : new CGameCreature());
     CGameCreature& source = *made;
     source.m_position = EvVector3(at.x, at.y, 0);
     source.GetData().m_name = at.name;
     source.GetData().m_moveSpeed.base = kMoveSpeed;
-    source.GetData().m_hp = 40;
+    source.GetData().m_hp = dead ? 0 : 40;
     source.GetData().m_maxHp.base = 50;
-    source.SetModel(1);
+    source.m_bDead = dead ? 1 : 0;
+    source.SetModel(model);
     // A player of the first class and sex: the hero's row.
     if (classId == 1005) source.GetData().m_party = source.GetData().m_sex = 0;
 
@@ -897,6 +900,33 @@ TEST_F(PresentWorldGlTest, AHeroKilledInAFightLiesFullLengthOnTheGround) {
     EXPECT_LT(dead.Height() * 2, standing.Height()) << "nothing of him stands";
     EXPECT_NEAR(dead.y1, standing.y1, 8) << "on the ground, not in it";
   }
+}
+
+// A wolf the server shows already dead (a corpse that lies beside the player
+// as he enters) lies in its death pose from the first frame, held on the
+// pose's last frames, and its overhead bar is empty.
+TEST_F(PresentWorldGlTest, ACorpseTheServerShowsLiesInItsDeathPoseUnderAnEmptyBar) {
+  const uint16_t kWolfModel = 42;
+  const SCreatureAt corpse = {9014, "Corpse", float(kFocusX) + 40, float(kFocusY) + 40};
+  CGameCreature* cre = Receive(CreatureMessage(CWorldGlNpc::CLASS_ID, corpse, true, kWolfModel));
+  ASSERT_NE(cre, nullptr);
+  ASSERT_TRUE(cre->IsDead());
+  Step(0);
+  CPresentCreature* shown = PresentOf(corpse);
+  ASSERT_NE(shown, nullptr);
+  for (int i = 0; i < kFadeSteps; ++i) {
+    Step(CPresentCreature::GRAPH_TIMER_MS);
+    EvEngineActor_Get()->Tick(CPresentCreature::GRAPH_TIMER_MS);
+  }
+  const SPose* pose = shown->m_pGraph->GetCurrentPose();
+  ASSERT_NE(pose, nullptr);
+  EXPECT_EQ(pose->m_name.compare(0, 4, "dead"), 0) << pose->m_name;
+  const SPose* die = shown->m_pGraph->FindPose("die");
+  ASSERT_NE(die, nullptr);
+  EXPECT_GE(pose->m_first, die->m_last) << "the frames after the fall";
+  ASSERT_NE(shown->m_pHud, nullptr);
+  ASSERT_NE(shown->m_pHud->GetBloodBar(), nullptr);
+  EXPECT_EQ(shown->m_pHud->GetBloodBar()->GetValue(), 0.0);
 }
 
 // The same hero reads as the same hero from one picture to the next: his
