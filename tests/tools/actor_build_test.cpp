@@ -283,15 +283,27 @@ TEST_F(ActorBuildTest, TheWolvesStandOnFourLegsAndHaveTheirPoses) {
     EXPECT_LT(reach("leg_br"), 0.0f);
     EXPECT_GT(reach("leg_fr"), 0.0f);
     EXPECT_GT(reach("leg_bl"), 0.0f);
-    // Dead, the body lies low and stays there.
+    // Dead, the body stays where it lies.
     const SPose* dead = wolf->FindPose("dead");
-    const float standing = BoneAt(wolf, "body", walk->m_first).z;
-    EXPECT_LT(BoneAt(wolf, "body", dead->m_first).z, standing - 5);
     EXPECT_FLOAT_EQ(BoneAt(wolf, "body", dead->m_last).z, BoneAt(wolf, "body", dead->m_first).z);
     // The body's lowest point is the paws on the ground, at rest.
     auto* skin = dynamic_cast<EV_SkelSkin*>(SkinNamed(wolf, "body"));
     ASSERT_NE(skin, nullptr);
     ASSERT_TRUE(skin->LinkActor(wolf));
+    auto heights = [&](int frame, float& low, float& high) {
+      ASSERT_TRUE(wolf->Sample(static_cast<float>(frame)));
+      std::vector<SkinVertex> drawn;
+      ASSERT_TRUE(skin->GetVertices(drawn));
+      float a = 0;
+      ASSERT_TRUE(skin->Deform(static_cast<float>(frame), drawn, a, true));
+      low = 1e9f, high = -1e9f;
+      for (const SkinVertex& v : drawn) {
+        low = std::min(low, v.position.z);
+        high = std::max(high, v.position.z);
+      }
+    };
+    float deadLow = 0, deadHigh = 0;
+    heights(dead->m_first, deadLow, deadHigh);
     ASSERT_TRUE(wolf->Sample(0.0f));
     std::vector<SkinVertex> out;
     ASSERT_TRUE(skin->GetVertices(out));
@@ -303,6 +315,9 @@ TEST_F(ActorBuildTest, TheWolvesStandOnFourLegsAndHaveTheirPoses) {
       high = std::max(high, v.position.z);
     }
     EXPECT_NEAR(low, 0.0f, 0.01f);
+    // Dead, it lies on the ground, not in it, and nothing of it stands up.
+    EXPECT_GT(deadLow, -0.5f) << "dead " << deadLow << ".." << deadHigh;
+    EXPECT_LT(deadHigh, high * 0.6f) << "dead " << deadLow << ".." << deadHigh;
     // Longer than it is tall: a beast, not a standing figure.
     float front = 1e9f, back = -1e9f;
     for (const SkinVertex& v : out) {
