@@ -273,7 +273,7 @@ class PresentWorldGlTest : public dx8test::SampleClientGlTest {
   // creature written by the server's own creature; the saved form of it.
   // A corpse (dead, its life spent) when asked, of the model row given.
   static std::vector<uint8_t> CreatureMessage(uint16_t classId, const SCreatureAt& at, bool dead = false,
-                                              uint16_t model = 1) {
+                                              uint16_t model = 1, uint8_t sex = 0) {
     std::unique_ptr<CGameCreature> made(classId == 1005 ? new CGameUser() : new CGameCreature());
     CGameCreature& source = *made;
     source.m_position = EvVector3(at.x, at.y, 0);
@@ -284,7 +284,10 @@ class PresentWorldGlTest : public dx8test::SampleClientGlTest {
     source.m_bDead = dead ? 1 : 0;
     source.SetModel(model);
     // A player of the first class and sex: the hero's row.
-    if (classId == 1005) source.GetData().m_party = source.GetData().m_sex = 0;
+    if (classId == 1005) {
+      source.GetData().m_party = 0;
+      source.GetData().m_sex = sex;
+    }
 
     ev_base::EvMemPacket p(1024, 256);
     p.BeginWrite();
@@ -821,9 +824,15 @@ TEST_F(PresentWorldGlTest, AHeroFallenInAFightStandsUpOnRevivalWithHisHatOnHisHe
 // over the flat). His shadow on the grass (the ground's own colour, only
 // darker) is no part of the figure.
 TEST_F(PresentWorldGlTest, AHeroKilledInAFightLiesFullLengthOnTheGround) {
-  const SCreatureAt places[] = {{9012, "Yard", float(kFocusX), float(kFocusY) + 40},
-                                {9013, "Meadow", 2480.0f, 3420.0f}};
-  for (const SCreatureAt& hero : places) {
+  // The heroine (her own model row) falls as he does.
+  const struct {
+    SCreatureAt at;
+    uint8_t sex;
+  } places[] = {{{9012, "Yard", float(kFocusX), float(kFocusY) + 40}, 0},
+                {{9013, "Meadow", 2480.0f, 3420.0f}, 0},
+                {{9015, "Heroine", float(kFocusX) + 200, float(kFocusY) + 40}, 1}};
+  for (const auto& place : places) {
+    const SCreatureAt& hero = place.at;
     SCOPED_TRACE(hero.name);
     // The player stands just south of him: the blocks around come in.
     m_user->m_position = EvVector3(hero.x, hero.y - 40, 0);
@@ -835,13 +844,15 @@ TEST_F(PresentWorldGlTest, AHeroKilledInAFightLiesFullLengthOnTheGround) {
     m_eye = {hero.x, hero.y - 150, feet + 70};
     m_target = {hero.x, hero.y, feet + 20};
     const SFrame reference = Reference();
-    CGameCreature* cre = Receive(CreatureMessage(1005, hero));
+    CGameCreature* cre = Receive(CreatureMessage(1005, hero, false, place.sex ? 20 : 1, place.sex));
     ASSERT_NE(cre, nullptr);
     // He faces the eye, so that he falls across the picture.
     cre->SetDirection(EvVector3(0, -1, 0));
     Step(0);
     CPresentCreature* shown = PresentOf(hero);
     ASSERT_NE(shown, nullptr);
+    ASSERT_NE(shown->m_pGraph->GetActor(), nullptr);
+    EXPECT_EQ(shown->m_pGraph->GetActor()->m_properties.GetString("name", ""), place.sex ? "heroine" : "hero");
     auto stepFor = [&](int ms) {
       for (int i = 0; i < ms / 30; ++i) {
         Step(CPresentCreature::GRAPH_TIMER_MS);
