@@ -15,8 +15,11 @@
 //   reserved N                 flags F1 F2
 //   property NAME int|float|string VALUE
 //   bone NAME PARENT [static]  (PARENT "NULL" for none)
-//     key FRAME move X Y Z turn DEGREES   rotation about Z, then the move;
-//                                         frames between keys move linearly
+//     key FRAME move X Y Z turn DEGREES [roll DEGREES]
+//                                         a roll about Y (the figure's
+//                                         front-to-back axis), the turn about
+//                                         Z, then the move; frames between
+//                                         keys move linearly
 //     trail FRAME VALUE X Y Z [X Y Z ...]
 //   pose NAME FIRST LAST
 //     event FRAME NAME PARAM
@@ -79,16 +82,19 @@ struct Key {
   int frame;
   float move[3];
   float turn;  // degrees about Z
+  float roll;  // degrees about Y, before the turn
 };
 
 struct BoneText {
   std::vector<Key> keys;
 };
 
-EvMatrix43 KeyMatrix(const float move[3], float turnDegrees) {
+EvMatrix43 KeyMatrix(const float move[3], float turnDegrees, float rollDegrees) {
+  const float toRadians = 3.14159265358979f / 180.0f;
   EvMatrix43 m;
   m.SetIdentity();
-  m.RotateWorldZ(turnDegrees * 3.14159265358979f / 180.0f);
+  m.RotateWorldY(rollDegrees * toRadians);
+  m.RotateWorldZ(turnDegrees * toRadians);
   m.row[3].Set(move[0], move[1], move[2]);
   return m;
 }
@@ -107,7 +113,7 @@ std::vector<EvMatrix43> Frames(const std::vector<Key>& keys, int frameCount) {
     if (f < a.frame) t = 0.0f;
     float move[3];
     for (int i = 0; i < 3; ++i) move[i] = a.move[i] + (b.move[i] - a.move[i]) * t;
-    frames.push_back(KeyMatrix(move, a.turn + (b.turn - a.turn) * t));
+    frames.push_back(KeyMatrix(move, a.turn + (b.turn - a.turn) * t, a.roll + (b.roll - a.roll) * t));
   }
   return frames;
 }
@@ -399,9 +405,9 @@ bool Describe(const std::string& file, EV_Actor& actor, uint32_t& version) {
       bone.m_parentName = w[2];
       bone.m_animated = n == 4 && w[3] == "static" ? 0 : SBone::ANIMATED;
       actor.m_bones.push_back(bone);
-    } else if (op == "key" && n == 8 && w[2] == "move" && w[6] == "turn") {
+    } else if (op == "key" && (n == 8 || (n == 10 && w[8] == "roll")) && w[2] == "move" && w[6] == "turn") {
       if (actor.m_bones.empty()) return Fail(file, number, "key before any bone");
-      Key k = {I(w[1]), {F(w[3]), F(w[4]), F(w[5])}, F(w[7])};
+      Key k = {I(w[1]), {F(w[3]), F(w[4]), F(w[5])}, F(w[7]), n == 10 ? F(w[9]) : 0.0f};
       std::vector<Key>& list = keys[actor.m_bones.size() - 1].keys;
       if (!list.empty() && list.back().frame >= k.frame) return Fail(file, number, "keys must rise");
       list.push_back(k);

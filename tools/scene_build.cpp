@@ -19,8 +19,8 @@
 //   block COLUMN ROW FILE                 the statements below fill this block
 //     walk X0 Y0 X1 Y1 VALUE              walk tiles (0-255), corners included
 //     ground SURFACE WALK                 both height bytes of every vertex
-//     slope X0 X1 FROM TO                 surface byte along vertex columns X0..X1
-//     hill CX CY RADIUS PEAK              a cone added to the surface bytes
+//     slope X0 X1 FROM TO                 both height bytes along vertex columns X0..X1
+//     hill CX CY RADIUS PEAK              a cone added to both height bytes
 //     colour A B                          both lighting colours of every vertex
 //     tint X0 Y0 X1 Y1 A                  colour A of a vertex rectangle
 //     layer INDEX TEXTURE_ID [WEIGHT]     a texture layer, its weight everywhere
@@ -293,7 +293,8 @@ bool SceneBuilder::DoBlock(Statement& s, TslBlockGraph* b) {
     for (int y = 0; y <= V; ++y)
       for (long x = x0; x <= x1; ++x) {
         const long h = x1 == x0 ? from : from + (to - from) * (x - x0) / (x1 - x0);
-        b->HeightPair(x, y)[0] = static_cast<uint8_t>(h);
+        // Creatures stand at the walk height: it follows the drawn ground.
+        b->HeightPair(x, y)[0] = b->HeightPair(x, y)[1] = static_cast<uint8_t>(h);
       }
     return true;
   }
@@ -305,8 +306,11 @@ bool SceneBuilder::DoBlock(Statement& s, TslBlockGraph* b) {
       for (int x = 0; x <= V; ++x) {
         const float d = std::sqrt(float((x - cx) * (x - cx) + (y - cy) * (y - cy)));
         if (d >= r) continue;
-        const long h = b->HeightPair(x, y)[0] + std::lround(peak * (1.0f - d / r));
-        b->HeightPair(x, y)[0] = static_cast<uint8_t>(h > 255 ? 255 : h);
+        const long rise = std::lround(peak * (1.0f - d / r));
+        for (int k = 0; k < 2; ++k) {
+          const long h = b->HeightPair(x, y)[k] + rise;
+          b->HeightPair(x, y)[k] = static_cast<uint8_t>(h > 255 ? 255 : h);
+        }
       }
     return true;
   }

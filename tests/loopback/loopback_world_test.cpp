@@ -825,6 +825,28 @@ TEST_F(WorldTest, AGivenItemLandsInTheBagAndIsToldWithItsLine) {
   EXPECT_EQ(Count("event", "s2c_system_chat_with_item", sent), 1);
 }
 
+// The corpse the loot share lays beside a player is dead as a wolf killed in
+// a fight is: no life left, so that the bar over it and the target frame
+// show it empty; the player is shown it with its bag.
+TEST_F(WorldTest, TheCorpseBesideThePlayerHasNoLifeLeftAsAKilledWolf) {
+  const uint32_t wolf = world->Monsters()[0];
+  CGameCreature* w = world->Find(wolf);
+  ASSERT_NE(w, nullptr);
+  const uint32_t player = Enter(w->m_position.x - 200.0f, w->m_position.y);
+  ASSERT_TRUE(Kill(player, wolf)) << All();
+  EXPECT_EQ(w->GetData().m_hp, 0);
+  const size_t before = out.sent.size();
+  const uint32_t corpseId =
+      world->AddCorpse(player, LOOPBACK_LOOT_MONSTER_OBJECT_ID, LOOPBACK_WOLF_NPC_ID, LOOPBACK_LOOT_MONEY, 0);
+  ASSERT_EQ(corpseId, uint32_t(LOOPBACK_LOOT_MONSTER_OBJECT_ID)) << All();
+  CGameCreature* corpse = world->Find(corpseId);
+  ASSERT_NE(corpse, nullptr);
+  EXPECT_TRUE(corpse->IsDead());
+  EXPECT_EQ(corpse->GetData().m_hp, 0);
+  EXPECT_GT(corpse->GetData().GetMaxHp(), 0);
+  EXPECT_EQ(Count("command", "scene/102", before), 1) << "the player is shown it";
+}
+
 TEST_F(WorldTest, AWolfNoticesAPlayerWhoComesNearAndAttacksHim) {
   const uint32_t wolf = world->Monsters()[0];
   CGameCreature* w = world->Find(wolf);

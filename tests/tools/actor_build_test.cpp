@@ -154,7 +154,7 @@ TEST_F(ActorBuildTest, TheHeroLoadsWithASkeletalBodyABladeGridAndTheirMaterials)
   ActorCounts counts;
   hero->GetCounts(counts);
   EXPECT_EQ(counts.m_skins, 2u);
-  EXPECT_EQ(counts.m_bones, 4u);
+  EXPECT_EQ(counts.m_bones, 5u);
 }
 
 TEST_F(ActorBuildTest, AtTheFirstFrameTheHerosBodyStandsWhereItsDescriptionPutsIt) {
@@ -283,15 +283,27 @@ TEST_F(ActorBuildTest, TheWolvesStandOnFourLegsAndHaveTheirPoses) {
     EXPECT_LT(reach("leg_br"), 0.0f);
     EXPECT_GT(reach("leg_fr"), 0.0f);
     EXPECT_GT(reach("leg_bl"), 0.0f);
-    // Dead, the body lies low and stays there.
+    // Dead, the body stays where it lies.
     const SPose* dead = wolf->FindPose("dead");
-    const float standing = BoneAt(wolf, "body", walk->m_first).z;
-    EXPECT_LT(BoneAt(wolf, "body", dead->m_first).z, standing - 5);
     EXPECT_FLOAT_EQ(BoneAt(wolf, "body", dead->m_last).z, BoneAt(wolf, "body", dead->m_first).z);
     // The body's lowest point is the paws on the ground, at rest.
     auto* skin = dynamic_cast<EV_SkelSkin*>(SkinNamed(wolf, "body"));
     ASSERT_NE(skin, nullptr);
     ASSERT_TRUE(skin->LinkActor(wolf));
+    auto heights = [&](int frame, float& low, float& high) {
+      ASSERT_TRUE(wolf->Sample(static_cast<float>(frame)));
+      std::vector<SkinVertex> drawn;
+      ASSERT_TRUE(skin->GetVertices(drawn));
+      float a = 0;
+      ASSERT_TRUE(skin->Deform(static_cast<float>(frame), drawn, a, true));
+      low = 1e9f, high = -1e9f;
+      for (const SkinVertex& v : drawn) {
+        low = std::min(low, v.position.z);
+        high = std::max(high, v.position.z);
+      }
+    };
+    float deadLow = 0, deadHigh = 0;
+    heights(dead->m_first, deadLow, deadHigh);
     ASSERT_TRUE(wolf->Sample(0.0f));
     std::vector<SkinVertex> out;
     ASSERT_TRUE(skin->GetVertices(out));
@@ -303,6 +315,9 @@ TEST_F(ActorBuildTest, TheWolvesStandOnFourLegsAndHaveTheirPoses) {
       high = std::max(high, v.position.z);
     }
     EXPECT_NEAR(low, 0.0f, 0.01f);
+    // Dead, it lies on the ground, not in it, and nothing of it stands up.
+    EXPECT_GT(deadLow, -0.5f) << "dead " << deadLow << ".." << deadHigh;
+    EXPECT_LT(deadHigh, high * 0.6f) << "dead " << deadLow << ".." << deadHigh;
     // Longer than it is tall: a beast, not a standing figure.
     float front = 1e9f, back = -1e9f;
     for (const SkinVertex& v : out) {
@@ -377,8 +392,8 @@ TEST_F(ActorBuildTest, TheHairAndHeadSkinsLoadAloneAndBindToTheHero) {
     const char* file;
     int vertices;
     const char* texture;
-  } cases[] = {{"hair_0.kos", 24, "hair_dark.tga"},
-               {"hair_1.kos", 48, "hair_fair.tga"},
+  } cases[] = {{"hair_0.kos", 5 * 24, "hair_dark.tga"},
+               {"hair_1.kos", 6 * 24, "hair_fair.tga"},
                {"head_0.kos", 24, "face_round.tga"},
                {"head_1.kos", 24, "face_long.tga"}};
   for (const auto& c : cases) {
@@ -396,6 +411,85 @@ TEST_F(ActorBuildTest, TheHairAndHeadSkinsLoadAloneAndBindToTheHero) {
       ASSERT_EQ(v.m_influences.size(), 1u);
       EXPECT_EQ(v.m_influences[0].m_pBone, hero->FindBone("body"));
     }
+  }
+}
+
+// The hairstyles the creation screen puts on the hero sit on his head,
+// under his hat: every box of a style touches the head, nothing of it rises
+// above the hat's crown, and it shows below the hat's brim where hair
+// grows: over both temples and down the back of the head, past the ears.
+TEST_F(ActorBuildTest, EveryHairstyleOfTheCreationTableSitsOnTheHeroesHead) {
+  EV_Actor* hero = LoadSample("hero");
+  ASSERT_NE(hero, nullptr);
+  auto* body = dynamic_cast<EV_SkelSkin*>(SkinNamed(hero, "body"));
+  ASSERT_NE(body, nullptr);
+  ASSERT_TRUE(body->LinkActor(hero));
+  ASSERT_TRUE(hero->Sample(0.0f));
+  std::vector<SkinVertex> drawn;
+  ASSERT_TRUE(body->GetVertices(drawn));
+  float alpha = 0;
+  ASSERT_TRUE(body->Deform(0.0f, drawn, alpha, true));
+  // The hat as it is drawn standing: its crown and brim.
+  float hatTop = -1e9f, hatBrim = 1e9f;
+  for (const SkinSection& section : body->m_sections)
+    if (section.m_materialName == "hat")
+      for (uint16_t i : section.m_indices) {
+        hatTop = std::max(hatTop, drawn[i].position.z);
+        hatBrim = std::min(hatBrim, drawn[i].position.z);
+      }
+  ASSERT_GT(hatTop, hatBrim);
+  // The head, as his description gives it: a box 6 across from 31 to 37.
+  const float headHalf = 3.0f, headBottom = 31.0f, headTop = 37.0f;
+  EXPECT_NEAR(hatBrim, headTop + 1.0f, 0.01f) << "the hat rests just over the head";
+  const EvMatrix43& standing = hero->FindBone("body")->m_frames[0];
+
+  std::ifstream table(std::string(EV_CLIENT_DIR) + "/local/common/creature/new_role_hair.csv");
+  ASSERT_TRUE(table.good());
+  std::string line;
+  ASSERT_TRUE(std::getline(table, line));
+  std::vector<std::string> his;
+  while (std::getline(table, line)) {
+    // party,sex,hair,hairSkin,hairName,hairSkinCreate
+    std::vector<std::string> cells;
+    std::string cell;
+    std::istringstream in(line);
+    while (std::getline(in, cell, ',')) cells.push_back(cell);
+    ASSERT_GE(cells.size(), 6u) << line;
+    if (cells[1] != "0") continue;
+    for (const std::string& skin : {cells[3], cells[5]})
+      if (std::find(his.begin(), his.end(), skin) == his.end()) his.push_back(skin);
+  }
+  ASSERT_EQ(his.size(), 5u);
+  for (const std::string& name : his) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<EV_ObjectData> data(m_engine->LoadFromFile((kActors + name + ".kos").c_str()));
+    auto* hair = dynamic_cast<EV_SkelSkin*>(data.get());
+    ASSERT_NE(hair, nullptr) << AllLines();
+    ASSERT_EQ(hair->m_vertices.size() % 24, 0u);
+    bool left = false, right = false, back = false;
+    // Each box of 24 corners in turn.
+    for (size_t first = 0; first < hair->m_vertices.size(); first += 24) {
+      EvVector3 lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
+      for (size_t v = first; v < first + 24; ++v) {
+        ASSERT_EQ(hair->m_vertices[v].m_influences.size(), 1u);
+        const EvVector3& l = hair->m_vertices[v].m_influences[0].m_position;
+        const EvVector3 p(l.x + standing.row[3].x, l.y + standing.row[3].y, l.z + standing.row[3].z);
+        lo.Set(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi.Set(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+      }
+      EXPECT_LE(hi.z, hatTop + 0.01f) << "box " << first / 24 << " rises above the hat";
+      // Touching the head: no more than a hair's breadth from its box.
+      const float gap = std::max({lo.x - headHalf, -headHalf - hi.x, lo.y - headHalf, -headHalf - hi.y,
+                                  lo.z - headTop, headBottom - hi.z, 0.0f});
+      EXPECT_LE(gap, 0.5f) << "box " << first / 24 << " stands off the head";
+      // Below the ears' height (the head's middle), beside and behind it.
+      const float ears = (headBottom + headTop) / 2;
+      if (lo.z < ears && hi.x <= -headHalf + 0.01f) left = true;
+      if (lo.z < ears && lo.x >= headHalf - 0.01f) right = true;
+      if (lo.z < ears && lo.y >= headHalf - 0.01f) back = true;
+    }
+    EXPECT_TRUE(left && right) << "no hair over the temples below the hat";
+    EXPECT_TRUE(back) << "no hair down the back of the head";
   }
 }
 
@@ -615,6 +709,41 @@ TEST_F(ActorBuildToolTest, AGoodSkinBuildsAndReadsBackWithItsCountsAndWeights) {
   EXPECT_TRUE(Near(skin->m_vertices[0].m_influences[0].m_position, 0, 0, 0));
   EXPECT_TRUE(Near(skin->m_vertices[0].m_influences[1].m_position, 0, 0, 10));
   EXPECT_EQ(skin->m_sections[0].m_textureName, "ok.tga");
+  evBaseExit();
+}
+
+// A key's roll turns the bone about Y (the figure's front-to-back axis)
+// before its turn about Z and its move; frames between keys roll by the
+// share of the way, and a key without a roll rolls none.
+TEST_F(ActorBuildToolTest, AKeysRollTurnsTheBoneAboutItsFrontToBackAxisFirst) {
+  ASSERT_EQ(Run("version 101\nframes 3\nbone root NULL static\nbone arm root\n"
+                "  key 0 move 0 0 10 turn 0\n  key 2 move 5 0 1 turn 90 roll -90\n"
+                "pose p 0 2\nbox 0 2 1 1 1 0 0 0\n"),
+            0)
+      << m_errors;
+  ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr)) << evBaseError;
+  const std::string bytes = evtest::ReadFileBytes("out.koa");
+  std::unique_ptr<EV_Actor> actor(EvActorReadBytes(bytes.data(), static_cast<int>(bytes.size())));
+  ASSERT_TRUE(actor);
+  ASSERT_EQ(actor->m_bones.size(), 2u);
+  const std::vector<EvMatrix43>& frames = actor->m_bones[1].m_frames;
+  ASSERT_EQ(frames.size(), 3u);
+  auto apply = [](const EvMatrix43& m, float x, float y, float z) {
+    return EvVector3(x * m.row[0].x + y * m.row[1].x + z * m.row[2].x + m.row[3].x,
+                     x * m.row[0].y + y * m.row[1].y + z * m.row[2].y + m.row[3].y,
+                     x * m.row[0].z + y * m.row[1].z + z * m.row[2].z + m.row[3].z);
+  };
+  // Unrolled at the first key: the bone's up stays up.
+  EXPECT_TRUE(Near(apply(frames[0], 0, 0, 1), 0, 0, 11));
+  // Rolled a quarter turn, up lies along -X; then the turn about Z takes
+  // -X to -Y, and the move follows.
+  EXPECT_TRUE(Near(apply(frames[2], 0, 0, 1), 5, -1, 1));
+  EXPECT_TRUE(Near(apply(frames[2], 1, 0, 0), 5, 0, 2));
+  // Half way, half the roll and half the turn.
+  const float h = std::sqrt(0.5f);
+  const EvVector3 tip = apply(frames[1], 0, 0, 1), foot = apply(frames[1], 0, 0, 0);
+  const EvVector3 up(tip.x - foot.x, tip.y - foot.y, tip.z - foot.z);
+  EXPECT_TRUE(Near(up, -h * h, -h * h, h)) << up.x << "," << up.y << "," << up.z;
   evBaseExit();
 }
 

@@ -274,17 +274,23 @@ class PresentWorldGlTest : public dx8test::SampleClientGlTest {
   // What the server sends when a creature comes into view: the creation
   // header, a byte of flags (place and model), then the others' view of the
   // creature written by the server's own creature; the saved form of it.
-  static std::vector<uint8_t> CreatureMessage(uint16_t classId, const SCreatureAt& at) {
+  // A corpse (dead, its life spent) when asked, of the model row given.
+  static std::vector<uint8_t> CreatureMessage(uint16_t classId, const SCreatureAt& at, bool dead = false,
+                                              uint16_t model = 1, uint8_t sex = 0) {
     std::unique_ptr<CGameCreature> made(classId == 1005 ? new CGameUser() : new CGameCreature());
     CGameCreature& source = *made;
     source.m_position = EvVector3(at.x, at.y, 0);
     source.GetData().m_name = at.name;
     source.GetData().m_moveSpeed.base = kMoveSpeed;
-    source.GetData().m_hp = 40;
+    source.GetData().m_hp = dead ? 0 : 40;
     source.GetData().m_maxHp.base = 50;
-    source.SetModel(1);
+    source.m_bDead = dead ? 1 : 0;
+    source.SetModel(model);
     // A player of the first class and sex: the hero's row.
-    if (classId == 1005) source.GetData().m_party = source.GetData().m_sex = 0;
+    if (classId == 1005) {
+      source.GetData().m_party = 0;
+      source.GetData().m_sex = sex;
+    }
 
     ev_base::EvMemPacket p(1024, 256);
     p.BeginWrite();
@@ -757,6 +763,14 @@ TEST_F(PresentWorldGlTest, AHeroFallenInAFightStandsUpOnRevivalWithHisHatOnHisHe
   // picture (the hero stands alone in it).
   struct SHead {
     int hatBottom = -1, hairTop = -1, hat = 0, hair = 0;
+    std::vector<std::pair<int, int>> hatAt, hairAt;
+    // The fewest pixels between the hat and the hair, across or down.
+    int Gap() const {
+      int best = kWidth;
+      for (const auto& a : hatAt)
+        for (const auto& b : hairAt) best = std::min(best, std::max(std::abs(a.first - b.first), std::abs(a.second - b.second)));
+      return best;
+    }
   };
   auto measure = [&](const SFrame& frame) {
     SHead out;
@@ -768,10 +782,12 @@ TEST_F(PresentWorldGlTest, AHeroFallenInAFightStandsUpOnRevivalWithHisHatOnHisHe
         if (r > 80 && r >= g && g * 10 > r * 6 && b * 10 < g * 6) {
           out.hatBottom = std::max(out.hatBottom, y);
           ++out.hat;
+          out.hatAt.push_back({x, y});
         }
         if (r < 80 && g < 55 && b < 40 && r > b) {
           if (out.hairTop < 0) out.hairTop = y;
           ++out.hair;
+          out.hairAt.push_back({x, y});
         }
       }
     return out;
@@ -787,7 +803,8 @@ TEST_F(PresentWorldGlTest, AHeroFallenInAFightStandsUpOnRevivalWithHisHatOnHisHe
   ASSERT_TRUE(poseStarts("dead"));
   const SHead dead = measure(Frame());
   EXPECT_GT(dead.hairTop, standing.hairTop + 20) << "he lies lower than he stood";
-  EXPECT_NEAR(dead.hatBottom, dead.hairTop, 2) << "the hat lies with the head";
+  // He lies on his side: the hat is beside his head, touching the hair.
+  EXPECT_LE(dead.Gap(), 2) << "the hat lies with the head";
 
   // Revived while the fight goes on.
   cre->m_bInBattle = 1;
@@ -800,6 +817,130 @@ TEST_F(PresentWorldGlTest, AHeroFallenInAFightStandsUpOnRevivalWithHisHatOnHisHe
   const SHead revived = measure(Frame());
   EXPECT_NEAR(revived.hairTop, standing.hairTop, 6) << "he stands as before he fell";
   EXPECT_NEAR(revived.hatBottom, revived.hairTop, 2) << "the hat on the head";
+}
+
+// A player killed in a fight falls and lies full length on the ground: his
+// figure, tall and narrow while he stands, is wide and low once he is dead,
+// its lowest row where his feet stood (not sunk below the ground) and its
+// top far below his standing head. So in the yard and on the meadow at the
+// hill's foot, where the wolves are fought (there the ground rises a little
+// over the flat). His shadow on the grass (the ground's own colour, only
+// darker) is no part of the figure.
+TEST_F(PresentWorldGlTest, AHeroKilledInAFightLiesFullLengthOnTheGround) {
+  // The heroine (her own model row) falls as he does.
+  const struct {
+    SCreatureAt at;
+    uint8_t sex;
+  } places[] = {{{9012, "Yard", float(kFocusX), float(kFocusY) + 40}, 0},
+                {{9013, "Meadow", 2480.0f, 3420.0f}, 0},
+                {{9015, "Heroine", float(kFocusX) + 200, float(kFocusY) + 40}, 1}};
+  for (const auto& place : places) {
+    const SCreatureAt& hero = place.at;
+    SCOPED_TRACE(hero.name);
+    // The player stands just south of him: the blocks around come in.
+    m_user->m_position = EvVector3(hero.x, hero.y - 40, 0);
+    for (int i = 0; i < 3; ++i) {
+      m_scene->UpdateViewer(EvVector3(hero.x, hero.y, 0.0f));
+      EvGetBase()->TickEngines();
+    }
+    const double feet = Ground(hero.x, hero.y);
+    m_eye = {hero.x, hero.y - 150, feet + 70};
+    m_target = {hero.x, hero.y, feet + 20};
+    const SFrame reference = Reference();
+    CGameCreature* cre = Receive(CreatureMessage(1005, hero, false, place.sex ? 20 : 1, place.sex));
+    ASSERT_NE(cre, nullptr);
+    // He faces the eye, so that he falls across the picture.
+    cre->SetDirection(EvVector3(0, -1, 0));
+    Step(0);
+    CPresentCreature* shown = PresentOf(hero);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(shown->m_pGraph->GetActor(), nullptr);
+    EXPECT_EQ(shown->m_pGraph->GetActor()->m_properties.GetString("name", ""), place.sex ? "heroine" : "hero");
+    auto stepFor = [&](int ms) {
+      for (int i = 0; i < ms / 30; ++i) {
+        Step(CPresentCreature::GRAPH_TIMER_MS);
+        EvEngineActor_Get()->Tick(CPresentCreature::GRAPH_TIMER_MS);
+      }
+    };
+    stepFor(kFadeSteps * CPresentCreature::GRAPH_TIMER_MS);
+    ASSERT_EQ(shown->m_fAlpha, 1.0f);
+
+    // The rows and columns the figure covers.
+    struct SBounds {
+      int x0 = kWidth, y0 = kHeight, x1 = -1, y1 = -1, count = 0;
+      int Width() const { return x1 - x0 + 1; }
+      int Height() const { return y1 - y0 + 1; }
+    };
+    auto figure = [&](const SFrame& frame) {
+      SBounds out;
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+          const DWORD c = frame.At(x, y), r = reference.At(x, y);
+          if (Distance(c, r) <= kDiffThreshold) continue;
+          // A shadow: every channel darker by about one factor.
+          double lo = 1e9, hi = -1e9;
+          bool darker = true;
+          for (int shift : {0, 8, 16}) {
+            const int a = Channel(c, shift), b = Channel(r, shift);
+            darker = darker && a <= b + 4;
+            const double f = (a + 8.0) / (b + 8.0);
+            lo = std::min(lo, f);
+            hi = std::max(hi, f);
+          }
+          if (darker && hi - lo < 0.2) continue;
+          out.x0 = std::min(out.x0, x);
+          out.x1 = std::max(out.x1, x);
+          out.y0 = std::min(out.y0, y);
+          out.y1 = std::max(out.y1, y);
+          ++out.count;
+        }
+      return out;
+    };
+    const SBounds standing = figure(Frame());
+    ASSERT_GT(standing.count, 50);
+    ASSERT_GT(standing.Height(), standing.Width()) << "he stands";
+    const double ground = Project({hero.x, hero.y, feet}).y;
+    EXPECT_NEAR(standing.y1, ground, 8) << "on his feet";
+
+    cre->GetData().m_hp = 0;
+    cre->Die(nullptr, 0);
+    stepFor(900);
+    ASSERT_TRUE(shown->m_pGraph->GetCurrentPose());
+    ASSERT_EQ(shown->m_pGraph->GetCurrentPose()->m_name.compare(0, 4, "dead"), 0);
+    const SBounds dead = figure(Frame());
+    ASSERT_GT(dead.count, 50) << "nothing of him shows";
+    EXPECT_GT(dead.Width(), 2 * dead.Height()) << dead.Width() << " x " << dead.Height();
+    EXPECT_GT(dead.Width() * 2, standing.Width() * 3) << "his length lies across the ground";
+    EXPECT_LT(dead.Height() * 2, standing.Height()) << "nothing of him stands";
+    EXPECT_NEAR(dead.y1, standing.y1, 8) << "on the ground, not in it";
+  }
+}
+
+// A wolf the server shows already dead (a corpse that lies beside the player
+// as he enters) lies in its death pose from the first frame, held on the
+// pose's last frames, and its overhead bar is empty.
+TEST_F(PresentWorldGlTest, ACorpseTheServerShowsLiesInItsDeathPoseUnderAnEmptyBar) {
+  const uint16_t kWolfModel = 42;
+  const SCreatureAt corpse = {9014, "Corpse", float(kFocusX) + 40, float(kFocusY) + 40};
+  CGameCreature* cre = Receive(CreatureMessage(CWorldGlNpc::CLASS_ID, corpse, true, kWolfModel));
+  ASSERT_NE(cre, nullptr);
+  ASSERT_TRUE(cre->IsDead());
+  Step(0);
+  CPresentCreature* shown = PresentOf(corpse);
+  ASSERT_NE(shown, nullptr);
+  for (int i = 0; i < kFadeSteps; ++i) {
+    Step(CPresentCreature::GRAPH_TIMER_MS);
+    EvEngineActor_Get()->Tick(CPresentCreature::GRAPH_TIMER_MS);
+  }
+  const SPose* pose = shown->m_pGraph->GetCurrentPose();
+  ASSERT_NE(pose, nullptr);
+  EXPECT_EQ(pose->m_name.compare(0, 4, "dead"), 0) << pose->m_name;
+  const SPose* die = shown->m_pGraph->FindPose("die");
+  ASSERT_NE(die, nullptr);
+  EXPECT_GE(pose->m_first, die->m_last) << "the frames after the fall";
+  ASSERT_NE(shown->m_pHud, nullptr);
+  ASSERT_NE(shown->m_pHud->GetBloodBar(), nullptr);
+  EXPECT_EQ(shown->m_pHud->GetBloodBar()->GetValue(), 0.0);
 }
 
 // The same hero reads as the same hero from one picture to the next: his

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "actor/ev_material.h"
@@ -92,9 +93,9 @@ TEST_F(ActorFileTest, TheSampleHeroReadsAsItsDescriptionSays) {
   std::unique_ptr<EV_Actor> hero(ReadSample("hero.koa"));
   ASSERT_TRUE(hero);
   EXPECT_EQ(hero->m_frameCount, 76);
-  ASSERT_EQ(hero->m_bones.size(), 4u);
-  const char* names[4][2] = {{"root", "NULL"}, {"body", "root"}, {"hand", "body"}, {"hat", "body"}};
-  for (int b = 0; b < 4; ++b) {
+  ASSERT_EQ(hero->m_bones.size(), 5u);
+  const char* names[5][2] = {{"root", "NULL"}, {"body", "root"}, {"hand", "body"}, {"hat", "body"}, {"legs", "root"}};
+  for (int b = 0; b < 5; ++b) {
     EXPECT_EQ(hero->m_bones[b].m_name, names[b][0]);
     EXPECT_EQ(hero->m_bones[b].m_parentName, names[b][1]);
   }
@@ -108,7 +109,23 @@ TEST_F(ActorFileTest, TheSampleHeroReadsAsItsDescriptionSays) {
   ASSERT_EQ(hero->m_bones[2].m_trails[0].m_points.size(), 2u);
   EXPECT_EQ(hero->m_bones[2].m_trails[0].m_value, 2);
   EXPECT_EQ(hero->m_bones[2].m_trails[0].m_points[1].z, 40);
-  EXPECT_EQ(hero->m_bones[0].m_children, (std::vector<int>{1}));
+  // Dead, the legs lie with the body: one rotation for both, a quarter
+  // turn about the front-to-back axis that lays the figure on its side.
+  ASSERT_EQ(hero->m_bones[4].m_frames.size(), 76u);
+  for (int f : {55, 59}) {
+    const EvMatrix43& legs = hero->m_bones[4].m_frames[f];
+    const EvMatrix43& body = hero->m_bones[1].m_frames[f];
+    for (int r = 0; r < 3; ++r) {
+      EXPECT_NEAR(legs.row[r].x, body.row[r].x, 1e-4f) << "frame " << f;
+      EXPECT_NEAR(legs.row[r].y, body.row[r].y, 1e-4f) << "frame " << f;
+      EXPECT_NEAR(legs.row[r].z, body.row[r].z, 1e-4f) << "frame " << f;
+    }
+    // The figure's up axis now runs along the ground.
+    EXPECT_NEAR(body.row[2].z, 0.0f, 1e-4f) << "frame " << f;
+    EXPECT_NEAR(std::fabs(body.row[2].x), 1.0f, 1e-4f) << "frame " << f;
+  }
+  EXPECT_TRUE(Near(hero->m_bones[4].m_frames[0], Moved(0, 0, 0)));
+  EXPECT_EQ(hero->m_bones[0].m_children, (std::vector<int>{1, 4}));
   EXPECT_EQ(hero->m_bones[1].m_children, (std::vector<int>{2, 3}));
 
   // Keys of "body": frame 0 at z 20 unturned, frame 19 at z 24 turned 30
@@ -152,7 +169,10 @@ TEST_F(ActorFileTest, TheSampleHeroReadsAsItsDescriptionSays) {
   ASSERT_EQ(hero->m_frameBoxes.size(), 76u);
   EXPECT_EQ(hero->m_frameBoxes[0].m_half.z, 24.0f);
   EXPECT_EQ(hero->m_frameBoxes[39].m_half.x, 14.0f);
-  EXPECT_EQ(hero->m_frameBoxes[59].m_half.z, 14.0f);
+  EXPECT_EQ(hero->m_frameBoxes[54].m_half.z, 14.0f);
+  // Lying, the box is long and low.
+  EXPECT_EQ(hero->m_frameBoxes[59].m_half.x, 24.0f);
+  EXPECT_EQ(hero->m_frameBoxes[59].m_half.z, 8.0f);
   EXPECT_EQ(hero->m_relatedActFiles, (std::vector<std::string>{"hero_run.koa"}));
   EXPECT_EQ(hero->m_slotSkins[0], (std::vector<std::string>{"robe1.kos", "|", "hat3.kos", "|"}));
   EXPECT_EQ(hero->m_slotSkins[1], (std::vector<std::string>{"boots2.kos", "|"}));
@@ -382,7 +402,7 @@ TEST_F(ActorFileTest, TheSampleHerosCountsAddUpItsSkins) {
   hero->GetCounts(counts);
   EXPECT_EQ(counts.m_skinVertices, 4u + 5u * 24u + 3u);
   EXPECT_EQ(counts.m_skinTriangles, 2u + 5u * 12u);
-  EXPECT_EQ(counts.m_bones, 4u);
+  EXPECT_EQ(counts.m_bones, 5u);
   EXPECT_EQ(counts.m_skins, 2u);
   EXPECT_EQ(counts.m_submeshes, 3u);
   EXPECT_EQ(counts.m_effects, 0u);

@@ -85,6 +85,27 @@ TEST_F(SampleSceneTest, TheYardWallHasAGateTheFinderWalksThrough) {
   EXPECT_FALSE(m_scene->GetPathFind().LineClear(90, 130, 130, 130));
 }
 
+// Creatures are placed at the walk height and the ground is drawn at the
+// surface height: over the hill, the rocky slope and the flat ground alike
+// the two agree, so that a figure (standing or lying dead) is not sunk into
+// the ground it is drawn on.
+TEST_F(SampleSceneTest, TheWalkHeightIsTheDrawnGroundsHeightEverywhere) {
+  int checked = 0;
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 2; ++col)
+      for (float y = 10; y < 5120; y += 130)
+        for (float x = 10; x < 5120; x += 130) {
+          const EvVector3 point(col * 5120 + x, row * 5120 + y, 3000);
+          float walk = 0, surface = 0;
+          ASSERT_TRUE(Block(col, row)->GetGroundHeight(point, &walk, nullptr, nullptr, false));
+          ASSERT_TRUE(Block(col, row)->GetSurfaceHeight(point, &surface, nullptr, nullptr));
+          EXPECT_NEAR(walk, surface, 0.01f) << "block " << col << "," << row << " at " << point.x << "," << point.y;
+          ++checked;
+          if (HasFailure()) return;
+        }
+  EXPECT_GT(checked, 6000);
+}
+
 TEST_F(SampleSceneTest, HeightsColoursLayersAndWaterAreThoseDescribed) {
   float h = 0;
   // The slope of block (1, 0): bytes 12 to 60 over vertices 0 to 128; vertex

@@ -1319,6 +1319,9 @@ uint32_t LoopbackGameWorld::AddCorpse(uint32_t player, uint32_t objectId, int32_
   if (!npc) return 0;
   npc->OnEnterWorld();
   npc->EnterScene(m_scene, user->m_position.x + 40.0f, user->m_position.y, 0);
+  // Dead as a wolf killed in a fight is: its life spent.
+  npc->GetData().m_hp = 0;
+  npc->GetData().UpdateMaxHp();
   npc->Die(nullptr, 0);
   SLootBody* loot = npc->GetLoot();
   if (!loot) {
