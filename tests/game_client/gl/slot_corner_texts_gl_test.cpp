@@ -1,5 +1,6 @@
-// The corner texts of the action bar's slots and of the character page's
-// illusion slot, as the sample layout draws them on the gl device: a count
+// The corner texts of the action bar's slots, of the pet's order buttons and
+// of the character page's illusion slot, as the sample layout draws them on
+// the gl device: a count
 // stands in its slot's bottom-right corner and the bound key's name in the
 // top-left one, each drawn as its strokes alone, with no box filled behind
 // it (a box shows as a white strip beside the icon).
@@ -21,6 +22,7 @@
 #include "ui/ui_character_attrib.h"
 #include "ui/ui_key_setting.h"
 #include "ui/ui_layer_world.h"
+#include "ui/ui_pet.h"
 #include "ui/ui_shortcut.h"
 
 namespace slot_corner_texts_gl_test {
@@ -105,6 +107,14 @@ class SlotCornerTextsGlTest : public dx8test::Dx8Test {
     EXPECT_LT(c.count * 10, area * 9) << what << ": " << c.count << " of the " << area
                                       << " pixels around the text changed";
   }
+  void ExpectTopLeft(const Change& c, const ui::SUiRect& r, const char* what) {
+    ASSERT_GT(c.count, 0) << what << " is drawn";
+    const int middleX = (r.left + r.right) / 2, middleY = (r.top + r.bottom) / 2;
+    EXPECT_LT(c.right, middleX) << what << "'s right edge " << c.right << " in the slot " << r.left << "-" << r.right;
+    EXPECT_LT(c.bottom, middleY) << what << "'s foot " << c.bottom << " in the slot " << r.top << "-" << r.bottom;
+    EXPECT_LE(c.left, r.left + 6) << what << " starts at the slot's left edge";
+    ExpectStrokesOnly(c, what);
+  }
   void ExpectBottomRight(const Change& c, const ui::SUiRect& r, const char* what) {
     ASSERT_GT(c.count, 0) << what << " is drawn";
     const int middleX = (r.left + r.right) / 2, middleY = (r.top + r.bottom) / 2;
@@ -145,13 +155,26 @@ TEST_F(SlotCornerTextsGlTest, AnActionBarItemsCountAndKeyStandInTheirCornersWith
   SCOPED_TRACE("the slot " + std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) +
                "," + std::to_string(r.bottom));
   ExpectBottomRight(Compare(both, keyOnly, r), r, "the count");
-  const Change k = Compare(keyOnly, bare, r);
-  ASSERT_GT(k.count, 0) << "the key " << key << " is drawn";
-  const int middleX = (r.left + r.right) / 2, middleY = (r.top + r.bottom) / 2;
-  EXPECT_LT(k.right, middleX) << "the key's right edge " << k.right;
-  EXPECT_LT(k.bottom, middleY) << "the key's foot " << k.bottom;
-  EXPECT_LE(k.left, r.left + 6) << "the key starts at the slot's left edge";
-  ExpectStrokesOnly(k, "the key");
+  ExpectTopLeft(Compare(keyOnly, bare, r), r, "the key");
+}
+
+TEST_F(SlotCornerTextsGlTest, ThePetBarsKeyNamesStandInTheirTopLeftCornersWithNothingBesideThem) {
+  clienttest::Put("misc/default_key_setting.dat", "$a 1 PetShortcut(1)\r\n$b 2 PetShortcut(2)\r\n");
+  g_uiKeySetting.OnSetUser(m_client.User());
+  CUiPet& pets = GetUiLayerWorld()->GetPetPanel();
+  pets.Show();
+  for (ui::EvUiWidget* button : {static_cast<ui::EvUiWidget*>(pets.GetAttackButton()),
+                                 static_cast<ui::EvUiWidget*>(pets.GetReturnButton())}) {
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->getVisible());
+    const std::string key = UltraTextPeek::Text2(button);
+    ASSERT_FALSE(key.empty()) << "no key is named for the button";
+    SCOPED_TRACE(key);
+    const std::vector<DWORD> named = Draw();
+    button->SetUltraText2Ex("", 0, 0, 0xFFFFFFFF, 0);
+    const std::vector<DWORD> bare = Draw();
+    ExpectTopLeft(Compare(named, bare, button->GetRect()), button->GetRect(), "the key");
+  }
 }
 
 TEST_F(SlotCornerTextsGlTest, TheIllusionSlotsCountStandsInItsBottomRightCornerWithNothingBesideIt) {
