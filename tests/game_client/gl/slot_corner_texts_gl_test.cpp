@@ -1,9 +1,8 @@
 // The corner texts of the action bar's slots, of the pet's order buttons and
 // of the character page's illusion slot, as the sample layout draws them on
-// the gl device: a count
-// stands in its slot's bottom-right corner and the bound key's name in the
-// top-left one, each drawn as its strokes alone, with no box filled behind
-// it (a box shows as a white strip beside the icon).
+// the gl device: a count stands in its slot's bottom-right corner and the
+// bound key's name in the top-left one, each drawn as its strokes alone,
+// with no box filled behind it (a box shows as a white strip beside the icon).
 #include <algorithm>
 #include <string>
 #include <vector>
