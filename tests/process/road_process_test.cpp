@@ -1898,7 +1898,7 @@ TEST_F(RoadProcessTest, EachHintShowsTheThingUnderThePointerBesideItAndGoesWhenT
     const char* table;
   } rests[] = {
       {"the bag's first item", 742, 371, "local/chs/language/items_desc.csv"},
-      {"the first skill", 86, 198, "local/chs/language/skills_desc.csv"},
+      {"the first skill", 86, 246, "local/chs/language/skills_desc.csv"},
       {"the first talent", 438, 193, "local/chs/language/skills_desc.csv"},
       {"the player's buff", 261, 16, "local/chs/language/buffs_desc.csv"},
   };

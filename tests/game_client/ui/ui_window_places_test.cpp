@@ -138,6 +138,14 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       {"layWorld.frmMail", "layWorld.frmPet"},
       {"layWorld.frmMail", "layWorld.frmMainChar"},
       {"layWorld.frmMail", "layWorld.frmMailTexts"},
+      // The character page, the skill book and the stall open below the
+      // player's and the pet's frames.
+      {"layWorld.frmAll", "layWorld.frmPet"},
+      {"layWorld.frmAll", "layWorld.frmMainChar"},
+      {"layWorld.frmSkill", "layWorld.frmPet"},
+      {"layWorld.frmSkill", "layWorld.frmMainChar"},
+      {"layWorld.frmStall", "layWorld.frmPet"},
+      {"layWorld.frmStall", "layWorld.frmMainChar"},
       // The minimap's calendar, ranking and achievement buttons: the three
       // windows open together, each clear of the others and of the minimap
       // with the buttons that close them again.
@@ -181,6 +189,39 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       {"layWorld.btnCalendarTip", "layWorld.frmMiniMap"},
       {"layWorld.btnCalendarTip", "layWorld.frmMap"},
       {"layWorld.btnCalendarTip", "layWorld.frmAntiRobotLock"},
+      // The next three roll windows leave in sight what stands at entry: the
+      // value statistics, the tracked tasks, the zone line and the zone's
+      // name, the frames at the top and the quiz and death dialogs. (The
+      // area's name is a short line centred in its wide label: the third
+      // and fourth stand beside it, see below.)
+      {"layWorld.frmRollItem2", "layWorld.frmValueStatistics"},
+      {"layWorld.frmRollItem3", "layWorld.frmValueStatistics"},
+      {"layWorld.frmRollItem4", "layWorld.frmValueStatistics"},
+      {"layWorld.frmRollItem2", "layWorld.lbTrackTask"},
+      {"layWorld.frmRollItem3", "layWorld.lbTrackTask"},
+      {"layWorld.frmRollItem4", "layWorld.lbTrackTask"},
+      {"layWorld.frmRollItem2", "area"},
+      {"layWorld.frmRollItem2", "labEnterNewScene"},
+      {"layWorld.frmRollItem3", "labEnterNewScene"},
+      {"layWorld.frmRollItem4", "labEnterNewScene"},
+      {"layWorld.frmRollItem2", "layWorld.frmMap.lbUserPos"},
+      {"layWorld.frmRollItem3", "layWorld.frmMap.lbUserPos"},
+      {"layWorld.frmRollItem3", "layWorld.frmMap"},
+      {"layWorld.frmRollItem3", "layWorld.frmMiniMap"},
+      {"layWorld.frmRollItem2", "layWorld.frmTarget"},
+      {"layWorld.frmRollItem3", "layWorld.frmTarget"},
+      {"layWorld.frmRollItem4", "layWorld.frmTarget"},
+      {"layWorld.frmRollItem3", "layWorld.frmTstarget"},
+      {"layWorld.frmRollItem4", "layWorld.frmPet"},
+      {"layWorld.frmRollItem3", "layWorld.btnCalendarTip"},
+      {"layWorld.frmRollItem3", "layWorld.frmRemindBar"},
+      {"layWorld.frmRollItem2", "layWorld.frmAntiRobotLock"},
+      {"layWorld.frmRollItem3", "layWorld.frmAntiRobotLock"},
+      {"layWorld.frmRollItem3", "layWorld.frmAntiRobot"},
+      {"layWorld.frmRollItem4", "layWorld.frmAntiRobot"},
+      {"layWorld.frmRollItem2", "layWorld.frmMessage"},
+      {"layWorld.frmRollItem3", "layWorld.frmMessage"},
+      {"layWorld.frmRollItem4", "layWorld.frmMessage"},
       // The roll windows' column at the right, under the minimap's position
       // line and above the bar of system buttons.
       {"layWorld.frmRollItem1", "layWorld.frmMap.lbUserPos"},
@@ -231,6 +272,28 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       const std::string a = "layWorld.frmRollItem" + std::to_string(i), b = "layWorld.frmRollItem" + std::to_string(j);
       EXPECT_FALSE(Overlap(Rect(a), Rect(b))) << a << " and " << b;
     }
+}
+
+// The area's name, shown when the player walks into an area, is a line
+// centred in its wide label: even a long name of eight characters leaves the
+// third and fourth roll windows beside it in sight.
+TEST_F(UiWindowPlacesTest, TheAreasNameStandsClearOfTheRollWindowsBesideIt) {
+  // Eight characters (GBK): the sample's longest area names are four.
+  const char name[] = "\xCE\xA7\xC7\xBD\xD4\xBA\xC2\xE4\xCE\xA7\xC7\xBD\xD4\xBA\xC2\xE4";
+  UiWorldAreaNotice(name);
+  ui::EvUiWidget* label = GetUiWorldAreaNoticeLabel();
+  ASSERT_NE(label, nullptr);
+  ui::IUiFontManager* fonts = ui::EvUiGetDesktop().GetFontManager();
+  ASSERT_NE(fonts, nullptr);
+  const int32_t width = fonts->GetTextWidth(name, -1, 0, label->GetFontName().c_str());
+  ASSERT_GE(width, 8 * 12);
+  const ui::SUiRect r = label->GetRect();
+  const int32_t middle = (r.left + r.right) / 2;
+  const ui::SUiRect text(middle - width / 2 - 2, r.top, middle + width / 2 + 2, r.bottom);
+  for (const char* roll : {"layWorld.frmRollItem3", "layWorld.frmRollItem4"}) {
+    const ui::SUiRect w = Rect(roll);
+    EXPECT_FALSE(Overlap(w, text)) << roll << " " << Text(w) << " and the name " << Text(text);
+  }
 }
 
 // A roll window's parts each have their own room: the title bar and its close
