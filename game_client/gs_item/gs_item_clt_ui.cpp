@@ -60,13 +60,6 @@ const char* const kOtherPaths[] = {
     "layWorld.frSystemButton.SoulFlashContainer.Stone3", "layWorld.frmPointShop.Mvpreview",
     "layWorld.frmPointShop.Mvrotateleft", "layWorld.frmPointShop.MvrotateRight"};
 
-// A slot's stack count is its first overlay text as that text stands by
-// itself: in the slot's bottom-right corner over the icon, with no box
-// behind it (a box would show as a bar beside the icon).
-void SetCountText(ui::EvUiWidget* button, const std::string& text) {
-  button->SetUltraText1Ex(text, 0x00020002, 0, 0xFFFFFFFF, 0);
-}
-
 CItemContainer* InventoryBags() {
   CGameUser* user = GetUser();
   return user ? user->GetBag() : nullptr;
@@ -402,10 +395,10 @@ void CUiItem::RefreshSlot(int bag, int row, int column) {
   if (item) {
     UiSetForegroundImageWithMargins(button, item->GetIconName().c_str());
     CItemClass* itemClass = item->GetItemClass();
-    SetCountText(button, itemClass && itemClass->m_bCountable ? std::to_string(item->m_Count) : std::string());
+    button->SetUltraText1(itemClass && itemClass->m_bCountable ? std::to_string(item->m_Count) : std::string());
   } else {
     button->SetForegroundImageObject(nullptr);
-    SetCountText(button, "");
+    button->SetUltraText1("");
   }
   SetFlag(button, ui::UIFLAG_HINT, item != nullptr);
   const bool locked = GridLocked(bag, row, column);
@@ -425,11 +418,11 @@ void CUiItem::RefreshEquipSlot(int part) {
     UiSetForegroundImageWithMargins(button, item->GetIconName().c_str());
     CItemClass* itemClass = item->GetItemClass();
     if (itemClass && itemClass->m_bCountable)
-      SetCountText(button, std::to_string(item->m_Count));
+      button->SetUltraText1(std::to_string(item->m_Count));
     SetFlag(button, dragOut, !EquipLocked(part));
   } else {
     button->SetForegroundImageObject(nullptr);
-    SetCountText(button, "");
+    button->SetUltraText1("");
     SetFlag(button, dragOut, false);
   }
 }

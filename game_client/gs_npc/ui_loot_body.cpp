@@ -37,11 +37,11 @@ EV_OBJECT_IMPLEMENT(CUiRollItem, IUiGameWidget, 0, nullptr)
 
 namespace {
 
-const uint32_t kOverlayAlign = 0x00010000;
 const size_t kMemberNameMax = 127;  // the request's text field holds 128 bytes
 
+// An entry's stack count stands in its button's bottom-right corner.
 void SetOverlay(ui::EvUiWidget* w, const std::string& text) {
-  if (w) w->SetUltraText1Ex(text, kOverlayAlign, 0, 0xFFFFFFFF, 0xFFFFFFFF);
+  if (w) w->SetUltraText1(text);
 }
 
 void SetNameText(ui::EvUiWidget* w, const std::string& text) {

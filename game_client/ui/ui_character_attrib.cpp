@@ -144,12 +144,6 @@ void SetAttribText(ui::EvUiWidget* w, const std::string& text) {
 
 std::string Decimal(int64_t value) { return std::to_string(value); }
 
-// The illusion slot's count in its bottom-right corner, with no box behind
-// it (a box shows as a bar beside the icon).
-void SetCountText(ui::EvUiWidget* slot, const std::string& text) {
-  slot->SetUltraText1Ex(text, 0x00020002, 0, 0xFFFFFFFF, 0);
-}
-
 // A bar and its "value / maximum" text; a maximum of 0 shows as 1, so the
 // bar never divides by zero.
 void FillBar(ui::EvUiWidget* w, int64_t value, int64_t maximum) {
@@ -628,14 +622,14 @@ void CUiCharacterAttrib::RefreshIllusionPage() {
       if (const CItemClass* itemClass = items ? items->FindItemClass(user->m_illItem) : nullptr)
         slot->SetForegroundImage(itemClass->m_Icon.c_str());
       slot->ModifyFlag(kDragOutFlags, 0);
-      SetCountText(slot, count < 1 ? std::string() : Decimal(count));
+      slot->SetUltraText1(count < 1 ? std::string() : Decimal(count));
     }
   } else {
     SetAttribText(w[W_TIP], LanFind(countOf(g_creSettings.illusionItemResId) < 1 ? "msg_illusion_14" : "msg_illusion_12"));
     if (slot) {
       slot->SetForegroundImage(nullptr);
       slot->ModifyFlag(0, kDragOutFlags);
-      SetCountText(slot, std::string());
+      slot->SetUltraText1(std::string());
     }
   }
 }

@@ -53,10 +53,6 @@ CUiPet::Clock g_clock = &SystemClock;
 // The action bar's background, bound by the command bar's Init for both bars.
 ui::EvUiWidget* g_pActionBarBk = nullptr;
 
-// A button's bound key in its top-left corner, with no box behind it (a box
-// shows as a bar beside the icon).
-void SetKeyText(ui::EvUiWidget* button, const std::string& text) { button->SetUltraText2Ex(text, 0, 0, 0xFFFFFFFF, 0); }
-
 void LogError(const char* what, int line, const char* where) {
   if (ev_base::EvLog* log = GameUiLog()) log->Error("LOG_PROCESS_ERROR(%s) at line %d in %s", what, line, where);
 }
@@ -353,7 +349,7 @@ void CUiPet::SetSkillSlot(int idx, CSkillInstance* skill) {
     slot.cover = 0.0f;
     if (button) {
       button->Hide();
-      SetKeyText(button, "");
+      button->SetUltraText2("");
       button->SetBackgroundImageObject(nullptr);
       button->ModifyFlag(0, kHintFlag);
       button->SetCooldown(0);
@@ -383,12 +379,12 @@ void CUiPet::SetSlotKeyText(int idx) {
   if (!slot.button) return;
   const std::string text =
       slot.skillId ? g_uiKeySetting.GetEventKeyText("PetShortcut(" + std::to_string(idx + 3) + ")") : std::string();
-  SetKeyText(slot.button, text);
+  slot.button->SetUltraText2(text);
 }
 
 void CUiPet::UpdateKeyText() {
-  if (m_pAttack) SetKeyText(m_pAttack, g_uiKeySetting.GetEventKeyText("PetShortcut(1)"));
-  if (m_pReturn) SetKeyText(m_pReturn, g_uiKeySetting.GetEventKeyText("PetShortcut(2)"));
+  if (m_pAttack) m_pAttack->SetUltraText2(g_uiKeySetting.GetEventKeyText("PetShortcut(1)"));
+  if (m_pReturn) m_pReturn->SetUltraText2(g_uiKeySetting.GetEventKeyText("PetShortcut(2)"));
   for (int i = 0; i < MAX_PET_SKILL_NUM; ++i) SetSlotKeyText(i);
 }
 

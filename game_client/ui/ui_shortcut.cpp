@@ -73,15 +73,6 @@ const char* ActionIcon(uint32_t action) {
   }
 }
 
-// A slot's corner texts as they stand by themselves: the item's count in
-// the bottom-right corner, the bound key's name in the top-left one, with
-// no box behind either (a box shows as a bar beside the icon).
-void SetCountText(ui::EvUiWidget* button, const std::string& text) {
-  button->SetUltraText1Ex(text, 0x00020002, 0, 0xFFFFFFFF, 0);
-}
-
-void SetKeyText(ui::EvUiWidget* button, const std::string& text) { button->SetUltraText2Ex(text, 0, 0, 0xFFFFFFFF, 0); }
-
 CItemContainer* UserBag(CGameUser* user) { return user ? user->GetBag() : nullptr; }
 
 template <typename T>
@@ -360,8 +351,8 @@ void CUiShortcut::_ClearShortcut(SUiShortcut* slot) {
     widget->SetCooldown(0);
     widget->SetHintText("");
     widget->ModifyFlag(0, ui::UIFLAG_HINT | ui::UIFLAG_DRAGOUT_MOVE);
-    SetCountText(widget, "");
-    SetKeyText(widget, "");
+    widget->SetUltraText1("");
+    widget->SetUltraText2("");
     if (ui::EvUiButton* button = AsButton(widget)) {
       button->SetNormalImage(nullptr);
       button->SetDisabledImage(nullptr);
@@ -388,7 +379,7 @@ void CUiShortcut::_UpdateKeyText(SUiShortcut* slot) {
                     : "Shortcut(" + std::to_string(slot->line + 1) + "," + std::to_string(slot->column + 1) + ")";
   SKeySettingItem* key = g_uiKeySetting.GetEventKey(event);
   const std::string text = key && slot->data.kind ? key->strKey : std::string();
-  SetKeyText(slot->pBtnShortcut, text);
+  slot->pBtnShortcut->SetUltraText2(text);
 }
 
 void CUiShortcut::UpdateAllKeyText() {
@@ -643,7 +634,7 @@ void CUiShortcut::_TickItemShortcut(SUiShortcut* slot, uint32_t now) {
   slot->pBtnShortcut->SetCooldown(cover);
   const CItemClass* itemClass = items ? items->FindItemClass(itemId) : nullptr;
   const bool countable = itemClass && itemClass->m_bCountable;
-  SetCountText(slot->pBtnShortcut, countable && bags ? std::to_string(bags->GetItemCount(itemId)) : std::string());
+  slot->pBtnShortcut->SetUltraText1(countable && bags ? std::to_string(bags->GetItemCount(itemId)) : std::string());
 }
 
 void CUiShortcut::_TickMiscShortcut(SUiShortcut* slot, uint32_t) {

@@ -412,6 +412,10 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
   }
   void SetUltraText1Ex(const std::string& text, uint32_t align, int32_t size, uint32_t colour, uint32_t box);
   void SetUltraText2Ex(const std::string& text, uint32_t align, int32_t size, uint32_t colour, uint32_t box);
+  // The usual corner texts: a count at the bottom right, a key at the top
+  // left, white with no box behind them.
+  void SetUltraText1(const std::string& text) { SetUltraText1Ex(text, 0x00020002, 0, 0xFFFFFFFF, 0); }
+  void SetUltraText2(const std::string& text) { SetUltraText2Ex(text, 0, 0, 0xFFFFFFFF, 0); }
   void SetCooldown(double progress) {
     m_dCooldown = progress;
     NoteChange();

@@ -121,13 +121,13 @@ int SetForegroundImage(lua_State* L, void* self) {
 int SetUltraText1(lua_State* L, void* self) {
   std::string text;
   TakeText(L, &text);
-  W(self)->SetUltraText1Ex(text, 0x00020002, 0, 0xFFFFFFFF, 0);
+  W(self)->SetUltraText1(text);
   return 0;
 }
 int SetUltraText2(lua_State* L, void* self) {
   std::string text;
   TakeText(L, &text);
-  W(self)->SetUltraText2Ex(text, 0, 0, 0xFFFFFFFF, 0);
+  W(self)->SetUltraText2(text);
   return 0;
 }
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "dx8_test_support.h"
+#include "gs_npc/ui_loot_body.h"
+#include "shared/gs_npc/loot_body.h"
 #include "game_client/client_test_support.h"
 #include "game_client/gl/world_gl_support.h"
 #include "game_client/gs_item/item_client_fixture.h"
@@ -49,6 +51,7 @@ class GlSlotClient : public worldgl::GlItemClientBase {
   CItemInstance* GiveItem(uint16_t id, int bag, int row, int column, int count) {
     return Give(id, bag, row, column, count);
   }
+  CItemInstance* MakeItem(uint16_t id, int count) { return NewItem(id, count); }
 };
 
 // Where two pictures differ inside a rectangle: the bounds and the number
@@ -191,6 +194,29 @@ TEST_F(SlotCornerTextsGlTest, TheIllusionSlotsCountStandsInItsBottomRightCornerW
   const std::vector<DWORD> bare = Draw();
   const ui::SUiRect r = slot->GetRect();
   ExpectBottomRight(Compare(counted, bare, r), r, "the count");
+}
+
+TEST_F(SlotCornerTextsGlTest, ALootEntrysStackCountStandsInItsBottomRightCornerWithNothingBesideIt) {
+  SLootBody body;
+  SDropItem* potions = new SDropItem();
+  potions->m_kind = DROP_KIND_ITEM;
+  potions->m_pItem = m_client.MakeItem(itemclt::POTION, 5);
+  ASSERT_NE(potions->m_pItem, nullptr);
+  ASSERT_TRUE(body.AddItem(potions));
+  CUiLootBody loot;
+  ASSERT_TRUE(loot.Init());
+  loot.SetEntries(&body);
+  loot.Show();
+  ui::EvUiWidget* button = loot.GetItemButton(0);
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->getVisible());
+  ASSERT_EQ(button->GetUltraText1(), "5");
+  const std::vector<DWORD> counted = Draw();
+  button->SetUltraText1Ex("", 0x00020002, 0, 0xFFFFFFFF, 0);
+  const std::vector<DWORD> bare = Draw();
+  const ui::SUiRect r = button->GetRect();
+  ExpectBottomRight(Compare(counted, bare, r), r, "the count");
+  loot.Hide();
 }
 
 }  // namespace
