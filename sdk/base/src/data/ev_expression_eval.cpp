@@ -768,7 +768,8 @@ inline __attribute__((always_inline)) bool EvExprAnalyserInst::RunCall1Const(
   SetBool(result, false);
   const bool ok = step.m_pCall->OnCall(inst, 1, pointers, result);
   // The slot is above the stack from here on: only a text the call put
-  // there needs letting go.
+  // there needs letting go. Success is asked about first, so that nothing
+  // needs keeping over the release.
   if (__builtin_expect(ok, 1)) {
     if (HasText(arg->m_iTag)) ReleaseText(arg->m_pText);
     return true;
@@ -1137,7 +1138,9 @@ bitnot_other:
   call1_int_right_##K:                                                                                \
     if (!RunCall1Const(inst, *step, top)) goto fail;                                                  \
     ++top;                                                                                            \
-  call1_int_right_called_##K: __attribute__((unused)); {                                                                   \
+  call1_int_right_called_##K: /* the fused sums go on here */                                         \
+    __attribute__((unused));                                                                          \
+  {                                                                                                   \
     EvExprValue* a = top - 1;                                                                         \
     ++step; /* the right side's own step */                                                           \
     if (a->m_iTag == ET_INTEGER && IntRight<K>(a->m_i, *step, a)) EV_NEXT_OF(K);                      \
@@ -1147,7 +1150,9 @@ bitnot_other:
   call0_int_right_##K:                                                                                \
     if (!RunCall0(inst, *step, top)) goto fail;                                                       \
     ++top;                                                                                            \
-  call0_int_right_called_##K: __attribute__((unused)); {                                                                   \
+  call0_int_right_called_##K: /* the fused sums go on here */                                         \
+    __attribute__((unused));                                                                          \
+  {                                                                                                   \
     EvExprValue* a = top - 1;                                                                         \
     if (a->m_iTag == ET_INTEGER && IntByConstant<K>(a->m_i, step->m_value.m_i, a)) EV_NEXT_OF(K);     \
     if (!RunBinary(K, a, step->m_value)) goto fail;                                                   \
