@@ -171,6 +171,7 @@ EvExprCode::EvExprCode(const EvExprNode* root, const std::vector<EvExprManager::
   FuseIntegerRuns();
   FuseCallAndRight();
   FuseCallAndRun();
+  FuseCallAndSum();
   // Each step carries its entry, so going to the next one is one jump.
   for (EvExprStep& s : m_steps) {
     s.m_pEntry = entries[s.m_code];
@@ -510,6 +511,42 @@ void EvExprCode::FuseCallAndRight() {
   }
 }
 
+void EvExprCode::FuseCallAndSum() {
+  for (size_t i = 0; i + 1 < m_steps.size(); ++i) {
+    const int code = m_steps[i].m_code;
+    // The + or - follows the call's step, or the right side's own step
+    // after a call with one constant argument.
+    int kind;
+    size_t sum;
+    int add, sub;
+    if (code >= STEP_CALL0_INT_RIGHT + EO_BITAND && code <= STEP_CALL0_INT_RIGHT + EO_SUB) {
+      kind = code - STEP_CALL0_INT_RIGHT;
+      sum = i + 1;
+      add = STEP_CALL0_RIGHT_ADD;
+      sub = STEP_CALL0_RIGHT_SUB;
+    } else if (code >= STEP_CALL1_INT_RIGHT + EO_BITAND && code <= STEP_CALL1_INT_RIGHT + EO_SUB) {
+      kind = code - STEP_CALL1_INT_RIGHT;
+      sum = i + 2;
+      add = STEP_CALL1_RIGHT_ADD;
+      sub = STEP_CALL1_RIGHT_SUB;
+    } else {
+      continue;
+    }
+    if (sum >= m_steps.size()) continue;
+    // The step's own short way knows the divisors that need care; the fused
+    // one is made for the others (a call without arguments has none).
+    const EvExprStep& right = m_steps[sum - 1];
+    if (sum == i + 2 && ((kind == EO_DIV && right.m_reciprocal == 0) ||
+                         (kind == EO_MOD && IsSpecialDivisor(kind, right.m_value.m_i))))
+      continue;
+    const int next = m_steps[sum].m_code;
+    if (next == EO_ADD)
+      m_steps[i].m_code = static_cast<uint8_t>(add + kind);
+    else if (next == EO_SUB)
+      m_steps[i].m_code = static_cast<uint8_t>(sub + kind);
+  }
+}
+
 EvExprInst::~EvExprInst() { delete m_pCode; }
 
 namespace {
@@ -588,6 +625,33 @@ inline bool IntRight(int32_t x, const EvExprStep& step, EvExprValue* out) {
     return true;
   }
   return IntBinary<K>(x, step.m_value.m_i, out);
+}
+
+// Integer operator K (BITAND to SUB) on x and a constant y, where a
+// division's or remainder's divisor is neither 0 nor -1.
+template <int K>
+inline int32_t IntOfConstant(int32_t x, int32_t y) {
+  const uint32_t ux = static_cast<uint32_t>(x);
+  const uint32_t uy = static_cast<uint32_t>(y);
+  static_assert(IntResult(K), "an operator of an integer result");
+  switch (K) {
+    case EO_BITAND: return x & y;
+    case EO_BITOR: return x | y;
+    case EO_XOR: return x ^ y;
+    case EO_MUL: return Wrap(ux * uy);
+    case EO_DIV: return x / y;
+    case EO_MOD: return x % y;
+    case EO_ADD: return Wrap(ux + uy);
+    default: return Wrap(ux - uy);
+  }
+}
+
+// IntOfConstant with the constant of an integer step on the right, whose
+// division has its reciprocal (see EvExprCode::FuseCallAndSum).
+template <int K>
+inline int32_t IntOfRight(int32_t x, const EvExprStep& step) {
+  if (K == EO_DIV) return DivideByConstant(x, step.m_value.m_i, step.m_reciprocal);
+  return IntOfConstant<K>(x, step.m_value.m_i);
 }
 
 // The operations of a fused run, on one integer; affine maps and divisions
@@ -704,9 +768,13 @@ inline __attribute__((always_inline)) bool EvExprAnalyserInst::RunCall1Const(
   SetBool(result, false);
   const bool ok = step.m_pCall->OnCall(inst, 1, pointers, result);
   // The slot is above the stack from here on: only a text the call put
-  // there needs letting go.
+  // there needs letting go. Success is asked about first, so that nothing
+  // needs keeping over the release.
+  if (__builtin_expect(ok, 1)) {
+    if (HasText(arg->m_iTag)) ReleaseText(arg->m_pText);
+    return true;
+  }
   if (HasText(arg->m_iTag)) ReleaseText(arg->m_pText);
-  if (ok) return true;
   CallFailed(step, result);
   return false;
 }
@@ -724,6 +792,9 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
   // Each code's entry, then (from STEP_LIMIT on) where its work starts when
   // the value on top is known to be an integer: the step before made it so
   // on its short way, and the check it opens with is passed over.
+#define EV_S(J, K) &&J##_##K
+#define EV_SUMS_OF(J) EV_S(J, 5), EV_S(J, 6), EV_S(J, 7), EV_S(J, 8), EV_S(J, 9), EV_S(J, 10), EV_S(J, 11), EV_S(J, 12)
+#define EV_SUMS EV_SUMS_OF(call0_add), EV_SUMS_OF(call0_sub), EV_SUMS_OF(call1_add), EV_SUMS_OF(call1_sub)
 #define EV_BK(K) &&binary_known_##K
 #define EV_IK(K) &&int_right_known_##K
   static const void* const kTable[2 * EvExprCode::STEP_LIMIT] = {
@@ -749,7 +820,7 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
       EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
       EV_X, EV_X, EV_X, EV_X, EV_X, EV_K(5), EV_K(6), EV_K(7),
       EV_K(8), EV_K(9), EV_K(10), EV_K(11), EV_K(12), EV_K(13), EV_K(14), EV_K(15),
-      EV_K(16), EV_K(17), EV_K(18), EV_K(19), EV_K(20),
+      EV_K(16), EV_K(17), EV_K(18), EV_K(19), EV_K(20), EV_SUMS,
       // Known integer on top:
       &&end, EV_X, &&not_known, &&neg_known, &&bitnot_known, EV_BK(5), EV_BK(6), EV_BK(7),
       EV_BK(8), EV_BK(9), EV_BK(10), EV_BK(11), EV_BK(12), EV_BK(13), EV_BK(14), EV_BK(15),
@@ -773,9 +844,12 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
       EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
       EV_X, EV_X, EV_X, EV_X, EV_X, EV_K(5), EV_K(6), EV_K(7),
       EV_K(8), EV_K(9), EV_K(10), EV_K(11), EV_K(12), EV_K(13), EV_K(14), EV_K(15),
-      EV_K(16), EV_K(17), EV_K(18), EV_K(19), EV_K(20)};
+      EV_K(16), EV_K(17), EV_K(18), EV_K(19), EV_K(20), EV_SUMS};
 #undef EV_BK
 #undef EV_IK
+#undef EV_S
+#undef EV_SUMS_OF
+#undef EV_SUMS
 #undef EV_X
 #undef EV_B
 #undef EV_R
@@ -793,7 +867,9 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
                     EvExprCode::STEP_CALL2_CONST == 132 && EvExprCode::STEP_CALL0_RUN == 136 &&
                     EvExprCode::STEP_CALL1_RUN == 140 && EvExprCode::STEP_CALL2_RUN == 144 &&
                     EvExprCode::STEP_CALL2C_RUN == 148 &&
-                    EvExprCode::STEP_CALL1_INT_RIGHT == 160 && EvExprCode::STEP_LIMIT == 181,
+                    EvExprCode::STEP_CALL1_INT_RIGHT == 160 && EvExprCode::STEP_CALL0_RIGHT_ADD == 176 &&
+                    EvExprCode::STEP_CALL0_RIGHT_SUB == 184 && EvExprCode::STEP_CALL1_RIGHT_ADD == 192 &&
+                    EvExprCode::STEP_CALL1_RIGHT_SUB == 200 && EvExprCode::STEP_LIMIT == 213,
                 "the table lists the codes in this order");
 #define EV_NEXT goto*(++step)->m_pEntry
 // After a step that left an integer on top on its short way.
@@ -1059,17 +1135,25 @@ bitnot_other:
   int_right_other_##K:                                                                                \
     if (!RunBinary(K, top - 1, step->m_value)) goto fail;                                             \
     EV_NEXT;                                                                                          \
-  call1_int_right_##K : {                                                                             \
+  call1_int_right_##K:                                                                                \
     if (!RunCall1Const(inst, *step, top)) goto fail;                                                  \
-    EvExprValue* a = top++;                                                                           \
+    ++top;                                                                                            \
+  call1_int_right_called_##K: /* the fused sums go on here */                                         \
+    __attribute__((unused));                                                                          \
+  {                                                                                                   \
+    EvExprValue* a = top - 1;                                                                         \
     ++step; /* the right side's own step */                                                           \
     if (a->m_iTag == ET_INTEGER && IntRight<K>(a->m_i, *step, a)) EV_NEXT_OF(K);                      \
     if (!RunBinary(K, a, step->m_value)) goto fail;                                                   \
     EV_NEXT;                                                                                          \
   }                                                                                                   \
-  call0_int_right_##K : {                                                                             \
+  call0_int_right_##K:                                                                                \
     if (!RunCall0(inst, *step, top)) goto fail;                                                       \
-    EvExprValue* a = top++;                                                                           \
+    ++top;                                                                                            \
+  call0_int_right_called_##K: /* the fused sums go on here */                                         \
+    __attribute__((unused));                                                                          \
+  {                                                                                                   \
+    EvExprValue* a = top - 1;                                                                         \
     if (a->m_iTag == ET_INTEGER && IntByConstant<K>(a->m_i, step->m_value.m_i, a)) EV_NEXT_OF(K);     \
     if (!RunBinary(K, a, step->m_value)) goto fail;                                                   \
     EV_NEXT;                                                                                          \
@@ -1092,6 +1176,44 @@ bitnot_other:
   EV_EXPR_BINARY_STEPS(19)
   EV_EXPR_BINARY_STEPS(20)
 #undef EV_EXPR_BINARY_STEPS
+
+// A call with an integer right side and the + or - it is the right side of
+// (see STEP_CALL0_RIGHT_ADD): with integers on both sides, the sum is made
+// here and the step of the + or - passed over; anything else goes on as the
+// call's own step would after the call.
+#define EV_EXPR_SUM_STEP(NAME, K, CALL, RIGHT, AFTER, OP, SKIP)                                       \
+  NAME##_##K:                                                                                         \
+    CALL;                                                                                             \
+    if (top->m_iTag != ET_INTEGER || top[-1].m_iTag != ET_INTEGER) {                                  \
+      ++top;                                                                                          \
+      goto AFTER##_##K;                                                                               \
+    }                                                                                                 \
+    SetOnInt(top - 1, Wrap(static_cast<uint32_t>(top[-1].m_i) OP static_cast<uint32_t>(RIGHT)));     \
+    step += SKIP;                                                                                     \
+    goto* step->m_pIntEntry;
+#define EV_CALL0_STEP \
+  if (!RunCall0(inst, *step, top)) goto fail
+#define EV_CALL1_STEP \
+  if (!RunCall1Const(inst, *step, top)) goto fail
+#define EV_EXPR_SUM_STEPS(K)                                                                                \
+  EV_EXPR_SUM_STEP(call0_add, K, EV_CALL0_STEP, IntOfConstant<K>(top->m_i, step->m_value.m_i),             \
+                   call0_int_right_called, +, 2)                                                            \
+  EV_EXPR_SUM_STEP(call0_sub, K, EV_CALL0_STEP, IntOfConstant<K>(top->m_i, step->m_value.m_i),             \
+                   call0_int_right_called, -, 2)                                                            \
+  EV_EXPR_SUM_STEP(call1_add, K, EV_CALL1_STEP, IntOfRight<K>(top->m_i, step[1]), call1_int_right_called, +, 3) \
+  EV_EXPR_SUM_STEP(call1_sub, K, EV_CALL1_STEP, IntOfRight<K>(top->m_i, step[1]), call1_int_right_called, -, 3)
+  EV_EXPR_SUM_STEPS(5)
+  EV_EXPR_SUM_STEPS(6)
+  EV_EXPR_SUM_STEPS(7)
+  EV_EXPR_SUM_STEPS(8)
+  EV_EXPR_SUM_STEPS(9)
+  EV_EXPR_SUM_STEPS(10)
+  EV_EXPR_SUM_STEPS(11)
+  EV_EXPR_SUM_STEPS(12)
+#undef EV_EXPR_SUM_STEPS
+#undef EV_EXPR_SUM_STEP
+#undef EV_CALL0_STEP
+#undef EV_CALL1_STEP
 #undef EV_NEXT
 #undef EV_NEXT_INT
 #undef EV_NEXT_OF

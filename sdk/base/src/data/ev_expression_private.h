@@ -275,7 +275,17 @@ class EvExprCode {
     // an integer right side at once: the next step, a STEP_INT_RIGHT one,
     // is done by this one and passed over.
     STEP_CALL1_INT_RIGHT = 160,
-    STEP_LIMIT = STEP_CALL1_INT_RIGHT + EO_OR + 1,
+    // A call with an integer right side (STEP_CALL0_INT_RIGHT,
+    // STEP_CALL1_INT_RIGHT) of an operator that gives an integer, whose
+    // result is at once the right side of a + or - on the stack: with
+    // integers on both sides the step adds it to the value below itself and
+    // passes over that step too (the code plus the right side's operator,
+    // EO_BITAND to EO_SUB).
+    STEP_CALL0_RIGHT_ADD = 176,  // 181 to 188
+    STEP_CALL0_RIGHT_SUB = 184,
+    STEP_CALL1_RIGHT_ADD = 192,
+    STEP_CALL1_RIGHT_SUB = 200,
+    STEP_LIMIT = STEP_CALL1_RIGHT_SUB + EO_SUB + 1,
   };
 
   // Calls are never unregistered, so the ones known now are resolved now.
@@ -311,6 +321,9 @@ class EvExprCode {
   // Gives each call followed by a fused run it can go straight on with the
   // code of both.
   void FuseCallAndRun();
+  // Gives each call with an integer right side whose result is the right
+  // side of a + or - the code of both.
+  void FuseCallAndSum();
 
   // Most formulas are a few steps (a constant, a call and a comparison):
   // they are kept here, the longer ones in a block of their own.

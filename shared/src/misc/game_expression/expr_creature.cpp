@@ -100,7 +100,9 @@ GEXPR_QUERY_BOOL(IsBoss, Target,
 GEXPR_FUNC(GetArmor) {
   CGameCreature* c = Target();
   if (!c || count < 1) return false;
-  const int type = IsNumber(*args[0]) ? ArgInt(args, 0) : 0;
+  // An integer, the common argument, is read as it is.
+  const EvExprValue& arg = *args[0];
+  const int type = arg.m_iTag == ev_base::ev_expr::ET_INTEGER ? arg.m_i : IsNumber(arg) ? ArgInt(args, 0) : 0;
   if (type < 0 || type >= MAX_DMG_TYPE) return false;
   SetInt(result, CreValue_Calc(c->GetData().m_armor[type]));
   return true;

@@ -1298,6 +1298,85 @@ TEST_F(ExprTest, ACallGoesOnWithTheFusedRunAfterIt) {
   }
 }
 
+// A call with an integer constant on its right whose result is the right
+// side of a + or - adds to or takes from the value below it in its own step
+// when both are integers, and leaves anything else to the steps it stands
+// for: either way as the binary steps would (the same formula with the
+// constant behind Id is the reference).
+TEST_F(ExprTest, ACallWithAnIntegerRightSideGoesOnWithTheSumItIsPartOf) {
+  using Code = ex::EvExprCode;
+  m.EnableBitOperators(true);
+  const std::pair<const char*, int> kinds[] = {{"&", ex::EO_BITAND}, {"|", ex::EO_BITOR}, {"^", ex::EO_XOR},
+                                               {"*", ex::EO_MUL},    {"/", ex::EO_DIV},   {"%", ex::EO_MOD},
+                                               {"+", ex::EO_ADD},    {"-", ex::EO_SUB},   {">", ex::EO_GT}};
+  const std::pair<const char*, int32_t> constants[] = {
+      {"0", 0}, {"1", 1}, {"-1", -1}, {"2", 2}, {"7", 7}, {"-3", -3}, {"2147483647", INT32_MAX},
+      {"(0 - 2147483647 - 1)", INT32_MIN}, {"2.5", 0}};
+  // The call: without arguments, then with one constant argument.
+  const char* calls[] = {"GetLev", "None", "Fail", "Id(7)", "Id(-7)", "Id(2147483647)", "Id(-2147483647 - 1)",
+                         "Id(2.5)", "Id('c')", "Id(1 < 2)", "Fail(3)"};
+  const char* lefts[] = {"Id(5)", "Id(-2147483647 - 1)", "Id(2.5)", "Id('c')", "Id(\"ab\")", "Id(1 < 2)", "GetLev",
+                         "None"};
+  // What follows the sum: nothing, a comparison, a fused run.
+  const char* tails[] = {"", " > 10", " * 120 / 100 - 3 + 1"};
+  const int32_t levels[] = {INT32_MIN, -7, 0, 99, INT32_MAX};
+  for (const auto& kind : kinds) {
+    for (const auto& constant : constants) {
+      for (const char* call : calls) {
+        const bool noArgs = !strchr(call, '(');
+        const bool integer = strcmp(constant.first, "2.5") != 0;
+        const int k = kind.second;
+        // A call without arguments takes no divisor of 0 or -1 into its
+        // step; a division after a call with an argument needs one of
+        // magnitude 2 or more.
+        const bool special = (k == ex::EO_DIV || k == ex::EO_MOD) && (constant.second == 0 || constant.second == -1);
+        const bool small = k == ex::EO_DIV && constant.second == 1;
+        const bool fuses = integer && k != ex::EO_GT && !special && (noArgs || !small);
+        for (const char* sum : {"+", "-"}) {
+          for (const char* left : lefts) {
+            for (const char* tail : tails) {
+              const std::string right = std::string(call) + " " + kind.first + " ";
+              const std::string text =
+                  "(" + std::string(left) + " " + sum + " (" + right + constant.first + "))" + tail;
+              const std::string plain =
+                  "(" + std::string(left) + " " + sum + " (" + right + "Id(" + constant.first + ")))" + tail;
+              EvExprInst* fused = Compile(text);
+              EvExprInst* unfused = Compile(plain);
+              ASSERT_TRUE(fused && unfused) << text << ": " << m.GetLastError();
+              const int base = noArgs ? (*sum == '+' ? Code::STEP_CALL0_RIGHT_ADD : Code::STEP_CALL0_RIGHT_SUB)
+                                      : (*sum == '+' ? Code::STEP_CALL1_RIGHT_ADD : Code::STEP_CALL1_RIGHT_SUB);
+              bool any = false;
+              for (int code = Code::STEP_CALL0_RIGHT_ADD + ex::EO_BITAND; code < Code::STEP_LIMIT; ++code)
+                any = any || HasStep(fused, code);
+              EXPECT_EQ(any, fuses) << text;
+              if (fuses) {
+                EXPECT_TRUE(HasStep(fused, base + k)) << text;
+              }
+              for (int code = Code::STEP_CALL0_RIGHT_ADD + ex::EO_BITAND; code < Code::STEP_LIMIT; ++code)
+                EXPECT_FALSE(HasStep(unfused, code)) << plain;
+              for (int32_t level : levels) {
+                game.level = level;
+                const uintptr_t context = reinterpret_cast<uintptr_t>(&game);
+                const std::string want = Describe(unfused->Evaluate(context));
+                const std::string wantMessage = m.GetLastError();
+                // The result slot holds the last result's text, if any.
+                const int texts = EvExprPool::InUse(EvExprPool::TEXTS);
+                EXPECT_EQ(Describe(fused->Evaluate(context)), want) << text << " at " << level;
+                EXPECT_EQ(m.GetLastError(), wantMessage) << text << " at " << level;
+                EXPECT_EQ(EvExprPool::InUse(EvExprPool::TEXTS), texts) << text;
+              }
+              // Some 38,000 formulas: each pair goes when it is done.
+              compiled.resize(compiled.size() - 2);
+              m.FreeExpr(fused);
+              m.FreeExpr(unfused);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(ExprTest, EvaluationFollowsTheTreeItIsGiven) {
   EvExprInst* plus = Compile("GetLev + 1");
   EvExprInst* times = Compile("GetLev * 3");
