@@ -17,6 +17,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "shared/misc/inline_list.h"
 
 class CTableText {
@@ -174,6 +178,43 @@ class CTableTextStore {
       out.SetView(Add(cell, size), size);
     else
       out.clear();
+  }
+  // Set for a cell of a table being loaded, whose 16 bytes from the cell on
+  // may be read whatever its length (a table's text is padded): a text of
+  // up to 15 bytes is measured and copied with one load and one store of
+  // its 16 bytes, without a library call or a loop over its bytes. The
+  // store's room keeps 16 bytes free for the store; what follows the NUL
+  // there is written over by the next text.
+  __attribute__((always_inline)) void SetCell(CTableText& out, const char* cell) {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell));
+    const unsigned nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+    if (nul && m_left >= 16) {
+      const size_t size = static_cast<size_t>(__builtin_ctz(nul));
+      if (!size) return out.clear();
+      char* at = m_next;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
+      m_next += size + 1;
+      m_left -= size + 1;
+      return out.SetView(at, size);
+    }
+#endif
+    Set(out, cell);
+  }
+  // Add for size bytes of a table's cell (padded as for SetCell): up to 15
+  // go with one load and one store.
+  __attribute__((always_inline)) const char* AddFromCell(const char* text, size_t size) {
+#if defined(__SSE2__)
+    if (size < 16 && m_left >= 16) {
+      char* at = m_next;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(text)));
+      at[size] = '\0';
+      m_next += size + 1;
+      m_left -= size + 1;
+      return at;
+    }
+#endif
+    return Add(text, size);
   }
 
  private:

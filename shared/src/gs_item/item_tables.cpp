@@ -77,10 +77,10 @@ EV_CELL_READ void Text(const Cells& cell, int c, std::string& text) {
 template <class Cells>
 EV_CELL_READ void Text(const Cells& cell, int c, CTableText& text, CTableTextStore* texts) {
   const char* value = cell.Get(c);
-  if (!value || !*value)
+  if (texts && value)
+    texts->SetCell(text, value);
+  else if (!value || !*value)
     text.clear();
-  else if (texts)
-    texts->Set(text, value);
   else
     text = value;
 }
@@ -113,7 +113,7 @@ EV_CELL_READ void PathLinks(const char* cell, int32_t count, CTableTextList& out
   if (count >= 1 && count <= 16) out.reserve(out.size() + static_cast<size_t>(count));
   ForEachPieceOf(cell, ';', true, [&out, texts](const char* b, const char* e) {
     const size_t size = static_cast<size_t>(e - b);
-    out.emplace_back().SetView(texts->Add(b, size), size);
+    out.emplace_back().SetView(texts->AddFromCell(b, size), size);
   });
 }
 
@@ -167,6 +167,7 @@ CGameResTableItem::~CGameResTableItem() {
   for (size_t i = 0; i < count; ++i) {
     if (i + kAhead < count) {
       const char* next = reinterpret_cast<const char*>(first[static_cast<ptrdiff_t>(i + kAhead)].second);
+#pragma GCC unroll 32
       for (size_t line = 0; line < sizeof(CItemClass); line += 64) __builtin_prefetch(next + line);
     }
     delete first[static_cast<ptrdiff_t>(i)].second;

@@ -204,10 +204,10 @@ bool ReadPresentation(const SReleaseColumns& columns, const CReleaseCells& cell,
   for (int i = 0; i < columns.textCount; ++i) {
     const SPresentText& t = *columns.texts[i];
     const char* text = cell.Get(t.column);
-    if (!text || !*text) continue;
+    if (!text) continue;
     if (store)
-      store->Set(p.*t.field, text);
-    else
+      store->SetCell(p.*t.field, text);
+    else if (*text)
       p.*t.field = text;
   }
   bool lists = false;
