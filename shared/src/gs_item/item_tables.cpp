@@ -111,7 +111,7 @@ EV_CELL_READ void PathLinks(const char* cell, int32_t count, CTableTextList& out
     return;
   }
   if (count >= 1 && count <= 16) out.reserve(out.size() + static_cast<size_t>(count));
-  ForEachPieceOf(cell, ';', true, [&out, texts](const char* b, const char* e) {
+  ForEachCellPiece(cell, ';', true, [&out, texts](const char* b, const char* e) {
     const size_t size = static_cast<size_t>(e - b);
     out.emplace_back().SetView(texts->AddFromCell(b, size), size);
   });
@@ -209,7 +209,7 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     c->m_WeaponType = Int(cell, C_m_WeaponType);
     int levels[2] = {};
     size_t levelCount = 0;
-    ForEachPieceOf(Cell(cell, C_m_ItemLevel), ';', false, [&](const char* b, const char* e) {
+    ForEachCellPiece(Cell(cell, C_m_ItemLevel), ';', false, [&](const char* b, const char* e) {
       if (levelCount < 2) levels[levelCount] = PieceAtoi(b, e);
       ++levelCount;
     });
