@@ -196,6 +196,15 @@ __attribute__((always_inline)) inline int ReadCellInt(const char* text) {
   return ReadWideCellInt(text);
 }
 
+// ReadCellInt(text) != 0: a flag cell is one digit as a rule, read here;
+// anything else goes out of line, so each flag's code stays shorter still.
+__attribute__((noinline)) inline bool ReadWideCellFlag(const char* text) { return ReadWideCellInt(text) != 0; }
+__attribute__((always_inline)) inline bool ReadCellFlag(const char* text) {
+  const unsigned first = static_cast<unsigned>(text[0]) - '0';
+  if (first <= 9 && static_cast<unsigned>(text[1]) - '0' > 9) return first != 0;
+  return ReadWideCellFlag(text);
+}
+
 // The first NUL or delimiter from p on, in a padded cell (see LoadCellWord):
 // 16 bytes at a time, each load starting no further than the cell's NUL.
 __attribute__((always_inline)) inline const char* CellStop(const char* p, char delimiter) {

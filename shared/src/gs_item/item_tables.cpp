@@ -60,7 +60,10 @@ EV_CELL_READ int Int(const CItemCells& cell, int c) {
   return text ? ReadCellInt(text) : 0;
 }
 EV_CELL_READ int16_t Short(const CItemCells& cell, int c) { return static_cast<int16_t>(Int(cell, c)); }
-EV_CELL_READ bool Flag(const CItemCells& cell, int c) { return Int(cell, c) != 0; }
+EV_CELL_READ bool Flag(const CItemCells& cell, int c) {
+  const char* text = cell.Get(c);
+  return text && ReadCellFlag(text);
+}
 EV_CELL_READ float Float(const CItemCells& cell, int c) {
   const char* text = cell.Get(c);
   return text && *text ? static_cast<float>(CellStrtod(text, nullptr)) : 0.0f;
@@ -194,7 +197,14 @@ void CGameResTableItem::AskForNextTemplate(const EvTableRow& row) const {
   const uint32_t at =
       table->m_pCells[static_cast<size_t>(row.m_iLine + 1) * static_cast<size_t>(table->GetMaxRow()) + column];
   if (!at) return;
-  const int32_t id = static_cast<int32_t>(CellStrtol(table->m_pContent + (at - 1), nullptr));
+  // The key as the loader reads it; a plain one of up to six digits from
+  // its word at once.
+  const char* key = table->m_pContent + (at - 1);
+  uint64_t less;
+  const int digits = DigitRun(key, &less);
+  const int32_t id = static_cast<unsigned>(digits - 1) <= 5 && !key[digits]
+                         ? static_cast<int32_t>(RunValue(less, digits))
+                         : static_cast<int32_t>(CellStrtol(key, nullptr));
   if (const CItemClass* next = id ? Find(id) : nullptr) AskForOverlayFields(next);
 }
 

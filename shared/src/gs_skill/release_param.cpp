@@ -53,7 +53,10 @@ EV_CELL_READ int Int(const CReleaseCells& cell, int c) {
   const char* text = cell.Get(c);
   return text ? ReadCellInt(text) : 0;
 }
-EV_CELL_READ bool Flag(const CReleaseCells& cell, int c) { return Int(cell, c) != 0; }
+EV_CELL_READ bool Flag(const CReleaseCells& cell, int c) {
+  const char* text = cell.Get(c);
+  return text && ReadCellFlag(text);
+}
 EV_CELL_READ SReleaseParam::Expr* One(CGameExpression* expressions, const CReleaseCells& cell, int c) {
   const char* text = cell.Get(c);
   return text && *text ? expressions->Compile(text) : nullptr;

@@ -561,6 +561,7 @@ TEST(TextPieces, RowCellNumbersAreThoseOfCellAtoiAndTheSplitter) {
     SCOPED_TRACE(t);
     EXPECT_EQ(ReadCellInt(text), CellAtoi(text));
     EXPECT_EQ(ReadCellInt(text), atoi(text));
+    EXPECT_EQ(ReadCellFlag(text), atoi(text) != 0);
     for (bool skip : {false, true}) {
       std::vector<int> want;
       EvStrSplitInt(text, ";", want, skip);
