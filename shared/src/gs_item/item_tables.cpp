@@ -219,8 +219,8 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     c->m_WeaponType = Int(cell, C_m_WeaponType);
     int levels[2] = {};
     size_t levelCount = 0;
-    ForEachCellPiece(Cell(cell, C_m_ItemLevel), ';', false, [&](const char* b, const char* e) {
-      if (levelCount < 2) levels[levelCount] = PieceAtoi(b, e);
+    ForEachNumberPiece(Cell(cell, C_m_ItemLevel), false, [&](int value) {
+      if (levelCount < 2) levels[levelCount] = value;
       ++levelCount;
     });
     if (levelCount == 1) {
