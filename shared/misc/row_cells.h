@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/data/ev_table.h"
 #include "shared/misc/game_res_table_load.h"
 #include "shared/misc/text_pieces.h"
@@ -133,37 +137,124 @@ struct SColumnsOfLoad {
 // CellAtoi out of line, for the cells ReadCellInt does not read itself.
 __attribute__((noinline)) inline int ReadLongCellInt(const char* text) { return CellAtoi(text); }
 
-// CellAtoi's value of a cell: most number cells are a few digits, read
-// here digit by digit; anything else (no digit first, six digits or more)
-// goes to CellAtoi out of line. A reader reads some sixty numbers a row in
-// line, so each one's code stays short: the row's code then stays in the
-// instruction cache with the loader's.
-__attribute__((always_inline)) inline int ReadCellInt(const char* text) {
-  unsigned value = static_cast<unsigned>(text[0]) - '0';
-  if (value > 9) return text[0] ? ReadLongCellInt(text) : 0;
-#pragma GCC unroll 4
-  for (int n = 1; n < 5; ++n) {
-    const unsigned digit = static_cast<unsigned>(text[n]) - '0';
-    if (digit > 9) return static_cast<int>(value);
-    value = value * 10 + digit;
-  }
-  return static_cast<unsigned>(text[5]) - '0' > 9 ? static_cast<int>(value) : ReadLongCellInt(text);
+// An empty cell that may be read as the cells of a table's text are.
+alignas(16) inline constexpr char kPaddedEmptyCell[16] = {};
+
+// The cells these readers read lie in a loaded table's text, which is
+// padded (EvTable::kContentPadding): eight bytes may be read from any place
+// of a cell up to its NUL.
+inline uint64_t LoadCellWord(const char* text) {
+  uint64_t word;
+  memcpy(&word, text, sizeof word);
+  return word;
 }
 
-// Calls piece(begin, end, value) for each piece ForEachPieceOf(text, ';',
-// skipEmpty, ..) gives, with the number PieceAtoi reads from it: a piece
-// of one to nine digits is read in the same pass that finds its end.
+// The run of digits a cell's word starts with: its length (0 to 7; 7 for a
+// run that may go on past the word) and the word less '0' in every byte,
+// exact up to the run's end. A byte below '0' borrows from the next one and
+// one far above carries into it, both past the end of the run.
+__attribute__((always_inline)) inline int DigitRun(const char* text, uint64_t* less) {
+  const uint64_t v = LoadCellWord(text) - 0x3030303030303030ull;
+  // The top bit of each byte that is not a digit, and of the last byte.
+  const uint64_t marks = ((v | (v + 0x7676767676767676ull)) & 0x8080808080808080ull) | (uint64_t(1) << 63);
+  *less = v;
+  return __builtin_ctzll(marks) >> 3;
+}
+// The value of the first `digits` (1 to 7) bytes of a word less '0', the
+// first the highest digit: moved to the top of the word, then pairs, fours
+// and eights combined by products, with no branch on the digits.
+__attribute__((always_inline)) inline uint32_t RunValue(uint64_t less, int digits) {
+  uint64_t x = less << (64 - 8 * digits);
+  x = (x * 2561) >> 8;
+  x = ((x & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+  return static_cast<uint32_t>(((x & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
+}
+
+// CellAtoi's value of a cell of three digits or more, or of anything but a
+// plain number: a run of up to six digits is read from the cell's word at
+// once, without a step (and a mispredicted exit) for each digit.
+__attribute__((noinline)) inline int ReadWideCellInt(const char* text) {
+  uint64_t less;
+  const int digits = DigitRun(text, &less);
+  if (static_cast<unsigned>(digits - 1) > 5) return CellAtoi(text);
+  return static_cast<int>(RunValue(less, digits));
+}
+
+// CellAtoi's value of a cell: one or two digits, as most number cells are,
+// read here; anything else goes to ReadWideCellInt out of line. A reader
+// reads some sixty numbers a row in line, so each one's code stays short:
+// the row's code then stays in the instruction cache with the loader's.
+__attribute__((always_inline)) inline int ReadCellInt(const char* text) {
+  const unsigned first = static_cast<unsigned>(text[0]) - '0';
+  if (first <= 9) {
+    const unsigned second = static_cast<unsigned>(text[1]) - '0';
+    if (second > 9) return static_cast<int>(first);
+    if (static_cast<unsigned>(text[2]) - '0' > 9) return static_cast<int>(first * 10 + second);
+  } else if (!text[0]) {
+    return 0;
+  }
+  return ReadWideCellInt(text);
+}
+
+// ReadCellInt(text) != 0: a flag cell is one digit as a rule, read here;
+// anything else goes out of line, so each flag's code stays shorter still.
+__attribute__((noinline)) inline bool ReadWideCellFlag(const char* text) { return ReadWideCellInt(text) != 0; }
+__attribute__((always_inline)) inline bool ReadCellFlag(const char* text) {
+  const unsigned first = static_cast<unsigned>(text[0]) - '0';
+  if (first <= 9 && static_cast<unsigned>(text[1]) - '0' > 9) return first != 0;
+  return ReadWideCellFlag(text);
+}
+
+// The first NUL or delimiter from p on, in a padded cell (see LoadCellWord):
+// 16 bytes at a time, each load starting no further than the cell's NUL.
+__attribute__((always_inline)) inline const char* CellStop(const char* p, char delimiter) {
+#if defined(__SSE2__)
+  const __m128i d = _mm_set1_epi8(delimiter);
+  const __m128i zero = _mm_setzero_si128();
+  for (;; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned stop =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, d))));
+    if (stop) return p + __builtin_ctz(stop);
+  }
+#else
+  while (*p && *p != delimiter) ++p;
+  return p;
+#endif
+}
+
+// ForEachPieceOf for a padded cell: the same pieces, each end found by
+// CellStop.
+template <class F>
+void ForEachCellPiece(const char* text, char delimiter, bool skipEmpty, F&& piece) {
+  const char* p = text;
+  for (;;) {
+    const char* start = p;
+    p = CellStop(p, delimiter);
+    if (!(skipEmpty && p == start)) piece(start, p);
+    // No empty piece after a last delimiter.
+    if (!*p || !*++p) return;
+  }
+}
+
+// Calls piece(value) for each piece ForEachPieceOf(text, ';', skipEmpty, ..)
+// gives of a padded cell, with the number PieceAtoi reads from it: a piece
+// of one to six digits is read from its word at once, its end found with
+// its value.
 template <class F>
 void ForEachNumberPiece(const char* text, bool skipEmpty, F&& piece) {
   const char* p = text;
   for (;;) {
     const char* start = p;
-    unsigned value = 0;
-    for (unsigned digit; (digit = static_cast<unsigned>(*p) - '0') <= 9; ++p) value = value * 10 + digit;
-    const bool plain = !*p || *p == ';';
-    while (*p && *p != ';') ++p;
-    if (!(skipEmpty && p == start))
-      piece(plain && p != start && p - start <= 9 ? static_cast<int>(value) : PieceAtoi(start, p));
+    uint64_t less;
+    const int digits = DigitRun(p, &less);
+    p += digits;
+    if (static_cast<unsigned>(digits - 1) <= 5 && (!*p || *p == ';')) {
+      piece(static_cast<int>(RunValue(less, digits)));
+    } else {
+      p = CellStop(p, ';');
+      if (!(skipEmpty && p == start)) piece(PieceAtoi(start, p));
+    }
     // No empty piece after a last delimiter.
     if (!*p || !*++p) return;
   }
@@ -195,9 +286,10 @@ class CColumnCells {
     m_content = row.m_pTable->m_pContent;
   }
 
+  // An empty text read as a padded cell for a cell the row lacks.
   __attribute__((always_inline)) const char* operator[](int c) const {
     const char* cell = Get(c);
-    return cell ? cell : "";
+    return cell ? cell : kPaddedEmptyCell;
   }
   // The cell, or null for a missing title, a cell the line does not have
   // and a row outside its table: a reader may then skip reading "".

@@ -17,6 +17,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "shared/misc/inline_list.h"
 
 class CTableText {
@@ -110,9 +114,12 @@ class CTableText {
     m_size = static_cast<uint32_t>(size);
     m_owned = true;
   }
+  // A table's texts are views: the copy of its own goes out of line, which
+  // keeps the readers that set some sixty texts a row short.
   void Free() {
-    if (m_owned) delete[] m_text;
+    if (m_owned) FreeOwned();
   }
+  __attribute__((noinline, cold)) void FreeOwned() { delete[] m_text; }
   void Forget() {
     m_text = kEmpty;
     m_size = 0;
@@ -175,8 +182,62 @@ class CTableTextStore {
     else
       out.clear();
   }
+  // Set for a cell of a table being loaded, whose 16 bytes from any place
+  // up to its NUL may be read (a table's text is padded): a text of up to
+  // 31 bytes is measured and copied with 16-byte loads and stores, without
+  // a library call or a loop over its bytes. The store's room keeps 32
+  // bytes free for the stores; what follows the NUL there is written over
+  // by the next text.
+  __attribute__((always_inline)) void SetCell(CTableText& out, const char* cell) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell));
+    const unsigned nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(head, zero)));
+    if (nul) {
+      const size_t size = static_cast<size_t>(__builtin_ctz(nul));
+      if (!size) return out.clear();
+      if (m_left >= 16) {
+        char* at = m_next;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), head);
+        m_next += size + 1;
+        m_left -= size + 1;
+        return out.SetView(at, size);
+      }
+    } else if (m_left >= 32) {
+      // No NUL in the first 16 bytes: the next 16 lie within the text too.
+      const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell + 16));
+      const unsigned end = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(tail, zero)));
+      if (end) {
+        const size_t size = 16 + static_cast<size_t>(__builtin_ctz(end));
+        char* at = m_next;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), head);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), tail);
+        m_next += size + 1;
+        m_left -= size + 1;
+        return out.SetView(at, size);
+      }
+    }
+#endif
+    SetOutOfLine(out, cell);
+  }
+  // Add for size bytes of a table's cell (padded as for SetCell): up to 15
+  // go with one load and one store.
+  __attribute__((always_inline)) const char* AddFromCell(const char* text, size_t size) {
+#if defined(__SSE2__)
+    if (size < 16 && m_left >= 16) {
+      char* at = m_next;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(text)));
+      at[size] = '\0';
+      m_next += size + 1;
+      m_left -= size + 1;
+      return at;
+    }
+#endif
+    return Add(text, size);
+  }
 
  private:
+  __attribute__((noinline)) void SetOutOfLine(CTableText& out, const char* cell) { Set(out, cell); }
   // Out of line: the readers call Add for each text, and a new block is rare.
   __attribute__((noinline)) void Open(size_t need) {
     const size_t size = need > m_block ? need : m_block;

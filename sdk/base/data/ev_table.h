@@ -104,9 +104,13 @@ class EvTable {
   static constexpr size_t kMaxPadding = size_t(1) << 20;
   static constexpr size_t kMaxPaddingPerCell = 8;
 
+  // Zero bytes after the text's NUL: a reader may load 16 bytes from any
+  // place of a cell (up to its NUL) without a check of where the text ends.
+  static constexpr size_t kContentPadding = 16;
+
   char m_cSeparator;
   std::string m_strFileName;
-  char* m_pContent = nullptr;       // the whole text and a NUL
+  char* m_pContent = nullptr;       // the whole text, a NUL and kContentPadding zero bytes
   // m_iLineCount x m_iMaxRow, row-major: the cell's offset in m_pContent
   // plus one, 0 for a cell its line does not have.
   uint32_t* m_pCells = nullptr;

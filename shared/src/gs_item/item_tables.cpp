@@ -60,7 +60,10 @@ EV_CELL_READ int Int(const CItemCells& cell, int c) {
   return text ? ReadCellInt(text) : 0;
 }
 EV_CELL_READ int16_t Short(const CItemCells& cell, int c) { return static_cast<int16_t>(Int(cell, c)); }
-EV_CELL_READ bool Flag(const CItemCells& cell, int c) { return Int(cell, c) != 0; }
+EV_CELL_READ bool Flag(const CItemCells& cell, int c) {
+  const char* text = cell.Get(c);
+  return text && ReadCellFlag(text);
+}
 EV_CELL_READ float Float(const CItemCells& cell, int c) {
   const char* text = cell.Get(c);
   return text && *text ? static_cast<float>(CellStrtod(text, nullptr)) : 0.0f;
@@ -77,10 +80,10 @@ EV_CELL_READ void Text(const Cells& cell, int c, std::string& text) {
 template <class Cells>
 EV_CELL_READ void Text(const Cells& cell, int c, CTableText& text, CTableTextStore* texts) {
   const char* value = cell.Get(c);
-  if (!value || !*value)
+  if (texts && value)
+    texts->SetCell(text, value);
+  else if (!value || !*value)
     text.clear();
-  else if (texts)
-    texts->Set(text, value);
   else
     text = value;
 }
@@ -111,9 +114,9 @@ EV_CELL_READ void PathLinks(const char* cell, int32_t count, CTableTextList& out
     return;
   }
   if (count >= 1 && count <= 16) out.reserve(out.size() + static_cast<size_t>(count));
-  ForEachPieceOf(cell, ';', true, [&out, texts](const char* b, const char* e) {
+  ForEachCellPiece(cell, ';', true, [&out, texts](const char* b, const char* e) {
     const size_t size = static_cast<size_t>(e - b);
-    out.emplace_back().SetView(texts->Add(b, size), size);
+    out.emplace_back().SetView(texts->AddFromCell(b, size), size);
   });
 }
 
@@ -167,6 +170,7 @@ CGameResTableItem::~CGameResTableItem() {
   for (size_t i = 0; i < count; ++i) {
     if (i + kAhead < count) {
       const char* next = reinterpret_cast<const char*>(first[static_cast<ptrdiff_t>(i + kAhead)].second);
+#pragma GCC unroll 32
       for (size_t line = 0; line < sizeof(CItemClass); line += 64) __builtin_prefetch(next + line);
     }
     delete first[static_cast<ptrdiff_t>(i)].second;
@@ -193,7 +197,14 @@ void CGameResTableItem::AskForNextTemplate(const EvTableRow& row) const {
   const uint32_t at =
       table->m_pCells[static_cast<size_t>(row.m_iLine + 1) * static_cast<size_t>(table->GetMaxRow()) + column];
   if (!at) return;
-  const int32_t id = static_cast<int32_t>(CellStrtol(table->m_pContent + (at - 1), nullptr));
+  // The key as the loader reads it; a plain one of up to six digits from
+  // its word at once.
+  const char* key = table->m_pContent + (at - 1);
+  uint64_t less;
+  const int digits = DigitRun(key, &less);
+  const int32_t id = static_cast<unsigned>(digits - 1) <= 5 && !key[digits]
+                         ? static_cast<int32_t>(RunValue(less, digits))
+                         : static_cast<int32_t>(CellStrtol(key, nullptr));
   if (const CItemClass* next = id ? Find(id) : nullptr) AskForOverlayFields(next);
 }
 
@@ -208,8 +219,8 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     c->m_WeaponType = Int(cell, C_m_WeaponType);
     int levels[2] = {};
     size_t levelCount = 0;
-    ForEachPieceOf(Cell(cell, C_m_ItemLevel), ';', false, [&](const char* b, const char* e) {
-      if (levelCount < 2) levels[levelCount] = PieceAtoi(b, e);
+    ForEachNumberPiece(Cell(cell, C_m_ItemLevel), false, [&](int value) {
+      if (levelCount < 2) levels[levelCount] = value;
       ++levelCount;
     });
     if (levelCount == 1) {

@@ -53,7 +53,10 @@ EV_CELL_READ int Int(const CReleaseCells& cell, int c) {
   const char* text = cell.Get(c);
   return text ? ReadCellInt(text) : 0;
 }
-EV_CELL_READ bool Flag(const CReleaseCells& cell, int c) { return Int(cell, c) != 0; }
+EV_CELL_READ bool Flag(const CReleaseCells& cell, int c) {
+  const char* text = cell.Get(c);
+  return text && ReadCellFlag(text);
+}
 EV_CELL_READ SReleaseParam::Expr* One(CGameExpression* expressions, const CReleaseCells& cell, int c) {
   const char* text = cell.Get(c);
   return text && *text ? expressions->Compile(text) : nullptr;
@@ -204,10 +207,10 @@ bool ReadPresentation(const SReleaseColumns& columns, const CReleaseCells& cell,
   for (int i = 0; i < columns.textCount; ++i) {
     const SPresentText& t = *columns.texts[i];
     const char* text = cell.Get(t.column);
-    if (!text || !*text) continue;
+    if (!text) continue;
     if (store)
-      store->Set(p.*t.field, text);
-    else
+      store->SetCell(p.*t.field, text);
+    else if (*text)
       p.*t.field = text;
   }
   bool lists = false;

@@ -527,29 +527,68 @@ TEST_F(ResTableTest, GetRowCellRefusesWhatIsNoCellOfATable) {
   EXPECT_STREQ(CRowCells(EvTableRow(nullptr, 0), order)("Name"), "");
 }
 
+// A cell as a loaded table holds it: its text, its NUL and the table's
+// padding after them.
+std::vector<char> PaddedCell(const std::string& text) {
+  std::vector<char> cell(text.begin(), text.end());
+  cell.resize(cell.size() + 1 + ev_base::EvTable::kContentPadding, '\0');
+  return cell;
+}
+
 // The row readers' own number readers give what CellAtoi and the splitter
 // give, for plain, signed, spaced, malformed, long and empty cells and
-// pieces.
+// pieces, runs of digits of every length up to a word and past it, ended by
+// every kind of byte; the cell splitter gives the splitter's pieces.
 TEST(TextPieces, RowCellNumbersAreThoseOfCellAtoiAndTheSplitter) {
   const std::string longPiece(100, '7');
-  const std::string texts[] = {"",          "0",          "7",           "42",          "123456789",
-                               "1234567890", "2147483647", "2147483648",  "99999999999", "-5",
-                               "+5",        " 12",        "12abc",       "007",         "abc",
-                               "\t9",       "0x10",       "3.9",         "1;2",         "1;",
-                               ";1",        ";;",         "1;;2",        "a;b;c;",      ";",
-                               "  ;x",      "12;-3;+4",   " 5 ; 6",      "007;1234567890;123456789",
-                               "4;  ;" + longPiece,       "12abc;0x10;99999999999;2147483648;-2147483649"};
+  std::vector<std::string> texts = {"",          "0",          "7",           "42",          "123456789",
+                                    "1234567890", "2147483647", "2147483648",  "99999999999", "-5",
+                                    "+5",        " 12",        "12abc",       "007",         "abc",
+                                    "\t9",       "0x10",       "3.9",         "1;2",         "1;",
+                                    ";1",        ";;",         "1;;2",        "a;b;c;",      ";",
+                                    "  ;x",      "12;-3;+4",   " 5 ; 6",      "007;1234567890;123456789",
+                                    "4;  ;" + longPiece,       "12abc;0x10;99999999999;2147483648;-2147483649",
+                                    "\xC7\xE0;1",  "1\xC7;22\x80",  "9/;0:;5@"};
+  const std::string digits = "9081726354";
+  for (size_t n = 1; n <= digits.size(); ++n)
+    for (const char* end : {"", ";", ";;", ";7", "x", " ", "/", ":", "\x80", "\xFF", ";" "123456;1234567;"}) {
+      texts.push_back(digits.substr(0, n) + end);
+      texts.push_back("1;" + digits.substr(0, n) + end);
+    }
   for (const std::string& t : texts) {
-    const char* text = t.c_str();
+    const std::vector<char> cell = PaddedCell(t);
+    const char* text = cell.data();
     SCOPED_TRACE(t);
     EXPECT_EQ(ReadCellInt(text), CellAtoi(text));
     EXPECT_EQ(ReadCellInt(text), atoi(text));
+    EXPECT_EQ(ReadCellFlag(text), atoi(text) != 0);
     for (bool skip : {false, true}) {
       std::vector<int> want;
       EvStrSplitInt(text, ";", want, skip);
       std::vector<int> got;
       ForEachNumberPiece(text, skip, [&got](int value) { got.push_back(value); });
       EXPECT_EQ(got, want) << (skip ? "skip" : "keep");
+      std::vector<std::string> wantPieces;
+      EvStrSplit(text, ";", wantPieces, skip);
+      std::vector<std::string> pieces;
+      ForEachCellPiece(text, ';', skip,
+                       [&pieces](const char* b, const char* e) { pieces.emplace_back(b, static_cast<size_t>(e - b)); });
+      EXPECT_EQ(pieces, wantPieces) << (skip ? "skip" : "keep");
+    }
+  }
+  // Pieces of every length about the 16 bytes the splitter reads at once.
+  for (size_t n = 0; n <= 40; ++n) {
+    const std::string piece(n, 'p');
+    for (const std::string& t : {piece, piece + ";" + piece + ";q", ";" + piece, piece + ";"}) {
+      const std::vector<char> cell = PaddedCell(t);
+      for (bool skip : {false, true}) {
+        std::vector<std::string> want;
+        EvStrSplit(cell.data(), ";", want, skip);
+        std::vector<std::string> got;
+        ForEachCellPiece(cell.data(), ';', skip,
+                         [&got](const char* b, const char* e) { got.emplace_back(b, static_cast<size_t>(e - b)); });
+        EXPECT_EQ(got, want) << t << (skip ? " skip" : " keep");
+      }
     }
   }
 }

@@ -47,6 +47,55 @@ TEST(TableText, ViewsOfTheStoreAndCopiesOfTheirOwn) {
   EXPECT_EQ(longer, longText);
 }
 
+// Cells as a loaded table holds them: NUL-terminated one after another,
+// with 16 zero bytes after the last.
+struct SPaddedCells {
+  std::vector<char> bytes;
+  std::vector<size_t> starts;
+  explicit SPaddedCells(const std::vector<std::string>& cells) {
+    for (const std::string& cell : cells) {
+      starts.push_back(bytes.size());
+      bytes.insert(bytes.end(), cell.begin(), cell.end());
+      bytes.push_back('\0');
+    }
+    bytes.resize(bytes.size() + 16, '\0');
+  }
+  const char* operator[](size_t i) const { return bytes.data() + starts[i]; }
+};
+
+// Cells read with one 16-byte load and store give the texts Set gives, at
+// every length about 16 and at every place of a block's end, and no text
+// written later changes one written before.
+TEST(TableText, CellsOfAPaddedTableReadAsSetReadsThem) {
+  std::vector<std::string> cells;
+  for (size_t n = 0; n <= 40; ++n) {
+    std::string cell;
+    for (size_t i = 0; i < n; ++i) cell += static_cast<char>('a' + (n + i) % 26);
+    cells.push_back(cell);
+  }
+  cells.push_back("\xC7\xE0\xB7\xE6\xBD\xA3 1");
+  const SPaddedCells padded(cells);
+  for (size_t block : {16, 17, 31, 40, 64, 4096}) {
+    CTableTextStore store(block);
+    std::vector<CTableText> texts(cells.size() * 2);
+    for (size_t i = 0; i < cells.size(); ++i) {
+      texts[2 * i] = "old";
+      store.SetCell(texts[2 * i], padded[i]);
+      // A piece: the first half of the cell, the rest of it after.
+      const size_t half = cells[i].size() / 2;
+      texts[2 * i + 1].SetView(store.AddFromCell(padded[i], half), half);
+    }
+    for (size_t i = 0; i < cells.size(); ++i) {
+      EXPECT_EQ(texts[2 * i], cells[i]) << "block " << block << ", cell " << i;
+      EXPECT_EQ(texts[2 * i].IsView(), !cells[i].empty()) << "block " << block << ", cell " << i;
+      EXPECT_EQ(texts[2 * i].c_str()[cells[i].size()], '\0') << "block " << block << ", cell " << i;
+      const std::string half = cells[i].substr(0, cells[i].size() / 2);
+      EXPECT_EQ(texts[2 * i + 1], half) << "block " << block << ", cell " << i;
+      EXPECT_EQ(texts[2 * i + 1].c_str()[half.size()], '\0') << "block " << block << ", cell " << i;
+    }
+  }
+}
+
 TEST(TableText, ReadsAndComparesLikeAStdString) {
   const struct {
     const char* a;

@@ -130,7 +130,7 @@ bool EvTable::ReadContent(EvArchive* ar) {
     LogError("EvTable: '%s' has no length\n", name);
     return false;
   }
-  const size_t need = static_cast<size_t>(n) + 1;
+  const size_t need = static_cast<size_t>(n) + 1 + kContentPadding;
   if (!m_pSpare || malloc_usable_size(m_pSpare) < need) {
     EvFree(m_pSpare);
     m_pSpare = static_cast<char*>(EvMalloc(need));
@@ -144,7 +144,7 @@ bool EvTable::ReadContent(EvArchive* ar) {
     LogError("EvTable: '%s' read %d of %d bytes\n", name, got, n);
     return false;
   }
-  m_pSpare[n] = 0;
+  memset(m_pSpare + n, 0, 1 + kContentPadding);
   m_nLength = static_cast<size_t>(n);
   m_pContent = m_pSpare;
   m_pSpare = nullptr;
@@ -705,9 +705,9 @@ bool EvTable::Localize(EvLangLookup lookup, const char* prefix) {
     m_strFileName = name;
     return false;
   }
-  if (!m_pSpare || malloc_usable_size(m_pSpare) < total) {
+  if (!m_pSpare || malloc_usable_size(m_pSpare) < total + kContentPadding) {
     EvFree(m_pSpare);
-    m_pSpare = static_cast<char*>(EvMalloc(total));
+    m_pSpare = static_cast<char*>(EvMalloc(total + kContentPadding));
     if (!m_pSpare) {
       LogError("EvTable: '%s' too large (%zu bytes)\n", m_strFileName.c_str(), total);
       std::string name = m_strFileName;
@@ -724,7 +724,7 @@ bool EvTable::Localize(EvLangLookup lookup, const char* prefix) {
     at += static_cast<size_t>(n) + 1;
     return true;
   });
-  out[at] = 0;
+  memset(out + at, 0, 1 + kContentPadding);
   std::swap(m_pContent, m_pSpare);
   return true;
 }

@@ -602,6 +602,38 @@ TEST(EvTableLoad, ReloadingOneTableReadsWhatAFreshTableReads) {
   }
 }
 
+// Where the text of a load ends: past the NUL of the cell that lies
+// furthest on (a localised text is laid out again, cell after cell).
+const char* TextEnd(const EvTable& table) {
+  const char* end = table.m_pContent + strlen(table.m_pContent) + 1;
+  for (size_t i = 0; i < static_cast<size_t>(table.m_iLineCount) * static_cast<size_t>(table.m_iMaxRow); ++i)
+    if (const uint32_t at = table.m_pCells[i]) {
+      const char* cell = table.m_pContent + (at - 1);
+      end = std::max(end, cell + strlen(cell) + 1);
+    }
+  return end;
+}
+
+// Readers load 16 bytes from any place of a cell: the text's NUL is followed
+// by zero bytes of the table's own, also when a shorter text goes into the
+// block of a longer one and when a look-up lays the text out again.
+TEST(EvTableLoad, TheTextEndsInZeroPadding) {
+  const std::string longer(4000, 'x');
+  const std::string texts[] = {"a,b\nc,d", "ID,Name\r\n1,\"Sword, long\"\r\n", "x", "", "1,$L:ui_title$\n2,3"};
+  EvCsv table;
+  for (const std::string& text : texts) {
+    for (bool lookUp : {false, true}) {
+      ASSERT_TRUE(LoadText(table, longer + "," + longer));
+      EvMemoryArchive ar(text.data(), static_cast<int>(text.size()));
+      ASSERT_TRUE(table.LoadArchive(&ar, lookUp ? TableLookup : nullptr, nullptr)) << text;
+      const char* end = lookUp ? TextEnd(table) : table.m_pContent + text.size() + 1;
+      EXPECT_EQ(end[-1], '\0') << text;
+      for (size_t i = 0; i < EvTable::kContentPadding; ++i)
+        EXPECT_EQ(end[i], '\0') << text << " with a look-up " << lookUp << ", byte " << i << " past the end";
+    }
+  }
+}
+
 // An archive that promises more bytes than it delivers.
 class ShortArchive : public EvArchive {
  public:
