@@ -300,10 +300,12 @@ TEST_F(FramesGlTest, TheLevelStandsWholeInsideItsLabel) {
 // the name is drawn as the same label with room to spare draws it, no
 // stroke cut off.
 TEST_F(FramesGlTest, EveryNameStandsWholeInsideItsLabel) {
-  // "环回剑客" in GBK: the sample role's name.
+  // "环回剑客" and "灰狼" in GBK: the sample role's and the wolf's names.
   m_user->GetData().m_name = "\xBB\xB7\xBB\xD8\xBD\xA3\xBF\xCD";
+  GetEventBroadcast()->BroadcastEvent2(&g_evCreEnterScene, EvArg('p', m_user), EvArg('p', nullptr));
   CFramesGlNpc* wolf = SelectWolf();
   ASSERT_NE(wolf, nullptr);
+  wolf->GetData().m_name = "\xBB\xD2\xC0\xC7";
   // The wolf has the player as its own target.
   wolf->m_shownTargetId = static_cast<int32_t>(m_user->GetObjectId());
   m_user->NotifyRareShowAttribChanged(RARE_TITLE);
@@ -314,7 +316,8 @@ TEST_F(FramesGlTest, EveryNameStandsWholeInsideItsLabel) {
     const CUiCharacter::SCharFrame& f = m_frames->GetFrame(kind);
     ASSERT_TRUE(f.frame && f.frame->getVisible()) << m_client.Log();
     ASSERT_NE(f.name, nullptr);
-    ASSERT_FALSE(f.name->getText().empty());
+    ASSERT_GE(f.name->getText().size(), 4u);
+    EXPECT_GE(static_cast<uint8_t>(f.name->getText()[0]), 0x81) << "a name in Chinese";
     const ui::SUiRect r = f.name->GetRect();
     const DWORD text = f.name->GetTextColor() | 0xFF000000u;
     ui::EvUiWidget* whole = factory->CreateWidget(ui::UITYPE_LABEL, "");
