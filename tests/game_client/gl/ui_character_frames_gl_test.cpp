@@ -295,6 +295,47 @@ TEST_F(FramesGlTest, TheLevelStandsWholeInsideItsLabel) {
   }
 }
 
+// Each frame's name, the target of target's too, in the font its label
+// names at the font's own size: the label holds the font's whole line, so
+// the name is drawn as the same label with room to spare draws it, no
+// stroke cut off.
+TEST_F(FramesGlTest, EveryNameStandsWholeInsideItsLabel) {
+  // "环回剑客" and "灰狼" in GBK: the sample role's and the wolf's names.
+  m_user->GetData().m_name = "\xBB\xB7\xBB\xD8\xBD\xA3\xBF\xCD";
+  GetEventBroadcast()->BroadcastEvent2(&g_evCreEnterScene, EvArg('p', m_user), EvArg('p', nullptr));
+  CFramesGlNpc* wolf = SelectWolf();
+  ASSERT_NE(wolf, nullptr);
+  wolf->GetData().m_name = "\xBB\xD2\xC0\xC7";
+  // The wolf has the player as its own target.
+  wolf->m_shownTargetId = static_cast<int32_t>(m_user->GetObjectId());
+  m_user->NotifyRareShowAttribChanged(RARE_TITLE);
+  ui::EvUiWidgetFactory* factory = ui::EvUiGetDesktop().GetWidgetFactory();
+  ASSERT_NE(factory, nullptr);
+  for (int kind : {int(CUiCharacter::KIND_USER), int(CUiCharacter::KIND_TARGET), int(CUiCharacter::KIND_TSTARGET)}) {
+    SCOPED_TRACE(kind);
+    const CUiCharacter::SCharFrame& f = m_frames->GetFrame(kind);
+    ASSERT_TRUE(f.frame && f.frame->getVisible()) << m_client.Log();
+    ASSERT_NE(f.name, nullptr);
+    ASSERT_GE(f.name->getText().size(), 4u);
+    EXPECT_GE(static_cast<uint8_t>(f.name->getText()[0]), 0x81) << "a name in Chinese";
+    const ui::SUiRect r = f.name->GetRect();
+    const DWORD text = f.name->GetTextColor() | 0xFF000000u;
+    ui::EvUiWidget* whole = factory->CreateWidget(ui::UITYPE_LABEL, "");
+    ASSERT_NE(whole, nullptr);
+    ASSERT_TRUE(whole->CopyFrom(f.name));
+    whole->SetBackgroundColorValue(f.frame->GetBackgroundColor());
+    const ui::SUiRect room(500, 560, 500 + (r.right - r.left), 560 + (r.bottom - r.top) + 40);
+    whole->SetRect(room, true, false, false);
+    whole->Show();
+    const std::vector<DWORD> frame = Draw([&] { whole->Draw(1.0f, nullptr, false); });
+    whole->Release();
+    const int inFrame = Count(frame, r, text, 60);
+    const int alone = Count(frame, room, text, 60);
+    ASSERT_GT(alone, 30) << "no name drawn";
+    EXPECT_EQ(inFrame, alone) << "the frame's label cuts the name";
+  }
+}
+
 // The frames stand on a ground of their own, so what the world draws
 // behind them (the creatures' names and bars) does not show between their
 // bars and labels.
