@@ -131,6 +131,8 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       {"layWorld.frmLootBody", "layWorld.frmPet"},
       {"layWorld.frmLootBody", "layWorld.frmMainChar"},
       {"layWorld.frmLootBody", "layWorld.frmRollItem1"},
+      // ... and leave the death dialog in sight: a dead player can loot.
+      {"layWorld.frmLootBody", "layWorld.frmMessage"},
       // ... and so do the merchant's shop and the mailbox's mail, the mail
       // beside the letter it shows.
       {"layWorld.frmNpcShop", "layWorld.frmPet"},
@@ -176,6 +178,10 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       {"layWorld.frmMessage", "layWorld.frmAntiRobot"},
       {"layWorld.frmMessage", "layWorld.frmAntiRobotLock"},
       {"layWorld.frmMessage", "box2"},
+      {"layWorld.frmMessage", "area"},
+      {"layWorld.frmMessage", "layWorld.frmPet"},
+      {"layWorld.frmMessage", "layWorld.frmTarget"},
+      {"layWorld.frmMessage", "layWorld.lbTrackTask"},
       // The calendar's tip, shown at entry when an activity is near.
       {"layWorld.btnCalendarTip", "layWorld.frmRollItem1"},
       {"layWorld.btnCalendarTip", "layWorld.frmMiniMap"},
