@@ -140,6 +140,18 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       {"layWorld.frmMail", "layWorld.frmPet"},
       {"layWorld.frmMail", "layWorld.frmMainChar"},
       {"layWorld.frmMail", "layWorld.frmMailTexts"},
+      // ... the letter clear of the minimap, its zone line and the tracked
+      // tasks, and of the frames at the top.
+      {"layWorld.frmMailTexts", "layWorld.frmMiniMap"},
+      {"layWorld.frmMailTexts", "layWorld.frmMap"},
+      {"layWorld.frmMailTexts", "layWorld.frmMap.lbUserPos"},
+      {"layWorld.frmMailTexts", "layWorld.lbTrackTask"},
+      {"layWorld.frmMailTexts", "layWorld.frmPet"},
+      {"layWorld.frmMailTexts", "layWorld.frmMainChar"},
+      {"layWorld.frmMailTexts", "layWorld.frmTarget"},
+      {"layWorld.frmMailTexts", "layWorld.frmTstarget"},
+      {"layWorld.frmMailTexts", "layWorld.frSystemButton"},
+      {"layWorld.frmMail", "layWorld.frSystemButton"},
       // The minimap's calendar, ranking and achievement buttons: the three
       // windows open together, each clear of the others and of the minimap
       // with the buttons that close them again.
