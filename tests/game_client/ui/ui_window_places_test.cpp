@@ -22,6 +22,7 @@
 #include "ui/widgets/evui_combobox.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_form.h"
+#include "ui/widgets/evui_progressbar.h"
 #include "ui/ui_game_hint.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
@@ -216,6 +217,16 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       // ... and the target's frames with their bars and numbers.
       {"layWorld.frmWorldMap", "layWorld.frmTarget"},
       {"layWorld.frmWorldMap", "layWorld.frmTstarget"},
+      // ... and the tracked tasks beside the minimap's column.
+      {"layWorld.frmWorldMap", "layWorld.lbTrackTask"},
+      // The task book leaves the tracked tasks, the player's and the pet's
+      // frames and the minimap in sight.
+      {"layWorld.frmTaskList", "layWorld.lbTrackTask"},
+      {"layWorld.frmTaskList", "layWorld.frmMainChar"},
+      {"layWorld.frmTaskList", "layWorld.frmPet"},
+      {"layWorld.frmTaskList", "layWorld.frmMiniMap"},
+      {"layWorld.frmTaskList", "layWorld.frmMap.lbUserPos"},
+      {"layWorld.frmTaskList", "layWorld.frSystemButton"},
       // The world map's own lines each have their room: the combo boxes, the
       // zoom button, the two positions and its close button along the top,
       // the info line apart from them.
@@ -322,6 +333,23 @@ TEST_F(UiWindowPlacesTest, TheAchievementAlbumClosesByItsCloseButtonAndItsReward
   event.Arg1 = ui::UIMB_LEFT;
   close->OnClick(&event);
   EXPECT_FALSE(w->TestFlag(ui::UIFLAG_SHOW, false)) << "the close button leaves the album open";
+}
+
+// The achievements' theme progress reads as one line: the theme's box, its
+// bar drawn with a picture of its own, and the percentage just after the bar
+// (not a figure floating at the window's far end).
+TEST_F(UiWindowPlacesTest, TheAchievementThemesPercentageFollowsItsDrawnBar) {
+  ui::EvUiWidget* bar = clienttest::FindUiWidget("layWorld.frmPhilately.lbWhole.pbWhole");
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->GetType(), ui::UITYPE_PROGRESSBAR);
+  EXPECT_NE(static_cast<ui::EvUiProgressBar*>(bar)->GetProgressImage(), nullptr) << "the theme's bar draws nothing";
+  EXPECT_EQ(bar->GetBackgroundColor() >> 24, 0xFFu) << "the bar's empty part is not shown";
+  const ui::SUiRect theme = Rect("layWorld.frmPhilately.cbxFbselect"), r = bar->GetRect(),
+                    percent = Rect("layWorld.frmPhilately.lbWhole.lbPcnt");
+  EXPECT_GT(r.left, theme.right) << Text(r) << " " << Text(theme);
+  EXPECT_LE(r.left - theme.right, 16) << Text(r) << " " << Text(theme);
+  EXPECT_GT(percent.left, r.right) << Text(percent) << " " << Text(r);
+  EXPECT_LE(percent.left - r.right, 8) << Text(percent) << " " << Text(r);
 }
 
 // The calendar's tip says what it is: a button with a caption, not a bare
