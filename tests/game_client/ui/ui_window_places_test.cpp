@@ -546,6 +546,41 @@ TEST_F(UiWindowPlacesTest, TheTitlesFontOfTheMessageTableIsLoadedAtTheTitleLines
   EXPECT_EQ(font->m_iSize, titleSize);
 }
 
+// The loot window's name boxes write a money entry in the face and at the
+// size of an item's name beside it (the item hint's title line, "font_title"
+// at "font_s_18"), so its lines do not mix a small font with a large one.
+TEST_F(UiWindowPlacesTest, TheLootWindowsMoneyLinesTakeTheFaceAndSizeOfItsItemNames) {
+  std::string title;
+  int titleSize = 0;
+  std::ifstream messages(EV_CLIENT_DIR "/local/chs/language/message.csv.u8");
+  for (std::string line; std::getline(messages, line);) {
+    if (line.rfind("font_title,", 0) == 0) title = line.substr(11);
+    if (line.rfind("font_s_18,", 0) == 0) titleSize = std::atoi(line.c_str() + 10);
+  }
+  ASSERT_FALSE(title.empty());
+  std::string gbk(title.size() * 2 + 4, '\0');
+  iconv_t cd = iconv_open("GBK", "UTF-8");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  char* in = &title[0];
+  char* out = &gbk[0];
+  size_t inLeft = title.size(), outLeft = gbk.size();
+  const bool converted = iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1);
+  iconv_close(cd);
+  ASSERT_TRUE(converted);
+  gbk.resize(gbk.size() - outLeft);
+  ui::IUiFontManager* fonts = ui::EvUiGetDesktop().GetFontManager();
+  ASSERT_NE(fonts, nullptr);
+  for (int i = 1; i <= 4; ++i) {
+    const std::string path = "layWorld.frmLootBody.ItemName" + std::to_string(i);
+    ui::EvUiWidget* w = clienttest::FindUiWidget(path);
+    ASSERT_NE(w, nullptr) << path;
+    ui::IUiFont* font = fonts->FindFont(w->GetFontName().c_str());
+    ASSERT_NE(font, nullptr) << path << " " << w->GetFontName();
+    EXPECT_EQ(font->GetTextFace(), gbk) << path;
+    EXPECT_EQ(font->m_iSize, titleSize) << path;
+  }
+}
+
 // Each quick-channel button holds its two-character caption with a margin:
 // the sample client's normal font is 12 pixels high, so a GBK character
 // (two bytes) is 12 pixels wide, 6 a byte.
