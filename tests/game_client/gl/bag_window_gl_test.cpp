@@ -172,3 +172,54 @@ TEST_F(BagWindowGlTest, EachMoneyRowIsCaptionedAndShowsRoundCoinsInsideTheRow) {
 
 }  // namespace
 }  // namespace bag_window_gl_test
+
+namespace bag_window_gl_test {
+namespace {
+
+// Each money row reads as three figures, each against its own coin: the
+// figure's strokes end just left of its coin, and stand nearer that coin
+// than the coin or caption before it.
+TEST_F(BagWindowGlTest, EachMoneyFigureStandsAgainstItsOwnCoin) {
+  m_client.User()->SetMoney(12345);  // 1 gold, 23 silver, 45 copper
+  OpenBag();
+  const char* const parts[][2] = {{"lbGold", "lbGoldIcon"}, {"lbSilver", "lbSilverIcon"}, {"lbCopper", "lbCopperIcon"}};
+  for (const char* row : {"layWorld.frmItem.goldnum", "layWorld.frmItem.bindgoldnum"}) {
+    int32_t before = -1;  // the right edge of what precedes the figure: the caption, then a coin
+    ui::EvUiWidget* caption = clienttest::FindUiWidget(std::string(row) + ".lbCaption");
+    ASSERT_NE(caption, nullptr) << row;
+    before = caption->GetRect().right;
+    for (const auto& part : parts) {
+      SCOPED_TRACE(std::string(row) + "." + part[0]);
+      ui::EvUiWidget* field = clienttest::FindUiWidget(std::string(row) + "." + part[0]);
+      ui::EvUiWidget* coin = clienttest::FindUiWidget(std::string(row) + "." + part[1]);
+      ASSERT_NE(field, nullptr);
+      ASSERT_NE(coin, nullptr);
+      const std::string text = field->getText();
+      ASSERT_FALSE(text.empty());
+      UINT width = 0;
+      const std::vector<DWORD> shown = Draw(&width);
+      field->SetTextString("");
+      const std::vector<DWORD> bare = Draw(&width);
+      field->SetTextString(text);
+      const ui::SUiRect r = field->GetRect();
+      int left = r.right + 1, right = r.left - 1;
+      for (int y = r.top; y <= r.bottom; ++y)
+        for (int x = r.left; x <= r.right; ++x) {
+          const size_t at = size_t(y) * width + size_t(x);
+          if (Near(shown[at], bare[at], 8)) continue;
+          left = std::min(left, x), right = std::max(right, x);
+        }
+      ASSERT_LE(left, right) << "the figure " << text << " is drawn";
+      const ui::SUiRect c = coin->GetRect();
+      EXPECT_LT(right, c.left) << text;
+      EXPECT_LE(c.left - right, 6) << "the figure " << text << " ends at " << right << ", its coin starts at " << c.left;
+      EXPECT_LT(c.left - right, left - before)
+          << "the figure " << text << " (" << left << "-" << right << ") stands nearer what precedes it (" << before
+          << ") than its coin (" << c.left << ")";
+      before = c.right;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace bag_window_gl_test

@@ -187,6 +187,7 @@ TEST_F(MailLoopbackTest, TheServersMailboxAnswersEveryMailAndContactRequest) {
     ASSERT_NE(m, nullptr) << id;
     EXPECT_TRUE(chinese(m->sendername)) << m->sendername;
     EXPECT_TRUE(chinese(m->title)) << m->title;
+    EXPECT_TRUE(chinese(m->content)) << id << " has a body: " << m->content;
   }
 
   // The mailbox NPC opens the window with the server's value.
@@ -194,6 +195,12 @@ TEST_F(MailLoopbackTest, TheServersMailboxAnswersEveryMailAndContactRequest) {
   CUiMail* window = mail->GetMailWindow();
   ASSERT_TRUE(Pump([&] { return window->IsVisible(); })) << All();
   EXPECT_EQ(window->GetViewValue(), static_cast<uint32_t>(LOOPBACK_MAIL_VIEW_VALUE));
+  // Opening the letter shows its body under its sender and title.
+  clienttest::ClickUiWidget("layWorld.frmMail.fmAcceptMail.lbMailTeam.btMailName");
+  ASSERT_TRUE(window->GetDetailForm()->IsVisible());
+  EXPECT_EQ(static_cast<int64_t>(window->GetDetailForm()->GetMail().id), int64_t(LOOPBACK_MAIL_READ));
+  EXPECT_FALSE(window->GetDetailForm()->GetContentBox()->getText().empty()) << "the letter shows no body";
+  window->GetDetailForm()->Hide();
 
   // Reading the gift, then taking its money: the server marks both.
   const int64_t giftId = LOOPBACK_MAIL_GIFT;

@@ -22,6 +22,7 @@
 #include "ui/widgets/evui_combobox.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_form.h"
+#include "ui/widgets/evui_progressbar.h"
 #include "ui/ui_game_hint.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
@@ -131,6 +132,8 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       {"layWorld.frmLootBody", "layWorld.frmPet"},
       {"layWorld.frmLootBody", "layWorld.frmMainChar"},
       {"layWorld.frmLootBody", "layWorld.frmRollItem1"},
+      // ... and leave the death dialog in sight: a dead player can loot.
+      {"layWorld.frmLootBody", "layWorld.frmMessage"},
       // ... and so do the merchant's shop and the mailbox's mail, the mail
       // beside the letter it shows.
       {"layWorld.frmNpcShop", "layWorld.frmPet"},
@@ -146,6 +149,18 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       {"layWorld.frmSkill", "layWorld.frmMainChar"},
       {"layWorld.frmStall", "layWorld.frmPet"},
       {"layWorld.frmStall", "layWorld.frmMainChar"},
+      // ... the letter clear of the minimap, its zone line and the tracked
+      // tasks, and of the frames at the top.
+      {"layWorld.frmMailTexts", "layWorld.frmMiniMap"},
+      {"layWorld.frmMailTexts", "layWorld.frmMap"},
+      {"layWorld.frmMailTexts", "layWorld.frmMap.lbUserPos"},
+      {"layWorld.frmMailTexts", "layWorld.lbTrackTask"},
+      {"layWorld.frmMailTexts", "layWorld.frmPet"},
+      {"layWorld.frmMailTexts", "layWorld.frmMainChar"},
+      {"layWorld.frmMailTexts", "layWorld.frmTarget"},
+      {"layWorld.frmMailTexts", "layWorld.frmTstarget"},
+      {"layWorld.frmMailTexts", "layWorld.frSystemButton"},
+      {"layWorld.frmMail", "layWorld.frSystemButton"},
       // The minimap's calendar, ranking and achievement buttons: the three
       // windows open together, each clear of the others and of the minimap
       // with the buttons that close them again.
@@ -184,6 +199,10 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       {"layWorld.frmMessage", "layWorld.frmAntiRobot"},
       {"layWorld.frmMessage", "layWorld.frmAntiRobotLock"},
       {"layWorld.frmMessage", "box2"},
+      {"layWorld.frmMessage", "area"},
+      {"layWorld.frmMessage", "layWorld.frmPet"},
+      {"layWorld.frmMessage", "layWorld.frmTarget"},
+      {"layWorld.frmMessage", "layWorld.lbTrackTask"},
       // The calendar's tip, shown at entry when an activity is near.
       {"layWorld.btnCalendarTip", "layWorld.frmRollItem1"},
       {"layWorld.btnCalendarTip", "layWorld.frmMiniMap"},
@@ -239,6 +258,16 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       // ... and the target's frames with their bars and numbers.
       {"layWorld.frmWorldMap", "layWorld.frmTarget"},
       {"layWorld.frmWorldMap", "layWorld.frmTstarget"},
+      // ... and the tracked tasks beside the minimap's column.
+      {"layWorld.frmWorldMap", "layWorld.lbTrackTask"},
+      // The task book leaves the tracked tasks, the player's and the pet's
+      // frames and the minimap in sight.
+      {"layWorld.frmTaskList", "layWorld.lbTrackTask"},
+      {"layWorld.frmTaskList", "layWorld.frmMainChar"},
+      {"layWorld.frmTaskList", "layWorld.frmPet"},
+      {"layWorld.frmTaskList", "layWorld.frmMiniMap"},
+      {"layWorld.frmTaskList", "layWorld.frmMap.lbUserPos"},
+      {"layWorld.frmTaskList", "layWorld.frSystemButton"},
       // The world map's own lines each have their room: the combo boxes, the
       // zoom button, the two positions and its close button along the top,
       // the info line apart from them.
@@ -367,6 +396,23 @@ TEST_F(UiWindowPlacesTest, TheAchievementAlbumClosesByItsCloseButtonAndItsReward
   event.Arg1 = ui::UIMB_LEFT;
   close->OnClick(&event);
   EXPECT_FALSE(w->TestFlag(ui::UIFLAG_SHOW, false)) << "the close button leaves the album open";
+}
+
+// The achievements' theme progress reads as one line: the theme's box, its
+// bar drawn with a picture of its own, and the percentage just after the bar
+// (not a figure floating at the window's far end).
+TEST_F(UiWindowPlacesTest, TheAchievementThemesPercentageFollowsItsDrawnBar) {
+  ui::EvUiWidget* bar = clienttest::FindUiWidget("layWorld.frmPhilately.lbWhole.pbWhole");
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->GetType(), ui::UITYPE_PROGRESSBAR);
+  EXPECT_NE(static_cast<ui::EvUiProgressBar*>(bar)->GetProgressImage(), nullptr) << "the theme's bar draws nothing";
+  EXPECT_EQ(bar->GetBackgroundColor() >> 24, 0xFFu) << "the bar's empty part is not shown";
+  const ui::SUiRect theme = Rect("layWorld.frmPhilately.cbxFbselect"), r = bar->GetRect(),
+                    percent = Rect("layWorld.frmPhilately.lbWhole.lbPcnt");
+  EXPECT_GT(r.left, theme.right) << Text(r) << " " << Text(theme);
+  EXPECT_LE(r.left - theme.right, 16) << Text(r) << " " << Text(theme);
+  EXPECT_GT(percent.left, r.right) << Text(percent) << " " << Text(r);
+  EXPECT_LE(percent.left - r.right, 8) << Text(percent) << " " << Text(r);
 }
 
 // The calendar's tip says what it is: a button with a caption, not a bare
@@ -561,6 +607,41 @@ TEST_F(UiWindowPlacesTest, TheTitlesFontOfTheMessageTableIsLoadedAtTheTitleLines
   ASSERT_NE(font, nullptr) << title;
   EXPECT_EQ(font->GetTextFace(), gbk);
   EXPECT_EQ(font->m_iSize, titleSize);
+}
+
+// The loot window's name boxes write a money entry in the face and at the
+// size of an item's name beside it (the item hint's title line, "font_title"
+// at "font_s_18"), so its lines do not mix a small font with a large one.
+TEST_F(UiWindowPlacesTest, TheLootWindowsMoneyLinesTakeTheFaceAndSizeOfItsItemNames) {
+  std::string title;
+  int titleSize = 0;
+  std::ifstream messages(EV_CLIENT_DIR "/local/chs/language/message.csv.u8");
+  for (std::string line; std::getline(messages, line);) {
+    if (line.rfind("font_title,", 0) == 0) title = line.substr(11);
+    if (line.rfind("font_s_18,", 0) == 0) titleSize = std::atoi(line.c_str() + 10);
+  }
+  ASSERT_FALSE(title.empty());
+  std::string gbk(title.size() * 2 + 4, '\0');
+  iconv_t cd = iconv_open("GBK", "UTF-8");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  char* in = &title[0];
+  char* out = &gbk[0];
+  size_t inLeft = title.size(), outLeft = gbk.size();
+  const bool converted = iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1);
+  iconv_close(cd);
+  ASSERT_TRUE(converted);
+  gbk.resize(gbk.size() - outLeft);
+  ui::IUiFontManager* fonts = ui::EvUiGetDesktop().GetFontManager();
+  ASSERT_NE(fonts, nullptr);
+  for (int i = 1; i <= 4; ++i) {
+    const std::string path = "layWorld.frmLootBody.ItemName" + std::to_string(i);
+    ui::EvUiWidget* w = clienttest::FindUiWidget(path);
+    ASSERT_NE(w, nullptr) << path;
+    ui::IUiFont* font = fonts->FindFont(w->GetFontName().c_str());
+    ASSERT_NE(font, nullptr) << path << " " << w->GetFontName();
+    EXPECT_EQ(font->GetTextFace(), gbk) << path;
+    EXPECT_EQ(font->m_iSize, titleSize) << path;
+  }
 }
 
 // Each quick-channel button holds its two-character caption with a margin:

@@ -18,11 +18,13 @@ const char kLoopbackFriendName[] = "林小雨";
 
 namespace {
 // A read letter from a fellow player, and the system's unread one with the
-// money and the sword.
+// money and the sword, each with its body.
 const char kLetterSender[] = "赵青山";
 const char kLetterTitle[] = "近来可好";
+const char kLetterBody[] = "多日不见，近来可好？村外的灰狼又多了起来，出门千万小心。";
 const char kGiftSender[] = "系统";
 const char kGiftTitle[] = "新手礼包";
+const char kGiftBody[] = "欢迎来到青云大陆！随信附上一把青锋剑和些许银两，祝你一路顺风。";
 }  // namespace
 
 namespace {
@@ -34,8 +36,8 @@ using loopback_args::Put;
 // One mail in the network form: the header, then the attachment when the
 // mail has one (the sword unless taken, the money unless taken, the two
 // taken bytes).
-void WriteMail(ev_base::EvMemPacket& p, int64_t id, const char* sender, const char* title, bool read,
-               const LoopbackMailState* gift, uint64_t receiver) {
+void WriteMail(ev_base::EvMemPacket& p, int64_t id, const char* sender, const char* title, const char* body,
+               bool read, const LoopbackMailState* gift, uint64_t receiver) {
   Put(p, id);
   Put(p, int64_t(id == LOOPBACK_MAIL_READ ? 5 : 0));
   Put(p, static_cast<int64_t>(receiver));
@@ -43,7 +45,7 @@ void WriteMail(ev_base::EvMemPacket& p, int64_t id, const char* sender, const ch
   p.WriteString("");
   Put(p, uint8_t(read ? 1 : 0));
   p.WriteString(title);
-  p.WriteString("");
+  p.WriteString(body);
   Put(p, uint32_t(0));
   Put(p, uint32_t(0));
   Put(p, uint8_t(gift ? 1 : 0));
@@ -84,8 +86,8 @@ bool LoopbackServer::SendMailShare(EV_NetClientTcp* s, Session& state) {
     ev_base::EvMemPacket p(ev_base::EvMemPacket::MAX_BYTES, 0);
     p.BeginWrite();
     Put(p, uint32_t(2 - (state.mail.deleted ? 1 : 0)));
-    if (!state.mail.deleted) WriteMail(p, LOOPBACK_MAIL_READ, kLetterSender, kLetterTitle, true, nullptr, 0);
-    WriteMail(p, LOOPBACK_MAIL_GIFT, kGiftSender, kGiftTitle, state.mail.giftRead, &state.mail, 0);
+    if (!state.mail.deleted) WriteMail(p, LOOPBACK_MAIL_READ, kLetterSender, kLetterTitle, kLetterBody, true, nullptr, 0);
+    WriteMail(p, LOOPBACK_MAIL_GIFT, kGiftSender, kGiftTitle, kGiftBody, state.mail.giftRead, &state.mail, 0);
     if (!SendSystemCommandTo(s, "mail", 1501, Bytes(p))) return false;
   }
   if (m_clientData.FindSystemId("friend") > 0) {
@@ -122,7 +124,7 @@ bool LoopbackServer::OnMailRequest(EV_NetClientTcp* s, Session& state, const Loo
     ev_base::EvMemPacket one(ev_base::EvMemPacket::MAX_BYTES, 0);
     one.BeginWrite();
     Put(one, uint32_t(3));  // the mail's flags changed
-    WriteMail(one, LOOPBACK_MAIL_GIFT, kGiftSender, kGiftTitle, mail.giftRead, &mail, 0);
+    WriteMail(one, LOOPBACK_MAIL_GIFT, kGiftSender, kGiftTitle, kGiftBody, mail.giftRead, &mail, 0);
     return SendSystemCommandTo(s, "mail", 1502, Bytes(one));
   }
   if (name == "EV_C2S_UserDelMail" && a.size() >= 1) {
