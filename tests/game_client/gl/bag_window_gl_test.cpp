@@ -24,46 +24,8 @@ namespace {
 
 using worldgl::Near;
 
-const DWORD kBagClear = 0xFF104070u;
-
-class GlBagClient : public worldgl::GlItemClientBase {
- public:
-  bool Begin() {
-    if (!BeginWorld()) return false;
-    clienttest::Put("local/chs/language/message.csv", "STRID,LAN\nfont_title,Title\n");
-    if (!StartItems()) return false;
-    MakeLocalUser();
-    return true;
-  }
-  CGsItemClt* Items() { return items; }
-  CGameUser* User() { return user; }
-  CItemInstance* GiveItem(uint16_t id, int bag, int row, int column, int count) {
-    return Give(id, bag, row, column, count);
-  }
-};
-
-class BagWindowGlTest : public dx8test::Dx8Test {
+class BagWindowGlTest : public worldgl::DesktopGlTest<worldgl::GlBagItemsClient> {
  protected:
-  BagWindowGlTest() : Dx8Test("gl") {}
-  void SetUp() override {
-    Dx8Test::SetUp();
-    ASSERT_TRUE(m_client.Begin()) << m_client.Log();
-    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
-    ASSERT_NE(m_device, nullptr);
-  }
-  void TearDown() override {
-    m_client.End();
-    m_device = nullptr;
-    Dx8Test::TearDown();
-  }
-  std::vector<DWORD> Draw(UINT* width) {
-    EXPECT_TRUE(m_device->Clear(false, true, true, kBagClear, 1.0f, 0));
-    EXPECT_TRUE(m_device->BeginScene());
-    ui::EvUiGetDesktop().Draw();
-    m_device->EndScene();
-    UINT height = 0;
-    return BackBuffer(width, &height);
-  }
   CUiItem* OpenBag() {
     CUiItem* inventory = m_client.Items()->GetUiItem();
     inventory->Show();
@@ -71,8 +33,6 @@ class BagWindowGlTest : public dx8test::Dx8Test {
     inventory->Refresh();
     return inventory;
   }
-
-  GlBagClient m_client;
 };
 
 TEST_F(BagWindowGlTest, AStacksCountStandsInItsSlotsBottomRightCornerWithNothingBesideIt) {

@@ -35,4 +35,23 @@ class GlItemClientBase : public itemclt::ItemClientTest {
   std::string Log() { return All(); }
 };
 
+// The world's item windows over a one-line message table, with the local
+// player and items given to his bags or made loose.
+class GlBagItemsClient : public GlItemClientBase {
+ public:
+  bool Begin() {
+    if (!BeginWorld()) return false;
+    clienttest::Put("local/chs/language/message.csv", "STRID,LAN\nfont_title,Title\n");
+    if (!StartItems()) return false;
+    MakeLocalUser();
+    return true;
+  }
+  CGsItemClt* Items() { return items; }
+  CGameUser* User() { return user; }
+  CItemInstance* GiveItem(uint16_t id, int bag, int row, int column, int count) {
+    return Give(id, bag, row, column, count);
+  }
+  CItemInstance* MakeItem(uint16_t id, int count) { return NewItem(id, count); }
+};
+
 }  // namespace worldgl

@@ -36,55 +36,21 @@ struct UltraTextPeek : ui::EvUiWidget {
   static const std::string& Text2(const ui::EvUiWidget* w) { return (w->*(&UltraTextPeek::m_ultraText2)).text; }
 };
 
-const DWORD kClear = 0xFF104070u;
-
-class GlSlotClient : public worldgl::GlItemClientBase {
- public:
-  bool Begin() {
-    if (!BeginWorld()) return false;
-    clienttest::Put("local/chs/language/message.csv", "STRID,LAN\nfont_title,Title\n");
-    if (!StartItems()) return false;
-    MakeLocalUser();
-    return true;
-  }
-  CGameUser* User() { return user; }
-  CItemInstance* GiveItem(uint16_t id, int bag, int row, int column, int count) {
-    return Give(id, bag, row, column, count);
-  }
-  CItemInstance* MakeItem(uint16_t id, int count) { return NewItem(id, count); }
-};
-
 // Where two pictures differ inside a rectangle: the bounds and the number
 // of pixels that changed.
 struct Change {
   int left, top, right, bottom, count;
 };
 
-class SlotCornerTextsGlTest : public dx8test::Dx8Test {
+class SlotCornerTextsGlTest : public worldgl::DesktopGlTest<worldgl::GlBagItemsClient> {
  protected:
-  SlotCornerTextsGlTest() : Dx8Test("gl") {}
-  void SetUp() override {
-    Dx8Test::SetUp();
-    ASSERT_TRUE(m_client.Begin()) << m_client.Log();
-    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
-    ASSERT_NE(m_device, nullptr);
-  }
   void TearDown() override {
     g_uiKeySetting.OnSetUser(nullptr);
     if (CUiShortcut* bar = GetUiShortcut()) bar->ClearAll();
     if (m_client.User()) m_client.User()->m_illItem = 0;
-    m_client.End();
-    m_device = nullptr;
-    Dx8Test::TearDown();
+    DesktopGlTest::TearDown();
   }
-  std::vector<DWORD> Draw() {
-    EXPECT_TRUE(m_device->Clear(false, true, true, kClear, 1.0f, 0));
-    EXPECT_TRUE(m_device->BeginScene());
-    ui::EvUiGetDesktop().Draw();
-    m_device->EndScene();
-    UINT height = 0;
-    return BackBuffer(&m_width, &height);
-  }
+  std::vector<DWORD> Draw() { return DesktopGlTest::Draw(&m_width); }
   Change Compare(const std::vector<DWORD>& a, const std::vector<DWORD>& b, const ui::SUiRect& r) {
     Change c{r.right, r.bottom, r.left, r.top, 0};
     EXPECT_TRUE(r.left >= 0 && r.top >= 0 && size_t(r.right) < m_width && size_t(r.bottom) * m_width < a.size() &&
@@ -126,7 +92,6 @@ class SlotCornerTextsGlTest : public dx8test::Dx8Test {
     ExpectStrokesOnly(c, what);
   }
 
-  GlSlotClient m_client;
   UINT m_width = 0;
 };
 
