@@ -575,36 +575,48 @@ TEST_F(UiWindowPlacesTest, TheStatisticsTableBoxHoldsEachTablesCaption) {
   }
 }
 
+// The sample message table's title face ("font_title"), in GBK as the
+// client reads its texts, and the size of an item's title line ("font_s_18").
+struct STitleFont {
+  std::string gbk;
+  int size = 0;
+};
+STitleFont SampleTitleFont() {
+  STitleFont font;
+  std::string title;
+  std::ifstream messages(EV_CLIENT_DIR "/local/chs/language/message.csv.u8");
+  for (std::string line; std::getline(messages, line);) {
+    if (line.rfind("font_title,", 0) == 0) title = line.substr(11);
+    if (line.rfind("font_s_18,", 0) == 0) font.size = std::atoi(line.c_str() + 10);
+  }
+  if (title.empty()) return font;
+  std::string gbk(title.size() * 2 + 4, '\0');
+  iconv_t cd = iconv_open("GBK", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return font;
+  char* in = &title[0];
+  char* out = &gbk[0];
+  size_t inLeft = title.size(), outLeft = gbk.size();
+  const bool converted = iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1);
+  iconv_close(cd);
+  if (converted) font.gbk = gbk.substr(0, gbk.size() - outLeft);
+  return font;
+}
+
 // The font the sample's message table names for titles ("font_title": item
 // names, hints' first lines, the server list's headers) is one the desktop
 // has loaded from its start file, in that face and made at the size of an
 // item's title line ("font_s_18"), so those lines are not a smaller font
 // stretched up to their size.
 TEST_F(UiWindowPlacesTest, TheTitlesFontOfTheMessageTableIsLoadedAtTheTitleLinesSize) {
-  std::string title;
-  int titleSize = 0;
-  std::ifstream messages(EV_CLIENT_DIR "/local/chs/language/message.csv.u8");
-  for (std::string line; std::getline(messages, line);) {
-    if (line.rfind("font_title,", 0) == 0) title = line.substr(11);
-    if (line.rfind("font_s_18,", 0) == 0) titleSize = std::atoi(line.c_str() + 10);
-  }
-  ASSERT_FALSE(title.empty());
-  ASSERT_GT(titleSize, 0);
-  // The fonts are named in GBK, as the client reads its texts.
-  std::string gbk(title.size() * 2 + 4, '\0');
-  iconv_t cd = iconv_open("GBK", "UTF-8");
-  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
-  char* in = &title[0];
-  char* out = &gbk[0];
-  size_t inLeft = title.size(), outLeft = gbk.size();
-  const bool converted = iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1);
-  iconv_close(cd);
-  ASSERT_TRUE(converted);
-  gbk.resize(gbk.size() - outLeft);
+  const STitleFont title = SampleTitleFont();
+  ASSERT_FALSE(title.gbk.empty());
+  ASSERT_GT(title.size, 0);
+  const std::string& gbk = title.gbk;
+  const int titleSize = title.size;
   ui::IUiFontManager* fonts = ui::EvUiGetDesktop().GetFontManager();
   ASSERT_NE(fonts, nullptr);
   ui::IUiFont* font = fonts->FindFont(gbk.c_str());
-  ASSERT_NE(font, nullptr) << title;
+  ASSERT_NE(font, nullptr) << title.gbk;
   EXPECT_EQ(font->GetTextFace(), gbk);
   EXPECT_EQ(font->m_iSize, titleSize);
 }
@@ -613,24 +625,10 @@ TEST_F(UiWindowPlacesTest, TheTitlesFontOfTheMessageTableIsLoadedAtTheTitleLines
 // size of an item's name beside it (the item hint's title line, "font_title"
 // at "font_s_18"), so its lines do not mix a small font with a large one.
 TEST_F(UiWindowPlacesTest, TheLootWindowsMoneyLinesTakeTheFaceAndSizeOfItsItemNames) {
-  std::string title;
-  int titleSize = 0;
-  std::ifstream messages(EV_CLIENT_DIR "/local/chs/language/message.csv.u8");
-  for (std::string line; std::getline(messages, line);) {
-    if (line.rfind("font_title,", 0) == 0) title = line.substr(11);
-    if (line.rfind("font_s_18,", 0) == 0) titleSize = std::atoi(line.c_str() + 10);
-  }
-  ASSERT_FALSE(title.empty());
-  std::string gbk(title.size() * 2 + 4, '\0');
-  iconv_t cd = iconv_open("GBK", "UTF-8");
-  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
-  char* in = &title[0];
-  char* out = &gbk[0];
-  size_t inLeft = title.size(), outLeft = gbk.size();
-  const bool converted = iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1);
-  iconv_close(cd);
-  ASSERT_TRUE(converted);
-  gbk.resize(gbk.size() - outLeft);
+  const STitleFont title = SampleTitleFont();
+  ASSERT_FALSE(title.gbk.empty());
+  const std::string& gbk = title.gbk;
+  const int titleSize = title.size;
   ui::IUiFontManager* fonts = ui::EvUiGetDesktop().GetFontManager();
   ASSERT_NE(fonts, nullptr);
   for (int i = 1; i <= 4; ++i) {
