@@ -181,6 +181,32 @@ class FramesGlTest : public worldgl::DesktopGlTest<GlFramesClient> {
         if (Near(At(frame, x, y), colour, tolerance)) ++n;
     return n;
   }
+  // A frame's text label drawn in place and, with the same text, font and
+  // alignment, in a label of its own with room to spare on the frame's
+  // ground in an empty corner: the pixels of its colour in each, equal when
+  // nothing cuts the text.
+  struct SInFrameAndAlone {
+    int inFrame = 0, alone = 0;
+  };
+  SInFrameAndAlone CountInFrameAndAlone(ui::EvUiWidgetFactory* factory, const CUiCharacter::SCharFrame& f,
+                                        ui::EvUiWidget* label, int left) {
+    SInFrameAndAlone counts;
+    const ui::SUiRect r = label->GetRect();
+    const DWORD text = label->GetTextColor() | 0xFF000000u;
+    ui::EvUiWidget* whole = factory->CreateWidget(ui::UITYPE_LABEL, "");
+    EXPECT_NE(whole, nullptr);
+    if (!whole) return counts;
+    EXPECT_TRUE(whole->CopyFrom(label));
+    whole->SetBackgroundColorValue(f.frame->GetBackgroundColor());
+    const ui::SUiRect room(left, 560, left + (r.right - r.left), 560 + (r.bottom - r.top) + 40);
+    whole->SetRect(room, true, false, false);
+    whole->Show();
+    const std::vector<DWORD> frame = Draw([&] { whole->Draw(1.0f, nullptr, false); });
+    whole->Release();
+    counts.inFrame = Count(frame, r, text, 60);
+    counts.alone = Count(frame, room, text, 60);
+    return counts;
+  }
   // A bar as the player reads it: its filled part in the fill picture's
   // colour (checked left of the centred text), its numbers drawn on the fill
   // in a colour far from it.
@@ -274,24 +300,9 @@ TEST_F(FramesGlTest, TheLevelStandsWholeInsideItsLabel) {
     const CUiCharacter::SCharFrame& f = m_frames->GetFrame(kind);
     ASSERT_NE(f.level, nullptr);
     ASSERT_FALSE(f.level->getText().empty());
-    const ui::SUiRect r = f.level->GetRect();
-    const DWORD text = f.level->GetTextColor() | 0xFF000000u;
-    // The same text, font and alignment in a label of its own with room to
-    // spare, on the frame's ground, drawn in an empty corner: what the
-    // digits are when nothing cuts them.
-    ui::EvUiWidget* whole = factory->CreateWidget(ui::UITYPE_LABEL, "");
-    ASSERT_NE(whole, nullptr);
-    ASSERT_TRUE(whole->CopyFrom(f.level));
-    whole->SetBackgroundColorValue(f.frame->GetBackgroundColor());
-    const ui::SUiRect room(600, 560, 600 + (r.right - r.left), 560 + (r.bottom - r.top) + 40);
-    whole->SetRect(room, true, false, false);
-    whole->Show();
-    const std::vector<DWORD> frame = Draw([&] { whole->Draw(1.0f, nullptr, false); });
-    whole->Release();
-    const int inFrame = Count(frame, r, text, 60);
-    const int alone = Count(frame, room, text, 60);
-    ASSERT_GT(alone, 10) << "no digits drawn";
-    EXPECT_EQ(inFrame, alone) << "the frame cuts the level \"" << f.level->getText() << "\"";
+    const SInFrameAndAlone counts = CountInFrameAndAlone(factory, f, f.level, 600);
+    ASSERT_GT(counts.alone, 10) << "no digits drawn";
+    EXPECT_EQ(counts.inFrame, counts.alone) << "the frame cuts the level \"" << f.level->getText() << "\"";
   }
 }
 
@@ -318,21 +329,9 @@ TEST_F(FramesGlTest, EveryNameStandsWholeInsideItsLabel) {
     ASSERT_NE(f.name, nullptr);
     ASSERT_GE(f.name->getText().size(), 4u);
     EXPECT_GE(static_cast<uint8_t>(f.name->getText()[0]), 0x81) << "a name in Chinese";
-    const ui::SUiRect r = f.name->GetRect();
-    const DWORD text = f.name->GetTextColor() | 0xFF000000u;
-    ui::EvUiWidget* whole = factory->CreateWidget(ui::UITYPE_LABEL, "");
-    ASSERT_NE(whole, nullptr);
-    ASSERT_TRUE(whole->CopyFrom(f.name));
-    whole->SetBackgroundColorValue(f.frame->GetBackgroundColor());
-    const ui::SUiRect room(500, 560, 500 + (r.right - r.left), 560 + (r.bottom - r.top) + 40);
-    whole->SetRect(room, true, false, false);
-    whole->Show();
-    const std::vector<DWORD> frame = Draw([&] { whole->Draw(1.0f, nullptr, false); });
-    whole->Release();
-    const int inFrame = Count(frame, r, text, 60);
-    const int alone = Count(frame, room, text, 60);
-    ASSERT_GT(alone, 30) << "no name drawn";
-    EXPECT_EQ(inFrame, alone) << "the frame's label cuts the name";
+    const SInFrameAndAlone counts = CountInFrameAndAlone(factory, f, f.name, 500);
+    ASSERT_GT(counts.alone, 30) << "no name drawn";
+    EXPECT_EQ(counts.inFrame, counts.alone) << "the frame's label cuts the name";
   }
 }
 
