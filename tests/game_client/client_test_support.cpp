@@ -33,7 +33,6 @@
 #include "present/camera.h"
 #include "present/user_operation.h"
 #include "present/present_parts_reset.h"
-#include "present/scene_minimap.h"
 #include "script/game_script_reg_mgr_clt.h"
 #include "shared/gs_task/traffic_manager.h"
 #include "local_user.h"
@@ -179,9 +178,6 @@ void ClientTest::TearDown() {
   g_pUiMain = nullptr;
   // The overhead displays' pooled widgets go before their desktop.
   ReleaseHudWidgetPools();
-  // The minimap's mark pictures are the process's, made on this test's
-  // device: they go back to it while it is there.
-  CSceneMinimap::ReleaseData();
   HudNpcQueries() = SHudNpcQueries();
   CHud::s_bFailInit = false;
   // The desktop's script state goes before the script engine does.

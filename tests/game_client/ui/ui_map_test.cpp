@@ -193,6 +193,9 @@ TEST_F(UiMapTest, TheBackgroundDrawsTheSceneMinimapAtItsPlaceZoomAndPlayer) {
   EXPECT_EQ(minimap->GetFrameCounter(), before + 1);
   SetUser(user);
   minimap->Unload();
+  // The marks' pictures are the process's: they go back to this test's
+  // device before it goes.
+  CSceneMinimap::ReleaseData();
   client->SetDevice(nullptr);
 }
 
@@ -228,6 +231,9 @@ TEST_F(UiMapTest, ThePointerOverTheMinimapShowsTheHintOfTheMarkUnderIt) {
   client->OnMouseMove(r.left + 1, r.top + 1, 0, 0);
   EXPECT_EQ(minimap->GetHintText().GetLineCount(), 0);
   minimap->Unload();
+  // The marks' pictures are the process's: they go back to this test's
+  // device before it goes.
+  CSceneMinimap::ReleaseData();
   client->SetDevice(nullptr);
 }
 
