@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/core/ev_event.h"
+#include "client_events.h"
 #include "client_test_support.h"
 #include "dx8_test_support.h"
 #include "game_client/gl/world_gl_support.h"
@@ -44,7 +45,9 @@ class CFramesGlNpc : public CGameCreature {
   SNpc* GetNpcRes() override { return &m_row; }
   int32_t GetRelation(int32_t) override { return 1; }
   bool IsAttackable() override { return true; }
+  bool IsUserPet() const override { return m_pet; }
   SNpc m_row;
+  bool m_pet = false;
 };
 EV_OBJECT_IMPLEMENT(CFramesGlNpc, CGameCreature, CFramesGlNpc::CLASS_ID, nullptr)
 
@@ -332,6 +335,35 @@ TEST_F(FramesGlTest, EveryNameStandsWholeInsideItsLabel) {
     const SInFrameAndAlone counts = CountInFrameAndAlone(factory, f, f.name, 500);
     ASSERT_GT(counts.alone, 30) << "no name drawn";
     EXPECT_EQ(counts.inFrame, counts.alone) << "the frame's label cuts the name";
+  }
+}
+
+// The pet frame's name, in Chinese, stands whole inside its label as the
+// other frames' names do, and the label stays clear of the pet's bars.
+TEST_F(FramesGlTest, ThePetsNameStandsWholeInsideItsLabel) {
+  auto* pet = static_cast<CFramesGlNpc*>(GetGameWorld()->CreateObject(CFramesGlNpc::CLASS_ID, 0, 0, 0));
+  ASSERT_NE(pet, nullptr);
+  // "小灰" in GBK.
+  pet->GetData().m_name = "\xD0\xA1\xBB\xD2";
+  pet->GetData().m_level = 8;
+  pet->GetData().m_maxHp = {300, 0, 100};
+  pet->GetData().m_hp = 200;
+  pet->m_pet = true;
+  m_user->SetPetId(static_cast<int32_t>(pet->GetObjectId()));
+  GetEventBroadcast()->BroadcastEvent1(&g_evCombatPetReleased, EvArg('p', static_cast<const void*>(pet)));
+  const CUiCharacter::SCharFrame& f = m_frames->GetFrame(CUiCharacter::KIND_PET);
+  ASSERT_TRUE(f.frame && f.frame->getVisible()) << m_client.Log();
+  ASSERT_NE(f.name, nullptr);
+  ASSERT_EQ(f.name->getText(), "\xD0\xA1\xBB\xD2");
+  ui::EvUiWidgetFactory* factory = ui::EvUiGetDesktop().GetWidgetFactory();
+  ASSERT_NE(factory, nullptr);
+  const SInFrameAndAlone counts = CountInFrameAndAlone(factory, f, f.name, 500);
+  ASSERT_GT(counts.alone, 30) << "no name drawn";
+  EXPECT_EQ(counts.inFrame, counts.alone) << "the pet frame's label cuts the name";
+  const ui::SUiRect name = f.name->GetRect();
+  for (ui::EvUiWidget* bar : {static_cast<ui::EvUiWidget*>(f.hpBar), static_cast<ui::EvUiWidget*>(f.mpBar)}) {
+    ASSERT_NE(bar, nullptr);
+    EXPECT_LT(name.bottom, bar->GetRect().top) << "the name's label lies over a bar";
   }
 }
 
