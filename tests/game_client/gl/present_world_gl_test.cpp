@@ -170,27 +170,14 @@ class CWorldGlNpc : public CGameCreature {
 };
 EV_OBJECT_IMPLEMENT(CWorldGlNpc, CGameCreature, CWorldGlNpc::CLASS_ID, nullptr)
 
-class PresentWorldGlTest : public dx8test::SampleClientGlTest {
+class PresentWorldGlTest : public dx8test::SampleWorldGlTest {
  protected:
   void SetUp() override {
     Dx8Test::SetUp();
     StartInClientFolder(kEngines);
     if (HasFatalFailure()) return;
-    EvEngineActor* actors = EvEngineActor_Get();
-    // The models' actors, by the client's folder names under the pack.
-    actors->AddSearchPath("packed/model/actor/", EV_DATA_ACTOR);
-    actors->AddSearchPath("packed/model/actor/", EV_DATA_SKIN);
-
-    // What the client's start-up makes before a map is entered: the
-    // language folders, the creature data and tables, the world.
-    ASSERT_TRUE(CGsLocalize::GetInstance()->Init(nullptr));
-    ASSERT_TRUE(CreData_Init());
-    ASSERT_TRUE(CreTables_Load());
-    ASSERT_TRUE(CObjectAction_StaticInit());
-    m_world = new CGameWorld();
-    SetGameWorld(m_world);
-    ASSERT_TRUE(m_world->Init(nullptr));
-    m_world->SetClient(true);
+    StartSampleWorld();
+    if (HasFatalFailure()) return;
     m_client = new CGameClient();
     SetGameClient(m_client);
     LoadSpecialSettings(m_client);
@@ -248,22 +235,13 @@ class PresentWorldGlTest : public dx8test::SampleClientGlTest {
       if (m_presentStarted) m_present->Shutdown();
     }
     SetUser(nullptr);
-    if (m_world) {
-      m_world->CompletePendingDestructions();
-      // The player is one of the world's creatures.
-      for (CGameCreature* c = m_world->GetFirstCreature(); c; c = m_world->GetFirstCreature())
-        m_world->DestroyObject(c, true);
-      SetGameWorld(nullptr);
-      delete m_world;
-    }
+    DestroySampleWorld();
     delete m_gameScene;
     delete m_grid;
     if (m_engine && m_scene) m_engine->DestroyScene(m_scene);
     SetGameClient(nullptr);
     delete m_client;
-    CreTables_Unload();
-    CGsLocalize::GetInstance()->Exit();
-    CGsLocalize::DestroyInstance();
+    StopSampleTables();
     // Pooled display widgets go before the desktop they came from.
     ReleaseHudWidgetPools();
     SampleClientGlTest::TearDown();
@@ -441,7 +419,6 @@ class PresentWorldGlTest : public dx8test::SampleClientGlTest {
 
   CPresentSceneMgr* m_engine = nullptr;
   CPresentScene* m_scene = nullptr;
-  CGameWorld* m_world = nullptr;
   CWalkGrid* m_grid = nullptr;
   CGameScene* m_gameScene = nullptr;
   CGameClient* m_client = nullptr;

@@ -107,39 +107,22 @@ SSilhouette Silhouette(const std::vector<DWORD>& pixels) {
   return s;
 }
 
-class RoleViewSampleGlTest : public dx8test::SampleClientGlTest {
+class RoleViewSampleGlTest : public dx8test::SampleWorldGlTest {
  protected:
   void SetUp() override {
     Dx8Test::SetUp();
     StartInClientFolder(kEngines);
     if (HasFatalFailure()) return;
-    EvEngineActor* actors = EvEngineActor_Get();
-    actors->AddSearchPath("packed/model/actor/", EV_DATA_ACTOR);
-    actors->AddSearchPath("packed/model/actor/", EV_DATA_SKIN);
-    ASSERT_TRUE(CGsLocalize::GetInstance()->Init(nullptr));
-    ASSERT_TRUE(CreData_Init());
-    ASSERT_TRUE(CreTables_Load());
-    ASSERT_TRUE(CObjectAction_StaticInit());
+    StartSampleWorld();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(GetPresentTables()._LoadResource(), 1);
-    m_world = new CGameWorld();
-    SetGameWorld(m_world);
-    ASSERT_TRUE(m_world->Init(nullptr));
-    m_world->SetClient(true);
     m_user = m_world->CreateUser();
     ASSERT_NE(m_user, nullptr);
   }
   void TearDown() override {
     m_view.reset();
-    if (m_world) {
-      m_world->CompletePendingDestructions();
-      for (CGameCreature* c = m_world->GetFirstCreature(); c; c = m_world->GetFirstCreature())
-        m_world->DestroyObject(c, true);
-      SetGameWorld(nullptr);
-      delete m_world;
-    }
-    CreTables_Unload();
-    CGsLocalize::GetInstance()->Exit();
-    CGsLocalize::DestroyInstance();
+    DestroySampleWorld();
+    StopSampleTables();
     SampleClientGlTest::TearDown();
   }
 
@@ -157,7 +140,6 @@ class RoleViewSampleGlTest : public dx8test::SampleClientGlTest {
     return pixels;
   }
 
-  CGameWorld* m_world = nullptr;
   CGameUser* m_user = nullptr;
   std::unique_ptr<CRoleView> m_view;
 };

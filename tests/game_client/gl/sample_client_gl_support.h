@@ -12,6 +12,11 @@
 #include "base/data/ev_ini.h"
 #include "game_client.h"
 #include "graph/evg_graph.h"
+#include "shared/gs_creature/cre_data.h"
+#include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_creature/game_creature.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_creature/object_action.h"
 #include "shared/misc/gs_localize.h"
 
 namespace dx8test {
@@ -44,6 +49,45 @@ class SampleClientGlTest : public Dx8Test {
   }
 
   char m_cwd[4096] = {};
+};
+
+// The same over what the client's start-up makes before a map is entered:
+// the models' actors by the client's folder names under the pack, the
+// language folders, the creature data and tables, and a client-side world.
+class SampleWorldGlTest : public SampleClientGlTest {
+ protected:
+  // After StartInClientFolder.
+  void StartSampleWorld() {
+    EvEngineActor* actors = EvEngineActor_Get();
+    actors->AddSearchPath("packed/model/actor/", EV_DATA_ACTOR);
+    actors->AddSearchPath("packed/model/actor/", EV_DATA_SKIN);
+    ASSERT_TRUE(CGsLocalize::GetInstance()->Init(nullptr));
+    ASSERT_TRUE(CreData_Init());
+    ASSERT_TRUE(CreTables_Load());
+    ASSERT_TRUE(CObjectAction_StaticInit());
+    m_world = new CGameWorld();
+    SetGameWorld(m_world);
+    ASSERT_TRUE(m_world->Init(nullptr));
+    m_world->SetClient(true);
+  }
+  // The world's creatures (the player among them) and the world go.
+  void DestroySampleWorld() {
+    if (!m_world) return;
+    m_world->CompletePendingDestructions();
+    for (CGameCreature* c = m_world->GetFirstCreature(); c; c = m_world->GetFirstCreature())
+      m_world->DestroyObject(c, true);
+    SetGameWorld(nullptr);
+    delete m_world;
+    m_world = nullptr;
+  }
+  // The tables and the language folders go, after whatever reads them.
+  static void StopSampleTables() {
+    CreTables_Unload();
+    CGsLocalize::GetInstance()->Exit();
+    CGsLocalize::DestroyInstance();
+  }
+
+  CGameWorld* m_world = nullptr;
 };
 
 }  // namespace dx8test

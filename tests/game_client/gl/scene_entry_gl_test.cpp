@@ -100,23 +100,14 @@ void DestroyDoc(void* doc) {
   scene->GetOwner()->DestroyScene(scene);
 }
 
-class SceneEntryGlTest : public dx8test::SampleClientGlTest {
+class SceneEntryGlTest : public dx8test::SampleWorldGlTest {
  protected:
   void SetUp() override {
     Dx8Test::SetUp();
     StartInClientFolder(kEngines);
     if (HasFatalFailure()) return;
-    EvEngineActor* actors = EvEngineActor_Get();
-    actors->AddSearchPath("packed/model/actor/", EV_DATA_ACTOR);
-    actors->AddSearchPath("packed/model/actor/", EV_DATA_SKIN);
-    ASSERT_TRUE(CGsLocalize::GetInstance()->Init(nullptr));
-    ASSERT_TRUE(CreData_Init());
-    ASSERT_TRUE(CreTables_Load());
-    ASSERT_TRUE(CObjectAction_StaticInit());
-    m_world = new CGameWorld();
-    SetGameWorld(m_world);
-    ASSERT_TRUE(m_world->Init(nullptr));
-    m_world->SetClient(true);
+    StartSampleWorld();
+    if (HasFatalFailure()) return;
     m_client = new CGameClient();
     SetGameClient(m_client);
     LoadSpecialSettings(m_client);
@@ -158,18 +149,10 @@ class SceneEntryGlTest : public dx8test::SampleClientGlTest {
       m_present->Shutdown();
     }
     SetUser(nullptr);
-    if (m_world) {
-      m_world->CompletePendingDestructions();
-      for (CGameCreature* c = m_world->GetFirstCreature(); c; c = m_world->GetFirstCreature())
-        m_world->DestroyObject(c, true);
-      SetGameWorld(nullptr);
-      delete m_world;
-    }
+    DestroySampleWorld();
     SetGameClient(nullptr);
     delete m_client;
-    CreTables_Unload();
-    CGsLocalize::GetInstance()->Exit();
-    CGsLocalize::DestroyInstance();
+    StopSampleTables();
     // Pooled display widgets go before the desktop they came from.
     ReleaseHudWidgetPools();
     SampleClientGlTest::TearDown();
@@ -219,7 +202,6 @@ class SceneEntryGlTest : public dx8test::SampleClientGlTest {
     return frame;
   }
 
-  CGameWorld* m_world = nullptr;
   CGameClient* m_client = nullptr;
   CGsSceneClt* m_system = nullptr;
   CGameUser* m_user = nullptr;
