@@ -342,6 +342,15 @@ class PresentWorldGlTest : public dx8test::SampleWorldGlTest {
     EvGetBase()->TickEngines();
     m_present->Tick(ms);
   }
+  // Steps of the creatures' graph timer for ms, the actor engine given each
+  // step's time itself: the engines' tick takes its time from the base's
+  // clock, which these steps leave still.
+  void StepWithActors(int ms) {
+    for (int i = 0; i < ms / CPresentCreature::GRAPH_TIMER_MS; ++i) {
+      Step(CPresentCreature::GRAPH_TIMER_MS);
+      EvEngineActor_Get()->Tick(CPresentCreature::GRAPH_TIMER_MS);
+    }
+  }
 
   // The present system's frame under the test's camera, read back whole.
   SFrame Frame() {
@@ -721,19 +730,11 @@ TEST_F(PresentWorldGlTest, AHeroFallenInAFightStandsUpOnRevivalWithHisHatOnHisHe
   Step(0);
   CPresentCreature* shown = PresentOf(hero);
   ASSERT_NE(shown, nullptr);
-  // The engines' tick takes its time from the base's clock, which these
-  // steps leave still: the actor engine is given the steps' time itself.
   auto poseStarts = [&](const char* prefix) {
     const SPose* pose = shown->m_pGraph->GetCurrentPose();
     return pose && pose->m_name.compare(0, std::strlen(prefix), prefix) == 0;
   };
-  auto stepFor = [&](int ms) {
-    for (int i = 0; i < ms / 30; ++i) {
-      Step(CPresentCreature::GRAPH_TIMER_MS);
-      EvEngineActor_Get()->Tick(CPresentCreature::GRAPH_TIMER_MS);
-    }
-  };
-  stepFor(kFadeSteps * CPresentCreature::GRAPH_TIMER_MS);
+  StepWithActors(kFadeSteps * CPresentCreature::GRAPH_TIMER_MS);
   ASSERT_EQ(shown->m_fAlpha, 1.0f);
 
   // The lowest row of the hat and the highest of the hair, over the whole
@@ -776,7 +777,7 @@ TEST_F(PresentWorldGlTest, AHeroFallenInAFightStandsUpOnRevivalWithHisHatOnHisHe
 
   // The fall lasts half a second; then he lies.
   cre->Die(nullptr, 0);
-  stepFor(900);
+  StepWithActors(900);
   ASSERT_TRUE(poseStarts("dead"));
   const SHead dead = measure(Frame());
   EXPECT_GT(dead.hairTop, standing.hairTop + 20) << "he lies lower than he stood";
@@ -788,7 +789,7 @@ TEST_F(PresentWorldGlTest, AHeroFallenInAFightStandsUpOnRevivalWithHisHatOnHisHe
   cre->m_reviveTime = 0;
   cre->Revive(nullptr, 1);
   ASSERT_FALSE(cre->IsDead());
-  stepFor(300);
+  StepWithActors(300);
   EXPECT_FALSE(poseStarts("dead")) << "he does not lie on";
   // As he stood before he fell, but for the few pixels his wait sways by.
   const SHead revived = measure(Frame());
@@ -833,13 +834,7 @@ TEST_F(PresentWorldGlTest, AHeroKilledInAFightLiesFullLengthOnTheGround) {
     ASSERT_NE(shown, nullptr);
     ASSERT_NE(shown->m_pGraph->GetActor(), nullptr);
     EXPECT_EQ(shown->m_pGraph->GetActor()->m_properties.GetString("name", ""), place.sex ? "heroine" : "hero");
-    auto stepFor = [&](int ms) {
-      for (int i = 0; i < ms / 30; ++i) {
-        Step(CPresentCreature::GRAPH_TIMER_MS);
-        EvEngineActor_Get()->Tick(CPresentCreature::GRAPH_TIMER_MS);
-      }
-    };
-    stepFor(kFadeSteps * CPresentCreature::GRAPH_TIMER_MS);
+    StepWithActors(kFadeSteps * CPresentCreature::GRAPH_TIMER_MS);
     ASSERT_EQ(shown->m_fAlpha, 1.0f);
 
     // The rows and columns the figure covers.
@@ -881,7 +876,7 @@ TEST_F(PresentWorldGlTest, AHeroKilledInAFightLiesFullLengthOnTheGround) {
 
     cre->GetData().m_hp = 0;
     cre->Die(nullptr, 0);
-    stepFor(900);
+    StepWithActors(900);
     ASSERT_TRUE(shown->m_pGraph->GetCurrentPose());
     ASSERT_EQ(shown->m_pGraph->GetCurrentPose()->m_name.compare(0, 4, "dead"), 0);
     const SBounds dead = figure(Frame());
@@ -905,10 +900,7 @@ TEST_F(PresentWorldGlTest, ACorpseTheServerShowsLiesInItsDeathPoseUnderAnEmptyBa
   Step(0);
   CPresentCreature* shown = PresentOf(corpse);
   ASSERT_NE(shown, nullptr);
-  for (int i = 0; i < kFadeSteps; ++i) {
-    Step(CPresentCreature::GRAPH_TIMER_MS);
-    EvEngineActor_Get()->Tick(CPresentCreature::GRAPH_TIMER_MS);
-  }
+  StepWithActors(kFadeSteps * CPresentCreature::GRAPH_TIMER_MS);
   const SPose* pose = shown->m_pGraph->GetCurrentPose();
   ASSERT_NE(pose, nullptr);
   EXPECT_EQ(pose->m_name.compare(0, 4, "dead"), 0) << pose->m_name;
@@ -933,10 +925,7 @@ TEST_F(PresentWorldGlTest, TheHerosCoatKeepsItsColourThroughHisPoses) {
   Step(0);
   CPresentCreature* shown = PresentOf(hero);
   ASSERT_NE(shown, nullptr);
-  auto step = [&] {
-    Step(CPresentCreature::GRAPH_TIMER_MS);
-    EvEngineActor_Get()->Tick(CPresentCreature::GRAPH_TIMER_MS);
-  };
+  auto step = [&] { StepWithActors(CPresentCreature::GRAPH_TIMER_MS); };
   for (int i = 0; i < kFadeSteps; ++i) step();
   ASSERT_EQ(shown->m_fAlpha, 1.0f);
   // The middle of the torso, 20 above the feet, whatever the pose's sway.
