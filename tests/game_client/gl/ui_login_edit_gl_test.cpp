@@ -25,15 +25,7 @@ const DWORD kClear = 0xFF406080u;
 
 class GlLoginClient : public worldgl::WorldLayerClient {
  protected:
-  bool ShowLayer() override {
-    for (int i = UiMain::LAYER_SELECT; i < UiMain::LAYER_SLOTS; ++i) UiMain::SetLayerMaker(i, nullptr);
-    if (!CGsLocalize::GetInstance()->Init(nullptr)) return false;
-    delete g_pUiMain;
-    g_pUiMain = new UiMain();
-    if (!g_pUiMain->Init()) return false;
-    g_pUiMain->SetLayer(UiMain::LAYER_LOGIN);
-    return true;
-  }
+  bool ShowLayer() override { return worldgl::ShowLoginLayer(); }
 };
 
 class LoginEditGlTest : public worldgl::DesktopGlTest<GlLoginClient> {

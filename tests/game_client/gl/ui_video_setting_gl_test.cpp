@@ -37,15 +37,7 @@ class GlLoginClient : public worldgl::WorldLayerClient {
     clienttest::Put("local/chs/language/message.csv",
                     clienttest::Read(EV_CLIENT_DIR "/local/chs/language/message.csv"));
   }
-  bool ShowLayer() override {
-    for (int i = UiMain::LAYER_SELECT; i < UiMain::LAYER_SLOTS; ++i) UiMain::SetLayerMaker(i, nullptr);
-    if (!CGsLocalize::GetInstance()->Init(nullptr)) return false;
-    delete g_pUiMain;
-    g_pUiMain = new UiMain();
-    if (!g_pUiMain->Init()) return false;
-    g_pUiMain->SetLayer(UiMain::LAYER_LOGIN);
-    return true;
-  }
+  bool ShowLayer() override { return worldgl::ShowLoginLayer(); }
 };
 
 // The colour a fill of ARGB `over` leaves on `under`.

@@ -76,6 +76,18 @@ inline bool ShowWorldLayer() {
   return true;
 }
 
+// The UI made anew over the loaded localisation with the login layer and the
+// layers before it (those after it left unmade), the login layer set.
+inline bool ShowLoginLayer() {
+  for (int i = UiMain::LAYER_SELECT; i < UiMain::LAYER_SLOTS; ++i) UiMain::SetLayerMaker(i, nullptr);
+  if (!CGsLocalize::GetInstance()->Init(nullptr)) return false;
+  delete g_pUiMain;
+  g_pUiMain = new UiMain();
+  if (!g_pUiMain->Init()) return false;
+  g_pUiMain->SetLayer(UiMain::LAYER_LOGIN);
+  return true;
+}
+
 // The sample client a gl test starts: the engines over the sample pack,
 // then the world layer shown. A test's own client writes its files before
 // the start (Prepare), adds what it needs once the engines run (Started) and
