@@ -84,32 +84,13 @@ DWORD PanelPixel(int w, int h, int x, int y, int r, int g, int b) {
   return 0xFF000000u | channel(r) << 16 | channel(g) << 8 | channel(b);
 }
 
-class ItemHintGlTest : public dx8test::Dx8Test {
+class ItemHintGlTest : public worldgl::DesktopGlTest<GlItemClient> {
  protected:
-  ItemHintGlTest() : Dx8Test("gl") {}
-  void SetUp() override {
-    Dx8Test::SetUp();
-    ASSERT_TRUE(m_client.Begin()) << m_client.Log();
-    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
-    ASSERT_NE(m_device, nullptr);
-  }
+  ItemHintGlTest() : DesktopGlTest(kHintClear) {}
   void TearDown() override {
     if (CGameUser* user = m_client.User()) user->GetEquipments()->UnequipAll(true, false, 0);
-    m_client.End();
-    // The client's fixture has shut the engines down.
-    m_device = nullptr;
-    Dx8Test::TearDown();
+    DesktopGlTest::TearDown();
   }
-  std::vector<DWORD> Draw(UINT* width) {
-    EXPECT_TRUE(m_device->Clear(false, true, true, kHintClear, 1.0f, 0));
-    EXPECT_TRUE(m_device->BeginScene());
-    ui::EvUiGetDesktop().Draw();
-    m_device->EndScene();
-    UINT height = 0;
-    return BackBuffer(width, &height);
-  }
-
-  GlItemClient m_client;
 };
 
 TEST_F(ItemHintGlTest, TheOpenInventorysHintShowsTheWornHelmInAFrameBesideIt) {
