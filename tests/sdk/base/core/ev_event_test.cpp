@@ -193,6 +193,7 @@ struct RefusedCase {
 };
 
 TEST(EventDefinition, RefusesBadFormatsWithTheirMessage) {
+  if (evtest::RanInAFreshProcess()) return;
   const RefusedCase cases[] = {
       {"EvtBadM", "m", ED_LOCAL, "事件 'EvtBadM' 参数错误，本地事件不允许使用指针('m')参数 ('m')."},
       {"EvtBadMO", "imo", ED_CLIENT_TO_SERVER, "事件 'EvtBadMO' 参数错误，内存包参数和对象参数冲突 ('imo')."},
@@ -253,6 +254,7 @@ TEST(EventDefinition, TheBaseRuntimesOwnEvents) {
 }
 
 TEST(EventDefinition, TableTakesAtMost2047) {
+  if (evtest::RanInAFreshProcess()) return;
   std::string result = InChild([] {
     std::string out;
     static std::vector<std::string> names;
@@ -272,6 +274,7 @@ TEST(EventDefinition, TableTakesAtMost2047) {
 }
 
 TEST(EventDefinition, AssertionsOfDefinitionsAndLookups) {
+  if (evtest::RanInAFreshProcess()) return;
   std::string text = Thrown([] { EvEvent ev("EvtNine", "iiiiiiiii", ED_LOCAL); });
   EXPECT_NE(text.find("Line: 310 \nAssert: iNumArgs <= EvArg::MAX_ARG\n"), std::string::npos) << text;
   text = Thrown([] { EvEvent ev(nullptr, "i", ED_LOCAL); });

@@ -137,6 +137,7 @@ TEST(ClassRegistry, RecordsCannotBeMadeCopiedOrAssigned) {
 }
 
 TEST(ClassRegistry, LookupsWorkThroughTheListBeforeStartup) {
+  if (evtest::RanInAFreshProcess()) return;
   ASSERT_FALSE(EvClassType::IsRegistryInitialized());
   EXPECT_EQ(EvClassType::FindByName("ObjCat"), &ObjCat::ms_classType);
   EXPECT_EQ(EvClassType::FindById(401), &ObjScene::ms_classType);

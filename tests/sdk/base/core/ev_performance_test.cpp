@@ -12,6 +12,19 @@
 
 namespace {
 
+// Dumps list every alone node of the process, so the tests that read them
+// start and end with none (other tests of the program may leave one behind).
+void ClearAloneNodes() {
+  for (EvPerfNode* n = EvPerfGetAloneRoot()->m_firstChild; n;) {
+    EvPerfNode* next = n->m_nextSibling;
+    delete n;
+    n = next;
+  }
+  EvPerfGetAloneRoot()->m_firstChild = nullptr;
+  EvPerfGetAloneRoot()->m_calls = 0;
+  EvPerfGetAloneRoot()->m_ticks = 0;
+}
+
 // A clock the test moves by hand: one tick is one millisecond.
 uint64_t g_fakeNow = 0;
 uint64_t FakeTicks() { return g_fakeNow; }
@@ -188,12 +201,7 @@ TEST_F(PerfTest, BindingNeedsAnExistingFloatVariable) {
   std::string text = evtest::Thrown([] { EvPerfGetAloneRoot()->GetSubNode(kIntNode, "perf_test_int"); });
   EXPECT_NE(text.find("Assert: pVar->GetType()==EvVar::VF_FLOAT"), std::string::npos) << text;
   // Clean the alone tree of what the failed bindings left.
-  for (EvPerfNode* n = EvPerfGetAloneRoot()->m_firstChild; n;) {
-    EvPerfNode* next = n->m_nextSibling;
-    delete n;
-    n = next;
-  }
-  EvPerfGetAloneRoot()->m_firstChild = nullptr;
+  ClearAloneNodes();
 }
 
 // ---- dumps -------------------------------------------------------------------
@@ -202,6 +210,7 @@ class PerfDumpTest : public PerfTest {
  protected:
   void SetUp() override {
     PerfTest::SetUp();
+    ClearAloneNodes();
     m_dir.Enter("/tmp/ev_perf_XXXXXX");
     // Frame 100 ms: Render 40, Logic 35; an alone counter of 12 ms.
     EvPerfStartProfile(kFrame);
@@ -219,14 +228,7 @@ class PerfDumpTest : public PerfTest {
     system->Return();
   }
   void TearDown() override {
-    for (EvPerfNode* n = EvPerfGetAloneRoot()->m_firstChild; n;) {
-      EvPerfNode* next = n->m_nextSibling;
-      delete n;
-      n = next;
-    }
-    EvPerfGetAloneRoot()->m_firstChild = nullptr;
-    EvPerfGetAloneRoot()->m_calls = 0;
-    EvPerfGetAloneRoot()->m_ticks = 0;
+    ClearAloneNodes();
     m_dir.Leave();
     PerfTest::TearDown();
   }

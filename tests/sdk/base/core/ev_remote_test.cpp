@@ -202,6 +202,7 @@ TEST(EventSet, SortedSetNumbersByByteOrderOfNames) {
 }
 
 TEST(EventSet, TwoDefinitionOrdersGiveTheSameNumbers) {
+  if (evtest::RanInAFreshProcess()) return;
   const std::vector<std::string> names = {"ordB", "OrdA", "orda", "Ordz", "Ord", "OrdAb", "ord_", "Ord0"};
   auto numbered = [&](bool reversed) {
     return InChild([&] {
@@ -223,6 +224,7 @@ TEST(EventSet, TwoDefinitionOrdersGiveTheSameNumbers) {
 }
 
 TEST(EventSet, SortedSetTakesNoMoreDefinitions) {
+  if (evtest::RanInAFreshProcess()) return;
   std::string result = InChild([] {
     EvEventSet* set = new EvEventSet("ClosedSet");
     set->Sort();
