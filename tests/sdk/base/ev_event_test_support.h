@@ -8,8 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
 
 #include <functional>
 #include <string>
@@ -110,34 +108,6 @@ inline std::string InChild(const std::function<std::string()>& fn) {
   waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "<crashed>";
   return result;
-}
-
-// Tests that look at the process's first state (before any start-up, or a
-// set nobody has sorted yet) cannot trust what earlier tests of a shuffled run
-// left behind. They call this first: in the normal run it runs the current
-// test alone in a new copy of this program and returns true with the child's
-// verdict checked; in that copy it returns false and the test goes on.
-inline bool RanInAFreshProcess() {
-  if (std::getenv("EVTEST_FRESH_PROCESS")) return false;
-  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-  char exe[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (length <= 0) {
-    ADD_FAILURE() << "cannot find this program to run the test again";
-    return true;
-  }
-  exe[length] = 0;
-  pid_t pid = fork();
-  if (pid == 0) {
-    setenv("EVTEST_FRESH_PROCESS", "1", 1);
-    execl(exe, exe, filter.c_str(), "--gtest_shuffle=0", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << filter << " failed in its own process";
-  return true;
 }
 
 }  // namespace evtest

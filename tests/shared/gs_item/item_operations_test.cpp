@@ -274,6 +274,10 @@ TEST_F(OperationsTest, ADrillAddsOneHoleUpToTheColoursLimit) {
   Attrib(31, 1);
   const uint32_t item = Put(100, 31);  // colour 1: one hole at most
   ASSERT_EQ(Item(item)->GetColor(), 1);
+  // The attribute rolls its holes from the process's random numbers; this
+  // item starts without one whatever earlier tests drew.
+  Item(item)->SetHoleCount(0);
+  ASSERT_EQ(Item(item)->m_HoleCount, 0);
   const uint32_t drills = Put(690);
   Item(drills)->m_Count = 2;
   itemtest::CItemEventRecorder heard;
