@@ -803,3 +803,20 @@ TEST_F(UiWindowPlacesTest, TheMinimapHintShrinksToItsTextAtTheMouse) {
 }
 
 }  // namespace ui_window_places_test
+
+namespace ui_window_places_test {
+
+// The task book opens below the target's frame and the target's own target,
+// with a row or more of the world between: the target's portrait does not
+// cover the book's top border.
+TEST_F(UiWindowPlacesTest, TheTaskBookOpensBelowTheTargetsFramesWithRoomBetween) {
+  const ui::SUiRect book = Rect("layWorld.frmTaskList");
+  for (const char* frame : {"layWorld.frmTarget", "layWorld.frmTstarget"}) {
+    const ui::SUiRect r = Rect(frame);
+    EXPECT_GT(book.top, r.bottom + 1) << frame << " " << Text(r) << " and the book " << Text(book);
+  }
+  // ... and still above the bar of system buttons.
+  EXPECT_LT(book.bottom, Rect("layWorld.frSystemButton").top) << Text(book);
+}
+
+}  // namespace ui_window_places_test
