@@ -819,4 +819,26 @@ TEST_F(UiWindowPlacesTest, TheTaskBookOpensBelowTheTargetsFramesWithRoomBetween)
   EXPECT_LT(book.bottom, Rect("layWorld.frSystemButton").top) << Text(book);
 }
 
+// The world map's foot stands a few rows above the action bars' upper row,
+// so that row's slots stay in sight, while its picture keeps its full size
+// below the title row.
+TEST_F(UiWindowPlacesTest, TheWorldMapsFootStandsClearOfTheActionBarsUpperRow) {
+  const ui::SUiRect map = Rect("layWorld.frmWorldMap");
+  for (const char* row : {"layWorld.frSystemButton.lbActBar1", "layWorld.frSystemButton.lbActBar1.btMainShortcut0"}) {
+    const ui::SUiRect r = Rect(row);
+    EXPECT_GE(r.top - map.bottom, 4) << row << " " << Text(r) << " and the map " << Text(map);
+  }
+  for (const char* picture : {"frmContinent01", "frmZone001", "frmZone002"}) {
+    const ui::SUiRect r = Rect(std::string("layWorld.frmWorldMap.") + picture);
+    EXPECT_EQ(r.right - r.left + 1, 800) << picture << " " << Text(r);
+    EXPECT_EQ(r.bottom - r.top + 1, 540) << picture << " " << Text(r);
+    EXPECT_LE(r.bottom, map.bottom) << picture << " " << Text(r) << " in " << Text(map);
+    for (const char* control : {"cbContinent", "cbZone", "btZoomIn", "lbMousePos", "lbUserPos"}) {
+      const ui::SUiRect c = Rect(std::string("layWorld.frmWorldMap.") + control);
+      EXPECT_LT(c.bottom, r.top) << control << " " << Text(c) << " over " << picture << " " << Text(r);
+    }
+    EXPECT_LT(Rect("layWorld.btClose").bottom, r.top) << picture;
+  }
+}
+
 }  // namespace ui_window_places_test
