@@ -250,7 +250,7 @@ void CUiItemCompose::RefreshDetail() {
   for (int i = 0; i < MATERIALS; ++i) {
     if (ui::EvUiWidget* button = W(static_cast<EWidget>(CW_MAT1 + i))) {
       button->SetForegroundImageObject(nullptr);
-      button->SetUltraText1Ex("", 0x00010000, 0, 0xFFFFFFFF, 0xFFFFFFFF);
+      button->SetUltraText1("");
       button->SetCooldown(0);
       button->ModifyFlag(0, ui::UIFLAG_HINT);
     }
@@ -296,8 +296,8 @@ void CUiItemCompose::RefreshDetail() {
     if (label) label->SetText(material->m_Name.c_str());
     const int held = bags ? bags->GetItemCount(static_cast<uint16_t>(recipe->Materials[i])) : 0;
     const int needed = recipe->MaterialNums[i];
-    button->SetUltraText1Ex(std::to_string(held) + "/" + std::to_string(needed), 0x00010000, 0, 0xFFFFFFFF,
-                            0xFFFFFFFF);
+    // The counts stand in the slot's corner as a bag slot's stack count does.
+    button->SetUltraText1(std::to_string(held) + "/" + std::to_string(needed));
     if (held < needed) button->SetCooldown(1);
   }
   CGameUser* user = GetUser();

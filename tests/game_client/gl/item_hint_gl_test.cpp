@@ -208,6 +208,47 @@ TEST_F(ItemHintGlTest, ABagSlotsHintIsAnOpaqueBoxWithItsTextInsideAMargin) {
   }
 }
 
+// The sword's hint in the open bag, as the pointer resting on its slot shows
+// it: drawn above the slot, its bottom edge 11 rows above the slot's top and
+// its left edge on the slot's, the rows between showing the bag beneath.
+TEST_F(ItemHintGlTest, ABagSlotsHintStandsElevenRowsAboveItsSlotLeftEdgesAligned) {
+  CGsItemClt* items = m_client.Items();
+  ASSERT_NE(m_client.GiveItem(itemclt::SWORD, 0, 0, 0), nullptr);
+  CUiItem* inventory = items->GetUiItem();
+  inventory->Show();
+  inventory->OnCommonPage(nullptr, nullptr);
+  inventory->Refresh();
+  ui::EvUiWidget* slot = inventory->GetSlotButton(0, 0, 0);
+  ASSERT_NE(slot, nullptr);
+  ASSERT_TRUE(g_pUiMain && g_pUiMain->SetupTopWidgets());
+  CUiGameHint* hint = dynamic_cast<CUiGameHint*>(ui::EvUiGetDesktop().GetDefaultHint());
+  ASSERT_NE(hint, nullptr);
+  ui::EvUiWidget* box = hint->GetHintEdit();
+  ASSERT_NE(box, nullptr);
+  slot->ShowHint();
+  ASSERT_TRUE(box->getVisible());
+  const ui::SUiRect s = slot->GetRect(), r = box->GetRect();
+  auto Text = [](const ui::SUiRect& q) {
+    return std::to_string(q.left) + "," + std::to_string(q.top) + "-" + std::to_string(q.right) + "," +
+           std::to_string(q.bottom);
+  };
+  ui::SUiRect screen;
+  ui::EvUiGetDesktop().GetScreenRect(screen);
+  // The bag stands well inside the screen: nothing moves the box.
+  ASSERT_GT(s.top - (r.bottom - r.top) - 11, screen.top);
+  ASSERT_LT(s.left + (r.right - r.left), screen.right - 2);
+  EXPECT_EQ(r.left, s.left) << Text(r) << " over the slot " << Text(s);
+  EXPECT_EQ(r.bottom, s.top - 11) << Text(r) << " over the slot " << Text(s);
+  UINT width = 0;
+  const std::vector<DWORD> shot = Draw(&width);
+  auto at = [&](int x, int y) { return shot[size_t(y) * width + size_t(x)]; };
+  // The box's own ground (#FF101420) at its foot, and not in the rows below.
+  const int x = r.left + 2;
+  EXPECT_TRUE(Near(at(x, r.bottom - 1), 0xFF101420u, 3)) << std::hex << at(x, r.bottom - 1);
+  for (int y = r.bottom + 2; y < s.top - 1; ++y)
+    EXPECT_FALSE(Near(at(x, y), 0xFF101420u, 3)) << "row " << y << " " << std::hex << at(x, y);
+}
+
 // The inspection window as the server's equipment answer opens it: a
 // player's figure 1.2 times the size, dressed with his worn helmet's effect;
 // a creature that is not a player, inspected next, gets its buttons and a

@@ -2,6 +2,8 @@
 // gl back end over the sample UI and the built sample pictures, and read
 // back: an item entry shows its item's icon and a gold entry the gold
 // coin, at the places the window gives them; a hidden place shows neither.
+// A roll window's time bar, opened by the server's roll and driven by the
+// drop client's timer, fills the share of the roll's time that is left.
 // The colours are worked out here from the way the sample pictures are made.
 #include <unistd.h>
 
@@ -27,7 +29,9 @@
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
 #include "ui/widgets/evui_editbox.h"
+#include "gs_npc/gs_npc_drop_clt.h"
 #include "gs_npc/ui_loot_body.h"
+#include "base/core/ev_mem_packet.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/ui_main.h"
 
@@ -55,6 +59,7 @@ class GlLootClient : public worldgl::GlItemClientBase {
   }
   CTestResTable<CItemClass>* Classes() { return classes; }
   CItemInstance* MakeItem(uint16_t id) { return NewItem(id); }
+  itemclt::RecordingSender& Sender() { return sender; }
 };
 
 // The same client over the sample client's own message table (GBK, as the
@@ -214,6 +219,98 @@ TEST_F(LootNameGlTest, TheRollWindowDrawsTheItemsNameInTheTitleFaceMadeAtItsOwnS
   ASSERT_TRUE(m_roll->Init());
   m_roll->AddRoll(7, Sword());
   ExpectTheTitleFaceAtItsOwnSize(m_roll->GetSlot(0).name);
+}
+
+int64_t s_now = 0;
+int64_t TestClock() { return s_now; }
+
+// The drop client as the game starts it, over the test's calendar clock.
+class RollBarGlTest : public worldgl::DesktopGlTest<GlLootClient> {
+ protected:
+  RollBarGlTest() : DesktopGlTest(kClear) {}
+  void SetUp() override {
+    DesktopGlTest::SetUp();
+    if (HasFatalFailure()) return;
+    CUiRollItem::SetClock(&TestClock);
+    m_drop.reset(new CGsNpcDropClt());
+    m_drop->m_pRemoteSender = &m_client.Sender();
+    SetGsNpcDropClt(m_drop.get());
+    ASSERT_TRUE(m_drop->Init(nullptr)) << m_client.Log();
+  }
+  void TearDown() override {
+    if (m_drop) m_drop->m_pRemoteSender = nullptr;
+    m_drop.reset();
+    SetGsNpcDropClt(nullptr);
+    CUiRollItem::SetClock(nullptr);
+    DesktopGlTest::TearDown();
+  }
+  // "EV_S2C_Roll" with a sword of that roll time, as the network hands it over.
+  void Roll(uint32_t number, int32_t owner, int32_t id, int32_t time) {
+    SDropItem r;
+    r.m_id = id;
+    r.m_kind = DROP_KIND_ITEM;
+    r.m_value1 = owner;
+    r.m_rollTime = time;
+    r.m_pItem = m_client.MakeItem(itemclt::SWORD);
+    ASSERT_NE(r.m_pItem, nullptr);
+    ev_base::EvMemPacket w(8192, 512);
+    w.BeginWrite();
+    r.Serialize(w);
+    ev_base::EvMemPacket in(8192, 512);
+    ASSERT_TRUE(in.LoadRaw(w.GetByteBuffer(), w.GetBytePosition(), w.GetBitBuffer(), w.GetBitPosition()));
+    in.BeginRead();
+    m_drop->Event_Roll(number, &in);
+  }
+  // The bar's pixels along its middle row that show its picture, from its
+  // left end on: the drawn fill's width.
+  int LitWidth(const ui::SUiRect& bar) {
+    UINT width = 0;
+    const std::vector<DWORD> shot = Draw(&width);
+    EXPECT_EQ(width, 1024u);
+    const DWORD fill = worldgl::SamplePicturePixel("hud_blood.tga", 0.5, 0.5);
+    const int y = (bar.top + bar.bottom) / 2;
+    int lit = 0;
+    while (bar.left + lit <= bar.right && Near(shot[size_t(y) * width + size_t(bar.left + lit)], fill, 12)) ++lit;
+    return lit;
+  }
+  size_t Sent(const char* name) {
+    size_t n = 0;
+    for (const itemclt::SSent& s : m_client.Sender().sent) n += s.name == name;
+    return n;
+  }
+
+  std::unique_ptr<CGsNpcDropClt> m_drop;
+};
+
+TEST_F(RollBarGlTest, TheTimeBarShowsTheShareOfTheRollsTimeLeftAtEveryTickUntilItPasses) {
+  s_now = 5000;
+  Roll(9, 77, 21, 60);
+  const CUiRollItem::SSlot& slot = m_drop->GetRollItem()->GetSlot(0);
+  ASSERT_NE(slot.bar, nullptr);
+  ASSERT_TRUE(slot.form->getVisible());
+  const ui::SUiRect bar = slot.bar->GetRect();
+  const int full = bar.right - bar.left + 1;
+  ASSERT_GT(full, 100) << "a bar the player sees across the window";
+  const struct {
+    int64_t at;
+    int lit;
+  } steps[] = {{5000, full}, {5015, full * 3 / 4}, {5030, full / 2}, {5045, full / 4}, {5059, full / 60}, {5060, 0}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.at);
+    s_now = s.at;
+    m_drop->OnTimer(CGsNpcDropClt::TIMER_LOOT);
+    ASSERT_TRUE(slot.form->getVisible());
+    EXPECT_NEAR(LitWidth(bar), s.lit, 1);
+  }
+  EXPECT_EQ(Sent("EV_C2S_UserCancelRoll"), 0u) << "nothing is answered while time is left";
+  // A second past the end the window goes and the roll is passed, once.
+  s_now = 5061;
+  m_drop->OnTimer(CGsNpcDropClt::TIMER_LOOT);
+  EXPECT_FALSE(slot.form->getVisible());
+  EXPECT_EQ(LitWidth(bar), 0);
+  m_drop->OnTimer(CGsNpcDropClt::TIMER_LOOT);
+  EXPECT_EQ(Sent("EV_C2S_UserCancelRoll"), 1u);
+  EXPECT_EQ(Sent("EV_C2S_UserRoll"), 0u);
 }
 
 }  // namespace

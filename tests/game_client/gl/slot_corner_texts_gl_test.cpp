@@ -1,5 +1,6 @@
 // The corner texts of the action bar's slots, of the pet's order buttons and
-// of the character page's illusion slot, as the sample layout draws them on
+// of the character page's illusion slot, of a loot entry and of the compose
+// window's materials, as the sample layout draws them on
 // the gl device: a count stands in its slot's bottom-right corner and the
 // bound key's name in the top-left one, each drawn as its strokes alone,
 // with no box filled behind it (a box shows as a white strip beside the icon).
@@ -7,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/core/ev_mem_packet.h"
 #include "dx8_test_support.h"
+#include "game_client/present/present_action_test_support.h"
+#include "gs_item/gs_item_compose_ui.h"
 #include "gs_npc/ui_loot_body.h"
 #include "shared/gs_npc/loot_body.h"
 #include "game_client/client_test_support.h"
@@ -17,6 +21,9 @@
 #include "item_gl_client.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_item/item_test_system.h"
+#include "shared/gs_skill/skill_container.h"
+#include "shared/gs_skill/skill_records.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
 #include "ui/evui_widget.h"
@@ -42,15 +49,61 @@ struct Change {
   int left, top, right, bottom, count;
 };
 
-class SlotCornerTextsGlTest : public worldgl::DesktopGlTest<worldgl::GlBagItemsClient> {
- protected:
-  void TearDown() override {
-    g_uiKeySetting.OnSetUser(nullptr);
-    if (CUiShortcut* bar = GetUiShortcut()) bar->ClearAll();
-    if (m_client.User()) m_client.User()->m_illItem = 0;
-    DesktopGlTest::TearDown();
+// The bag items' client with a life skill learned and its recipes, which the
+// server lists for the compose window.
+class ComposeClient : public worldgl::GlBagItemsClient {
+ public:
+  enum { ORE = 900, WOOD = 901, LIFE_SKILL = 3 };
+  bool Begin() {
+    if (!GlBagItemsClient::Begin()) return false;
+    m_recipes = new CTestResTable<SItemCompose>();
+    items->UseComposeTable()->SetTable(m_recipes);
+    for (uint16_t id : {uint16_t(ORE), uint16_t(WOOD)}) {
+      CItemClass& c = classes->Add(id);
+      c.m_ID = id;
+      c.m_Type = 30;
+      c.m_bCountable = true;
+      c.m_MaxCount = 20;
+      c.m_Party = ITEM_PARTY_ANY;
+      c.m_Name = id == ORE ? "Ore" : "Wood";
+    }
+    presenttest::TestSkillTable()->Add(LIFE_SKILL).ID = LIFE_SKILL;
+    CSkillInstance* skill = new CSkillInstance();
+    skill->SetResId(LIFE_SKILL);
+    skill->SetLevel(30);
+    return user->GetSkills()->AddSkill(skill) == skill;
   }
-  std::vector<DWORD> Draw() { return DesktopGlTest::Draw(&m_width); }
+  void Recipe(int id, std::vector<int32_t> materials, std::vector<int32_t> counts) {
+    SItemCompose& r = m_recipes->Add(id);
+    r.ID = id;
+    r.Product = itemclt::SWORD;
+    r.NeedSkill = LIFE_SKILL;
+    r.NeedSkillLev = 1;
+    r.Materials = materials;
+    r.MaterialNums = counts;
+  }
+  // The server's recipe list for the life skill, which opens the window.
+  void List(std::vector<uint16_t> ids) {
+    ev_base::EvMemPacket record;
+    record.BeginWrite();
+    const uint16_t n = static_cast<uint16_t>(ids.size()), cds = 0;
+    record.WriteBytes(&n, 2);
+    for (uint16_t id : ids) record.WriteBytes(&id, 2);
+    record.WriteBytes(&cds, 2);
+    ev_base::EvMemPacket in;
+    ASSERT_TRUE(in.LoadRaw(record.GetByteBuffer(), record.GetBytePosition(), nullptr, 0));
+    items->Event_ItemComposeList(LIFE_SKILL, &in);
+  }
+
+ private:
+  CTestResTable<SItemCompose>* m_recipes = nullptr;
+};
+
+template <class Client>
+class CornerTextsGlTest : public worldgl::DesktopGlTest<Client> {
+ protected:
+  using worldgl::DesktopGlTest<Client>::m_client;
+  std::vector<DWORD> Draw() { return worldgl::DesktopGlTest<Client>::Draw(&m_width); }
   Change Compare(const std::vector<DWORD>& a, const std::vector<DWORD>& b, const ui::SUiRect& r) {
     Change c{r.right, r.bottom, r.left, r.top, 0};
     EXPECT_TRUE(r.left >= 0 && r.top >= 0 && size_t(r.right) < m_width && size_t(r.bottom) * m_width < a.size() &&
@@ -94,6 +147,18 @@ class SlotCornerTextsGlTest : public worldgl::DesktopGlTest<worldgl::GlBagItemsC
 
   UINT m_width = 0;
 };
+
+class SlotCornerTextsGlTest : public CornerTextsGlTest<worldgl::GlBagItemsClient> {
+ protected:
+  void TearDown() override {
+    g_uiKeySetting.OnSetUser(nullptr);
+    if (CUiShortcut* bar = GetUiShortcut()) bar->ClearAll();
+    if (m_client.User()) m_client.User()->m_illItem = 0;
+    CornerTextsGlTest::TearDown();
+  }
+};
+
+using ComposeCornerTextsGlTest = CornerTextsGlTest<ComposeClient>;
 
 TEST_F(SlotCornerTextsGlTest, AnActionBarItemsCountAndKeyStandInTheirCornersWithNothingBesideThem) {
   ASSERT_NE(m_client.GiveItem(itemclt::POTION, 0, 0, 1, 5), nullptr);
@@ -182,6 +247,33 @@ TEST_F(SlotCornerTextsGlTest, ALootEntrysStackCountStandsInItsBottomRightCornerW
   const ui::SUiRect r = button->GetRect();
   ExpectBottomRight(Compare(counted, bare, r), r, "the count");
   loot.Hide();
+}
+
+TEST_F(ComposeCornerTextsGlTest, AMaterialsHeldAndNeededCountStandsInItsBottomRightCornerWithNothingBesideIt) {
+  m_client.Recipe(30, {ComposeClient::ORE, ComposeClient::WOOD}, {3, 2});
+  ASSERT_NE(m_client.GiveItem(ComposeClient::ORE, 0, 0, 0, 1), nullptr);
+  ASSERT_NE(m_client.GiveItem(ComposeClient::WOOD, 0, 0, 1, 5), nullptr);
+  m_client.List({30});
+  CUiItemCompose* dialog = m_client.Items()->GetUiItemCompose();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->IsShown()) << m_client.Log();
+  // One held short of its need (its slot shaded), one held in plenty.
+  const struct {
+    CUiItemCompose::EWidget slot;
+    const char* count;
+  } cases[] = {{CUiItemCompose::CW_MAT1, "1/3"}, {CUiItemCompose::CW_MAT2, "5/2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    ui::EvUiWidget* button = dialog->W(c.slot);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->getVisible());
+    ASSERT_EQ(button->GetUltraText1(), c.count);
+    const std::vector<DWORD> counted = Draw();
+    button->SetUltraText1Ex("", 0x00020002, 0, 0xFFFFFFFF, 0);
+    const std::vector<DWORD> bare = Draw();
+    const ui::SUiRect r = button->GetRect();
+    ExpectBottomRight(Compare(counted, bare, r), r, "the count");
+  }
 }
 
 }  // namespace

@@ -803,3 +803,42 @@ TEST_F(UiWindowPlacesTest, TheMinimapHintShrinksToItsTextAtTheMouse) {
 }
 
 }  // namespace ui_window_places_test
+
+namespace ui_window_places_test {
+
+// The task book opens below the target's frame and the target's own target,
+// with a row or more of the world between: the target's portrait does not
+// cover the book's top border.
+TEST_F(UiWindowPlacesTest, TheTaskBookOpensBelowTheTargetsFramesWithRoomBetween) {
+  const ui::SUiRect book = Rect("layWorld.frmTaskList");
+  for (const char* frame : {"layWorld.frmTarget", "layWorld.frmTstarget"}) {
+    const ui::SUiRect r = Rect(frame);
+    EXPECT_GT(book.top, r.bottom + 1) << frame << " " << Text(r) << " and the book " << Text(book);
+  }
+  // ... and still above the bar of system buttons.
+  EXPECT_LT(book.bottom, Rect("layWorld.frSystemButton").top) << Text(book);
+}
+
+// The world map's foot stands a few rows above the action bars' upper row,
+// so that row's slots stay in sight, while its picture keeps its full size
+// below the title row.
+TEST_F(UiWindowPlacesTest, TheWorldMapsFootStandsClearOfTheActionBarsUpperRow) {
+  const ui::SUiRect map = Rect("layWorld.frmWorldMap");
+  for (const char* row : {"layWorld.frSystemButton.lbActBar1", "layWorld.frSystemButton.lbActBar1.btMainShortcut0"}) {
+    const ui::SUiRect r = Rect(row);
+    EXPECT_GE(r.top - map.bottom, 4) << row << " " << Text(r) << " and the map " << Text(map);
+  }
+  for (const char* picture : {"frmContinent01", "frmZone001", "frmZone002"}) {
+    const ui::SUiRect r = Rect(std::string("layWorld.frmWorldMap.") + picture);
+    EXPECT_EQ(r.right - r.left + 1, 800) << picture << " " << Text(r);
+    EXPECT_EQ(r.bottom - r.top + 1, 540) << picture << " " << Text(r);
+    EXPECT_LE(r.bottom, map.bottom) << picture << " " << Text(r) << " in " << Text(map);
+    for (const char* control : {"cbContinent", "cbZone", "btZoomIn", "lbMousePos", "lbUserPos"}) {
+      const ui::SUiRect c = Rect(std::string("layWorld.frmWorldMap.") + control);
+      EXPECT_LT(c.bottom, r.top) << control << " " << Text(c) << " over " << picture << " " << Text(r);
+    }
+    EXPECT_LT(Rect("layWorld.btClose").bottom, r.top) << picture;
+  }
+}
+
+}  // namespace ui_window_places_test
