@@ -67,6 +67,7 @@ void CGsBankClt::ReleaseWidgets() {
     if (w && alive) w->Release();
     w = nullptr;
   };
+  if (m_pFrame && alive) m_pFrame->m_OnHide.Remove(ui::UiHandler(&CGsBankClt::OnFrameHidden, this));
   release(m_pFrame);
   release(m_pExtraFrame);
   release(m_pMoney);
@@ -108,6 +109,9 @@ bool CGsBankClt::Init(ev_base::EvIni* ini) {
     if (!UiFindWidget(("layWorld.frmBank.btnExtraBag" + std::to_string(i)).c_str(), &m_apExtraBag[i])) return false;
     m_apExtraBag[i]->m_OnLClick.Add(ui::UiHandler(&CGsBankClt::OnExtraBagClick, this));
   }
+  m_pFrame->m_OnHide.Add(ui::UiHandler(&CGsBankClt::OnFrameHidden, this));
+  // Escape closes it, and it closes when the player leaves the NPC.
+  if (UiLayerWorld* world = GetUiLayerWorld()) world->RegisterWindow(m_pFrame);
   m_pFrame->Hide();
   m_pExtraFrame->Hide();
   return true;
@@ -281,6 +285,11 @@ void CGsBankClt::OnSlotRClick(ui::EvUiWidget* sender, ui::SUiEvent*) {
 }
 
 void CGsBankClt::OnCloseClick(ui::EvUiWidget*, ui::SUiEvent*) { Hide(); }
+
+void CGsBankClt::OnFrameHidden(ui::EvUiWidget*, ui::SUiEvent*) {
+  if (m_pExtraFrame && m_pExtraFrame->getVisible()) m_pExtraFrame->Hide();
+  if (IsMoneyDialogShown()) MoneyInput()->GetForm()->Hide();
+}
 
 // ---- the server's notifications ----
 

@@ -86,6 +86,9 @@ class CGsBankClt : public CGsBank, public ui::IUiEventReceiver {
   void OnSlotDragIn(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnSlotRClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnCloseClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  // The window hidden from outside (Escape, the NPC left behind): its
+  // extra bag and money input go with it.
+  void OnFrameHidden(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnSaveMoneyClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnTakeMoneyClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnExtraBagClick(ui::EvUiWidget* sender, ui::SUiEvent* event);

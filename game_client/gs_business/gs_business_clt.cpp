@@ -18,6 +18,7 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_common.h"
+#include "ui/ui_layer_world.h"
 #include "ui/widgets/evui_button.h"
 #include "ui/ui_main.h"
 
@@ -97,6 +98,8 @@ bool CUiNpcShop::Init() {
   m_pSellButton->m_OnLClick.Add(ui::UiHandler(&CUiNpcShop::OnSellClick, this));
   if (!UiFindWidget((base + "btnClose").c_str(), &m_pCloseButton)) return false;
   m_pCloseButton->m_OnLClick.Add(ui::UiHandler(&CUiNpcShop::OnCloseClick, this));
+  // Escape closes it, and it closes when the player leaves the NPC.
+  if (UiLayerWorld* world = GetUiLayerWorld()) world->RegisterWindow(m_pFrame);
   m_pFrame->Hide();
   return true;
 }

@@ -157,6 +157,9 @@ std::shared_ptr<SMinimapMark> SMinimapMark::FromCreature(CGameCreature* creature
       mark->rotS = dx / len;
     }
     mark->displayColour = colours[2];
+    // The upper arrow lies on the player's own arrow: that one names him,
+    // so the hint under the pointer does not name him twice.
+    if (upper) mark->hint.clear();
     return mark;
   }
   if (player && creature->GetObjectId() != 0 && creature->GetObjectId() == player->GetPetId()) {

@@ -8,12 +8,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/data/ev_ini.h"
 #include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_editbox.h"
+#include "ui/widgets/evui_form.h"
 #include "ui/widgets/evui_slider.h"
 #include "ui_layout_support.h"
 
@@ -243,6 +245,27 @@ TEST_F(ClientLayoutTest, LayoutTextsComeFromTheUiLanguageTable) {
   EXPECT_EQ(W("layLogin.frmLogin.btOK")->getText(), "登录");
   EXPECT_EQ(W("laySelectChar.btEnterGame")->getText(), "进入游戏");
   EXPECT_EQ(W("layCreateChar.btAccept")->getText(), "创建");
+}
+
+// The inspection window's title says what it shows: the words of the pop-up
+// menu's entry that opens it (both as the client reads them, in GBK).
+TEST_F(ClientLayoutTest, TheInspectionWindowIsTitledAsTheMenuEntryThatOpensIt) {
+  ASSERT_TRUE(m_started) << AllProblems();
+  std::ifstream menu(EV_CLIENT_DIR "/local/chs/_client/popmenu.csv");
+  ASSERT_TRUE(menu.good());
+  std::string line, entry;
+  while (std::getline(menu, line))
+    if (line.find(",SeeEquipment,") != std::string::npos) {
+      const size_t from = line.find(",SeeEquipment,") + 14;
+      entry = line.substr(from, line.find(',', from) - from);
+    }
+  ASSERT_FALSE(entry.empty());
+  EvUiWidget* w = W("layWorld.frmItemlook");
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->GetType(), UITYPE_FORM);
+  EvUiButton* title = static_cast<EvUiForm*>(w)->GetTitleBar();
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->getText(), entry);
 }
 
 // The settings and the login box draw their check boxes and sliders: each has

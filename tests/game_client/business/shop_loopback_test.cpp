@@ -2,8 +2,10 @@
 // shop NPC opens the shop window with the shop's goods at its prices, a
 // click on goods buys one into the bags, and in sell mode a right click on a
 // bag item sells it.
+#include <functional>
 #include <string>
 
+#include "evplat/win32/user_defs.h"
 #include "game_client.h"
 #include "game_client/loopback_client_support.h"
 #include "gs_bank/gs_bank_clt.h"
@@ -343,6 +345,67 @@ TEST_F(ShopLoopbackTest, TheWarehouseOpensWithItsDataAndADragMovesAnItemIn) {
   bank->Hide();
   EXPECT_FALSE(input.IsVisible());
   EXPECT_TRUE(input.m_confirmHandlers.IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// Escape as the window sends it closes an open shop or warehouse window
+// (the warehouse with its extra bag) and does not open the system menu;
+// with nothing left open the next press goes on down the chain.
+TEST_F(ShopLoopbackTest, EscapeClosesTheShopOrTheWarehouseAndLeavesTheSystemMenuShut) {
+  ASSERT_TRUE(StartShopClient("business = \"CGameSystemBusinessCltTest\"\nbank = \"CGsBankClt\"")) << All();
+  CGsItemClt* items = GetGsItemClt();
+  CGameSystemBusinessClt* business = FindGsBusinessClt();
+  CGsBankClt* bank = FindGsBankClt();
+  ASSERT_TRUE(items && business && bank) << All();
+  auto* classes = new CTestResTable<CItemClass>();
+  items->SetItemTable(classes);
+  for (uint16_t id : {1001, 1101, 1102, 2001}) {
+    CItemClass& c = classes->Add(id);
+    c.m_ID = id;
+    c.m_Type = id == 2001 ? 30 : 1;
+    c.m_UseType = 1;
+    c.m_Party = ITEM_PARTY_ANY;
+    c.m_bCanShop = c.m_bCanBank = true;
+  }
+  ASSERT_TRUE(ShareSystemIds("business", business->GetSystemId())) << All();
+  server.GetClientData().SetSystemId("bank", static_cast<int>(bank->GetSystemId()));
+  CreateNetPacket();
+  ASSERT_TRUE(EnterWorld()) << All();
+  ui::EvUiWidget* menu = GetUiLayerWorld()->GetSystemMenu().GetForm();
+  ASSERT_NE(menu, nullptr);
+  auto escape = [this] {
+    client->OnKeyDown(VK_ESCAPE);
+    client->OnChar(VK_ESCAPE);
+    client->OnKeyUp(VK_ESCAPE);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> open;
+    std::function<bool()> shown;
+  } cases[] = {
+      {"shop",
+       [&] { business->ProcessRemoteEvent1(0, &g_evC2SInteractive, EvArg('d', LOOPBACK_SHOP_NPC_ID)); },
+       [&] { return business->GetUiNpcShop()->IsVisible(); }},
+      {"warehouse",
+       [&] {
+         bank->ProcessRemoteEvent1(0, &g_evC2SInteractive, EvArg('d', LOOPBACK_BANK_NPC_ID));
+         Pump([&] { return bank->IsShown(); });
+         bank->OnExtraBagClick(bank->GetExtraBagButton(0), nullptr);
+       },
+       [&] { return bank->IsShown() || bank->IsExtraBagShown(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.open();
+    ASSERT_TRUE(Pump(c.shown)) << All();
+    ASSERT_FALSE(menu->getVisible());
+    escape();
+    EXPECT_FALSE(c.shown());
+    EXPECT_FALSE(menu->getVisible()) << "the press closed the window, nothing else";
+  }
 }
 
 }  // namespace

@@ -52,6 +52,10 @@ class GlBagItemsClient : public GlItemClientBase {
     return Give(id, bag, row, column, count);
   }
   CItemInstance* MakeItem(uint16_t id, int count) { return NewItem(id, count); }
+  CTestResTable<CItemClass>* Classes() { return classes; }
+  void Deliver(const EvEvent& ev, std::initializer_list<uint8_t> bytes, const ev_base::EvMemPacket* record) {
+    DeliverItemEvent(ev, bytes, record);
+  }
 };
 
 }  // namespace worldgl

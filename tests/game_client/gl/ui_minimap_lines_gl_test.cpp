@@ -12,10 +12,12 @@
 #include "dx8_test_support.h"
 #include "game_client/gl/world_gl_support.h"
 #include "graph/evg_graph.h"
+#include "present/scene_minimap.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
+#include "ui/ui_map.h"
 
 namespace ui_minimap_lines_gl_test {
 
@@ -66,6 +68,66 @@ TEST_F(MinimapLinesGlTest, ThePositionLineShowsItsWholeText) {
   EXPECT_GE(inPlace, whole * 97 / 100) << "in place " << inPlace << " of " << whole << " pixels, at "
                                        << place.left << "," << place.top << "-" << place.right << ","
                                        << place.bottom;
+}
+
+// A creature's mark at the edge of the minimap's reach, due north, south,
+// east or west of the player, draws inside the map's own picture: nothing
+// of it lands on the clock or the icons above the map.
+TEST_F(MinimapLinesGlTest, AMarkAtTheEdgeOfTheMapsReachDrawsInsideTheMapAndNotOverTheClock) {
+  UiLayerWorld* world = GetUiLayerWorld();
+  ASSERT_NE(world, nullptr);
+  ui::EvUiWidget* map = clienttest::FindUiWidget("layWorld.frmMiniMap.lbMapBg");
+  ui::EvUiWidget* clock = clienttest::FindUiWidget("layWorld.frmMiniMap.lbTime");
+  ASSERT_TRUE(map && clock) << m_client.Log();
+  // The clock shows its usual text.
+  clock->SetText("12:34");
+  const ui::SUiRect r = map->GetRect();
+  const int32_t rect[4] = {r.left, r.top, r.right, r.bottom};
+  const float viewWidth = world->GetMapPanel().GetZoom();
+  const float viewHeight = viewWidth * float(r.bottom - r.top) / float(r.right - r.left);
+  // Just inside the reach (90% of half the view's width).
+  const float reach = float(int(viewWidth * 0.5f * 0.9f)) - 1.0f;
+  UINT width = 0;
+  Draw(&width);
+  const std::vector<DWORD> bare = Draw(&width);
+  ASSERT_EQ(width, 1024u);
+  const struct {
+    const char* way;
+    float dx, dy;
+  } cases[] = {{"north", 0, 1}, {"south", 0, -1}, {"east", 1, 0}, {"west", -1, 0}};
+  CSceneMinimap minimap;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.way);
+    // A hostile creature's mark: red, 9 x 9, not clamped to the edge.
+    SMinimapMark mark(c.dx * reach, c.dy * reach, "wolf", 0xFFFF0000u, 9.0f);
+    mark.clampToEdge = false;
+    EXPECT_TRUE(m_device->Clear(false, true, true, m_clear, 1.0f, 0));
+    EXPECT_TRUE(m_device->BeginScene());
+    ui::EvUiGetDesktop().Draw();
+    m_device->SetVertexShader(ev_graph::EVGVF_XYZRHW | ev_graph::EVGVF_DIFFUSE | ev_graph::EVGVF_TEX1);
+    int32_t current = -1;
+    minimap.DrawMark(m_device, mark, rect, viewWidth, viewHeight, 0.0f, 0.0f, current);
+    if (current >= 0) m_device->EndRenderParam(*m_device->m_pCurrentRenderParam);
+    m_device->EndScene();
+    UINT height = 0;
+    const std::vector<DWORD> marked = BackBuffer(&width, &height);
+    int changed = 0, outside = 0;
+    ui::SUiPoint first(-1, -1);
+    for (int y = 0; y < int(height); ++y)
+      for (int x = 0; x < int(width); ++x) {
+        const size_t at = size_t(y) * width + size_t(x);
+        if (marked[at] == bare[at]) continue;
+        ++changed;
+        if (x < r.left || x > r.right || y < r.top || y > r.bottom) {
+          if (!outside) first = ui::SUiPoint(x, y);
+          ++outside;
+        }
+      }
+    EXPECT_GT(changed, 20) << "the mark draws";
+    EXPECT_EQ(outside, 0) << "first at " << first.x << "," << first.y << "; the map at " << r.left << "," << r.top
+                          << "-" << r.right << "," << r.bottom;
+  }
+  CSceneMinimap::ReleaseData();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The map frame: the minimap switch, the zoom, the scene minimap's draw and
 // mouse-over, the world map button; the GM help form: its options, its
 // submits and the help page with its URL-encoded fields.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -233,6 +234,59 @@ TEST_F(UiMapTest, ThePointerOverTheMinimapShowsTheHintOfTheMarkUnderIt) {
   minimap->Unload();
   // The marks' pictures are the process's: they go back to this test's
   // device before it goes.
+  CSceneMinimap::ReleaseData();
+  client->SetDevice(nullptr);
+}
+
+// The player's arrow is two marks, the arrow and the upper arrow over it;
+// the hint under the pointer names him once, and another player standing
+// on the same spot once beside him.
+TEST_F(UiMapTest, TheHintUnderThePointerNamesEachOneThereOnce) {
+  CSceneMinimap* minimap = GetPresent()->m_pSceneMinimap;
+  ASSERT_NE(minimap, nullptr);
+  clienttest::Put("mm.xml",
+                  "<m w=\"1\" h=\"1\" centerx=\"0\" centery=\"0\" bltile=\"2\" blrate=\"1\" blwidth=\"64\" "
+                  "cnt=\"1\" set=\"s\"><block x=\"0\" y=\"0\" file=\"a\"/></m>");
+  ASSERT_TRUE(minimap->Load("mm.xml")) << All();
+  CCallLogGraphDevice device;
+  client->SetDevice(&device);
+  user->GetData().m_name = "Rowan";
+  user->m_position.x = 64.0f;
+  user->m_position.y = 64.0f;
+  ui::EvUiWidget* bg = clienttest::FindUiWidget("layWorld.frmMiniMap.lbMapBg");
+  ASSERT_NE(bg, nullptr);
+  const struct {
+    bool other;
+    std::vector<std::string> names;
+  } cases[] = {{false, {"Rowan"}}, {true, {"Rowan", "Hazel"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.other);
+    CGameUser* other = nullptr;
+    if (c.other) {
+      other = GetGameWorld()->CreateUser();
+      ASSERT_NE(other, nullptr);
+      other->GetData().m_name = "Hazel";
+      other->m_position = user->m_position;
+    }
+    minimap->Tick();
+    ui::SUiEvent event(0);
+    bg->m_OnDrawList.Fire(bg, &event);
+    const ui::SUiRect r = bg->GetRect();
+    client->OnMouseMove(r.left + 1, r.top + 1, 0, 0);
+    client->OnMouseMove((r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, 0);
+    std::vector<std::string> lines;
+    for (int i = 0; i < minimap->GetHintText().GetLineCount(); ++i) {
+      std::string text;
+      for (const ui::SUiRichTextItem& item : minimap->GetHintText().GetLine(i)->items) text += item.text;
+      lines.push_back(text);
+    }
+    std::vector<std::string> sortedLines = lines, sortedNames = c.names;
+    std::sort(sortedLines.begin(), sortedLines.end());
+    std::sort(sortedNames.begin(), sortedNames.end());
+    EXPECT_EQ(sortedLines, sortedNames);
+    if (other) GetGameWorld()->DestroyObject(other, true);
+  }
+  minimap->Unload();
   CSceneMinimap::ReleaseData();
   client->SetDevice(nullptr);
 }
