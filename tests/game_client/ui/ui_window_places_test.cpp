@@ -837,4 +837,17 @@ TEST_F(UiWindowPlacesTest, TheAchievementAlbumLeavesTheCombatLogTheFramesAndTheP
   EXPECT_TRUE(album.right < middle - 24 || album.left > middle + 24) << Text(album);
 }
 
+// A day's activities open over the calendar's last weeks: their box is not
+// see-through, so the day cells' numbers and icons beneath do not mix with
+// the activities' names and times.
+TEST_F(UiWindowPlacesTest, TheCalendarsDayActivitiesHideTheCellsBeneath) {
+  ui::EvUiWidget* days = clienttest::FindUiWidget("layWorld.frmCalendar.frmContent");
+  ASSERT_NE(days, nullptr);
+  EXPECT_EQ(days->GetBackgroundColor() >> 24, 0xFFu);
+  const ui::SUiRect r = days->GetRect(), calendar = Rect("layWorld.frmCalendar");
+  EXPECT_TRUE(r.left >= calendar.left && r.right <= calendar.right && r.top >= calendar.top &&
+              r.bottom <= calendar.bottom)
+      << Text(r) << " in " << Text(calendar);
+}
+
 }  // namespace ui_window_places_test
