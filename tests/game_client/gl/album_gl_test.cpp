@@ -310,6 +310,17 @@ TEST_F(AlbumGlTest, AMembersItemAndItsStarsStandBesideTheMembersIcon) {
   EXPECT_LE(first.left - icon.right, room) << "the stars begin at " << first.left;
   EXPECT_GT(first.top, text.bottom);
   EXPECT_LE(first.top - icon.bottom, 24) << "the stars at " << first.top << ", the icon ends at " << icon.bottom;
+  // No lit gold shows in the dim stars, wherever the row stands.
+  const DWORD gold = at((stars->pWidget->GetChildren()->GetAt(0)->GetRect().left +
+                         stars->pWidget->GetChildren()->GetAt(0)->GetRect().right) / 2,
+                        (first.top + first.bottom) / 2 + 1);
+  for (int i = 3; i < 10; ++i) {
+    const ui::SUiRect d = stars->pWidget->GetChildren()->GetAt(i)->GetRect();
+    int lit = 0;
+    for (int y = d.top; y <= d.bottom; ++y)
+      for (int x = d.left; x <= d.right; ++x) lit += Near(at(x, y), gold, 60);
+    EXPECT_EQ(lit, 0) << "dim star " << i << " shows gold";
+  }
   // Between the icon box and the name only the list's and the window's ground.
   ui::EvUiWidget* box = album.GetIconBox(0);
   ASSERT_NE(box, nullptr);
