@@ -18,6 +18,7 @@
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_combobox.h"
+#include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_listbox.h"
 
 namespace {
@@ -523,7 +524,12 @@ void CGameSystemCalClt::ShowActivityDetails(ui::EvUiWidget*, ui::SUiEvent*) {
   }
   LeaveServerTimeZone();
   m_details = text;
-  if (m_pMessage1) m_pMessage1->SetRichText(&text);
+  // The times' box is an edit box: the widget's one-argument setter keeps
+  // nothing, the box's own shows the text.
+  if (auto* box = dynamic_cast<ui::EvUiEditBox*>(m_pMessage1))
+    box->SetRichText(&text, false);
+  else if (m_pMessage1)
+    m_pMessage1->SetRichText(&text);
   SCalClass* activity = FindCalClass(static_cast<int32_t>(entry.eventId));
   if (activity && m_pMessage2) {
     // A description that is no message key is shown as it stands.

@@ -7,6 +7,7 @@
 // boxes; taking a reward in the album brings the theme's state back whole.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -54,7 +55,7 @@ class OrderCalendarLoopbackTest : public clienttest::LoopbackClientTest {
                              "local/common/order/orders.lua", "local/chs/calendar/activity.csv",
                              "local/common/achieve/achieve.csv", "local/common/achieve/require.csv",
                              "local/common/achieve/reward.csv", "local/chs/language/items_desc.csv",
-                             "local/chs/language/itemsuits_desc.csv"})
+                             "local/chs/language/itemsuits_desc.csv", "local/chs/language/message.csv"})
       clienttest::Put(file, clienttest::Read(std::string(EV_CLIENT_DIR "/") + file));
     // The item system the album's reward and wanted items are made by.
     for (const char* file : {"items.csv", "item.lua", "item_attribs.csv", "item_compose.csv", "item_decompose.csv",
@@ -119,6 +120,37 @@ TEST_F(OrderCalendarLoopbackTest, TheMonthViewShowsTheServersActivityToday) {
   ASSERT_NE(cell.icons[0], nullptr);
   EXPECT_TRUE(cell.icons[0]->TestFlag(ui::UIFLAG_SHOW, false));
   EXPECT_TRUE(cell.icons[0]->IsFlickerShown());
+}
+
+// A click on today's icon lists the sample activity with its name and shows
+// what it is, both in the client's language (no Latin letters).
+TEST_F(OrderCalendarLoopbackTest, TodaysActivityTellsItsNameAndWhatItIsInTheClientsLanguage) {
+  ASSERT_TRUE(Start()) << All();
+  calendar->ToggleCalendar();
+  ASSERT_TRUE(Pump([&] { return calendar->GetShownMonth().GetSeconds() != 0; })) << All();
+  calendar->EnterServerTimeZone();
+  const int day = EvTime(calendar->m_serverTime(), 0).GetDay();
+  calendar->LeaveServerTimeZone();
+  const std::string cell =
+      "layWorld.frmCalendar.lbxDate.lbDate" + std::to_string(calendar->GetFirstCellOffset() + day - 1);
+  clienttest::ClickUiWidget(cell + ".campaign0");
+  ui::EvUiWidget* content = clienttest::FindUiWidget("layWorld.frmCalendar.frmContent");
+  ASSERT_NE(content, nullptr);
+  EXPECT_TRUE(content->TestFlag(ui::UIFLAG_SHOW, false));
+  auto* list = dynamic_cast<ui::EvUiListBox*>(clienttest::FindUiWidget("layWorld.frmCalendar.frmContent.lbxMenu"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->getLineCount(), 1);
+  ui::SUiListCell* row = list->GetItem(0, 0);
+  ASSERT_TRUE(row && row->pWidget);
+  ui::EvUiWidget* about = clienttest::FindUiWidget("layWorld.frmCalendar.frmContent.message2");
+  ASSERT_NE(about, nullptr);
+  const auto chinese = [](const std::string& text) {
+    return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
+      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+  };
+  EXPECT_TRUE(chinese(row->pWidget->getText())) << row->pWidget->getText();
+  EXPECT_TRUE(chinese(about->getText())) << about->getText();
 }
 
 // The shop share takes the trade requests only: the calendar's request

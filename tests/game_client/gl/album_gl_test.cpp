@@ -267,6 +267,77 @@ TEST_F(AlbumGlTest, ARewardStepsPercentageStandsBesideItsItem) {
   }
 }
 
+// A member's icon and what it asks for read as one: the item's name and
+// the row of its stars begin right of the member's icon within the room of
+// a second icon (two go to a line) and of the list's narrow first column,
+// the name on the icon's line and the stars just under it, with nothing
+// drawn between the icon box and the name.
+TEST_F(AlbumGlTest, AMembersItemAndItsStarsStandBesideTheMembersIcon) {
+  m_achieve->OnCreEnterWorld(m_client.User());
+  Update(102, 0.0f);
+  Update(101, 0.3f);
+  Update(100, 0.1f);
+  CAchieveUi& album = m_achieve->GetAlbum();
+  album.Show();
+  ui::EvUiListBox* members = album.GetProgressList();
+  ASSERT_NE(members, nullptr);
+  ASSERT_EQ(members->getLineCount(), 2) << "the member's name row and its star row";
+  UINT width = 0;
+  Draw(&width);  // lays the rich text out
+  const auto icons = Icons();
+  ASSERT_FALSE(icons.empty()) << m_client.Log();
+  ASSERT_EQ(icons.front().first, 101);
+  const ui::SUiRect icon = icons.front().second;
+  const std::vector<DWORD> shot = Draw(&width);
+  ASSERT_EQ(width, 1024u);
+  auto at = [&](int x, int y) { return shot[size_t(y) * width + size_t(x)]; };
+  ui::SUiListCell* name = members->GetItem(0, 1);
+  ui::SUiListCell* stars = members->GetItem(1, 1);
+  ASSERT_TRUE(name && name->pWidget && stars && stars->pWidget && stars->pWidget->GetChildren());
+  ASSERT_FALSE(std::string(name->pWidget->getText()).empty());
+  const ui::SUiRect cell = name->pWidget->GetRect();
+  const DWORD ground = at(cell.right - 1, cell.top + 1);
+  int count = 0;
+  const ui::SUiRect text = DrawnIn(at, cell, ground, &count);
+  ASSERT_GT(count, 0) << "the item's name is drawn";
+  EXPECT_GT(text.left, icon.right);
+  const int room = 40 + 28 + 2 * 12;
+  EXPECT_LE(text.left - icon.right, room) << "the name begins at " << text.left << ", the icon ends at " << icon.right;
+  const int textMiddle = (text.top + text.bottom) / 2;
+  EXPECT_TRUE(textMiddle >= icon.top && textMiddle <= icon.bottom)
+      << "the name at " << text.top << "-" << text.bottom << ", the icon at " << icon.top << "-" << icon.bottom;
+  const ui::SUiRect first = stars->pWidget->GetChildren()->GetAt(0)->GetRect();
+  EXPECT_LE(first.left - icon.right, room) << "the stars begin at " << first.left;
+  EXPECT_GT(first.top, text.bottom);
+  EXPECT_LE(first.top - icon.bottom, 24) << "the stars at " << first.top << ", the icon ends at " << icon.bottom;
+  // No lit gold shows in the dim stars, wherever the row stands.
+  const DWORD gold = at((stars->pWidget->GetChildren()->GetAt(0)->GetRect().left +
+                         stars->pWidget->GetChildren()->GetAt(0)->GetRect().right) / 2,
+                        (first.top + first.bottom) / 2 + 1);
+  for (int i = 3; i < 10; ++i) {
+    const ui::SUiRect d = stars->pWidget->GetChildren()->GetAt(i)->GetRect();
+    int lit = 0;
+    for (int y = d.top; y <= d.bottom; ++y)
+      for (int x = d.left; x <= d.right; ++x) lit += Near(at(x, y), gold, 60);
+    EXPECT_EQ(lit, 0) << "dim star " << i << " shows gold";
+  }
+  // Between the icon box and the name only the list's and the window's ground.
+  ui::EvUiWidget* box = album.GetIconBox(0);
+  ASSERT_NE(box, nullptr);
+  const ui::SUiRect between(box->GetRect().right + 1, text.top, text.left - 1, text.bottom);
+  if (between.right > between.left) {
+    int drawn = 0;
+    for (int y = between.top; y <= between.bottom; ++y) {
+      DWORD last = at(between.left, y);
+      for (int x = between.left + 1; x <= between.right; ++x) {
+        drawn += !Near(at(x, y), last, 24);
+        last = at(x, y);
+      }
+    }
+    EXPECT_LE(drawn, 2 * (between.bottom - between.top + 1)) << "something stands between the icons and the name";
+  }
+}
+
 // Resting the pointer on a member's icon shows no box with a bare number:
 // the member's id is no hint text.
 TEST_F(AlbumGlTest, ThePointerOnAMembersIconShowsNoBoxWithABareNumber) {

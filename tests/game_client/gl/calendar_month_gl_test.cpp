@@ -21,6 +21,7 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
+#include "ui/widgets/evui_editbox.h"
 
 namespace calendar_month_gl_test {
 
@@ -32,6 +33,12 @@ class CGameSystemCalCltGl : public CGameSystemCalClt {
   bool InitShared(ev_base::EvIni*) override { return CreateCalClass(1, "ic_action_attack.tga", 1) != nullptr; }
 };
 EV_OBJECT_IMPLEMENT(CGameSystemCalCltGl, CGameSystemCalClt, 0, nullptr)
+
+// The calendar client as the game has it: it reads the sample activity table.
+class CGameSystemCalCltSampleGl : public CGameSystemCalClt {
+  EV_OBJECT_DECLARE(CGameSystemCalCltSampleGl)
+};
+EV_OBJECT_IMPLEMENT(CGameSystemCalCltSampleGl, CGameSystemCalClt, 0, nullptr)
 
 namespace {
 
@@ -48,9 +55,14 @@ uint32_t At(int y, int m, int d, int h = 0) { return EvTime::FromLocal(y, m, d, 
 
 class GlCalendarClient : public worldgl::GlItemClientBase {
  public:
-  bool Begin() {
+  // With `sample`, the calendar reads the client's own activity and message
+  // tables.
+  bool Begin(bool sample = false) {
     if (!BeginWorld()) return false;
-    moreSystems = "calendar = CGameSystemCalCltGl\n";
+    if (sample)
+      for (const char* file : {"local/chs/calendar/activity.csv", "local/chs/language/message.csv"})
+        clienttest::Put(file, clienttest::Read(std::string(EV_CLIENT_DIR "/") + file));
+    moreSystems = sample ? "calendar = CGameSystemCalCltSampleGl\n" : "calendar = CGameSystemCalCltGl\n";
     if (!StartItems()) return false;
     MakeLocalUser();
     return true;
@@ -61,6 +73,7 @@ class GlCalendarClient : public worldgl::GlItemClientBase {
 class CalendarMonthGlTest : public dx8test::Dx8Test {
  protected:
   CalendarMonthGlTest() : Dx8Test("gl") {}
+  virtual bool Sample() const { return false; }
   void SetUp() override {
     const char* own = getenv("TZ");
     m_hadZone = own != nullptr;
@@ -68,7 +81,7 @@ class CalendarMonthGlTest : public dx8test::Dx8Test {
     setenv("TZ", "UTC0", 1);
     tzset();
     Dx8Test::SetUp();
-    ASSERT_TRUE(m_client.Begin()) << m_client.Log();
+    ASSERT_TRUE(m_client.Begin(Sample())) << m_client.Log();
     m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
     ASSERT_NE(m_device, nullptr);
     m_cal = FindGsCalendarClt();
@@ -182,6 +195,114 @@ TEST_F(CalendarMonthGlTest, TheDayNumbersShowTheirWholeDigits) {
     ASSERT_GT(whole, 10) << "day " << text;
     EXPECT_GE(inPlace, whole * 97 / 100) << "day " << text << ": " << inPlace << " of " << whole;
   }
+}
+
+// The sample activities as the game reads them: each that has an icon shows
+// a picture of its own in its day's slot, not an empty place on the cell.
+class CalendarSampleGlTest : public CalendarMonthGlTest {
+ protected:
+  bool Sample() const override { return true; }
+};
+
+TEST_F(CalendarSampleGlTest, EachSampleActivityWithAnIconShowsItsPictureInItsDaysSlot) {
+  int withIcon = 0;
+  for (int id = 1; id <= 16; ++id) {
+    SCalClass* activity = m_cal->FindCalClass(id);
+    if (!activity || !activity->HasIcon()) continue;
+    SCOPED_TRACE("activity " + std::to_string(id) + " " + activity->icon);
+    ++withIcon;
+    m_now = At(2015, 3, 4, 12);
+    if (m_cal->GetShownMonth().GetSeconds() == 0) m_cal->ToggleCalendar();
+    // The server's calendar: this activity daily at 10:00 for an hour.
+    ev_base::EvMemPacket out(4096, 16);
+    out.BeginWrite();
+    int32_t n = 1;
+    out.WriteBytes(&n, 4);
+    std::string name = "activity";
+    out.SerializeStdString(name);
+    for (uint32_t v : {static_cast<uint32_t>(id), At(2015, 1, 1, 10), 0u, 0u, 0u, 3600u, 1u, 1u, 0u})
+      out.WriteBytes(&v, 4);
+    uint8_t running = 0;
+    out.WriteBytes(&running, 1);
+    std::vector<uint8_t> bytes(out.GetByteBuffer(), out.GetByteBuffer() + out.GetBytePosition());
+    ev_base::EvMemPacket in(4096, 16);
+    in.LoadForRead(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    m_cal->OnCalendarResponse(1, &in);
+    ui::EvUiWidget* slot = m_cal->GetCell(3).icons[0];
+    ui::EvUiWidget* free = m_cal->GetCell(3).icons[1];
+    ASSERT_TRUE(slot && free);
+    ASSERT_TRUE(slot->TestFlag(ui::UIFLAG_SHOW, false));
+    UINT width = 0;
+    const std::vector<DWORD> shot = Draw(&width);
+    ASSERT_EQ(width, 1024u);
+    // The cell's ground: the empty second slot's middle, with the slot hidden.
+    const ui::SUiRect r = slot->GetRect(), g = free->GetRect();
+    const DWORD ground = shot[size_t((g.top + g.bottom) / 2) * width + size_t((g.left + g.right) / 2)];
+    int drawn = 0;
+    for (int y = r.top + 2; y <= r.bottom - 2; ++y)
+      for (int x = r.left + 2; x <= r.right - 2; ++x) drawn += !Near(shot[size_t(y) * width + size_t(x)], ground, 24);
+    const int inside = (r.Width() - 3) * (r.Height() - 3);
+    EXPECT_GE(drawn, inside / 2) << drawn << " of " << inside << " pixels of the slot differ from the cell";
+  }
+  EXPECT_GE(withIcon, 1) << "the sample names no activity with an icon";
+}
+
+// A click on a day's icon opens the day's activities: the times of the one
+// chosen stand whole in their box, the heading and each time line, every
+// line ending inside the box.
+TEST_F(CalendarSampleGlTest, TheChosenActivitysTimesStandWholeInTheirBox) {
+  m_now = At(2015, 3, 4, 12);
+  m_cal->ToggleCalendar();
+  ev_base::EvMemPacket out(4096, 16);
+  out.BeginWrite();
+  int32_t n = 1;
+  out.WriteBytes(&n, 4);
+  std::string name = "activity";
+  out.SerializeStdString(name);
+  // Activity 1 daily from 23:00 for two hours: a day's list holds the
+  // night's start and the last night's end, both written with their dates.
+  for (uint32_t v : {1u, At(2015, 1, 1, 23), 0u, 0u, 0u, 7200u, 1u, 1u, 0u}) out.WriteBytes(&v, 4);
+  uint8_t running = 0;
+  out.WriteBytes(&running, 1);
+  std::vector<uint8_t> bytes(out.GetByteBuffer(), out.GetByteBuffer() + out.GetBytePosition());
+  ev_base::EvMemPacket in(4096, 16);
+  in.LoadForRead(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  m_cal->OnCalendarResponse(1, &in);
+  ui::EvUiWidget* slot = m_cal->GetCell(3).icons[0];
+  ASSERT_NE(slot, nullptr);
+  ASSERT_TRUE(slot->TestFlag(ui::UIFLAG_SHOW, false));
+  m_cal->OnDayIconClick(slot, nullptr);
+  ui::EvUiWidget* times = clienttest::FindUiWidget("layWorld.frmCalendar.frmContent.message1");
+  ASSERT_NE(times, nullptr);
+  ASSERT_TRUE(times->getVisible());
+  UINT width = 0;
+  Draw(&width);  // lays the rich text out
+  auto* box = dynamic_cast<ui::EvUiEditBox*>(times);
+  ASSERT_NE(box, nullptr);
+  ASSERT_GE(box->GetLineCount(), 3) << "the heading and the two days' times";
+  const ui::SUiRect r = box->GetRect();
+  const std::vector<DWORD> shot = Draw(&width);
+  for (int32_t l = 0; l < box->GetLineCount(); ++l) {
+    bool shown = false;
+    for (const ui::SUiRichTextItem& item : box->GetLine(l)->items) {
+      if (item.text.find_first_not_of(' ') == std::string::npos) continue;
+      shown = true;
+      EXPECT_LE(item.rect[2], r.right) << "line " << l << " " << item.text << " ends at " << item.rect[2]
+                                       << ", its box at " << r.right;
+      EXPECT_LE(item.rect[3], r.bottom) << "line " << l << " " << item.text;
+      EXPECT_GE(item.rect[1], r.top) << "line " << l << " " << item.text;
+    }
+    EXPECT_TRUE(shown) << "line " << l;
+  }
+  // The text is drawn: rows of the box with pixels that differ from its ground.
+  const DWORD ground = shot[size_t(r.bottom - 1) * width + size_t(r.right - 1)];
+  int rows = 0;
+  for (int y = r.top; y <= r.bottom; ++y) {
+    bool any = false;
+    for (int x = r.left; x <= r.right && !any; ++x) any = !Near(shot[size_t(y) * width + size_t(x)], ground, 30);
+    rows += any;
+  }
+  EXPECT_GE(rows, 24) << "rows of drawn text in the times' box";
 }
 
 }  // namespace

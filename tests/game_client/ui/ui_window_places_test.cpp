@@ -841,4 +841,48 @@ TEST_F(UiWindowPlacesTest, TheWorldMapsFootStandsClearOfTheActionBarsUpperRow) {
   }
 }
 
+// The achievement album, opened from the minimap beside the calendar and the
+// ranking, leaves in sight what stays on the screen while it is read: the
+// combat log, the player's, the pet's and the target's frames, the tracked
+// tasks and the death dialog, and the player himself, who stands in the
+// middle of the screen. The ranking leaves the death dialog in sight too.
+TEST_F(UiWindowPlacesTest, TheAchievementAlbumLeavesTheCombatLogTheFramesAndThePlayerInSight) {
+  const Apart cases[] = {
+      {"layWorld.frmPhilately", "layWorld.frmValueStatistics"},
+      {"layWorld.frmPhilately", "layWorld.frmMainChar"},
+      {"layWorld.frmPhilately", "layWorld.frmPet"},
+      {"layWorld.frmPhilately", "layWorld.frmTarget"},
+      {"layWorld.frmPhilately", "layWorld.frmTstarget"},
+      {"layWorld.frmPhilately", "layWorld.lbTrackTask"},
+      {"layWorld.frmPhilately", "layWorld.frmMessage"},
+      {"layWorld.frmPhilately", "layWorld.frmCalendar"},
+      {"layWorld.frmPhilately", "layWorld.frmRankList"},
+      {"layWorld.frmRankList", "layWorld.frmMessage"},
+      {"layWorld.frmCalendar", "layWorld.frmRankList"},
+  };
+  for (const Apart& c : cases) {
+    const ui::SUiRect a = Rect(c.a), b = Rect(c.b);
+    EXPECT_FALSE(Overlap(a, b)) << c.a << " " << Text(a) << " and " << c.b << " " << Text(b);
+  }
+  ui::SUiRect screen;
+  ui::EvUiGetDesktop().GetRenderDevice()->GetScreenRect(screen);
+  const int32_t middle = (screen.left + screen.right) / 2;
+  // The player's figure is some 40 pixels wide about the middle.
+  const ui::SUiRect album = Rect("layWorld.frmPhilately");
+  EXPECT_TRUE(album.right < middle - 24 || album.left > middle + 24) << Text(album);
+}
+
+// A day's activities open over the calendar's last weeks: their box is not
+// see-through, so the day cells' numbers and icons beneath do not mix with
+// the activities' names and times.
+TEST_F(UiWindowPlacesTest, TheCalendarsDayActivitiesHideTheCellsBeneath) {
+  ui::EvUiWidget* days = clienttest::FindUiWidget("layWorld.frmCalendar.frmContent");
+  ASSERT_NE(days, nullptr);
+  EXPECT_EQ(days->GetBackgroundColor() >> 24, 0xFFu);
+  const ui::SUiRect r = days->GetRect(), calendar = Rect("layWorld.frmCalendar");
+  EXPECT_TRUE(r.left >= calendar.left && r.right <= calendar.right && r.top >= calendar.top &&
+              r.bottom <= calendar.bottom)
+      << Text(r) << " in " << Text(calendar);
+}
+
 }  // namespace ui_window_places_test

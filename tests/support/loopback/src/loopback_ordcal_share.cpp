@@ -103,7 +103,8 @@ bool LoopbackServer::OnOrdCalRequest(EV_NetClientTcp* s, const LoopbackEvent& re
     ev_base::EvMemPacket p(4096, 0);
     p.BeginWrite();
     Put(p, int32_t(1));
-    p.WriteString("fishing");
+    // The pond's fishing contest, named in the client's language (GBK).
+    p.WriteString("\xB3\xD8\xCC\xC1\xB5\xF6\xD3\xE3\xB4\xF3\xC8\xFC");
     for (uint32_t v : {uint32_t(LOOPBACK_CAL_EVENT), start, 0u, 0u, 0u, 7200u, 1u, 1u, 0u}) Put(p, v);
     Put(p, uint8_t(1));
     LOOPBACK_INFO("loopback: game session %s: the calendar's activities sent\n", s->GetName());
