@@ -1,10 +1,12 @@
 // The mail window with one unread mail, drawn by the client's UI engine on
 // the Direct3D 8 device's gl back end over the sample UI and the built
 // sample pictures, and read back: the first row's icon shows the letter
-// picture ("mail.tga") and the empty second row its plain slot colour.
+// picture ("mail.tga") and the empty second row its plain slot colour; the
+// compose page shows where to type and where to drop the attachment.
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "gs_mail/ui_mail.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/game_script_reg_mgr.h"
+#include "client_test_support.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
@@ -94,6 +97,61 @@ TEST_F(MailWindowGlTest, AnUnreadMailShowsTheLetterInItsRow) {
   // The minimap's button shows for the unread mail.
   m_mail->CheckUnread();
   EXPECT_TRUE(window->GetMailButton()->getVisible());
+}
+
+// The largest difference of the two colours' red, green and blue.
+int Contrast(DWORD a, DWORD b) {
+  int most = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int d = std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+    if (d > most) most = d;
+  }
+  return most;
+}
+
+// The compose page as a player opens it: the receiver, title and text boxes
+// stand out of the page, the empty attachment slot shows the empty-slot
+// picture, and the send button says what it does, not the tab's words.
+TEST_F(MailWindowGlTest, TheComposePageShowsItsBoxesItsEmptySlotAndItsSendButton) {
+  m_mail = new CGameSystemMail_Clt();
+  m_mail->SetSystemId(SYSTEM_DATA_SLOTS - 4);
+  ASSERT_TRUE(m_mail->Init(nullptr)) << m_client.Log();
+  m_mail->OnCreEnterWorld(m_client.User());
+  m_mail->OnRecv_UserViewMail(3);
+  CUiMail* window = m_mail->GetMailWindow();
+  ASSERT_TRUE(window->IsVisible());
+  clienttest::ClickUiWidget("layWorld.frmMail.btnSend");
+  CMailSendForm* send = window->GetSendForm();
+  ASSERT_TRUE(send->IsVisible());
+
+  UINT width = 0;
+  const std::vector<DWORD> shot = Draw(&width);
+  ASSERT_EQ(width, 1024u);
+  auto at = [&](int x, int y) { return shot[size_t(y) * width + size_t(x)]; };
+  const ui::SUiRect& page = send->GetForm()->GetRect();
+  const ui::SUiRect& slot = send->GetSlot()->GetRect();
+  // The page's own ground: right of the attachment slot, under the text box.
+  const DWORD ground = at(slot.right + 4, (slot.top + slot.bottom) / 2);
+  EXPECT_TRUE(Near(ground, 0xFF202838u, 6)) << std::hex << ground;
+  for (ui::EvUiWidget* box : {send->GetReceiverBox(), send->GetTitleBox(), send->GetContentBox()}) {
+    const ui::SUiRect& r = box->GetRect();
+    ASSERT_TRUE(r.left > page.left && r.right < page.right) << box->GetFullName();
+    const DWORD inside = at(r.right - 3, r.bottom - 3);
+    EXPECT_GE(Contrast(inside, ground), 24) << box->GetFullName() << " at " << r.left << "," << r.top << " is "
+                                            << std::hex << inside << " on " << ground;
+  }
+  // "ss_004" (3, 69)-(35, 101): a light rim round a dark well.
+  const DWORD well = at((slot.left + slot.right) / 2, (slot.top + slot.bottom) / 2);
+  const DWORD rim = at(slot.left, (slot.top + slot.bottom) / 2);
+  EXPECT_TRUE(Near(well, 0xFF181C24u, 8)) << std::hex << well;
+  EXPECT_TRUE(Near(rim, 0xFF8C96A8u, 8)) << std::hex << rim;
+
+  ui::EvUiWidget* tab = clienttest::FindUiWidget("layWorld.frmMail.btnSend");
+  ASSERT_NE(tab, nullptr);
+  const std::string words = send->GetSendButton()->getText();
+  EXPECT_FALSE(words.empty());
+  EXPECT_EQ(words.find("$L:"), std::string::npos) << words;
+  EXPECT_NE(words, tab->getText()) << "the send button reads as the tab that opens the page";
 }
 
 }  // namespace
