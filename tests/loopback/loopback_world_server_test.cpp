@@ -19,6 +19,8 @@
 #include "net/ev_net_device.h"
 #include "pack/ev_pack_manager.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_item/item_container.h"
+#include "support/loopback/loopback_mail.h"
 #include "support/loopback/loopback_world.h"
 #include "loopback_world_base.h"
 
@@ -267,6 +269,52 @@ TEST_F(WorldServerTest, TheArmourThePlayerWearsCountsInTheWorldsDataAndComesOffW
   const LoopbackArg part = LoopbackArg::Int('c', 4), any = LoopbackArg::Int('c', 255);
   ASSERT_TRUE(SendEvent(c, "item", "cev_unequip_a_item", {part, any, any, any}));
   EXPECT_TRUE(Until([&] { return armour() == 0 && changes() > before; })) << All();
+  for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
+// What the player takes from the gift mail is his in the world: the sword
+// lands in his bag and the money in his purse, each shown him (the bag's
+// new item, a data change) and told him on the system channel; a part
+// taken once is not given again.
+TEST_F(WorldServerTest, TheGiftsSwordAndMoneyTakenFromTheMailReachTheBagAndThePurse) {
+  ASSERT_TRUE(m_server->GetScenario().Set("items=1"));
+  ASSERT_TRUE(m_server->GetScenario().Set("mail=1"));
+  ScriptedClient* c = EnterGame();
+  ASSERT_NE(c, nullptr) << All();
+  LoopbackGameWorld* world = m_server->GetWorld();
+  ASSERT_NE(world, nullptr);
+  ASSERT_EQ(world->Players().size(), 1u);
+  const uint32_t player = world->Players()[0];
+  CGameUser* user = world->FindPlayer(player);
+  ASSERT_NE(user, nullptr);
+  ASSERT_TRUE(Until([&] { return Commands(c, "mail", 1501) == 1; })) << All();
+  const int swords = user->GetBag()->GetItemCount(LOOPBACK_MAIL_ITEM);
+  const uint32_t money = user->GetMoney(MONEY_KIND_TOTAL);
+  const LoopbackArg gift = LoopbackArg::Int('I', LOOPBACK_MAIL_GIFT);
+
+  ASSERT_TRUE(SendEvent(c, "mail", "EV_C2S_UserGetAccessory", {gift, LoopbackArg::Int('i', 0)}));
+  ASSERT_TRUE(Until([&] { return Commands(c, "mail", 1502) == 1; })) << All();
+  EXPECT_EQ(user->GetBag()->GetItemCount(LOOPBACK_MAIL_ITEM), swords + 1) << All();
+  EXPECT_TRUE(Logged("player " + std::to_string(player) + " is given item " + std::to_string(LOOPBACK_MAIL_ITEM)))
+      << All();
+  EXPECT_EQ(user->GetMoney(MONEY_KIND_TOTAL), money);
+
+  ASSERT_TRUE(SendEvent(c, "mail", "EV_C2S_UserGetAccessory", {gift, LoopbackArg::Int('i', 1)}));
+  ASSERT_TRUE(Until([&] { return Commands(c, "mail", 1502) == 2; })) << All();
+  EXPECT_EQ(user->GetMoney(MONEY_KIND_TOTAL), money + LOOPBACK_MAIL_MONEY) << All();
+  EXPECT_TRUE(Logged("player " + std::to_string(player) + " is given " + std::to_string(LOOPBACK_MAIL_MONEY) +
+                     " money"))
+      << All();
+  EXPECT_EQ(user->m_sentData.m_money, user->GetData().m_money) << "the purse is shown him";
+
+  // Taken is taken.
+  ASSERT_TRUE(SendEvent(c, "mail", "EV_C2S_UserGetAccessory", {gift, LoopbackArg::Int('i', 0)}));
+  ASSERT_TRUE(SendEvent(c, "mail", "EV_C2S_UserGetAccessory", {gift, LoopbackArg::Int('i', 1)}));
+  ASSERT_TRUE(Until([&] { return Logged("the gift's item is not taken") && Logged("the gift's money is not taken"); }))
+      << All();
+  EXPECT_EQ(Commands(c, "mail", 1502), 2);
+  EXPECT_EQ(user->GetBag()->GetItemCount(LOOPBACK_MAIL_ITEM), swords + 1);
+  EXPECT_EQ(user->GetMoney(MONEY_KIND_TOTAL), money + LOOPBACK_MAIL_MONEY);
   for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
 }
 

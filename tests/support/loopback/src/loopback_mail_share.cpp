@@ -12,6 +12,7 @@
 #include "support/loopback/loopback_items.h"
 #include "support/loopback/loopback_mail.h"
 #include "support/loopback/loopback_server.h"
+#include "support/loopback/loopback_world.h"
 #include "loopback_args.h"
 
 const char kLoopbackFriendName[] = "林小雨";
@@ -115,12 +116,23 @@ bool LoopbackServer::OnMailRequest(EV_NetClientTcp* s, Session& state, const Loo
     return SendEventTo(s, "EV_S2C_UserReadMailRep", {I64(a[0].number), LoopbackArg::Int('d', 7 * 24 * 3600)}, "mail");
   }
   if (name == "EV_C2S_UserGetAccessory" && a.size() >= 2 && a[0].number == LOOPBACK_MAIL_GIFT) {
+    const bool item = a[1].number == 0;
+    const LoopbackArg part = Int(static_cast<int32_t>(a[1].number));
+    // In the world the part becomes the player's: the sword in his bag, the
+    // money in his purse. A part taken already, or one that finds no room,
+    // is refused and stays as it was.
+    bool given = !(item ? mail.itemTaken : mail.moneyTaken);
+    if (given && m_world && state.worldPlayer)
+      given = item ? m_world->GiveItem(state.worldPlayer, LOOPBACK_MAIL_ITEM)
+                   : m_world->GiveMoney(state.worldPlayer, LOOPBACK_MAIL_MONEY);
+    if (!given) {
+      LOOPBACK_INFO("loopback: game session %s: the gift's %s is not taken\n", s->GetName(), item ? "item" : "money");
+      return SendEventTo(s, "EV_S2C_UserGetAccessoryRep", {I64(a[0].number), part, Int(0)}, "mail");
+    }
     // The part asked for is taken; the mail comes back with its flags.
-    if (a[1].number == 0) mail.itemTaken = true;
+    if (item) mail.itemTaken = true;
     else mail.moneyTaken = true;
-    if (!SendEventTo(s, "EV_S2C_UserGetAccessoryRep", {I64(a[0].number), Int(static_cast<int32_t>(a[1].number)), Int(1)},
-                     "mail"))
-      return false;
+    if (!SendEventTo(s, "EV_S2C_UserGetAccessoryRep", {I64(a[0].number), part, Int(1)}, "mail")) return false;
     ev_base::EvMemPacket one(ev_base::EvMemPacket::MAX_BYTES, 0);
     one.BeginWrite();
     Put(one, uint32_t(3));  // the mail's flags changed

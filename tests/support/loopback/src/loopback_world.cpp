@@ -1436,6 +1436,26 @@ bool LoopbackGameWorld::GiveItem(uint32_t player, int32_t itemId) {
   return true;
 }
 
+bool LoopbackGameWorld::GiveMoney(uint32_t player, uint32_t amount) {
+  CGameUser* user = FindPlayer(player);
+  if (!user || amount == 0 || amount > static_cast<uint32_t>(kMoneyCap)) return false;
+  const uint32_t before = user->GetMoney(MONEY_KIND_TOTAL);
+  user->AddMoney(static_cast<int32_t>(amount), 0, 0, MONEY_KIND_UNBOUND);
+  const uint32_t gained = user->GetMoney(MONEY_KIND_TOTAL) - before;
+  if (gained == 0) {
+    LOOPBACK_INFO("loopback: world: player %u's purse takes no more money\n", player);
+    return false;
+  }
+  // Told in the coins the loot window names them by, as a looted sum is.
+  const std::string told = std::string(LanFind("msg_gambling_reward")) + MoneyWords(gained);
+  LOOPBACK_INFO("loopback: world: player %u is given %u money, now holds %u, and is told: %s\n", player, gained,
+                user->GetMoney(MONEY_KIND_TOTAL), told.c_str());
+  m_out->WorldEvent(player, "s2c_system_chat", {WorldC(7), LoopbackArg::Text('S', told)}, "chat");
+  m_dirtyPlayers.push_back(player);
+  Flush();
+  return true;
+}
+
 void LoopbackGameWorld::OnLootOne(uint32_t player, uint32_t body, int32_t entryId) {
   CGameUser* user = FindPlayer(player);
   CGameCreature* c = m_world->FindCreature(body);
