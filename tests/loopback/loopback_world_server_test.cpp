@@ -277,7 +277,6 @@ TEST_F(WorldServerTest, TheArmourThePlayerWearsCountsInTheWorldsDataAndComesOffW
 // new item, a data change) and told him on the system channel; a part
 // taken once is not given again.
 TEST_F(WorldServerTest, TheGiftsSwordAndMoneyTakenFromTheMailReachTheBagAndThePurse) {
-  ASSERT_TRUE(m_server->GetScenario().Set("items=1"));
   ASSERT_TRUE(m_server->GetScenario().Set("mail=1"));
   ScriptedClient* c = EnterGame();
   ASSERT_NE(c, nullptr) << All();
@@ -315,6 +314,50 @@ TEST_F(WorldServerTest, TheGiftsSwordAndMoneyTakenFromTheMailReachTheBagAndThePu
   EXPECT_EQ(Commands(c, "mail", 1502), 2);
   EXPECT_EQ(user->GetBag()->GetItemCount(LOOPBACK_MAIL_ITEM), swords + 1);
   EXPECT_EQ(user->GetMoney(MONEY_KIND_TOTAL), money + LOOPBACK_MAIL_MONEY);
+  for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
+// With the item share the player's client shows the share's bags: the
+// gift's sword goes there, into the first slot the sample items leave free
+// (after the sword, the potions and the helm of the first row), and is told
+// with its line; the world's own bag is not what he sees and stays as it was.
+TEST_F(WorldServerTest, WithTheItemShareTheGiftsSwordGoesIntoTheBagsTheClientShows) {
+  ASSERT_TRUE(m_server->GetScenario().Set("items=1"));
+  ASSERT_TRUE(m_server->GetScenario().Set("mail=1"));
+  ScriptedClient* c = EnterGame();
+  ASSERT_NE(c, nullptr) << All();
+  LoopbackGameWorld* world = m_server->GetWorld();
+  ASSERT_NE(world, nullptr);
+  ASSERT_EQ(world->Players().size(), 1u);
+  CGameUser* user = world->FindPlayer(world->Players()[0]);
+  ASSERT_NE(user, nullptr);
+  ASSERT_TRUE(Until([&] { return Commands(c, "mail", 1501) == 1; })) << All();
+  const int swords = user->GetBag()->GetItemCount(LOOPBACK_MAIL_ITEM);
+  // The item system's events the client got: their bytes after the id.
+  auto events = [&](const char* system, const char* event, size_t from) {
+    const int id = m_server->GetClientData().FindSystemId(system);
+    const LoopbackEventDef* def = m_server->GetEvents().Find(event);
+    std::vector<lbtest::Bytes> found;
+    for (size_t i = from; def && i < c->messages.size(); ++i) {
+      const lbtest::Bytes& b = c->messages[i].bytes;
+      if (b.size() >= 5 && nettest::GetU16(b.data()) == S2C_SYS_EVENT && b[2] == id &&
+          nettest::GetU16(b.data() + 3) == def->id)
+        found.emplace_back(b.begin() + 5, b.end());
+    }
+    return found;
+  };
+  const size_t seen = c->messages.size();
+  ASSERT_TRUE(SendEvent(c, "mail", "EV_C2S_UserGetAccessory",
+                        {LoopbackArg::Int('I', LOOPBACK_MAIL_GIFT), LoopbackArg::Int('i', 0)}));
+  ASSERT_TRUE(Until([&] { return Commands(c, "mail", 1502) == 1; })) << All();
+  const std::vector<lbtest::Bytes> added = events("item", "sev_bag_item_added", seen);
+  ASSERT_EQ(added.size(), 1u) << All();
+  ASSERT_GE(added[0].size(), 4u);
+  EXPECT_EQ(int(added[0][1]), 0) << "bag";
+  EXPECT_EQ(int(added[0][2]), 0) << "row";
+  EXPECT_EQ(int(added[0][3]), 3) << "column";
+  EXPECT_EQ(events("chat", "s2c_system_chat_with_item", seen).size(), 1u) << All();
+  EXPECT_EQ(user->GetBag()->GetItemCount(LOOPBACK_MAIL_ITEM), swords);
   for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
 }
 

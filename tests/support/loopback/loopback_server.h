@@ -426,6 +426,10 @@ class LoopbackServer {
   // The mail and contact share (loopback_mail.h).
   bool SendMailShare(EV_NetClientTcp* s, Session& state);
   bool OnMailRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
+  // The gift mail's sword into the item share's bags, shown and told the
+  // player; *given is false when the bags have no room. False only when a
+  // message could not be sent.
+  bool GiveMailSword(EV_NetClientTcp* s, Session& state, bool* given);
   bool SendTaskShare(EV_NetClientTcp* s, Session& state);
   bool SendEctypeShare(EV_NetClientTcp* s);
   // A command of the named system to that session; nothing (and true) when

@@ -8,6 +8,10 @@
 #include "base/core/ev_mem_packet.h"
 #include "loopback_log.h"
 #include "net/ev_net_client_tcp.h"
+#include "shared/gs_item/gs_item.h"
+#include "shared/gs_item/item_class.h"
+#include "shared/misc/game_system.h"
+#include "shared/misc/gs_localize.h"
 #include "shared/gs_friend/gs_friend.h"
 #include "support/loopback/loopback_items.h"
 #include "support/loopback/loopback_mail.h"
@@ -105,6 +109,37 @@ bool LoopbackServer::SendMailShare(EV_NetClientTcp* s, Session& state) {
   return true;
 }
 
+bool LoopbackServer::GiveMailSword(EV_NetClientTcp* s, Session& state, bool* given) {
+  *given = false;
+  int bag = -1, row = -1, column = -1;
+  if (!state.items.FreeSlot(&bag, &row, &column)) {
+    LOOPBACK_INFO("loopback: game session %s: the gift's sword finds no room in the bags\n", s->GetName());
+    return true;
+  }
+  LoopbackItem sword;
+  sword.itemId = LOOPBACK_MAIL_ITEM;
+  sword.count = 1;
+  sword.serial = state.items.nextSerial++;
+  state.items.bags[size_t(bag)].items[{row, column}] = sword;
+  *given = true;
+  LOOPBACK_INFO("loopback: game session %s: the gift's sword goes into bag %d row %d column %d\n", s->GetName(), bag,
+                row, column);
+  const LoopbackArg record = LoopbackArg::Packet(LoopbackItemRecord(sword));
+  if (!SendEventTo(s, "sev_bag_item_added",
+                   {LoopbackArg::Int('c', 0), LoopbackArg::Int('c', bag), LoopbackArg::Int('c', row),
+                    LoopbackArg::Int('c', column), record},
+                   "item"))
+    return false;
+  // Told as a looted item is, the sword riding with the line so that its
+  // name is a link to its hint; its name as the world's item tables give it.
+  std::string name;
+  CGsItem* items = FindGameSystemAs<CGsItem>("item");
+  if (const CItemClass* c = items ? items->FindItemClass(LOOPBACK_MAIL_ITEM) : nullptr) name = "[" + c->GetName() + "]";
+  return SendChatEvent(s, "s2c_system_chat_with_item",
+                       {LoopbackArg::Int('c', 7), LoopbackArg::Text('S', LanFind("msg_gambling_reward") + name),
+                        LoopbackArg::Int('i', 1), record});
+}
+
 bool LoopbackServer::OnMailRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request) {
   const std::string& name = request.def->name;
   const std::vector<LoopbackArg>& a = request.args;
@@ -118,13 +153,17 @@ bool LoopbackServer::OnMailRequest(EV_NetClientTcp* s, Session& state, const Loo
   if (name == "EV_C2S_UserGetAccessory" && a.size() >= 2 && a[0].number == LOOPBACK_MAIL_GIFT) {
     const bool item = a[1].number == 0;
     const LoopbackArg part = Int(static_cast<int32_t>(a[1].number));
-    // In the world the part becomes the player's: the sword in his bag, the
-    // money in his purse. A part taken already, or one that finds no room,
+    // The part becomes the player's: the sword in the bags his client
+    // shows (the item share's when it runs, else the world's), the money in
+    // the world's purse. A part taken already, or one that finds no room,
     // is refused and stays as it was.
     bool given = !(item ? mail.itemTaken : mail.moneyTaken);
-    if (given && m_world && state.worldPlayer)
+    if (given && item && m_scenario.items) {
+      if (!GiveMailSword(s, state, &given)) return false;
+    } else if (given && m_world && state.worldPlayer) {
       given = item ? m_world->GiveItem(state.worldPlayer, LOOPBACK_MAIL_ITEM)
                    : m_world->GiveMoney(state.worldPlayer, LOOPBACK_MAIL_MONEY);
+    }
     if (!given) {
       LOOPBACK_INFO("loopback: game session %s: the gift's %s is not taken\n", s->GetName(), item ? "item" : "money");
       return SendEventTo(s, "EV_S2C_UserGetAccessoryRep", {I64(a[0].number), part, Int(0)}, "mail");

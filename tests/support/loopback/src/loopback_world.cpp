@@ -1425,7 +1425,8 @@ bool LoopbackGameWorld::GiveItem(uint32_t player, int32_t itemId) {
   }
   CItemInstance* placed = bags->GetItem(bag, row, column);
   if (!placed) return false;
-  LOOPBACK_INFO("loopback: world: player %u is given item %d\n", player, itemId);
+  LOOPBACK_INFO("loopback: world: player %u is given item %d, into bag %d row %d column %d\n", player, itemId, bag, row,
+                column);
   ev_base::EvMemPacket record(4096, 256);
   record.BeginWrite();
   placed->Serialize(record);
