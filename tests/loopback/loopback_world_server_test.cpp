@@ -361,6 +361,86 @@ TEST_F(WorldServerTest, WithTheItemShareTheGiftsSwordGoesIntoTheBagsTheClientSho
   for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
 }
 
+// A mail sent with an item and money takes them from the sender as a server
+// does: the item leaves the bags his client shows, the money and the
+// postage leave his purse; an item he no longer holds, or a purse short of
+// the postage, is refused and takes nothing.
+TEST_F(WorldServerTest, AMailSentWithAnItemAndMoneyTakesThemAndThePostageFromTheSender) {
+  ASSERT_TRUE(m_server->GetScenario().Set("items=1"));
+  ASSERT_TRUE(m_server->GetScenario().Set("mail=1"));
+  ScriptedClient* c = EnterGame();
+  ASSERT_NE(c, nullptr) << All();
+  LoopbackGameWorld* world = m_server->GetWorld();
+  ASSERT_NE(world, nullptr);
+  ASSERT_EQ(world->Players().size(), 1u);
+  CGameUser* user = world->FindPlayer(world->Players()[0]);
+  ASSERT_NE(user, nullptr);
+  ASSERT_TRUE(Until([&] { return Commands(c, "mail", 1501) == 1; })) << All();
+  auto removed = [&](size_t from) {
+    const int id = m_server->GetClientData().FindSystemId("item");
+    const LoopbackEventDef* def = m_server->GetEvents().Find("sev_bag_item_removed");
+    std::vector<lbtest::Bytes> found;
+    for (size_t i = from; def && i < c->messages.size(); ++i) {
+      const lbtest::Bytes& b = c->messages[i].bytes;
+      if (b.size() >= 5 && nettest::GetU16(b.data()) == S2C_SYS_EVENT && b[2] == id &&
+          nettest::GetU16(b.data() + 3) == def->id)
+        found.emplace_back(b.begin() + 5, b.end());
+    }
+    return found;
+  };
+  // The mail as the compose page sends it: the potions (the sample's second
+  // item, serial 2, in the first row's second slot) and 100 copper.
+  auto send = [&](uint32_t serial, uint32_t money) {
+    ev_base::EvMemPacket p(ev_base::EvMemPacket::MAX_BYTES, 0);
+    p.BeginWrite();
+    uint32_t view = LOOPBACK_MAIL_VIEW_VALUE;
+    p.SerializeValue(view);
+    p.WriteString("赵青山");
+    p.WriteString("药");
+    p.WriteString("");
+    uint8_t attached = 1, item = 1;
+    p.SerializeValue(attached);
+    p.SerializeValue(item);
+    p.SerializeValue(serial);
+    p.SerializeValue(money);
+    std::string saved(static_cast<size_t>(p.GetSaveSize()), '\0');
+    int size = static_cast<int>(saved.size());
+    EXPECT_TRUE(p.SaveToBuffer(&saved[0], &size));
+    saved.resize(static_cast<size_t>(size));
+    return SendEvent(c, "mail", "EV_C2S_UserSendMail", {LoopbackArg::Packet(saved)});
+  };
+  // With an empty purse the postage is missing: nothing goes.
+  size_t seen = c->messages.size();
+  ASSERT_TRUE(send(2, 100));
+  ASSERT_TRUE(Until([&] { return Logged("the mail to "); })) << All();
+  EXPECT_TRUE(removed(seen).empty());
+  EXPECT_EQ(user->GetMoney(MONEY_KIND_TOTAL), 0u);
+
+  const LoopbackArg gift = LoopbackArg::Int('I', LOOPBACK_MAIL_GIFT);
+  ASSERT_TRUE(SendEvent(c, "mail", "EV_C2S_UserGetAccessory", {gift, LoopbackArg::Int('i', 1)}));
+  ASSERT_TRUE(Until([&] { return user->GetMoney(MONEY_KIND_TOTAL) == uint32_t(LOOPBACK_MAIL_MONEY); })) << All();
+  lines.clear();
+  seen = c->messages.size();
+  ASSERT_TRUE(send(2, 100));
+  ASSERT_TRUE(Until([&] { return !removed(seen).empty(); })) << All();
+  const lbtest::Bytes gone = removed(seen)[0];
+  ASSERT_GE(gone.size(), 3u);
+  EXPECT_EQ(int(gone[0]), 0);
+  EXPECT_EQ(int(gone[1]), 0);
+  EXPECT_EQ(int(gone[2]), 1);
+  EXPECT_EQ(user->GetMoney(MONEY_KIND_TOTAL), uint32_t(LOOPBACK_MAIL_MONEY) - 100 - 10);
+  ASSERT_TRUE(Until([&] { return user->m_sentData.m_money == user->GetData().m_money; })) << "the purse is shown him";
+
+  // The potions went: sent again, they are refused and nothing is taken.
+  lines.clear();
+  seen = c->messages.size();
+  ASSERT_TRUE(send(2, 100));
+  ASSERT_TRUE(Until([&] { return Logged("the mail to "); })) << All();
+  EXPECT_TRUE(removed(seen).empty());
+  EXPECT_EQ(user->GetMoney(MONEY_KIND_TOTAL), uint32_t(LOOPBACK_MAIL_MONEY) - 100 - 10);
+  for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
 TEST_F(WorldServerTest, ASecondLoginOfTheAccountTakesItsPlayerOutOfTheWorld) {
   ScriptedClient* first = EnterGame();
   ASSERT_NE(first, nullptr) << All();

@@ -430,6 +430,8 @@ class LoopbackServer {
   // player; *given is false when the bags have no room. False only when a
   // message could not be sent.
   bool GiveMailSword(EV_NetClientTcp* s, Session& state, bool* given);
+  // A mail the player sends: what goes with it leaves him, then the reply.
+  bool OnSendMail(EV_NetClientTcp* s, Session& state, const std::vector<LoopbackArg>& args);
   bool SendTaskShare(EV_NetClientTcp* s, Session& state);
   bool SendEctypeShare(EV_NetClientTcp* s);
   // A command of the named system to that session; nothing (and true) when

@@ -29,6 +29,8 @@ const char kLetterTitle[] = "近来可好";
 const char kLetterBody[] = "多日不见，近来可好？村外的灰狼又多了起来，出门千万小心。";
 const char kGiftSender[] = "系统";
 const char kGiftTitle[] = "新手礼包";
+// The postage the client checks the purse for before it sends a mail.
+const uint32_t kMailPostage = 10;
 const char kGiftBody[] = "欢迎来到青云大陆！随信附上一把青锋剑和些许银两，祝你一路顺风。";
 }  // namespace
 
@@ -140,6 +142,47 @@ bool LoopbackServer::GiveMailSword(EV_NetClientTcp* s, Session& state, bool* giv
                         LoopbackArg::Int('i', 1), record});
 }
 
+bool LoopbackServer::OnSendMail(EV_NetClientTcp* s, Session& state, const std::vector<LoopbackArg>& a) {
+  // The mail as the compose page writes it: the view value, receiver,
+  // title and text, then with an attachment the item's serial and the money.
+  if (a.empty()) return true;
+  ev_base::EvMemPacket in(a[0].text.data(), static_cast<int>(a[0].text.size()));
+  uint32_t view = 0, serial = 0, money = 0;
+  uint8_t attached = 0, hasItem = 0;
+  const char* receiver = nullptr;
+  const char* texts[2] = {nullptr, nullptr};
+  in.SerializeValue(view);
+  const bool read = in.ReadString(&receiver) && in.ReadString(&texts[0]) && in.ReadString(&texts[1]);
+  in.SerializeValue(attached);
+  if (attached) {
+    in.SerializeValue(hasItem);
+    if (hasItem) in.SerializeValue(serial);
+    in.SerializeValue(money);
+  }
+  const std::string to = read && receiver ? receiver : "";
+  auto refuse = [&](const char* why) {
+    LOOPBACK_INFO("loopback: game session %s: the mail to '%s' is refused: %s\n", s->GetName(), to.c_str(), why);
+    return SendEventTo(s, "EV_S2C_UserSendMailRep", {Int(0)}, "mail");
+  };
+  if (!read || in.IsError()) return refuse("it does not read");
+  // What goes with it leaves the sender: the item from the bags his client
+  // shows, the money and the postage from his purse in the world.
+  int bag = -1, row = -1, column = -1;
+  if (hasItem && m_scenario.items && !state.items.FindSerial(serial, &bag, &row, &column))
+    return refuse("he holds no such item");
+  if (m_world && state.worldPlayer && !m_world->TakeMoney(state.worldPlayer, money, kMailPostage))
+    return refuse("his purse is short of the money and the postage");
+  if (bag >= 0) {
+    state.items.bags[size_t(bag)].items.erase({row, column});
+    if (!SendEventTo(s, "sev_bag_item_removed",
+                     {LoopbackArg::Int('c', bag), LoopbackArg::Int('c', row), LoopbackArg::Int('c', column)}, "item"))
+      return false;
+  }
+  LOOPBACK_INFO("loopback: game session %s: the mail to '%s' goes, item %u and %u money with it\n", s->GetName(),
+                to.c_str(), serial, money);
+  return SendEventTo(s, "EV_S2C_UserSendMailRep", {Int(1)}, "mail");
+}
+
 bool LoopbackServer::OnMailRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request) {
   const std::string& name = request.def->name;
   const std::vector<LoopbackArg>& a = request.args;
@@ -182,7 +225,7 @@ bool LoopbackServer::OnMailRequest(EV_NetClientTcp* s, Session& state, const Loo
     if (a[0].number == LOOPBACK_MAIL_READ) mail.deleted = true;
     return SendEventTo(s, "EV_S2C_UserDelMailRep", {I64(a[0].number), Int(1)}, "mail");
   }
-  if (name == "EV_C2S_UserSendMail") return SendEventTo(s, "EV_S2C_UserSendMailRep", {Int(1)}, "mail");
+  if (name == "EV_C2S_UserSendMail") return OnSendMail(s, state, a);
   if (name == "EV_C2S_ContactReq" && !a.empty()) {
     // An add (operation 0) is answered with the contact the server made.
     ev_base::EvMemPacket in(a[0].text.data(), static_cast<int>(a[0].text.size()));

@@ -1457,6 +1457,22 @@ bool LoopbackGameWorld::GiveMoney(uint32_t player, uint32_t amount) {
   return true;
 }
 
+bool LoopbackGameWorld::TakeMoney(uint32_t player, uint32_t amount, uint32_t fee) {
+  CGameUser* user = FindPlayer(player);
+  if (!user || amount > static_cast<uint32_t>(kMoneyCap) || fee > static_cast<uint32_t>(kMoneyCap)) return false;
+  // The amount from the unbound money, the fee from any.
+  if (user->GetMoney(MONEY_KIND_UNBOUND) < amount ||
+      uint64_t(user->GetMoney(MONEY_KIND_TOTAL)) < uint64_t(amount) + fee)
+    return false;
+  user->DecMoney(static_cast<int32_t>(amount), 0, 0, MONEY_KIND_UNBOUND);
+  user->DecMoney(static_cast<int32_t>(fee), 0, 0, MONEY_KIND_TOTAL);
+  LOOPBACK_INFO("loopback: world: player %u pays %u money and a fee of %u, now holds %u\n", player, amount, fee,
+                user->GetMoney(MONEY_KIND_TOTAL));
+  m_dirtyPlayers.push_back(player);
+  Flush();
+  return true;
+}
+
 void LoopbackGameWorld::OnLootOne(uint32_t player, uint32_t body, int32_t entryId) {
   CGameUser* user = FindPlayer(player);
   CGameCreature* c = m_world->FindCreature(body);
