@@ -154,6 +154,44 @@ TEST_F(MailWindowGlTest, TheComposePageShowsItsBoxesItsEmptySlotAndItsSendButton
   EXPECT_NE(words, tab->getText()) << "the send button reads as the tab that opens the page";
 }
 
+// Seven mails make two pages: on the first the next-page button works and
+// the previous-page one does not, and the player sees which: the disabled
+// button's face is dimmed.
+TEST_F(MailWindowGlTest, APageButtonThatCannotTurnLooksDisabled) {
+  m_mail = new CGameSystemMail_Clt();
+  m_mail->SetSystemId(SYSTEM_DATA_SLOTS - 4);
+  ASSERT_TRUE(m_mail->Init(nullptr)) << m_client.Log();
+  m_mail->OnCreEnterWorld(m_client.User());
+  CMailList* list = m_mail->GetMailList(m_client.User());
+  ASSERT_NE(list, nullptr);
+  for (int i = 1; i <= 7; ++i) {
+    SMailInfo mail;
+    mail.id = i;
+    mail.senderid = 5;
+    mail.sendername = "Bob";
+    mail.title = "hello";
+    mail.isread = 1;
+    ASSERT_TRUE(list->AddMail(mail));
+  }
+  m_mail->OnRecv_UserViewMail(3);
+  CUiMail* window = m_mail->GetMailWindow();
+  ASSERT_TRUE(window->IsVisible());
+  ui::EvUiWidget* prev = window->GetRecvForm()->GetPrevButton();
+  ui::EvUiWidget* next = window->GetRecvForm()->GetNextButton();
+  ASSERT_FALSE(prev->getEnable());
+  ASSERT_TRUE(next->getEnable());
+
+  UINT width = 0;
+  const std::vector<DWORD> shot = Draw(&width);
+  auto face = [&](ui::EvUiWidget* w) {
+    const ui::SUiRect& r = w->GetRect();
+    return shot[size_t(r.top + 4) * width + size_t(r.left + 4)];
+  };
+  EXPECT_GE(Contrast(face(prev), face(next)), 24) << std::hex << face(prev) << " against " << face(next);
+  // Dimmed, not brightened.
+  EXPECT_LT(face(prev) & 0xFF, face(next) & 0xFF);
+}
+
 }  // namespace
 
 }  // namespace mail_window_gl_test
