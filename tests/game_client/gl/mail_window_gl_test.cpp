@@ -24,6 +24,7 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
+#include "ui/ui_message_box.h"
 
 namespace mail_window_gl_test {
 
@@ -190,6 +191,45 @@ TEST_F(MailWindowGlTest, APageButtonThatCannotTurnLooksDisabled) {
   EXPECT_GE(Contrast(face(prev), face(next)), 24) << std::hex << face(prev) << " against " << face(next);
   // Dimmed, not brightened.
   EXPECT_LT(face(prev) & 0xFF, face(next) & 0xFF);
+}
+
+// Deleting a letter whose attachment is still in it asks first; the
+// question's box stands out of the letter and the inbox under it, so that
+// the letter's text beside the box does not read as the box's.
+TEST_F(MailWindowGlTest, TheDeleteQuestionStandsOutOfTheWindowsUnderIt) {
+  m_mail = new CGameSystemMail_Clt();
+  m_mail->SetSystemId(SYSTEM_DATA_SLOTS - 4);
+  ASSERT_TRUE(m_mail->Init(nullptr)) << m_client.Log();
+  m_mail->OnCreEnterWorld(m_client.User());
+  SMailInfo gift;
+  gift.id = 1;
+  gift.sendername = "System";
+  gift.title = "gift";
+  gift.content = "a long letter that runs across the whole reading form and past the box";
+  gift.haveaccessory = 1;
+  gift.accessory.money = 2500;
+  ASSERT_TRUE(m_mail->GetMailList(m_client.User())->AddMail(gift));
+  m_mail->OnRecv_UserViewMail(3);
+  CUiMail* window = m_mail->GetMailWindow();
+  ASSERT_TRUE(window->IsVisible());
+  clienttest::ClickUiWidget("layWorld.frmMail.fmAcceptMail.lbMailTeam.btMailName");
+  ASSERT_TRUE(window->GetDetailForm()->IsVisible());
+  clienttest::ClickUiWidget("layWorld.frmMailTexts.frmSendMailTexts.btMailDelete");
+  ui::EvUiMessageBox* box = nullptr;
+  for (size_t i = 0; g_pUiMain && i < g_pUiMain->GetMessageBoxCount(); ++i)
+    if (g_pUiMain->GetMessageBox(i)->IsFormVisible()) box = g_pUiMain->GetMessageBox(i);
+  ASSERT_NE(box, nullptr) << "no question";
+
+  UINT width = 0;
+  const std::vector<DWORD> shot = Draw(&width);
+  auto at = [&](int x, int y) { return shot[size_t(y) * width + size_t(x)]; };
+  const ui::SUiRect& r = box->GetForm()->GetRect();
+  const ui::SUiRect& letter = window->GetDetailForm()->GetForm()->GetRect();
+  ASSERT_TRUE(r.right > letter.left && r.left < letter.left) << "the box lies over the letter's left edge";
+  const DWORD ground = at(letter.right - 4, letter.bottom - 4);
+  const DWORD face = at(r.left + 4, r.bottom - 4);
+  EXPECT_GE(Contrast(face, ground), 24) << std::hex << face << " on " << ground;
+  box->Close();
 }
 
 }  // namespace
