@@ -252,8 +252,7 @@ void CMailSendForm::ShowSlot(const CItemInstance* item) {
     m_pSlot->SetForegroundImage(item->GetIconName().c_str());
     m_pSlot->ModifyFlag(ui::UIFLAG_HINT, 0);
     const CItemClass* c = item->GetItemClass();
-    m_pSlot->SetUltraText1Ex(c && c->m_bCountable ? std::to_string(static_cast<unsigned>(item->m_Count)) : "", 0, 0,
-                             0xffffffff, 0);
+    m_pSlot->SetUltraText1(c && c->m_bCountable ? std::to_string(static_cast<unsigned>(item->m_Count)) : "");
     return;
   }
   ui::IUiImage* image = nullptr;
@@ -263,7 +262,7 @@ void CMailSendForm::ShowSlot(const CItemInstance* item) {
   m_pSlot->SetForegroundImageObject(image);
   if (image) image->Release();
   m_pSlot->ModifyFlag(0, ui::UIFLAG_HINT);
-  m_pSlot->SetUltraText1Ex("", 0, 0, 0xffffffff, 0);
+  m_pSlot->SetUltraText1("");
 }
 
 void CMailSendForm::OnItemDragOut(ui::EvUiWidget*, ui::SUiEvent*) { SetAttachment(nullptr); }

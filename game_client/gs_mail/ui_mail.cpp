@@ -317,7 +317,7 @@ void CMailRecvForm::FillMailRow(int row, const SMailInfo* mail) {
     r.hasMail = false;
     r.mail = SMailInfo();
     r.icon->ModifyFlag(0, ui::UIFLAG_HINT);
-    r.icon->SetUltraText1Ex("", 0, 0, 0xffffffff, 0);
+    r.icon->SetUltraText1("");
     for (ui::EvUiWidget* label : {r.sender, r.title, r.time})
       if (label) label->SetTextString("");
     r.icon->SetForegroundImageObject(nullptr);
@@ -328,10 +328,10 @@ void CMailRecvForm::FillMailRow(int row, const SMailInfo* mail) {
   CItemInstance* item = mail->haveaccessory ? mail->accessory.item : nullptr;
   if (item) {
     r.icon->SetForegroundImage(item->GetIconName().c_str());
-    r.icon->SetUltraText1Ex(CountText(item), 0, 0, 0xffffffff, 0);
+    r.icon->SetUltraText1(CountText(item));
   } else {
     r.icon->SetForegroundImage("mail.tga");
-    r.icon->SetUltraText1Ex("", 0, 0, 0xffffffff, 0);
+    r.icon->SetUltraText1("");
   }
   r.icon->ModifyFlag(ui::UIFLAG_HINT, 0);
   const uint32_t colour = mail->isread ? kReadColour : kUnreadColour;

@@ -227,6 +227,28 @@ TEST_F(ClientLayoutTest, TheNameBoxPlacesItsTextAsTheLoginBoxesDo) {
   }
 }
 
+// The mail compose page's receiver and title boxes place what the player
+// types as the login boxes do: inset from the box's top, level with their
+// captions, not pressed into the corner.
+TEST_F(ClientLayoutTest, TheMailComposeBoxesPlaceTheirTextAsTheLoginBoxesDo) {
+  ASSERT_TRUE(m_started) << AllProblems();
+  auto above = [&](const char* path) {
+    auto* edit = static_cast<EvUiEditBox*>(W(path));
+    edit->SetText("zhao");
+    EXPECT_EQ(edit->GetLineCount(), 1) << path;
+    return edit->GetLineCount() == 1 ? edit->GetLine(0)->rect[1] - edit->GetRect().top : -1000;
+  };
+  for (const char* path : {"layLogin.frmLogin.edtUsername", "layWorld.frmMail.frmSendMail.edbSendMailName",
+                           "layWorld.frmMail.frmSendMail.edbMailTitle"}) {
+    ASSERT_NE(W(path), nullptr) << path;
+    ASSERT_EQ(W(path)->GetType(), UITYPE_EDITBOX) << path;
+  }
+  const int login = above("layLogin.frmLogin.edtUsername");
+  ASSERT_GE(login, 3);
+  for (const char* path : {"layWorld.frmMail.frmSendMail.edbSendMailName", "layWorld.frmMail.frmSendMail.edbMailTitle"})
+    EXPECT_EQ(above(path), login) << path;
+}
+
 TEST_F(ClientLayoutTest, TheStandardBoxesAreBuiltFromTheThemesForms) {
   ASSERT_TRUE(m_started) << AllProblems();
   for (const char* path : {"DefMessageBox", "DefMessageBox.Ok", "DefMessageBox.Cancel", "DefMessageBox.Message",

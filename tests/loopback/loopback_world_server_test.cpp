@@ -19,6 +19,8 @@
 #include "net/ev_net_device.h"
 #include "pack/ev_pack_manager.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_item/item_container.h"
+#include "support/loopback/loopback_mail.h"
 #include "support/loopback/loopback_world.h"
 #include "loopback_world_base.h"
 
@@ -267,6 +269,175 @@ TEST_F(WorldServerTest, TheArmourThePlayerWearsCountsInTheWorldsDataAndComesOffW
   const LoopbackArg part = LoopbackArg::Int('c', 4), any = LoopbackArg::Int('c', 255);
   ASSERT_TRUE(SendEvent(c, "item", "cev_unequip_a_item", {part, any, any, any}));
   EXPECT_TRUE(Until([&] { return armour() == 0 && changes() > before; })) << All();
+  for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
+// What the player takes from the gift mail is his in the world: the sword
+// lands in his bag and the money in his purse, each shown him (the bag's
+// new item, a data change) and told him on the system channel; a part
+// taken once is not given again.
+TEST_F(WorldServerTest, TheGiftsSwordAndMoneyTakenFromTheMailReachTheBagAndThePurse) {
+  ASSERT_TRUE(m_server->GetScenario().Set("mail=1"));
+  ScriptedClient* c = EnterGame();
+  ASSERT_NE(c, nullptr) << All();
+  LoopbackGameWorld* world = m_server->GetWorld();
+  ASSERT_NE(world, nullptr);
+  ASSERT_EQ(world->Players().size(), 1u);
+  const uint32_t player = world->Players()[0];
+  CGameUser* user = world->FindPlayer(player);
+  ASSERT_NE(user, nullptr);
+  ASSERT_TRUE(Until([&] { return Commands(c, "mail", 1501) == 1; })) << All();
+  const int swords = user->GetBag()->GetItemCount(LOOPBACK_MAIL_ITEM);
+  const uint32_t money = user->GetMoney(MONEY_KIND_TOTAL);
+  const LoopbackArg gift = LoopbackArg::Int('I', LOOPBACK_MAIL_GIFT);
+
+  ASSERT_TRUE(SendEvent(c, "mail", "EV_C2S_UserGetAccessory", {gift, LoopbackArg::Int('i', 0)}));
+  ASSERT_TRUE(Until([&] { return Commands(c, "mail", 1502) == 1; })) << All();
+  EXPECT_EQ(user->GetBag()->GetItemCount(LOOPBACK_MAIL_ITEM), swords + 1) << All();
+  EXPECT_TRUE(Logged("player " + std::to_string(player) + " is given item " + std::to_string(LOOPBACK_MAIL_ITEM)))
+      << All();
+  EXPECT_EQ(user->GetMoney(MONEY_KIND_TOTAL), money);
+
+  ASSERT_TRUE(SendEvent(c, "mail", "EV_C2S_UserGetAccessory", {gift, LoopbackArg::Int('i', 1)}));
+  ASSERT_TRUE(Until([&] { return Commands(c, "mail", 1502) == 2; })) << All();
+  EXPECT_EQ(user->GetMoney(MONEY_KIND_TOTAL), money + LOOPBACK_MAIL_MONEY) << All();
+  EXPECT_TRUE(Logged("player " + std::to_string(player) + " is given " + std::to_string(LOOPBACK_MAIL_MONEY) +
+                     " money"))
+      << All();
+  EXPECT_EQ(user->m_sentData.m_money, user->GetData().m_money) << "the purse is shown him";
+
+  // Taken is taken.
+  ASSERT_TRUE(SendEvent(c, "mail", "EV_C2S_UserGetAccessory", {gift, LoopbackArg::Int('i', 0)}));
+  ASSERT_TRUE(SendEvent(c, "mail", "EV_C2S_UserGetAccessory", {gift, LoopbackArg::Int('i', 1)}));
+  ASSERT_TRUE(Until([&] { return Logged("the gift's item is not taken") && Logged("the gift's money is not taken"); }))
+      << All();
+  EXPECT_EQ(Commands(c, "mail", 1502), 2);
+  EXPECT_EQ(user->GetBag()->GetItemCount(LOOPBACK_MAIL_ITEM), swords + 1);
+  EXPECT_EQ(user->GetMoney(MONEY_KIND_TOTAL), money + LOOPBACK_MAIL_MONEY);
+  for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
+// With the item share the player's client shows the share's bags: the
+// gift's sword goes there, into the first slot the sample items leave free
+// (after the sword, the potions and the helm of the first row), and is told
+// with its line; the world's own bag is not what he sees and stays as it was.
+TEST_F(WorldServerTest, WithTheItemShareTheGiftsSwordGoesIntoTheBagsTheClientShows) {
+  ASSERT_TRUE(m_server->GetScenario().Set("items=1"));
+  ASSERT_TRUE(m_server->GetScenario().Set("mail=1"));
+  ScriptedClient* c = EnterGame();
+  ASSERT_NE(c, nullptr) << All();
+  LoopbackGameWorld* world = m_server->GetWorld();
+  ASSERT_NE(world, nullptr);
+  ASSERT_EQ(world->Players().size(), 1u);
+  CGameUser* user = world->FindPlayer(world->Players()[0]);
+  ASSERT_NE(user, nullptr);
+  ASSERT_TRUE(Until([&] { return Commands(c, "mail", 1501) == 1; })) << All();
+  const int swords = user->GetBag()->GetItemCount(LOOPBACK_MAIL_ITEM);
+  // The item system's events the client got: their bytes after the id.
+  auto events = [&](const char* system, const char* event, size_t from) {
+    const int id = m_server->GetClientData().FindSystemId(system);
+    const LoopbackEventDef* def = m_server->GetEvents().Find(event);
+    std::vector<lbtest::Bytes> found;
+    for (size_t i = from; def && i < c->messages.size(); ++i) {
+      const lbtest::Bytes& b = c->messages[i].bytes;
+      if (b.size() >= 5 && nettest::GetU16(b.data()) == S2C_SYS_EVENT && b[2] == id &&
+          nettest::GetU16(b.data() + 3) == def->id)
+        found.emplace_back(b.begin() + 5, b.end());
+    }
+    return found;
+  };
+  const size_t seen = c->messages.size();
+  ASSERT_TRUE(SendEvent(c, "mail", "EV_C2S_UserGetAccessory",
+                        {LoopbackArg::Int('I', LOOPBACK_MAIL_GIFT), LoopbackArg::Int('i', 0)}));
+  ASSERT_TRUE(Until([&] { return Commands(c, "mail", 1502) == 1; })) << All();
+  const std::vector<lbtest::Bytes> added = events("item", "sev_bag_item_added", seen);
+  ASSERT_EQ(added.size(), 1u) << All();
+  ASSERT_GE(added[0].size(), 4u);
+  EXPECT_EQ(int(added[0][1]), 0) << "bag";
+  EXPECT_EQ(int(added[0][2]), 0) << "row";
+  EXPECT_EQ(int(added[0][3]), 3) << "column";
+  EXPECT_EQ(events("chat", "s2c_system_chat_with_item", seen).size(), 1u) << All();
+  EXPECT_EQ(user->GetBag()->GetItemCount(LOOPBACK_MAIL_ITEM), swords);
+  for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
+// A mail sent with an item and money takes them from the sender as a server
+// does: the item leaves the bags his client shows, the money and the
+// postage leave his purse; an item he no longer holds, or a purse short of
+// the postage, is refused and takes nothing.
+TEST_F(WorldServerTest, AMailSentWithAnItemAndMoneyTakesThemAndThePostageFromTheSender) {
+  ASSERT_TRUE(m_server->GetScenario().Set("items=1"));
+  ASSERT_TRUE(m_server->GetScenario().Set("mail=1"));
+  ScriptedClient* c = EnterGame();
+  ASSERT_NE(c, nullptr) << All();
+  LoopbackGameWorld* world = m_server->GetWorld();
+  ASSERT_NE(world, nullptr);
+  ASSERT_EQ(world->Players().size(), 1u);
+  CGameUser* user = world->FindPlayer(world->Players()[0]);
+  ASSERT_NE(user, nullptr);
+  ASSERT_TRUE(Until([&] { return Commands(c, "mail", 1501) == 1; })) << All();
+  auto removed = [&](size_t from) {
+    const int id = m_server->GetClientData().FindSystemId("item");
+    const LoopbackEventDef* def = m_server->GetEvents().Find("sev_bag_item_removed");
+    std::vector<lbtest::Bytes> found;
+    for (size_t i = from; def && i < c->messages.size(); ++i) {
+      const lbtest::Bytes& b = c->messages[i].bytes;
+      if (b.size() >= 5 && nettest::GetU16(b.data()) == S2C_SYS_EVENT && b[2] == id &&
+          nettest::GetU16(b.data() + 3) == def->id)
+        found.emplace_back(b.begin() + 5, b.end());
+    }
+    return found;
+  };
+  // The mail as the compose page sends it: the potions (the sample's second
+  // item, serial 2, in the first row's second slot) and 100 copper.
+  auto send = [&](uint32_t serial, uint32_t money) {
+    ev_base::EvMemPacket p(ev_base::EvMemPacket::MAX_BYTES, 0);
+    p.BeginWrite();
+    uint32_t view = LOOPBACK_MAIL_VIEW_VALUE;
+    p.SerializeValue(view);
+    p.WriteString("赵青山");
+    p.WriteString("药");
+    p.WriteString("");
+    uint8_t attached = 1, item = 1;
+    p.SerializeValue(attached);
+    p.SerializeValue(item);
+    p.SerializeValue(serial);
+    p.SerializeValue(money);
+    std::string saved(static_cast<size_t>(p.GetSaveSize()), '\0');
+    int size = static_cast<int>(saved.size());
+    EXPECT_TRUE(p.SaveToBuffer(&saved[0], &size));
+    saved.resize(static_cast<size_t>(size));
+    return SendEvent(c, "mail", "EV_C2S_UserSendMail", {LoopbackArg::Packet(saved)});
+  };
+  // With an empty purse the postage is missing: nothing goes.
+  size_t seen = c->messages.size();
+  ASSERT_TRUE(send(2, 100));
+  ASSERT_TRUE(Until([&] { return Logged("the mail to "); })) << All();
+  EXPECT_TRUE(removed(seen).empty());
+  EXPECT_EQ(user->GetMoney(MONEY_KIND_TOTAL), 0u);
+
+  const LoopbackArg gift = LoopbackArg::Int('I', LOOPBACK_MAIL_GIFT);
+  ASSERT_TRUE(SendEvent(c, "mail", "EV_C2S_UserGetAccessory", {gift, LoopbackArg::Int('i', 1)}));
+  ASSERT_TRUE(Until([&] { return user->GetMoney(MONEY_KIND_TOTAL) == uint32_t(LOOPBACK_MAIL_MONEY); })) << All();
+  lines.clear();
+  seen = c->messages.size();
+  ASSERT_TRUE(send(2, 100));
+  ASSERT_TRUE(Until([&] { return !removed(seen).empty(); })) << All();
+  const lbtest::Bytes gone = removed(seen)[0];
+  ASSERT_GE(gone.size(), 3u);
+  EXPECT_EQ(int(gone[0]), 0);
+  EXPECT_EQ(int(gone[1]), 0);
+  EXPECT_EQ(int(gone[2]), 1);
+  EXPECT_EQ(user->GetMoney(MONEY_KIND_TOTAL), uint32_t(LOOPBACK_MAIL_MONEY) - 100 - 10);
+  ASSERT_TRUE(Until([&] { return user->m_sentData.m_money == user->GetData().m_money; })) << "the purse is shown him";
+
+  // The potions went: sent again, they are refused and nothing is taken.
+  lines.clear();
+  seen = c->messages.size();
+  ASSERT_TRUE(send(2, 100));
+  ASSERT_TRUE(Until([&] { return Logged("the mail to "); })) << All();
+  EXPECT_TRUE(removed(seen).empty());
+  EXPECT_EQ(user->GetMoney(MONEY_KIND_TOTAL), uint32_t(LOOPBACK_MAIL_MONEY) - 100 - 10);
   for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
 }
 

@@ -1,6 +1,7 @@
-// The corner texts of the action bar's slots, of the pet's order buttons and
-// of the character page's illusion slot, of a loot entry and of the compose
-// window's materials, as the sample layout draws them on
+// The corner texts of the action bar's slots, of the pet's order buttons, of
+// the character page's illusion slot, of a loot entry, of the compose
+// window's materials and of the mail window's item slots, as the sample
+// layout draws them on
 // the gl device: a count stands in its slot's bottom-right corner and the
 // bound key's name in the top-left one, each drawn as its strokes alone,
 // with no box filled behind it (a box shows as a white strip beside the icon).
@@ -12,6 +13,8 @@
 #include "dx8_test_support.h"
 #include "game_client/present/present_action_test_support.h"
 #include "gs_item/gs_item_compose_ui.h"
+#include "gs_mail/gs_mail_clt.h"
+#include "gs_mail/ui_mail.h"
 #include "gs_npc/ui_loot_body.h"
 #include "shared/gs_npc/loot_body.h"
 #include "game_client/client_test_support.h"
@@ -274,6 +277,57 @@ TEST_F(ComposeCornerTextsGlTest, AMaterialsHeldAndNeededCountStandsInItsBottomRi
     const ui::SUiRect r = button->GetRect();
     ExpectBottomRight(Compare(counted, bare, r), r, "the count");
   }
+}
+
+// A stack of potions mailed in and one put on the compose page's slot: the
+// count stands in each slot's bottom-right corner as the bag shows it.
+TEST_F(SlotCornerTextsGlTest, AMailedStacksCountStandsInItsSlotsBottomRightCornerOnBothMailPages) {
+  CGameSystemMail_Clt mail;
+  mail.SetSystemId(SYSTEM_DATA_SLOTS - 4);
+  ASSERT_TRUE(mail.Init(nullptr)) << m_client.Log();
+  mail.OnCreEnterWorld(m_client.User());
+  struct Leave {
+    CGameSystemMail_Clt& mail;
+    CGameUser* user;
+    ~Leave() {
+      mail.OnCreLeaveWorld(user);
+      mail.Exit();
+    }
+  } leave{mail, m_client.User()};
+  SMailInfo sent;
+  sent.id = 1;
+  sent.senderid = 5;
+  sent.sendername = "Bob";
+  sent.title = "potions";
+  sent.haveaccessory = 1;
+  sent.accessory.item = m_client.MakeItem(itemclt::POTION, 5);
+  ASSERT_NE(sent.accessory.item, nullptr);
+  ASSERT_TRUE(mail.GetMailList(m_client.User())->AddMail(sent));
+  mail.OnRecv_UserViewMail(3);
+  CUiMail* window = mail.GetMailWindow();
+  ASSERT_TRUE(window->IsVisible());
+  ui::EvUiWidget* icon = window->GetRecvForm()->GetRow(0).icon;
+  ASSERT_EQ(icon->GetUltraText1(), "5");
+  {
+    const std::vector<DWORD> counted = Draw();
+    icon->SetUltraText1Ex("", 0x00020002, 0, 0xFFFFFFFF, 0);
+    const std::vector<DWORD> bare = Draw();
+    ExpectBottomRight(Compare(counted, bare, icon->GetRect()), icon->GetRect(), "the mailed count");
+  }
+
+  CItemInstance* potions = m_client.GiveItem(itemclt::POTION, 0, 0, 1, 4);
+  ASSERT_NE(potions, nullptr);
+  clienttest::ClickUiWidget("layWorld.frmMail.btnSend");
+  CMailSendForm* send = window->GetSendForm();
+  ASSERT_TRUE(send->IsVisible());
+  send->SetAttachment(potions);
+  ui::EvUiWidget* slot = send->GetSlot();
+  ASSERT_EQ(slot->GetUltraText1(), "4");
+  const std::vector<DWORD> counted = Draw();
+  slot->SetUltraText1Ex("", 0x00020002, 0, 0xFFFFFFFF, 0);
+  const std::vector<DWORD> bare = Draw();
+  ExpectBottomRight(Compare(counted, bare, slot->GetRect()), slot->GetRect(), "the attached count");
+  send->Reset();
 }
 
 }  // namespace

@@ -426,6 +426,12 @@ class LoopbackServer {
   // The mail and contact share (loopback_mail.h).
   bool SendMailShare(EV_NetClientTcp* s, Session& state);
   bool OnMailRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
+  // The gift mail's sword into the item share's bags, shown and told the
+  // player; *given is false when the bags have no room. False only when a
+  // message could not be sent.
+  bool GiveMailSword(EV_NetClientTcp* s, Session& state, bool* given);
+  // A mail the player sends: what goes with it leaves him, then the reply.
+  bool OnSendMail(EV_NetClientTcp* s, Session& state, const std::vector<LoopbackArg>& args);
   bool SendTaskShare(EV_NetClientTcp* s, Session& state);
   bool SendEctypeShare(EV_NetClientTcp* s);
   // A command of the named system to that session; nothing (and true) when

@@ -205,6 +205,14 @@ class LoopbackGameWorld {
   // A new item of the id into the player's bags, shown in his bag and told
   // him as a loot is; false when he is not here or the bags have no room.
   bool GiveItem(uint32_t player, int32_t itemId);
+  // That much money into the player's purse (unbound), shown him by a data
+  // change and told him as a looted sum is; false when he is not here or
+  // his purse is full.
+  bool GiveMoney(uint32_t player, uint32_t amount);
+  // The amount from the player's unbound money and the fee from any of his
+  // money, shown him by a data change; false, taking nothing, when he is
+  // not here or holds too little.
+  bool TakeMoney(uint32_t player, uint32_t amount, uint32_t fee);
   void OnLootOne(uint32_t player, uint32_t body, int32_t entry);
   void OnTaskFinish(uint32_t player, int32_t taskId, uint32_t npc);
   // The player holds the task, may finish it by the task rules and stands

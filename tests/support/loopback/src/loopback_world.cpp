@@ -1425,7 +1425,8 @@ bool LoopbackGameWorld::GiveItem(uint32_t player, int32_t itemId) {
   }
   CItemInstance* placed = bags->GetItem(bag, row, column);
   if (!placed) return false;
-  LOOPBACK_INFO("loopback: world: player %u is given item %d\n", player, itemId);
+  LOOPBACK_INFO("loopback: world: player %u is given item %d, into bag %d row %d column %d\n", player, itemId, bag, row,
+                column);
   ev_base::EvMemPacket record(4096, 256);
   record.BeginWrite();
   placed->Serialize(record);
@@ -1433,6 +1434,42 @@ bool LoopbackGameWorld::GiveItem(uint32_t player, int32_t itemId) {
                     {WorldC(0), WorldC(bag), WorldC(row), WorldC(column), LoopbackArg::Packet(WorldSaved(record))},
                     "item");
   TellItemGained(player, placed);
+  return true;
+}
+
+bool LoopbackGameWorld::GiveMoney(uint32_t player, uint32_t amount) {
+  CGameUser* user = FindPlayer(player);
+  if (!user || amount == 0 || amount > static_cast<uint32_t>(kMoneyCap)) return false;
+  const uint32_t before = user->GetMoney(MONEY_KIND_TOTAL);
+  user->AddMoney(static_cast<int32_t>(amount), 0, 0, MONEY_KIND_UNBOUND);
+  const uint32_t gained = user->GetMoney(MONEY_KIND_TOTAL) - before;
+  if (gained == 0) {
+    LOOPBACK_INFO("loopback: world: player %u's purse takes no more money\n", player);
+    return false;
+  }
+  // Told in the coins the loot window names them by, as a looted sum is.
+  const std::string told = std::string(LanFind("msg_gambling_reward")) + MoneyWords(gained);
+  LOOPBACK_INFO("loopback: world: player %u is given %u money, now holds %u, and is told: %s\n", player, gained,
+                user->GetMoney(MONEY_KIND_TOTAL), told.c_str());
+  m_out->WorldEvent(player, "s2c_system_chat", {WorldC(7), LoopbackArg::Text('S', told)}, "chat");
+  m_dirtyPlayers.push_back(player);
+  Flush();
+  return true;
+}
+
+bool LoopbackGameWorld::TakeMoney(uint32_t player, uint32_t amount, uint32_t fee) {
+  CGameUser* user = FindPlayer(player);
+  if (!user || amount > static_cast<uint32_t>(kMoneyCap) || fee > static_cast<uint32_t>(kMoneyCap)) return false;
+  // The amount from the unbound money, the fee from any.
+  if (user->GetMoney(MONEY_KIND_UNBOUND) < amount ||
+      uint64_t(user->GetMoney(MONEY_KIND_TOTAL)) < uint64_t(amount) + fee)
+    return false;
+  user->DecMoney(static_cast<int32_t>(amount), 0, 0, MONEY_KIND_UNBOUND);
+  user->DecMoney(static_cast<int32_t>(fee), 0, 0, MONEY_KIND_TOTAL);
+  LOOPBACK_INFO("loopback: world: player %u pays %u money and a fee of %u, now holds %u\n", player, amount, fee,
+                user->GetMoney(MONEY_KIND_TOTAL));
+  m_dirtyPlayers.push_back(player);
+  Flush();
   return true;
 }
 
