@@ -3,6 +3,8 @@
 #include "item_rules_support.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -248,6 +250,137 @@ TEST_F(ItemTablesTest, BadNumberCellsReadAsTheCReadersReadThem) {
     EXPECT_EQ(p.graph_Param2, param2);
     EXPECT_EQ(p.graph_LoadingEffTick, atoi(v));
   }
+}
+
+// Every number and flag column of an item row, each row given a mix of
+// plain, long, signed, spaced and malformed cells, reads as the C reader
+// reads its cell, in its own field: a reader that read one column into
+// another's field, or read a cell past its end, shows here. A row whose
+// counts or path links break the table is refused as the checks say.
+TEST_F(ItemTablesTest, EveryNumberColumnReadsAsTheCReaderReadsItsCell) {
+  using Item = CItemClass;
+  enum Kind { INT, SHORT, BYTE, SIGNED_BYTE, FLAG };
+  struct Column {
+    const char* title;
+    Kind kind;
+    std::function<int64_t(const Item&)> field;
+  };
+  const std::vector<Column> columns = {
+      {"m_Type", SHORT, [](const Item& c) { return c.m_Type; }},
+      {"m_Party", INT, [](const Item& c) { return c.m_Party; }},
+      {"m_WeaponType", INT, [](const Item& c) { return c.m_WeaponType; }},
+      {"m_bCanTrade", FLAG, [](const Item& c) { return c.m_bCanTrade; }},
+      {"m_bCanShop", FLAG, [](const Item& c) { return c.m_bCanShop; }},
+      {"m_bCanDrop", FLAG, [](const Item& c) { return c.m_bCanDrop; }},
+      {"m_bCanDelete", FLAG, [](const Item& c) { return c.m_bCanDelete; }},
+      {"m_bCanBank", FLAG, [](const Item& c) { return c.m_bCanBank; }},
+      {"m_bCanSmithing", FLAG, [](const Item& c) { return c.m_bCanSmithing; }},
+      {"m_bCountable", FLAG, [](const Item& c) { return c.m_bCountable; }},
+      {"m_bTaskItem", FLAG, [](const Item& c) { return c.m_bTaskItem; }},
+      {"m_bSingle", FLAG, [](const Item& c) { return c.m_bSingle; }},
+      {"m_UseType", INT, [](const Item& c) { return c.m_UseType; }},
+      {"ModelDiff", INT, [](const Item& c) { return c.m_ModelDiff; }},
+      {"m_bBothHand", FLAG, [](const Item& c) { return c.m_bBothHand; }},
+      {"m_iPathNum", INT, [](const Item& c) { return c.m_iPathNum; }},
+      {"m_InitCount", SHORT, [](const Item& c) { return c.m_InitCount; }},
+      {"m_MaxCount", SHORT, [](const Item& c) { return c.m_MaxCount; }},
+      {"m_bConsume", FLAG, [](const Item& c) { return c.m_bConsume; }},
+      {"m_bPkDropLock", FLAG, [](const Item& c) { return c.m_bPkDropLock; }},
+      {"m_bNeedLog", FLAG, [](const Item& c) { return c.m_bNeedLog; }},
+      {"m_MaxHardiness", SHORT, [](const Item& c) { return c.m_MaxHardiness; }},
+      {"m_Value", INT, [](const Item& c) { return c.m_Value; }},
+      {"m_CardPoints", INT, [](const Item& c) { return c.m_CardPoints; }},
+      {"m_bNoDBID", FLAG, [](const Item& c) { return c.m_bNoDBID; }},
+      {"DecomposeId", INT, [](const Item& c) { return c.m_DecomposeId; }},
+      {"WorstColor", INT, [](const Item& c) { return c.m_WorstColor; }},
+      {"DefaultAttribNum", BYTE, [](const Item& c) { return c.m_DefaultAttribNum; }},
+      {"AttribDelta", SIGNED_BYTE, [](const Item& c) { return c.m_AttribDelta; }},
+      {"GemmyLevel", INT, [](const Item& c) { return c.m_GemmyLevel; }},
+      {"m_IgnoreClientUseCheck", FLAG, [](const Item& c) { return c.m_IgnoreClientUseCheck; }},
+      {"DefaultSkill", INT, [](const Item& c) { return c.m_DefaultSkill; }},
+      {"bcache", FLAG, [](const Item& c) { return c.m_bCache; }},
+      {"DropBag", INT, [](const Item& c) { return c.m_DropBag; }},
+      {"TargetType", INT, [](const Item& c) { return c.m_ReleaseParam.TargetType; }},
+      {"Benefit", INT, [](const Item& c) { return c.m_ReleaseParam.Benefit; }},
+      {"LoadingPeriod", INT, [](const Item& c) { return c.m_ReleaseParam.LoadingPeriod; }},
+      {"SearchBenefit", INT, [](const Item& c) { return c.m_ReleaseParam.SearchBenefit; }},
+      {"SearchStyle", INT, [](const Item& c) { return c.m_ReleaseParam.SearchStyle; }},
+      {"PublicCDTime", INT, [](const Item& c) { return c.m_ReleaseParam.PublicCDTime; }},
+      {"ForbiddenTime", INT, [](const Item& c) { return c.m_ReleaseParam.ForbiddenTime; }},
+      {"PoseTime", INT, [](const Item& c) { return c.m_ReleaseParam.PoseTime; }},
+      {"TypeCDId", INT, [](const Item& c) { return c.m_ReleaseParam.TypeCDId; }},
+      {"NoDamage", FLAG, [](const Item& c) { return c.m_ReleaseParam.NoDamage; }},
+      {"MuseAttack", FLAG, [](const Item& c) { return c.m_ReleaseParam.MuseAttack; }},
+      {"RealDmgTime", INT, [](const Item& c) { return c.m_ReleaseParam.RealDmgTime; }},
+      {"AddtionShowParam", INT, [](const Item& c) { return c.m_ReleaseParam.AddtionShowParam; }},
+      {"DmgType", INT, [](const Item& c) { return c.m_ReleaseParam.DmgType; }},
+      {"bNotCheckAttState", FLAG, [](const Item& c) { return c.m_ReleaseParam.bNotCheckAttState; }},
+      {"bDungeonOnly", FLAG, [](const Item& c) { return c.m_ReleaseParam.bDungeonOnly; }},
+      {"graph_LoadingEffTick", INT,
+       [](const Item& c) { return c.m_ReleaseParam.PresentParams[0].graph_LoadingEffTick; }},
+  };
+  const char* const cells[] = {"0",     "1",   "7",   "42",  "99",         "100",         "305", "4500",
+                               "65535", "65536", "40000", "123456", "1234567", "-3",        "-40000", "+4",
+                               "007",   "12x", "abc", "",    " 9",         "2147483647",  "3.9", "99999999999"};
+  const size_t kinds = sizeof cells / sizeof cells[0];
+  auto expected = [](Kind kind, const char* cell) -> int64_t {
+    const int value = atoi(cell);
+    switch (kind) {
+      case INT: return value;
+      case SHORT: return static_cast<int16_t>(value);
+      case BYTE: return static_cast<uint8_t>(value);
+      case SIGNED_BYTE: return static_cast<int8_t>(value);
+      case FLAG: return value != 0;
+    }
+    return 0;
+  };
+  std::string titles = "ID,m_ItemLevel,m_vstrPathLinks,Special";
+  for (const Column& column : columns) titles += std::string(",") + column.title;
+  titles += '\n';
+  int loaded = 0, refused = 0;
+  for (size_t row = 0; row < 3 * kinds; ++row) {
+    // Neighbouring columns, and each column from row to row, get other cells.
+    std::vector<const char*> values;
+    for (size_t i = 0; i < columns.size(); ++i) values.push_back(cells[(i * 7 + row * 5 + row / kinds) % kinds]);
+    auto at = [&](const char* title) -> const char*& {
+      for (size_t i = 0; i < columns.size(); ++i)
+        if (!strcmp(columns[i].title, title)) return values[i];
+      return values.front();
+    };
+    // Every other row passes the checks of counts and path links.
+    if (row % 2) {
+      at("m_bCountable") = "0";
+      if (static_cast<unsigned>(atoi(at("m_iPathNum"))) > 64) at("m_iPathNum") = "007";
+    }
+    const int paths = atoi(at("m_iPathNum"));
+    std::string links;
+    for (int i = 0; paths > 0 && paths <= 64 && i < paths; ++i) links += (i ? ";l" : "l") + std::to_string(i);
+    const bool countable = atoi(at("m_bCountable")) != 0;
+    const int16_t init = static_cast<int16_t>(atoi(at("m_InitCount")));
+    const int16_t max = static_cast<int16_t>(atoi(at("m_MaxCount")));
+    const bool ok = (paths == 0 || !links.empty()) && (!countable || (init >= 1 && max <= 255 && max >= init));
+    std::string text = titles + "5,3;40," + links + ",0";
+    for (const char* v : values) text += std::string(",") + v;
+    text += '\n';
+    SCOPED_TRACE(text);
+    table.reset(new CGameResTableItem());
+    ASSERT_EQ(table->LoadFromMemory("items.csv", text.data(), static_cast<int>(text.size()), false, nullptr, nullptr),
+              ok)
+        << All();
+    if (!ok) {
+      ++refused;
+      EXPECT_EQ(table->Find(5), nullptr);
+      continue;
+    }
+    ++loaded;
+    const CItemClass* c = table->Find(5);
+    ASSERT_NE(c, nullptr);
+    for (size_t i = 0; i < columns.size(); ++i)
+      EXPECT_EQ(columns[i].field(*c), expected(columns[i].kind, values[i])) << columns[i].title << " = " << values[i];
+  }
+  // Both kinds of rows were met.
+  EXPECT_GT(loaded, static_cast<int>(kinds));
+  EXPECT_GT(refused, 0);
 }
 
 // A table's presentation columns are found for each load: a load with other
