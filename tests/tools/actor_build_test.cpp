@@ -186,38 +186,52 @@ TEST_F(ActorBuildTest, AtTheFirstFrameTheHerosBodyStandsWhereItsDescriptionPutsI
   }
 }
 
-TEST_F(ActorBuildTest, TheLoginStageKeepsItsStandsAndGetsAFloorPlinthsAndAPulsingBeacon) {
+TEST_F(ActorBuildTest, TheLoginStageKeepsItsStandsAndGetsAFloorAndPlinths) {
   EV_Actor* stage = LoadSample("login");
   ASSERT_NE(stage, nullptr) << AllLines();
   for (int stand = 1; stand <= 6; ++stand) EXPECT_NE(stage->FindBone("Box0" + std::to_string(stand)), nullptr);
   auto* floor = dynamic_cast<EV_SkelSkin*>(SkinNamed(stage, "stage"));
   ASSERT_NE(floor, nullptr);
   EXPECT_EQ(floor->GetVertexCount(), 7 * 24);
-  // Each plinth hangs on its own stand, 4 units above the stand's origin.
+  // Each plinth hangs on its own stand, under the stand's point: its top is
+  // where the role hung there stands.
   for (int stand = 1; stand <= 6; ++stand) {
     const SkelVertex& first = floor->m_vertices[static_cast<size_t>(stand) * 24];
     ASSERT_EQ(first.m_influences.size(), 1u);
     uint8_t index = 0;
     ASSERT_TRUE(stage->GetBoneIndex("Box0" + std::to_string(stand), index));
     EXPECT_EQ(first.m_influences[0].m_bone, index);
-    EXPECT_TRUE(Near(first.m_influences[0].m_position, 12, -12, 8)) << stand;
+    EXPECT_TRUE(Near(first.m_influences[0].m_position, 12, -12, 0)) << stand;
   }
-  auto* beacon = dynamic_cast<EV_VaSkin*>(SkinNamed(stage, "beacon"));
+  // The glow is an actor of its own, which the scenes lay on the table.
+  EXPECT_EQ(SkinNamed(stage, "beacon"), nullptr);
+}
+
+// The glow the login scenes lay on the stage's table (in its middle, or on a
+// chosen role's stand) pulses once over its "effect" pose, low on the floor,
+// and stays inside the half-width a stand has before the table's edge (20).
+TEST_F(ActorBuildTest, TheStageGlowIsAPulsingBeaconOnTheFloor) {
+  EV_Actor* glow = LoadSample("stage_glow");
+  ASSERT_NE(glow, nullptr) << AllLines();
+  const SPose* effect = glow->FindPose("effect");
+  ASSERT_NE(effect, nullptr);
+  EXPECT_EQ(effect->m_last, glow->m_frameCount - 1);
+  auto* beacon = dynamic_cast<EV_VaSkin*>(SkinNamed(glow, "beacon"));
   ASSERT_NE(beacon, nullptr);
   EXPECT_EQ(beacon->GetVertexCount(), 4);
-  ASSERT_EQ(beacon->m_frames.size(), static_cast<size_t>(stage->m_frameCount));
+  ASSERT_EQ(beacon->m_frames.size(), static_cast<size_t>(glow->m_frameCount));
   std::vector<SkinVertex> out;
   ASSERT_TRUE(beacon->GetVertices(out));
-  // From alpha 1 and scale 1 at both ends to 0.4 and 1.3 in the middle.
+  // From alpha 1 and scale 1 at both ends to 0.5 and 1.1 in the middle.
   for (int frame : {0, 15, 29, 30, 59}) {
     const float t = 1.0f - std::fabs(2.0f * frame / 59.0f - 1.0f);
     float alpha = 0;
     ASSERT_TRUE(beacon->Deform(static_cast<float>(frame), out, alpha, false));
-    EXPECT_NEAR(alpha, 1.0f - 0.6f * t, 1e-4f) << frame;
-    const float s = 1.0f + 0.3f * t;
-    // Positions are kept in hundredths. The beacon glows on the floor at the
-    // table's centre, below the plinths' tops (8): raised above the table it
-    // showed over the top edge of the login panel.
+    EXPECT_NEAR(alpha, 1.0f - 0.5f * t, 1e-4f) << frame;
+    const float s = 1.0f + 0.1f * t;
+    // Positions are kept in hundredths. The beacon glows on the floor, below
+    // the plinths' tops (8): raised above the table it showed over the top
+    // edge of the login panel.
     EXPECT_TRUE(Near(out[0].position, -20 * s, -20 * s, 1 * s, 0.006f)) << frame;
     for (const SkinVertex& v : out) {
       EXPECT_GT(v.position.z, 0.0f) << frame;
@@ -225,6 +239,27 @@ TEST_F(ActorBuildTest, TheLoginStageKeepsItsStandsAndGetsAFloorPlinthsAndAPulsin
     }
   }
   EXPECT_EQ(TextureNames(*beacon->m_pMaterialLibrary), (std::vector<std::string>{"stage_halo.tga"}));
+  // Its light dies out short of the table's edge 20 beyond a stand, at its
+  // largest too: the picture is black from 14 of its 16 texels out (17.5 of
+  // 20, 19.25 at scale 1.1), and bright at its middle.
+  EvImage halo;
+  ASSERT_TRUE(halo.LoadFromFile((kTextures + "stage_halo.tga").c_str()));
+  ASSERT_EQ(halo.m_nWidth, 32);
+  ASSERT_EQ(halo.m_nHeight, 32);
+  const uint8_t* px = halo.GetPixels();
+  int lit = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const uint8_t* p = px + (size_t(y) * 32 + x) * 4;
+      const float dx = x + 0.5f - 16.0f, dy = y + 0.5f - 16.0f;
+      if (std::sqrt(dx * dx + dy * dy) < 14.0f) {
+        lit += p[0] + p[1] + p[2] > 0;
+        continue;
+      }
+      EXPECT_EQ(p[0] + p[1] + p[2], 0) << "texel " << x << "," << y;
+    }
+  EXPECT_GT(lit, 400);
+  EXPECT_GT(px[(16 * 32 + 16) * 4], 240);
 }
 
 // The creatures of the sample world each have a figure of their own: the

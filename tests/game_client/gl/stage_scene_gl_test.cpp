@@ -231,6 +231,11 @@ TEST_F(StageSceneGlTest, ARoleOnBox01IsDrawnWhereItProjects) {
   m_render->RoleAdd2("role0", &role);
   m_render->OnSelectRole2(&role);
   for (int i = 0; i < 3; ++i) Frame(false);
+  // The role stands on its plinth's top, not sunk into it to the knees.
+  const EvVector3 feet = m_hero->GetWorldMatrix()[3];
+  EXPECT_NEAR(feet.x, Stand(0).x, 0.5f);
+  EXPECT_NEAR(feet.y, Stand(0).y, 0.5f);
+  EXPECT_NEAR(feet.z, kPlinthTop, 0.05f);
   // The middle of the role: Box01's plinth top plus half the scaled figure.
   EvVector3 middle = Stand(0);
   middle.z = kPlinthTop + kShowcaseScale * kHeroHeight * 0.5f;
@@ -301,6 +306,7 @@ TEST_F(StageSceneGlTest, TheCreationCloseViewLooksTheChosenRoleInTheFace) {
   const EvVector3 feet = world[3];
   EXPECT_NEAR(feet.x, Stand(0).x, 1.0f);
   EXPECT_NEAR(feet.y, Stand(0).y, 1.0f);
+  EXPECT_NEAR(feet.z, kPlinthTop, 0.05f) << "the role stands on its plinth";
   // Across the ground only: the eye looks down on the role.
   const EvVector3& eye = m_render->GameCamera(0).m_vPosition;
   float fx = -world[1].x, fy = -world[1].y;
@@ -319,13 +325,14 @@ TEST_F(StageSceneGlTest, TheCreationCloseViewLooksTheChosenRoleInTheFace) {
   EXPECT_EQ(Errors(), std::vector<std::string>()) << Log();
 }
 
-// The glow at the middle of the table is a round light on the floor, not a
-// lit square: the corners of the quad it is drawn on show the floor as a
-// like cell of the checker away from it does, while its middle is brighter.
+// The login scene's glow at the middle of the table is a round light on the
+// floor, not a lit square: the corners of the quad it is drawn on show the
+// floor as a like cell of the checker away from it does, while its middle is
+// brighter.
 TEST_F(StageSceneGlTest, TheGlowInTheTablesMiddleIsRound) {
   struct Case {
     const char* script;
-  } cases[] = {{kLoginScript}, {kSelectScript}};
+  } cases[] = {{kLoginScript}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     Enter(c.script);
@@ -363,6 +370,109 @@ TEST_F(StageSceneGlTest, TheGlowInTheTablesMiddleIsRound) {
       }
     }
     EXPECT_EQ(Errors(), std::vector<std::string>()) << Log();
+    m_render->Stop();
+    delete m_render;
+    m_render = nullptr;
+  }
+}
+
+// How much brighter a floor point is than the point of the same checker
+// colour two cells (70) along x towards the table's middle line: the sum
+// over the three channels, and the largest difference of one channel.
+struct Brighter {
+  int sum = 0, most = 0;
+  std::string where;
+};
+
+// On the character screens the glow lies round the foot of the chosen role's
+// stand, where the role stands, and nowhere else: beside the plinth (just
+// off its sides, 12 from the stand) the floor is lit; at the corners of the
+// glow's square, in the middle of the table and beside another stand the
+// floor shows as its like cell does.
+TEST_F(StageSceneGlTest, TheGlowRingsTheFootOfTheChosenRolesStand) {
+  const auto brighter = [this](const EvVector3& at) {
+    Brighter b;
+    int x = 0, y = 0, ax = 0, ay = 0;
+    const EvVector3 away(at.x > 0.0f ? at.x - 70.0f : at.x + 70.0f, at.y, at.z);
+    if (!Project(at, &x, &y) || !Project(away, &ax, &ay)) {
+      b.where = "off the screen";
+      b.sum = -1000;
+      return b;
+    }
+    const DWORD here = Pixel(UINT(x), UINT(y)), there = Pixel(UINT(ax), UINT(ay));
+    for (int shift : {16, 8, 0}) {
+      b.most = std::max(b.most, std::abs(Channel(here, shift) - Channel(there, shift)));
+      b.sum += Channel(here, shift) - Channel(there, shift);
+    }
+    std::ostringstream where;
+    where << "(" << at.x << ", " << at.y << ") at " << x << "," << y << " is 0x" << std::hex << here
+          << ", the like cell 0x" << there;
+    b.where = where.str();
+    return b;
+  };
+  struct Case {
+    const char* script;
+    int stand;  // the chosen role's showcase index
+  } cases[] = {{kSelectScript, 0}, {kSelectScript, 2}, {kSelectScript, 4}, {kCreateScript, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.script) + " stand " + std::to_string(c.stand));
+    Enter(c.script);
+    Frame(false);
+    SSelectRole role;
+    SCreateRole made;
+    if (c.script == kCreateScript) {
+      made.name = "x0_nan";
+      m_render->RoleAdd("x0_nan", &made);
+      m_render->OnEnterStep(1, 0);
+      m_render->OnSelectRole(&made);
+    } else {
+      role.nIndex = c.stand;
+      role.RoleInfo.strName = "role";
+      m_render->RoleAdd2("role", &role);
+      m_render->OnSelectRole2(&role);
+    }
+    // The camera has turned to the stand.
+    for (int i = 0; i < 40; ++i) Frame(false);
+    const EvVector3 stand = Stand(c.stand);
+    // Just off the plinth's sides (12 from the stand's middle) on the sides
+    // the eye sees: it faces the stand from beyond it, out from the table's
+    // middle.
+    const float outX = stand.x / kStandRadius, outY = stand.y / kStandRadius;
+    const EvVector3 offsets[] = {EvVector3(14, 0, 0), EvVector3(-14, 0, 0), EvVector3(0, 14, 0), EvVector3(0, -14, 0)};
+    int seen = 0;
+    for (const EvVector3& d : offsets) {
+      if (d.x * outX + d.y * outY < -0.01f) continue;
+      const Brighter b = brighter(EvVector3(stand.x + d.x, stand.y + d.y, 0));
+      if (b.sum == -1000) continue;  // below the close view's foot
+      EXPECT_GT(b.sum, 60) << "beside the chosen stand " << b.where;
+      ++seen;
+    }
+    EXPECT_GE(seen, 2);
+    // The corners of its square stay dark: the glow is round.
+    for (const EvVector3& p : {EvVector3(stand.x + 17, stand.y + 17, 0), EvVector3(stand.x - 17, stand.y + 17, 0)}) {
+      const Brighter b = brighter(p);
+      if (b.sum == -1000) continue;
+      EXPECT_LE(b.most, 12) << "at a corner of the glow " << b.where;
+    }
+    // Nothing in the middle of the table, nor beside the stand across it.
+    const Brighter middle = brighter(EvVector3(4, 4, 0));
+    if (middle.sum != -1000) {
+      EXPECT_LE(middle.most, 12) << "in the middle " << middle.where;
+    }
+    const EvVector3 across = Stand((c.stand + 3) % 6);
+    // Its side that faces the eye.
+    const EvVector3 facing = std::fabs(outX) > std::fabs(outY) ? EvVector3(outX > 0 ? 15.0f : -15.0f, 0, 0)
+                                                               : EvVector3(0, outY > 0 ? 15.0f : -15.0f, 0);
+    const Brighter other = brighter(EvVector3(across.x + facing.x, across.y + facing.y, 0));
+    if (other.sum != -1000) {
+      EXPECT_LE(other.most, 12) << "beside the stand across the table " << other.where;
+    }
+    EXPECT_EQ(Errors(), std::vector<std::string>()) << Log();
+    if (c.script == kCreateScript) {
+      m_render->ClearRoles();
+    } else {
+      m_render->ClearRoles2();
+    }
     m_render->Stop();
     delete m_render;
     m_render = nullptr;
