@@ -97,14 +97,14 @@ TEST_F(ActorBuildTest, TheHeroLoadsWithASkeletalBodyABladeGridAndTheirMaterials)
 
   auto* body = dynamic_cast<EV_SkelSkin*>(SkinNamed(hero, "body"));
   ASSERT_NE(body, nullptr);
-  // Four arm vertices, then five boxes of 24.
-  EXPECT_EQ(body->GetVertexCount(), 4 + 5 * 24);
+  // Four arm vertices, then four boxes of 24 and the helmet's five.
+  EXPECT_EQ(body->GetVertexCount(), 4 + 9 * 24);
   ASSERT_EQ(body->m_sections.size(), 3u);
   const struct {
     const char* material;
     const char* texture;
     size_t triangles;
-  } sections[] = {{"skin", "hero_skin.tga", 2 + 2 * 12}, {"cloth", "hero_cloth.tga", 2 * 12}, {"hat", "hero_hat.tga", 12}};
+  } sections[] = {{"skin", "hero_skin.tga", 2 + 2 * 12}, {"cloth", "hero_cloth.tga", 2 * 12}, {"hat", "hero_hat.tga", 5 * 12}};
   for (size_t s = 0; s < 3; ++s) {
     EXPECT_EQ(body->m_sections[s].m_materialName, sections[s].material);
     EXPECT_EQ(body->m_sections[s].m_textureName, sections[s].texture);
@@ -525,6 +525,60 @@ TEST_F(ActorBuildTest, EveryHairstyleOfTheCreationTableSitsOnTheHeroesHead) {
     }
     EXPECT_TRUE(left && right) << "no hair over the temples below the hat";
     EXPECT_TRUE(back) << "no hair down the back of the head";
+  }
+}
+
+// The hero's helmet is shaped, not a flat block on his head: boxes stacked
+// from a rim that rests just over the head and covers it, each narrower than
+// the one it stands on and touching it, rising well above the rim, centred
+// over the head.
+TEST_F(ActorBuildTest, TheHeroesHelmetRisesInNarrowingTiersOverHisHead) {
+  EV_Actor* hero = LoadSample("hero");
+  ASSERT_NE(hero, nullptr);
+  auto* body = dynamic_cast<EV_SkelSkin*>(SkinNamed(hero, "body"));
+  ASSERT_NE(body, nullptr);
+  ASSERT_TRUE(body->LinkActor(hero));
+  ASSERT_TRUE(hero->Sample(0.0f));
+  std::vector<SkinVertex> drawn;
+  ASSERT_TRUE(body->GetVertices(drawn));
+  float alpha = 0;
+  ASSERT_TRUE(body->Deform(0.0f, drawn, alpha, true));
+  std::vector<uint16_t> corners;
+  for (const SkinSection& section : body->m_sections)
+    if (section.m_materialName == "hat") corners.insert(corners.end(), section.m_indices.begin(), section.m_indices.end());
+  std::sort(corners.begin(), corners.end());
+  corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+  ASSERT_FALSE(corners.empty());
+  ASSERT_EQ(corners.size() % 24, 0u);
+  struct Box {
+    EvVector3 lo, hi;
+  };
+  std::vector<Box> boxes;
+  for (size_t first = 0; first < corners.size(); first += 24) {
+    Box b{EvVector3(1e9f, 1e9f, 1e9f), EvVector3(-1e9f, -1e9f, -1e9f)};
+    for (size_t v = first; v < first + 24; ++v) {
+      const EvVector3& p = drawn[corners[v]].position;
+      b.lo.Set(std::min(b.lo.x, p.x), std::min(b.lo.y, p.y), std::min(b.lo.z, p.z));
+      b.hi.Set(std::max(b.hi.x, p.x), std::max(b.hi.y, p.y), std::max(b.hi.z, p.z));
+    }
+    boxes.push_back(b);
+  }
+  std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.lo.z < b.lo.z; });
+  ASSERT_GE(boxes.size(), 4u) << "a helmet of a single box is a block";
+  // The head, as his description gives it: a box 6 across from 31 to 37.
+  const float headHalf = 3.0f, headTop = 37.0f;
+  EXPECT_NEAR(boxes[0].lo.z, headTop + 1.0f, 0.01f) << "the rim rests just over the head";
+  EXPECT_GT(boxes[0].hi.x - boxes[0].lo.x, 2 * headHalf) << "the rim covers the head";
+  EXPECT_GT(boxes[0].hi.y - boxes[0].lo.y, 2 * headHalf);
+  EXPECT_GE(boxes.back().hi.z - boxes[0].lo.z, 4.0f) << "the helmet rises over its rim";
+  for (size_t i = 1; i < boxes.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Box &below = boxes[i - 1], &b = boxes[i];
+    EXPECT_NEAR(b.lo.z, below.hi.z, 0.01f) << "each tier stands on the one below";
+    EXPECT_LT(b.hi.x - b.lo.x, below.hi.x - below.lo.x) << "each tier narrower than the one below";
+    EXPECT_LT(b.hi.y - b.lo.y, below.hi.y - below.lo.y);
+    EXPECT_NEAR(b.lo.x + b.hi.x, 0.0f, 0.02f) << "over the head's middle";
+    EXPECT_NEAR(b.lo.y + b.hi.y, 0.0f, 0.02f);
   }
 }
 
