@@ -131,10 +131,10 @@ TEST_F(ActorBuildTest, TheHeroLoadsWithASkeletalBodyABladeGridAndTheirMaterials)
     size_t vertex;
     std::vector<std::pair<int, float>> weights;
     float x, y, z;  // in the first influence's bone
-  } arm[] = {{0, {{1, 1.0f}}, 6, -1, 8},
-             {1, {{1, 0.5f}, {2, 0.5f}}, 11, -1, 10},
-             {2, {{1, 0.5f}, {2, 0.5f}}, 11, 1, 10},
-             {3, {{1, 1.0f}}, 6, 1, 8}};
+  } arm[] = {{0, {{1, 1.0f}}, 6, 0, 7},
+             {1, {{1, 0.5f}, {2, 0.5f}}, 11, 0, 9},
+             {2, {{1, 0.5f}, {2, 0.5f}}, 11, 0, 11},
+             {3, {{1, 1.0f}}, 6, 0, 9}};
   for (const auto& a : arm) {
     const SkelVertex& v = body->m_vertices[a.vertex];
     ASSERT_EQ(v.m_influences.size(), a.weights.size()) << a.vertex;
@@ -144,7 +144,7 @@ TEST_F(ActorBuildTest, TheHeroLoadsWithASkeletalBodyABladeGridAndTheirMaterials)
     }
     EXPECT_TRUE(Near(v.m_influences[0].m_position, a.x, a.y, a.z)) << a.vertex;
   }
-  EXPECT_TRUE(Near(body->m_vertices[1].m_influences[1].m_position, 11 - 12, -1, 0));
+  EXPECT_TRUE(Near(body->m_vertices[1].m_influences[1].m_position, 11 - 12, 0, -1));
 
   auto* blade = dynamic_cast<EV_SkinSpec*>(SkinNamed(hero, "blade"));
   ASSERT_NE(blade, nullptr);
@@ -169,9 +169,9 @@ TEST_F(ActorBuildTest, AtTheFirstFrameTheHerosBodyStandsWhereItsDescriptionPutsI
   float alpha = 0;
   ASSERT_TRUE(body->Deform(0.0f, out, alpha, true));
   // The arm strip, and the first corner of the head box (its +x face).
-  EXPECT_TRUE(Near(out[0].position, 6, -1, 28));
-  EXPECT_TRUE(Near(out[1].position, 11, -1, 30));
-  EXPECT_TRUE(Near(out[3].position, 6, 1, 28));
+  EXPECT_TRUE(Near(out[0].position, 6, 0, 27));
+  EXPECT_TRUE(Near(out[1].position, 11, 0, 29));
+  EXPECT_TRUE(Near(out[3].position, 6, 0, 29));
   EXPECT_TRUE(Near(out[4].position, 0 + 3, 0 - 3, 34 + 3));
   EXPECT_TRUE(Near(out[4].normal, 1, 0, 0));
   // Every box face's triangles turn clockwise seen from outside: their
