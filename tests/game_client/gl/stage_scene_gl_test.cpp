@@ -509,6 +509,69 @@ TEST_F(StageSceneGlTest, NothingOfTheStagePeeksOverTheLoginForm) {
   EXPECT_EQ(Errors(), std::vector<std::string>()) << Log();
 }
 
+// On the selection screen the chosen role, its plinth and the glow round its
+// foot stand clear of the screen's buttons below them (enter, the two turn
+// buttons; their places in the sample layout, on this smaller screen of the
+// same shape), whichever stand the camera has turned to.
+TEST_F(StageSceneGlTest, TheChosenRoleItsPlinthAndItsGlowStandClearOfTheSelectionButtons) {
+  std::ifstream in(EV_CLIENT_DIR "/packed/ui/layout/select_char.xml.u8");
+  ASSERT_TRUE(in);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string layout = text.str();
+  const float scale = static_cast<float>(kWidth) / 1024.0f;
+  struct Rect {
+    std::string name;
+    float left, top, right, bottom;
+  };
+  std::vector<Rect> buttons;
+  for (const char* name : {"btEnterGame", "btLeft", "btRight"}) {
+    std::smatch m;
+    const std::regex button(std::string("Name=\"") + name + "\"[^>]*Location=\"(\\d+),(\\d+),(\\d+),(\\d+)\"");
+    ASSERT_TRUE(std::regex_search(layout, m, button)) << name;
+    const float x = std::stof(m[1]), y = std::stof(m[2]), w = std::stof(m[3]), h = std::stof(m[4]);
+    buttons.push_back({name, x * scale, y * scale, (x + w) * scale, (y + h) * scale});
+  }
+  // The sample hero's figure, at the showcase scale, reaches 49 over its feet.
+  const float roleTop = kPlinthTop + kShowcaseScale * 49.0f;
+  for (int index = 0; index < 6; ++index) {
+    SCOPED_TRACE(index);
+    Enter(kSelectScript);
+    SSelectRole role;
+    role.nIndex = index;
+    role.RoleInfo.strName = "role";
+    m_render->RoleAdd2("role", &role);
+    m_render->OnSelectRole2(&role);
+    for (int i = 0; i < 40; ++i) Frame(false);
+    const EvVector3 stand = Stand(index);
+    std::vector<EvVector3> points;
+    // The glow's ring on the floor, the plinth's corners and the role's
+    // box above it.
+    for (int a = 0; a < 32; ++a) {
+      const float t = static_cast<float>(a) * 3.14159265f / 16.0f;
+      points.push_back(EvVector3(stand.x + 17.0f * std::cos(t), stand.y + 17.0f * std::sin(t), 0));
+    }
+    for (float dx : {-12.0f, 12.0f})
+      for (float dy : {-12.0f, 12.0f})
+        for (float z : {0.0f, kPlinthTop, roleTop}) points.push_back(EvVector3(stand.x + dx, stand.y + dy, z));
+    for (const EvVector3& p : points) {
+      const float* m = m_render->GameCamera(0).m_matViewProj.m;
+      float clip[4];
+      for (int j = 0; j < 4; ++j) clip[j] = p.x * m[j] + p.y * m[4 + j] + p.z * m[8 + j] + m[12 + j];
+      ASSERT_GT(clip[3], 0.0f);
+      const float x = (clip[0] / clip[3] + 1.0f) * 0.5f * kWidth, y = (1.0f - clip[1] / clip[3]) * 0.5f * kHeight;
+      EXPECT_LT(y, static_cast<float>(kHeight)) << "(" << p.x << ", " << p.y << ", " << p.z << ") below the screen";
+      for (const Rect& b : buttons)
+        EXPECT_FALSE(x > b.left && x < b.right && y > b.top && y < b.bottom)
+            << "(" << p.x << ", " << p.y << ", " << p.z << ") at " << x << "," << y << " lies under " << b.name;
+    }
+    m_render->ClearRoles2();
+    m_render->Stop();
+    delete m_render;
+    m_render = nullptr;
+  }
+}
+
 TEST_F(StageSceneGlTest, EveryHookTheRendererCallsIsInTheSampleScripts) {
   for (const char* script : {kLoginScript, kSelectScript}) {
     SCOPED_TRACE(script);

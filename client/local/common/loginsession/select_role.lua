@@ -41,7 +41,9 @@ function OnStart()
   CameraSetProjParams(0, 45, 0, 10, 5000)
   CameraSetPosition(0, 0, 0, 40)
   CameraSetRoll(0, TILT)
-  CameraSetUpOffset(0, 30)
+  -- The eye looks at a point low over the table, so that the stand nearest
+  -- it (the chosen role's) stands above the enter and turn buttons.
+  CameraSetUpOffset(0, 5)
   ApplyCamera()
 end
 
