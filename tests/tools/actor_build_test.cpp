@@ -194,14 +194,31 @@ TEST_F(ActorBuildTest, TheLoginStageKeepsItsStandsAndGetsAFloorAndPlinths) {
   ASSERT_NE(floor, nullptr);
   EXPECT_EQ(floor->GetVertexCount(), 7 * 24);
   // Each plinth hangs on its own stand, under the stand's point: its top is
-  // where the role hung there stands.
+  // where the role hung there stands. Each stand turns a sixth of a turn
+  // more than the one before, out from the table's middle; the plinth's
+  // corner stays where the description puts it on the table.
+  const float stands[6][2] = {{0, -120}, {104, -60}, {104, 60}, {0, 120}, {-104, 60}, {-104, -60}};
   for (int stand = 1; stand <= 6; ++stand) {
+    SCOPED_TRACE(stand);
     const SkelVertex& first = floor->m_vertices[static_cast<size_t>(stand) * 24];
     ASSERT_EQ(first.m_influences.size(), 1u);
     uint8_t index = 0;
     ASSERT_TRUE(stage->GetBoneIndex("Box0" + std::to_string(stand), index));
     EXPECT_EQ(first.m_influences[0].m_bone, index);
-    EXPECT_TRUE(Near(first.m_influences[0].m_position, 12, -12, 0)) << stand;
+    const SBone* bone = stage->FindBone("Box0" + std::to_string(stand));
+    ASSERT_FALSE(bone->m_frames.empty());
+    const EvMatrix43& m = bone->m_frames[0];
+    const EvVector3& p = first.m_influences[0].m_position;
+    const EvVector3 at(p.x * m.row[0].x + p.y * m.row[1].x + p.z * m.row[2].x + m.row[3].x,
+                       p.x * m.row[0].y + p.y * m.row[1].y + p.z * m.row[2].y + m.row[3].y,
+                       p.x * m.row[0].z + p.y * m.row[1].z + p.z * m.row[2].z + m.row[3].z);
+    EXPECT_TRUE(Near(at, stands[stand - 1][0] + 12, stands[stand - 1][1] - 12, 8, 0.01f))
+        << at.x << ", " << at.y << ", " << at.z;
+    EXPECT_NEAR(p.z, 0.0f, 0.01f) << "the plinth's top is the stand's point";
+    // The stand's minus y, where a role hung on it has its face, points out
+    // from the table's middle.
+    const float out = (-m.row[1].x * stands[stand - 1][0] - m.row[1].y * stands[stand - 1][1]) / 120.0f;
+    EXPECT_NEAR(out, 1.0f, 0.01f);
   }
   // The glow is an actor of its own, which the scenes lay on the table.
   EXPECT_EQ(SkinNamed(stage, "beacon"), nullptr);

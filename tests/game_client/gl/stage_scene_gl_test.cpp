@@ -285,6 +285,44 @@ TEST_F(StageSceneGlTest, SelectingARoleTurnsTheCameraToFaceItsStand) {
   EXPECT_EQ(Errors(), std::vector<std::string>()) << Log();
 }
 
+// Whichever stand the camera turns to, the role hung there looks the player
+// in the face: each stand turns its role out from the table's middle, the
+// side the eye comes round to.
+TEST_F(StageSceneGlTest, TheChosenRoleOnAnyStandFacesTheEye) {
+  for (int index = 0; index < 6; ++index) {
+    SCOPED_TRACE(index);
+    Enter(kSelectScript);
+    const std::string stand = "Box0" + std::to_string(index + 1);
+    HangHero(stand.c_str());
+    SSelectRole role;
+    role.nIndex = index;
+    role.pRole = m_hero;
+    role.RoleInfo.strName = "role";
+    m_render->RoleAdd2("role", &role);
+    m_render->OnSelectRole2(&role);
+    for (int i = 0; i < 40; ++i) Frame(true);
+    const EvMatrix43& world = m_hero->GetWorldMatrix();
+    const EvVector3 feet = world[3];
+    EXPECT_NEAR(feet.x, Stand(index).x, 0.5f);
+    EXPECT_NEAR(feet.y, Stand(index).y, 0.5f);
+    // Its face is on the minus y of its own frame.
+    const EvVector3& eye = m_render->GameCamera(0).m_vPosition;
+    const float fx = -world[1].x, fy = -world[1].y;
+    const float tx = eye.x - feet.x, ty = eye.y - feet.y;
+    const float fl = std::sqrt(fx * fx + fy * fy), tl = std::sqrt(tx * tx + ty * ty);
+    ASSERT_GT(fl, 0.0f);
+    ASSERT_GT(tl, 10.0f);
+    EXPECT_GT((fx * tx + fy * ty) / (fl * tl), 0.95f)
+        << "eye at (" << eye.x << ", " << eye.y << "), role facing (" << fx << ", " << fy << ")";
+    m_render->ClearRoles2();
+    m_render->Stop();
+    DestroyActorInstance(m_hero);
+    m_hero = nullptr;
+    delete m_render;
+    m_render = nullptr;
+  }
+}
+
 // The creation scene's close view of the chosen role: the role stands on
 // "Box01" as the script links it, unturned, and the eye looks at its front
 // (the side its face is on, minus y of its own frame) from straight ahead,
