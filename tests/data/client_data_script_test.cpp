@@ -5,6 +5,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -135,8 +136,35 @@ TEST_F(ScriptTest, TheCreationSceneStandsTheChosenRoleOnTheFirstStandAndClearsIt
   std::vector<std::string> links;
   for (const std::string& c : Calls())
     if (c.compare(0, 9, "ActorLink") == 0 || c.compare(0, 11, "ActorUnLink") == 0) links.push_back(c);
-  EXPECT_EQ(links, (std::vector<std::string>{"ActorLink(x2_nan,login,Box01,1)", "ActorUnLink(x2_nan,login)",
-                                             "ActorLink(m2_nv,login,Box01,1)", "ActorUnLink(m2_nv,login)"}));
+  // The stage's glow goes with the chosen role onto its stand, and off the
+  // table with it.
+  EXPECT_EQ(links, (std::vector<std::string>{"ActorLink(x2_nan,login,Box01,1)", "ActorLink2(stage_glow,login,Floor01,1)",
+                                             "ActorUnLink(x2_nan,login)", "ActorLink(m2_nv,login,Box01,1)",
+                                             "ActorLink2(stage_glow,login,Floor01,1)", "ActorUnLink(m2_nv,login)"}));
+  // After the faction page's unlink the glow is gone and not laid again.
+  const std::vector<std::string> calls = Calls();
+  const auto unlink = std::find(calls.rbegin(), calls.rend(), "ActorUnLink(m2_nv,login)");
+  ASSERT_NE(unlink, calls.rend());
+  const std::vector<std::string> after(calls.rbegin(), unlink);
+  EXPECT_NE(std::find(after.begin(), after.end(), "ActorRemove(stage_glow)"), after.end());
+  for (const std::string& c : after) EXPECT_NE(c.compare(0, 10, "ActorLink2"), 0) << c;
+}
+
+// On the selection screen the glow follows the chosen role: it is laid on
+// the table only when a role is chosen, on the floor under the stand of its
+// showcase index.
+TEST_F(ScriptTest, TheSelectionSceneHangsTheGlowOnTheChosenRolesStand) {
+  ASSERT_EQ(Run(kStagePrelude), "");
+  ASSERT_EQ(RunFile(ClientDir() + "/local/common/loginsession/select_role.lua"), "");
+  ASSERT_EQ(Run("OnStart()"), "");
+  for (const std::string& c : Calls()) EXPECT_EQ(c.find("stage_glow"), std::string::npos) << c;
+  ASSERT_EQ(Run("OnSelectRole2(0, 0, 'a', 0) OnSelectRole2(0, 0, 'b', 3) OnSelectRole2(0, 0, 'c', 5)"), "");
+  std::vector<std::string> glow;
+  for (const std::string& c : Calls())
+    if (c.find("stage_glow") != std::string::npos) glow.push_back(c);
+  EXPECT_EQ(glow, (std::vector<std::string>{"ActorAdd(stage_glow,stage_glow.koa)", "ActorLink2(stage_glow,login,Floor01,1)",
+                                            "ActorLink2(stage_glow,login,Floor04,1)",
+                                            "ActorLink2(stage_glow,login,Floor06,1)"}));
 }
 
 TEST_F(ScriptTest, TheLoginActorTheScenesAddIsMadeByTheBuildWithItsSixStands) {

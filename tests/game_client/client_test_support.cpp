@@ -90,6 +90,9 @@ void PutSampleActors(std::initializer_list<const char*> files) {
     // The women's body comes with the men's: the model tables give each sex its own.
     if (std::string(file) == "hero.koa")
       Put("model/actor/heroine.koa", Read(std::string(EV_CLIENT_DIR) + "/packed/model/actor/heroine.koa"));
+    // The glow the login scenes lay on the stage comes with the stage.
+    if (std::string(file) == "login.koa")
+      Put("model/actor/stage_glow.koa", Read(std::string(EV_CLIENT_DIR) + "/packed/model/actor/stage_glow.koa"));
   }
 }
 

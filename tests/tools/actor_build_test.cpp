@@ -97,14 +97,14 @@ TEST_F(ActorBuildTest, TheHeroLoadsWithASkeletalBodyABladeGridAndTheirMaterials)
 
   auto* body = dynamic_cast<EV_SkelSkin*>(SkinNamed(hero, "body"));
   ASSERT_NE(body, nullptr);
-  // Four arm vertices, then five boxes of 24.
-  EXPECT_EQ(body->GetVertexCount(), 4 + 5 * 24);
+  // Four arm vertices, then four boxes of 24 and the helmet's five.
+  EXPECT_EQ(body->GetVertexCount(), 4 + 9 * 24);
   ASSERT_EQ(body->m_sections.size(), 3u);
   const struct {
     const char* material;
     const char* texture;
     size_t triangles;
-  } sections[] = {{"skin", "hero_skin.tga", 2 + 2 * 12}, {"cloth", "hero_cloth.tga", 2 * 12}, {"hat", "hero_hat.tga", 12}};
+  } sections[] = {{"skin", "hero_skin.tga", 2 + 2 * 12}, {"cloth", "hero_cloth.tga", 2 * 12}, {"hat", "hero_hat.tga", 5 * 12}};
   for (size_t s = 0; s < 3; ++s) {
     EXPECT_EQ(body->m_sections[s].m_materialName, sections[s].material);
     EXPECT_EQ(body->m_sections[s].m_textureName, sections[s].texture);
@@ -131,10 +131,10 @@ TEST_F(ActorBuildTest, TheHeroLoadsWithASkeletalBodyABladeGridAndTheirMaterials)
     size_t vertex;
     std::vector<std::pair<int, float>> weights;
     float x, y, z;  // in the first influence's bone
-  } arm[] = {{0, {{1, 1.0f}}, 6, -1, 8},
-             {1, {{1, 0.5f}, {2, 0.5f}}, 11, -1, 10},
-             {2, {{1, 0.5f}, {2, 0.5f}}, 11, 1, 10},
-             {3, {{1, 1.0f}}, 6, 1, 8}};
+  } arm[] = {{0, {{1, 1.0f}}, 6, 0, 7},
+             {1, {{1, 0.5f}, {2, 0.5f}}, 11, 0, 9},
+             {2, {{1, 0.5f}, {2, 0.5f}}, 11, 0, 11},
+             {3, {{1, 1.0f}}, 6, 0, 9}};
   for (const auto& a : arm) {
     const SkelVertex& v = body->m_vertices[a.vertex];
     ASSERT_EQ(v.m_influences.size(), a.weights.size()) << a.vertex;
@@ -144,7 +144,7 @@ TEST_F(ActorBuildTest, TheHeroLoadsWithASkeletalBodyABladeGridAndTheirMaterials)
     }
     EXPECT_TRUE(Near(v.m_influences[0].m_position, a.x, a.y, a.z)) << a.vertex;
   }
-  EXPECT_TRUE(Near(body->m_vertices[1].m_influences[1].m_position, 11 - 12, -1, 0));
+  EXPECT_TRUE(Near(body->m_vertices[1].m_influences[1].m_position, 11 - 12, 0, -1));
 
   auto* blade = dynamic_cast<EV_SkinSpec*>(SkinNamed(hero, "blade"));
   ASSERT_NE(blade, nullptr);
@@ -169,9 +169,9 @@ TEST_F(ActorBuildTest, AtTheFirstFrameTheHerosBodyStandsWhereItsDescriptionPutsI
   float alpha = 0;
   ASSERT_TRUE(body->Deform(0.0f, out, alpha, true));
   // The arm strip, and the first corner of the head box (its +x face).
-  EXPECT_TRUE(Near(out[0].position, 6, -1, 28));
-  EXPECT_TRUE(Near(out[1].position, 11, -1, 30));
-  EXPECT_TRUE(Near(out[3].position, 6, 1, 28));
+  EXPECT_TRUE(Near(out[0].position, 6, 0, 27));
+  EXPECT_TRUE(Near(out[1].position, 11, 0, 29));
+  EXPECT_TRUE(Near(out[3].position, 6, 0, 29));
   EXPECT_TRUE(Near(out[4].position, 0 + 3, 0 - 3, 34 + 3));
   EXPECT_TRUE(Near(out[4].normal, 1, 0, 0));
   // Every box face's triangles turn clockwise seen from outside: their
@@ -186,38 +186,69 @@ TEST_F(ActorBuildTest, AtTheFirstFrameTheHerosBodyStandsWhereItsDescriptionPutsI
   }
 }
 
-TEST_F(ActorBuildTest, TheLoginStageKeepsItsStandsAndGetsAFloorPlinthsAndAPulsingBeacon) {
+TEST_F(ActorBuildTest, TheLoginStageKeepsItsStandsAndGetsAFloorAndPlinths) {
   EV_Actor* stage = LoadSample("login");
   ASSERT_NE(stage, nullptr) << AllLines();
   for (int stand = 1; stand <= 6; ++stand) EXPECT_NE(stage->FindBone("Box0" + std::to_string(stand)), nullptr);
   auto* floor = dynamic_cast<EV_SkelSkin*>(SkinNamed(stage, "stage"));
   ASSERT_NE(floor, nullptr);
   EXPECT_EQ(floor->GetVertexCount(), 7 * 24);
-  // Each plinth hangs on its own stand, 4 units above the stand's origin.
+  // Each plinth hangs on its own stand, under the stand's point: its top is
+  // where the role hung there stands. Each stand turns a sixth of a turn
+  // more than the one before, out from the table's middle; the plinth's
+  // corner stays where the description puts it on the table.
+  const float stands[6][2] = {{0, -120}, {104, -60}, {104, 60}, {0, 120}, {-104, 60}, {-104, -60}};
   for (int stand = 1; stand <= 6; ++stand) {
+    SCOPED_TRACE(stand);
     const SkelVertex& first = floor->m_vertices[static_cast<size_t>(stand) * 24];
     ASSERT_EQ(first.m_influences.size(), 1u);
     uint8_t index = 0;
     ASSERT_TRUE(stage->GetBoneIndex("Box0" + std::to_string(stand), index));
     EXPECT_EQ(first.m_influences[0].m_bone, index);
-    EXPECT_TRUE(Near(first.m_influences[0].m_position, 12, -12, 8)) << stand;
+    const SBone* bone = stage->FindBone("Box0" + std::to_string(stand));
+    ASSERT_FALSE(bone->m_frames.empty());
+    const EvMatrix43& m = bone->m_frames[0];
+    const EvVector3& p = first.m_influences[0].m_position;
+    const EvVector3 at(p.x * m.row[0].x + p.y * m.row[1].x + p.z * m.row[2].x + m.row[3].x,
+                       p.x * m.row[0].y + p.y * m.row[1].y + p.z * m.row[2].y + m.row[3].y,
+                       p.x * m.row[0].z + p.y * m.row[1].z + p.z * m.row[2].z + m.row[3].z);
+    EXPECT_TRUE(Near(at, stands[stand - 1][0] + 12, stands[stand - 1][1] - 12, 8, 0.01f))
+        << at.x << ", " << at.y << ", " << at.z;
+    EXPECT_NEAR(p.z, 0.0f, 0.01f) << "the plinth's top is the stand's point";
+    // The stand's minus y, where a role hung on it has its face, points out
+    // from the table's middle.
+    const float out = (-m.row[1].x * stands[stand - 1][0] - m.row[1].y * stands[stand - 1][1]) / 120.0f;
+    EXPECT_NEAR(out, 1.0f, 0.01f);
   }
-  auto* beacon = dynamic_cast<EV_VaSkin*>(SkinNamed(stage, "beacon"));
+  // The glow is an actor of its own, which the scenes lay on the table.
+  EXPECT_EQ(SkinNamed(stage, "beacon"), nullptr);
+}
+
+// The glow the login scenes lay on the stage's table (in its middle, or on a
+// chosen role's stand) pulses once over its "effect" pose, low on the floor,
+// and stays inside the half-width a stand has before the table's edge (20).
+TEST_F(ActorBuildTest, TheStageGlowIsAPulsingBeaconOnTheFloor) {
+  EV_Actor* glow = LoadSample("stage_glow");
+  ASSERT_NE(glow, nullptr) << AllLines();
+  const SPose* effect = glow->FindPose("effect");
+  ASSERT_NE(effect, nullptr);
+  EXPECT_EQ(effect->m_last, glow->m_frameCount - 1);
+  auto* beacon = dynamic_cast<EV_VaSkin*>(SkinNamed(glow, "beacon"));
   ASSERT_NE(beacon, nullptr);
   EXPECT_EQ(beacon->GetVertexCount(), 4);
-  ASSERT_EQ(beacon->m_frames.size(), static_cast<size_t>(stage->m_frameCount));
+  ASSERT_EQ(beacon->m_frames.size(), static_cast<size_t>(glow->m_frameCount));
   std::vector<SkinVertex> out;
   ASSERT_TRUE(beacon->GetVertices(out));
-  // From alpha 1 and scale 1 at both ends to 0.4 and 1.3 in the middle.
+  // From alpha 1 and scale 1 at both ends to 0.5 and 1.1 in the middle.
   for (int frame : {0, 15, 29, 30, 59}) {
     const float t = 1.0f - std::fabs(2.0f * frame / 59.0f - 1.0f);
     float alpha = 0;
     ASSERT_TRUE(beacon->Deform(static_cast<float>(frame), out, alpha, false));
-    EXPECT_NEAR(alpha, 1.0f - 0.6f * t, 1e-4f) << frame;
-    const float s = 1.0f + 0.3f * t;
-    // Positions are kept in hundredths. The beacon glows on the floor at the
-    // table's centre, below the plinths' tops (8): raised above the table it
-    // showed over the top edge of the login panel.
+    EXPECT_NEAR(alpha, 1.0f - 0.5f * t, 1e-4f) << frame;
+    const float s = 1.0f + 0.1f * t;
+    // Positions are kept in hundredths. The beacon glows on the floor, below
+    // the plinths' tops (8): raised above the table it showed over the top
+    // edge of the login panel.
     EXPECT_TRUE(Near(out[0].position, -20 * s, -20 * s, 1 * s, 0.006f)) << frame;
     for (const SkinVertex& v : out) {
       EXPECT_GT(v.position.z, 0.0f) << frame;
@@ -225,6 +256,27 @@ TEST_F(ActorBuildTest, TheLoginStageKeepsItsStandsAndGetsAFloorPlinthsAndAPulsin
     }
   }
   EXPECT_EQ(TextureNames(*beacon->m_pMaterialLibrary), (std::vector<std::string>{"stage_halo.tga"}));
+  // Its light dies out short of the table's edge 20 beyond a stand, at its
+  // largest too: the picture is black from 14 of its 16 texels out (17.5 of
+  // 20, 19.25 at scale 1.1), and bright at its middle.
+  EvImage halo;
+  ASSERT_TRUE(halo.LoadFromFile((kTextures + "stage_halo.tga").c_str()));
+  ASSERT_EQ(halo.m_nWidth, 32);
+  ASSERT_EQ(halo.m_nHeight, 32);
+  const uint8_t* px = halo.GetPixels();
+  int lit = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const uint8_t* p = px + (size_t(y) * 32 + x) * 4;
+      const float dx = x + 0.5f - 16.0f, dy = y + 0.5f - 16.0f;
+      if (std::sqrt(dx * dx + dy * dy) < 14.0f) {
+        lit += p[0] + p[1] + p[2] > 0;
+        continue;
+      }
+      EXPECT_EQ(p[0] + p[1] + p[2], 0) << "texel " << x << "," << y;
+    }
+  EXPECT_GT(lit, 400);
+  EXPECT_GT(px[(16 * 32 + 16) * 4], 240);
 }
 
 // The creatures of the sample world each have a figure of their own: the
@@ -490,6 +542,60 @@ TEST_F(ActorBuildTest, EveryHairstyleOfTheCreationTableSitsOnTheHeroesHead) {
     }
     EXPECT_TRUE(left && right) << "no hair over the temples below the hat";
     EXPECT_TRUE(back) << "no hair down the back of the head";
+  }
+}
+
+// The hero's helmet is shaped, not a flat block on his head: boxes stacked
+// from a rim that rests just over the head and covers it, each narrower than
+// the one it stands on and touching it, rising well above the rim, centred
+// over the head.
+TEST_F(ActorBuildTest, TheHeroesHelmetRisesInNarrowingTiersOverHisHead) {
+  EV_Actor* hero = LoadSample("hero");
+  ASSERT_NE(hero, nullptr);
+  auto* body = dynamic_cast<EV_SkelSkin*>(SkinNamed(hero, "body"));
+  ASSERT_NE(body, nullptr);
+  ASSERT_TRUE(body->LinkActor(hero));
+  ASSERT_TRUE(hero->Sample(0.0f));
+  std::vector<SkinVertex> drawn;
+  ASSERT_TRUE(body->GetVertices(drawn));
+  float alpha = 0;
+  ASSERT_TRUE(body->Deform(0.0f, drawn, alpha, true));
+  std::vector<uint16_t> corners;
+  for (const SkinSection& section : body->m_sections)
+    if (section.m_materialName == "hat") corners.insert(corners.end(), section.m_indices.begin(), section.m_indices.end());
+  std::sort(corners.begin(), corners.end());
+  corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+  ASSERT_FALSE(corners.empty());
+  ASSERT_EQ(corners.size() % 24, 0u);
+  struct Box {
+    EvVector3 lo, hi;
+  };
+  std::vector<Box> boxes;
+  for (size_t first = 0; first < corners.size(); first += 24) {
+    Box b{EvVector3(1e9f, 1e9f, 1e9f), EvVector3(-1e9f, -1e9f, -1e9f)};
+    for (size_t v = first; v < first + 24; ++v) {
+      const EvVector3& p = drawn[corners[v]].position;
+      b.lo.Set(std::min(b.lo.x, p.x), std::min(b.lo.y, p.y), std::min(b.lo.z, p.z));
+      b.hi.Set(std::max(b.hi.x, p.x), std::max(b.hi.y, p.y), std::max(b.hi.z, p.z));
+    }
+    boxes.push_back(b);
+  }
+  std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.lo.z < b.lo.z; });
+  ASSERT_GE(boxes.size(), 4u) << "a helmet of a single box is a block";
+  // The head, as his description gives it: a box 6 across from 31 to 37.
+  const float headHalf = 3.0f, headTop = 37.0f;
+  EXPECT_NEAR(boxes[0].lo.z, headTop + 1.0f, 0.01f) << "the rim rests just over the head";
+  EXPECT_GT(boxes[0].hi.x - boxes[0].lo.x, 2 * headHalf) << "the rim covers the head";
+  EXPECT_GT(boxes[0].hi.y - boxes[0].lo.y, 2 * headHalf);
+  EXPECT_GE(boxes.back().hi.z - boxes[0].lo.z, 4.0f) << "the helmet rises over its rim";
+  for (size_t i = 1; i < boxes.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Box &below = boxes[i - 1], &b = boxes[i];
+    EXPECT_NEAR(b.lo.z, below.hi.z, 0.01f) << "each tier stands on the one below";
+    EXPECT_LT(b.hi.x - b.lo.x, below.hi.x - below.lo.x) << "each tier narrower than the one below";
+    EXPECT_LT(b.hi.y - b.lo.y, below.hi.y - below.lo.y);
+    EXPECT_NEAR(b.lo.x + b.hi.x, 0.0f, 0.02f) << "over the head's middle";
+    EXPECT_NEAR(b.lo.y + b.hi.y, 0.0f, 0.02f);
   }
 }
 

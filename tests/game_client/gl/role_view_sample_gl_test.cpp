@@ -57,6 +57,10 @@ struct SSilhouette {
   int top = -1, bottom = -1;  // rows of the figure
   // The columns of the figure's top and bottom fifth (head and feet).
   double headX = 0, feetX = 0;
+  // The pieces the figure falls into, and the fewest pixels a column inside
+  // it holds (its outermost columns on either side may catch only a corner
+  // of a box): a limb seen as a thread is a column of one or two.
+  int pieces = 0, thinnest = -1;
 };
 
 SSilhouette Silhouette(const std::vector<DWORD>& pixels) {
@@ -84,6 +88,18 @@ SSilhouette Silhouette(const std::vector<DWORD>& pixels) {
           }
       }
     }
+  s.pieces = next;
+  std::vector<int> column(kWidth, 0);
+  int left = -1, right = -1;
+  for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < kHeight; ++y) column[size_t(x)] += lit(x, y);
+    if (column[size_t(x)]) {
+      if (left < 0) left = x;
+      right = x;
+    }
+  }
+  for (int x = left + 1; x < right; ++x)
+    if (s.thinnest < 0 || column[size_t(x)] < s.thinnest) s.thinnest = column[size_t(x)];
   int topPiece = 0;
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x)
@@ -145,8 +161,8 @@ class RoleViewSampleGlTest : public dx8test::SampleWorldGlTest {
 };
 
 // The hero and the heroine (party 0, sex 0 and 1, hair and head 0) on the
-// page: at every frame of their "wait", one piece from the hat to the feet
-// (the hand hangs on a thin arm and may stand apart), the head over the feet.
+// page: at every frame of their "wait", one piece from the hat to the feet,
+// the head over the feet.
 TEST_F(RoleViewSampleGlTest, TheHeroAndHeroineStandWholeOnThePageThroughTheirWaitPose) {
   for (uint8_t sex : {0, 1}) {
     SCOPED_TRACE(int(sex));
@@ -173,6 +189,28 @@ TEST_F(RoleViewSampleGlTest, TheHeroAndHeroineStandWholeOnThePageThroughTheirWai
       EXPECT_GT(s.bottom - s.top, kHeight / 3) << "the figure stands up";
       EXPECT_NEAR(s.headX, s.feetX, 4.0) << "the head stands over the feet";
     }
+  }
+}
+
+// Standing in "wait", the hero's and the heroine's hand hangs on an arm the
+// page shows from the front as a limb, not a thread: the figure is one piece,
+// hand included, and no column of it is thinner than a few pixels.
+TEST_F(RoleViewSampleGlTest, TheHeroAndHeroinesArmJoinsTheHandToTheBodyAsALimb) {
+  for (uint8_t sex : {0, 1}) {
+    SCOPED_TRACE(int(sex));
+    m_user->GetData().m_party = 0;
+    m_user->GetData().m_sex = sex;
+    m_user->GetData().m_hair = 0;
+    m_user->GetData().m_head = 0;
+    m_view.reset(new CRoleView("CUiItem", 70.0f, 0.0f, false));
+    m_view->SetCamera(ui::SUiRect(0, 0, kWidth - 1, kHeight - 1));
+    ASSERT_TRUE(m_view->Build(m_user));
+    ASSERT_NE(m_view->m_pRole, nullptr);
+    m_view->m_pRole->Update(0);
+    const SSilhouette s = Silhouette(Draw());
+    ASSERT_GE(s.top, 0) << "the figure is drawn";
+    EXPECT_EQ(s.pieces, 1) << "the hand stands apart from the body";
+    EXPECT_GE(s.thinnest, 4) << "a column of the figure is a thread";
   }
 }
 

@@ -231,6 +231,11 @@ TEST_F(StageSceneGlTest, ARoleOnBox01IsDrawnWhereItProjects) {
   m_render->RoleAdd2("role0", &role);
   m_render->OnSelectRole2(&role);
   for (int i = 0; i < 3; ++i) Frame(false);
+  // The role stands on its plinth's top, not sunk into it to the knees.
+  const EvVector3 feet = m_hero->GetWorldMatrix()[3];
+  EXPECT_NEAR(feet.x, Stand(0).x, 0.5f);
+  EXPECT_NEAR(feet.y, Stand(0).y, 0.5f);
+  EXPECT_NEAR(feet.z, kPlinthTop, 0.05f);
   // The middle of the role: Box01's plinth top plus half the scaled figure.
   EvVector3 middle = Stand(0);
   middle.z = kPlinthTop + kShowcaseScale * kHeroHeight * 0.5f;
@@ -280,6 +285,44 @@ TEST_F(StageSceneGlTest, SelectingARoleTurnsTheCameraToFaceItsStand) {
   EXPECT_EQ(Errors(), std::vector<std::string>()) << Log();
 }
 
+// Whichever stand the camera turns to, the role hung there looks the player
+// in the face: each stand turns its role out from the table's middle, the
+// side the eye comes round to.
+TEST_F(StageSceneGlTest, TheChosenRoleOnAnyStandFacesTheEye) {
+  for (int index = 0; index < 6; ++index) {
+    SCOPED_TRACE(index);
+    Enter(kSelectScript);
+    const std::string stand = "Box0" + std::to_string(index + 1);
+    HangHero(stand.c_str());
+    SSelectRole role;
+    role.nIndex = index;
+    role.pRole = m_hero;
+    role.RoleInfo.strName = "role";
+    m_render->RoleAdd2("role", &role);
+    m_render->OnSelectRole2(&role);
+    for (int i = 0; i < 40; ++i) Frame(true);
+    const EvMatrix43& world = m_hero->GetWorldMatrix();
+    const EvVector3 feet = world[3];
+    EXPECT_NEAR(feet.x, Stand(index).x, 0.5f);
+    EXPECT_NEAR(feet.y, Stand(index).y, 0.5f);
+    // Its face is on the minus y of its own frame.
+    const EvVector3& eye = m_render->GameCamera(0).m_vPosition;
+    const float fx = -world[1].x, fy = -world[1].y;
+    const float tx = eye.x - feet.x, ty = eye.y - feet.y;
+    const float fl = std::sqrt(fx * fx + fy * fy), tl = std::sqrt(tx * tx + ty * ty);
+    ASSERT_GT(fl, 0.0f);
+    ASSERT_GT(tl, 10.0f);
+    EXPECT_GT((fx * tx + fy * ty) / (fl * tl), 0.95f)
+        << "eye at (" << eye.x << ", " << eye.y << "), role facing (" << fx << ", " << fy << ")";
+    m_render->ClearRoles2();
+    m_render->Stop();
+    DestroyActorInstance(m_hero);
+    m_hero = nullptr;
+    delete m_render;
+    m_render = nullptr;
+  }
+}
+
 // The creation scene's close view of the chosen role: the role stands on
 // "Box01" as the script links it, unturned, and the eye looks at its front
 // (the side its face is on, minus y of its own frame) from straight ahead,
@@ -301,6 +344,7 @@ TEST_F(StageSceneGlTest, TheCreationCloseViewLooksTheChosenRoleInTheFace) {
   const EvVector3 feet = world[3];
   EXPECT_NEAR(feet.x, Stand(0).x, 1.0f);
   EXPECT_NEAR(feet.y, Stand(0).y, 1.0f);
+  EXPECT_NEAR(feet.z, kPlinthTop, 0.05f) << "the role stands on its plinth";
   // Across the ground only: the eye looks down on the role.
   const EvVector3& eye = m_render->GameCamera(0).m_vPosition;
   float fx = -world[1].x, fy = -world[1].y;
@@ -319,13 +363,14 @@ TEST_F(StageSceneGlTest, TheCreationCloseViewLooksTheChosenRoleInTheFace) {
   EXPECT_EQ(Errors(), std::vector<std::string>()) << Log();
 }
 
-// The glow at the middle of the table is a round light on the floor, not a
-// lit square: the corners of the quad it is drawn on show the floor as a
-// like cell of the checker away from it does, while its middle is brighter.
+// The login scene's glow at the middle of the table is a round light on the
+// floor, not a lit square: the corners of the quad it is drawn on show the
+// floor as a like cell of the checker away from it does, while its middle is
+// brighter.
 TEST_F(StageSceneGlTest, TheGlowInTheTablesMiddleIsRound) {
   struct Case {
     const char* script;
-  } cases[] = {{kLoginScript}, {kSelectScript}};
+  } cases[] = {{kLoginScript}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     Enter(c.script);
@@ -369,6 +414,109 @@ TEST_F(StageSceneGlTest, TheGlowInTheTablesMiddleIsRound) {
   }
 }
 
+// How much brighter a floor point is than the point of the same checker
+// colour two cells (70) along x towards the table's middle line: the sum
+// over the three channels, and the largest difference of one channel.
+struct Brighter {
+  int sum = 0, most = 0;
+  std::string where;
+};
+
+// On the character screens the glow lies round the foot of the chosen role's
+// stand, where the role stands, and nowhere else: beside the plinth (just
+// off its sides, 12 from the stand) the floor is lit; at the corners of the
+// glow's square, in the middle of the table and beside another stand the
+// floor shows as its like cell does.
+TEST_F(StageSceneGlTest, TheGlowRingsTheFootOfTheChosenRolesStand) {
+  const auto brighter = [this](const EvVector3& at) {
+    Brighter b;
+    int x = 0, y = 0, ax = 0, ay = 0;
+    const EvVector3 away(at.x > 0.0f ? at.x - 70.0f : at.x + 70.0f, at.y, at.z);
+    if (!Project(at, &x, &y) || !Project(away, &ax, &ay)) {
+      b.where = "off the screen";
+      b.sum = -1000;
+      return b;
+    }
+    const DWORD here = Pixel(UINT(x), UINT(y)), there = Pixel(UINT(ax), UINT(ay));
+    for (int shift : {16, 8, 0}) {
+      b.most = std::max(b.most, std::abs(Channel(here, shift) - Channel(there, shift)));
+      b.sum += Channel(here, shift) - Channel(there, shift);
+    }
+    std::ostringstream where;
+    where << "(" << at.x << ", " << at.y << ") at " << x << "," << y << " is 0x" << std::hex << here
+          << ", the like cell 0x" << there;
+    b.where = where.str();
+    return b;
+  };
+  struct Case {
+    const char* script;
+    int stand;  // the chosen role's showcase index
+  } cases[] = {{kSelectScript, 0}, {kSelectScript, 2}, {kSelectScript, 4}, {kCreateScript, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.script) + " stand " + std::to_string(c.stand));
+    Enter(c.script);
+    Frame(false);
+    SSelectRole role;
+    SCreateRole made;
+    if (c.script == kCreateScript) {
+      made.name = "x0_nan";
+      m_render->RoleAdd("x0_nan", &made);
+      m_render->OnEnterStep(1, 0);
+      m_render->OnSelectRole(&made);
+    } else {
+      role.nIndex = c.stand;
+      role.RoleInfo.strName = "role";
+      m_render->RoleAdd2("role", &role);
+      m_render->OnSelectRole2(&role);
+    }
+    // The camera has turned to the stand.
+    for (int i = 0; i < 40; ++i) Frame(false);
+    const EvVector3 stand = Stand(c.stand);
+    // Just off the plinth's sides (12 from the stand's middle) on the sides
+    // the eye sees: it faces the stand from beyond it, out from the table's
+    // middle.
+    const float outX = stand.x / kStandRadius, outY = stand.y / kStandRadius;
+    const EvVector3 offsets[] = {EvVector3(14, 0, 0), EvVector3(-14, 0, 0), EvVector3(0, 14, 0), EvVector3(0, -14, 0)};
+    int seen = 0;
+    for (const EvVector3& d : offsets) {
+      if (d.x * outX + d.y * outY < -0.01f) continue;
+      const Brighter b = brighter(EvVector3(stand.x + d.x, stand.y + d.y, 0));
+      if (b.sum == -1000) continue;  // below the close view's foot
+      EXPECT_GT(b.sum, 60) << "beside the chosen stand " << b.where;
+      ++seen;
+    }
+    EXPECT_GE(seen, 2);
+    // The corners of its square stay dark: the glow is round.
+    for (const EvVector3& p : {EvVector3(stand.x + 17, stand.y + 17, 0), EvVector3(stand.x - 17, stand.y + 17, 0)}) {
+      const Brighter b = brighter(p);
+      if (b.sum == -1000) continue;
+      EXPECT_LE(b.most, 12) << "at a corner of the glow " << b.where;
+    }
+    // Nothing in the middle of the table, nor beside the stand across it.
+    const Brighter middle = brighter(EvVector3(4, 4, 0));
+    if (middle.sum != -1000) {
+      EXPECT_LE(middle.most, 12) << "in the middle " << middle.where;
+    }
+    const EvVector3 across = Stand((c.stand + 3) % 6);
+    // Its side that faces the eye.
+    const EvVector3 facing = std::fabs(outX) > std::fabs(outY) ? EvVector3(outX > 0 ? 15.0f : -15.0f, 0, 0)
+                                                               : EvVector3(0, outY > 0 ? 15.0f : -15.0f, 0);
+    const Brighter other = brighter(EvVector3(across.x + facing.x, across.y + facing.y, 0));
+    if (other.sum != -1000) {
+      EXPECT_LE(other.most, 12) << "beside the stand across the table " << other.where;
+    }
+    EXPECT_EQ(Errors(), std::vector<std::string>()) << Log();
+    if (c.script == kCreateScript) {
+      m_render->ClearRoles();
+    } else {
+      m_render->ClearRoles2();
+    }
+    m_render->Stop();
+    delete m_render;
+    m_render = nullptr;
+  }
+}
+
 // The login form (its place in the sample layout, on this smaller screen of
 // the same shape) hides the far side of the stage: above the form's top,
 // across its width, only the backdrop shows.
@@ -397,6 +545,69 @@ TEST_F(StageSceneGlTest, NothingOfTheStagePeeksOverTheLoginForm) {
       }
   EXPECT_EQ(stage, 0) << "the stage shows from row " << first << " over the form's top " << top;
   EXPECT_EQ(Errors(), std::vector<std::string>()) << Log();
+}
+
+// On the selection screen the chosen role, its plinth and the glow round its
+// foot stand clear of the screen's buttons below them (enter, the two turn
+// buttons; their places in the sample layout, on this smaller screen of the
+// same shape), whichever stand the camera has turned to.
+TEST_F(StageSceneGlTest, TheChosenRoleItsPlinthAndItsGlowStandClearOfTheSelectionButtons) {
+  std::ifstream in(EV_CLIENT_DIR "/packed/ui/layout/select_char.xml.u8");
+  ASSERT_TRUE(in);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string layout = text.str();
+  const float scale = static_cast<float>(kWidth) / 1024.0f;
+  struct Rect {
+    std::string name;
+    float left, top, right, bottom;
+  };
+  std::vector<Rect> buttons;
+  for (const char* name : {"btEnterGame", "btLeft", "btRight"}) {
+    std::smatch m;
+    const std::regex button(std::string("Name=\"") + name + "\"[^>]*Location=\"(\\d+),(\\d+),(\\d+),(\\d+)\"");
+    ASSERT_TRUE(std::regex_search(layout, m, button)) << name;
+    const float x = std::stof(m[1]), y = std::stof(m[2]), w = std::stof(m[3]), h = std::stof(m[4]);
+    buttons.push_back({name, x * scale, y * scale, (x + w) * scale, (y + h) * scale});
+  }
+  // The sample hero's figure, at the showcase scale, reaches 49 over its feet.
+  const float roleTop = kPlinthTop + kShowcaseScale * 49.0f;
+  for (int index = 0; index < 6; ++index) {
+    SCOPED_TRACE(index);
+    Enter(kSelectScript);
+    SSelectRole role;
+    role.nIndex = index;
+    role.RoleInfo.strName = "role";
+    m_render->RoleAdd2("role", &role);
+    m_render->OnSelectRole2(&role);
+    for (int i = 0; i < 40; ++i) Frame(false);
+    const EvVector3 stand = Stand(index);
+    std::vector<EvVector3> points;
+    // The glow's ring on the floor, the plinth's corners and the role's
+    // box above it.
+    for (int a = 0; a < 32; ++a) {
+      const float t = static_cast<float>(a) * 3.14159265f / 16.0f;
+      points.push_back(EvVector3(stand.x + 17.0f * std::cos(t), stand.y + 17.0f * std::sin(t), 0));
+    }
+    for (float dx : {-12.0f, 12.0f})
+      for (float dy : {-12.0f, 12.0f})
+        for (float z : {0.0f, kPlinthTop, roleTop}) points.push_back(EvVector3(stand.x + dx, stand.y + dy, z));
+    for (const EvVector3& p : points) {
+      const float* m = m_render->GameCamera(0).m_matViewProj.m;
+      float clip[4];
+      for (int j = 0; j < 4; ++j) clip[j] = p.x * m[j] + p.y * m[4 + j] + p.z * m[8 + j] + m[12 + j];
+      ASSERT_GT(clip[3], 0.0f);
+      const float x = (clip[0] / clip[3] + 1.0f) * 0.5f * kWidth, y = (1.0f - clip[1] / clip[3]) * 0.5f * kHeight;
+      EXPECT_LT(y, static_cast<float>(kHeight)) << "(" << p.x << ", " << p.y << ", " << p.z << ") below the screen";
+      for (const Rect& b : buttons)
+        EXPECT_FALSE(x > b.left && x < b.right && y > b.top && y < b.bottom)
+            << "(" << p.x << ", " << p.y << ", " << p.z << ") at " << x << "," << y << " lies under " << b.name;
+    }
+    m_render->ClearRoles2();
+    m_render->Stop();
+    delete m_render;
+    m_render = nullptr;
+  }
 }
 
 TEST_F(StageSceneGlTest, EveryHookTheRendererCallsIsInTheSampleScripts) {

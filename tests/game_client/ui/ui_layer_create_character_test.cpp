@@ -524,6 +524,29 @@ TEST_F(CreateLayerTest, TheRolePageLeavesTheModelClearAndCaptionsItsInputs) {
   EXPECT_EQ(inputs, 1);
 }
 
+// The forms, tiles and the job panel of both pages stand over the stage as
+// solid boxes: the table and its plinths do not show through them.
+TEST_F(CreateLayerTest, ThePanelsOverTheStageAreOpaqueOnEitherPage) {
+  ASSERT_TRUE(Start()) << All();
+  ASSERT_NO_FATAL_FAILURE(Enter());
+  for (uint32_t page = 0; page < 2; ++page) {
+    SCOPED_TRACE(page);
+    if (page == 1) {
+      ASSERT_NO_FATAL_FAILURE(ToRole(0));
+    }
+    int seen = 0;
+    for (const char* name : {"PhyleIndex", "frNewChar", "1566", "1598", "Lbkaiguan"}) {
+      const std::string path = std::string("layCreateChar.") + name;
+      ui::EvUiWidget* w = W(path);
+      ASSERT_NE(w, nullptr) << path;
+      if (!Seen(w)) continue;
+      ++seen;
+      EXPECT_EQ(w->GetBackgroundColor() >> 24, 0xFFu) << path;
+    }
+    EXPECT_GE(seen, page == 0 ? 2 : 5);
+  }
+}
+
 // Each camp is offered in one place on either page: its tile, which the
 // first page's check mark lies in; no other widget in sight names it.
 TEST_F(CreateLayerTest, EachCampIsOfferedOnceByItsTileOnEitherPage) {

@@ -322,6 +322,34 @@ TEST_F(SelectLayerTest, ChoosingAServerAsksTheStageAndItsBoxCancelGoesBackToTheL
   EXPECT_STREQ(client->GetCurrentStage()->GetName(), "gs_start");
 }
 
+// The chosen server's form shows its name only (its button stays hidden): it
+// is no taller than the name with a margin, not a large empty box.
+TEST_F(SelectLayerTest, TheServerFormIsNoTallerThanTheNameItShows) {
+  ASSERT_TRUE(Start()) << All();
+  client->SetStage("gs_select_char");
+  AddServer("alpha", 1, 3);
+  ServerList(1);
+  Key(Widget("laySelectChar.frServies"), 13);
+  ui::EvUiWidget* form = Widget("laySelectChar.frmSelectCharacter");
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(form->TestFlag(ui::UIFLAG_SHOW, false));
+  ui::EvUiWidgetContainer* children = form->GetChildren();
+  ASSERT_NE(children, nullptr);
+  int lowest = form->GetRect().top, shown = 0;
+  for (int i = 0; i < children->GetCount(); ++i) {
+    ui::EvUiWidget* child = children->GetAt(i);
+    if (!child || child->GetParent() != form || !child->TestFlag(ui::UIFLAG_SHOW, false)) continue;
+    if (child == static_cast<ui::EvUiForm*>(form)->GetTitleBar() ||
+        child == static_cast<ui::EvUiForm*>(form)->GetCloseButton())
+      continue;
+    ++shown;
+    lowest = std::max(lowest, child->GetRect().bottom);
+  }
+  EXPECT_EQ(shown, 1) << "the name alone";
+  EXPECT_LE(form->GetRect().bottom - lowest, 12) << "empty below the name";
+  EXPECT_EQ(Widget("laySelectChar.frmSelectCharacter.lbServerName")->getText(), "alpha");
+}
+
 TEST_F(SelectLayerTest, TheConnectionEventsFollowTheStateOfTheRedirect) {
   ASSERT_TRUE(Start()) << All();
   ev_base::EvEventBroadcast* b = GetEventBroadcast();

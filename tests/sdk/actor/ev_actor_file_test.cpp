@@ -393,15 +393,16 @@ TEST_F(ActorFileTest, CountsAndDumpOfAnActorWithSkinsOfEveryKind) {
 }
 
 // The sample hero as its description builds it: a skeletal body of a strip
-// of four vertices and two triangles plus five cuboids (24 vertices and 12
-// triangles each) in three sections, and a blade grid of three points a row.
+// of four vertices and two triangles plus nine cuboids (24 vertices and 12
+// triangles each: head, hand, torso, legs and the helmet's five) in three
+// sections, and a blade grid of three points a row.
 TEST_F(ActorFileTest, TheSampleHerosCountsAddUpItsSkins) {
   std::unique_ptr<EV_Actor> hero(ReadSample("hero.koa"));
   ASSERT_TRUE(hero);
   ActorCounts counts;
   hero->GetCounts(counts);
-  EXPECT_EQ(counts.m_skinVertices, 4u + 5u * 24u + 3u);
-  EXPECT_EQ(counts.m_skinTriangles, 2u + 5u * 12u);
+  EXPECT_EQ(counts.m_skinVertices, 4u + 9u * 24u + 3u);
+  EXPECT_EQ(counts.m_skinTriangles, 2u + 9u * 12u);
   EXPECT_EQ(counts.m_bones, 5u);
   EXPECT_EQ(counts.m_skins, 2u);
   EXPECT_EQ(counts.m_submeshes, 3u);

@@ -41,6 +41,7 @@ function OnTick(ms)
 end
 
 function OnStop()
+  ActorRemove("stage_glow")
   ActorRemove("login")
 end
 
@@ -89,6 +90,7 @@ selected = ""
 
 local function Unlink()
   if selected ~= "" then ActorUnLink(selected, "login") end
+  ActorRemove("stage_glow")
   selected = ""
 end
 
@@ -104,6 +106,9 @@ function OnSelectRole(faction, party, sex, name)
   Unlink()
   selected = name
   ActorLink(name, "login", "Box01", 1.0)
+  -- The stage's glow rings the foot of the chosen role's stand.
+  ActorAdd("stage_glow", "stage_glow.koa")
+  ActorLink2("stage_glow", "login", "Floor01", 1.0)
   if view ~= closeup then UseView(closeup) end
 end
 

@@ -29,6 +29,9 @@ function OnStart()
   distance = 420
   ActorAdd("login", "login.koa")
   ActorPlayPose("login", "wait", true)
+  -- The glow lies in the middle of the table, under the login panel.
+  ActorAdd("stage_glow", "stage_glow.koa")
+  ActorPlayPose("stage_glow", "effect", true)
   CameraSetProjParams(0, 45, 0, 10, 5000)
   CameraSetPosition(0, 0, 0, 40)
   CameraSetRoll(0, TILT)
@@ -41,6 +44,7 @@ function OnTick(ms)
 end
 
 function OnStop()
+  ActorRemove("stage_glow")
   ActorRemove("login")
 end
 

@@ -1,7 +1,8 @@
 -- The scene behind the server and character selection screen.
 -- The stage "login" carries the six stands "Box01" ... "Box06" the
 -- selection screen hangs the account's roles on (showcase index n on stand
--- n + 1); selecting a role swings the camera round to its stand.
+-- n + 1); selecting a role swings the camera round to its stand and lays
+-- the stage's glow round the foot of that stand.
 --
 -- The renderer knows its device only while it draws, so the lights and the
 -- fog are set in OnBeforeRender, every frame; set in OnStart they would be
@@ -22,6 +23,7 @@ local TURN_RATE = 0.004 -- radians a millisecond
 local yaw = 0
 local target = 0
 local distance = 420
+local glow = false
 
 local function ApplyCamera()
   CameraSetYaw(0, yaw)
@@ -33,12 +35,15 @@ function OnStart()
   yaw = 0
   target = 0
   distance = 420
+  glow = false
   ActorAdd("login", "login.koa")
   ActorPlayPose("login", "wait", true)
   CameraSetProjParams(0, 45, 0, 10, 5000)
   CameraSetPosition(0, 0, 0, 40)
   CameraSetRoll(0, TILT)
-  CameraSetUpOffset(0, 30)
+  -- The eye looks at a point low over the table, so that the stand nearest
+  -- it (the chosen role's) stands above the enter and turn buttons.
+  CameraSetUpOffset(0, 5)
   ApplyCamera()
 end
 
@@ -59,6 +64,8 @@ function OnTick(ms)
 end
 
 function OnStop()
+  ActorRemove("stage_glow")
+  glow = false
   ActorRemove("login")
 end
 
@@ -81,6 +88,13 @@ function OnSelectRole2(party, sex, name, index)
   local turn = want - yaw
   turn = turn - 2 * math.pi * math.floor((turn + math.pi) / (2 * math.pi))
   target = yaw + turn
+  -- The glow lies round the foot of the chosen role's stand, on the floor
+  -- under it ("Floor01" ...); until a role is chosen the table has none.
+  if not glow then
+    ActorAdd("stage_glow", "stage_glow.koa")
+    glow = true
+  end
+  ActorLink2("stage_glow", "login", string.format("Floor%02d", index + 1), 1.0)
 end
 
 -- Dragging with the left button (a, b: the mouse; c, d: its move in pixels)
