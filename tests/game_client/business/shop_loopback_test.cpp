@@ -139,7 +139,12 @@ TEST_F(ShopLoopbackTest, TheShopOpensAClickBuysAndASellModeRightClickSells) {
   EXPECT_FALSE(shop->GetGoodsButton(2)->TestFlag(ui::UIFLAG_HINT, false));
   EXPECT_FALSE(business->IsSelling());
 
+  // With a purse short of the price a click asks for nothing.
+  user->SetMoney(499);
+  shop->OnGoodsClick(shop->GetGoodsButton(0), nullptr);
+  EXPECT_EQ(Received("c2s_buy_items"), 0);
   // A click on the first goods buys one into the first free slot.
+  user->SetMoney(500);
   shop->OnGoodsClick(shop->GetGoodsButton(0), nullptr);
   ASSERT_TRUE(Pump([&] { return bags->GetItem(0, 0, 3) != nullptr; })) << All();
   EXPECT_EQ(bags->GetItem(0, 0, 3)->m_ItemId, 1101);
