@@ -1,6 +1,8 @@
 // The loopback server's trade share: talking to the shop NPC opens its shop
-// ("s2c_open_npc_shop" through "business"); a buy puts one new item of the
-// goods in the first free slot, a sale takes the item out of the bags; the
+// ("s2c_open_npc_shop" through "business"); a buy of goods the shop's row
+// lists puts one new item of them in the first free slot, a sale takes the
+// item out of the bags, and in the world each is paid from or into the
+// player's purse at the shop rules' price; the
 // warehouse NPC sends the warehouse, which takes items from the bags; a
 // trade request is answered by a partner the server plays; the point shop
 // opens on asking, lists its two sample goods and sells them for the
@@ -13,6 +15,7 @@
 #include "support/loopback/loopback_items.h"
 #include "support/loopback/loopback_server.h"
 #include "support/loopback/loopback_trade.h"
+#include "support/loopback/loopback_world.h"
 #include "loopback_args.h"
 
 namespace {
@@ -144,8 +147,14 @@ bool LoopbackServer::OnTradeRequest(EV_NetClientTcp* s, Session& state, const Lo
     if (npc(a[0]) != LOOPBACK_SHOP_NPC_ID) return refuse("not the shop NPC");
     const int64_t itemId = a[3].number;
     if (itemId <= 0 || itemId > 0xFFFF) return refuse("no such goods");
+    const LoopbackShopRow* shop = m_clientData.FindShop(LOOPBACK_SHOP_NPC_TABLE_ID);
+    if (shop && !shop->goods.count(static_cast<int>(itemId))) return refuse("the shop does not sell it");
     int b = -1, r = -1, c = -1;
     if (!items.FreeSlot(&b, &r, &c)) return refuse("the bags are full");
+    // In the world the player pays from his purse (the world tells him).
+    if (m_world && state.worldPlayer &&
+        !m_world->OnShopBuy(state.worldPlayer, static_cast<uint16_t>(itemId), shop ? shop->agio : 1.0f))
+      return true;
     LoopbackItem item;
     item.itemId = static_cast<uint16_t>(itemId);
     item.count = 1;
@@ -161,6 +170,10 @@ bool LoopbackServer::OnTradeRequest(EV_NetClientTcp* s, Session& state, const Lo
       for (auto it = items.bags[b].items.begin(); it != items.bags[b].items.end(); ++it)
         if (it->second.serial == serial) {
           const int row = it->first.first, column = it->first.second;
+          // In the world the shop pays into the player's purse.
+          if (m_world && state.worldPlayer &&
+              !m_world->OnShopSell(state.worldPlayer, it->second.itemId, it->second.count))
+            return true;
           items.bags[b].items.erase(it);
           return SendEventTo(s, "sev_bag_item_removed", {C(static_cast<int>(b)), C(row), C(column)}, "item");
         }
