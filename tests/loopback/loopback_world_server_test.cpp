@@ -353,6 +353,39 @@ TEST_F(WorldServerTest, AShopBuyIsPaidFromThePurseAndASaleIntoIt) {
   for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
 }
 
+// The own stall in the world: an item put on comes back in the refreshed
+// stall; the opening stalls the world's player too (he walks no more) and
+// tells him his stall state and slogan; the closing ends it.
+TEST_F(WorldServerTest, TheStallOpensInTheWorldUnderItsSlogan) {
+  ASSERT_TRUE(m_server->GetScenario().Set("items=1"));
+  ASSERT_TRUE(m_server->GetScenario().Set("shop=1"));
+  ScriptedClient* c = EnterGame();
+  ASSERT_NE(c, nullptr) << All();
+  LoopbackGameWorld* world = m_server->GetWorld();
+  ASSERT_NE(world, nullptr);
+  CGameUser* user = world->FindPlayer(world->Players()[0]);
+  ASSERT_NE(user, nullptr);
+  ASSERT_TRUE(Until([&] { return Events(c, "item", "sev_item_refresh_container") == 1; })) << All();
+  size_t seen = c->messages.size();
+  ASSERT_TRUE(SendEvent(c, "stall", "cev_add_stall_item", {LoopbackArg::Int('d', 3), LoopbackArg::Int('d', 100)}));
+  ASSERT_TRUE(Until([&] { return Events(c, "stall", "sev_refresh_stall", seen) == 1; })) << All();
+  EXPECT_TRUE(Logged("item 3 on the stall at 100")) << All();
+  ASSERT_TRUE(SendEvent(c, "stall", "cev_add_stall_item", {LoopbackArg::Int('d', 99), LoopbackArg::Int('d', 100)}));
+  ASSERT_TRUE(Until([&] { return Logged("refused: no such item in the bags"); })) << All();
+  seen = c->messages.size();
+  ASSERT_TRUE(SendEvent(c, "stall", "cev_set_slogan", {LoopbackArg::Text('s', "abc")}));
+  ASSERT_TRUE(SendEvent(c, "stall", "cev_open_stall", {}));
+  ASSERT_TRUE(Until([&] { return Commands(c, "sync", 120, seen) == 1; })) << All();
+  EXPECT_TRUE(Until([&] { return Commands(c, "sync", 121, seen) == 2; })) << All();
+  EXPECT_EQ(user->m_stallState, 1);
+  EXPECT_EQ(user->m_stallSlogan, "abc");
+  seen = c->messages.size();
+  ASSERT_TRUE(SendEvent(c, "stall", "cev_close_stall", {}));
+  ASSERT_TRUE(Until([&] { return Commands(c, "sync", 120, seen) == 1; })) << All();
+  EXPECT_EQ(user->m_stallState, 0);
+  for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
 TEST_F(WorldServerTest, ASecondLoginOfTheAccountTakesItsPlayerOutOfTheWorld) {
   ScriptedClient* first = EnterGame();
   ASSERT_NE(first, nullptr) << All();
