@@ -329,24 +329,28 @@ TEST_F(WorldServerTest, AShopBuyIsPaidFromThePurseAndASaleIntoIt) {
   ASSERT_TRUE(buy(1001));
   ASSERT_TRUE(Until([&] { return Logged("refused: the shop does not sell it"); })) << All();
 
-  // Enough: paid, the potion given, the purse and the line told.
+  // Enough: paid, the potion onto the sample stack of five, the purse and
+  // the line told.
+  ASSERT_GT(potion->m_MaxCount, 6);
   user->GetData().m_money = static_cast<int32_t>(price + 7);
   seen = c->messages.size();
   ASSERT_TRUE(buy(2001));
-  ASSERT_TRUE(Until([&] { return Events(c, "item", "sev_bag_item_added", seen) == 1; })) << All();
+  ASSERT_TRUE(Until([&] { return Events(c, "item", "sev_bag_item_update", seen) == 1; })) << All();
+  EXPECT_EQ(Events(c, "item", "sev_bag_item_added", seen), 0) << "no second stack";
   EXPECT_EQ(user->GetMoney(MONEY_KIND_TOTAL), 7u);
   EXPECT_EQ(changes(seen), 1);
   EXPECT_EQ(Events(c, "chat", "s2c_system_chat_with_item", seen), 1);
   EXPECT_TRUE(Logged("player " + std::to_string(player) + " pays " + std::to_string(price) + " for item 2001"))
       << All();
 
-  // The sample stack of five potions (serial 2) sold: the shop pays 30% of
-  // its value into the purse.
+  // The stack, six potions now (serial 2), sold: the shop pays 30% of its
+  // value into the purse.
   seen = c->messages.size();
   ASSERT_TRUE(SendEvent(c, "business", "c2s_sale_items",
                         {LoopbackArg::Int('d', LOOPBACK_SHOP_NPC_ID), LoopbackArg::Int('d', 2), LoopbackArg::Int('i', 0)}));
   ASSERT_TRUE(Until([&] { return Events(c, "item", "sev_bag_item_removed", seen) == 1; })) << All();
-  const uint32_t stackValue = price * 5 / static_cast<uint32_t>(potion->m_InitCount > 0 ? potion->m_InitCount : 5);
+  const uint32_t stackValue =
+      potion->m_InitCount > 0 && potion->m_InitCount != 6 ? price * 6 / static_cast<uint32_t>(potion->m_InitCount) : price;
   EXPECT_EQ(user->GetMoney(MONEY_KIND_TOTAL), 7u + static_cast<uint32_t>(stackValue * 0.3));
   EXPECT_EQ(changes(seen), 1);
   EXPECT_EQ(Events(c, "chat", "s2c_system_chat_with_item", seen), 1);

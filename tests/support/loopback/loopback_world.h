@@ -212,6 +212,9 @@ class LoopbackGameWorld {
   // told him, when he is not here, the item is unknown or his purse cannot
   // pay (or hold) the price: nothing is paid.
   bool OnShopBuy(uint32_t player, uint16_t itemId, float agio);
+  // The most of the item that one bag slot holds by the world's item table
+  // (1 for an item that does not stack or that the table lacks).
+  int StackLimit(uint16_t itemId) const;
   bool OnShopSell(uint32_t player, uint16_t itemId, int count);
   void OnLootOne(uint32_t player, uint32_t body, int32_t entry);
   void OnTaskFinish(uint32_t player, int32_t taskId, uint32_t npc);

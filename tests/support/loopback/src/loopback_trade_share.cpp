@@ -1,6 +1,7 @@
 // The loopback server's trade share: talking to the shop NPC opens its shop
 // ("s2c_open_npc_shop" through "business"); a buy of goods the shop's row
-// lists puts one new item of them in the first free slot, a sale takes the
+// lists puts one new item of them in the first free slot (in the world onto
+// a stack of theirs with room, when they stack), a sale takes the
 // item out of the bags, and in the world each is paid from or into the
 // player's purse at the shop rules' price; the
 // warehouse NPC sends the warehouse, which takes items from the bags; a
@@ -151,12 +152,27 @@ bool LoopbackServer::OnTradeRequest(EV_NetClientTcp* s, Session& state, const Lo
     if (itemId <= 0 || itemId > 0xFFFF) return refuse("no such goods");
     const LoopbackShopRow* shop = m_clientData.FindShop(LOOPBACK_SHOP_NPC_TABLE_ID);
     if (shop && !shop->goods.count(static_cast<int>(itemId))) return refuse("the shop does not sell it");
+    // In the world goods that stack join a stack of theirs with room.
+    const int limit = m_world ? m_world->StackLimit(static_cast<uint16_t>(itemId)) : 1;
     int b = -1, r = -1, c = -1;
-    if (!items.FreeSlot(&b, &r, &c)) return refuse("the bags are full");
+    LoopbackItem* stack = nullptr;
+    for (size_t bag = 0; limit > 1 && !stack && bag < items.bags.size(); ++bag)
+      for (auto& slot : items.bags[bag].items)
+        if (slot.second.itemId == itemId && slot.second.count < limit) {
+          stack = &slot.second;
+          b = static_cast<int>(bag), r = slot.first.first, c = slot.first.second;
+          break;
+        }
+    if (!stack && !items.FreeSlot(&b, &r, &c)) return refuse("the bags are full");
     // In the world the player pays from his purse (the world tells him).
     if (m_world && state.worldPlayer &&
         !m_world->OnShopBuy(state.worldPlayer, static_cast<uint16_t>(itemId), shop ? shop->agio : 1.0f))
       return true;
+    if (stack) {
+      ++stack->count;
+      return SendEventTo(s, "sev_bag_item_update", {C(0), C(b), C(r), C(c), LoopbackArg::Packet(LoopbackItemRecord(*stack))},
+                         "item");
+    }
     LoopbackItem item;
     item.itemId = static_cast<uint16_t>(itemId);
     item.count = 1;

@@ -1470,6 +1470,12 @@ bool LoopbackGameWorld::OnShopBuy(uint32_t player, uint16_t itemId, float agio) 
   return true;
 }
 
+int LoopbackGameWorld::StackLimit(uint16_t itemId) const {
+  CGsItem* items = FindGameSystemAs<CGsItem>("item");
+  const CItemClass* c = items ? items->FindItemClass(itemId) : nullptr;
+  return c && c->m_bCountable && c->m_MaxCount > 1 ? c->m_MaxCount : 1;
+}
+
 bool LoopbackGameWorld::OnShopSell(uint32_t player, uint16_t itemId, int count) {
   CGameUser* user = FindPlayer(player);
   CGsItem* items = FindGameSystemAs<CGsItem>("item");
