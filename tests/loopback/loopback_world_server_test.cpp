@@ -19,6 +19,7 @@
 #include "net/ev_net_device.h"
 #include "pack/ev_pack_manager.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/misc/gs_localize.h"
 #include "shared/misc/game_system.h"
 #include "support/loopback/loopback_trade.h"
 #include "shared/gs_item/item_class.h"
@@ -388,6 +389,16 @@ TEST_F(WorldServerTest, TheStallOpensInTheWorldUnderItsSlogan) {
   ASSERT_TRUE(Until([&] { return Commands(c, "sync", 120, seen) == 1; })) << All();
   EXPECT_EQ(user->m_stallState, 0);
   for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
+// What the stall and the shop tell the player reads in the sample client's
+// language: each key the client and the world ask for has its text.
+TEST_F(WorldServerTest, TheStallAndShopNoticesHaveTextsInTheSampleTables) {
+  for (const char* key : {"msg_stall12", "msg_stall15", "msg_stall17", "msg_stall_notbe_transfer", "MSG_RIDE_OPERROR",
+                          "msg_stall_open", "msg_stall_close", "msg_stall_price_ask", "MSG_GOLD_NOTENOUGH",
+                          "msg_shop_bought", "msg_shop_sold"})
+    EXPECT_STRNE(LanFind(key), "") << key;
+  EXPECT_NE(std::string(LanFind("msg_stall15")).find("%d"), std::string::npos) << "the lowest level goes in";
 }
 
 TEST_F(WorldServerTest, ASecondLoginOfTheAccountTakesItsPlayerOutOfTheWorld) {
