@@ -195,6 +195,12 @@ bool CUiNpcShop::Buy(int index) {
     ChatSystemMessage(LanFind("MSG_ITEM_FULL"), 18, CHANNEL_SYSTEM, nullptr, nullptr);
     return false;
   }
+  // The shop takes its price from the free (unbound) money: a purse that
+  // cannot pay is told so here rather than by the server's refusal.
+  if (!CBusinessRule::HasMoney(GetUser(), GetGoodsPrice(index))) {
+    ChatSystemMessage(LanFind("MSG_GOLD_NOTENOUGH"), 18, CHANNEL_SYSTEM, nullptr, nullptr);
+    return false;
+  }
   system->ProcessRemoteEvent5(0, &g_evC2SBuyItems, EvArg('d', m_dwNpcObjectId), EvArg('b', 0), EvArg('i', index),
                               EvArg('d', static_cast<uint32_t>(item->m_ItemId)), EvArg('i', 1));
   return true;

@@ -3,7 +3,8 @@
 // "s2c_open_npc_shop" (or its limited-stock twin, or "s2c_open_sale_ui" in
 // sell mode); a click on goods asks to buy them with "c2s_buy_items" (goods
 // that do not stack need a free bag slot of their kind first, else the bags'
-// refusal text goes to chat), and in
+// refusal text goes to chat; the price must be in the free money, else
+// "MSG_GOLD_NOTENOUGH" goes to chat), and in
 // sell mode a right click on a bag item ("cev_item_r_clicked") offers it with
 // "c2s_sale_items". The window shows the goods of the NPC's shop at the
 // shop's prices.

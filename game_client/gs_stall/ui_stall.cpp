@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 
+#include "base/core/ev_base.h"
 #include "client_events.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_stall/gs_stall_clt.h"
 #include "local_user.h"
 #include "shared/gs_business/business_rule.h"
+#include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/item_container.h"
@@ -190,11 +192,23 @@ bool CUiStall::Init() {
     slot->m_OnDragInList.Add(ui::UiHandler(&CUiStall::OnSlotDragIn, this));
     slot->m_OnRClick.Add(ui::UiHandler(&CUiStall::OnSlotRClick, this));
   }
+  if (!m_bSubscribed) {
+    if (ev_base::EvEventBroadcast* events = GetEventBroadcast()) {
+      events->Subscribe(&g_evCreStallStateChanged, this, EV_HANDLER(&CUiStall::OnStallStateChanged));
+      m_bSubscribed = true;
+    }
+  }
   const uint32_t left = 0;
   m_pHistory->RemoveAllColumns(false);
   m_pHistory->InsertColumn(LanFind("msg_stall_col_history"), 280, 0xFFE0E020, -1, left, false);
   m_pHistory->UpdateLayout();
   return true;
+}
+
+CUiStall::~CUiStall() { FreeAllSubscriptions(this); }
+
+void CUiStall::OnStallStateChanged(CGameCreature* creature) {
+  if (creature && creature == GetUser()) Refresh();
 }
 
 const SStall* CUiStall::Stall() const {

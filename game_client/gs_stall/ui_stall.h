@@ -4,7 +4,8 @@
 // the player's own stall as the server last refreshed it. An item dragged
 // from the bags onto a slot asks for its price and goes on sale; a right
 // click on a slot takes its item off; the buttons open or close the stall
-// (opening under the shared stall rule), take every item off, set the
+// (opening under the shared stall rule; the button names what it does as the
+// player's stall state changes), take every item off, set the
 // slogan, and show or empty the stall's talk page. The trade history lists
 // the sales the server reports.
 //
@@ -28,6 +29,7 @@ namespace ui {
 class EvUiListBox;
 class EvUiWidget;
 }  // namespace ui
+class CGameCreature;
 struct SStall;
 struct SStallTalkPage;
 
@@ -88,11 +90,16 @@ class CUiStall : public CUiStallBase {
   void OnSlotDragIn(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnSlotRClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnPriceEntered(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  // The player's stall opened or closed: the open button names what it does now.
+  void OnStallStateChanged(CGameCreature* creature);
+
+  ~CUiStall() override;
 
  protected:
   const SStall* Stall() const override;
 
  private:
+  bool m_bSubscribed = false;
   ui::EvUiWidget* m_pSlogan = nullptr;
   ui::EvUiWidget* m_pOpen = nullptr;
   ui::EvUiListBox* m_pHistory = nullptr;

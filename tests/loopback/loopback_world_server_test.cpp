@@ -21,6 +21,11 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_container.h"
 #include "support/loopback/loopback_mail.h"
+#include "shared/misc/gs_localize.h"
+#include "shared/misc/game_system.h"
+#include "support/loopback/loopback_trade.h"
+#include "shared/gs_item/item_class.h"
+#include "shared/gs_item/gs_item.h"
 #include "support/loopback/loopback_world.h"
 #include "loopback_world_base.h"
 
@@ -125,6 +130,18 @@ class WorldServerTest : public ::testing::Test {
                        .U16(static_cast<unsigned>(command))
                        .Raw(body)
                        .b);
+  }
+  // How many of that server event through that game system the client got.
+  int Events(ScriptedClient* c, const char* system, const char* event, size_t from = 0) const {
+    const int id = m_server->GetClientData().FindSystemId(system);
+    const LoopbackEventDef* def = m_server->GetEvents().Find(event);
+    int n = 0;
+    for (size_t i = from; def && i < c->messages.size(); ++i) {
+      const lbtest::Bytes& b = c->messages[i].bytes;
+      n += b.size() >= 5 && nettest::GetU16(b.data()) == S2C_SYS_EVENT && b[2] == id &&
+           nettest::GetU16(b.data() + 3) == def->id;
+    }
+    return n;
   }
   // How many messages of that game system's command the client got.
   int Commands(ScriptedClient* c, const char* system, int command, size_t from = 0) const {
@@ -439,6 +456,120 @@ TEST_F(WorldServerTest, AMailSentWithAnItemAndMoneyTakesThemAndThePostageFromThe
   EXPECT_TRUE(removed(seen).empty());
   EXPECT_EQ(user->GetMoney(MONEY_KIND_TOTAL), uint32_t(LOOPBACK_MAIL_MONEY) - 100 - 10);
   for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
+// The shop in the world: a buy is paid from the player's free money at the
+// shop's price, a sale paid into it; each trade comes to him with its line
+// and his purse with a data change, and a purse that cannot pay gets the
+// refusal and nothing.
+TEST_F(WorldServerTest, AShopBuyIsPaidFromThePurseAndASaleIntoIt) {
+  ASSERT_TRUE(m_server->GetScenario().Set("items=1"));
+  ASSERT_TRUE(m_server->GetScenario().Set("shop=1"));
+  ScriptedClient* c = EnterGame();
+  ASSERT_NE(c, nullptr) << All();
+  LoopbackGameWorld* world = m_server->GetWorld();
+  ASSERT_NE(world, nullptr);
+  const uint32_t player = world->Players()[0];
+  CGameUser* user = world->FindPlayer(player);
+  CGsItem* items = FindGameSystemAs<CGsItem>("item");
+  ASSERT_TRUE(user && items);
+  const CItemClass* potion = items->FindItemClass(2001);
+  ASSERT_NE(potion, nullptr);
+  ASSERT_GT(potion->m_Value, 0);
+  const uint32_t price = static_cast<uint32_t>(potion->m_Value);  // the sample shop's factor is 1
+  auto changes = [&](size_t from) {
+    int n = 0;
+    for (size_t i = from; i < c->messages.size(); ++i) n += c->messages[i].Id() == S2C_DATA_CHANGE;
+    return n;
+  };
+  auto buy = [&](uint32_t itemId) {
+    return SendEvent(c, "business", "c2s_buy_items",
+                     {LoopbackArg::Int('d', LOOPBACK_SHOP_NPC_ID), LoopbackArg::Int('b', 0), LoopbackArg::Int('i', 1),
+                      LoopbackArg::Int('d', itemId), LoopbackArg::Int('i', 1)});
+  };
+  ASSERT_TRUE(Until([&] { return Events(c, "item", "sev_item_refresh_container") == 1; })) << All();
+
+  // A copper short of the price: refused, told, nothing given or paid.
+  user->GetData().m_money = static_cast<int32_t>(price - 1);
+  size_t seen = c->messages.size();
+  ASSERT_TRUE(buy(2001));
+  ASSERT_TRUE(Until([&] { return Logged("refused: the free money does not pay the price"); })) << All();
+  ASSERT_TRUE(Until([&] { return Events(c, "chat", "s2c_system_chat", seen) == 1; })) << All();
+  EXPECT_EQ(user->GetMoney(MONEY_KIND_TOTAL), price - 1);
+  EXPECT_EQ(Events(c, "item", "sev_bag_item_added", seen), 0);
+  // Goods the shop does not list are not sold.
+  ASSERT_TRUE(buy(1001));
+  ASSERT_TRUE(Until([&] { return Logged("refused: the shop does not sell it"); })) << All();
+
+  // Enough: paid, the potion onto the sample stack of five, the purse and
+  // the line told.
+  ASSERT_GT(potion->m_MaxCount, 6);
+  user->GetData().m_money = static_cast<int32_t>(price + 7);
+  seen = c->messages.size();
+  ASSERT_TRUE(buy(2001));
+  ASSERT_TRUE(Until([&] { return Events(c, "item", "sev_bag_item_update", seen) == 1; })) << All();
+  EXPECT_EQ(Events(c, "item", "sev_bag_item_added", seen), 0) << "no second stack";
+  EXPECT_EQ(user->GetMoney(MONEY_KIND_TOTAL), 7u);
+  EXPECT_EQ(changes(seen), 1);
+  EXPECT_EQ(Events(c, "chat", "s2c_system_chat_with_item", seen), 1);
+  EXPECT_TRUE(Logged("player " + std::to_string(player) + " pays " + std::to_string(price) + " for item 2001"))
+      << All();
+
+  // The stack, six potions now (serial 2), sold: the shop pays 30% of its
+  // value into the purse.
+  seen = c->messages.size();
+  ASSERT_TRUE(SendEvent(c, "business", "c2s_sale_items",
+                        {LoopbackArg::Int('d', LOOPBACK_SHOP_NPC_ID), LoopbackArg::Int('d', 2), LoopbackArg::Int('i', 0)}));
+  ASSERT_TRUE(Until([&] { return Events(c, "item", "sev_bag_item_removed", seen) == 1; })) << All();
+  const uint32_t stackValue =
+      potion->m_InitCount > 0 && potion->m_InitCount != 6 ? price * 6 / static_cast<uint32_t>(potion->m_InitCount) : price;
+  EXPECT_EQ(user->GetMoney(MONEY_KIND_TOTAL), 7u + static_cast<uint32_t>(stackValue * 0.3));
+  EXPECT_EQ(changes(seen), 1);
+  EXPECT_EQ(Events(c, "chat", "s2c_system_chat_with_item", seen), 1);
+  for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
+// The own stall in the world: an item put on comes back in the refreshed
+// stall; the opening stalls the world's player too (he walks no more) and
+// tells him his stall state and slogan; the closing ends it.
+TEST_F(WorldServerTest, TheStallOpensInTheWorldUnderItsSlogan) {
+  ASSERT_TRUE(m_server->GetScenario().Set("items=1"));
+  ASSERT_TRUE(m_server->GetScenario().Set("shop=1"));
+  ScriptedClient* c = EnterGame();
+  ASSERT_NE(c, nullptr) << All();
+  LoopbackGameWorld* world = m_server->GetWorld();
+  ASSERT_NE(world, nullptr);
+  CGameUser* user = world->FindPlayer(world->Players()[0]);
+  ASSERT_NE(user, nullptr);
+  ASSERT_TRUE(Until([&] { return Events(c, "item", "sev_item_refresh_container") == 1; })) << All();
+  size_t seen = c->messages.size();
+  ASSERT_TRUE(SendEvent(c, "stall", "cev_add_stall_item", {LoopbackArg::Int('d', 3), LoopbackArg::Int('d', 100)}));
+  ASSERT_TRUE(Until([&] { return Events(c, "stall", "sev_refresh_stall", seen) == 1; })) << All();
+  EXPECT_TRUE(Logged("item 3 on the stall at 100")) << All();
+  ASSERT_TRUE(SendEvent(c, "stall", "cev_add_stall_item", {LoopbackArg::Int('d', 99), LoopbackArg::Int('d', 100)}));
+  ASSERT_TRUE(Until([&] { return Logged("refused: no such item in the bags"); })) << All();
+  seen = c->messages.size();
+  ASSERT_TRUE(SendEvent(c, "stall", "cev_set_slogan", {LoopbackArg::Text('s', "abc")}));
+  ASSERT_TRUE(SendEvent(c, "stall", "cev_open_stall", {}));
+  ASSERT_TRUE(Until([&] { return Commands(c, "sync", 120, seen) == 1; })) << All();
+  EXPECT_TRUE(Until([&] { return Commands(c, "sync", 121, seen) == 2; })) << All();
+  EXPECT_EQ(user->m_stallState, 1);
+  EXPECT_EQ(user->m_stallSlogan, "abc");
+  seen = c->messages.size();
+  ASSERT_TRUE(SendEvent(c, "stall", "cev_close_stall", {}));
+  ASSERT_TRUE(Until([&] { return Commands(c, "sync", 120, seen) == 1; })) << All();
+  EXPECT_EQ(user->m_stallState, 0);
+  for (const std::string& l : lines) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
+}
+
+// What the stall and the shop tell the player reads in the sample client's
+// language: each key the client and the world ask for has its text.
+TEST_F(WorldServerTest, TheStallAndShopNoticesHaveTextsInTheSampleTables) {
+  for (const char* key : {"msg_stall12", "msg_stall15", "msg_stall17", "msg_stall_notbe_transfer", "MSG_RIDE_OPERROR",
+                          "msg_stall_open", "msg_stall_close", "msg_stall_price_ask", "MSG_GOLD_NOTENOUGH",
+                          "msg_shop_bought", "msg_shop_sold"})
+    EXPECT_STRNE(LanFind(key), "") << key;
+  EXPECT_NE(std::string(LanFind("msg_stall15")).find("%d"), std::string::npos) << "the lowest level goes in";
 }
 
 TEST_F(WorldServerTest, ASecondLoginOfTheAccountTakesItsPlayerOutOfTheWorld) {

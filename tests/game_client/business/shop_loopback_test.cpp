@@ -10,6 +10,8 @@
 #include "game_client/loopback_client_support.h"
 #include "gs_bank/gs_bank_clt.h"
 #include "gs_business/gs_business_clt.h"
+#include "gs_stall/gs_stall_clt.h"
+#include "gs_stall/ui_stall.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_sync/gs_sync_clt.h"
@@ -25,6 +27,8 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_money_input.h"
+#include "ui/ui_main.h"
+#include "ui/ui_message_box.h"
 #include "gs_item/gs_item_clt_ui.h"
 
 // The shop system with the sample shop made in place of the table.
@@ -141,7 +145,12 @@ TEST_F(ShopLoopbackTest, TheShopOpensAClickBuysAndASellModeRightClickSells) {
   EXPECT_FALSE(shop->GetGoodsButton(2)->TestFlag(ui::UIFLAG_HINT, false));
   EXPECT_FALSE(business->IsSelling());
 
+  // With a purse short of the price a click asks for nothing.
+  user->SetMoney(499);
+  shop->OnGoodsClick(shop->GetGoodsButton(0), nullptr);
+  EXPECT_EQ(Received("c2s_buy_items"), 0);
   // A click on the first goods buys one into the first free slot.
+  user->SetMoney(500);
   shop->OnGoodsClick(shop->GetGoodsButton(0), nullptr);
   ASSERT_TRUE(Pump([&] { return bags->GetItem(0, 0, 3) != nullptr; })) << All();
   EXPECT_EQ(bags->GetItem(0, 0, 3)->m_ItemId, 1101);
@@ -635,6 +644,80 @@ TEST(UiTradeMoney, TypedMoneyIsAPlainNumberUpToTheCap) {
     EXPECT_EQ(CUiTrade::ParseMoney(c.text, &amount), c.ok) << c.text;
     EXPECT_EQ(amount, c.ok ? c.amount : 12345u) << c.text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The own stall against the loopback server: an item dragged onto a slot
+// and priced shows in the slot once the server has it, the slogan and the
+// opening come back as the player's stall state and slogan (what his sign
+// shows), and closing takes the state away.
+TEST_F(ShopLoopbackTest, AnItemPutOnTheStallShowsInItsSlotAndOpeningRaisesTheSign) {
+  clienttest::Put("local/common/config/stall.lua", "OpenFlag = 1\nMinStallLevel = 10\n");
+  ASSERT_TRUE(StartShopClient("stall = \"CGSStallClt\"")) << All();
+  CGsItemClt* items = GetGsItemClt();
+  CGSStallClt* stall = FindGsStallClt();
+  ASSERT_TRUE(items && stall) << All();
+  auto* classes = new CTestResTable<CItemClass>();
+  items->SetItemTable(classes);
+  for (uint16_t id : {1001, 1101, 1102, 2001}) {
+    CItemClass& c = classes->Add(id);
+    c.m_ID = id;
+    c.m_Type = 1;
+    c.m_UseType = 1;
+    c.m_Party = ITEM_PARTY_ANY;
+    c.m_bCanTrade = true;
+  }
+  ASSERT_TRUE(ShareSystemIds("stall", stall->GetSystemId())) << All();
+  CreateNetPacket();
+  ASSERT_TRUE(EnterWorld()) << All();
+  CGameUser* user = GetUser();
+  CItemContainer* bags = user->GetBag();
+  ASSERT_TRUE(Pump([&] { return bags->GetItem(0, 0, 2) != nullptr; })) << All();
+  user->GetData().m_level = 20;
+
+  CUiStall* window = stall->GetStallWindow();
+  ASSERT_NE(window, nullptr);
+  clienttest::ClickUiWidget("layWorld.frmItem.btnStall");
+  ASSERT_TRUE(window->IsVisible());
+  // The helmet dragged onto the first slot and priced 100.
+  const uint32_t helmet = bags->GetItem(0, 0, 2)->m_Serial;
+  SDragSlot drag;
+  drag.kind = 2;
+  drag.value1 = static_cast<int32_t>(helmet);
+  ui::EvUiWidget* slot = window->GetSlot(0);
+  SetDragSlot(drag, nullptr);
+  slot->m_OnDragInList.Fire(slot, nullptr);
+  SetDragSlot(SDragSlot(), nullptr);
+  ASSERT_TRUE(g_pUiMain && g_pUiMain->GetInputBoxCount() > 0);
+  ui::EvUiInputBox* box = g_pUiMain->GetInputBox(g_pUiMain->GetInputBoxCount() - 1);
+  box->GetEdit()->SetTextString("100");
+  box->DoOk();
+  ASSERT_TRUE(Pump([&] { return window->StallItemOf(slot) != 0; })) << All();
+  const SStall& own = stall->GetOwnStall();
+  ASSERT_EQ(own.items.size(), 1u);
+  EXPECT_EQ(own.items.begin()->second.serial, helmet);
+  EXPECT_EQ(own.items.begin()->second.price, 100);
+  EXPECT_EQ(window->StallItemOf(window->GetSlot(1)), 0);
+
+  // The slogan, then the opening: the player stalls under it.
+  window->GetSloganEdit()->SetTextString("abc");
+  clienttest::ClickUiWidget("layWorld.frmStall.btnSlogan");
+  clienttest::ClickUiWidget("layWorld.frmStall.btnOpen");
+  ASSERT_TRUE(Pump([&] { return user->m_stallState != 0; })) << All();
+  EXPECT_EQ(user->m_stallSlogan, "abc");
+  EXPECT_EQ(user->m_stallId, static_cast<uint32_t>(user->GetObjectId()));
+  EXPECT_EQ(Received("cev_open_stall"), 1);
+  // A right click takes the helmet off; closing ends the stall.
+  ui::SUiEvent right(0);
+  right.Arg1 = ui::UIMB_RIGHT;
+  slot->OnClick(&right);
+  ASSERT_TRUE(Pump([&] { return window->StallItemOf(slot) == 0; })) << All();
+  EXPECT_TRUE(own.items.empty());
+  clienttest::ClickUiWidget("layWorld.frmStall.btnOpen");
+  ASSERT_TRUE(Pump([&] { return user->m_stallState == 0; })) << All();
 }
 
 }  // namespace

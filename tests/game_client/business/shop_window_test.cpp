@@ -1,6 +1,7 @@
 // The NPC shop window's buy request: goods that do not stack need a free bag
-// slot of their kind before the request goes out; otherwise the bags'
-// refusal text goes to chat and nothing is sent.
+// slot of their kind, and the price must be in the free money, before the
+// request goes out; otherwise the refusal text goes to chat and nothing is
+// sent.
 #include <algorithm>
 #include <string>
 
@@ -62,15 +63,16 @@ class ShopWindowTest : public itemclt::ItemClientTest {
     business->ProcessEvent3(&g_evS2COpenNpcShop, EvArg('d', static_cast<uint32_t>(CShopWindowTestSystem::NPC_TABLE_ID)),
                             EvArg('d', 5u), EvArg('m', static_cast<const void*>(&limited)));
   }
-  // Clicks the goods button and tells what went out and what chat showed.
-  void Click(int index, bool* sent, int* warnings) {
+  // Clicks the goods button and tells what went out and what chat showed
+  // (the refusal of that message key).
+  void Click(int index, bool* sent, int* warnings, const char* key = "MSG_ITEM_FULL") {
     sender.sent.clear();
     CallLog().clear();
     CUiNpcShop* shop = business->GetUiNpcShop();
     shop->OnGoodsClick(shop->GetGoodsButton(index), nullptr);
     const std::vector<std::string> names = SentNames();
     *sent = std::count(names.begin(), names.end(), "c2s_buy_items") == 1;
-    const std::string warning = std::string("chat sysmsg 7 18 ") + LanFind("MSG_ITEM_FULL");
+    const std::string warning = std::string("chat sysmsg 7 18 ") + LanFind(key);
     *warnings = static_cast<int>(std::count(CallLog().begin(), CallLog().end(), warning));
   }
 
@@ -82,6 +84,7 @@ TEST_F(ShopWindowTest, GoodsThatDoNotStackNeedAFreeSlotBeforeTheBuyGoesOut) {
   CUiNpcShop* shop = business->GetUiNpcShop();
   ASSERT_TRUE(shop->IsVisible()) << All();
   ASSERT_EQ(shop->GetGoodsItem(0)->m_ItemId, itemclt::SWORD);
+  user->SetMoney(static_cast<int32_t>(shop->GetGoodsPrice(0) + shop->GetGoodsPrice(1)));
   bool sent = false;
   int warnings = 0;
   Click(0, &sent, &warnings);
@@ -105,6 +108,35 @@ TEST_F(ShopWindowTest, GoodsThatDoNotStackNeedAFreeSlotBeforeTheBuyGoesOut) {
   Click(1, &sent, &warnings);
   EXPECT_TRUE(sent);
   EXPECT_EQ(warnings, 0);
+}
+
+TEST_F(ShopWindowTest, ThePriceMustBeInTheFreeMoneyBeforeTheBuyGoesOut) {
+  classes->Add(itemclt::POTION).m_Value = 10;
+  Open();
+  CUiNpcShop* shop = business->GetUiNpcShop();
+  ASSERT_TRUE(shop->IsVisible()) << All();
+  const uint32_t price = shop->GetGoodsPrice(1);
+  ASSERT_EQ(price, 10u) << "the value at the shop's factor 1";
+  const struct {
+    uint32_t total, bound;
+    bool sent;
+  } cases[] = {
+      {0, 0, false},                  // an empty purse
+      {price - 1, 0, false},          // a copper short
+      {price, price, false},          // bound money does not pay the shop
+      {price + 5, 6, false},          // the free part is a copper short
+      {price, 0, true},               // exactly the price
+      {price + 100, 100, true},       // the free part pays
+  };
+  for (const auto& c : cases) {
+    user->GetData().m_money = static_cast<int32_t>(c.total);
+    user->GetData().m_bindMoney = static_cast<int32_t>(c.bound);
+    bool sent = false;
+    int warnings = 0;
+    Click(1, &sent, &warnings, "MSG_GOLD_NOTENOUGH");
+    EXPECT_EQ(sent, c.sent) << c.total << " of which " << c.bound << " bound";
+    EXPECT_EQ(warnings, c.sent ? 0 : 1) << c.total << " of which " << c.bound << " bound\n" << All();
+  }
 }
 
 }  // namespace

@@ -263,6 +263,28 @@ TEST_F(StallWindowTest, TheInventoryButtonOpensTheOwnStallWhichSellsADraggedItem
   EXPECT_EQ(stall->GetTradeHistory().size(), 1u);
 }
 
+TEST_F(StallWindowTest, TheOpenButtonNamesWhatItDoesAsTheStallOpensAndCloses) {
+  clienttest::Put("local/chs/language/message.csv", "STRID,LAN\nmsg_stall_open,Open\nmsg_stall_close,Close\n");
+  ASSERT_TRUE(CGsLocalize::GetInstance()->Init(nullptr));
+  ASSERT_STREQ(LanFind("msg_stall_open"), "Open");
+  CUiStall* window = stall->GetStallWindow();
+  ASSERT_NE(window, nullptr);
+  clienttest::ClickUiWidget("layWorld.frmItem.btnStall");
+  ASSERT_TRUE(window->IsVisible());
+  ui::EvUiWidget* open = clienttest::FindUiWidget("layWorld.frmStall.btnOpen");
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(std::string(open->getText()), "Open");
+  // The server's word that the player stalls, then that he stopped.
+  user->SetStallState(true);
+  EXPECT_EQ(std::string(open->getText()), "Close");
+  user->SetStallState(false);
+  EXPECT_EQ(std::string(open->getText()), "Open");
+  // Another creature's stall leaves the button alone.
+  CGameCreature other;
+  other.SetStallState(true);
+  EXPECT_EQ(std::string(open->getText()), "Open");
+}
+
 TEST_F(StallWindowTest, AnotherPlayersStallOpensWhenItComesAndBuysAndTalks) {
   CGameUser* other = GetGameWorld()->CreateUser();
   other->OnEnterWorld();

@@ -439,6 +439,24 @@ TEST_F(UiWindowPlacesTest, TheDeathDialogShowsNoCloseButton) {
   EXPECT_TRUE(!close || !close->TestFlag(ui::UIFLAG_SHOW, false)) << "a close button is shown";
 }
 
+// The input box (a stall's price, a count) holds its message, edit line and
+// two buttons and no close button of its own in its corner, which, the box
+// being centred on the screen, would sit over the window that asked.
+TEST_F(UiWindowPlacesTest, TheInputBoxShowsNoCloseButton) {
+  ui::EvUiInputBox* box = g_pUiMain->CreateInputBox();
+  ASSERT_NE(box, nullptr);
+  box->ShowModal("price?", "", "", true, true);
+  ASSERT_TRUE(box->IsFormVisible());
+  ASSERT_EQ(box->GetForm()->GetType(), ui::UITYPE_FORM);
+  ui::EvUiForm* f = static_cast<ui::EvUiForm*>(box->GetForm());
+  EXPECT_EQ(f->GetRect().left, 512 - 190) << "centred on the 1024-wide screen";
+  EXPECT_TRUE(box->GetOkButton()->TestFlag(ui::UIFLAG_SHOW, false));
+  EXPECT_TRUE(box->GetCancelButton()->TestFlag(ui::UIFLAG_SHOW, false));
+  ui::EvUiButton* close = f->GetCloseButton();
+  EXPECT_TRUE(!close || !close->TestFlag(ui::UIFLAG_SHOW, false)) << "a close button is shown";
+  box->DoCancel();
+}
+
 // A window's title stands clear of the controls along its top edge.
 TEST_F(UiWindowPlacesTest, TitlesStandClearOfTheControlsBesideThem) {
   const Apart cases[] = {

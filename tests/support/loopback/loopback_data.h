@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,13 @@ class LoopbackData {
   std::vector<LoopbackWorld> m_worlds;
 };
 
+// What a shop of "business/npc_shop.csv" sells and at what factor, as the
+// server prices it.
+struct LoopbackShopRow {
+  float agio = 1.0f;          // "SaleAgio"
+  std::set<int> goods;        // item ids of "SaleItems" and "LimitItems"
+};
+
 class LoopbackClientData {
  public:
   // Reads from the client directory: "client_game.ini", and through the
@@ -136,6 +144,9 @@ class LoopbackClientData {
   // The "Name" of a row of "npc/npc.csv" (language folder first), as the
   // client's own table holds it; "" when the table or the row is missing.
   std::string NpcName(int id) const;
+  // The shop owned by that NPC table id ("OwnerID", language folder first),
+  // null when the table or the row is missing.
+  const LoopbackShopRow* FindShop(int npcTableId) const;
 
   void SetCreatable(int party, int sex, bool on) { m_creatable[party][sex] = on; }
   // Names a system's id as the client numbers it (an in-process client
@@ -150,6 +161,7 @@ class LoopbackClientData {
   bool LoadScenes(const std::string& path);
   bool LoadSkills(const std::string& path);
   bool LoadNpcNames(const std::string& path);
+  bool LoadShops(const std::string& path);
 
   std::vector<std::string> m_systems;
   bool m_creatable[LOOPBACK_MAX_PARTY][LOOPBACK_MAX_SEX] = {};
@@ -159,6 +171,7 @@ class LoopbackClientData {
   std::string m_sceneFile;
   std::map<int, LoopbackSkillRow> m_skills;
   std::map<int, std::string> m_npcNames;
+  std::map<int, LoopbackShopRow> m_shops;
 };
 
 // A role name: 1 to 31 bytes (GBK), no control characters.

@@ -102,7 +102,8 @@ struct LoopbackScenario {
   // asked to inspect it (0: none).
   uint32_t seeEquipmentId = 0;
   // The trade share: the sample shop NPC opens its shop and answers buys
-  // and sales (with "items" for the bags they change); the point shop.
+  // and sales (with "items" for the bags they change); the point shop; the
+  // player's own stall.
   bool shop = false;
   // The skill share: the study window opens at game entry ("skill"), and
   // studies, talent changes and removals are answered.
@@ -358,6 +359,8 @@ class LoopbackServer {
     // The point shop: the player's points and the goods sold by index.
     int32_t shopPoints = LOOPBACK_SHOP_POINTS;
     std::map<int32_t, int32_t> pointGoodsSold;
+    // The player's own stall (from each game entry).
+    LoopbackStall stall;
     // The player's skill levels by id, taken from the role at the first
     // skill request.
     std::map<int, int> skills;
@@ -417,6 +420,11 @@ class LoopbackServer {
   bool OnItemRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
   // The trade share's answers (loopback_trade.h).
   bool OnTradeRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
+  // The own stall's requests ("stall"): items put on and taken off, the
+  // slogan, opening and closing, the talk page; each answered with the
+  // refreshed stall, the player's stall state or slogan (sync 120, 121) or
+  // the talk page, as a server does.
+  bool OnStallRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
   // The skill share (loopback_skills.h): the role's skills after game
   // entry, a use request or a study, and the stages of the running casts.
   bool SendSkillsAdded(EV_NetClientTcp* s, Session& state);

@@ -213,6 +213,17 @@ class LoopbackGameWorld {
   // money, shown him by a data change; false, taking nothing, when he is
   // not here or holds too little.
   bool TakeMoney(uint32_t player, uint32_t amount, uint32_t fee);
+  // A shop's trade with the player, priced by the shop rules over the
+  // world's item of that id and count: a buy at the shop's factor is paid
+  // from his free money, a sale paid into it; his purse goes to him in the
+  // data change and the trade in a line with the item. False, the refusal
+  // told him, when he is not here, the item is unknown or his purse cannot
+  // pay (or hold) the price: nothing is paid.
+  bool OnShopBuy(uint32_t player, uint16_t itemId, float agio);
+  // The most of the item that one bag slot holds by the world's item table
+  // (1 for an item that does not stack or that the table lacks).
+  int StackLimit(uint16_t itemId) const;
+  bool OnShopSell(uint32_t player, uint16_t itemId, int count);
   void OnLootOne(uint32_t player, uint32_t body, int32_t entry);
   void OnTaskFinish(uint32_t player, int32_t taskId, uint32_t npc);
   // The player holds the task, may finish it by the task rules and stands
@@ -268,6 +279,9 @@ class LoopbackGameWorld {
   // Tells the player of an item that reached his bag: "s2c_system_chat_with_item"
   // on the system channel, the item with the line.
   void TellItemGained(uint32_t player, CItemInstance* item);
+  // Tells the player of a shop trade: the line of that key filled with the
+  // item's name and the amount, the item with the line.
+  void TellTrade(uint32_t player, CItemInstance* item, const char* key, uint32_t amount);
   void SendDamageList(CReleaseAction* release);
   // The first count blows of the release's damage list told to the players
   // they concern, one line each on the fight channel.

@@ -397,7 +397,66 @@ bool LoopbackClientData::Load(const std::string& clientDir) {
   std::string npcs = language + "npc/npc.csv";
   if (!FileExists(npcs)) npcs = common + "npc/npc.csv";
   LoadNpcNames(npcs);  // a client without NPCs sees them unnamed
+  std::string shops = language + "business/npc_shop.csv";
+  if (!FileExists(shops)) shops = common + "business/npc_shop.csv";
+  LoadShops(shops);  // a client without shops is sold nothing by price
   return ok;
+}
+
+namespace {
+
+// The parts of a cell split at ";" and line ends, empty ones dropped.
+std::vector<std::string> ShopEntries(const char* cell) {
+  std::vector<std::string> out;
+  std::string part;
+  for (const char* c = cell ? cell : ""; ; ++c) {
+    if (*c == ';' || *c == '\n' || *c == '\r' || *c == '\t' || *c == 0) {
+      if (!part.empty()) out.push_back(part);
+      part.clear();
+      if (*c == 0) break;
+    } else {
+      part += *c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool LoopbackClientData::LoadShops(const std::string& path) {
+  m_shops.clear();
+  ev_base::EvCsv csv;
+  if (!FileExists(path)) return false;
+  if (!csv.LoadFile(path.c_str())) {
+    LOOPBACK_ERROR("loopback: '%s' cannot be read; the shops sell by no price\n", path.c_str());
+    return false;
+  }
+  const int title = csv.FindRowOf("ID");
+  const int owners = csv.FindColumnOf("OwnerID"), agio = csv.FindColumnOf("SaleAgio"),
+            sale = csv.FindColumnOf("SaleItems"), limit = csv.FindColumnOf("LimitItems");
+  if (title < 0 || owners < 0 || agio < 0) {
+    LOOPBACK_ERROR("loopback: '%s' has no \"ID\", \"OwnerID\" and \"SaleAgio\" titles\n", path.c_str());
+    return false;
+  }
+  for (int line = title + 1; line < csv.GetLineCount(); ++line) {
+    LoopbackShopRow row;
+    const char* factor = csv.GetCell(line, agio);
+    row.agio = static_cast<float>(std::atoi(factor ? factor : ""));
+    // An entry's first number is its item id ("id,attribute,..." or, for
+    // the limited goods, "id...:count:refill").
+    for (int column : {sale, limit})
+      if (column >= 0)
+        for (const std::string& entry : ShopEntries(csv.GetCell(line, column)))
+          if (const int id = std::atoi(entry.c_str())) row.goods.insert(id);
+    for (const std::string& owner : ShopEntries(csv.GetCell(line, owners)))
+      if (const int id = std::atoi(owner.c_str())) m_shops[id] = row;
+  }
+  return true;
+}
+
+const LoopbackShopRow* LoopbackClientData::FindShop(int npcTableId) const {
+  auto it = m_shops.find(npcTableId);
+  return it == m_shops.end() ? nullptr : &it->second;
 }
 
 bool LoopbackClientData::LoadNpcNames(const std::string& path) {

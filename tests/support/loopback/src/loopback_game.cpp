@@ -508,6 +508,8 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
       (got.systemName == "business" || got.systemName == "bank" ||
        (got.systemName == "item" && got.event.def->name == "cev_update_bank_item"));
   if ((tradeSystem || tradeTalk) && m_scenario.shop) return OnTradeRequest(s, state, got.event);
+  if (id == C2S_SYS_EVENT && got.event.def && got.systemName == "stall" && m_scenario.shop)
+    return OnStallRequest(s, state, got.event);
   if (id == C2S_GAME_SYSTEM && m_scenario.task && got.systemName == "task") return OnTaskRequest(s, got.command, got.body);
   // The raid share makes the swap its leader asks for and tells it back.
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.raid && got.event.def->name == "ev_team_c2s_swap_mbr")

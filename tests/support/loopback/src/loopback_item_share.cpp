@@ -26,6 +26,7 @@ bool LoopbackServer::SendItemRefresh(EV_NetClientTcp* s, Session& state) {
   if (m_clientData.FindSystemId("item") <= 0) return true;  // a client without items still plays
   state.items = LoopbackItemState();
   state.items.Start();
+  state.stall = LoopbackStall();
   if (m_scenario.itemDialogs) state.items.AddDialogSamples();
   ev_base::EvMemPacket container;
   container.BeginWrite();

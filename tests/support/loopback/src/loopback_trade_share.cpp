@@ -1,6 +1,9 @@
 // The loopback server's trade share: talking to the shop NPC opens its shop
-// ("s2c_open_npc_shop" through "business"); a buy puts one new item of the
-// goods in the first free slot, a sale takes the item out of the bags; the
+// ("s2c_open_npc_shop" through "business"); a buy of goods the shop's row
+// lists puts one new item of them in the first free slot (in the world onto
+// a stack of theirs with room, when they stack), a sale takes the
+// item out of the bags, and in the world each is paid from or into the
+// player's purse at the shop rules' price; the
 // warehouse NPC sends the warehouse, which takes items from the bags; a
 // trade request is answered by a partner the server plays; the point shop
 // opens on asking, lists its two sample goods and sells them for the
@@ -13,10 +16,13 @@
 #include "support/loopback/loopback_items.h"
 #include "support/loopback/loopback_server.h"
 #include "support/loopback/loopback_trade.h"
+#include "support/loopback/loopback_world.h"
 #include "loopback_args.h"
+#include "shared/gs_creature/game_user.h"
 
 namespace {
 
+using loopback_args::Bytes;
 using loopback_args::C;
 using loopback_args::D;
 using loopback_args::I;
@@ -144,8 +150,29 @@ bool LoopbackServer::OnTradeRequest(EV_NetClientTcp* s, Session& state, const Lo
     if (npc(a[0]) != LOOPBACK_SHOP_NPC_ID) return refuse("not the shop NPC");
     const int64_t itemId = a[3].number;
     if (itemId <= 0 || itemId > 0xFFFF) return refuse("no such goods");
+    const LoopbackShopRow* shop = m_clientData.FindShop(LOOPBACK_SHOP_NPC_TABLE_ID);
+    if (shop && !shop->goods.count(static_cast<int>(itemId))) return refuse("the shop does not sell it");
+    // In the world goods that stack join a stack of theirs with room.
+    const int limit = m_world ? m_world->StackLimit(static_cast<uint16_t>(itemId)) : 1;
     int b = -1, r = -1, c = -1;
-    if (!items.FreeSlot(&b, &r, &c)) return refuse("the bags are full");
+    LoopbackItem* stack = nullptr;
+    for (size_t bag = 0; limit > 1 && !stack && bag < items.bags.size(); ++bag)
+      for (auto& slot : items.bags[bag].items)
+        if (slot.second.itemId == itemId && slot.second.count < limit) {
+          stack = &slot.second;
+          b = static_cast<int>(bag), r = slot.first.first, c = slot.first.second;
+          break;
+        }
+    if (!stack && !items.FreeSlot(&b, &r, &c)) return refuse("the bags are full");
+    // In the world the player pays from his purse (the world tells him).
+    if (m_world && state.worldPlayer &&
+        !m_world->OnShopBuy(state.worldPlayer, static_cast<uint16_t>(itemId), shop ? shop->agio : 1.0f))
+      return true;
+    if (stack) {
+      ++stack->count;
+      return SendEventTo(s, "sev_bag_item_update", {C(0), C(b), C(r), C(c), LoopbackArg::Packet(LoopbackItemRecord(*stack))},
+                         "item");
+    }
     LoopbackItem item;
     item.itemId = static_cast<uint16_t>(itemId);
     item.count = 1;
@@ -161,6 +188,10 @@ bool LoopbackServer::OnTradeRequest(EV_NetClientTcp* s, Session& state, const Lo
       for (auto it = items.bags[b].items.begin(); it != items.bags[b].items.end(); ++it)
         if (it->second.serial == serial) {
           const int row = it->first.first, column = it->first.second;
+          // In the world the shop pays into the player's purse.
+          if (m_world && state.worldPlayer &&
+              !m_world->OnShopSell(state.worldPlayer, it->second.itemId, it->second.count))
+            return true;
           items.bags[b].items.erase(it);
           return SendEventTo(s, "sev_bag_item_removed", {C(static_cast<int>(b)), C(row), C(column)}, "item");
         }
@@ -287,4 +318,135 @@ bool LoopbackServer::OnTradeRequest(EV_NetClientTcp* s, Session& state, const Lo
            SendEventTo(s, "sev_bank_item_added", {I0, IR, IC, LoopbackArg::Packet(LoopbackItemRecord(moved))}, "bank");
   }
   return true;
+}
+
+// ---- the own stall ----
+
+namespace {
+
+enum { SYNC_STALL_STATE = 120, SYNC_STALL_SLOGAN = 121 };
+
+std::string StallRecord(uint32_t holder, const LoopbackStall& stall, LoopbackItemState& items) {
+  ev_base::EvMemPacket p(ev_base::EvMemPacket::MAX_BYTES, 256);
+  p.BeginWrite();
+  p.WriteBytes(&holder, 4);
+  // Only what is still in the bags is on sale.
+  std::vector<std::pair<int32_t, const LoopbackItem*>> held;
+  for (const auto& entry : stall.items) {
+    int b = 0, r = 0, c = 0;
+    if (const LoopbackItem* item = items.FindSerial(entry.second.serial, &b, &r, &c)) held.emplace_back(entry.first, item);
+  }
+  const int32_t count = static_cast<int32_t>(held.size());
+  p.WriteBytes(&count, 4);
+  for (const auto& entry : held) {
+    const LoopbackStall::Item& on = stall.items.at(entry.first);
+    p.WriteBytes(&entry.first, 4);
+    p.WriteBytes(&on.serial, 4);
+    p.WriteBytes(&on.price, 4);
+    LoopbackWriteItem(p, *entry.second);
+  }
+  return Saved(p);
+}
+
+std::string TalkRecord(const LoopbackStall& stall) {
+  ev_base::EvMemPacket p(ev_base::EvMemPacket::MAX_BYTES, 256);
+  p.BeginWrite();
+  const int32_t count = static_cast<int32_t>(stall.talk.size());
+  p.WriteBytes(&count, 4);
+  for (const auto& line : stall.talk) {
+    std::string writer = line.first, text = line.second;
+    const uint32_t value = 0;
+    ev_base::EvMemPacket::SerializeStdString(p, writer);
+    ev_base::EvMemPacket::SerializeStdString(p, text);
+    p.WriteBytes(&value, 4);
+  }
+  return Saved(p);
+}
+
+}  // namespace
+
+bool LoopbackServer::OnStallRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request) {
+  const std::string& name = request.def->name;
+  const std::vector<LoopbackArg>& a = request.args;
+  LoopbackStall& stall = state.stall;
+  const uint32_t holder = PlayerObjectId(state);
+  auto refuse = [&](const char* why) {
+    LOOPBACK_INFO("loopback: game session %s: %s refused: %s\n", s->GetName(), name.c_str(), why);
+    return true;
+  };
+  if (!holder) return refuse("no player");
+  CGameUser* worldUser = m_world && state.worldPlayer ? m_world->FindPlayer(state.worldPlayer) : nullptr;
+  auto refresh = [&] {
+    return SendEventTo(s, "sev_refresh_stall",
+                       {D(holder), LoopbackArg::Packet(StallRecord(holder, stall, state.items))}, "stall");
+  };
+  auto tellState = [&] {
+    ev_base::EvMemPacket p(64, 8);
+    p.BeginWrite();
+    const uint8_t open = stall.open ? 1 : 0;
+    p.WriteBytes(&holder, 4);
+    p.WriteBytes(&open, 1);
+    p.WriteBytes(&holder, 4);  // the stall's id is its holder's
+    if (worldUser) {
+      worldUser->m_stallId = holder;
+      worldUser->SetStallState(stall.open);
+    }
+    LOOPBACK_INFO("loopback: game session %s: the stall is %s\n", s->GetName(), stall.open ? "open" : "closed");
+    return SendSystemCommandTo(s, "sync", SYNC_STALL_STATE, Bytes(p));
+  };
+  auto tellSlogan = [&] {
+    ev_base::EvMemPacket p(256, 8);
+    p.BeginWrite();
+    p.WriteBytes(&holder, 4);
+    p.WriteString(stall.slogan.c_str());
+    if (worldUser) worldUser->SetStallSlogan(stall.slogan.c_str());
+    return SendSystemCommandTo(s, "sync", SYNC_STALL_SLOGAN, Bytes(p));
+  };
+  if (name == "cev_add_stall_item" && a.size() >= 2) {
+    const uint32_t serial = static_cast<uint32_t>(a[0].number);
+    const int64_t price = a[1].number;
+    int b = 0, r = 0, c = 0;
+    if (!state.items.FindSerial(serial, &b, &r, &c)) return refuse("no such item in the bags");
+    if (price < 1 || price > 2000000000) return refuse("no such price");
+    for (const auto& entry : stall.items)
+      if (entry.second.serial == serial) return refuse("on the stall already");
+    if (static_cast<int>(stall.items.size()) >= LOOPBACK_STALL_SLOTS) return refuse("the stall is full");
+    LoopbackStall::Item item;
+    item.serial = serial;
+    item.price = static_cast<int32_t>(price);
+    stall.items[stall.nextId++] = item;
+    LOOPBACK_INFO("loopback: game session %s: item %u on the stall at %d\n", s->GetName(), serial, item.price);
+    return refresh();
+  }
+  if (name == "cev_del_stall_item" && a.size() >= 1) {
+    if (!stall.items.erase(static_cast<int32_t>(a[0].number))) return refuse("no such stall item");
+    return refresh();
+  }
+  if (name == "cev_clear_stall") {
+    stall.items.clear();
+    return refresh();
+  }
+  if (name == "cev_set_slogan" && a.size() >= 1) {
+    stall.slogan = a[0].text.substr(0, a[0].text.find('\0'));
+    return tellSlogan();
+  }
+  if (name == "cev_open_stall") {
+    if (stall.open) return refuse("open already");
+    stall.open = true;
+    return tellState() && tellSlogan() && refresh();
+  }
+  if (name == "cev_close_stall") {
+    if (!stall.open) return refuse("not open");
+    stall.open = false;
+    return tellState();
+  }
+  if (name == "cev_view_stall_talk" && a.size() >= 1) {
+    if (static_cast<uint32_t>(a[0].number) != holder) return refuse("no such stall");
+    return SendEventTo(s, "sev_view_stall_talk", {D(holder), LoopbackArg::Packet(TalkRecord(stall))}, "stall");
+  }
+  if (name == "cev_clear_stall_talk") {
+    stall.talk.clear();
+    return SendEventTo(s, "sev_view_stall_talk", {D(holder), LoopbackArg::Packet(TalkRecord(stall))}, "stall");
+  }
+  return refuse("not answered");
 }

@@ -17,6 +17,7 @@
 #include "scene/tslb_block.h"
 #include "scene/tslb_scene.h"
 #include "shared/misc/server_time.h"
+#include "shared/misc/typed_formatter.h"
 #include "shared/gs_business/business_rule.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_tables.h"
@@ -1471,6 +1472,84 @@ bool LoopbackGameWorld::TakeMoney(uint32_t player, uint32_t amount, uint32_t fee
   m_dirtyPlayers.push_back(player);
   Flush();
   return true;
+}
+
+namespace {
+
+// The shop rules over the world's items.
+class CLoopbackBusinessRule : public CBusinessRule {
+ public:
+  CGsItem* GetItemSystem() override { return FindGameSystemAs<CGsItem>("item"); }
+};
+
+}  // namespace
+
+bool LoopbackGameWorld::OnShopBuy(uint32_t player, uint16_t itemId, float agio) {
+  CGameUser* user = FindPlayer(player);
+  CGsItem* items = FindGameSystemAs<CGsItem>("item");
+  char what[96];
+  snprintf(what, sizeof what, "the buy of item %d by player %u", static_cast<int>(itemId), player);
+  if (!user) return false;
+  CItemInstance* item = items ? items->CreateItem(itemId, 0, 0, 0) : nullptr;
+  if (!item) return Refuse(player, what, "no such item"), false;
+  CLoopbackBusinessRule rule;
+  const uint32_t price = rule.GetBuyPrice(item, agio);
+  if (!CBusinessRule::PayMoney(user, price)) {
+    CGsItem::DeleteItem(item);
+    Refuse(player, what, "the free money does not pay the price", LanFind("MSG_GOLD_NOTENOUGH"));
+    return false;
+  }
+  LOOPBACK_INFO("loopback: world: player %u pays %u for item %d and holds %u\n", player, price,
+                static_cast<int>(itemId), user->GetMoney(MONEY_KIND_TOTAL));
+  SendDataChange(player);
+  TellTrade(player, item, "msg_shop_bought", price);
+  CGsItem::DeleteItem(item);
+  return true;
+}
+
+int LoopbackGameWorld::StackLimit(uint16_t itemId) const {
+  CGsItem* items = FindGameSystemAs<CGsItem>("item");
+  const CItemClass* c = items ? items->FindItemClass(itemId) : nullptr;
+  return c && c->m_bCountable && c->m_MaxCount > 1 ? c->m_MaxCount : 1;
+}
+
+bool LoopbackGameWorld::OnShopSell(uint32_t player, uint16_t itemId, int count) {
+  CGameUser* user = FindPlayer(player);
+  CGsItem* items = FindGameSystemAs<CGsItem>("item");
+  char what[96];
+  snprintf(what, sizeof what, "the sale of item %d by player %u", static_cast<int>(itemId), player);
+  if (!user) return false;
+  CItemInstance* item = items ? items->CreateItem(itemId, 0, 0, 0) : nullptr;
+  if (!item) return Refuse(player, what, "no such item"), false;
+  item->m_Count = static_cast<uint8_t>(count > 0 ? (count < 255 ? count : 255) : 1);
+  CLoopbackBusinessRule rule;
+  const uint32_t gain = rule.GetSellPrice(item);
+  if (!CBusinessRule::ExchangeMoney(user, gain, 0)) {
+    CGsItem::DeleteItem(item);
+    Refuse(player, what, "the purse cannot hold the price");
+    return false;
+  }
+  LOOPBACK_INFO("loopback: world: player %u is paid %u for item %d and holds %u\n", player, gain,
+                static_cast<int>(itemId), user->GetMoney(MONEY_KIND_TOTAL));
+  SendDataChange(player);
+  TellTrade(player, item, "msg_shop_sold", gain);
+  CGsItem::DeleteItem(item);
+  return true;
+}
+
+void LoopbackGameWorld::TellTrade(uint32_t player, CItemInstance* item, const char* key, uint32_t amount) {
+  ev_base::EvMemPacket record(4096, 256);
+  record.BeginWrite();
+  if (!item->Serialize(record)) return;
+  // The item's name in brackets is the link to its hint.
+  const std::string name = "[" + item->GetName() + "]", money = MoneyWords(amount);
+  TypedFormatter line(LanFind(key));
+  line.PutCharPtr(name.c_str()).PutCharPtr(money.c_str());
+  LOOPBACK_INFO("loopback: world: player %u is told: %s\n", player, line.str().c_str());
+  m_out->WorldEvent(player, "s2c_system_chat_with_item",
+                    {WorldC(7), LoopbackArg::Text('S', line.str()), LoopbackArg::Int('i', 1),
+                     LoopbackArg::Packet(WorldSaved(record))},
+                    "chat");
 }
 
 void LoopbackGameWorld::OnLootOne(uint32_t player, uint32_t body, int32_t entryId) {
