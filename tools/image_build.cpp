@@ -23,9 +23,11 @@
 //                                                   mixed by smooth noise that
 //                                                   repeats PERIOD times across,
 //                                                   so the picture tiles
-//   fill LEFT TOP RIGHT BOTTOM R G B                paints the rectangle (edges
+//   fill LEFT TOP RIGHT BOTTOM R G B [A]            paints the rectangle (edges
 //                                                   included) of the picture
 //                                                   named just before, opaque
+//                                                   or with the alpha A (0-255:
+//                                                   0 clears it)
 //   disc X Y RADIUS R G B                           paints the pixels whose
 //                                                   centres lie within RADIUS of
 //                                                   pixel X, Y, opaque (faces)
@@ -661,15 +663,16 @@ bool Describe(const std::string& file, std::vector<Output>& outputs) {
     const std::vector<std::string> w = tool::Split(line);
     if (w.empty()) continue;
     if (w[0] == "fill") {
-      if (w.size() != 8) return Fail(file, number, "expected 'fill LEFT TOP RIGHT BOTTOM R G B'");
+      if (w.size() != 8 && w.size() != 9) return Fail(file, number, "expected 'fill LEFT TOP RIGHT BOTTOM R G B [A]'");
       if (outputs.size() == own) return Fail(file, number, "fill needs a picture before it");
       Picture& p = outputs.back().picture;
       const int l = std::atoi(w[1].c_str()), t = std::atoi(w[2].c_str());
       const int r = std::atoi(w[3].c_str()), b = std::atoi(w[4].c_str());
       if (l < 0 || t < 0 || r >= p.w || b >= p.h || l > r || t > b)
         return Fail(file, number, "the rectangle lies outside the picture");
+      const double alpha = w.size() == 9 ? Channel(w[8]) : 1.0;
       for (int y = t; y <= b; ++y)
-        for (int x = l; x <= r; ++x) p.Set(x, y, Channel(w[5]), Channel(w[6]), Channel(w[7]));
+        for (int x = l; x <= r; ++x) p.Set(x, y, Channel(w[5]), Channel(w[6]), Channel(w[7]), alpha);
       continue;
     }
     if (w[0] == "disc") {

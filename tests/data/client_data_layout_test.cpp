@@ -205,10 +205,11 @@ TEST_F(ClientLayoutTest, TheLoginFormStandsCloseUnderTheLogo) {
 
 // The creation screen's name box places what the player types as the login
 // boxes do (the login's gl test sees those in the middle of their boxes): a
-// one-line box of the same height keeps the same room above its text.
+// one-line box of the same height keeps the same room above its text, and
+// the same margin before it.
 TEST_F(ClientLayoutTest, TheNameBoxPlacesItsTextAsTheLoginBoxesDo) {
   ASSERT_TRUE(m_started) << AllProblems();
-  int expected = -1000;
+  int expected = -1000, expectedLeft = -1000;
   for (const char* path : {"layLogin.frmLogin.edtUsername", "layLogin.frmLogin.edtPassword",
                            "layCreateChar.frNewChar.edbCharName"}) {
     SCOPED_TRACE(path);
@@ -224,6 +225,11 @@ TEST_F(ClientLayoutTest, TheNameBoxPlacesItsTextAsTheLoginBoxesDo) {
     EXPECT_EQ(above, expected);
     // The text keeps some room above it, not pressed to the box's top.
     EXPECT_GE(above, 3);
+    const int before = edit->GetLine(0)->rect[0] - box.left;
+    if (expectedLeft == -1000) expectedLeft = before;
+    EXPECT_EQ(before, expectedLeft);
+    // ... and some before it, not against the box's left edge.
+    EXPECT_GE(before, 4);
   }
 }
 

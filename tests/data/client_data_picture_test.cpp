@@ -146,6 +146,43 @@ TEST_F(PictureTest, EverySkillIconOfTheSkillTableHasAShapeOfItsOwn) {
   EXPECT_GE(shapes.size(), 5u);
 }
 
+// The character actions the action bar holds (sitting down, practice, the
+// plain attack and fusing) take these pictures by their ids: each a sign of
+// its own, not a square on a panel, and none shaped like a skill's icon.
+TEST_F(PictureTest, EveryCharacterActionIconHasAShapeOfItsOwn) {
+  std::map<std::string, std::vector<bool>> skills;
+  std::istringstream in(datatest::ReadAll(datatest::ClientDir() + "/local/common/skill/skills.csv"));
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  const std::vector<std::string> head = datatest::CsvCells(line);
+  const size_t column = std::find(head.begin(), head.end(), "Icon") - head.begin();
+  ASSERT_LT(column, head.size());
+  while (std::getline(in, line)) {
+    const std::vector<std::string> cells = datatest::CsvCells(line);
+    if (cells.size() <= column || cells[column].empty()) continue;
+    Pixels p;
+    if (Load(cells[column] + ".tga", &p)) skills[cells[column]] = BrightMask(p);
+  }
+  ASSERT_FALSE(skills.empty());
+  std::map<std::string, std::vector<bool>> shapes;
+  for (const char* name : {"ic_action_sit", "ic_action_pracitice", "ic_action_attack", "ic_action_fuse"}) {
+    SCOPED_TRACE(name);
+    Pixels p;
+    ASSERT_TRUE(Load(std::string(name) + ".tga", &p));
+    ASSERT_EQ(p.w, 32);
+    ASSERT_EQ(p.h, 32);
+    EXPECT_GE(InnerEdges(p, 3), 30);
+    const std::vector<bool> shape = BrightMask(p);
+    for (const auto* others : {&shapes, &skills})
+      for (const auto& other : *others) {
+        int differ = 0;
+        for (size_t k = 0; k < shape.size() && k < other.second.size(); ++k) differ += shape[k] != other.second[k];
+        EXPECT_GE(differ, int(shape.size() / 10)) << "shaped like " << other.first;
+      }
+    shapes[name] = shape;
+  }
+}
+
 // The glyph cells of "_client/number.csv", by character.
 std::map<std::string, std::vector<int>> NumberCells() {
   std::map<std::string, std::vector<int>> cells;

@@ -61,6 +61,28 @@ TEST_F(ImageBuildToolTest, ADiscPaintsThePixelsWithinItsRadiusOverTheFillBeforeI
   evBaseExit();
 }
 
+// A fill with an alpha paints its pixels with it: a panel cleared through
+// to what lies under it, a frame left round the hole.
+TEST_F(ImageBuildToolTest, AFillWithAnAlphaPaintsItsPixelsThatSeeThrough) {
+  ASSERT_EQ(Run("picture h.tga 16 16 panel 30 36 48\nfill 2 2 13 13 0 0 0 0\nfill 4 4 11 11 255 255 255 96\n"), 0)
+      << m_errors;
+  ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr)) << evBaseError;
+  EvImage image;
+  ASSERT_TRUE(image.LoadFromFile("h.tga"));
+  ASSERT_EQ(image.m_nWidth, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const uint8_t* p = image.GetPixels() + (size_t(y) * 16 + x) * 4;
+      const bool hole = x >= 2 && x <= 13 && y >= 2 && y <= 13, inner = x >= 4 && x <= 11 && y >= 4 && y <= 11;
+      SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+      EXPECT_EQ(p[3], inner ? 96 : hole ? 0 : 255);
+      if (inner) {
+        EXPECT_EQ(p[0], 255);
+      }
+    }
+  evBaseExit();
+}
+
 // A text statement draws its characters in the colour given, their coverage
 // as the alpha, centred in its rectangle and nowhere else.
 TEST_F(ImageBuildToolTest, TextDrawsItsGlyphsInItsColourWithinItsRectangleOnly) {
@@ -171,6 +193,7 @@ TEST_F(ImageBuildToolTest, ABadDiscStopsTheToolWithItsLine) {
       {"disc 8 8 3 1 2 3\n", "in.txt:1: disc needs a picture before it"},
       {"# the patterns the tool makes by itself are not this file's\nfill 0 0 3 3 1 2 3\n",
        "in.txt:2: fill needs a picture before it"},
+      {"picture a.tga 16 16 clear\nfill 0 0 3 3 1 2 3 4 5\n", "in.txt:2: expected 'fill LEFT TOP RIGHT BOTTOM R G B [A]'"},
       {"picture a.tga 16 16 clear\ntext 0 0 15 15 1 2 3\n", "in.txt:2: expected 'text LEFT TOP RIGHT BOTTOM R G B TEXT'"},
       {"picture a.tga 16 16 clear\ntext 0 0 16 15 1 2 3 A\n", "in.txt:2: the rectangle lies outside the picture"},
       {"picture a.tga 16 16 clear\ntext 0 0 2 15 1 2 3 A\n", "in.txt:2: the rectangle lies outside the picture"},

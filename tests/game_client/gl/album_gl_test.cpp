@@ -49,10 +49,10 @@ const DWORD kClear = 0xFF104070u;
 const DWORD kSelectedRing = 0xFFF0C83Cu;  // 240, 200, 60
 const DWORD kNormalRing = 0xFF5A8CDCu;    // 90, 140, 220
 
-// The middles of the two members' pictures: the squares the sample action
-// icons are filled with (client/image_src/world.txt).
-const DWORD kAttackMiddle = 0xFFFFE6C8u;  // 255, 230, 200
-const DWORD kFuseMiddle = 0xFFDCFFDCu;    // 220, 255, 220
+// The middles of the two members' pictures, the sample action icons
+// (client/image_src/world.txt), as the sample pack holds them.
+DWORD AttackMiddle() { return worldgl::SamplePicturePixel("ic_action_attack", 0.5, 0.5); }
+DWORD FuseMiddle() { return worldgl::SamplePicturePixel("ic_action_fuse", 0.5, 0.5); }
 
 // Whether a pixel of the row from x0 to x1 is within a few steps of the colour.
 template <class At>
@@ -171,7 +171,7 @@ TEST_F(AlbumGlTest, TheSelectedIconWearsTheGoldRingAndTheOthersTheBlueOne) {
       const DWORD other = ring == kSelectedRing ? kNormalRing : kSelectedRing;
       EXPECT_FALSE(NearIn(at, r.left, r.left + 2, midY, other)) << icon.first << " selected " << selected;
       // The middle is the member's own picture through the ring's clear middle.
-      const DWORD picture = icon.first == 101 ? kAttackMiddle : kFuseMiddle;
+      const DWORD picture = icon.first == 101 ? AttackMiddle() : FuseMiddle();
       EXPECT_TRUE(Near(at(midX, midY), picture, 8)) << icon.first;
     }
   }

@@ -47,9 +47,9 @@ using worldgl::Near;
 
 const DWORD kClear = 0xFF104070u;
 
-// The middle of "ic_action_attack.tga": the square the sample icon is
-// filled with (client/image_src/world.txt), 255, 230, 200.
-const DWORD kAttackMiddle = 0xFFFFE6C8u;
+// The middle of "ic_action_attack.tga", the sample icon
+// (client/image_src/world.txt), as the sample pack holds it.
+DWORD AttackMiddle() { return worldgl::SamplePicturePixel("ic_action_attack", 0.5, 0.5); }
 
 uint32_t At(int y, int m, int d, int h = 0) { return EvTime::FromLocal(y, m, d, h, 0, 0).GetSeconds(); }
 
@@ -143,7 +143,7 @@ TEST_F(CalendarMonthGlTest, EveryDayOfTheMonthShowsTheDailyActivitysIcon) {
   auto at = [&](const ui::SUiRect& r) {
     return shot[size_t((r.top + r.bottom) / 2) * width + size_t((r.left + r.right) / 2)];
   };
-  const DWORD icon = kAttackMiddle;
+  const DWORD icon = AttackMiddle();
   for (int cell : {0, 3, 17, 30, 31, 41}) {
     ui::EvUiWidget* slot = m_cal->GetCell(cell).icons[0];
     ASSERT_NE(slot, nullptr);

@@ -338,6 +338,21 @@ TEST_F(FramesGlTest, EveryNameStandsWholeInsideItsLabel) {
   }
 }
 
+// The experience figure over the action bar, in the font its label names:
+// the label holds the font's whole line, so every row of the figure's
+// digits is drawn, none cut off at the label's foot.
+TEST_F(FramesGlTest, TheExperienceFigureStandsWholeInsideItsLabel) {
+  const CUiCharacter::SCharFrame& f = m_frames->GetFrame(CUiCharacter::KIND_USER);
+  ASSERT_NE(f.expText, nullptr);
+  ASSERT_TRUE(f.expText->getVisible());
+  ASSERT_NE(f.expText->getText().find('%'), std::string::npos) << f.expText->getText();
+  ui::EvUiWidgetFactory* factory = ui::EvUiGetDesktop().GetWidgetFactory();
+  ASSERT_NE(factory, nullptr);
+  const SInFrameAndAlone counts = CountInFrameAndAlone(factory, f, f.expText, 600);
+  ASSERT_GT(counts.alone, 20) << "no figure drawn";
+  EXPECT_EQ(counts.inFrame, counts.alone) << "the label cuts \"" << f.expText->getText() << "\"";
+}
+
 // The pet frame's name, in Chinese, stands whole inside its label as the
 // other frames' names do, and the label stays clear of the pet's bars.
 TEST_F(FramesGlTest, ThePetsNameStandsWholeInsideItsLabel) {

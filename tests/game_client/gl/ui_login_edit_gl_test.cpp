@@ -75,6 +75,41 @@ TEST_F(LoginEditGlTest, TypedTextStandsWholeInTheMiddleOfItsBox) {
   }
 }
 
+// What the player types starts a few pixels in from the box's left edge,
+// in the user name box and the password box alike.
+TEST_F(LoginEditGlTest, TypedTextStartsClearOfItsBoxsLeftEdge) {
+  for (const char* path : {"layLogin", "layLogin.frmLogin"}) {
+    ui::EvUiWidget* w = clienttest::FindUiWidget(path);
+    ASSERT_NE(w, nullptr) << path << m_client.Log();
+    w->Show();
+  }
+  for (const char* path : {"layLogin.frmLogin.edtUsername", "layLogin.frmLogin.edtPassword"}) {
+    SCOPED_TRACE(path);
+    ui::EvUiWidget* box = clienttest::FindUiWidget(path);
+    ASSERT_NE(box, nullptr) << m_client.Log();
+    ASSERT_TRUE(box->getVisible());
+    box->SetText("loopback");
+    UINT width = 0;
+    Draw(&width);
+    const std::vector<DWORD> frame = Draw(&width);
+    ASSERT_EQ(width, 1024u);
+    const ui::SUiRect r = box->GetRect();
+    int left = -1;
+    for (int x = r.left; x <= r.right && left < 0; ++x)
+      for (int y = r.top; y <= r.bottom; ++y) {
+        const DWORD p = frame[size_t(y) * width + size_t(x)];
+        if (((p >> 16) & 0xFF) > 120 && ((p >> 8) & 0xFF) > 120 && (p & 0xFF) > 120) {
+          left = x;
+          break;
+        }
+      }
+    ASSERT_GE(left, 0) << "no text drawn in " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    EXPECT_GE(left - r.left, 4) << "the text starts " << left - r.left << " pixels in from the box's edge at "
+                                << r.left;
+    EXPECT_LE(left - r.left, 10) << "the text starts " << left - r.left << " pixels in";
+  }
+}
+
 }  // namespace
 
 }  // namespace ui_login_edit_gl_test

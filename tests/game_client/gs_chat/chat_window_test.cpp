@@ -563,3 +563,94 @@ TEST_F(ChatClientTest, OnAScreen699HighWindowSizeAndGraphMakeTheFrame161RowsHigh
 
 }  // namespace
 }  // namespace chatclt
+
+#include "game_client.h"
+#include "ui/ui_shortcut.h"
+
+namespace chatclt {
+namespace {
+
+bool Overlap(const ui::SUiRect& a, const ui::SUiRect& b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+std::string RectText(const ui::SUiRect& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+// Whether the widget paints something of its own: a ground, an outline, a
+// picture or a text.
+bool Paints(ui::EvUiWidget* w) {
+  return (w->GetBackgroundColor() >> 24) != 0 || (w->GetBorderSize() != 0 && w->GetBorderColor() != 0) ||
+         w->GetBackgroundImage() || !w->getText().empty();
+}
+// The shown widgets of a tree that paint, the root among them.
+void Painted(ui::EvUiWidget* w, std::vector<ui::EvUiWidget*>& out) {
+  if (!w->getVisible()) return;
+  if (Paints(w)) out.push_back(w);
+  if (ui::EvUiWidgetContainer* children = w->GetChildren())
+    for (int i = 0; i < children->GetCount(); ++i)
+      if (ui::EvUiWidget* child = children->GetAt(i)) Painted(child, out);
+}
+
+// The "^" button folds the action bar's upper row away and brings it back.
+// The chat window docks on the bottom panel each time, as high as the
+// panel stands (the row's height lower with the row away), and shrinks to
+// its least height when the row comes back: at every step nothing of the
+// panel is drawn over the chat window, and the window's pages and scroll
+// bar stay inside it.
+TEST_F(ChatClientTest, TheTopBarButtonLeavesTheChatWindowWholeAboveTheBottomPanel) {
+  ASSERT_NE(StartChat(), nullptr) << All();
+  client = new CGameClient();
+  SetGameClient(client);
+  client->GetUserSettings().SetInt("interface.advanced.actionbar", "ShowTopBar", 1, true);
+  GetEventBroadcast()->BroadcastEvent1(&g_evConfigChange,
+                                       EvArg('s', static_cast<const void*>("interface.advanced.actionbar")));
+  CChatUi& ui = chat->GetChatUi();
+  ui::EvUiWidget* frame = ui.GetMoveFrame();
+  ASSERT_NE(frame, nullptr);
+  ui::EvUiWidget* panel = clienttest::FindUiWidget("layWorld.frSystemButton");
+  ui::EvUiWidget* topBar = clienttest::FindUiWidget("layWorld.frSystemButton.lbActBar1");
+  ui::EvUiWidget* button = clienttest::FindUiWidget("layWorld.frSystemButton.lbActBar0.cbChangeButton");
+  ASSERT_TRUE(panel && topBar && button);
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  auto check = [&](bool rowShown, int gap) {
+    SCOPED_TRACE(rowShown ? "the upper row shown" : "the upper row folded away");
+    ui.Update(16);
+    EXPECT_EQ(topBar->getVisible(), rowShown);
+    const ui::SUiRect chat = frame->GetRect();
+    EXPECT_EQ(chat.bottom, 766 - gap) << RectText(chat);
+    std::vector<ui::EvUiWidget*> painted;
+    Painted(panel, painted);
+    ASSERT_FALSE(painted.empty());
+    for (ui::EvUiWidget* w : painted)
+      EXPECT_FALSE(Overlap(w->GetRect(), chat))
+          << w->GetFullName() << " at " << RectText(w->GetRect()) << " over the chat window at " << RectText(chat);
+    std::vector<ui::EvUiWidget*> parts;
+    Painted(frame, parts);
+    for (ui::EvUiWidget* w : parts) {
+      const ui::SUiRect r = w->GetRect();
+      EXPECT_TRUE(r.left >= chat.left && r.right <= chat.right && r.top >= chat.top && r.bottom <= chat.bottom)
+          << w->GetFullName() << " at " << RectText(r) << " outside the chat window at " << RectText(chat);
+    }
+  };
+  auto press = [&] {
+    const ui::SUiRect r = button->GetRect();
+    desktop.OnMouseMove((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    desktop.OnMouseDown(ui::UIMB_LEFT);
+    desktop.OnMouseUp(ui::UIMB_LEFT);
+  };
+  check(true, 125);
+  const int32_t height = frame->GetRect().bottom - frame->GetRect().top + 1;
+  press();
+  check(false, 93);
+  EXPECT_EQ(frame->GetRect().bottom - frame->GetRect().top + 1, height);
+  press();
+  check(true, 125);
+  EXPECT_EQ(frame->GetRect().bottom - frame->GetRect().top + 1, 161);
+  press();
+  check(false, 93);
+  SetGameClient(nullptr);
+}
+
+}  // namespace
+}  // namespace chatclt
