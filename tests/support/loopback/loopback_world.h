@@ -277,6 +277,9 @@ class LoopbackGameWorld {
   void FillLoot(CGameNpc* npc, CGameUser* killer);
   void CountKill(CGameUser* user, CGameNpc* npc);
   void StepMoves();
+  // The target of each creature the AI leads, when it changed since the
+  // players last heard it: the sync system's 112 to all.
+  void StepTargets();
   void StepRespawns();
   // Players whose fight is over leave battle; each change is told.
   void StepBattles();
@@ -309,6 +312,8 @@ class LoopbackGameWorld {
   std::map<uint32_t, int32_t> m_kills;
   // The last point each creature was told to walk to.
   std::map<uint32_t, std::pair<float, float>> m_walks;
+  // The target each creature was last told to have.
+  std::map<uint32_t, int32_t> m_toldTargets;
   // The point of each player's long walk under way.
   std::map<uint32_t, std::pair<float, float>> m_autoWalks;
   uint32_t m_elapsedMs = 0;

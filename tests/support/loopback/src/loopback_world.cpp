@@ -11,6 +11,7 @@
 #include "base/core/ev_event.h"
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_ini.h"
+#include "base/math/ev_math.h"
 #include "loopback_args.h"
 #include "loopback_log.h"
 #include "loopback_world_systems.h"
@@ -62,6 +63,10 @@ enum {
   WORLD_SCENE_GRID_ENTER = 102,
   WORLD_SCENE_GRID_LEAVE = 104,
   WORLD_SYNC_SET_POSITION = 124,
+  // The rarely shown attributes, with only the part of title, target, pose,
+  // soul flash, direction and kind.
+  WORLD_SYNC_RARE_SHOW = 112,
+  WORLD_RARE_SHOWN_PART = 0x1000,
   WORLD_SYNC_TEAM_DAMAGE = 129,
   WORLD_SKILL_DAMAGE_LIST = 114,
   WORLD_TASK_RECORD = 81,
@@ -774,6 +779,38 @@ void LoopbackGameWorld::StepMoves() {
                       {WorldD(id), LoopbackArg::Float(c->m_position.x), LoopbackArg::Float(c->m_position.y),
                        LoopbackArg::Float(move->m_targetX), LoopbackArg::Float(move->m_targetY), WorldC(0)},
                       nullptr);
+  }
+}
+
+void LoopbackGameWorld::StepTargets() {
+  // The monsters and pets the AI leads: the creature each fights is the
+  // server's to tell (the players see who their target has in its sights).
+  std::vector<uint32_t> led;
+  for (const Spawned& s : m_spawnState)
+    if (s.objectId) led.push_back(s.objectId);
+  for (const auto& pet : m_pets) led.push_back(pet.second);
+  for (uint32_t id : led) {
+    CGameCreature* c = m_world->FindCreature(id);
+    if (!c) continue;
+    auto told = m_toldTargets.find(id);
+    // A creature that came in with none was shown with none.
+    if (told == m_toldTargets.end() ? c->m_shownTargetId == 0 : told->second == c->m_shownTargetId) continue;
+    m_toldTargets[id] = c->m_shownTargetId;
+    ev_base::EvMemPacket p(64, 8);
+    p.BeginWrite();
+    const uint16_t flags = WORLD_RARE_SHOWN_PART, title = c->m_title, pose = c->m_lockedPose;
+    const int32_t target = c->m_shownTargetId;
+    const uint8_t soul = 0, direction = EvDirection16FromVector(c->m_direction), kind = 0;
+    Put(p, id);
+    Put(p, flags);
+    Put(p, title);
+    Put(p, target);
+    Put(p, pose);
+    Put(p, soul);
+    Put(p, direction);
+    Put(p, kind);
+    LOOPBACK_INFO("loopback: world: %u has %d for its target\n", id, target);
+    m_out->WorldCommand(0, "sync", WORLD_SYNC_RARE_SHOW, Bytes(p));
   }
 }
 
@@ -1622,6 +1659,7 @@ void LoopbackGameWorld::Update(int elapsedMs) {
   Flush();
   StepViews();
   StepMoves();
+  StepTargets();
   StepAutoWalks();
   StepRespawns();
   StepBattles();
