@@ -1592,3 +1592,52 @@ TEST_F(WorldTest, ATalentIsStudiedByTheTalentRulesAndToldBackOrRefused) {
 }
 
 }  // namespace
+
+// Wolves that fall on a player stand round him at their reach, each beside
+// him and clear of him and of each other, and bite from there; his pet goes
+// at one of them and stands beside it. (Figures drawn inside one another
+// pile their names and bars into one knot.)
+TEST_F(WorldTest, TheWolvesThatFallOnAPlayerStandRoundHimAtTheirReachNotInHim) {
+  const uint32_t player = Enter(kLoopbackSceneX, kLoopbackSceneY);
+  CGameUser* user = world->FindPlayer(player);
+  const uint32_t petId = world->AddPet(player, LOOPBACK_PET_OBJECT_ID, LOOPBACK_PET_NPC_ID, "cub", 0);
+  CGameCreature* pet = world->Find(petId);
+  ASSERT_NE(pet, nullptr);
+  for (const float y : {2900.0f, 3200.0f}) ASSERT_TRUE(WalkTo(player, 2520.0f, y)) << All();
+  CGameCreature* first = world->Find(world->Monsters()[0]);
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(WalkTo(player, first->m_position.x - 150.0f, first->m_position.y)) << All();
+  std::vector<CGameCreature*> wolves;
+  for (uint32_t id : world->Monsters()) wolves.push_back(world->Find(id));
+  ASSERT_EQ(wolves.size(), 3u);
+  auto bitten = [&](CGameCreature* w) { return Logged(std::to_string(w->GetObjectId()) + " hits " + std::to_string(player)); };
+  ASSERT_TRUE(RunUntil([&] { return bitten(wolves[0]) && bitten(wolves[1]) && bitten(wolves[2]); }, 30000)) << All();
+  Run(1000);
+  auto apart = [](CGameCreature* a, CGameCreature* b) { return a->GetDistance2D(b->m_position.x, b->m_position.y); };
+  const SNpc* row = GetNpcData(LOOPBACK_WOLF_NPC_ID);
+  ASSERT_NE(row, nullptr);
+  const float reach = user->GetRadius() + static_cast<float>(row->AttRange) + 10.0f;
+  for (CGameCreature* w : wolves) {
+    SCOPED_TRACE(w->GetObjectId());
+    ASSERT_FALSE(w->IsDead());
+    EXPECT_NE(w->GetObjectAction()->GetActionType(), ACT_MoveTo) << "it came to a stop";
+    // Beside him: their bodies do not overlap (the walk grid's squares give
+    // or take a little), and within the reach it bites from.
+    EXPECT_GE(apart(w, user), user->GetRadius() + w->GetRadius()) << All();
+    EXPECT_LE(apart(w, user), reach);
+    for (CGameCreature* o : wolves) {
+      if (o == w) continue;
+      EXPECT_GE(apart(w, o), w->GetRadius() + o->GetRadius() - 4.0f) << "wolf " << o->GetObjectId();
+    }
+  }
+  // They go on biting from there.
+  lines.clear();
+  ASSERT_TRUE(RunUntil([&] { return bitten(wolves[0]) || bitten(wolves[1]) || bitten(wolves[2]); }, 10000)) << All();
+  // The pet went at a wolf and stands beside the one it bit.
+  CGameCreature* bit = nullptr;
+  for (CGameCreature* w : wolves)
+    if (pet->m_shownTargetId == w->GetObjectId()) bit = w;
+  ASSERT_NE(bit, nullptr) << pet->m_shownTargetId;
+  EXPECT_GE(apart(pet, bit), pet->GetRadius() + bit->GetRadius() - 14.0f);
+  EXPECT_GE(apart(pet, user), 20.0f);
+}

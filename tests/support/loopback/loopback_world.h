@@ -99,6 +99,8 @@ constexpr float kLoopbackReviveY = 2450.0f;
 enum : int32_t { kLoopbackRangeSlack = 100 };
 constexpr float kLoopbackMoveSlack = 100.0f;
 constexpr float kLoopbackLootReach = 300.0f;
+// The ground between a fighter and the foe it stands beside (map units).
+constexpr float kLoopbackStandGap = 8.0f;
 // A monster comes back this long after its corpse went.
 enum : uint32_t { kLoopbackRespawnSeconds = 5 };
 // A player's fight ends after this long without a foe that still fights
@@ -277,6 +279,9 @@ class LoopbackGameWorld {
   void FillLoot(CGameNpc* npc, CGameUser* killer);
   void CountKill(CGameUser* user, CGameNpc* npc);
   void StepMoves();
+  // Where a creature whose walk would end inside the foe it fights stands
+  // instead (true and the place) (loopback_world.cpp).
+  bool StandBesideFoe(CGameCreature* c, float x, float y, float* place) const;
   // The target of each creature the AI leads, when it changed since the
   // players last heard it: the sync system's 112 to all.
   void StepTargets();

@@ -774,12 +774,71 @@ void LoopbackGameWorld::StepMoves() {
     if (!move) continue;
     auto it = m_walks.find(id);
     if (it != m_walks.end() && it->second.first == move->m_targetX && it->second.second == move->m_targetY) continue;
+    float stand[2];
+    if (StandBesideFoe(c, move->m_targetX, move->m_targetY, stand)) {
+      move = action->SetMoveTo(stand[0], stand[1], 0);
+      if (!move) continue;
+    }
     m_walks[id] = {move->m_targetX, move->m_targetY};
     m_out->WorldEvent(0, "action_move_to",
                       {WorldD(id), LoopbackArg::Float(c->m_position.x), LoopbackArg::Float(c->m_position.y),
                        LoopbackArg::Float(move->m_targetX), LoopbackArg::Float(move->m_targetY), WorldC(0)},
                       nullptr);
   }
+}
+
+// A creature closing in on the foe it fights stops beside it, at its reach,
+// not on it: the chase's step is as long as the reach, so a walk begun just
+// beyond it would end inside the foe. The place is on the line from the foe
+// to the walker, turned round the foe while another fighter stands there or
+// walks there. False when the walk's end already lies clear of the foe.
+bool LoopbackGameWorld::StandBesideFoe(CGameCreature* c, float x, float y, float* place) const {
+  CAIObject* ai = c->m_pAi;
+  CGameCreature* foe = ai && ai->IsInState(ai->m_stCombat) ? c->GetTarget() : nullptr;
+  if (!foe || foe->IsDead() || foe->GetScene() != c->GetScene()) return false;
+  const float fx = foe->m_position.x, fy = foe->m_position.y;
+  const float apart = foe->GetRadius() + c->GetRadius() + kLoopbackStandGap;
+  if (std::hypot(x - fx, y - fy) >= apart) return false;
+  float dx = c->m_position.x - fx, dy = c->m_position.y - fy;
+  const float d = std::hypot(dx, dy);
+  if (d < 1.0f) {
+    dx = 1.0f;
+    dy = 0.0f;
+  } else {
+    dx /= d;
+    dy /= d;
+  }
+  // Where the others who fight beside the foe stand or are going.
+  std::vector<std::pair<float, float>> taken;
+  for (uint32_t id : m_scene->GetObjectIds()) {
+    CGameCreature* other = m_world->FindCreature(id);
+    if (!other || other == c || other == foe || other->IsDead()) continue;
+    auto walk = m_walks.find(id);
+    const bool walking = other->GetObjectAction() && other->GetObjectAction()->GetActionType() == ACT_MoveTo;
+    if (walking && walk != m_walks.end())
+      taken.push_back(walk->second);
+    else
+      taken.push_back({other->m_position.x, other->m_position.y});
+  }
+  // Turns of 40 degrees each side in turn, the straight line first.
+  const float kTurn = 0.6981317f;
+  bool found = false;
+  for (int i = 0; i < 9 && !found; ++i) {
+    const float a = (i + 1) / 2 * kTurn * (i % 2 ? 1.0f : -1.0f);
+    const float px = fx + apart * (dx * std::cos(a) - dy * std::sin(a));
+    const float py = fy + apart * (dx * std::sin(a) + dy * std::cos(a));
+    if (!IsWalkable(px, py)) continue;
+    bool clear = true;
+    for (const auto& t : taken) clear = clear && std::hypot(t.first - px, t.second - py) >= 2.0f * c->GetRadius();
+    if (!clear && i < 8) continue;
+    place[0] = px;
+    place[1] = py;
+    found = true;
+  }
+  if (!found) return false;
+  LOOPBACK_INFO("loopback: world: %u stands beside %d at %.0f,%.0f\n", c->GetObjectId(), foe->GetObjectId(),
+                static_cast<double>(place[0]), static_cast<double>(place[1]));
+  return true;
 }
 
 void LoopbackGameWorld::StepTargets() {
