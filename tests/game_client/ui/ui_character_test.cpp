@@ -390,6 +390,10 @@ TEST_F(UiCharacterTest, TheServerTellingTheTargetsOwnTargetShowsItInTheFrameBesi
   Broadcast1(&g_evPresentBloodRefresh, EvArg('d', Id(user)));
   EXPECT_DOUBLE_EQ(tt.hpBar->GetValue(), 0.25);
   EXPECT_DOUBLE_EQ(Frame(CUiCharacter::KIND_USER).hpBar->GetValue(), 0.25);
+  // His own frame gives the figures; the two target frames show the bars alone.
+  EXPECT_EQ(Frame(CUiCharacter::KIND_USER).hpBar->getText(), "50/200");
+  EXPECT_EQ(tt.hpBar->getText(), "");
+  EXPECT_EQ(t.hpBar->getText(), "");
   // The wolf gives him up.
   ASSERT_EQ(command(targetOf(Id(wolf), 0)), 0) << All();
   EXPECT_FALSE(Shown(tt.frame));
