@@ -6,11 +6,12 @@
 // from the creature tables, and the player's task record of the shared task
 // system counting kills and paying the reward. The players are told their
 // fights line by line (their blows, the blows they take, kills, deaths and
-// the experience won) on a fight channel of their own, and what they take
-// from a corpse, money or item, on the system channel. The server's own
-// rules here are only what no shared half holds: where the monsters stand,
-// when a corpse's NPC comes back, what a drop bag gives and which requests
-// are refused.
+// the experience won) on a fight channel of their own, what they take
+// from a corpse, money or item, on the system channel, and whom each
+// monster and pet has for its target. The server's own rules here are only
+// what no shared half holds: where the monsters stand (a fighter closing in
+// stops beside its foe, at its reach), when a corpse's NPC comes back, what
+// a drop bag gives and which requests are refused.
 //
 // The world takes the process's game-system manager, world registry and
 // expression host for itself: it runs in the server program (or a test
