@@ -869,6 +869,66 @@ TEST_F(WorldTest, AWolfNoticesAPlayerWhoComesNearAndAttacksHim) {
   for (const std::string& l : history) EXPECT_NE(l.compare(0, 5, "ERRO "), 0) << l;
 }
 
+// The creature a monster fights is told to the players as a server keeps
+// it (the rarely shown attributes' part of title, target, pose, direction):
+// a player who selects the wolf biting him sees it has him for its target.
+TEST_F(WorldTest, AWolfThatTurnsOnAPlayerIsToldToHaveHimForItsTarget) {
+  const uint32_t wolf = world->Monsters()[0];
+  CGameCreature* w = world->Find(wolf);
+  ASSERT_NE(w, nullptr);
+  const uint32_t player = Enter(w->m_position.x - 150.0f, w->m_position.y);
+  CGameUser* user = world->FindPlayer(player);
+  ASSERT_TRUE(RunUntil([&] { return user->GetData().m_hp < user->GetData().GetMaxHp(); }, 30000)) << All();
+  // Every target change told, in order, for that creature: (to, target).
+  struct Told {
+    uint32_t to;
+    int32_t target;
+    uint8_t direction;
+  };
+  auto toldTargets = [&](uint32_t id) {
+    std::vector<Told> told;
+    for (const Sent& m : out.sent) {
+      if (m.name != "sync/112") continue;
+      // Id, flags; title, target, pose, soul flash, direction, kind.
+      EXPECT_EQ(m.body.size(), 17u);
+      if (m.body.size() < 17) continue;
+      uint32_t creature = 0;
+      uint16_t flags = 0;
+      int32_t target = 0;
+      memcpy(&creature, m.body.data(), 4);
+      memcpy(&flags, m.body.data() + 4, 2);
+      if (creature != id) continue;
+      EXPECT_EQ(flags, 0x1000);
+      memcpy(&target, m.body.data() + 8, 4);
+      const uint8_t direction = static_cast<uint8_t>(m.body[15]), kind = static_cast<uint8_t>(m.body[16]);
+      EXPECT_EQ(kind, 0) << "no player's extra fields";
+      told.push_back({m.to, target, direction});
+    }
+    return told;
+  };
+  std::vector<Told> told = toldTargets(wolf);
+  ASSERT_FALSE(told.empty()) << "the wolf's target is never told";
+  EXPECT_EQ(told.back().to, 0u) << "every player sees it";
+  EXPECT_EQ(told.back().target, static_cast<int32_t>(player));
+  EXPECT_EQ(w->m_shownTargetId, static_cast<int32_t>(player));
+  // Its facing goes with it: one of the sixteen directions.
+  EXPECT_LT(told.back().direction, 16);
+  // Told once a change, not every step.
+  const size_t count = told.size();
+  Run(3000);
+  told = toldTargets(wolf);
+  if (w->m_shownTargetId == static_cast<int32_t>(player)) {
+    EXPECT_EQ(told.size(), count);
+  }
+  // He walks off far: the wolf gives him up, and that is told too.
+  world->RemovePlayer(player);
+  ASSERT_TRUE(RunUntil([&] { return w->m_shownTargetId == 0; }, 30000)) << All();
+  Run(100);
+  told = toldTargets(wolf);
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.back().target, 0);
+}
+
 
 // The player's combat pet is a creature of the world, led by the pet's AI:
 // it stands beside him, follows him when he walks off, and when a wolf
@@ -1532,3 +1592,52 @@ TEST_F(WorldTest, ATalentIsStudiedByTheTalentRulesAndToldBackOrRefused) {
 }
 
 }  // namespace
+
+// Wolves that fall on a player stand round him at their reach, each beside
+// him and clear of him and of each other, and bite from there; his pet goes
+// at one of them and stands beside it. (Figures drawn inside one another
+// pile their names and bars into one knot.)
+TEST_F(WorldTest, TheWolvesThatFallOnAPlayerStandRoundHimAtTheirReachNotInHim) {
+  const uint32_t player = Enter(kLoopbackSceneX, kLoopbackSceneY);
+  CGameUser* user = world->FindPlayer(player);
+  const uint32_t petId = world->AddPet(player, LOOPBACK_PET_OBJECT_ID, LOOPBACK_PET_NPC_ID, "cub", 0);
+  CGameCreature* pet = world->Find(petId);
+  ASSERT_NE(pet, nullptr);
+  for (const float y : {2900.0f, 3200.0f}) ASSERT_TRUE(WalkTo(player, 2520.0f, y)) << All();
+  CGameCreature* first = world->Find(world->Monsters()[0]);
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(WalkTo(player, first->m_position.x - 150.0f, first->m_position.y)) << All();
+  std::vector<CGameCreature*> wolves;
+  for (uint32_t id : world->Monsters()) wolves.push_back(world->Find(id));
+  ASSERT_EQ(wolves.size(), 3u);
+  auto bitten = [&](CGameCreature* w) { return Logged(std::to_string(w->GetObjectId()) + " hits " + std::to_string(player)); };
+  ASSERT_TRUE(RunUntil([&] { return bitten(wolves[0]) && bitten(wolves[1]) && bitten(wolves[2]); }, 30000)) << All();
+  Run(1000);
+  auto apart = [](CGameCreature* a, CGameCreature* b) { return a->GetDistance2D(b->m_position.x, b->m_position.y); };
+  const SNpc* row = GetNpcData(LOOPBACK_WOLF_NPC_ID);
+  ASSERT_NE(row, nullptr);
+  const float reach = user->GetRadius() + static_cast<float>(row->AttRange) + 10.0f;
+  for (CGameCreature* w : wolves) {
+    SCOPED_TRACE(w->GetObjectId());
+    ASSERT_FALSE(w->IsDead());
+    EXPECT_NE(w->GetObjectAction()->GetActionType(), ACT_MoveTo) << "it came to a stop";
+    // Beside him: their bodies do not overlap (the walk grid's squares give
+    // or take a little), and within the reach it bites from.
+    EXPECT_GE(apart(w, user), user->GetRadius() + w->GetRadius()) << All();
+    EXPECT_LE(apart(w, user), reach);
+    for (CGameCreature* o : wolves) {
+      if (o == w) continue;
+      EXPECT_GE(apart(w, o), w->GetRadius() + o->GetRadius() - 4.0f) << "wolf " << o->GetObjectId();
+    }
+  }
+  // They go on biting from there.
+  lines.clear();
+  ASSERT_TRUE(RunUntil([&] { return bitten(wolves[0]) || bitten(wolves[1]) || bitten(wolves[2]); }, 10000)) << All();
+  // The pet went at a wolf and stands beside the one it bit.
+  CGameCreature* bit = nullptr;
+  for (CGameCreature* w : wolves)
+    if (pet->m_shownTargetId == w->GetObjectId()) bit = w;
+  ASSERT_NE(bit, nullptr) << pet->m_shownTargetId;
+  EXPECT_GE(apart(pet, bit), pet->GetRadius() + bit->GetRadius() - 14.0f);
+  EXPECT_GE(apart(pet, user), 20.0f);
+}

@@ -15,11 +15,13 @@
 #include "game_client/client_test_support.h"
 #include "game_client.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "gs_sync/gs_sync_clt.h"
 #include "present/present_creature.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_creature/cre_test_support.h"
 #include "ui/ui_message_box.h"
 #include "ui/ui_main.h"
 #include "shared/gs_item/item_test_system.h"
@@ -348,6 +350,54 @@ TEST_F(UiCharacterTest, SelectingTellsTheServerOnceAndTheServersAnswerShowsBothT
   EXPECT_FALSE(Shown(t.frame));
   EXPECT_FALSE(Shown(tt.frame));
   EXPECT_EQ(sender.sent, std::vector<std::string>{TargetChanged(0)});
+}
+
+// The server tells a creature's own target with the sync system's rarely
+// shown attributes (112): the wolf the player selected turns on him, and the
+// frame beside the target's shows him; when it gives him up the frame goes.
+TEST_F(UiCharacterTest, TheServerTellingTheTargetsOwnTargetShowsItInTheFrameBesideTheTargets) {
+  CGameSystemSyncClt sync;
+  ASSERT_TRUE(sync.Init(static_cast<ev_base::EvIni*>(nullptr)));
+  auto command = [&](const std::string& bytes) {
+    ev_base::EvMemPacket packet(256, 8);
+    cretest::LoadForRead(packet, bytes);
+    for (const SCmdEntry& e : sync.GetChannel().GetEntries())
+      if (e.m_iCmd == 112) return e.Call(&packet);
+    ADD_FAILURE() << "no command 112";
+    return -99;
+  };
+  // Id, the part's flag, then title, target, pose, soul flash, direction, kind.
+  auto targetOf = [](uint32_t id, uint32_t target) {
+    return cretest::Bytes().u32(id).u16(0x1000).u16(0).u32(target).u16(0).u8(0).u8(4).u8(0).str();
+  };
+  user->GetData().m_maxHp.base = 200;
+  user->GetData().m_hp = 150;
+  CFrameTestNpc* wolf = NewNpc("Wolf", 10, 0);
+  Broadcast1(&g_evTargetCreature, EvArg('d', Id(wolf)));
+  ServerSetsTarget(Id(wolf));
+  const CUiCharacter::SCharFrame& t = Frame(CUiCharacter::KIND_TARGET);
+  const CUiCharacter::SCharFrame& tt = Frame(CUiCharacter::KIND_TSTARGET);
+  ASSERT_TRUE(Shown(t.frame));
+  EXPECT_FALSE(Shown(tt.frame)) << "the wolf has no target yet";
+  ASSERT_EQ(command(targetOf(Id(wolf), Id(user))), 0) << All();
+  EXPECT_EQ(wolf->m_shownTargetId, static_cast<int32_t>(Id(user)));
+  ASSERT_TRUE(Shown(tt.frame));
+  ASSERT_NE(tt.name, nullptr);
+  EXPECT_EQ(tt.name->getText(), "Hero");
+  EXPECT_DOUBLE_EQ(tt.hpBar->GetValue(), 0.75);
+  // His life falls under the bite: both his frames follow.
+  user->GetData().m_hp = 50;
+  Broadcast1(&g_evPresentBloodRefresh, EvArg('d', Id(user)));
+  EXPECT_DOUBLE_EQ(tt.hpBar->GetValue(), 0.25);
+  EXPECT_DOUBLE_EQ(Frame(CUiCharacter::KIND_USER).hpBar->GetValue(), 0.25);
+  // His own frame gives the figures; the two target frames show the bars alone.
+  EXPECT_EQ(Frame(CUiCharacter::KIND_USER).hpBar->getText(), "50/200");
+  EXPECT_EQ(tt.hpBar->getText(), "");
+  EXPECT_EQ(t.hpBar->getText(), "");
+  // The wolf gives him up.
+  ASSERT_EQ(command(targetOf(Id(wolf), 0)), 0) << All();
+  EXPECT_FALSE(Shown(tt.frame));
+  EXPECT_TRUE(Shown(t.frame));
 }
 
 TEST_F(UiCharacterTest, ATargetThatLeavesViewIsSelectedAgainWhenItReturns) {

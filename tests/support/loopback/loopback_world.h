@@ -6,11 +6,12 @@
 // from the creature tables, and the player's task record of the shared task
 // system counting kills and paying the reward. The players are told their
 // fights line by line (their blows, the blows they take, kills, deaths and
-// the experience won) on a fight channel of their own, and what they take
-// from a corpse, money or item, on the system channel. The server's own
-// rules here are only what no shared half holds: where the monsters stand,
-// when a corpse's NPC comes back, what a drop bag gives and which requests
-// are refused.
+// the experience won) on a fight channel of their own, what they take
+// from a corpse, money or item, on the system channel, and whom each
+// monster and pet has for its target. The server's own rules here are only
+// what no shared half holds: where the monsters stand (a fighter closing in
+// stops beside its foe, at its reach), when a corpse's NPC comes back, what
+// a drop bag gives and which requests are refused.
 //
 // The world takes the process's game-system manager, world registry and
 // expression host for itself: it runs in the server program (or a test
@@ -99,6 +100,8 @@ constexpr float kLoopbackReviveY = 2450.0f;
 enum : int32_t { kLoopbackRangeSlack = 100 };
 constexpr float kLoopbackMoveSlack = 100.0f;
 constexpr float kLoopbackLootReach = 300.0f;
+// The ground between a fighter and the foe it stands beside (map units).
+constexpr float kLoopbackStandGap = 8.0f;
 // A monster comes back this long after its corpse went.
 enum : uint32_t { kLoopbackRespawnSeconds = 5 };
 // A player's fight ends after this long without a foe that still fights
@@ -299,6 +302,12 @@ class LoopbackGameWorld {
   void FillLoot(CGameNpc* npc, CGameUser* killer);
   void CountKill(CGameUser* user, CGameNpc* npc);
   void StepMoves();
+  // Where a creature whose walk would end inside the foe it fights stands
+  // instead (true and the place) (loopback_world.cpp).
+  bool StandBesideFoe(CGameCreature* c, float x, float y, float* place) const;
+  // The target of each creature the AI leads, when it changed since the
+  // players last heard it: the sync system's 112 to all.
+  void StepTargets();
   void StepRespawns();
   // Players whose fight is over leave battle; each change is told.
   void StepBattles();
@@ -331,6 +340,8 @@ class LoopbackGameWorld {
   std::map<uint32_t, int32_t> m_kills;
   // The last point each creature was told to walk to.
   std::map<uint32_t, std::pair<float, float>> m_walks;
+  // The target each creature was last told to have.
+  std::map<uint32_t, int32_t> m_toldTargets;
   // The point of each player's long walk under way.
   std::map<uint32_t, std::pair<float, float>> m_autoWalks;
   uint32_t m_elapsedMs = 0;

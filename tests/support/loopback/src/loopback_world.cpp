@@ -11,6 +11,7 @@
 #include "base/core/ev_event.h"
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_ini.h"
+#include "base/math/ev_math.h"
 #include "loopback_args.h"
 #include "loopback_log.h"
 #include "loopback_world_systems.h"
@@ -63,6 +64,10 @@ enum {
   WORLD_SCENE_GRID_ENTER = 102,
   WORLD_SCENE_GRID_LEAVE = 104,
   WORLD_SYNC_SET_POSITION = 124,
+  // The rarely shown attributes, with only the part of title, target, pose,
+  // soul flash, direction and kind.
+  WORLD_SYNC_RARE_SHOW = 112,
+  WORLD_RARE_SHOWN_PART = 0x1000,
   WORLD_SYNC_TEAM_DAMAGE = 129,
   WORLD_SKILL_DAMAGE_LIST = 114,
   WORLD_TASK_RECORD = 81,
@@ -770,11 +775,102 @@ void LoopbackGameWorld::StepMoves() {
     if (!move) continue;
     auto it = m_walks.find(id);
     if (it != m_walks.end() && it->second.first == move->m_targetX && it->second.second == move->m_targetY) continue;
+    float stand[2];
+    if (StandBesideFoe(c, move->m_targetX, move->m_targetY, stand)) {
+      move = action->SetMoveTo(stand[0], stand[1], 0);
+      if (!move) continue;
+    }
     m_walks[id] = {move->m_targetX, move->m_targetY};
     m_out->WorldEvent(0, "action_move_to",
                       {WorldD(id), LoopbackArg::Float(c->m_position.x), LoopbackArg::Float(c->m_position.y),
                        LoopbackArg::Float(move->m_targetX), LoopbackArg::Float(move->m_targetY), WorldC(0)},
                       nullptr);
+  }
+}
+
+// A creature closing in on the foe it fights stops beside it, at its reach,
+// not on it: the chase's step is as long as the reach, so a walk begun just
+// beyond it would end inside the foe. The place is on the line from the foe
+// to the walker, turned round the foe while another fighter stands there or
+// walks there. False when the walk's end already lies clear of the foe.
+bool LoopbackGameWorld::StandBesideFoe(CGameCreature* c, float x, float y, float* place) const {
+  CAIObject* ai = c->m_pAi;
+  CGameCreature* foe = ai && ai->IsInState(ai->m_stCombat) ? c->GetTarget() : nullptr;
+  if (!foe || foe->IsDead() || foe->GetScene() != c->GetScene()) return false;
+  const float fx = foe->m_position.x, fy = foe->m_position.y;
+  const float apart = foe->GetRadius() + c->GetRadius() + kLoopbackStandGap;
+  if (std::hypot(x - fx, y - fy) >= apart) return false;
+  float dx = c->m_position.x - fx, dy = c->m_position.y - fy;
+  const float d = std::hypot(dx, dy);
+  if (d < 1.0f) {
+    dx = 1.0f;
+    dy = 0.0f;
+  } else {
+    dx /= d;
+    dy /= d;
+  }
+  // Where the others who fight beside the foe stand or are going.
+  std::vector<std::pair<float, float>> taken;
+  for (uint32_t id : m_scene->GetObjectIds()) {
+    CGameCreature* other = m_world->FindCreature(id);
+    if (!other || other == c || other == foe || other->IsDead()) continue;
+    auto walk = m_walks.find(id);
+    const bool walking = other->GetObjectAction() && other->GetObjectAction()->GetActionType() == ACT_MoveTo;
+    if (walking && walk != m_walks.end())
+      taken.push_back(walk->second);
+    else
+      taken.push_back({other->m_position.x, other->m_position.y});
+  }
+  // Turns of 40 degrees each side in turn, the straight line first.
+  const float kTurn = 0.6981317f;
+  bool found = false;
+  for (int i = 0; i < 9 && !found; ++i) {
+    const float a = (i + 1) / 2 * kTurn * (i % 2 ? 1.0f : -1.0f);
+    const float px = fx + apart * (dx * std::cos(a) - dy * std::sin(a));
+    const float py = fy + apart * (dx * std::sin(a) + dy * std::cos(a));
+    if (!IsWalkable(px, py)) continue;
+    bool clear = true;
+    for (const auto& t : taken) clear = clear && std::hypot(t.first - px, t.second - py) >= 2.0f * c->GetRadius();
+    if (!clear && i < 8) continue;
+    place[0] = px;
+    place[1] = py;
+    found = true;
+  }
+  if (!found) return false;
+  LOOPBACK_INFO("loopback: world: %u stands beside %d at %.0f,%.0f\n", c->GetObjectId(), foe->GetObjectId(),
+                static_cast<double>(place[0]), static_cast<double>(place[1]));
+  return true;
+}
+
+void LoopbackGameWorld::StepTargets() {
+  // The monsters and pets the AI leads: the creature each fights is the
+  // server's to tell (the players see who their target has in its sights).
+  std::vector<uint32_t> led;
+  for (const Spawned& s : m_spawnState)
+    if (s.objectId) led.push_back(s.objectId);
+  for (const auto& pet : m_pets) led.push_back(pet.second);
+  for (uint32_t id : led) {
+    CGameCreature* c = m_world->FindCreature(id);
+    if (!c) continue;
+    auto told = m_toldTargets.find(id);
+    // A creature that came in with none was shown with none.
+    if (told == m_toldTargets.end() ? c->m_shownTargetId == 0 : told->second == c->m_shownTargetId) continue;
+    m_toldTargets[id] = c->m_shownTargetId;
+    ev_base::EvMemPacket p(64, 8);
+    p.BeginWrite();
+    const uint16_t flags = WORLD_RARE_SHOWN_PART, title = c->m_title, pose = c->m_lockedPose;
+    const int32_t target = c->m_shownTargetId;
+    const uint8_t soul = 0, direction = EvDirection16FromVector(c->m_direction), kind = 0;
+    Put(p, id);
+    Put(p, flags);
+    Put(p, title);
+    Put(p, target);
+    Put(p, pose);
+    Put(p, soul);
+    Put(p, direction);
+    Put(p, kind);
+    LOOPBACK_INFO("loopback: world: %u has %d for its target\n", id, target);
+    m_out->WorldCommand(0, "sync", WORLD_SYNC_RARE_SHOW, Bytes(p));
   }
 }
 
@@ -1738,6 +1834,7 @@ void LoopbackGameWorld::Update(int elapsedMs) {
   Flush();
   StepViews();
   StepMoves();
+  StepTargets();
   StepAutoWalks();
   StepRespawns();
   StepBattles();
