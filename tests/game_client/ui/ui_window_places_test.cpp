@@ -75,6 +75,13 @@ class UiWindowPlacesTest : public clienttest::ClientTest {
       box->Close();
       return r;
     }
+    // The middle of the screen, where the camera shows the player.
+    if (path == "middle") {
+      ui::SUiRect screen;
+      ui::EvUiGetDesktop().GetRenderDevice()->GetScreenRect(screen);
+      const int32_t x = (screen.left + screen.right) / 2, y = (screen.top + screen.bottom) / 2;
+      return ui::SUiRect(x, y, x, y);
+    }
     ui::EvUiWidget* w = clienttest::FindUiWidget(path);
     EXPECT_NE(w, nullptr) << path;
     return w ? w->GetRect() : ui::SUiRect();
@@ -183,6 +190,19 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       {"layWorld.frmRankList", "layWorld.frmTarget"},
       {"layWorld.frmRankList", "layWorld.frmTstarget"},
       {"layWorld.frmRankList", "layWorld.btnCalendarTip"},
+      // The minimap's NPC search stands beside the minimap that opens it,
+      // clear of it, its zone line, the tracked tasks and the frames at the
+      // top.
+      {"layWorld.frmMiniMap.frmSearch", "layWorld.frmMiniMap.lbMapBg"},
+      {"layWorld.frmMiniMap.frmSearch", "layWorld.frmMiniMap.BtnSearch"},
+      {"layWorld.frmMiniMap.frmSearch", "layWorld.frmMap"},
+      {"layWorld.frmMiniMap.frmSearch", "layWorld.frmMap.lbUserPos"},
+      {"layWorld.frmMiniMap.frmSearch", "layWorld.lbTrackTask"},
+      {"layWorld.frmMiniMap.frmSearch", "layWorld.frmTarget"},
+      {"layWorld.frmMiniMap.frmSearch", "layWorld.frmTstarget"},
+      {"layWorld.frmMiniMap.frmSearch", "layWorld.frmMainChar"},
+      {"layWorld.frmMiniMap.frmSearch", "layWorld.frmPet"},
+      {"layWorld.frmMiniMap.frmSearch", "middle"},
       // What can greet a player at entry: the lock, the quiz, an invitation
       // box, a roll and the death dialog.
       {"layWorld.frmAntiRobotLock", "layWorld.frmAntiRobot"},
