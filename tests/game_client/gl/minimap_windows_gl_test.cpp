@@ -1,6 +1,8 @@
 // The windows the minimap's buttons open, as the sample layout draws them on
 // the gl device: the NPC search stands on a ground of its own (nothing of
-// the world behind it shows through) under its title with a close button.
+// the world behind it shows through) under its title with a close button,
+// and the GM help shows the mark of the option the player chose and a text
+// field for the question that stands out from the form's ground.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -77,6 +79,37 @@ TEST_F(MinimapWindowsGlTest, TheSearchStandsOnItsOwnGroundUnderItsTitleWithAClos
   ASSERT_NE(form->GetCloseButton(), nullptr);
   EXPECT_GT(CountApart(dark, width, form->GetTitleBar()->GetRect(), ground, 96), 20) << "no title";
   EXPECT_GT(CountApart(dark, width, form->GetCloseButton()->GetRect(), ground, 96), 8) << "no close button";
+}
+
+TEST_F(MinimapWindowsGlTest, ChoosingTheOtherProblemShowsItsMarkAndAFieldForTheQuestion) {
+  clienttest::ClickUiWidget("layWorld.frmMiniMap.btnGmHelp");
+  ui::EvUiWidget* form = clienttest::FindUiWidget("layWorld.frmGmHelp");
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(form->getVisible());
+  ui::EvUiWidget* other = clienttest::FindUiWidget("layWorld.frmGmHelp.btnOther");
+  ui::EvUiWidget* field = clienttest::FindUiWidget("layWorld.frmGmHelp.edtProblem");
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(field, nullptr);
+  ASSERT_EQ(other->GetType(), ui::UITYPE_CHECKBUTTON);
+  UINT width = 0;
+  const std::vector<DWORD> before = Draw(&width);
+  clienttest::ClickUiWidget("layWorld.frmGmHelp.btnOther");
+  ASSERT_TRUE(static_cast<ui::EvUiCheckButton*>(other)->GetChecked());
+  const std::vector<DWORD> after = Draw(&width);
+  // The mark: the square at the option's left changes when it is chosen.
+  const ui::SUiRect o = other->GetRect();
+  const ui::SUiRect square(o.left, o.top, o.left + 19, o.bottom);
+  int marked = 0;
+  for (int y = square.top; y <= square.bottom; ++y)
+    for (int x = square.left; x <= square.right; ++x)
+      if (Distance(before[size_t(y) * width + size_t(x)], after[size_t(y) * width + size_t(x)]) > 24) ++marked;
+  EXPECT_GT(marked, 10) << "the chosen option shows no mark";
+  // The field for the question: its ground stands apart from the form's
+  // ground beside it.
+  const ui::SUiRect f = field->GetRect();
+  auto at = [&](int x, int y) { return after[size_t(y) * width + size_t(x)]; };
+  const DWORD inside = at((f.left + f.right) / 2, (f.top + f.bottom) / 2), beside = at(f.left - 4, f.top + 20);
+  EXPECT_GT(Distance(inside, beside), 16) << "the field does not stand out from the form";
 }
 
 }  // namespace
