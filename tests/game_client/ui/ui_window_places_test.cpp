@@ -459,6 +459,42 @@ TEST_F(UiWindowPlacesTest, TheDeathDialogShowsNoCloseButton) {
   EXPECT_TRUE(!close || !close->TestFlag(ui::UIFLAG_SHOW, false)) << "a close button is shown";
 }
 
+// The skill book and the help topics close by a close button of their own
+// at the right end of their title row, clear of the title and of every
+// other control, as well as by Escape.
+TEST_F(UiWindowPlacesTest, TheSkillBookAndTheHelpCloseByTheirButtonAtTheTitleRowsEnd) {
+  for (const char* path : {"layWorld.frmSkill", "layWorld.frmHelp"}) {
+    SCOPED_TRACE(path);
+    ui::EvUiWidget* w = clienttest::FindUiWidget(path);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->GetType(), ui::UITYPE_FORM);
+    ui::EvUiForm* f = static_cast<ui::EvUiForm*>(w);
+    ui::EvUiButton* close = f->GetCloseButton();
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(close->TestFlag(ui::UIFLAG_SHOW, false)) << "no close button is shown";
+    ASSERT_NE(f->GetTitleBar(), nullptr);
+    const ui::SUiRect whole = f->GetRect(), c = close->GetRect(), title = f->GetTitleBar()->GetRect();
+    EXPECT_GE(c.top, whole.top) << Text(c);
+    EXPECT_LE(c.bottom, title.bottom) << Text(c) << " below the title row " << Text(title);
+    EXPECT_LE(c.right, whole.right) << Text(c);
+    EXPECT_GE(c.right, whole.right - 8) << Text(c) << " not at the right end of " << Text(whole);
+    EXPECT_FALSE(Overlap(c, title)) << Text(c) << " title " << Text(title);
+    ui::EvUiWidgetContainer* children = w->GetChildren();
+    ASSERT_NE(children, nullptr);
+    for (int i = 0; i < children->GetCount(); ++i) {
+      ui::EvUiWidget* child = children->GetAt(i);
+      if (!child || child == close || child == f->GetTitleBar() || !child->TestFlag(ui::UIFLAG_SHOW, false)) continue;
+      EXPECT_FALSE(Overlap(c, child->GetRect())) << child->GetFullName() << " " << Text(child->GetRect());
+    }
+    w->Show();
+    ASSERT_TRUE(w->TestFlag(ui::UIFLAG_SHOW, false));
+    ui::SUiEvent event(0);
+    event.Arg1 = ui::UIMB_LEFT;
+    close->OnClick(&event);
+    EXPECT_FALSE(w->TestFlag(ui::UIFLAG_SHOW, false)) << "the close button leaves the window open";
+  }
+}
+
 // A window's title stands clear of the controls along its top edge.
 TEST_F(UiWindowPlacesTest, TitlesStandClearOfTheControlsBesideThem) {
   const Apart cases[] = {
