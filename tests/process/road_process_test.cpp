@@ -2159,20 +2159,21 @@ TEST_F(RoadProcessTest, BesideEveryOtherShareTheCalendarShowsItsMonthAndDays) {
 }
 
 // The minimap's search button opens the NPC search beside the minimap: the
-// NPC index of the scene's NPCs (their rows from the NPC table) lists Elder
-// Chen, who stands near the player, with the scene area around his cell
-// and the cell. A click on his row marks the cell and walks the player
+// NPC index of the scene's NPCs (their rows from the NPC table) lists the
+// yard's people near the player, Elder Chen fourth after the keeper, the
+// mailbox and the merchant, each with the scene area around his cell and
+// the cell. A click on the elder's row marks the cell and walks the player
 // there: the server takes the walk to the cell's corner (130 x 20, 124 x 20).
 // The minimap's own label below it names the area too.
 TEST_F(RoadProcessTest, TheMinimapSearchListsElderChenInHisAreaAndHisRowWalksThePlayerToHim) {
   RestartServer(kWorldSwitches);
   const std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/search.keys");
-  // The row the script clicks: the list's first below its header.
+  // The row the script clicks: the list's fourth below its header.
   const Rect minimap = LayoutRect("", "frmMiniMap");
   const Rect list = LayoutRect("frmSearch", "LbSearchNpc");
   ASSERT_GT(list.w, 0);
   const int listX = minimap.x + list.x, listY = minimap.y + list.y;
-  EXPECT_NE(road.find("click " + std::to_string(listX + 76) + "," + std::to_string(listY + 31) + "\n"),
+  EXPECT_NE(road.find("click " + std::to_string(listX + 76) + "," + std::to_string(listY + 91) + "\n"),
             std::string::npos)
       << "the script's row click " << listX << "," << listY << "\n" << road;
   fs::path searched;
@@ -2187,11 +2188,13 @@ TEST_F(RoadProcessTest, TheMinimapSearchListsElderChenInHisAreaAndHisRowWalksThe
   ExpectClean(log, server);
   // The window stands on the screen with his row: his name in its first
   // column and the area's name in its second, both in the rows' green.
+  // The rows above his are the other people's.
   const Picture shot = ReadJpeg(ShotOf(searched));
   ASSERT_EQ(shot.width, 1024);
   // Green glyphs, also where the chosen row's blue lies under them.
   auto green = [](const unsigned char* c) { return c[1] > 140 && c[1] > c[2] + 20 && c[1] > c[0] + 60; };
-  const int rowTop = listY + 20, rowBottom = listY + 40;
+  const int rowTop = listY + 80, rowBottom = listY + 100;
+  EXPECT_GT(CountPixels(shot, listX, listY + 20, listX + 160, rowTop, green), 120) << "the rows above";
   EXPECT_GT(CountPixels(shot, listX, rowTop, listX + 160, rowBottom, green), 40) << "the name";
   EXPECT_GT(CountPixels(shot, listX + 160, rowTop, listX + 320, rowBottom, green), 40) << "the area";
   EXPECT_GT(CountPixels(shot, listX + 320, rowTop, listX + 420, rowBottom, green), 20) << "the cell";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client_test_support.h"
 #include "dx8_test_support.h"
 #include "game_client/gl/world_gl_support.h"
 #include "graph/evg_graph.h"
@@ -190,6 +191,47 @@ TEST_F(SkillBookGlTest, TheTalentTreeShowsIconsLinksAndTheLockedCover) {
   const DWORD locked = 0xFF000000u | (DWORD(Over(cover, 160, 16)) << 16) | (DWORD(Over(cover, 90, 8)) << 8) |
                        DWORD(Over(cover, 200, 0));
   EXPECT_TRUE(Near(at(panel.GetButton(panel.FindTalent(122))->GetRect()), locked, 8)) << "the locked talent";
+}
+
+// The book's three pages: the tab of the page shown stands out from the
+// other two, whichever the player clicked (the bar along each tab's foot,
+// where no letter reaches, tells them apart).
+TEST_F(SkillBookGlTest, TheTabOfThePageShownStandsOutFromTheOtherTwo) {
+  CGsSkillClt* system = FindGsSkillClt();
+  ASSERT_NE(system, nullptr);
+  system->SetSkillTable(new CTestResTable<CSkillClass>());
+  system->Connect();
+  CUiSkill* book = system->GetUiSkill();
+  ASSERT_NE(book, nullptr) << m_client.Log();
+  book->Show();
+  const char* const tabs[3] = {"layWorld.frmSkill.CombatSkill", "layWorld.frmSkill.LifeSkill",
+                               "layWorld.frmSkill.OtherSkill"};
+  for (int chosen : {1, 2, 0}) {
+    SCOPED_TRACE(tabs[chosen]);
+    clienttest::ClickUiWidget(tabs[chosen]);
+    UINT width = 0;
+    const std::vector<DWORD> shot = Draw(&width);
+    // Each tab's foot, three rows high, inside its edges.
+    std::vector<std::vector<DWORD>> feet;
+    for (const char* path : tabs) {
+      ui::EvUiWidget* tab = clienttest::FindUiWidget(path);
+      ASSERT_NE(tab, nullptr);
+      const ui::SUiRect r = tab->GetRect();
+      std::vector<DWORD> foot;
+      for (int y = r.bottom - 3; y < r.bottom; ++y)
+        for (int x = r.left + 4; x <= r.left + 60; ++x) foot.push_back(shot[size_t(y) * width + size_t(x)]);
+      feet.push_back(foot);
+    }
+    auto differ = [](const std::vector<DWORD>& a, const std::vector<DWORD>& b) {
+      int count = 0;
+      for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (!Near(a[i], b[i], 24)) ++count;
+      return count;
+    };
+    const int first = (chosen + 1) % 3, second = (chosen + 2) % 3;
+    EXPECT_EQ(differ(feet[first], feet[second]), 0) << "the two tabs not shown look alike";
+    EXPECT_GT(differ(feet[chosen], feet[first]), int(feet[chosen].size() / 2)) << "the shown page's tab looks like the others";
+  }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "shared/gs_npc/gs_npc.h"
 #include "shared/gs_npc/npc_events.h"
 #include "shared/gs_npc/npc_tables.h"
+#include "support/loopback/loopback_world.h"
 #include "shared/gs_task/gs_task.h"
 #include "shared/gs_task/task_events.h"
 #include "shared/gs_task/task_info.h"
@@ -805,6 +806,75 @@ TEST_F(UiHelpTest, TheNpcIndexNamesItsNpcsByTheNpcTablesRows) {
   ASSERT_EQ(list->getLineCount(), 1);
   EXPECT_EQ(list->GetItemText(0, 0), "Elder Chen");
   EXPECT_EQ(list->GetItemText(0, 2), "130,124");
+  CUiHelp::SetNpcLookup(saved);
+  SetNpcTable(nullptr);
+}
+
+// The sample's search at the entry point: the minimap's button opens an
+// opaque window with its title and a close button at the right end of its
+// title row, listing the yard's people from the scene's NPC index and the
+// NPC table's rows (the keeper for the bank, the mailbox, the merchant for
+// the shop, then Elder Chen) at the cells where the world places them; the
+// close button shuts it and the search button opens it again.
+TEST_F(UiHelpTest, TheSampleSearchIsATitledWindowOfTheYardsPeopleThatItsCloseButtonShuts) {
+  CGameResTableNpc* table = new CGameResTableNpc();
+  Put("sample_npc.csv", clienttest::Read(EV_CLIENT_DIR "/local/common/npc/npc.csv"));
+  ASSERT_TRUE(table->Load("sample_npc.csv", false, &LanFind, "table")) << All();
+  SetNpcTable(table);
+  const CUiHelp::NpcLookup saved = CUiHelp::SetNpcLookup(nullptr);
+  help->BuildNpcIndex();
+  // The sample's people belong to the first faction (the table's 1), as
+  // the loopback roles do.
+  user->GetData().m_faction = 0;
+  user->m_position.x = kLoopbackReviveX;
+  user->m_position.y = kLoopbackReviveY;
+  clienttest::ClickUiWidget("layWorld.frmMiniMap.BtnSearch");
+  ui::EvUiWidget* window = help->GetSearchWindow();
+  ASSERT_TRUE(window->getVisible());
+  auto cell = [](float x, float y) {
+    return std::to_string(int(x / 20.0f)) + "," + std::to_string(int(y / 20.0f));
+  };
+  auto name = [](int id) {
+    const SNpc* row = GetNpcData(id);
+    return row ? row->Name : std::string("<no row ") + std::to_string(id) + ">";
+  };
+  const std::vector<std::string> want = {
+      name(LOOPBACK_KEEPER_NPC_ID) + "|" + cell(kLoopbackKeeperX, kLoopbackKeeperY),
+      name(LOOPBACK_MAILBOX_ROW_ID) + "|" + cell(kLoopbackMailboxX, kLoopbackMailboxY),
+      name(LOOPBACK_MERCHANT_NPC_ID) + "|" + cell(kLoopbackMerchantX, kLoopbackMerchantY),
+      name(LOOPBACK_ELDER_NPC_ID) + "|130,124"};
+  ui::EvUiListBox* list = help->GetSearchList();
+  std::vector<std::string> rows;
+  for (int32_t r = 0; r < list->getLineCount(); ++r) rows.push_back(list->GetItemText(r, 0) + "|" + list->GetItemText(r, 2));
+  EXPECT_EQ(rows, want);
+  // Nothing behind shows through its ground; its title says what it is.
+  ASSERT_EQ(window->GetType(), ui::UITYPE_FORM);
+  ui::EvUiForm* form = static_cast<ui::EvUiForm*>(window);
+  EXPECT_EQ(form->GetBackgroundColor() >> 24, 0xFFu);
+  ui::EvUiButton* title = form->GetTitleBar();
+  ASSERT_NE(title, nullptr);
+  EXPECT_TRUE(title->TestFlag(ui::UIFLAG_SHOW, false)) << "no title";
+  const std::string caption = title->getText();
+  EXPECT_FALSE(caption.empty());
+  EXPECT_EQ(caption.find('$'), std::string::npos) << caption;
+  EXPECT_NE(caption, "TitleBar");
+  // The close button stands in the title row at the window's right end,
+  // above the list.
+  ui::EvUiButton* close = form->GetCloseButton();
+  ASSERT_NE(close, nullptr);
+  ASSERT_TRUE(close->TestFlag(ui::UIFLAG_SHOW, false)) << "no close button";
+  const ui::SUiRect whole = form->GetRect(), c = close->GetRect(), t = title->GetRect(), l = list->GetRect();
+  EXPECT_GT(c.left, t.right);
+  EXPECT_LE(c.right, whole.right);
+  EXPECT_GE(c.right, whole.right - 8);
+  EXPECT_GE(c.top, whole.top);
+  EXPECT_LT(c.bottom, l.top);
+  ui::SUiEvent click(0);
+  click.Arg1 = ui::UIMB_LEFT;
+  close->OnClick(&click);
+  EXPECT_FALSE(window->getVisible()) << "the close button leaves the search open";
+  clienttest::ClickUiWidget("layWorld.frmMiniMap.BtnSearch");
+  EXPECT_TRUE(window->getVisible());
   CUiHelp::SetNpcLookup(saved);
   SetNpcTable(nullptr);
 }

@@ -75,6 +75,13 @@ class UiWindowPlacesTest : public clienttest::ClientTest {
       box->Close();
       return r;
     }
+    // The middle of the screen, where the camera shows the player.
+    if (path == "middle") {
+      ui::SUiRect screen;
+      ui::EvUiGetDesktop().GetRenderDevice()->GetScreenRect(screen);
+      const int32_t x = (screen.left + screen.right) / 2, y = (screen.top + screen.bottom) / 2;
+      return ui::SUiRect(x, y, x, y);
+    }
     ui::EvUiWidget* w = clienttest::FindUiWidget(path);
     EXPECT_NE(w, nullptr) << path;
     return w ? w->GetRect() : ui::SUiRect();
@@ -183,6 +190,19 @@ TEST_F(UiWindowPlacesTest, WindowsOpenTogetherStandApart) {
       {"layWorld.frmRankList", "layWorld.frmTarget"},
       {"layWorld.frmRankList", "layWorld.frmTstarget"},
       {"layWorld.frmRankList", "layWorld.btnCalendarTip"},
+      // The minimap's NPC search stands beside the minimap that opens it,
+      // clear of it, its zone line, the tracked tasks and the frames at the
+      // top.
+      {"layWorld.frmMiniMap.frmSearch", "layWorld.frmMiniMap.lbMapBg"},
+      {"layWorld.frmMiniMap.frmSearch", "layWorld.frmMiniMap.BtnSearch"},
+      {"layWorld.frmMiniMap.frmSearch", "layWorld.frmMap"},
+      {"layWorld.frmMiniMap.frmSearch", "layWorld.frmMap.lbUserPos"},
+      {"layWorld.frmMiniMap.frmSearch", "layWorld.lbTrackTask"},
+      {"layWorld.frmMiniMap.frmSearch", "layWorld.frmTarget"},
+      {"layWorld.frmMiniMap.frmSearch", "layWorld.frmTstarget"},
+      {"layWorld.frmMiniMap.frmSearch", "layWorld.frmMainChar"},
+      {"layWorld.frmMiniMap.frmSearch", "layWorld.frmPet"},
+      {"layWorld.frmMiniMap.frmSearch", "middle"},
       // What can greet a player at entry: the lock, the quiz, an invitation
       // box, a roll and the death dialog.
       {"layWorld.frmAntiRobotLock", "layWorld.frmAntiRobot"},
@@ -455,6 +475,42 @@ TEST_F(UiWindowPlacesTest, TheInputBoxShowsNoCloseButton) {
   ui::EvUiButton* close = f->GetCloseButton();
   EXPECT_TRUE(!close || !close->TestFlag(ui::UIFLAG_SHOW, false)) << "a close button is shown";
   box->DoCancel();
+}
+
+// The skill book and the help topics close by a close button of their own
+// at the right end of their title row, clear of the title and of every
+// other control, as well as by Escape.
+TEST_F(UiWindowPlacesTest, TheSkillBookAndTheHelpCloseByTheirButtonAtTheTitleRowsEnd) {
+  for (const char* path : {"layWorld.frmSkill", "layWorld.frmHelp"}) {
+    SCOPED_TRACE(path);
+    ui::EvUiWidget* w = clienttest::FindUiWidget(path);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->GetType(), ui::UITYPE_FORM);
+    ui::EvUiForm* f = static_cast<ui::EvUiForm*>(w);
+    ui::EvUiButton* close = f->GetCloseButton();
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(close->TestFlag(ui::UIFLAG_SHOW, false)) << "no close button is shown";
+    ASSERT_NE(f->GetTitleBar(), nullptr);
+    const ui::SUiRect whole = f->GetRect(), c = close->GetRect(), title = f->GetTitleBar()->GetRect();
+    EXPECT_GE(c.top, whole.top) << Text(c);
+    EXPECT_LE(c.bottom, title.bottom) << Text(c) << " below the title row " << Text(title);
+    EXPECT_LE(c.right, whole.right) << Text(c);
+    EXPECT_GE(c.right, whole.right - 8) << Text(c) << " not at the right end of " << Text(whole);
+    EXPECT_FALSE(Overlap(c, title)) << Text(c) << " title " << Text(title);
+    ui::EvUiWidgetContainer* children = w->GetChildren();
+    ASSERT_NE(children, nullptr);
+    for (int i = 0; i < children->GetCount(); ++i) {
+      ui::EvUiWidget* child = children->GetAt(i);
+      if (!child || child == close || child == f->GetTitleBar() || !child->TestFlag(ui::UIFLAG_SHOW, false)) continue;
+      EXPECT_FALSE(Overlap(c, child->GetRect())) << child->GetFullName() << " " << Text(child->GetRect());
+    }
+    w->Show();
+    ASSERT_TRUE(w->TestFlag(ui::UIFLAG_SHOW, false));
+    ui::SUiEvent event(0);
+    event.Arg1 = ui::UIMB_LEFT;
+    close->OnClick(&event);
+    EXPECT_FALSE(w->TestFlag(ui::UIFLAG_SHOW, false)) << "the close button leaves the window open";
+  }
 }
 
 // A window's title stands clear of the controls along its top edge.
