@@ -414,7 +414,15 @@ TEST_F(ShopLoopbackTest, EscapeClosesTheShopOrTheWarehouseAndLeavesTheSystemMenu
     escape();
     EXPECT_FALSE(c.shown());
     EXPECT_FALSE(menu->getVisible()) << "the press closed the window, nothing else";
+    // Walking away from the NPC closes the window as the dialogue's own.
+    c.open();
+    ASSERT_TRUE(Pump(c.shown)) << All();
+    GetUiLayerWorld()->GetNpcDialog().CloseSubWindows();
+    EXPECT_FALSE(c.shown()) << "leaving the NPC left the window open";
   }
+  // With nothing left open the next press goes on to the key's own binding.
+  escape();
+  EXPECT_TRUE(menu->getVisible());
 }
 
 }  // namespace

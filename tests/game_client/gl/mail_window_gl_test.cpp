@@ -44,6 +44,9 @@ class GlMailClient : public worldgl::GlItemClientBase {
     return true;
   }
   CGameUser* User() { return user; }
+  CItemInstance* GiveItem(uint16_t id, int bag, int row, int column, int count) {
+    return Give(id, bag, row, column, count);
+  }
 };
 
 class MailWindowGlTest : public worldgl::DesktopGlTest<GlMailClient> {
@@ -146,6 +149,16 @@ TEST_F(MailWindowGlTest, TheComposePageShowsItsBoxesItsEmptySlotAndItsSendButton
   const DWORD rim = at(slot.left, (slot.top + slot.bottom) / 2);
   EXPECT_TRUE(Near(well, 0xFF181C24u, 8)) << std::hex << well;
   EXPECT_TRUE(Near(rim, 0xFF8C96A8u, 8)) << std::hex << rim;
+  // An attachment put on and taken off again leaves the same empty slot.
+  CItemInstance* potions = m_client.GiveItem(itemclt::POTION, 0, 0, 1, 4);
+  ASSERT_NE(potions, nullptr);
+  send->SetAttachment(potions);
+  send->Reset();
+  {
+    const std::vector<DWORD> again = Draw(&width);
+    const DWORD emptied = again[size_t((slot.top + slot.bottom) / 2) * width + size_t((slot.left + slot.right) / 2)];
+    EXPECT_TRUE(Near(emptied, 0xFF181C24u, 8)) << std::hex << emptied;
+  }
 
   ui::EvUiWidget* tab = clienttest::FindUiWidget("layWorld.frmMail.btnSend");
   ASSERT_NE(tab, nullptr);

@@ -181,10 +181,18 @@ inline bool RanInAFreshProcess() {
     return true;
   }
   exe[length] = 0;
+  // Everything the child needs is made before the fork: between fork and
+  // exec only async-signal-safe calls are allowed.
+  static char kFresh[] = "EVTEST_FRESH_PROCESS=1";
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  env.push_back(kFresh);
+  env.push_back(nullptr);
+  std::string noShuffle = "--gtest_shuffle=0";
+  char* argv[] = {exe, &filter[0], &noShuffle[0], nullptr};
   pid_t pid = fork();
   if (pid == 0) {
-    setenv("EVTEST_FRESH_PROCESS", "1", 1);
-    execl(exe, exe, filter.c_str(), "--gtest_shuffle=0", static_cast<char*>(nullptr));
+    execve(exe, argv, env.data());
     _exit(127);
   }
   int status = 0;
