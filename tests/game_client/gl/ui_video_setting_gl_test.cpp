@@ -20,6 +20,7 @@
 #include "ui/ui_video_setting.h"
 #include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_combobox.h"
+#include "ui/widgets/evui_listbox.h"
 
 namespace ui_video_setting_gl_test {
 
@@ -170,6 +171,40 @@ TEST_F(VideoSettingGlTest, EachChoiceIsAFramedBoxWithAnArrowButton) {
       }
     EXPECT_GE(light, 12) << "no arrow in " << b.left << "," << b.top << ".." << b.right << "," << b.bottom;
   }
+}
+
+// The list a choice opens stands on a ground of its own: the window and the
+// box below it do not show through between its rows' texts.
+TEST_F(VideoSettingGlTest, AnOpenedListStandsOnItsOwnGround) {
+  CUiVideoSetting* video = CUiVideoSetting::GetInstance();
+  ASSERT_NE(video, nullptr);
+  video->Show();
+  ui::EvUiComboBox* box = video->GetSizeBox();
+  ASSERT_TRUE(box && box->GetDropdownList());
+  UINT width = 0;
+  Draw(&width);
+  const std::vector<DWORD> closed = Draw(&width);
+  box->ToggleDropDown();
+  ASSERT_TRUE(box->GetDropdownList()->getVisible());
+  const std::vector<DWORD> open = Draw(&width);
+  box->ToggleDropDown();
+  ASSERT_EQ(width, 1024u);
+  const ui::SUiRect l = box->GetDropdownList()->GetRect();
+  const ui::SUiRect r = box->GetRect();
+  ASSERT_GT(l.bottom, r.bottom + 16) << "no rows";
+  // Right of the rows' texts, in the window's gap below the box and lower
+  // down over the next box.
+  const int x = l.right - 6;
+  for (int y : {r.bottom + 4, l.bottom - 3}) {
+    const DWORD under = closed[size_t(y) * width + size_t(x)];
+    const DWORD over = open[size_t(y) * width + size_t(x)];
+    EXPECT_TRUE(Near(over, Blend(under, box->GetDropdownList()->GetBackgroundColor()), 6))
+        << x << "," << y << ": " << std::hex << over << " over " << under;
+  }
+  // In the gap the window's own colour is gone.
+  const int y = r.bottom + 4;
+  EXPECT_FALSE(Near(open[size_t(y) * width + size_t(x)], closed[size_t(y) * width + size_t(x)], 12))
+      << x << "," << y << " shows through";
 }
 
 }  // namespace
