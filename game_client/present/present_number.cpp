@@ -293,7 +293,8 @@ bool CDynamicNumber::AddMessage(const FloatMessage& message) {
       item.color = msg.colour;
       line.items.push_back(item);
       rich.AddLine(line);
-      label->SetRichText(&rich);
+      // The edit box's own setter: the widget's one-argument one keeps nothing.
+      if (auto* box = dynamic_cast<ui::EvUiEditBox*>(label)) box->SetRichText(&rich, false);
       label->Show();
       node.label = label;
     }

@@ -51,6 +51,7 @@
 #include "ui/ui_main.h"
 #include "ui/ui_shortcut.h"
 #include "ui/widgets/evui_button.h"
+#include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_form.h"
 #include "ui/widgets/evui_progressbar.h"
 
@@ -357,7 +358,8 @@ void CUiCharacterAttrib::RefreshUserPage(CGameUser* user) {
     line.items.push_back(Item(GetPartyName(d.m_party), 0xFFAAAA11u));
     ui::EvUiRichText desc;
     desc.AddLine(line);
-    w[W_DESC]->SetRichText(&desc);
+    // Only an edit box keeps a rich text: the widget's own setter drops it.
+    if (auto* box = dynamic_cast<ui::EvUiEditBox*>(w[W_DESC])) box->SetRichText(&desc, false);
   }
   // 2. The values.
   SetAttribText(w[W_PK], Decimal(d.m_pk));

@@ -165,6 +165,9 @@ void EvUiWidget::DrawBackground(float alpha, const SUiRect* clip) {
         ev_graph::EvgDevice* engine = nullptr;
         if (auto* ui = dynamic_cast<EvUiRenderDeviceImpl_Ev*>(device)) engine = ui->GetDevice();
         const bool linear = engine && engine->m_iMinFilter == 2;
+        // Each filter goes back to what it was: a magnification left point
+        // must not turn linear for every picture drawn after the frame.
+        const int32_t minFilter = engine ? engine->m_iMinFilter : 0, magFilter = engine ? engine->m_iMagFilter : 0;
         if (linear) {
           engine->SetMinFilter(1);
           engine->SetMagFilter(1);
@@ -201,8 +204,8 @@ void EvUiWidget::DrawBackground(float alpha, const SUiRect* clip) {
         }
         image->SetSourceRect(src);
         if (linear) {
-          engine->SetMinFilter(2);
-          engine->SetMagFilter(2);
+          engine->SetMinFilter(minFilter);
+          engine->SetMagFilter(magFilter);
         }
       }
     }

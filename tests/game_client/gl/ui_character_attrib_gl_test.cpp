@@ -130,6 +130,40 @@ TEST_F(AttribGlTest, TheSelfPagesLifeBarIsFilledInAColourItsFiguresStandOutOn) {
   EXPECT_GE(std::abs(luma(fill) - luma(bar->GetTextColor())), 96) << "the figures are lost on the fill";
 }
 
+// The user page's description line names the character, his level and his
+// class in their colours: the name in yellow-green, the level's digits in
+// green.
+TEST_F(AttribGlTest, TheUserPageShowsTheNameLevelAndClassLine) {
+  m_user = GetGameWorld()->CreateUser();
+  ASSERT_NE(m_user, nullptr);
+  m_user->m_pModel = &m_model;
+  m_user->GetData().m_party = 1;
+  m_user->GetData().m_level = 88;
+  m_user->GetData().m_name = "WWWW";
+  SetUser(m_user);
+  CUiCharacterAttrib& panel = GetUiLayerWorld()->GetAttributePanel();
+  panel.Show();
+  panel.SwitchPage(CUiCharacterAttrib::PAGE_USER);
+  panel.Refresh();
+  ui::EvUiWidget* desc = panel.GetWidget(CUiCharacterAttrib::W_DESC);
+  ASSERT_NE(desc, nullptr);
+  ASSERT_TRUE(desc->getVisible());
+  UINT width = 0;
+  const std::vector<DWORD> frame = Draw(&width);
+  ASSERT_EQ(width, 1024u);
+  const ui::SUiRect r = desc->GetRect();
+  int name = 0, level = 0;
+  for (int y = r.top; y <= r.bottom; ++y)
+    for (int x = r.left; x <= r.right; ++x) {
+      const DWORD c = frame[size_t(y) * width + size_t(x)];
+      const int red = (c >> 16) & 0xFF, green = (c >> 8) & 0xFF, blue = c & 0xFF;
+      if (red > 110 && green > 150 && blue < 60) ++name;  // 0xFFAADD00 and its glyphs' edges
+      if (red < 60 && green > 150 && blue < 60) ++level;  // 0xFF00FF00
+    }
+  EXPECT_GT(name, 10) << "no name in " << r.left << "," << r.top << ".." << r.right << "," << r.bottom;
+  EXPECT_GT(level, 10) << "no level";
+}
+
 }  // namespace
 
 }  // namespace ui_character_attrib_gl_test

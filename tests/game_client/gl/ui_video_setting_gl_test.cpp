@@ -18,7 +18,9 @@
 #include "ui/ui_layer_login.h"
 #include "ui/ui_main.h"
 #include "ui/ui_video_setting.h"
+#include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_combobox.h"
+#include "ui/widgets/evui_listbox.h"
 
 namespace ui_video_setting_gl_test {
 
@@ -129,6 +131,80 @@ TEST_F(VideoSettingGlTest, TheValuesStartInOneColumn) {
     const int x = first(box);
     EXPECT_NEAR(x, column, 2) << box->getShortName() << " [" << box->GetEditor()->getText() << "]";
   }
+}
+
+// Each choice reads as one: a framed box set off from the window around it,
+// and at its right end a button with the light down arrow.
+TEST_F(VideoSettingGlTest, EachChoiceIsAFramedBoxWithAnArrowButton) {
+  CUiVideoSetting* video = CUiVideoSetting::GetInstance();
+  ASSERT_NE(video, nullptr);
+  video->Show();
+  ASSERT_TRUE(video->IsVisible()) << m_client.Log();
+  UINT width = 0;
+  Draw(&width);
+  const std::vector<DWORD> frame = Draw(&width);
+  ASSERT_EQ(width, 1024u);
+  auto at = [&](int x, int y) { return frame[size_t(y) * width + size_t(x)]; };
+  auto differs = [](DWORD a, DWORD b) { return !Near(a, b, 20); };
+  for (ui::EvUiComboBox* box :
+       {video->GetSizeBox(), video->GetRefreshBox(), video->GetColorBox(), video->GetTextureBox(), video->GetShadowBox()}) {
+    ASSERT_NE(box, nullptr);
+    SCOPED_TRACE(box->getShortName());
+    ASSERT_TRUE(box->GetDropdownButton() && box->GetEditor());
+    const ui::SUiRect r = box->GetRect();
+    const int mid = (r.top + r.bottom) / 2;
+    // The frame: the box's edges stand off from the window just outside them.
+    EXPECT_TRUE(differs(at(r.left, mid), at(r.left - 3, mid))) << "no left edge at " << r.left;
+    EXPECT_TRUE(differs(at((r.left + r.right) / 2, r.top), at((r.left + r.right) / 2, r.top - 3))) << "no top edge";
+    // The box's ground behind the text's free end differs from the window's.
+    const ui::SUiRect e = box->GetEditor()->GetRect();
+    EXPECT_TRUE(differs(at(e.right - 4, mid), at(r.left - 3, mid))) << "no ground";
+    // The arrow: light pixels inside the button.
+    const ui::SUiRect b = box->GetDropdownButton()->GetRect();
+    EXPECT_GE(b.left, r.left);
+    EXPECT_LE(b.right, r.right);
+    int light = 0;
+    for (int y = b.top; y <= b.bottom; ++y)
+      for (int x = b.left; x <= b.right; ++x) {
+        const DWORD c = at(x, y);
+        if (((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) > 200 && (c & 0xFF) > 150) ++light;
+      }
+    EXPECT_GE(light, 12) << "no arrow in " << b.left << "," << b.top << ".." << b.right << "," << b.bottom;
+  }
+}
+
+// The list a choice opens stands on a ground of its own: the window and the
+// box below it do not show through between its rows' texts.
+TEST_F(VideoSettingGlTest, AnOpenedListStandsOnItsOwnGround) {
+  CUiVideoSetting* video = CUiVideoSetting::GetInstance();
+  ASSERT_NE(video, nullptr);
+  video->Show();
+  ui::EvUiComboBox* box = video->GetSizeBox();
+  ASSERT_TRUE(box && box->GetDropdownList());
+  UINT width = 0;
+  Draw(&width);
+  const std::vector<DWORD> closed = Draw(&width);
+  box->ToggleDropDown();
+  ASSERT_TRUE(box->GetDropdownList()->getVisible());
+  const std::vector<DWORD> open = Draw(&width);
+  box->ToggleDropDown();
+  ASSERT_EQ(width, 1024u);
+  const ui::SUiRect l = box->GetDropdownList()->GetRect();
+  const ui::SUiRect r = box->GetRect();
+  ASSERT_GT(l.bottom, r.bottom + 16) << "no rows";
+  // Right of the rows' texts, in the window's gap below the box and lower
+  // down over the next box.
+  const int x = l.right - 6;
+  for (int y : {r.bottom + 4, l.bottom - 3}) {
+    const DWORD under = closed[size_t(y) * width + size_t(x)];
+    const DWORD over = open[size_t(y) * width + size_t(x)];
+    EXPECT_TRUE(Near(over, Blend(under, box->GetDropdownList()->GetBackgroundColor()), 6))
+        << x << "," << y << ": " << std::hex << over << " over " << under;
+  }
+  // In the gap the window's own colour is gone.
+  const int y = r.bottom + 4;
+  EXPECT_FALSE(Near(open[size_t(y) * width + size_t(x)], closed[size_t(y) * width + size_t(x)], 12))
+      << x << "," << y << " shows through";
 }
 
 }  // namespace

@@ -665,7 +665,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "layLogin.btSystem"},
         MissingCase{"<Label Name=\"SystemAffiche\" Inherit=\"tplLabel\" Location=\"8,8,284,160\" AlignLine=\"TOP\"/>",
                     "layLogin.SystemPlacard.SystemAffiche"},
-        MissingCase{"<ComboBox Name=\"cbShadow\" Location=\"132,160,228,20\" EnableInput=\"false\"/>",
+        MissingCase{"<ComboBox Name=\"cbShadow\" Inherit=\"tplComboBox\" Location=\"132,160,228,20\" "
+                    "EnableInput=\"false\"/>",
                     "frmVedio.frmSelect.cbShadow"},
         MissingCase{"<Button Name=\"btCancel\" Inherit=\"tplButton\" Location=\"284,396,96,26\" "
                     "Text=\"$L:UI_CANCEL$\"/>",

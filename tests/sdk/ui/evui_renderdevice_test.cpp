@@ -501,8 +501,8 @@ TEST_F(RenderDeviceTest, FramesWithoutAPositiveDurationNeverHoldTheClock) {
 }
 
 // A widget's nine-part border drawn through the engine: with linear
-// filtering the pieces are drawn with point filtering and linear comes back
-// afterwards; with point filtering nothing is switched.
+// minification the pieces are drawn with point filtering and each filter
+// comes back afterwards as it was; with point filtering nothing is switched.
 class BorderOnEngineTest : public uitest::UiTest {
  protected:
   void SetUp() override {
@@ -524,18 +524,25 @@ TEST_F(BorderOnEngineTest, TheBorderPiecesDrawWithPointFilteringAndLinearComesBa
   w->SetBorderImage(frame);
   frame->Release();
   w->SetBorderMargins(4, 4, 4, 4);
-  for (int start : {2, 1}) {
-    m_device.SetMinFilter(start);
-    m_device.SetMagFilter(start);
+  // Linear both ways, point both ways, and the frame's own state (linear
+  // minification, point magnification, which a smooth image leaves): each
+  // filter comes back as it was.
+  const struct {
+    int min, mag;
+  } starts[] = {{2, 2}, {1, 1}, {2, 1}};
+  for (const auto& start : starts) {
+    SCOPED_TRACE(std::to_string(start.min) + "/" + std::to_string(start.mag));
+    m_device.SetMinFilter(start.min);
+    m_device.SetMagFilter(start.mag);
     m_device.draws.clear();
     w->DrawBackground(1.0f, nullptr);
-    ASSERT_EQ(m_device.draws.size(), 8u) << start;  // no centre piece
+    ASSERT_EQ(m_device.draws.size(), 8u);  // no centre piece
     for (const RecordedDraw& d : m_device.draws) {
-      EXPECT_EQ(d.minFilter, 1) << start;
-      EXPECT_EQ(d.magFilter, 1) << start;
+      EXPECT_EQ(d.minFilter, 1);
+      EXPECT_EQ(d.magFilter, 1);
     }
-    EXPECT_EQ(m_device.m_iMinFilter, start);
-    EXPECT_EQ(m_device.m_iMagFilter, start);
+    EXPECT_EQ(m_device.m_iMinFilter, start.min);
+    EXPECT_EQ(m_device.m_iMagFilter, start.mag);
   }
   w->Release();
 }
