@@ -131,17 +131,40 @@ class WorldServerTest : public ::testing::Test {
                        .Raw(body)
                        .b);
   }
-  // How many of that server event through that game system the client got.
-  int Events(ScriptedClient* c, const char* system, const char* event, size_t from = 0) const {
+  // That server event through that game system as the client got it: the
+  // bytes after the event's id, one entry each time.
+  std::vector<lbtest::Bytes> EventBodies(ScriptedClient* c, const char* system, const char* event,
+                                         size_t from = 0) const {
     const int id = m_server->GetClientData().FindSystemId(system);
     const LoopbackEventDef* def = m_server->GetEvents().Find(event);
-    int n = 0;
+    std::vector<lbtest::Bytes> found;
     for (size_t i = from; def && i < c->messages.size(); ++i) {
       const lbtest::Bytes& b = c->messages[i].bytes;
-      n += b.size() >= 5 && nettest::GetU16(b.data()) == S2C_SYS_EVENT && b[2] == id &&
-           nettest::GetU16(b.data() + 3) == def->id;
+      if (b.size() >= 5 && nettest::GetU16(b.data()) == S2C_SYS_EVENT && b[2] == id &&
+          nettest::GetU16(b.data() + 3) == def->id)
+        found.emplace_back(b.begin() + 5, b.end());
     }
-    return n;
+    return found;
+  }
+  // How many of that server event through that game system the client got.
+  int Events(ScriptedClient* c, const char* system, const char* event, size_t from = 0) const {
+    return static_cast<int>(EventBodies(c, system, event, from).size());
+  }
+  // In the world with the mail share and its inbox arrived: the player's
+  // world record (null, with the test failed, when the road breaks).
+  CGameUser* EnterWithTheInbox(ScriptedClient** client) {
+    ScriptedClient* c = EnterGame();
+    *client = c;
+    EXPECT_NE(c, nullptr) << All();
+    LoopbackGameWorld* world = m_server->GetWorld();
+    if (!c || !world || world->Players().size() != 1u) {
+      ADD_FAILURE() << "no single player in the world";
+      return nullptr;
+    }
+    CGameUser* user = world->FindPlayer(world->Players()[0]);
+    EXPECT_NE(user, nullptr);
+    EXPECT_TRUE(Until([&] { return Commands(c, "mail", 1501) == 1; })) << All();
+    return user;
   }
   // How many messages of that game system's command the client got.
   int Commands(ScriptedClient* c, const char* system, int command, size_t from = 0) const {
@@ -295,15 +318,10 @@ TEST_F(WorldServerTest, TheArmourThePlayerWearsCountsInTheWorldsDataAndComesOffW
 // taken once is not given again.
 TEST_F(WorldServerTest, TheGiftsSwordAndMoneyTakenFromTheMailReachTheBagAndThePurse) {
   ASSERT_TRUE(m_server->GetScenario().Set("mail=1"));
-  ScriptedClient* c = EnterGame();
-  ASSERT_NE(c, nullptr) << All();
-  LoopbackGameWorld* world = m_server->GetWorld();
-  ASSERT_NE(world, nullptr);
-  ASSERT_EQ(world->Players().size(), 1u);
-  const uint32_t player = world->Players()[0];
-  CGameUser* user = world->FindPlayer(player);
+  ScriptedClient* c = nullptr;
+  CGameUser* user = EnterWithTheInbox(&c);
   ASSERT_NE(user, nullptr);
-  ASSERT_TRUE(Until([&] { return Commands(c, "mail", 1501) == 1; })) << All();
+  const uint32_t player = m_server->GetWorld()->Players()[0];
   const int swords = user->GetBag()->GetItemCount(LOOPBACK_MAIL_ITEM);
   const uint32_t money = user->GetMoney(MONEY_KIND_TOTAL);
   const LoopbackArg gift = LoopbackArg::Int('I', LOOPBACK_MAIL_GIFT);
@@ -341,28 +359,11 @@ TEST_F(WorldServerTest, TheGiftsSwordAndMoneyTakenFromTheMailReachTheBagAndThePu
 TEST_F(WorldServerTest, WithTheItemShareTheGiftsSwordGoesIntoTheBagsTheClientShows) {
   ASSERT_TRUE(m_server->GetScenario().Set("items=1"));
   ASSERT_TRUE(m_server->GetScenario().Set("mail=1"));
-  ScriptedClient* c = EnterGame();
-  ASSERT_NE(c, nullptr) << All();
-  LoopbackGameWorld* world = m_server->GetWorld();
-  ASSERT_NE(world, nullptr);
-  ASSERT_EQ(world->Players().size(), 1u);
-  CGameUser* user = world->FindPlayer(world->Players()[0]);
+  ScriptedClient* c = nullptr;
+  CGameUser* user = EnterWithTheInbox(&c);
   ASSERT_NE(user, nullptr);
-  ASSERT_TRUE(Until([&] { return Commands(c, "mail", 1501) == 1; })) << All();
   const int swords = user->GetBag()->GetItemCount(LOOPBACK_MAIL_ITEM);
-  // The item system's events the client got: their bytes after the id.
-  auto events = [&](const char* system, const char* event, size_t from) {
-    const int id = m_server->GetClientData().FindSystemId(system);
-    const LoopbackEventDef* def = m_server->GetEvents().Find(event);
-    std::vector<lbtest::Bytes> found;
-    for (size_t i = from; def && i < c->messages.size(); ++i) {
-      const lbtest::Bytes& b = c->messages[i].bytes;
-      if (b.size() >= 5 && nettest::GetU16(b.data()) == S2C_SYS_EVENT && b[2] == id &&
-          nettest::GetU16(b.data() + 3) == def->id)
-        found.emplace_back(b.begin() + 5, b.end());
-    }
-    return found;
-  };
+  auto events = [&](const char* system, const char* event, size_t from) { return EventBodies(c, system, event, from); };
   const size_t seen = c->messages.size();
   ASSERT_TRUE(SendEvent(c, "mail", "EV_C2S_UserGetAccessory",
                         {LoopbackArg::Int('I', LOOPBACK_MAIL_GIFT), LoopbackArg::Int('i', 0)}));
@@ -385,26 +386,10 @@ TEST_F(WorldServerTest, WithTheItemShareTheGiftsSwordGoesIntoTheBagsTheClientSho
 TEST_F(WorldServerTest, AMailSentWithAnItemAndMoneyTakesThemAndThePostageFromTheSender) {
   ASSERT_TRUE(m_server->GetScenario().Set("items=1"));
   ASSERT_TRUE(m_server->GetScenario().Set("mail=1"));
-  ScriptedClient* c = EnterGame();
-  ASSERT_NE(c, nullptr) << All();
-  LoopbackGameWorld* world = m_server->GetWorld();
-  ASSERT_NE(world, nullptr);
-  ASSERT_EQ(world->Players().size(), 1u);
-  CGameUser* user = world->FindPlayer(world->Players()[0]);
+  ScriptedClient* c = nullptr;
+  CGameUser* user = EnterWithTheInbox(&c);
   ASSERT_NE(user, nullptr);
-  ASSERT_TRUE(Until([&] { return Commands(c, "mail", 1501) == 1; })) << All();
-  auto removed = [&](size_t from) {
-    const int id = m_server->GetClientData().FindSystemId("item");
-    const LoopbackEventDef* def = m_server->GetEvents().Find("sev_bag_item_removed");
-    std::vector<lbtest::Bytes> found;
-    for (size_t i = from; def && i < c->messages.size(); ++i) {
-      const lbtest::Bytes& b = c->messages[i].bytes;
-      if (b.size() >= 5 && nettest::GetU16(b.data()) == S2C_SYS_EVENT && b[2] == id &&
-          nettest::GetU16(b.data() + 3) == def->id)
-        found.emplace_back(b.begin() + 5, b.end());
-    }
-    return found;
-  };
+  auto removed = [&](size_t from) { return EventBodies(c, "item", "sev_bag_item_removed", from); };
   // The mail as the compose page sends it: the potions (the sample's second
   // item, serial 2, in the first row's second slot) and 100 copper.
   auto send = [&](uint32_t serial, uint32_t money) {
