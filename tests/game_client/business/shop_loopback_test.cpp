@@ -66,6 +66,18 @@ class ShopLoopbackTest : public clienttest::LoopbackClientTest {
       if (r.event.def && r.event.def->name == event) ++n;
     return n;
   }
+  // The four items the loopback world hands out, as the client's item
+  // table: each with its id and any party, then what the test gives it.
+  static void SampleItemTable(CGsItemClt* items, const std::function<void(CItemClass&)>& fill) {
+    auto* classes = new CTestResTable<CItemClass>();
+    items->SetItemTable(classes);
+    for (uint16_t id : {1001, 1101, 1102, 2001}) {
+      CItemClass& c = classes->Add(id);
+      c.m_ID = id;
+      c.m_Party = ITEM_PARTY_ANY;
+      fill(c);
+    }
+  }
   const LoopbackReceived* Last(const char* event) const {
     const LoopbackReceived* last = nullptr;
     for (const LoopbackReceived& r : server.GetReceived())
@@ -224,16 +236,11 @@ TEST_F(ShopLoopbackTest, TheWarehouseOpensWithItsDataAndADragMovesAnItemIn) {
   CGsItemClt* items = GetGsItemClt();
   CGsBankClt* bank = FindGsBankClt();
   ASSERT_TRUE(items && bank) << All();
-  auto* classes = new CTestResTable<CItemClass>();
-  items->SetItemTable(classes);
-  for (uint16_t id : {1001, 1101, 1102, 2001}) {
-    CItemClass& c = classes->Add(id);
-    c.m_ID = id;
-    c.m_Type = id == 2001 ? 30 : 1;
+  SampleItemTable(items, [](CItemClass& c) {
+    c.m_Type = c.m_ID == 2001 ? 30 : 1;
     c.m_UseType = 1;
-    c.m_Party = ITEM_PARTY_ANY;
-    c.m_bCanBank = id != 1101;
-  }
+    c.m_bCanBank = c.m_ID != 1101;
+  });
   ASSERT_TRUE(ShareSystemIds("bank", bank->GetSystemId())) << All();
   CreateNetPacket();
   ASSERT_TRUE(EnterWorld()) << All();
@@ -369,16 +376,11 @@ TEST_F(ShopLoopbackTest, EscapeClosesTheShopOrTheWarehouseAndLeavesTheSystemMenu
   CGameSystemBusinessClt* business = FindGsBusinessClt();
   CGsBankClt* bank = FindGsBankClt();
   ASSERT_TRUE(items && business && bank) << All();
-  auto* classes = new CTestResTable<CItemClass>();
-  items->SetItemTable(classes);
-  for (uint16_t id : {1001, 1101, 1102, 2001}) {
-    CItemClass& c = classes->Add(id);
-    c.m_ID = id;
-    c.m_Type = id == 2001 ? 30 : 1;
+  SampleItemTable(items, [](CItemClass& c) {
+    c.m_Type = c.m_ID == 2001 ? 30 : 1;
     c.m_UseType = 1;
-    c.m_Party = ITEM_PARTY_ANY;
     c.m_bCanShop = c.m_bCanBank = true;
-  }
+  });
   ASSERT_TRUE(ShareSystemIds("business", business->GetSystemId())) << All();
   server.GetClientData().SetSystemId("bank", static_cast<int>(bank->GetSystemId()));
   CreateNetPacket();
@@ -478,16 +480,11 @@ TEST_F(ShopLoopbackTest, ThePointShopOpensListsItsGoodsAndABuyTakesPoints) {
   CGsItemClt* items = GetGsItemClt();
   CGameSystemBusinessClt* business = FindGsBusinessClt();
   ASSERT_TRUE(items && business) << All();
-  auto* classes = new CTestResTable<CItemClass>();
-  items->SetItemTable(classes);
-  for (uint16_t id : {1001, 1101, 1102, 2001}) {
-    CItemClass& c = classes->Add(id);
-    c.m_ID = id;
-    c.m_Type = id == 1101 ? 52 : 30;
+  SampleItemTable(items, [](CItemClass& c) {
+    c.m_Type = c.m_ID == 1101 ? 52 : 30;
     c.m_UseType = 2;
-    c.m_Party = ITEM_PARTY_ANY;
-    c.m_Icon = "icon_" + std::to_string(id);
-  }
+    c.m_Icon = "icon_" + std::to_string(c.m_ID);
+  });
   ASSERT_TRUE(ShareSystemIds("business", business->GetSystemId())) << All();
   CreateNetPacket();
   ASSERT_TRUE(EnterWorld()) << All();
@@ -557,19 +554,14 @@ TEST_F(ShopLoopbackTest, TheTradeWindowTakesDraggedItemsAndTheFinishSwapsThem) {
   CGsItemClt* items = GetGsItemClt();
   CGameSystemBusinessClt* business = FindGsBusinessClt();
   ASSERT_TRUE(items && business) << All();
-  auto* classes = new CTestResTable<CItemClass>();
-  items->SetItemTable(classes);
-  for (uint16_t id : {1001, 1101, 1102, 2001}) {
-    CItemClass& c = classes->Add(id);
-    c.m_ID = id;
-    c.m_Type = id == 2001 ? 30 : 1;
-    c.m_UseType = id == 2001 ? 2 : 1;
-    c.m_bCountable = id == 2001;
-    c.m_MaxCount = id == 2001 ? 20 : 0;
-    c.m_Party = ITEM_PARTY_ANY;
-    c.m_Icon = "icon_" + std::to_string(id);
+  SampleItemTable(items, [](CItemClass& c) {
+    c.m_Type = c.m_ID == 2001 ? 30 : 1;
+    c.m_UseType = c.m_ID == 2001 ? 2 : 1;
+    c.m_bCountable = c.m_ID == 2001;
+    c.m_MaxCount = c.m_ID == 2001 ? 20 : 0;
+    c.m_Icon = "icon_" + std::to_string(c.m_ID);
     c.m_bCanTrade = true;
-  }
+  });
   ASSERT_TRUE(ShareSystemIds("business", business->GetSystemId())) << All();
   CreateNetPacket();
   ASSERT_TRUE(EnterWorld()) << All();
@@ -668,16 +660,11 @@ TEST_F(ShopLoopbackTest, AnItemPutOnTheStallShowsInItsSlotAndOpeningRaisesTheSig
   CGsItemClt* items = GetGsItemClt();
   CGSStallClt* stall = FindGsStallClt();
   ASSERT_TRUE(items && stall) << All();
-  auto* classes = new CTestResTable<CItemClass>();
-  items->SetItemTable(classes);
-  for (uint16_t id : {1001, 1101, 1102, 2001}) {
-    CItemClass& c = classes->Add(id);
-    c.m_ID = id;
+  SampleItemTable(items, [](CItemClass& c) {
     c.m_Type = 1;
     c.m_UseType = 1;
-    c.m_Party = ITEM_PARTY_ANY;
     c.m_bCanTrade = true;
-  }
+  });
   ASSERT_TRUE(ShareSystemIds("stall", stall->GetSystemId())) << All();
   CreateNetPacket();
   ASSERT_TRUE(EnterWorld()) << All();
