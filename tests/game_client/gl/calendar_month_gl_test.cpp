@@ -109,14 +109,16 @@ class CalendarMonthGlTest : public dx8test::Dx8Test {
     return BackBuffer(width, &height);
   }
   // The server's calendar: activity 1 daily at 10:00 for an hour, not running.
-  void RespondDaily() {
+  void RespondDaily() { RespondDailyActivity("Daily", At(2015, 1, 1, 10), 3600); }
+  // The server's calendar of one activity, daily from that start for that
+  // many seconds, not running.
+  void RespondDailyActivity(std::string name, uint32_t start, uint32_t seconds) {
     ev_base::EvMemPacket out(4096, 16);
     out.BeginWrite();
     int32_t n = 1;
     out.WriteBytes(&n, 4);
-    std::string name = "Daily";
     out.SerializeStdString(name);
-    for (uint32_t v : {1u, At(2015, 1, 1, 10), 0u, 0u, 0u, 3600u, 1u, 1u, 0u}) out.WriteBytes(&v, 4);
+    for (uint32_t v : {1u, start, 0u, 0u, 0u, seconds, 1u, 1u, 0u}) out.WriteBytes(&v, 4);
     uint8_t running = 0;
     out.WriteBytes(&running, 1);
     std::vector<uint8_t> bytes(out.GetByteBuffer(), out.GetByteBuffer() + out.GetBytePosition());
@@ -253,21 +255,9 @@ TEST_F(CalendarSampleGlTest, EachSampleActivityWithAnIconShowsItsPictureInItsDay
 TEST_F(CalendarSampleGlTest, TheChosenActivitysTimesStandWholeInTheirBox) {
   m_now = At(2015, 3, 4, 12);
   m_cal->ToggleCalendar();
-  ev_base::EvMemPacket out(4096, 16);
-  out.BeginWrite();
-  int32_t n = 1;
-  out.WriteBytes(&n, 4);
-  std::string name = "activity";
-  out.SerializeStdString(name);
   // Activity 1 daily from 23:00 for two hours: a day's list holds the
   // night's start and the last night's end, both written with their dates.
-  for (uint32_t v : {1u, At(2015, 1, 1, 23), 0u, 0u, 0u, 7200u, 1u, 1u, 0u}) out.WriteBytes(&v, 4);
-  uint8_t running = 0;
-  out.WriteBytes(&running, 1);
-  std::vector<uint8_t> bytes(out.GetByteBuffer(), out.GetByteBuffer() + out.GetBytePosition());
-  ev_base::EvMemPacket in(4096, 16);
-  in.LoadForRead(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  m_cal->OnCalendarResponse(1, &in);
+  RespondDailyActivity("activity", At(2015, 1, 1, 23), 7200);
   ui::EvUiWidget* slot = m_cal->GetCell(3).icons[0];
   ASSERT_NE(slot, nullptr);
   ASSERT_TRUE(slot->TestFlag(ui::UIFLAG_SHOW, false));
