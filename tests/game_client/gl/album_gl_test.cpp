@@ -112,6 +112,16 @@ class AlbumGlTest : public dx8test::Dx8Test {
     return BackBuffer(width, &height);
   }
   // A state of the record: id and progress, nothing else.
+  // The album shown with member 101 three tenths on its way to the items it
+  // asks for: its progress list.
+  ui::EvUiListBox* ShowAMemberAskingForItems() {
+    m_achieve->OnCreEnterWorld(m_client.User());
+    Update(102, 0.0f);
+    Update(101, 0.3f);
+    Update(100, 0.1f);
+    m_achieve->GetAlbum().Show();
+    return m_achieve->GetAlbum().GetProgressList();
+  }
   void Update(int32_t id, float progress) {
     ev_base::EvMemPacket out(4096, 16);
     out.BeginWrite();
@@ -196,13 +206,7 @@ ui::SUiRect DrawnIn(At at, const ui::SUiRect& r, DWORD ground, int* count) {
 // the reached tenths lit, the rest dim, each a star on the list's ground
 // rather than a square.
 TEST_F(AlbumGlTest, AMembersProgressIsARowOfStarsLitForEachTenthReached) {
-  m_achieve->OnCreEnterWorld(m_client.User());
-  Update(102, 0.0f);
-  Update(101, 0.3f);
-  Update(100, 0.1f);
-  CAchieveUi& album = m_achieve->GetAlbum();
-  album.Show();
-  ui::EvUiListBox* members = album.GetProgressList();
+  ui::EvUiListBox* members = ShowAMemberAskingForItems();
   ASSERT_NE(members, nullptr);
   ASSERT_EQ(members->getLineCount(), 2) << "the member's name row and its star row";
   ui::SUiListCell* cell = members->GetItem(1, 1);
@@ -273,13 +277,7 @@ TEST_F(AlbumGlTest, ARewardStepsPercentageStandsBesideItsItem) {
 // the name on the icon's line and the stars just under it, with nothing
 // drawn between the icon box and the name.
 TEST_F(AlbumGlTest, AMembersItemAndItsStarsStandBesideTheMembersIcon) {
-  m_achieve->OnCreEnterWorld(m_client.User());
-  Update(102, 0.0f);
-  Update(101, 0.3f);
-  Update(100, 0.1f);
-  CAchieveUi& album = m_achieve->GetAlbum();
-  album.Show();
-  ui::EvUiListBox* members = album.GetProgressList();
+  ui::EvUiListBox* members = ShowAMemberAskingForItems();
   ASSERT_NE(members, nullptr);
   ASSERT_EQ(members->getLineCount(), 2) << "the member's name row and its star row";
   UINT width = 0;
@@ -322,7 +320,7 @@ TEST_F(AlbumGlTest, AMembersItemAndItsStarsStandBesideTheMembersIcon) {
     EXPECT_EQ(lit, 0) << "dim star " << i << " shows gold";
   }
   // Between the icon box and the name only the list's and the window's ground.
-  ui::EvUiWidget* box = album.GetIconBox(0);
+  ui::EvUiWidget* box = m_achieve->GetAlbum().GetIconBox(0);
   ASSERT_NE(box, nullptr);
   const ui::SUiRect between(box->GetRect().right + 1, text.top, text.left - 1, text.bottom);
   if (between.right > between.left) {
