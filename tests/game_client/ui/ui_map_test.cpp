@@ -88,6 +88,22 @@ bool RecordOpen(const char* address) {
 
 class UiMapTest : public clienttest::ClientTest {
  protected:
+  // The minimap of one block loaded, the player Rowan in its middle (null
+  // with the test failed when it does not load).
+  CSceneMinimap* OneBlockMinimapWithRowan() {
+    CSceneMinimap* minimap = GetPresent()->m_pSceneMinimap;
+    clienttest::Put("mm.xml",
+                    "<m w=\"1\" h=\"1\" centerx=\"0\" centery=\"0\" bltile=\"2\" blrate=\"1\" blwidth=\"64\" "
+                    "cnt=\"1\" set=\"s\"><block x=\"0\" y=\"0\" file=\"a\"/></m>");
+    if (!minimap || !minimap->Load("mm.xml")) {
+      ADD_FAILURE() << All();
+      return nullptr;
+    }
+    user->GetData().m_name = "Rowan";
+    user->m_position.x = 64.0f;
+    user->m_position.y = 64.0f;
+    return minimap;
+  }
   void SetUp() override {
     ClientTest::SetUp();
     WriteClientFiles();
@@ -201,17 +217,10 @@ TEST_F(UiMapTest, TheBackgroundDrawsTheSceneMinimapAtItsPlaceZoomAndPlayer) {
 }
 
 TEST_F(UiMapTest, ThePointerOverTheMinimapShowsTheHintOfTheMarkUnderIt) {
-  CSceneMinimap* minimap = GetPresent()->m_pSceneMinimap;
+  CSceneMinimap* minimap = OneBlockMinimapWithRowan();
   ASSERT_NE(minimap, nullptr);
-  clienttest::Put("mm.xml",
-                  "<m w=\"1\" h=\"1\" centerx=\"0\" centery=\"0\" bltile=\"2\" blrate=\"1\" blwidth=\"64\" "
-                  "cnt=\"1\" set=\"s\"><block x=\"0\" y=\"0\" file=\"a\"/></m>");
-  ASSERT_TRUE(minimap->Load("mm.xml")) << All();
   CCallLogGraphDevice device;
   client->SetDevice(&device);
-  user->GetData().m_name = "Rowan";
-  user->m_position.x = 64.0f;
-  user->m_position.y = 64.0f;
   ui::EvUiWidget* bg = clienttest::FindUiWidget("layWorld.frmMiniMap.lbMapBg");
   ASSERT_NE(bg, nullptr);
   // The tick marks the player; drawing places the mark in the middle.
@@ -242,17 +251,10 @@ TEST_F(UiMapTest, ThePointerOverTheMinimapShowsTheHintOfTheMarkUnderIt) {
 // the hint under the pointer names him once, and another player standing
 // on the same spot once beside him.
 TEST_F(UiMapTest, TheHintUnderThePointerNamesEachOneThereOnce) {
-  CSceneMinimap* minimap = GetPresent()->m_pSceneMinimap;
+  CSceneMinimap* minimap = OneBlockMinimapWithRowan();
   ASSERT_NE(minimap, nullptr);
-  clienttest::Put("mm.xml",
-                  "<m w=\"1\" h=\"1\" centerx=\"0\" centery=\"0\" bltile=\"2\" blrate=\"1\" blwidth=\"64\" "
-                  "cnt=\"1\" set=\"s\"><block x=\"0\" y=\"0\" file=\"a\"/></m>");
-  ASSERT_TRUE(minimap->Load("mm.xml")) << All();
   CCallLogGraphDevice device;
   client->SetDevice(&device);
-  user->GetData().m_name = "Rowan";
-  user->m_position.x = 64.0f;
-  user->m_position.y = 64.0f;
   ui::EvUiWidget* bg = clienttest::FindUiWidget("layWorld.frmMiniMap.lbMapBg");
   ASSERT_NE(bg, nullptr);
   const struct {
