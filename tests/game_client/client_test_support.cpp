@@ -30,6 +30,8 @@
 #include "base/math/evm_vertex.h"
 #include "present/present_cache.h"
 #include "present/present_event.h"
+#include "present/present_tables.h"
+#include "present/scene_minimap.h"
 #include "present/camera.h"
 #include "present/user_operation.h"
 #include "present/present_parts_reset.h"
@@ -226,6 +228,11 @@ void ClientTest::TearDown() {
   CGameSystemMgr::SetNextIdForTest(m_nextSystemId);
   GetCommandLineOptions().Parse("");
   GetPresent()->SetScene(nullptr);
+  // The present system is the process's, and no test here shuts it down as
+  // the client's exit does: the ride rows a client's start loaded and the
+  // map notes a test made must not reach the next test.
+  GetPresentTables()._ClearRideTable();
+  if (CSceneMinimap* minimap = GetPresent()->m_pSceneMinimap) minimap->ClearMapNotes();
   ResetPresentParts();
   ResetPresentDisplayState();
   GetClientSwitches() = SClientSwitches();

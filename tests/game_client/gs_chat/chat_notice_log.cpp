@@ -17,7 +17,9 @@ void CChatNoticeLogClt::BroadcastMessage(int32_t channel, const std::string& tex
 }
 
 CChatNoticeLogScope::CChatNoticeLogScope()
-    : m_pManager(new CGameSystemMgr()), m_pBefore(CGameSystemMgr::GetCurrent()) {
+    : m_firstId(CGameSystemMgr::PeekNextId()),
+      m_pManager(new CGameSystemMgr()),
+      m_pBefore(CGameSystemMgr::GetCurrent()) {
   CGameSystemMgr::SetCurrent(m_pManager);
   ev_base::EvIni ini;
   if (ini.LoadString("[game system]\nchat = CChatNoticeLogClt\n")) m_pManager->Init(&ini);
@@ -27,4 +29,7 @@ CChatNoticeLogScope::~CChatNoticeLogScope() {
   m_pManager->Exit();
   delete m_pManager;
   CGameSystemMgr::SetCurrent(m_pBefore);
+  // Its id goes back for the next manager of the process: a creature keeps
+  // data for the first 64 only.
+  CGameSystemMgr::SetNextIdForTest(m_firstId);
 }

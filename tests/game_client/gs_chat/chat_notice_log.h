@@ -36,6 +36,7 @@ class CChatNoticeLogScope {
   CChatNoticeLogScope& operator=(const CChatNoticeLogScope&) = delete;
 
  private:
+  uint32_t m_firstId;
   CGameSystemMgr* m_pManager;
   CGameSystemMgr* m_pBefore;
 };

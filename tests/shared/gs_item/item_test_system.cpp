@@ -59,6 +59,7 @@ bool SItemTestSystem::Start(bool withWorld) {
   const std::string systems =
       std::string("[game system]\nitem = CGsItemTest\nskill = ") + skillClass + "\n" + moreSystems;
   if (!ini.LoadString(systems.c_str())) return false;
+  firstSystemId = CGameSystemMgr::PeekNextId();
   manager = new CGameSystemMgr();
   CGameSystemMgr::SetCurrent(manager);
   if (!manager->Init(&ini)) return false;
@@ -90,6 +91,9 @@ void SItemTestSystem::Stop() {
     manager->Exit();
     if (CGameSystemMgr::GetCurrent() == manager) CGameSystemMgr::SetCurrent(nullptr);
     delete manager;
+    // The ids go back for the next manager of the process: a creature keeps
+    // data for the first 64 only.
+    CGameSystemMgr::SetNextIdForTest(firstSystemId);
   }
   manager = nullptr;
   system = nullptr;

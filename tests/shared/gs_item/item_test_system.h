@@ -131,6 +131,8 @@ struct SItemTestSystem {
   bool ownWorld = false;
   // More "name = class" lines of the manager's list, set before Start.
   std::string moreSystems;
+  // The first id the manager handed out; Stop hands it out again.
+  uint32_t firstSystemId = 1;
 
   // The manager with the one system "item", current from here on; Stop (or
   // the destructor) takes it away again. Without a world of its own, items
