@@ -31,6 +31,8 @@ const std::string kActors = std::string(EV_CLIENT_DIR) + "/packed/model/actor/";
 const std::string kTextures = std::string(EV_CLIENT_DIR) + "/packed/texture/";
 const std::string kMaterials = std::string(EV_CLIENT_DIR) + "/packed/model/material/";
 
+EV_Skin* SkinNamed(EV_Actor* actor, const std::string& name);
+
 class ActorBuildTest : public ActorEngineTest {
  protected:
   void SetUp() override {
@@ -45,6 +47,16 @@ class ActorBuildTest : public ActorEngineTest {
     if (!inst) return nullptr;
     m_instances.push_back(inst);
     return inst->GetActor();
+  }
+  // The sample hero with his body skin and its vertices as drawn at rest
+  // (null when any of it fails).
+  EV_Actor* HeroStanding(EV_SkelSkin** body, std::vector<SkinVertex>* drawn) {
+    EV_Actor* hero = LoadSample("hero");
+    *body = hero ? dynamic_cast<EV_SkelSkin*>(SkinNamed(hero, "body")) : nullptr;
+    float alpha = 0;
+    const bool drawnAtRest = *body && (*body)->LinkActor(hero) && hero->Sample(0.0f) &&
+                             (*body)->GetVertices(*drawn) && (*body)->Deform(0.0f, *drawn, alpha, true);
+    return drawnAtRest ? hero : nullptr;
   }
   void TearDown() override {
     for (EV_ActorInstance* inst : m_instances) m_engine->DestroyInstance(inst);
@@ -471,16 +483,10 @@ TEST_F(ActorBuildTest, TheHairAndHeadSkinsLoadAloneAndBindToTheHero) {
 // above the hat's crown, and it shows below the hat's brim where hair
 // grows: over both temples and down the back of the head, past the ears.
 TEST_F(ActorBuildTest, EveryHairstyleOfTheCreationTableSitsOnTheHeroesHead) {
-  EV_Actor* hero = LoadSample("hero");
-  ASSERT_NE(hero, nullptr);
-  auto* body = dynamic_cast<EV_SkelSkin*>(SkinNamed(hero, "body"));
-  ASSERT_NE(body, nullptr);
-  ASSERT_TRUE(body->LinkActor(hero));
-  ASSERT_TRUE(hero->Sample(0.0f));
+  EV_SkelSkin* body = nullptr;
   std::vector<SkinVertex> drawn;
-  ASSERT_TRUE(body->GetVertices(drawn));
-  float alpha = 0;
-  ASSERT_TRUE(body->Deform(0.0f, drawn, alpha, true));
+  EV_Actor* hero = HeroStanding(&body, &drawn);
+  ASSERT_NE(hero, nullptr);
   // The hat as it is drawn standing: its crown and brim.
   float hatTop = -1e9f, hatBrim = 1e9f;
   for (const SkinSection& section : body->m_sections)
@@ -550,16 +556,10 @@ TEST_F(ActorBuildTest, EveryHairstyleOfTheCreationTableSitsOnTheHeroesHead) {
 // the one it stands on and touching it, rising well above the rim, centred
 // over the head.
 TEST_F(ActorBuildTest, TheHeroesHelmetRisesInNarrowingTiersOverHisHead) {
-  EV_Actor* hero = LoadSample("hero");
-  ASSERT_NE(hero, nullptr);
-  auto* body = dynamic_cast<EV_SkelSkin*>(SkinNamed(hero, "body"));
-  ASSERT_NE(body, nullptr);
-  ASSERT_TRUE(body->LinkActor(hero));
-  ASSERT_TRUE(hero->Sample(0.0f));
+  EV_SkelSkin* body = nullptr;
   std::vector<SkinVertex> drawn;
-  ASSERT_TRUE(body->GetVertices(drawn));
-  float alpha = 0;
-  ASSERT_TRUE(body->Deform(0.0f, drawn, alpha, true));
+  EV_Actor* hero = HeroStanding(&body, &drawn);
+  ASSERT_NE(hero, nullptr);
   std::vector<uint16_t> corners;
   for (const SkinSection& section : body->m_sections)
     if (section.m_materialName == "hat") corners.insert(corners.end(), section.m_indices.begin(), section.m_indices.end());
