@@ -87,6 +87,19 @@ DWORD PanelPixel(int w, int h, int x, int y, int r, int g, int b) {
 class ItemHintGlTest : public worldgl::DesktopGlTest<GlItemClient> {
  protected:
   ItemHintGlTest() : DesktopGlTest(kHintClear) {}
+  // A sword in the open bag's first slot, and the world's hint form as the
+  // entry into the world installs it.
+  bool SwordInTheOpenBag(ui::EvUiWidget** slot, CUiGameHint** hint) {
+    if (!m_client.GiveItem(itemclt::SWORD, 0, 0, 0)) return false;
+    CUiItem* inventory = m_client.Items()->GetUiItem();
+    inventory->Show();
+    inventory->OnCommonPage(nullptr, nullptr);
+    inventory->Refresh();
+    *slot = inventory->GetSlotButton(0, 0, 0);
+    if (!*slot || !g_pUiMain || !g_pUiMain->SetupTopWidgets()) return false;
+    *hint = dynamic_cast<CUiGameHint*>(ui::EvUiGetDesktop().GetDefaultHint());
+    return *hint != nullptr;
+  }
   void TearDown() override {
     if (CGameUser* user = m_client.User()) user->GetEquipments()->UnequipAll(true, false, 0);
     DesktopGlTest::TearDown();
@@ -156,18 +169,9 @@ TEST_F(ItemHintGlTest, TheOpenInventorysHintShowsTheWornHelmInAFrameBesideIt) {
 // hides what lies beneath it (drawn over two different grounds it looks the
 // same) and its lines keep a margin from each of its edges.
 TEST_F(ItemHintGlTest, ABagSlotsHintIsAnOpaqueBoxWithItsTextInsideAMargin) {
-  CGsItemClt* items = m_client.Items();
-  ASSERT_NE(m_client.GiveItem(itemclt::SWORD, 0, 0, 0), nullptr);
-  CUiItem* inventory = items->GetUiItem();
-  inventory->Show();
-  inventory->OnCommonPage(nullptr, nullptr);
-  inventory->Refresh();
-  ui::EvUiWidget* hovered = inventory->GetSlotButton(0, 0, 0);
-  ASSERT_NE(hovered, nullptr);
-  // The world's hint form, as the entry into the world installs it.
-  ASSERT_TRUE(g_pUiMain && g_pUiMain->SetupTopWidgets());
-  CUiGameHint* hint = dynamic_cast<CUiGameHint*>(ui::EvUiGetDesktop().GetDefaultHint());
-  ASSERT_NE(hint, nullptr);
+  ui::EvUiWidget* hovered = nullptr;
+  CUiGameHint* hint = nullptr;
+  ASSERT_TRUE(SwordInTheOpenBag(&hovered, &hint));
   ui::EvUiEditBox* box = dynamic_cast<ui::EvUiEditBox*>(hint->GetHintEdit());
   ASSERT_NE(box, nullptr);
   hovered->ShowHint();
@@ -212,17 +216,9 @@ TEST_F(ItemHintGlTest, ABagSlotsHintIsAnOpaqueBoxWithItsTextInsideAMargin) {
 // it: drawn above the slot, its bottom edge 11 rows above the slot's top and
 // its left edge on the slot's, the rows between showing the bag beneath.
 TEST_F(ItemHintGlTest, ABagSlotsHintStandsElevenRowsAboveItsSlotLeftEdgesAligned) {
-  CGsItemClt* items = m_client.Items();
-  ASSERT_NE(m_client.GiveItem(itemclt::SWORD, 0, 0, 0), nullptr);
-  CUiItem* inventory = items->GetUiItem();
-  inventory->Show();
-  inventory->OnCommonPage(nullptr, nullptr);
-  inventory->Refresh();
-  ui::EvUiWidget* slot = inventory->GetSlotButton(0, 0, 0);
-  ASSERT_NE(slot, nullptr);
-  ASSERT_TRUE(g_pUiMain && g_pUiMain->SetupTopWidgets());
-  CUiGameHint* hint = dynamic_cast<CUiGameHint*>(ui::EvUiGetDesktop().GetDefaultHint());
-  ASSERT_NE(hint, nullptr);
+  ui::EvUiWidget* slot = nullptr;
+  CUiGameHint* hint = nullptr;
+  ASSERT_TRUE(SwordInTheOpenBag(&slot, &hint));
   ui::EvUiWidget* box = hint->GetHintEdit();
   ASSERT_NE(box, nullptr);
   slot->ShowHint();
