@@ -157,6 +157,18 @@ class RoleViewSampleGlTest : public dx8test::SampleWorldGlTest {
   }
 
   CGameUser* m_user = nullptr;
+  // The page's view of the sample role of party 0 and that sex, hair and
+  // head 0.
+  bool BuildSampleRole(uint8_t sex) {
+    m_user->GetData().m_party = 0;
+    m_user->GetData().m_sex = sex;
+    m_user->GetData().m_hair = 0;
+    m_user->GetData().m_head = 0;
+    m_view.reset(new CRoleView("CUiItem", 70.0f, 0.0f, false));
+    m_view->SetCamera(ui::SUiRect(0, 0, kWidth - 1, kHeight - 1));
+    return m_view->Build(m_user) && m_view->m_pRole != nullptr;
+  }
+
   std::unique_ptr<CRoleView> m_view;
 };
 
@@ -166,14 +178,7 @@ class RoleViewSampleGlTest : public dx8test::SampleWorldGlTest {
 TEST_F(RoleViewSampleGlTest, TheHeroAndHeroineStandWholeOnThePageThroughTheirWaitPose) {
   for (uint8_t sex : {0, 1}) {
     SCOPED_TRACE(int(sex));
-    m_user->GetData().m_party = 0;
-    m_user->GetData().m_sex = sex;
-    m_user->GetData().m_hair = 0;
-    m_user->GetData().m_head = 0;
-    m_view.reset(new CRoleView("CUiItem", 70.0f, 0.0f, false));
-    m_view->SetCamera(ui::SUiRect(0, 0, kWidth - 1, kHeight - 1));
-    ASSERT_TRUE(m_view->Build(m_user));
-    ASSERT_NE(m_view->m_pRole, nullptr);
+    ASSERT_TRUE(BuildSampleRole(sex));
     const SPose* pose = m_view->m_pRole->GetCurrentPose();
     ASSERT_NE(pose, nullptr);
     ASSERT_EQ(pose->m_name, "wait");
@@ -198,14 +203,7 @@ TEST_F(RoleViewSampleGlTest, TheHeroAndHeroineStandWholeOnThePageThroughTheirWai
 TEST_F(RoleViewSampleGlTest, TheHeroAndHeroinesArmJoinsTheHandToTheBodyAsALimb) {
   for (uint8_t sex : {0, 1}) {
     SCOPED_TRACE(int(sex));
-    m_user->GetData().m_party = 0;
-    m_user->GetData().m_sex = sex;
-    m_user->GetData().m_hair = 0;
-    m_user->GetData().m_head = 0;
-    m_view.reset(new CRoleView("CUiItem", 70.0f, 0.0f, false));
-    m_view->SetCamera(ui::SUiRect(0, 0, kWidth - 1, kHeight - 1));
-    ASSERT_TRUE(m_view->Build(m_user));
-    ASSERT_NE(m_view->m_pRole, nullptr);
+    ASSERT_TRUE(BuildSampleRole(sex));
     m_view->m_pRole->Update(0);
     const SSilhouette s = Silhouette(Draw());
     ASSERT_GE(s.top, 0) << "the figure is drawn";
