@@ -61,14 +61,20 @@ class MailWindowGlTest : public worldgl::DesktopGlTest<GlMailClient> {
     DesktopGlTest::TearDown();
   }
 
+  // The mail system started and the player in the world.
+  bool StartMail() {
+    m_mail = new CGameSystemMail_Clt();
+    m_mail->SetSystemId(SYSTEM_DATA_SLOTS - 4);
+    if (!m_mail->Init(nullptr)) return false;
+    m_mail->OnCreEnterWorld(m_client.User());
+    return true;
+  }
+
   CGameSystemMail_Clt* m_mail = nullptr;
 };
 
 TEST_F(MailWindowGlTest, AnUnreadMailShowsTheLetterInItsRow) {
-  m_mail = new CGameSystemMail_Clt();
-  m_mail->SetSystemId(SYSTEM_DATA_SLOTS - 4);
-  ASSERT_TRUE(m_mail->Init(nullptr)) << m_client.Log();
-  m_mail->OnCreEnterWorld(m_client.User());
+  ASSERT_TRUE(StartMail()) << m_client.Log();
   CMailList* list = m_mail->GetMailList(m_client.User());
   ASSERT_NE(list, nullptr);
   SMailInfo unread;
@@ -117,10 +123,7 @@ int Contrast(DWORD a, DWORD b) {
 // stand out of the page, the empty attachment slot shows the empty-slot
 // picture, and the send button says what it does, not the tab's words.
 TEST_F(MailWindowGlTest, TheComposePageShowsItsBoxesItsEmptySlotAndItsSendButton) {
-  m_mail = new CGameSystemMail_Clt();
-  m_mail->SetSystemId(SYSTEM_DATA_SLOTS - 4);
-  ASSERT_TRUE(m_mail->Init(nullptr)) << m_client.Log();
-  m_mail->OnCreEnterWorld(m_client.User());
+  ASSERT_TRUE(StartMail()) << m_client.Log();
   m_mail->OnRecv_UserViewMail(3);
   CUiMail* window = m_mail->GetMailWindow();
   ASSERT_TRUE(window->IsVisible());
@@ -172,10 +175,7 @@ TEST_F(MailWindowGlTest, TheComposePageShowsItsBoxesItsEmptySlotAndItsSendButton
 // the previous-page one does not, and the player sees which: the disabled
 // button's face is dimmed.
 TEST_F(MailWindowGlTest, APageButtonThatCannotTurnLooksDisabled) {
-  m_mail = new CGameSystemMail_Clt();
-  m_mail->SetSystemId(SYSTEM_DATA_SLOTS - 4);
-  ASSERT_TRUE(m_mail->Init(nullptr)) << m_client.Log();
-  m_mail->OnCreEnterWorld(m_client.User());
+  ASSERT_TRUE(StartMail()) << m_client.Log();
   CMailList* list = m_mail->GetMailList(m_client.User());
   ASSERT_NE(list, nullptr);
   for (int i = 1; i <= 7; ++i) {
@@ -210,10 +210,7 @@ TEST_F(MailWindowGlTest, APageButtonThatCannotTurnLooksDisabled) {
 // question's box stands out of the letter and the inbox under it, so that
 // the letter's text beside the box does not read as the box's.
 TEST_F(MailWindowGlTest, TheDeleteQuestionStandsOutOfTheWindowsUnderIt) {
-  m_mail = new CGameSystemMail_Clt();
-  m_mail->SetSystemId(SYSTEM_DATA_SLOTS - 4);
-  ASSERT_TRUE(m_mail->Init(nullptr)) << m_client.Log();
-  m_mail->OnCreEnterWorld(m_client.User());
+  ASSERT_TRUE(StartMail()) << m_client.Log();
   SMailInfo gift;
   gift.id = 1;
   gift.sendername = "System";
