@@ -70,6 +70,35 @@ TEST_F(MinimapLinesGlTest, ThePositionLineShowsItsWholeText) {
                                        << place.bottom;
 }
 
+// The world's overhead names and bars draw before the desktop: a name that
+// lies where the position line stands goes under the line's own ground and
+// does not mix with its text.
+TEST_F(MinimapLinesGlTest, AnOverheadNameBeneathThePositionLineDoesNotShowThroughIt) {
+  ui::EvUiWidget* label = clienttest::FindUiWidget("layWorld.frmMap.lbUserPos");
+  ASSERT_NE(label, nullptr) << m_client.Log();
+  label->SetText("\xCE\xA7\xC7\xBD\xD4\xBA\xC2\xE4 [125,121]");
+  const ui::SUiRect r = label->GetRect();
+  // What the world left there: an NPC's name in green, all over the strip.
+  const DWORD name = 0xFF1AF11Au;
+  UINT width = 0, height = 0;
+  std::vector<DWORD> frame;
+  for (int pass = 0; pass < 2; ++pass) {  // the first frame makes the font's glyphs
+    EXPECT_TRUE(m_device->Clear(false, true, true, name, 1.0f, 0));
+    EXPECT_TRUE(m_device->BeginScene());
+    ui::EvUiGetDesktop().Draw();
+    m_device->EndScene();
+    frame = BackBuffer(&width, &height);
+  }
+  ASSERT_EQ(width, 1024u);
+  int through = 0, pixels = 0;
+  for (int y = std::max(0, r.top); y <= r.bottom && y < int(height); ++y)
+    for (int x = std::max(0, r.left); x <= r.right && x < int(width); ++x, ++pixels)
+      if (worldgl::Near(frame[size_t(y) * width + size_t(x)], name, 48)) ++through;
+  ASSERT_GT(pixels, 1000);
+  EXPECT_EQ(through, 0) << through << " of " << pixels << " pixels of the name beneath show in the line at " << r.left
+                        << "," << r.top << "-" << r.right << "," << r.bottom;
+}
+
 // A creature's mark at the edge of the minimap's reach, due north, south,
 // east or west of the player, draws inside the map's own picture: nothing
 // of it lands on the clock or the icons above the map.
