@@ -115,32 +115,47 @@ TEST_F(PictureTest, EveryEquipmentSlotPictureShowsTheOutlineOfItsOwnPart) {
   }
 }
 
+// The pictures the skill table's "Icon" column names, each once, in the
+// table's order (empty when the table has no such column).
+std::vector<std::string> SkillTableIcons() {
+  std::istringstream in(datatest::ReadAll(datatest::ClientDir() + "/local/common/skill/skills.csv"));
+  std::string line;
+  std::vector<std::string> icons;
+  if (!std::getline(in, line)) return icons;
+  const std::vector<std::string> head = datatest::CsvCells(line);
+  const size_t column = std::find(head.begin(), head.end(), "Icon") - head.begin();
+  while (column < head.size() && std::getline(in, line)) {
+    const std::vector<std::string> cells = datatest::CsvCells(line);
+    if (cells.size() > column && !cells[column].empty() &&
+        std::find(icons.begin(), icons.end(), cells[column]) == icons.end())
+      icons.push_back(cells[column]);
+  }
+  return icons;
+}
+
+// How many places two masks differ at, over their common length.
+int Differing(const std::vector<bool>& a, const std::vector<bool>& b) {
+  int differ = 0;
+  for (size_t k = 0; k < a.size() && k < b.size(); ++k) differ += a[k] != b[k];
+  return differ;
+}
+
 // The icons the skill table names (the action bar, the skill book and the
 // pet pages show them): each skill's picture has a shape of its own, not
 // the same square in another colour.
 TEST_F(PictureTest, EverySkillIconOfTheSkillTableHasAShapeOfItsOwn) {
-  std::istringstream in(datatest::ReadAll(datatest::ClientDir() + "/local/common/skill/skills.csv"));
-  std::string line;
-  ASSERT_TRUE(std::getline(in, line));
-  const std::vector<std::string> head = datatest::CsvCells(line);
-  const size_t column = std::find(head.begin(), head.end(), "Icon") - head.begin();
-  ASSERT_LT(column, head.size());
+  const std::vector<std::string> icons = SkillTableIcons();
+  ASSERT_FALSE(icons.empty());
   std::map<std::string, std::vector<bool>> shapes;
-  while (std::getline(in, line)) {
-    const std::vector<std::string> cells = datatest::CsvCells(line);
-    if (cells.size() <= column || cells[column].empty()) continue;
-    const std::string name = cells[column] + ".tga";
-    if (shapes.count(name)) continue;
+  for (const std::string& icon : icons) {
+    const std::string name = icon + ".tga";
     SCOPED_TRACE(name);
     Pixels p;
     ASSERT_TRUE(Load(name, &p));
     EXPECT_GE(InnerEdges(p, 3), 30);
     const std::vector<bool> shape = BrightMask(p);
-    for (const auto& other : shapes) {
-      int differ = 0;
-      for (size_t k = 0; k < shape.size() && k < other.second.size(); ++k) differ += shape[k] != other.second[k];
-      EXPECT_GE(differ, int(shape.size() / 10)) << "shaped like " << other.first;
-    }
+    for (const auto& other : shapes)
+      EXPECT_GE(Differing(shape, other.second), int(shape.size() / 10)) << "shaped like " << other.first;
     shapes[name] = shape;
   }
   EXPECT_GE(shapes.size(), 5u);
@@ -151,17 +166,9 @@ TEST_F(PictureTest, EverySkillIconOfTheSkillTableHasAShapeOfItsOwn) {
 // its own, not a square on a panel, and none shaped like a skill's icon.
 TEST_F(PictureTest, EveryCharacterActionIconHasAShapeOfItsOwn) {
   std::map<std::string, std::vector<bool>> skills;
-  std::istringstream in(datatest::ReadAll(datatest::ClientDir() + "/local/common/skill/skills.csv"));
-  std::string line;
-  ASSERT_TRUE(std::getline(in, line));
-  const std::vector<std::string> head = datatest::CsvCells(line);
-  const size_t column = std::find(head.begin(), head.end(), "Icon") - head.begin();
-  ASSERT_LT(column, head.size());
-  while (std::getline(in, line)) {
-    const std::vector<std::string> cells = datatest::CsvCells(line);
-    if (cells.size() <= column || cells[column].empty()) continue;
+  for (const std::string& icon : SkillTableIcons()) {
     Pixels p;
-    if (Load(cells[column] + ".tga", &p)) skills[cells[column]] = BrightMask(p);
+    if (Load(icon + ".tga", &p)) skills[icon] = BrightMask(p);
   }
   ASSERT_FALSE(skills.empty());
   std::map<std::string, std::vector<bool>> shapes;
@@ -174,11 +181,8 @@ TEST_F(PictureTest, EveryCharacterActionIconHasAShapeOfItsOwn) {
     EXPECT_GE(InnerEdges(p, 3), 30);
     const std::vector<bool> shape = BrightMask(p);
     for (const auto* others : {&shapes, &skills})
-      for (const auto& other : *others) {
-        int differ = 0;
-        for (size_t k = 0; k < shape.size() && k < other.second.size(); ++k) differ += shape[k] != other.second[k];
-        EXPECT_GE(differ, int(shape.size() / 10)) << "shaped like " << other.first;
-      }
+      for (const auto& other : *others)
+        EXPECT_GE(Differing(shape, other.second), int(shape.size() / 10)) << "shaped like " << other.first;
     shapes[name] = shape;
   }
 }
