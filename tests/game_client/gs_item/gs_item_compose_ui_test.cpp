@@ -90,15 +90,7 @@ class ComposeTest : public ItemClientTest {
   }
   // The server's recipe list for the life skill.
   void List(std::vector<uint16_t> ids) {
-    ev_base::EvMemPacket record;
-    record.BeginWrite();
-    const uint16_t n = static_cast<uint16_t>(ids.size()), cds = 0;
-    record.WriteBytes(&n, 2);
-    for (uint16_t id : ids) record.WriteBytes(&id, 2);
-    record.WriteBytes(&cds, 2);
-    ev_base::EvMemPacket in;
-    ASSERT_TRUE(in.LoadRaw(record.GetByteBuffer(), record.GetBytePosition(), nullptr, 0));
-    items->Event_ItemComposeList(LIFE_SKILL, &in);
+    ASSERT_TRUE(itemclt::DeliverComposeList(items, LIFE_SKILL, ids));
   }
   ui::EvUiListBox* Rows() const { return dynamic_cast<ui::EvUiListBox*>(dialog->W(CUiItemCompose::CW_LIST)); }
   std::string Text(CUiItemCompose::EWidget w) const { return dialog->W(w)->getText(); }

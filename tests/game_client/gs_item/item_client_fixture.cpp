@@ -225,4 +225,17 @@ void ItemClientTest::ChangeBagSlot(EBagChange change, int bag, int row, int colu
   DeliverItemEvent(g_evSevItemRefreshContainer, {}, &record);
 }
 
+bool DeliverComposeList(CGsItemClt* items, int skill, const std::vector<uint16_t>& ids) {
+  ev_base::EvMemPacket record;
+  record.BeginWrite();
+  const uint16_t n = static_cast<uint16_t>(ids.size()), cds = 0;
+  record.WriteBytes(&n, 2);
+  for (uint16_t id : ids) record.WriteBytes(&id, 2);
+  record.WriteBytes(&cds, 2);
+  ev_base::EvMemPacket in;
+  if (!in.LoadRaw(record.GetByteBuffer(), record.GetBytePosition(), nullptr, 0)) return false;
+  items->Event_ItemComposeList(skill, &in);
+  return true;
+}
+
 }  // namespace itemclt

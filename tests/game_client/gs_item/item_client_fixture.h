@@ -110,4 +110,9 @@ class ItemClientTest : public clienttest::ClientTest {
   RecordingSender sender;
 };
 
+// The server's recipe list for a life skill, with no cool-downs, handed to
+// the item client as its handler takes it (it opens the compose window).
+// False when the list cannot be read back.
+bool DeliverComposeList(CGsItemClt* items, int skill, const std::vector<uint16_t>& ids);
+
 }  // namespace itemclt
