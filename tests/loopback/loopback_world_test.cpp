@@ -984,6 +984,55 @@ TEST_F(WorldTest, ThePlayersPetFollowsHimAndTakesUpTheWolfThatAttacksHim) {
   EXPECT_EQ(world->Find(petId), nullptr);
 }
 
+// The pet fights on at its row's pace: once it has bitten a wolf it bites
+// again and again while the pack is on its master, each basic blow at least
+// the row's attack interval (whole seconds of the world's clock) after the
+// one before, and not much later either.
+TEST_F(WorldTest, ThePetBitesAgainAndAgainAtItsRowsPace) {
+  const uint32_t player = Enter(kLoopbackSceneX, kLoopbackSceneY);
+  const uint32_t petId = world->AddPet(player, LOOPBACK_PET_OBJECT_ID, LOOPBACK_PET_NPC_ID, "cub", 0);
+  CGameCreature* pet = world->Find(petId);
+  ASSERT_NE(pet, nullptr);
+  const SNpc* row = GetNpcData(LOOPBACK_PET_NPC_ID);
+  ASSERT_NE(row, nullptr);
+  ASSERT_GT(row->AttSpeed, 0);
+  const int32_t basic = pet->GetNormalAttackSkill();
+  for (const float y : {2900.0f, 3200.0f}) ASSERT_TRUE(WalkTo(player, 2520.0f, y)) << All();
+  CGameCreature* first = world->Find(world->Monsters()[0]);
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(WalkTo(player, first->m_position.x - 150.0f, first->m_position.y)) << All();
+  // The world's seconds at each basic blow of the pet's, as the world logs it.
+  const std::string bites = "loopback: world: " + std::to_string(petId) + " hits ";
+  const std::string with = " with skill " + std::to_string(basic) + " for ";
+  std::vector<uint32_t> at;
+  size_t seen = 0;
+  auto look = [&] {
+    for (; seen < history.size(); ++seen)
+      if (history[seen].find(bites) != std::string::npos && history[seen].find(with) != std::string::npos)
+        at.push_back(EvNowTime);
+  };
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        look();
+        return !at.empty();
+      },
+      30000))
+      << All();
+  const uint32_t start = at.front();
+  const int kSeconds = 20;
+  for (int t = 0; t < kSeconds * 1000; t += 50) {
+    world->Update(50);
+    look();
+  }
+  ASSERT_FALSE(world->FindPlayer(player)->IsDead());
+  EXPECT_GE(at.size(), 5u) << "blows in " << kSeconds << " s from the first\n" << All();
+  for (size_t i = 1; i < at.size(); ++i) {
+    EXPECT_GE(at[i] - at[i - 1], static_cast<uint32_t>(row->AttSpeed)) << "blow " << i;
+    EXPECT_LE(at[i] - at[i - 1], static_cast<uint32_t>(row->AttSpeed) + 3) << "blow " << i;
+  }
+  EXPECT_LE(at.back() - start, static_cast<uint32_t>(kSeconds + 1));
+}
+
 TEST_F(WorldTest, AnotherPlayerSeesTheNewcomerAndHisWalksButNotHisOwnEcho) {
   const uint32_t first = Enter(kLoopbackSceneX, kLoopbackSceneY);
   LoopbackRole other = role;
