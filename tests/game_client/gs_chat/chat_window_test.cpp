@@ -22,6 +22,8 @@
 #include "ui/widgets/evui_label.h"
 #include "ui/ui_events.h"
 #include "ui/widgets/evui_scrollbar.h"
+#include "game_client.h"
+#include "ui/ui_shortcut.h"
 
 namespace chatclt {
 namespace {
@@ -560,15 +562,6 @@ TEST_F(ChatClientTest, OnAScreen699HighWindowSizeAndGraphMakeTheFrame161RowsHigh
   EXPECT_EQ(frame->GetRect().bottom - frame->GetRect().top + 1, 161);
   device->screen = ui::SUiRect{0, 0, 1023, 767};
 }
-
-}  // namespace
-}  // namespace chatclt
-
-#include "game_client.h"
-#include "ui/ui_shortcut.h"
-
-namespace chatclt {
-namespace {
 
 bool Overlap(const ui::SUiRect& a, const ui::SUiRect& b) {
   return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
