@@ -35,6 +35,20 @@ class GlItemClientBase : public itemclt::ItemClientTest {
   std::string Log() { return All(); }
 };
 
+// The world's windows with the local player, for tests that add their own
+// systems or windows.
+class GlWorldUserClient : public GlItemClientBase {
+ public:
+  bool Begin() {
+    if (!BeginWorld() || !StartItems()) return false;
+    return MakeLocalUser() != nullptr;
+  }
+  CGameUser* User() { return user; }
+  CItemInstance* GiveItem(uint16_t id, int bag, int row, int column, int count) {
+    return Give(id, bag, row, column, count);
+  }
+};
+
 // The world's item windows over a one-line message table, with the local
 // player and items given to his bags or made loose.
 class GlBagItemsClient : public GlItemClientBase {

@@ -35,19 +35,7 @@ using worldgl::Near;
 
 const DWORD kClear = 0xFF104070u;
 
-class GlMailClient : public worldgl::GlItemClientBase {
- public:
-  bool Begin() {
-    if (!BeginWorld()) return false;
-    if (!StartItems()) return false;
-    MakeLocalUser();
-    return true;
-  }
-  CGameUser* User() { return user; }
-  CItemInstance* GiveItem(uint16_t id, int bag, int row, int column, int count) {
-    return Give(id, bag, row, column, count);
-  }
-};
+using GlMailClient = worldgl::GlWorldUserClient;
 
 class MailWindowGlTest : public worldgl::DesktopGlTest<GlMailClient> {
  protected:

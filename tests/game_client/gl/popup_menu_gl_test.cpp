@@ -36,39 +36,16 @@ const char kInvite[] = "\xD1\xFB\xC7\xEB\xD7\xE9\xB6\xD3";
 const char kWhisper[] = "\xC3\xDC\xD3\xEF";
 const char kCopyName[] = "\xB8\xB4\xD6\xC6\xC3\xFB\xD7\xD6";
 
-class GlMenuClient : public worldgl::GlItemClientBase {
- public:
-  bool Begin() {
-    if (!BeginWorld()) return false;
-    if (!StartItems()) return false;
-    MakeLocalUser();
-    return true;
-  }
-};
+using GlMenuClient = worldgl::GlWorldUserClient;
 
-class PopupMenuGlTest : public dx8test::Dx8Test {
+class PopupMenuGlTest : public worldgl::DesktopGlTest<GlMenuClient> {
  protected:
-  PopupMenuGlTest() : Dx8Test("gl") {}
+  PopupMenuGlTest() : DesktopGlTest(kClear) {}
   void SetUp() override {
-    Dx8Test::SetUp();
-    ASSERT_TRUE(m_client.Begin()) << m_client.Log();
-    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
-    ASSERT_NE(m_device, nullptr);
+    DesktopGlTest::SetUp();
+    if (HasFatalFailure()) return;
     m_menu = dynamic_cast<ui::EvUiPopupMenu*>(ui::EvUiGetDesktop().GetPopupMenu());
     ASSERT_NE(m_menu, nullptr);
-  }
-  void TearDown() override {
-    m_client.End();
-    m_device = nullptr;
-    Dx8Test::TearDown();
-  }
-  std::vector<DWORD> Draw(UINT* width) {
-    EXPECT_TRUE(m_device->Clear(false, true, true, kClear, 1.0f, 0));
-    EXPECT_TRUE(m_device->BeginScene());
-    ui::EvUiGetDesktop().Draw();
-    m_device->EndScene();
-    UINT height = 0;
-    return BackBuffer(width, &height);
   }
   std::vector<std::string> Items() const {
     std::vector<std::string> items;
@@ -76,7 +53,6 @@ class PopupMenuGlTest : public dx8test::Dx8Test {
     return items;
   }
 
-  GlMenuClient m_client;
   ui::EvUiPopupMenu* m_menu = nullptr;
 };
 

@@ -30,42 +30,21 @@ const DWORD kClear = 0xFF104070u;
 // The picture's letter, (250, 235, 170), fills its middle.
 const DWORD kLetter = 0xFFFAEBAAu;
 
-class GlRemindClient : public worldgl::GlItemClientBase {
- public:
-  bool Begin() {
-    if (!BeginWorld()) return false;
-    if (!StartItems()) return false;
-    MakeLocalUser();
-    return true;
-  }
-};
+using GlRemindClient = worldgl::GlWorldUserClient;
 
-class RemindBarGlTest : public dx8test::Dx8Test {
+class RemindBarGlTest : public worldgl::DesktopGlTest<GlRemindClient> {
  protected:
-  RemindBarGlTest() : Dx8Test("gl") {}
+  RemindBarGlTest() : DesktopGlTest(kClear) {}
   void SetUp() override {
-    Dx8Test::SetUp();
-    ASSERT_TRUE(m_client.Begin()) << m_client.Log();
-    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
-    ASSERT_NE(m_device, nullptr);
+    DesktopGlTest::SetUp();
+    if (HasFatalFailure()) return;
     m_misc = new CGameSystemMiscClt();
   }
   void TearDown() override {
     delete m_misc;
-    m_client.End();
-    m_device = nullptr;
-    Dx8Test::TearDown();
-  }
-  std::vector<DWORD> Draw(UINT* width) {
-    EXPECT_TRUE(m_device->Clear(false, true, true, kClear, 1.0f, 0));
-    EXPECT_TRUE(m_device->BeginScene());
-    ui::EvUiGetDesktop().Draw();
-    m_device->EndScene();
-    UINT height = 0;
-    return BackBuffer(width, &height);
+    DesktopGlTest::TearDown();
   }
 
-  GlRemindClient m_client;
   CGameSystemMiscClt* m_misc = nullptr;
 };
 
