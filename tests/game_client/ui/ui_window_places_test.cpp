@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "game_client/client_test_support.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
+#include "ui/evui_layer.h"
 #include "ui/evui_widget.h"
 #include "ui/evui_widgetcontainer.h"
 #include "ui/widgets/evui_button.h"
@@ -511,6 +513,51 @@ TEST_F(UiWindowPlacesTest, TheSkillBookAndTheHelpCloseByTheirButtonAtTheTitleRow
     close->OnClick(&event);
     EXPECT_FALSE(w->TestFlag(ui::UIFLAG_SHOW, false)) << "the close button leaves the window open";
   }
+}
+
+// Every window of the client's layouts that shows a close button has it
+// where the skill book's and the help's stand: at the right end of the top
+// row, clear of the title and of the window's other controls, not in the
+// top-left corner over the title.
+TEST_F(UiWindowPlacesTest, EveryShownCloseButtonStandsAtTheRightEndOfItsWindowsTopRow) {
+  std::vector<ui::EvUiWidget*> all;
+  std::function<void(ui::EvUiWidget*)> walk = [&](ui::EvUiWidget* w) {
+    if (!w) return;
+    all.push_back(w);
+    if (ui::EvUiWidgetContainer* kids = w->GetChildren())
+      for (int i = 0; i < kids->GetCount(); ++i) walk(kids->GetAt(i));
+  };
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  for (int i = 0; i < desktop.GetLayerCount(); ++i) walk(desktop.GetLayerAt(i));
+  int closing = 0;
+  for (ui::EvUiWidget* w : all) {
+    if (w->GetType() != ui::UITYPE_FORM) continue;
+    ui::EvUiForm* f = static_cast<ui::EvUiForm*>(w);
+    ui::EvUiButton* close = f->GetCloseButton();
+    if (!close || !close->TestFlag(ui::UIFLAG_SHOW, false)) continue;
+    ++closing;
+    SCOPED_TRACE(w->GetFullName());
+    const ui::SUiRect whole = f->GetRect(), c = close->GetRect();
+    EXPECT_GE(c.top, whole.top) << Text(c);
+    EXPECT_LE(c.bottom, whole.top + 24) << Text(c) << " below the top row of " << Text(whole);
+    EXPECT_LE(c.right, whole.right) << Text(c);
+    EXPECT_GE(c.right, whole.right - 8) << Text(c) << " not at the right end of " << Text(whole);
+    ui::EvUiButton* bar = f->GetTitleBar();
+    if (bar && bar->TestFlag(ui::UIFLAG_SHOW, false)) {
+      EXPECT_FALSE(Overlap(c, bar->GetRect())) << Text(c) << " title " << Text(bar->GetRect());
+    }
+    ui::EvUiWidgetContainer* children = w->GetChildren();
+    if (!children) continue;
+    for (int i = 0; i < children->GetCount(); ++i) {
+      ui::EvUiWidget* child = children->GetAt(i);
+      if (!child || child == close || child == bar || !child->TestFlag(ui::UIFLAG_SHOW, false)) continue;
+      // A page that fills the window lies under the button, which the
+      // window keeps above its children.
+      if (child->GetType() == ui::UITYPE_FORM) continue;
+      EXPECT_FALSE(Overlap(c, child->GetRect())) << child->GetFullName() << " " << Text(child->GetRect());
+    }
+  }
+  EXPECT_GE(closing, 2);
 }
 
 // A window's title stands clear of the controls along its top edge.
