@@ -560,6 +560,42 @@ TEST_F(UiWindowPlacesTest, EveryShownCloseButtonStandsAtTheRightEndOfItsWindowsT
   EXPECT_GE(closing, 2);
 }
 
+// With the action bar's top row folded, the bottom panel's empty strip
+// above the lower row, and its empty room beside the row where the pet bars
+// stand when a pet is out, leave the world under them to the pointer: the
+// desktop finds no widget there that takes the mouse, as the world layer
+// asks, and a press there is the world's. The panel's buttons still take it.
+TEST_F(UiWindowPlacesTest, TheBottomPanelsEmptyPartsLeaveClicksToTheWorld) {
+  ui::EvUiWidget* top = clienttest::FindUiWidget("layWorld.frSystemButton.lbActBar1");
+  ASSERT_NE(top, nullptr);
+  top->Hide();
+  GetUiLayerWorld()->Show();
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  auto under = [&](int32_t x, int32_t y) {
+    desktop.OnMouseMove(x, y);
+    ui::EvUiWidget* widget = nullptr;
+    std::string name;
+    if (desktop.PickWidget(&widget, nullptr, ui::UIFLAG_MOUSEEVENT, nullptr, nullptr) && widget) {
+      name = widget->GetFullName();
+      widget->Release();
+    }
+    return name;
+  };
+  const ui::SUiRect panel = Rect("layWorld.frSystemButton");
+  ASSERT_EQ(panel.top, 686);
+  for (const ui::SUiPoint& p : {ui::SUiPoint(20, 690), ui::SUiPoint(300, 700), ui::SUiPoint(690, 716),
+                                ui::SUiPoint(800, 700), ui::SUiPoint(800, 750)}) {
+    SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+    EXPECT_EQ(under(p.x, p.y), "");
+    EXPECT_FALSE(desktop.OnMouseDown(ui::UIMB_LEFT));
+    desktop.OnMouseUp(ui::UIMB_LEFT);
+  }
+  for (const char* path : {"layWorld.frSystemButton.cbItem", "layWorld.frSystemButton.lbActBar0.btMainShortcut0"}) {
+    const ui::SUiRect r = Rect(path);
+    EXPECT_EQ(under((r.left + r.right) / 2, (r.top + r.bottom) / 2), path);
+  }
+}
+
 // A window's title stands clear of the controls along its top edge.
 TEST_F(UiWindowPlacesTest, TitlesStandClearOfTheControlsBesideThem) {
   const Apart cases[] = {
