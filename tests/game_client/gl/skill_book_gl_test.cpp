@@ -236,8 +236,9 @@ TEST_F(SkillBookGlTest, TheTabOfThePageShownStandsOutFromTheOtherTwo) {
 }
 
 // The other windows whose pages are chosen by a row of tab check buttons,
-// the friends' lists and the guild's pages, show the chosen tab as the
-// book does: its foot stands out from the other tabs' feet.
+// the friends' lists, the guild's, mail's, character's and pets' pages,
+// show the chosen tab as the book does: its foot stands out from the other
+// tabs' feet.
 TEST_F(SkillBookGlTest, TheFriendsAndGuildTabsOfThePageShownStandOutFromTheOthers) {
   struct Row {
     const char* window;
@@ -250,6 +251,10 @@ TEST_F(SkillBookGlTest, TheFriendsAndGuildTabsOfThePageShownStandOutFromTheOther
       {"layWorld.frmGuild",
        {"layWorld.frmGuild.btnTabInfo", "layWorld.frmGuild.btnTabMembers", "layWorld.frmGuild.btnTabRank",
         "layWorld.frmGuild.btnTabTerritory"}},
+      {"layWorld.frmMail", {"layWorld.frmMail.btnRecv", "layWorld.frmMail.btnSend"}},
+      {"layWorld.frmAll", {"layWorld.frmAll.btUser", "layWorld.frmAll.btSelf", "layWorld.frmAll.btIllusion"}},
+      {"layWorld.frmAllPet",
+       {"layWorld.frmAllPet.chkSmallPet", "layWorld.frmAllPet.chkGuildSpirit", "layWorld.frmAllPet.chkCombatPet"}},
   };
   auto differ = [](const std::vector<DWORD>& a, const std::vector<DWORD>& b) {
     int count = 0;
