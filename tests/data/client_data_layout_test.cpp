@@ -8,11 +8,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/data/ev_ini.h"
+#include "ui/evui_layer.h"
+#include "ui/evui_widgetcontainer.h"
 #include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_form.h"
@@ -231,6 +234,42 @@ TEST_F(ClientLayoutTest, TheNameBoxPlacesItsTextAsTheLoginBoxesDo) {
     // ... and some before it, not against the box's left edge.
     EXPECT_GE(before, 4);
   }
+}
+
+// Every box of the client's layouts that the player types into starts his
+// text as the login boxes do, a few pixels in from its left edge, not
+// against it: the chat input, the stall's sign, the GM help's field, the
+// mail, trade, guild and money boxes alike.
+TEST_F(ClientLayoutTest, EveryBoxThePlayerTypesIntoStartsItsTextAsTheLoginBoxesDo) {
+  ASSERT_TRUE(m_started) << AllProblems();
+  ASSERT_NE(W("layLogin.frmLogin.edtUsername"), nullptr);
+  auto before = [](EvUiEditBox* edit) {
+    edit->SetText("12");
+    return edit->GetLineCount() >= 1 ? edit->GetLine(0)->rect[0] - edit->GetRect().left : -1000;
+  };
+  const int login = before(static_cast<EvUiEditBox*>(W("layLogin.frmLogin.edtUsername")));
+  ASSERT_GE(login, 4);
+  std::vector<EvUiWidget*> all;
+  std::function<void(EvUiWidget*)> walk = [&](EvUiWidget* w) {
+    if (!w) return;
+    all.push_back(w);
+    if (EvUiWidgetContainer* kids = w->GetChildren())
+      for (int i = 0; i < kids->GetCount(); ++i) walk(kids->GetAt(i));
+  };
+  for (int i = 0; i < D().GetLayerCount(); ++i) walk(D().GetLayerAt(i));
+  int boxes = 0;
+  for (EvUiWidget* w : all) {
+    if (w->GetType() != UITYPE_EDITBOX) continue;
+    auto* edit = static_cast<EvUiEditBox*>(w);
+    if (!edit->m_EnableInput) continue;
+    // The bag's money figures are only shown (the client turns their input
+    // off), right-aligned against their coins.
+    if (w->GetFullName().rfind("layWorld.frmItem.", 0) == 0) continue;
+    ++boxes;
+    EXPECT_EQ(before(edit), login) << w->GetFullName();
+  }
+  // The world's boxes are among them (chat input, mail, stall, GM help).
+  EXPECT_GT(boxes, 30);
 }
 
 // The mail compose page's receiver and title boxes place what the player

@@ -402,18 +402,19 @@ TEST_F(RoadProcessTest, TheKeyScriptCarriesAPlayerFromTheLoginIntoTheGame) {
   const double share = ChangedShare(before, after);
   EXPECT_GT(share, 0.05) << "the game's last frame is the selection screen";
 
-  // The world layer is up: the system bar "layWorld.frSystemButton" at
-  // (700, 724) holds eight buttons of 32 pixels every 36 from (4, 4) in the
-  // button colour, and the network label at (296, 12) shows the good icon of
-  // "uitex_201" (green).
+  // The world layer is up: the bottom panel "layWorld.frSystemButton" at
+  // (0, 686) holds eight system buttons of 19 x 24 pixels in its right
+  // corner, three a row every 20 across and 26 down from (962, 3), in the
+  // button colour, and the network label at (1003, 58) shows the good icon
+  // of "uitex_201" (green).
   const struct {
     int x, y;
     int rgb[3];
     const char* what;
   } pixels[] = {
-      {700 + 4 + 4, 724 + 4 + 4, {0x40, 0x50, 0x70}, "first system button"},
-      {700 + 4 + 7 * 36 + 4, 724 + 4 + 27, {0x40, 0x50, 0x70}, "last system button"},
-      {700 + 296 + 8, 724 + 12 + 8, {40, 200, 60}, "network icon"},
+      {962 + 4, 686 + 3 + 4, {0x40, 0x50, 0x70}, "first system button"},
+      {962 + 20 + 4, 686 + 3 + 2 * 26 + 21, {0x40, 0x50, 0x70}, "last system button"},
+      {1003 + 8, 686 + 58 + 8, {40, 200, 60}, "network icon"},
   };
   for (const auto& p : pixels) {
     const unsigned char* px = &after.rgb[(static_cast<size_t>(p.y) * after.width + p.x) * 3];

@@ -22,6 +22,7 @@
 #include "shared/gs_skill/gs_skill.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
+#include "ui/widgets/evui_button.h"
 #include "gs_skill/gs_skill_talent_clt_ui.h"
 #include "gs_skill/gs_skill_talent_clt_ui_hint.h"
 #include "gs_skill/gs_skill_talent_clt_ui_talent.h"
@@ -231,6 +232,70 @@ TEST_F(SkillBookGlTest, TheTabOfThePageShownStandsOutFromTheOtherTwo) {
     const int first = (chosen + 1) % 3, second = (chosen + 2) % 3;
     EXPECT_EQ(differ(feet[first], feet[second]), 0) << "the two tabs not shown look alike";
     EXPECT_GT(differ(feet[chosen], feet[first]), int(feet[chosen].size() / 2)) << "the shown page's tab looks like the others";
+  }
+}
+
+// The other windows whose pages are chosen by a row of tab check buttons,
+// the friends' lists, the guild's, mail's, character's and pets' pages,
+// show the chosen tab as the book does: its foot stands out from the other
+// tabs' feet.
+TEST_F(SkillBookGlTest, TheFriendsAndGuildTabsOfThePageShownStandOutFromTheOthers) {
+  struct Row {
+    const char* window;
+    std::vector<const char*> tabs;
+  };
+  const Row rows[] = {
+      {"layWorld.frmAllConnection",
+       {"layWorld.frmAllConnection.frmFriends.btnFriends", "layWorld.frmAllConnection.frmFriends.btnBadMan",
+        "layWorld.frmAllConnection.frmFriends.btnBad"}},
+      {"layWorld.frmGuild",
+       {"layWorld.frmGuild.btnTabInfo", "layWorld.frmGuild.btnTabMembers", "layWorld.frmGuild.btnTabRank",
+        "layWorld.frmGuild.btnTabTerritory"}},
+      {"layWorld.frmMail", {"layWorld.frmMail.btnRecv", "layWorld.frmMail.btnSend"}},
+      {"layWorld.frmAll", {"layWorld.frmAll.btUser", "layWorld.frmAll.btSelf", "layWorld.frmAll.btIllusion"}},
+      {"layWorld.frmAllPet",
+       {"layWorld.frmAllPet.chkSmallPet", "layWorld.frmAllPet.chkGuildSpirit", "layWorld.frmAllPet.chkCombatPet"}},
+  };
+  auto differ = [](const std::vector<DWORD>& a, const std::vector<DWORD>& b) {
+    int count = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+      if (!Near(a[i], b[i], 24)) ++count;
+    return count;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.window);
+    ui::EvUiWidget* window = clienttest::FindUiWidget(row.window);
+    ASSERT_NE(window, nullptr);
+    window->Show();
+    for (size_t chosen = 0; chosen < row.tabs.size(); ++chosen) {
+      SCOPED_TRACE(row.tabs[chosen]);
+      // The window's own system checks the tab of the page it shows.
+      for (size_t i = 0; i < row.tabs.size(); ++i) {
+        auto* tab = dynamic_cast<ui::EvUiCheckButton*>(clienttest::FindUiWidget(row.tabs[i]));
+        ASSERT_NE(tab, nullptr) << row.tabs[i];
+        tab->SetChecked(i == chosen);
+      }
+      UINT width = 0;
+      const std::vector<DWORD> shot = Draw(&width);
+      std::vector<std::vector<DWORD>> feet;
+      for (const char* path : row.tabs) {
+        const ui::SUiRect r = clienttest::FindUiWidget(path)->GetRect();
+        std::vector<DWORD> foot;
+        for (int y = r.bottom - 3; y < r.bottom; ++y)
+          for (int x = r.left + 4; x <= r.left + 60; ++x) foot.push_back(shot[size_t(y) * width + size_t(x)]);
+        feet.push_back(foot);
+      }
+      for (size_t i = 0; i < feet.size(); ++i) {
+        if (i == chosen) continue;
+        // At least a whole row across the tab's foot.
+        EXPECT_GE(differ(feet[chosen], feet[i]), 57) << "the chosen tab looks like " << row.tabs[i];
+        for (size_t j = i + 1; j < feet.size(); ++j)
+          if (j != chosen) {
+            EXPECT_LT(differ(feet[i], feet[j]), 10) << row.tabs[i] << " and " << row.tabs[j];
+          }
+      }
+    }
+    window->Hide();
   }
 }
 

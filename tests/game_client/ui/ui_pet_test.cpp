@@ -6,6 +6,10 @@
 // refusal.
 #include "ui/ui_pet.h"
 
+#include "ui/evui_desktop.h"
+#include "ui/evui_interfaces.h"
+#include "ui/evui_widgetcontainer.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -502,6 +506,45 @@ TEST_F(UiPetTest, BothBarsSitBesideTheActionBarAndRiseWithItsSecondLine) {
   bar->GetFrame()->MoveTo(ui::SUiPoint(5, 5), false, false);
   bar->UpdatePosition("Sound");
   EXPECT_EQ(bar->GetFrame()->GetRect().left, 5);
+  call.Release();
+}
+
+// Where the bars stand beside the action bar, with its top row shown or
+// folded, nothing of the bottom panel lies under or over them: the system
+// buttons, the network mark and the panel's grounds all stand clear, and
+// the bars stay whole on the screen.
+TEST_F(UiPetTest, BothBarsStandWholeClearOfTheBottomPanelsButtonsAndGrounds) {
+  CUiCtrlPet call;
+  ASSERT_TRUE(call.Init());
+  ui::EvUiWidget* panel = clienttest::FindUiWidget("layWorld.frSystemButton");
+  ASSERT_NE(panel, nullptr);
+  ui::SUiRect screen;
+  ui::EvUiGetDesktop().GetRenderDevice()->GetScreenRect(screen);
+  auto text = [](const ui::SUiRect& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+  };
+  for (int top : {0, 1}) {
+    SCOPED_TRACE(top);
+    client->GetUserSettings().SetInt("interface.advanced.actionbar", "ShowTopBar", top, true);
+    GetEventBroadcast()->BroadcastEvent1(&g_evConfigChange, EvArg('s', static_cast<const void*>("ShowTopBar")));
+    for (ui::EvUiWidget* frame : {bar->GetFrame(), call.GetFrame()}) {
+      const ui::SUiRect r = frame->GetRect();
+      SCOPED_TRACE(frame->GetFullName() + " " + text(r));
+      EXPECT_GE(r.left, screen.left);
+      EXPECT_LE(r.right, screen.right);
+      EXPECT_LE(r.bottom, screen.bottom);
+      ui::EvUiWidgetContainer* parts = panel->GetChildren();
+      ASSERT_NE(parts, nullptr);
+      for (int i = 0; i < parts->GetCount(); ++i) {
+        ui::EvUiWidget* part = parts->GetAt(i);
+        if (!part || !part->TestFlag(ui::UIFLAG_SHOW, false)) continue;
+        const ui::SUiRect p = part->GetRect();
+        const bool overlap = p.left <= r.right && r.left <= p.right && p.top <= r.bottom && r.top <= p.bottom;
+        EXPECT_FALSE(overlap) << part->GetFullName() << " " << text(p);
+      }
+    }
+  }
   call.Release();
 }
 

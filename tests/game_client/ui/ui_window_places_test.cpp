@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "game_client/client_test_support.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
+#include "ui/evui_layer.h"
 #include "ui/evui_widget.h"
 #include "ui/evui_widgetcontainer.h"
 #include "ui/widgets/evui_button.h"
@@ -510,6 +512,87 @@ TEST_F(UiWindowPlacesTest, TheSkillBookAndTheHelpCloseByTheirButtonAtTheTitleRow
     event.Arg1 = ui::UIMB_LEFT;
     close->OnClick(&event);
     EXPECT_FALSE(w->TestFlag(ui::UIFLAG_SHOW, false)) << "the close button leaves the window open";
+  }
+}
+
+// Every window of the client's layouts that shows a close button has it
+// where the skill book's and the help's stand: at the right end of the top
+// row, clear of the title and of the window's other controls, not in the
+// top-left corner over the title.
+TEST_F(UiWindowPlacesTest, EveryShownCloseButtonStandsAtTheRightEndOfItsWindowsTopRow) {
+  std::vector<ui::EvUiWidget*> all;
+  std::function<void(ui::EvUiWidget*)> walk = [&](ui::EvUiWidget* w) {
+    if (!w) return;
+    all.push_back(w);
+    if (ui::EvUiWidgetContainer* kids = w->GetChildren())
+      for (int i = 0; i < kids->GetCount(); ++i) walk(kids->GetAt(i));
+  };
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  for (int i = 0; i < desktop.GetLayerCount(); ++i) walk(desktop.GetLayerAt(i));
+  int closing = 0;
+  for (ui::EvUiWidget* w : all) {
+    if (w->GetType() != ui::UITYPE_FORM) continue;
+    ui::EvUiForm* f = static_cast<ui::EvUiForm*>(w);
+    ui::EvUiButton* close = f->GetCloseButton();
+    if (!close || !close->TestFlag(ui::UIFLAG_SHOW, false)) continue;
+    ++closing;
+    SCOPED_TRACE(w->GetFullName());
+    const ui::SUiRect whole = f->GetRect(), c = close->GetRect();
+    EXPECT_GE(c.top, whole.top) << Text(c);
+    EXPECT_LE(c.bottom, whole.top + 24) << Text(c) << " below the top row of " << Text(whole);
+    EXPECT_LE(c.right, whole.right) << Text(c);
+    EXPECT_GE(c.right, whole.right - 8) << Text(c) << " not at the right end of " << Text(whole);
+    ui::EvUiButton* bar = f->GetTitleBar();
+    if (bar && bar->TestFlag(ui::UIFLAG_SHOW, false)) {
+      EXPECT_FALSE(Overlap(c, bar->GetRect())) << Text(c) << " title " << Text(bar->GetRect());
+    }
+    ui::EvUiWidgetContainer* children = w->GetChildren();
+    if (!children) continue;
+    for (int i = 0; i < children->GetCount(); ++i) {
+      ui::EvUiWidget* child = children->GetAt(i);
+      if (!child || child == close || child == bar || !child->TestFlag(ui::UIFLAG_SHOW, false)) continue;
+      // A page that fills the window lies under the button, which the
+      // window keeps above its children.
+      if (child->GetType() == ui::UITYPE_FORM) continue;
+      EXPECT_FALSE(Overlap(c, child->GetRect())) << child->GetFullName() << " " << Text(child->GetRect());
+    }
+  }
+  EXPECT_GE(closing, 2);
+}
+
+// With the action bar's top row folded, the bottom panel's empty strip
+// above the lower row, and its empty room beside the row where the pet bars
+// stand when a pet is out, leave the world under them to the pointer: the
+// desktop finds no widget there that takes the mouse, as the world layer
+// asks, and a press there is the world's. The panel's buttons still take it.
+TEST_F(UiWindowPlacesTest, TheBottomPanelsEmptyPartsLeaveClicksToTheWorld) {
+  ui::EvUiWidget* top = clienttest::FindUiWidget("layWorld.frSystemButton.lbActBar1");
+  ASSERT_NE(top, nullptr);
+  top->Hide();
+  GetUiLayerWorld()->Show();
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  auto under = [&](int32_t x, int32_t y) {
+    desktop.OnMouseMove(x, y);
+    ui::EvUiWidget* widget = nullptr;
+    std::string name;
+    if (desktop.PickWidget(&widget, nullptr, ui::UIFLAG_MOUSEEVENT, nullptr, nullptr) && widget) {
+      name = widget->GetFullName();
+      widget->Release();
+    }
+    return name;
+  };
+  const ui::SUiRect panel = Rect("layWorld.frSystemButton");
+  ASSERT_EQ(panel.top, 686);
+  for (const ui::SUiPoint& p : {ui::SUiPoint(20, 690), ui::SUiPoint(300, 700), ui::SUiPoint(690, 716),
+                                ui::SUiPoint(800, 700), ui::SUiPoint(800, 750)}) {
+    SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+    EXPECT_EQ(under(p.x, p.y), "");
+    EXPECT_FALSE(desktop.OnMouseDown(ui::UIMB_LEFT));
+    desktop.OnMouseUp(ui::UIMB_LEFT);
+  }
+  for (const char* path : {"layWorld.frSystemButton.cbItem", "layWorld.frSystemButton.lbActBar0.btMainShortcut0"}) {
+    const ui::SUiRect r = Rect(path);
+    EXPECT_EQ(under((r.left + r.right) / 2, (r.top + r.bottom) / 2), path);
   }
 }
 
