@@ -219,8 +219,17 @@ asan_unit() {
       failed=1
       continue
     fi
-    ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' "$dir/$k.out")
-    ASAN_TESTS=$((ASAN_TESTS + ${ran:-0}))
+    # The last summary is the program's own: a test that runs itself again
+    # in a fresh process prints that copy's summary before it.
+    ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' "$dir/$k.out" | tail -n 1)
+    case $ran in
+      "" | *[!0-9]*)
+        echo "== $t: no count of the tests run in its output"
+        failed=1
+        continue
+        ;;
+    esac
+    ASAN_TESTS=$((ASAN_TESTS + ran))
     if [ -z "${counted[$t]+set}" ]; then
       counted[$t]=1
       ASAN_PROGRAMS=$((ASAN_PROGRAMS + 1))
