@@ -153,6 +153,13 @@ class WorldServerTest : public ::testing::Test {
   // In the world with the mail share and its inbox arrived: the player's
   // world record (null, with the test failed, when the road breaks).
   CGameUser* EnterWithTheInbox(ScriptedClient** client) {
+    CGameUser* user = EnterTheWorld(client);
+    EXPECT_TRUE(user && Until([&] { return Commands(*client, "mail", 1501) == 1; })) << All();
+    return user;
+  }
+  // In the world alone: the player's world record (null, with the test
+  // failed, when the road breaks).
+  CGameUser* EnterTheWorld(ScriptedClient** client) {
     ScriptedClient* c = EnterGame();
     *client = c;
     EXPECT_NE(c, nullptr) << All();
@@ -163,7 +170,6 @@ class WorldServerTest : public ::testing::Test {
     }
     CGameUser* user = world->FindPlayer(world->Players()[0]);
     EXPECT_NE(user, nullptr);
-    EXPECT_TRUE(Until([&] { return Commands(c, "mail", 1501) == 1; })) << All();
     return user;
   }
   // How many messages of that game system's command the client got.
@@ -450,12 +456,10 @@ TEST_F(WorldServerTest, AMailSentWithAnItemAndMoneyTakesThemAndThePostageFromThe
 TEST_F(WorldServerTest, AShopBuyIsPaidFromThePurseAndASaleIntoIt) {
   ASSERT_TRUE(m_server->GetScenario().Set("items=1"));
   ASSERT_TRUE(m_server->GetScenario().Set("shop=1"));
-  ScriptedClient* c = EnterGame();
-  ASSERT_NE(c, nullptr) << All();
-  LoopbackGameWorld* world = m_server->GetWorld();
-  ASSERT_NE(world, nullptr);
-  const uint32_t player = world->Players()[0];
-  CGameUser* user = world->FindPlayer(player);
+  ScriptedClient* c = nullptr;
+  CGameUser* user = EnterTheWorld(&c);
+  ASSERT_NE(user, nullptr);
+  const uint32_t player = m_server->GetWorld()->Players()[0];
   CGsItem* items = FindGameSystemAs<CGsItem>("item");
   ASSERT_TRUE(user && items);
   const CItemClass* potion = items->FindItemClass(2001);
@@ -520,11 +524,8 @@ TEST_F(WorldServerTest, AShopBuyIsPaidFromThePurseAndASaleIntoIt) {
 TEST_F(WorldServerTest, TheStallOpensInTheWorldUnderItsSlogan) {
   ASSERT_TRUE(m_server->GetScenario().Set("items=1"));
   ASSERT_TRUE(m_server->GetScenario().Set("shop=1"));
-  ScriptedClient* c = EnterGame();
-  ASSERT_NE(c, nullptr) << All();
-  LoopbackGameWorld* world = m_server->GetWorld();
-  ASSERT_NE(world, nullptr);
-  CGameUser* user = world->FindPlayer(world->Players()[0]);
+  ScriptedClient* c = nullptr;
+  CGameUser* user = EnterTheWorld(&c);
   ASSERT_NE(user, nullptr);
   ASSERT_TRUE(Until([&] { return Events(c, "item", "sev_item_refresh_container") == 1; })) << All();
   size_t seen = c->messages.size();
