@@ -56,6 +56,15 @@ DWORD Blend(DWORD under, DWORD over) {
 class VideoSettingGlTest : public worldgl::DesktopGlTest<GlLoginClient> {
  protected:
   VideoSettingGlTest() : DesktopGlTest(kClear) {}
+  // The video settings shown and the desktop drawn with them laid out (the
+  // first frame lays the window out, the second is read back).
+  std::vector<DWORD> ShownAndDrawn(CUiVideoSetting** video, UINT* width) {
+    *video = CUiVideoSetting::GetInstance();
+    if (!*video) return {};
+    (*video)->Show();
+    Draw(width);
+    return Draw(width);
+  }
   void TearDown() override {
     CUiVideoSetting::DestroyInstance();
     DesktopGlTest::TearDown();
@@ -104,13 +113,10 @@ TEST_F(VideoSettingGlTest, TheWindowVeilsTheLoginScreenWithTheFormColours) {
 // glyph column of the resolution, refresh, texture and shadow values lies in
 // one place (the colour value's text keeps four blanks more of its own).
 TEST_F(VideoSettingGlTest, TheValuesStartInOneColumn) {
-  CUiVideoSetting* video = CUiVideoSetting::GetInstance();
-  ASSERT_NE(video, nullptr);
-  video->Show();
-  ASSERT_TRUE(video->IsVisible()) << m_client.Log();
+  CUiVideoSetting* video = nullptr;
   UINT width = 0;
-  Draw(&width);
-  const std::vector<DWORD> frame = Draw(&width);
+  const std::vector<DWORD> frame = ShownAndDrawn(&video, &width);
+  ASSERT_TRUE(video && video->IsVisible()) << m_client.Log();
   ASSERT_EQ(width, 1024u);
   // The first column, from the box's left, where a pixel is far lighter
   // than the box's own middle row start (the text is light on dark).
@@ -136,13 +142,10 @@ TEST_F(VideoSettingGlTest, TheValuesStartInOneColumn) {
 // Each choice reads as one: a framed box set off from the window around it,
 // and at its right end a button with the light down arrow.
 TEST_F(VideoSettingGlTest, EachChoiceIsAFramedBoxWithAnArrowButton) {
-  CUiVideoSetting* video = CUiVideoSetting::GetInstance();
-  ASSERT_NE(video, nullptr);
-  video->Show();
-  ASSERT_TRUE(video->IsVisible()) << m_client.Log();
+  CUiVideoSetting* video = nullptr;
   UINT width = 0;
-  Draw(&width);
-  const std::vector<DWORD> frame = Draw(&width);
+  const std::vector<DWORD> frame = ShownAndDrawn(&video, &width);
+  ASSERT_TRUE(video && video->IsVisible()) << m_client.Log();
   ASSERT_EQ(width, 1024u);
   auto at = [&](int x, int y) { return frame[size_t(y) * width + size_t(x)]; };
   auto differs = [](DWORD a, DWORD b) { return !Near(a, b, 20); };
