@@ -110,15 +110,15 @@ class CalendarMonthGlTest : public dx8test::Dx8Test {
   }
   // The server's calendar: activity 1 daily at 10:00 for an hour, not running.
   void RespondDaily() { RespondDailyActivity("Daily", At(2015, 1, 1, 10), 3600); }
-  // The server's calendar of one activity, daily from that start for that
-  // many seconds, not running.
-  void RespondDailyActivity(std::string name, uint32_t start, uint32_t seconds) {
+  // The server's calendar of one activity (id 1 unless given), daily from
+  // that start for that many seconds, not running.
+  void RespondDailyActivity(std::string name, uint32_t start, uint32_t seconds, uint32_t id = 1) {
     ev_base::EvMemPacket out(4096, 16);
     out.BeginWrite();
     int32_t n = 1;
     out.WriteBytes(&n, 4);
     out.SerializeStdString(name);
-    for (uint32_t v : {1u, start, 0u, 0u, 0u, seconds, 1u, 1u, 0u}) out.WriteBytes(&v, 4);
+    for (uint32_t v : {id, start, 0u, 0u, 0u, seconds, 1u, 1u, 0u}) out.WriteBytes(&v, 4);
     uint8_t running = 0;
     out.WriteBytes(&running, 1);
     std::vector<uint8_t> bytes(out.GetByteBuffer(), out.GetByteBuffer() + out.GetBytePosition());
@@ -216,20 +216,7 @@ TEST_F(CalendarSampleGlTest, EachSampleActivityWithAnIconShowsItsPictureInItsDay
     m_now = At(2015, 3, 4, 12);
     if (m_cal->GetShownMonth().GetSeconds() == 0) m_cal->ToggleCalendar();
     // The server's calendar: this activity daily at 10:00 for an hour.
-    ev_base::EvMemPacket out(4096, 16);
-    out.BeginWrite();
-    int32_t n = 1;
-    out.WriteBytes(&n, 4);
-    std::string name = "activity";
-    out.SerializeStdString(name);
-    for (uint32_t v : {static_cast<uint32_t>(id), At(2015, 1, 1, 10), 0u, 0u, 0u, 3600u, 1u, 1u, 0u})
-      out.WriteBytes(&v, 4);
-    uint8_t running = 0;
-    out.WriteBytes(&running, 1);
-    std::vector<uint8_t> bytes(out.GetByteBuffer(), out.GetByteBuffer() + out.GetBytePosition());
-    ev_base::EvMemPacket in(4096, 16);
-    in.LoadForRead(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    m_cal->OnCalendarResponse(1, &in);
+    RespondDailyActivity("activity", At(2015, 1, 1, 10), 3600, static_cast<uint32_t>(id));
     ui::EvUiWidget* slot = m_cal->GetCell(3).icons[0];
     ui::EvUiWidget* free = m_cal->GetCell(3).icons[1];
     ASSERT_TRUE(slot && free);
