@@ -61,20 +61,7 @@ class ComposeClient : public worldgl::GlBagItemsClient {
     if (!GlBagItemsClient::Begin()) return false;
     m_recipes = new CTestResTable<SItemCompose>();
     items->UseComposeTable()->SetTable(m_recipes);
-    for (uint16_t id : {uint16_t(ORE), uint16_t(WOOD)}) {
-      CItemClass& c = classes->Add(id);
-      c.m_ID = id;
-      c.m_Type = 30;
-      c.m_bCountable = true;
-      c.m_MaxCount = 20;
-      c.m_Party = ITEM_PARTY_ANY;
-      c.m_Name = id == ORE ? "Ore" : "Wood";
-    }
-    presenttest::TestSkillTable()->Add(LIFE_SKILL).ID = LIFE_SKILL;
-    CSkillInstance* skill = new CSkillInstance();
-    skill->SetResId(LIFE_SKILL);
-    skill->SetLevel(30);
-    return user->GetSkills()->AddSkill(skill) == skill;
+    return itemclt::AddMaterialsAndLifeSkill(classes, user, ORE, WOOD, LIFE_SKILL) != nullptr;
   }
   void Recipe(int id, std::vector<int32_t> materials, std::vector<int32_t> counts) {
     SItemCompose& r = m_recipes->Add(id);

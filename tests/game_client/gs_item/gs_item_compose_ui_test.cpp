@@ -56,21 +56,9 @@ class ComposeTest : public ItemClientTest {
     ASSERT_NE(dialog, nullptr);
     recipes = new CTestResTable<SItemCompose>();
     items->UseComposeTable()->SetTable(recipes);
-    for (uint16_t id : {ORE, WOOD}) {
-      CItemClass& c = classes->Add(id);
-      c.m_ID = id;
-      c.m_Type = 30;
-      c.m_bCountable = true;
-      c.m_MaxCount = 20;
-      c.m_Party = ITEM_PARTY_ANY;
-      c.m_Name = id == ORE ? "Ore" : "Wood";
-    }
     classes->Add(SWORD).m_MinLevel = 20;
-    presenttest::TestSkillTable()->Add(LIFE_SKILL).ID = LIFE_SKILL;
-    skill = new CSkillInstance();
-    skill->SetResId(LIFE_SKILL);
-    skill->SetLevel(30);
-    ASSERT_EQ(user->GetSkills()->AddSkill(skill), skill);
+    skill = AddMaterialsAndLifeSkill(classes, user, ORE, WOOD, LIFE_SKILL);
+    ASSERT_NE(skill, nullptr);
     user->ChangeSpecialState(SS_USE_ITEM, true, false);
     user->m_bCooldownSwitch = 1;
   }

@@ -1,5 +1,6 @@
 #include "item_client_fixture.h"
 
+#include "game_client/present/present_action_test_support.h"
 #include "gs_battle/gs_battle_clt.h"
 #include "base/data/ev_ini.h"
 #include "gs_item/item_operator_clt.h"
@@ -10,6 +11,7 @@
 #include "shared/gs_item/item_events.h"
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_item/item_test_system.h"
+#include "shared/gs_skill/skill_container.h"
 #include "shared/misc/game_script_reg_mgr.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_desktop.h"
@@ -236,6 +238,24 @@ bool DeliverComposeList(CGsItemClt* items, int skill, const std::vector<uint16_t
   if (!in.LoadRaw(record.GetByteBuffer(), record.GetBytePosition(), nullptr, 0)) return false;
   items->Event_ItemComposeList(skill, &in);
   return true;
+}
+
+CSkillInstance* AddMaterialsAndLifeSkill(CTestResTable<CItemClass>* classes, CGameUser* user, uint16_t ore,
+                                         uint16_t wood, int skill) {
+  for (uint16_t id : {ore, wood}) {
+    CItemClass& c = classes->Add(id);
+    c.m_ID = id;
+    c.m_Type = 30;
+    c.m_bCountable = true;
+    c.m_MaxCount = 20;
+    c.m_Party = ITEM_PARTY_ANY;
+    c.m_Name = id == ore ? "Ore" : "Wood";
+  }
+  presenttest::TestSkillTable()->Add(skill).ID = skill;
+  CSkillInstance* learned = new CSkillInstance();
+  learned->SetResId(skill);
+  learned->SetLevel(30);
+  return user->GetSkills()->AddSkill(learned) == learned ? learned : nullptr;
 }
 
 }  // namespace itemclt

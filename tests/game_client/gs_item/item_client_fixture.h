@@ -18,6 +18,7 @@
 
 class CGameUser;
 class CItemInstance;
+class CSkillInstance;
 template <class T>
 class CTestResTable;
 
@@ -114,5 +115,11 @@ class ItemClientTest : public clienttest::ClientTest {
 // the item client as its handler takes it (it opens the compose window).
 // False when the list cannot be read back.
 bool DeliverComposeList(CGsItemClt* items, int skill, const std::vector<uint16_t>& ids);
+
+// Two stackable compose materials in the item table ("Ore" and "Wood", 20 to
+// a stack) and the life skill learned by the user at level 30: the skill
+// the user holds, or null when it was not taken.
+CSkillInstance* AddMaterialsAndLifeSkill(CTestResTable<CItemClass>* classes, CGameUser* user, uint16_t ore,
+                                         uint16_t wood, int skill);
 
 }  // namespace itemclt
