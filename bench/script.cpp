@@ -23,14 +23,13 @@ int RefGlobal(lua_State* L, const char* name) {
   return luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
-// A bare Lua state with the handlers compiled; null, the benchmark skipped,
-// when they do not compile.
-lua_State* RawStateWithHandlers(benchmark::State& state) {
-  lua_State* L = luaL_newstate();
-  luaL_openlibs(L);
-  if (luaL_dostring(L, kHandler) != 0) {
+// The host's own state (its libraries and engine functions, so the same
+// globals and strings) with the handlers compiled, driven through the raw
+// API; null, the benchmark skipped, when they do not compile.
+lua_State* RawStateWithHandlers(benchmark::State& state, EvLuaScript* script) {
+  lua_State* L = script->GetLuaState();
+  if (!L || luaL_dostring(L, kHandler) != 0) {
     state.SkipWithError("handler did not compile");
-    lua_close(L);
     return nullptr;
   }
   return L;
@@ -68,7 +67,8 @@ BENCHMARK(BM_HostCallRef);
 // The limit for the signature call: the same arguments and result, pushed
 // and read by hand around one lua_pcall of a registry reference.
 void BM_RawPcallRefWithArgs(benchmark::State& state) {
-  lua_State* L = RawStateWithHandlers(state);
+  EvLuaScript script;
+  lua_State* L = RawStateWithHandlers(state, &script);
   if (!L) return;
   int ref = RefGlobal(L, "OnEvent");
   int result = 0;
@@ -85,27 +85,31 @@ void BM_RawPcallRefWithArgs(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(result);
   state.SetItemsProcessed(state.iterations());
-  lua_close(L);
 }
 BENCHMARK(BM_RawPcallRefWithArgs);
 
 // The look-up by name the host makes, written out by hand with the same Lua
-// calls: room checked, the name's string from the registry, the global read
-// raw and tested for nil, then the same arguments, call and checked result.
+// calls: room checked, the name's string copied from a thread that holds it,
+// the global read raw and tested for nil, then the same arguments, call and
+// checked result.
 // The host's own work (its entry, signature and cache) is what the first
 // ratio has over this one.
 void BM_RawPcallByName(benchmark::State& state) {
-  lua_State* L = RawStateWithHandlers(state);
+  EvLuaScript script;
+  lua_State* L = RawStateWithHandlers(state, &script);
   if (!L) return;
-  lua_pushstring(L, "OnEvent");
-  const int nameRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_State* names = lua_newthread(L);
+  luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_pushstring(names, "OnEvent");
+  const int nameIndex = lua_gettop(names);
   int result = 0;
   for (auto _ : state) {
     if ((lua_gettop(L) + 6 > LUA_MINSTACK || lua_status(L) != 0) && !lua_checkstack(L, 6)) {
       state.SkipWithError("no room");
       break;
     }
-    lua_rawgeti(L, LUA_REGISTRYINDEX, nameRef);
+    lua_pushvalue(names, nameIndex);
+    lua_xmove(names, L, 1);
     lua_rawget(L, LUA_GLOBALSINDEX);
     if (lua_type(L, -1) == LUA_TNIL) {
       state.SkipWithError("handler missing");
@@ -127,13 +131,13 @@ void BM_RawPcallByName(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(result);
   state.SetItemsProcessed(state.iterations());
-  lua_close(L);
 }
 BENCHMARK(BM_RawPcallByName);
 
 // The limit for the reference call: no arguments, no results.
 void BM_RawPcallRef(benchmark::State& state) {
-  lua_State* L = RawStateWithHandlers(state);
+  EvLuaScript script;
+  lua_State* L = RawStateWithHandlers(state, &script);
   if (!L) return;
   int ref = RefGlobal(L, "OnTick");
   for (auto _ : state) {
@@ -141,7 +145,6 @@ void BM_RawPcallRef(benchmark::State& state) {
     benchmark::DoNotOptimize(lua_pcall(L, 0, 0, 0));
   }
   state.SetItemsProcessed(state.iterations());
-  lua_close(L);
 }
 BENCHMARK(BM_RawPcallRef);
 

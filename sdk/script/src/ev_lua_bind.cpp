@@ -369,7 +369,7 @@ struct EvLuaCallCache {
     int argLetters;                // letters before ":" or ">"
     int results;
     int stackNeed;              // slots for the function and arguments, or the results
-    int nameRef;                // a string holding the name; LUA_NOREF: looked up by text
+    int nameRef;                // the name's string on the names stack; LUA_NOREF: looked up by text
   };
   // One cache line, so that a slot is found with a shift and read in one
   // line (a slot across two lines made calls measurably slower).
@@ -390,7 +390,13 @@ struct EvLuaCallCache {
   static constexpr char kNoCall[1] = {0};
   static constexpr const char* kArgLetters = "bdefiusp";
   CallSlot calls[SLOTS];
-  std::unordered_map<std::string, int> refs;
+  std::unordered_map<std::string, int> refs;  // a name's place on the names stack
+  // A thread of the state that only holds the names' strings on its stack,
+  // so that a call takes its name by its place there: a registry reference
+  // is a number key of the registry's hash, whose look-up divides. Anchored
+  // in the registry; null when it could not be made (names are then looked
+  // up by text).
+  lua_State* names = nullptr;
   struct Parsed {
     Plan plan;
     std::string steps;  // what plan.steps points into
@@ -430,12 +436,12 @@ struct EvLuaCallCache {
   // caller then reads the signature and looks the name up itself). A null
   // name or signature reads as "": slots hold neither, so only the slow path
   // meets them, and the slot's name is the one to use.
-  const CallSlot* Find(lua_State* L, const char* name, const char* signature) {
+  const CallSlot* Find(const char* name, const char* signature) {
     CallSlot& slot = SlotOf(name, signature);
     if (__builtin_expect(slot.name == name && slot.signature == signature, 1) &&
         (slot.textsFixed || SameTexts(slot, name, signature)))
       return &slot;
-    return FindSlow(L, name ? name : "", signature ? signature : "", slot);
+    return FindSlow(name ? name : "", signature ? signature : "", slot);
   }
 
   static bool SameTexts(const CallSlot& slot, const char* name, const char* signature) {
@@ -443,7 +449,7 @@ struct EvLuaCallCache {
            (slot.signatureFixed || SameText(slot.signatureText->c_str(), signature));
   }
 
-  __attribute__((noinline)) const CallSlot* FindSlow(lua_State* L, const char* name, const char* signature,
+  __attribute__((noinline)) const CallSlot* FindSlow(const char* name, const char* signature,
                                                      CallSlot& slot) {
     auto sig = parsed.find(signature);
     if (sig == parsed.end()) {
@@ -461,9 +467,10 @@ struct EvLuaCallCache {
     }
     auto ref = refs.find(name);
     if (ref == refs.end()) {
-      if (refs.size() >= MAX_NAMES) return nullptr;
-      lua_pushstring(L, name);
-      ref = refs.emplace(name, luaL_ref(L, LUA_REGISTRYINDEX)).first;
+      if (!names || refs.size() >= MAX_NAMES || !lua_checkstack(names, 2)) return nullptr;
+      // One slot is left free above the names: a call copies its name there.
+      lua_pushstring(names, name);
+      ref = refs.emplace(name, lua_gettop(names)).first;
     }
     slot.name = name;
     slot.signature = signature;
@@ -489,6 +496,8 @@ EvLuaCallCache* EvLuaBase::GetCallCache() {
     if (lua_checkstack(m_pLuaState, 1)) {
       if (lua_pushthread(m_pLuaState) == 1) m_pCallCache->mainState = m_pLuaState;
       lua_pop(m_pLuaState, 1);
+      m_pCallCache->names = lua_newthread(m_pLuaState);
+      luaL_ref(m_pLuaState, LUA_REGISTRYINDEX);
     }
   }
   return m_pCallCache;
@@ -579,7 +588,8 @@ template <bool kCached, typename Args>
 inline __attribute__((always_inline)) const char* CallWithPlan(lua_State* L, const EvLuaCallCache::Plan& plan,
                                                                const EvLuaObjectPusher* pushers,
                                                                int pusherCount, const char* name, Args args,
-                                                               const lua_State* mainState) {
+                                                               const lua_State* mainState,
+                                                               lua_State* names) {
   // The room is checked once. Refused here rather than raised: nothing would
   // catch a Lua error. Lua keeps LUA_MINSTACK slots above the base of every
   // frame (and of a new state or thread), so a call that stays within them
@@ -592,7 +602,8 @@ inline __attribute__((always_inline)) const char* CallWithPlan(lua_State* L, con
   if (kCached) {
     // The common case: a global of the state's own table. When it has none,
     // EvLua_PushGlobalValue follows the metatables as any look-up does.
-    lua_rawgeti(L, LUA_REGISTRYINDEX, plan.nameRef);
+    lua_pushvalue(names, plan.nameRef);
+    lua_xmove(names, L, 1);
     lua_rawget(L, LUA_GLOBALSINDEX);
     if (__builtin_expect(lua_type(L, -1) == LUA_TNIL, 0)) {
       lua_pop(L, 1);
@@ -742,7 +753,7 @@ __attribute__((noinline)) const char* CallUncached(lua_State* L, const EvLuaObje
   plan.nameRef = LUA_NOREF;
   const std::string steps = CallSteps(signature, static_cast<size_t>(plan.argLetters));
   plan.steps = reinterpret_cast<const uint8_t*>(steps.data());
-  return CallWithPlan<false>(L, plan, pushers, pusherCount, name, args, nullptr);
+  return CallWithPlan<false>(L, plan, pushers, pusherCount, name, args, nullptr, nullptr);
 }
 
 // The body of the entry points, inlined into each: a call by name is a hot
@@ -756,10 +767,10 @@ inline __attribute__((always_inline)) const char* CallByName(EvLuaBase* script,
   lua_State* L = script ? script->GetLuaState() : nullptr;
   if (!L) return "no Lua state";
   EvLuaCallCache* cache = script->CallCache();
-  if (const EvLuaCallCache::CallSlot* slot = cache ? cache->Find(L, name, signature) : nullptr) {
+  if (const EvLuaCallCache::CallSlot* slot = cache ? cache->Find(name, signature) : nullptr) {
     if (std::is_same<Args, ArrayArgs>::value && __builtin_expect(count < slot->valuesRead, 0))
       return TooFewArguments(name, count, slot->valuesRead);
-    return CallWithPlan<true>(L, slot->plan, pushers, pusherCount, slot->name, args, cache->mainState);
+    return CallWithPlan<true>(L, slot->plan, pushers, pusherCount, slot->name, args, cache->mainState, cache->names);
   }
   return CallUncached(L, pushers, pusherCount, name, signature, args, count);
 }

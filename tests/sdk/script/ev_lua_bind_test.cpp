@@ -440,6 +440,26 @@ TEST_F(LuaBindTest, CallsByNameFindTheGlobalAsItIsAtEachCall) {
   EXPECT_NE(std::string(err).find("attempt to call a nil value"), std::string::npos);
 }
 
+// The names a call keeps between calls must outlive the collector: a name
+// whose string went with a collection would find nothing, or freed memory.
+TEST_F(LuaBindTest, KeptNamesStillFindTheirGlobalsAfterFullCollections) {
+  ASSERT_TRUE(script.DoString("function f(x) return x + 1 end function g(x) return x * 2 end"));
+  int r = 0;
+  ASSERT_EQ(CallScriptFunc(&script, "f", "i:i", 1, &r), nullptr);
+  ASSERT_EQ(CallScriptFunc(&script, "g", "i:i", 1, &r), nullptr);
+  const int top = script.GetTop();
+  for (int round = 0; round < 3; ++round) {
+    // What a collection frees is soon handed out again: fill it.
+    ASSERT_TRUE(script.DoString("collectgarbage('collect') collectgarbage('collect') "
+                                "kept = {} for i = 1, 20000 do kept[i] = {'x' .. i} end"));
+    ASSERT_EQ(CallScriptFunc(&script, "f", "i:i", round, &r), nullptr);
+    EXPECT_EQ(r, round + 1);
+    ASSERT_EQ(CallScriptFunc(&script, "g", "i:i", round, &r), nullptr);
+    EXPECT_EQ(r, round * 2);
+  }
+  EXPECT_EQ(script.GetTop(), top);
+}
+
 TEST_F(LuaBindTest, ANullNameOrSignatureReadsAsEmpty) {
   // Each shape twice: the first call is looked up, the second found again.
   struct Case {
