@@ -184,17 +184,16 @@ __attribute__((noinline)) inline int ReadWideCellInt(const char* text) {
 // read here; anything else goes to ReadWideCellInt out of line. A reader
 // reads some sixty numbers a row in line, so each one's code stays short:
 // the row's code then stays in the instruction cache with the loader's.
-// One digit or two is chosen without a branch: a column of numbers of
-// either length (0 to 40, say) would mispredict one of every few rows. The
-// third byte may lie past the NUL, in the cell's padding.
 __attribute__((always_inline)) inline int ReadCellInt(const char* text) {
   const unsigned first = static_cast<unsigned>(text[0]) - '0';
-  if (first > 9) return text[0] ? ReadWideCellInt(text) : 0;
-  const unsigned second = static_cast<unsigned>(text[1]) - '0';
-  if (static_cast<unsigned>(text[2]) - '0' <= 9 && second <= 9) return ReadWideCellInt(text);
-  // All ones when the second byte is a digit: first * 10 + second, else first.
-  const unsigned two = 0u - static_cast<unsigned>(second <= 9);
-  return static_cast<int>(first + (two & (first * 9 + second)));
+  if (first <= 9) {
+    const unsigned second = static_cast<unsigned>(text[1]) - '0';
+    if (second > 9) return static_cast<int>(first);
+    if (static_cast<unsigned>(text[2]) - '0' > 9) return static_cast<int>(first * 10 + second);
+  } else if (!text[0]) {
+    return 0;
+  }
+  return ReadWideCellInt(text);
 }
 
 // ReadCellInt(text) != 0: a flag cell is one digit as a rule, read here;

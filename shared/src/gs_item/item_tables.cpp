@@ -325,10 +325,12 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     Text(cell, C_TargetConditionError2, targetErrors[1]);
     Text(cell, C_TargetConditionError3, targetErrors[2]);
   }
-  // Ids 32768 and above turn negative in 16 bits. The checks are combined
-  // without branches: countable and other rows mix in a table.
-  const bool badCount = (c->m_InitCount < 1) | (c->m_MaxCount > 255) | (c->m_MaxCount < c->m_InitCount);
-  return (c->m_ID >= 0) & !(c->m_bCountable & badCount);
+  // Ids 32768 and above turn negative in 16 bits.
+  if (c->m_ID < 0) return false;
+  if (c->m_bCountable &&
+      (c->m_InitCount < 1 || c->m_MaxCount > 255 || c->m_MaxCount < c->m_InitCount))
+    return false;
+  return true;
 }
 
 // ---- attributes ----

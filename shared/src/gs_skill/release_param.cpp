@@ -237,10 +237,9 @@ bool ReadPresentation(const SReleaseColumns& columns, const CReleaseCells& cell,
     }
   }
   p.graph_LoadingEffTick = Int(cell, C_graph_LoadingEffTick);
-  // 4 and 5 name move modes that no longer exist: chosen without a branch,
-  // as the rows' modes mix.
-  const int32_t param2 = Int(cell, C_graph_Param2);
-  p.graph_Param2 = static_cast<uint32_t>(param2) - 4u <= 1u ? 0 : param2;
+  p.graph_Param2 = Int(cell, C_graph_Param2);
+  // 4 and 5 name move modes that no longer exist.
+  if (p.graph_Param2 == 4 || p.graph_Param2 == 5) p.graph_Param2 = 0;
   return lists;
 }
 
@@ -357,16 +356,12 @@ bool SReleaseParam::LoadFromLine(const EvTableRow& row, bool withPresentation) {
   // passing over gives as well.
   const SReleaseColumns& has = s_columns;
   CGameExpression* const expressions = GetGameExpression();
-  // The stages of each kind (1 launch, 2 pre-action and launch, 3 loading;
-  // any other none), looked up: a table's rows mix their kinds, which a
-  // branch on the kind would mispredict.
-  static constexpr bool kStages[4][3] = {{false, false, false}, {false, false, true}, {true, false, true},
-                                         {false, true, false}};
-  const unsigned kind = static_cast<unsigned>(Int(cell, C_ReleaseType));
-  const bool* const stages = kStages[kind <= 3 ? kind : 0];
-  HasPreAction = stages[0];
-  HasLoading = stages[1];
-  HasLaunch = stages[2];
+  switch (Int(cell, C_ReleaseType)) {
+    case 1: HasPreAction = false, HasLoading = false, HasLaunch = true; break;
+    case 2: HasPreAction = true, HasLoading = false, HasLaunch = true; break;
+    case 3: HasPreAction = false, HasLoading = true, HasLaunch = false; break;
+    default: HasPreAction = HasLoading = HasLaunch = false; break;
+  }
   TargetType = Int(cell, C_TargetType);
   Benefit = Int(cell, C_Benefit);
   if (has.target) {
