@@ -51,7 +51,9 @@ inline bool IsEquipType(int type) { return type == 1 || (type >= 4 && type <= 9)
 // keeps them (see CTableText); a copy of it has texts of its own.
 class CItemClass {
  public:
-  CItemClass() { Reset(); }
+  // Made with the values Reset gives, every field set once: the loader
+  // makes one for each row.
+  CItemClass() {}
   // Every field 0 or empty, except the level bound 99, banking, smithing and
   // logging allowed, and the release parameters reset.
   void Reset();
@@ -59,24 +61,24 @@ class CItemClass {
   // stone's name with its level, else the name.
   std::string GetName() const;
 
-  int32_t m_ID;
-  int32_t m_Type;
-  int32_t m_Party;
-  int32_t m_WeaponType;
-  int32_t m_MinLevel;
-  int32_t m_MaxLevel;
-  bool m_bCanTrade;
-  bool m_bCanShop;
-  bool m_bCanDrop;
-  bool m_bCanDelete;
-  bool m_bCanBank;
-  bool m_bCanSmithing;
-  bool m_bCountable;
-  bool m_bTaskItem;
-  bool m_bSingle;
-  int16_t m_InitCount;
-  int16_t m_MaxCount;
-  int32_t m_UseType;
+  int32_t m_ID = 0;
+  int32_t m_Type = 0;
+  int32_t m_Party = 0;
+  int32_t m_WeaponType = 0;
+  int32_t m_MinLevel = 0;
+  int32_t m_MaxLevel = 99;
+  bool m_bCanTrade = false;
+  bool m_bCanShop = false;
+  bool m_bCanDrop = false;
+  bool m_bCanDelete = false;
+  bool m_bCanBank = true;
+  bool m_bCanSmithing = true;
+  bool m_bCountable = false;
+  bool m_bTaskItem = false;
+  bool m_bSingle = false;
+  int16_t m_InitCount = 0;
+  int16_t m_MaxCount = 0;
+  int32_t m_UseType = 0;
   // From the overlay of texts. They lie with the fields the overlay's
   // checks read and before the release parameters, whose target-condition
   // texts come first: an overlay row, read long after its template, then
@@ -87,54 +89,54 @@ class CItemClass {
   SReleaseParam m_ReleaseParam;
   std::vector<ItemExpr*> m_EquipCondition;
   CTableText m_Icon;
-  int32_t m_ModelDiff;
+  int32_t m_ModelDiff = 0;
   CTableText m_Models[ITEM_MODEL_COUNT];
   CTableText m_WeaponLink;
   CTableText m_WeaponLink2;
   CTableText m_Weapon1DrawInLink;
   CTableText m_Weapon1DrawInLink2;
-  bool m_bBothHand;
-  int32_t m_iPathNum;
+  bool m_bBothHand = false;
+  int32_t m_iPathNum = 0;
   CTableText m_strInitPath;
   CTableText m_Sound;
-  bool m_bConsume;
-  bool m_bPkDropLock;
-  bool m_bNeedLog;
-  int16_t m_MaxHardiness;
-  int32_t m_Value;
-  int32_t m_CardPoints;
-  bool m_bNoDBID;
-  int32_t m_DecomposeId;
-  int32_t m_WorstColor;
+  bool m_bConsume = false;
+  bool m_bPkDropLock = false;
+  bool m_bNeedLog = true;
+  int16_t m_MaxHardiness = 0;
+  int32_t m_Value = 0;
+  int32_t m_CardPoints = 0;
+  bool m_bNoDBID = false;
+  int32_t m_DecomposeId = 0;
+  int32_t m_WorstColor = 0;
   // Short lists, held in the record: a table load would take a block for
   // each of them.
   CInlineList<int32_t, 4> m_DefaultAttrib;
-  uint8_t m_DefaultAttribNum;
-  int8_t m_AttribDelta;
+  uint8_t m_DefaultAttribNum = 0;
+  int8_t m_AttribDelta = 0;
   CTableText m_InitValue;
   CTableText m_OtherParam;
   CTableText m_OtherParam2;
   CTableText m_OtherParam3;
-  int32_t m_GemmyLevel;
+  int32_t m_GemmyLevel = 0;
   std::vector<int32_t> m_GemmyType;
   CTableTextList m_vstrPathLinks;
   std::vector<ItemExpr*> m_pPickAction;
   std::vector<ItemExpr*> m_pEquipAction;
-  ItemExpr* m_pEquipPhyArmor;
-  ItemExpr* m_pEquipMagicArm;
-  ItemExpr* m_pEquipDps;
-  float m_EquipDpsRate;
-  ItemExpr* m_pEquipParry;
-  ItemExpr* m_pEquipDamageAbsorb;
+  ItemExpr* m_pEquipPhyArmor = nullptr;
+  ItemExpr* m_pEquipMagicArm = nullptr;
+  ItemExpr* m_pEquipDps = nullptr;
+  float m_EquipDpsRate = 0;
+  ItemExpr* m_pEquipParry = nullptr;
+  ItemExpr* m_pEquipDamageAbsorb = nullptr;
   std::vector<ItemExpr*> m_UseCondition;
-  bool m_IgnoreClientUseCheck;
-  int32_t m_DefaultSkill;
-  bool m_bCache;
+  bool m_IgnoreClientUseCheck = false;
+  int32_t m_DefaultSkill = 0;
+  bool m_bCache = false;
   CInlineList<int32_t, 4> m_Skills;
   CInlineList<int32_t, 4> m_KeyItem;
-  int32_t m_DropBag;
+  int32_t m_DropBag = 0;
   // The suit that lists the template, set by the suit table; not owned.
-  const SItemSuit* m_pSuit;
+  const SItemSuit* m_pSuit = nullptr;
 };
 
 // One item attribute: a coloured bonus named by its 16-bit id.

@@ -213,7 +213,8 @@ struct SReleaseParam {
   };
   static const char* const kStageColumns[STAGE_SCRIPTS];
 
-  SReleaseParam() { Reset(false); }
+  // Made with the values Reset(false) gives, every field set once.
+  SReleaseParam() {}
 
   // First, so that an item's overlay row finds them beside its own texts.
   ConditionErrorList TargetConditionErrors;
@@ -238,41 +239,43 @@ struct SReleaseParam {
   // exact match, else the last record of weapon type 0; null when none.
   const SSkillPresentParam* FindGraphParam(int32_t id, int32_t weaponType, int32_t sex) const;
 
-  bool HasPreAction, HasLoading, HasLaunch;
-  Expr* PreTime;
-  Expr* LoadingTime;
-  int32_t LoadingPeriod;
-  int32_t LaunchTime;
+  bool HasPreAction = false;
+  bool HasLoading = false;
+  bool HasLaunch = false;
+  Expr* PreTime = nullptr;
+  Expr* LoadingTime = nullptr;
+  int32_t LoadingPeriod = 0;
+  int32_t LaunchTime = 0;
   std::vector<Expr*> StageScripts[STAGE_SCRIPTS];
-  int32_t PublicCDTime;
-  Expr* CDTime;
-  int32_t TypeCDId;  // 0: the skill's (or item's) own id
-  int32_t ForbiddenTime;
-  int32_t PoseTime;
-  int32_t TargetType;
-  int32_t Benefit;
+  int32_t PublicCDTime = 0;
+  Expr* CDTime = nullptr;
+  int32_t TypeCDId = 0;  // 0: the skill's (or item's) own id
+  int32_t ForbiddenTime = 0;
+  int32_t PoseTime = 0;
+  int32_t TargetType = 0;
+  int32_t Benefit = 0;
   std::vector<Expr*> TargetCondition;
-  int32_t Special;
-  bool NoDamage;
-  bool MuseAttack;
-  int32_t RealDmgTime;
-  int32_t SearchBenefit;
-  int32_t SearchStyle;
-  Expr* SearchParam1;
-  Expr* TargetCount;
-  Expr* MaxTargetRange;
-  Expr* MinTargetRange;
-  Expr* TargetRadius;
-  Expr* DamageMin;
-  Expr* DamageMax;
-  Expr* CriticalRate;
-  Expr* CriticalDmgRate;
-  Expr* ExecuteMissRate;
-  Expr* ExpressionMissRate;
-  Expr* pBreakMissExpr;
-  int32_t AddtionShowParam;
-  int32_t DmgType;
-  bool bNotCheckAttState;
-  bool bDungeonOnly;
+  int32_t Special = 0;
+  bool NoDamage = false;
+  bool MuseAttack = false;
+  int32_t RealDmgTime = 0;
+  int32_t SearchBenefit = 0;
+  int32_t SearchStyle = 0;
+  Expr* SearchParam1 = nullptr;
+  Expr* TargetCount = nullptr;
+  Expr* MaxTargetRange = nullptr;
+  Expr* MinTargetRange = nullptr;
+  Expr* TargetRadius = nullptr;
+  Expr* DamageMin = nullptr;
+  Expr* DamageMax = nullptr;
+  Expr* CriticalRate = nullptr;
+  Expr* CriticalDmgRate = nullptr;
+  Expr* ExecuteMissRate = nullptr;
+  Expr* ExpressionMissRate = nullptr;
+  Expr* pBreakMissExpr = nullptr;
+  int32_t AddtionShowParam = 0;
+  int32_t DmgType = 0;
+  bool bNotCheckAttState = false;
+  bool bDungeonOnly = false;
   CPresentParamList PresentParams;
 };

@@ -688,6 +688,83 @@ std::string ItemFields(const CItemClass& c) {
   return o.str();
 }
 
+// Every number, flag and expression of a release, as one text.
+std::string ReleaseFields(const SReleaseParam& r) {
+  std::ostringstream o;
+  o << r.HasPreAction << r.HasLoading << r.HasLaunch << '|' << r.LoadingPeriod << '|' << r.LaunchTime << '|'
+    << r.PublicCDTime << '|' << r.TypeCDId << '|' << r.ForbiddenTime << '|' << r.PoseTime << '|' << r.TargetType
+    << '|' << r.Benefit << '|' << r.Special << '|' << r.NoDamage << r.MuseAttack << '|' << r.RealDmgTime << '|'
+    << r.SearchBenefit << '|' << r.SearchStyle << '|' << r.AddtionShowParam << '|' << r.DmgType << '|'
+    << r.bNotCheckAttState << r.bDungeonOnly << '|';
+  for (const SReleaseParam::Expr* e :
+       {r.PreTime, r.LoadingTime, r.CDTime, r.SearchParam1, r.TargetCount, r.MaxTargetRange, r.MinTargetRange,
+        r.TargetRadius, r.DamageMin, r.DamageMax, r.CriticalRate, r.CriticalDmgRate, r.ExecuteMissRate,
+        r.ExpressionMissRate, r.pBreakMissExpr})
+    o << !!e;
+  o << '|' << r.TargetCondition.size() << '|';
+  for (const auto& list : r.StageScripts) o << list.size();
+  o << '|' << r.PresentParams.size() << '|' << r.TargetConditionErrors.size();
+  return o.str();
+}
+
+TEST(ItemRecordStartTest, AFreshTemplateHoldsWhatResetGives) {
+  const CItemClass fresh;
+  // Every field of another one set otherwise, then reset.
+  CItemClass reset;
+  ItemExpr* const any = reinterpret_cast<ItemExpr*>(&reset);  // marks a field only, never evaluated
+  reset.m_ID = reset.m_Type = reset.m_Party = reset.m_WeaponType = reset.m_MinLevel = 7;
+  reset.m_MaxLevel = 8;
+  reset.m_bCanTrade = reset.m_bCanShop = reset.m_bCanDrop = reset.m_bCanDelete = reset.m_bCountable = true;
+  reset.m_bTaskItem = reset.m_bSingle = reset.m_bBothHand = reset.m_bConsume = reset.m_bPkDropLock = true;
+  reset.m_bCanBank = reset.m_bCanSmithing = reset.m_bNeedLog = false;
+  reset.m_bNoDBID = reset.m_IgnoreClientUseCheck = reset.m_bCache = true;
+  reset.m_UseType = reset.m_ModelDiff = reset.m_iPathNum = reset.m_Value = reset.m_CardPoints = 3;
+  reset.m_DecomposeId = reset.m_WorstColor = reset.m_GemmyLevel = reset.m_DefaultSkill = reset.m_DropBag = 4;
+  reset.m_InitCount = reset.m_MaxCount = reset.m_MaxHardiness = 5;
+  reset.m_DefaultAttribNum = 6;
+  reset.m_AttribDelta = -1;
+  reset.m_EquipDpsRate = 1.5f;
+  reset.m_pEquipPhyArmor = reset.m_pEquipMagicArm = reset.m_pEquipDps = any;
+  reset.m_pEquipParry = reset.m_pEquipDamageAbsorb = any;
+  reset.m_Icon = reset.m_WeaponLink = reset.m_WeaponLink2 = reset.m_Weapon1DrawInLink = "t";
+  reset.m_Weapon1DrawInLink2 = reset.m_strInitPath = reset.m_Sound = reset.m_InitValue = "t";
+  reset.m_OtherParam = reset.m_OtherParam2 = reset.m_OtherParam3 = reset.m_Name = reset.m_Desc = "t";
+  for (CTableText& model : reset.m_Models) model = "m";
+  reset.m_EquipCondition.push_back(any);
+  reset.m_pPickAction.push_back(any);
+  reset.m_pEquipAction.push_back(any);
+  reset.m_UseCondition.push_back(any);
+  reset.m_DefaultAttrib.push_back(1);
+  reset.m_GemmyType.push_back(1);
+  reset.m_vstrPathLinks.emplace_back("p");
+  reset.m_Skills.push_back(1);
+  reset.m_KeyItem.push_back(1);
+  reset.m_EquipConditionErrors.push_back("e");
+  SReleaseParam& r = reset.m_ReleaseParam;
+  r.HasPreAction = r.HasLoading = r.HasLaunch = r.NoDamage = r.MuseAttack = true;
+  r.bNotCheckAttState = r.bDungeonOnly = true;
+  r.LoadingPeriod = r.LaunchTime = r.PublicCDTime = r.TypeCDId = r.ForbiddenTime = r.PoseTime = 2;
+  r.TargetType = r.Benefit = r.Special = r.RealDmgTime = r.SearchBenefit = r.SearchStyle = 2;
+  r.AddtionShowParam = r.DmgType = 2;
+  for (SReleaseParam::Expr** e :
+       {&r.PreTime, &r.LoadingTime, &r.CDTime, &r.SearchParam1, &r.TargetCount, &r.MaxTargetRange,
+        &r.MinTargetRange, &r.TargetRadius, &r.DamageMin, &r.DamageMax, &r.CriticalRate, &r.CriticalDmgRate,
+        &r.ExecuteMissRate, &r.ExpressionMissRate, &r.pBreakMissExpr})
+    *e = reinterpret_cast<SReleaseParam::Expr*>(any);
+  r.TargetCondition.push_back(nullptr);
+  for (auto& list : r.StageScripts) list.push_back(nullptr);
+  reset.m_pSuit = reinterpret_cast<const SItemSuit*>(&reset);
+  ASSERT_NE(ItemFields(reset), ItemFields(fresh));
+  ASSERT_NE(ReleaseFields(reset.m_ReleaseParam), ReleaseFields(fresh.m_ReleaseParam));
+  reset.Reset();
+  EXPECT_EQ(ItemFields(reset), ItemFields(fresh));
+  EXPECT_EQ(ReleaseFields(reset.m_ReleaseParam), ReleaseFields(fresh.m_ReleaseParam));
+  EXPECT_EQ(fresh.m_pSuit, nullptr);
+  EXPECT_EQ(reset.m_pSuit, nullptr);
+  EXPECT_EQ(fresh.m_MaxLevel, 99);
+  EXPECT_TRUE(fresh.m_bCanBank && fresh.m_bCanSmithing && fresh.m_bNeedLog);
+}
+
 // A table of columns (title, then a cell for each row), written in the
 // given order of columns, leaving out the titles named.
 std::string ColumnsText(const std::vector<std::vector<std::string>>& columns, const std::vector<size_t>& order,
