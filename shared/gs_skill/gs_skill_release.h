@@ -111,14 +111,21 @@ class CReleaseAction : public ev_base::EvObject {
   void StartCoolDown();
   const std::vector<SDamageInfo>& GetDamageList() const { return damageList; }
 
+  // What every tick of a running buff reads first, in the object's first
+  // cache line: a container ticks thousands of them, and the targets below
+  // would push these into a line of their own.
+  int32_t state = RELEASE_STATE_START;
+  uint8_t running = 0;
+  uint32_t elapsed = 0;
+  uint32_t loadingTime = 0;  // 0: open-ended
+  uint32_t loadingPeriod = 0;
+
   CGameCreature* targets[MAX_TARGETS] = {};
   int32_t targetCount = 0;
   uint8_t hit = 1;
   int32_t params[PARAMS] = {};
   uint8_t hasPreAction = 0, hasLoading = 0, hasLaunch = 0;
   uint32_t preTime = 1;
-  uint32_t loadingTime = 0;  // 0: open-ended
-  uint32_t loadingPeriod = 0;
   bool effects = true;
   const SReleaseParam* param = nullptr;
   CGameCreature* caster = nullptr;
@@ -128,9 +135,6 @@ class CReleaseAction : public ev_base::EvObject {
   CBuffInstance* buff = nullptr;
   int32_t kind = 0;
   int32_t sourceId = 0;
-  int32_t state = RELEASE_STATE_START;
-  uint8_t running = 0;
-  uint32_t elapsed = 0;
   int32_t endReason = -1;  // -1 until the release has begun
   uint8_t tmpSelfApplied = 0, tmpTargetApplied = 0;
   int32_t endedTargetKind = 0;
