@@ -57,9 +57,9 @@ class EvLuaBase : public EvScript {
   int GetTop();
   // Takes the error on top of the stack as the error text and pops it.
   void FetchError();
-  // What calls by name keep between calls (names held as registry
-  // references, parsed signatures), one for a state and its threads. Null
-  // without a state.
+  // What calls by name keep between calls (the names' strings, held on a
+  // thread of the state, and parsed signatures), one for a state and its
+  // threads. Null without a state.
   virtual EvLuaCallCache* GetCallCache();
   // The same, without the virtual call once this object holds its cache.
   EvLuaCallCache* CallCache() { return m_pCallCache ? m_pCallCache : GetCallCache(); }
