@@ -126,6 +126,15 @@ class CornerTextsGlTest : public worldgl::DesktopGlTest<Client> {
     EXPECT_GE(c.right, r.right - 6) << what << " ends at the slot's right edge";
     ExpectStrokesOnly(c, what);
   }
+  // The slot drawn with its count, then with the count cleared: what
+  // differs is the count's drawing, in the slot's bottom-right corner.
+  void ExpectCountBottomRight(ui::EvUiWidget* slot, const char* what) {
+    const std::vector<DWORD> counted = Draw();
+    slot->SetUltraText1Ex("", 0x00020002, 0, 0xFFFFFFFF, 0);
+    const std::vector<DWORD> bare = Draw();
+    const ui::SUiRect r = slot->GetRect();
+    ExpectBottomRight(Compare(counted, bare, r), r, what);
+  }
 
   UINT m_width = 0;
 };
@@ -201,11 +210,7 @@ TEST_F(SlotCornerTextsGlTest, TheIllusionSlotsCountStandsInItsBottomRightCornerW
   ASSERT_NE(slot, nullptr);
   ASSERT_EQ(slot->GetUltraText1(), "4");
   ASSERT_TRUE(slot->getVisible());
-  const std::vector<DWORD> counted = Draw();
-  slot->SetUltraText1Ex("", 0x00020002, 0, 0xFFFFFFFF, 0);
-  const std::vector<DWORD> bare = Draw();
-  const ui::SUiRect r = slot->GetRect();
-  ExpectBottomRight(Compare(counted, bare, r), r, "the count");
+  ExpectCountBottomRight(slot, "the count");
 }
 
 TEST_F(SlotCornerTextsGlTest, ALootEntrysStackCountStandsInItsBottomRightCornerWithNothingBesideIt) {
@@ -223,11 +228,7 @@ TEST_F(SlotCornerTextsGlTest, ALootEntrysStackCountStandsInItsBottomRightCornerW
   ASSERT_NE(button, nullptr);
   ASSERT_TRUE(button->getVisible());
   ASSERT_EQ(button->GetUltraText1(), "5");
-  const std::vector<DWORD> counted = Draw();
-  button->SetUltraText1Ex("", 0x00020002, 0, 0xFFFFFFFF, 0);
-  const std::vector<DWORD> bare = Draw();
-  const ui::SUiRect r = button->GetRect();
-  ExpectBottomRight(Compare(counted, bare, r), r, "the count");
+  ExpectCountBottomRight(button, "the count");
   loot.Hide();
 }
 
@@ -250,11 +251,7 @@ TEST_F(ComposeCornerTextsGlTest, AMaterialsHeldAndNeededCountStandsInItsBottomRi
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->getVisible());
     ASSERT_EQ(button->GetUltraText1(), c.count);
-    const std::vector<DWORD> counted = Draw();
-    button->SetUltraText1Ex("", 0x00020002, 0, 0xFFFFFFFF, 0);
-    const std::vector<DWORD> bare = Draw();
-    const ui::SUiRect r = button->GetRect();
-    ExpectBottomRight(Compare(counted, bare, r), r, "the count");
+    ExpectCountBottomRight(button, "the count");
   }
 }
 
@@ -287,12 +284,7 @@ TEST_F(SlotCornerTextsGlTest, AMailedStacksCountStandsInItsSlotsBottomRightCorne
   ASSERT_TRUE(window->IsVisible());
   ui::EvUiWidget* icon = window->GetRecvForm()->GetRow(0).icon;
   ASSERT_EQ(icon->GetUltraText1(), "5");
-  {
-    const std::vector<DWORD> counted = Draw();
-    icon->SetUltraText1Ex("", 0x00020002, 0, 0xFFFFFFFF, 0);
-    const std::vector<DWORD> bare = Draw();
-    ExpectBottomRight(Compare(counted, bare, icon->GetRect()), icon->GetRect(), "the mailed count");
-  }
+  ExpectCountBottomRight(icon, "the mailed count");
 
   CItemInstance* potions = m_client.GiveItem(itemclt::POTION, 0, 0, 1, 4);
   ASSERT_NE(potions, nullptr);
@@ -302,10 +294,7 @@ TEST_F(SlotCornerTextsGlTest, AMailedStacksCountStandsInItsSlotsBottomRightCorne
   send->SetAttachment(potions);
   ui::EvUiWidget* slot = send->GetSlot();
   ASSERT_EQ(slot->GetUltraText1(), "4");
-  const std::vector<DWORD> counted = Draw();
-  slot->SetUltraText1Ex("", 0x00020002, 0, 0xFFFFFFFF, 0);
-  const std::vector<DWORD> bare = Draw();
-  ExpectBottomRight(Compare(counted, bare, slot->GetRect()), slot->GetRect(), "the attached count");
+  ExpectCountBottomRight(slot, "the attached count");
   send->Reset();
 }
 

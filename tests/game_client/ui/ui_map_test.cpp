@@ -104,6 +104,14 @@ class UiMapTest : public clienttest::ClientTest {
     user->m_position.y = 64.0f;
     return minimap;
   }
+  // The minimap unloaded and the test's device taken back. The marks'
+  // pictures are the process's: they go back to this test's device before
+  // it goes.
+  void UnloadMinimap(CSceneMinimap* minimap) {
+    minimap->Unload();
+    CSceneMinimap::ReleaseData();
+    client->SetDevice(nullptr);
+  }
   void SetUp() override {
     ClientTest::SetUp();
     WriteClientFiles();
@@ -176,19 +184,13 @@ TEST_F(UiMapTest, TheSwitchShowsAndHidesTheMinimap) {
 }
 
 TEST_F(UiMapTest, TheBackgroundDrawsTheSceneMinimapAtItsPlaceZoomAndPlayer) {
-  CSceneMinimap* minimap = GetPresent()->m_pSceneMinimap;
-  ASSERT_NE(minimap, nullptr);
   // One block of 2 x 2 tiles of 64 units, the world origin at its corner.
-  clienttest::Put("mm.xml",
-                  "<m w=\"1\" h=\"1\" centerx=\"0\" centery=\"0\" bltile=\"2\" blrate=\"1\" blwidth=\"64\" "
-                  "cnt=\"1\" set=\"s\"><block x=\"0\" y=\"0\" file=\"a\"/></m>");
-  ASSERT_TRUE(minimap->Load("mm.xml")) << All();
+  CSceneMinimap* minimap = OneBlockMinimapWithRowan();
+  ASSERT_NE(minimap, nullptr);
   CCallLogGraphDevice device;
   client->SetDevice(&device);
   ui::EvUiWidget* bg = clienttest::FindUiWidget("layWorld.frmMiniMap.lbMapBg");
   ui::SUiEvent event(0);
-  user->m_position.x = 64.0f;
-  user->m_position.y = 64.0f;
   Click("layWorld.frmMiniMap.btZoomIn");
   const uint32_t before = minimap->GetFrameCounter();
   CallLog().clear();
@@ -209,11 +211,7 @@ TEST_F(UiMapTest, TheBackgroundDrawsTheSceneMinimapAtItsPlaceZoomAndPlayer) {
   bg->m_OnDrawList.Fire(bg, &event);
   EXPECT_EQ(minimap->GetFrameCounter(), before + 1);
   SetUser(user);
-  minimap->Unload();
-  // The marks' pictures are the process's: they go back to this test's
-  // device before it goes.
-  CSceneMinimap::ReleaseData();
-  client->SetDevice(nullptr);
+  UnloadMinimap(minimap);
 }
 
 TEST_F(UiMapTest, ThePointerOverTheMinimapShowsTheHintOfTheMarkUnderIt) {
@@ -240,11 +238,7 @@ TEST_F(UiMapTest, ThePointerOverTheMinimapShowsTheHintOfTheMarkUnderIt) {
   // Off the mark but still over the minimap: no hint.
   client->OnMouseMove(r.left + 1, r.top + 1, 0, 0);
   EXPECT_EQ(minimap->GetHintText().GetLineCount(), 0);
-  minimap->Unload();
-  // The marks' pictures are the process's: they go back to this test's
-  // device before it goes.
-  CSceneMinimap::ReleaseData();
-  client->SetDevice(nullptr);
+  UnloadMinimap(minimap);
 }
 
 // The player's arrow is two marks, the arrow and the upper arrow over it;
@@ -288,9 +282,7 @@ TEST_F(UiMapTest, TheHintUnderThePointerNamesEachOneThereOnce) {
     EXPECT_EQ(sortedLines, sortedNames);
     if (other) GetGameWorld()->DestroyObject(other, true);
   }
-  minimap->Unload();
-  CSceneMinimap::ReleaseData();
-  client->SetDevice(nullptr);
+  UnloadMinimap(minimap);
 }
 
 TEST_F(UiMapTest, TheWorldMapButtonTogglesTheWorldMap) {
