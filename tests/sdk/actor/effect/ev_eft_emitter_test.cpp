@@ -336,6 +336,78 @@ TEST_F(EmitterTest, OrientationAndPivotPlaceTheQuadCorners) {
   }
 }
 
+// The vector turned as a row by the turn about one axis (x 0, y 1, z 2).
+EvVector3 TurnAbout(int axis, const EvVector3& v, float a) {
+  const float c = std::cos(a), s = std::sin(a);
+  if (axis == 0) return EvVector3(v.x, v.y * c - v.z * s, v.y * s + v.z * c);
+  if (axis == 1) return EvVector3(v.x * c + v.z * s, v.y, v.z * c - v.x * s);
+  return EvVector3(v.x * c - v.y * s, v.x * s + v.y * c, v.z);
+}
+
+EvVector3 Unit(const EvVector3& v) {
+  const float n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return EvVector3(v.x / n, v.y / n, v.z / n);
+}
+
+// A turned and scaled particle in each orientation: each corner of the
+// quad (pivot 1 lifts it by its half height) is turned about z, y and x in
+// that order, scaled, then stood as the orientation wants and moved to the
+// particle; modes 5 to 7 lay the quad along the way the particle moves.
+TEST_F(EmitterTest, TurnedAndScaledQuadsStandAsTheirOrientationWants) {
+  struct Case {
+    const char* what;
+    int orientation;
+    bool turned;
+    int pivot;
+  } cases[] = {
+      {"mode 0", 0, true, 0},           {"mode 0 unturned", 0, false, 1}, {"mode 1", 1, true, 0},
+      {"mode 1 unturned", 1, false, 0}, {"mode 2", 2, true, 1},           {"mode 3", 3, true, 0},
+      {"mode 3 unturned", 3, false, 1}, {"mode 4", 4, true, 1},           {"mode 5", 5, true, 0},
+      {"mode 6", 6, true, 1},           {"mode 7", 7, true, 0},           {"mode 8", 8, true, 1},
+      {"mode 8 unturned", 8, false, 0}, {"an unknown mode", 42, true, 0},
+  };
+  const EvVector3 turn(0.3f, -0.5f, 0.7f), scale(2, 3, 1.5f), half(4, 6, 1), velocity(3, 4, 12);
+  const float quarter = 1.5707964f;
+  for (const Case& c : cases) {
+    EV_EffectEmitter def;
+    def.m_defaultRate = 1000;
+    def.m_velocityMin = def.m_velocityMax = velocity;
+    def.m_halfSizeMin = def.m_halfSizeMax = half;
+    def.m_orientation = c.orientation;
+    def.m_pivot = c.pivot;
+    for (int i = 0; i < 3; ++i) {
+      def.m_scale[i] = scale;
+      def.m_rotation[i] = c.turned ? turn : EvVector3(0, 0, 0);
+    }
+    EV_EftInstEmitter* e = Attach<EV_EftInstEmitter>(&def, nullptr);
+    e->Update(1);
+    const std::vector<EvVector3> got = Corners(e);
+    ASSERT_EQ(got.size(), 4u) << c.what;
+    const EvVector3 at = e->GetLive()->m_position;
+    const float lift = c.pivot == 1 ? half.y : 0.0f;
+    const float corner[4][2] = {{-half.x, half.y}, {half.x, half.y}, {-half.x, -half.y}, {half.x, -half.y}};
+    for (int i = 0; i < 4; ++i) {
+      EvVector3 v(corner[i][0], corner[i][1] + lift, 0);
+      if (c.turned) v = TurnAbout(0, TurnAbout(1, TurnAbout(2, v, turn.z), turn.y), turn.x);
+      v.Set(v.x * scale.x, v.y * scale.y, v.z * scale.z);
+      if (c.orientation == 2) v = TurnAbout(2, TurnAbout(0, v, quarter), quarter);
+      if (c.orientation == 3) v = TurnAbout(0, v, quarter);
+      if (c.orientation >= 5 && c.orientation <= 7) {
+        const EvVector3 along = Unit(velocity);
+        const EvVector3 third(c.orientation == 5, c.orientation == 6, c.orientation == 7);
+        const EvVector3 side = Unit(EvVector3(along.y * third.z - along.z * third.y, along.z * third.x - along.x * third.z,
+                                              along.x * third.y - along.y * third.x));
+        EvVector3 laid;
+        for (int k = 0; k < 3; ++k) laid[k] = v.x * side[k] + v.y * along[k] + v.z * third[k];
+        v = TurnAbout(2, laid, 3.14159265f);
+      }
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(got[static_cast<size_t>(i)][k], v[k] + at[k], 1e-4f) << c.what << " corner " << i << " axis " << k;
+    }
+    Destroy(e);
+  }
+}
+
 // The quad's corners less its centre: its shape and facing, wherever it is.
 std::vector<EvVector3> Shape(const std::vector<EvVector3>& corners) {
   EvVector3 centre(0, 0, 0);
