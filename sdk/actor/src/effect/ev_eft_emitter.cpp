@@ -279,31 +279,38 @@ void EV_EftInstEmitter::Spawn(int count, const EvVector3& position, const EvVect
 // The definition's life curves, copied once an update so that the particle
 // loop keeps them in registers instead of reloading them after every store.
 struct EV_EftInstEmitter::AgeParams {
+  float seconds;
   float life, mid, rest;
   float alpha[3];
   EvVector3 colour[3], scale[3], rotation[3];
+  bool fields;
   bool animated, random;
   int cols, rows;
   float frame[3];
   EvVector3 ownerScale;
 };
 
-void EV_EftInstEmitter::Age(EV_Particle& p, uint32_t elapsed, const AgeParams& a) {
-  const float s = static_cast<float>(elapsed) / 1000.0f;
+inline void EV_EftInstEmitter::Age(EV_Particle& p, uint32_t elapsed, const AgeParams& a) {
+  const float s = a.seconds;
   const int64_t age64 = static_cast<int64_t>(p.m_age) + elapsed;
-  p.m_age = age64 > INT32_MAX ? INT32_MAX : static_cast<int32_t>(age64);
-  for (int i = 0; i < 3; ++i) {
-    p.m_velocity[i] += p.m_accel[i] * s;
-    p.m_position[i] += p.m_velocity[i] * s * a.ownerScale[i];
-  }
-  p.m_prevVelocity = p.m_velocity;
-  const EV_EffectEmitter& d = *m_pEmitter;
-  if (!d.m_forceFields.empty()) {
+  const int32_t aged = age64 > INT32_MAX ? INT32_MAX : static_cast<int32_t>(age64);
+  p.m_age = aged;
+  // The new velocity goes to both of its fields from registers: read back
+  // from the record just after its stores it would hold up every particle.
+  const float vx = p.m_velocity.x + p.m_accel.x * s;
+  const float vy = p.m_velocity.y + p.m_accel.y * s;
+  const float vz = p.m_velocity.z + p.m_accel.z * s;
+  p.m_position.Set(p.m_position.x + vx * s * a.ownerScale.x, p.m_position.y + vy * s * a.ownerScale.y,
+                   p.m_position.z + vz * s * a.ownerScale.z);
+  p.m_velocity.Set(vx, vy, vz);
+  p.m_prevVelocity.Set(vx, vy, vz);
+  if (a.fields) {
+    const EV_EffectEmitter& d = *m_pEmitter;
     const EvVector3 centre = m_emitterMatrix.row[3];
     for (const EV_ForceField* field : d.m_forceFields)
       ApplyForceField(*field, p, elapsed, centre, m_emitterMatrix, d.m_bEmitterSpace);
   }
-  const float age = static_cast<float>(p.m_age);
+  const float age = static_cast<float>(aged);
   int from = 0;
   float f;
   if (age <= a.mid) {
@@ -360,6 +367,8 @@ void EV_EftInstEmitter::Update(uint32_t elapsed) {
   m_bStarted = true;
 
   AgeParams ap;
+  ap.seconds = static_cast<float>(elapsed) / 1000.0f;
+  ap.fields = !d.m_forceFields.empty();
   ap.life = static_cast<float>(d.m_particleLife);
   ap.mid = ap.life * d.m_middle;
   ap.rest = ap.life * (1.0f - d.m_middle);
