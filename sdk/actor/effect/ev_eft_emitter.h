@@ -79,16 +79,25 @@ class EV_EftInstEmitter : public EV_EffectInstance {
   int32_t m_serial;
 
  private:
-  // What every particle of one draw shares.
+  // What every particle of one draw shares: where the particles are shown
+  // from (SHOWN_*) and the one turn the orientation puts after the
+  // particle's own (TURN_*, with the turn itself in fixedTurn).
+  enum { SHOWN_AS_IS, SHOWN_MOVED, SHOWN_TRANSFORMED, SHOWN_FROM_OWNER };
+  enum { TURN_NONE, TURN_FIXED, TURN_GENERAL };
   struct DrawContext {
     EvVector3 ownerScale;
     EvMatrix43 world;
     EvMatrix43 rotation;
     EvMatrix43 billboard;
     EvVector3 ownerPosition;
+    int shown;
+    int turn;
+    EvMatrix43 fixedTurn;
   };
   DrawContext MakeContext(ev_graph::EvgDevice* device) const;
   EvMatrix43 MatrixFor(const EV_Particle& p, const DrawContext& c) const;
+  template <int kShown, int kTurn>
+  EV_EffectVertex* PutQuads(EV_EffectVertex* out, const DrawContext& c) const;
   EV_Particle* NewParticle();
   void Spawn(int count, const EvVector3& position, const EvVector3& scale);
   struct AgeParams;

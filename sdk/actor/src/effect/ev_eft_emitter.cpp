@@ -74,6 +74,21 @@ EvVector3 Normalised(const EvVector3& v) {
   return len > 0 ? EvVector3(v.x / len, v.y / len, v.z / len) : v;
 }
 
+// Where a particle is shown: as it is, moved with the emitter, or carried
+// by the emitter's matrix (from the owner's position towards a target).
+inline EvVector3 ShownAt(int mode, const EvVector3& p, const EvMatrix43& world, const EvVector3& owner) {
+  switch (mode) {
+    case 1:
+      return EvVector3(p.x + world.row[3].x, p.y + world.row[3].y, p.z + world.row[3].z);
+    case 2:
+      return EvEffectTransform(p, world);
+    case 3:
+      return EvEffectTransform(EvVector3(p.x - owner.x, p.y - owner.y, p.z - owner.z), world);
+    default:
+      return p;
+  }
+}
+
 // Grid sizes below 1 would divide by zero: a bad file gets a one-cell grid.
 int Cells(int32_t n) { return n < 1 ? 1 : n; }
 
@@ -431,6 +446,37 @@ EV_EftInstEmitter::DrawContext EV_EftInstEmitter::MakeContext(EvgDevice* device)
       c.billboard.row[i].Set(device->m_matBillboard.m[4 * i], device->m_matBillboard.m[4 * i + 1],
                              device->m_matBillboard.m[4 * i + 2]);
   c.ownerPosition = m_pOwner ? m_pOwner->GetWorldMatrix().row[3] : EvVector3(0, 0, 0);
+  static_assert(SHOWN_AS_IS == 0 && SHOWN_MOVED == 1 && SHOWN_TRANSFORMED == 2 && SHOWN_FROM_OWNER == 3,
+                "ShownAt's cases");
+  if (d.m_spaceMode == 0 && d.m_bFollowTranslation)
+    c.shown = SHOWN_MOVED;
+  else if (d.m_spaceMode == 0 && d.m_bFollowMatrix)
+    c.shown = SHOWN_TRANSFORMED;
+  else if (d.m_spaceMode == 1 && d.m_bFollowMatrix && m_pOwner)
+    c.shown = SHOWN_FROM_OWNER;
+  else
+    c.shown = SHOWN_AS_IS;
+  c.turn = TURN_FIXED;
+  switch (d.m_orientation) {
+    case 1:
+      c.fixedTurn = c.billboard;
+      break;
+    case 3:
+      c.fixedTurn = RotX(1.5707964f);
+      break;
+    case 8:
+      c.fixedTurn = c.rotation;
+      break;
+    case 2:
+    case 5:
+    case 6:
+    case 7:
+      c.turn = TURN_GENERAL;
+      break;
+    default:
+      c.turn = TURN_NONE;
+      break;
+  }
   return c;
 }
 
@@ -440,15 +486,7 @@ EvMatrix43 EV_EftInstEmitter::ParticleMatrix(const EV_Particle& p, EvgDevice* de
 
 EvMatrix43 EV_EftInstEmitter::MatrixFor(const EV_Particle& p, const DrawContext& c) const {
   const EV_EffectEmitter& d = *m_pEmitter;
-  EvVector3 shown = p.m_position;
-  if (d.m_spaceMode == 0 && d.m_bFollowTranslation)
-    shown.Set(p.m_position.x + c.world.row[3].x, p.m_position.y + c.world.row[3].y, p.m_position.z + c.world.row[3].z);
-  else if (d.m_spaceMode == 0 && d.m_bFollowMatrix)
-    shown = EvEffectTransform(p.m_position, c.world);
-  else if (d.m_spaceMode == 1 && d.m_bFollowMatrix && m_pOwner) {
-    const EvVector3& o = c.ownerPosition;
-    shown = EvEffectTransform(EvVector3(p.m_position.x - o.x, p.m_position.y - o.y, p.m_position.z - o.z), c.world);
-  }
+  const EvVector3 shown = ShownAt(c.shown, p.m_position, c.world, c.ownerPosition);
 
   // G = Rz · Ry · Rx · S; unturned particles skip the rotations.
   EvMatrix43 G = Identity();
@@ -495,30 +533,79 @@ EvMatrix43 EV_EftInstEmitter::MatrixFor(const EV_Particle& p, const DrawContext&
   return M;
 }
 
-void EV_EftInstEmitter::DrawQuads(EvgDevice* device) {
+// The quads of the live particles, one loop for each way of showing and
+// turning them. An unturned particle's G is the diagonal of its scales, so
+// its quad's two axis rows are made here in registers instead of through
+// the full matrices: with no turn after it they are G's own rows; with one
+// fixed turn R each is a scale times R's row plus the zero terms of the
+// product, which add nothing but make a zero +0 (the "+ 0.0f" below keeps
+// that). Turned particles and the orientations with more than one turn
+// take MatrixFor.
+template <int kShown, int kTurn>
+EV_EffectVertex* EV_EftInstEmitter::PutQuads(EV_EffectVertex* out, const DrawContext& c) const {
   const EV_EffectEmitter& d = *m_pEmitter;
-  m_quads.resize(4 * static_cast<size_t>(m_liveCount));
-  EV_EffectVertex* out = m_quads.data();
   const int cols = Cells(d.m_gridColumns), rows = Cells(d.m_gridRows);
-  const DrawContext ctx = MakeContext(device);
+  const bool animated = d.m_bAnimatedFrames, pivot = d.m_pivot == 1;
+  const EvVector3 r0 = c.fixedTurn.row[0], r1 = c.fixedTurn.row[1];
   for (const EV_Particle* p = m_pLive; p; p = p->m_pNext) {
-    const EvMatrix43 M = MatrixFor(*p, ctx);
+    EvVector3 ax, ay, at;
+    if (kTurn == TURN_GENERAL || p->m_rotation.x != 0 || p->m_rotation.y != 0 || p->m_rotation.z != 0) {
+      const EvMatrix43 M = MatrixFor(*p, c);
+      ax = M.row[0];
+      ay = M.row[1];
+      at = M.row[3];
+    } else {
+      const float gx = p->m_scale.x * c.ownerScale.x, gy = p->m_scale.y * c.ownerScale.y;
+      if (kTurn == TURN_NONE) {
+        ax.Set(gx, 0, 0);
+        ay.Set(0, gy, 0);
+      } else {
+        ax.Set(gx * r0.x + 0.0f, gx * r0.y + 0.0f, gx * r0.z + 0.0f);
+        ay.Set(gy * r1.x + 0.0f, gy * r1.y + 0.0f, gy * r1.z + 0.0f);
+      }
+      at = ShownAt(kShown, p->m_position, c.world, c.ownerPosition);
+    }
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
-    if (d.m_bAnimatedFrames) {
+    if (animated) {
       const int n = p->m_frame;
       u0 = static_cast<float>(n % cols) / cols;
       u1 = static_cast<float>(n % cols + 1) / cols;
       v0 = static_cast<float>(n / rows) / rows;
       v1 = static_cast<float>(n / rows + 1) / rows;
     }
-    const float w = p->m_halfSize.x, h = p->m_halfSize.y, pv = d.m_pivot == 1 ? h : 0.0f;
-    const uint32_t c = EvEffectArgb(p->m_alpha, p->m_colour.x, p->m_colour.y, p->m_colour.z);
+    const float w = p->m_halfSize.x, h = p->m_halfSize.y, pv = pivot ? h : 0.0f;
+    const uint32_t colour = EvEffectArgb(p->m_alpha, p->m_colour.x, p->m_colour.y, p->m_colour.z);
     const float corner[4][4] = {{-w, h + pv, u0, v0}, {w, h + pv, u1, v0}, {-w, -h + pv, u0, v1}, {w, -h + pv, u1, v1}};
     // Corners lie in the quad's plane (z 0): two axis rows and the position.
     for (const auto& k : corner)
-      *out++ = {k[0] * M.row[0].x + k[1] * M.row[1].x + M.row[3].x,
-                k[0] * M.row[0].y + k[1] * M.row[1].y + M.row[3].y,
-                k[0] * M.row[0].z + k[1] * M.row[1].z + M.row[3].z, c, k[2], k[3]};
+      *out++ = {k[0] * ax.x + k[1] * ay.x + at.x, k[0] * ax.y + k[1] * ay.y + at.y, k[0] * ax.z + k[1] * ay.z + at.z,
+                colour, k[2], k[3]};
+  }
+  return out;
+}
+
+void EV_EftInstEmitter::DrawQuads(EvgDevice* device) {
+  m_quads.resize(4 * static_cast<size_t>(m_liveCount));
+  EV_EffectVertex* out = m_quads.data();
+  const DrawContext ctx = MakeContext(device);
+  if (ctx.turn == TURN_GENERAL) {
+    PutQuads<SHOWN_AS_IS, TURN_GENERAL>(out, ctx);
+  } else {
+    const bool turned = ctx.turn == TURN_FIXED;
+    switch (ctx.shown) {
+      case SHOWN_MOVED:
+        turned ? PutQuads<SHOWN_MOVED, TURN_FIXED>(out, ctx) : PutQuads<SHOWN_MOVED, TURN_NONE>(out, ctx);
+        break;
+      case SHOWN_TRANSFORMED:
+        turned ? PutQuads<SHOWN_TRANSFORMED, TURN_FIXED>(out, ctx) : PutQuads<SHOWN_TRANSFORMED, TURN_NONE>(out, ctx);
+        break;
+      case SHOWN_FROM_OWNER:
+        turned ? PutQuads<SHOWN_FROM_OWNER, TURN_FIXED>(out, ctx) : PutQuads<SHOWN_FROM_OWNER, TURN_NONE>(out, ctx);
+        break;
+      default:
+        turned ? PutQuads<SHOWN_AS_IS, TURN_FIXED>(out, ctx) : PutQuads<SHOWN_AS_IS, TURN_NONE>(out, ctx);
+        break;
+    }
   }
   if (!device || m_quads.empty()) return;
   if (m_indices.empty()) {
