@@ -305,7 +305,7 @@ struct EV_EftInstEmitter::AgeParams {
   EvVector3 ownerScale;
 };
 
-inline void EV_EftInstEmitter::Age(EV_Particle& p, uint32_t elapsed, const AgeParams& a) {
+inline __attribute__((always_inline)) void EV_EftInstEmitter::Age(EV_Particle& p, uint32_t elapsed, const AgeParams& a) {
   const float s = a.seconds;
   const int64_t age64 = static_cast<int64_t>(p.m_age) + elapsed;
   const int32_t aged = age64 > INT32_MAX ? INT32_MAX : static_cast<int32_t>(age64);
@@ -575,11 +575,18 @@ EV_EffectVertex* EV_EftInstEmitter::PutQuads(EV_EffectVertex* out, const DrawCon
     }
     const float w = p->m_halfSize.x, h = p->m_halfSize.y, pv = pivot ? h : 0.0f;
     const uint32_t colour = EvEffectArgb(p->m_alpha, p->m_colour.x, p->m_colour.y, p->m_colour.z);
-    const float corner[4][4] = {{-w, h + pv, u0, v0}, {w, h + pv, u1, v0}, {-w, -h + pv, u0, v1}, {w, -h + pv, u1, v1}};
-    // Corners lie in the quad's plane (z 0): two axis rows and the position.
-    for (const auto& k : corner)
-      *out++ = {k[0] * ax.x + k[1] * ay.x + at.x, k[0] * ax.y + k[1] * ay.y + at.y, k[0] * ax.z + k[1] * ay.z + at.z,
-                colour, k[2], k[3]};
+    // Corners lie in the quad's plane (z 0): x·(first axis row) + y·(second
+    // axis row) + position, for x = ∓w and y = h + pv, -h + pv. A product by
+    // -w is the product by w negated to the bit, so each side's products are
+    // made once.
+    const float top = h + pv, bottom = -h + pv;
+    const EvVector3 right(w * ax.x, w * ax.y, w * ax.z), up(top * ay.x, top * ay.y, top * ay.z),
+        down(bottom * ay.x, bottom * ay.y, bottom * ay.z);
+    out[0] = {-right.x + up.x + at.x, -right.y + up.y + at.y, -right.z + up.z + at.z, colour, u0, v0};
+    out[1] = {right.x + up.x + at.x, right.y + up.y + at.y, right.z + up.z + at.z, colour, u1, v0};
+    out[2] = {-right.x + down.x + at.x, -right.y + down.y + at.y, -right.z + down.z + at.z, colour, u0, v1};
+    out[3] = {right.x + down.x + at.x, right.y + down.y + at.y, right.z + down.z + at.z, colour, u1, v1};
+    out += 4;
   }
   return out;
 }
