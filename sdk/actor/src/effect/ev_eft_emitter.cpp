@@ -538,9 +538,10 @@ EvMatrix43 EV_EftInstEmitter::MatrixFor(const EV_Particle& p, const DrawContext&
 // its quad's two axis rows are made here in registers instead of through
 // the full matrices: with no turn after it they are G's own rows; with one
 // fixed turn R each is a scale times R's row plus the zero terms of the
-// product, which add nothing but make a zero +0 (the "+ 0.0f" below keeps
-// that). Turned particles and the orientations with more than one turn
-// take MatrixFor.
+// product, which (R being finite) add nothing but make a zero +0: the
+// "+ 0.0f" below keeps that, so the vertices are those of the full
+// product to the bit. Turned particles and the orientations with more
+// than one turn take MatrixFor.
 template <int kShown, int kTurn>
 EV_EffectVertex* EV_EftInstEmitter::PutQuads(EV_EffectVertex* out, const DrawContext& c) const {
   const EV_EffectEmitter& d = *m_pEmitter;
