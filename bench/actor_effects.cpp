@@ -55,9 +55,11 @@ void BM_EmitterUpdateAndQuads(benchmark::State& state) {
 }
 BENCHMARK(BM_EmitterUpdateAndQuads)->Unit(benchmark::kMicrosecond);
 
-// The reference: the same particles in arrays, the same steps by hand.
+// The reference: the same particles in arrays, the same steps by hand,
+// with the checks the emitter makes for every particle (its death, the cap
+// of its age, the velocity it keeps from the step before).
 struct Plain {
-  std::vector<float> pos, vel, acc, half, colour, scale, rotation;
+  std::vector<float> pos, vel, prevVel, acc, half, colour, scale, rotation;
   std::vector<float> alpha;
   std::vector<int32_t> age;
   std::vector<EV_EffectVertex> quads;
@@ -69,13 +71,18 @@ __attribute__((noinline)) void PlainFrame(Plain& p, const EV_EffectEmitter& d, u
   const size_t n = p.age.size();
   EV_EffectVertex* out = p.quads.data();
   for (size_t i = 0; i < n; ++i) {
+    if (p.age[i] >= d.m_particleLife) continue;  // none die while timed
     float* pos = &p.pos[3 * i];
     float* vel = &p.vel[3 * i];
+    float* prev = &p.prevVel[3 * i];
     const float* acc = &p.acc[3 * i];
-    p.age[i] += static_cast<int32_t>(ms);
+    const int64_t aged = static_cast<int64_t>(p.age[i]) + ms;
+    p.age[i] = aged > INT32_MAX ? INT32_MAX : static_cast<int32_t>(aged);
     for (int k = 0; k < 3; ++k) {
-      vel[k] += acc[k] * s;
-      pos[k] += vel[k] * s;
+      const float v = vel[k] + acc[k] * s;
+      vel[k] = v;
+      prev[k] = v;
+      pos[k] += v * s;
     }
     const float age = static_cast<float>(p.age[i]);
     int from = 0;
@@ -86,18 +93,25 @@ __attribute__((noinline)) void PlainFrame(Plain& p, const EV_EffectEmitter& d, u
       f = (age - mid) / (life - mid);
       from = 1;
     }
-    p.alpha[i] = d.m_alpha[from] + (d.m_alpha[from + 1] - d.m_alpha[from]) * f;
+    const float a = d.m_alpha[from] + (d.m_alpha[from + 1] - d.m_alpha[from]) * f;
+    p.alpha[i] = a;
+    float colour[3], scale[3];
     for (int k = 0; k < 3; ++k) {
-      p.colour[3 * i + k] = d.m_colour[from][k] + (d.m_colour[from + 1][k] - d.m_colour[from][k]) * f;
-      p.scale[3 * i + k] = d.m_scale[from][k] + (d.m_scale[from + 1][k] - d.m_scale[from][k]) * f;
+      colour[k] = d.m_colour[from][k] + (d.m_colour[from + 1][k] - d.m_colour[from][k]) * f;
+      scale[k] = d.m_scale[from][k] + (d.m_scale[from + 1][k] - d.m_scale[from][k]) * f;
+      p.colour[3 * i + k] = colour[k];
+      p.scale[3 * i + k] = scale[k];
       p.rotation[3 * i + k] = d.m_rotation[from][k] + (d.m_rotation[from + 1][k] - d.m_rotation[from][k]) * f;
     }
     // The quad: lying in the xy plane, scaled, at the particle.
-    const float w = p.half[3 * i], h = p.half[3 * i + 1];
-    const float sx = p.scale[3 * i], sy = p.scale[3 * i + 1];
-    const uint32_t c = EvEffectArgb(p.alpha[i], p.colour[3 * i], p.colour[3 * i + 1], p.colour[3 * i + 2]);
-    const float corner[4][4] = {{-w, h, 0, 0}, {w, h, 1, 0}, {-w, -h, 0, 1}, {w, -h, 1, 1}};
-    for (const auto& k : corner) *out++ = {k[0] * sx + pos[0], k[1] * sy + pos[1], pos[2], c, k[2], k[3]};
+    const float w = p.half[3 * i] * scale[0], h = p.half[3 * i + 1] * scale[1];
+    const float x = pos[0], y = pos[1], z = pos[2];
+    const uint32_t c = EvEffectArgb(a, colour[0], colour[1], colour[2]);
+    out[0] = {x - w, y + h, z, c, 0, 0};
+    out[1] = {x + w, y + h, z, c, 1, 0};
+    out[2] = {x - w, y - h, z, c, 0, 1};
+    out[3] = {x + w, y - h, z, c, 1, 1};
+    out += 4;
   }
 }
 
@@ -113,6 +127,7 @@ void BM_PlainLoopAndOneBatch(benchmark::State& state) {
     for (int k = 0; k < 3; ++k) {
       p.pos.push_back(0);
       p.vel.push_back(def.m_velocityMin[k] + fraction() * (def.m_velocityMax[k] - def.m_velocityMin[k]));
+      p.prevVel.push_back(p.vel.back());
       p.acc.push_back(def.m_accelMin[k]);
       p.half.push_back(5);
       p.colour.push_back(1);
