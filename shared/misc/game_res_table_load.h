@@ -9,7 +9,10 @@ namespace ev_base {
 class EvTable;
 }
 
-uint64_t GetResTableLoadCount();
+// The count itself: the readers check it on every row, so it is read in
+// line (a plain per-thread word, without a call).
+extern __thread uint64_t g_resTableLoadCount;
+inline uint64_t GetResTableLoadCount() { return g_resTableLoadCount; }
 
 // The column of a title in the title row of a table being loaded, or -1;
 // the columns found are kept per table and load.

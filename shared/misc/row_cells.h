@@ -196,12 +196,13 @@ __attribute__((always_inline)) inline int ReadCellInt(const char* text) {
   return ReadWideCellInt(text);
 }
 
-// ReadCellInt(text) != 0: a flag cell is one digit as a rule, read here;
-// anything else goes out of line, so each flag's code stays shorter still.
+// ReadCellInt(text) != 0: a flag cell is "0" or "1" as a rule, read here
+// from its first two bytes at once (a padded cell has them); anything else
+// goes out of line, so each flag's code stays shorter still.
 __attribute__((noinline)) inline bool ReadWideCellFlag(const char* text) { return ReadWideCellInt(text) != 0; }
 __attribute__((always_inline)) inline bool ReadCellFlag(const char* text) {
-  const unsigned first = static_cast<unsigned>(text[0]) - '0';
-  if (first <= 9 && static_cast<unsigned>(text[1]) - '0' > 9) return first != 0;
+  const unsigned pair = static_cast<unsigned char>(text[0]) | static_cast<unsigned>(static_cast<unsigned char>(text[1])) << 8;
+  if ((pair | 1) == '1') return pair & 1;
   return ReadWideCellFlag(text);
 }
 
@@ -283,7 +284,8 @@ class CColumnCells {
     if (!cells) return;
     m_columns = columns.Follow(row.m_pTable, titles, &m_renewed);
     m_cells = cells;
-    m_content = row.m_pTable->m_pContent;
+    // A cell's place is the text's less one plus its (non-zero) entry.
+    m_beforeContent = reinterpret_cast<uintptr_t>(row.m_pTable->m_pContent) - 1;
   }
 
   // An empty text read as a padded cell for a cell the row lacks.
@@ -297,7 +299,11 @@ class CColumnCells {
     const int column = m_columns[c];
     if (column < 0) return nullptr;
     const uint32_t at = m_cells[column];
-    return at ? m_content + (at - 1) : nullptr;
+    if (!at) return nullptr;
+    const char* cell = reinterpret_cast<const char*>(m_beforeContent + at);
+    // Never null: said so, a reader's own test of the cell goes.
+    if (!cell) __builtin_unreachable();
+    return cell;
   }
   // Whether the table has the title (false for every title of a row
   // outside its table).
@@ -308,7 +314,7 @@ class CColumnCells {
 
  private:
   const int* m_columns = kAbsentColumns<N>.columns;
-  const char* m_content = nullptr;
+  uintptr_t m_beforeContent = 0;
   const uint32_t* m_cells = nullptr;
   bool m_renewed = false;
 };

@@ -304,10 +304,13 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     if (!c->m_ReleaseParam.LoadFromLine(row, true)) return false;
     c->m_DefaultSkill = Int(cell, C_DefaultSkill);
     c->m_bCache = Flag(cell, C_bcache);
+    // Empty pieces are passed over, so an empty cell gives no number.
     c->m_Skills.clear();
-    if (const char* skills = cell.Get(C_Skills)) ShortNumbers(skills, true, c->m_Skills);
+    if (const char* skills = cell.Get(C_Skills))
+      if (*skills) ShortNumbers(skills, true, c->m_Skills);
     c->m_KeyItem.clear();
-    if (const char* keys = cell.Get(C_KeyItem)) ShortNumbers(keys, true, c->m_KeyItem);
+    if (const char* keys = cell.Get(C_KeyItem))
+      if (*keys) ShortNumbers(keys, true, c->m_KeyItem);
     c->m_DropBag = Int(cell, C_DropBag);
   } else {
     const CItemOverlayCells cell(row, s_overlayColumns, kItemOverlayTitles);

@@ -16,10 +16,10 @@
 #include "base/data/ev_archive.h"
 #include "base/data/ev_table.h"
 
-namespace {
-
 // Counts the loads (each with its own table of cells) on this thread.
-thread_local uint64_t s_loadCount = 0;
+__thread uint64_t g_resTableLoadCount = 0;
+
+namespace {
 
 // The columns of the titles met so far, for one title row. The row is known
 // by its table and a hash of its texts, so a new table at the same address
@@ -129,8 +129,6 @@ struct STitleIndex {
 
 }  // namespace
 
-uint64_t GetResTableLoadCount() { return s_loadCount; }
-
 // The column of a title by the full look-up: the columns kept for this
 // table's titles, or a scan of the title row.
 int FindResTableColumn(const ev_base::EvTable* table, int titleRow, const char* title) {
@@ -139,9 +137,9 @@ int FindResTableColumn(const ev_base::EvTable* table, int titleRow, const char* 
   thread_local const ev_base::EvTable* lastTable = nullptr;
   thread_local uint64_t lastLoad = 0;
   // The titles are hashed once per load and table, not once per cell.
-  if (table != lastTable || s_loadCount != lastLoad) {
+  if (table != lastTable || g_resTableLoadCount != lastLoad) {
     lastTable = table;
-    lastLoad = s_loadCount;
+    lastLoad = g_resTableLoadCount;
     const uint64_t titles = index.Build(*table);
     if (cache.table != table || cache.titles != titles) {
       cache.table = table;
@@ -242,7 +240,7 @@ const char* GetRowCell(const EvTableRow& row, const char* title) {
   // The same table, load and line as the call before (so checked), and the
   // title expected next: the common case, in a few steps.
   const int next = state.next;
-  if (table == state.order.stamp.table && line == state.line && s_loadCount == state.order.stamp.load &&
+  if (table == state.order.stamp.table && line == state.line && g_resTableLoadCount == state.order.stamp.load &&
       next < state.order.count && state.order.titles[next] == title) {
     state.next = next + 1;
     return CellAt(table, line, state.order.columns[next]);
@@ -317,7 +315,7 @@ bool CGameResTableCore::ReadRows(bool byText, ev_base::EvTable& table, bool over
   }
   // Cells are read by the titles of this row.
   table.m_iTitleRow = titleRow;
-  ++s_loadCount;
+  ++g_resTableLoadCount;
   // The key's column, the first title equal to the key's title: found once,
   // not by a scan of the titles on every line.
   int keyColumn = -1;
