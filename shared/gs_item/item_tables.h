@@ -28,8 +28,11 @@ class CGameResTableItem : public CGameResTable<CItemClass> {
   // The texts of this table's templates, which live while the table does.
   CTableTextStore m_texts;
 
-  // Asks the caches for the template the overlay's next line names.
-  void AskForNextTemplate(const EvTableRow& row) const;
+  // Asks the caches for the template the overlay's next line names, which
+  // is the one added after this line's as a rule: m_overlayGuess is the
+  // place in the id index of the template asked for last.
+  void AskForNextTemplate(const EvTableRow& row, const CItemClass* record);
+  size_t m_overlayGuess = 0;
 };
 
 class CGameResTableAttribAddtion : public CGameResTable<SAttribAddtion> {

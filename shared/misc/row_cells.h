@@ -227,7 +227,7 @@ __attribute__((always_inline)) inline const char* CellStop(const char* p, char d
 // ForEachPieceOf for a padded cell: the same pieces, each end found by
 // CellStop.
 template <class F>
-void ForEachCellPiece(const char* text, char delimiter, bool skipEmpty, F&& piece) {
+__attribute__((always_inline)) inline void ForEachCellPiece(const char* text, char delimiter, bool skipEmpty, F&& piece) {
   const char* p = text;
   for (;;) {
     const char* start = p;
@@ -243,7 +243,7 @@ void ForEachCellPiece(const char* text, char delimiter, bool skipEmpty, F&& piec
 // of one to six digits is read from its word at once, its end found with
 // its value.
 template <class F>
-void ForEachNumberPiece(const char* text, bool skipEmpty, F&& piece) {
+__attribute__((always_inline)) inline void ForEachNumberPiece(const char* text, bool skipEmpty, F&& piece) {
   const char* p = text;
   for (;;) {
     const char* start = p;

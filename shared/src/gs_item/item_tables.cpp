@@ -100,7 +100,9 @@ EV_CELL_READ void List(CGameExpression* expressions, const CItemCells& cell, int
 // place, read in one pass: it grows only past its room.
 template <class V>
 EV_CELL_READ void ShortNumbers(const char* cell, bool skipEmpty, V& out) {
-  ForEachNumberPiece(cell, skipEmpty, [&out](int value) { out.push_back(static_cast<typename V::value_type>(value)); });
+  ForEachNumberPiece(cell, skipEmpty, [&out](int value) __attribute__((always_inline)) {
+    out.push_back(static_cast<typename V::value_type>(value));
+  });
 }
 // The texts EvStrSplit(cell, ";", .., true) gives appended to the path
 // links. Their count, read before, sizes the list at once when it is a
@@ -114,7 +116,7 @@ EV_CELL_READ void PathLinks(const char* cell, int32_t count, CTableTextList& out
     return;
   }
   if (count >= 1 && count <= 16) out.reserve(out.size() + static_cast<size_t>(count));
-  ForEachCellPiece(cell, ';', true, [&out, texts](const char* b, const char* e) {
+  ForEachCellPiece(cell, ';', true, [&out, texts](const char* b, const char* e) __attribute__((always_inline)) {
     const size_t size = static_cast<size_t>(e - b);
     out.emplace_back().SetView(texts->AddFromCell(b, size), size);
   });
@@ -184,11 +186,21 @@ bool CGameResTableItem::ReadRow(const EvTableRow& row, CItemClass* record, bool 
   // An overlay row writes a template read a whole table before, long out
   // of the caches: the next line's one is asked for now, and arrives while
   // this line is read.
-  if (overlay) AskForNextTemplate(row);
+  if (overlay) AskForNextTemplate(row, record);
   return LoadLine(row, record, overlay, &m_texts);
 }
 
-void CGameResTableItem::AskForNextTemplate(const EvTableRow& row) const {
+void CGameResTableItem::AskForNextTemplate(const EvTableRow& row, const CItemClass* record) {
+  // An overlay in the templates' order names, on each line, the template
+  // after the one asked for last: then the one after it is asked for, and
+  // the next line's key is not read.
+  const auto first = m_idIndex.begin();
+  const size_t count = m_idIndex.size();
+  const size_t guess = m_overlayGuess;
+  if (guess + 1 < count && first[static_cast<ptrdiff_t>(guess)].second == record) {
+    m_overlayGuess = guess + 1;
+    return AskForOverlayFields(first[static_cast<ptrdiff_t>(guess + 1)].second);
+  }
   static thread_local SColumnsOfLoad<1> s_key;
   const ev_base::EvTable* table = row.m_pTable;
   if (!LineCells(row) || row.m_iLine + 1 >= table->GetLineCount()) return;
@@ -205,7 +217,11 @@ void CGameResTableItem::AskForNextTemplate(const EvTableRow& row) const {
   const int32_t id = static_cast<unsigned>(digits - 1) <= 5 && !key[digits]
                          ? static_cast<int32_t>(RunValue(less, digits))
                          : static_cast<int32_t>(CellStrtol(key, nullptr));
-  if (const CItemClass* next = id ? Find(id) : nullptr) AskForOverlayFields(next);
+  if (!id) return;
+  const auto next = m_idIndex.find(id);
+  if (next == m_idIndex.end()) return;
+  m_overlayGuess = static_cast<size_t>(next - first);
+  AskForOverlayFields(next->second);
 }
 
 bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool overlay, CTableTextStore* texts) {
