@@ -149,25 +149,39 @@ inline uint64_t LoadCellWord(const char* text) {
   return word;
 }
 
-// The run of digits a cell's word starts with: its length (0 to 7; 7 for a
-// run that may go on past the word) and the word less '0' in every byte,
-// exact up to the run's end. A byte below '0' borrows from the next one and
-// one far above carries into it, both past the end of the run.
-__attribute__((always_inline)) inline int DigitRun(const char* text, uint64_t* less) {
+// The run of digits a cell's word starts with, as the place of the mark
+// bit of the byte after it: 8 times its length and 7 (7 to 55; 63 for a run
+// that may go on past the word), and the word less '0' in every byte, exact
+// up to the run's end. A byte below '0' borrows
+// from the next one and one far above carries into it, both past the end
+// of the run.
+__attribute__((always_inline)) inline unsigned DigitRunBits(const char* text, uint64_t* less) {
   const uint64_t v = LoadCellWord(text) - 0x3030303030303030ull;
   // The top bit of each byte that is not a digit, and of the last byte.
   const uint64_t marks = ((v | (v + 0x7676767676767676ull)) & 0x8080808080808080ull) | (uint64_t(1) << 63);
   *less = v;
-  return __builtin_ctzll(marks) >> 3;
+  return static_cast<unsigned>(__builtin_ctzll(marks));
 }
-// The value of the first `digits` (1 to 7) bytes of a word less '0', the
+// The run's length in digits (0 to 7; 7 for a run that may go on).
+__attribute__((always_inline)) inline int DigitRun(const char* text, uint64_t* less) {
+  return static_cast<int>(DigitRunBits(text, less) >> 3);
+}
+// Whether a run of that mark is one of 1 to 6 digits, which RunValue reads
+// exactly.
+__attribute__((always_inline)) inline bool ShortRun(unsigned bits) { return bits - 15 <= 40; }
+// The value of the first bits / 8 (1 to 7) bytes of a word less '0', the
 // first the highest digit: moved to the top of the word, then pairs, fours
 // and eights combined by products, with no branch on the digits.
-__attribute__((always_inline)) inline uint32_t RunValue(uint64_t less, int digits) {
-  uint64_t x = less << (64 - 8 * digits);
+__attribute__((always_inline)) inline uint32_t RunValueOfBits(uint64_t less, unsigned bits) {
+  // A shift by 64 less 8 times the digits, which the low six bits of
+  // 7 - bits give.
+  uint64_t x = less << ((7u - bits) & 63);
   x = (x * 2561) >> 8;
   x = ((x & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
   return static_cast<uint32_t>(((x & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
+}
+__attribute__((always_inline)) inline uint32_t RunValue(uint64_t less, int digits) {
+  return RunValueOfBits(less, static_cast<unsigned>(8 * digits + 7));
 }
 
 // CellAtoi's value of a cell of three digits or more, or of anything but a
@@ -175,9 +189,9 @@ __attribute__((always_inline)) inline uint32_t RunValue(uint64_t less, int digit
 // once, without a step (and a mispredicted exit) for each digit.
 __attribute__((noinline)) inline int ReadWideCellInt(const char* text) {
   uint64_t less;
-  const int digits = DigitRun(text, &less);
-  if (static_cast<unsigned>(digits - 1) > 5) return CellAtoi(text);
-  return static_cast<int>(RunValue(less, digits));
+  const unsigned bits = DigitRunBits(text, &less);
+  if (!ShortRun(bits)) return CellAtoi(text);
+  return static_cast<int>(RunValueOfBits(less, bits));
 }
 
 // CellAtoi's value of a cell: one or two digits, as most number cells are,
@@ -248,10 +262,10 @@ __attribute__((always_inline)) inline void ForEachNumberPiece(const char* text, 
   for (;;) {
     const char* start = p;
     uint64_t less;
-    const int digits = DigitRun(p, &less);
-    p += digits;
-    if (static_cast<unsigned>(digits - 1) <= 5 && (!*p || *p == ';')) {
-      piece(static_cast<int>(RunValue(less, digits)));
+    const unsigned bits = DigitRunBits(p, &less);
+    p += bits >> 3;
+    if (ShortRun(bits) && (!*p || *p == ';')) {
+      piece(static_cast<int>(RunValueOfBits(less, bits)));
     } else {
       p = CellStop(p, ';');
       if (!(skipEmpty && p == start)) piece(PieceAtoi(start, p));

@@ -213,10 +213,9 @@ void CGameResTableItem::AskForNextTemplate(const EvTableRow& row, const CItemCla
   // its word at once.
   const char* key = table->m_pContent + (at - 1);
   uint64_t less;
-  const int digits = DigitRun(key, &less);
-  const int32_t id = static_cast<unsigned>(digits - 1) <= 5 && !key[digits]
-                         ? static_cast<int32_t>(RunValue(less, digits))
-                         : static_cast<int32_t>(CellStrtol(key, nullptr));
+  const unsigned bits = DigitRunBits(key, &less);
+  const int32_t id = ShortRun(bits) && !key[bits >> 3] ? static_cast<int32_t>(RunValueOfBits(less, bits))
+                                                       : static_cast<int32_t>(CellStrtol(key, nullptr));
   if (!id) return;
   const auto next = m_idIndex.find(id);
   if (next == m_idIndex.end()) return;
