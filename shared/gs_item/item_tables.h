@@ -28,10 +28,11 @@ class CGameResTableItem : public CGameResTable<CItemClass> {
   // The texts of this table's templates, which live while the table does.
   CTableTextStore m_texts;
 
-  // Asks the caches for the template the overlay's next line names, which
-  // is the one added after this line's as a rule: m_overlayGuess is the
-  // place in the id index of the template asked for last.
-  void AskForNextTemplate(const EvTableRow& row, const CItemClass* record);
+  // Asks the caches for the template the overlay's next line names, by its
+  // key. The one added after this line's is named as a rule: ReadRow asks
+  // for that one instead while the lines follow the templates' order, and
+  // m_overlayGuess is the place in the id index of the one asked for last.
+  void AskForNextTemplate(const EvTableRow& row);
   size_t m_overlayGuess = 0;
 };
 

@@ -60,6 +60,13 @@ class CTableText {
     m_size = static_cast<uint32_t>(size);
     m_owned = false;
   }
+  // A text set as SetView sets it, made at once.
+  static CTableText View(const char* text, size_t size) {
+    CTableText view;
+    view.m_text = size ? text : kEmpty;
+    view.m_size = static_cast<uint32_t>(size);
+    return view;
+  }
   CTableText& assign(const char* text, size_t size) { return Assign(text, size); }
   void clear() {
     Free();

@@ -118,7 +118,7 @@ EV_CELL_READ void PathLinks(const char* cell, int32_t count, CTableTextList& out
   if (count >= 1 && count <= 16) out.reserve(out.size() + static_cast<size_t>(count));
   ForEachCellPiece(cell, ';', true, [&out, texts](const char* b, const char* e) __attribute__((always_inline)) {
     const size_t size = static_cast<size_t>(e - b);
-    out.emplace_back().SetView(texts->AddFromCell(b, size), size);
+    out.emplace_back(CTableText::View(texts->AddFromCell(b, size), size));
   });
 }
 
@@ -153,7 +153,7 @@ namespace {
 
 // The fields an overlay row reads and writes, which lie together from the
 // start of a template (see CItemClass).
-void AskForOverlayFields(const CItemClass* c) {
+inline __attribute__((always_inline)) void AskForOverlayFields(const CItemClass* c) {
   const char* const last = reinterpret_cast<const char*>(&c->m_ReleaseParam.TargetConditionErrors + 1);
   for (const char* line = reinterpret_cast<const char*>(c); line < last; line += 64) __builtin_prefetch(line, 1);
 }
@@ -186,21 +186,24 @@ bool CGameResTableItem::ReadRow(const EvTableRow& row, CItemClass* record, bool 
   // An overlay row writes a template read a whole table before, long out
   // of the caches: the next line's one is asked for now, and arrives while
   // this line is read.
-  if (overlay) AskForNextTemplate(row, record);
+  if (overlay) {
+    // An overlay in the templates' order names, on each line, the template
+    // after the one asked for last: then the one after it is asked for, and
+    // the next line's key is not read.
+    const auto first = m_idIndex.begin();
+    const size_t guess = m_overlayGuess;
+    if (guess + 1 < m_idIndex.size() && first[static_cast<ptrdiff_t>(guess)].second == record) {
+      m_overlayGuess = guess + 1;
+      AskForOverlayFields(first[static_cast<ptrdiff_t>(guess + 1)].second);
+    } else {
+      AskForNextTemplate(row);
+    }
+  }
   return LoadLine(row, record, overlay, &m_texts);
 }
 
-void CGameResTableItem::AskForNextTemplate(const EvTableRow& row, const CItemClass* record) {
-  // An overlay in the templates' order names, on each line, the template
-  // after the one asked for last: then the one after it is asked for, and
-  // the next line's key is not read.
+void CGameResTableItem::AskForNextTemplate(const EvTableRow& row) {
   const auto first = m_idIndex.begin();
-  const size_t count = m_idIndex.size();
-  const size_t guess = m_overlayGuess;
-  if (guess + 1 < count && first[static_cast<ptrdiff_t>(guess)].second == record) {
-    m_overlayGuess = guess + 1;
-    return AskForOverlayFields(first[static_cast<ptrdiff_t>(guess + 1)].second);
-  }
   static thread_local SColumnsOfLoad<1> s_key;
   const ev_base::EvTable* table = row.m_pTable;
   if (!LineCells(row) || row.m_iLine + 1 >= table->GetLineCount()) return;
