@@ -227,6 +227,9 @@ struct SReleaseParam {
   // one presentation record is read from the same row and appended. False
   // (logged) when "Special" lies outside 0..15.
   bool LoadFromLine(const EvTableRow& row, bool withPresentation);
+  // The same for a reader that holds the cells of the row's line already
+  // (LineCells(row), null for a row outside its table).
+  bool LoadFromLine(const EvTableRow& row, const uint32_t* lineCells, bool withPresentation);
 
   // The expressions evaluated with the creature as self and target; 0 when
   // the column was empty.

@@ -293,8 +293,11 @@ inline constexpr SAbsentColumns<N> kAbsentColumns{};
 template <int N>
 class CColumnCells {
  public:
-  CColumnCells(const EvTableRow& row, SColumnsOfLoad<N>& columns, const char* const (&titles)[N]) {
-    const uint32_t* cells = LineCells(row);
+  CColumnCells(const EvTableRow& row, SColumnsOfLoad<N>& columns, const char* const (&titles)[N])
+      : CColumnCells(row, LineCells(row), columns, titles) {}
+  // With the cells of the row's line (LineCells(row)) found before.
+  CColumnCells(const EvTableRow& row, const uint32_t* cells, SColumnsOfLoad<N>& columns,
+               const char* const (&titles)[N]) {
     if (!cells) return;
     m_columns = columns.Follow(row.m_pTable, titles, &m_renewed);
     m_cells = cells;
@@ -322,6 +325,8 @@ class CColumnCells {
   // Whether the table has the title (false for every title of a row
   // outside its table).
   bool Has(int c) const { return m_columns[c] >= 0; }
+  // The cells of the row's line (LineCells(row)).
+  const uint32_t* Line() const { return m_cells; }
   // Whether the columns were found again for this row: the first row of a
   // table or load (a row outside its table never is).
   bool Renewed() const { return m_renewed; }

@@ -319,7 +319,7 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     c->m_pEquipDamageAbsorb = One(expressions, cell, C_m_pEquipDamageAbsorb);
     List(expressions, cell, C_UseCondition, c->m_UseCondition);
     c->m_IgnoreClientUseCheck = Flag(cell, C_m_IgnoreClientUseCheck);
-    if (!c->m_ReleaseParam.LoadFromLine(row, true)) return false;
+    if (!c->m_ReleaseParam.LoadFromLine(row, cell.Line(), true)) return false;
     c->m_DefaultSkill = Int(cell, C_DefaultSkill);
     c->m_bCache = Flag(cell, C_bcache);
     // Empty pieces are passed over, so an empty cell gives no number.

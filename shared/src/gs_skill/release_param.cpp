@@ -349,8 +349,12 @@ void SReleaseParam::Reset(bool freeExpressions) {
 }
 
 bool SReleaseParam::LoadFromLine(const EvTableRow& row, bool withPresentation) {
+  return LoadFromLine(row, LineCells(row), withPresentation);
+}
+
+bool SReleaseParam::LoadFromLine(const EvTableRow& row, const uint32_t* lineCells, bool withPresentation) {
   static thread_local SReleaseColumns s_columns;
-  const CReleaseCells cell(row, s_columns.columns, kReleaseTitles);
+  const CReleaseCells cell(row, lineCells, s_columns.columns, kReleaseTitles);
   if (cell.Renewed()) s_columns.Follow(cell);
   // A row outside its table reads "" everywhere, which every group's
   // passing over gives as well.
