@@ -204,7 +204,7 @@ __attribute__((always_inline)) inline int ReadCellInt(const char* text) {
     const unsigned second = static_cast<unsigned>(text[1]) - '0';
     if (second > 9) return static_cast<int>(first);
     if (static_cast<unsigned>(text[2]) - '0' > 9) return static_cast<int>(first * 10 + second);
-  } else if (!text[0]) {
+  } else if (first == 0u - '0') {  // the NUL of an empty cell, known without keeping the byte
     return 0;
   }
   return ReadWideCellInt(text);
