@@ -55,10 +55,12 @@ class CTableText {
   // Reads the size bytes from text on (NUL-terminated after them), which
   // must stay unchanged while this record lives: a table's text store.
   void SetView(const char* text, size_t size) {
-    Free();
+    if (m_owned) {
+      FreeOwned();
+      m_owned = false;
+    }
     m_text = size ? text : kEmpty;
     m_size = static_cast<uint32_t>(size);
-    m_owned = false;
   }
   // A text set as SetView sets it, made at once.
   static CTableText View(const char* text, size_t size) {
@@ -69,8 +71,12 @@ class CTableText {
   }
   CTableText& assign(const char* text, size_t size) { return Assign(text, size); }
   void clear() {
-    Free();
-    Forget();
+    // An empty text owns nothing and reads kEmpty already: a reader clears
+    // dozens of texts of a fresh record a row.
+    if (m_size) {
+      Free();
+      Forget();
+    }
   }
 
   const char* c_str() const { return m_text; }

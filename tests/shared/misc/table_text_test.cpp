@@ -47,6 +47,61 @@ TEST(TableText, ViewsOfTheStoreAndCopiesOfTheirOwn) {
   EXPECT_EQ(longer, longText);
 }
 
+// However a text came to be empty, it reads "" and owns nothing, and
+// clearing it or setting a view over it again gives what it gives a text
+// of its own or a view: a record's texts are cleared and set many times.
+TEST(TableText, EmptiedAndClearedTextsReadTheEmptyText) {
+  CTableTextStore store(64);
+  std::vector<CTableText> texts;
+  texts.emplace_back();
+  texts.emplace_back("");
+  texts.emplace_back("own", 0);
+  texts.emplace_back(std::string());
+  texts.push_back(CTableText::View("view", 0));
+  CTableText assigned("x");
+  assigned.assign("", 0);
+  texts.push_back(std::move(assigned));
+  CTableText set("y");
+  store.Set(set, "");
+  texts.push_back(std::move(set));
+  CTableText moved("z");
+  CTableText taken(std::move(moved));
+  texts.push_back(std::move(moved));  // NOLINT: a moved-from text is empty
+  for (size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(i);
+    CTableText& t = texts[i];
+    EXPECT_TRUE(t.empty());
+    EXPECT_STREQ(t.c_str(), "");
+    EXPECT_FALSE(t.IsView());
+    t.clear();
+    EXPECT_STREQ(t.c_str(), "");
+    t.SetView(store.Add("seen", 4), 4);
+    EXPECT_EQ(t, "seen");
+    EXPECT_TRUE(t.IsView());
+    t.clear();
+    EXPECT_TRUE(t.empty());
+    EXPECT_STREQ(t.c_str(), "");
+  }
+  // A text of its own, cleared or viewed over, gives its bytes back (the
+  // sanitized runs see a leak or a second free) and reads what it was set to.
+  CTableText own("owned text");
+  own.clear();
+  EXPECT_TRUE(own.empty());
+  EXPECT_STREQ(own.c_str(), "");
+  own = "owned again";
+  own.SetView(store.Add("view", 4), 4);
+  EXPECT_TRUE(own.IsView());
+  EXPECT_EQ(own, "view");
+  own = "own once more";
+  own.SetView("", 0);
+  EXPECT_TRUE(own.empty());
+  EXPECT_FALSE(own.IsView());
+  EXPECT_STREQ(own.c_str(), "");
+  const CTableText view = CTableText::View(store.Add("made", 4), 4);
+  EXPECT_TRUE(view.IsView());
+  EXPECT_EQ(view, "made");
+}
+
 // Cells as a loaded table holds them: NUL-terminated one after another,
 // with 16 zero bytes after the last.
 struct SPaddedCells {
