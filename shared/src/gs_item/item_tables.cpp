@@ -145,6 +145,34 @@ bool Error(const char* text) {
   return false;
 }
 
+// Groups of template columns many tables lack, found once per load with
+// the columns: a table that has none of a group's columns would read ""
+// into each, which empties a text, leaves a list as it was cleared, and
+// makes an expression null and a number 0, so the reader sets those
+// instead. A row outside its table reads "" everywhere, which passing over
+// a group gives as well.
+struct SItemColumnGroups {
+  bool moreModels = true, moreLinks = true, paths = true, params = true, equipment = true;
+
+  static bool AnyOf(const CItemCells& cell, int first, int last) {
+    for (int c = first; c <= last; ++c)
+      if (cell.Has(c)) return true;
+    return false;
+  }
+  void Follow(const CItemCells& cell) {
+    static_assert(C_Model2_Ultra3 - C_Model_Ultra2 == 5 && C_weapon1DrawInLink2 - C_weaponLink2 == 2 &&
+                      C_m_Sound - C_m_strInitPath == 1 && C_OtherParam3 - C_OtherParam == 2,
+                  "each group's titles in a row");
+    moreModels = AnyOf(cell, C_Model_Ultra2, C_Model2_Ultra3);
+    moreLinks = AnyOf(cell, C_weaponLink2, C_weapon1DrawInLink2);
+    paths = AnyOf(cell, C_m_strInitPath, C_m_Sound);
+    params = AnyOf(cell, C_OtherParam, C_OtherParam3);
+    equipment = cell.Has(C_m_pPickAction) || cell.Has(C_m_pEquipAction) || cell.Has(C_m_pEquipPhyArmor) ||
+                cell.Has(C_EquipMagicArm) || cell.Has(C_m_pEquipDps) || cell.Has(C_m_EquipDpsRate) ||
+                cell.Has(C_m_pEquipParry) || cell.Has(C_m_pEquipDamageAbsorb) || cell.Has(C_UseCondition);
+  }
+};
+
 }  // namespace
 
 // ---- templates ----
@@ -229,8 +257,11 @@ void CGameResTableItem::AskForNextTemplate(const EvTableRow& row) {
 bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool overlay, CTableTextStore* texts) {
   static thread_local SColumnsOfLoad<ITEM_BASE_COLUMNS> s_baseColumns;
   static thread_local SColumnsOfLoad<ITEM_OVERLAY_COLUMNS> s_overlayColumns;
+  static thread_local SItemColumnGroups s_groups;
   if (!overlay) {
     const CItemCells cell(row, s_baseColumns, kItemBaseTitles);
+    if (cell.Renewed()) s_groups.Follow(cell);
+    const SItemColumnGroups& has = s_groups;
     c->m_ID = Short(cell, C_ID);
     c->m_Type = Short(cell, C_m_Type);
     c->m_Party = Int(cell, C_m_Party);
@@ -275,15 +306,32 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     Text(cell, C_Icon, c->m_Icon, texts);
     c->m_ModelDiff = Int(cell, C_ModelDiff);
     static_assert(C_Model2_Ultra3 - C_Model + 1 == ITEM_MODEL_COUNT, "one column per model");
-    for (int i = 0; i < ITEM_MODEL_COUNT; ++i) Text(cell, C_Model + i, c->m_Models[i], texts);
+    Text(cell, C_Model, c->m_Models[0], texts);
+    Text(cell, C_Model_Ultra1, c->m_Models[1], texts);
+    static_assert(C_Model_Ultra2 - C_Model == 2, "the models past the first two in a group");
+    if (has.moreModels)
+      for (int i = 2; i < ITEM_MODEL_COUNT; ++i) Text(cell, C_Model + i, c->m_Models[i], texts);
+    else
+      for (int i = 2; i < ITEM_MODEL_COUNT; ++i) c->m_Models[i].clear();
     Text(cell, C_weaponLink, c->m_WeaponLink, texts);
-    Text(cell, C_weaponLink2, c->m_WeaponLink2, texts);
-    Text(cell, C_weapon1DrawInLink, c->m_Weapon1DrawInLink, texts);
-    Text(cell, C_weapon1DrawInLink2, c->m_Weapon1DrawInLink2, texts);
+    if (has.moreLinks) {
+      Text(cell, C_weaponLink2, c->m_WeaponLink2, texts);
+      Text(cell, C_weapon1DrawInLink, c->m_Weapon1DrawInLink, texts);
+      Text(cell, C_weapon1DrawInLink2, c->m_Weapon1DrawInLink2, texts);
+    } else {
+      c->m_WeaponLink2.clear();
+      c->m_Weapon1DrawInLink.clear();
+      c->m_Weapon1DrawInLink2.clear();
+    }
     c->m_bBothHand = Flag(cell, C_m_bBothHand);
     c->m_iPathNum = Int(cell, C_m_iPathNum);
-    Text(cell, C_m_strInitPath, c->m_strInitPath, texts);
-    Text(cell, C_m_Sound, c->m_Sound, texts);
+    if (has.paths) {
+      Text(cell, C_m_strInitPath, c->m_strInitPath, texts);
+      Text(cell, C_m_Sound, c->m_Sound, texts);
+    } else {
+      c->m_strInitPath.clear();
+      c->m_Sound.clear();
+    }
     c->m_InitCount = Short(cell, C_m_InitCount);
     c->m_MaxCount = Short(cell, C_m_MaxCount);
     c->m_bConsume = Flag(cell, C_m_bConsume);
@@ -301,23 +349,35 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
     c->m_DefaultAttribNum = static_cast<uint8_t>(Int(cell, C_DefaultAttribNum));
     c->m_AttribDelta = static_cast<int8_t>(Int(cell, C_AttribDelta));
     Text(cell, C_InitValue, c->m_InitValue, texts);
-    Text(cell, C_OtherParam, c->m_OtherParam, texts);
-    Text(cell, C_OtherParam2, c->m_OtherParam2, texts);
-    Text(cell, C_OtherParam3, c->m_OtherParam3, texts);
+    if (has.params) {
+      Text(cell, C_OtherParam, c->m_OtherParam, texts);
+      Text(cell, C_OtherParam2, c->m_OtherParam2, texts);
+      Text(cell, C_OtherParam3, c->m_OtherParam3, texts);
+    } else {
+      c->m_OtherParam.clear();
+      c->m_OtherParam2.clear();
+      c->m_OtherParam3.clear();
+    }
     c->m_GemmyLevel = Int(cell, C_GemmyLevel);
     if (const char* gemmy = cell.Get(C_GemmyType)) NumbersIfAny(gemmy, c->m_GemmyType);
     if (const char* links = cell.Get(C_m_vstrPathLinks))
       if (*links) PathLinks(links, c->m_iPathNum, c->m_vstrPathLinks, texts);
     if (static_cast<int32_t>(c->m_vstrPathLinks.size()) != c->m_iPathNum) return false;
-    List(expressions, cell, C_m_pPickAction, c->m_pPickAction);
-    List(expressions, cell, C_m_pEquipAction, c->m_pEquipAction);
-    c->m_pEquipPhyArmor = One(expressions, cell, C_m_pEquipPhyArmor);
-    c->m_pEquipMagicArm = One(expressions, cell, C_EquipMagicArm);
-    c->m_pEquipDps = One(expressions, cell, C_m_pEquipDps);
-    c->m_EquipDpsRate = Float(cell, C_m_EquipDpsRate);
-    c->m_pEquipParry = One(expressions, cell, C_m_pEquipParry);
-    c->m_pEquipDamageAbsorb = One(expressions, cell, C_m_pEquipDamageAbsorb);
-    List(expressions, cell, C_UseCondition, c->m_UseCondition);
+    if (has.equipment) {
+      List(expressions, cell, C_m_pPickAction, c->m_pPickAction);
+      List(expressions, cell, C_m_pEquipAction, c->m_pEquipAction);
+      c->m_pEquipPhyArmor = One(expressions, cell, C_m_pEquipPhyArmor);
+      c->m_pEquipMagicArm = One(expressions, cell, C_EquipMagicArm);
+      c->m_pEquipDps = One(expressions, cell, C_m_pEquipDps);
+      c->m_EquipDpsRate = Float(cell, C_m_EquipDpsRate);
+      c->m_pEquipParry = One(expressions, cell, C_m_pEquipParry);
+      c->m_pEquipDamageAbsorb = One(expressions, cell, C_m_pEquipDamageAbsorb);
+      List(expressions, cell, C_UseCondition, c->m_UseCondition);
+    } else {
+      c->m_pEquipPhyArmor = c->m_pEquipMagicArm = c->m_pEquipDps = nullptr;
+      c->m_EquipDpsRate = 0.0f;
+      c->m_pEquipParry = c->m_pEquipDamageAbsorb = nullptr;
+    }
     c->m_IgnoreClientUseCheck = Flag(cell, C_m_IgnoreClientUseCheck);
     if (!c->m_ReleaseParam.LoadFromLine(row, cell.Line(), true)) return false;
     c->m_DefaultSkill = Int(cell, C_DefaultSkill);

@@ -951,6 +951,47 @@ TEST_F(ItemTablesTest, RowsReadTheSameWhateverTheColumnOrderAndWithoutOptionalCo
   EXPECT_EQ(table->Find(3)->m_Desc, "");
 }
 
+// A template read again from a load that lacks whole groups of columns
+// (the later models and weapon links, the paths, the other parameters, the
+// equipment expressions) reads as one read from that load alone: what the
+// first load gave those fields is gone.
+TEST_F(ItemTablesTest, AReloadWithoutWholeGroupsOfColumnsReadsAsAFreshLoad) {
+  const std::string full =
+      "ID,m_ItemLevel,Model,Model_Ultra2,Model2,Model2_Ultra3,weaponLink,weaponLink2,weapon1DrawInLink,"
+      "weapon1DrawInLink2,m_strInitPath,m_Sound,OtherParam,OtherParam2,OtherParam3,m_pPickAction,m_pEquipAction,"
+      "m_pEquipPhyArmor,EquipMagicArm,m_pEquipDps,m_EquipDpsRate,m_pEquipParry,m_pEquipDamageAbsorb,UseCondition\n"
+      "7,5,m,mu2,m2,m2u3,r,l2,d1,d2,path,snd,p1,p2,p3,1,2;3,4,5,6,1.5,7,8,9\n";
+  const std::string less = "ID,m_ItemLevel,Model,weaponLink\n7,6,n,q\n";
+  CGameResTableItem reloaded;
+  reloaded.SetWarnOnDuplicate(false);
+  ASSERT_TRUE(LoadInto(reloaded, full));
+  const CItemClass* first = reloaded.Find(7);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->m_Models[7], "m2u3");
+  EXPECT_EQ(first->m_Weapon1DrawInLink2, "d2");
+  EXPECT_EQ(first->m_Sound, "snd");
+  EXPECT_EQ(first->m_OtherParam2, "p2");
+  EXPECT_NE(first->m_pEquipDamageAbsorb, nullptr);
+  EXPECT_FLOAT_EQ(first->m_EquipDpsRate, 1.5f);
+  EXPECT_EQ(first->m_UseCondition.size(), 1u);
+  const std::string before = ItemFields(*first);
+  ASSERT_TRUE(LoadInto(reloaded, less));
+  ASSERT_EQ(reloaded.Find(7), first);
+  CGameResTableItem fresh;
+  ASSERT_TRUE(LoadInto(fresh, less));
+  ASSERT_NE(fresh.Find(7), nullptr);
+  EXPECT_EQ(ItemFields(*reloaded.Find(7)), ItemFields(*fresh.Find(7)));
+  EXPECT_NE(ItemFields(*reloaded.Find(7)), before);
+  EXPECT_EQ(first->m_Models[0], "n");
+  EXPECT_EQ(first->m_Models[7], "");
+  EXPECT_EQ(first->m_WeaponLink2, "");
+  EXPECT_EQ(first->m_strInitPath, "");
+  EXPECT_EQ(first->m_OtherParam3, "");
+  EXPECT_EQ(first->m_pEquipPhyArmor, nullptr);
+  EXPECT_EQ(first->m_EquipDpsRate, 0.0f);
+  EXPECT_TRUE(first->m_pPickAction.empty());
+}
+
 // ---- the start-up from files ----
 
 // Every file of the item system, good, under "local/".
