@@ -152,9 +152,8 @@ inline uint64_t LoadCellWord(const char* text) {
 // The run of digits a cell's word starts with, as the place of the mark
 // bit of the byte after it: 8 times its length and 7 (7 to 55; 63 for a run
 // that may go on past the word), and the word less '0' in every byte, exact
-// up to the run's end. A byte below '0' borrows
-// from the next one and one far above carries into it, both past the end
-// of the run.
+// up to the run's end. A byte below '0' borrows from the next one and one
+// far above carries into it, both past the end of the run.
 __attribute__((always_inline)) inline unsigned DigitRunBits(const char* text, uint64_t* less) {
   const uint64_t v = LoadCellWord(text) - 0x3030303030303030ull;
   // The top bit of each byte that is not a digit, and of the last byte.
@@ -162,12 +161,8 @@ __attribute__((always_inline)) inline unsigned DigitRunBits(const char* text, ui
   *less = v;
   return static_cast<unsigned>(__builtin_ctzll(marks));
 }
-// The run's length in digits (0 to 7; 7 for a run that may go on).
-__attribute__((always_inline)) inline int DigitRun(const char* text, uint64_t* less) {
-  return static_cast<int>(DigitRunBits(text, less) >> 3);
-}
-// Whether a run of that mark is one of 1 to 6 digits, which RunValue reads
-// exactly.
+// Whether a run of that mark is one of 1 to 6 digits, which RunValueOfBits
+// reads exactly.
 __attribute__((always_inline)) inline bool ShortRun(unsigned bits) { return bits - 15 <= 40; }
 // The value of the first bits / 8 (1 to 7) bytes of a word less '0', the
 // first the highest digit: moved to the top of the word, then pairs, fours
@@ -179,9 +174,6 @@ __attribute__((always_inline)) inline uint32_t RunValueOfBits(uint64_t less, uns
   x = (x * 2561) >> 8;
   x = ((x & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
   return static_cast<uint32_t>(((x & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
-}
-__attribute__((always_inline)) inline uint32_t RunValue(uint64_t less, int digits) {
-  return RunValueOfBits(less, static_cast<unsigned>(8 * digits + 7));
 }
 
 // CellAtoi's value of a cell of three digits or more, or of anything but a
@@ -215,7 +207,8 @@ __attribute__((always_inline)) inline int ReadCellInt(const char* text) {
 // goes out of line, so each flag's code stays shorter still.
 __attribute__((noinline)) inline bool ReadWideCellFlag(const char* text) { return ReadWideCellInt(text) != 0; }
 __attribute__((always_inline)) inline bool ReadCellFlag(const char* text) {
-  const unsigned pair = static_cast<unsigned char>(text[0]) | static_cast<unsigned>(static_cast<unsigned char>(text[1])) << 8;
+  const unsigned pair =
+      static_cast<unsigned char>(text[0]) | static_cast<unsigned>(static_cast<unsigned char>(text[1])) << 8;
   if ((pair | 1) == '1') return pair & 1;
   return ReadWideCellFlag(text);
 }
@@ -241,7 +234,8 @@ __attribute__((always_inline)) inline const char* CellStop(const char* p, char d
 // ForEachPieceOf for a padded cell: the same pieces, each end found by
 // CellStop.
 template <class F>
-__attribute__((always_inline)) inline void ForEachCellPiece(const char* text, char delimiter, bool skipEmpty, F&& piece) {
+__attribute__((always_inline)) inline void ForEachCellPiece(const char* text, char delimiter, bool skipEmpty,
+                                                            F&& piece) {
   const char* p = text;
   for (;;) {
     const char* start = p;
