@@ -1,9 +1,12 @@
 // AI command queues of 2,000 creatures ticked once per frame through the
 // world: each follows a partner (approach, stop, re-check every 512 ms) and
 // every 64 frames the queues are cleared and refilled, so the command pools
-// are exercised as well. Reported per frame and per creature, with the
-// share of a plain loop that makes the same distance tests per creature
-// (a share: the loop keeps no queues, pools or world).
+// are exercised as well. An iteration is one such cycle of 64 frames: the
+// frames after a refill find paths and cost many times the others, so a
+// count over part of a cycle would depend on how many iterations ran.
+// Reported per frame and per creature, with the share of a plain loop that
+// makes the same distance tests per creature for as many frames (a share:
+// the loop keeps no queues, pools or world).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -21,6 +24,7 @@ namespace {
 
 constexpr int kCreatures = 2000;
 constexpr int kGrid = 200;
+constexpr int kCycleFrames = 64;
 using game_bench::kFrameMs;
 
 struct SAiWorld : game_bench::SWalkScene {
@@ -63,13 +67,12 @@ void Refill(SAiWorld& w) {
 void BM_AiQueues(benchmark::State& state) {
   SAiWorld& w = AiWorld();
   Refill(w);
-  int frame = 0;
   for (auto _ : state) {
-    w.world->Tick(kFrameMs);
-    if (++frame % 64 == 0) Refill(w);
+    for (int frame = 0; frame < kCycleFrames; ++frame) w.world->Tick(kFrameMs);
+    Refill(w);
   }
   benchmark::DoNotOptimize(w.followers[0]->m_position.x);
-  state.SetItemsProcessed(state.iterations() * kCreatures);
+  state.SetItemsProcessed(state.iterations() * kCycleFrames * kCreatures);
 }
 
 // ---- the plain loop: one distance test and a re-check clock per creature ----
@@ -117,12 +120,14 @@ void BM_PlainAi(benchmark::State& state) {
   uint32_t dt = kFrameMs;
   int total = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(dt);
-    total += PlainFrame(v, dt);
-    benchmark::ClobberMemory();
+    for (int frame = 0; frame < kCycleFrames; ++frame) {
+      benchmark::DoNotOptimize(dt);
+      total += PlainFrame(v, dt);
+      benchmark::ClobberMemory();
+    }
   }
   benchmark::DoNotOptimize(total);
-  state.SetItemsProcessed(state.iterations() * kCreatures);
+  state.SetItemsProcessed(state.iterations() * kCycleFrames * kCreatures);
 }
 
 BENCHMARK(BM_AiQueues)->Unit(benchmark::kMicrosecond)->Repetitions(9);
@@ -133,7 +138,7 @@ BENCHMARK(BM_PlainAi)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 int main(int argc, char** argv) {
   ev_bench::RunOptions options;
   options.notes = [](const ev_bench::RatioReporter& reporter) {
-    const double frameUs = reporter.Median("BM_AiQueues") / 1000;
+    const double frameUs = reporter.Median("BM_AiQueues") / 1000 / kCycleFrames;
     if (frameUs > 0)
       printf("\nAI queues of %d creatures: %.1f us per frame, %.1f ns per creature (median)\n", kCreatures, frameUs,
              frameUs * 1000 / kCreatures);

@@ -75,6 +75,11 @@ void BM_EquipmentLookForms(benchmark::State& state) {
   SLooks& l = Looks();
   EvMemPacket p;
   bool ok = true;
+  // Read once untimed: the benchmark before may have left other records
+  // worn, and an iteration that replaces them would cost what the later
+  // tick's benchmark measures, more the fewer iterations a repetition runs.
+  p.LoadRaw(l.bytes.data(), l.size, nullptr, 0);
+  for (auto& player : l.players) ok &= player->SerializeSync(p);
   for (auto _ : state) {
     p.LoadRaw(l.bytes.data(), l.size, nullptr, 0);
     for (auto& player : l.players) ok &= player->SerializeSync(p);

@@ -69,6 +69,12 @@ const std::string& BenchFile() {
 
 void BM_EvIniLoadFile(benchmark::State& state) {
   const std::string& path = BenchFile();
+  // One load untimed: the first on a fresh heap costs less than the ones
+  // after it, which would make a repetition of few iterations look cheaper.
+  {
+    EvIni warm;
+    warm.LoadFile(path.c_str());
+  }
   for (auto _ : state) {
     EvIni ini;
     if (!ini.LoadFile(path.c_str())) {
@@ -84,7 +90,17 @@ BENCHMARK(BM_EvIniLoadFile)->Unit(benchmark::kMicrosecond);
 // The limit: open the file, take its length, read it whole.
 void BM_ReadFileBytes(benchmark::State& state) {
   const std::string& path = BenchFile();
+  // Sized once untimed: a first iteration that zero-fills the whole buffer
+  // would weigh more the fewer iterations a repetition runs.
   std::vector<char> buffer;
+  {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (f) {
+      fseek(f, 0, SEEK_END);
+      buffer.resize(static_cast<size_t>(ftell(f)) + 1);
+      fclose(f);
+    }
+  }
   for (auto _ : state) {
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) {
