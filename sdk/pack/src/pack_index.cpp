@@ -462,6 +462,13 @@ void PackEntryIndex::Reserve(size_t n, size_t nameBytes) {
     m_names.push_back(Block{BlockAlloc(nameBytes), nameBytes});
     m_namesUsed = 0;
   }
+  // The appended entries' refs in one block, not grown by doubling and
+  // copied a dozen times on the way to a million.
+  if (m_pendingCount == 0 && m_pending.bytes < n * sizeof(uint64_t)) {
+    BlockFree(m_pending.data, m_pending.bytes);
+    const size_t bytes = std::max<size_t>(4096, n * sizeof(uint64_t));
+    m_pending = Block{BlockAlloc(bytes), bytes};
+  }
   if (2 * n <= m_slots) return;
   size_t slots = 16;
   while (slots < 2 * n) slots *= 2;
