@@ -1643,6 +1643,18 @@ TEST_F(RoadProcessTest, AfterALevelGainedInTheFightTheGuildsMemberListGivesTheNe
   ASSERT_NE(listed, std::string::npos) << log;
   const std::string line = log.substr(listed, log.find('\n', listed) - listed);
   EXPECT_NE(line.find("1001 at level " + std::to_string(level) + ","), std::string::npos) << line;
+  // The world's life holds at the new level, filled by it: the frame's last
+  // greatest life is the greatest it showed (the one he entered the world
+  // with), and the walk off the fight leaves him alive.
+  const std::string frame = "CUiCharacter: the player's frame shows life ";
+  std::vector<int> mosts;
+  for (size_t at = log.find(frame); at != std::string::npos; at = log.find(frame, at + 1)) {
+    int life = 0, most = 0;
+    if (sscanf(log.c_str() + at + frame.size(), "%d/%d", &life, &most) == 2) mosts.push_back(most);
+  }
+  ASSERT_FALSE(mosts.empty()) << log;
+  EXPECT_EQ(mosts.back(), *std::max_element(mosts.begin(), mosts.end())) << log;
+  EXPECT_EQ(server.find("loopback: world: player " + player + " dies"), std::string::npos) << server;
   ExpectClean(log, server);
 }
 

@@ -529,7 +529,7 @@ CGameUser* LoopbackGameWorld::AddPlayer(const LoopbackRole& role, float x, float
     d.Recompute();
   else
     d.SetLevel(level);
-  const int32_t life = m_playerLife > 0 ? m_playerLife : kLoopbackLifePerLevel * (level > 0 ? level : 1);
+  const int32_t life = PlayerLife(level);
   d.m_maxHp = SCreValue{life, 0, 100};
   d.UpdateMaxHp();
   d.m_hp = m_playerEntryLife > 0 && m_playerEntryLife < life ? m_playerEntryLife : life;
@@ -1208,6 +1208,12 @@ void LoopbackGameWorld::Flush() {
     CGameCreature* c = m_world->FindCreature(id);
     if (!c) continue;
     LOOPBACK_INFO("loopback: world: player %u reaches level %d\n", id, static_cast<int>(c->GetData().m_level));
+    // The level's rules gave him their own life; the world's holds at every
+    // level, and a level gained fills it.
+    SCreData& d = c->GetData();
+    d.m_maxHp = SCreValue{PlayerLife(d.m_level), 0, 100};
+    d.UpdateMaxHp();
+    d.FillHpMp();
     m_out->WorldEvent(0, "level_up", {WorldD(id), WorldC(c->GetData().m_level)}, nullptr);
     // Each player's guild holds him alone of the world's players: his
     // member record follows his level there.
