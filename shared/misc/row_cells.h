@@ -319,6 +319,14 @@ class CColumnCells {
   // Whether the table has the title (false for every title of a row
   // outside its table).
   bool Has(int c) const { return m_columns[c] >= 0; }
+  // Whether the table has any of a group's titles: a reader may pass over a
+  // group it lacks whole.
+  template <size_t K>
+  bool HasAny(const int (&group)[K]) const {
+    for (int c : group)
+      if (Has(c)) return true;
+    return false;
+  }
   // The cells of the row's line (LineCells(row)).
   const uint32_t* Line() const { return m_cells; }
   // Whether the columns were found again for this row: the first row of a

@@ -151,25 +151,23 @@ bool Error(const char* text) {
 // makes an expression null and a number 0, so the reader sets those
 // instead. A row outside its table reads "" everywhere, which passing over
 // a group gives as well.
+const int kMoreModelColumns[] = {C_Model_Ultra2, C_Model_Ultra3, C_Model2, C_Model2_Ultra1, C_Model2_Ultra2,
+                                 C_Model2_Ultra3};
+const int kMoreLinkColumns[] = {C_weaponLink2, C_weapon1DrawInLink, C_weapon1DrawInLink2};
+const int kPathColumns[] = {C_m_strInitPath, C_m_Sound};
+const int kParamColumns[] = {C_OtherParam, C_OtherParam2, C_OtherParam3};
+const int kEquipmentColumns[] = {C_m_pPickAction, C_m_pEquipAction,      C_m_pEquipPhyArmor,
+                                 C_EquipMagicArm, C_m_pEquipDps,         C_m_EquipDpsRate,
+                                 C_m_pEquipParry, C_m_pEquipDamageAbsorb, C_UseCondition};
 struct SItemColumnGroups {
   bool moreModels = true, moreLinks = true, paths = true, params = true, equipment = true;
 
-  static bool AnyOf(const CItemCells& cell, int first, int last) {
-    for (int c = first; c <= last; ++c)
-      if (cell.Has(c)) return true;
-    return false;
-  }
   void Follow(const CItemCells& cell) {
-    static_assert(C_Model2_Ultra3 - C_Model_Ultra2 == 5 && C_weapon1DrawInLink2 - C_weaponLink2 == 2 &&
-                      C_m_Sound - C_m_strInitPath == 1 && C_OtherParam3 - C_OtherParam == 2,
-                  "each group's titles in a row");
-    moreModels = AnyOf(cell, C_Model_Ultra2, C_Model2_Ultra3);
-    moreLinks = AnyOf(cell, C_weaponLink2, C_weapon1DrawInLink2);
-    paths = AnyOf(cell, C_m_strInitPath, C_m_Sound);
-    params = AnyOf(cell, C_OtherParam, C_OtherParam3);
-    equipment = cell.Has(C_m_pPickAction) || cell.Has(C_m_pEquipAction) || cell.Has(C_m_pEquipPhyArmor) ||
-                cell.Has(C_EquipMagicArm) || cell.Has(C_m_pEquipDps) || cell.Has(C_m_EquipDpsRate) ||
-                cell.Has(C_m_pEquipParry) || cell.Has(C_m_pEquipDamageAbsorb) || cell.Has(C_UseCondition);
+    moreModels = cell.HasAny(kMoreModelColumns);
+    moreLinks = cell.HasAny(kMoreLinkColumns);
+    paths = cell.HasAny(kPathColumns);
+    params = cell.HasAny(kParamColumns);
+    equipment = cell.HasAny(kEquipmentColumns);
   }
 };
 

@@ -170,21 +170,15 @@ struct SReleaseColumns {
   const SPresentFlag* flags[Count(kPresentFlags)] = {};
   int textCount = 0, listCount = 0, flagCount = 0;
 
-  template <size_t N>
-  static bool AnyOf(const CReleaseCells& cell, const int (&group)[N]) {
-    for (int c : group)
-      if (cell.Has(c)) return true;
-    return false;
-  }
   void Follow(const CReleaseCells& cell) {
-    target = AnyOf(cell, kTargetGroup);
-    loading = AnyOf(cell, kLoadingGroup);
-    rate = AnyOf(cell, kRateGroup);
+    target = cell.HasAny(kTargetGroup);
+    loading = cell.HasAny(kLoadingGroup);
+    rate = cell.HasAny(kRateGroup);
     range = cell.Has(C_MinTargetRange);
     stage = false;
     for (int i = 0; i < SReleaseParam::STAGE_SCRIPTS; ++i) stage = stage || cell.Has(C_BeforeLoadingSelf + i);
-    time = AnyOf(cell, kTimeGroup);
-    check = AnyOf(cell, kCheckGroup);
+    time = cell.HasAny(kTimeGroup);
+    check = cell.HasAny(kCheckGroup);
     textCount = listCount = flagCount = 0;
     for (const SPresentText& t : kPresentTexts)
       if (cell.Has(t.column)) texts[textCount++] = &t;
