@@ -83,8 +83,7 @@ class TableStream {
 
   bool U32(uint32_t& v) {
     if (!Need(4)) return false;
-    const auto* p = reinterpret_cast<const uint8_t*>(m_buffer.data() + m_at);
-    v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    v = Le32(reinterpret_cast<const uint8_t*>(m_buffer.data() + m_at));
     m_at += 4;
     return true;
   }
@@ -94,17 +93,6 @@ class TableStream {
     v = int32_t(u);
     return true;
   }
-  bool Byte(uint8_t& v) {
-    if (!Need(1)) return false;
-    v = uint8_t(m_buffer[m_at++]);
-    return true;
-  }
-  bool Bytes(void* out, size_t n) {
-    if (!Need(n)) return false;
-    memcpy(out, m_buffer.data() + m_at, n);
-    m_at += n;
-    return true;
-  }
   bool String(std::string& s) {
     uint32_t n;
     if (!U32(n) || !Need(n)) return false;
@@ -112,20 +100,37 @@ class TableStream {
     m_at += n;
     return true;
   }
-  // An entry name, taken as text up to its first NUL, kept in the index's
-  // name block.
-  bool Name(PackName& name, PackEntryIndex& index) {
+  // One entry of the file table: its name (taken as text up to its first
+  // NUL, kept in the index's name block), then its fixed fields. The name's
+  // length and the rest are each asked for once, so the buffer is tested
+  // twice an entry, not once a field. False when the table ends first.
+  bool Entry(PackEntry& e, PackEntryIndex& index) {
     uint32_t n;
-    if (!U32(n) || !Need(n)) return false;
+    if (!U32(n) || !Need(size_t(n) + kEntryFields)) return false;
     const char* p = m_buffer.data() + m_at;
     const size_t length = strnlen(p, n);
-    name.Borrow(index.KeepName(p, length), length);
-    m_at += n;
+    e.Name.Borrow(index.KeepName(p, length), length);
+    const auto* f = reinterpret_cast<const uint8_t*>(p + n);
+    e.Deleted = f[0];
+    e.Offset = int32_t(Le32(f + 1));
+    e.SizeInPack = int32_t(Le32(f + 5));
+    e.OriginSize = int32_t(Le32(f + 9));
+    e.CompressMode = int32_t(Le32(f + 13));
+    e.CompressVersion = int32_t(Le32(f + 17));
+    e.WriteTime = Le32(f + 21);
+    memcpy(e.Digest, f + 25, sizeof e.Digest);
+    m_at += size_t(n) + kEntryFields;
     return true;
   }
 
  private:
   static constexpr size_t kBlock = 1 << 20;
+  // An entry's bytes after its name: the deleted mark, six numbers, the digest.
+  static constexpr size_t kEntryFields = 1 + 6 * 4 + 16;
+
+  static uint32_t Le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  }
 
   // At least n unread bytes in the buffer; false when the table ends first.
   bool Need(size_t n) {
@@ -546,16 +551,12 @@ bool CNormalPack::LoadTable(bool salvage) {
   bool cut = false;
   for (int32_t i = 0; i < h.FileCount; ++i) {
     PackEntry e;
-    uint32_t writeTime;
-    if (!in.Name(e.Name, entries) || !in.Byte(e.Deleted) || !in.I32(e.Offset) ||
-        !in.I32(e.SizeInPack) || !in.I32(e.OriginSize) || !in.I32(e.CompressMode) ||
-        !in.I32(e.CompressVersion) || !in.U32(writeTime) || !in.Bytes(e.Digest, 16)) {
+    if (!in.Entry(e, entries)) {
       ReportBad("file table cut short");
       if (!salvage) return false;
       cut = dropped = true;
       break;
     }
-    e.WriteTime = writeTime;
     const char* bad = nullptr;
     if (e.Deleted > 1 || e.SizeInPack < 0 || e.OriginSize < 0 ||
         (e.CompressMode == 1 && e.SizeInPack != e.OriginSize))

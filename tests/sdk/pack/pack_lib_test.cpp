@@ -442,6 +442,43 @@ TEST_F(PackLibTest, RepairKeepsWhatAWrongCountOrFreeBlockLeaves) {
   EXPECT_EQ(Content(500, 4), Entry(p, "d"));
 }
 
+// A file whose table ends inside its last entry (in the name, in the
+// numbers, in the digest) is refused as it stands; a repair keeps the
+// entries before it, each under its own name.
+TEST_F(PackLibTest, RepairOfATableCutInsideItsLastEntryKeepsTheEntriesBefore) {
+  const struct {
+    const char* what;
+    int cut;  // from the end of the last entry's name; its fields are 41 bytes
+  } cases[] = {{"in the name", -1}, {"in the deleted mark", 0}, {"in the numbers", 7},
+               {"in the digest", 30}, {"the digest's last byte", 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakePack("cut.evp", "L", 1, 2, {{"a", Content(3000, 1)}, {"b", "beta"}, {"ccc", "gamma"}});
+    std::string bytes = ReadAll("cut.evp");
+    ASSERT_EQ(0u, pack_test::U32At(bytes, 67));  // no free blocks: the last entry ends the table
+    const size_t last = EntryFieldsAt(bytes, "ccc");
+    ASSERT_EQ(bytes.size(), last + 41);
+    bytes.resize(size_t(int64_t(last) + c.cut));
+    WriteAll("cut.evp", bytes);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(nullptr, OpenPack("cut.evp"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(m_lib->RepairPackage("cut.evp"));
+    CPack* p = OpenPack("cut.evp");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Content(3000, 1), Entry(p, "a"));
+    EXPECT_EQ("beta", Entry(p, "b"));
+    EXPECT_EQ("<missing>", Entry(p, "ccc"));
+    std::vector<PackEntry*> entries;
+    p->GetEntries(entries, false);
+    ASSERT_EQ(2u, entries.size());
+    EXPECT_EQ("a", entries[0]->Name.str());
+    EXPECT_EQ("b", entries[1]->Name.str());
+    ASSERT_TRUE(m_lib->DeletePackage("cut.evp"));
+    ClearLog();
+  }
+}
+
 TEST_F(PackLibTest, ExtractFromAnyTakesTheFirstOpenPackThatHasTheEntry) {
   MakePack("one.evp", "L", 0, 1, {{"only1.txt", "from one"}});
   MakePack("two.evp", "L", 0, 1, {{"both.txt", "from two"}, {"only2.txt", "two alone"}});
