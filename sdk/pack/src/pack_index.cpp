@@ -173,7 +173,10 @@ namespace {
 
 // Numbers in the run: seven bits a byte, most significant first, the top
 // bit of every byte set so that none is a NUL.
-inline void PutNumber(char* at, uint64_t v, int bytes) {
+// Every record is written with three of them: each is laid out straight,
+// without a loop.
+inline __attribute__((always_inline)) void PutNumber(char* at, uint64_t v, int bytes) {
+#pragma GCC unroll 8
   for (int k = bytes - 1; k >= 0; --k) {
     at[k] = char(0x80 | (v & 0x7F));
     v >>= 7;
