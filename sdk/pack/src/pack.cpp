@@ -30,6 +30,11 @@ void PutString(std::string& out, std::string_view s) {
   out.append(s);
 }
 
+// The little-endian number PutU32 writes.
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
 // Bounds-checked reading of a table held in memory.
 class TableCursor {
  public:
@@ -37,8 +42,7 @@ class TableCursor {
 
   bool U32(uint32_t& v) {
     if (m_size - m_at < 4) return false;
-    const auto* p = reinterpret_cast<const uint8_t*>(m_data + m_at);
-    v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    v = Le32(reinterpret_cast<const uint8_t*>(m_data + m_at));
     m_at += 4;
     return true;
   }
@@ -127,10 +131,6 @@ class TableStream {
   static constexpr size_t kBlock = 1 << 20;
   // An entry's bytes after its name: the deleted mark, six numbers, the digest.
   static constexpr size_t kEntryFields = 1 + 6 * 4 + 16;
-
-  static uint32_t Le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-  }
 
   // At least n unread bytes in the buffer; false when the table ends first.
   bool Need(size_t n) {

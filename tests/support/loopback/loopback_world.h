@@ -324,6 +324,10 @@ class LoopbackGameWorld {
   // Players and creatures near each other see each other (the view pairs
   // the monsters' search reads); far apart they do not.
   void StepViews();
+  // A player's greatest life at a level.
+  int32_t PlayerLife(int level) const {
+    return m_playerLife > 0 ? m_playerLife : kLoopbackLifePerLevel * (level > 0 ? level : 1);
+  }
 
   LoopbackWorldOut* m_out;
   bool m_started = false;
@@ -348,10 +352,6 @@ class LoopbackGameWorld {
   uint32_t m_random = 1;
   uint32_t m_nextNpcId = 0;
   int32_t m_playerLife = 0;
-  // A player's greatest life at a level.
-  int32_t PlayerLife(int level) const {
-    return m_playerLife > 0 ? m_playerLife : kLoopbackLifePerLevel * (level > 0 ? level : 1);
-  }
   int32_t m_playerEntryLife = 0;
   bool m_guildMembers = false;
   int32_t m_playerExp = 0;
