@@ -176,29 +176,34 @@ __attribute__((always_inline)) inline uint32_t RunValueOfBits(uint64_t less, uns
   return static_cast<uint32_t>(((x & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
 }
 
-// CellAtoi's value of a cell of three digits or more, or of anything but a
-// plain number: a run of up to six digits is read from the cell's word at
-// once, without a step (and a mispredicted exit) for each digit.
+// RunValueOfBits for a run of 1 to 4 digits, in 32 bits: its constants fit
+// in the instructions, and it takes one product less.
+__attribute__((always_inline)) inline bool RunOfFour(unsigned bits) { return bits - 15 <= 24; }
+__attribute__((always_inline)) inline uint32_t FourRunValueOfBits(uint64_t less, unsigned bits) {
+  uint32_t x = static_cast<uint32_t>(less) << ((7u - bits) & 31);
+  x = (x * 2561u) >> 8;
+  return ((x & 0x00FF00FFu) * 6553601u) >> 16;
+}
+
+// CellAtoi's value of a cell of five or six digits, or of anything but a
+// plain number.
 __attribute__((noinline)) inline int ReadWideCellInt(const char* text) {
   uint64_t less;
   const unsigned bits = DigitRunBits(text, &less);
-  if (!ShortRun(bits)) return CellAtoi(text);
-  return static_cast<int>(RunValueOfBits(less, bits));
+  if (ShortRun(bits)) return static_cast<int>(RunValueOfBits(less, bits));
+  return CellAtoi(text);
 }
 
-// CellAtoi's value of a cell: one or two digits, as most number cells are,
-// read here; anything else goes to ReadWideCellInt out of line. A reader
-// reads some sixty numbers a row in line, so each one's code stays short:
-// the row's code then stays in the instruction cache with the loader's.
+// CellAtoi's value of a cell. A run of one to four digits, as most number
+// cells are, is read from the cell's word at once, whatever its length: the
+// numbers of a column differ in length from row to row, and a test of each
+// length would guess wrong as often. An empty cell reads 0 in line;
+// anything else (a longer run, a sign, a blank) goes out of line.
 __attribute__((always_inline)) inline int ReadCellInt(const char* text) {
-  const unsigned first = static_cast<unsigned>(text[0]) - '0';
-  if (first <= 9) {
-    const unsigned second = static_cast<unsigned>(text[1]) - '0';
-    if (second > 9) return static_cast<int>(first);
-    if (static_cast<unsigned>(text[2]) - '0' > 9) return static_cast<int>(first * 10 + second);
-  } else if (first == 0u - '0') {  // the NUL of an empty cell, known without keeping the byte
-    return 0;
-  }
+  uint64_t less;
+  const unsigned bits = DigitRunBits(text, &less);
+  if (__builtin_expect(RunOfFour(bits), 1)) return static_cast<int>(FourRunValueOfBits(less, bits));
+  if (!*text) return 0;
   return ReadWideCellInt(text);
 }
 

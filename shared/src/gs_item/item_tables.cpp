@@ -186,6 +186,10 @@ inline __attribute__((always_inline)) void AskForOverlayFields(const CItemClass*
 
 const char* const kKeyTitle[1] = {"ID"};
 
+// How many lines ahead an overlay's template is asked for: a line is read
+// in less time than a template takes to arrive.
+constexpr size_t kOverlayAhead = 3;
+
 }  // namespace
 
 CGameResTableItem::~CGameResTableItem() {
@@ -214,13 +218,14 @@ bool CGameResTableItem::ReadRow(const EvTableRow& row, CItemClass* record, bool 
   // this line is read.
   if (overlay) {
     // An overlay in the templates' order names, on each line, the template
-    // after the one asked for last: then the one after it is asked for, and
-    // the next line's key is not read.
+    // after the one asked for last: then the one kOverlayAhead lines on is
+    // asked for, and the next line's key is not read.
     const auto first = m_idIndex.begin();
     const size_t guess = m_overlayGuess;
     if (guess + 1 < m_idIndex.size() && first[static_cast<ptrdiff_t>(guess)].second == record) {
       m_overlayGuess = guess + 1;
-      AskForOverlayFields(first[static_cast<ptrdiff_t>(guess + 1)].second);
+      if (guess + kOverlayAhead < m_idIndex.size())
+        AskForOverlayFields(first[static_cast<ptrdiff_t>(guess + kOverlayAhead)].second);
     } else {
       AskForNextTemplate(row);
     }
@@ -249,7 +254,9 @@ void CGameResTableItem::AskForNextTemplate(const EvTableRow& row) {
   const auto next = m_idIndex.find(id);
   if (next == m_idIndex.end()) return;
   m_overlayGuess = static_cast<size_t>(next - first);
-  AskForOverlayFields(next->second);
+  // The lines up to the one the next lines ask for.
+  const size_t end = std::min(m_overlayGuess + kOverlayAhead, m_idIndex.size());
+  for (size_t i = m_overlayGuess; i < end; ++i) AskForOverlayFields(first[static_cast<ptrdiff_t>(i)].second);
 }
 
 bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool overlay, CTableTextStore* texts) {
@@ -406,9 +413,10 @@ bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool over
   }
   // Ids 32768 and above turn negative in 16 bits.
   if (c->m_ID < 0) return false;
-  if (c->m_bCountable &&
-      (c->m_InitCount < 1 || c->m_MaxCount > 255 || c->m_MaxCount < c->m_InitCount))
-    return false;
+  // Tested as one: a table's rows are countable or not in no order a test
+  // of each could guess.
+  const bool badCounts = (c->m_InitCount < 1) | (c->m_MaxCount > 255) | (c->m_MaxCount < c->m_InitCount);
+  if (c->m_bCountable & badCounts) return false;
   return true;
 }
 

@@ -354,12 +354,15 @@ bool SReleaseParam::LoadFromLine(const EvTableRow& row, const uint32_t* lineCell
   // passing over gives as well.
   const SReleaseColumns& has = s_columns;
   CGameExpression* const expressions = GetGameExpression();
-  switch (Int(cell, C_ReleaseType)) {
-    case 1: HasPreAction = false, HasLoading = false, HasLaunch = true; break;
-    case 2: HasPreAction = true, HasLoading = false, HasLaunch = true; break;
-    case 3: HasPreAction = false, HasLoading = true, HasLaunch = false; break;
-    default: HasPreAction = HasLoading = HasLaunch = false; break;
-  }
+  // The stages of each release type, read from a table: the types of a
+  // table's rows follow no order a test of each could guess.
+  enum { PRE_ACTION = 1, LOADING = 2, LAUNCH = 4 };
+  static constexpr uint8_t kTypeStages[4] = {0, LAUNCH, PRE_ACTION | LAUNCH, LOADING};
+  const unsigned type = static_cast<unsigned>(Int(cell, C_ReleaseType));
+  const unsigned stages = kTypeStages[type < 4 ? type : 0];
+  HasPreAction = stages & PRE_ACTION;
+  HasLoading = stages & LOADING;
+  HasLaunch = stages & LAUNCH;
   TargetType = Int(cell, C_TargetType);
   Benefit = Int(cell, C_Benefit);
   if (has.target) {
