@@ -82,6 +82,31 @@ TEST_F(ItemTablesTest, ListsKeepOrDropTheirEmptyParts) {
   EXPECT_EQ(table->Find(3)->m_DefaultAttrib, (std::vector<int32_t>{12, 0, 5}));
 }
 
+// Each release type's stages, the types outside 1 to 3 (read as atoi reads
+// them) giving none.
+TEST_F(ItemTablesTest, EachReleaseTypeGivesItsStages) {
+  struct Case {
+    const char* type;
+    bool preAction, loading, launch;
+  };
+  const Case cases[] = {{"", false, false, false},   {"0", false, false, false},    {"1", false, false, true},
+                        {"2", true, false, true},    {"3", false, true, false},     {"4", false, false, false},
+                        {"-1", false, false, false}, {"-3", false, false, false},   {"2x", true, false, true},
+                        {"03", false, true, false},  {"65539", false, false, false}};
+  std::string rows;
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
+    rows += std::to_string(i + 1) + ",1,0,1,0,0,0,0,,,0," + cases[i].type + "\n";
+  ASSERT_TRUE(LoadItems(rows)) << All();
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    SCOPED_TRACE(cases[i].type);
+    const CItemClass* c = table->Find(static_cast<int>(i + 1));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->m_ReleaseParam.HasPreAction, cases[i].preAction);
+    EXPECT_EQ(c->m_ReleaseParam.HasLoading, cases[i].loading);
+    EXPECT_EQ(c->m_ReleaseParam.HasLaunch, cases[i].launch);
+  }
+}
+
 TEST_F(ItemTablesTest, TheRowCarriesItsPresentationAndTheOverlayItsTexts) {
   ASSERT_TRUE(LoadItems("9,1,0,1,0,0,0,0,,,3,2,1,500;1;2;3;4;5,5\n8,1,0,1,0,0,0,0,,,0,3,1,500;1,6\n")) << All();
   const SReleaseParam& release = table->Find(9)->m_ReleaseParam;
