@@ -134,9 +134,6 @@ struct SColumnsOfLoad {
   }
 };
 
-// CellAtoi out of line, for the cells ReadCellInt does not read itself.
-__attribute__((noinline)) inline int ReadLongCellInt(const char* text) { return CellAtoi(text); }
-
 // An empty cell that may be read as the cells of a table's text are.
 alignas(16) inline constexpr char kPaddedEmptyCell[16] = {};
 
