@@ -835,6 +835,8 @@ TEST_F(ExprTest, ACallWithAConstantOnItsRightFailsAsEitherWould) {
       {"GetLev * 3", "integer 21", "分析成功\n\n"},
       {"GetLev / 0", "<null>", "除零错误\n\n"},
       {"Fail * 2", "<null>", "执行'Fail'错误\n\n"},
+      {"Fail / 3", "<null>", "执行'Fail'错误\n\n"},
+      {"5 - Fail % 3", "<null>", "执行'Fail'错误\n\n"},
       {"None - 1", "<null>", "操作符 '-' 不能应用在 'none' 和 'integer' 的操作中\n\n"},
       {"Id(\"ab\") + 1", "string ab1", "分析成功\n\n"},
       {"Id(2.5) < 3", "bool true", "分析成功\n\n"},
@@ -851,7 +853,10 @@ TEST_F(ExprTest, ACallWithAConstantOnItsRightFailsAsEitherWould) {
 // same operator gives between two call results (the plain binary step).
 TEST_F(ExprTest, ACallDividedByAConstantGivesWhatTheOperatorGivesBetweenCalls) {
   const int32_t levels[] = {7, -7, 0, 1, -1, 2147483647, -2147483647 - 1};
-  const char* divisors[] = {"0", "-1", "1", "2", "-2", "3", "-3", "4", "100"};
+  const char* divisors[] = {"0",   "-1",    "1",          "2",
+                            "-2",  "3",     "-3",         "4",
+                            "7",   "-7",    "100",        "65536",
+                            "2147483647", "(0 - 2147483647)", "(0 - 2147483647 - 1)"};
   for (const char* op : {"/", "%"}) {
     for (int32_t level : levels) {
       for (const char* d : divisors) {
