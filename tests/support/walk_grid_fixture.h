@@ -10,6 +10,7 @@
 #include <queue>
 #include <vector>
 
+#include "scene/tsl_line_walk.h"
 #include "shared/gs_scene/walk_grid.h"
 
 class CWalkGrid : public IWalkGrid {
@@ -64,28 +65,15 @@ inline bool CWalkGrid::IsLineClear(int x0, int y0, int x1, int y1, uint8_t mask,
   const int kFar = 1 << 24;
   const auto far = [](int x, int y) { return x < -kFar || x > kFar || y < -kFar || y > kFar; };
   if (far(x0, y0) || far(x1, y1)) return false;
-  // Bresenham over the tiles: the start never stops the line, the end not
-  // when it is left out.
-  const int startX = x0, startY = y0;
-  const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-  int err = dx + dy;
-  for (;;) {
-    const bool atEnd = x0 == x1 && y0 == y1;
-    if (atEnd && excludeEnd) return true;
-    const uint8_t* attr = FindTileAttr(x0, y0);
-    if (attr && (*attr & mask) && !(x0 == startX && y0 == startY)) return false;
-    if (atEnd) return true;
-    const int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x0 += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y0 += sy;
-    }
-  }
+  // The scene's walk over the tiles: the start never stops the line, the
+  // end not when it is left out.
+  const tsl::TileBox grid{0, 0, m_width - 1, m_height - 1};
+  return tsl::WalkLineClear(x0, y0, x1, y1, grid, [&](int x, int y, bool startExempt) {
+    if (startExempt && x == x0 && y == y0) return false;
+    if (excludeEnd && x == x1 && y == y1) return false;
+    const uint8_t* attr = FindTileAttr(x, y);
+    return attr && (*attr & mask) != 0;
+  });
 }
 
 inline WalkPathPtr CWalkGrid::FindPath(int fromX, int fromY, int toX, int toY, int distance) {

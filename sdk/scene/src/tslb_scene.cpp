@@ -11,6 +11,7 @@
 #include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
 #include "base/data/ev_path.h"
+#include "scene/tsl_line_walk.h"
 #include "scene/tslb_block.h"
 
 EV_OBJECT_IMPLEMENT(TslScene, ev_base::EvObject, 0, nullptr)
@@ -395,42 +396,11 @@ bool TslScene::IsLineClear(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8
     if (excludeEnd && x == x1 && y == y1) return false;
     return (*GetTileAttr(x, y) & mask) != 0;
   };
-  if (x0 == x1) {
-    for (int32_t y = std::min(y0, y1);; ++y) {
-      if (stops(x0, y, true)) return false;
-      if (y == std::max(y0, y1)) return true;
-    }
-  }
-  if (y0 == y1) {
-    for (int32_t x = std::min(x0, x1);; ++x) {
-      if (stops(x, y0, true)) return false;
-      if (x == std::max(x0, x1)) return true;
-    }
-  }
-  const int64_t dx = std::llabs(int64_t(x1) - x0), dy = std::llabs(int64_t(y1) - y0);
-  const bool majorY = dx < dy;
-  // (a, b) = (major, minor) of the walking point; the walk starts at the
-  // endpoint with the smaller major coordinate.
-  int32_t sa = majorY ? y0 : x0, sb = majorY ? x0 : y0;
-  int32_t ea = majorY ? y1 : x1, eb = majorY ? x1 : y1;
-  if (sa > ea) {
-    std::swap(sa, ea);
-    std::swap(sb, eb);
-  }
-  const int64_t D = int64_t(ea) - sa, d = std::llabs(int64_t(eb) - sb);
-  const int32_t step = eb > sb ? 1 : -1;
-  int64_t e = -D;
-  int32_t a = sa, b = sb;
-  for (;;) {
-    if (majorY ? stops(b, a, true) : stops(a, b, true)) return false;
-    if (a == ea) return true;
-    ++a;
-    e += 2 * d;
-    if (e < 0) continue;
-    if (majorY ? stops(b, a, false) : stops(a, b, false)) return false;
-    e -= 2 * D;
-    b += step;
-  }
+  // The grid's tiles; every other one reads 0.
+  const int64_t left = -int64_t(m_iOriginX) * tsl::BLOCK_TILES, bottom = -int64_t(m_iOriginY) * tsl::BLOCK_TILES;
+  const tsl::TileBox grid{left, bottom, left + int64_t(m_iWidth) * tsl::BLOCK_TILES - 1,
+                          bottom + int64_t(m_iHeight) * tsl::BLOCK_TILES - 1};
+  return tsl::WalkLineClear(x0, y0, x1, y1, grid, stops);
 }
 
 // ---- TslSceneMgr --------------------------------------------------------------

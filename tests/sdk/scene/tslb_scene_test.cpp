@@ -1,7 +1,13 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "base/core/ev_command.h"
+#include "scene/tsl_line_walk.h"
 #include "scene_test_support.h"
 
 using namespace scenetest;
@@ -159,6 +165,143 @@ TEST_F(SceneGridTest, TheLineTestHonoursMaskStartAndEnd) {
   Draw(block, 0, 0, {".#", ".."});
   EXPECT_FALSE(scene->IsLineClear(0, 0, 1, 1, 0xFF, false));
   EXPECT_TRUE(scene->IsLineClear(-5, -5, -1, -2, 0xFF, false));  // outside tiles read 0
+}
+
+// The line test's walk over every tile of the run, however far: what the
+// walk over the grid's part of it must ask and answer.
+template <class Stops>
+bool EveryTileWalk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Stops&& stops) {
+  if (x0 == x1) {
+    for (int32_t y = std::min(y0, y1);; ++y) {
+      if (stops(x0, y, true)) return false;
+      if (y == std::max(y0, y1)) return true;
+    }
+  }
+  if (y0 == y1) {
+    for (int32_t x = std::min(x0, x1);; ++x) {
+      if (stops(x, y0, true)) return false;
+      if (x == std::max(x0, x1)) return true;
+    }
+  }
+  const int64_t dx = std::llabs(int64_t(x1) - x0), dy = std::llabs(int64_t(y1) - y0);
+  const bool majorY = dx < dy;
+  int32_t sa = majorY ? y0 : x0, sb = majorY ? x0 : y0, ea = majorY ? y1 : x1, eb = majorY ? x1 : y1;
+  if (sa > ea) {
+    std::swap(sa, ea);
+    std::swap(sb, eb);
+  }
+  const int64_t D = int64_t(ea) - sa, d = std::llabs(int64_t(eb) - sb);
+  const int32_t step = eb > sb ? 1 : -1;
+  int64_t e = -D;
+  for (int32_t a = sa, b = sb;;) {
+    if (majorY ? stops(b, a, true) : stops(a, b, true)) return false;
+    if (a == ea) return true;
+    ++a;
+    e += 2 * d;
+    if (e < 0) continue;
+    if (majorY ? stops(b, a, false) : stops(a, b, false)) return false;
+    e -= 2 * D;
+    b += step;
+  }
+}
+
+bool EveryTileLineClear(TslScene* scene, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t mask,
+                        bool excludeEnd) {
+  return EveryTileWalk(x0, y0, x1, y1, [&](int32_t x, int32_t y, bool startExempt) {
+    if (startExempt && x == x0 && y == y0) return false;
+    if (excludeEnd && x == x1 && y == y1) return false;
+    return (*scene->GetTileAttr(x, y) & mask) != 0;
+  });
+}
+
+// Lines from inside, across and from around a box, some ends well off it:
+// the walk asks the tiles of the box the walk over every tile asks, in the
+// same order and with the same exemption.
+TEST_F(SceneGridTest, TheLineWalkAsksTheTilesOfTheBoxTheWholeRunHas) {
+  const tsl::TileBox box{-40, 10, 59, 69};
+  typedef std::vector<std::tuple<int32_t, int32_t, bool>> Asked;
+  uint32_t seed = 777;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return int32_t((seed >> 8) % n);
+  };
+  const int32_t spans[] = {80, 400, 5000};
+  for (int i = 0; i < 3000; ++i) {
+    const int32_t span = spans[i % 3];
+    const int32_t x0 = next(2 * span) - span, y0 = next(2 * span) - span + 40;
+    int32_t x1 = next(2 * span) - span, y1 = next(2 * span) - span + 40;
+    if (i % 7 == 0) x1 = x0;
+    if (i % 11 == 0) y1 = y0;
+    Asked walked, whole;
+    auto inBox = [&box](int32_t x, int32_t y) { return x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1; };
+    EXPECT_TRUE(tsl::WalkLineClear(x0, y0, x1, y1, box, [&](int32_t x, int32_t y, bool startExempt) {
+      if (inBox(x, y)) walked.emplace_back(x, y, startExempt);
+      return false;
+    }));
+    EveryTileWalk(x0, y0, x1, y1, [&](int32_t x, int32_t y, bool startExempt) {
+      if (inBox(x, y)) whole.emplace_back(x, y, startExempt);
+      return false;
+    });
+    ASSERT_EQ(walked, whole) << x0 << "," << y0 << " -> " << x1 << "," << y1;
+  }
+}
+
+// Lines from inside, across and from around a shifted grid with a scatter of
+// blocked tiles, some ends well off it: the same answers as the walk over
+// every tile.
+TEST_F(SceneGridTest, TheLineTestAnswersAsTheWalkOverEveryTile) {
+  TslScene* scene = MakeScene(2, 1, 1, 0);  // tiles x -256..255, y 0..255
+  TslBlock* left = LoadEmpty(scene, 0, 0);
+  TslBlock* right = LoadEmpty(scene, 1, 0);
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int i = 0; i < 900; ++i) *(i % 2 ? left : right)->TileAttr(int32_t(next(256)), int32_t(next(256))) = 0x05;
+  const int32_t spans[] = {300, 2000, 20000};
+  int blocked = 0;
+  for (int i = 0; i < 1500; ++i) {
+    const int32_t span = spans[i % 3];
+    const int32_t x0 = int32_t(next(2 * span)) - span, y0 = int32_t(next(2 * span)) - span + 128;
+    int32_t x1 = int32_t(next(2 * span)) - span, y1 = int32_t(next(2 * span)) - span + 128;
+    if (i % 7 == 0) x1 = x0;  // straight runs too
+    if (i % 11 == 0) y1 = y0;
+    const uint8_t mask = i % 5 ? 0x04 : 0x02;
+    const bool excludeEnd = i % 2;
+    const bool clear = scene->IsLineClear(x0, y0, x1, y1, mask, excludeEnd);
+    ASSERT_EQ(clear, EveryTileLineClear(scene, x0, y0, x1, y1, mask, excludeEnd))
+        << x0 << "," << y0 << " -> " << x1 << "," << y1 << " mask " << int(mask) << " excludeEnd " << excludeEnd;
+    blocked += !clear;
+  }
+  // The lines met obstacles and missed them both.
+  EXPECT_GT(blocked, 150);
+  EXPECT_LT(blocked, 1350);
+}
+
+// A line to a tile millions of tiles off the grid (a hostile message may
+// name one) asks only the tiles near the grid, each at most once.
+TEST_F(SceneGridTest, TheLineWalkAsksOnlyTilesThatMayLieInTheGrid) {
+  const tsl::TileBox grid{-256, 0, 255, 255};
+  struct Case {
+    int32_t x0, y0, x1, y1;
+  } cases[] = {{-(1 << 24), 3, 1 << 24, 9},     {5, -(1 << 24), 7, 1 << 24},      {1 << 24, 1 << 24, -(1 << 24), -(1 << 24)},
+               {0, 10, 1 << 24, 11},            {-(1 << 24), 100, -(1 << 24), -100}, {3, -(1 << 24), 3, 1 << 24},
+               {-(1 << 24), 200, 1 << 24, 200}, {1 << 20, 1 << 20, 1 << 24, 5}};
+  for (const Case& c : cases) {
+    long asked = 0;
+    const bool clear = tsl::WalkLineClear(c.x0, c.y0, c.x1, c.y1, grid, [&asked](int32_t, int32_t, bool) {
+      ++asked;
+      return false;
+    });
+    EXPECT_TRUE(clear);
+    // The grid is 512 by 256 tiles: a run through it has fewer than 1,600.
+    EXPECT_LT(asked, 1600) << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1;
+  }
+  // A blocked tile of the grid still stops a line that comes from far off.
+  const bool clear = tsl::WalkLineClear(-(1 << 24), 0, 1 << 24, 0, grid,
+                                        [](int32_t x, int32_t y, bool) { return x == 17 && y == 0; });
+  EXPECT_FALSE(clear);
 }
 
 TEST_F(SceneGridTest, BlockMapIdsAndLookups) {
