@@ -836,15 +836,31 @@ void SetNpcLevAndAttrib(int32_t id, int32_t level) {
   c->OnLevelUp();
 }
 
+// A value times a script's rate, truncated toward zero and held at the int
+// range: a script may pass any number.
+int32_t ScaledByRate(int32_t value, float rate) {
+  // Nothing times an endless rate stays nothing.
+  if (value == 0) return 0;
+  const double product = static_cast<double>(value) * rate;
+  if (product >= 2147483647.0) return INT32_MAX;
+  if (product <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(product);
+}
+
 void SetNpcAbilityRate(uint32_t id, float rate) {
   CGameCreature* c = CreatureCheck(id);
   if (!c) return;
+  // No product of a rate that is no number is one.
+  if (std::isnan(rate)) {
+    LogError("SetNpcAbilityRate Error: the rate is not a number\n");
+    return;
+  }
   SCreData& d = c->GetData();
-  d.m_maxHp.base = static_cast<int32_t>(d.m_maxHp.base * rate);
-  d.m_maxMp.base = static_cast<int32_t>(d.m_maxMp.base * rate);
-  d.m_dps = static_cast<int16_t>(static_cast<int32_t>(d.m_dps * rate));
-  d.m_dpsMinAdd = static_cast<int16_t>(static_cast<int32_t>(d.m_dpsMinAdd * rate));
-  d.m_dpsMaxAdd = static_cast<int16_t>(static_cast<int32_t>(d.m_dpsMaxAdd * rate));
+  d.m_maxHp.base = ScaledByRate(d.m_maxHp.base, rate);
+  d.m_maxMp.base = ScaledByRate(d.m_maxMp.base, rate);
+  d.m_dps = static_cast<int16_t>(ScaledByRate(d.m_dps, rate));
+  d.m_dpsMinAdd = static_cast<int16_t>(ScaledByRate(d.m_dpsMinAdd, rate));
+  d.m_dpsMaxAdd = static_cast<int16_t>(ScaledByRate(d.m_dpsMaxAdd, rate));
   d.Refill();
 }
 

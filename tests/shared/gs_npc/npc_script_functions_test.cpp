@@ -503,6 +503,34 @@ TEST_F(NpcFunctionsTest, LookUpsParametersAndSkills) {
   EXPECT_EQ(npc->m_nLifeCycle, 60);
 }
 
+// The rate multiplies the bases and the three damage values, each truncated
+// toward zero; a product past the int range is held at its end, and a rate
+// that is no number changes nothing and says so.
+TEST_F(NpcFunctionsTest, TheAbilityRateScalesTheBasesAndHoldsAtTheIntRange) {
+  const struct {
+    const char* rate;
+    int32_t hp, mp, dps;
+    bool logged;
+  } cases[] = {
+      {"2", 2000, 0, 60, false},          {"0.5", 500, 0, 15, false},
+      {"-1.5", -1500, 0, -45, false},     {"1e30", INT32_MAX, 0, -1, false},
+      {"-1/0", INT32_MIN, 0, 0, false},   {"0/0", 1000, 0, 30, true},
+  };
+  for (const auto& c : cases) {
+    SCreData& d = npc->GetData();
+    d.m_maxHp.base = 1000;
+    d.m_maxMp.base = 0;
+    d.m_dps = 30;
+    d.m_dpsMinAdd = 7;
+    lines.clear();
+    EXPECT_EQ(Call(std::string("SetNpcAbilityRate($N, ") + c.rate + ")"), "nil") << c.rate;
+    EXPECT_EQ(d.m_maxHp.base, c.hp) << c.rate;
+    EXPECT_EQ(d.m_maxMp.base, c.mp) << c.rate;
+    EXPECT_EQ(d.m_dps, c.dps) << c.rate;
+    EXPECT_EQ(Logged("ERRO SetNpcAbilityRate Error: the rate is not a number\n"), c.logged) << c.rate << All();
+  }
+}
+
 TEST_F(NpcFunctionsTest, TheScriptOpensAndClosesDoorsOnlyAndAsksTheirState) {
   CGameDoor* door = static_cast<CGameDoor*>(world->CreateObject(CGameDoor::CLASS_ID, 0, 7, 0));
   ASSERT_NE(door, nullptr);
