@@ -74,7 +74,10 @@ run_one() {
   # read a hundred tables of the largest size a binding accepts.
   [ "$name" = net_session ] && timeout=3000
   # These talk over loopback TCP or run a whole client's handlers.
-  case "$name" in gate_list|loopback|stage_messages|game_messages) timeout=3000 ;; esac
+  case "$name" in gate_list|loopback|stage_messages) timeout=3000 ;; esac
+  # These start a client once, on their first input, which with the
+  # sanitizers takes over three seconds on a busy machine.
+  case "$name" in game_messages|dungeon_events|scene_commands|task_messages) timeout=8000 ;; esac
   [ "$name" = lua ] && timeout=5000
   rm -rf "$work"
   mkdir -p "$work/in"
