@@ -59,20 +59,18 @@ bool WalkLineClear(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const TileBox
   const int64_t k = first - sa;
   const int64_t m = (2 * d * k + D) / (2 * D);
   int64_t e = -D + 2 * d * k - 2 * D * m;
-  int64_t a = first, b = sb + step * m;
-  const auto ask = [&](int64_t major, int64_t minor, bool startExempt) {
-    const int32_t x = static_cast<int32_t>(majorY ? minor : major), y = static_cast<int32_t>(majorY ? major : minor);
-    return stops(x, y, startExempt);
-  };
+  // Both coordinates stay between the ends', so within the int range.
+  int32_t a = static_cast<int32_t>(first), b = static_cast<int32_t>(sb + step * m);
+  const int32_t end = static_cast<int32_t>(last), minorStep = static_cast<int32_t>(step);
   for (;;) {
-    if (ask(a, b, true)) return false;
-    if (a == last) return true;
+    if (majorY ? stops(b, a, true) : stops(a, b, true)) return false;
+    if (a == end) return true;
     ++a;
     e += 2 * d;
     if (e < 0) continue;
-    if (ask(a, b, false)) return false;
+    if (majorY ? stops(b, a, false) : stops(a, b, false)) return false;
     e -= 2 * D;
-    b += step;
+    b += minorStep;
   }
 }
 

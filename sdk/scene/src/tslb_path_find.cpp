@@ -8,6 +8,7 @@
 #include "base/core/ev_base.h"
 #include "base/data/ev_archive.h"
 #include "base/data/ev_file.h"
+#include "scene/tsl_line_walk.h"
 #include "scene/tslb_block.h"
 #include "scene/tslb_scene.h"
 
@@ -308,42 +309,13 @@ bool TslPathFind::LineTile(int32_t x, int32_t y, bool isStart) {
 bool TslPathFind::LineClear(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   if (TslScene::IsFarOutside(x0, y0, "LineClear") || TslScene::IsFarOutside(x1, y1, "LineClear"))
     return false;
-  if (x0 == x1) {
-    for (int32_t y = std::min(y0, y1);; ++y) {
-      if (LineTile(x0, y, y == y0)) return false;
-      if (y == std::max(y0, y1)) return true;
-    }
-  }
-  if (y0 == y1) {
-    for (int32_t x = std::min(x0, x1);; ++x) {
-      if (LineTile(x, y0, x == x0)) return false;
-      if (x == std::max(x0, x1)) return true;
-    }
-  }
-  const int64_t dx = std::llabs(int64_t(x1) - x0), dy = std::llabs(int64_t(y1) - y0);
-  const bool majorY = dx < dy;
-  int32_t sa = majorY ? y0 : x0, sb = majorY ? x0 : y0;
-  int32_t ea = majorY ? y1 : x1, eb = majorY ? x1 : y1;
-  if (sa > ea) {
-    std::swap(sa, ea);
-    std::swap(sb, eb);
-  }
-  const int64_t D = int64_t(ea) - sa, d = std::llabs(int64_t(eb) - sb);
-  const int32_t step = eb > sb ? 1 : -1;
-  int64_t e = -D;
-  int32_t a = sa, b = sb;
-  for (;;) {
-    const int32_t x = majorY ? b : a, y = majorY ? a : b;
-    if (LineTile(x, y, x == x0 && y == y0)) return false;
-    if (a == ea) return true;
-    ++a;
-    e += 2 * d;
-    if (e < 0) continue;
-    // The corner tile keeps the walk 4-connected: no diagonal cut past a wall.
-    if (majorY ? LineTile(b, a, false) : LineTile(a, b, false)) return false;
-    e -= 2 * D;
-    b += step;
-  }
+  // The scene's walk, over every tile: here a tile outside the grid stops
+  // the line as well, so none may be passed over. The corner tile of each
+  // minor step keeps the walk 4-connected: no diagonal cut past a wall.
+  const tsl::TileBox everywhere{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  return tsl::WalkLineClear(x0, y0, x1, y1, everywhere, [this, x0, y0](int32_t x, int32_t y, bool startExempt) {
+    return LineTile(x, y, startExempt && x == x0 && y == y0);
+  });
 }
 
 TSL_SEARCH_STEP const uint8_t* TslPathFind::Attr(int32_t x, int32_t y) {

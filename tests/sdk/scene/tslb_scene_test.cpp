@@ -167,42 +167,13 @@ TEST_F(SceneGridTest, TheLineTestHonoursMaskStartAndEnd) {
   EXPECT_TRUE(scene->IsLineClear(-5, -5, -1, -2, 0xFF, false));  // outside tiles read 0
 }
 
-// The line test's walk over every tile of the run, however far: what the
-// walk over the grid's part of it must ask and answer.
+// The line test's walk over every tile of the run, however far (a box of
+// every tile clips nothing): what the walk over the grid's part of it must
+// ask and answer. The tiles of the whole walk are checked on their own above.
 template <class Stops>
 bool EveryTileWalk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Stops&& stops) {
-  if (x0 == x1) {
-    for (int32_t y = std::min(y0, y1);; ++y) {
-      if (stops(x0, y, true)) return false;
-      if (y == std::max(y0, y1)) return true;
-    }
-  }
-  if (y0 == y1) {
-    for (int32_t x = std::min(x0, x1);; ++x) {
-      if (stops(x, y0, true)) return false;
-      if (x == std::max(x0, x1)) return true;
-    }
-  }
-  const int64_t dx = std::llabs(int64_t(x1) - x0), dy = std::llabs(int64_t(y1) - y0);
-  const bool majorY = dx < dy;
-  int32_t sa = majorY ? y0 : x0, sb = majorY ? x0 : y0, ea = majorY ? y1 : x1, eb = majorY ? x1 : y1;
-  if (sa > ea) {
-    std::swap(sa, ea);
-    std::swap(sb, eb);
-  }
-  const int64_t D = int64_t(ea) - sa, d = std::llabs(int64_t(eb) - sb);
-  const int32_t step = eb > sb ? 1 : -1;
-  int64_t e = -D;
-  for (int32_t a = sa, b = sb;;) {
-    if (majorY ? stops(b, a, true) : stops(a, b, true)) return false;
-    if (a == ea) return true;
-    ++a;
-    e += 2 * d;
-    if (e < 0) continue;
-    if (majorY ? stops(b, a, false) : stops(a, b, false)) return false;
-    e -= 2 * D;
-    b += step;
-  }
+  const tsl::TileBox everywhere{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  return tsl::WalkLineClear(x0, y0, x1, y1, everywhere, stops);
 }
 
 bool EveryTileLineClear(TslScene* scene, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t mask,
