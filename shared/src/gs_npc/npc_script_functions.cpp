@@ -836,14 +836,14 @@ void SetNpcLevAndAttrib(int32_t id, int32_t level) {
   c->OnLevelUp();
 }
 
-// A value times a script's rate, truncated toward zero and held at the int
-// range: a script may pass any number.
+// A value times a script's rate, in float as it always was, truncated toward
+// zero and held at the int range: a script may pass any number.
 int32_t ScaledByRate(int32_t value, float rate) {
   // Nothing times an endless rate stays nothing.
   if (value == 0) return 0;
-  const double product = static_cast<double>(value) * rate;
-  if (product >= 2147483647.0) return INT32_MAX;
-  if (product <= -2147483648.0) return INT32_MIN;
+  const float product = static_cast<float>(value) * rate;
+  if (product >= 2147483648.0f) return INT32_MAX;
+  if (product < -2147483648.0f) return INT32_MIN;
   return static_cast<int32_t>(product);
 }
 

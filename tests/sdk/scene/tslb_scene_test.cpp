@@ -189,8 +189,30 @@ bool EveryTileLineClear(TslScene* scene, int32_t x0, int32_t y0, int32_t x1, int
 // the walk asks the tiles of the box the walk over every tile asks, in the
 // same order and with the same exemption.
 TEST_F(SceneGridTest, TheLineWalkAsksTheTilesOfTheBoxTheWholeRunHas) {
-  const tsl::TileBox box{-40, 10, 59, 69};
   typedef std::vector<std::tuple<int32_t, int32_t, bool>> Asked;
+  auto same = [](const tsl::TileBox& box, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    Asked walked, whole;
+    auto inBox = [&box](int32_t x, int32_t y) { return x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1; };
+    EXPECT_TRUE(tsl::WalkLineClear(x0, y0, x1, y1, box, [&](int32_t x, int32_t y, bool startExempt) {
+      if (inBox(x, y)) walked.emplace_back(x, y, startExempt);
+      return false;
+    }));
+    EveryTileWalk(x0, y0, x1, y1, [&](int32_t x, int32_t y, bool startExempt) {
+      if (inBox(x, y)) whole.emplace_back(x, y, startExempt);
+      return false;
+    });
+    return walked == whole;
+  };
+  // Every line between the tiles around a small box: straight runs along
+  // its edges and the lines whose error term meets a step exactly among them.
+  const tsl::TileBox small{2, 1, 6, 4};
+  for (int32_t x0 = -3; x0 <= 9; ++x0)
+    for (int32_t y0 = -2; y0 <= 7; ++y0)
+      for (int32_t x1 = -3; x1 <= 9; ++x1)
+        for (int32_t y1 = -2; y1 <= 7; ++y1)
+          ASSERT_TRUE(same(small, x0, y0, x1, y1)) << x0 << "," << y0 << " -> " << x1 << "," << y1;
+  // Longer lines from inside, across and from around a larger one.
+  const tsl::TileBox box{-40, 10, 59, 69};
   uint32_t seed = 777;
   auto next = [&seed](uint32_t n) {
     seed = seed * 1664525u + 1013904223u;
@@ -203,17 +225,7 @@ TEST_F(SceneGridTest, TheLineWalkAsksTheTilesOfTheBoxTheWholeRunHas) {
     int32_t x1 = next(2 * span) - span, y1 = next(2 * span) - span + 40;
     if (i % 7 == 0) x1 = x0;
     if (i % 11 == 0) y1 = y0;
-    Asked walked, whole;
-    auto inBox = [&box](int32_t x, int32_t y) { return x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1; };
-    EXPECT_TRUE(tsl::WalkLineClear(x0, y0, x1, y1, box, [&](int32_t x, int32_t y, bool startExempt) {
-      if (inBox(x, y)) walked.emplace_back(x, y, startExempt);
-      return false;
-    }));
-    EveryTileWalk(x0, y0, x1, y1, [&](int32_t x, int32_t y, bool startExempt) {
-      if (inBox(x, y)) whole.emplace_back(x, y, startExempt);
-      return false;
-    });
-    ASSERT_EQ(walked, whole) << x0 << "," << y0 << " -> " << x1 << "," << y1;
+    ASSERT_TRUE(same(box, x0, y0, x1, y1)) << x0 << "," << y0 << " -> " << x1 << "," << y1;
   }
 }
 
@@ -221,7 +233,7 @@ TEST_F(SceneGridTest, TheLineWalkAsksTheTilesOfTheBoxTheWholeRunHas) {
 // blocked tiles, some ends well off it: the same answers as the walk over
 // every tile.
 TEST_F(SceneGridTest, TheLineTestAnswersAsTheWalkOverEveryTile) {
-  TslScene* scene = MakeScene(2, 1, 1, 0);  // tiles x -256..255, y 0..255
+  TslScene* scene = MakeScene(2, 1, 1, 1);  // tiles x -256..255, y -256..-1
   TslBlock* left = LoadEmpty(scene, 0, 0);
   TslBlock* right = LoadEmpty(scene, 1, 0);
   uint32_t seed = 12345;
@@ -234,8 +246,8 @@ TEST_F(SceneGridTest, TheLineTestAnswersAsTheWalkOverEveryTile) {
   int blocked = 0;
   for (int i = 0; i < 1500; ++i) {
     const int32_t span = spans[i % 3];
-    const int32_t x0 = int32_t(next(2 * span)) - span, y0 = int32_t(next(2 * span)) - span + 128;
-    int32_t x1 = int32_t(next(2 * span)) - span, y1 = int32_t(next(2 * span)) - span + 128;
+    const int32_t x0 = int32_t(next(2 * span)) - span, y0 = int32_t(next(2 * span)) - span - 128;
+    int32_t x1 = int32_t(next(2 * span)) - span, y1 = int32_t(next(2 * span)) - span - 128;
     if (i % 7 == 0) x1 = x0;  // straight runs too
     if (i % 11 == 0) y1 = y0;
     const uint8_t mask = i % 5 ? 0x04 : 0x02;

@@ -503,32 +503,55 @@ TEST_F(NpcFunctionsTest, LookUpsParametersAndSkills) {
   EXPECT_EQ(npc->m_nLifeCycle, 60);
 }
 
-// The rate multiplies the bases and the three damage values, each truncated
-// toward zero; a product past the int range is held at its end, and a rate
-// that is no number changes nothing and says so.
+// The rate multiplies the bases and the three damage values, each product
+// in float truncated toward zero, then fills life and mana; a product past
+// the int range is held at its end, and a rate that is no number changes
+// nothing and says so.
 TEST_F(NpcFunctionsTest, TheAbilityRateScalesTheBasesAndHoldsAtTheIntRange) {
   const struct {
     const char* rate;
-    int32_t hp, mp, dps;
+    int32_t hp, mp;
+    int16_t dps, dpsMin, dpsMax;
     bool logged;
   } cases[] = {
-      {"2", 2000, 0, 60, false},          {"0.5", 500, 0, 15, false},
-      {"-1.5", -1500, 0, -45, false},     {"1e30", INT32_MAX, 0, -1, false},
-      {"-1/0", INT32_MIN, 0, 0, false},   {"0/0", 1000, 0, 30, true},
+      {"2", 2000, 600, 60, 14, 18, false},
+      {"0.9", 900, 270, 27, 6, 8, false},  // 0.9 is 0.899999976 in float: 100 * it rounds to 90
+      {"0.7", 700, 210, 21, 4, 6, false},
+      {"-1.5", -1500, -450, -45, -10, -13, false},
+      {"1e30", INT32_MAX, INT32_MAX, -1, -1, -1, false},  // held, then the damage values' low 16 bits
+      {"-1/0", INT32_MIN, INT32_MIN, 0, 0, 0, false},
+      {"0/0", 1000, 300, 30, 7, 9, true},
   };
   for (const auto& c : cases) {
     SCreData& d = npc->GetData();
     d.m_maxHp.base = 1000;
-    d.m_maxMp.base = 0;
+    d.m_maxMp.base = 300;
     d.m_dps = 30;
     d.m_dpsMinAdd = 7;
+    d.m_dpsMaxAdd = 9;
+    d.m_hp = 1;
+    d.m_mp = 1;
     lines.clear();
     EXPECT_EQ(Call(std::string("SetNpcAbilityRate($N, ") + c.rate + ")"), "nil") << c.rate;
     EXPECT_EQ(d.m_maxHp.base, c.hp) << c.rate;
     EXPECT_EQ(d.m_maxMp.base, c.mp) << c.rate;
     EXPECT_EQ(d.m_dps, c.dps) << c.rate;
+    EXPECT_EQ(d.m_dpsMinAdd, c.dpsMin) << c.rate;
+    EXPECT_EQ(d.m_dpsMaxAdd, c.dpsMax) << c.rate;
     EXPECT_EQ(Logged("ERRO SetNpcAbilityRate Error: the rate is not a number\n"), c.logged) << c.rate << All();
+    if (c.logged) {
+      EXPECT_EQ(d.m_hp, 1) << "a refused rate fills nothing";
+    } else if (c.hp > 0) {  // below 0, the fill's own floor holds
+      EXPECT_EQ(d.m_hp, d.GetMaxHp()) << c.rate;
+      EXPECT_EQ(d.m_mp, d.GetMaxMp()) << c.rate;
+      EXPECT_GT(d.m_hp, 1) << c.rate;
+    }
   }
+  // A value past float's exact integers keeps the float product it had.
+  SCreData& d = npc->GetData();
+  d.m_maxHp.base = 16777217;
+  EXPECT_EQ(Call("SetNpcAbilityRate($N, 1)"), "nil");
+  EXPECT_EQ(d.m_maxHp.base, 16777216);
 }
 
 TEST_F(NpcFunctionsTest, TheScriptOpensAndClosesDoorsOnlyAndAsksTheirState) {
