@@ -21,8 +21,9 @@ struct TileBox {
 // True when no tile of the run from (x0, y0) to (x1, y1) stops it:
 // stops(x, y, startExempt) answers for one tile, and the start may only be
 // left out when startExempt is true (a minor step's tile never is). The
-// ends lie within 2^30 tiles of the origin (the callers refuse any beyond
-// the scene's MAX_TILE_COORD first), which keeps the error terms in range.
+// ends lie less than 2^30 tiles from the origin (the callers refuse any
+// beyond the scene's MAX_TILE_COORD first), which keeps the error terms in
+// range.
 template <class Stops>
 bool WalkLineClear(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const TileBox& box, Stops&& stops) {
   if (x0 == x1 || y0 == y1) {

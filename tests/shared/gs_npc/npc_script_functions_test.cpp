@@ -547,11 +547,24 @@ TEST_F(NpcFunctionsTest, TheAbilityRateScalesTheBasesAndHoldsAtTheIntRange) {
       EXPECT_GT(d.m_hp, 1) << c.rate;
     }
   }
-  // A value past float's exact integers keeps the float product it had.
   SCreData& d = npc->GetData();
-  d.m_maxHp.base = 16777217;
-  EXPECT_EQ(Call("SetNpcAbilityRate($N, 1)"), "nil");
-  EXPECT_EQ(d.m_maxHp.base, 16777216);
+  const struct {
+    int32_t base;
+    const char* rate;
+    int32_t scaled;
+  } edges[] = {
+      {16777217, "1", 16777216},           // past float's exact integers: the float product it had
+      {1073741824, "2", INT32_MAX},        // exactly 2^31, one past the range
+      {INT32_MAX, "1", INT32_MAX},         // 2^31 too, in float
+      {INT32_MIN, "1", INT32_MIN},         // -2^31 itself is in the range
+      {0, "1/0", 0},                       // nothing times an endless rate
+      {0, "-1/0", 0},
+  };
+  for (const auto& e : edges) {
+    d.m_maxHp.base = e.base;
+    EXPECT_EQ(Call(std::string("SetNpcAbilityRate($N, ") + e.rate + ")"), "nil") << e.base << " * " << e.rate;
+    EXPECT_EQ(d.m_maxHp.base, e.scaled) << e.base << " * " << e.rate;
+  }
 }
 
 TEST_F(NpcFunctionsTest, TheScriptOpensAndClosesDoorsOnlyAndAsksTheirState) {
