@@ -1,9 +1,11 @@
 // The walk of the scene's line test: the four-connected run of tiles between
 // two tiles, from the endpoint with the smaller major coordinate, each tile
-// asked whether it stops the line. Tiles outside a box (the grid) read as
-// attribute 0 and stop nothing, so only the part of the run that can lie in
-// the box is walked: a line to a tile millions of tiles off the grid, as a
-// hostile message may name, costs no more than one across it.
+// asked whether it stops the line. Tiles outside the box a caller gives
+// stop nothing (for the scene's line test, the grid: every tile off it reads
+// as attribute 0), so only the part of the run that can lie in the box is
+// walked: a line to a tile millions of tiles off the grid, as a hostile
+// message may name, costs no more than one across it. A box of every tile
+// walks the whole run.
 #pragma once
 
 #include <algorithm>
