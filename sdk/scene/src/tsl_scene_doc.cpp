@@ -67,7 +67,12 @@ void SerializeName(ev_base::EvArchive& ar, char* text, int size) {
     ar.Serialize(buffer, size);
     return;
   }
-  ar.Serialize(text, size);
+  // A cut file leaves the field as it was, unset on the reader's stack:
+  // it is then empty rather than measured.
+  if (ar.Serialize(text, size) != size) {
+    text[0] = 0;
+    return;
+  }
   text[EvCutLength(text, static_cast<size_t>(size - 1))] = 0;
 }
 
