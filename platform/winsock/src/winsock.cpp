@@ -601,6 +601,7 @@ int select(int /*nfds*/, fd_set* readfds, fd_set* writefds, fd_set* exceptfds,
         if (it == reg.sockets.end()) return Fail(WSAENOTSOCK);   // closed meanwhile
         const SocketState& st = it->second;
         polls[i].fd = entries[i].fd;
+        polls[i].events = 0;
         polls[i].revents = 0;
         if (entries[i].muted || st.connectFailed) {
           polls[i].fd = -1;

@@ -358,6 +358,7 @@ TEST(MatrixXTests, SortingEigenvectors) {
   EXPECT_EQ(values[2], 3.0f);
   EXPECT_TRUE(Close(ToE(dec).col(0), e.col(0), 0));
   EvVectorX shortValues(2);
+  shortValues[0] = shortValues[1] = 0;
   EXPECT_TRUE(mtest::Asserts([&] { dec.SortIncreasing(shortValues); }, "index >= 0 && index < size"));
 }
 
