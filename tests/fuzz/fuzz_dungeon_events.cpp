@@ -72,6 +72,10 @@ void EnsureDungeon(CGsDungeonClt* dungeons) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CGsDungeonClt* dungeons = TheDungeons();
   EnsureDungeon(dungeons);
+  // The rank lists an earlier input left would count against this one's
+  // bytes below.
+  dungeons->GetRankList(0).clear();
+  dungeons->GetRankList(1).clear();
   evfuzz::Reader in(data, size);
   const int pick = in.U8() % 10;
   const int32_t kind = pick == 8 ? in.U8() % 3 : 0;
