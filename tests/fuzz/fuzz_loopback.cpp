@@ -166,6 +166,8 @@ void Abandon(Client& c) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   World& w = TheWorld();
+  // An input may delete or make roles: each one starts from the same accounts.
+  if (!w.server->GetData().LoadFile(LOOPBACK_ACCOUNTS)) abort();
   evfuzz::Reader in(data, size);
   const uint8_t mode = in.U8();
   const int listener = mode % 3;
