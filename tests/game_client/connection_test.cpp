@@ -266,7 +266,9 @@ TEST_F(ConnectionTest, AGameUrlTravelsAs1119AndOneOverOneHundredNinetyNineCharac
   // A URL whose text needs 200 characters or more stays home.
   SGurl longUrl("a:b");
   memset(longUrl.m_szModule, 'm', sizeof longUrl.m_szModule - 1);
+  longUrl.m_szModule[sizeof longUrl.m_szModule - 1] = 0;
   memset(longUrl.m_szCommand, 'c', sizeof longUrl.m_szCommand - 1);
+  longUrl.m_szCommand[sizeof longUrl.m_szCommand - 1] = 0;
   longUrl.m_iPairCount = SGurl::MAX_PAIRS;
   for (SGurl::Pair& pair : longUrl.m_pairs) {
     memset(pair.m_szKey, 'k', sizeof pair.m_szKey - 1);
