@@ -582,7 +582,9 @@ TEST_F(PresentSceneTest, SceneObjectsTickUntilTheyDieAndTheSceneTakesOnlyLiveOne
 
 TEST_F(PresentSceneTest, TheDrawCollectionAddsObjectsThenEffectsThenThePresentCreatures) {
   presenttest::PutEffectActor("fx/", "eff_fire");
-  SObjectLog log;
+  // Outlives the test body: the scene shuts the object down when the
+  // fixture closes it.
+  static SObjectLog log;
   CountedObject* object = new CountedObject(&log);
   scene->AddSceneObject(object);
   const uint32_t id = scene->AddEffect("eff_fire", 1, EvVector3(5, 5, 0), EvVector3(0, 1, 0), false);
