@@ -570,8 +570,10 @@ int32_t CGameStageSelectChar::OnLoginRet(ev_base::EvMemPacket* packet) {
     client->Disconnect();
     client->SetStage("gs_start");
   }
+  // Read from where the result ends, as the message would be.
+  m_loginRet.CopyAll(*packet);
   GetEventBroadcast()->PostEventAfterMs2(&g_evLoginRet, 100, EvArg('c', static_cast<int32_t>(static_cast<int8_t>(result))),
-                                         EvArg('p', static_cast<const void*>(packet)));
+                                         EvArg('p', static_cast<const void*>(&m_loginRet)));
   return 0;
 }
 

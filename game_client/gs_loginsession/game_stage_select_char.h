@@ -20,6 +20,7 @@
 #include <list>
 #include <string>
 
+#include "base/core/ev_mem_packet.h"
 #include "gs_loginsession/game_stage_showcase.h"
 #include "gs_loginsession/select_role.h"
 #include "gs_loginsession/stage_script_render.h"
@@ -189,6 +190,10 @@ class CGameStageSelectChar : public CGameStageShowcase, public ui::IUiEventRecei
   int64_t m_llPreselectRole = 0;
   int32_t m_nSecurityAsks = 0;
   uint32_t m_adwSecurityValues[2] = {0, 0};
+  // The refusal the login screen reads 100 ms after it came: the message
+  // itself lies in the net device's receive packet, which the next message
+  // fills again.
+  ev_base::EvMemPacket m_loginRet;
 };
 
 // Whether a server-sent server or role name may become one folder under

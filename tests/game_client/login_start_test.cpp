@@ -42,6 +42,13 @@ std::vector<std::string>& Seen() {
   return seen;
 }
 void OnLoginRet(uintptr_t code, uintptr_t) { Seen().push_back("CEV_LOGIN_RET " + std::to_string(EvWordToInt(code))); }
+// The refusal's text as the login screen reads it from the event's packet.
+void OnLoginRetReason(uintptr_t code, uintptr_t packet) {
+  const char* reason = nullptr;
+  auto* p = reinterpret_cast<ev_base::EvMemPacket*>(packet);
+  if (EvWordToInt(code) == 23 && p && p->ReadString(&reason) && !p->IsError())
+    Seen().push_back(std::string("reason ") + reason);
+}
 void OnListFail(uintptr_t, uintptr_t) { Seen().push_back("GetServerListFail"); }
 void OnCloseReason(uintptr_t text, uintptr_t) {
   Seen().push_back(std::string("SystemCloseReason ") + reinterpret_cast<const char*>(text));
@@ -288,6 +295,32 @@ TEST_F(LoginStartTest, ALoginGoesToTheSelectionStageWithTheAccountFolderAndTheTe
   ui::EvUiMessageBox* box = g_pUiMain->GetMessageBox(0);
   EXPECT_TRUE(box->IsFormVisible());
   EXPECT_EQ(box->GetMessage()->getText(), "1 hours left") << "7199 s is one whole hour";
+}
+
+// The selection stage hands the refusal on 100 ms later. The message it came
+// in lies in the net device's one receive packet, which the next message
+// received fills again: the event carries the refusal as it came.
+TEST_F(LoginStartTest, TheSelectionStagesRefusalReachesTheLoginScreenAsItCameThoughTheNextMessageFollows) {
+  ASSERT_TRUE(Start()) << All();
+  ASSERT_TRUE(GetAddress()) << All();
+  Submit("loopback", "loopback");
+  ASSERT_TRUE(Pump([&] { return client->GetCurrentStage() != stage; })) << All();
+  CGameStage* select = client->GetCurrentStage();
+  ASSERT_STREQ(select->GetName(), "gs_select_char");
+  GetEventBroadcast()->SubscribeFunction(&g_evLoginRet, OnLoginRetReason);
+  Seen().clear();
+  const std::vector<uint8_t> refusal = {0x89, 0x13, 23, 7, 0, 'b', 'a', 'n', 'n', 'e', 'd', 0};
+  const std::vector<uint8_t> next = {0x03, 0x00, 5, 0, 'l', 'a', 't', 'e', 0};
+  ev_base::EvMemPacket received;
+  received.LoadForRead(refusal.data(), static_cast<int>(refusal.size()), nullptr, 0);
+  uint16_t id = 0;
+  received.SerializeValue(id);
+  EXPECT_TRUE(select->OnCmd(id, &received));
+  EXPECT_EQ(client->GetCurrentStage(), stage) << "the start stage is current at once";
+  received.LoadForRead(next.data(), static_cast<int>(next.size()), nullptr, 0);
+  received.SerializeValue(id);
+  ASSERT_TRUE(Pump([&] { return Seen().size() >= 2; })) << All();
+  EXPECT_EQ(Seen(), (std::vector<std::string>{"CEV_LOGIN_RET 23", "reason banned"}));
 }
 
 TEST_F(LoginStartTest, ShortLoginMessagesAnswer1AndTheCloseReasonIsPassedOn) {
