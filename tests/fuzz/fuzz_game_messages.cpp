@@ -100,6 +100,7 @@
 #include "ui/ui_events.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
+#include "ui/ui_shortcut.h"
 
 namespace {
 
@@ -342,6 +343,9 @@ void LeaveGame(Client& c) {
   GetEventBroadcast()->BroadcastEvent1(&g_evClearTarget, EvArg('i', 1));
   SetDragSlot(SDragSlot(), nullptr);
   if (g_pUiMain) g_pUiMain->CloseMessageBoxes();
+  // The shortcut bars an input's "s2c_shortcut" filled would fire on the
+  // next input's keys.
+  if (CUiShortcut* bars = GetUiShortcut()) bars->ClearAll();
   ChangedWindows(true);
   CGameWorld* world = GetGameWorld();
   CGameUser* user = GetUser();

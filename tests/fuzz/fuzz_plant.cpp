@@ -3,7 +3,10 @@
 // saved and read again; the second reading must hold the same groups and
 // models.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+
+#include <unistd.h>
 
 #include "base/core/ev_random.h"
 #include "base/data/ev_ini.h"
@@ -51,7 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   plants.AddGroup("added");
-  if (!plants.SavePlants("back.xml")) return 0;
+  // A full manager takes no group, stays unchanged and writes nothing: the
+  // file an earlier input wrote must not stand in for this one's.
+  remove("back.xml");
+  if (!plants.SavePlants("back.xml") || access("back.xml", F_OK) != 0) return 0;
   TslPlantManager again;
   again.LoadPlants("back.xml");
   if (again.CountGroups() != plants.CountGroups() || CountItems(again) != items) abort();
