@@ -570,7 +570,7 @@ int32_t CGameStageSelectChar::OnLoginRet(ev_base::EvMemPacket* packet) {
     client->Disconnect();
     client->SetStage("gs_start");
   }
-  // Read from where the result ends, as the message would be.
+  // Its bytes read on from where the result ends, as in the message.
   m_loginRet.CopyAll(*packet);
   GetEventBroadcast()->PostEventAfterMs2(&g_evLoginRet, 100, EvArg('c', static_cast<int32_t>(static_cast<int8_t>(result))),
                                          EvArg('p', static_cast<const void*>(&m_loginRet)));
